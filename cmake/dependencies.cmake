@@ -1,0 +1,10 @@
+# The libraries that Ruvi calls. tools/packages.txt names the Debian packages that hold them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(COMMON REQUIRED IMPORTED_TARGET fmt zlib libpng libjpeg expat inih libplist-2.0 glib-2.0)
+pkg_check_modules(PLATFORM REQUIRED IMPORTED_TARGET sdl2 cairo pangocairo fontconfig)
+pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
+
+add_library(common INTERFACE)
+target_include_directories(common INTERFACE src)
+target_link_libraries(common INTERFACE PkgConfig::COMMON Threads::Threads)

@@ -1,0 +1,31 @@
+# Each folder of src/ is an object library, and `engine` links them all.
+add_library(engine INTERFACE)
+target_link_libraries(engine INTERFACE common PkgConfig::PLATFORM PkgConfig::MOZJS)
+
+file(GLOB folders CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src src/*)
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/src/shell/programs/")
+  if(sources)
+    add_library(${folder} OBJECT ${sources})
+    target_link_libraries(${folder} PRIVATE common)
+    target_sources(engine INTERFACE $<TARGET_OBJECTS:${folder}>)
+  endif()
+endforeach()
+
+target_link_libraries(platform PRIVATE PkgConfig::PLATFORM)
+if(TARGET player)
+  target_link_libraries(player PRIVATE PkgConfig::MOZJS)
+endif()
+
+# The text files of resources/ are compiled in, and found by name through res_File.
+file(GLOB resources CONFIGURE_DEPENDS resources/*.txt)
+set(rows "")
+foreach(resource IN LISTS resources)
+  cmake_path(GET resource FILENAME name)
+  file(READ ${resource} text)
+  string(APPEND rows "{\"${name}\", R\"resource(${text})resource\"},\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${resource})
+endforeach()
+file(CONFIGURE OUTPUT generated/resource_files.inc CONTENT "@rows@" @ONLY)
+target_include_directories(platform PRIVATE ${CMAKE_BINARY_DIR}/generated)
