@@ -1,0 +1,36 @@
+// What the blitter's row routines share: their arithmetic, and the choice of vector width at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/drawing/pixel_formats.h"
+
+// Compiles a loop twice; the loader picks the wider one where the processor has it. The picking runs before a
+// sanitiser has started, and Clang cannot clone templates.
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define RUVI_ROW_ROUTINE __attribute__((target_clones("avx2", "default")))
+#else
+#define RUVI_ROW_ROUTINE
+#endif
+
+namespace ruvi {
+
+// Each colour channel becomes (s * weight + d * (Total - weight)) >> 8. Red and blue go through one multiplication:
+// the difference may borrow across them, but the sum gives it back.
+template <uint32_t Total>
+constexpr uint32_t mixColors(uint32_t d, uint32_t s, uint32_t weight) {
+  constexpr uint32_t kRedBlue = 0xFF00FF;
+  constexpr uint32_t kGreen = 0x00FF00;
+  const uint32_t redBlue = (d & kRedBlue) * Total + ((s & kRedBlue) - (d & kRedBlue)) * weight;
+  const uint32_t green = (d & kGreen) * Total + ((s & kGreen) - (d & kGreen)) * weight;
+  return (redBlue >> 8 & kRedBlue) | (green >> 8 & kGreen);
+}
+
+// Applies `op` to the red, the green and the blue of its pixels; it gives 0 to 255.
+template <typename Op, typename... Pixels>
+constexpr uint32_t eachChannel(Op op, Pixels... pixels) {
+  return packRgb(op(redOf(pixels)...), op(greenOf(pixels)...), op(blueOf(pixels)...));
+}
+
+}  // namespace ruvi

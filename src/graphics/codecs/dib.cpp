@@ -1,0 +1,232 @@
+#include "graphics/codecs/dib.h"
+
+#include <algorithm>
+
+#include "platform/base/byte_writer.h"
+#include "platform/drawing/pixel_formats.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint16_t kFileSignature = 0x4D42;  // "BM"
+constexpr uint16_t kLegacySignature = 0;
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kLongHeaderSize = 60;
+constexpr int kLargestSide = 65535;
+constexpr uint32_t kMostPlanes = 4;
+constexpr uint32_t kPixelsPerMetre = 2834;  // 72 an inch.
+
+enum class Compression : uint32_t { None = 0, Rle8 = 1, Rle4 = 2 };
+
+// What follows a count of 0 in run-length data; any larger value is a number of literal pixels.
+enum Escape : uint8_t { kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2 };
+constexpr size_t kShortestLiteral = 3;
+constexpr size_t kLongestItem = 255;
+
+struct DibHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t depth = 0;
+  Compression compression = Compression::None;
+  uint32_t paletteCount = 0;
+  size_t paletteEntrySize = 4;
+  uint32_t bitsOffset = 0;  // From the file's start; 0 when the bits simply follow.
+};
+
+DibHeader readLegacyHeader(ByteReader& in) {
+  DibHeader header;
+  header.width = in.i16();
+  header.height = in.i16();
+  in.skip(2);
+  header.depth = in.u8();
+  header.depth *= in.u8();
+  return header;
+}
+
+std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
+  if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != kLongHeaderSize) return std::nullopt;
+  const auto readSide = [&]() -> int32_t {
+    if (size == kInfoHeaderSize) return in.i32();
+    return size == kCoreHeaderSize ? in.i16() : in.u16();
+  };
+  DibHeader header;
+  header.width = readSide();
+  header.height = readSide();
+  const uint32_t planes = in.u16();
+  const uint32_t bits = in.u16();
+  header.depth = size == kInfoHeaderSize ? bits : bits * planes;
+  if (size == kCoreHeaderSize) {
+    header.paletteEntrySize = 3;
+  } else {
+    header.compression = static_cast<Compression>(in.u32());
+    in.skip(12);  // The image size and the resolution.
+    header.paletteCount = in.u32();
+    in.skip(size == kInfoHeaderSize ? 4 : 28);
+  }
+  if (std::max(header.width, header.height) > kLargestSide || planes > kMostPlanes) return std::nullopt;
+  if (header.paletteCount == 0 && header.depth <= kMaxIndexedDepth) header.paletteCount = 1u << header.depth;
+  return header.compression <= Compression::Rle4 ? std::optional(header) : std::nullopt;
+}
+
+std::optional<DibHeader> readHeader(ByteReader& in) {
+  const uint16_t signature = in.u16();
+  if (signature == kLegacySignature) return readLegacyHeader(in);
+  if (signature == kInfoHeaderSize) return in.u16() == 0 ? readInfoHeader(in, kInfoHeaderSize) : std::nullopt;
+  if (signature != kFileSignature) return std::nullopt;
+  in.skip(8);
+  const uint32_t bitsOffset = in.u32();
+  std::optional<DibHeader> header = readInfoHeader(in, in.u32());
+  if (header) header->bitsOffset = bitsOffset;
+  return header;
+}
+
+// In the file's order. Missing entries repeat the last one, and surplus ones are skipped.
+Ref<ColorTable> readPalette(ByteReader& in, const DibHeader& header) {
+  const ByteSpan entries = in.bytes(header.paletteCount * header.paletteEntrySize);
+  if (entries.empty()) return {};
+  std::vector<ColorSpec> colors(header.depth <= kMaxIndexedDepth ? 1u << header.depth : kMaxColorCount);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const ByteSpan entry = entries.subspan(std::min<size_t>(i, header.paletteCount - 1) * header.paletteEntrySize);
+    colors[i] = ColorSpec::fromRgb(entry[2], entry[1], entry[0]);
+  }
+  Ref<ColorTable> table = clr_NewColorTable(static_cast<int>(colors.size()));
+  clr_SetColors(*table, 0, colors);
+  return table;
+}
+
+size_t fileRowBytes(int width, uint32_t depth) { return (static_cast<size_t>(width) * depth + 31) / 32 * 4; }
+
+bool readPlainRows(ByteReader& in, const Pixmap& pixmap) {
+  for (int y = pixmap.height - 1; y >= 0; --y) std::ranges::copy(in.bytes(pixmap.rowBytes), pixmap.row(y));
+  return in.ok();
+}
+
+// Decodes into units of 8 or 4 bits, whatever the depth. What runs past the end of a row is dropped.
+bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
+  const int perByte = 8 / unitBits;
+  const int rowUnits = pixmap.rowBytes * perByte;
+  int x = 0;
+  int y = pixmap.height - 1;
+  const auto put = [&](const uint8_t* units, int i) {
+    if (x < rowUnits) storeIndex(pixmap.row(y), x++, unitBits, loadIndex(units, i, unitBits));
+  };
+  while (y >= 0) {
+    const uint8_t count = in.u8();
+    const uint8_t value = in.u8();
+    if (!in.ok()) return false;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(&value, i % perByte);
+    } else if (value == kEndOfLine) {
+      x = 0;
+      --y;
+    } else if (value == kEndOfBitmap) {
+      break;
+    } else if (value == kDelta) {
+      if (unitBits != 8) return false;
+      x = std::min(x + in.u8(), rowUnits);
+      y -= in.u8();
+    } else {
+      const int literalBytes = (value + perByte - 1) / perByte;
+      const ByteSpan literal = in.bytes(literalBytes + literalBytes % 2);
+      for (int i = 0; in.ok() && i < value; ++i) put(literal.data(), i);
+    }
+  }
+  return in.ok();
+}
+
+Ref<Pixmap> readPixels(ByteReader& in, const DibHeader& header) {
+  const bool isPlain = header.compression == Compression::None;
+  if (isPlain && fileRowBytes(header.width, header.depth) * header.height > in.remaining()) return {};
+  Ref<Pixmap> pixmap = pix_NewPixmap({static_cast<int>(header.depth)}, {}, header.width, header.height);
+  if (!pixmap) return {};
+  const int unitBits = header.compression == Compression::Rle8 ? 8 : 4;
+  return (isPlain ? readPlainRows(in, *pixmap) : readRunLengthRows(in, *pixmap, unitBits)) ? pixmap : Ref<Pixmap>();
+}
+
+void appendLiteral(Bytes& out, ByteSpan literal) {
+  if (literal.size() < kShortestLiteral) {
+    for (const uint8_t byte : literal) out.insert(out.end(), {1, byte});
+    return;
+  }
+  out.insert(out.end(), {0, static_cast<uint8_t>(literal.size())});
+  out.insert(out.end(), literal.begin(), literal.end());
+  if (literal.size() % 2 != 0) out.push_back(0);
+}
+
+void appendRunLengthRow(Bytes& out, ByteSpan row) {
+  for (size_t length; !row.empty(); row = row.subspan(length)) {
+    const ByteSpan reach = row.first(std::min(row.size(), kLongestItem));
+    length = static_cast<size_t>(std::ranges::adjacent_find(reach) - reach.begin());
+    if (length > 0) {
+      appendLiteral(out, row.first(length));
+      continue;
+    }
+    while (length < reach.size() && row[length] == row[0]) ++length;
+    out.insert(out.end(), {static_cast<uint8_t>(length), row[0]});
+  }
+}
+
+Bytes encodeRows(const Pixmap& pixmap, bool invertsIndices, DibOptions options) {
+  Bytes out;
+  Bytes row(fileRowBytes(pixmap.width, pixmap.depth));
+  const std::span used(row.data(), static_cast<size_t>(pixmap.width * pixmap.depth + 7) / 8);
+  const uint8_t flip = invertsIndices ? 0xFF : 0;
+  for (int i = 0; i < pixmap.height; ++i) {
+    const uint8_t* pixels = pixmap.row(options.topDown ? i : pixmap.height - 1 - i);
+    for (uint8_t& byte : used) byte = *pixels++ ^ flip;
+    if (options.runLength) {
+      appendRunLengthRow(out, used);
+      out.insert(out.end(), {0, i + 1 < pixmap.height ? kEndOfLine : kEndOfBitmap});
+    } else {
+      out.insert(out.end(), row.begin(), row.end());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DecodedImage img_ReadDib(ByteReader& in) {
+  in.setOrder(ByteOrder::Little);
+  const size_t fileStart = in.position();
+  const std::optional<DibHeader> header = readHeader(in);
+  if (!header || !in.ok() || header->width < 0 || header->height < 0 || !isPixelDepth(int(header->depth))) return {};
+
+  Ref<ColorTable> table = readPalette(in, *header);
+  // An offset that points into the headers is one that its writer did not fill in.
+  if (const size_t bits = fileStart + header->bitsOffset; bits > in.position()) in.skip(bits - in.position());
+  Ref<Pixmap> pixmap = in.ok() ? readPixels(in, *header) : Ref<Pixmap>();
+  if (!pixmap) return {};
+
+  if (table && !clr_IsWhiteToBlack(*table)) {
+    clr_ReverseEntries(*table);
+    pix_InvertIndexes(*pixmap);
+  }
+  return {std::move(pixmap), {}, std::move(table)};
+}
+
+Bytes img_WriteDib(const Pixmap& pixmap, const ColorTable* table, DibOptions options) {
+  if (pixmap.depth == 2) return {};
+  const uint32_t paletteCount = pixmap.isIndexed() ? 1u << pixmap.depth : 0;
+  const uint32_t bitsOffset = kFileHeaderSize + kInfoHeaderSize + 4 * paletteCount;
+  const Bytes rows = encodeRows(pixmap, table && pixmap.isIndexed(), options);
+  const auto rowsSize = static_cast<uint32_t>(rows.size());
+
+  ByteWriter out(ByteOrder::Little);
+  out.u16(kFileSignature);
+  for (const uint32_t field : {bitsOffset + rowsSize, 0u, bitsOffset, kInfoHeaderSize}) out.u32(field);
+  out.u32(static_cast<uint32_t>(pixmap.width));
+  out.u32(static_cast<uint32_t>(options.topDown ? -pixmap.height : pixmap.height));
+  out.u16(1);
+  out.u16(static_cast<uint16_t>(pixmap.depth));
+  out.u32(static_cast<uint32_t>(options.runLength ? Compression::Rle8 : Compression::None));
+  for (const uint32_t field : {options.runLength ? rowsSize : 0u, kPixelsPerMetre, kPixelsPerMetre, 0u, 0u})
+    out.u32(field);
+  for (uint32_t i = paletteCount; i-- > 0;) out.u32(blt_ColorToPixel32(ColorRecord::fromIndex(uint8_t(i)), table));
+  out.bytes(rows);
+  return out.take();
+}
+
+}  // namespace ruvi

@@ -1,0 +1,152 @@
+#include "graphics/port/port_drawing.h"
+
+#include <algorithm>
+
+#include "platform/drawing/pixel_formats.h"
+
+namespace ruvi {
+namespace {
+
+uint32_t fillValue(const GfxPort& port, ColorRecord color) {
+  const int depth = port.pixmap()->depth;
+  const uint32_t rgb = blt_ColorToPixel32(color, port.colorTable());
+  if (depth > 8) return depth == 16 ? narrowTo15(rgb) : kAlphaBits | rgb;
+  // The index, or the red of a colour that there is no table to look for in.
+  return color.isRgb() && port.colorTable() ? clr_NearestIndex(*port.colorTable(), rgb) : color.red;
+}
+
+void gfx_FillRows(const Pixmap& pixmap, const GfxRect& area, uint32_t value) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    switch (pixmap.depth) {
+      case 8: std::fill_n(pixmap.row(y) + area.left, area.width(), static_cast<uint8_t>(value)); break;
+      case 16: std::fill_n(pixmap.row16(y) + area.left, area.width(), static_cast<uint16_t>(value)); break;
+      case 32: std::fill_n(pixmap.row32(y) + area.left, area.width(), value); break;
+      default:
+        for (int x = area.left; x < area.right; ++x) storePixel24(pixmap.row(y), x, value);
+    }
+  }
+}
+
+Paint solidPaint(const GfxPort& port, ColorRecord color) {
+  return Paint::solid(blt_ColorToPixel32(color, port.colorTable()));
+}
+
+Paint cellPaint(std::vector<uint32_t> cell, int width, int height) {
+  return {0, std::make_shared<const std::vector<uint32_t>>(std::move(cell)), width, height};
+}
+
+Paint bitPaint(const GfxPort& port, const FillPattern& pattern) {
+  const uint32_t fore = solidPaint(port, pattern.fore).color;
+  const uint32_t back = solidPaint(port, pattern.back).color;
+  std::vector<uint32_t> cell;
+  for (const uint8_t row : pattern.bits) {
+    for (int column = 0; column < Paint::kCellSize; ++column) cell.push_back(row >> column & 1 ? fore : back);
+  }
+  return cellPaint(std::move(cell), Paint::kCellSize, Paint::kCellSize);
+}
+
+// A tile without pixels paints nothing.
+Paint tilePaint(const FillPattern& pattern) {
+  const GfxPort* port = pattern.tilePort;
+  const GfxRect area = port ? pattern.tileArea.intersection(port->bounds()) : GfxRect{};
+  if (area.empty()) return {0, nullptr};
+  const Pixmap& tile = *port->pixmap();
+  const auto pixelAt = [&](int x, int y) {
+    if (tile.depth >= 8) return port->context().surface().load(x, y);
+    return solidPaint(*port, ColorRecord::fromIndex(loadIndex(tile.row(y), x, tile.depth))).color;
+  };
+  std::vector<uint32_t> cell;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) cell.push_back(pixelAt(x, y));
+  }
+  return cellPaint(std::move(cell), area.width(), area.height());
+}
+
+void setPaint(GfxPort& port, const Paint& paint) {
+  port.context().state().fill = port.context().state().stroke = paint;
+}
+
+Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRadius = 0) {
+  return {kind, r.left + inset, r.top + inset, r.right - inset, r.bottom - inset, cornerRadius};
+}
+
+bool isTurnedInsideOut(const Shape& shape) { return shape.right < shape.left || shape.bottom < shape.top; }
+
+}  // namespace
+
+bool gfx_FillRectWithColor(GfxPort& port, const GfxRect& rect, ColorRecord color) {
+  if (!port.pixmap()) return false;
+  const GfxRect area = rect.intersection(port.clip());
+  if (area.empty()) return true;
+  if (port.pixmap()->depth < 8) return false;
+  gfx_FillRows(*port.pixmap(), area, fillValue(port, color));
+  return true;
+}
+
+bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int cornerRadius, int lineWidth,
+                   ColorRecord lineColor, const FillPattern& pattern, const InkParams& ink) {
+  gfx_SetPatternColor(port, pattern);
+  gfx_ApplyInkBlend(port, ink);
+  const Shape shape = insetShape(kind, rect, std::max(lineWidth, 0), cornerRadius);
+  if (kind == ShapeKind::Line || isTurnedInsideOut(shape)) return true;
+  port.context().fillShape(shape);
+  if (lineWidth > 0) {
+    port.context().state().lineWidth = lineWidth;
+    gfx_SetContextColor(port, lineColor);
+    port.context().strokeShape(shape);
+  }
+  return true;
+}
+
+bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int cornerRadius, int lineWidth,
+                    const FillPattern& pattern, const InkParams& ink) {
+  gfx_SetPatternColor(port, pattern);
+  gfx_ApplyInkBlend(port, ink);
+  port.context().state().lineWidth = lineWidth;
+  port.context().strokeShape(insetShape(kind, rect, 0, cornerRadius));
+  return true;
+}
+
+bool gfx_DrawQuadShape(GfxPort&, ShapeKind, const GfxQuad&) { return true; }
+
+bool gfx_StrokeRectInset(GfxPort& port, const GfxRect& rect, int inset, ColorRecord color) {
+  if (inset <= 0) return false;
+  gfx_SetContextColor(port, color);
+  const Shape shape = insetShape(ShapeKind::Rectangle, rect, inset);
+  if (!isTurnedInsideOut(shape)) port.context().strokeShape(shape);
+  return true;
+}
+
+bool gfx_InvertFrameRect(GfxPort& port, const GfxRect& rect) {
+  DrawContext& context = port.context();
+  context.saveState();
+  context.state().blendMode = BlendMode::Difference;
+  gfx_SetContextColor(port, kWhiteColor);
+  context.strokeShape(insetShape(ShapeKind::Rectangle, rect, 0));
+  return context.restoreState();
+}
+
+void gfx_SetContextColor(GfxPort& port, ColorRecord color) { setPaint(port, solidPaint(port, color)); }
+
+void gfx_SetPatternColor(GfxPort& port, const FillPattern& pattern) {
+  switch (pattern.kind) {
+    case FillPattern::Kind::Solid: return gfx_SetContextColor(port, pattern.fore);
+    case FillPattern::Kind::Bits: return setPaint(port, bitPaint(port, pattern));
+    case FillPattern::Kind::Tile: return setPaint(port, tilePaint(pattern));
+  }
+}
+
+void gfx_ApplyInkBlend(GfxPort& port, const InkParams& ink) {
+  DrawState& state = port.context().state();
+  state.alpha = 1;
+  switch (ink.ink) {
+    case Ink::Blend:
+    case Ink::BlendBackgroundTransparent: state.alpha = std::min(ink.blendLevel / 255.0, 1.0); [[fallthrough]];
+    case Ink::Copy: state.blendMode = BlendMode::Normal; break;
+    case Ink::Subtract:
+    case Ink::SubtractPin: state.blendMode = BlendMode::Difference; break;
+    default: break;
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,12 @@
+// What graphics needs from the folders built on it.
+#pragma once
+
+#include "graphics/codecs/image_io.h"
+
+namespace ruvi {
+
+// Read through whichever media agent knows the kind; null when there is none or it fails.
+DecodedImage img_ImportThroughAgent(BufStream& stream, FourCC kind);
+Ref<ColorTable> media_ReadColorTable(BufStream& stream, FourCC kind);
+
+}  // namespace ruvi

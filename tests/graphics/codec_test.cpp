@@ -1,0 +1,198 @@
+// The decoders are compared with netpbm, giflib and libjpeg's own tools.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// It needs <cstdio> first.
+#include <jpeglib.h>
+
+#include "graphics/codecs/bitd.h"
+#include "graphics/codecs/dib.h"
+#include "graphics/codecs/gif.h"
+#include "graphics/codecs/jpeg.h"
+#include "graphics/color/builtin_palettes.h"
+#include "platform/base/error_word.h"
+#include "platform/streams/buf_stream.h"
+#include "support/pixels.h"
+
+namespace ruvi {
+namespace {
+
+Bytes outputOf(const std::string& command) {
+  Bytes output;
+  FILE* pipe = popen(("(" + command + ") 2>/dev/null").c_str(), "r");
+  for (int c; (c = std::fgetc(pipe)) != EOF;) output.push_back(static_cast<uint8_t>(c));
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return output;
+}
+
+RawPixels colorsByTool(const std::string& tool, const Bytes& file) {
+  const std::string path = testing::TempDir() + "ruvi-image-" + std::to_string(getpid());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::ssize(file));
+  const Bytes text = outputOf(tool + " < " + path + " | ppmtoppm | pamdepth -plain 255");
+  std::filesystem::remove(path);
+  std::istringstream ppm(std::string(text.begin(), text.end()));
+  std::string header;
+  ppm >> header >> header >> header >> header;
+  RawPixels colors;
+  for (uint32_t red, green, blue; ppm >> red >> green >> blue;) colors.push_back(red << 16 | green << 8 | blue);
+  return colors;
+}
+
+DecodedImage read(const Bytes& file, FourCC kind = kImageKindUnknown) {
+  return img_ReadImage(*strm_NewMemory(file), kind);
+}
+
+const std::string kGreyNoise = "pgmnoise -randomseed=1 131 77";
+const std::string kColorNoise = kGreyNoise + " | pgmtoppm rgb:10/80/20-rgb:ff/30/c0";
+
+TEST(ImageImport, DecodesWhatTheToolsDecode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {kColorNoise + " | ppmtobmp -bpp 24", "bmptopnm"},
+      {kColorNoise + " | ppmtobmp -bpp 8", "bmptopnm"},
+      {kColorNoise + " | ppmtobmp -os2 -bpp 8", "bmptopnm"},
+      {kGreyNoise + " | pamdepth 9 | ppmtobmp -bpp 4", "bmptopnm"},
+      {"pbmmake -gray 13 5 | ppmtobmp", "bmptopnm"},
+      {kColorNoise + " | pamtogif", "giftopnm"},
+      {kColorNoise + " | pamtogif -noclear", "giftopnm"},
+      {kColorNoise + " | pamtogif | giftool -i on", "giftopnm"},
+      {kGreyNoise + " | pamcut -height 3 | pamtogif -interlace -comment hello", "giftopnm"},
+      {"pbmmake -gray 300 50 | pamtogif", "giftopnm"},
+      {kColorNoise + " | cjpeg -progressive", "djpeg"},
+      {kGreyNoise + " | cjpeg", "djpeg"},
+  };
+  for (const auto& [make, tool] : cases) {
+    const Bytes file = outputOf(make);
+    const DecodedImage image = read(file);
+    ASSERT_TRUE(image.pixmap) << make;
+    EXPECT_TRUE(shownColors(*image.pixmap, image.colorTable.get()) == colorsByTool(tool, file)) << make;
+  }
+}
+
+TEST(ImageImport, SniffsAfterAWrongKindAndReportsUnknownData) {
+  const DecodedImage gif = read(outputOf("pbmmake -gray 4 1 | pamtogif -transparent white"), kImageKindJpeg);
+  ASSERT_TRUE(gif.mask);
+  EXPECT_EQ(pictureOf(*gif.mask), Picture{".#.#"});
+  err_Take();
+  EXPECT_FALSE(read(Bytes(600, 'x')).pixmap);
+  EXPECT_EQ(err_Take(), ErrorWord::UnknownKind);
+}
+
+TEST(ImageImport, TruncatedAndLyingFiles) {
+  for (const auto& [encoder, stillShows] : {std::pair{"cjpeg", true}, {"pamtogif", true}, {"ppmtobmp", false}}) {
+    Bytes file = outputOf(kColorNoise + " | " + encoder);
+    file.resize(file.size() / 2);
+    EXPECT_EQ(bool(read(file).pixmap), stillShows) << encoder;
+    file.resize(20);
+    EXPECT_FALSE(read(file).pixmap) << encoder;
+  }
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0x4C, 0};
+  EXPECT_EQ(rawPixels(*read(gif).pixmap), RawPixels{1});
+  gif[23] = 12;
+  EXPECT_FALSE(read(gif).pixmap);
+}
+
+// None of the tools writes one.
+Bytes cmykJpeg(Bytes pixel) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  Bytes file(4096);
+  uint8_t* buffer = file.data();
+  unsigned long size = file.size();
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = info.image_height = 1;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  JSAMPROW row = pixel.data();
+  jpeg_write_scanlines(&info, &row, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  file.resize(size);
+  return file;
+}
+
+TEST(Jpeg, FourComponentsAreConverted) {
+  const Bytes file = cmykJpeg({255, 128, 0, 200});
+  EXPECT_EQ(shownColors(*img_ReadJpeg(file)), colorsByTool("djpeg -pnm", file));
+}
+
+TEST(Jpeg, QualityIsEstimated) {
+  for (const int quality : {25, 50, 75}) {
+    EXPECT_EQ(img_EstimateJpegQuality(outputOf(kGreyNoise + " | cjpeg -quality " + std::to_string(quality))), quality);
+  }
+  EXPECT_EQ(img_EstimateJpegQuality({}), -1);
+}
+
+TEST(Dib, WrittenFilesShowThePixmapsColors) {
+  const Ref<ColorTable> table = PaletteCache().get(kRainbowPalette, 8);
+  const std::pair<int, DibOptions> cases[] = {
+      {1, {}}, {4, {}}, {8, {.runLength = true}}, {16, {}}, {24, {.topDown = true}}};
+  for (const auto& [depth, options] : cases) {
+    const Ref<Pixmap> pixmap = randomPixmap({depth}, 301, 3, 1);
+    std::fill_n(pixmap->row(1), pixmap->rowBytes - 4, 7);
+    const Bytes file = img_WriteDib(*pixmap, table.get(), options);
+    const RawPixels expected = shownColors(*pixmap, table.get());
+    // The tool widens five bits in its own way.
+    EXPECT_TRUE(depth == 16 || colorsByTool("bmptopnm", file) == expected) << depth;
+    const DecodedImage back = read(file);
+    ASSERT_EQ(bool(back.pixmap), !options.topDown);
+    EXPECT_TRUE(options.topDown || shownColors(*back.pixmap, back.colorTable.get()) == expected) << depth;
+  }
+}
+
+TEST(Dib, RunLengthEscapesAndTheBitsOffset) {
+  const auto decoded = [](int depth, const Bytes& bits) {
+    // With a palette from white to black, the indices are those of the file.
+    const Ref<ColorTable> table = clr_NewGreyRamp(1 << depth);
+    clr_ReverseEntries(*table);
+    Bytes file = img_WriteDib(*pix_NewPixmap({depth}, {}, 4, 3), table.get());
+    constexpr size_t kOffsetField = 10, kCompressionField = 30, kGap = 2;
+    file[kOffsetField] += kGap;
+    file[kCompressionField] = depth == 8 ? 1 : 2;
+    file.resize(file[kOffsetField] | file[kOffsetField + 1] << 8);
+    file.insert(file.end(), bits.begin(), bits.end());
+    return rawPixels(*read(file).pixmap);
+  };
+  EXPECT_EQ(decoded(8, {200, 5, 0, 0, 0, 2, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
+            (RawPixels{0, 0, 0, 0, 0, 1, 2, 3, 5, 5, 5, 5}));
+  EXPECT_EQ(decoded(4, {1, 0x90, 3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 1}),
+            (RawPixels{0, 0, 0, 0, 4, 5, 6, 0, 9, 1, 2, 1}));
+}
+
+TEST(Bitd, StoredForms) {
+  const Ref<Pixmap> pixmap = pixmapOf({16}, 4, {0x0102, 0x0103, 0x0103, 0x0104});
+  EXPECT_EQ(bitd_Write(*pixmap, false), (Bytes{1, 2, 1, 3, 1, 3, 1, 4}));
+  EXPECT_EQ(bitd_Write(*pixmap, true), (Bytes{0xFD, 1, 3, 2, 3, 3, 4}));
+
+  const Bytes longestRepeat = {0x80, 5, 0, 6};
+  ByteReader in(longestRepeat);
+  err_Take();
+  EXPECT_FALSE(bitd_Read(in, {130, 1, 8, true, 3}));
+  EXPECT_EQ(err_Take(), ErrorWord::BadData);
+  RawPixels expected(129, 5);
+  expected.push_back(6);
+  EXPECT_EQ(rawPixels(*bitd_Read(in, {130, 1, 8, true, 4})), expected);
+}
+
+TEST(Bitd, EveryDepthSurvivesBothForms) {
+  for (const int depth : {1, 2, 4, 8, 16, 24, 32}) {
+    for (const bool packed : {false, true}) {
+      const Ref<Pixmap> pixmap = randomPixmap({depth}, 255, 3, 2);
+      std::fill_n(pixmap->row(1), pixmap->rowBytes, 7);
+      const Bytes bits = bitd_Write(*pixmap, packed);
+      EXPECT_EQ(std::ssize(bits), bitd_GetSize(*pixmap, packed));
+      ByteReader in(bits);
+      EXPECT_EQ(rawPixels(*bitd_Read(in, {255, 3, depth, packed, std::ssize(bits)})), rawPixels(*pixmap)) << depth;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
