@@ -1,0 +1,54 @@
+// Members whose media lies in another file or at a network address, and waiting for media that is still arriving.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "movie/records/member_record.h"
+#include "platform/base/result.h"
+#include "platform/files/path_ref.h"
+
+namespace ruvi {
+
+struct MovieRecord;
+struct StageContext;
+class BufStream;
+
+enum class LinkSearch : int32_t { None = 0, WithPrompt = 1, Quietly = 2 };
+
+// Bits of MemberPropertyCode::ClassCapabilities.
+constexpr int32_t kAssetLoadsWhileStreaming = 0x4000;
+constexpr int32_t kAssetReadsOwnFile = 0x8000;
+
+// Only for linked members.
+bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path);
+// A search is made once for each link; its outcome is remembered.
+bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& path, LinkSearch search);
+PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member);
+// The linked file, or what has arrived of a network link; null when it cannot be opened.
+std::unique_ptr<BufStream> openLinkedFile(MovieRecord& movie, MemberRecord& member);
+uint32_t mbr_GetLinkedFileSize(StageContext& stage, MemberRecord& member);
+
+void mbr_OpenLinkedStream(MovieRecord& movie, MemberRecord& member, bool startDownload);
+// An error marks the link as missing.
+void mbr_CloseLinkedStream(MemberRecord& member, ZunResult error = kOk);
+// With `cache`, the stream is ready only once it can name the file that holds its data.
+ZunResult mbr_CheckStreamComplete(IZunStream2& stream, Ref<IZunMIOProperties>* cache, bool& ready);
+bool mbr_PollLinkedStream(MovieRecord& movie, MemberRecord& member);
+// Both answer false unless the member is linked to a network address.
+bool mbr_GetLinkedNetStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2>& stream, bool open);
+bool mbr_SetLinkedStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2> stream);
+
+bool mbr_ChunksAvailable(const MemberRecord& member);
+// Whether the media could be loaded without waiting. With `force`, a download that has not begun is started.
+bool plr_IsMemberMediaReady(MovieRecord& movie, MemberRecord& member, bool force);
+// Waits until the media can be loaded; `status` tells why it cannot.
+bool mbr_EnsureMediaAvailable(MovieRecord& movie, MemberRecord& member, ZunResult* status = nullptr);
+
+// The bit of the import flags that cuts the white border off an image.
+constexpr uint32_t kImportTrimWhiteSpace = 4;
+
+bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link, uint32_t flags);
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, int32_t mediaKind);
+
+}  // namespace ruvi

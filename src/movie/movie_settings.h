@@ -1,0 +1,25 @@
+// Reading and changing a movie's configuration, and its score as media.
+#pragma once
+
+#include <cstdint>
+
+#include "movie/records/movie_record.h"
+#include "platform/base/mem_handle.h"
+
+namespace ruvi {
+
+void mov_SetConfigDefaults(MovieRecord& movie);
+void mov_SetDefaultPalette(MovieRecord& movie, MovieMemberRef palette);
+inline int16_t mov_GetScoreSetting(const MovieRecord& movie) { return movie.config.scoreSetting; }
+inline GfxRect mov_GetStageRect(const MovieRecord& movie) { return movie.config.stageRect; }
+void mov_SetStageRect(MovieRecord& movie, const GfxRect& rect);
+inline int16_t mov_GetColorDepth(const MovieRecord& movie) { return movie.config.colorDepth; }
+inline bool mov_GetConfigMark(const MovieRecord& movie) { return movie.config.isProtected; }
+int32_t mov_GetInternalCastLoadMode(const MovieRecord& movie);
+inline void mov_NewInfoList(MovieRecord& movie) { movie.info = {}; }
+
+// The score as the media blob of a film loop the size of the stage, and back.
+Ref<MemHandle> mov_GetScoreMedia(MovieRecord& movie);
+bool mov_SetScoreMedia(MovieRecord& movie, const Ref<MemHandle>& blob);
+
+}  // namespace ruvi
