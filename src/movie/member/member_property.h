@@ -87,6 +87,7 @@ enum class MemberPropertyCode : int32_t {
   ChangeArea = 78,
   ChunkSize = 79,
   BuiltInTransition = 80,
+  Flags = 86,  // of film loops, movies and videos
   // Of fields and buttons.
   Alignment = 96,
   AutoTab = 97,

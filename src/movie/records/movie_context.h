@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "movie/movie_change.h"
@@ -16,6 +17,9 @@ struct PlayerRecord;
 
 struct MovieContext {
   bool ready = false;  // its window part and its movie record were made
+  bool closing = false;
+  bool interrupted = false;  // by a press, which cuts the frame's effects short
+  bool waitingForClick = false;
   PlayerInstance* instance = nullptr;
   PlayerRecord* player = nullptr;
   std::unique_ptr<MovieRecord> movie;
@@ -23,6 +27,8 @@ struct MovieContext {
   MovieGraphics* graphics = nullptr;
   std::vector<MovieChangeRecord> changes;  // that the host has not heard of yet
 };
+
+inline bool plr_TakeInterrupt(MovieContext& context) { return std::exchange(context.interrupted, false); }
 
 inline PlayerRecord& playerOf(const MovieRecord& movie) { return *movie.context->player; }
 

@@ -104,10 +104,12 @@ struct TrackedControl {
 // Settings of the player that outlive a switch to another movie.
 struct PlayerSettings {
   int32_t setting18 = 0;  // the numbered settings are only kept for movie properties of those codes
-  int32_t setting21 = 0;
-  int32_t setting22 = 0;
-  int32_t setting23 = 0;
   int32_t setting34 = 0;
+  bool noTransitions = false;     // movie property 21
+  bool noPaletteEffects = false;  // 22
+  bool noTempoWaits = false;      // 23
+  bool updatesLocked = false;
+  bool followsPaletteChanges = false;  // those of other windows
   bool windowOption = false;
   bool paletteMapping = false;
   bool centerStage = true;

@@ -1,0 +1,61 @@
+// Rewriting a score while it plays. A recording encodes every frame that is updated into frames of its own, keeps the
+// spans in step as it goes, and at its end splices those frames into the score.
+//
+// Channels are record numbers here. Without an open recording, every operation does nothing.
+#pragma once
+
+#include "stage/score/score.h"
+
+namespace ruvi {
+
+enum class RecordingMode : bool {
+  Plain,      // for modules, which write frames and no spans
+  WithSpans,  // for scripts
+};
+
+struct ScoreRecording {
+  RecordingMode mode = RecordingMode::Plain;
+  int startFrame = 0;
+  int frameShift = 0;                                     // frames inserted less frames deleted
+  int updatedCount = 0;                                   // how many of the score's frames the recorded ones replace
+  FrameData frames;                                       // the first of them is encoded against an empty frame
+  FrameBuffer previous = FrameBuffer(kMaxFrameChannels);  // the frame before the current one
+  std::bitset<kMaxFrameChannels> changed;
+  // By channel: the rest of a span that was split, whose frames still name the span that they were cut from.
+  std::array<SpanItem, kMaxFrameChannels> pending{};
+};
+
+inline bool score_IsRecording(const ScoreRecord& score) { return score.recording != nullptr; }
+bool score_BeginRecording(ScoreRecord& score, RecordingMode mode);
+void score_CancelRecording(ScoreRecord& score);
+
+constexpr int kReplaceUpdatedFrames = -1;
+constexpr int kReplaceAsManyAsRecorded = 0;
+
+struct RecordingEnd {
+  bool appendCurrent = false;
+  int replacedCount = kReplaceUpdatedFrames;
+  bool compact = true;
+};
+
+// Afterwards the score stands on the frame number that it stood on.
+bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how = {});
+
+void score_MarkChannelChanged(ScoreRecord& score, int channel);
+// Gives the channel that behaviour in the current frame, splitting its span where needed.
+void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior);
+// Records the current frame. The caller then moves on, applies the pending spans and counts the frame.
+bool score_UpdateFrame(ScoreRecord& score);
+// Answers whether no channel is pending any more.
+bool score_ApplyPendingSpans(ScoreRecord& score);
+bool score_HasPendingSpans(const ScoreRecord& score);
+void score_CountUpdatedFrame(ScoreRecord& score);
+
+bool score_RecordInsertFrame(ScoreRecord& score);
+// Removes the frame that the caller has just left without updating it.
+void score_RecordDeleteFrame(ScoreRecord& score);
+void score_RecordClearFrame(ScoreRecord& score);
+// Records the current frame as it is, when recording, and steps.
+bool score_RecordStep(ScoreRecord& score);
+
+}  // namespace ruvi

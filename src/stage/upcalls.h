@@ -1,0 +1,67 @@
+// What the stage needs from the player and the host, which define it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interfaces/member_refs.h"
+#include "platform/base/ref.h"
+
+namespace ruvi {
+
+class GfxPort;
+class IZunMmGC;
+struct IZunUnknown;
+struct MemberRecord;
+struct MovieContext;
+struct MovieRecord;
+struct MovieScriptEnv;
+struct PlayerRecord;
+struct SpriteRecord;
+struct StageContext;
+
+// Scripts. Channels count from 1 here; 0 is the frame script.
+bool evt_PrepareFrame(MovieScriptEnv& env);
+void evt_BeginChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel, int32_t span, bool begin);
+void evt_EndAllChannelScripts(MovieScriptEnv& env, StageContext& stage);
+void evt_ForgetStage(MovieScriptEnv& env, StageContext& stage);
+// Whether a script went to the frame that it was already on; asking clears it.
+bool evt_TakeSameFrameGo(MovieScriptEnv& env);
+// The text of a property list with the defaults that the behaviour describes; empty when it describes none.
+std::string evt_GetBehaviourDefaults(MovieScriptEnv& env, MemberRecord& script, int channel);
+
+// These two answer a combination of the following.
+constexpr int kWantsClicks = 1;
+constexpr int kWantsRollovers = 2;
+int evt_SpriteMouseInterest(MovieScriptEnv& env, StageContext& stage, int channel);
+int evt_ScriptMouseInterest(MovieScriptEnv& env, SpriteRecord& sprite, MemberRecord& scripted);
+
+// Window events.
+void evt_MapEngineEvent(MovieScriptEnv& env, int32_t code);
+void evt_WindowActivation(MovieScriptEnv& env, bool active, bool repeated);
+bool evt_GetExitLock(MovieScriptEnv& env);
+
+// The style bits and the type of the window that shows the movie.
+uint32_t win_GetStyleFlagsOf(MovieContext& context);
+int32_t win_GetTypeOf(MovieContext& context);
+
+// Markers.
+void plr_DeleteMarkersInRange(MovieContext& context, StageContext* stage, int firstFrame, int lastFrame);
+void plr_ShiftMarkers(MovieContext& context, StageContext* stage, int fromFrame, int delta);
+
+// Sound. Channels count from 0; a tag is a sprite channel, or the complement of a sound channel.
+bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, PlayerMemberRef sound);
+bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel);
+bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel);
+int plr_NextCuePointNumber(MovieContext& context, int tag);
+bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
+
+// Whether input is waiting that should cut effects short. Looks at most once every 50 ms.
+bool plr_PeriodicYield(PlayerRecord& player);
+
+// The movie as modules see it. The movie keeps the reference.
+IZunUnknown* host_GetMovieInterface(StageContext& stage);
+// A port as modules see it.
+Ref<IZunMmGC> host_NewGraphicsContext(StageContext& stage, GfxPort& port);
+
+}  // namespace ruvi
