@@ -1,0 +1,175 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/base/error_word.h"
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kFileBlockSize = 4096;
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Turns the outcome of a system call into ours.
+bool checked(bool succeeded) {
+  if (succeeded) return true;
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR: err_Post(ErrorWord::NotFound); break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: err_Post(ErrorWord::NotPermitted); break;
+    default: err_Post(ErrorWord::TransferFailed);
+  }
+  return false;
+}
+
+std::optional<struct stat> statusOf(const PathRef& path) {
+  struct stat status {};
+  return stat(path_ToNative(path).c_str(), &status) == 0 ? std::optional(status) : std::nullopt;
+}
+
+class FileDevice final : public BufStream::Device {
+ public:
+  explicit FileDevice(int descriptor) : descriptor_(descriptor) {}
+  ~FileDevice() override { close(descriptor_); }
+
+  size_t readAt(int64_t position, MutableByteSpan buffer) override {
+    const ssize_t count = TEMP_FAILURE_RETRY(pread(descriptor_, buffer.data(), buffer.size(), position));
+    return checked(count >= 0) ? count : 0;
+  }
+  bool writeAt(int64_t position, ByteSpan bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t count = TEMP_FAILURE_RETRY(pwrite(descriptor_, bytes.data(), bytes.size(), position));
+      if (!checked(count > 0)) return false;
+      bytes = bytes.subspan(count);
+      position += count;
+    }
+    return true;
+  }
+  int64_t length() override { return std::max<int64_t>(0, lseek(descriptor_, 0, SEEK_END)); }
+  bool flush() override { return checked(fdatasync(descriptor_) == 0); }
+
+ private:
+  int descriptor_;
+};
+
+std::unique_ptr<BufStream> openStream(const PathRef& path, int flags, StreamAccess access) {
+  const int descriptor = open(path_ToNative(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
+  if (!checked(descriptor >= 0)) return nullptr;
+  auto device = std::make_unique<FileDevice>(descriptor);
+  if (struct stat status{}; fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    err_Post(ErrorWord::NotPermitted);
+    return nullptr;
+  }
+  return std::make_unique<BufStream>(std::move(device), access, kFileBlockSize);
+}
+
+}  // namespace
+
+bool file_Exists(const PathRef& path) { return (!path.empty() && path_MakeAbsolute(path).isUrl()) || statusOf(path); }
+
+bool file_IsFolder(const PathRef& path) {
+  const auto status = statusOf(path);
+  return status && S_ISDIR(status->st_mode);
+}
+
+bool file_IsReadable(const PathRef& path) { return access(path_ToNative(path).c_str(), R_OK) == 0; }
+
+bool file_IsLocked(const PathRef& path) {
+  const auto status = statusOf(path);
+  return status && (!(status->st_mode & kWriteBits) || access(path_ToNative(path).c_str(), W_OK) != 0);
+}
+
+bool file_SetLocked(const PathRef& path, bool locked) {
+  const auto status = statusOf(path);
+  return checked(status && chmod(path_ToNative(path).c_str(),
+                                 locked ? status->st_mode & ~kWriteBits : status->st_mode | S_IWUSR) == 0);
+}
+
+std::optional<int64_t> file_GetSize(const PathRef& path) {
+  const auto status = statusOf(path);
+  return status ? std::optional<int64_t>(status->st_size) : std::nullopt;
+}
+
+std::optional<uint64_t> file_GetFreeSpace(const PathRef& path) {
+  std::error_code error;
+  const auto space = std::filesystem::space(path_ToNative(path), error);
+  return error ? std::nullopt : std::optional<uint64_t>(space.available);
+}
+
+bool file_CreateFolders(const PathRef& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path_ToNative(path), error);
+  errno = error.value();
+  return checked(!error);
+}
+
+bool file_Delete(const PathRef& path) { return checked(unlink(path_ToNative(path).c_str()) == 0); }
+bool file_DeleteFolder(const PathRef& path) { return checked(rmdir(path_ToNative(path).c_str()) == 0); }
+
+bool file_Rename(const PathRef& from, const PathRef& to) {
+  return checked(rename(path_ToNative(from).c_str(), path_ToNative(to).c_str()) == 0);
+}
+
+bool file_Exchange(const PathRef& a, const PathRef& b) {
+  return checked(renameat2(AT_FDCWD, path_ToNative(a).c_str(), AT_FDCWD, path_ToNative(b).c_str(), RENAME_EXCHANGE) ==
+                 0);
+}
+
+bool file_Copy(const PathRef& from, const PathRef& to) {
+  const auto source = strm_OpenFile(from, StreamAccess::Read);
+  return source && file_Save(to, [&](BufStream& out) { return strm_CopyRange(out, 0, *source, 0, source->length()); });
+}
+
+bool file_MakeTempName(PathRef& path, std::string_view suffix, bool create) {
+  constexpr int kNameCount = 10000;
+  for (int number = 0; number < kNameCount; ++number) {
+    PathRef candidate = path;
+    if (!path_Append(candidate, fmt::format("temp{:04}{}", number, suffix))) return false;
+    if (statusOf(candidate)) continue;
+    if (create && !openStream(candidate, O_RDWR | O_CREAT | O_EXCL, StreamAccess::ReadWrite)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    path = candidate;
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<BufStream> strm_OpenFile(const PathRef& path, StreamAccess access) {
+  return openStream(path, access == StreamAccess::Read ? O_RDONLY : O_RDWR, access);
+}
+
+std::unique_ptr<BufStream> strm_CreateFile(const PathRef& path) {
+  return openStream(path, O_RDWR | O_CREAT | O_TRUNC, StreamAccess::ReadWrite);
+}
+
+std::optional<Bytes> file_ReadAll(const PathRef& path) {
+  const auto stream = strm_OpenFile(path, StreamAccess::Read);
+  return stream ? stream->readRest() : std::nullopt;
+}
+
+bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write) {
+  PathRef draft = path_GetFolder(path_MakeAbsolute(path));
+  if (path.empty() || !file_MakeTempName(draft, ".tmp", true)) return false;
+  const auto stream = strm_OpenFile(draft, StreamAccess::ReadWrite);
+  if (const auto old = statusOf(path)) chmod(path_ToNative(draft).c_str(), old->st_mode);
+  if (stream && write(*stream) && stream->flush() && file_Rename(draft, path)) return true;
+  file_Delete(draft);
+  return false;
+}
+
+bool file_Save(const PathRef& path, ByteSpan contents) {
+  return file_Save(path, [&](BufStream& out) { return out.write(contents); });
+}
+
+}  // namespace ruvi

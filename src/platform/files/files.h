@@ -1,0 +1,40 @@
+// Local files and folders. Relative paths start in the default folder, and failures post to the `ErrorWord`.
+#pragma once
+
+#include <functional>
+
+#include "platform/files/path_ref.h"
+#include "platform/streams/buf_stream.h"
+
+namespace ruvi {
+
+// A network address always counts as existing.
+bool file_Exists(const PathRef& path);
+bool file_IsFolder(const PathRef& path);
+bool file_IsReadable(const PathRef& path);
+bool file_IsLocked(const PathRef& path);
+bool file_SetLocked(const PathRef& path, bool locked);
+std::optional<int64_t> file_GetSize(const PathRef& path);
+std::optional<uint64_t> file_GetFreeSpace(const PathRef& path);
+
+bool file_CreateFolders(const PathRef& path);
+bool file_Delete(const PathRef& path);
+// Only when it is empty.
+bool file_DeleteFolder(const PathRef& path);
+bool file_Rename(const PathRef& from, const PathRef& to);
+bool file_Exchange(const PathRef& a, const PathRef& b);
+bool file_Copy(const PathRef& from, const PathRef& to);
+// Turns a folder's path into that of an unused name in it, "temp" + four digits + suffix.
+bool file_MakeTempName(PathRef& path, std::string_view suffix, bool create);
+
+// Null on failure. Flushing a file's stream puts its data on the disk.
+std::unique_ptr<BufStream> strm_OpenFile(const PathRef& path, StreamAccess access);
+// Creates or empties the file, for reading and writing.
+std::unique_ptr<BufStream> strm_CreateFile(const PathRef& path);
+
+std::optional<Bytes> file_ReadAll(const PathRef& path);
+// Writes beside the target, flushes and renames, so that a failure at any point leaves the old file whole.
+bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write);
+bool file_Save(const PathRef& path, ByteSpan contents);
+
+}  // namespace ruvi
