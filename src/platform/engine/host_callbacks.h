@@ -1,0 +1,48 @@
+// What the engine asks of the application that hosts it. Every callback is optional: an empty one means that the
+// host lacks the feature.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/base/geometry.h"
+
+namespace ruvi {
+
+class ScriptValue;
+struct MovieChangeRecord;
+struct MovieContext;
+struct PathRef;
+struct PlayerInstance;
+struct PlayerRecord;
+struct StageContext;
+
+struct HostCallbacks {
+  // The application.
+  std::function<std::string()> runMode;
+  std::function<std::optional<std::string>()> userName;
+  std::function<void(std::string_view text)> writeMessage;
+  // Told of every script error that is shown, and of a movie that could not be opened or saved.
+  std::function<void()> noteFailure;
+  // The host's turn while a script runs long; answers whether the script should be aborted.
+  std::function<bool()> idle;
+  // May a restricted movie reach the URL? Answers bits: 1 permit, 2 remember the domain, 4 permit everything in this
+  // run, 8 remember that everything is permitted.
+  std::function<uint32_t(MovieContext&, std::string_view url)> askNetworkAccess;
+
+  // The stage.
+  std::function<bool(PlayerInstance*, const GfxRect& frame)> placeWindow;
+  std::function<void(PlayerInstance*, int steps)> effectProgress;
+
+  // Movies and members, for a host that edits them. Member references are packed as the player packs them.
+  std::function<void(MovieContext&, int32_t change, const PathRef&)> movieFileChanged;
+  std::function<void(const MovieChangeRecord&)> movieChanged;
+  std::function<void(MovieContext&, int32_t castLib, int32_t position)> castRemoved;
+  std::function<bool(StageContext*, uint32_t member, int32_t property, ScriptValue&)> getMemberProperty;
+  std::function<bool(StageContext*, uint32_t member, int32_t property, const ScriptValue&)> setMemberProperty;
+  std::function<uint32_t(PlayerRecord&, uint32_t member, uint32_t hostValue)> memberReleased;
+  std::function<uint32_t(uint32_t member, uint32_t hostValue)> memberDuplicated;
+};
+
+}  // namespace ruvi

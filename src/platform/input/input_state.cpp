@@ -1,0 +1,141 @@
+#include "platform/input/input_state.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
+#include "platform/input/gestures.h"
+#include "platform/input/system_events.h"
+#include "platform/system/user_defaults.h"
+
+namespace ruvi {
+namespace {
+
+struct InputState {
+  std::deque<EventRecord> queue;
+  std::set<TouchId> fingersDown;
+  bool rightButtonDown = false;
+  GfxPoint pointer;
+  uint8_t modifiers = 0;
+  MotionReading accelerometer;
+  MotionReading gyroscope;
+  std::vector<TouchRecord> touches;
+  int32_t lastTouchSequence = 0;
+  std::map<EventType, int32_t> gestureHandlers;
+  GestureRecogniser gestures;
+};
+
+InputState state;
+
+void note(const EventRecord& event) {
+  using enum EventType;
+  switch (event.type) {
+    case TouchBegan:
+    case MouseDown:
+    case DoubleClick: state.fingersDown.insert(event.touch); break;
+    case TouchEnded:
+    case MouseUp: state.fingersDown.erase(event.touch); break;
+    case RightMouseDown:
+    case RightDoubleClick:
+    case RightMouseUp: state.rightButtonDown = event.type != RightMouseUp; break;
+    case TouchMoved:
+    case MouseMoved: break;
+    case KeyDown:
+    case KeyUp: state.modifiers = event.modifiers; return;
+    default: return;
+  }
+  state.pointer = event.point;
+  state.modifiers = event.modifiers;
+}
+
+void queueWanted(const std::vector<EventRecord>& gestures) {
+  for (const EventRecord& gesture : gestures) {
+    if (state.gestureHandlers.contains(gesture.type)) state.queue.push_back(gesture);
+  }
+}
+
+const InputState& currentState() {
+  collectSystemEvents();
+  return state;
+}
+
+}  // namespace
+
+void ui_PostEvent(EventRecord event) {
+  if (event.time == 0) event.time = time_Milliseconds();
+  note(event);
+  state.queue.push_back(event);
+  queueWanted(state.gestures.feed(event));
+}
+
+std::optional<EventRecord> ui_NextEvent() {
+  if (state.queue.empty()) {
+    collectSystemEvents();
+    if (!state.fingersDown.empty()) queueWanted(state.gestures.feed({.time = time_Milliseconds()}));
+  }
+  if (state.queue.empty()) return std::nullopt;
+  EventRecord event = std::move(state.queue.front());
+  state.queue.pop_front();
+  return event;
+}
+
+bool ui_HasPendingInput() {
+  return std::ranges::any_of(currentState().queue, [](const EventRecord& event) {
+    return event.type == EventType::TouchBegan || event.type == EventType::MouseDown ||
+           event.type == EventType::KeyDown;
+  });
+}
+
+void ui_ResetInput() { state = {}; }
+
+void ui_DropEventsOf(const Window& window) {
+  std::erase_if(state.queue, [&](const EventRecord& event) { return event.window == &window; });
+  state.gestures = {};
+}
+
+bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
+bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }
+GfxPoint ui_GetMouseLoc() { return currentState().pointer; }
+uint8_t ui_GetModifiers() { return currentState().modifiers; }
+MotionReading& sys_GetAccelerometerRecord() { return state.accelerometer; }
+MotionReading& sys_GetGyroscopeRecord() { return state.gyroscope; }
+
+std::vector<TouchRecord>& touch_List() { return state.touches; }
+
+TouchRecord& touch_Add(GfxPoint point, TouchId touch, int32_t channel) {
+  touch_Remove(touch);
+  return state.touches.emplace_back(TouchRecord{point, touch, ++state.lastTouchSequence, channel});
+}
+
+TouchRecord* touch_Find(TouchId touch) {
+  const auto found = std::ranges::find(state.touches, touch, &TouchRecord::touch);
+  return found == state.touches.end() ? nullptr : &*found;
+}
+
+void touch_Remove(TouchId touch) {
+  std::erase_if(state.touches, [&](const TouchRecord& record) { return record.touch == touch; });
+}
+
+void gesture_Register(EventType gesture, int32_t handlerSymbol) {
+  state.gestureHandlers.emplace(gesture, handlerSymbol);
+}
+
+int32_t gesture_HandlerFor(EventType gesture) {
+  const auto found = state.gestureHandlers.find(gesture);
+  return found == state.gestureHandlers.end() ? 0 : found->second;
+}
+
+bool ui_OpenUrl(std::string_view url) {
+  if (url.empty()) {
+    logLine("handleOpenURL 1: NOURLFOUND");
+    return false;
+  }
+  defaults_Set(kOpenUrlDefaultsKey, url);
+  ui_PostEvent({.type = EventType::OpenUrl, .text = std::string(url)});
+  return true;
+}
+
+}  // namespace ruvi

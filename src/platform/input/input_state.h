@@ -1,0 +1,56 @@
+// The queue of events for the engine, and what the events so far say about the pointer, the keys and the sensors.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/input/event_record.h"
+
+namespace ruvi {
+
+// Queues an event as if it had come from the system: it updates the state below and feeds the gesture recognisers.
+void ui_PostEvent(EventRecord event);
+// Collects what the system has; then takes the oldest event.
+std::optional<EventRecord> ui_NextEvent();
+// Whether a press, of a key or the pointer, waits in the queue.
+bool ui_HasPendingInput();
+// Forgets the queue, the touches, the gestures and the state.
+void ui_ResetInput();
+void ui_DropEventsOf(const Window& window);
+
+inline constexpr int kKeyCodeMouseButton = 0x80;
+
+// These first collect what the system has, so that a script can wait for a change. No key is ever reported as down.
+bool ui_IsMouseDown();
+inline bool ui_IsKeyDown(int keyCode) { return keyCode == kKeyCodeMouseButton && ui_IsMouseDown(); }
+bool ui_IsRightMouseDown();
+GfxPoint ui_GetMouseLoc();
+uint8_t ui_GetModifiers();
+
+MotionReading& sys_GetAccelerometerRecord();
+MotionReading& sys_GetGyroscopeRecord();
+
+// One finger that is down. The player adds and removes the records as it delivers the touches.
+struct TouchRecord {
+  GfxPoint point;
+  TouchId touch = 0;
+  int32_t sequence = 0;
+  int32_t channel = 0;  // the sprite on which the touch began
+  EventType phase = EventType::TouchBegan;
+  bool moved = false;
+};
+
+std::vector<TouchRecord>& touch_List();
+TouchRecord& touch_Add(GfxPoint point, TouchId touch, int32_t channel);
+TouchRecord* touch_Find(TouchId touch);
+void touch_Remove(TouchId touch);
+
+// Turns the recogniser of a gesture on. The first handler registered for a gesture stays.
+void gesture_Register(EventType gesture, int32_t handlerSymbol);
+// Zero when there is none.
+int32_t gesture_HandlerFor(EventType gesture);
+
+// Stores the URL in the user defaults and posts it.
+bool ui_OpenUrl(std::string_view url);
+
+}  // namespace ruvi

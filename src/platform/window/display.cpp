@@ -1,0 +1,111 @@
+#include "platform/window/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <span>
+
+#include "platform/base/log.h"
+
+namespace ruvi {
+namespace {
+
+constexpr GfxRect kHeadlessScreen = {0, 0, 1024, 768};
+constexpr std::string_view kDefaultTitle = "Ruvi";
+constexpr int kConsentButton = 1;
+
+bool headless = true;
+std::optional<std::string> headlessClipboard;
+
+bool startVideo() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+std::string replaced(std::string_view text, char from, char to) {
+  std::string result(text);
+  std::ranges::replace(result, from, to);
+  return result;
+}
+
+// Answers the button that was chosen.
+int showMessage(std::string_view message, std::string_view title, std::span<const SDL_MessageBoxButtonData> buttons) {
+  const std::string text = replaced(message, '\r', '\n');
+  const std::string heading(title.empty() ? kDefaultTitle : title);
+  logLine("{}", text);
+  const SDL_MessageBoxData box = {.flags = SDL_MESSAGEBOX_WARNING,
+                                  .window = nullptr,
+                                  .title = heading.c_str(),
+                                  .message = text.c_str(),
+                                  .numbuttons = static_cast<int>(buttons.size()),
+                                  .buttons = buttons.data()};
+  int chosen = 0;
+  return !headless && SDL_ShowMessageBox(&box, &chosen) == 0 ? chosen : 0;
+}
+
+}  // namespace
+
+bool ui_IsHeadless() { return headless; }
+
+std::optional<std::string> ui_OpenDisplay() {
+  if (!startVideo()) return SDL_GetError();
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "offscreen" || driver == "dummy") return "no display is available";
+  headless = false;
+  return std::nullopt;
+}
+
+bool ui_StartVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  return startVideo();
+}
+
+void ui_CloseDisplay() {
+  SDL_Quit();
+  headless = true;
+}
+
+int ui_GetScreenCount() { return headless ? 1 : SDL_GetNumVideoDisplays(); }
+
+std::optional<ScreenInfo> ui_GetScreenInfo(int index) {
+  if (index < 0 || index >= ui_GetScreenCount()) return std::nullopt;
+  SDL_Rect bounds;
+  if (headless || SDL_GetDisplayBounds(index, &bounds) != 0) return ScreenInfo{kHeadlessScreen};
+  return ScreenInfo{{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h}};
+}
+
+void ui_ShowAlert(std::string_view message, std::string_view title) {
+  constexpr SDL_MessageBoxButtonData kButtons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
+  showMessage(message, title, kButtons);
+}
+
+bool ui_AskConsent(std::string_view question, std::string_view title) {
+  constexpr SDL_MessageBoxButtonData kButtons[] = {{0, kConsentButton, "OK"},
+                                                   {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"}};
+  return showMessage(question, title, kButtons) == kConsentButton;
+}
+
+// The engine ends lines with CR, and the desktop with LF.
+std::optional<std::string> ui_ClipboardGetText() {
+  if (headless) return headlessClipboard;
+  if (!SDL_HasClipboardText()) return std::nullopt;
+  char* text = SDL_GetClipboardText();
+  std::string lines = replaced(text, '\n', '\r');
+  SDL_free(text);
+  return lines;
+}
+
+void ui_ClipboardSetText(std::string_view text) {
+  if (headless) {
+    headlessClipboard = text;
+  } else {
+    SDL_SetClipboardText(replaced(text, '\r', '\n').c_str());
+  }
+}
+
+}  // namespace ruvi

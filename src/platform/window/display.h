@@ -1,0 +1,38 @@
+// The screens, and what the desktop offers besides windows: alerts and the clipboard. The engine is headless until
+// the shell asks for a real display: its windows are then off screen, and nobody answers questions.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/base/geometry.h"
+
+namespace ruvi {
+
+bool ui_IsHeadless();
+// Answers the reason when there is no display.
+std::optional<std::string> ui_OpenDisplay();
+// Starts SDL's video on the offscreen driver, unless it runs already.
+bool ui_StartVideo();
+void ui_CloseDisplay();
+
+struct ScreenInfo {
+  GfxRect rect;
+  int32_t depth = 32;
+};
+
+int ui_GetScreenCount();
+// From 0.
+std::optional<ScreenInfo> ui_GetScreenInfo(int index);
+// Pixels to a point. Our windows are measured in pixels.
+constexpr double ui_GetScreenScale() { return 1.0; }
+
+// Writes the message to standard error and, with a display, shows it until it is dismissed.
+void ui_ShowAlert(std::string_view message, std::string_view title = {});
+// The same with a choice; headless the answer is no.
+bool ui_AskConsent(std::string_view question, std::string_view title = {});
+
+std::optional<std::string> ui_ClipboardGetText();
+void ui_ClipboardSetText(std::string_view text);
+
+}  // namespace ruvi

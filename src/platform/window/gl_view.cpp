@@ -1,0 +1,127 @@
+#include "platform/window/gl_view.h"
+
+#include <GLES/gl.h>
+#include <SDL.h>
+
+#include <bit>
+
+#include "platform/base/log.h"
+#include "platform/window/display.h"
+
+namespace ruvi {
+namespace {
+
+// Between our 0xAARRGGBB and OpenGL's bytes R, G, B, A, in either direction.
+uint32_t swapRedAndBlue(uint32_t pixel) {
+  return 0xFF000000 | (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+}
+
+}  // namespace
+
+// Looked up in the context, so that a run that shows nothing never loads OpenGL.
+#define GL_CALL(name) \
+  decltype(&gl##name) name = reinterpret_cast<decltype(&gl##name)>(SDL_GL_GetProcAddress("gl" #name))
+struct GlView::Calls {
+  GL_CALL(DrawArrays);
+  GL_CALL(Enable);
+  GL_CALL(EnableClientState);
+  GL_CALL(ReadPixels);
+  GL_CALL(TexCoordPointer);
+  GL_CALL(TexImage2D);
+  GL_CALL(TexParameteri);
+  GL_CALL(TexSubImage2D);
+  GL_CALL(VertexPointer);
+  GL_CALL(Viewport);
+};
+#undef GL_CALL
+
+GlView::GlView() = default;
+
+std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& title) {
+  std::unique_ptr<GlView> view(new GlView);
+  if (ui_StartVideo()) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) SDL_GL_SetAttribute(channel, 8);
+    view->window_ = SDL_CreateWindow(title.c_str(), frame.left, frame.top, frame.width(), frame.height(),
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  }
+  if (view->window_) view->context_ = SDL_GL_CreateContext(view->window_);
+  if (!view->context_) {
+    logLine("Cannot open an OpenGL ES window: {}", SDL_GetError());
+    return nullptr;
+  }
+  // The main loop keeps the pace; a transition may present several times in one tick.
+  SDL_GL_SetSwapInterval(0);
+  view->gl_ = std::make_unique<Calls>();
+  return view;
+}
+
+GlView::~GlView() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+uint32_t GlView::systemId() const { return SDL_GetWindowID(window_); }
+void GlView::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void GlView::show(bool visible) { visible ? SDL_ShowWindow(window_) : SDL_HideWindow(window_); }
+void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+void GlView::swap() { SDL_GL_SwapWindow(window_); }
+
+void GlView::place(const GfxRect& frame) {
+  if (frame.empty()) return;
+  SDL_SetWindowSize(window_, frame.width(), frame.height());
+  SDL_SetWindowPosition(window_, frame.left, frame.top);
+}
+
+// OpenGL ES 1.1 only promises textures whose sides are powers of two.
+void GlView::sizeTexture(const Frame& image) {
+  image_ = image.bounds();
+  const auto sideFor = [](int32_t size) { return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(size))); };
+  textureSize_ = {sideFor(image.width), sideFor(image.height)};
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureSize_.x, textureSize_.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void GlView::upload(const Frame& image, const GfxRect& area) {
+  makeCurrent();
+  if (image.bounds() != image_) sizeTexture(image);
+  staging_.resize(static_cast<size_t>(area.width()) * area.height());
+  uint32_t* out = staging_.data();
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const uint32_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
+    out = std::transform(row + area.left, row + area.right, out, swapRedAndBlue);
+  }
+  gl_->TexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.width(), area.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     staging_.data());
+}
+
+void GlView::draw() {
+  const GLfloat right = static_cast<GLfloat>(image_.right) / textureSize_.x;
+  const GLfloat bottom = static_cast<GLfloat>(image_.bottom) / textureSize_.y;
+  const GLfloat corners[] = {-1, 1, 1, 1, -1, -1, 1, -1};
+  const GLfloat texels[] = {0, 0, right, 0, 0, bottom, right, bottom};
+  makeCurrent();
+  gl_->Viewport(0, 0, image_.right, image_.bottom);
+  gl_->Enable(GL_TEXTURE_2D);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_->VertexPointer(2, GL_FLOAT, 0, corners);
+  gl_->TexCoordPointer(2, GL_FLOAT, 0, texels);
+  gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+Frame GlView::read() {
+  Frame frame = {image_.right, image_.bottom, std::vector<uint32_t>(static_cast<size_t>(image_.right) * image_.bottom)};
+  staging_.resize(frame.pixels.size());
+  gl_->ReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
+  auto out = frame.pixels.begin();
+  for (auto rowEnd = staging_.end(); rowEnd != staging_.begin(); rowEnd -= frame.width) {
+    out = std::transform(rowEnd - frame.width, rowEnd, out, swapRedAndBlue);
+  }
+  return frame;
+}
+
+}  // namespace ruvi

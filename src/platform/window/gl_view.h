@@ -1,0 +1,41 @@
+// The SDL window and OpenGL ES 1.1 context beneath a `Window`, with the texture that holds its pixels.
+#pragma once
+
+#include "platform/window/window.h"
+
+struct SDL_Window;
+
+namespace ruvi {
+
+class GlView {
+ public:
+  // Logs the reason when it fails.
+  static std::unique_ptr<GlView> open(const GfxRect& frame, const std::string& title);
+  ~GlView();
+
+  uint32_t systemId() const;
+  void place(const GfxRect& frame);
+  void setTitle(const std::string& title);
+  void show(bool visible);
+
+  void upload(const Frame& image, const GfxRect& area);
+  void draw();
+  void swap();
+  Frame read();
+
+ private:
+  struct Calls;
+
+  GlView();
+  void makeCurrent();
+  void sizeTexture(const Frame& image);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<Calls> gl_;
+  GfxRect image_;  // the part of the texture that is used
+  GfxPoint textureSize_;
+  std::vector<uint32_t> staging_;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,151 @@
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/input/input_state.h"
+#include "platform/window/display.h"
+#include "platform/window/gl_view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr size_t kMostRectangles = 32;
+
+std::vector<Window*> liveWindows;
+
+Surface surfaceOf(Frame& frame) {
+  return {.topRow = reinterpret_cast<uint8_t*>(frame.pixels.data()),
+          .stride = static_cast<ptrdiff_t>(frame.width * sizeof(uint32_t)),
+          .width = frame.width,
+          .height = frame.height,
+          .depth = 32};
+}
+
+}  // namespace
+
+Window::Window(const GfxRect& frame, std::string title) : title_(std::move(title)) {
+  liveWindows.push_back(this);
+  setFrame(frame);
+}
+
+Window::~Window() {
+  std::erase(liveWindows, this);
+  ui_DropEventsOf(*this);
+}
+
+Window* Window::withSystemId(uint32_t id) {
+  for (Window* window : liveWindows) {
+    if (window->view_ && window->view_->systemId() == id) return window;
+  }
+  return nullptr;
+}
+
+void Window::setFrame(const GfxRect& frame) {
+  if (frame == frame_) return;
+  frame_ = frame;
+  const int32_t width = std::clamp(frame.width(), 0, kLargestSide);
+  const int32_t height = std::clamp(frame.height(), 0, kLargestSide);
+  if (width != image_.width || height != image_.height) {
+    image_ = {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, kOpaque)};
+  }
+  if (view_) view_->place(image_.bounds().offset(frame_.topLeft()));
+  changed_ = {image_.bounds()};
+}
+
+void Window::setTitle(std::string title) {
+  title_ = std::move(title);
+  if (view_) view_->setTitle(title_);
+}
+
+void Window::setVisible(bool visible) {
+  visible_ = visible;
+  if (view_) view_->show(visible);
+}
+
+void Window::update(const Surface& image, const GfxRect& changed) {
+  const GfxRect area = changed.intersection(image_.bounds()).intersection({0, 0, image.width, image.height});
+  if (area.empty() || !image.isDrawable()) return;
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    uint32_t* row = &image_.pixels[static_cast<size_t>(y) * image_.width];
+    if (image.depth == 32) {
+      std::memcpy(row + area.left, image.row(y) + area.left * sizeof *row, area.width() * sizeof *row);
+    } else {
+      for (int32_t x = area.left; x < area.right; ++x) row[x] = image.load(x, y);
+    }
+  }
+  uploadedPixels_ += static_cast<uint64_t>(area.width()) * area.height();
+  if (changed_.size() < kMostRectangles) {
+    changed_.push_back(area);
+  } else {
+    changed_.back() = changed_.back().united(area);
+  }
+}
+
+void Window::present() {
+  if (changed_.empty() || !visible_ || ui_IsHeadless() || !openView()) return;
+  upload();
+  view_->draw();
+  view_->swap();
+}
+
+void Window::refresh() {
+  changed_ = {image_.bounds()};
+  present();
+}
+
+void Window::setOverlay(WindowOverlay* overlay) {
+  overlay_ = overlay;
+  refresh();
+}
+
+Frame Window::contents() const {
+  Frame shown = image_;
+  if (overlay_) overlay_->draw(surfaceOf(shown));
+  for (uint32_t& pixel : shown.pixels) pixel |= kOpaque;
+  return shown;
+}
+
+Frame Window::readBack() {
+  if (!openView()) return {};
+  upload();
+  view_->draw();
+  return view_->read();
+}
+
+bool Window::openView() {
+  if (image_.pixels.empty()) return false;
+  // An offscreen surface keeps the size that it was made with.
+  if (ui_IsHeadless()) view_.reset();
+  if (view_ || viewFailed_) return !viewFailed_;
+  view_ = GlView::open(image_.bounds().offset(frame_.topLeft()), title_);
+  viewFailed_ = !view_;
+  if (view_) view_->show(visible_);
+  changed_ = {image_.bounds()};
+  return !viewFailed_;
+}
+
+void Window::upload() {
+  if (overlay_) {
+    view_->upload(contents(), image_.bounds());
+  } else {
+    for (const GfxRect& area : changed_) view_->upload(image_, area);
+  }
+  changed_.clear();
+}
+
+bool ui_IsLiveWindow(const Window* window) { return std::ranges::count(liveWindows, window) != 0; }
+
+WindowScreen ui_GetWindowScreen(const Window* window) {
+  if (!window) return {};
+  WindowScreen found = {.index = 0};
+  int met = 0;
+  for (int index = 0; const auto screen = ui_GetScreenInfo(index); ++index) {
+    if (screen->rect.intersects(window->frame()) && met++ == 0) found.index = index;
+  }
+  found.spansSeveral = met > 1;
+  return found;
+}
+
+}  // namespace ruvi

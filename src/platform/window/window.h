@@ -1,0 +1,100 @@
+// A window that shows a stage. It keeps the pixels last given to it and presents them as a textured quad, uploading
+// only what changed. Headless nobody sees the frames, so OpenGL starts only when one is read back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/geometry.h"
+#include "platform/base/ref.h"
+#include "platform/drawing/surface.h"
+#include "platform/input/event_record.h"
+
+namespace ruvi {
+
+class GlView;
+
+// Something that lies over the stage and sees the window's input first, such as the in-place editor.
+class WindowOverlay {
+ public:
+  virtual void draw(const Surface& window) = 0;
+  // Answers whether it took the event.
+  virtual bool handleEvent(const EventRecord& event) = 0;
+
+ protected:
+  ~WindowOverlay() = default;
+};
+
+// Pixels as 0xAARRGGBB, row by row from the top.
+struct Frame {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  GfxRect bounds() const { return {0, 0, width, height}; }
+};
+
+class Window {
+ public:
+  static constexpr int32_t kLargestSide = 8192;
+
+  // Hidden at first.
+  explicit Window(const GfxRect& frame = {}, std::string title = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  static Window* withSystemId(uint32_t id);
+
+  // On the screen.
+  const GfxRect& frame() const { return frame_; }
+  void setFrame(const GfxRect& frame);
+  void setTitle(std::string title);
+  bool visible() const { return visible_; }
+  void setVisible(bool visible);
+
+  // Takes over the part `changed` of an image that lies at the window's origin.
+  void update(const Surface& image, const GfxRect& changed);
+  // Shows what was updated; with nothing updated it does nothing.
+  void present();
+  // Shows everything again, as after a change of the overlay.
+  void refresh();
+  uint64_t uploadedPixels() const { return uploadedPixels_; }
+
+  // What the window shows, as we hold it.
+  Frame contents() const;
+  // The same as OpenGL drew it; empty when OpenGL cannot start.
+  Frame readBack();
+
+  WindowOverlay* overlay() const { return overlay_; }
+  void setOverlay(WindowOverlay* overlay);
+
+  // Whatever the graphics layer keeps for this window.
+  Ref<RefCounted> drawPort;
+
+ private:
+  bool openView();
+  void upload();
+
+  GfxRect frame_;
+  std::string title_;
+  bool visible_ = false;
+  Frame image_;
+  std::vector<GfxRect> changed_;
+  uint64_t uploadedPixels_ = 0;
+  WindowOverlay* overlay_ = nullptr;
+  std::unique_ptr<GlView> view_;
+  bool viewFailed_ = false;
+};
+
+bool ui_IsLiveWindow(const Window* window);
+
+struct WindowScreen {
+  int index = -1;
+  bool spansSeveral = false;
+};
+WindowScreen ui_GetWindowScreen(const Window* window);
+
+}  // namespace ruvi
