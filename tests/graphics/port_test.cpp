@@ -6,6 +6,8 @@
 #include "graphics/port/coverage_runs.h"
 #include "graphics/port/port_copy.h"
 #include "graphics/port/port_drawing.h"
+#include "graphics/port/window_port.h"
+#include "platform/window/window.h"
 #include "support/pixels.h"
 
 namespace ruvi {
@@ -58,6 +60,19 @@ TEST(Port, CopiesWithinOnePixmapSeeTheOldPixels) {
     EXPECT_TRUE(gfx_CopyBits(port, {0, 1, 1, 4}, port, {0, 0, 1, 3}, {.ink = {ink}}));
     EXPECT_EQ(rawPixels(*port.pixmap()), (RawPixels{1, 1, 2, 3}));
   }
+}
+
+TEST(WindowPort, ShowsOnlyTheAreasThatWereCopied) {
+  Window window({10, 10, 12, 11});
+  GfxPort image = whitePort(8, 3, 1);
+  win_CopyPortToWindow(window, image);
+  gfx_FillRectWithColor(image, image.bounds(), kRed);
+  const GfxRect changed[] = {{1, 0, 9, 9}};
+  win_CopyPortToWindow(window, image, changed);
+  EXPECT_EQ(window.contents().pixels, (RawPixels{0xFFFFFFFF, 0xFFFF0000}));
+
+  window.setFrame({0, 0, 3, 1});
+  EXPECT_EQ(win_GetDrawPort(window)->bounds(), image.bounds());
 }
 
 TEST(PortDrawing, FillsAndShapesShowTheirColorAtEveryDepth) {
