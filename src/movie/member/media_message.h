@@ -19,7 +19,7 @@ namespace ruvi {
 
 struct CastRefList;
 struct MovieRecord;
-struct ScriptValue;
+class ScriptValue;
 struct StageContext;
 struct ZunMmCallInfo;
 

@@ -12,7 +12,7 @@
 namespace ruvi {
 
 struct EngineRecord;
-struct VmContext;
+class VmContext;
 
 // In the order of the alternatives of ContextFrame::object.
 enum class ContextFrameKind : int32_t { Stage = 0, EngineData = 1, Engine = 2, Interpreter = 3 };

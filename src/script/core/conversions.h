@@ -1,0 +1,45 @@
+// Conversions between the kinds of script values, and their text forms.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "interfaces/script_value.h"
+
+namespace ruvi {
+
+// VOID is 0, floats round (old movies truncate), objects give their integer form; strings do not convert.
+std::optional<int64_t> val_ToInteger(VmContext& vm, const ScriptValue& value);
+std::optional<double> val_ToFloat(VmContext& vm, const ScriptValue& value);
+std::optional<Symbol> val_ToSymbol(VmContext& vm, const ScriptValue& value);  // strings are interned
+
+// The same, raising "integer expected" and its like.
+std::optional<int64_t> val_ToIntegerOrError(VmContext& vm, const ScriptValue& value);
+std::optional<double> val_ToFloatOrError(VmContext& vm, const ScriptValue& value);
+std::optional<Symbol> val_ToSymbolOrError(VmContext& vm, const ScriptValue& value);
+bool val_CheckString(VmContext& vm, const ScriptValue& value);
+
+// Both saturate at the 32-bit limits; NaN gives 0.
+int32_t truncateToInt32(double number);
+int32_t roundToInt32(double number);  // halves away from zero
+
+// Integers, rounded floats, and strings whose first word is a run of digits.
+std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& value);
+// Integers, floats, and strings that are wholly a number.
+std::optional<double> val_ToFloatIfNumeric(const ScriptValue& value);
+
+Symbol val_IlkSymbol(VmContext& vm, const ScriptValue& value);
+
+// The value as a string: VOID is empty, a symbol its name, an object its literal text.
+ScriptValue val_ToStringValue(VmContext& vm, const ScriptValue& value);
+std::string val_ToString(VmContext& vm, const ScriptValue& value);
+std::string val_FormatFloat(VmContext& vm, double number);
+
+// Appends the literal text, as `put` shows it. False after a script error (a list that holds itself): stop writing.
+bool val_WriteText(VmContext& vm, const ScriptValue& value, std::string& out);
+std::string val_LiteralText(VmContext& vm, const ScriptValue& value);
+
+// No script makes a longer string: it gets "out of memory" instead.
+inline constexpr size_t kMaxStringLength = size_t{1} << 30;
+
+}  // namespace ruvi

@@ -1,0 +1,88 @@
+#include "script/core/script_call.h"
+
+#include <algorithm>
+
+#include "script/core/conversions.h"
+#include "script/core/vocabulary.h"
+
+namespace ruvi {
+
+ScriptValue ScriptCall::fail(ScriptError error, const ScriptValue& offender) {
+  if (!failed()) zvq_SetError(vm, error, offender);
+  return {};
+}
+
+void ScriptCall::mismatch(int position, ValueTag wanted) {
+  if (!failed()) zvq_WrongTypeError(vm, wanted, (*this)[position]);
+}
+
+bool ScriptCall::expectCount(int count) {
+  if (count_ != count) fail(argumentCountError(count));
+  return count_ == count;
+}
+
+const ScriptValue& ScriptCall::value(int position) {
+  if (!has(position)) fail(argumentCountError(position));
+  return (*this)[position];
+}
+
+int64_t ScriptCall::integer(int position) {
+  const auto converted = val_ToInteger(vm, value(position));
+  if (!converted) mismatch(position, ValueTag::Integer);
+  return converted.value_or(0);
+}
+
+int64_t ScriptCall::integerOr(int position, int64_t absent) { return has(position) ? integer(position) : absent; }
+
+double ScriptCall::number(int position) {
+  const ScriptValue& argument = value(position);
+  if (argument.isNumber()) return argument.number();
+  mismatch(position, ValueTag::Float);
+  return 0;
+}
+
+Symbol ScriptCall::symbol(int position) {
+  const auto converted = val_ToSymbol(vm, value(position));
+  if (!converted) mismatch(position, ValueTag::Symbol);
+  return converted.value_or(kNoSymbol);
+}
+
+std::string_view ScriptCall::text(int position) {
+  if (!value(position).isString()) mismatch(position, ValueTag::String);
+  return (*this)[position].text();
+}
+
+ValueObject* ScriptCall::object(int position) {
+  if (!value(position).isObject()) mismatch(position, ValueTag::Object);
+  return (*this)[position].object();
+}
+
+void ScriptCall::removeArgument(int position) {
+  std::rotate(arguments_ + position - 1, arguments_ + position, arguments_ + count_);
+  vm.stack.popTo(arguments_ + --count_);
+}
+
+bool ScriptCall::forward(ValueObject& target, Symbol name) {
+  const NestingGuard nesting(vm);
+  if (!nesting) return true;
+  const Ref<ValueObject> held(&target);
+  const Symbol original = std::exchange(message, name);
+  const bool handled = target.handleMessage(*this);
+  message = original;
+  return handled;
+}
+
+void ScriptCall::enter(ScriptBlock& script, int handlerIndex, ScriptInstance* receiver) {
+  vm.prepared = {Ref<ScriptBlock>(&script), handlerIndex, Ref<ScriptInstance>(receiver)};
+  vm.runState = RunState::Call;
+}
+
+ScriptValue bi_Ilk(ScriptCall& call) {
+  const ScriptValue& value = call.value(1);
+  const Symbol own = val_IlkSymbol(call.vm, value);
+  if (call.count() < 2) return own;
+  const Symbol asked = call.symbol(2);
+  return asked == own || (asked == sym::object && value.isObject()) || (asked == sym::number && value.isNumber());
+}
+
+}  // namespace ruvi

@@ -1,0 +1,125 @@
+#include "script/core/script_error.h"
+
+#include <span>
+
+#include "platform/resources/resources.h"
+#include "script/core/vm_context.h"
+#include "script/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+using enum ScriptError;
+
+constexpr int kPositionMarkerText = 2407;
+constexpr size_t kMaxMarkedSource = 1024;
+
+struct ResultRow {
+  uint32_t result;
+  ScriptError error;
+};
+
+// clang-format off
+constexpr ResultRow kSharedResults[] = {
+    {0x80040001, OperationFailed},        {0x80040006, FileNotFound},          {0x800407D6, CannotSetProperty},
+    {0x800407D7, NoString},               {0x800407D8, ValueNotAllowed},       {0x800407D9, IntegerExpected},
+    {0x800407DA, SymbolExpected},         {0x800407DB, FloatExpected},         {0x800407DC, StringExpected},
+    {0x800407DD, PointExpected},          {0x800407DE, RectExpected},          {0x800407E0, NoArgumentsExpected},
+    {0x800407E1, OneArgumentExpected},    {0x800407E2, TwoArgumentsExpected},  {0x800407E3, ThreeArgumentsExpected},
+    {0x800407E4, FourArgumentsExpected},  {0x800407E5, WrongArgumentCount},    {0x800407EF, WrongType},
+    {0x800407F0, ColorExpected},          {0x800407F1, AccessNotSupported},          {0x800407F2, ModuleValueExpected},
+    {0x800407F4, WrongType},              {0x800407F5, VectorExpected},        {0x800407F6, TransformExpected},
+    {0x800407F8, BadValue},               {0x80040BB8, MemberExpected},        {0x80040BD6, MediaNotReady},
+    {0x80046002, ModuleAborted},          {0x80046004, IndexOutOfRange},       {0x80046006, ItemNotFound},
+    {0x80046007, DuplicateName},          {0x80046008, InvalidOperation},      {0x80047100, WorldError},
+};
+constexpr ResultRow kPlayerResults[] = {
+    {0x80040013, OperationFailed},        {0x800407D3, NoSuchClass},        {0x800407D5, NoSuchProperty},
+    {0x800407DF, MethodNotDefined},       {0x80040BBA, PictureExpected},       {0x80040BC5, BadMemberNumber},
+    {0x80040BD5, ImageExpected},  {0x800412E0, MemberHasNoText},       {0x80046003, ObjectExpected},
+};
+constexpr ResultRow kModuleResults[] = {
+    {0x80040002, OutOfMemory},            {0x80040014, ModuleNotImplemented},  {0x800407D0, FunctionNotDefined},
+    {0x800407D1, FunctionNotDefined},     {0x800407D2, ModuleNotImplemented},  {0x800407DF, HandlerNotDefined},
+    {0x800407F3, ModuleCallRefused},      {0x80046005, ModuleNotImplemented},  {0x80046009, OutOfMemory},
+    {0x8004600A, ModuleNotImplemented},
+};
+// clang-format on
+
+std::optional<ScriptError> errorOf(ZunResult result, std::span<const ResultRow> ownRows) {
+  for (const auto rows : {ownRows, std::span<const ResultRow>(kSharedResults)}) {
+    for (const ResultRow& row : rows) {
+      if (row.result == static_cast<uint32_t>(result)) return row.error;
+    }
+  }
+  return std::nullopt;
+}
+
+int lastErrorNumber = 0;
+
+}  // namespace
+
+void zvq_SetError(VmContext& vm, ScriptError error, const ScriptValue& offender) {
+  vm.error = error == NoString ? OutOfMemory : error;
+  vm.errorValue = vm.error == OutOfMemory ? ScriptValue() : offender;
+  vm.errorReported = false;
+  vm.runState = RunState::Error;
+}
+
+void zvq_RaiseError(VmContext& vm, ScriptError error) { zvq_SetError(vm, error, {}); }
+
+void zvq_WrongTypeError(VmContext& vm, ValueTag wanted, const ScriptValue& offender) {
+  switch (wanted) {
+    case ValueTag::String: return zvq_SetError(vm, StringExpected, offender);
+    case ValueTag::Object: return zvq_SetError(vm, ObjectExpected, offender);
+    case ValueTag::Integer: return zvq_SetError(vm, IntegerExpected, offender);
+    case ValueTag::Symbol: return zvq_SetError(vm, SymbolExpected, offender);
+    default: return zvq_SetError(vm, WrongType, offender);
+  }
+}
+
+void zvq_KeepErrorValue(VmContext& vm, const ScriptValue& offender) {
+  if (!vm.failed() || vm.error != OutOfMemory) vm.errorValue = offender;
+}
+
+void zvq_ClearError(VmContext& vm) {
+  vm.error = General;
+  if (vm.failed()) vm.runState = RunState::Running;
+}
+
+ZunResult val_ErrorAndResult(VmContext& vm, ZunResult result, const ScriptValue& offender) {
+  zvq_KeepErrorValue(vm, offender);
+  return result;
+}
+
+ScriptError zvq_ErrorFromResult(ZunResult result) {
+  return result == kOk ? General : errorOf(result, kPlayerResults).value_or(UnknownResult);
+}
+
+ZunResult zvq_SetErrorFromModuleResult(VmContext& vm, ZunResult result, Symbol method) {
+  if (const auto error = errorOf(result, kModuleResults)) {
+    zvq_SetError(vm, *error, *error == ModuleAborted ? ScriptValue() : method);
+  } else {
+    zvq_KeepErrorValue(vm, method);
+  }
+  return result;
+}
+
+int zvq_ReportError(VmContext& vm, const ErrorReport& report) {
+  lastErrorNumber = report.number;
+  std::string source(report.sourceText);
+  if (report.position >= 0) {
+    const std::string marker = res_GetString(kPositionMarkerText);
+    if (source.size() + marker.size() < kMaxMarkedSource) {
+      source.insert(std::min<size_t>(report.position, source.size()), marker);
+    }
+  }
+  return plr_ReportErrorText(vm, report.script, res_GetString(report.resourceBase + report.number), source,
+                             report.additionalText, report.flag, report.number);
+}
+
+int zvq_LastErrorNumber() { return lastErrorNumber; }
+
+void zvq_SetLastErrorNumber(int number) { lastErrorNumber = number; }
+
+}  // namespace ruvi

@@ -1,0 +1,49 @@
+#include "script/core/vm_globals.h"
+
+#if __has_include("script/builtins/language_builtins.h")
+#include "script/builtins/language_builtins.h"
+#else
+#define bi_RegisterLanguageBuiltins(...)
+#endif
+#include "script/upcalls.h"
+
+namespace ruvi {
+
+VmGlobals::VmGlobals() : variables(makeRef<ScriptInstance>(roots)) { zvq_NewContextSlot(*this); }
+
+VmGlobals::~VmGlobals() { releaseValues(); }
+
+void VmGlobals::releaseValues() {
+  // Everything is held meanwhile, so that nothing dies while the tables are being taken apart.
+  const auto rootObjects = roots.snapshot();
+  const auto otherObjects = references.snapshot();
+  for (const auto& object : otherObjects) object->releaseChildren();
+  for (const auto& object : rootObjects) object->releaseChildren();
+  methodObjects.clear();
+  for (const auto& slot : slots) {
+    if (!slot) continue;
+    for (const ScriptEntry& entry : slot->context.entries) {
+      if (entry.script) entry.script->slot = nullptr;
+    }
+  }
+  slots.clear();
+  zvq_NewContextSlot(*this);
+}
+
+void zvq_InitVmGlobals(VmGlobals& globals) {
+  bi_RegisterLanguageBuiltins(globals);
+  globals.languageBuiltinCount = std::ssize(globals.builtins);
+  plr_RegisterCommands(globals);
+  plr_RegisterBuiltins(globals);
+}
+
+void bi_Register(VmGlobals& globals, const BuiltinRecord& builtin) {
+  globals.builtinIndexes[builtin.name] = std::ssize(globals.builtins);
+  globals.builtins.push_back(builtin);
+}
+
+void bi_Register(VmGlobals& globals, std::span<const BuiltinRecord> builtins) {
+  for (const BuiltinRecord& builtin : builtins) bi_Register(globals, builtin);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,73 @@
+// What all script environments of one player share: globals, built-ins, castLib contexts and the collector's lists.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/core/script_context.h"
+#include "script/core/script_instance.h"
+
+namespace ruvi {
+
+struct CompilerTables;
+struct JsEngineState;
+struct ModuleLibraries;
+
+// Answers the result, or none (`{}`) when there is no value or an error was raised.
+using BuiltinFunction = ScriptValue (*)(ScriptCall& call);
+
+// The signature is a kind, then optionally the exact argument count, then for `d` and `o` a letter for each argument.
+//   kind      `-` command, `*` command or function; `x`, `d`, `o` function only
+//   argument  `d` integer (a float is truncated before the call), `o` native word
+struct BuiltinRecord {
+  Symbol name;
+  BuiltinFunction function;
+  std::string_view signature;  // a literal
+  int32_t subcode = 0;
+};
+
+class VmGlobals {
+ public:
+  VmGlobals();  // with castLib slot 0, and without built-ins: see zvq_InitVmGlobals
+  VmGlobals(const VmGlobals&) = delete;
+  VmGlobals& operator=(const VmGlobals&) = delete;
+  ~VmGlobals();
+
+  ScriptContextSlot* slotAt(int index) const {
+    return static_cast<size_t>(index) < slots.size() ? slots[index].get() : nullptr;
+  }
+  // Empties every container, script and table. The destructor does it too.
+  void releaseValues();
+
+  ObjectList roots;       // scripts, the globals, and what native code was handed
+  ObjectList references;  // every other container
+
+  std::vector<VmContext*> contexts;
+  Ref<ScriptInstance> variables;  // the globals, as `the globals` shows them
+  SymbolTable methodObjects;      // name -> the object that answers a plain call of that name
+  std::vector<BuiltinRecord> builtins;
+  std::unordered_map<Symbol, int32_t> builtinIndexes;
+  int32_t languageBuiltinCount = 0;                       // the player's follow
+  std::vector<std::unique_ptr<ScriptContextSlot>> slots;  // null where free
+
+  int32_t floatPrecision = 4;
+  char itemDelimiter = ',';
+  int32_t outsideCalls = 0;                      // calls of zvq_CallHandler under way
+  void (*reportRunError)(VmContext&) = nullptr;  // null while reports are suppressed
+
+  std::shared_ptr<CompilerTables> compiler;
+  std::shared_ptr<ModuleLibraries> modules;
+  std::shared_ptr<JsEngineState> javaScript;  // null until first used
+};
+
+// Registers the language's built-ins, then the player's.
+void zvq_InitVmGlobals(VmGlobals& globals);
+
+// A later registration of a name wins.
+void bi_Register(VmGlobals& globals, const BuiltinRecord& builtin);
+void bi_Register(VmGlobals& globals, std::span<const BuiltinRecord> builtins);
+
+}  // namespace ruvi

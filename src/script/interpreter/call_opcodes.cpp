@@ -1,0 +1,174 @@
+// The opcodes that call something, and those that read and write the properties of objects.
+#if __has_include("script/chunks/chunk_ref.h")
+#include "script/chunks/chunk_ref.h"
+#else
+#define chunk_NewRef(...) ScriptValue()
+#endif
+#if __has_include("script/collections/list.h")
+#include "script/collections/list.h"
+#else
+#define zvq_BuildList(...) ScriptValue()
+#endif
+#if __has_include("script/collections/prop_list.h")
+#include "script/collections/prop_list.h"
+#else
+#define zvq_BuildPropList(...) ScriptValue()
+#endif
+#include "script/interpreter/opcode_handlers.h"
+#include "script/interpreter/run.h"
+#include "script/interpreter/variables.h"
+#include "script/upcalls.h"
+
+namespace ruvi::opcodes {
+namespace {
+
+// A message to an object of the player may be what a loop is waiting on.
+constexpr int kBudgetOfMessage = 64;
+
+// Takes the argument count off the stack, lets `perform` make the call, and finishes it.
+template <class Perform>
+void makeCall(VmContext& vm, Symbol name, Perform perform) {
+  const ScriptValue word = vm.stack.pop();
+  const auto count = static_cast<int32_t>(word.integer());
+  if (!word.isInteger()) return raiseCorruptCode(vm);
+  if (!hasOperands(vm, count)) return;
+  ScriptCall call(vm, name, count, (word.integer() & kResultWanted) != 0);
+  perform(call);
+  finishCall(call);
+}
+
+bool takenByFirstArgument(ScriptCall& call) { return !call.vm.noObjectDispatch && offerToFirstArgument(call); }
+
+// `object.name[i]` and `object.name.count` arrive as messages to the object. When it has no such method they become
+// messages to the value of the property.
+bool chainThroughProperty(ScriptCall& call) {
+  const Symbol message = call.message;
+  const bool reads = (message == sym::getPropRef || message == sym::getProp) && call.count() == 3;
+  const bool writes = message == sym::setProp && call.count() == 4;
+  const bool counts = message == sym::count && call.count() == 2;
+  ScriptValue property;
+  if (!(reads || writes || counts) || !call[1].isObject() || !call[2].isSymbol()) return false;
+  if (!call[1].object()->getProperty(call.vm, call[2].symbol(), property) || call.failed()) return false;
+  call.replaceArgument(1, std::move(property));
+  call.removeArgument(2);
+  call.message = reads ? sym::getAt : writes ? sym::setAt : sym::count;
+  return true;
+}
+
+void sendToReceiver(ScriptCall& call) {
+  if (call.message == kNoSymbol) return zvq_RaiseError(call.vm, ScriptError::MessageNotAccepted);
+  if (!call.has(1)) return zvq_RaiseError(call.vm, ScriptError::ObjectExpected);
+  call.vm.interruptBudget -= kBudgetOfMessage;
+  do {
+    if (call[1].isString()) call.replaceArgument(1, chunk_NewRef(call[1]));
+    if (!call[1].isObject() || call.forward(*call[1].object(), call.message)) return;
+  } while (!call.failed() && chainThroughProperty(call));
+  call.fail(ScriptError::MessageNotAccepted, call.message);
+}
+
+// `receiverName(method, ...)`, the call of old movies: the receiver is the variable that the first argument names.
+void sendToNamedReceiver(ScriptCall& call, NameIndex name) {
+  VmContext& vm = call.vm;
+  ScriptBlock& script = *vm.runningScript();
+  const Symbol receiverName = call.symbol(1);
+  if (call.message == kNoSymbol || !script.slot) call.fail(ScriptError::CorruptCode);
+  if (call.failed()) return;
+  const bool byName = script.hasFlag(kScriptFreeNamesByName);
+  const NameIndex index = zvq_NameIndexCreate(*script.slot, receiverName);
+  const ScriptValue* receiver = zvq_VarSlot(vm, byName ? VarKind::ByName : VarKind::Global, index, !byName);
+  if (!receiver) return zvq_SetError(vm, ScriptError::ReceiverNotFound, receiverName);
+  call.replaceArgument(1, *receiver);
+  if (!offerToFirstArgument(call)) callNameEntry(call, name);
+}
+
+}  // namespace
+
+void localCall(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), [&](ScriptCall& call) {
+    const CallFrame& frame = vm.frames.back();
+    if (!takenByFirstArgument(call)) call.enter(*frame.script, instruction.operand, frame.receiver.get());
+  });
+}
+
+void externalCall(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), [&](ScriptCall& call) {
+    if (call.message == kNoSymbol) {
+      call.fail(ScriptError::CommandNotDefined);
+    } else if (!takenByFirstArgument(call)) {
+      callNameEntry(call, instruction.operand);
+    }
+  });
+}
+
+void tellCall(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), [&](ScriptCall& call) {
+    if (offerToFirstArgument(call)) return;
+    const Ref<ValueObject> target = vm.tells.empty() ? nullptr : vm.tells.back().target;
+    if (!target || !target->tellMessage(call)) call.fail(ScriptError::HandlerNotDefined, call.message);
+  });
+}
+
+void builtinCall(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), [](ScriptCall& call) {
+    if (!callBuiltinNamed(call)) call.fail(ScriptError::HandlerNotDefined, call.message);
+  });
+}
+
+void objectCall(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), sendToReceiver);
+}
+
+void variableCall(VmContext& vm, const Instruction& instruction) {
+  const VarKind kind = varKindOf(instruction);
+  const int64_t reference = popVariableReference(vm);
+  const ScriptValue* variable = zvq_VarSlot(vm, kind, reference, false);
+  const bool native = variable && variable->isNative();  // there is nothing behind a native word to call
+  const NameIndex name = zvq_VarRefToSymRef(vm, kind, reference);
+  makeCall(vm, zvq_NameSymbol(vm, name), [&](ScriptCall& call) {
+    if (!native) sendToNamedReceiver(call, name);
+  });
+}
+
+void newObject(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, instruction.constant.symbol(), [](ScriptCall& call) { call.result = zvq_NewObjectByType(call); });
+}
+
+void pushList(VmContext& vm, const Instruction& instruction) {
+  makeCall(vm, sym::list, [&](ScriptCall& call) {
+    call.result = instruction.opcode == Opcode::PushList ? zvq_BuildList(call) : zvq_BuildPropList(call);
+  });
+}
+
+void getObjectProperty(VmContext& vm, const Instruction& instruction) {
+  const Symbol name = instruction.constant.symbol();
+  const bool dotted = instruction.opcode == Opcode::GetDotProp;
+  ScriptValue& receiver = vm.stack.top[-1];
+  if (name == kNoSymbol) {
+    receiver = 0;
+    return;
+  }
+  if (dotted && !receiver.isObject()) return zvq_SetError(vm, ScriptError::ObjectExpected, receiver);
+  vm.interruptBudget -= kBudgetOfMessage;
+
+  ScriptValue value;
+  ValueObject* object = receiver.object();
+  if (object && (dotted ? object->getDotProperty(vm, name, value) : object->getProperty(vm, name, value))) {
+    if (!dotted && name == sym::fileName && value.isString()) value = plr_ResolveFileName(vm, value.text());
+    receiver = value.isNone() ? kVoid : std::move(value);
+  } else if (!vm.failed()) {
+    ScriptCall call(vm, name, 1, true);
+    callNameEntry(call, instruction.operand);
+    if (vm.failed() && vm.error == ScriptError::HandlerNotDefined) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+    finishCall(call);
+  }
+}
+
+void setObjectProperty(VmContext& vm, const Instruction& instruction) {
+  const Symbol name = instruction.constant.symbol();
+  const ScriptValue value = vm.stack.pop();
+  const ScriptValue receiver = vm.stack.pop();
+  if (name == kNoSymbol || (receiver.isObject() && receiver.object()->setProperty(vm, name, value))) return;
+  if (!vm.failed()) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+}
+
+}  // namespace ruvi::opcodes

@@ -1,0 +1,40 @@
+// The fast loop: threaded dispatch over the fast forms, with everything else sent through the opcode table.
+#include "script/interpreter/fast_ops.h"
+
+namespace ruvi {
+
+// clang-format off
+void runFastLoop(VmContext& vm) {
+#define SIMPLE(name) &&name,
+#define OPERATOR(op, sources, sink) &&op##sources##sink,
+  static const void* const kLabels[] = {RUVI_SIMPLE_FAST_OPS(SIMPLE) RUVI_OPERATOR_FAST_OPS(OPERATOR)};
+#undef SIMPLE
+#undef OPERATOR
+
+#define DISPATCH(form) goto* kLabels[static_cast<size_t>(r.at->form)]
+#define ATTEMPT(label, ...)                                                      \
+  label:                                                                         \
+  if (__VA_ARGS__(r)) [[likely]] DISPATCH(fast);                                 \
+  if (FastOp::label == FastOp::General || r.at->fast != FastOp::label) goto general; \
+  DISPATCH(single);
+
+  fast::Registers r{vm};
+  r.load();
+  DISPATCH(fast);
+
+#define SIMPLE(name) ATTEMPT(name, fast::do##name)
+#define OPERATOR(op, sources, sink) ATTEMPT(op##sources##sink, fast::doOperator<Opcode::op, Sources::sources, Sink::sink>)
+  RUVI_SIMPLE_FAST_OPS(SIMPLE)
+  RUVI_OPERATOR_FAST_OPS(OPERATOR)
+
+general:
+  r.frame->next = r.at + 1;
+  vm.stack.top = r.top;
+  executeInstruction(vm, *r.at);
+  if (vm.runState != RunState::Running || isStepping(vm)) return;
+  r.load();
+  DISPATCH(fast);
+}
+// clang-format on
+
+}  // namespace ruvi
