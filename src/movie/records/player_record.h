@@ -18,7 +18,7 @@ namespace ruvi {
 struct CoreGlobals;
 struct EngineData;
 struct HostCallbacks;
-struct ModuleHosting;
+class ModuleHosting;
 struct PlixNotificationTable;
 
 // Resident members of one priority, linked through their records from the most to the least recently used.

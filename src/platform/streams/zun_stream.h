@@ -27,7 +27,7 @@ struct IZunStream : virtual IZunUnknown {
   virtual ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) = 0;
 };
 
-struct IZunMIOProperties;
+class IZunMIOProperties;
 
 // A stream whose data may still be arriving: reading what is not there yet answers `kErrDataNotAvailable`.
 struct IZunStream2 : IZunStream {

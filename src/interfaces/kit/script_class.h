@@ -1,0 +1,60 @@
+// A script class whose message table is a table of rows, so that a line and the method it calls cannot drift apart.
+//
+//   class Counter final : public ScriptClass<Counter> {
+//    public:
+//     using ScriptClass::ScriptClass;
+//     ZunResult add(ZunMmCallInfo& call);
+//
+//     static constexpr ZunID kClassId = ...;
+//     static constexpr MessageRow<Counter> kMessages[] = {
+//         {"new object me"},
+//         {"-- Counting"},
+//         {"add object me, integer amount", &Counter::add},
+//     };
+//   };
+//
+//   registerScript<Counter>(cache, scriptBanner("Counter"), Safety::SafeWhenRestricted);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interfaces/kit/module_object.h"
+#include "interfaces/kit/registration.h"
+
+namespace ruvi {
+
+template <class Class>
+struct MessageRow {
+  std::string_view line;
+  ZunResult (Class::*call)(ZunMmCallInfo&) = nullptr;  // Null for a comment, or a method with nothing to do.
+
+  constexpr bool isMethod() const {
+    const size_t start = line.find_first_not_of(' ');
+    return start != std::string_view::npos && !line.substr(start).starts_with("--");
+  }
+};
+
+template <class Class, class... OtherInterfaces>
+class ScriptClass : public ModuleObject<IZunMmXScript, OtherInterfaces...> {
+ public:
+  using ModuleObject<IZunMmXScript, OtherInterfaces...>::ModuleObject;
+
+  ZunResult Call(ZunMmCallInfo& call) override {
+    int32_t index = 0;
+    for (const MessageRow<Class>& row : Class::kMessages) {
+      if (!row.isMethod() || index++ != call.methodIndex) continue;
+      return row.call ? (static_cast<Class*>(this)->*row.call)(call) : kOk;
+    }
+    return kErrNoSuchMethod;
+  }
+};
+
+template <class Class>
+RegistryDict& registerScript(RegCache& cache, std::string banner, Safety safety) {
+  std::string table = std::move(banner) + '\n';
+  for (const auto& row : Class::kMessages) table.append(row.line).push_back('\n');
+  return registerScript(cache, Class::kClassId, std::move(table), safety);
+}
+
+}  // namespace ruvi

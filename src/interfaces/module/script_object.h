@@ -1,0 +1,74 @@
+// What a module implements to give scripts functions, objects and values.
+#pragma once
+
+#include <span>
+
+#include "interfaces/script_value.h"
+#include "platform/base/component.h"
+
+namespace ruvi {
+
+using ValueSpan = std::span<const ScriptValue>;
+
+struct ZunMmCallInfo {
+  Symbol method = {};       // For values, assets and actors.
+  int32_t methodIndex = 0;  // For a script class: the method's line in its message table, from 0.
+  ValueSpan args = {};      // The receiver comes first; a global function has none.
+  ScriptValue result = {};
+};
+
+// A class registered for this interface, with a message table, becomes a module object that scripts see.
+class IZunMmXScript : public virtual IZunUnknown {
+ public:
+  static constexpr ZunID kId = ZunID("AC401FB6-0001-F9B0-0000-0800072C6326");
+
+  virtual ZunResult Call(ZunMmCallInfo& call) = 0;
+};
+using IZunVtXOrmel = IZunMmXScript;
+
+class IZunMmPropOwner : public virtual IZunUnknown {
+ public:
+  virtual ZunResult GetProp(Symbol property, ScriptValue& value) = 0;
+  virtual ZunResult SetProp(Symbol property, const ScriptValue& value) = 0;
+};
+
+// Dot and bracket access, common to values and property references. There are at most two indexes. `self` is the script
+// value that wraps the object.
+class IZunMmPropertyAccess : public virtual IZunUnknown {
+ public:
+  virtual ZunResult CountProps(int32_t& count) = 0;
+  virtual ZunResult GetPropDescription(int32_t index, ScriptValue& description) = 0;
+  virtual ZunResult CountElements(Symbol property, int32_t& count) = 0;
+  virtual ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) = 0;
+  virtual ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) = 0;
+  // The first step of a chained access. Leaving `reference` void says that this object takes the next step.
+  virtual ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
+                                  ScriptValue& reference) = 0;
+  virtual ZunResult GetContents(ScriptValue& value) = 0;
+  // Null deletes.
+  virtual ZunResult PutInto(const ScriptValue* value) = 0;
+  virtual ZunResult PutBefore(const ScriptValue& value) = 0;
+  virtual ZunResult PutAfter(const ScriptValue& value) = 0;
+  // kErrNoSuchMethod or kErrNotSupported leaves the message unhandled. Operators arrive as methods.
+  virtual ZunResult CallMethod(ZunMmCallInfo& call) = 0;
+};
+
+// Scripts see one as a value of type #instance.
+class IZunMmPropertyReference : public IZunMmPropertyAccess {
+ public:
+  static constexpr ZunID kId = ZunID("52514F40-1755-11D2-912B-00A0C90587DB");
+};
+
+// Scripts see one as a value of a type of its own.
+class IZunMmXValue : public IZunMmPropertyAccess {
+ public:
+  static constexpr ZunID kId = ZunID("D9484A7A-D855-11D3-A49F-009027765A07");
+
+  // The class says what the record is.
+  virtual ZunResult SetData(const void* record) = 0;
+  virtual ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) = 0;
+  virtual ZunResult StringRep(ScriptValue& text) = 0;
+  virtual ZunResult GetIlk(Symbol& ilk) = 0;
+};
+
+}  // namespace ruvi
