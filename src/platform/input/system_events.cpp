@@ -115,9 +115,10 @@ constexpr KeyRow kKeys[] = {{SDL_SCANCODE_A, 0},
 
 // What each key that is down typed, for its key-up.
 std::map<SDL_Scancode, uint32_t> typedBy;
+// The modifier keys as of the event being translated; SDL's own state is that of the newest one.
+uint16_t held = KMOD_NONE;
 
 EventRecord recordOf(EventType type, uint32_t windowId, GfxPoint point = {}) {
-  const SDL_Keymod held = SDL_GetModState();
   const uint8_t modifiers = (held & KMOD_SHIFT ? kModifierShift : 0) | (held & KMOD_LALT ? kModifierOption : 0) |
                             (held & KMOD_CTRL ? kModifierControl | kModifierCommand : 0);
   return {.type = type, .window = Window::withSystemId(windowId), .point = point, .modifiers = modifiers};
@@ -136,6 +137,7 @@ uint32_t takeTypedCharacter() {
 
 void onKey(const SDL_KeyboardEvent& key) {
   const bool down = key.type == SDL_KEYDOWN;
+  held = key.keysym.mod;
   EventRecord event = recordOf(down ? EventType::KeyDown : EventType::KeyUp, key.windowID);
   const auto row = std::ranges::find(kKeys, key.keysym.scancode, &KeyRow::scancode);
   const bool known = row != std::end(kKeys);

@@ -1,0 +1,52 @@
+// Runs twice: headless, and under Xvfb with RUVI_TEST_DISPLAY set.
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/clock.h"
+#include "platform/input/input_state.h"
+#include "platform/window/display.h"
+
+namespace ruvi {
+
+bool hasDisplay() { return std::getenv("RUVI_TEST_DISPLAY") && !ui_OpenDisplay(); }
+
+void fill(Window& window, uint32_t seed, const GfxRect& changed) {
+  std::vector<uint32_t> pixels(100 * 60);
+  for (uint32_t& pixel : pixels) pixel = seed = seed * 1664525 + 1013904223;
+  window.update({reinterpret_cast<uint8_t*>(pixels.data()), 400, 100, 60, 32}, changed);
+  window.present();
+}
+
+TEST(Window, ReadsBackWhatWasPresented) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  const Frame before = window.contents();
+  fill(window, 2, {10, 10, 33, 21});
+  const Frame after = window.readBack();
+  ASSERT_EQ(after.pixels, window.contents().pixels);
+  EXPECT_EQ(after.at(9, 10), before.at(9, 10));
+  EXPECT_NE(after.at(10, 10), before.at(10, 10));
+}
+
+TEST(Display, DeliversARealClickAndKey) {
+  ASSERT_TRUE(hasDisplay());
+  Window window({20, 30, 120, 90}, "target");
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  ASSERT_EQ(std::system("xdotool search --sync --name target windowfocus mousemove 25 37 click 1 key A"), 0);
+
+  std::map<EventType, EventRecord> seen;
+  for (const uint32_t start = time_Milliseconds();
+       !seen.contains(EventType::KeyUp) && time_Milliseconds() - start < 20000;) {
+    if (const auto event = ui_NextEvent()) seen[event->type] = *event;
+  }
+  EXPECT_EQ(seen[EventType::TouchBegan].point, (GfxPoint{5, 7}));
+  EXPECT_EQ(seen[EventType::TouchEnded].window, &window);
+  EXPECT_EQ(seen[EventType::KeyDown].character, uint32_t{'A'});
+  EXPECT_EQ(seen[EventType::KeyDown].modifiers, kModifierShift);
+}
+
+}  // namespace ruvi
