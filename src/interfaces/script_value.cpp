@@ -67,7 +67,16 @@ Ref<StringBlock> StringBlock::joined(std::string_view tail) {
   }
   std::ranges::copy(tail, characters_ + length_);
   buffer.used_ = length;
-  return Ref<StringBlock>(new StringBlock(characters_, length, 0, Ref<StringBlock>(&buffer)));
+  Ref<StringBlock> longer(new StringBlock(characters_, length, 0, Ref<StringBlock>(&buffer)));
+  longer->asciiPrefix_ = asciiPrefix_;
+  return longer;
+}
+
+bool StringBlock::isAscii() {
+  size_t known = asciiPrefix_;
+  while (known < length_ && static_cast<unsigned char>(characters_[known]) < 0x80) ++known;
+  asciiPrefix_ = known;
+  return known == length_;
 }
 
 const char* StringBlock::cString() {

@@ -102,6 +102,7 @@ class StringBlock final : public ValueObject {
   Ref<StringBlock> joined(std::string_view tail);
   std::string_view text() const { return {characters_, length_}; }
   const char* cString();  // valid while the block lives
+  bool isAscii();         // amortised constant time
 
   Symbol ilk(VmContext&) const override { return sym::string; }
   static void operator delete(void* block) { ::operator delete(block); }
@@ -112,6 +113,7 @@ class StringBlock final : public ValueObject {
 
   char* characters_;
   size_t length_;
+  size_t asciiPrefix_ = 0;  // how many bytes at the start are known to be ASCII
   size_t used_;             // of the buffer that follows this block, by the longest string that shares it
   size_t capacity_;         // of that buffer, without the closing NUL
   Ref<StringBlock> owner_;  // the block whose buffer holds the text; null when it is this one
@@ -185,6 +187,7 @@ class ScriptValue {
   // Safe for any value: empty or null when the value is of another kind.
   std::string_view text() const { return isString() ? stringBlock()->text() : std::string_view(); }
   const char* cString() const { return isString() ? stringBlock()->cString() : nullptr; }
+  bool isAsciiString() const { return isString() && stringBlock()->isAscii(); }
   ValueObject* object() const { return isObject() ? counted() : nullptr; }
   template <class T>
   T* as() const {

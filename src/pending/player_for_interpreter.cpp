@@ -9,7 +9,8 @@ bool vm_ShouldAbort(VmContext&) { return pending(); }
 int plr_ChannelCount(VmContext&) { return pending(); }
 void play_GoPending(VmContext&) { pending(); }
 void dbg_BreakOpcode(VmContext&) { pending(); }
-int plr_ReportErrorText(VmContext&, ScriptBlock*, std::string_view, std::string_view, std::string_view, bool, int) {
+int plr_ReportErrorText(VmContext&, ScriptBlock*, std::string_view, std::string_view, std::string_view, bool, int,
+                        int) {
   return pending();
 }
 int plr_CastLibCount(VmContext&) { return pending(); }

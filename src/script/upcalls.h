@@ -22,7 +22,7 @@ int plr_ChannelCount(VmContext& vm);
 void play_GoPending(VmContext& vm);  // carries out vm.pendingRequest
 void dbg_BreakOpcode(VmContext& vm);
 int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view message, std::string_view sourceText,
-                        std::string_view additionalText, bool flag, int number);
+                        std::string_view additionalText, bool flag, int number, int line);
 
 // The movie's castLibs in search order, from 1, and the number (slot + 1) of each one's script context.
 int plr_CastLibCount(VmContext& vm);

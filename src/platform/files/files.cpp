@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,6 +104,12 @@ std::optional<uint64_t> file_GetFreeSpace(const PathRef& path) {
   std::error_code error;
   const auto space = std::filesystem::space(path_ToNative(path), error);
   return error ? std::nullopt : std::optional<uint64_t>(space.available);
+}
+
+std::optional<VolumeInfo> file_GetVolumeInfo(const PathRef& path) {
+  struct statvfs volume {};
+  if (statvfs(path_ToNative(path).c_str(), &volume) != 0) return std::nullopt;
+  return VolumeInfo{volume.f_frsize, volume.f_bavail};
 }
 
 bool file_CreateFolders(const PathRef& path) {

@@ -17,6 +17,12 @@ bool file_SetLocked(const PathRef& path, bool locked);
 std::optional<int64_t> file_GetSize(const PathRef& path);
 std::optional<uint64_t> file_GetFreeSpace(const PathRef& path);
 
+struct VolumeInfo {
+  uint64_t blockSize = 0;
+  uint64_t freeBlocks = 0;
+};
+std::optional<VolumeInfo> file_GetVolumeInfo(const PathRef& path);
+
 bool file_CreateFolders(const PathRef& path);
 bool file_Delete(const PathRef& path);
 // Only when it is empty.

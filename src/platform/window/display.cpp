@@ -1,6 +1,9 @@
 #include "platform/window/display.h"
 
+#include <unistd.h>
+
 #include <SDL.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <span>
@@ -82,6 +85,10 @@ void ui_ShowAlert(std::string_view message, std::string_view title) {
   constexpr SDL_MessageBoxButtonData kButtons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
   showMessage(message, title, kButtons);
+}
+
+void ui_Beep() {
+  if (isatty(STDERR_FILENO)) std::fputc('\a', stderr);
 }
 
 bool ui_AskConsent(std::string_view question, std::string_view title) {

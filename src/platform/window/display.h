@@ -31,6 +31,8 @@ constexpr double ui_GetScreenScale() { return 1.0; }
 void ui_ShowAlert(std::string_view message, std::string_view title = {});
 // The same with a choice; headless the answer is no.
 bool ui_AskConsent(std::string_view question, std::string_view title = {});
+// The desktop has no alert sound, so this rings the bell of the terminal, if there is one.
+void ui_Beep();
 
 std::optional<std::string> ui_ClipboardGetText();
 void ui_ClipboardSetText(std::string_view text);

@@ -115,7 +115,7 @@ int zvq_ReportError(VmContext& vm, const ErrorReport& report) {
     }
   }
   return plr_ReportErrorText(vm, report.script, res_GetString(report.resourceBase + report.number), source,
-                             report.additionalText, report.flag, report.number);
+                             report.additionalText, report.flag, report.number, report.line);
 }
 
 int zvq_LastErrorNumber() { return lastErrorNumber; }

@@ -123,6 +123,7 @@ struct ErrorReport {
   int position = -1;  // in the source text, where the marker goes
   std::string_view additionalText;
   bool flag = false;
+  int line = -1;  // of the script, from 0
 };
 
 // Hands the error with its text to the player, and answers what the player does.

@@ -1,6 +1,7 @@
 // What all script environments of one player share: globals, built-ins, castLib contexts and the collector's lists.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -12,7 +13,8 @@
 
 namespace ruvi {
 
-struct CompilerTables;
+enum class CompileError;
+struct LexerState;
 struct JsEngineState;
 struct ModuleLibraries;
 
@@ -58,7 +60,10 @@ class VmGlobals {
   int32_t outsideCalls = 0;                      // calls of zvq_CallHandler under way
   void (*reportRunError)(VmContext&) = nullptr;  // null while reports are suppressed
 
-  std::shared_ptr<CompilerTables> compiler;
+  // Answers whether the compile must stop; without it the first error does.
+  bool (*reportCompileError)(VmContext&, ScriptBlock&, const LexerState&, CompileError) = nullptr;
+  std::function<bool(std::string_view)> messageWindow;  // when set, it takes the output in place of the player
+
   std::shared_ptr<ModuleLibraries> modules;
   std::shared_ptr<JsEngineState> javaScript;  // null until first used
 };

@@ -41,8 +41,8 @@ ScriptValue popString(VmContext& vm) {
 ScriptValue getRuntimeProperty(VmContext& vm, int id) {
   if (id == kFloatPrecision) return vm.globals.floatPrecision;
   if (id < kTimeTexts) return zvq_ScriptSourceText(firstCastLibContext(vm).eventScripts[id - kEventScripts].get());
-  if (id < kDateTexts) return bi_TimeText(static_cast<ClockFormat>(id - kTimeTexts));
-  if (id < kLastChunks) return bi_DateText(static_cast<ClockFormat>(id - kDateTexts));
+  if (id < kDateTexts) return bi_TimeText(static_cast<DateForm>(id - kTimeTexts));
+  if (id < kLastChunks) return bi_DateText(static_cast<DateForm>(id - kDateTexts));
   TextChunkSpec spec;
   spec[ChunkKind::Char].first = lastChunkMarker(static_cast<ChunkKind>(id - kLastChunks));
   return chunk_GetText(vm, spec, popString(vm));

@@ -2,6 +2,7 @@
 #include "script/interpreter/opcode_handlers.h"
 #if __has_include("script/chunks/chunk_ref.h")
 #include "script/chunks/chunk_ref.h"
+#include "script/chunks/upcalls.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/variables.h"
 #include "script/upcalls.h"

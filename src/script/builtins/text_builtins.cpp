@@ -1,0 +1,59 @@
+// Strings, characters and symbols.
+#include <algorithm>
+
+#include "platform/text/text.h"
+#include "script/builtins/language_builtins.h"
+#include "script/chunks/chunk_edit.h"
+#include "script/compiler/lexer.h"
+#include "script/core/conversions.h"
+#include "script/core/operators.h"
+
+namespace ruvi {
+namespace {
+
+ScriptValue length(ScriptCall& call) { return chunk_Count(ChunkKind::Char, chunkedText(call.vm, call[1])); }
+
+ScriptValue toSymbol(ScriptCall& call) {
+  ScriptValue value = call[1];
+  return ocmp_StringToSymbol(call.vm, value) ? value : kVoid;
+}
+
+ScriptValue numToChar(ScriptCall& call) {
+  std::string character;
+  txt_AppendScalar(character, static_cast<uint16_t>(val_ToInteger(call.vm, call[1]).value_or(0)));
+  return character;
+}
+
+// A byte that starts no whole character is its own code.
+ScriptValue charToNum(ScriptCall& call) {
+  const std::string_view text = call.text(1);
+  if (text.empty()) return 0;
+  return txt_DecodeScalar(text).value_or(static_cast<unsigned char>(text.front()));
+}
+
+ScriptValue characterRange(ScriptCall& call) {
+  call.text(1);
+  const int64_t first = std::max<int64_t>(call.integer(2), 1);
+  const int64_t last = call.integer(3);
+  if (call.failed() || last < first) return "";
+  TextChunkSpec spec;
+  spec[ChunkKind::Char] = {first, last};
+  return chunk_GetText(call.vm, spec, call[1]);
+}
+
+constexpr BuiltinRecord kBuiltins[] = {
+    {sym::space, [](ScriptCall&) -> ScriptValue { return " "; }, "x0"},
+    {sym::length, length, "x1"},
+    {sym::string, [](ScriptCall& call) { return val_ToStringValue(call.vm, call[1]); }, "x1"},
+    {sym::symbol, toSymbol, "x1"},
+    {sym::numToChar, numToChar, "x1"},
+    {sym::charToNum, charToNum, "x1"},
+    {sym::offset, [](ScriptCall& call) -> ScriptValue { return val_StringOffset(call[1], call[2]) + 1; }, "x2"},
+    {sym::chars, characterRange, "x3"},
+};
+
+}  // namespace
+
+void registerTextBuiltins(VmGlobals& globals) { bi_Register(globals, kBuiltins); }
+
+}  // namespace ruvi

@@ -1,0 +1,99 @@
+#include "script/chunks/chunk_edit.h"
+
+#include "script/chunks/upcalls.h"
+#include "script/core/conversions.h"
+#include "script/interpreter/invoke.h"
+#include "script/interpreter/variables.h"
+
+namespace ruvi {
+namespace {
+
+// Null, with the error raised, when the code names no variable.
+ScriptValue* variableOf(VmContext& vm, const TextTarget& target) {
+  ScriptValue* slot = zvq_VarSlot(vm, target.kind, target.variable, true);
+  if (!slot && !vm.failed() && target.kind != VarKind::Property) zvq_RaiseError(vm, ScriptError::CorruptCode);
+  return slot;
+}
+
+// What the target holds; none when it does not exist.
+ScriptValue contentsOf(VmContext& vm, const TextTarget& target) {
+  if (target.isField()) return val_FieldTextOrError(vm, target.field);
+  const ScriptValue* variable = variableOf(vm, target);
+  return !variable ? ScriptValue() : variable->isNone() ? kVoid : *variable;
+}
+
+void assign(VmContext& vm, const TextTarget& target, ScriptValue value) {
+  if (ScriptValue* variable = variableOf(vm, target)) *variable = std::move(value);
+}
+
+void replaceRange(VmContext& vm, const TextTarget& target, const ScriptValue& old, ChunkRange range,
+                  std::string_view text) {
+  const std::string_view whole = old.text();
+  if (whole.size() - range.size() + text.size() > kMaxStringLength) return zvq_RaiseError(vm, ScriptError::OutOfMemory);
+  if (target.isField()) return plr_ReplaceFieldRange(vm, target.field, range, text);
+  if (range.start == whole.size()) return assign(vm, target, old.joined(text));
+  assign(vm, target, std::string(whole).replace(range.start, range.size(), text));
+}
+
+// Outermost first: new lines, then the items of the last of them, then its characters. Words are never made up.
+bool padToChunk(const TextChunkSpec& spec, char itemDelimiter, std::string& padding) {
+  return chunk_PadLevel(spec[ChunkKind::Line], '\r', padding) &&
+         chunk_PadLevel(spec[ChunkKind::Item], itemDelimiter, padding) &&
+         chunk_PadLevel(spec[ChunkKind::Char], ' ', padding);
+}
+
+ChunkRange placeOf(PutMode mode, ChunkRange chunk) {
+  if (mode == PutMode::After) return {chunk.end, chunk.end};
+  if (mode == PutMode::Before) return {chunk.start, chunk.start};
+  return chunk;
+}
+
+// An object takes `put ... after` and `put ... before` as messages, if it likes.
+bool offerToObject(VmContext& vm, PutMode mode, const ScriptValue& receiver, const ScriptValue& value) {
+  const ScriptValue arguments[] = {receiver, value};
+  const Symbol message = mode == PutMode::After ? sym::setContentsAfter : sym::setContentsBefore;
+  return receiver.isObject() && zvq_SendNested(vm, *receiver.object(), message, arguments);
+}
+
+}  // namespace
+
+ChunkedText chunkedText(VmContext& vm, const ScriptValue& string) {
+  return {string.text(), vm.globals.itemDelimiter, string.isAsciiString()};
+}
+
+ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view text) {
+  return chunk_Resolve(spec, {text, vm.globals.itemDelimiter});
+}
+
+ScriptValue chunk_GetText(VmContext& vm, TextChunkSpec spec, const ScriptValue& string) {
+  const ChunkRange range = chunk_Resolve(spec, chunkedText(vm, string));
+  if (string.isString() && range.size() == string.text().size()) return string;
+  return string.text().substr(range.start, range.size());
+}
+
+void chunk_Put(VmContext& vm, PutMode mode, const TextChunkSpec* spec, const TextTarget& target,
+               const ScriptValue& value) {
+  if (!spec && mode == PutMode::Into && !target.isField()) return assign(vm, target, value);
+  const ScriptValue contents = contentsOf(vm, target);
+  if (contents.isNone() || (!spec && offerToObject(vm, mode, contents, value))) return;
+
+  const ScriptValue old = val_ToStringValue(vm, contents);
+  const ScriptValue added = val_ToStringValue(vm, value);
+  if (vm.failed()) return;
+  if (!spec) return replaceRange(vm, target, old, placeOf(mode, {0, old.text().size()}), added.text());
+
+  TextChunkSpec resolved = *spec;
+  const ChunkRange chunk = chunk_Resolve(resolved, chunkedText(vm, old));
+  std::string text;
+  if (!padToChunk(resolved, vm.globals.itemDelimiter, text)) return zvq_RaiseError(vm, ScriptError::OutOfMemory);
+  replaceRange(vm, target, old, placeOf(mode, chunk), text.append(added.text()));
+}
+
+void chunk_Delete(VmContext& vm, TextChunkSpec spec, const TextTarget& target) {
+  const ScriptValue contents = contentsOf(vm, target);
+  if (contents.isNone()) return;
+  const ScriptValue old = val_ToStringValue(vm, contents);
+  if (!vm.failed()) replaceRange(vm, target, old, chunk_ResolveForDelete(spec, chunkedText(vm, old)), {});
+}
+
+}  // namespace ruvi

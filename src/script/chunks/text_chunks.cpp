@@ -1,0 +1,183 @@
+#include "script/chunks/text_chunks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr char kLineDelimiter = '\r';
+constexpr int64_t kMaxPadding = int64_t{1} << 28;
+
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+char delimiterOf(ChunkKind kind, const ChunkedText& text) {
+  return kind == ChunkKind::Line ? kLineDelimiter : text.itemDelimiter;
+}
+
+bool isAsciiWord(const char* bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & kHighBits) == 0;
+}
+
+// Moves `position` on by up to `count` characters, no further than `end`. Returns how many it passed.
+int64_t advanceChars(const ChunkedText& text, size_t& position, size_t end, int64_t count) {
+  constexpr int64_t kStride = sizeof(uint64_t);
+  if (count <= 0) return 0;
+  if (text.singleByte) {
+    const size_t step = std::min(static_cast<size_t>(count), end - position);
+    position += step;
+    return static_cast<int64_t>(step);
+  }
+  int64_t passed = 0;
+  while (passed < count && position < end) {
+    if (count - passed >= kStride && end - position >= kStride && isAsciiWord(&text.bytes[position])) {
+      position += kStride;
+      passed += kStride;
+    } else {
+      position = std::min(end, position + txt_CharLength(text.bytes[position]));
+      ++passed;
+    }
+  }
+  return passed;
+}
+
+// Walks the words, items or lines of a range. A NUL ends the range.
+class DelimiterWalk {
+ public:
+  DelimiterWalk(ChunkKind kind, ChunkRange range, const ChunkedText& text)
+      : bytes_(text.bytes.data()),
+        position_(range.start),
+        end_(range.end),
+        words_(kind == ChunkKind::Word),
+        delimiter_(delimiterOf(kind, text)) {
+    if (words_) skipBlanks();
+  }
+
+  size_t position() const { return position_; }
+  bool atEnd() const { return position_ >= end_; }
+
+  // Moves to the delimiter that ends this chunk. False, at the end, when there is none.
+  bool findDelimiter() {
+    size_t at = position_;
+    if (words_) {
+      while (at < end_ && !isBlank(bytes_[at])) ++at;
+    } else {
+      while (at < end_ && bytes_[at] != delimiter_ && bytes_[at] != '\0') ++at;
+    }
+    position_ = at;
+    stopAtNul();
+    return !atEnd();
+  }
+
+  void passDelimiter() {
+    ++position_;
+    if (words_) skipBlanks();
+  }
+
+ private:
+  void skipBlanks() {
+    while (!atEnd() && isBlank(bytes_[position_]) && bytes_[position_] != '\0') ++position_;
+    stopAtNul();
+  }
+
+  void stopAtNul() {
+    if (!atEnd() && bytes_[position_] == '\0') end_ = position_;
+  }
+
+  const char* bytes_;
+  size_t position_;
+  size_t end_;
+  bool words_;
+  char delimiter_;
+};
+
+ChunkRange findChars(TextChunkLevel& level, ChunkRange within, const ChunkedText& text) {
+  size_t start = within.start;
+  level.reached = 1 + advanceChars(text, start, within.end, level.first - 1);
+  size_t end = start;
+  advanceChars(text, end, within.end, level.last - level.first + 1);
+  return {start, end};
+}
+
+void resolveLastChunkMarker(TextChunkSpec& spec, const ChunkedText& text) {
+  const int64_t first = spec[ChunkKind::Char].first;
+  if (first > lastChunkMarker(ChunkKind::Char) || first < lastChunkMarker(ChunkKind::Line)) return;
+  const auto kind = static_cast<ChunkKind>(lastChunkMarker(ChunkKind::Char) - first);
+  spec = {};
+  spec[kind].first = spec[kind].last = chunk_Count(kind, text);
+}
+
+ChunkRange withOneDelimiter(ChunkRange range, char delimiter, std::string_view bytes) {
+  if (range.end < bytes.size() && bytes[range.end] == delimiter) return {range.start, range.end + 1};
+  if (range.start > 0 && bytes[range.start - 1] == delimiter) return {range.start - 1, range.end};
+  return range;
+}
+
+}  // namespace
+
+int64_t chunk_Count(ChunkKind kind, const ChunkedText& text) {
+  if (kind == ChunkKind::Item && text.itemDelimiter == ' ') kind = ChunkKind::Word;
+  if (kind == ChunkKind::Item && text.itemDelimiter == '\0') kind = ChunkKind::Char;
+  if (kind == ChunkKind::Char) {
+    size_t position = 0;
+    return advanceChars(text, position, text.bytes.size(), std::numeric_limits<int64_t>::max());
+  }
+  DelimiterWalk walk(kind, {0, text.bytes.size()}, text);
+  int64_t count = 0;
+  if (kind == ChunkKind::Word) {
+    for (; !walk.atEnd(); ++count) {
+      if (walk.findDelimiter()) walk.passDelimiter();
+    }
+    return count;
+  }
+  for (; walk.findDelimiter(); ++count) walk.passDelimiter();
+  return count + 1;
+}
+
+ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange within, const ChunkedText& text) {
+  if (level.last < 1) level.last = level.first;
+  if (kind == ChunkKind::Char) return findChars(level, within, text);
+
+  DelimiterWalk walk(kind, within, text);
+  for (level.reached = 1; level.reached < level.first && walk.findDelimiter(); ++level.reached) walk.passDelimiter();
+  const size_t start = walk.position();
+  for (int64_t number = level.first; walk.findDelimiter() && number < level.last; ++number) walk.passDelimiter();
+  return {start, walk.position()};
+}
+
+ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text) {
+  resolveLastChunkMarker(spec, text);
+  ChunkRange range{0, text.bytes.size()};
+  for (const ChunkKind kind : {ChunkKind::Line, ChunkKind::Item, ChunkKind::Word, ChunkKind::Char}) {
+    if (spec[kind].first > 0) range = chunk_FindLevel(kind, spec[kind], range, text);
+  }
+  return range;
+}
+
+ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text) {
+  ChunkRange range = chunk_Resolve(spec, text);
+  if (spec[ChunkKind::Char].first > 0) return range;
+  if (spec[ChunkKind::Word].first > 0) {
+    while (range.end < text.bytes.size() && isBlank(text.bytes[range.end])) ++range.end;
+    return range;
+  }
+  for (const ChunkKind kind : {ChunkKind::Item, ChunkKind::Line}) {
+    if (spec[kind].first > 0) return withOneDelimiter(range, delimiterOf(kind, text), text.bytes);
+  }
+  return range;
+}
+
+bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding) {
+  if (level.first <= level.reached) return true;
+  if (level.first - level.reached > kMaxPadding) return false;
+  padding.append(static_cast<size_t>(level.first - level.reached), delimiter);
+  return true;
+}
+
+}  // namespace ruvi

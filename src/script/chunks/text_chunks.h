@@ -1,0 +1,62 @@
+// The chunk engine: where the characters, words, items and lines of a text lie.
+// It works on plain text; chunk_edit.h applies it to variables and fields.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ruvi {
+
+// Innermost first: a character lies in a word, in an item, in a line.
+enum class ChunkKind : uint8_t { Char, Word, Item, Line };
+inline constexpr size_t kChunkKindCount = 4;
+
+// The first character number that stands for "the last chunk" of a kind.
+constexpr int64_t lastChunkMarker(ChunkKind kind) { return -30000 - static_cast<int64_t>(kind); }
+
+struct TextChunkLevel {
+  int64_t first = 0;    // from 1; the level is not applied unless this is above 0
+  int64_t last = 0;     // below 1 stands for `first`
+  int64_t reached = 0;  // written by the search: the last chunk up to `first` that exists
+};
+
+struct TextChunkSpec {
+  std::array<TextChunkLevel, kChunkKindCount> levels{};
+
+  TextChunkLevel& operator[](ChunkKind kind) { return levels[static_cast<size_t>(kind)]; }
+  const TextChunkLevel& operator[](ChunkKind kind) const { return levels[static_cast<size_t>(kind)]; }
+};
+
+// Byte offsets, the end excluded.
+struct ChunkRange {
+  size_t start = 0;
+  size_t end = 0;
+
+  size_t size() const { return end - start; }
+};
+
+// A text to be cut into chunks.
+struct ChunkedText {
+  std::string_view bytes;
+  char itemDelimiter = ',';
+  bool singleByte = false;  // known to hold one byte a character, so that none need be counted
+};
+
+int64_t chunk_Count(ChunkKind kind, const ChunkedText& text);
+
+// Narrows `within` to the chunks that one level selects.
+ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange within, const ChunkedText& text);
+
+// The range that all levels select. Replaces a last-chunk marker by the chunk's number and fills in `reached`.
+ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text);
+
+// The range to remove when the chunk is deleted: the chunk and one of its delimiters.
+ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text);
+
+// Appends the delimiters that a resolved level lacks to reach its first chunk. False when they are too many to hold.
+bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding);
+
+}  // namespace ruvi
