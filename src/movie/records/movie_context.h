@@ -16,10 +16,8 @@ struct PlayerInstance;
 struct PlayerRecord;
 
 struct MovieContext {
-  bool ready = false;  // its window part and its movie record were made
-  bool closing = false;
+  bool ready = false;        // its window part and its movie record were made
   bool interrupted = false;  // by a press, which cuts the frame's effects short
-  bool waitingForClick = false;
   PlayerInstance* instance = nullptr;
   PlayerRecord* player = nullptr;
   std::unique_ptr<MovieRecord> movie;

@@ -20,6 +20,7 @@ struct EngineRecord {
 };
 
 // Bits of `EngineData::flags`.
+inline constexpr uint32_t kStartKeepWindowPlace = 0x2;
 inline constexpr uint32_t kStartNoMenus = 0x4;
 inline constexpr uint32_t kStartKeepCursor = 0x8;
 inline constexpr uint32_t kStartInterpreterOption = 0x10;

@@ -12,7 +12,7 @@ namespace ruvi {
 // nothing is drawn outside it.
 class TransitionCanvas {
  public:
-  // The window's picture must hold the old frame, in the new frame's format.
+  // The window's picture must hold the old frame.
   TransitionCanvas(Ref<GfxPort> window, Ref<GfxPort> newFrame, const GfxRect& area);
 
   int width() const { return area_.width(); }

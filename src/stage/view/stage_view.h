@@ -52,9 +52,6 @@ struct StageView {
   GfxRect bounds() const { return {0, 0, width, height}; }
 };
 
-// A bit of MovieGraphics::options: the window stays where it is when the stage is given a rectangle.
-constexpr uint16_t kGraphicsKeepWindowPlace = 0x2;
-
 // The three ports share the colour table and its inverse with the stage's image.
 struct MovieGraphics {
   Ref<GfxPort> mainPort;

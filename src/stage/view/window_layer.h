@@ -1,7 +1,7 @@
-// The stage's side of its window. The window's picture is a port of its own, apart from the stage's image: a
-// transition needs the old frame there while the image already holds the new one.
+// What a stage asks of its window, which it may not have.
 #pragma once
 
+#include "platform/engine/engine_record.h"
 #include "stage/view/stage_view.h"
 
 namespace ruvi {
@@ -14,6 +14,7 @@ void win_CopyPortToWindow(StageView& view, const GfxRect& area);
 // Puts the window's picture on the screen.
 void presentWindow(StageView& view);
 
+RunMode runModeOf(const StageContext& stage);
 // 8 when the window is on no screen.
 int stage_GetScreenDepth(const Window* window);
 

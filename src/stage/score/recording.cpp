@@ -1,0 +1,242 @@
+#include "stage/score/recording.h"
+
+#include <algorithm>
+
+#include "movie/cast/cast_table.h"
+#include "stage/score/span_editing.h"
+#include "stage/score/span_table.h"
+#include "stage/stage_context.h"
+#include "stage/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+// The number that the current frame will have once the recording is spliced in.
+int recordedFrame(const ScoreRecord& score) { return score.head.frame + score.recording->frameShift; }
+
+ChannelEdit editOf(ScoreRecord& score, int channel) {
+  return {*score.data, channel, recordedFrame(score), score.head.current[channel], score.recording->previous[channel]};
+}
+
+MovieRecord* movieOf(const ScoreRecord& score) { return score.ownerStage ? score.ownerStage->movie : nullptr; }
+
+// Runs a handler of the behaviour, which may end the recording or replace the score's data.
+void span_AttachBehavior(ScoreRecord& score, SpanItem item, MovieMemberRef behavior) {
+  if (item == 0 || behavior.member <= 0) return;
+  const Ref<ScoreData> data = score.data;
+  const int channel = span_GetChannel(*data, item);
+  const MovieRecord* movie = movieOf(score);
+  MemberRecord* script = movie && movie->scriptEnv ? mov_GetMember(*movie, behavior) : nullptr;
+  std::string parameters;
+  if (script && channel >= kPaletteChannel) {
+    parameters = evt_GetBehaviourDefaults(*movie->scriptEnv, *script, channel - kPaletteChannel);
+  }
+  span_AppendBehavior(*data, item, {behavior, std::move(parameters)});
+}
+
+void notePending(ScoreRecord& score, int channel, SpanSplit split) {
+  if (split.rest != 0) score.recording->pending[channel] = split.rest;
+}
+
+void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavior) {
+  if (!score.recording->changed[channel]) return;
+  score.recording->changed[channel] = false;
+
+  // A frame script is its span's behaviour, so another script always needs another span.
+  const ChannelEdit edit = editOf(score, channel);
+  if (channel == kScriptChannel) behavior = edit.record.member(effect_field::kMember);
+  if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0)) {
+    notePending(score, channel, score_LeaveSpan(edit));
+  }
+  if (edit.span() == 0) span_AttachBehavior(score, score_JoinSpan(edit, behavior, KeyFrames::Always), behavior);
+}
+
+void score_EncodeRecordedFrame(ScoreRecord& score) {
+  ScoreRecording& recording = *score.recording;
+  if (recording.frames.header.frameCount == 0) recording.previous.assign(kMaxFrameChannels, {});
+  score_EncodeFrameWithSpans(recording.frames, score.head.current, recording.previous);
+  recording.previous = score.head.current;
+}
+
+// Builds the frames of a score from stretches of others. Only the first frame of a stretch is encoded again.
+class Splicer {
+ public:
+  explicit Splicer(const ScoreHeader& header) : out_{header, {}} {}
+
+  // Starts with the frames that the reader has decoded.
+  void takeBehind(const FrameReader& reader) {
+    append(reader.behind());
+    last_ = reader.frame();
+  }
+
+  void takeFrame(const FrameBuffer& frame) {
+    score_EncodeFrameWithSpans(out_, frame, last_);
+    last_ = frame;
+  }
+
+  void takeAhead(FrameReader& reader) {
+    if (!reader.next()) return;
+    takeFrame(reader.frame());
+    append(reader.ahead());
+    reader.skipTo(INT32_MAX);
+    last_ = reader.frame();
+  }
+
+  FrameData finish() && {
+    out_.header.frameCount = score_CountFrames(out_);
+    return std::move(out_);
+  }
+
+ private:
+  void append(ByteSpan records) { out_.records.insert(out_.records.end(), records.begin(), records.end()); }
+
+  FrameData out_;
+  FrameBuffer last_;
+};
+
+FrameData splice(const FrameData& original, const FrameData& recorded, int startFrame, int replacedCount) {
+  Splicer splicer(original.header);
+  FrameReader source(original);
+  source.skipTo(startFrame - 1);
+  splicer.takeBehind(source);
+
+  const FrameBuffer empty(kMaxFrameChannels);
+  for (int frame = source.frameNumber() + 1; frame < startFrame; ++frame) splicer.takeFrame(empty);
+
+  FrameReader fresh(recorded);
+  splicer.takeAhead(fresh);
+  source.skipTo(source.frameNumber() + replacedCount);
+  splicer.takeAhead(source);
+  return std::move(splicer).finish();
+}
+
+}  // namespace
+
+bool score_BeginRecording(ScoreRecord& score, RecordingMode mode) {
+  if (score.recording) return true;
+  // Every frame between the end of the score and the start is made, so a stray frame number must not be one.
+  constexpr int kLastStartFrame = 1'000'000;
+  if (!score.data || score.head.frame > std::max(kLastStartFrame, score_GetFrameCount(score))) return false;
+
+  score.recording = std::make_unique<ScoreRecording>();
+  score.recording->mode = mode;
+  score.recording->startFrame = std::max(score.head.frame, 1);
+  score_AllocBuffers(score, kMaxSpriteChannels);
+  if (mode == RecordingMode::Plain) return true;
+
+  score_GoToFrame(score, score.recording->startFrame - 1, Tracking::Off);
+  score.recording->previous = score.head.current;
+  score_StepFrame(score, Tracking::Off);
+  return true;
+}
+
+void score_CancelRecording(ScoreRecord& score) { score.recording.reset(); }
+
+bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
+  if (!score.recording) return true;
+  if (how.appendCurrent) score_EncodeRecordedFrame(score);
+  const std::unique_ptr<ScoreRecording> recording = std::move(score.recording);
+
+  int replaced = how.replacedCount;
+  if (replaced == kReplaceUpdatedFrames) replaced = recording->updatedCount + (how.appendCurrent ? 1 : 0);
+  if (how.replacedCount == kReplaceAsManyAsRecorded) replaced = recording->frames.header.frameCount;
+
+  const int frame = score.head.frame;
+  score.data->frames = splice(score.data->frames, recording->frames, recording->startFrame, replaced);
+  if (how.compact) score_Compact(*score.data);
+  const bool loaded = score_LoadData(score, !score.snapshots.empty());
+  score_GoToFrame(score, frame, Tracking::On);
+  return loaded;
+}
+
+void score_MarkChannelChanged(ScoreRecord& score, int channel) {
+  if (score.recording && channel >= 0 && channel < kMaxFrameChannels) score.recording->changed[channel] = true;
+}
+
+void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior) {
+  if (!score.recording || channel < 0 || channel >= kMaxFrameChannels) return;
+  const Ref<ScoreRecord> hold(&score);
+  if (behavior.isNull()) behavior = {};
+  score_ApplyPendingSpans(score);
+  score_CommitChannel(score, channel, behavior);
+  if (!score.recording) return;
+  const SpanSplit split = splitSpanForBehavior(editOf(score, channel), behavior);
+  notePending(score, channel, split);
+  span_AttachBehavior(score, split.own, behavior);
+}
+
+bool score_UpdateFrame(ScoreRecord& score) {
+  if (!score.recording) return true;
+  if (score.recording->mode == RecordingMode::WithSpans && score.recording->changed.any()) {
+    for (int channel = 0; channel < kMaxFrameChannels; ++channel) score_CommitChannel(score, channel, {});
+  }
+  score_EncodeRecordedFrame(score);
+  return true;
+}
+
+bool score_ApplyPendingSpans(ScoreRecord& score) {
+  if (!score.recording) return true;
+  const int frame = recordedFrame(score);
+  for (int channel = 0; channel < kMaxFrameChannels; ++channel) {
+    SpanItem& item = score.recording->pending[channel];
+    if (item == 0) continue;
+    const SpanRecord* span = span_Get(*score.data, item);
+    if (span && span->covers(frame)) {
+      ChannelRecord& record = score.head.current[channel];
+      record.set(spanFieldOf(channel), item);
+      if (channel >= kEffectChannelCount && frame == span->firstFrame) record.set(sprite_field::kTweened, false);
+    }
+    // A damaged span may claim frames that the score does not have.
+    if (!span || frame >= span->lastFrame || score.head.frame > score_GetFrameCount(score)) item = 0;
+  }
+  return !score_HasPendingSpans(score);
+}
+
+bool score_HasPendingSpans(const ScoreRecord& score) {
+  return score.recording && std::ranges::any_of(score.recording->pending, [](SpanItem item) { return item != 0; });
+}
+
+void score_CountUpdatedFrame(ScoreRecord& score) {
+  if (score.recording) ++score.recording->updatedCount;
+}
+
+bool score_RecordInsertFrame(ScoreRecord& score) {
+  if (!score.recording) return true;
+  score_UpdateFrame(score);
+  const int frame = recordedFrame(score);
+  insertFrameIntoSpans(*score.data, frame);
+  ++score.recording->frameShift;
+  if (MovieRecord* movie = movieOf(score)) plr_ShiftMarkers(*movie->context, score.ownerStage, frame, 1);
+  return true;
+}
+
+void score_RecordDeleteFrame(ScoreRecord& score) {
+  if (!score.recording) return;
+  const int frame = recordedFrame(score) - 1;
+  score.recording->changed.reset();
+  deleteFrameFromSpans(*score.data, frame);
+  --score.recording->frameShift;
+  if (MovieRecord* movie = movieOf(score)) {
+    plr_DeleteMarkersInRange(*movie->context, score.ownerStage, frame, frame);
+    plr_ShiftMarkers(*movie->context, score.ownerStage, frame, -1);
+  }
+}
+
+void score_RecordClearFrame(ScoreRecord& score) {
+  if (!score.recording) return;
+  for (int channel = 0; channel < kMaxFrameChannels; ++channel) {
+    const ChannelEdit edit = editOf(score, channel);
+    if (edit.span() != 0) notePending(score, channel, score_LeaveSpan(edit));
+    edit.record = {};
+  }
+}
+
+bool score_RecordStep(ScoreRecord& score) {
+  if (score.recording) {
+    score_EncodeRecordedFrame(score);
+    score_CountUpdatedFrame(score);
+  }
+  return score_StepFrame(score, Tracking::Off);
+}
+
+}  // namespace ruvi

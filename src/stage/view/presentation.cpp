@@ -1,0 +1,171 @@
+#include "stage/view/presentation.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "movie/records/movie_context.h"
+#include "platform/base/error_word.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/movie_state.h"
+#include "stage/view/compositor.h"
+#include "stage/view/stage_palette.h"
+#include "stage/view/window_layer.h"
+
+namespace ruvi {
+namespace {
+
+bool showsInWindow(const SpriteRecord& sprite) {
+  return sprite.draw.windowDrawn && sprite.draw.shown && !sprite.state.invisible;
+}
+
+bool isHiddenByWindowSprites(StageContext& stage, const GfxRect& area) {
+  RectList uncovered = {area};
+  forEachActiveSprite(stage, [&uncovered](const SpriteRecord& sprite) {
+    if (showsInWindow(sprite)) rgn_SubtractFromList(uncovered, sprite.rect);
+  });
+  return uncovered.empty();
+}
+
+}  // namespace
+
+bool stage_Update(StageContext& stage, uint32_t flags) {
+  if (!stage.isPlayable()) return false;
+  const Ref<StageContext> hold(&stage);
+  if (flags & kUpdatePalette) stage_ReinstallMoviePalette(stage);
+  if (flags & kUpdateEnterFrame) stage_EnterFrame(stage, !(flags & kUpdateWithoutSounds));
+  if ((flags & kUpdateRedraw) && stage.isPlayable()) {
+    stage_RebuildPaletteAndBackground(stage, *stage.view);
+    stage_RedrawAndAfterDraw(stage, !(flags & kUpdateNotFirstDraw));
+  }
+  return true;
+}
+
+void stage_InvalidateAll(StageContext& stage) {
+  if (stage.view) stage_InvalidateView(*stage.view);
+}
+
+void stage_RebuildPaletteAndBackground(StageContext& stage, StageView& view) {
+  stage_InstallPaletteColors(stage, view, plr_GetFramePalette(*stage.movie));
+  // The stage's image holds the sprites of the root, whichever of its nested stages asks.
+  stage_CompositeUpdates(stage_GetTopContext(stage), view.updates);
+  view.dirty.insert(view.dirty.end(), view.updates.rects.begin(), view.updates.rects.end());
+  view.updates.rects.clear();
+}
+
+void stage_InvalidateAndRebuild(StageContext& stage) {
+  if (!stage.view) return;
+  stage_InvalidateView(*stage.view);
+  stage_RebuildPaletteAndBackground(stage, *stage.view);
+}
+
+void stage_Redraw(StageContext& stage, StageView& view) {
+  const bool composed = std::exchange(view.updates.presentPending, false);
+  view.redrawAll = !composed;
+  if (!composed && view.windowSprites.empty()) {
+    view.dirty.clear();
+    return;
+  }
+
+  // The copy wipes out every window-drawn sprite, whether it changed or not.
+  stage_PresentArea(stage, view, view.bounds());
+  err_Take();
+  forEachActiveSprite(stage, [&view](SpriteRecord& sprite) {
+    if (showsInWindow(sprite)) stage_AddWindowSprite(view, sprite);
+  });
+  stage_DrawChangedWindowSprites(view);
+  view.dirty.clear();
+  presentWindow(view);
+}
+
+void stage_RedrawAndAfterDraw(StageContext& stage, bool firstDraw) {
+  if (!stage.view) return;
+  stage_Redraw(stage, *stage.view);
+  stage_AfterDraw(stage, firstDraw);
+}
+
+bool stage_Refresh(StageContext& stage) {
+  if (!stage.isPlayable() && runModeOf(stage) != RunMode::Author) return false;
+  if (!stage.view) return true;
+  if (stage.isPlayable() && !stage_IsMovieReady(stage)) stage_RebuildPaletteAndBackground(stage, *stage.view);
+  stage_RefreshWindow(stage, *stage.view);
+  return true;
+}
+
+void stage_RefreshWindow(StageContext& stage, StageView& view) {
+  if (!view.window) return;
+  if (!view.updates.erased) {
+    stage_PresentArea(stage, view, view.bounds());
+    stage_DrawWindowSprites(stage, view, nullptr);
+  }
+  presentWindow(view);
+  err_Take();
+}
+
+void stage_PresentArea(StageContext& stage, StageView& view, const GfxRect& area) {
+  if (view.window && !isHiddenByWindowSprites(stage, area)) win_CopyPortToWindow(view, area);
+}
+
+void stage_DrawWindowSprites(StageContext& stage, StageView& view, const GfxRect* area) {
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
+    if (showsInWindow(sprite) && (!area || area->intersects(sprite.rect))) {
+      stage_DrawWindowSprite(stage, view, sprite, true);
+    }
+  });
+}
+
+void stage_DrawChangedWindowSprites(StageView& view) {
+  // Drawing a sprite may run scripts that change the list, so it is emptied from the front.
+  std::ranges::stable_sort(view.windowSprites, {}, &SpriteRecord::locZ);
+  for (size_t left = view.windowSprites.size(); left > 0 && !view.windowSprites.empty(); --left) {
+    SpriteRecord& sprite = *view.windowSprites.front();
+    view.windowSprites.erase(view.windowSprites.begin());
+    const Ref<StageContext> owner(sprite.stage);
+    if (spr_Is3dWorldSprite(*owner, sprite)) {
+      sprite.draw.windowDrawn = true;
+      sprite.media.actorFlags |= kActorDrawsInWindow;
+    }
+    stage_DrawWindowSprite(*owner, view, sprite, true);
+  }
+}
+
+void stage_DrawWindowSprite(StageContext& stage, StageView& view, SpriteRecord& sprite, bool full) {
+  const Ref<GfxPort> port = win_GetDrawPort(view);
+  if (!port) return;
+  if (sprite.drawType == SpriteDrawType::Plix && !sprite.state.invisible)
+    stage_DrawActorSprite(stage, *port, sprite, full);
+  if (sprite.drawType == SpriteDrawType::DigitalVideo) spr_DrawVideo(stage, *port, sprite);
+  win_ReleaseDrawPort(view, sprite.rect);
+}
+
+void stage_AddWindowSprite(StageView& view, SpriteRecord& sprite) {
+  // Drawing works on copies of sprites; the list must name the one that stays.
+  SpriteRecord* lasting = &sprite.stage->sprites[sprite.channelIndex];
+  if (std::ranges::count(view.windowSprites, lasting) == 0) view.windowSprites.push_back(lasting);
+}
+
+void stage_AddDirtyRect(StageView& view, const GfxRect& rect) {
+  const GfxRect clipped = rect.intersection(view.bounds());
+  if (clipped.empty()) return;
+  view.dirtyMarked = true;
+  const GfxRect reach = clipped.inset(-1, -1);
+  const auto near = std::ranges::find_if(view.dirty, [&](const GfxRect& dirty) { return dirty.intersects(reach); });
+  if (near == view.dirty.end()) {
+    view.dirty.push_back(clipped);
+  } else {
+    *near = near->united(clipped);
+  }
+}
+
+GfxRect stage_GetDirtyBounds(const StageView& view) {
+  GfxRect bounds{};
+  for (const GfxRect& rect : view.dirty) bounds = bounds.united(rect);
+  return bounds.empty() ? view.bounds() : bounds;
+}
+
+void stage_SetStageColor(MovieRecord& movie, StageView& view, ColorRecord color) {
+  stage_SetStageColorOfList(movie, view.updates, color);
+  mov_NotifyMovieChange(movie.stage, MovieChange::StageColor);
+}
+
+}  // namespace ruvi
