@@ -1,0 +1,26 @@
+// The script side of the movie's clock: one engine step, and the events of a frame and of a movie's life.
+// For a film loop or a movie sprite, call these inside a StageScope.
+#pragma once
+
+#include "player/records/script_env.h"
+
+namespace ruvi {
+
+// False when the score did not advance. `wait` gets the milliseconds until there is more to do.
+bool evt_Step(MovieScriptEnv& env, uint32_t* wait);
+
+bool evt_EnterFrame(MovieScriptEnv& env);
+bool evt_ExitFrame(MovieScriptEnv& env);
+// Answers whether the stage may move on.
+bool evt_ExitFrameForNested(MovieScriptEnv& env);
+void evt_Idle(MovieScriptEnv& env);
+
+bool evt_PrepareMovie(MovieScriptEnv& env);
+bool evt_ResetForPrepareMovie(MovieScriptEnv& env);
+void evt_StartMovie(MovieScriptEnv& env);
+void evt_StopMovie(MovieScriptEnv& env);
+
+// Sends cuePassed. The channel is a sprite's, or minus the number of a sound channel.
+void evt_DeliverCuePoint(MovieScriptEnv& env, int channel, int number, std::string_view name);
+
+}  // namespace ruvi

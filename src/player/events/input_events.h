@@ -1,0 +1,23 @@
+// Turns input records into script events: clicks, drags, touches, gestures, keys and composed text.
+#pragma once
+
+#include "player/records/script_env.h"
+
+namespace ruvi {
+
+void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record);
+void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
+// Clamps a point into the rectangle of the channel's constraint.
+GfxPoint evt_ConstrainPoint(MovieScriptEnv& env, int channel, GfxPoint point);
+
+// These answer whether the record was handled.
+bool evt_PassToFieldEditor(MovieScriptEnv& env, const EventRecord& record);
+bool evt_KeyDownEntry(MovieScriptEnv& env, const EventRecord& record);
+bool evt_KeyUpEntry(MovieScriptEnv& env, const EventRecord& record);
+bool evt_TextInputEntry(MovieScriptEnv& env, const EventRecord& record);
+void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character);
+
+// Picks the cursor of the frontmost sprite under the pointer that has one, or else the movie's.
+void evt_ChooseCursor(MovieScriptEnv& env);
+
+}  // namespace ruvi

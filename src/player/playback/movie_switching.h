@@ -1,0 +1,45 @@
+// Making and ending movie records, switching a context to another movie, and preloading movies for such a switch.
+#pragma once
+
+#include "movie/records/movie_context.h"
+#include "movie/records/movie_record.h"
+
+namespace ruvi {
+
+// A record without a window gets one when it is swapped in.
+bool mov_NewMovieRecord(MovieContext& context, MovieRecord& movie, bool withWindow);
+// `env` stands in for a script environment that was taken from the record, and stays alive.
+void plr_DisposeMovieRecord(MovieRecord& movie, MovieScriptEnv* env = nullptr);
+
+// `flags` are MovieLoadFlags. Unless the movie was preloaded, the caller then plays and prepares it.
+LoadResult mov_GoToMovie(MovieContext& context, const PathRef& path, int32_t openMode, uint32_t flags);
+bool plr_StartStage(StageContext& stage);
+void plr_StartDeferredMovie(MovieContext& context);
+inline bool plr_IsMovieLoading(const MovieContext& context) { return context.movie->loadStep != LoadStep::None; }
+bool plr_NewBlankMovie(MovieContext& context);
+bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts);
+bool plr_CloseMovie(MovieContext& context);
+bool plr_PreloadMovieMembers(MovieContext& context, int32_t loadMode);
+
+struct PreloadRequest {
+  PathRef path;
+  int32_t firstFrame = 1;
+  int32_t lastFrame = 1;
+  int32_t openMode = 0;
+  bool queueOnly = false;  // the members are read in idle time
+  uint32_t flags = 0;
+  std::string startLabel;
+  int32_t startFrame = 1;
+};
+
+LoadResult plr_PreloadMovie(MovieContext& context, const PreloadRequest& request);
+// The newest with that path, or null.
+MovieRecord* plr_FindPreloadedMovie(PlayerRecord& player, const PathRef& path);
+void plr_UnloadPreloadedMovie(PlayerRecord& player, const PathRef& path);
+void plr_DisposePreloadsOfContext(PlayerRecord& player, const MovieContext& context);
+
+// Once an engine step, outside any script.
+void plr_MovieIdle(MovieContext& context);
+void releaseDeferredScriptEnvs(PlayerRecord& player);
+
+}  // namespace ruvi
