@@ -44,6 +44,7 @@ enum class ScriptError : int32_t {
   ModuleFileNotFound = 34,
   BadMemberNumber = 35,
   MemberNotFound = 37,
+  NoSuchMenuItem = 40,
   BadGoTarget = 41,
   BadSpriteNumber = 42,
   ReceiverNotFound = 50,

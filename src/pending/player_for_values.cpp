@@ -1,0 +1,57 @@
+#include "pending/pending.h"
+#include "script/image/upcalls.h"
+#include "script/modules/upcalls.h"
+#include "script/values/upcalls.h"
+
+namespace ruvi {
+
+void plr_SpriteListChanged(VmContext&, ListObject&) { pending(); }
+int plr_FilterListChanged(VmContext&, ListObject&) { return pending(), kNoSpriteKey; }
+void plr_SyncWindowList(VmContext&, ListObject&) { pending(); }
+void val_ConvertColorKind(VmContext&, ColorRecord&, ColorKind) { pending(); }
+int plr_ScriptExecutionStyle(VmContext&) { return pending(); }
+ScriptBlock* plr_FindScriptByMember(VmContext&, std::string_view, int32_t) { return pending(); }
+ListObject* vm_GetTimeoutList(VmContext&) { return pending(); }
+int32_t vm_Milliseconds(VmContext&) { return pending(); }
+ScriptValue plr_TopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
+int menubar_GetMenuCount(VmContext&) { return pending(); }
+int menubar_FindMenu(VmContext&, std::string_view) { return pending(); }
+std::string menubar_GetMenuTitle(VmContext&, int) { return pending(), std::string(); }
+int menubar_GetItemCount(VmContext&, int) { return pending(); }
+int menubar_FindItem(VmContext&, int, std::string_view) { return pending(); }
+std::string menubar_GetItemText(VmContext&, int, int) { return pending(), std::string(); }
+void menubar_SetItemText(VmContext&, int, int, std::string_view) { pending(); }
+std::string menubar_GetItemScript(VmContext&, int, int) { return pending(), std::string(); }
+void menubar_SetItemScript(VmContext&, int, int, std::string_view) { pending(); }
+bool menubar_GetItemCheckMark(VmContext&, int, int) { return pending(); }
+void menubar_SetItemCheckMark(VmContext&, int, int, bool) { pending(); }
+bool menubar_GetItemEnabled(VmContext&, int, int) { return pending(); }
+void menubar_SetItemEnabled(VmContext&, int, int, bool) { pending(); }
+
+ZunResult ctx_RunInStageContext(VmContext&, const std::function<ZunResult()>& routine) { return pending(), routine(); }
+bool vm_IsClassAllowed(VmContext&, const ZunID&) { return pending(), true; }
+ModuleFileSearch plr_FindModuleFile(VmContext&, std::string_view) { return pending(), ModuleFileSearch::NotFound; }
+void jsb_NoteModuleGlobal(VmContext&, Symbol) { pending(); }
+
+Ref<Pixmap> plr_GetMemberPixmap(VmContext&, MovieMemberRef) { return pending(), Ref<Pixmap>(); }
+bool plr_SetMemberPixmap(VmContext&, MovieMemberRef, Ref<Pixmap>) { return pending(); }
+MovieMemberRef plr_GetMemberPalette(VmContext&, MovieMemberRef) { return pending(), MovieMemberRef(); }
+void plr_SetMemberPalette(VmContext&, MovieMemberRef, MovieMemberRef) { pending(); }
+Ref<ColorTable> plr_GetMemberColorTable(VmContext&, MovieMemberRef) { return pending(), Ref<ColorTable>(); }
+void plr_SetMemberUseAlpha(VmContext&, MovieMemberRef, bool) { pending(); }
+void plr_NoteMemberMediaChanged(VmContext&, MovieMemberRef) { pending(); }
+Ref<Pixmap> stage_GetObjectPixmap(VmContext&, const ScriptValue&) { return pending(), Ref<Pixmap>(); }
+MovieMemberRef stage_GetObjectPalette(VmContext&, const ScriptValue&) { return pending(), MovieMemberRef(); }
+std::optional<StageFrames> stage_GetObjectRects(VmContext&, const ScriptValue&) { return pending(), std::optional<StageFrames>(); }
+void stage_InvalidateObjectRect(VmContext&, const ScriptValue&, const GfxRect&) { pending(); }
+MovieMemberRef plr_GetDefaultPalette(VmContext&) { return pending(), MovieMemberRef(); }
+Ref<ColorTable> plr_ScriptPaletteColors(VmContext&, MovieMemberRef, int) { return pending(), Ref<ColorTable>(); }
+ZunResult val_ToPaletteRef(VmContext&, const ScriptValue&, MovieMemberRef&) { return pendingResult(); }
+ZunResult val_FromPaletteRef(VmContext&, MovieMemberRef, ScriptValue&) { return pendingResult(); }
+ZunResult val_ToSpriteRef(VmContext&, const ScriptValue&, int16_t&) { return pendingResult(); }
+const ScriptValue* obj_ProxyInner(const ScriptValue&) { return pending(); }
+ZunResult spr_NewBitmapFilter(VmContext&, Symbol, int, Ref<IZunBitmapFilter>&) { return pendingResult(); }
+ZunResult spr_ApplyBitmapFilter(VmContext&, IZunBitmapFilter&, Pixmap&, const GfxRect&) { return pendingResult(); }
+void spr_MarkSpriteForRedraw(VmContext&, int) { pending(); }
+
+}  // namespace ruvi

@@ -1,0 +1,264 @@
+#include "script/modules/module_value.h"
+
+#include <algorithm>
+
+#include "interfaces/module/asset.h"
+#include "script/modules/upcalls.h"
+#include "script/values/class_support.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kModuleObjectFormat = 2258;
+constexpr size_t kMaxIndexes = 2;
+constexpr ZunID kTransformInterfaceId = ZunID("9C4D96FE-CD37-4D5A-8B71-D4BD83558EF6");
+
+constexpr std::pair<Opcode, Symbol> kOperatorMethods[] = {
+    {Opcode::Mul, sym::opTimes},   {Opcode::Add, sym::add},
+    {Opcode::Sub, sym::opMinus},      {Opcode::Div, sym::opDivide},
+    {Opcode::Mod, sym::mod},          {Opcode::Inv, sym::opMinus},
+    {Opcode::JoinStr, sym::opJoin},   {Opcode::JoinPadStr, sym::opJoinPadded},
+    {Opcode::Lt, sym::opLess},        {Opcode::LtEq, sym::opLessEqual},
+    {Opcode::NtEq, sym::opNotEqual}, {Opcode::Eq, sym::opEqual},
+    {Opcode::Gt, sym::opGreater},     {Opcode::GtEq, sym::opGreaterEqual},
+    {Opcode::And, sym::and_},         {Opcode::Or, sym::or_},
+    {Opcode::Not, sym::not_},
+};
+
+bool meansUnknownMessage(ZunResult result) { return result == kErrNotSupported || result == kErrNoSuchMethod; }
+
+// The arguments after the receiver and the property's name, less `trailing` at the end.
+ValueSpan indexesOf(ValueSpan arguments, size_t trailing = 0) {
+  return arguments.subspan(2, std::min(arguments.size() - 2 - trailing, kMaxIndexes));
+}
+
+// The messages that stand for dot and bracket syntax; `call` has been checked to hold `arguments` values.
+struct AccessRow {
+  Symbol name;
+  int arguments;
+  bool namesProperty;
+  ZunResult (*run)(IZunMmPropertyAccess& object, ZunMmCallInfo& call, Symbol property);
+};
+
+using Access = IZunMmPropertyAccess;
+
+ZunResult deleteContents(Access& object, ZunMmCallInfo&, Symbol) { return object.PutInto(nullptr); }
+ZunResult putInto(Access& object, ZunMmCallInfo& call, Symbol) { return object.PutInto(&call.args[1]); }
+ZunResult putBefore(Access& object, ZunMmCallInfo& call, Symbol) { return object.PutBefore(call.args[1]); }
+ZunResult putAfter(Access& object, ZunMmCallInfo& call, Symbol) { return object.PutAfter(call.args[1]); }
+ZunResult getContents(Access& object, ZunMmCallInfo& call, Symbol) { return object.GetContents(call.result); }
+
+// Without an answer, the object itself takes the next step of a chained access.
+ZunResult referTo(Access& object, const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  ScriptValue reference;
+  const ZunResult result = object.AccessPropRef(self, property, indexes, reference);
+  if (!failed(result)) out = reference.isNone() || reference.isVoid() ? self : reference;
+  return result;
+}
+
+ZunResult getPropRef(Access& object, ZunMmCallInfo& call, Symbol property) {
+  return referTo(object, call.args[0], property, indexesOf(call.args), call.result);
+}
+
+ZunResult getProp(Access& object, ZunMmCallInfo& call, Symbol property) {
+  return object.GetProp(call.args[0], property, indexesOf(call.args), call.result);
+}
+
+ZunResult setProp(Access& object, ZunMmCallInfo& call, Symbol property) {
+  return object.SetProp(property, indexesOf(call.args, 1), call.args.back());
+}
+
+ZunResult countElements(Access& object, ZunMmCallInfo& call, Symbol property) {
+  int32_t count = 0;
+  if (failed(object.CountElements(property, count))) return kErrNoSuchMethod;
+  call.result = count;
+  return kOk;
+}
+
+constexpr AccessRow kAccessMessages[] = {
+    {sym::delete_, 1, false, deleteContents},
+    {sym::setContents, 2, false, putInto},
+    {sym::setContentsBefore, 2, false, putBefore},
+    {sym::prepend, 2, false, putBefore},
+    {sym::setContentsAfter, 2, false, putAfter},
+    {sym::append, 2, false, putAfter},
+    {sym::getContents, 1, false, getContents},
+    {sym::getPropRef, 2, true, getPropRef},
+    {sym::getProp, 2, true, getProp},
+    {sym::getaProp, 2, true, getProp},
+    {sym::setProp, 3, true, setProp},
+    {sym::setaProp, 3, true, setProp},
+    {sym::count, 2, true, countElements},
+};
+
+class ModuleWrapper : public ValueObject {
+ public:
+  explicit ModuleWrapper(Ref<Access> object) : access(std::move(object)) {}
+
+  bool handleMessage(ScriptCall& call) override {
+    if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
+    const AccessRow* row = findRow(kAccessMessages, call.message);
+    if (row && call.count() < row->arguments) return call.answer(call.fail(ScriptError::TwoArgumentsExpected));
+    const Symbol property = row && row->namesProperty ? call.symbol(2) : kNoSymbol;
+    if (call.failed()) return true;
+
+    ZunMmCallInfo info = moduleCallOf(call);
+    const ZunResult result = ctx_RunInStageContext(call.vm, [&] { return row ? row->run(*access, info, property) : access->CallMethod(info); });
+    if (!failed(result)) return call.answer(std::move(info.result));
+    reportMessageFailure(call.vm, result, call.message, property);
+    return call.failed();
+  }
+
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return read(vm, name, out, [&](ScriptValue& value) { return access->GetProp(this, name, {}, value); });
+  }
+
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    return concluded(vm, ctx_RunInStageContext(vm, [&] { return access->SetProp(name, {}, value); }), name);
+  }
+
+  void writeText(VmContext& vm, std::string& out) const override {
+    appendResourceText(vm, out, kModuleObjectFormat, serial());
+  }
+
+  const Ref<Access> access;
+
+ protected:
+  virtual void report(VmContext& vm, ZunResult failure, Symbol name) = 0;
+  virtual void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) = 0;
+
+  template <typename Get>
+  bool read(VmContext& vm, Symbol name, ScriptValue& out, Get get) {
+    ScriptValue value = kVoid;
+    const ZunResult result = ctx_RunInStageContext(vm, [&] { return get(value); });
+    const bool over = concluded(vm, result, name);
+    if (!failed(result)) out = std::move(value);
+    return over;
+  }
+
+  // Whether a property access is over, by success or by a script error.
+  bool concluded(VmContext& vm, ZunResult result, Symbol name) {
+    if (failed(result)) report(vm, result, name);
+    return !failed(result) || vm.failed();
+  }
+};
+
+class ModuleValue final : public ModuleWrapper {
+ public:
+  using ModuleWrapper::ModuleWrapper;
+
+  IZunMmXValue& object() const { return static_cast<IZunMmXValue&>(*access); }
+
+  Symbol ilk(VmContext& vm) const override {
+    Symbol type = sym::instance;
+    return raiseModuleFailure(vm, ctx_RunInStageContext(vm, [&] { return object().GetIlk(type); })) ? sym::instance : type;
+  }
+
+  bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return read(vm, name, out, [&](ScriptValue& value) { return referTo(*access, this, name, {}, value); });
+  }
+
+  // The wrapper is the receiver of the method, whichever side of the operator it stood on.
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override {
+    const auto* row = std::ranges::find(kOperatorMethods, op, &std::pair<Opcode, Symbol>::first);
+    if (row == std::end(kOperatorMethods)) return std::nullopt;
+    const ScriptValue arguments[] = {this, left.object() == this ? right : left};
+    ZunMmCallInfo call{.method = row->second, .args = arguments, .result = kVoid};
+    const ZunResult result = ctx_RunInStageContext(vm, [&] { return access->CallMethod(call); });
+    if (failed(result) && !meansUnknownMessage(result)) report(vm, result, row->second);
+    return failed(result) ? std::nullopt : OperatorResult(call.result);
+  }
+
+  void writeText(VmContext& vm, std::string& out) const override {
+    ScriptValue text = kVoid;
+    if (raiseModuleFailure(vm, ctx_RunInStageContext(vm, [&] { return object().StringRep(text); }))) return;
+    if (!text.isString() && !text.isVoid()) return ModuleWrapper::writeText(vm, out);
+    out += text.isString() ? text.text() : val_LiteralText(vm, text);
+  }
+
+ private:
+  void report(VmContext& vm, ZunResult failure, Symbol name) override { zvq_SetErrorFromModuleResult(vm, failure, name); }
+
+  void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {
+    if (message == sym::getPropRef) {
+      zvq_SetError(vm, ScriptError::NoSuchProperty, property);
+    } else if (!meansUnknownMessage(failure)) {
+      report(vm, failure, message);
+    }
+  }
+};
+
+class ModuleInstance final : public ModuleWrapper {
+ public:
+  using ModuleWrapper::ModuleWrapper;
+
+  Symbol ilk(VmContext&) const override { return sym::instance; }
+
+  bool handleMessage(ScriptCall& call) override {
+    if (call.message != sym::getPropRef || call.count() > 2) return ModuleWrapper::handleMessage(call);
+    return call.answer(call.fail(ScriptError::ThreeArgumentsExpected));
+  }
+
+ private:
+  bool is3dCastMember(VmContext& vm) const {
+    const Ref<IZunMmXAsset> asset = query<IZunMmXAsset>(*access);
+    ZunMmCallInfo question{.method = sym_NameStoreFind("is3dCastMember")};
+    return asset && !failed(ctx_RunInStageContext(vm, [&] { return asset->CallFunction(question); }));
+  }
+
+  void report(VmContext& vm, ZunResult failure, Symbol name) override {
+    if (is3dCastMember(vm)) zvq_SetErrorFromModuleResult(vm, failure, name);
+  }
+
+  void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {
+    const bool isWrite = message == sym::setProp || message == sym::setaProp;
+    if (message == sym::getPropRef || (isWrite && failure == kErrNoSuchProperty)) {
+      zvq_SetError(vm, ScriptError::NoSuchProperty, property);
+    } else if (isWrite && failure == kErrReadOnlyProperty) {
+      zvq_SetError(vm, ScriptError::CannotSetProperty, property);
+    } else if (findRow(kAccessMessages, message) && !meansUnknownMessage(failure)) {
+      report(vm, failure, message);
+    }
+  }
+};
+
+}  // namespace
+
+ScriptValue val_NewModuleValue(Ref<IZunMmXValue> object) { return makeRef<ModuleValue>(std::move(object)); }
+
+ScriptValue val_NewModuleInstance(Ref<IZunMmPropertyAccess> object) {
+  return makeRef<ModuleInstance>(std::move(object));
+}
+
+IZunMmXValue* val_ToModuleValue(const ScriptValue& value) {
+  const auto* wrapper = value.as<ModuleValue>();
+  return wrapper ? &wrapper->object() : nullptr;
+}
+
+IZunMmPropertyAccess* val_ToModuleInstance(const ScriptValue& value) {
+  const auto* wrapper = value.as<ModuleInstance>();
+  return wrapper ? wrapper->access.get() : nullptr;
+}
+
+bool isModuleTransform(const ScriptValue& value) {
+  IZunMmXValue* object = val_ToModuleValue(value);
+  Ref<IZunUnknown> holder;
+  return object && object->QueryInterface(kTransformInterfaceId, holder);
+}
+
+bool val_SendToModuleObject(ScriptCall& call, Ref<IZunMmPropertyAccess> object) {
+  if (call.count() < 1) return false;
+  const ScriptValue wrapper = val_NewModuleInstance(std::move(object));
+  const ScriptValue receiver = call[1];
+  call.replaceArgument(1, wrapper);
+  const bool handled = wrapper.object()->handleMessage(call);
+  call.replaceArgument(1, receiver);
+  return handled;
+}
+
+bool raiseModuleFailure(VmContext& vm, ZunResult result, const ScriptValue& culprit) {
+  if (failed(result)) zvq_SetError(vm, zvq_ErrorFromResult(result), culprit);
+  return failed(result);
+}
+
+}  // namespace ruvi

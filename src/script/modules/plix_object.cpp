@@ -1,0 +1,160 @@
+#include "script/modules/plix_object.h"
+
+#include <algorithm>
+
+#include "registry/registry.h"
+#include "script/modules/module_value.h"
+#include "script/modules/upcalls.h"
+#include "script/streams/value_writer.h"
+#include "script/values/class_support.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kInstanceFormat = 2245;
+constexpr int kModuleFormat = 2246;
+
+// Any other type word accepts every value.
+struct TypeRow {
+  Symbol name;
+  bool (ScriptValue::*accepts)() const;
+  ScriptError error;
+};
+
+constexpr TypeRow kArgumentTypes[] = {
+    {sym::string, &ScriptValue::isString, ScriptError::StringExpected},
+    {sym::symbol, &ScriptValue::isSymbol, ScriptError::SymbolExpected},
+    {sym::integer, &ScriptValue::isInteger, ScriptError::IntegerExpected},
+    {sym::float_, &ScriptValue::isFloat, ScriptError::WrongType},
+    {sym::object, &ScriptValue::isObject, ScriptError::ObjectExpected},
+};
+
+constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp, sym::count};
+
+bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
+  const auto refuse = [&](ScriptError error, const ScriptValue& value = {}) {
+    call.fail(error, value);
+    return false;
+  };
+  int n = 0;
+  for (const Symbol type : method.argumentTypes) {
+    if (type == sym::opTimes) return true;
+    if (++n > call.count()) break;
+    const TypeRow* row = findRow(kArgumentTypes, type);
+    if (row && !(call[n].*row->accepts)()) return refuse(row->error, call[n]);
+  }
+  return n == call.count() || refuse(ScriptError::WrongArgumentCount);
+}
+
+ScriptValue plix_CallMethod(ScriptCall& call, IZunMmXScript& script, const ModuleMethod& method) {
+  if (!checkArguments(call, method)) return {};
+  ZunMmCallInfo info = moduleCallOf(call);
+  info.methodIndex = method.index;
+  raiseModuleFailure(call.vm, ctx_RunInStageContext(call.vm, [&] { return script.Call(info); }), call.message);
+  return std::move(info.result);
+}
+
+Ref<IZunMmPropertyAccess> valueInterfaceOf(IZunMmXScript& script) {
+  if (auto reference = query<IZunMmPropertyReference>(script)) return reference;
+  return query<IZunMmXValue>(script);
+}
+
+bool handleUnlistedMessage(ScriptCall& call, IZunMmXScript* script) {
+  if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
+  auto access = script && std::ranges::count(kValueMessages, call.message) ? valueInterfaceOf(*script) : nullptr;
+  return access && val_SendToModuleObject(call, std::move(access));
+}
+
+}  // namespace
+
+class PlixInstanceObject final : public ValueObject {
+ public:
+  PlixInstanceObject(Ref<PlixModuleObject> module, Ref<IZunMmXScript> script, bool forgotten = false)
+      : module_(std::move(module)), script_(std::move(script)), forgotten_(forgotten) {
+    ++module_->instanceCount_;
+  }
+
+  // `forget` takes the instance as its argument. This one can no longer be handed out, so a twin stands in.
+  ~PlixInstanceObject() override {
+    --module_->instanceCount_;
+    const ModuleMethod* forget = module_->table.find(sym::forget);
+    if (!forget || forgotten_) return;
+    const ScriptValue twin[] = {makeRef<PlixInstanceObject>(module_, script_, true)};
+    ZunMmCallInfo call{.method = sym::forget, .methodIndex = forget->index, .args = twin};
+    script_->Call(call);
+  }
+
+  Symbol ilk(VmContext&) const override { return sym::instance; }
+
+  bool handleMessage(ScriptCall& call) override {
+    const ModuleMethod* method = module_->table.find(call.message);
+    return method ? call.answer(plix_CallMethod(call, *script_, *method)) : handleUnlistedMessage(call, script_.get());
+  }
+
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    const auto access = valueInterfaceOf(*script_);
+    return access && val_NewModuleInstance(access).object()->getProperty(vm, name, out);
+  }
+
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    const auto access = valueInterfaceOf(*script_);
+    return access && val_NewModuleInstance(access).object()->setProperty(vm, name, value);
+  }
+
+  void writeText(VmContext& vm, std::string& out) const override {
+    appendResourceText(vm, out, kInstanceFormat, module_->table.name, serial());
+  }
+
+ private:
+  const Ref<PlixModuleObject> module_;
+  const Ref<IZunMmXScript> script_;
+  const bool forgotten_;
+};
+
+PlixModuleObject::PlixModuleObject(const ZunID& classId, MessageTable messages)
+    : table(std::move(messages)), classId_(classId) {}
+
+Symbol PlixModuleObject::ilk(VmContext&) const { return sym::plix; }
+
+bool PlixModuleObject::handleMessage(ScriptCall& call) {
+  if (call.message == sym::mMessageList || call.message == sym::interface) return call.answer(table.shownText);
+  if (call.message == sym::new_) return call.answer(plix_NewInstance(call));
+
+  const ModuleMethod* method = call.message == sym::ilk ? nullptr : table.find(call.message);
+  if (!method) return handleUnlistedMessage(call, script_.get());
+  if (!method->onModule) return call.answer(call.fail(ScriptError::InstanceMethodOnModule, call.message));
+  if (!script_) script_ = newScript(call.vm);
+  return call.answer(script_ ? plix_CallMethod(call, *script_, *method) : call.fail(ScriptError::ModuleNotFound, table.name));
+}
+
+ScriptValue PlixModuleObject::plix_NewInstance(ScriptCall& call) {
+  const Ref<IZunMmXScript> script = call.count() > 0 ? newScript(call.vm) : nullptr;
+  if (!script) return kVoid;
+  const ScriptValue instance = makeRef<PlixInstanceObject>(this, script);
+  call.replaceArgument(1, instance);
+  const ModuleMethod* method = table.find(sym::new_);
+  const ScriptValue result = method ? plix_CallMethod(call, *script, *method) : kVoid;
+  return result.isNone() || result.isVoid() ? instance : result;
+}
+
+Ref<IZunMmXScript> PlixModuleObject::newScript(VmContext& vm) const {
+  Ref<IZunMmXScript> script;
+  if (vm_IsClassAllowed(vm, classId_)) ctx_RunInStageContext(vm, [&] { return reg_CreateInstance(classId_, script); });
+  return script;
+}
+
+bool PlixModuleObject::getProperty(VmContext&, Symbol name, ScriptValue& out) {
+  if (name == sym::name) out = table.name;
+  return name == sym::name;
+}
+
+void PlixModuleObject::writeText(VmContext& vm, std::string& out) const {
+  appendResourceText(vm, out, kModuleFormat, table.name, instanceCount_, serial());
+}
+
+StreamOutcome PlixModuleObject::writeToStream(ValueStreamContext& writer) {
+  return outcomeOf(writer.writeObjectHeader(*this, StreamObjectType::Module, 1) &&
+         val_WriteToStream(writer, table.name));
+}
+
+}  // namespace ruvi

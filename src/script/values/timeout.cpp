@@ -1,0 +1,170 @@
+#include "script/values/timeout.h"
+
+#include "platform/text/text.h"
+#include "script/collections/list.h"
+#include "script/values/class_support.h"
+#include "script/values/upcalls.h"
+#include "script/interpreter/invoke.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kTimeoutFormat = 2266;
+
+// The millisecond clock wraps at 32 bits.
+int32_t timeAfter(int32_t time, int32_t period) { return static_cast<int32_t>(uint32_t(time) + uint32_t(period)); }
+
+bool isDue(const TimeoutObject& timeout, int32_t now) {
+  return timeout.period != 0 && static_cast<int32_t>(uint32_t(now) - uint32_t(timeout.nextTime)) >= 0;
+}
+
+template <int32_t TimeoutObject::*field>
+ScriptValue getInteger(VmContext&, TimeoutObject& timeout) {
+  return timeout.*field;
+}
+
+template <int32_t TimeoutObject::*field>
+void setInteger(VmContext& vm, TimeoutObject& timeout, const ScriptValue& value) {
+  timeout.*field = static_cast<int32_t>(val_ToIntegerOrError(vm, value).value_or(timeout.*field));
+}
+
+void setPeriod(VmContext& vm, TimeoutObject& timeout, const ScriptValue& value) {
+  const auto period = val_ToIntegerOrError(vm, value);
+  if (!period) return;
+  timeout.period = static_cast<int32_t>(*period);
+  timeout.nextTime = timeAfter(vm_Milliseconds(vm), timeout.period);
+}
+
+ScriptValue getName(VmContext&, TimeoutObject& timeout) { return timeout.name; }
+void setName(VmContext& vm, TimeoutObject& timeout, const ScriptValue& value) {
+  if (val_CheckString(vm, value)) timeout.name = value;
+}
+
+ScriptValue getHandler(VmContext&, TimeoutObject& timeout) { return timeout.handler; }
+void setHandler(VmContext& vm, TimeoutObject& timeout, const ScriptValue& value) {
+  timeout.handler = val_ToSymbolOrError(vm, value).value_or(timeout.handler);
+}
+
+ScriptValue getTarget(VmContext&, TimeoutObject& timeout) { return timeout.target; }
+void setTarget(VmContext&, TimeoutObject& timeout, const ScriptValue& value) { timeout.target = value; }
+
+constexpr PropertyRow<TimeoutObject> kTimeoutProperties[] = {
+    {sym::time, getInteger<&TimeoutObject::nextTime>, setInteger<&TimeoutObject::nextTime>},
+    {sym::name, getName, setName},
+    {sym::period, getInteger<&TimeoutObject::period>, setPeriod},
+    {sym::persistent, getInteger<&TimeoutObject::persistent>, setInteger<&TimeoutObject::persistent>},
+    {sym::timeoutHandler, getHandler, setHandler},
+    {sym::target, getTarget, setTarget},
+};
+
+void val_TimeoutSetup(ScriptCall& call, TimeoutObject& timeout) {
+  const int64_t period = call.integer(2);
+  const Symbol handler = call.symbol(3);
+  if (call.failed()) return;
+  timeout.period = static_cast<int32_t>(period);
+  timeout.handler = handler;
+  if (call.count() >= 4) timeout.target = call[4];
+  if (timeout.period != 0) timeout.nextTime = timeAfter(vm_Milliseconds(call.vm), timeout.period);
+
+  const ScriptValue self = ScriptValue(&timeout);
+  ListObject* timeouts = vm_GetTimeoutList(call.vm);
+  if (timeouts && val_ListFindIdentical(*timeouts, self) < 0) val_ListAppend(*timeouts, self);
+}
+
+ScriptValue findTimeout(ScriptCall& call, const ListObject& timeouts, bool create) {
+  const ScriptValue& key = call[1];
+  if (key.isInteger()) {
+    const auto index = indexArgument(call, 1, timeouts.elements.size());
+    return index ? timeouts.elements[*index] : ScriptValue();
+  }
+  if (!val_CheckString(call.vm, key)) return {};
+  for (const ScriptValue& item : timeouts.elements) {
+    const auto* timeout = item.as<TimeoutObject>();
+    if (timeout && txt_EqualNoCase(timeout->name.text(), key.text())) return item;
+  }
+  return create ? ScriptValue(makeRef<TimeoutObject>(call.vm, key)) : kVoid;
+}
+
+// A handler can change the list or let go of it; the walk ends when it has lost its place or its purpose.
+template <typename Step>
+void forEachTimeout(ListObject& timeouts, Step step) {
+  const ScriptValue keepAlive = ScriptValue(&timeouts);
+  for (size_t position = timeouts.elements.size(); position > 0; --position) {
+    if (position > timeouts.elements.size() || timeouts.refCount() < 2) return;
+    const ScriptValue item = timeouts.elements[position - 1];
+    if (auto* timeout = item.as<TimeoutObject>()) step(*timeout, position - 1);
+  }
+}
+
+void callTarget(VmContext& vm, TimeoutObject& timeout, Symbol handler) {
+  const ScriptValue arguments[] = {timeout.target, ScriptValue(&timeout)};
+  zvq_CallHandler(vm, handler, arguments, nullptr, {.reportErrors = true});
+}
+
+}  // namespace
+
+TimeoutObject::TimeoutObject(VmContext& vm, ScriptValue timeoutName) : ContainerObject(vm), name(std::move(timeoutName)) {}
+
+Symbol TimeoutObject::ilk(VmContext&) const { return sym::timeout; }
+
+bool TimeoutObject::handleMessage(ScriptCall& call) {
+  const ScriptValue self = ScriptValue(this);
+  if (call.message == sym::new_) {
+    val_TimeoutSetup(call, *this);
+    return call.answer(self);
+  }
+  if (call.message == sym::forget) {
+    if (ListObject* timeouts = vm_GetTimeoutList(call.vm)) val_ListDeleteAt(*timeouts, val_ListFindIdentical(*timeouts, self));
+    return call.answer();
+  }
+  return call.message == sym::ilk && call.answer(bi_Ilk(call));
+}
+
+bool TimeoutObject::getProperty(VmContext& vm, Symbol key, ScriptValue& out) { return readProperty(kTimeoutProperties, *this, vm, key, out); }
+
+bool TimeoutObject::setProperty(VmContext& vm, Symbol key, const ScriptValue& value) { return writeProperty(kTimeoutProperties, *this, vm, key, value); }
+
+void TimeoutObject::writeText(VmContext& vm, std::string& out) const {
+  appendResourceText(vm, out, kTimeoutFormat, name.text());
+}
+
+void TimeoutObject::visitChildren(const ChildVisitor& visit) const { visitValue(target, visit); }
+
+void TimeoutObject::releaseChildren() { target = kVoid; }
+
+ScriptValue bi_Timeout(ScriptCall& call) {
+  if (call.count() == 0) return plr_TopLevelObject(call.vm, sym::timeout);
+  return bi_TimeoutLookup(call, {.create = !hasCurrentExecutionStyle(call.vm)});
+}
+
+ScriptValue bi_TimeoutLookup(ScriptCall& call, TimeoutLookup mode) {
+  const ListObject* timeouts = vm_GetTimeoutList(call.vm);
+  if (!timeouts) return kVoid;
+  if (mode.setUp ? call.count() < 1 : call.count() != 1) return call.fail(ScriptError::WrongArgumentCount);
+  ScriptValue found = findTimeout(call, *timeouts, mode.create);
+  if (auto* timeout = found.as<TimeoutObject>(); timeout && mode.setUp) val_TimeoutSetup(call, *timeout);
+  return found;
+}
+
+void tmo_FireDue(VmContext& vm, ListObject& timeouts) {
+  const int32_t now = vm_Milliseconds(vm);
+  forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
+    if (!isDue(timeout, now)) return;
+    callTarget(vm, timeout, timeout.handler);
+    timeout.nextTime = timeAfter(now, timeout.period);
+  });
+}
+
+void tmo_Relay(VmContext& vm, ListObject& timeouts, Symbol message) {
+  forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
+    if (timeout.target.isObject()) callTarget(vm, timeout, message);
+  });
+}
+
+void tmo_ForgetTransient(VmContext&, ListObject& timeouts) {
+  forEachTimeout(timeouts, [&](const TimeoutObject& timeout, size_t index) {
+    if (!timeout.persistent) val_ListDeleteAt(timeouts, index);
+  });
+}
+
+}  // namespace ruvi

@@ -1,0 +1,122 @@
+#include "interfaces/kit/default_value.h"
+#include "registry/registry.h"
+#include "script/modules/message_table.h"
+#include "script/modules/module_value.h"
+#include "script/modules/plix_modules.h"
+#include "support/script_cases.h"
+
+namespace ruvi {
+namespace {
+
+// Has one property, `x`, and a method `add` that answers its second argument.
+class Gauge final : public Component<DefaultValue> {
+ public:
+  ZunResult GetIlk(Symbol& ilk) override {
+    ilk = sym::level;
+    return kOk;
+  }
+  ZunResult StringRep(ScriptValue& text) override {
+    text = "100%s \\n";
+    return kOk;
+  }
+  ZunResult GetProp(const ScriptValue&, Symbol name, ValueSpan indexes, ScriptValue& value) override {
+    value = indexes.empty() ? x_ : indexes[0];
+    return name == sym::x ? kOk : kErrNoSuchProperty;
+  }
+  ZunResult SetProp(Symbol name, ValueSpan, const ScriptValue& value) override {
+    x_ = value;
+    return name == sym::x ? kOk : kErrReadOnlyProperty;
+  }
+  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override { return kOk; }
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    if (call.method != sym::add) return call.method == sym::build ? kErrOutOfRange : kErrNoSuchMethod;
+    call.result = call.args[1];
+    return kOk;
+  }
+
+ private:
+  ScriptValue x_;
+};
+
+constexpr char kMessageTable[] =
+    "plix Probe -- for tests\n"
+    "new object me\n"
+    "forget object me\n"
+    "-- a comment\n"
+    "greet object me, string who\n"
+    "+ shared object me, *\n"
+    "/ on secret object me\n"
+    "* gauge\n"
+    "* forgotten\n";
+
+// Answers the method's line and its number of arguments as two digits.
+class Probe final : public Component<IZunMmXScript> {
+ public:
+  static constexpr ZunID kClassId{"5B0E7A10-31C4-4E2B-9A55-0D6C1F7E8A01"};
+  static inline int forgotten = 0;
+
+  ZunResult Call(ZunMmCallInfo& call) override {
+    enum { kNew, kForget, kGauge = 5, kForgotten };
+    if (call.methodIndex == kForget) ++forgotten;
+    if (call.methodIndex > kForget) call.result = 10 * call.methodIndex + call.args.size();
+    if (call.methodIndex == kGauge) call.result = val_NewModuleValue(makeRef<Gauge>());
+    if (call.methodIndex == kForgotten) call.result = forgotten;
+    return kOk;
+  }
+};
+
+ZunResult registerProbe(RegCache& cache, IZunCallback&) {
+  cache.AddEntry(Probe::kClassId, IZunMmXScript::kId).Put(key::kMsgTable, std::string(kMessageTable));
+  return kOk;
+}
+
+void expectOutputsWithProbe(std::initializer_list<OutputCase> cases) {
+  static constexpr ClassRow kClasses[] = {classRow<Probe>()};
+  static const ModuleRow kModule{"Probe", kClasses, registerProbe};
+  const ModuleRow* const modules[] = {&kModule};
+  const RegistryScope registry(modules);
+  for (const OutputCase& test : cases) {
+    Probe::forgotten = 0;
+    ScriptRunner runner;
+    if (plixModules(runner.vm()).empty()) plix_RegisterBuiltInModules(runner.vm());
+    expectOutput(runner, test);
+  }
+}
+
+TEST(ModuleObjects, ScriptModules) {
+  expectOutputsWithProbe({
+      {R"(m = plix("probe"); i = m.new(); put m.name, ilk(i), i.greet("x"), i.secret(), m.shared(1, 2))", R"("Probe" #instance 22 41 33)"},
+      {R"(put plix(1).interface() contains "greet", plix(1).interface() contains "secret")", "1 0"},
+      {"i = plix(1).new(); put forgotten(); i = 0; put forgotten()", "0 | 1"},
+      {"plix(1).new().greet(5)", "error 10"},
+      {"plix(1).new().greet()", "error 25"},
+      {R"(plix(1).greet("x"))", "error 74"},
+      {"put plix(2)", "error 75"},
+  });
+}
+
+TEST(ModuleObjects, ModuleValues) {
+  expectOutputsWithProbe({
+      {"g = gauge(); g.x = 4; put g.x, g.x[7], ilk(g), g + 1, 2 + g, g", R"(4 7 #level 1 2 100%s \n)"},
+      {"g = gauge(); g.x = 4; put g.fog.x", "4"},
+      {"g = gauge(); g.y = 4", "error 57"},
+      {"gauge().build()", "error 61"},
+  });
+}
+
+TEST(ModuleObjects, FaultyMessageTablesKeepTheirEarlierMethods) {
+  const std::pair<std::string, ScriptError> cases[] = {
+      {"plix 5", ScriptError::BadModuleName},
+      {"/ / hidden", ScriptError::BadMethodLine},
+      {"pair integer, 5", ScriptError::BadMethodLine},
+      {"pair integer a : integer b", ScriptError::BadMethodSeparator},
+  };
+  for (const auto& [line, error] : cases) {
+    const MessageTable table = plix_ParseMsgTable("new object me\n" + line + "\nforget object me");
+    EXPECT_EQ(table.error, error) << line;
+    EXPECT_EQ(table.methods.size(), 1u) << line;
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
