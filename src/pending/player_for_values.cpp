@@ -42,7 +42,9 @@ void plr_SetMemberUseAlpha(VmContext&, MovieMemberRef, bool) { pending(); }
 void plr_NoteMemberMediaChanged(VmContext&, MovieMemberRef) { pending(); }
 Ref<Pixmap> stage_GetObjectPixmap(VmContext&, const ScriptValue&) { return pending(), Ref<Pixmap>(); }
 MovieMemberRef stage_GetObjectPalette(VmContext&, const ScriptValue&) { return pending(), MovieMemberRef(); }
-std::optional<StageFrames> stage_GetObjectRects(VmContext&, const ScriptValue&) { return pending(), std::optional<StageFrames>(); }
+std::optional<StageFrames> stage_GetObjectRects(VmContext&, const ScriptValue&) {
+  return pending(), std::optional<StageFrames>();
+}
 void stage_InvalidateObjectRect(VmContext&, const ScriptValue&, const GfxRect&) { pending(); }
 MovieMemberRef plr_GetDefaultPalette(VmContext&) { return pending(), MovieMemberRef(); }
 Ref<ColorTable> plr_ScriptPaletteColors(VmContext&, MovieMemberRef, int) { return pending(), Ref<ColorTable>(); }

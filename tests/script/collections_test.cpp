@@ -12,7 +12,8 @@ TEST(Lists, AddSetAndDelete) {
       {"l = [1, 2]; l.addAt(5, 9); put l", "[1, 2, 0, 0, 9]"},
       {"l = [1, 2, 3]; l.setAt(2, #a); l[6] = 7; l.addAt(1, 0); put l", "[0, 1, #a, 3, 0, 0, 7]"},
       {"l = [3, 1]; l.sort(); l.add(2); put l; l.append(0); l.add(1); put l", "[1, 2, 3] | [1, 2, 3, 0, 1]"},
-      {"l = [1, 2, 1]; put l.deleteOne(1), l.deleteOne(5); l.deleteAt(1); put l; l.deleteAll(); put l.getLast()", "1 0 | [1] | VOID"},
+      {"l = [1, 2, 1]; put l.deleteOne(1), l.deleteOne(5); l.deleteAt(1); put l; l.deleteAll(); put l.getLast()",
+       "1 0 | [1] | VOID"},
       {"l = [1]; l.deleteAt(0)", "error 60"},
       {"l = [1]; put l[2]", "error 60"},
       {"l = [1]; l.addAt(0, 1)", "error 59"},
@@ -25,11 +26,14 @@ TEST(Lists, AddSetAndDelete) {
 TEST(Lists, SearchOrderAndCopy) {
   expectOutputs({
       {R"(put getPos(["AB"], "ab"), getPos([2, 1.0], 1), getPos([#a], "a"), getPos([[1], [2]], [2]))", "0 2 1 2"},
-      {"l = [30, 10, 20, 20]; l.sort(); put l.findPos(20), l.findPos(15), l.findPosNear(15), l.findPosNear(40)", "2 0 2 5"},
+      {"l = [30, 10, 20, 20]; l.sort(); put l.findPos(20), l.findPos(15), l.findPosNear(15), l.findPosNear(40)",
+       "2 0 2 5"},
       {"put min([3, 1, 1.0]), max([#b, #c, #a])", "1.0000 #c"},
       {R"(l = ["bb", "c", "aaa"]; l.sort(1); put l; l.sort(); put l[1])", R"(["c", "bb", "aaa"] | "c")"},
-      {"put ilk([]), ilk([], #linearList), ilk([:], #list), ilk([:], #linearList), ilk(point(1, 2), #list)", "#list 1 1 0 1"},
-      {"a = [[1], [#k: [2]], rgb(1, 2, 3)]; b = a.duplicate(); b[1][1] = 0; b[2].k[1] = 0; b[3].red = 0; put a", "[[1], [#k: [2]], rgb(0, 2, 3)]"},
+      {"put ilk([]), ilk([], #linearList), ilk([:], #list), ilk([:], #linearList), ilk(point(1, 2), #list)",
+       "#list 1 1 0 1"},
+      {"a = [[1], [#k: [2]], rgb(1, 2, 3)]; b = a.duplicate(); b[1][1] = 0; b[2].k[1] = 0; b[3].red = 0; put a",
+       "[[1], [#k: [2]], rgb(0, 2, 3)]"},
   });
 }
 
@@ -48,10 +52,12 @@ TEST(Lists, SortingKeepsItsElementsAndOrdersThem) {
 
 TEST(PropLists, Keys) {
   expectOutputs({
-      {R"(p = [#a: 1]; put p.getaProp(#b), p.findPos(#b), p.getaProp("a"), p.getaProp("A"), p[#a], p.count)", "VOID VOID 1 VOID 1 1"},
+      {R"(p = [#a: 1]; put p.getaProp(#b), p.findPos(#b), p.getaProp("a"), p.getaProp("A"), p[#a], p.count)",
+       "VOID VOID 1 VOID 1 1"},
       {"p = [#a: 1]; p.addProp(#a, 2); p.setaProp(#a, 3); p.setAt(#c, 4); p[2] = 5; put p", "[#a: 3, #a: 5, #c: 4]"},
       {"p = [#c: 1, #a: 2]; p.sort(); p.addProp(#b, 3); p.c = 9; put p, p.findPosNear(#bb)", "[#a: 2, #b: 3, #c: 9] 3"},
-      {"p = [#a: 3, #b: 1.0, #c: 1]; put p.min(), p.getOne(1), p.getPos(3), p.getPropAt(3), p.getLast()", "1 #b 1 #c 1"},
+      {"p = [#a: 3, #b: 1.0, #c: 1]; put p.min(), p.getOne(1), p.getPos(3), p.getPropAt(3), p.getLast()",
+       "1 #b 1 #c 1"},
       {"p = [#a: 1, #b: 2]; put p.deleteProp(#a), p.deleteProp(#a), p.deleteOne(2), p", "1 0 1 [:]"},
       {"p = [#a: 1]; p.setAt(2, 0)", "error 60"},
       {"p = [#a: 1]; put p.getAt(VOID)", "error 60"},
@@ -62,7 +68,8 @@ TEST(PropLists, Keys) {
 
 TEST(Collections, Operators) {
   expectOutputs({
-      {"put [1, 2, 3] + 1, 10 - [1, 2], [1, 2, 3] + [10, 20], [[1, 2], 3] + 1", "[2, 3, 4] [9, 8] [11, 22] [[2, 3], 4]"},
+      {"put [1, 2, 3] + 1, 10 - [1, 2], [1, 2, 3] + [10, 20], [[1, 2], 3] + 1",
+       "[2, 3, 4] [9, 8] [11, 22] [[2, 3], 4]"},
       {"put point(1, 2) * 2, rect(0, 0, 9, 9) + point(1, 1), -point(1, 2)", "point(2, 4) [1, 1] point(-1, -2)"},
       {"put [1, 2] = [1, 2], [1, 2] = [1, 2, 3], [5] < [1, 2], [1, 3] >= [1, 2], [1] = 1, [1] <> 1", "1 0 1 1 0 1"},
       {"put [1, 2] < 5, [] > 5, [:] > 5", "1 1 0"},
@@ -80,7 +87,8 @@ TEST(Collections, EndlessNestingIsAnError) {
 TEST(Collector, FreesOnlyWhatNothingElseHolds) {
   const std::string cycle = "a = []; b = [#k: a]; a.add(b); ";
   expectOutputs({
-      {cycle + "put sweep().free(); a = 0; b = 0; put sweep().stats().ref, sweep().free(), sweep().free()", "0 | 2 2 0"},
+      {cycle + "put sweep().free(); a = 0; b = 0; put sweep().stats().ref, sweep().free(), sweep().free()",
+       "0 | 2 2 0"},
       {"global g; " + cycle + "g = [a]; a = 0; b = 0; put sweep().free(), g[1].count", "0 1"},
       {cycle + "c = [1]; a.add(c); a = 0; b = 0; put sweep().free(), c", "2 [1]"},
       {cycle + "sweep().protect(); a = 0; b = 0; put sweep().free(), sweep().stats().ref", "0 0"},

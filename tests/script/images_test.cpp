@@ -9,10 +9,16 @@ namespace {
 
 TEST(ScriptImages, MakingAndReading) {
   expectOutputs({
-      {"i = image(3, 2, 24); put i.depth, i.rect, i.useAlpha, image(1, 1, 32, 1).useAlpha, ilk(i.createMatte())", "32 rect(0, 0, 3, 2) 0 1 #mask"},
-      {"put image(1, 1, 3), image(1, 1, 8, 1), image(-1, 1, 8), image(2000000000, 2000000000, 32)", "VOID VOID VOID VOID"},
-      {"i = image(2, 2, 16); i.setPixel(point(1, 0), 31); put i.getPixel(0, 0), i.getPixel(1, 0, #integer), i.getPixel(2, 0), i.setPixel(2, 0, 1)", "rgb(248, 248, 248) 31 0 0"},
-      {"i = image(4, 4, 32); j = i.duplicate(); put i = j; j.setPixel(2, 1, rgb(1, 2, 3)); put i = j, j.trimWhiteSpace().rect, j.crop(2, 1, 9, 9).getPixel(0, 0), j.crop(rect(5, 5, 9, 9)).width", "1 | 0 rect(0, 0, 1, 1) rgb(1, 2, 3) 0"},
+      {"i = image(3, 2, 24); put i.depth, i.rect, i.useAlpha, image(1, 1, 32, 1).useAlpha, ilk(i.createMatte())",
+       "32 rect(0, 0, 3, 2) 0 1 #mask"},
+      {"put image(1, 1, 3), image(1, 1, 8, 1), image(-1, 1, 8), image(2000000000, 2000000000, 32)",
+       "VOID VOID VOID VOID"},
+      {"i = image(2, 2, 16); i.setPixel(point(1, 0), 31); put i.getPixel(0, 0), i.getPixel(1, 0, #integer), "
+       "i.getPixel(2, 0), i.setPixel(2, 0, 1)",
+       "rgb(248, 248, 248) 31 0 0"},
+      {"i = image(4, 4, 32); j = i.duplicate(); put i = j; j.setPixel(2, 1, rgb(1, 2, 3)); put i = j, "
+       "j.trimWhiteSpace().rect, j.crop(2, 1, 9, 9).getPixel(0, 0), j.crop(rect(5, 5, 9, 9)).width",
+       "1 | 0 rect(0, 0, 1, 1) rgb(1, 2, 3) 0"},
       {"i = image(1, 1, 32, 8); i.setAlpha(7); put i.extractAlpha().getPixel(0, 0, #integer)", "7"},
       {"i = image(1, 1, 8); i.useAlpha = 1", "error 57"},
       {"put image(1, 1, 32).getPixels(#odd)", "error 121"},
@@ -21,7 +27,9 @@ TEST(ScriptImages, MakingAndReading) {
 }
 
 TEST(ScriptImages, Drawing) {
-  const std::string grey = "s = image(2, 2, 32); s.fill(s.rect, rgb(100, 100, 100)); s.setPixel(1, 0, rgb(255, 255, 255)); i = image(4, 4, 32); i.fill(0, 0, 4, 4, [#color: rgb(20, 20, 20)]); ";
+  const std::string grey =
+      "s = image(2, 2, 32); s.fill(s.rect, rgb(100, 100, 100)); s.setPixel(1, 0, rgb(255, 255, 255)); i = image(4, 4, "
+      "32); i.fill(0, 0, 4, 4, [#color: rgb(20, 20, 20)]); ";
   const std::string reds = "; put i.getPixel(0, 0).red, i.getPixel(3, 0).red";
   expectOutputs({
       {grey + "i.copyPixels(s, i.rect, s.rect)" + reds, "100 255"},
@@ -29,11 +37,18 @@ TEST(ScriptImages, Drawing) {
       {grey + "i.copyPixels(s, i.rect, s.rect, [#ink: 33])" + reds, "120 255"},
       {grey + "i.copyPixels(s, i.rect, s.rect, [#ink: #add, #blend: 50])" + reds, "60 137"},
       {grey + "i.copyPixels(s, i.rect, s.rect, [#maskImage: s.createMatte()])" + reds, "100 20"},
-      {grey + "i.copyPixels(s, [point(4, 0), point(0, 0), point(0, 4), point(4, 4)], s.rect); put i.getPixel(0, 0).red > 200", "1"},
-      {"i = image(1, 3, 32); i.setPixel(0, 0, rgb(1, 1, 1)); i.copyPixels(i, rect(0, 1, 1, 3), rect(0, 0, 1, 2)); put i.getPixel(0, 1).red, i.getPixel(0, 2).red", "1 255"},
+      {grey + "i.copyPixels(s, [point(4, 0), point(0, 0), point(0, 4), point(4, 4)], s.rect); put i.getPixel(0, 0).red "
+              "> 200",
+       "1"},
+      {"i = image(1, 3, 32); i.setPixel(0, 0, rgb(1, 1, 1)); i.copyPixels(i, rect(0, 1, 1, 3), rect(0, 0, 1, 2)); put "
+       "i.getPixel(0, 1).red, i.getPixel(0, 2).red",
+       "1 255"},
       {"i = image(4, 4, 32); put i.fill(9, 9, 12, 12, rgb(0, 0, 0)), i.fill(9, 9, 12, 12, [#shapeType: #oval])", "0 1"},
-      {"i = image(9, 9, 32); i.draw(4, 9, 4, 0, [#lineSize: 2, #color: rgb(0, 0, 0)]); i.floodFill(0, 0, rgb(5, 5, 5)); put i.getPixel(2, 8).red, i.getPixel(4, 4).red, i.getPixel(8, 0).red", "5 0 255"},
-      {"i = image(2, 2, 32); i.perlinNoise(0, 0, 3, 1, 0, 1, [#channelOptions: 1]); put i.getPixel(1, 1)", "rgb(127, 0, 0)"},
+      {"i = image(9, 9, 32); i.draw(4, 9, 4, 0, [#lineSize: 2, #color: rgb(0, 0, 0)]); i.floodFill(0, 0, rgb(5, 5, "
+       "5)); put i.getPixel(2, 8).red, i.getPixel(4, 4).red, i.getPixel(8, 0).red",
+       "5 0 255"},
+      {"i = image(2, 2, 32); i.perlinNoise(0, 0, 3, 1, 0, 1, [#channelOptions: 1]); put i.getPixel(1, 1)",
+       "rgb(127, 0, 0)"},
       {"put image(1, 1, 32).applyFilter([0, VOID]); image(1, 1, 32).applyFilter([1])", "1 | error 19"},
   });
 }
@@ -51,14 +66,16 @@ TEST(ScriptImages, PixelBytes) {
   using Shift = PixelByteOrder;
   const auto pixmap = pix_NewPixmap(kFormatArgb32, nullptr, 2, 1);
   unpackPixels(Bytes{1, 2, 3, 4, 5}, {3, {Shift::kBlue, Shift::kGreen, Shift::kRed}}, *pixmap);
-  EXPECT_EQ(packPixels(*pixmap, {4, {Shift::kAlpha, Shift::kRed, Shift::kGreen, Shift::kBlue}}), (Bytes{255, 3, 2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(packPixels(*pixmap, {4, {Shift::kAlpha, Shift::kRed, Shift::kGreen, Shift::kBlue}}),
+            (Bytes{255, 3, 2, 1, 0, 0, 0, 0}));
 }
 
 TEST(ScriptImages, NoiseRepeatsAndTiles) {
   constexpr int kSize = 32;
   const auto row = [](int64_t seed, bool stitch, int y) {
     std::vector<uint32_t> pixels(kSize + 1);
-    NoiseGenerator({.baseX = 7, .baseY = 9, .octaves = 3, .seed = seed, .stitch = stitch}, kSize, kSize).fillRow(y, pixels);
+    NoiseGenerator({.baseX = 7, .baseY = 9, .octaves = 3, .seed = seed, .stitch = stitch}, kSize, kSize)
+        .fillRow(y, pixels);
     return pixels;
   };
   EXPECT_EQ(row(0, false, 3), row(1, false, 3));

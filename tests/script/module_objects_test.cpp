@@ -85,7 +85,8 @@ void expectOutputsWithProbe(std::initializer_list<OutputCase> cases) {
 
 TEST(ModuleObjects, ScriptModules) {
   expectOutputsWithProbe({
-      {R"(m = plix("probe"); i = m.new(); put m.name, ilk(i), i.greet("x"), i.secret(), m.shared(1, 2))", R"("Probe" #instance 22 41 33)"},
+      {R"(m = plix("probe"); i = m.new(); put m.name, ilk(i), i.greet("x"), i.secret(), m.shared(1, 2))",
+       R"("Probe" #instance 22 41 33)"},
       {R"(put plix(1).interface() contains "greet", plix(1).interface() contains "secret")", "1 0"},
       {"i = plix(1).new(); put forgotten(); i = 0; put forgotten()", "0 | 1"},
       {"plix(1).new().greet(5)", "error 10"},

@@ -36,7 +36,9 @@ class ValueStream : public testing::Test {
     return vs_ReadValue(reader);
   }
 
-  std::string text(const std::optional<ScriptValue>& value) { return value ? val_LiteralText(runner_.vm(), *value) : "failed"; }
+  std::string text(const std::optional<ScriptValue>& value) {
+    return value ? val_LiteralText(runner_.vm(), *value) : "failed";
+  }
 
   ScriptRunner runner_;
 };
@@ -95,7 +97,8 @@ TEST_F(ValueStream, Refusals) {
   }
   EXPECT_EQ(write(deep), "");
   EXPECT_FALSE(read(deepHex + "1000"));
-  for (const char* hex : {"", "0000", "0800", "8040", "20C2000000", "83091000", "40097FFFFFFF1000", "4009FFFFFFFF", "07067FFFFFFF41"}) {
+  for (const char* hex :
+       {"", "0000", "0800", "8040", "20C2000000", "83091000", "40097FFFFFFF1000", "4009FFFFFFFF", "07067FFFFFFF41"}) {
     EXPECT_FALSE(read(hex)) << hex;
   }
 }

@@ -3,6 +3,7 @@
 #include "platform/system/random.h"
 #include "script/builtins/upcalls.h"
 #include "script/core/vocabulary.h"
+#include "script/values/value_builtins.h"
 
 namespace ruvi {
 namespace {
@@ -40,6 +41,7 @@ void bi_RegisterLanguageBuiltins(VmGlobals& globals) {
   registerTypeBuiltins(globals);
   registerControlBuiltins(globals);
   registerSystemBuiltins(globals);
+  registerValueBuiltins(globals);
 }
 
 void bi_VmProperty(VmContext& vm, bool isSet, Symbol property, ScriptValue& value) {

@@ -7,10 +7,12 @@
 #include "platform/window/display.h"
 #include "script/builtins/language_builtins.h"
 #include "script/builtins/upcalls.h"
+#include "script/collections/list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/variables.h"
 #include "script/trace/format_out.h"
 #include "script/upcalls.h"
+#include "script/values/date.h"
 
 namespace ruvi {
 namespace {
@@ -44,6 +46,7 @@ ScriptValue showLocals(ScriptCall& call) {
 }
 
 ScriptValue showGlobals(ScriptCall& call) {
+  if (call.count() >= 3) return val_ListGlobalNames(call.vm);
   zvq_TraceOut(&call.vm, res_GetString(kGlobalsHeading));
   SymbolTable& globals = call.vm.globals.variables->properties;
   for (size_t position = 0; position < globals.size(); ++position) {
@@ -81,7 +84,7 @@ ScriptValue memorySize(ScriptCall&) {
   return std::in_range<int32_t>(bytes) ? ScriptValue(bytes) : ScriptValue(static_cast<double>(bytes));
 }
 
-ScriptValue date(ScriptCall&) { return bi_DateText(DateForm::Short); }
+ScriptValue date(ScriptCall& call) { return call.count() > 0 ? bi_DateFromArgs(call) : bi_DateText(DateForm::Short); }
 
 constexpr BuiltinRecord kBuiltins[] = {
     {sym::put, put, "-"},

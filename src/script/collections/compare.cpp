@@ -29,7 +29,9 @@ int compareAsText(VmContext& vm, const ScriptValue& a, const ScriptValue& b) {
 }
 
 // What stands for a value where nothing is converted. Never an address: runs must repeat.
-int64_t wordOf(const ScriptValue& value) { return value.isCounted() ? static_cast<int64_t>(value.counted()->serial()) : value.integer(); }
+int64_t wordOf(const ScriptValue& value) {
+  return value.isCounted() ? static_cast<int64_t>(value.counted()->serial()) : value.integer();
+}
 
 int compareRawText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return threeWay(a.size(), b.size());

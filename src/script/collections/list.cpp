@@ -26,12 +26,10 @@ struct ListForm {
 
 ListForm formOf(ListKind kind) {
   switch (kind) {
-    case ListKind::Rect:
-      return {sym::rect, listText::kRectOpening, listText::kGeometryClosing, StreamObjectType::Rect};
+    case ListKind::Rect: return {sym::rect, listText::kRectOpening, listText::kGeometryClosing, StreamObjectType::Rect};
     case ListKind::Point:
       return {sym::point, listText::kPointOpening, listText::kGeometryClosing, StreamObjectType::Point};
-    default:
-      return {sym::list, listText::kOpening, listText::kClosing, StreamObjectType::List};
+    default: return {sym::list, listText::kOpening, listText::kClosing, StreamObjectType::List};
   }
 }
 
@@ -53,7 +51,10 @@ Symbol ListObject::ilk(VmContext&) const { return formOf(listKind_).ilk; }
 
 bool ListObject::handleMessage(ScriptCall& call) {
   if (listKind_ == ListKind::Window) plr_SyncWindowList(call.vm, *this);
-  const auto dispatch = isGeometry() ? geometryMessage : listKind_ == ListKind::Sprite ? val_SpriteListMessage : listKind_ == ListKind::Filter ? val_FilterListMessage : val_ListMessage;
+  const auto dispatch = isGeometry()                    ? geometryMessage
+                        : listKind_ == ListKind::Sprite ? val_SpriteListMessage
+                        : listKind_ == ListKind::Filter ? val_FilterListMessage
+                                                        : val_ListMessage;
   return answerUnlessDeclined(call, dispatch(*this, call));
 }
 
@@ -72,7 +73,10 @@ bool ListObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& valu
   return isGeometry() && setGeometryProperty(vm, *this, name, value);
 }
 
-std::optional<ScriptValue> ListObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) { return val_ListOperator(vm, *this, op, left, right); }
+std::optional<ScriptValue> ListObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                                     const ScriptValue& right) {
+  return val_ListOperator(vm, *this, op, left, right);
+}
 
 void ListObject::writeText(VmContext& vm, std::string& out) const {
   const NestingGuard nesting(vm);
@@ -87,11 +91,10 @@ void ListObject::writeText(VmContext& vm, std::string& out) const {
 }
 
 StreamOutcome ListObject::writeToStream(ValueStreamContext& writer) {
-  return outcomeOf(writer.writeCollectionHeader(*this, formOf(listKind_).streamType, elements.size(), order()) &&
-         std::ranges::all_of(elements, [&](const ScriptValue& item) { return val_WriteToStream(writer, item); }));
+  return outcomeOf(
+      writer.writeCollectionHeader(*this, formOf(listKind_).streamType, elements.size(), order()) &&
+      std::ranges::all_of(elements, [&](const ScriptValue& item) { return val_WriteToStream(writer, item); }));
 }
-
-
 
 ScriptValue val_NewList(VmContext& vm, std::vector<ScriptValue> items, ListKind kind) {
   return makeRef<ListObject>(vm, std::move(items), kind);
@@ -147,13 +150,14 @@ void val_ListDeleteAt(ListObject& list, int64_t index) {
 }
 
 int64_t val_ListFindIdentical(const ListObject& list, const ScriptValue& value) {
-  const auto found = std::ranges::find_if(
-      list.elements, [&](const ScriptValue& item) { return item.identical(value); });
+  const auto found =
+      std::ranges::find_if(list.elements, [&](const ScriptValue& item) { return item.identical(value); });
   return found == list.elements.end() ? -1 : found - list.elements.begin();
 }
 
 SearchResult val_ListBinarySearch(VmContext& vm, const ListObject& list, const ScriptValue& value) {
-  return binarySearch(list.elements.size(), [&](size_t i) { return list.order().compare(vm, value, list.elements[i]); });
+  return binarySearch(list.elements.size(),
+                      [&](size_t i) { return list.order().compare(vm, value, list.elements[i]); });
 }
 
 SearchResult val_ListLinearSearch(VmContext& vm, const ListObject& list, const ScriptValue& value) {

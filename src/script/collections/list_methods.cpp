@@ -59,9 +59,7 @@ ScriptValue val_ListAddAt(ScriptCall& call, ListObject& list, bool replace) {
 
 ScriptValue add(ListObject& list, ScriptCall& call) { return val_ListAddAt(call, list, false); }
 
-ScriptValue setAt(ListObject& list, ScriptCall& call) {
-  return val_ListAddAt(call, list, true);
-}
+ScriptValue setAt(ListObject& list, ScriptCall& call) { return val_ListAddAt(call, list, true); }
 
 ScriptValue append(ListObject& list, ScriptCall& call) {
   stopSorting(list);
@@ -176,7 +174,8 @@ ScriptValue val_FilterListMessage(ListObject& list, ScriptCall& call) {
     call.replaceArgument(valueAt, copy);
   }
   ScriptValue result = val_ListMessage(list, call);
-  if (!call.declined && !call.failed() && changes(call.message)) flt_SetChannel(copy, plr_FilterListChanged(call.vm, list));
+  if (!call.declined && !call.failed() && changes(call.message))
+    flt_SetChannel(copy, plr_FilterListChanged(call.vm, list));
   return result;
 }
 

@@ -35,7 +35,7 @@ struct Pairing {
 
   ScriptValue apply(Opcode op, size_t index) const {
     return zvq_Operate(operands.vm, op, left ? valueAt(*left, index) : operands.left,
-                            right ? valueAt(*right, index) : operands.right);
+                       right ? valueAt(*right, index) : operands.right);
   }
 };
 
@@ -63,7 +63,8 @@ ScriptValue fold(const Pairing<Collection>& pairing, Opcode op, int emptyAgainst
 
 }  // namespace
 
-ScriptValue val_ListOperator(VmContext& vm, ListObject& receiver, Opcode op, const ScriptValue& left, const ScriptValue& right) {
+ScriptValue val_ListOperator(VmContext& vm, ListObject& receiver, Opcode op, const ScriptValue& left,
+                             const ScriptValue& right) {
   const Operands operands{vm, left, right, left.object() == &receiver};
   const NestingGuard nesting(vm);
   if (!nesting) return {};
@@ -79,7 +80,8 @@ ScriptValue val_ListOperator(VmContext& vm, ListObject& receiver, Opcode op, con
   return val_NewList(vm, std::move(results), keepsKind ? receiver.listKind() : ListKind::Plain);
 }
 
-ScriptValue val_PropListOperator(VmContext& vm, PropListObject& receiver, Opcode op, const ScriptValue& left, const ScriptValue& right) {
+ScriptValue val_PropListOperator(VmContext& vm, PropListObject& receiver, Opcode op, const ScriptValue& left,
+                                 const ScriptValue& right) {
   const Operands operands{vm, left, right, left.object() == &receiver};
   const NestingGuard nesting(vm);
   if (!nesting) return {};

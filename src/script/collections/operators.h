@@ -7,7 +7,9 @@
 namespace ruvi {
 
 // The receiver is one of the two operands.
-ScriptValue val_ListOperator(VmContext& vm, ListObject& receiver, Opcode op, const ScriptValue& left, const ScriptValue& right);
-ScriptValue val_PropListOperator(VmContext& vm, PropListObject& receiver, Opcode op, const ScriptValue& left, const ScriptValue& right);
+ScriptValue val_ListOperator(VmContext& vm, ListObject& receiver, Opcode op, const ScriptValue& left,
+                             const ScriptValue& right);
+ScriptValue val_PropListOperator(VmContext& vm, PropListObject& receiver, Opcode op, const ScriptValue& left,
+                                 const ScriptValue& right);
 
 }  // namespace ruvi

@@ -44,7 +44,10 @@ bool PropListObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& 
   return val_PropListSetProp(vm, *this, name, value, false);
 }
 
-std::optional<ScriptValue> PropListObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) { return val_PropListOperator(vm, *this, op, left, right); }
+std::optional<ScriptValue> PropListObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                                         const ScriptValue& right) {
+  return val_PropListOperator(vm, *this, op, left, right);
+}
 
 void PropListObject::writeText(VmContext& vm, std::string& out) const {
   const NestingGuard nesting(vm);
@@ -61,12 +64,10 @@ void PropListObject::writeText(VmContext& vm, std::string& out) const {
 
 StreamOutcome PropListObject::writeToStream(ValueStreamContext& writer) {
   return outcomeOf(writer.writeCollectionHeader(*this, StreamObjectType::PropList, 2 * pairs.size(), order()) &&
-         std::ranges::all_of(pairs, [&](const PropPair& pair) {
-           return val_WriteToStream(writer, pair.key) && val_WriteToStream(writer, pair.value);
-         }));
+                   std::ranges::all_of(pairs, [&](const PropPair& pair) {
+                     return val_WriteToStream(writer, pair.key) && val_WriteToStream(writer, pair.value);
+                   }));
 }
-
-
 
 ScriptValue val_NewPropList(VmContext& vm, std::vector<PropPair> pairs) {
   return makeRef<PropListObject>(vm, std::move(pairs));

@@ -18,7 +18,8 @@ class PropListObject final : public PropListStorage {
   bool respondsTo(VmContext& vm, Symbol message) const override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override;
   void writeText(VmContext& vm, std::string& out) const override;
   StreamOutcome writeToStream(ValueStreamContext& writer) override;
 

@@ -6,9 +6,7 @@
 namespace ruvi {
 namespace {
 
-SearchResult searchKey(ScriptCall& call, const PropListObject& list) {
-  return findKey(call.vm, list, call[2]);
-}
+SearchResult searchKey(ScriptCall& call, const PropListObject& list) { return findKey(call.vm, list, call[2]); }
 
 SearchResult searchValue(ScriptCall& call, const PropListObject& list) {
   return val_PropListFindValue(call.vm, list, call[2]);
@@ -57,9 +55,7 @@ ScriptValue getProp(PropListObject& list, ScriptCall& call) {
   return found ? list.pairs[index].value : call.decline();
 }
 
-ScriptValue getaProp(PropListObject& list, ScriptCall& call) {
-  return valueOfKey(call, list);
-}
+ScriptValue getaProp(PropListObject& list, ScriptCall& call) { return valueOfKey(call, list); }
 
 ScriptValue getPropAt(PropListObject& list, ScriptCall& call) {
   const auto index = indexArgument(call, 2, list.pairs.size());
@@ -76,9 +72,7 @@ ScriptValue getOne(PropListObject& list, ScriptCall& call) {
   return found ? list.pairs[index].key : ScriptValue(0);
 }
 
-ScriptValue getLast(PropListObject& list, ScriptCall&) {
-  return list.pairs.empty() ? kVoid : list.pairs.back().value;
-}
+ScriptValue getLast(PropListObject& list, ScriptCall&) { return list.pairs.empty() ? kVoid : list.pairs.back().value; }
 
 ScriptValue setaProp(PropListObject& list, ScriptCall& call) {
   val_PropListSetProp(call.vm, list, call[2], call[3]);
@@ -153,7 +147,9 @@ constexpr CollectionMethods<PropListObject> kPropListMethods = {
 
 }  // namespace
 
-bool PropListObject::handleMessage(ScriptCall& call) { return answerUnlessDeclined(call, kPropListMethods.run(*this, call)); }
+bool PropListObject::handleMessage(ScriptCall& call) {
+  return answerUnlessDeclined(call, kPropListMethods.run(*this, call));
+}
 
 bool PropListObject::respondsTo(VmContext&, Symbol message) const {
   return message == kNoSymbol || (message != sym::count && kPropListMethods.has(message));

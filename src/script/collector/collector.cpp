@@ -45,17 +45,21 @@ void markReachable(const Snapshot& containers, OutsideCounts& counts) {
 
 // Roughly, in bytes.
 size_t sizeOf(const ContainerObject& object) {
-  if (const auto* list = dynamic_cast<const ListStorage*>(&object)) return sizeof *list + list->elements.capacity() * sizeof(ScriptValue);
-  if (const auto* list = dynamic_cast<const PropListStorage*>(&object)) return sizeof *list + list->pairs.capacity() * sizeof(PropPair);
+  if (const auto* list = dynamic_cast<const ListStorage*>(&object))
+    return sizeof *list + list->elements.capacity() * sizeof(ScriptValue);
+  if (const auto* list = dynamic_cast<const PropListStorage*>(&object))
+    return sizeof *list + list->pairs.capacity() * sizeof(PropPair);
   if (const auto* script = dynamic_cast<const ScriptBlock*>(&object)) return script->byteSize();
-  if (const auto* instance = dynamic_cast<const ScriptInstance*>(&object)) return sizeof *instance + instance->properties.size() * sizeof(SymbolTable::Entry);
+  if (const auto* instance = dynamic_cast<const ScriptInstance*>(&object))
+    return sizeof *instance + instance->properties.size() * sizeof(SymbolTable::Entry);
   return sizeof object;
 }
 
 void dumpObjects(VmContext& vm, std::string_view heading, const ObjectList& objects) {
   zvq_TraceOut(&vm, heading);
   for (const auto& object : objects.snapshot()) {
-    zvq_TraceOut(&vm, "%lx type=%v refCount=%ld size=%ld\n", object->serial(), ScriptValue(object->ilk(vm)), object->refCount() - 1, sizeOf(*object));
+    zvq_TraceOut(&vm, "%lx type=%v refCount=%ld size=%ld\n", object->serial(), ScriptValue(object->ilk(vm)),
+                 object->refCount() - 1, sizeOf(*object));
   }
 }
 
@@ -89,8 +93,7 @@ ScriptValue statistics(VmContext& vm) {
 bool zvq_CollectGarbage(ScriptCall& call) {
   VmGlobals& globals = call.vm.globals;
   switch (call.message) {
-    case sym::free:
-      return call.answer(collectGarbage(globals));
+    case sym::free: return call.answer(collectGarbage(globals));
     case sym::stats:
       if (call.integerOr(2, 0)) {
         dumpObjects(call.vm, "\n\nRoot Objects: \n", globals.roots);
@@ -100,8 +103,7 @@ bool zvq_CollectGarbage(ScriptCall& call) {
     case sym::protect:
       for (const auto& container : globals.references.snapshot()) globals.roots.pushBack(*container);
       return call.answer();
-    default:
-      return false;
+    default: return false;
   }
 }
 

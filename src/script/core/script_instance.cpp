@@ -3,11 +3,7 @@
 
 #include <fmt/core.h>
 
-#if __has_include("script/collections/list.h")
 #include "script/collections/list.h"
-#else
-#define val_NewList(vm, names) (static_cast<void>(vm), ScriptValue())
-#endif
 #include "script/core/vocabulary.h"
 #include "script/upcalls.h"
 

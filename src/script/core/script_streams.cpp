@@ -1,7 +1,6 @@
 // The records of scripts and instances in a value stream.
-#include "script/core/script_instance.h"
-#if __has_include("script/streams/value_writer.h")
 #include <algorithm>
+#include "script/core/script_instance.h"
 
 #include "script/streams/value_writer.h"
 #include "script/upcalls.h"
@@ -28,9 +27,3 @@ StreamOutcome ScriptInstance::writeToStream(ValueStreamContext& writer) {
 }
 
 }  // namespace ruvi
-#else
-namespace ruvi {
-StreamOutcome ScriptBlock::writeToStream(ValueStreamContext&) { return StreamOutcome::NoForm; }
-StreamOutcome ScriptInstance::writeToStream(ValueStreamContext&) { return StreamOutcome::NoForm; }
-}  // namespace ruvi
-#endif

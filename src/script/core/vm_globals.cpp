@@ -1,10 +1,6 @@
 #include "script/core/vm_globals.h"
 
-#if __has_include("script/builtins/language_builtins.h")
 #include "script/builtins/language_builtins.h"
-#else
-#define bi_RegisterLanguageBuiltins(...)
-#endif
 #include "script/upcalls.h"
 
 namespace ruvi {

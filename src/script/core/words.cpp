@@ -4,7 +4,6 @@
 #include "script/core/conversions.h"
 #include "script/core/symbol_table.h"
 
-#if __has_include("script/compiler/lexer.h")
 #include "script/compiler/lexer.h"
 
 namespace ruvi {
@@ -27,9 +26,3 @@ std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& valu
 }
 
 }  // namespace ruvi
-#else
-namespace ruvi {
-Symbol sym_Intern(VmContext&, std::string_view text) { return sym_NameStoreFind(text); }
-std::optional<int64_t> val_ToIntegerValue(VmContext&, const ScriptValue&) { return {}; }
-}  // namespace ruvi
-#endif

@@ -56,7 +56,9 @@ DitherMode ditherOf(int number) {
 }
 
 int blendLevelOf(const ImageOptions& options) {
-  const auto scaled = [](int value, int full) { return (std::clamp(value, 0, full) * kOpaqueBlend + (full + 1) / 2) / full; };
+  const auto scaled = [](int value, int full) {
+    return (std::clamp(value, 0, full) * kOpaqueBlend + (full + 1) / 2) / full;
+  };
   if (const auto level = options.integer(sym::blendLevel)) return scaled(*level, kFullLevel);
   return scaled(options.integer(sym::blend).value_or(kFullPercent), kFullPercent);
 }
@@ -97,7 +99,6 @@ class AlphaHiddenScope {
   Pixmap& pixmap_;
   PixelFormat format_;
 };
-
 
 }  // namespace
 

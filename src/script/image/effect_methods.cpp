@@ -13,7 +13,6 @@ namespace {
 constexpr uint8_t kOpaqueAlpha = 255;
 constexpr int kNoiseArguments = 7;  // with the receiver
 
-
 void applyEach(ImageCall& call, const ListObject& filters, const GfxRect& rect) {
   for (size_t index = 0; index < filters.elements.size(); ++index) {
     const ScriptValue element = filters.elements[index];
@@ -46,7 +45,8 @@ std::optional<NoiseParams> noiseParamsOf(ImageCall& call) {
   const auto baseX = number(), baseY = number();
   const auto octaves = integer(), seed = integer(), stitch = integer(), fractal = integer();
   if (!baseX || !baseY || !octaves || !seed || !stitch || !fractal) return std::nullopt;
-  NoiseParams params{*baseX, *baseY, static_cast<int>(std::clamp<int64_t>(*octaves, 0, kMaxNoiseOctaves)), *seed, *stitch != 0, *fractal != 0};
+  NoiseParams params{*baseX, *baseY,       static_cast<int>(std::clamp<int64_t>(*octaves, 0, kMaxNoiseOctaves)),
+                     *seed,  *stitch != 0, *fractal != 0};
 
   const ImageOptions options(call.vm, call.take());
   params.grayscale = options.integer(sym::grayscale).value_or(0) != 0;
@@ -84,7 +84,8 @@ ScriptValue applyFilter(ImageCall& call) {
 
 ScriptValue perlinNoise(ImageCall& call) {
   if (call.count() < kNoiseArguments) return call.fail(ScriptError::WrongArgumentCount);
-  if (const auto params = noiseParamsOf(call)) call.changed(img_PerlinNoise(*call.pixmap, *params), call.pixmap->bounds());
+  if (const auto params = noiseParamsOf(call))
+    call.changed(img_PerlinNoise(*call.pixmap, *params), call.pixmap->bounds());
   return 0;
 }
 

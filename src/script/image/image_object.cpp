@@ -83,9 +83,7 @@ ScriptValue getRect(VmContext& vm, const ImageObject&, const Pixmap& pixmap) {
   return val_NewRect(vm, ScriptRect::from(pixmap.bounds()));
 }
 
-ScriptValue getUseAlpha(VmContext&, const ImageObject&, const Pixmap& pixmap) {
-  return pixmap.hasAlpha();
-}
+ScriptValue getUseAlpha(VmContext&, const ImageObject&, const Pixmap& pixmap) { return pixmap.hasAlpha(); }
 
 struct ImagePropertyRow {
   Symbol name;
@@ -180,7 +178,8 @@ bool ImageObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& val
   return true;
 }
 
-std::optional<ScriptValue> ImageObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) {
+std::optional<ScriptValue> ImageObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                                      const ScriptValue& right) {
   if (op != Opcode::Eq) return std::nullopt;
   return imagesEqual(vm, img_ValueToImage(left), img_ValueToImage(right));
 }
@@ -280,9 +279,7 @@ ZunResult img_GetInfo(VmContext& vm, const ScriptValue& value, PixmapInfo& info)
   return result;
 }
 
-ZunResult img_FromStream(BufStream& stream, ScriptValue& out) {
-  return readImageValue(stream, out) ? kOk : kErrFailed;
-}
+ZunResult img_FromStream(BufStream& stream, ScriptValue& out) { return readImageValue(stream, out) ? kOk : kErrFailed; }
 
 ZunResult img_FromFile(const PathRef& path, ScriptValue& out) {
   const auto stream = strm_OpenFile(path, StreamAccess::Read);

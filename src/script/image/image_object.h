@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "graphics/port/port.h"
+#include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
 #include "platform/base/result.h"
-#include "interfaces/member_refs.h"
 
 namespace ruvi {
 
@@ -33,7 +33,8 @@ class ImageObject final : public ValueObject {
   void writeText(VmContext& vm, std::string& out) const override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override;
 
   bool isMask() const { return source.mask != nullptr; }
   bool isMemberImage() const { return !source.member.isNull(); }

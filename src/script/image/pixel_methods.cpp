@@ -41,9 +41,7 @@ const PixelByteOrder* takeByteOrder(ImageCall& call) {
   return nullptr;
 }
 
-ScriptValue maskObject(Ref<Pixmap> mask) {
-  return mask ? img_NewImageValue({.mask = std::move(mask)}) : kImageFailure;
-}
+ScriptValue maskObject(Ref<Pixmap> mask) { return mask ? img_NewImageValue({.mask = std::move(mask)}) : kImageFailure; }
 
 uint32_t rawPixelOf(ColorRecord color, int depth) {
   if (!color.isRgb()) return color.index();

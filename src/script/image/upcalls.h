@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "graphics/pixmap/pixmap.h"
+#include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
 #include "platform/base/result.h"
-#include "interfaces/member_refs.h"
 
 namespace ruvi {
 

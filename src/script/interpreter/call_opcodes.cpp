@@ -1,19 +1,7 @@
 // The opcodes that call something, and those that read and write the properties of objects.
-#if __has_include("script/chunks/chunk_ref.h")
 #include "script/chunks/chunk_ref.h"
-#else
-#define chunk_NewRef(...) ScriptValue()
-#endif
-#if __has_include("script/collections/list.h")
 #include "script/collections/list.h"
-#else
-#define zvq_BuildList(...) ScriptValue()
-#endif
-#if __has_include("script/collections/prop_list.h")
 #include "script/collections/prop_list.h"
-#else
-#define zvq_BuildPropList(...) ScriptValue()
-#endif
 #include "script/interpreter/opcode_handlers.h"
 #include "script/interpreter/run.h"
 #include "script/interpreter/variables.h"

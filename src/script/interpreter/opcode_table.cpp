@@ -5,11 +5,7 @@
 #include "script/interpreter/opcode_handlers.h"
 #include "script/interpreter/run.h"
 #include "script/interpreter/variables.h"
-#if __has_include("script/trace/format_out.h")
 #include "script/trace/format_out.h"
-#else
-#define zvq_TraceOut(...) (void)name
-#endif
 #include "script/upcalls.h"
 
 namespace ruvi {

@@ -1,10 +1,9 @@
 // The opcodes of `the` properties. The runtime has a few of its own; the rest are the player's.
-#include "script/interpreter/opcode_handlers.h"
-#if __has_include("script/compiler/compile.h")
 #include "script/builtins/language_builtins.h"
 #include "script/chunks/chunk_edit.h"
 #include "script/compiler/compile.h"
 #include "script/core/conversions.h"
+#include "script/interpreter/opcode_handlers.h"
 #include "script/upcalls.h"
 
 namespace ruvi::opcodes {
@@ -96,9 +95,3 @@ void movieProperty(VmContext& vm, const Instruction& instruction) {
 }
 
 }  // namespace ruvi::opcodes
-#else
-namespace ruvi::opcodes {
-void theProperty(VmContext&, const Instruction&) {}
-void movieProperty(VmContext&, const Instruction&) {}
-}  // namespace ruvi::opcodes
-#endif

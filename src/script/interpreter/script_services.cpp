@@ -1,5 +1,4 @@
 #include "script/interpreter/script_services.h"
-#if __has_include("script/compiler/compile.h") && __has_include("script/collections/prop_list.h")
 
 #include "script/collections/prop_list.h"
 #include "script/compiler/compile.h"
@@ -164,4 +163,3 @@ void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_vi
 }
 
 }  // namespace ruvi
-#endif

@@ -1,9 +1,8 @@
 // The opcodes for chunks of strings, variables and fields: they gather their operands for the chunk engine.
-#include "script/interpreter/opcode_handlers.h"
-#if __has_include("script/chunks/chunk_ref.h")
 #include "script/chunks/chunk_ref.h"
 #include "script/chunks/upcalls.h"
 #include "script/core/conversions.h"
+#include "script/interpreter/opcode_handlers.h"
 #include "script/interpreter/variables.h"
 #include "script/upcalls.h"
 
@@ -86,13 +85,3 @@ void hiliteChunk(VmContext& vm, const Instruction& instruction) {
 }
 
 }  // namespace ruvi::opcodes
-#else
-namespace ruvi::opcodes {
-void getChunk(VmContext&, const Instruction&) {}
-void put(VmContext&, const Instruction&) {}
-void deleteChunk(VmContext&, const Instruction&) {}
-void getChunkVariable(VmContext&, const Instruction&) {}
-void getField(VmContext&, const Instruction&) {}
-void hiliteChunk(VmContext&, const Instruction&) {}
-}  // namespace ruvi::opcodes
-#endif

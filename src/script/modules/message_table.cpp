@@ -91,7 +91,8 @@ const ModuleMethod* MessageTable::find(Symbol method) const {
 MessageTable plix_ParseMsgTable(std::string_view text) {
   if (text.ends_with('\0')) text.remove_suffix(1);
   std::string lines(text);
-  std::ranges::replace_if(lines, [](char c) { return c == '\0' || c == '\n'; }, kLineEnd);
+  std::ranges::replace_if(
+      lines, [](char c) { return c == '\0' || c == '\n'; }, kLineEnd);
   MessageTable table;
   TableParser(lines, table).parse();
   table.shownText = withoutHiddenLines(lines);

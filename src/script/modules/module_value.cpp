@@ -14,14 +14,14 @@ constexpr size_t kMaxIndexes = 2;
 constexpr ZunID kTransformInterfaceId = ZunID("9C4D96FE-CD37-4D5A-8B71-D4BD83558EF6");
 
 constexpr std::pair<Opcode, Symbol> kOperatorMethods[] = {
-    {Opcode::Mul, sym::opTimes},   {Opcode::Add, sym::add},
-    {Opcode::Sub, sym::opMinus},      {Opcode::Div, sym::opDivide},
-    {Opcode::Mod, sym::mod},          {Opcode::Inv, sym::opMinus},
-    {Opcode::JoinStr, sym::opJoin},   {Opcode::JoinPadStr, sym::opJoinPadded},
-    {Opcode::Lt, sym::opLess},        {Opcode::LtEq, sym::opLessEqual},
+    {Opcode::Mul, sym::opTimes},     {Opcode::Add, sym::add},
+    {Opcode::Sub, sym::opMinus},     {Opcode::Div, sym::opDivide},
+    {Opcode::Mod, sym::mod},         {Opcode::Inv, sym::opMinus},
+    {Opcode::JoinStr, sym::opJoin},  {Opcode::JoinPadStr, sym::opJoinPadded},
+    {Opcode::Lt, sym::opLess},       {Opcode::LtEq, sym::opLessEqual},
     {Opcode::NtEq, sym::opNotEqual}, {Opcode::Eq, sym::opEqual},
-    {Opcode::Gt, sym::opGreater},     {Opcode::GtEq, sym::opGreaterEqual},
-    {Opcode::And, sym::and_},         {Opcode::Or, sym::or_},
+    {Opcode::Gt, sym::opGreater},    {Opcode::GtEq, sym::opGreaterEqual},
+    {Opcode::And, sym::and_},        {Opcode::Or, sym::or_},
     {Opcode::Not, sym::not_},
 };
 
@@ -103,7 +103,8 @@ class ModuleWrapper : public ValueObject {
     if (call.failed()) return true;
 
     ZunMmCallInfo info = moduleCallOf(call);
-    const ZunResult result = ctx_RunInStageContext(call.vm, [&] { return row ? row->run(*access, info, property) : access->CallMethod(info); });
+    const ZunResult result = ctx_RunInStageContext(
+        call.vm, [&] { return row ? row->run(*access, info, property) : access->CallMethod(info); });
     if (!failed(result)) return call.answer(std::move(info.result));
     reportMessageFailure(call.vm, result, call.message, property);
     return call.failed();
@@ -151,7 +152,8 @@ class ModuleValue final : public ModuleWrapper {
 
   Symbol ilk(VmContext& vm) const override {
     Symbol type = sym::instance;
-    return raiseModuleFailure(vm, ctx_RunInStageContext(vm, [&] { return object().GetIlk(type); })) ? sym::instance : type;
+    return raiseModuleFailure(vm, ctx_RunInStageContext(vm, [&] { return object().GetIlk(type); })) ? sym::instance
+                                                                                                    : type;
   }
 
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
@@ -159,7 +161,8 @@ class ModuleValue final : public ModuleWrapper {
   }
 
   // The wrapper is the receiver of the method, whichever side of the operator it stood on.
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override {
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override {
     const auto* row = std::ranges::find(kOperatorMethods, op, &std::pair<Opcode, Symbol>::first);
     if (row == std::end(kOperatorMethods)) return std::nullopt;
     const ScriptValue arguments[] = {this, left.object() == this ? right : left};
@@ -177,7 +180,9 @@ class ModuleValue final : public ModuleWrapper {
   }
 
  private:
-  void report(VmContext& vm, ZunResult failure, Symbol name) override { zvq_SetErrorFromModuleResult(vm, failure, name); }
+  void report(VmContext& vm, ZunResult failure, Symbol name) override {
+    zvq_SetErrorFromModuleResult(vm, failure, name);
+  }
 
   void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {
     if (message == sym::getPropRef) {

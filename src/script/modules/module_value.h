@@ -24,6 +24,8 @@ bool val_SendToModuleObject(ScriptCall& call, Ref<IZunMmPropertyAccess> object);
 bool raiseModuleFailure(VmContext& vm, ZunResult result, const ScriptValue& culprit = {});
 
 // The call as a module's method receives it.
-inline ZunMmCallInfo moduleCallOf(const ScriptCall& call) { return {.method = call.message, .args = call.arguments(), .result = kVoid}; }
+inline ZunMmCallInfo moduleCallOf(const ScriptCall& call) {
+  return {.method = call.message, .args = call.arguments(), .result = kVoid};
+}
 
 }  // namespace ruvi

@@ -28,7 +28,8 @@ ModuleLibraries& modulesOf(VmContext& vm) {
 const std::string& nameOf(const ScriptValue& module) { return module.as<PlixModuleObject>()->table.name; }
 
 auto findLibrary(VmContext& vm, std::string_view name) {
-  return std::ranges::find_if(modulesOf(vm).openLibraries, [&](const auto& open) { return txt_EqualNoCase(open, name); });
+  return std::ranges::find_if(modulesOf(vm).openLibraries,
+                              [&](const auto& open) { return txt_EqualNoCase(open, name); });
 }
 
 // The module that the first argument names or numbers; no object when there is none.
@@ -40,7 +41,9 @@ ScriptValue moduleArgument(ScriptCall& call) {
   return key.integer() >= 1 && key.integer() <= std::ssize(modules) ? modules[key.integer() - 1] : ScriptValue();
 }
 
-ScriptValue missingModule(ScriptCall& call) { return call.failed() ? ScriptValue() : call.fail(ScriptError::ModuleNotFound, call[1]); }
+ScriptValue missingModule(ScriptCall& call) {
+  return call.failed() ? ScriptValue() : call.fail(ScriptError::ModuleNotFound, call[1]);
+}
 
 }  // namespace
 

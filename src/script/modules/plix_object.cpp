@@ -124,7 +124,8 @@ bool PlixModuleObject::handleMessage(ScriptCall& call) {
   if (!method) return handleUnlistedMessage(call, script_.get());
   if (!method->onModule) return call.answer(call.fail(ScriptError::InstanceMethodOnModule, call.message));
   if (!script_) script_ = newScript(call.vm);
-  return call.answer(script_ ? plix_CallMethod(call, *script_, *method) : call.fail(ScriptError::ModuleNotFound, table.name));
+  return call.answer(script_ ? plix_CallMethod(call, *script_, *method)
+                             : call.fail(ScriptError::ModuleNotFound, table.name));
 }
 
 ScriptValue PlixModuleObject::plix_NewInstance(ScriptCall& call) {
@@ -154,7 +155,7 @@ void PlixModuleObject::writeText(VmContext& vm, std::string& out) const {
 
 StreamOutcome PlixModuleObject::writeToStream(ValueStreamContext& writer) {
   return outcomeOf(writer.writeObjectHeader(*this, StreamObjectType::Module, 1) &&
-         val_WriteToStream(writer, table.name));
+                   val_WriteToStream(writer, table.name));
 }
 
 }  // namespace ruvi

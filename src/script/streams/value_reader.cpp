@@ -6,8 +6,8 @@
 #include "platform/streams/buf_stream.h"
 #include "script/collections/list.h"
 #include "script/collections/prop_list.h"
-#include "script/modules/plix_modules.h"
 #include "script/core/script_instance.h"
+#include "script/modules/plix_modules.h"
 #include "script/values/color.h"
 #include "script/values/date.h"
 #include "script/values/media.h"
@@ -23,7 +23,6 @@ namespace {
 using Fields = std::span<const ScriptValue>;
 
 constexpr size_t kMaxSymbolLength = 256;
-
 
 bool allIntegers(Fields fields) { return std::ranges::all_of(fields, &ScriptValue::isInteger); }
 
@@ -43,7 +42,9 @@ Result val_ReadDate(VmContext&, Fields fields) {
 // The member's number word and name, and two texts that are not needed to find it.
 Result val_ReadScriptRef(VmContext& vm, Fields fields) {
   constexpr size_t kTextCount = 3;
-  if (fields.size() <= kTextCount || !fields[0].isInteger() || !std::ranges::all_of(fields.subspan(1, kTextCount), &ScriptValue::isString)) return std::nullopt;
+  if (fields.size() <= kTextCount || !fields[0].isInteger() ||
+      !std::ranges::all_of(fields.subspan(1, kTextCount), &ScriptValue::isString))
+    return std::nullopt;
   ScriptBlock* script = plr_FindScriptByMember(vm, fields[1].text(), static_cast<int32_t>(fields[0].integer()));
   return script ? ScriptValue(script) : ScriptValue();
 }
@@ -102,8 +103,7 @@ Result ValueReader::readRecord(uint16_t token) {
 
 Result ValueReader::readRaw(StreamRawType type, size_t length) {
   switch (type) {
-    case StreamRawType::BackReference:
-      return backReference(readInteger(length).value_or(-1));
+    case StreamRawType::BackReference: return backReference(readInteger(length).value_or(-1));
     case StreamRawType::Integer:
       if (const auto number = readInteger(length)) return *number;
       break;
@@ -125,7 +125,8 @@ Result ValueReader::readRaw(StreamRawType type, size_t length) {
       if (const auto text = stream_.readBytes(length)) return numbered(asText(*text));
       break;
     case StreamRawType::Media:
-      if (auto data = stream_.readBytes(length)) return numbered(val_MakeMediaObject(makeRef<MemHandle>(std::move(*data))));
+      if (auto data = stream_.readBytes(length))
+        return numbered(val_MakeMediaObject(makeRef<MemHandle>(std::move(*data))));
       break;
   }
   return std::nullopt;
@@ -136,21 +137,16 @@ Result ValueReader::readObject(StreamObjectType type, size_t count) {
   switch (type) {
     case Empty:
     case Retired17:
-    case Retired18:
-      return ScriptValue();
+    case Retired18: return ScriptValue();
     case List:
     case Point:
-    case Rect:
-      return readList(type, count);
-    case PropList:
-      return readPropList(count);
+    case Rect: return readList(type, count);
+    case PropList: return readPropList(count);
     case Script:
     case Module:
     case Color:
-    case Date:
-      return readPlainObject(type, count);
-    default:
-      break;
+    case Date: return readPlainObject(type, count);
+    default: break;
   }
   if (type >= FirstClass) {
     if (static_cast<size_t>(type) - static_cast<size_t>(FirstClass) >= classCount_) return std::nullopt;
@@ -239,6 +235,5 @@ std::optional<uint64_t> ValueReader::readBigEndian(size_t width) {
   for (size_t i = 0; i < width; ++i) bits = bits << 8 | bytes[i];
   return bits;
 }
-
 
 }  // namespace ruvi

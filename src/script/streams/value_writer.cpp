@@ -27,7 +27,8 @@ bool ValueStreamContext::write(const ScriptValue& value) {
   if (value.isNone()) return writeToken(kNoValue);
   if (value.isVoid()) return writeToken(kVoidValue);
   if (value.isInteger()) return writeInteger(value.integer());
-  if (value.isFloat() && value.storedTag() != kValueBoxedFloat) return writeSingle(static_cast<float>(value.floating()));
+  if (value.isFloat() && value.storedTag() != kValueBoxedFloat)
+    return writeSingle(static_cast<float>(value.floating()));
   const auto known = values_.find(value);
   if (known == values_.end()) return writeNumbered(value);
   if (known->second < kBackReference) return writeToken(kBackReference | known->second);
@@ -47,7 +48,8 @@ bool ValueStreamContext::writeNumbered(const ScriptValue& value) {
 }
 
 bool ValueStreamContext::writeInteger(int64_t number) {
-  if (number < -kSmallIntegerLimit || number >= kSmallIntegerLimit) return writeRawInteger(StreamRawType::Integer, number);
+  if (number < -kSmallIntegerLimit || number >= kSmallIntegerLimit)
+    return writeRawInteger(StreamRawType::Integer, number);
   return writeToken(kSmallInteger | (number & (kSmallInteger - 1)));
 }
 
@@ -71,12 +73,14 @@ bool ValueStreamContext::writeInstanceHeader(ValueObject& object, const ScriptVa
   return writeObjectHeader(object, static_cast<StreamObjectType>(type), count);
 }
 
-bool ValueStreamContext::writeCollectionHeader(ValueObject& object, StreamObjectType type, size_t count, const ListOrder& order) {
+bool ValueStreamContext::writeCollectionHeader(ValueObject& object, StreamObjectType type, size_t count,
+                                               const ListOrder& order) {
   return writeObjectHeader(object, type, count + 1) &&
          writeInteger((order.sorted ? kStreamListSorted : 0) | (order.raw ? kStreamListRawOrder : 0));
 }
 
-bool ValueStreamContext::writeIntegerRecord(ValueObject& object, StreamObjectType type, std::initializer_list<int64_t> numbers) {
+bool ValueStreamContext::writeIntegerRecord(ValueObject& object, StreamObjectType type,
+                                            std::initializer_list<int64_t> numbers) {
   return writeObjectHeader(object, type, numbers.size()) &&
          std::ranges::all_of(numbers, [this](int64_t number) { return writeInteger(number); });
 }

@@ -25,20 +25,13 @@ bool isComparison(Opcode op) {
 
 ScriptValue comparisonResult(Opcode op, int order) {
   switch (op) {
-    case Opcode::Lt:
-      return order < 0;
-    case Opcode::LtEq:
-      return order <= 0;
-    case Opcode::NtEq:
-      return order != 0;
-    case Opcode::Eq:
-      return order == 0;
-    case Opcode::Gt:
-      return order > 0;
-    case Opcode::GtEq:
-      return order >= 0;
-    default:
-      return order;
+    case Opcode::Lt: return order < 0;
+    case Opcode::LtEq: return order <= 0;
+    case Opcode::NtEq: return order != 0;
+    case Opcode::Eq: return order == 0;
+    case Opcode::Gt: return order > 0;
+    case Opcode::GtEq: return order >= 0;
+    default: return order;
   }
 }
 

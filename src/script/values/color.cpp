@@ -29,7 +29,8 @@ class ColorObject final : public ValueObject {
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override;
   void writeText(VmContext& vm, std::string& out) const override;
   StreamOutcome writeToStream(ValueStreamContext& writer) override;
 
@@ -38,7 +39,9 @@ class ColorObject final : public ValueObject {
 
 std::span<const Channel> channelsOf(ColorRecord color) { return std::span(kChannels).first(color.isRgb() ? 3 : 1); }
 
-uint8_t clampedByte(double number) { return number > 0 ? static_cast<uint8_t>(std::min<double>(number, UINT8_MAX)) : 0; }
+uint8_t clampedByte(double number) {
+  return number > 0 ? static_cast<uint8_t>(std::min<double>(number, UINT8_MAX)) : 0;
+}
 
 ColorRecord converted(VmContext& vm, ColorRecord color, ColorKind kind) {
   if (color.isRgb() != (kind == ColorKind::Rgb)) val_ConvertColorKind(vm, color, kind);
@@ -69,9 +72,7 @@ void setPaletteIndex(VmContext& vm, ColorRecord& color, const ScriptValue& value
   }
 }
 
-ScriptValue getColorType(VmContext&, ColorRecord& color) {
-  return color.isRgb() ? sym::rgb : sym::paletteIndex;
-}
+ScriptValue getColorType(VmContext&, ColorRecord& color) { return color.isRgb() ? sym::rgb : sym::paletteIndex; }
 
 void setColorType(VmContext& vm, ColorRecord& color, const ScriptValue& value) {
   if (const auto kind = kindNamed(val_ToSymbol(vm, value).value_or(kNoSymbol))) {
@@ -96,7 +97,10 @@ OperatorResult channelArithmetic(VmContext& vm, Opcode op, ColorRecord color, Op
   for (const Channel channel : channelsOf(color)) {
     const auto [a, b] = operandsOf(channel);
     if (op == Opcode::Div && b == 0) return divisionByZero(vm);
-    color.*channel = clampedByte(op == Opcode::Mul ? a * b : op == Opcode::Add ? a + b : op == Opcode::Sub ? a - b : a / b);
+    color.*channel = clampedByte(op == Opcode::Mul   ? a * b
+                                 : op == Opcode::Add ? a + b
+                                 : op == Opcode::Sub ? a - b
+                                                     : a / b);
   }
   return val_ColorToValue(color);
 }
@@ -109,7 +113,8 @@ OperatorResult val_ColorArith(VmContext& vm, ColorRecord a, Opcode op, ColorReco
     return differing == channels.end() ? 0 : threeWay(a.**differing, b.**differing);
   }
   b = converted(vm, b, a.kind);
-  return channelArithmetic(vm, op, a, [&](Channel channel) { return std::pair<double, double>(a.*channel, b.*channel); });
+  return channelArithmetic(vm, op, a,
+                           [&](Channel channel) { return std::pair<double, double>(a.*channel, b.*channel); });
 }
 
 bool ColorObject::handleMessage(ScriptCall& call) {
@@ -120,9 +125,13 @@ bool ColorObject::handleMessage(ScriptCall& call) {
   return call.answer(fmt::format("#{:02X}{:02X}{:02X}", rgb.red, rgb.green, rgb.blue));
 }
 
-bool ColorObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) { return readProperty(kColorProperties, color, vm, name, out); }
+bool ColorObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
+  return readProperty(kColorProperties, color, vm, name, out);
+}
 
-bool ColorObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) { return writeProperty(kColorProperties, color, vm, name, value); }
+bool ColorObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
+  return writeProperty(kColorProperties, color, vm, name, value);
+}
 
 OperatorResult ColorObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) {
   const auto a = val_ToColorRecord(left), b = val_ToColorRecord(right);

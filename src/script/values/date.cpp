@@ -21,7 +21,8 @@ class DateObject final : public ValueObject {
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override;
   std::optional<int64_t> toInteger(VmContext& vm) const override;
   void writeText(VmContext& vm, std::string& out) const override;
   StreamOutcome writeToStream(ValueStreamContext& writer) override;
@@ -83,9 +84,13 @@ bool DateObject::handleMessage(ScriptCall& call) {
   return call.message == sym::duplicate && call.count() == 1 && call.answer(val_NewDateObject(date));
 }
 
-bool DateObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) { return readProperty(kDateProperties, date, vm, name, out); }
+bool DateObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
+  return readProperty(kDateProperties, date, vm, name, out);
+}
 
-bool DateObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) { return writeProperty(kDateProperties, date, vm, name, value); }
+bool DateObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
+  return writeProperty(kDateProperties, date, vm, name, value);
+}
 
 OperatorResult DateObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) {
   const auto a = val_ToDateRecord(left), b = val_ToDateRecord(right);
@@ -125,7 +130,6 @@ ScriptValue dateFromDigits(ScriptCall& call) {
   if (given.isString()) return val_NewDateObject({val_ParseDateDigits(given.text())});
   return call.fail(ScriptError::StringExpected, given);
 }
-
 
 }  // namespace
 

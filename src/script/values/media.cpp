@@ -78,9 +78,7 @@ class MediaObject final : public HandleObject {
 
 ScriptValue val_MakeMediaObject(Ref<MemHandle> data) { return makeRef<MediaObject>(std::move(data)); }
 
-ScriptValue val_NewPictureObject(Ref<MemHandle> picture) {
-  return makeRef<PictureObject>(std::move(picture));
-}
+ScriptValue val_NewPictureObject(Ref<MemHandle> picture) { return makeRef<PictureObject>(std::move(picture)); }
 
 MemHandle* val_ToMediaObject(const ScriptValue& value) {
   const auto* media = value.as<MediaObject>();

@@ -57,9 +57,13 @@ class MenuItemObject final : public ValueObject {
 
   Symbol ilk(VmContext&) const override { return sym::menuItem; }
 
-  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override { return readProperty(kItemProperties, address_, vm, name, out); }
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return readProperty(kItemProperties, address_, vm, name, out);
+  }
 
-  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override { return writeProperty(kItemProperties, address_, vm, name, value); }
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    return writeProperty(kItemProperties, address_, vm, name, value);
+  }
 
   void writeText(VmContext& vm, std::string& out) const override {
     appendFormatted(vm, out, "<menuItem %d %d %ld %lx>", address_.menu, address_.item, refCount(), serial());
@@ -76,7 +80,7 @@ class MenuObject final : public ValueObject {
   Symbol ilk(VmContext&) const override { return sym::menu; }
 
   bool handleMessage(ScriptCall& call) override {
-      if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
+    if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
     return call.message == sym::getAt && call.answer(itemOf(call.vm, call.value(2)));
   }
 

@@ -77,7 +77,8 @@ ScriptValue map(ListObject& list, ScriptCall& call) {
   const auto from = call.expectCount(3) ? rectArgument(call, 2) : std::nullopt;
   const auto to = from ? rectArgument(call, 3) : std::nullopt;
   if (!to) return {};
-  if (list.listKind() == ListKind::Rect) return val_NewRect(call.vm, geo_MapScriptRect(rectOf(call.vm, list), *from, *to));
+  if (list.listKind() == ListKind::Rect)
+    return val_NewRect(call.vm, geo_MapScriptRect(rectOf(call.vm, list), *from, *to));
   return val_NewPoint(call.vm, geo_MapScriptPoint(pointOf(call.vm, list), *from, *to));
 }
 
@@ -143,10 +144,10 @@ constexpr MethodRow<ListObject> kSharedMethods[] = {
 };
 
 const MethodRow<ListObject>* findMethod(const ListObject& list, Symbol message) {
-  const auto* own = list.listKind() == ListKind::Rect ? findRow(kRectMethods, message) : findRow(kPointMethods, message);
+  const auto* own =
+      list.listKind() == ListKind::Rect ? findRow(kRectMethods, message) : findRow(kPointMethods, message);
   return own ? own : findRow(kSharedMethods, message);
 }
-
 
 ScriptValue extentOf(VmContext& vm, const ListObject& rect, size_t from, size_t to) {
   uint64_t extent = 0;
@@ -164,10 +165,7 @@ ScriptValue extentOf(VmContext& vm, const ListObject& rect, size_t from, size_t 
 }  // namespace
 
 ScriptValue val_NewRect(VmContext& vm, const ScriptRect& rect) {
-  return val_NewList(vm,
-                     {rect.left, rect.top, rect.right,
-                      rect.bottom},
-                     ListKind::Rect);
+  return val_NewList(vm, {rect.left, rect.top, rect.right, rect.bottom}, ListKind::Rect);
 }
 
 ScriptValue val_NewPoint(VmContext& vm, ScriptPoint point) {
@@ -237,7 +235,8 @@ bool getGeometryProperty(VmContext& vm, const ListObject& list, Symbol name, Scr
 bool setGeometryProperty(VmContext& vm, ListObject& list, Symbol name, const ScriptValue& value) {
   const auto index = indexOfName(list, name);
   if (!index) return false;
-  if (const auto number = val_ToIntegerOrError(vm, value)) setCoordinate(list, *index, vm.dotSyntax() ? value : ScriptValue(*number));
+  if (const auto number = val_ToIntegerOrError(vm, value))
+    setCoordinate(list, *index, vm.dotSyntax() ? value : ScriptValue(*number));
   return true;
 }
 

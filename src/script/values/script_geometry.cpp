@@ -9,7 +9,6 @@ namespace {
 int64_t plus(int64_t a, int64_t b) { return static_cast<int64_t>(uint64_t(a) + uint64_t(b)); }
 int64_t minus(int64_t a, int64_t b) { return static_cast<int64_t>(uint64_t(a) - uint64_t(b)); }
 
-
 int64_t mapCoordinate(int64_t at, int64_t fromStart, int64_t fromEnd, int64_t toStart, int64_t toEnd) {
   if (fromStart == fromEnd) return 0;
   const __int128_t scaled = __int128_t{minus(at, fromStart)} * minus(toEnd, toStart) / minus(fromEnd, fromStart);
@@ -30,7 +29,9 @@ ScriptRect geo_InflateScriptRect(const ScriptRect& rect, int64_t dh, int64_t dv)
   return {minus(rect.top, dv), minus(rect.left, dh), plus(rect.bottom, dv), plus(rect.right, dh)};
 }
 
-ScriptRect geo_IntersectScriptRect(const ScriptRect& a, const ScriptRect& b) { return ScriptRect::from(a.narrowed().intersection(b.narrowed())); }
+ScriptRect geo_IntersectScriptRect(const ScriptRect& a, const ScriptRect& b) {
+  return ScriptRect::from(a.narrowed().intersection(b.narrowed()));
+}
 
 ScriptRect geo_UnionScriptRect(const ScriptRect& a, const ScriptRect& b) {
   const GfxRect both = a.narrowed().united(b.narrowed());

@@ -2,9 +2,9 @@
 
 #include "platform/text/text.h"
 #include "script/collections/list.h"
+#include "script/interpreter/invoke.h"
 #include "script/values/class_support.h"
 #include "script/values/upcalls.h"
-#include "script/interpreter/invoke.h"
 
 namespace ruvi {
 namespace {
@@ -103,7 +103,8 @@ void callTarget(VmContext& vm, TimeoutObject& timeout, Symbol handler) {
 
 }  // namespace
 
-TimeoutObject::TimeoutObject(VmContext& vm, ScriptValue timeoutName) : ContainerObject(vm), name(std::move(timeoutName)) {}
+TimeoutObject::TimeoutObject(VmContext& vm, ScriptValue timeoutName)
+    : ContainerObject(vm), name(std::move(timeoutName)) {}
 
 Symbol TimeoutObject::ilk(VmContext&) const { return sym::timeout; }
 
@@ -114,15 +115,20 @@ bool TimeoutObject::handleMessage(ScriptCall& call) {
     return call.answer(self);
   }
   if (call.message == sym::forget) {
-    if (ListObject* timeouts = vm_GetTimeoutList(call.vm)) val_ListDeleteAt(*timeouts, val_ListFindIdentical(*timeouts, self));
+    if (ListObject* timeouts = vm_GetTimeoutList(call.vm))
+      val_ListDeleteAt(*timeouts, val_ListFindIdentical(*timeouts, self));
     return call.answer();
   }
   return call.message == sym::ilk && call.answer(bi_Ilk(call));
 }
 
-bool TimeoutObject::getProperty(VmContext& vm, Symbol key, ScriptValue& out) { return readProperty(kTimeoutProperties, *this, vm, key, out); }
+bool TimeoutObject::getProperty(VmContext& vm, Symbol key, ScriptValue& out) {
+  return readProperty(kTimeoutProperties, *this, vm, key, out);
+}
 
-bool TimeoutObject::setProperty(VmContext& vm, Symbol key, const ScriptValue& value) { return writeProperty(kTimeoutProperties, *this, vm, key, value); }
+bool TimeoutObject::setProperty(VmContext& vm, Symbol key, const ScriptValue& value) {
+  return writeProperty(kTimeoutProperties, *this, vm, key, value);
+}
 
 void TimeoutObject::writeText(VmContext& vm, std::string& out) const {
   appendResourceText(vm, out, kTimeoutFormat, name.text());

@@ -34,7 +34,8 @@ int32_t vm_Milliseconds(VmContext& vm);
 // What a built-in of that name answers without arguments.
 ScriptValue plr_TopLevelObject(VmContext& vm, Symbol name);
 
-// Menus and items count from 1. A number out of range reads as 0 or empty and ignores writes; a search gives 0 for none.
+// Menus and items count from 1. A number out of range reads as 0 or empty and ignores writes; a search gives 0 for
+// none.
 int menubar_GetMenuCount(VmContext& vm);
 int menubar_FindMenu(VmContext& vm, std::string_view title);
 std::string menubar_GetMenuTitle(VmContext& vm, int menu);

@@ -28,7 +28,8 @@ class VectorObject final : public ValueObject {
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
-  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override;
   void writeText(VmContext& vm, std::string& out) const override;
 
   ScriptVector vector;
@@ -37,7 +38,10 @@ class VectorObject final : public ValueObject {
 ScriptVector perComponent(const ScriptVector& a, Opcode op, const ScriptVector& b) {
   ScriptVector result;
   for (const Component c : kComponents) {
-    result.*c = op == Opcode::Mul ? a.*c * b.*c : op == Opcode::Add ? a.*c + b.*c : op == Opcode::Sub ? a.*c - b.*c : a.*c / b.*c;
+    result.*c = op == Opcode::Mul   ? a.*c * b.*c
+                : op == Opcode::Add ? a.*c + b.*c
+                : op == Opcode::Sub ? a.*c - b.*c
+                                    : a.*c / b.*c;
   }
   return result;
 }
@@ -101,11 +105,13 @@ ScriptValue setAt(ScriptVector& vector, ScriptCall& call) {
 
 ScriptValue getProp(ScriptVector& vector, ScriptCall& call) {
   ScriptValue value;
-  return readProperty(kVectorProperties, vector, call.vm, call.symbol(2), value) || call.failed() ? value : call.decline();
+  return readProperty(kVectorProperties, vector, call.vm, call.symbol(2), value) || call.failed() ? value
+                                                                                                  : call.decline();
 }
 
 ScriptValue setProp(ScriptVector& vector, ScriptCall& call) {
-  return writeProperty(kVectorProperties, vector, call.vm, call.symbol(2), call[3]) || call.failed() ? ScriptValue(0) : call.decline();
+  return writeProperty(kVectorProperties, vector, call.vm, call.symbol(2), call[3]) || call.failed() ? ScriptValue(0)
+                                                                                                     : call.decline();
 }
 
 ScriptValue length(ScriptVector& vector, ScriptCall& call) { return getLength(call.vm, vector); }
@@ -170,11 +176,16 @@ OperatorResult withNumber(VmContext& vm, const ScriptVector& vector, bool vector
 
 bool VectorObject::handleMessage(ScriptCall& call) { return callMethod(kVectorMethods, vector, call); }
 
-bool VectorObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) { return readProperty(kVectorProperties, vector, vm, name, out); }
+bool VectorObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
+  return readProperty(kVectorProperties, vector, vm, name, out);
+}
 
-bool VectorObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) { return writeProperty(kVectorProperties, vector, vm, name, value); }
+bool VectorObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
+  return writeProperty(kVectorProperties, vector, vm, name, value);
+}
 
-OperatorResult VectorObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) {
+OperatorResult VectorObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) {
   const bool isLeft = left.object() == this;
   const ScriptValue& other = isLeft ? right : left;
   if (val_ToVector(other)) return withVector(*val_ToVector(left), op, *val_ToVector(right));
