@@ -5,8 +5,14 @@
 
 namespace ruvi {
 
+struct EditableText;
+struct MovieScriptEnv;
+
 // Read through whichever media agent knows the kind; null when there is none or it fails.
 DecodedImage img_ImportThroughAgent(BufStream& stream, FourCC kind);
 Ref<ColorTable> media_ReadColorTable(BufStream& stream, FourCC kind);
+
+// Lays the editor over the focused field, in the window of its movie.
+void fld_ShowEditor(MovieScriptEnv& env, EditableText& field);
 
 }  // namespace ruvi

@@ -1,0 +1,60 @@
+#include "graphics/fields/field_drawing.h"
+
+#include "graphics/fields/field_lines.h"
+#include "graphics/fonts/font_record.h"
+#include "graphics/port/port_drawing.h"
+#include "graphics/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+GfxRect boxOf(const FieldText& text, GfxPoint origin, int32_t height) {
+  return GfxRect{0, 0, text.layout.width, height}.offset(origin);
+}
+
+// In an indexed port the text takes exactly one of the table's colours.
+ColorRecord colorIn(const GfxPort& port, ColorRecord color) {
+  if (!port.pixmap() || !port.pixmap()->isIndexed() || !port.colorTable()) return color;
+  return ColorRecord::fromIndex(clr_NearestIndex(*port.colorTable(), blt_ColorToPixel32(color, nullptr)));
+}
+
+void drawLine(GfxPort& port, const FieldText& text, const FieldLine& line, GfxPoint pen, bool shadow) {
+  forEachPiece(text, line.start, line.start + line.visible, [&](std::string_view chars, const TextStyle& style) {
+    font_DrawText(port, pen, *style.font, chars, shadow ? kBlackColor : colorIn(port, style.color));
+    pen.x = wrappingAdd(pen.x, font_MeasureText(*style.font, chars).width.value_or(0));
+    return true;
+  });
+}
+
+}  // namespace
+
+bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow) {
+  if (text.chars.empty()) return true;
+  if (!fld_Layout(text)) return false;
+  const FieldLayout& layout = text.layout;
+  if (!layout.transparent && !gfx_FillRectWithColor(port, boxOf(text, origin, height), layout.background)) return false;
+
+  int64_t top = -int64_t{text.scrollTop};
+  for (const FieldLine& line : text.lines) {
+    const GfxPoint pen = origin + GfxPoint{line.x, static_cast<int32_t>(top + line.baseline)};
+    const bool isAboveClip = origin.y + top + 2 * int64_t{line.baseline} < port.clip().top;
+    if (!isAboveClip) drawLine(port, text, line, pen, shadow);
+    top += line.height;
+    if (top > height) break;
+  }
+  return true;
+}
+
+bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env) {
+  const TextStyle& style = fld_GetStyleAt(text, 0);
+  if (!style.font) return false;
+  EditableText field{.box = boxOf(text, origin, height),
+                     .font = style.font,
+                     .text = text.chars,
+                     .color = style.color,
+                     .background = text.layout.background};
+  fld_ShowEditor(env, field);
+  return true;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,19 @@
+// Drawing a field's text, or handing it to the editor that lies over the field while the user types.
+#pragma once
+
+#include "graphics/fields/field_text.h"
+#include "platform/base/geometry.h"
+
+namespace ruvi {
+
+class GfxPort;
+struct MovieScriptEnv;
+
+// The box has the layout's width. A shadow is all black. Text ignores inks, and is clipped only by the port.
+bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow = false);
+
+// In place of fld_Draw for the field that has the keyboard focus in `env`. The editor's text replaces the field's when
+// the editing ends.
+bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env);
+
+}  // namespace ruvi

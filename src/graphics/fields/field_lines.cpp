@@ -1,0 +1,215 @@
+#include "graphics/fields/field_lines.h"
+
+#include <algorithm>
+
+#include "graphics/fonts/font_record.h"
+#include "platform/base/geometry.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr char kLineEnd = '\r';
+constexpr int64_t kScannedBytesPerPixel = 4;
+constexpr int32_t kLongestCharacter = 4;
+// An empty line has room for a caret.
+constexpr int32_t kEmptyLineWidth = 1;
+
+struct ClassRow {
+  uint16_t flag;
+  BreakClass breakClass;
+};
+constexpr ClassRow kClasses[] = {
+    {kCharNoLineStart, BreakClass::NoLineStart}, {kCharNoLineEnd, BreakClass::NoLineEnd},
+    {kCharBreaksAnywhere, BreakClass::Anywhere}, {kCharSpace, BreakClass::Space},
+    {kCharLineEnd, BreakClass::LineEnd},
+};
+
+bool mayBreakBetween(BreakClass previous, BreakClass next) {
+  using enum BreakClass;
+  switch (previous) {
+    case NoLineStart:
+    case Anywhere:
+    case Space: return next != NoLineStart;
+    case Other: return next != NoLineEnd && next != Other;
+    default: return next == Space;
+  }
+}
+
+int64_t scanLimit(const FieldText& text) { return kScannedBytesPerPixel * text.layout.width; }
+
+bool endsParagraph(const FieldText& text, const FieldLine& line) {
+  return line.length > 0 && text.chars[line.end() - 1] == kLineEnd;
+}
+
+// Up to the paragraph's end, or as much of it as could ever fit.
+int32_t scanParagraph(const FieldText& text, int32_t start) {
+  const auto last = static_cast<int32_t>(std::min<int64_t>(start + scanLimit(text), text.length() - 1));
+  const int32_t end = std::max(fld_NextCharOffset(text, fld_CharStart(text, last)), start + 1);
+  const size_t lineEnd = fld_GetChars(text, start, end - start).find(kLineEnd);
+  return lineEnd == std::string_view::npos ? end - start : static_cast<int32_t>(lineEnd) + 1;
+}
+
+int32_t skipSpace(const FieldText& text, int32_t offset) {
+  while (offset < text.length() && (txt_CharClass(fld_CharAt(text, offset)) & kCharSpace)) {
+    offset = fld_NextCharOffset(text, offset);
+  }
+  return offset;
+}
+
+// Shortens a line that is too wide.
+void breakLine(const FieldText& text, FieldLine& line) {
+  const FieldLayout& layout = text.layout;
+  const int32_t fit = std::max(fld_FitBytes(text, line.start, line.length, layout.width),
+                               fld_NextCharOffset(text, line.start) - line.start);
+  int32_t consumed = line.visible = fit;
+  if (layout.wordBreak) {
+    const LineBreak found = fld_FindLineBreak(text, line.start, fit + 1);
+    if (found.length > 0) {
+      line.visible = found.visible;
+      consumed = found.length;
+    }
+    if (!found.atLineEnd) consumed = skipSpace(text, line.start + consumed) - line.start;
+  }
+  if (layout.wrap) line.length = consumed;
+}
+
+int32_t alignedX(const FieldLayout& layout, int32_t width) {
+  if (layout.alignment == FieldAlignment::Left) return 0;
+  return layout.alignment == FieldAlignment::Right ? layout.width - width : (layout.width - width) / 2;
+}
+
+}  // namespace
+
+BreakClass fld_BreakClass(char32_t character) {
+  const uint16_t flags = txt_CharClass(character);
+  for (const ClassRow& row : kClasses) {
+    if (flags & row.flag) return row.breakClass;
+  }
+  return BreakClass::Other;
+}
+
+bool fld_IsSpaceOrLineEnd(char32_t character) { return txt_CharClass(character) & (kCharSpace | kCharLineEnd); }
+
+std::optional<RangeMeasure> fld_MeasureRange(const FieldText& text, int32_t offset, int32_t length) {
+  if (offset < 0 || offset >= text.length()) return std::nullopt;
+  RangeMeasure range;
+  const auto addPiece = [&](std::string_view chars, const TextStyle& style) {
+    const TextMeasure piece = style.font ? font_MeasureText(*style.font, chars) : TextMeasure{};
+    range.width = static_cast<int32_t>(std::min<int64_t>(int64_t{range.width} + piece.width.value_or(0), INT32_MAX));
+    range.height = std::max(range.height, piece.height);
+    range.baseline = std::max(range.baseline, piece.height - piece.descent - piece.leading + 1);
+    return piece.width.has_value();
+  };
+  if (!forEachPiece(text, offset, offset + std::min(length, text.length() - offset), addPiece)) return std::nullopt;
+  if (text.layout.fixedLineHeight > 0) range.height = text.layout.fixedLineHeight;
+  return range;
+}
+
+int32_t fld_FitBytes(const FieldText& text, int32_t start, int32_t length, int32_t width) {
+  length = std::min(length, text.length() - start);
+  if (length <= 0 || width <= 0) return std::min(length, 0);
+  const auto widthTo = [&](int32_t end) {
+    return fld_MeasureRange(text, start, end - start).value_or(RangeMeasure{.width = INT32_MAX}).width;
+  };
+
+  // No more than four bytes are taken to fit into three pixels.
+  const int32_t guess = fld_CharStart(text, start + static_cast<int32_t>(std::min<int64_t>(width * 4LL / 3, length)));
+  int32_t wide = std::min(fld_NextCharOffset(text, guess), start + length);
+  int64_t wideWidth = widthTo(wide);
+  if (wideWidth <= width) return std::max(guess - start, 0);
+
+  int32_t fits = start;
+  int64_t fitsWidth = 0;
+  while (fld_NextCharOffset(text, fits) < wide) {
+    const auto step = static_cast<int32_t>((wide - fits) * (width - fitsWidth) / (wideWidth - fitsWidth));
+    const int32_t next = std::max(fld_CharStart(text, fits + step), fld_NextCharOffset(text, fits));
+    const int32_t nextWidth = widthTo(next);
+    (nextWidth > width ? wide : fits) = next;
+    (nextWidth > width ? wideWidth : fitsWidth) = nextWidth;
+  }
+  return fits - start;
+}
+
+LineBreak fld_FindLineBreak(const FieldText& text, int32_t lineStart, int32_t limit) {
+  LineBreak found;
+  BreakClass previous = BreakClass::LineStart;
+  int32_t inkEnd = lineStart;
+  const int32_t end = lineStart + std::min(limit, text.length() - lineStart);
+  for (int32_t at = lineStart; at < end;) {
+    const BreakClass current = fld_BreakClass(fld_CharAt(text, at));
+    const int32_t next = fld_NextCharOffset(text, at);
+    if (current == BreakClass::LineEnd) return {next - lineStart, inkEnd - lineStart, true};
+    if (mayBreakBetween(previous, current)) found = {at - lineStart, inkEnd - lineStart};
+    if (current != BreakClass::Space) inkEnd = next;
+    previous = current;
+    at = next;
+  }
+  return found;
+}
+
+std::optional<FieldLine> fld_MeasureLine(const FieldText& text, int32_t start) {
+  const FieldLayout& layout = text.layout;
+  FieldLine line{.start = start, .length = scanParagraph(text, start)};
+  line.visible = line.length - (endsParagraph(text, line) ? 1 : 0);
+  std::optional<RangeMeasure> size = fld_MeasureRange(text, start, std::max(line.visible, 1));
+  if (size && line.visible == 0) size->width = kEmptyLineWidth;
+  if (size && size->width > layout.width && (layout.wordBreak || layout.wrap)) {
+    breakLine(text, line);
+    if (line.visible > 0) size = fld_MeasureRange(text, start, line.visible);
+  }
+  if (!size) return std::nullopt;
+  line.x = alignedX(layout, size->width);
+  line.width = size->width;
+  line.height = size->height;
+  line.baseline = size->baseline;
+  return line;
+}
+
+void fld_DropLines(FieldText& text) {
+  text.lines.clear();
+  text.layoutPending = true;
+}
+
+void fld_AdjustLines(FieldText& text, int32_t offset, int32_t removed, int32_t inserted) {
+  std::vector<FieldLine>& lines = text.lines;
+  text.layoutPending = true;
+  if (!lines.empty() && lines.back().length == 0) lines.pop_back();
+
+  const auto hasSeenOffset = [&](const FieldLine& line) {
+    if (line.end() + kLongestCharacter > offset) return true;
+    return line.start + scanLimit(text) + kLongestCharacter >= offset && !endsParagraph(text, line);
+  };
+  auto first = std::ranges::lower_bound(lines, offset, {}, &FieldLine::start);
+  while (first != lines.begin() && hasSeenOffset(first[-1])) --first;
+  const auto last = std::ranges::lower_bound(first, lines.end(), offset + removed, {}, &FieldLine::start);
+  for (auto line = lines.erase(first, last); line != lines.end(); ++line) line->start += inserted - removed;
+}
+
+bool fld_Layout(FieldText& text) {
+  if (!text.layoutPending) return !text.lines.empty();
+  text.layoutPending = false;
+  const std::vector<FieldLine> kept = std::exchange(text.lines, {});
+  if (text.chars.empty() || text.layout.width <= 0) return false;
+
+  std::vector<FieldLine> lines;
+  lines.reserve(kept.size() + 1);
+  auto next = kept.begin();
+  int32_t offset = 0;
+  do {
+    while (next != kept.end() && next->start < offset) ++next;
+    const bool isKept = next != kept.end() && next->start == offset;
+    const std::optional<FieldLine> line = isKept ? *next : fld_MeasureLine(text, offset);
+    if (!line) return false;
+    lines.push_back(*line);
+    offset = line->end();
+  } while (offset < text.length() && text.layout.multiLine);
+
+  if (const FieldLine last = lines.back(); offset == text.length() && endsParagraph(text, last)) {
+    lines.push_back({last.x, kEmptyLineWidth, last.height, last.baseline, offset});
+  }
+  text.lines = std::move(lines);
+  return true;
+}
+
+}  // namespace ruvi

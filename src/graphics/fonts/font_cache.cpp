@@ -1,0 +1,52 @@
+#include "graphics/fonts/font_cache.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+// The name in lower case, the size and the face.
+std::map<std::tuple<std::string, int32_t, uint32_t>, FontRecord> fonts;
+std::vector<std::string> installedNames;
+
+bool font_CompareNames(std::string_view a, std::string_view b) { return txt_CompareNoCaseAscii(a, b) < 0; }
+
+}  // namespace
+
+void font_StopFontCache() { fonts.clear(); }
+
+const std::vector<std::string>& font_ResetNameList() {
+  installedNames.clear();
+  return installedNames;
+}
+
+void font_EnumNames(const std::function<void(std::string_view, int)>& visit) {
+  for (int index = 0; index < std::ssize(installedNames); ++index) visit(installedNames[index], index);
+}
+
+bool font_IsInstalledName(std::string_view name) {
+  return std::binary_search(installedNames.begin(), installedNames.end(), name, font_CompareNames);
+}
+
+bool font_IsDefaultName(std::string_view name) { return txt_EqualNoCaseAscii(name, kDefaultFontName); }
+
+const FontRecord* font_GetCached(const TextStyle& style, std::string_view name) {
+  const std::tuple key{txt_FoldCaseAscii(name), style.size, style.face};
+  if (const auto found = fonts.find(key); found != fonts.end()) return &found->second;
+  const std::optional<FontRecord> font = font_New(style.size, style.face, font_IsDefaultName(name) ? "" : name);
+  return font ? &fonts.emplace(key, *font).first->second : nullptr;
+}
+
+bool font_ResolveStyle(TextStyle& style) {
+  style.platformFontName = font_IsInstalledName(style.fontName) ? style.fontName : kDefaultFontName;
+  style.font = font_GetCached(style, style.platformFontName);
+  return style.font != nullptr;
+}
+
+std::string font_GetDefaultFontName() { return {}; }
+
+}  // namespace ruvi

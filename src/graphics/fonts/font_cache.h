@@ -1,0 +1,31 @@
+// From a text style to its font. Each name, size and face is made once and kept until the cache stops.
+//
+// Only the fonts of the installed-name list are used by name. This platform lists none, so that a movie's fields lay
+// out alike on every machine: all of them are drawn in the fallback font.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "graphics/fonts/font_record.h"
+#include "graphics/fonts/text_style.h"
+
+namespace ruvi {
+
+// The cache starts by itself on first use. No style that was resolved may be used after it stops.
+void font_StopFontCache();
+
+// Sorted without regard to ASCII case.
+const std::vector<std::string>& font_ResetNameList();
+void font_EnumNames(const std::function<void(std::string_view name, int index)>& visit);
+bool font_IsInstalledName(std::string_view name);
+
+// Null when no font can be had.
+const FontRecord* font_GetCached(const TextStyle& style, std::string_view name);
+// Fills the style's font and platform font name.
+bool font_ResolveStyle(TextStyle& style);
+// Empty: this platform does not name its default font.
+std::string font_GetDefaultFontName();
+bool font_IsDefaultName(std::string_view name);
+
+}  // namespace ruvi

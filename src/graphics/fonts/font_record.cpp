@@ -1,0 +1,83 @@
+#include "graphics/fonts/font_record.h"
+
+#include "graphics/fonts/text_style.h"
+#include "graphics/port/port_drawing.h"
+#include "platform/base/log.h"
+#include "platform/input/text_view.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr std::string_view kFallbackFamilies[] = {"Times", "Arial"};
+// Keeps the sum of a line's pieces from overflowing.
+constexpr double kWidestRun = 1 << 28;
+
+struct OpenEditor {
+  OpenEditor(const EditableText& field, const TextView::Look& look)
+      : view(field.window, look, field.text, field.onFinished), fieldText(field.text) {}
+
+  TextView view;
+  std::string fieldText;  // as the field holds it
+};
+
+// Never destroyed at exit, when its window may be gone.
+auto& editor = *new std::optional<OpenEditor>;
+
+}  // namespace
+
+std::optional<PlatformFont> font_NewFallback(int32_t size, FontTraits traits) {
+  for (const std::string_view family : kFallbackFamilies) {
+    if (const auto font = PlatformFont::named(family, size, traits)) return font;
+  }
+  return PlatformFont::any(size, traits);
+}
+
+std::optional<FontRecord> font_New(int32_t size, uint32_t face, std::string_view name) {
+  const FontTraits traits{(face & kFaceBold) != 0, (face & kFaceItalic) != 0};
+  auto font = name.empty() ? std::nullopt : PlatformFont::named(name, size, traits);
+  if (!font) font = font_NewFallback(size, traits);
+  return font ? std::optional(FontRecord{*font}) : std::nullopt;
+}
+
+TextMeasure font_MeasureText(const FontRecord& font, std::string_view text) {
+  const FontMetrics metrics = font.font.metrics();
+  const std::optional<double> width = font.font.width(text);
+  return {.width = width ? std::optional(static_cast<int32_t>(std::min(*width, kWidestRun))) : std::nullopt,
+          .height = static_cast<int32_t>(metrics.ascent + metrics.descent),
+          .ascent = static_cast<int32_t>(metrics.ascent),
+          .descent = static_cast<int32_t>(metrics.descent),
+          .leading = static_cast<int32_t>(metrics.leading)};
+}
+
+void font_DrawText(GfxPort& port, GfxPoint pen, const FontRecord& font, std::string_view text, ColorRecord color) {
+  if (!port.context().surface().isDrawable()) return logLine("Invalid GC passed into Field");
+  if (!txt_IsValidUtf8(text)) return;
+  const PortStateScope state(port);
+  gfx_SetContextColor(port, color);
+  font.font.draw(port.context(), pen, text);
+}
+
+bool font_DrawEditableText(const EditableText& field) {
+  const TextView::Look look{field.box, field.font->font, blt_ColorToPixel32(field.color, nullptr),
+                            blt_ColorToPixel32(field.background, nullptr)};
+  if (!editor) {
+    editor.emplace(field, look);
+    return false;
+  }
+  editor->view.setLook(look);
+  if (editor->fieldText != field.text) editor->view.setText(editor->fieldText = field.text);
+  return true;
+}
+
+TextView* font_GetEditor() { return editor ? &editor->view : nullptr; }
+
+std::optional<std::string> font_CloseEditor() {
+  if (!editor) return std::nullopt;
+  std::string text = editor->view.text();
+  const bool changed = text != txt_RepairUtf8(editor->fieldText);
+  editor.reset();
+  return changed ? std::optional(std::move(text)) : std::nullopt;
+}
+
+}  // namespace ruvi

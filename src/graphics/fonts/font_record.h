@@ -1,0 +1,59 @@
+// The fonts of field text: making them, measuring and drawing a run, and the editor that lies over an edited field.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "graphics/color/color_record.h"
+#include "platform/fonts/platform_font.h"
+
+namespace ruvi {
+
+class GfxPort;
+class TextView;
+class Window;
+
+// Measures and draws with the bold and italic bits of the face that it was made for.
+struct FontRecord {
+  PlatformFont font;
+};
+
+// An empty or unknown name gives the fallback. Nothing on a system without fonts.
+std::optional<FontRecord> font_New(int32_t size, uint32_t face, std::string_view name);
+// Times, else Arial, else whatever the system has.
+std::optional<PlatformFont> font_NewFallback(int32_t size, FontTraits traits);
+
+// In whole pixels.
+struct TextMeasure {
+  std::optional<int32_t> width;  // nothing when a character has no glyph
+  int32_t height = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+  int32_t leading = 0;
+};
+
+TextMeasure font_MeasureText(const FontRecord& font, std::string_view text);
+// `pen` lies on the baseline. An index colour is looked up in the port's table.
+void font_DrawText(GfxPort& port, GfxPoint pen, const FontRecord& font, std::string_view text, ColorRecord color);
+
+// There is one editor, which serves one field at a time.
+struct EditableText {
+  Window* window = nullptr;
+  GfxRect box;
+  const FontRecord* font = nullptr;
+  std::string_view text;
+  ColorRecord color;  // RGB, as is the next
+  ColorRecord background;
+  std::function<void()> onFinished;  // told when the user ends the editing
+};
+
+// Opens the editor over the box, and answers whether it was open already. An open editor follows the box, and a text
+// that was changed behind it.
+bool font_DrawEditableText(const EditableText& field);
+// Null while it is closed.
+TextView* font_GetEditor();
+// Answers the editor's text when the user changed it.
+std::optional<std::string> font_CloseEditor();
+
+}  // namespace ruvi

@@ -1,0 +1,173 @@
+#include "platform/fonts/platform_font.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/base/bytes.h"
+#include "platform/drawing/draw_context.h"
+#include "platform/fonts/typeface.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr double kDefaultSize = 12;
+// Outlines are taken at one size and scaled, so that any size costs the same.
+constexpr double kOutlineSize = 256;
+constexpr int64_t kLargestKeptRun = 1 << 17;  // in pixels, as is the next
+constexpr size_t kRunCacheSize = 1 << 22;
+constexpr size_t kRunOverhead = 128;
+
+// The coverage of a run, over an area that is relative to the pen.
+struct RenderedRun {
+  GfxRect area;
+  int stride = 0;
+  Bytes coverage;
+};
+
+// Pango would give control characters boxes and tab stops of its own.
+std::string withoutControls(std::string_view text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); at = txt_NextChar(text, at)) {
+    const char32_t character = txt_DecodeScalar(text.substr(at)).value_or(kReplacementCharacter);
+    if (character == '\t') plain += ' ';
+    if (!g_unichar_iscntrl(character)) txt_AppendScalar(plain, character);
+  }
+  return plain;
+}
+
+class RunOutline {
+ public:
+  RunOutline(const Typeface& typeface, double size, std::string_view text)
+      : layout_(pango_layout_new(sharedPangoContext())), scale_(size / kOutlineSize) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_features_new("kern off, liga off, clig off"));
+    pango_layout_set_attributes(layout_.get(), attributes);
+    pango_attr_list_unref(attributes);
+    pango_layout_set_font_description(layout_.get(), typeface.describe(kOutlineSize).get());
+    pango_layout_set_single_paragraph_mode(layout_.get(), TRUE);
+    pango_layout_set_auto_dir(layout_.get(), FALSE);
+    pango_layout_set_text(layout_.get(), withoutControls(text).c_str(), -1);
+  }
+
+  GfxRect bounds() const {
+    PangoRectangle ink;
+    pango_layout_line_get_extents(line(), &ink, nullptr);
+    const auto pixels = [&](double units) { return static_cast<int32_t>(units * scale_ / PANGO_SCALE); };
+    const GfxRect rect{pixels(ink.x), pixels(ink.y), pixels(1.0 * ink.x + ink.width), pixels(1.0 * ink.y + ink.height)};
+    return rect.inset(-1, -1);
+  }
+
+  RenderedRun render(const GfxRect& area) const {
+    if (area.empty()) return {};
+    RenderedRun run{area, cairo_format_stride_for_width(CAIRO_FORMAT_A8, area.width()), {}};
+    run.coverage.resize(static_cast<size_t>(run.stride) * area.height());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(run.coverage.data(), CAIRO_FORMAT_A8, area.width(),
+                                                                   area.height(), run.stride);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, -area.left, -area.top);
+    cairo_scale(cairo, scale_, scale_);
+    cairo_move_to(cairo, 0, 0);
+    pango_cairo_layout_line_path(cairo, line());
+    cairo_fill(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return run;
+  }
+
+ private:
+  PangoLayoutLine* line() const { return pango_layout_get_line_readonly(layout_.get(), 0); }
+
+  GObjectPtr<PangoLayout> layout_;
+  double scale_;
+};
+
+// The same runs are drawn again whenever anything near them changes.
+class RunCache {
+ public:
+  using Key = std::tuple<const Typeface*, double, std::string>;
+
+  const RenderedRun* find(const Key& key) const {
+    const auto found = runs_.find(key);
+    return found == runs_.end() ? nullptr : &found->second;
+  }
+  const RenderedRun& keep(Key key, RenderedRun run) {
+    if (bytes_ > kRunCacheSize) *this = {};
+    bytes_ += run.coverage.size() + std::get<std::string>(key).size() + kRunOverhead;
+    return runs_[std::move(key)] = std::move(run);
+  }
+
+ private:
+  std::map<Key, RenderedRun> runs_;
+  size_t bytes_ = 0;
+};
+
+void paint(DrawContext& context, GfxPoint pen, const RenderedRun& run) {
+  if (run.coverage.empty()) return;
+  context.fillCoverage({run.coverage.data(), run.stride, run.area.width(), run.area.height()},
+                       pen + run.area.topLeft());
+}
+
+}  // namespace
+
+PlatformFont::PlatformFont(Typeface& typeface, double size)
+    : typeface_(&typeface), size_(size > 0 ? std::min(size, kLargestSize) : kDefaultSize) {}
+
+std::optional<PlatformFont> PlatformFont::named(std::string_view family, double size, FontTraits traits) {
+  Typeface* typeface = findTypeface(family, traits, true);
+  return typeface ? std::optional(PlatformFont(*typeface, size)) : std::nullopt;
+}
+
+std::optional<PlatformFont> PlatformFont::any(double size, FontTraits traits) {
+  Typeface* typeface = findTypeface("serif", traits, false);
+  return typeface ? std::optional(PlatformFont(*typeface, size)) : std::nullopt;
+}
+
+std::string_view PlatformFont::family() const { return typeface_->family; }
+
+FontMetrics PlatformFont::metrics() const {
+  const FontMetrics& em = typeface_->metrics;
+  return {em.ascent * size_, em.descent * size_, em.leading * size_};
+}
+
+std::optional<double> PlatformFont::advance(char32_t character) const {
+  const float ems = typeface_->advance(character);
+  return ems < 0 ? std::nullopt : std::optional(ems * size_);
+}
+
+std::optional<double> PlatformFont::width(std::string_view text) const {
+  double ems = 0;
+  for (size_t at = 0; at < text.size(); at += txt_CharLength(text[at])) {
+    const auto byte = static_cast<uint8_t>(text[at]);
+    const std::optional<char32_t> character = byte < 0x80 ? byte : txt_DecodeScalar(text.substr(at));
+    const float advance = character ? typeface_->advance(*character) : Typeface::kNoGlyph;
+    if (advance < 0) return std::nullopt;
+    ems += advance;
+  }
+  return ems * size_;
+}
+
+void PlatformFont::draw(DrawContext& context, GfxPoint pen, std::string_view text) const {
+  static RunCache cache;
+  const GfxRect visible = context.state().clip.offset(-pen);
+  if (visible.empty() || visible.top > 2 * size_ || visible.bottom < -2 * size_) return;
+
+  // What lies far beyond the clip is not even shaped.
+  size_t end = 0;
+  for (double x = 0; end < text.size() && x < visible.right + size_; end = txt_NextChar(text, end)) {
+    x += advance(txt_DecodeScalar(text.substr(end)).value_or(kReplacementCharacter)).value_or(0);
+  }
+  text = text.substr(0, end);
+
+  RunCache::Key key{typeface_, size_, text};
+  if (const RenderedRun* run = cache.find(key)) return paint(context, pen, *run);
+  const RunOutline outline(*typeface_, size_, text);
+  const GfxRect bounds = outline.bounds();
+  if (int64_t{bounds.width()} * bounds.height() > kLargestKeptRun) {
+    return paint(context, pen, outline.render(bounds.intersection(visible)));
+  }
+  paint(context, pen, cache.keep(std::move(key), outline.render(bounds)));
+}
+
+}  // namespace ruvi

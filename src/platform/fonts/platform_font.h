@@ -1,0 +1,57 @@
+// One of the system's fonts at one size. Nothing is hinted or kerned, so a run is as wide as the sum of its characters
+// and a width scales with the size.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/base/geometry.h"
+
+namespace ruvi {
+
+class DrawContext;
+
+struct FontTraits {
+  bool bold = false;
+  bool italic = false;
+};
+
+// In pixels.
+struct FontMetrics {
+  double ascent = 0;
+  double descent = 0;
+  double leading = 0;
+};
+
+struct Typeface;
+
+// Cheap to copy: the typeface behind it is shared by all sizes, and lasts as long as the process.
+class PlatformFont {
+ public:
+  static constexpr double kLargestSize = 32767;
+
+  // Nothing when neither the family nor one that the system takes for the same is installed.
+  static std::optional<PlatformFont> named(std::string_view family, double size, FontTraits traits = {});
+  // Whatever the system has; nothing on a system without any font.
+  static std::optional<PlatformFont> any(double size, FontTraits traits = {});
+
+  double size() const { return size_; }
+  std::string_view family() const;
+  FontMetrics metrics() const;
+
+  // A character that the font lacks comes from another; nothing when no font has it. Control characters are blank.
+  std::optional<double> advance(char32_t character) const;
+  // Nothing for ill-formed text, or when a character has no glyph.
+  std::optional<double> width(std::string_view text) const;
+  // Draws one line with the context's fill; `pen` lies on the baseline.
+  void draw(DrawContext& context, GfxPoint pen, std::string_view text) const;
+
+ private:
+  PlatformFont(Typeface& typeface, double size);
+
+  Typeface* typeface_;
+  double size_;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,250 @@
+#include "platform/input/text_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/drawing/draw_context.h"
+#include "platform/text/normalize.h"
+#include "platform/text/text.h"
+#include "platform/window/display.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kSelectionColor = 0xB4D5FE;
+constexpr uint32_t kDeleteCharacter = 127;
+
+void fill(DrawContext& context, const GfxRect& rect, uint32_t color) {
+  const GfxRect area = rect.intersection(context.state().clip);
+  context.state().fill = Paint::solid(color);
+  context.fillShape({ShapeKind::Rectangle, 1.0 * area.left, 1.0 * area.top, 1.0 * area.right, 1.0 * area.bottom});
+}
+
+}  // namespace
+
+TextView::TextView(Window* window, Look look, std::string_view text, std::function<void()> onFinished)
+    : window_(window), look_(look), onFinished_(std::move(onFinished)) {
+  setText(text);
+  if (window_) window_->setOverlay(this);
+}
+
+TextView::~TextView() {
+  if (ui_IsLiveWindow(window_) && window_->overlay() == this) window_->setOverlay(nullptr);
+}
+
+std::string TextView::text() const { return std::string(text_).erase(caret_ - composed_, composed_); }
+
+void TextView::setText(std::string_view text) {
+  text_ = txt_RepairUtf8(text);
+  wrap();
+  select(text_.size(), text_.size());
+}
+
+void TextView::setLook(const Look& look) {
+  look_ = look;
+  wrap();
+  moveCaret(caret_, true);
+}
+
+void TextView::select(size_t anchor, size_t caret) {
+  composed_ = 0;
+  moveCaret(txt_Truncate(text_, anchor).size(), false);
+  moveCaret(txt_Truncate(text_, caret).size(), true);
+}
+
+int TextView::lineHeight() const {
+  const FontMetrics metrics = look_.font.metrics();
+  return std::max(1, static_cast<int>(metrics.ascent + metrics.descent));
+}
+
+double TextView::advanceAt(size_t offset) const {
+  const char32_t character = txt_DecodeScalar(std::string_view(text_).substr(offset)).value_or(kReplacementCharacter);
+  return look_.font.advance(character).value_or(look_.font.size());
+}
+
+int TextView::xOf(const Line& line, size_t offset) const {
+  double x = 0;
+  for (size_t at = line.start; at < std::min(offset, line.end); at = txt_NextChar(text_, at)) x += advanceAt(at);
+  return static_cast<int>(x);
+}
+
+int TextView::lineOf(size_t offset) const {
+  return static_cast<int>(std::ranges::upper_bound(lines_, offset, {}, &Line::start) - lines_.begin()) - 1;
+}
+
+size_t TextView::offsetAt(int line, int x) const {
+  if (line < 0) return 0;
+  if (line >= std::ssize(lines_)) return text_.size();
+  size_t at = lines_[line].start;
+  for (double left = 0; at < lines_[line].end && left + advanceAt(at) / 2 < x; at = txt_NextChar(text_, at)) {
+    left += advanceAt(at);
+  }
+  return at;
+}
+
+void TextView::wrap() {
+  lines_.clear();
+  size_t start = 0;
+  std::optional<size_t> lastSpace;
+  double width = 0;
+  for (size_t at = 0; at < text_.size();) {
+    width += advanceAt(at);
+    if (text_[at] == ' ') lastSpace = at;
+    if (text_[at] != '\r' && (width <= look_.frame.width() || at == start)) {
+      at = txt_NextChar(text_, at);
+      continue;
+    }
+    const std::optional<size_t> separator = text_[at] == '\r' ? at : lastSpace;
+    lines_.push_back({start, separator.value_or(at)});
+    start = at = separator ? *separator + 1 : at;
+    lastSpace.reset();
+    width = 0;
+  }
+  lines_.push_back({start, text_.size()});
+}
+
+void TextView::moveCaret(size_t offset, bool extend) {
+  caret_ = offset;
+  if (!extend) anchor_ = offset;
+  const int line = lineOf(caret_);
+  const int shown = std::max(1, look_.frame.height() / lineHeight());
+  firstLine_ = std::max(0, std::clamp(firstLine_, line - shown + 1, line));
+}
+
+void TextView::replaceSelection(std::string_view text) {
+  const std::string clean = txt_ConvertLineEnds(txt_RepairUtf8(text), LineEnd::Lf, LineEnd::Cr);
+  const size_t start = selectionStart();
+  text_.replace(start, selectionEnd() - start, clean);
+  wrap();
+  moveCaret(start + clean.size(), false);
+}
+
+void TextView::compose(std::string_view text, bool final) {
+  if (composed_ > 0) anchor_ = caret_ - composed_;
+  const size_t start = selectionStart();
+  replaceSelection(text);
+  composed_ = final ? 0 : caret_ - start;
+}
+
+std::optional<size_t> TextView::destinationOf(uint8_t keyCode, bool extend) const {
+  const bool collapses = anchor_ != caret_ && !extend;
+  const int line = lineOf(caret_);
+  const int x = xOf(lines_[line], caret_);
+  const int page = std::max(1, look_.frame.height() / lineHeight());
+  switch (keyCode) {
+    case kKeyLeft: return collapses ? selectionStart() : txt_PrevChar(text_, caret_);
+    case kKeyRight: return collapses ? selectionEnd() : txt_NextChar(text_, caret_);
+    case kKeyUp: return offsetAt(line - 1, x);
+    case kKeyDown: return offsetAt(line + 1, x);
+    case kKeyPageUp: return offsetAt(line - page, x);
+    case kKeyPageDown: return offsetAt(line + page, x);
+    case kKeyHome: return lines_[line].start;
+    case kKeyEnd: return lines_[line].end;
+    default: return std::nullopt;
+  }
+}
+
+bool TextView::handleShortcut(uint32_t character) {
+  const std::string selected = text_.substr(selectionStart(), selectionEnd() - selectionStart());
+  switch (character) {
+    case 'a': select(0, text_.size()); return true;
+    case 'c':
+    case 'x':
+      if (!selected.empty()) ui_ClipboardSetText(selected);
+      if (character == 'x') replaceSelection({});
+      return true;
+    case 'v':
+      if (const auto pasted = ui_ClipboardGetText()) replaceSelection(*pasted);
+      return true;
+    default: return false;
+  }
+}
+
+bool TextView::handleKey(const EventRecord& event) {
+  if (composed_ > 0) return true;
+  const bool extend = event.modifiers & kModifierShift;
+  if (const auto destination = destinationOf(event.keyCode, extend)) {
+    moveCaret(*destination, extend);
+  } else if (event.modifiers & kModifierCommand) {
+    return handleShortcut(event.character);
+  } else if (event.keyCode == kKeyBackspace || event.keyCode == kKeyForwardDelete) {
+    if (anchor_ == caret_) anchor_ = (event.keyCode == kKeyBackspace ? txt_PrevChar : txt_NextChar)(text_, caret_);
+    replaceSelection({});
+  } else if (event.character == '\r' || (event.character >= ' ' && event.character != kDeleteCharacter)) {
+    replaceSelection(txt_UnpackChar(event.character));
+  }
+  return true;
+}
+
+bool TextView::handlePointer(const EventRecord& event) {
+  const bool press = event.type == EventType::TouchBegan || event.type == EventType::MouseDown;
+  if (!press && !dragging_) return false;
+  dragging_ = event.type != EventType::TouchEnded && event.type != EventType::MouseUp;
+  composed_ = 0;
+  const GfxPoint point = event.point - look_.frame.topLeft();
+  const int line = firstLine_ + (point.y < 0 ? -1 : point.y / lineHeight());
+  moveCaret(offsetAt(line, point.x), !press || (event.modifiers & kModifierShift));
+  return true;
+}
+
+void TextView::finish() {
+  const auto notify = onFinished_;  // which may destroy this view
+  if (notify) notify();
+}
+
+bool TextView::handleEvent(const EventRecord& event) {
+  bool taken = false;
+  switch (event.type) {
+    case EventType::KeyDown:
+      if (!composed_ && (event.keyCode == kKeyTab || event.keyCode == kKeyEscape || event.keyCode == kKeyEnter)) {
+        if (event.keyCode != kKeyTab) finish();
+        return event.keyCode != kKeyTab;
+      }
+      taken = handleKey(event);
+      break;
+    case EventType::KeyUp: return event.keyCode != kKeyTab;
+    case EventType::TextInput:
+      compose(event.text, !event.composing);
+      taken = true;
+      break;
+    case EventType::TouchBegan:
+    case EventType::MouseDown:
+      if (!look_.frame.contains(event.point)) {
+        finish();
+        return false;
+      }
+      [[fallthrough]];
+    case EventType::TouchMoved:
+    case EventType::MouseMoved:
+    case EventType::TouchEnded:
+    case EventType::MouseUp: taken = handlePointer(event); break;
+    default: break;
+  }
+  if (taken && ui_IsLiveWindow(window_)) window_->refresh();
+  return taken;
+}
+
+void TextView::draw(const Surface& window) {
+  DrawContext context(window);
+  if (!context.clipToRect(look_.frame)) return;
+  fill(context, look_.frame, look_.background);
+  const int height = lineHeight();
+  const int baseline = static_cast<int>(std::ceil(look_.font.metrics().ascent)) + 1;
+  GfxPoint origin = look_.frame.topLeft();
+  for (int index = firstLine_; index < std::ssize(lines_) && origin.y < context.state().clip.bottom; ++index) {
+    const Line& line = lines_[index];
+    const auto span = [&](size_t from, size_t to, int top) {
+      return GfxRect{xOf(line, from), top, xOf(line, to), height}.offset(origin);
+    };
+    fill(context, span(selectionStart(), selectionEnd(), 0), kSelectionColor);
+    fill(context, span(caret_ - composed_, caret_, height - 1), look_.color);
+    look_.font.draw(context, origin + GfxPoint{0, baseline}, text_.substr(line.start, line.end - line.start));
+    if (anchor_ == caret_ && index == lineOf(caret_)) {
+      const int x = std::min(xOf(line, caret_), look_.frame.width() - 1);
+      fill(context, GfxRect{x, 0, x + 1, height}.offset(origin), look_.color);
+    }
+    origin.y += height;
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,76 @@
+// The in-place editor: a box of plain text in one font that lies over a window and takes its typing.
+//
+// Escape, Enter on the keypad and a press outside the box end the editing. That press goes on to the movie, as do Tab
+// and the command keys that the editor does not know.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fonts/platform_font.h"
+#include "platform/window/window.h"
+
+namespace ruvi {
+
+class TextView final : public WindowOverlay {
+ public:
+  struct Look {
+    GfxRect frame;
+    PlatformFont font;
+    uint32_t color = 0;  // 0xRRGGBB, as is the next
+    uint32_t background = 0xFFFFFF;
+  };
+
+  // Lies over the window until it is destroyed, which `onFinished` may do.
+  TextView(Window* window, Look look, std::string_view text, std::function<void()> onFinished);
+  ~TextView();
+  TextView(const TextView&) = delete;
+  TextView& operator=(const TextView&) = delete;
+
+  // UTF-8 with carriage returns; without what is still being composed.
+  std::string text() const;
+  void setText(std::string_view text);
+  void setLook(const Look& look);
+  void select(size_t anchor, size_t caret);
+
+  void draw(const Surface& window) override;
+  bool handleEvent(const EventRecord& event) override;
+
+ private:
+  struct Line {
+    size_t start;
+    size_t end;  // before its line end, or the space at which it was wrapped
+  };
+
+  size_t selectionStart() const { return std::min(anchor_, caret_); }
+  size_t selectionEnd() const { return std::max(anchor_, caret_); }
+  int lineHeight() const;
+  double advanceAt(size_t offset) const;
+  int xOf(const Line& line, size_t offset) const;
+  int lineOf(size_t offset) const;
+  size_t offsetAt(int line, int x) const;
+
+  void wrap();
+  void moveCaret(size_t offset, bool extend);
+  void replaceSelection(std::string_view text);
+  void compose(std::string_view text, bool final);
+  std::optional<size_t> destinationOf(uint8_t keyCode, bool extend) const;
+  bool handleShortcut(uint32_t character);
+  bool handleKey(const EventRecord& event);
+  bool handlePointer(const EventRecord& event);
+  void finish();
+
+  Window* window_;
+  Look look_;
+  std::function<void()> onFinished_;
+  std::string text_;
+  std::vector<Line> lines_;
+  size_t anchor_ = 0;
+  size_t caret_ = 0;
+  size_t composed_ = 0;  // the bytes before the caret that are not final yet
+  int firstLine_ = 0;
+  bool dragging_ = false;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,157 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "graphics/fields/field_drawing.h"
+#include "graphics/fields/field_geometry.h"
+#include "graphics/fields/field_lines.h"
+#include "graphics/fonts/font_cache.h"
+#include "graphics/port/port.h"
+#include "support/pixels.h"
+
+namespace ruvi {
+namespace {
+
+using testing::ElementsAre;
+using Strings = std::vector<std::string>;
+
+// Times has digits of half an em and spaces of a quarter; its lines are 1.107 ems high.
+const TextStyle kTwenty{.size = 20};
+constexpr int kDigit = 10;
+constexpr int kLine = 22;
+
+Ref<FieldText> digits(std::string_view chars, FieldLayout layout = {.width = 50}) {
+  return fld_NewText(chars, kTwenty, layout);
+}
+
+Strings visibleLines(FieldText& text) {
+  fld_Layout(text);
+  Strings lines;
+  for (const FieldLine& line : text.lines) lines.emplace_back(fld_GetChars(text, line.start, line.visible));
+  return lines;
+}
+
+TEST(Fonts, UnknownNamesFallBackAndMissingGlyphsHaveNoWidth) {
+  const FontRecord font = *font_New(20, 0, "No Such Family");
+  EXPECT_EQ(font.font.family(), PlatformFont::named("Times", 20)->family());
+  EXPECT_EQ(font_MeasureText(font, "12\r").width, 2 * kDigit);
+  EXPECT_GT(font_MeasureText(*font_New(20, kFaceBold, ""), "bold").width, font_MeasureText(font, "bold").width);
+  for (const char* text : {"\xF4\x80\x80\x80", "\xC3"}) {
+    EXPECT_EQ(font_MeasureText(font, text).width, std::nullopt);
+    EXPECT_EQ(font_MeasureText(font, text).height, kLine);
+  }
+}
+
+TEST(FieldText, RunsFollowEdits) {
+  const Ref<FieldText> text = digits("abcdef");
+  const FieldAttribute bold[] = {faceAttribute(kFaceBold)};
+  fld_SetAttributes(*text, 2, 2, bold);
+  fld_InsertText(*text, "X", 4);
+  fld_InsertText(*text, "Y", 0);
+  EXPECT_THAT(text->runs, ElementsAre(StyleRun{0, 3, 1}, StyleRun{3, 3, 2}, StyleRun{6, 2, 1}));
+  EXPECT_THAT(fld_CopyText(*text, 4, 3)->runs, ElementsAre(StyleRun{0, 2, 1}, StyleRun{2, 1, 2}));
+
+  fld_DeleteText(*text, 6, 100);
+  fld_DeleteText(*text, 0, 3);
+  EXPECT_EQ(text->chars, "cdX");
+  EXPECT_EQ(text->styles.size(), 1u);
+  EXPECT_EQ(text->defaultStyle.face, kFaceBold);
+  EXPECT_FALSE(fld_DeleteText(*text, 3, 1));
+
+  const FieldAttribute large[] = {{FieldAttributeTag::Size, 30}};
+  fld_SetAttributes(*text, 1, 0, large);
+  EXPECT_EQ(text->defaultStyle.size, 30);
+  EXPECT_EQ(fld_GetStyleAt(*text, 1).size, 20);
+}
+
+TEST(FieldLines, BreakByTheRules) {
+  const struct {
+    const char* chars;
+    FieldLayout layout;
+    Strings lines;
+  } kCases[] = {
+      {"12 34   56", {.width = 50}, {"12 34", "56"}},
+      {"1234567", {.width = 50}, {"12345", "67"}},
+      {"12", {.width = 3}, {"1", "2"}},
+      {"1\n2\r\r", {.width = 50}, {"1\n2", "", ""}},
+      {"üüüüüü", {.width = 45}, {"üüüü", "üü"}},
+      {"12×3456", {.width = 50}, {"12×", "3456"}},
+      {"12 3456", {.width = 50, .wordBreak = false}, {"12 34", "56"}},
+      {"123 4567\r8", {.width = 50, .wordBreak = false, .wrap = false}, {"123 4567", "8"}},
+      {"1\r2", {.width = 50, .multiLine = false}, {"1"}},
+      {"1", {.width = 0}, {}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(visibleLines(*digits(c.chars, c.layout)), c.lines) << c.chars;
+}
+
+TEST(FieldLines, IncrementalLayoutEqualsAFullOne) {
+  const char* const kPieces[] = {"a", "word ", "   ", "\r", "ü", "×", "unbreakable", "\r\r", "i i i "};
+  std::mt19937 random(1);
+  for (const int width : {4, 30, 70}) {
+    const Ref<FieldText> text = fld_NewText("", {}, {.width = width, .alignment = FieldAlignment::Center});
+    for (int step = 0; step < 400; ++step) {
+      const int32_t at = fld_CharStart(*text, random() % (text->length() + 1));
+      const int32_t end = fld_CharStart(*text, at + random() % 12);
+      const FieldAttribute size[] = {{FieldAttributeTag::Size, 8 + static_cast<int>(random() % 3) * 6}};
+      switch (random() % 5) {
+        case 0: fld_DeleteText(*text, at, end - at); break;
+        case 1: fld_SetAttributes(*text, at, random() % 9, size); break;  // may split a character
+        default: fld_InsertText(*text, kPieces[random() % std::size(kPieces)], at);
+      }
+      if (random() % 3 == 0) continue;
+      const Ref<FieldText> fresh = fld_CopyText(*text);
+      fld_DropLines(*fresh);
+      ASSERT_EQ(fld_Layout(*text), !text->chars.empty());
+      fld_Layout(*fresh);
+      ASSERT_TRUE(fld_Equal(*text, *fresh)) << "step " << step << " at width " << width;
+    }
+  }
+}
+
+TEST(FieldGeometry, PointsAndOffsets) {
+  const Ref<FieldText> text = digits("123 456\r7\r", {.width = 50, .alignment = FieldAlignment::Center});
+  EXPECT_EQ(fld_CountLines(*text), 3);
+  EXPECT_EQ(fld_GetLinesHeight(*text, 0, 2), 2 * kLine - 1);
+  EXPECT_EQ(fld_CountLinesInHeight(*text, 0, true, kLine + 1), 2);
+  EXPECT_EQ(fld_CountFullLinesInHeight(*text, 0, true, kLine + 1), 1);
+
+  EXPECT_EQ(fld_CharAtPoint(*text, {2, 2})->offset, 0);
+  EXPECT_EQ(fld_CharAtPoint(*text, {49, 2})->offset, 3);
+  EXPECT_EQ(fld_CharAtPoint(*text, {27, kLine})->offset, 5);
+  EXPECT_EQ(fld_NearestOffsetAtPoint(*text, {27, kLine})->offset, 6);
+  EXPECT_EQ(fld_CharAtPoint(*text, {0, 500})->offset, text->length());
+  EXPECT_FALSE(fld_NearestOffsetAtPoint(*text, {51, 0}));
+  EXPECT_EQ(fld_PointOfOffset(*text, 6), (GfxPoint{2 * kDigit, kLine + 19}));
+
+  text->scrollTop = kLine;
+  EXPECT_THAT(fld_HighlightRects(*text, 1, 8, false),
+              ElementsAre(GfxRect{10, 0, 40, kLine}, GfxRect{20, -kLine, 40, 0}, GfxRect{20, kLine, 30, 2 * kLine}));
+  EXPECT_THAT(fld_HighlightRects(*text, 4, 2, true), ElementsAre(GfxRect{0, 0, 30, kLine}));
+  EXPECT_EQ(fld_CaretRect(*text, text->length())->top, 2 * kLine);
+  EXPECT_EQ(fld_CaretRect(*digits(""), 0), (GfxRect{0, 0, 1, kLine}));
+  EXPECT_EQ(fld_GetLinesHeight(*digits("")), kLine);
+}
+
+TEST(FieldGeometry, WordBounds) {
+  const Ref<FieldText> text = digits("one, tü two");
+  const std::pair<int, TextRange> kCases[] = {{0, {0, 3}}, {3, {3, 4}}, {4, {4, 5}}, {7, {5, 8}}, {12, {9, 12}}};
+  for (const auto& [offset, word] : kCases) EXPECT_EQ(fld_WordBounds(*text, offset), word) << offset;
+  EXPECT_FALSE(fld_WordBounds(*text, 13));
+}
+
+TEST(FieldDrawing, InkLiesOnTheBaselineInItsColor) {
+  const TextStyle red{.size = 100, .color = ColorRecord::fromRgb(255, 0, 0)};
+  const Ref<FieldText> text = fld_NewText("I", red, {.width = 60, .transparent = false});
+  for (const bool shadow : {false, true}) {
+    GfxPort port(pix_NewPixmap(kFormatRgb32, nullptr, 60, 120));
+    ASSERT_TRUE(fld_Draw(port, *text, {0, 0}, 120, shadow));
+    const RawPixels pixels = shownColors(*port.pixmap());
+    const int baseline = text->lines[0].baseline;
+    EXPECT_EQ(pixels[(baseline - 1) * 60 + 16], shadow ? 0u : 0xFF0000u);
+    EXPECT_EQ(pixels[baseline * 60 + 16], 0xFFFFFFu);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,37 @@
+#include "platform/input/text_view.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+TEST(TextView, EditsWholeCharactersAndShowsItself) {
+  Window window({0, 0, 100, 60});
+  bool finished = false;
+  TextView view(&window, {{10, 10, 90, 50}, *PlatformFont::named("Times", 20)}, "12ü", [&] { finished = true; });
+  const auto key = [&](uint8_t code, std::string_view typed = {}, uint8_t modifiers = 0) {
+    return view.handleEvent(
+        {.type = EventType::KeyDown, .modifiers = modifiers, .keyCode = code, .character = txt_PackChar(typed)});
+  };
+
+  key(kKeyBackspace);
+  EXPECT_EQ(window.contents().at(30, 11), 0xFF000000) << "the caret";
+  key(kKeyLeft, {}, kModifierShift);
+  EXPECT_EQ(window.contents().at(25, 11), 0xFFB4D5FE) << "the selection";
+  key(0, "é");
+  view.handleEvent({.type = EventType::TextInput, .composing = true, .text = "ab"});
+  EXPECT_EQ(view.text(), "1é");
+  view.handleEvent({.type = EventType::TextInput, .text = "c"});
+  view.handleEvent({.type = EventType::TouchBegan, .point = {19, 15}});
+  key(kKeyReturn, "\r");
+  EXPECT_EQ(view.text(), "1\réc");
+
+  EXPECT_FALSE(key(kKeyTab, "\t") || finished);
+  EXPECT_FALSE(view.handleEvent({.type = EventType::TouchBegan, .point = {2, 2}}));
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace ruvi
