@@ -16,12 +16,9 @@ TEST(NormalizeText, ConvertsEncodingsAndLineEnds) {
     std::string expected;
     LineEnd found;
   } kCases[] = {
-      {"a\r\nb\nc", Cr, false, "a\rb\rc", CrLf},
-      {"\xEF\xBB\xBFx", Cr, false, "x", Cr},
-      {"\xFE\xFF\0A\0\r"s, Cr, false, "A\r", Cr},
-      {"\xFF\xFE\xFC\0\n\0"s, Cr, false, "ü\r", Lf},
-      {"\n\xFC", CrLf, false, "\r\nü", Lf},
-      {"x\ry", CrLf, true, "\xEF\xBB\xBFx\r\ny", Cr},
+      {"a\r\nb\nc", Cr, false, "a\rb\rc", CrLf},  {"\xEF\xBB\xBFx", Cr, false, "x", Cr},
+      {"\xFE\xFF\0A\0\r"s, Cr, false, "A\r", Cr}, {"\xFF\xFE\xFC\0\n\0"s, Cr, false, "ü\r", Lf},
+      {"\n\xFC", CrLf, false, "\r\nü", Lf},       {"x\ry", CrLf, true, "\xEF\xBB\xBFx\r\ny", Cr},
       {"\r\n\r\n\r", Lf, false, "\n\n\n", CrLf},
   };
   for (auto c : kCases) {

@@ -55,8 +55,8 @@ std::string txt_ConvertLineEnds(std::string_view text, LineEnd from, LineEnd to)
   std::string converted;
   converted.reserve(text.size());
   for (size_t at = 0; at < text.size(); ++at) {
-    const bool endsLine = text[at] == '\r' ? from != LineEnd::Lf || to == LineEnd::Cr
-                                           : text[at] == '\n' && from != LineEnd::Cr;
+    const bool endsLine =
+        text[at] == '\r' ? from != LineEnd::Lf || to == LineEnd::Cr : text[at] == '\n' && from != LineEnd::Cr;
     if (!endsLine) {
       converted += text[at];
       continue;

@@ -14,7 +14,21 @@ constexpr char32_t kIdeographicSpace = 0x3000;
 bool isAscii(char byte) { return static_cast<uint8_t>(byte) < 0x80; }
 bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
+// Characters that break as they do in Japanese text, whatever Unicode says.
+constexpr std::u32string_view kNoLineStart = U"°’”‰′″℃％｡｣ｧ";
+constexpr std::u32string_view kNoLineEnd = U"‘“＄｢､￡￥";
+constexpr std::u32string_view kBreaksAnywhere = U"§¨±´¶×÷‐―†‡‥…※";
+
+bool isGreekLetter(char32_t c) { return (c >= U'Α' && c <= U'Ω') || (c >= U'α' && c <= U'ω'); }
+
 uint16_t breakClassOf(char32_t scalar) {
+  if (scalar < U'§') return 0;
+  if (kNoLineStart.find(scalar) != std::u32string_view::npos) return kCharNoLineStart;
+  if (kNoLineEnd.find(scalar) != std::u32string_view::npos) return kCharNoLineEnd;
+  if (kBreaksAnywhere.find(scalar) != std::u32string_view::npos || isGreekLetter(scalar)) {
+    return kCharBreaksAnywhere;
+  }
+  if (!g_unichar_iswide(scalar)) return 0;
   switch (g_unichar_break_type(scalar)) {
     case G_UNICODE_BREAK_IDEOGRAPHIC:
     case G_UNICODE_BREAK_HANGUL_LV_SYLLABLE:
@@ -111,7 +125,7 @@ uint16_t txt_CharClass(char32_t scalar) {
   if (scalar == '\r') return kCharLineEnd;
   if (scalar <= ' ' || scalar == kIdeographicSpace) return kCharSpace;
   if (scalar >= '0' && scalar <= '9') return kCharDigit;
-  return (g_unichar_ispunct(scalar) ? kCharPunctuation : 0) | (g_unichar_iswide(scalar) ? breakClassOf(scalar) : 0);
+  return (g_unichar_ispunct(scalar) ? kCharPunctuation : 0) | breakClassOf(scalar);
 }
 
 char32_t txt_ToLowerChar(char32_t scalar) { return g_unichar_tolower(scalar); }
