@@ -19,6 +19,13 @@ constexpr int64_t kLargestKeptRun = 1 << 17;  // in pixels, as is the next
 constexpr size_t kRunCacheSize = 1 << 22;
 constexpr size_t kRunOverhead = 128;
 
+// Families of the same measurements, which Fontconfig relates only weakly.
+constexpr std::pair<std::string_view, std::string_view> kEquivalents[] = {
+    {"Times", "Times New Roman"},
+    {"Helvetica", "Arial"},
+    {"Courier", "Courier New"},
+};
+
 // The coverage of a run, over an area that is relative to the pen.
 struct RenderedRun {
   GfxRect area;
@@ -116,6 +123,9 @@ PlatformFont::PlatformFont(Typeface& typeface, double size)
 
 std::optional<PlatformFont> PlatformFont::named(std::string_view family, double size, FontTraits traits) {
   Typeface* typeface = findTypeface(family, traits, true);
+  for (const auto& [name, equivalent] : kEquivalents) {
+    if (!typeface && txt_EqualNoCaseAscii(family, name)) typeface = findTypeface(equivalent, traits, true);
+  }
   return typeface ? std::optional(PlatformFont(*typeface, size)) : std::nullopt;
 }
 
