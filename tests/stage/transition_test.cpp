@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/port/port_drawing.h"
+#include "platform/base/clock.h"
+#include "platform/window/window.h"
+#include "stage/cycle/frame_cycle.h"
 #include "stage/transitions/patterns.h"
+#include "support/score_builder.h"
+#include "support/test_stage.h"
 
 namespace ruvi {
 namespace {
@@ -101,6 +107,33 @@ TEST(Transitions, OddSizesStayWithinTheArea) {
     }
   }
   EXPECT_FALSE(makeTransitionPattern({kCodeCount + 1, 1, 1, 1, 250, 32}));
+}
+
+TEST(Transitions, EveryCodeTakesItsDurationInTheCycleAndEndsOnTheNewFrame) {
+  constexpr ColorRecord kRed = ColorRecord::fromRgb(255, 0, 0);
+  constexpr GfxRect kStage = {0, 0, 48, 36};
+  for (int code = 1; code <= kCodeCount; ++code) {
+    SteppedClock clock;
+    Window window(kStage);
+    TestStage stage;
+    StageView& view = stage.graphics.view;
+    view.window = &window;
+    view.width = kStage.right;
+    view.height = kStage.bottom;
+    view.updates = {.owner = &view, .port = frameOf(0, view.width, view.height), .bounds = kStage, .stageColor = kRed};
+    gfx_FillRectWithColor(*view.updates.port, kStage, kRed);
+    stage.play(buildScore(1, [code](int, FrameBuffer& frame) {
+      frame[kTransitionChannel].setMember(effect_field::kMember, trn_EncodeBuiltin(code, 4, 1, true));
+    }));
+
+    int ticks = 0;
+    for (; !stage_IsPastEffects(*stage) && ticks < 100; ++ticks, clock.advanceTicks()) {
+      stage_RunCycleSlice(*stage, kDefaultSliceBudget, nullptr);
+    }
+    EXPECT_GE(ticks, 58) << "code " << code;
+    EXPECT_LE(ticks, 82) << "code " << code;  // the new frame stays for one more tick, of as few as three
+    EXPECT_EQ(std::ranges::count(window.contents().pixels, 0xFFFF0000), view.width * view.height) << "code " << code;
+  }
 }
 
 TEST(Transitions, TicksLastAtLeastADisplayFrame) {
