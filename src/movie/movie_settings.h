@@ -8,6 +8,8 @@
 
 namespace ruvi {
 
+struct ScoreData;
+
 void mov_SetConfigDefaults(MovieRecord& movie);
 void mov_SetDefaultPalette(MovieRecord& movie, MovieMemberRef palette);
 inline int16_t mov_GetScoreSetting(const MovieRecord& movie) { return movie.config.scoreSetting; }
@@ -18,7 +20,10 @@ inline bool mov_GetConfigMark(const MovieRecord& movie) { return movie.config.is
 int32_t mov_GetInternalCastLoadMode(const MovieRecord& movie);
 inline void mov_NewInfoList(MovieRecord& movie) { movie.info = {}; }
 
-// The score as the media blob of a film loop the size of the stage, and back.
+// Score data as the media blob of a film loop of that rectangle, and back. Null on failure.
+Ref<MemHandle> mov_ScoreToFilmLoopBlob(MovieRecord& movie, const ScoreData& data, const GfxRect& rect);
+Ref<ScoreData> mov_ReadFilmLoopBlob(MovieRecord& movie, const Ref<MemHandle>& blob);
+// The same for the score of the movie, the size of its stage.
 Ref<MemHandle> mov_GetScoreMedia(MovieRecord& movie);
 bool mov_SetScoreMedia(MovieRecord& movie, const Ref<MemHandle>& blob);
 

@@ -40,6 +40,7 @@ inline constexpr std::string_view kMioFileType = "MIOKey_FileType";
 inline constexpr std::string_view kMioFileLength = "MIOKey_FileLength";
 inline constexpr std::string_view kMioFileModifyDate = "MIOKey_FileModifyDate";
 inline constexpr std::string_view kMioNetStreamCacheFile = "MIOKey_NetStreamCacheFile";
+inline constexpr std::string_view kMioRealUrl = "MIOKey_RealUrl";  // Where a redirect led.
 
 }  // namespace key
 

@@ -40,6 +40,7 @@ bool mov_RelinkCastLib(CastEntry& entry, const PathRef& path);
 
 // Loads the casts that are not loaded yet, and adds those that their members refer to.
 LoadResult mov_LoadCastLibFiles(MovieRecord& movie, uint32_t flags);
+void releaseReferredCasts(MovieRecord& movie);
 bool plr_LoadMoviesCastFiles(PlayerRecord& player);
 void plr_SendMessageToCastMembers(MovieRecord& movie, const CastEntry& entry);
 

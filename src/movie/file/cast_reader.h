@@ -39,6 +39,5 @@ std::string castNameOfFile(const PathRef& path);
 // Reads the fonts, references and members of a cast whose file is open.
 bool readCast(MovieRecord& movie, CastLibRecord& cast);
 ChunkIndex findScriptContextChunk(const CastLibRecord& cast);
-std::shared_ptr<FontMap> buildCastFontMap(MovieRecord& movie, const CastLibRecord& cast);
 
 }  // namespace ruvi

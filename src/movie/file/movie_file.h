@@ -5,6 +5,7 @@
 
 #include "movie/records/cast_lib_record.h"
 #include "movie/records/movie_record.h"
+#include "platform/files/file_kind.h"
 
 namespace ruvi {
 
@@ -30,11 +31,8 @@ struct MovieFileSummary {
 };
 std::optional<MovieFileSummary> mov_ReadFileSummary(MovieRecord& movie, const PathRef& path);
 
-// File kinds of the file search.
-constexpr int32_t kCastFileKind = 22;
-
 PathRef pathOfStoredText(const MovieConfig& config, std::string_view text);
-// Relative to the folder of `owner` where that is possible, so that files can move together.
+// Relative to the folder of the file `owner` when it lies beneath that, so that the two can move together.
 std::string storedPathText(const PathRef& path, const PathRef& owner);
 // Empty when the file has none.
 PathRef searchBaseOf(const MovieInfoList& info, const MovieConfig& config);
@@ -45,7 +43,6 @@ struct LocateOptions {
   bool useSearchBase = true;
 };
 // Turns a stored path into a file that exists here, starting from the folder of the external cast or of the movie.
-bool mov_LocateFile(MovieRecord& movie, const CastLibRecord* cast, PathRef& path, int32_t fileKind,
-                    LocateOptions options);
+bool mov_LocateFile(MovieRecord& movie, const CastLibRecord* cast, PathRef& path, FileKind kind, LocateOptions options);
 
 }  // namespace ruvi

@@ -1,13 +1,19 @@
 // Waiting on the engine's thread for data that another thread downloads.
 #pragma once
 
-#include "platform/base/result.h"
+#include "platform/files/path_ref.h"
+#include "platform/streams/zun_stream.h"
 
 namespace ruvi {
 
 struct PlayerRecord;
 
 constexpr ZunResult kErrWaitCancelled = 0x80045208;
+
+// A stream over a network address, not open yet; null when the network module is missing or refuses the address.
+Ref<IZunStream2> newUrlStream(const PathRef& url);
+// Whether the movie may use the address that a stream was redirected to.
+bool path_IsStreamUrlAllowed(IZunStream2& stream);
 
 class NetWait {
  public:

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "movie/records/member_record.h"
 #include "platform/base/result.h"
-#include "platform/files/path_ref.h"
+#include "platform/files/file_kind.h"
 
 namespace ruvi {
 
@@ -49,6 +50,6 @@ bool mbr_EnsureMediaAvailable(MovieRecord& movie, MemberRecord& member, ZunResul
 constexpr uint32_t kImportTrimWhiteSpace = 4;
 
 bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link, uint32_t flags);
-bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, int32_t mediaKind);
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind);
 
 }  // namespace ruvi

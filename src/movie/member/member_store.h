@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "interfaces/symbol.h"
 #include "movie/member/media_message.h"
 #include "movie/records/cast_lib_record.h"
 #include "movie/records/player_error.h"
@@ -64,14 +65,16 @@ inline void mbr_NoteMediaChange(StageContext* stage, MemberRecord& member) {
   mbr_NoteChange(stage, member, kChangedMedia);
 }
 void mbr_NoteMemberReplaced(StageContext* stage, MemberRecord& member);
+// While guarded, the sprites that show a module's member do not echo changes of its properties.
+void mbr_MarkPlixSprites(StageContext& stage, const MemberRecord& member, bool guarded);
 
 std::string mbr_Describe(const MemberRecord& member);
 // Records a player error that names the member.
 void mbr_SetError(const MemberRecord& member, PlayerError code);
 
 // The type that a symbol names; any other symbol is taken for the key of a module's class.
-MemberType mbr_TypeFromSymbol(int32_t symbol);
-// 0 for the types that have no symbol of their own.
-int32_t symbolOfMemberType(MemberType type);
+MemberType mbr_TypeFromSymbol(Symbol symbol);
+// kNoSymbol for the types that have none of their own.
+Symbol symbolOfMemberType(MemberType type);
 
 }  // namespace ruvi

@@ -149,7 +149,8 @@ struct MovieRecord {
   int32_t productVersion = 0;
   MovieInfoList info;
   std::vector<std::unique_ptr<CastEntry>> casts;  // position n is casts[n - 1]
-  std::vector<MovieMemberRef> loadList;           // the order in which members are preloaded
+  std::vector<int16_t> referredCasts;    // held for the members that refer to them, until they are in the table
+  std::vector<MovieMemberRef> loadList;  // the order in which members are preloaded
   std::shared_ptr<FontSubstMap> fontSubstMap;
   PlixList plixList;
   std::vector<int32_t> missingClasses;  // class keys, in rising order

@@ -15,6 +15,7 @@
 
 namespace ruvi {
 
+class ModuleHosting;
 struct CoreGlobals;
 struct EngineData;
 struct HostCallbacks;

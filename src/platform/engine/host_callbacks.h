@@ -10,7 +10,7 @@
 
 namespace ruvi {
 
-class ScriptValue;
+struct MemberPropertyValue;
 struct MovieChangeRecord;
 struct MovieContext;
 struct PathRef;
@@ -39,10 +39,12 @@ struct HostCallbacks {
   std::function<void(MovieContext&, int32_t change, const PathRef&)> movieFileChanged;
   std::function<void(const MovieChangeRecord&)> movieChanged;
   std::function<void(MovieContext&, int32_t castLib, int32_t position)> castRemoved;
-  std::function<bool(StageContext*, uint32_t member, int32_t property, ScriptValue&)> getMemberProperty;
-  std::function<bool(StageContext*, uint32_t member, int32_t property, const ScriptValue&)> setMemberProperty;
+  std::function<bool(StageContext*, uint32_t member, int32_t property, MemberPropertyValue&)> getMemberProperty;
+  std::function<bool(StageContext*, uint32_t member, int32_t property, const MemberPropertyValue&)> setMemberProperty;
   std::function<uint32_t(PlayerRecord&, uint32_t member, uint32_t hostValue)> memberReleased;
   std::function<uint32_t(uint32_t member, uint32_t hostValue)> memberDuplicated;
+  // Answers whether the host imported the file itself.
+  std::function<bool(MovieContext&, uint32_t member, const PathRef&, bool link, uint32_t flags)> importFile;
 };
 
 }  // namespace ruvi

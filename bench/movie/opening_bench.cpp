@@ -1,0 +1,55 @@
+// Opening a movie should cost in proportion to its members, whatever the size of their media.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "movie/file/movie_file.h"
+#include "movie/member/member_store.h"
+#include "support/movie_builder.h"
+#include "support/temp_folder.h"
+#include "support/test_player.h"
+
+namespace ruvi {
+namespace {
+
+PathRef writeMovie(const TempFolder& folder, int64_t members, int64_t mediaBytes, FileForm form) {
+  MovieBuilder builder;
+  for (int16_t number = 1; number <= members; ++number) {
+    builder.cast()
+        .add(number, MemberType::Palette, "member " + std::to_string(number))
+        .chunk(fourCC("CLUT"), Bytes(mediaBytes));
+  }
+  builder.write(folder / "a.vmov", form);
+  return path_FromText(folder / "a.vmov");
+}
+
+void open(benchmark::State& state) {
+  const TempFolder folder;
+  const PathRef path = writeMovie(folder, state.range(0), state.range(1), static_cast<FileForm>(state.range(2)));
+  TestPlayer player;
+  for (auto _ : state) {
+    if (mov_LoadMovie(player.stage(), path, 0, 0) != LoadResult::Done) state.SkipWithError("the movie did not open");
+  }
+}
+BENCHMARK(open)
+    ->ArgNames({"members", "mediaBytes", "form"})
+    ->Args({1000, 12, 0})
+    ->Args({32000, 12, 0})
+    ->Args({32000, 12, 2})
+    ->Args({1000, 1 << 20, 0})
+    ->MinTime(0.1)
+    ->Unit(benchmark::kMillisecond);
+
+void findName(benchmark::State& state) {
+  const TempFolder folder;
+  TestPlayer player;
+  mov_LoadMovie(player.stage(), writeMovie(folder, state.range(0), 12, FileForm::BigEndian), 0, 0);
+  const std::string name = "MEMBER " + std::to_string(state.range(0));
+  mbr_FindMemberByName(player.stage(), 0, name);
+  for (auto _ : state) benchmark::DoNotOptimize(mbr_FindMemberByName(player.stage(), 0, name));
+}
+BENCHMARK(findName)->Arg(1000)->Arg(32000);
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,153 @@
+// Making a member from a file or a stream, and giving one a new image.
+
+#include "graphics/codecs/image_io.h"
+#include "movie/file/movie_file.h"
+#include "movie/member/linked_media.h"
+#include "movie/member/media_data.h"
+#include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
+#include "movie/member/type_services.h"
+#include "movie/records/player_record.h"
+#include "movie/upcalls.h"
+#include "platform/engine/host_callbacks.h"
+#include "platform/files/files.h"
+#include "stage/stage_context.h"
+
+namespace ruvi {
+namespace {
+
+// Stands for the setting of the movie.
+constexpr int32_t kDefaultImageCompression = 251;
+
+struct ImportRow {
+  FileKind kind;
+  MemberType type;
+};
+
+constexpr ImportRow kImports[] = {
+    {FileKind::Picture, MemberType::Bitmap}, {FileKind::Bitmap, MemberType::Bitmap},
+    {FileKind::Png, MemberType::Bitmap},     {FileKind::Gif, MemberType::Bitmap},
+    {FileKind::Jpeg, MemberType::Bitmap},    {FileKind::Palette, MemberType::Palette},
+    {FileKind::Sound, MemberType::Sound},    {FileKind::Video, MemberType::DigitalVideo},
+    {FileKind::Movie, MemberType::Movie},    {FileKind::CompressedMovie, MemberType::Movie},
+    {FileKind::Text, MemberType::Field},
+};
+
+MemberType file_GetMemberTypeOfKind(FileKind kind) {
+  const auto* row = std::ranges::find(kImports, kind, &ImportRow::kind);
+  return row == std::end(kImports) ? MemberType::Empty : row->type;
+}
+
+FourCC typeCodeOfKind(FileKind kind) {
+  const auto row = std::ranges::find(file_KindTable(), kind, &FileKindRow::kind);
+  return row == file_KindTable().end() ? 0 : row->typeCode;
+}
+
+bool mbr_ReadImage(BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
+  DecodedImage image = img_ReadImage(in, typeCode);
+  if (!image.pixmap) return false;
+  if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
+  // A mask would no longer fit a trimmed image.
+  if ((flags & kImportTrimWhiteSpace) && !image.mask && !pix_TrimWhiteSpace(image.pixmap)) return false;
+  source.media = image.pixmap;
+  if (image.mask) source.valueA = image.mask;
+  return true;
+}
+
+bool readPalette(BufStream& in, FourCC typeCode, MemberSource& source) {
+  const Ref<ColorTable> table = clr_ReadColorTable(in, typeCode);
+  source.media = table;
+  return static_cast<bool>(table);
+}
+
+bool readText(BufStream& in, MemberSource& source) {
+  std::optional<Bytes> text = in.readRest();
+  if (text) source.media = makeRef<MemHandle>(std::move(*text));
+  source.link = false;
+  return text.has_value();
+}
+
+bool readMedia(BufStream& in, MemberType type, FourCC typeCode, uint32_t flags, MemberSource& source) {
+  switch (type) {
+    case MemberType::Bitmap: return mbr_ReadImage(in, typeCode, flags, source);
+    case MemberType::Palette: return readPalette(in, typeCode, source);
+    case MemberType::Sound: return mbr_ReadSoundSource(in, typeCode, source);
+    case MemberType::Field: return readText(in, source);
+    default: return source.link = source.path != nullptr;  // videos and movies stay in their files
+  }
+}
+
+MemberRecord* createImported(StageContext& stage, PlayerMemberRef ref, MemberType type, MemberSource& source) {
+  PlayerRecord& player = playerOf(*stage.movie);
+  if (!mbr_CreateMember(&stage, player, ref, type, source)) return nullptr;
+  MediaMessage message{
+      .member = mbr_FindMember(player, ref), .stage = &stage, .code = MediaMessageCode::mmImport, .source = &source};
+  return mbr_SendMediaMessage(message) ? message.member : nullptr;
+}
+
+bool isImage(const MemberRecord& member) { return member.type == MemberType::Bitmap || member.type == MemberType::Ole; }
+
+}  // namespace
+
+bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link,
+                        uint32_t flags) {
+  MovieRecord& movie = *stage.movie;
+  PathRef path;
+  if (!path_Set(path, pathText) || !mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) return false;
+  const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;
+  if (hostImport && hostImport(*movie.context, ref.packed(), path, link, flags)) return true;
+
+  const FileKind kind = file_GetKind(path);
+  const MemberType type = file_GetMemberTypeOfKind(kind);
+  if (type == MemberType::Empty || (path.isUrl() && !link)) return false;
+  MemberSource source{.path = &path, .link = link};
+  if (!path.isUrl()) {
+    const auto file = strm_OpenFile(path, StreamAccess::Read);
+    if (!file || !readMedia(*file, type, file_GetTypeCode(path), flags, source)) return false;
+  }
+  MemberRecord* member = createImported(stage, ref, type, source);
+  if (!member) return false;
+  mbr_SetName(*member, path_GetBaseName(kind, path));
+  mbr_SetMediaFormatById(*member, file_GetTypeCode(path));
+  if (path.isUrl()) mbr_OpenLinkedStream(movie, *member, true);
+  return true;
+}
+
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind) {
+  const MemberType type = file_GetMemberTypeOfKind(kind);
+  const auto in = type == MemberType::Empty ? nullptr : strm_OpenComponentStream(stream, StreamAccess::Read);
+  MemberSource source{.sourceStream = stream};
+  return in && readMedia(*in, type, typeCodeOfKind(kind), kImportTrimWhiteSpace, source) &&
+         createImported(stage, ref, type, source);
+}
+
+bool mbr_ReplaceWithPicture(StageContext& stage, MemberRecord& member, const Ref<MemHandle>& picture,
+                            GfxRect* trimmed) {
+  Ref<Pixmap> image = picture ? img_ReadImage(*readerOver(picture), kImageKindPicture).pixmap : nullptr;
+  return image && pix_TrimWhiteSpace(image, trimmed) && mbr_ReplaceImage(stage, member, image);
+}
+
+bool mbr_ReplaceImage(StageContext& stage, MemberRecord& member, Ref<Pixmap> image) {
+  if (!image) return false;
+  constexpr MemberPropertyCode kKept[] = {MemberPropertyCode::ImageCompression, MemberPropertyCode::ImageQuality};
+  MemberPropertyValue kept[] = {{.integer = kDefaultImageCompression}, {.integer = MovieConfig{}.imageQuality}};
+  for (size_t i = 0; isImage(member) && i < std::size(kKept); ++i) {
+    if (MemberPropertyValue value; getMediaProperty(&stage, member, kKept[i], value)) kept[i] = value;
+  }
+  const std::any previous = isImage(member) ? member.typeData : std::any();
+  PathRef link;
+  const bool linked = mbr_ResolveLinkedFile(*stage.movie, member, link, LinkSearch::WithPrompt);
+
+  mbr_ReleaseTypeData(&stage, member, false);
+  member.type = MemberType::Bitmap;
+  member.chunkId = 0;  // what the file has for it is the old media
+  const bool replaced = mbr_SetBitmapMedia(stage, member, std::move(image), linked ? &link : nullptr, previous);
+  for (size_t i = 0; replaced && i < std::size(kKept); ++i) setMediaProperty(&stage, member, kKept[i], kept[i]);
+  member.set(kMemberLoaded, replaced);
+  mbr_LinkPurgeList(member);
+  mbr_NoteMediaChange(&stage, member);
+  return replaced;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,223 @@
+#include "movie/member/linked_media.h"
+
+#include <algorithm>
+
+#include "movie/file/movie_file.h"
+#include "movie/file/net_wait.h"
+#include "movie/member/media_data.h"
+#include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
+#include "movie/member/type_services.h"
+#include "movie/records/player_record.h"
+#include "movie/trace_log.h"
+#include "movie/upcalls.h"
+#include "platform/files/files.h"
+#include "registry/dictionary.h"
+#include "registry/keys.h"
+#include "stage/stage_context.h"
+
+namespace ruvi {
+namespace {
+
+bool assetCan(MemberRecord& member, int32_t capabilities) {
+  MemberPropertyValue value;
+  return member.type == MemberType::Plix &&
+         getMediaProperty(nullptr, member, MemberPropertyCode::ClassCapabilities, value) &&
+         (value.integer & capabilities) == capabilities;
+}
+
+bool assetOpensOwnMedia(MemberRecord& member) {
+  return assetCan(member, kAssetLoadsWhileStreaming | kAssetReadsOwnFile);
+}
+
+bool loadsProgressively(MemberRecord& member) {
+  return member.type == MemberType::Movie || assetCan(member, kAssetLoadsWhileStreaming);
+}
+
+bool isLinkedToNetwork(MovieRecord& movie, MemberRecord& member) {
+  return mbr_IsLinked(member) && mbr_GetLinkedPathKind(movie, member) == PathStyle::Url;
+}
+
+void startLinkDownload(MovieRecord& movie, MemberRecord& member) {
+  int64_t position = 0;
+  if (member.linkStream->GetPos(position) != kErrStreamNotOpen) return;
+  bool ready = false;
+  ZunResult result = member.linkStream->Open(StreamMode::Read, StreamSettings::Random);
+  if (!failed(result)) result = mbr_CheckStreamComplete(*member.linkStream, &member.linkCache, ready);
+  if (failed(result)) return mbr_CloseLinkedStream(member, result);
+  if (!ready) trace_MemberEvent(*movie.stage, member, MemberTraceEvent::DownloadStarted);
+}
+
+// An error closes the link.
+ZunResult pollLink(MemberRecord& member, bool& ready) {
+  const bool needsFile = member.type == MemberType::DigitalVideo || member.type == MemberType::Plix;
+  const ZunResult result =
+      path_IsStreamUrlAllowed(*member.linkStream)
+          ? mbr_CheckStreamComplete(*member.linkStream, needsFile ? &member.linkCache : nullptr, ready)
+          : kErrFileNotFound;
+  if (failed(result)) mbr_CloseLinkedStream(member, result);
+  return result;
+}
+
+// `check` answers kOk when the wait is over, and kErrDataNotAvailable while it is not.
+template <class Check>
+ZunResult waitFor(PlayerRecord& player, Check check) {
+  NetWait wait(player);
+  ZunResult result = check();
+  while (result == kErrDataNotAvailable && wait.next()) result = check();
+  const ZunResult network = wait.finish();
+  return result == kErrDataNotAvailable && failed(network) ? network : result;
+}
+
+ZunResult waitForLink(MovieRecord& movie, MemberRecord& member) {
+  if (member.has(kMemberLinkMissing)) return kErrInternal;
+  if (assetOpensOwnMedia(member)) return MediaLock(movie.stage, member) ? kOk : kErrDataNotAvailable;
+  mbr_OpenLinkedStream(movie, member, true);
+  if (!member.linkStream) return member.has(kMemberLinkMissing) ? kErrInternal : kErrDataNotAvailable;
+
+  const bool progressive = loadsProgressively(member);
+  return waitFor(*member.player, [&]() -> ZunResult {
+    if (!member.linkStream) return kErrInternal;
+    if (progressive) return MediaLock(movie.stage, member) || !member.has(kMemberNotReady) ? kOk : kErrDataNotAvailable;
+    bool ready = false;
+    const ZunResult result = pollLink(member, ready);
+    return failed(result) || ready ? result : kErrDataNotAvailable;
+  });
+}
+
+bool networkLinkIsReady(MovieRecord& movie, MemberRecord& member, bool force) {
+  if (assetOpensOwnMedia(member)) return true;
+  if (force || !member.linkStream) mbr_OpenLinkedStream(movie, member, force);
+  if (!member.linkStream) return false;
+  return loadsProgressively(member) ? !member.has(kMemberNotReady) : mbr_PollLinkedStream(movie, member);
+}
+
+}  // namespace
+
+bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path) {
+  if (!mbr_IsLinked(member)) return false;
+  member.info.setCountedText(MemberInfoItem::LinkedFolder, path_ToString(path_GetFolder(path)));
+  member.info.setCountedText(MemberInfoItem::LinkedFileName, path_GetLeafName(path));
+  member.linkPathStyle = static_cast<int32_t>(path_GetStyle(path));
+  member.clear(kMemberLinkMissing);
+  return true;
+}
+
+bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& path, LinkSearch search) {
+  path = {};
+  const std::string_view name = member.info.countedText(MemberInfoItem::LinkedFileName);
+  if (!mbr_IsLinked(member) || name.empty()) return false;
+  path_Set(path, member.info.countedText(MemberInfoItem::LinkedFolder), static_cast<PathStyle>(member.linkPathStyle));
+  path_Combine(path, name);
+  if (search == LinkSearch::None) return true;
+  if (member.has(kMemberLinkMissing | kMemberLinkFound)) return !member.has(kMemberLinkMissing);
+
+  const auto kind = static_cast<FileKind>(askMember(movie.stage, member, MediaMessageCode::mmLinkedFileKind));
+  const bool found =
+      mov_LocateFile(movie, mbr_GetCastLib(member), path, kind, {.prompt = search == LinkSearch::WithPrompt});
+  if (found) mbr_SetLinkedPath(member, path);
+  member.set(found ? kMemberLinkFound : kMemberLinkMissing);
+  return found;
+}
+
+PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member) {
+  PathRef path;
+  if (mbr_IsLinked(member) && !member.has(kMemberLinkMissing | kMemberLinkFound) &&
+      !mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly)) {
+    member.clear(kMemberLinkMissing);
+    mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt);
+  }
+  return static_cast<PathStyle>(member.linkPathStyle);
+}
+
+std::unique_ptr<BufStream> openLinkedFile(MovieRecord& movie, MemberRecord& member) {
+  PathRef path;
+  if (!mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt)) return nullptr;
+  if (path_GetStyle(path) != PathStyle::Url) return strm_OpenFile(path, StreamAccess::Read);
+  if (!member.linkStream || failed(member.linkStream->SetPos(0))) return nullptr;
+  return strm_OpenComponentStream(member.linkStream, StreamAccess::Read);
+}
+
+uint32_t mbr_GetLinkedFileSize(StageContext& stage, MemberRecord& member) {
+  const auto file = openLinkedFile(*stage.movie, member);
+  return file ? static_cast<uint32_t>(file->length()) : 0;
+}
+
+void mbr_OpenLinkedStream(MovieRecord& movie, MemberRecord& member, bool startDownload) {
+  if (!member.linkStream) {
+    PathRef path;
+    if (mbr_IsMediaReady(member) || !mbr_IsLinked(member) || assetOpensOwnMedia(member) ||
+        !mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt) || path_GetStyle(path) != PathStyle::Url) {
+      return;
+    }
+    member.linkStream = newUrlStream(path);
+    member.linkCache = nullptr;
+  }
+  if (startDownload && member.linkStream) startLinkDownload(movie, member);
+}
+
+void mbr_CloseLinkedStream(MemberRecord& member, ZunResult error) {
+  member.linkStream = nullptr;
+  member.linkCache = nullptr;
+  if (error != kOk) member.set(kMemberLinkMissing);
+}
+
+ZunResult mbr_CheckStreamComplete(IZunStream2& stream, Ref<IZunMIOProperties>* cache, bool& ready) {
+  ZunResult result = strm_ReadAheadStatus(stream, ready);
+  if (!ready || !cache) return result;
+  if (!*cache) result = stream.GetProperties(*cache);
+  std::string file;
+  if (*cache) result = (*cache)->Get(key::kMioNetStreamCacheFile, file);
+  ready = result == kOk;
+  return result == kErrDataNotAvailable ? kOk : result;
+}
+
+bool mbr_PollLinkedStream(MovieRecord&, MemberRecord& member) {
+  bool ready = false;
+  return member.linkStream && !failed(pollLink(member, ready)) && ready;
+}
+
+bool mbr_GetLinkedNetStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2>& stream, bool open) {
+  if (!isLinkedToNetwork(movie, member)) return false;
+  if (open) mbr_OpenLinkedStream(movie, member, false);
+  stream = member.linkStream;
+  return true;
+}
+
+bool mbr_SetLinkedStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2> stream) {
+  if (!isLinkedToNetwork(movie, member)) return false;
+  mbr_CloseLinkedStream(member);
+  member.linkStream = std::move(stream);
+  return true;
+}
+
+bool mbr_ChunksAvailable(const MemberRecord& member) {
+  const Ref<ChunkFile>& file = mbr_GetCastFile(member).file;
+  if (!file || !rif_IsStreaming(*file)) return true;
+  return std::ranges::all_of(storedChunksOf(member),
+                             [&](const KeyEntry& key) { return rif_ChunkArrived(*file, key.chunk); });
+}
+
+bool plr_IsMemberMediaReady(MovieRecord& movie, MemberRecord& member, bool force) {
+  if (!mbr_IsMediaReady(member)) {
+    const bool arrived = !mbr_IsLinked(member)
+                             ? mbr_ChunksAvailable(member)
+                             : !isLinkedToNetwork(movie, member) || networkLinkIsReady(movie, member, force);
+    if (!arrived) return false;
+  }
+  return member.type != MemberType::Plix || plx_GetMediaReady(movie.stage, member);
+}
+
+bool mbr_EnsureMediaAvailable(MovieRecord& movie, MemberRecord& member, ZunResult* status) {
+  ZunResult result = kOk;
+  if (!mbr_IsMediaReady(member) && isLinkedToNetwork(movie, member)) {
+    result = waitForLink(movie, member);
+  } else if (!mbr_IsMediaReady(member) && !mbr_IsLinked(member)) {
+    result = waitFor(*member.player, [&] { return mbr_ChunksAvailable(member) ? kOk : kErrDataNotAvailable; });
+  }
+  if (status) *status = result;
+  return result == kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,174 @@
+#include "movie/member/residency.h"
+
+#include <algorithm>
+
+#include "movie/member/linked_media.h"
+#include "movie/member/media_data.h"
+#include "movie/member/member_store.h"
+#include "movie/member/type_services.h"
+#include "movie/records/player_record.h"
+#include "movie/trace_log.h"
+#include "movie/trace_settings.h"
+#include "movie/upcalls.h"
+#include "stage/stage_context.h"
+
+namespace ruvi {
+namespace {
+
+using enum MediaMessageCode;
+
+constexpr int kNeverPurged = kPurgePriorityCount - 1;
+
+PurgeList& purgeListOf(const MemberRecord& member) { return member.player->purgeLists[member.purgePriority]; }
+
+// A scratch record has the reference of a slot but is not in it, and so is in no list.
+bool isInSlot(const MemberRecord& member) {
+  return member.player && mbr_FindMember(*member.player, member.ref) == &member;
+}
+
+bool isListed(const MemberRecord& member) {
+  return !member.previousInPurgeList.isNull() || purgeListOf(member).head == member.ref;
+}
+
+void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent event) {
+  if (stage) trace_MemberEvent(*stage, member, event);
+}
+
+bool load(StageContext* stage, MemberRecord& member) {
+  trace_NoteLoadStart(member);
+  const bool loaded = mbr_SendMediaMessage(stage, member, mmLoad) && !member.has(kMemberNotReady);
+  member.set(kMemberLoaded, loaded);
+  mbr_LinkPurgeList(member);
+  trace(stage, member,
+        loaded                        ? MemberTraceEvent::Loaded
+        : member.has(kMemberNotReady) ? MemberTraceEvent::NotReady
+                                      : MemberTraceEvent::Failed);
+  return loaded;
+}
+
+bool queueForReading(MemberRecord& member) {
+  if (mbr_IsMediaReady(member) || member.has(kMemberQueued)) return true;
+  if (storedChunksOf(member).empty()) return false;
+  LoaderRecord& loader = member.player->loader;
+  loader.queue.push_back({member.ref, loader.settings.tag});
+  member.set(kMemberQueued);
+  return true;
+}
+
+}  // namespace
+
+bool mbr_LockMedia(StageContext* stage, MemberRecord& member) {
+  if (!member.has(kMemberLoaded)) {
+    if (member.type == MemberType::Empty) return false;
+    if (!member.has(kMemberNotReady) && stage && !plr_IsMemberMediaReady(*stage->movie, member, true)) return false;
+    if (!load(stage, member)) return false;
+  }
+  ++member.lockCount;
+  return true;
+}
+
+bool mbr_UnlockMedia(MemberRecord& member) {
+  if (member.lockCount <= 0) return false;
+  --member.lockCount;
+  return true;
+}
+
+void mbr_LinkPurgeList(MemberRecord& member) {
+  if (!member.has(kMemberLoaded) || !isInSlot(member) || isListed(member)) return;
+  PurgeList& list = purgeListOf(member);
+  if (MemberRecord* head = mbr_FindMember(*member.player, list.head)) head->previousInPurgeList = member.ref;
+  member.nextInPurgeList = std::exchange(list.head, member.ref);
+  if (list.tail.isNull()) list.tail = member.ref;
+}
+
+void mbr_UnlinkPurgeList(MemberRecord& member) {
+  if (!isInSlot(member) || !isListed(member)) return;
+  PurgeList& list = purgeListOf(member);
+  const PlayerMemberRef next = std::exchange(member.nextInPurgeList, {});
+  const PlayerMemberRef previous = std::exchange(member.previousInPurgeList, {});
+  MemberRecord* newer = mbr_FindMember(*member.player, previous);
+  MemberRecord* older = mbr_FindMember(*member.player, next);
+  (newer ? newer->nextInPurgeList : list.head) = next;
+  (older ? older->previousInPurgeList : list.tail) = previous;
+}
+
+void mbr_TouchPurgeList(MemberRecord& member) {
+  if (!member.player || purgeListOf(member).head == member.ref) return;
+  mbr_UnlinkPurgeList(member);
+  mbr_LinkPurgeList(member);
+}
+
+void mbr_SetPurgePriority(MemberRecord& member, int32_t priority) {
+  mbr_UnlinkPurgeList(member);
+  member.purgePriority = std::clamp(priority, 0, kNeverPurged);
+  mbr_LinkPurgeList(member);
+}
+
+bool mbr_TryPurgeMedia(StageContext* stage, MemberRecord& member) {
+  const bool purgeable = member.has(kMemberLoaded)
+                             ? member.lockCount == 0 && !(member.changes & kChangedMedia)
+                             : member.type == MemberType::Bitmap && mbr_HasOnlyPendingImage(member);
+  if (purgeable) {
+    mbr_UnloadMedia(stage, member, false);
+  } else {
+    mbr_DropMediaChunks(member);
+  }
+  return purgeable;
+}
+
+void mbr_UnloadMedia(StageContext* stage, MemberRecord& member, bool keepScripts) {
+  const bool wasLoaded = member.has(kMemberLoaded);
+  mbr_SendMediaMessage(stage, member, mmUnload);
+  member.mediaHandle = nullptr;
+  mbr_DropMediaChunks(member);
+  member.clear(kMemberLoaded | kMemberNotReady);
+  member.lockCount = 0;
+  mbr_UnlinkPurgeList(member);
+  if (wasLoaded) trace(stage, member, MemberTraceEvent::Purged);
+  if (member.type == MemberType::Script && !keepScripts) mbr_SendMediaMessage(stage, member, mmLoad);
+}
+
+void mbr_DropMediaChunks(MemberRecord& member) {
+  for (const KeyEntry& key : storedChunksOf(member)) rif_DropCachedChunk(*mbr_GetCastFile(member).file, key.chunk);
+  member.clear(kMemberQueued);
+}
+
+bool mbr_PurgeOne(StageContext& stage) {
+  PlayerRecord& player = playerOf(*stage.movie);
+  if (player.loading) return false;
+  for (const PurgeList& list : std::span(player.purgeLists).first(kNeverPurged)) {
+    for (MemberRecord* member = mbr_FindMember(player, list.tail); member;
+         member = mbr_FindMember(player, member->previousInPurgeList)) {
+      if (mbr_TryPurgeMedia(&stage, *member)) return true;
+    }
+  }
+  return false;
+}
+
+bool mbr_Preload(StageContext* stage, MemberRecord& member, bool queueOnly) {
+  PlayerRecord& player = *member.player;
+  PlayerErrors errors = err_SavePlayerErrors(player);
+  const bool wasLoading = std::exchange(player.loading, true);
+  const bool done = (queueOnly && queueForReading(member)) || MediaLock(stage, member);
+  player.loading = wasLoading;
+  err_RestorePlayerErrors(player, std::move(errors));
+  return done;
+}
+
+bool mbr_FindMissingChunk(MemberRecord& member, bool& compressed) {
+  for (const KeyEntry& key : storedChunksOf(member)) {
+    const ChunkFile& file = *mbr_GetCastFile(member).file;
+    if (rif_ChunkLength(file, key.chunk) == 0 || rif_ChunkIsCached(file, key.chunk)) continue;
+    compressed = rif_ChunkIsCompressed(file, key.chunk);
+    return false;
+  }
+  return true;
+}
+
+int32_t mbr_GetMediaSize(MemberRecord& member) { return askMember(nullptr, member, mmMemorySize); }
+
+int32_t mbr_GetSize(MemberRecord& member) {
+  return askMember(nullptr, member, mbr_IsMediaReady(member) ? mmMemorySize : mmStoredSize);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,64 @@
+// What movies and casts need from the stage, the player and the host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "container/chunk_file.h"
+#include "interfaces/member_refs.h"
+#include "platform/base/result.h"
+#include "platform/base/zun_id.h"
+
+namespace ruvi {
+
+struct CastLibRecord;
+struct MemberRecord;
+struct MovieContext;
+struct MovieRecord;
+struct MovieScriptEnv;
+struct PlayerRecord;
+struct ScoreData;
+struct StageContext;
+
+// Sprites. The flags of a redraw hold the member's change flags, shifted, or say that it is going.
+constexpr int kRedrawChangeShift = 16;
+constexpr uint32_t kRedrawMemberGone = 0x80008000;
+constexpr uint32_t kRedrawHostKeepsMember = 0x00080000;
+void spr_RedrawMemberSprites(StageContext& stage, PlayerMemberRef member, uint32_t flags);
+// Makes the sprites of the stage, and of those nested in it, look their members up again.
+void stage_ResetMemberCache(StageContext& stage);
+
+// Scores.
+Ref<ScoreData> score_LoadChunk(BufStream& stream, uint32_t length, MovieRecord& movie, bool translate,
+                               CastLibRecord* cast);
+std::optional<uint32_t> score_WriteChunk(const ScoreData& data, BufStream* stream, MovieRecord& movie, bool translate,
+                                         CastLibRecord* cast);
+// Visits each member that the frames of the stage's score use, until the visitor answers false. Answers the last
+// frame reached.
+using FrameMemberVisitor = std::function<bool(MemberRecord&)>;
+int32_t plr_WalkFramesFromTop(MovieRecord& movie, StageContext& stage, bool nested, int32_t first, int32_t last,
+                              const FrameMemberVisitor& visit);
+
+// Scripts. A movie that is being disposed may have no environment left.
+void scr_MemberAdded(MovieScriptEnv* env, PlayerMemberRef member);
+void scr_MemberRemoved(MovieScriptEnv* env, PlayerMemberRef member);
+// The number of the new script context; 0 on failure.
+int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkIndex contextChunk);
+void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext);
+// `file` is new: the chunk indices that the context remembers are forgotten, and all its chunks added and written.
+bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk);
+void evt_EndScoreRecordingOnSave(MovieScriptEnv* env);
+
+// Modules. The data of a notification lives only as long as the call.
+void reg_NotifyPlixByIndex(MovieContext& context, int32_t index, void* data);
+void reg_NotifyPlixById(MovieContext& context, const ZunID& id, void* data);
+void reg_FlushPlixNotifications(MovieContext& context);
+
+// Waiting. The first two answer whether a transfer is going on.
+bool reg_IdleNetManager(PlayerRecord& player, bool throttle, ZunResult& status);
+bool shell_PollStatus(PlayerRecord& player, ZunResult& status);
+// Whether input is waiting that should cut long work short.
+bool plr_PeriodicYield(PlayerRecord& player);
+
+}  // namespace ruvi

@@ -1,0 +1,188 @@
+#include <filesystem>
+
+#include "movie/cast/cast_numbers.h"
+#include "movie/member/linked_media.h"
+#include "movie/movie_settings.h"
+#include "movie/records/movie_versions.h"
+#include "movie_fixture.h"
+#include "support/arriving_file.h"
+
+namespace ruvi {
+namespace {
+
+constexpr FourCC kColors = fourCC("CLUT");
+constexpr FourCC kUnknown = fourCC("what");
+
+class MovieFileTest : public MovieFixture {
+ protected:
+  Bytes chunkOf(const MemberRecord& of, FourCC code) {
+    const MemberChunk chunk = mbr_ReadChildChunk(of, code);
+    return chunk.handle ? chunk.handle->bytes() : Bytes();
+  }
+
+  void writeCastFile(std::string_view name, FileForm form = FileForm::BigEndian, bool isProtected = false) {
+    MovieBuilder cast;
+    cast.castFile = true;
+    cast.config.isProtected = isProtected;
+    cast.cast().add(3, MemberType::Palette, "shared").chunk(kColors, Bytes(12, 3));
+    cast.write(folder / name, form);
+  }
+
+  static MovieBuilder sampleMovie() {
+    MovieBuilder builder;
+    builder.config.stageRect = {10, 20, 330, 220};
+    builder.chunks.emplace_back(kUnknown, Bytes{7});
+    BuiltMember& first = builder.cast().add(1, MemberType::Palette, "first").chunk(kColors, Bytes(12, 1));
+    first.chunk(kUnknown, {1, 2, 3}).purgePriority = 2;
+    first.info.setText(MemberInfoItem::Comments, "a note");
+    builder.addCast("Art", "/another/machine/art.vcst").loadMode = kLoadAfterFrameOne;
+    builder.addCast("More").add(32000, MemberType::Palette, "last").chunk(kColors, Bytes(12, 2));
+    return builder;
+  }
+
+  void expectSampleMovie() {
+    ASSERT_EQ(movie().castCount(), 3);
+    EXPECT_EQ(mov_GetStageRect(movie()), (GfxRect{10, 20, 330, 220}));
+    EXPECT_EQ(movie().casts[1]->name, "Art");
+    EXPECT_EQ(movie().casts[1]->loadMode, kLoadAfterFrameOne);
+    EXPECT_EQ(mbr_GetName(member(1)), "first");
+    EXPECT_EQ(member(1).purgePriority, 2);
+    EXPECT_EQ(member(1).info.text(MemberInfoItem::Comments), "a note");
+    EXPECT_FALSE(member(1).has(kMemberLoaded));
+    EXPECT_EQ(chunkOf(member(1), kUnknown), (Bytes{1, 2, 3}));
+    EXPECT_EQ(chunkOf(member(3, 2), kColors), Bytes(12, 3));
+    EXPECT_EQ(chunkOf(member(32000, 3), kColors), Bytes(12, 2));
+    EXPECT_EQ(rif_GetChildChunkLength(movie().file, kUnknown, kFileOwner), 1u);
+  }
+};
+
+TEST_F(MovieFileTest, EveryFormOpensSavesAndReloads) {
+  for (const FileForm form : kAllFileForms) {
+    writeCastFile("art.vcst", form);
+    sampleMovie().write(folder / "a.vmov", form);
+    ASSERT_EQ(load("a.vmov"), LoadResult::Done);
+    expectSampleMovie();
+
+    mbr_SetName(member(3, 2), "renamed");
+    mbr_NoteChange(&stage(), member(3, 2), kChangedProperties);
+    ASSERT_TRUE(mov_SaveMovie(movie(), nullptr, true));
+    expectSampleMovie();
+    EXPECT_EQ(folder.read("art.vcst").substr(0, 4) + folder.read("a.vmov").substr(8, 4), "RIFXMV93");
+
+    mov_NewEmptyMovie(movie());
+    EXPECT_TRUE(player().openContainers.empty());
+    ASSERT_EQ(load("a.vmov"), LoadResult::Done);
+    expectSampleMovie();
+    EXPECT_EQ(mbr_GetName(member(3, 2)), "renamed");
+    mov_NewEmptyMovie(movie());
+  }
+}
+
+TEST_F(MovieFileTest, AnOldMovieIsSavedAsACurrentOne) {
+  MovieBuilder builder;
+  builder.setVersion(1224);
+  builder.cast().add(1, MemberType::Palette, "caf\xE9");
+  builder.write(folder / "old.vmov");
+  ASSERT_EQ(load("old.vmov"), LoadResult::Done);
+  EXPECT_EQ(movie().productVersion, 0x700);
+  const PathRef target = path("new.vmov");
+  ASSERT_TRUE(mov_SaveMovie(movie(), &target, false));
+  ASSERT_EQ(load("new.vmov"), LoadResult::Done);
+  EXPECT_EQ(movie().productVersion, 0x1201);
+  EXPECT_EQ(mbr_GetName(member(1)), "café");
+}
+
+TEST_F(MovieFileTest, BadFilesAreReportedByName) {
+  writeCastFile("art.vcst", FileForm::BigEndian, true);
+  folder.write("foreign.vmov", std::string(200, 'x'));
+  folder.write("cut.vmov", asText(sampleMovie().build()).substr(0, 300));
+  MovieBuilder builder;
+  builder.cast().add(1, static_cast<MemberType>(99));
+  builder.write(folder / "member.vmov");
+  builder = {};
+  builder.addCast("Gone", "gone.vcst");
+  builder.write(folder / "lonely.vmov");
+  sampleMovie().write(folder / "protected.vmov");
+
+  const struct {
+    std::string_view file, named;
+    PlayerError error;
+    bool keepsOldMovie;
+  } cases[] = {
+      {"none.vmov", "none.vmov", PlayerError::FileNotFound, true},
+      {"foreign.vmov", "foreign.vmov", PlayerError::NotAMovieFile, true},
+      {"art.vcst", "art.vcst", PlayerError::NotAMovieFile, true},
+      {"cut.vmov", "cut.vmov", PlayerError::DamagedData, true},
+      {"member.vmov", "member.vmov", PlayerError::DamagedData, false},
+      {"lonely.vmov", "gone.vcst", PlayerError::FileNotFound, false},
+      {"protected.vmov", "art.vcst", PlayerError::ProtectedCast, false},
+  };
+  for (const auto& [file, named, error, keepsOldMovie] : cases) {
+    SCOPED_TRACE(file);
+    mov_NewEmptyMovie(movie());
+    EXPECT_EQ(load(file, kLoadForEditing), LoadResult::Failed);
+    const ErrorRecord taken = plr_TakeLastError(player());
+    EXPECT_EQ(taken.code, error);
+    EXPECT_NE(taken.text.find(named), std::string::npos) << taken.text;
+    EXPECT_EQ(movie().castCount(), keepsOldMovie ? 1 : 0);
+    EXPECT_TRUE(player().openContainers.empty());
+    EXPECT_EQ(plr_TakeLastError(player()).code, PlayerError::None);
+  }
+}
+
+TEST_F(MovieFileTest, AFailedSaveLosesNothing) {
+  openPalettes({"a", "b"});
+  ASSERT_TRUE(mbr_MoveMember(stage(), ref(1), ref(5)));
+  const PathRef nowhere = path("missing/folder.vmov");
+  EXPECT_FALSE(mov_SaveMovie(movie(), &nowhere, false));
+  EXPECT_EQ(plr_TakeLastError(player()).code, PlayerError::WriteFailed);
+  EXPECT_TRUE(movie().modified);
+
+  ASSERT_TRUE(mov_SaveMovie(movie(), nullptr, false));
+  EXPECT_FALSE(movie().modified);
+  ASSERT_EQ(load("palettes.vmov"), LoadResult::Done);
+  EXPECT_EQ(chunkOf(member(5), kColors), Bytes(12, 1));
+  EXPECT_EQ(member(1).type, MemberType::Empty);
+}
+
+TEST_F(MovieFileTest, ACastBringsTheCastsThatItRefersTo) {
+  writeCastFile("one.vcst");
+  writeCastFile("two.vcst");
+  const PathRef one = path("one.vcst");
+  const PathRef two = path("two.vcst");
+  ASSERT_EQ(mov_AddExternalCast(movie(), &one, 0), 2);
+  ASSERT_EQ(mov_AddExternalCast(movie(), &two, 0), 3);
+  const auto mapped = [&](CastLibMapKind kind, int16_t number) {
+    return cast_ResolveCastLibMapEntry(cast_GetCastLibNumberMap(*mov_GetCastLib(movie(), 2), kind, movie()), number);
+  };
+  EXPECT_EQ(mapped(CastLibMapKind::MovieToStored, 2), kOwnCastLib);
+  EXPECT_EQ(mapped(CastLibMapKind::MovieToStored, 3), 1);
+  ASSERT_TRUE(mov_SaveMovieFile(movie(), mov_GetCastLib(movie(), 2), nullptr));
+
+  mov_NewEmptyMovie(movie());
+  ASSERT_EQ(mov_AddExternalCast(movie(), &one, 0), 2);
+  ASSERT_EQ(movie().castCount(), 3);
+  EXPECT_EQ(movie().casts[2]->name, "two");
+  EXPECT_EQ(mbr_GetName(member(3, 3)), "shared");
+  EXPECT_EQ(mapped(CastLibMapKind::StoredToMovie, 1), 3);
+}
+
+TEST_F(MovieFileTest, AMoviePlaysBeforeItsMediaHasArrived) {
+  MovieBuilder builder;
+  builder.cast().add(1, MemberType::Palette).chunk(kColors, Bytes(1536, 1));
+  const auto download = makeRef<ArrivingFile>(builder.build(), 0);
+  const PathRef url = path_FromText("http://localhost/a.vmov");
+  movie().loadStep = LoadStep::Container;
+  movie().awaitedPath = url;
+  movie().download = download;
+
+  while (mov_LoadMovie(stage(), url, 0, 0) == LoadResult::StillStreaming) download->receive(40);
+  ASSERT_TRUE(movie().hasFile);
+  EXPECT_FALSE(MediaLock(&stage(), member(1)));
+  EXPECT_FALSE(mbr_EnsureMediaAvailable(movie(), member(1)));
+  download->receive(2000);
+  EXPECT_TRUE(MediaLock(&stage(), member(1)));
+}
+
+}  // namespace
+}  // namespace ruvi

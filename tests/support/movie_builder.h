@@ -1,0 +1,76 @@
+// Writes movie and cast files that the player's own save cannot: little-endian, compressed, of old versions.
+//
+//   MovieBuilder movie;
+//   movie.cast().add(1, MemberType::Palette, "sunset").chunk(fourCC("CLUT"), colors);
+//   movie.write(folder / "a.vmov", FileForm::Compressed);
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "movie/file/stored_forms.h"
+
+namespace ruvi {
+
+enum class FileForm { BigEndian, LittleEndian, Compressed };
+constexpr FileForm kAllFileForms[] = {FileForm::BigEndian, FileForm::LittleEndian, FileForm::Compressed};
+
+// Lays out a container by the description of the format alone.
+class ContainerBuilder {
+ public:
+  // A chunk without an owner has no key.
+  ChunkIndex add(FourCC code, Bytes data, std::optional<int32_t> owner = std::nullopt);
+  Bytes build(FileForm form, uint32_t version = kCurrentFileVersion) const;
+
+ private:
+  struct Chunk {
+    FourCC code;
+    Bytes data;
+    std::optional<int32_t> owner;
+  };
+  std::vector<Chunk> chunks_;
+};
+
+using BuiltChunks = std::vector<std::pair<FourCC, Bytes>>;
+
+struct BuiltMember : StoredMember {
+  BuiltChunks chunks;
+
+  BuiltMember& chunk(FourCC code, Bytes data);
+  BuiltMember& withTypeData(Bytes data);
+};
+
+struct BuiltCast {
+  std::string name = "Internal";
+  std::string path;  // of an external cast
+  int32_t loadMode = kLoadWhenNeeded;
+  std::map<int16_t, BuiltMember> members;
+  BuiltChunks chunks;
+
+  BuiltMember& add(int16_t number, MemberType type, std::string_view memberName = {});
+};
+
+class MovieBuilder {
+ public:
+  MovieConfig config{.stageRect = {0, 0, 640, 480}, .colorDepth = 32};
+  BuiltChunks chunks;  // the score, the labels and so on
+  // Writes the first cast as a cast file instead of a movie.
+  bool castFile = false;
+
+  BuiltCast& cast(int position = 1) { return casts_.at(position - 1); }
+  // With a path, the cast is external.
+  BuiltCast& addCast(std::string name, std::string path = {});
+  void setVersion(uint16_t version) { config.fileVersion = config.authoringVersion = version; }
+
+  Bytes build(FileForm form = FileForm::BigEndian) const;
+  void write(const std::filesystem::path& path, FileForm form = FileForm::BigEndian) const;
+
+ private:
+  std::deque<BuiltCast> casts_{1};
+};
+
+}  // namespace ruvi
