@@ -102,6 +102,15 @@ TEST(FrameAdvance, EndsLoopsAndJumps) {
   EXPECT_FALSE(plr_GetMovieLatch(stage.movie()));
 }
 
+TEST(FrameAdvance, AnUnplayableScoreIsAnError) {
+  TestStage stage;
+  const auto data = score_NewEmptyData();
+  data->frames.header.spriteCount = 1001;
+  EXPECT_FALSE(stage.play(data));
+  EXPECT_EQ(static_cast<int>(err_GetPlayerErrorCode(stage.player)), -122);
+  EXPECT_EQ(stage_GoToFrame(*stage, 1), 0);
+}
+
 TEST(EffectChannels, APuppetedTransitionActsOnce) {
   TestStage stage;
   stage.play(scoreWithTempo(3, kWaitNone, 0));
@@ -111,6 +120,27 @@ TEST(EffectChannels, APuppetedTransitionActsOnce) {
   EXPECT_EQ(stage->transitionRef.packed(), 0x81088004u);
   stage_AdvanceFrame(*stage);
   EXPECT_TRUE(stage->transitionRef.isNull());
+}
+
+TEST(EffectChannels, APaletteFadesInItsOwnFrameAndIsInheritedAfterwards) {
+  constexpr MovieMemberRef kRainbow = {-1, -2};
+  TestStage stage;
+  stage.play(buildScore(2, [=](int number, FrameBuffer& frame) {
+    if (number != 1) return;
+    frame[kPaletteChannel].setMember(effect_field::kMember, kRainbow);
+    frame[kPaletteChannel].set(palette_field::kRate, 28);
+    frame[kPaletteChannel].set(palette_field::kFlags, 0x60);
+  }));
+  const PaletteSettings& palette = stage->palette;
+  EXPECT_EQ(palette.paletteMode, PaletteMode::FadeThroughColor);
+  EXPECT_EQ(std::tuple(palette.fadeSteps, palette.holdMs, palette.fadeColor), std::tuple(21, 500, 0));
+
+  stage_AdvanceFrame(*stage);
+  EXPECT_EQ(std::tuple(palette.paletteMode, palette.paletteRef, palette.fadeSteps),
+            std::tuple(PaletteMode::Change, kRainbow, 0));
+  stage_RunCycleSlice(*stage, kDefaultSliceBudget, nullptr);
+  stage_EnterFrame(*stage, false);
+  EXPECT_EQ(palette.paletteMode, PaletteMode::None);
 }
 
 TEST(SpriteChannels, EachFieldHasItsChangeBit) {
