@@ -30,6 +30,7 @@ void spr_RedrawMemberSprites(StageContext& stage, PlayerMemberRef member, uint32
 void stage_ResetMemberCache(StageContext& stage);
 
 // Scores.
+PlayerMemberRef plr_GetFramePalette(const MovieRecord& movie);
 Ref<ScoreData> score_LoadChunk(BufStream& stream, uint32_t length, MovieRecord& movie, bool translate,
                                CastLibRecord* cast);
 std::optional<uint32_t> score_WriteChunk(const ScoreData& data, BufStream* stream, MovieRecord& movie, bool translate,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/color/builtin_palettes.h"
 #include "interfaces/member_refs.h"
 #include "movie/file/chunk_file_ref.h"
 #include "movie/records/info_list.h"
@@ -168,6 +169,7 @@ struct MovieRecord {
   SpriteEditing editing;
   TrackedControl trackedControl;
   PlayerSettings settings;
+  PaletteCache builtInPalettes;
   int32_t setting7 = 0;
 
   // Where a switched or preloaded movie starts.

@@ -1,8 +1,0 @@
-#include "movie/palettes.h"
-#include "pending/pending.h"
-
-namespace ruvi {
-
-[[gnu::weak]] std::vector<ColorSpec> clr_LoadPaletteColors(StageContext&, PlayerMemberRef, int) { return pending(); }
-
-}  // namespace ruvi
