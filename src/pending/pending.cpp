@@ -6,9 +6,9 @@
 
 namespace ruvi {
 
-Pending pending(std::source_location where) {
+Pending pending(const char* function) {
   static std::set<const char*> logged;
-  if (logged.insert(where.function_name()).second) logLine("pending: {}", where.function_name());
+  if (logged.insert(function).second) logLine("pending: {}", function);
   return {};
 }
 
