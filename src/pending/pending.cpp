@@ -6,9 +6,9 @@
 
 namespace ruvi {
 
-Pending pending(const char* function) {
+Pending pending(std::source_location where) {
   static std::set<const char*> logged;
-  if (logged.insert(function).second) logLine("pending: {}", function);
+  if (logged.insert(where.function_name()).second) logLine("pending: {}", where.function_name());
   return {};
 }
 

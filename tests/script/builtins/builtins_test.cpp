@@ -27,6 +27,7 @@ TEST(Builtins, Functions) {
        "3.5000 0 3 VOID VOID #a"},
       {R"(ilk(5), ilk(5, #number), ilk("a", #string), ilk(void, #integer))", "#integer 1 1 0"},
       {R"(integerp(1), floatp(0.1), stringp(1), symbolp(#a), voidp(void), objectp(1))", "1 1 0 1 1 0"},
+      {R"(listp([]), listp([:]), listp(point(1, 2)), listp("[]"), objectp([]), vectorp([]))", "1 1 1 0 1 0"},
       {"the maxinteger, the paramCount, param(1), factory(#none)", "2147483647 0 0 0"},
   };
   for (const auto& [expression, output] : cases) {
@@ -44,11 +45,25 @@ TEST(Builtins, Commands) {
       {"f 7, 8\nput the result\nend\non f\nreturn param(2) & the paramCount", "\"82\""},
       {"f\nput 2\nend\non f\nput 1\nabort", "1"},
       {"global g, version\ng = 1\nversion = 2\nclearGlobals\nput g, version", "VOID 2"},
+      {"global g, h\ng = 1\nh = void\nshowGlobals 0, 0, 0\nput the result", "[#g]"},
       {"the randomSeed = 5\nx = random(1000)\nthe randomSeed = 5\nput x = random(1000)", "1"},
       {"n = 0\nrepeat with i = 1 to 200\nn = bitOr(n, power(2, random(3, 5)))\nend repeat\nput n", "56"},
       {"the globals = 1", "error 57"},
+      {"l = [[1], 5, [2]]\ncall #append, l, 9\nput l, call(#count, l)", "[[1, 9], 5, [2, 9]] 2"},
+      {"call #nobody, rgb(1, 2, 3)", "error 4"},
   };
   for (const auto& [source, output] : cases) EXPECT_EQ(runStatements(source), output) << source;
+}
+
+TEST(Builtins, CallReachesInstancesAndTheirAncestors) {
+  ScriptRunner runner;
+  runner.defineClass("gBase", "on greet me, n\nreturn n + 1\nend");
+  runner.defineClass("gDerived",
+                     "property ancestor\nglobal gBase\non new me\nancestor = gBase.new()\nreturn me\nend\n"
+                     "on greet me, n\nput n\nreturn 10 * callAncestor(#greet, me, n)\nend\non fail\nput 1 / 0\nend");
+  EXPECT_EQ(runner.runStatements("global gDerived\no = gDerived.new()\nput call(#greet, o, 1)\n"
+                                 "put call(#greet, [#a: o, #b: o], 2)\ncall #fail, [o, o]\nput 0"),
+            "1\n20\n2\n2\n30\nerror 6");
 }
 
 }  // namespace
