@@ -3,6 +3,7 @@
 
 #include "platform/streams/buf_stream.h"
 #include "script/collections/list.h"
+#include "script/collector/collector.h"
 #include "script/core/conversions.h"
 #include "script/streams/value_reader.h"
 #include "script/streams/value_writer.h"
@@ -11,7 +12,9 @@
 using namespace ruvi;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScriptRunner runner;
+  static ScriptRunner runner;
+  zvq_ClearError(runner.vm());
+  collectGarbage(runner.vm().globals);
   const auto input = strm_NewMemory(Bytes(data, data + size));
   ValueReader reader(runner.vm(), *input);
   const auto value = vs_ReadValue(reader);
