@@ -1,12 +1,11 @@
-// Opens any bytes as a chunk file, reads and parses every chunk, and checks that what is saved opens again.
+// Loads any bytes as a movie with all its media, and checks that a container that can be saved opens again.
 
 #include <cstdlib>
 
 #include "container/chunk_file_writer.h"
-#include "container/codecs/codec_modules.h"
-#include "movie/file/stored_forms.h"
-#include "registry/registry.h"
+#include "movie/preloading.h"
 #include "support/arriving_file.h"
+#include "support/test_player.h"
 
 using namespace ruvi;
 
@@ -14,36 +13,35 @@ namespace {
 
 constexpr size_t kLargestSave = 1 << 24;
 
-void parse(FourCC code, ByteSpan chunk) {
-  if (code == kConfigChunk) readMovieConfig(chunk);
-  if (code == kFileInfoChunk) readFileInfo(chunk);
-  if (code == kCastListChunk) readCastList(chunk);
-  if (code == kCastRefsChunk) readCastRefs(chunk);
-  if (code == kLoadListChunk) readLoadList(chunk);
-  if (code == kTilesChunk) readTiles(chunk);
-  if (code == kMemberTableChunk) readMemberTable(chunk);
-  if (code == kMemberChunk) readStoredMember(chunk);
+void loadAsMovie(TestPlayer& player, const Bytes& bytes) {
+  const PathRef url = path_FromText("http://localhost/fuzz.vmov");
+  MovieRecord& movie = player.movie();
+  movie.loadStep = LoadStep::Container;
+  movie.awaitedPath = url;
+  movie.download = makeRef<ArrivingFile>(bytes);
+  if (mov_LoadMovie(player.stage(), url, 0, 0) == LoadResult::Done) mov_PreloadMembers(movie, {}, {}, false);
+  mov_CloseMovie(movie);
+}
+
+void saveAndReopen(const Bytes& bytes) {
+  Ref<ChunkFile> file;
+  if (rif_OpenChunkFile(makeRef<ArrivingFile>(bytes), file) != ChunkError::None) return;
+  Bytes saved;
+  const auto sink = [&](ByteSpan piece) {
+    saved.insert(saved.end(), piece.begin(), piece.end());
+    return saved.size() > kLargestSave ? ChunkError::DiskFull : ChunkError::None;
+  };
+  std::vector<uint64_t> offsets;
+  if (writeChunkFile(*file, sink, offsets) != ChunkError::None) return;
+  if (rif_OpenChunkFile(makeRef<ArrivingFile>(saved), file) != ChunkError::None) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static constexpr const ModuleRow* kCodecs[] = {&kZlibCodecModule, &kNullCodecModule};
-  static const RegistryScope registry(kCodecs);
-
-  Ref<ChunkFile> file;
-  if (rif_OpenChunkFile(makeRef<ArrivingFile>(Bytes(data, data + size)), file) != ChunkError::None) return 0;
-  for (ChunkIndex chunk = rif_NextChunk(*file, {}, 0); chunk != 0; chunk = rif_NextChunk(*file, {}, chunk)) {
-    if (const auto contents = rif_ReadChunk(*file, chunk)) parse(file->map[chunk].code, contents->bytes());
-  }
-
-  Bytes saved;
-  const auto sink = [&](ByteSpan bytes) {
-    saved.insert(saved.end(), bytes.begin(), bytes.end());
-    return saved.size() > kLargestSave ? ChunkError::DiskFull : ChunkError::None;
-  };
-  std::vector<uint64_t> offsets;
-  if (writeChunkFile(*file, sink, offsets) != ChunkError::None) return 0;
-  if (rif_OpenChunkFile(makeRef<ArrivingFile>(saved), file) != ChunkError::None) std::abort();
+  TestPlayer player;
+  const Bytes bytes(data, data + size);
+  loadAsMovie(player, bytes);
+  saveAndReopen(bytes);
   return 0;
 }

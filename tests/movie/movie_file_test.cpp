@@ -78,6 +78,25 @@ TEST_F(MovieFileTest, EveryFormOpensSavesAndReloads) {
   }
 }
 
+TEST_F(MovieFileTest, AMovieFindsItsFilesAfterTheyAllMoved) {
+  ASSERT_TRUE(folder.run("mkdir -p old/media && touch old/media/clip.mov"));
+  writeCastFile("old/media/art.vcst");
+  const PathRef clip = path("old/media/clip.mov");
+  const PathRef art = path("old/media/art.vcst");
+  const PathRef saved = path("old/a.vmov");
+  ASSERT_TRUE(mbr_CreateMember(&stage(), player(), ref(1), MemberType::Shape, {.path = &clip, .link = true}));
+  ASSERT_EQ(mov_AddExternalCast(movie(), &art, 0), 2);
+  ASSERT_TRUE(mov_SaveMovie(movie(), &saved, true));
+  mov_NewEmptyMovie(movie());
+
+  ASSERT_TRUE(folder.run("mv old new"));
+  ASSERT_EQ(load("new/a.vmov"), LoadResult::Done);
+  EXPECT_EQ(mbr_GetName(member(3, 2)), "shared");
+  PathRef found;
+  EXPECT_TRUE(mbr_ResolveLinkedFile(movie(), member(1), found, LinkSearch::Quietly));
+  EXPECT_EQ(path_ToString(found), folder / "new/media/clip.mov");
+}
+
 TEST_F(MovieFileTest, AnOldMovieIsSavedAsACurrentOne) {
   MovieBuilder builder;
   builder.setVersion(1224);

@@ -22,6 +22,7 @@ class TestPlayer {
   ~TestPlayer() {
     plr_DisposePlayerRecord(data_);
     plr_DisposeEngineCore(engine_);
+    path_SetDefaultFolder(defaultFolder_);
   }
 
   HostCallbacks& host() { return engine_.callbacks; }
@@ -31,6 +32,7 @@ class TestPlayer {
   StageContext& stage() { return *movie().stage; }
 
  private:
+  PathRef defaultFolder_ = path_GetDefaultFolder();
   RegistryScope registry_;
   EngineRecord engine_;
   EngineData data_{.open = true, .engine = &engine_};

@@ -11,6 +11,7 @@
 #include "movie/records/movie_versions.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
+#include "platform/engine/player_instance.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -114,6 +115,8 @@ LoadResult replaceMovie(MovieRecord& movie, const PathRef& path, int32_t openMod
   movie.config = config;
   movie.productVersion = mov_GetProductVersion(config);
   movie.loadStep = LoadStep::Casts;
+  const bool onStage = movie.context->movie.get() == &movie && shell_IsActivePlayer(movie.context->instance);
+  if (onStage) path_SetDefaultFolder(path_GetFolder(path));
   if (readMovie(movie)) return LoadResult::Done;
   reportFileError(player, PlayerError::DamagedData, path);
   return LoadResult::Failed;
@@ -141,7 +144,7 @@ LoadResult continueLoad(MovieRecord& movie, const PathRef& path, int32_t openMod
 
 LoadResult mov_LoadMovie(StageContext& stage, const PathRef& requested, int32_t openMode, uint32_t flags) {
   MovieRecord& movie = *stage.movie;
-  const PathRef path = requested;  // which may be the movie's own
+  const PathRef path = path_MakeAbsolute(requested);
   if (movie.loadStep == LoadStep::None || !path_Equal(path, movie.awaitedPath)) {
     movie.loadStep = LoadStep::Container;
     movie.awaitedPath = path;

@@ -9,6 +9,7 @@
 #include "movie/file/movie_file.h"
 #include "movie/file/stored_score.h"
 #include "movie/file/stored_texts.h"
+#include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
@@ -31,6 +32,19 @@ MovieConfig asCurrent(MovieConfig config) {
   config.fileVersion = config.authoringVersion = kCurrentFileVersion;
   config.platform = MovieConfig{}.platform;
   return config;
+}
+
+// Links are whole paths; the folder that the file was saved in lets a search follow them when all of it has moved.
+void setSearchBase(MovieInfoList& info, const PathRef& file) {
+  info.setCountedText(MovieInfoItem::SearchBase, storedPathText(path_GetFolder(file), {}));
+}
+
+// Brings a link up to date while the old search base can still find it.
+void refreshLink(MovieRecord& movie, MemberRecord& member) {
+  if (!mbr_IsLinked(member) || member.has(kMemberLinkMissing)) return;
+  PathRef path;
+  mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly);
+  member.clear(kMemberLinkMissing);
 }
 
 class FileWriter {
@@ -113,8 +127,7 @@ class FileWriter {
   }
 
   void writeHeader(const MovieConfig& config, MovieInfoList info) {
-    const PathRef base = searchBaseOf(info, config);
-    if (!base.empty()) info.setCountedText(MovieInfoItem::SearchBase, storedPathText(base, {}));
+    setSearchBase(info, path_);
     add(kConfigChunk, kFileOwner, writeMovieConfig(asCurrent(config)));
     add(kFileInfoChunk, kFileOwner, writeFileInfo(info));
   }
@@ -159,6 +172,7 @@ class FileWriter {
 
   bool writeMember(MemberRecord& member) {
     if (member.type == MemberType::Empty || memberChunks_.contains(&member)) return true;
+    refreshLink(movie_, member);
     const ChunkIndex chunk = memberChunks_[&member] = rif_AddChunk(file_, kMemberChunk);
     const Ref<MemHandle> record = writeMedia(member, chunk) ? mbr_BuildMemberChunk(movie_, member) : nullptr;
     return record && rif_WriteChunk(file_, chunk, record) == ChunkError::None;
@@ -210,8 +224,7 @@ void adoptFile(ChunkFileRef& holder, ChunkFileRef& saved) {
 
 void finishMovieSave(MovieRecord& movie, ChunkFileRef& saved, const PathRef& path) {
   adoptFile(movie.file, saved);
-  const PathRef base = searchBaseOf(movie.info, movie.config);
-  if (!base.empty()) movie.info.setCountedText(MovieInfoItem::SearchBase, storedPathText(base, {}));
+  setSearchBase(movie.info, path);
   movie.path = path;
   movie.hasFile = true;
   movie.openMode = 0;
@@ -233,7 +246,7 @@ Ref<MemHandle> mbr_BuildMemberChunk(MovieRecord& movie, MemberRecord& member) {
 bool mov_SaveMovieFile(MovieRecord& movie, CastLibRecord* cast, const PathRef* path) {
   PlayerRecord& player = playerOf(movie);
   if (cast && cast->internal && !path) cast = nullptr;  // its own file is the movie's
-  const PathRef target = path ? *path : cast ? cast->path : movie.path;
+  const PathRef target = path ? path_MakeAbsolute(*path) : cast ? cast->path : movie.path;
   const ChunkFileRef& own = cast ? cast->file : movie.file;
   const bool readOnly = !path && own.file && own.access != ChunkAccess::ReadWrite;
   if (target.empty() || readOnly || (cast && !cast->loaded) || (!cast && movie.loadStep != LoadStep::None)) {
@@ -260,6 +273,7 @@ bool mov_SaveMovieFile(MovieRecord& movie, CastLibRecord* cast, const PathRef* p
   } else if (!cast->internal) {
     writer.commit();
     adoptFile(cast->file, saved);
+    cast->searchBase = path_GetFolder(target);
     if (!path_Equal(std::exchange(cast->path, target), target)) movie.modified = true;
   }
   rif_CloseSharedChunkFile(saved);
