@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/cast/cast_table.h"
+#include "movie/modules/notifications.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"

@@ -51,13 +51,7 @@ void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext);
 bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk);
 void evt_EndScoreRecordingOnSave(MovieScriptEnv* env);
 
-// Modules. The data of a notification lives only as long as the call.
-void reg_NotifyPlixByIndex(MovieContext& context, int32_t index, void* data);
-void reg_NotifyPlixById(MovieContext& context, const ZunID& id, void* data);
-void reg_FlushPlixNotifications(MovieContext& context);
-
-// Waiting. The first two answer whether a transfer is going on.
-bool reg_IdleNetManager(PlayerRecord& player, bool throttle, ZunResult& status);
+// Waiting. Answers whether a transfer is going on.
 bool shell_PollStatus(PlayerRecord& player, ZunResult& status);
 // Whether input is waiting that should cut long work short.
 bool plr_PeriodicYield(PlayerRecord& player);

@@ -21,30 +21,16 @@ bool skipped(std::source_location where = std::source_location::current()) {
 }  // namespace
 
 #define WEAK [[gnu::weak]]
-WEAK bool mbr_BitmapMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_FilmLoopMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_TextMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_PaletteMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_PictureMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_SoundMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_ShapeMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_MovieMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_DigitalVideoMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_ScriptMedia(MediaMessage& message) { return withoutHandler(message); }
 WEAK bool mbr_RichTextMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_OleMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_TransitionMedia(MediaMessage& message) { return withoutHandler(message); }
-WEAK bool mbr_PlixMedia(MediaMessage& message) { return withoutHandler(message); }
 
-WEAK bool mbr_SetBitmapMedia(StageContext&, MemberRecord&, Ref<Pixmap>, const PathRef*, const std::any&) {
-  return pending();
-}
-WEAK void mbr_DropBitmapCaches(MemberRecord&) { pending(); }
-WEAK bool mbr_HasOnlyPendingImage(const MemberRecord&) { return pending(); }
-WEAK void mbr_SetFilmLoopFrame(MemberRecord&, const GfxRect&) { pending(); }
 WEAK bool mbr_ReadSoundSource(BufStream&, FourCC, MemberSource&) { return pending(); }
 WEAK void fld_UpdateLineCache(StageContext*, MemberRecord&) { pending(); }
-WEAK bool plx_GetMediaReady(StageContext*, MemberRecord&) { return skipped(); }
 
 WEAK bool font_LoadSubstMaps(MovieRecord&) { return skipped(); }
 WEAK bool font_GetSubstMapText(MovieRecord&, BufStream*, uint32_t&) { return skipped(); }

@@ -26,13 +26,6 @@ WEAK bool evt_WriteScriptContext(MovieScriptEnv*, int32_t, ChunkFile&, ChunkInde
 WEAK void evt_EndScoreRecordingOnSave(MovieScriptEnv*) { pending(); }
 
 // Of the host.
-WEAK void reg_StartPlayerHosting(PlayerRecord&) { pending(); }
-WEAK void reg_StopPlayerHosting(PlayerRecord&) { pending(); }
-WEAK void reg_NotifyPlixByIndex(MovieContext&, int32_t, void*) { pending(); }
-WEAK void reg_NotifyPlixById(MovieContext&, const ZunID&, void*) { pending(); }
-WEAK void reg_FlushPlixNotifications(MovieContext&) { pending(); }
-WEAK void reg_ForgetPlixNotificationTarget(PlayerRecord&, const void*) { pending(); }
-WEAK bool reg_IdleNetManager(PlayerRecord&, bool, ZunResult&) { return pending(); }
 WEAK bool shell_PollStatus(PlayerRecord&, ZunResult&) { return pending(); }
 
 }  // namespace ruvi

@@ -1,5 +1,6 @@
 #include "stage/stage_context.h"
 
+#include "movie/modules/notifications.h"
 #include "movie/records/movie_versions.h"
 #include "movie/records/player_record.h"
 #include "stage/channels/channel_walks.h"
@@ -128,6 +129,7 @@ void stage_ClearForReload(StageContext& stage) {
 }
 
 void stage_Dispose(StageContext& stage) {
+  if (stage.player) reg_ForgetPlixNotificationTarget(*stage.player, stage);
   if (stage.movie && stage.movie->scriptEnv) evt_ForgetStage(*stage.movie->scriptEnv, stage);
   releaseChannels(stage);
   if (stage.view) {

@@ -45,6 +45,14 @@ bool evt_GetExitLock(MovieScriptEnv& env);
 uint32_t win_GetStyleFlagsOf(MovieContext& context);
 int32_t win_GetTypeOf(MovieContext& context);
 
+// The record of a movie that a member links to.
+bool mov_NewMovieRecord(MovieContext& context, MovieRecord& movie, bool withWindow);
+void plr_DisposeMovieRecord(MovieRecord& movie, MovieScriptEnv* env);
+
+// Whether keys go to that module sprite, and ending that without telling the sprite.
+bool fld_IsEditingSprite(MovieScriptEnv& env, const SpriteRecord& sprite);
+void fld_DropSpriteEdit(MovieScriptEnv& env);
+
 // Markers.
 void plr_DeleteMarkersInRange(MovieContext& context, StageContext* stage, int firstFrame, int lastFrame);
 void plr_ShiftMarkers(MovieContext& context, StageContext* stage, int fromFrame, int delta);

@@ -1,5 +1,6 @@
 #include "movie/file/net_wait.h"
 
+#include "movie/modules/hosting.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/files/path_search.h"

@@ -1,6 +1,5 @@
 #include "movie/member/member_store.h"
 
-#include "interfaces/hosting/module_hosting.h"
 #include "movie/cast/cast_lib.h"
 #include "movie/cast/cast_table.h"
 #include "movie/member/linked_media.h"
@@ -9,6 +8,7 @@
 #include "movie/member/name_index.h"
 #include "movie/member/residency.h"
 #include "movie/member/type_services.h"
+#include "movie/modules/hosting.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"
@@ -97,8 +97,7 @@ bool sendCreate(StageContext* stage, MemberRecord& member, MemberType type, Memb
   member.type = type;
   if (static_cast<int32_t>(type) >= kFirstPlixClassKey) {
     message.classKey = static_cast<int32_t>(type);
-    const ModuleHosting* hosting = member.player->hosting;
-    const bool transition = hosting && reg_IsTransitionClass(hosting->classTable(), static_cast<Symbol>(type));
+    const bool transition = reg_IsTransitionClass(*member.player, message.classKey);
     member.type = transition ? MemberType::Transition : MemberType::Plix;
   }
   return mbr_SendMediaMessage(message);

@@ -75,8 +75,8 @@ struct PlayerRecord {
   bool abortWait = false;  // ends the wait for a file that is still arriving
   bool haltedStep = false;
 
-  ModuleHosting* hosting = nullptr;
-  PlixNotificationTable* notifications = nullptr;
+  std::shared_ptr<ModuleHosting> hosting;
+  std::shared_ptr<PlixNotificationTable> notifications;
   Ref<IZunUnknown> netManager;
   uint32_t netIdleInterval = 0;
   uint32_t netIdleTime = 0;

@@ -9,7 +9,6 @@ class Window;
 struct MovieContext;
 struct MovieRecord;
 struct MovieScriptEnv;
-struct PlayerRecord;
 
 // The window part of a context: its ports, colour tables and view.
 bool stage_NewGraphics(MovieContext& context, Window* window, uint16_t options);
@@ -20,10 +19,5 @@ bool evt_NewScriptEnv(MovieRecord& movie);
 // Clears the variable.
 void evt_DisposeScriptEnv(MovieScriptEnv*& env);
 void plr_StopMovieSounds(MovieRecord& movie);
-
-void reg_StartPlayerHosting(PlayerRecord& player);
-void reg_StopPlayerHosting(PlayerRecord& player);
-// Clears the object from every queued notification.
-void reg_ForgetPlixNotificationTarget(PlayerRecord& player, const void* target);
 
 }  // namespace ruvi

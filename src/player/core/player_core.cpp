@@ -2,6 +2,7 @@
 
 #include "container/codecs/codec_modules.h"
 #include "movie/file/movie_file.h"
+#include "movie/modules/hosting.h"
 #include "movie/movie_settings.h"
 #include "platform/base/clock.h"
 #include "player/core/lifecycle_steps.h"
@@ -26,7 +27,6 @@ bool plr_TeardownMovieContext(MovieContext& context) {
   const EntryScope scope(context);
   disposePreloadsOf(context);
   plr_DisposeMovieRecord(*context.movie);
-  reg_ForgetPlixNotificationTarget(*context.player, &context);
   stage_DisposeGraphics(context);
   return stage && scope.ok();
 }

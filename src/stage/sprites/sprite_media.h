@@ -7,11 +7,13 @@ namespace ruvi {
 
 class GfxPort;
 
+MemberRecord* spr_GetMember(StageContext& stage, SpriteRecord& sprite);
 void spr_Prepare(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
 void spr_Release(StageContext& stage, SpriteRecord& sprite);
 void spr_ReleaseFilters(StageContext& stage, SpriteRecord& sprite);
 // Whether everything that the sprite needs is loaded.
 bool spr_IsMediaReady(StageContext& stage, SpriteRecord& sprite, MemberRecord* member);
+void spr_ComputeInk(StageContext& stage, SpriteRecord& sprite, bool deep);
 bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlways);
 
 // The sprite's area merges with changed areas that lie within `slop` pixels of it.

@@ -12,6 +12,7 @@ struct StageContext;
 bool stage_SetViewRect(StageView& view, int width, int height, int x, int y);
 // Gives the image the view's size, or a single pixel.
 bool stage_ResizeViewPort(StageView& view, bool minimal);
+void stage_AddUpdateRect(UpdateList& list, const GfxRect& rect, int slop);
 // Marks the whole stage as changed.
 void stage_InvalidateView(StageView& view);
 void stage_SetStageColorOfList(MovieRecord& movie, UpdateList& list, ColorRecord color);
