@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ruvi;
   const ByteSpan chunk(data, size);
-  ScriptRunner runner;
+  static ScriptRunner runner;
   lcontext_ReadNames(chunk);
   for (const int version : {kScriptVersionCastLibs - 1, kScriptVersionCastLibs, kScriptVersionUtf8}) {
     ScriptContext context;
@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto script = makeRef<ScriptBlock>(runner.vm());
     if (lcontext_ReadScript(runner.vm(), chunk, *script, version) == 0) lcontext_WriteScript(*script);
   }
+  runner.takeOutput();
   return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {sym::on, kScriptLeadingHandler | kScriptFreeNamesAreGlobal | kScriptQuiet},
       {kNoSymbol, kScriptExpression | kScriptFreeNamesByName},
   };
-  ScriptRunner runner;
+  static ScriptRunner runner;
   for (const CompileOptions& kind : kinds) {
     const auto script = ocmp_Compile(runner.vm(), asText({data, size}), kind).script;
     const auto stored = script ? lcontext_WriteScript(*script) : std::nullopt;
@@ -22,5 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
+  runner.takeOutput();
+  runner.vm().globals.releaseValues();
   return 0;
 }

@@ -51,6 +51,7 @@ class ScriptReader {
     const Extent literals = readExtent(in);
     const Extent literalData{in.i32(), in.u32()};
     if (!in.ok() || handlers.count < 0 || literalData.count < 0) return false;
+    if (handlers.count * kOldHandlerEntrySize > budget_) return false;
 
     script_.properties = readNameList(properties);
     script_.globals = readNameList(globals);
