@@ -104,6 +104,7 @@ struct ChannelScripts {
   uint32_t handlerMask = 0;
   bool setByScript = false;
   bool suspended = false;
+  bool ending = false;  // its instances are being sent endSprite
   ChannelCursor cursor;
   bool ownCursor = false;
   int32_t constraintChannel = 0;

@@ -1,0 +1,231 @@
+#include "player/events/frame_events.h"
+
+#include <fmt/core.h>
+
+#include "movie/movie_change.h"
+#include "movie/preloading.h"
+#include "movie/records/entry_scope.h"
+#include "platform/base/clock.h"
+#include "platform/base/scoped_value.h"
+#include "platform/input/input_state.h"
+#include "player/bridge/system_services.h"
+#include "player/commands/play_stack.h"
+#include "player/editing/field_editing.h"
+#include "player/events/behaviours.h"
+#include "player/events/delivery.h"
+#include "player/events/input_events.h"
+#include "player/bridge/script_runtime.h"
+#include "player/playback/playback.h"
+#include "player/sound/movie_sounds.h"
+#include "player/sprites/sprite_messages.h"
+#include "script/collections/list.h"
+#include "script/values/timeout.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/upcalls.h"
+#include "stage/view/presentation.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kStepsPerTimeoutTest = 16;
+constexpr int kMillisecondsPerIdleTick = 16;
+constexpr int kDeepestEnterFrame = 2;
+constexpr int kSoundChannelCount = 16;
+
+// Holds the list, since a handler may replace it.
+template <class Action>
+void withTimeouts(MovieScriptEnv& env, Action action) {
+  const ScriptValue timeouts = env.timeoutList;
+  if (ListObject* list = val_AsList(timeouts)) action(env.vm(), *list);
+}
+
+void relayToTimeouts(MovieScriptEnv& env, Symbol message) {
+  withTimeouts(env, [&](VmContext& vm, ListObject& timeouts) { tmo_Relay(vm, timeouts, message); });
+}
+
+// The walk ends with an error, and when the movie lets go of the list.
+void stepActors(MovieScriptEnv& env) {
+  const ScriptValue actors = env.actorList;
+  const ListObject* list = val_AsList(actors);
+  std::optional<ScriptError> error;
+  for (int64_t i = 0; list && !error && list->refCount() > 1 && i < val_ListCount(*list); ++i) {
+    const ScriptValue actor = val_ListGetAt(*list, i);
+    if (actor.isObject()) evt_SendMessageToInstance(env.vm(), actor.object(), sym::stepFrame, {}, nullptr, &error);
+  }
+}
+
+bool isPaused(const MovieScriptEnv& env) { return env.pausedFrame == stage_GetCurrentFrame(env.stage()); }
+
+void sendTimeoutWhenDue(MovieScriptEnv& env) {
+  int32_t& count = env.runtime->stepCount;
+  const bool tests = std::exchange(count, (count + 1) % kStepsPerTimeoutTest) == 0;
+  if (!tests || vm_Ticks() - env.lastUserEventTime <= env.timeoutLength) return;
+  env.waitUntil = 0;
+  env.lastUserEventTime = vm_Ticks();
+  obj_RunPrimaryHandler(env, ScriptEvent::Timeout);
+  evt_SendEvent(env, ScriptEvent::Timeout);
+  env.lastUserEventTime = vm_Ticks();
+}
+
+void runEffects(MovieScriptEnv& env, uint32_t* wait) {
+  const bool done = !plr_StepStage(*env.movieContext, kDefaultSliceBudget, wait);
+  PlayerRecord& player = *env.runtime->player;
+  const uint16_t mode = mov_GetIdleLoadSettings(player).mode;
+  if (mode & kIdleLoadEveryStep) mov_IdleLoadStep(player);
+  if (!done) return;
+  if (mode & kIdleLoadWhenFrameDone) mov_IdleLoadStep(player);
+  if (!env.enterFrameSent) evt_EnterFrame(env);
+  env.enterFrameSent = true;
+}
+
+// Answers whether the frame may be left: a handler that moved the playhead, or failed, keeps it.
+bool sendExitFrameOnce(MovieScriptEnv& env) {
+  env.enterFrameSent = env.abort = false;
+  if (env.pausedFrame == kResumedAfterExitFrame) {
+    env.pausedFrame = kNotPaused;
+    return true;
+  }
+  const ScopedValue exiting(env.inExitFrame, true);
+  evt_ExitFrame(env);
+  env.enterFrameSent = env.abort;
+  return !env.abort;
+}
+
+bool leaveFrame(MovieScriptEnv& env) {
+  if (std::exchange(env.skipNextAdvance, false)) return false;
+  const Ref<StageContext> stage(&env.stage());
+  if (!sendExitFrameOnce(env) || env.player->stopCode != StopCode::None) return true;
+  if (const int next = stage_NextFrameNumber(*stage); next > 0) evt_EndSpritesOutside(env, *stage, next);
+  return plr_AdvanceFrame(*stage) || play_DoneIfAny(env.vm(), true);
+}
+
+uint32_t untilNextIdle(const MovieScriptEnv& env) {
+  const auto left = static_cast<int32_t>(env.nextIdleTime - time_Milliseconds());
+  return env.idlePeriod < 1 ? 0 : std::max(left, 0);
+}
+
+}  // namespace
+
+bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
+  const EntryScope scope(*env.movieContext);
+  // After a switch to a preloaded movie this environment is no longer the movie's.
+  const auto replaced = [&] { return env.movie->scriptEnv != &env; };
+  sendTimeoutWhenDue(env);
+  env.throttleCount = -1;
+  if (replaced() || (env.waitUntil != 0 && vm_Ticks() < env.waitUntil)) return true;
+  if (isPaused(env)) {
+    evt_ChooseCursor(env);
+    plr_UpdateStage(*env.movieContext, kUpdateRedraw);
+    evt_Idle(env);
+    return true;
+  }
+
+  runEffects(env, wait);
+  if (!replaced()) evt_Idle(env);
+  const bool progressed = replaced() || isPaused(env) || plr_ContinueStep(*env.movieContext, wait) || leaveFrame(env);
+  if (wait && *wait != 0) *wait = std::min(*wait, untilNextIdle(env));
+  return progressed;
+}
+
+bool evt_PrepareFrame(MovieScriptEnv& env) {
+  ScriptRuntime& runtime = *env.runtime;
+  if (!env.eventsEnabled) return false;
+  if (!runtime.inActorList) {
+    const ScopedValue guard(runtime.inActorList, true);
+    relayToTimeouts(env, sym::prepareFrame);
+    stepActors(env);
+  }
+  if (runtime.inPrepareFrame) return false;
+  const ScopedValue guard(runtime.inPrepareFrame, true);
+  return evt_SendFrameEvent(env, ScriptEvent::PrepareFrame);
+}
+
+bool evt_EnterFrame(MovieScriptEnv& env) {
+  if (env.enterFrameDepth >= kDeepestEnterFrame || !env.eventsEnabled) return false;
+  const ScopedValue depth(env.enterFrameDepth, env.enterFrameDepth + 1);
+  if (env.legacyEvents) evt_SendToMovieScripts(env, ScriptEvent::StepMovie);
+  return evt_SendFrameEvent(env, ScriptEvent::EnterFrame);
+}
+
+bool evt_ExitFrame(MovieScriptEnv& env) {
+  if (!env.eventsEnabled) return false;
+  env.movieChanged = false;
+  evt_ChooseCursor(env);
+  env.hasMoveable = env.stage().firstMoveableChannel != kNoChannel;
+  relayToTimeouts(env, sym::exitFrame);
+  return evt_SendFrameEvent(env, ScriptEvent::ExitFrame);
+}
+
+bool evt_ExitFrameForNested(MovieScriptEnv& env) {
+  if (isPaused(env) || !sendExitFrameOnce(env)) return false;
+  evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
+  return true;
+}
+
+void evt_Idle(MovieScriptEnv& env) {
+  if (env.runtime->inIdle) return;
+  const ScopedValue guard(env.runtime->inIdle, true);
+  withTimeouts(env, tmo_FireDue);
+  stage_BroadcastActorEvent(env.stage(), ActorEvent::Idle, 0);
+  if (untilNextIdle(env) == 0) {
+    env.nextIdleTime = time_Milliseconds() + static_cast<uint32_t>(env.idlePeriod) * kMillisecondsPerIdleTick;
+    evt_SendEvent(env, ScriptEvent::Idle);
+    plr_DeliverCuePoints(env);
+    mov_NotifyMovieChange(env.movie->stage, MovieChange::FlushNotifications);
+  }
+  if (env.leftButton && env.mouseIsDown && !ui_IsMouseDown()) {
+    const ScopedValue inEvent(env.player->inUserEvent, true);
+    evt_MouseEvent(env, {.type = EventType::MouseMoved, .point = ui_GetMouseLoc()});
+  }
+}
+
+bool evt_PrepareMovie(MovieScriptEnv& env) {
+  if (env.runtime->inPrepareMovie) return false;
+  const ScopedValue guard(env.runtime->inPrepareMovie, true);
+  relayToTimeouts(env, sym::prepareMovie);
+  const ScopedValue inside(env.inSystemEvent, true);
+  return evt_SendSymbolToMovieScripts(env, {sym::prepareMovie});
+}
+
+bool evt_ResetForPrepareMovie(MovieScriptEnv& env) {
+  evt_ResetEventState(env);
+  return evt_PrepareMovie(env);
+}
+
+void evt_StartMovie(MovieScriptEnv& env) {
+  if (!env.eventsEnabled) return;
+  relayToTimeouts(env, sym::startMovie);
+  evt_SendToMovieScripts(env, ScriptEvent::StartMovie);
+  stage_BroadcastActorEvent(env.stage(), ActorEvent::PlayStarted, 0);
+}
+
+void evt_StopMovie(MovieScriptEnv& env) {
+  if (env.inStopMovie || !env.eventsEnabled) return;
+  const ScopedValue guard(env.inStopMovie, true);
+  fld_EndSpriteEdit(env, true);
+  relayToTimeouts(env, sym::stopMovie);
+  withTimeouts(env, tmo_ForgetTransient);
+  evt_SendToMovieScripts(env, ScriptEvent::StopMovie);
+  stage_BroadcastActorEvent(env.stage(), ActorEvent::PlayStopped, 0);
+}
+
+void evt_WindowActivation(MovieScriptEnv& env, bool active, bool repeated) {
+  const bool wasActive = std::exchange(env.windowActive, active);
+  const bool oldStyle = !env.movie->info.flag(MovieInfoFlag::NewScriptExecutionStyle);
+  if (!active) fld_EndSpriteEdit(env, true);
+  if (env.player->state != PlayState::Playing || (repeated && (oldStyle || (active && wasActive)))) return;
+  evt_SendToMovieScripts(env, active ? ScriptEvent::ActivateWindow : ScriptEvent::DeactivateWindow);
+}
+
+void evt_DeliverCuePoint(MovieScriptEnv& env, int channel, int number, std::string_view name) {
+  const int sound = channel < 0 && channel >= -kSoundChannelCount ? -channel : 1;
+  const ScriptValue source = channel > 0 ? ScriptValue(channel) : sym_NameStoreFind(fmt::format("sound{}", sound));
+  const ScriptValue arguments[] = {source, number, name};
+  scr_SendSprite(env, channel > 0 ? channel : kFrameScriptSpriteNumber, {sym::cuePassed, arguments});
+}
+
+bool evt_TakeSameFrameGo(MovieScriptEnv& env) { return std::exchange(env.sameFrameGo, false); }
+bool evt_GetExitLock(MovieScriptEnv& env) { return env.exitLock; }
+
+}  // namespace ruvi

@@ -1,0 +1,128 @@
+#include "player/events/member_scripts.h"
+
+#include "movie/cast/cast_lib.h"
+#include "movie/cast/cast_table.h"
+#include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
+#include "movie/member/media_data.h"
+#include "movie/upcalls.h"
+#include "player/events/behaviours.h"
+#include "player/events/delivery.h"
+#include "script/interpreter/script_services.h"
+#include "script/stored/context_file.h"
+#include "script/upcalls.h"
+#include "stage/score/span_table.h"
+
+namespace ruvi {
+namespace {
+
+CompileKind scriptTypeOf(StageContext& stage, MemberRecord& member) {
+  MemberPropertyValue type;
+  const bool known = member.type == MemberType::Script && getMediaProperty(&stage, member, MemberPropertyCode::ScriptType, type);
+  return known ? static_cast<CompileKind>(type.integer) : CompileKind::Member;
+}
+
+// Their instances are those of the old script.
+void dropBehavioursOf(MovieScriptEnv& env, PlayerMemberRef script) {
+  StageContext& stage = *env.movie->stage;
+  const MovieMemberRef named = plr_CastLibIdToPos(*env.movie, script);
+  forEachActiveSprite(stage, [&](const SpriteRecord& sprite) {
+    for (int i = 0; stage.isPlayable() && i < span_BehaviorCount(*stage.score->data, sprite.span); ++i) {
+      if (span_GetBehaviorRefMapped(*stage.score, sprite.span, i) != named) continue;
+      evt_EndChannelScripts(env, stage, sprite.channelIndex + 1, false);
+    }
+  });
+}
+
+}  // namespace
+
+int ensureScriptContext(VmContext& vm, CastLibRecord& cast) {
+  if (!cast.scriptContext) {
+    cast.scriptContext = zvq_AddScriptContext(vm);
+    cast.hasScripts = true;
+    vm.globals.slotAt(cast.scriptContext - 1)->context.castLibId = cast.number;
+  }
+  return cast.scriptContext;
+}
+
+int activeScriptContext(MovieScriptEnv& env) {
+  CastLibRecord* cast = mov_GetCastLib(*env.movie, env.movie->activeCastLib);
+  return cast ? ensureScriptContext(env.vm(), *cast) : 0;
+}
+
+void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
+  MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  if (!member) return;
+  // A member that was just copied or moved here still has the index of the script that it came with.
+  ScriptBlock* script = scriptOfMember(env.vm(), member);
+  if (script && script->precedence == memberWordOf(ref)) zvq_ReleaseScript(script);
+  member->info.scriptIndex = 0;
+  member->info.setFlag(MemberInfoFlag::CompileFailed, false);
+}
+
+void evt_CompileMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
+  evt_ClearMemberScript(env, ref);
+  MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  if (!member) return;
+  const CompileKind type = scriptTypeOf(*env.movie->stage, *member);
+  if (const std::string text(mbr_GetScriptText(*member)); !text.empty()) {
+    const CompileMode mode = {.kind = type == CompileKind::Score ? CompileKind::Plain : type,
+                              .javaScript = member->info.flag(MemberInfoFlag::JavaScript)};
+    const int context = ensureScriptContext(env.vm(), *mbr_GetCastLib(*member));
+    const Ref<ScriptBlock> script = zvq_CompileText(env.vm(), context, text, mode, memberWordOf(ref));
+    // An alertHook may have run.
+    if (!(member = mbr_FindMember(*env.runtime->player, ref))) return;
+    member->info.scriptIndex = zvq_ScriptNumber(script.get());
+    member->info.setFlag(MemberInfoFlag::CompileFailed, !script);
+  }
+  if (type == CompileKind::Score) dropBehavioursOf(env, ref);
+}
+
+void scr_MemberAdded(MovieScriptEnv* env, PlayerMemberRef member) {
+  if (env) evt_CompileMemberScript(*env, member);
+}
+
+void scr_MemberRemoved(MovieScriptEnv* env, PlayerMemberRef member) {
+  if (env) evt_ClearMemberScript(*env, member);
+}
+
+int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkIndex contextChunk) {
+  int context = 0;
+  if (!env || zvq_LoadScriptContext(env->vm(), *cast_GetFile(cast).file, cast.number, contextChunk, context,
+                                    mov_GetProductVersion(cast.config)) != 0) {
+    return 0;
+  }
+  // The scripts were stored under the id that the cast had then.
+  forEachMember(cast, [&](const MemberRecord& member) {
+    ScriptBlock* script = zvq_GetContextScript(env->vm(), context, member.info.scriptIndex);
+    if (script) script->precedence = memberWordOf(member.ref);
+    return true;
+  });
+  return context;
+}
+
+void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext) {
+  if (env) zvq_ForgetScriptContext(env->vm(), scriptContext);
+}
+
+bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk) {
+  if (!env) return false;
+  zvq_AssignScriptContextChunks(env->vm(), scriptContext, file, ScriptSaveMode::Full);
+  const bool saved = zvq_SaveScriptContext(env->vm(), scriptContext, file, contextChunk, ScriptSaveMode::Full) == 0;
+  zvq_ClearScriptContextMarks(env->vm(), scriptContext, ScriptSaveMode::Full, !saved);
+  return saved;
+}
+
+// A save writes a new file, which holds only the chunks of the scripts that are left.
+void plr_RemoveCastLibChunk(VmContext&, int32_t, int32_t) {}
+
+std::optional<std::string> plr_GetScriptMemberText(VmContext& vm, int32_t memberWord) {
+  const MemberRecord* member = envOf(vm) ? mbr_FindMember(*envOf(vm)->runtime->player, memberOfWord(memberWord)) : nullptr;
+  return member ? std::optional<std::string>(mbr_GetScriptText(*member)) : std::nullopt;
+}
+
+int plr_CastLibCount(VmContext& vm) { return envOf(vm) ? envOf(vm)->movie->castCount() : 0; }
+
+int plr_CastLibNumberAt(VmContext& vm, int position) { return envOf(vm) ? scriptContextAt(*envOf(vm)->movie, position) : 0; }
+
+}  // namespace ruvi

@@ -1,0 +1,335 @@
+#include <algorithm>
+
+#include "interfaces/script_value.h"
+#include "movie/cast/cast_table.h"
+#include "movie/member/media_data.h"
+#include "platform/base/scoped_value.h"
+#include "platform/input/input_state.h"
+#include "player/bridge/system_services.h"
+#include "player/editing/field_editing.h"
+#include "player/events/delivery.h"
+#include "player/events/input_events.h"
+#include "player/playback/playback.h"
+#include "player/playback/sprite_input.h"
+#include "player/sprites/sprite_dragging.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/view/placement.h"
+#include "stage/view/presentation.h"
+
+namespace ruvi {
+namespace {
+
+using enum ScriptEvent;
+
+// One press, move or release, in the movie and on the stage that was pressed.
+class Click {
+ public:
+  Click(MovieScriptEnv& env, StageContext& stage, const EventRecord& record)
+      : env_(env), stage_(stage), record_(record), scope_(env, stage) {}
+
+  void press(bool right);
+  void move();
+  void release(bool right);
+
+ private:
+  bool runPrimaryPress(ScriptEvent event);
+  bool startDrag();
+  void startHilite();
+  void startEditing();
+  void drag();
+  void trackHilite(int channel);
+  void releaseOnSprite(ScriptEvent event, int pressed);
+  void complete(ScriptEvent event);
+  void toggleCheckBox();
+  bool hilite(int channel, bool on);
+  bool isImmediate(int channel) const;
+  MemberRecord* memberOf(int channel) const;
+  int channelUnderPointer() const { return plr_HitTestChannel(stage_, record_.point, kHitClickable, false).channel; }
+  void redraw() const { plr_UpdateStage(*env_.movieContext, kUpdateRedraw); }
+
+  MovieScriptEnv& env_;
+  StageContext& stage_;
+  const EventRecord& record_;
+  const StageScope scope_;
+};
+
+bool Click::isImmediate(int channel) const {
+  const ChannelScripts* entry = channelScriptsOf(env_.root(), channel);
+  return entry && entry->immediate;
+}
+
+MemberRecord* Click::memberOf(int channel) const {
+  const SpriteRecord* sprite = spriteOf(stage_, channel);
+  return sprite ? mov_GetMember(*env_.movie, sprite->memberRef) : nullptr;
+}
+
+bool Click::hilite(int channel, bool on) {
+  const MemberRecord* member = memberOf(channel);
+  if (!member || isImmediate(channel)) return false;
+  SpriteRecord& sprite = *spriteOf(stage_, channel);
+  const bool hilites = member->type == MemberType::Button || sprite.kind == SpriteKind::PushButton ||
+                       (member->type == MemberType::Bitmap && member->info.flag(MemberInfoFlag::AutoHilite));
+  return hilites && plr_SetSpriteHilite(sprite, on);
+}
+
+// Answers whether the press goes on to the other scripts.
+bool Click::runPrimaryPress(ScriptEvent event) {
+  env_.mouseUpHandled = env_.movieChanged = env_.abort = false;
+  if (env_.timeoutMouse) env_.lastUserEventTime = vm_Ticks();
+  return !evt_RunPrimaryHandler(env_, event) && !env_.abort;
+}
+
+void Click::press(bool right) {
+  const ScriptEvent event = right ? RightMouseDown : MouseDown;
+  env_.leftButton = !right;
+  if (!(env_.mouseIsDown = runPrimaryPress(event))) return;
+  if (env_.clickChannel == 0) {
+    env_.mouseIsDown = false;
+    evt_SendEvent(env_, event);
+    return;
+  }
+
+  evt_SendSpriteEvent(env_, env_.clickChannel, record_, event, {.fallThrough = true});
+  if (env_.movieChanged) {
+    env_.mouseIsDown = false;
+    return;
+  }
+  if (env_.abort) env_.clickChannel = channelUnderPointer();
+  env_.hasMoveable = stage_.firstMoveableChannel != kNoChannel;
+  if (env_.hasMoveable && startDrag()) return;
+
+  env_.hiliteShown = false;
+  if (isImmediate(env_.clickChannel)) {
+    complete(right ? RightMouseUp : MouseUp);
+    env_.currentChannel = 0;
+    env_.mouseIsDown = false;
+    return;
+  }
+  startHilite();
+  startEditing();
+}
+
+bool Click::startDrag() {
+  const int channel = env_.clickChannel;
+  if (!plr_IsSpriteMoveable(stage_, channel)) return false;
+  if (env_.editKind != EditKind::None && env_.focusChannel == channel && env_.editStage == &stage_) {
+    if (env_.editKind != EditKind::Module || !spr_Is3dWorldSprite(stage_, *spriteOf(stage_, channel))) return false;
+    env_.editKind = EditKind::None;
+  }
+  env_.dragging = true;
+  env_.currentChannel = channel;
+  env_.lastDragPoint.reset();
+  env_.dragStartPoint = record_.point;
+  env_.dragStartLoc = spriteOf(stage_, channel)->loc;
+  return true;
+}
+
+void Click::startHilite() {
+  const int channel = env_.clickChannel;
+  env_.hiliteShown = env_.buttonStyle == ButtonStyle::Dialog;
+  if (plr_GetSpriteInputKind(stage_, channel).kind != EditKind::Field && hilite(channel, true)) redraw();
+  env_.rolloverChannel = env_.currentChannel = channel;
+}
+
+void Click::startEditing() {
+  const EditKind kind = plr_GetSpriteInputKind(stage_, env_.clickChannel).kind;
+  if (kind == EditKind::None) return;
+  fld_BeginSpriteEdit(env_, stage_, env_.clickChannel, false, kind);
+  evt_PassToFieldEditor(env_, record_);
+}
+
+void Click::move() {
+  if (env_.dragging) return drag();
+  const bool editing = env_.editKind != EditKind::None;
+  if (editing && (evt_PassToFieldEditor(env_, record_) || env_.focusChannel == env_.clickChannel)) return;
+  // A pointer that only hovers hilites nothing.
+  if (env_.mouseIsDown) trackHilite(channelUnderPointer());
+}
+
+void Click::drag() {
+  if (std::exchange(env_.lastDragPoint, record_.point) != record_.point) {
+    const GfxRect way = stage_MapRectIn(stage_, {env_.dragStartPoint.x, env_.dragStartPoint.y, record_.point.x, record_.point.y});
+    const GfxPoint loc = env_.dragStartLoc + GfxPoint{way.width(), way.height()};
+    plr_DragSpriteTo(stage_, env_.currentChannel, evt_ConstrainPoint(env_, env_.currentChannel, loc));
+  }
+  redraw();
+}
+
+void Click::trackHilite(int channel) {
+  if (channel == env_.currentChannel) return;
+  bool changed = false;
+  if (env_.buttonStyle == ButtonStyle::List) {
+    changed = hilite(env_.currentChannel, false);
+    changed |= hilite(channel, true);
+    env_.rolloverChannel = channel;
+  } else if (env_.buttonStyle != ButtonStyle::Dialog) {
+    return;
+  } else if (const bool inside = channel == env_.clickChannel; inside != env_.hiliteShown) {
+    changed = hilite(env_.clickChannel, env_.hiliteShown = inside);
+    env_.rolloverChannel = inside ? channel : -1;
+  }
+  if (changed) redraw();
+  env_.currentChannel = channel;
+}
+
+void Click::release(bool right) {
+  if (env_.runtime->inMouseUp) return;
+  const ScopedValue guard(env_.runtime->inMouseUp, true);
+  const ScriptEvent event = right ? RightMouseUp : MouseUp;
+  if (!evt_PassToFieldEditor(env_, record_)) {
+    if (std::exchange(env_.dragging, false)) redraw();
+    if (const TouchRecord* touch = touch_Find(record_.touch)) releaseOnSprite(event, touch->channel);
+  }
+  env_.currentChannel = 0;
+  env_.mouseIsDown = false;
+  if (!env_.mouseUpHandled && !evt_RunPrimaryHandler(env_, event) && !env_.legacyEvents) {
+    env_.mouseUpHandled = evt_SendEvent(env_, event);
+  }
+  env_.hasMoveable = stage_.firstMoveableChannel != kNoChannel;
+}
+
+void Click::releaseOnSprite(ScriptEvent event, int pressed) {
+  const int released = env_.currentChannel = channelUnderPointer();
+  env_.clickChannel = pressed;
+  if (pressed != released) {
+    const ActorEvent code = event == MouseUp ? ActorEvent::MouseUpOutside : ActorEvent::RightMouseUpOutside;
+    env_.mouseUpHandled = plr_SendActorEvent(stage_, pressed, code, record_);
+    if (!env_.mouseUpHandled) evt_SendSpriteEvent(env_, pressed, record_, MouseUpOutside, {});
+  }
+  if (env_.buttonStyle == ButtonStyle::List && released != 0) env_.clickChannel = released;
+  // An immediate sprite had its release with the press.
+  if (released != 0 && env_.clickChannel == released && !(pressed == released && isImmediate(released))) complete(event);
+}
+
+void Click::toggleCheckBox() {
+  MemberRecord* member = memberOf(env_.clickChannel);
+  if (!member || member->type != MemberType::Button || env_.checkBoxAccess == CheckBoxAccess::None) return;
+  constexpr int32_t kPushButtonType = 1;
+  MemberPropertyValue type, checked;
+  if (!getMediaProperty(&stage_, *member, MemberPropertyCode::ButtonType, type) || type.integer == kPushButtonType) return;
+  getMediaProperty(&stage_, *member, MemberPropertyCode::Hilite, checked);
+  checked.integer = !(checked.integer && env_.checkBoxAccess == CheckBoxAccess::Toggle);
+  setMediaProperty(&stage_, *member, MemberPropertyCode::Hilite, checked);
+  redraw();
+}
+
+void Click::complete(ScriptEvent event) {
+  const int channel = env_.clickChannel;
+  env_.rolloverChannel = -1;
+  if (hilite(channel, false)) redraw();
+  toggleCheckBox();
+
+  const auto over = [&](bool handled) { return handled || env_.movieChanged; };
+  const auto member = [&] { return spriteOf(stage_, channel) ? spriteOf(stage_, channel)->memberRef : MovieMemberRef{}; };
+  const ActorEvent code = event == MouseUp ? ActorEvent::MouseUp : ActorEvent::RightMouseUp;
+  const bool handled = over(evt_RunPrimaryHandler(env_, event)) || plr_SendActorEvent(stage_, channel, code, record_) ||
+                       over(evt_SendToChannelInstances(env_, channel, event)) ||
+                       over(evt_SendToMemberScript(env_, member(), event, channel));
+  if (!handled && !env_.legacyEvents) evt_SendEvent(env_, event);
+  env_.mouseUpHandled = true;
+}
+
+// A press inside a film loop or a movie sprite, and what follows it, belong to that stage and its movie.
+Click clickIn(MovieScriptEnv& env, const EventRecord& record) {
+  StageContext& stage = env.clickStage ? *env.clickStage : env.stage();
+  return {*stage.movie->scriptEnv, stage, record};
+}
+
+void noteClickOn(MovieScriptEnv& env, GfxPoint point) {
+  int top = env.clickChannel != 0 ? env.clickChannel : plr_HitTestChannel(env.root(), point, kHitAny, false).channel;
+  for (const StageContext* stage = env.clickStage; stage && stage->parent; stage = stage->parent) {
+    top = plr_ParentSpriteOf(*stage);
+  }
+  const SpriteRecord* sprite = spriteOf(env.root(), top);
+  env.clickOn = sprite && sprite->hasNestedStage() ? top : env.clickChannel;
+  env.lastClickOn = env.clickChannel != 0 ? env.clickChannel : env.clickOn;
+}
+
+bool isRightButton(const MovieScriptEnv& env, const EventRecord& record) {
+  return (record.type >= EventType::RightMouseUp && record.type <= EventType::RightDoubleClick) ||
+         (env.runtime->emulateMultibuttonMouse && (record.modifiers & kModifierControl));
+}
+
+void pressed(MovieScriptEnv& env, const EventRecord& record) {
+  const ChannelHit hit = plr_HitTestChannel(env.stage(), record.point, kHitClickable);
+  env.windowActive = true;
+  env.runtime->lastMouseDownTime = vm_Ticks();
+  env.clickLoc = record.point;
+  env.clickChannel = hit.channel;
+  env.clickStage = hit.nested;
+  touch_Add(record.point, record.touch, hit.channel);
+  noteClickOn(env, record.point);
+  if (hit.nested) hit.nested->movie->scriptEnv->clickChannel = hit.channel;
+  clickIn(env, record).press(isRightButton(env, record));
+}
+
+void released(MovieScriptEnv& env, const EventRecord& record) {
+  if (touch_List().size() <= 1) env.clickOn = env.lastClickOn;
+  if (TouchRecord* touch = touch_Find(record.touch)) touch->phase = EventType::TouchEnded;
+  if (record.type != EventType::TouchEnded) clickIn(env, record).move();
+  clickIn(env, record).release(isRightButton(env, record));
+  env.clickStage = nullptr;
+  touch_Remove(record.touch);
+}
+
+void moved(MovieScriptEnv& env, const EventRecord& record) {
+  if (TouchRecord* touch = touch_Find(record.touch)) {
+    touch->point = record.point;
+    touch->phase = EventType::TouchMoved;
+    touch->moved = true;
+  }
+  clickIn(env, record).move();
+}
+
+void callGestureHandler(MovieScriptEnv& env, const EventRecord& record) {
+  const ScriptValue value[] = {record.value};
+  const Arguments arguments = record.type >= EventType::LongPress ? Arguments(value) : Arguments();
+  if (const int32_t handler = gesture_HandlerFor(record.type)) {
+    zvq_CallHandler(env.vm(), Symbol{handler}, arguments, nullptr, {.reportErrors = true});
+  }
+}
+
+}  // namespace
+
+void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record) {
+  switch (record.type) {
+    case EventType::MouseUp:
+    case EventType::RightMouseUp: return released(env, record);
+    case EventType::MouseMoved: return moved(env, record);
+    default:
+      env.doubleClick = record.type == EventType::DoubleClick || record.type == EventType::RightDoubleClick;
+      return pressed(env, record);
+  }
+}
+
+void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
+  switch (record.type) {
+    case EventType::TouchBegan: return pressed(env, record);
+    case EventType::TouchMoved: return moved(env, record);
+    case EventType::TouchEnded: return released(env, record);
+    default: return callGestureHandler(env, record);
+  }
+}
+
+GfxPoint evt_ConstrainPoint(MovieScriptEnv& env, int channel, GfxPoint point) {
+  const ChannelScripts* entry = channelScriptsOf(env.stage(), channel);
+  const SpriteRecord* bounds = entry ? spriteOf(env.stage(), entry->constraintChannel) : nullptr;
+  if (!bounds) return point;
+  const GfxRect rect = stage_MapRectIn(env.stage(), bounds->rect);
+  return {std::min(std::max(point.x, rect.left), rect.right), std::min(std::max(point.y, rect.top), rect.bottom)};
+}
+
+void evt_ChooseCursor(MovieScriptEnv& env) {
+  StageContext& stage = env.root();
+  const ChannelScripts* chosen = channelScriptsOf(stage, 0);
+  if (!chosen) return;
+  for (auto entry = stage.drawOrder.rbegin(); env.channelCursors && entry != stage.drawOrder.rend(); ++entry) {
+    const ChannelScripts& scripts = stage.channelScripts[entry->channel + 1];
+    if (!scripts.ownCursor || !plr_PointInSprite(stage, ui_GetMouseLoc(), entry->channel + 1)) continue;
+    chosen = &scripts;
+    break;
+  }
+  env.cursor = chosen->cursor;
+}
+
+}  // namespace ruvi
