@@ -37,6 +37,7 @@ enum class MovieChange : int32_t {
   FrameFinished = 28,
   MemberMoved = 30,
   WindowUpdate = 32,
+  Restricted = 34,
   Activated = 36,
   Deactivated = 37,
 };

@@ -16,7 +16,13 @@ class IZunMmSpriteInvalidate;
 enum class ActorEvent : int32_t {
   Idle = 0,
   MouseDown = 1,
-  MouseUp = 2,
+  DoubleClick = 2,
+  MouseUp = 3,
+  MouseUpOutside = 4,
+  RightMouseDown = 5,
+  RightDoubleClick = 6,
+  RightMouseUp = 7,
+  RightMouseUpOutside = 8,
   LastPointerButton = 8,
   KeyDown = 9,
   KeyUp = 10,
@@ -33,10 +39,14 @@ enum class ActorEvent : int32_t {
   Activation = 21,
   StateChanged = 22,
   FirstRollover = 23,
+  MouseEnter = 23,
+  MouseLeave = 24,
+  MouseWithin = 25,
   LastRollover = 25,
   FirstControl = 26,
   LastControl = 32,
-  Extended = 33,
+  Extended = 33,  // text input
+  TouchBegan = 35,
 };
 
 // The groups of events that an actor asks for.

@@ -74,6 +74,7 @@ struct PlayerRecord {
   bool loading = false;    // nothing is purged meanwhile
   bool abortWait = false;  // ends the wait for a file that is still arriving
   bool haltedStep = false;
+  uint32_t lastYieldTime = 0;  // when waiting input was last looked for
 
   std::shared_ptr<ModuleHosting> hosting;
   std::shared_ptr<PlixNotificationTable> notifications;

@@ -255,6 +255,15 @@ void collectSystemEvents() {
   collecting = false;
 }
 
+int ui_KeyCodeOfChar(char character) {
+  const char name[] = {character, '\0'};
+  const SDL_Scancode scancode = character == ' ' ? SDL_SCANCODE_SPACE : SDL_GetScancodeFromName(name);
+  for (const KeyRow& row : kKeys) {
+    if (row.scancode == scancode || (row.controlCharacter != 0 && row.controlCharacter == character)) return row.keyCode;
+  }
+  return 0;
+}
+
 void ui_StartSensors() {
   if (ui_IsHeadless() || SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
   for (int i = 0; i < SDL_NumSensors(); ++i) {

@@ -9,9 +9,6 @@ namespace ruvi {
 void evt_NewScriptRuntime(EngineData& data);
 void evt_DisposeScriptRuntime(EngineData& data);
 
-MovieScriptEnv* evt_NewScriptEnv(MovieRecord& movie);
-void evt_DisposeScriptEnv(MovieScriptEnv*& env);
-
 void evt_ResetScriptEnvForMovie(MovieScriptEnv& env);
 void evt_ResetInputState(MovieScriptEnv& env);
 void evt_ResetEventState(MovieScriptEnv& env);

@@ -1,15 +1,10 @@
-// Making and ending movie records, switching a context to another movie, and preloading movies for such a switch.
+// Switching a context to another movie, and preloading movies for such a switch.
 #pragma once
 
 #include "movie/records/movie_context.h"
 #include "movie/records/movie_record.h"
 
 namespace ruvi {
-
-// A record without a window gets one when it is swapped in.
-bool mov_NewMovieRecord(MovieContext& context, MovieRecord& movie, bool withWindow);
-// `env` stands in for a script environment that was taken from the record, and stays alive.
-void plr_DisposeMovieRecord(MovieRecord& movie, MovieScriptEnv* env = nullptr);
 
 // `flags` are MovieLoadFlags. Unless the movie was preloaded, the caller then plays and prepares it.
 LoadResult mov_GoToMovie(MovieContext& context, const PathRef& path, int32_t openMode, uint32_t flags);
@@ -36,7 +31,6 @@ LoadResult plr_PreloadMovie(MovieContext& context, const PreloadRequest& request
 // The newest with that path, or null.
 MovieRecord* plr_FindPreloadedMovie(PlayerRecord& player, const PathRef& path);
 void plr_UnloadPreloadedMovie(PlayerRecord& player, const PathRef& path);
-void plr_DisposePreloadsOfContext(PlayerRecord& player, const MovieContext& context);
 
 // Once an engine step, outside any script.
 void plr_MovieIdle(MovieContext& context);

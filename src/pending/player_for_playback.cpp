@@ -1,0 +1,36 @@
+#include "pending/pending.h"
+#include "player/commands/play_stack.h"
+#include "player/editing/field_editing.h"
+#include "player/javascript/behaviours.h"
+#include "player/score/markers.h"
+#include "player/sound/movie_sounds.h"
+#include "player/sprites/sprite_dragging.h"
+#include "player/sprites/sprite_messages.h"
+#include "player/windows/movie_windows.h"
+
+namespace ruvi {
+
+void win_NewStageWindow(ScriptRuntime&) { pending(); }
+void win_CloseAll(ScriptRuntime&) { pending(); }
+void win_DisposeWindows(ScriptRuntime&) { pending(); }
+void win_StepAll(ScriptRuntime&) { pending(); }
+bool win_DispatchEvent(ScriptRuntime&, const EventRecord&) { return pending(); }
+void win_BroadcastMessage(ScriptRuntime&, Symbol) { pending(); }
+
+bool play_DoneIfAny(VmContext&, bool) { return pending(); }
+
+void fld_BeginSpriteEdit(MovieScriptEnv&, StageContext&, int, bool, EditKind) { pending(); }
+void fld_EndSpriteEdit(MovieScriptEnv&, bool) { pending(); }
+
+void plr_SoundIdle() { pending(); }
+void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }
+void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }
+
+bool scr_SendSprite(MovieScriptEnv&, int, const ScriptMessage&) { return pending(); }
+void plr_DragSpriteTo(StageContext&, int, GfxPoint) { pending(); }
+int plr_FrameOfLabel(const MovieRecord&, std::string_view) { return pending(); }
+
+ScriptValue jsb_NewBehaviourInstance(VmContext&, ScriptBlock&) { return pending(), ScriptValue(); }
+uint32_t foreignHandlerMask(ValueObject&) { return pending(); }
+
+}  // namespace ruvi

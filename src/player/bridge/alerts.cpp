@@ -1,0 +1,104 @@
+#include "player/bridge/alerts.h"
+
+#include <fmt/core.h>
+
+#include "movie/cast/cast_table.h"
+#include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
+#include "movie/trace_log.h"
+#include "platform/base/log.h"
+#include "platform/base/scoped_value.h"
+#include "platform/resources/resources.h"
+#include "platform/text/text.h"
+#include "platform/window/display.h"
+#include "player/events/member_scripts.h"
+#include "script/interpreter/invoke.h"
+#include "script/trace/script_env.h"
+#include "script/trace/upcalls.h"
+#include "script/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int32_t kAlertTitleText = 1402;
+constexpr size_t kLongestAlert = 1024;
+
+std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
+  const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
+  if (!member) return "script";
+  const MovieMemberRef ref = plr_CastLibIdToPos(*env.movie, member->ref);
+  const std::string_view name = mbr_GetName(*member);
+  return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+}
+
+void noteFailure(const MovieScriptEnv& env) {
+  if (const auto& note = env.runtime->engine->callbacks.noteFailure) note();
+}
+
+}  // namespace
+
+int64_t vm_CallAlertHook(MovieScriptEnv& env, AlertKind kind, const ScriptValue& message, Symbol source) {
+  const ScriptValue hook = env.runtime->alertHook;
+  if (!hook.isObject() || env.runtime->inAlertHook) return 0;
+  const ScopedValue guard(env.runtime->inAlertHook, true);
+  const ScriptValue arguments[] = {res_GetString(kRunErrorTexts + static_cast<int32_t>(kind)), message, source};
+  ScriptValue answer;
+  evt_SendMessageToInstance(env.vm(), hook.object(), sym::alertHook, arguments, &answer);
+  return answer.isInteger() ? answer.integer() : 0;
+}
+
+void vm_Alert(MovieScriptEnv& env, std::string_view message) {
+  if (env.runtime->inAlert) return;
+  const ScopedValue guard(env.runtime->inAlert, true);
+  message = txt_Truncate(message, kLongestAlert);
+  if (vm_CallAlertHook(env, AlertKind::RunError, message, sym::alert) == 0) scr_AlertWithArrow(env, message);
+}
+
+void scr_AlertWithArrow(MovieScriptEnv& env, std::string_view message, std::string_view title) {
+  ui_ShowAlert(message, title.empty() ? res_GetString(kAlertTitleText) : title);
+  env.mouseIsDown = false;
+}
+
+void showFailure(MovieScriptEnv& env, std::string_view message) {
+  noteFailure(env);
+  scr_AlertWithArrow(env, message);
+}
+
+void plr_ReportError(VmContext& vm, int resourceBase, int number) {
+  MovieScriptEnv* env = envOf(vm);
+  if (!env || resourceBase == 0) return;
+  env->abort = true;
+  // No text follows for this one.
+  if (resourceBase == kRunErrorTexts && ScriptError{number} == ScriptError::OutOfMemory) {
+    noteFailure(*env);
+    logLine("Script error {}: {}", number, res_GetString(resourceBase + number));
+  }
+}
+
+int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view message, std::string_view sourceText,
+                        std::string_view additionalText, bool, int number, int line) {
+  MovieScriptEnv* env = envOf(vm);
+  if (!env) return 0;
+  const AlertKind kind = vm.failed() ? AlertKind::RunError : AlertKind::CompileError;
+  const std::string summary = fmt::format("{}\n{}\n{}", message, sourceText, additionalText);
+  if (vm_CallAlertHook(*env, kind, summary, sym::script) != 0) return 0;
+
+  std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
+  if (!additionalText.empty()) report += fmt::format(": {}", additionalText);
+  if (script) report += fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
+  if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
+  showFailure(*env, report);
+  return 0;
+}
+
+TextSink plr_MessageWindowSink(VmContext& vm) {
+  return [&vm](std::string_view text) {
+    if (MovieScriptEnv* env = envOf(vm)) trace_WriteText(*env->runtime->player, text);
+    return !zvq_CheckAbort(vm);
+  };
+}
+
+// This player has no debugger.
+RunState plr_DebuggerLine(VmContext&, RunState state, ScriptBlock&, int) { return state; }
+
+}  // namespace ruvi

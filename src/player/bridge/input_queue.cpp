@@ -1,0 +1,100 @@
+#include "player/bridge/input_queue.h"
+
+#include <algorithm>
+
+#include "platform/base/clock.h"
+#include "platform/base/scoped_value.h"
+#include "platform/input/input_state.h"
+#include "player/bridge/system_services.h"
+#include "script/upcalls.h"
+#include "stage/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kQuickGap = 50;  // milliseconds between two tests
+constexpr uint32_t kSlowGap = 100;
+constexpr uint32_t kStalledGap = 500;
+constexpr int32_t kHighestThrottle = 31;
+
+// Looks at the clock only once in `throttleLimit` + 1 calls, and adapts that limit to how fast the calls come.
+bool isShellsTurn(MovieScriptEnv& env) {
+  env.throttleCount = env.throttleCount >= env.throttleLimit ? 0 : env.throttleCount + 1;
+  if (env.throttleCount > 0) return false;
+  const uint32_t now = time_Milliseconds();
+  const uint32_t gap = now - std::exchange(env.runtime->lastYieldTest, now);
+  if (gap < kQuickGap && env.throttleLimit < kHighestThrottle) {
+    env.throttleLimit = 2 * env.throttleLimit + 1;
+    return false;
+  }
+  if (gap > kSlowGap) env.throttleLimit = gap > kStalledGap ? 0 : env.throttleLimit / 2;
+  return true;
+}
+
+template <class Test>
+bool evt_RemoveQueuedEvents(ScriptRuntime& runtime, Test test) {
+  return std::erase_if(runtime.queuedEvents, [&](const QueuedEvent& queued) { return test(queued.record); }) > 0;
+}
+
+bool asksToAbort(const QueuedEvent& queued) {
+  return evt_IsAbortKey(queued.record) || (queued.record.type == EventType::WindowClose && !queued.env->player->inWindow);
+}
+
+}  // namespace
+
+bool evt_IsAbortKey(const EventRecord& record) {
+  return record.type == EventType::KeyDown &&
+         (record.keyCode == kKeyEscape || (record.keyCode == kKeyPeriod && (record.modifiers & kModifierCommand)));
+}
+
+bool evt_YieldToShell(ScriptRuntime& runtime) {
+  const auto& idle = runtime.engine->callbacks.idle;
+  if (evt_IsBusy(runtime) || !idle) return false;
+  const ScopedValue busy(runtime.busyCount, 1);
+  return idle();
+}
+
+bool vm_ShouldAbort(VmContext& vm) {
+  MovieScriptEnv* env = envOf(vm);
+  if (!env || !isShellsTurn(*env)) return false;
+  ScriptRuntime& runtime = *env->runtime;
+  if (!env->dragging) evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) { return record.type == EventType::MouseMoved; });
+  if (!env->exitLock && std::ranges::any_of(runtime.queuedEvents, asksToAbort)) return true;
+  if (!evt_YieldToShell(runtime) || env->exitLock) return false;
+  vm_Stop(*env, StopCode::Quit);
+  return true;
+}
+
+bool plr_PeriodicYield(PlayerRecord& player) {
+  const uint32_t now = time_Milliseconds();
+  if (now - player.lastYieldTime < kQuickGap) return false;
+  player.lastYieldTime = now;
+  return ui_HasPendingInput();
+}
+
+void evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
+  env.runtime->queuedEvents.push_back({record, &env});
+}
+
+std::optional<QueuedEvent> evt_TakeQueuedEvent(ScriptRuntime& runtime) {
+  if (runtime.queuedEvents.empty()) return std::nullopt;
+  QueuedEvent oldest = std::move(runtime.queuedEvents.front());
+  runtime.queuedEvents.pop_front();
+  return oldest;
+}
+
+void evt_DropQueuedEventsOf(ScriptRuntime& runtime, const Window* window) {
+  evt_RemoveQueuedEvents(runtime, [&](const EventRecord& record) { return record.window == window; });
+}
+
+// The end of a touch that was delivered stays, or its finger would be down for ever.
+bool evt_FlushInputEvents(MovieScriptEnv& env) {
+  evt_YieldToShell(*env.runtime);
+  return evt_RemoveQueuedEvents(*env.runtime, [](const EventRecord& record) {
+    const bool isTouch = record.type >= EventType::TouchEnded && record.type <= EventType::Pinch;
+    const bool endsDelivered = record.type == EventType::TouchEnded && touch_Find(record.touch);
+    return record.type <= EventType::KeyUp || (isTouch && !endsDelivered);
+  });
+}
+
+}  // namespace ruvi

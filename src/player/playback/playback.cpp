@@ -1,0 +1,185 @@
+#include "player/playback/playback.h"
+
+#include "interfaces/module/sprite_actor.h"
+#include "movie/movie_change.h"
+#include "movie/records/entry_scope.h"
+#include "platform/base/error_word.h"
+#include "player/core/lifecycle_steps.h"
+#include "player/sound/movie_sounds.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/channels/effect_channels.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/movie_state.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/view/placement.h"
+#include "stage/view/presentation.h"
+#include "stage/view/stage_view.h"
+#include "stage/view/window_layer.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kLongestWait = 100;
+
+void finishStep(StageContext& stage) {
+  if (!stage.isPlayable()) return;
+  stage_IdleMedia(stage);
+  if (stage.movie->editing.active) presentWindow(*stage.view);
+}
+
+void tellActorsTheTempo(StageContext& stage, uint16_t speed) {
+  const double factor = speed == 0 ? 0 : static_cast<double>(kNormalSpeed) / speed;
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
+    if (const auto actor = query<IZunMmXSpriteActor>(sprite.media.actor)) actor->SetProp(sym::tempoScaleFactor, factor);
+  });
+}
+
+}  // namespace
+
+bool plr_StepStage(MovieContext& context, int budget, uint32_t* wait) {
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  if (!stage->isPlayable() || stage->phase != CyclePhase::Effects) return false;
+  const CycleResult result = stage_RunCycleSlice(*stage, budget, wait);
+  plr_SoundIdle();
+  const bool more = result != CycleResult::Stopped && !stage_IsPastEffects(*stage);
+  if (!more) stage->phase = CyclePhase::Waits;
+  finishStep(*stage);
+  return more;
+}
+
+bool plr_ContinueStep(MovieContext& context, uint32_t* wait) {
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  if (!stage->isPlayable()) return false;
+  if (stage->phase == CyclePhase::Waits) {
+    const bool more = !stage_IsAtFrameStart(*stage) &&
+                      stage_RunCycleSlice(*stage, kFewStepsBudget, wait) != CycleResult::Stopped &&
+                      !stage_IsAtFrameStart(*stage);
+    if (!more) stage->phase = CyclePhase::Complete;
+    if (wait) *wait = std::min(*wait, kLongestWait);
+  }
+  finishStep(*stage);
+  return stage->phase != CyclePhase::Complete;
+}
+
+bool plr_AdvanceFrame(StageContext& stage) {
+  const EntryScope scope(stage);
+  const Ref<StageContext> hold(&stage);
+  const bool advanced = stage.isPlayable() && stage_AdvanceFrame(stage);
+  stage.holdTimers = false;
+  stage.phase = CyclePhase::Effects;
+  return advanced;
+}
+
+void plr_EnterFrameNow(StageContext& stage) {
+  const EntryScope scope(stage);
+  const Ref<StageContext> hold(&stage);
+  if (!stage.isPlayable()) return;
+  stage_HoldFrameTimers(stage, true);
+  stage.phase = CyclePhase::Effects;
+  stage_EnterFrame(stage, true);
+  stage_AdvanceNested(stage);
+  stage_DemoteFadeToChange(stage);
+}
+
+bool plr_JumpToFrame(StageContext& stage, int frame) {
+  const EntryScope scope(stage);
+  const Ref<StageContext> hold(&stage);
+  if (!stage.isPlayable()) return false;
+  const uint8_t playing = stage.movie->latchValue;
+  stage_GoToFrame(stage, frame);
+  if (!stage.isPlayable()) return false;
+  plr_SetMovieLatch(*stage.movie, true);
+  plr_SetMovieLatchValue(*stage.movie, playing);
+  return scope.ok();
+}
+
+bool plr_RestartStage(MovieContext& context, uint32_t flags, int frame) {
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  if (!stage->isPlayable()) return false;
+  plr_StopMovieSounds(*context.movie);
+  stage_RestartAt(*stage, flags, frame);
+  plr_SetMovieLatch(*context.movie, true);
+  return scope.ok();
+}
+
+bool plr_UpdateStage(MovieContext& context, uint32_t flags) {
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  return stage_Update(*stage, flags) && scope.ok();
+}
+
+bool plr_SetHalted(MovieContext& context, bool halt) {
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  if (plr_IsNotStarted(context) || stage->paused == halt) return false;
+  stage_SetPaused(*stage, halt);
+  tellActorsTheTempo(*stage, halt ? 0 : stage->speed);
+  plr_SuspendMovieSounds(*context.movie, halt);
+  err_Take();
+  return true;
+}
+
+bool plr_IsHalted(const MovieContext& context) {
+  const StageContext* stage = context.movie->stage;
+  return stage && stage->isPlayable() && stage->paused;
+}
+
+bool plr_IsNotStarted(const MovieContext& context) {
+  const StageContext* stage = context.movie->stage;
+  return !stage || !stage->isPlayable() || !context.movie->started;
+}
+
+void plr_SetTempoScale(MovieContext& context, uint16_t scale) {
+  const EntryScope scope(context);
+  stage_SetSpeed(scope.stage(), scale);
+  tellActorsTheTempo(scope.stage(), scope.stage().speed);
+}
+
+void plr_SetSoundDisabled(StageContext& stage, bool off) {
+  const EntryScope scope(stage);
+  stage.movie->scoreSoundOff.fill(off);
+  if (off) stage.lastSound = {};
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, !off); });
+  if (off) plr_StopMovieSounds(*stage.movie);
+}
+
+bool plr_GetSoundDisabled(const MovieRecord& movie) { return movie.scoreSoundOff[0] || movie.scoreSoundOff[1]; }
+
+void plr_SetCenterStage(MovieContext& context, bool on) {
+  const EntryScope scope(context);
+  context.movie->settings.centerStage = on;
+  stage_PlaceOnScreen(scope.stage(), true);
+}
+
+void plr_SetUpdateLock(MovieRecord& movie, bool locked) { movie.settings.updatesLocked = locked; }
+
+void plr_SetStageColor(MovieRecord& movie, ColorRecord color) {
+  const EntryScope scope(*movie.stage);
+  if (std::exchange(movie.config.stageColor, color) != color) movie.modified = true;
+  if (movie.stage->view) stage_SetStageColor(movie, *movie.stage->view, color);
+  mov_NotifyMovieChange(movie.stage, MovieChange::Property);
+}
+
+void plr_SetStageScaleRects(MovieContext& context, const GfxRect& source, const GfxRect& destination) {
+  const EntryScope scope(context);
+  if (scope.stage().isPlayable()) stage_SetScaleRects(scope.stage(), source, destination);
+}
+
+GfxRect plr_GetStageDrawRect(MovieContext& context) {
+  const StageContext& stage = *context.movie->stage;
+  const auto scaling = stage_GetScaleRects(stage);
+  return scaling ? scaling->destination : stage.view ? stage.view->bounds() : GfxRect{};
+}
+
+void plr_AttachStageView(MovieContext& context, Window* window) {
+  const EntryScope scope(context);
+  if (!context.graphics || std::exchange(context.graphics->view.window, window) == window) return;
+  if (scope.ok() && context.movie->hasFile) stage_PrepareAllSprites(scope.stage());
+}
+
+Window* plr_GetStageView(const MovieContext& context) { return context.graphics ? context.graphics->view.window : nullptr; }
+
+}  // namespace ruvi
