@@ -37,12 +37,16 @@ BufStream* traceFile() {
   return trace.stream.get();
 }
 
-void emit(PlayerRecord& player, const std::string& line) {
-  if (const auto& writeMessage = hostCallbacksOf(player).writeMessage) writeMessage(line + '\r');
-  if (BufStream* file = traceFile()) file->write(asBytes(line + '\n'));
-}
+void emit(PlayerRecord& player, const std::string& line) { trace_WriteText(player, line + '\r'); }
 
 }  // namespace
+
+void trace_WriteText(PlayerRecord& player, std::string_view text) {
+  if (const auto& writeMessage = hostCallbacksOf(player).writeMessage) writeMessage(text);
+  if (BufStream* file = traceFile()) {
+    for (const char c : text) file->writeU8(c == '\r' ? '\n' : c);
+  }
+}
 
 void trace_WriteLine(PlayerRecord& player, std::string_view line) {
   if (!std::exchange(traceSettings().traceHeaderWritten, true)) {

@@ -37,13 +37,6 @@ void plr_DisposePreloadedMovie(PlayerRecord& player, const MovieRecord* movie) {
   if (const PreloadedMovie taken = plr_TakePreloadedMovie(player, movie)) plr_DisposeMovieRecord(*taken);
 }
 
-bool saveOnLeaving(MovieRecord& movie) {
-  if (!movie.hasFile || !movie.updateMovieEnabled) return true;
-  if (!mov_SaveMovie(movie, nullptr, true)) return false;
-  movie.updateMovieEnabled = false;
-  return true;
-}
-
 // The outgoing environment may be running the script that asked for the switch, so it lives until the next idle step.
 void mov_AdoptPreloadedMovie(MovieRecord& movie, PreloadedMovie preloaded) {
   MovieContext& context = *movie.context;
@@ -102,6 +95,13 @@ LoadResult switchMovie(MovieContext& context, const PathRef& path, int32_t openM
 }
 
 }  // namespace
+
+bool saveOnLeaving(MovieRecord& movie) {
+  if (!movie.hasFile || !movie.updateMovieEnabled) return true;
+  if (!mov_SaveMovie(movie, nullptr, true)) return false;
+  movie.updateMovieEnabled = false;
+  return true;
+}
 
 LoadResult mov_GoToMovie(MovieContext& context, const PathRef& path, int32_t openMode, uint32_t flags) {
   const Ref<StageContext> outgoing(context.movie->stage);

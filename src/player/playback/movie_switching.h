@@ -13,6 +13,8 @@ void plr_StartDeferredMovie(MovieContext& context);
 inline bool plr_IsMovieLoading(const MovieContext& context) { return context.movie->loadStep != LoadStep::None; }
 bool plr_NewBlankMovie(MovieContext& context);
 bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts);
+// Saves a movie whose updateMovieEnabled is set; true also when there is nothing to save.
+bool saveOnLeaving(MovieRecord& movie);
 bool plr_CloseMovie(MovieContext& context);
 bool plr_PreloadMovieMembers(MovieContext& context, int32_t loadMode);
 

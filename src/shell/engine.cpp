@@ -1,0 +1,117 @@
+#include "shell/engine.h"
+
+#include <algorithm>
+
+#include "platform/base/log.h"
+#include "platform/files/folders.h"
+#include "platform/files/path_search.h"
+#include "platform/input/input_state.h"
+#include "platform/system/timer.h"
+#include "platform/window/display.h"
+#include "player/bridge/input_queue.h"
+#include "player/bridge/script_runtime.h"
+#include "player/bridge/startup_script.h"
+#include "player/core/player_core.h"
+#include "player/playback/movie_switching.h"
+#include "player/upcalls.h"
+#include "player/windows/movie_windows.h"
+#include "shell/module_table.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kPermitAccess = 1;
+
+void writeToStandardOutput(std::string_view text) {
+  std::string lines(text);
+  std::ranges::replace(lines, '\r', '\n');
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  if (lines.ends_with('\n')) std::fflush(stdout);
+}
+
+uint32_t askNetworkAccess(MovieContext&, std::string_view url) {
+  return ui_AskConsent(fmt::format("This movie wants to reach {}. Allow it?", url)) ? kPermitAccess : 0;
+}
+
+}  // namespace
+
+Engine::Engine() : registry_(staticModules()), window_({}, path_GetLeafName(path_GetBundleFolder())) {
+  installCallbacks();
+  plr_InitEngineCore(record_);
+  data_ = {.open = true, .engine = &record_, .mainPlayer = &player_};
+  plr_NewPlayerRecord(data_);
+  plr_RegisterCoreModules();
+  plr_StartModuleHosting(data_);
+  evt_NewScriptRuntime(data_);
+}
+
+Engine::~Engine() {
+  win_CloseAll(*data_.runtime);
+  shell_PlayerClose(player_);
+  releaseDeferredScriptEnvs(*data_.player);
+  evt_DisposeScriptRuntime(data_);
+  plr_DisposePlayerRecord(data_);
+  plr_DisposeEngineCore(record_);
+  ui_ResetInput();
+  path_SetSearchHook(nullptr);
+  path_SetSecurityCallback(nullptr);
+  path_SetMode(PathMode::SearchCurrentFolder);
+  path_SetDefaultFolder({});
+}
+
+void Engine::installCallbacks() {
+  record_.fullErrorText = true;
+  record_.callbacks.runMode = [] { return "Projector"; };
+  record_.callbacks.writeMessage = writeToStandardOutput;
+  record_.callbacks.noteFailure = [this] { failed_ = true; };
+  record_.callbacks.askNetworkAccess = askNetworkAccess;
+  record_.callbacks.idle = [this] {
+    serviceEvents();
+    return false;
+  };
+}
+
+bool Engine::openStage() {
+  if (!shell_PlayerOpen(player_, data_, &window_)) return false;
+  evt_RunStartupScript(env());
+  return true;
+}
+
+MovieScriptEnv& Engine::env() { return *plr_GetScriptEnv(*player_.context); }
+
+void Engine::deliver(const EventRecord& record) {
+  if (record.type == EventType::Activate && std::exchange(active_, record.active) == record.active) return;
+  const bool forWindow = record.window && record.window != &window_ && record.type != EventType::Activate;
+  if (forWindow) {
+    win_DispatchEvent(*data_.runtime, record);
+  } else {
+    shell_PlayerHandleEvent(player_, record);
+  }
+}
+
+void Engine::serviceEvents() {
+  time_RunTimers();
+  if (!player_.context) return;
+  while (!evt_IsBusy(*data_.runtime)) {
+    const auto queued = evt_TakeQueuedEvent(*data_.runtime);
+    if (!queued) break;
+    shell_PlayerHandleEvent(*queued->env->player, queued->record);
+  }
+  while (const auto record = ui_NextEvent()) deliver(*record);
+}
+
+void Engine::step() {
+  shell_PlayerStepInstance(player_);
+  win_StepAll(*data_.runtime);
+  releaseDeferredScriptEnvs(*data_.player);
+}
+
+void Engine::reportPlayerError(const PathRef& file) {
+  const ErrorRecord error = plr_TakeLastError(*data_.player);
+  const std::string reason = error.text.empty() ? "the file cannot be used" : error.text;
+  const bool namesFile = reason.find(path_GetLeafName(file)) != reason.npos;
+  failed_ = true;
+  ui_ShowAlert(namesFile ? reason : fmt::format("{}: {}", path_ToString(file), reason));
+}
+
+}  // namespace ruvi

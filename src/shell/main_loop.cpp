@@ -1,0 +1,73 @@
+#include "shell/main_loop.h"
+
+#include <png.h>
+
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
+#include "platform/files/folders.h"
+#include "platform/input/system_events.h"
+#include "platform/window/display.h"
+#include "shell/projector.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int64_t kTickMicroseconds = 1'000'000 / kTicksPerSecond;
+
+int fail(std::string_view reason) {
+  logLine("{}", reason);
+  return EXIT_FAILURE;
+}
+
+bool writePng(const Frame& frame, const std::string& path) {
+  png_image image = {.version = PNG_IMAGE_VERSION,
+                     .width = static_cast<png_uint_32>(frame.width),
+                     .height = static_cast<png_uint_32>(frame.height),
+                     .format = PNG_FORMAT_BGRA};
+  return !frame.pixels.empty() && png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), 0, nullptr);
+}
+
+// Sleeps until the next tick is due. Ticks that were missed are not made up.
+class DisplayLink {
+ public:
+  void waitForTick(int32_t leastMilliseconds) {
+    const auto now = static_cast<int64_t>(time_Microseconds());
+    due_ = std::max(due_ + std::max(kTickMicroseconds, int64_t{leastMilliseconds} * 1000), now);
+    time_Wait(due_ - now);
+  }
+
+ private:
+  int64_t due_ = time_Microseconds();
+};
+
+int play(Settings settings, const PlayOptions& options) {
+  std::optional<SteppedClock> clock;
+  if (options.headless) clock.emplace();
+  Projector projector(std::move(settings));
+  DisplayLink link;
+  for (uint64_t ticks = 0; ticks != options.ticks && projector.tick(); ++ticks) {
+    clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds());
+  }
+  Engine& engine = projector.engine();
+  const bool shot = options.screenshot.empty() || writePng(engine.window().readBack(), options.screenshot);
+  projector.finish();
+  if (engine.hasFailed()) return EXIT_FAILURE;
+  return shot ? EXIT_SUCCESS : fail(options.screenshot + ": the screenshot could not be written");
+}
+
+}  // namespace
+
+int playBundle(const PlayOptions& options) {
+  path_SetBundleFolder(path_FromText(options.bundle));
+  Settings settings = readSettings();
+  if (!settings.problem.empty()) return fail(settings.problem);
+  if (!options.headless) {
+    if (const auto problem = ui_OpenDisplay()) return fail(*problem + "; try --headless");
+    ui_StartSensors();
+  }
+  const int status = play(std::move(settings), options);
+  ui_CloseDisplay();
+  return status;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,112 @@
+// The life of one player, on the stage or in a window: open, play, step, stop, close.
+#include "movie/movie_change.h"
+#include "movie/preloading.h"
+#include "movie/upcalls.h"
+#include "platform/base/clock.h"
+#include "platform/files/path_search.h"
+#include "platform/system/timer.h"
+#include "player/bridge/script_runtime.h"
+#include "player/core/lifecycle_steps.h"
+#include "player/core/player_core.h"
+#include "player/events/frame_events.h"
+#include "player/playback/movie_switching.h"
+#include "player/playback/playback.h"
+#include "player/upcalls.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/movie_state.h"
+#include "stage/view/presentation.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint64_t kArrivalPollMicroseconds = 1000;
+
+}  // namespace
+
+bool shell_PlayerOpen(PlayerInstance& player, EngineData& data, Window* window) {
+  player.window = window;
+  if (!plr_NewMovieContext(player, data, window, 0)) return false;
+  data.engine->players.push_back(&player);
+  return true;
+}
+
+void shell_PlayerClose(PlayerInstance& player) {
+  if (!player.context) return;
+  player.closing = true;
+  shell_PlayerStop(player);
+  plr_DisposeMovieContext(player.context);
+  std::erase(player.engineData->engine->players, &player);
+  player.closing = false;
+}
+
+void shell_PlayerAttachWindow(PlayerInstance& player, Window* window) {
+  player.window = window;
+  plr_AttachStageView(*player.context, window);
+}
+
+bool shell_PlayerOpenMovie(PlayerInstance& player, const PathRef& path) {
+  LoadResult result;
+  while ((result = mov_GoToMovie(*player.context, path, 0, kLoadDeferStart)) == LoadResult::StillStreaming) {
+    ZunResult status = kOk;
+    reg_IdleNetManager(*player.context->player, false, status);
+    time_Wait(kArrivalPollMicroseconds);
+  }
+  player.context->movie->deferredStart = false;
+  return result == LoadResult::Done;
+}
+
+void shell_PlayerPlay(PlayerInstance& player) {
+  const EntryScope scope(*player.context);
+  player.state = PlayState::Playing;
+  plr_SetHalted(*player.context, false);
+  plr_SetMovieLatchValue(*player.context->movie, 1);
+  mov_NotifyMovieChange(&scope.stage(), MovieChange::Player);
+}
+
+bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
+  if (!player.context || player.closing) return false;
+  MovieContext& context = *player.context;
+  const EntryScope scope(context);
+  // Any of the handlers may go to another movie, which is then prepared in this one's place.
+  const Ref<ScoreRecord> score = scope.stage().score;
+  const auto stillHere = [&] { return context.movie->stage->score == score; };
+
+  evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
+  if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
+  if (stillHere()) plr_StepStage(context, kDefaultSliceBudget, nullptr);
+  if (stillHere()) evt_StartMovie(*plr_GetScriptEnv(context));
+  if (stillHere()) mov_PreloadMembersByMode(scope.stage(), kLoadAfterFrameOne);
+  return true;
+}
+
+void shell_PlayerRefresh(PlayerInstance& player) {
+  const EntryScope scope(*player.context);
+  stage_Refresh(scope.stage());
+}
+
+uint32_t shell_PlayerStepInstance(PlayerInstance& player) {
+  uint32_t wait = 0;
+  if (player.state != PlayState::Playing) return wait;
+  MovieContext& context = *player.context;
+  if (!plr_IsHalted(context)) evt_Step(*plr_GetScriptEnv(context), &wait);
+  plr_MovieIdle(context);
+  if (player.stopCode == StopCode::None && plr_IsNotStarted(context) && !plr_IsMovieLoading(context)) {
+    player.stopCode = StopCode::MovieEnded;
+  }
+  return wait;
+}
+
+void shell_PlayerStop(PlayerInstance& player) {
+  if (std::exchange(player.state, PlayState::Stopped) == PlayState::Stopped) return;
+  MovieContext& context = *player.context;
+  const EntryScope scope(context);
+  const Ref<StageContext> stage(&scope.stage());
+  evt_StopMovie(*plr_GetScriptEnv(context));
+  stage_EndAllSprites(*stage, true);
+  plr_StopMovieSounds(*context.movie);
+  plr_SetMovieLatchValue(*context.movie, 0);
+}
+
+StopCode shell_PlayerTakeStopCode(PlayerInstance& player) { return std::exchange(player.stopCode, StopCode::None); }
+
+}  // namespace ruvi

@@ -1,0 +1,114 @@
+#include "support/headless_player.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "platform/files/folders.h"
+#include "platform/input/input_state.h"
+#include "player/playback/movie_switching.h"
+#include "player/records/script_env.h"
+#include "script/interpreter/variables.h"
+#include "shell/authoring.h"
+
+namespace ruvi {
+
+void OutputCapture::attach(Engine& engine) {
+  HostCallbacks& host = engine.record().callbacks;
+  host.writeMessage = [this](std::string_view text) { text_ += text.substr(text.starts_with(" -- ") ? 4 : 0); };
+  host.noteFailure = [this, note = host.noteFailure] {
+    text_ += fmt::format("error {}\r", zvq_LastErrorNumber());
+    note();
+  };
+}
+
+std::string OutputCapture::take() {
+  std::ranges::replace(text_, '\r', '\n');
+  if (text_.ends_with('\n')) text_.pop_back();
+  return std::exchange(text_, {});
+}
+
+AuthoringSession::AuthoringSession() {
+  output_.attach(engine_);
+  if (!openBlankMovie(engine_)) std::abort();
+}
+
+AuthoringSession::~AuthoringSession() { engine_.env().eventsEnabled = false; }
+
+std::string AuthoringSession::runScript(std::string_view script) {
+  runAuthoringScript(engine_, script);
+  return output_.take();
+}
+
+std::string AuthoringSession::run(std::string_view statements, const ScriptTexts& texts) {
+  std::string declarations;
+  for (auto [name, text] : texts) {
+    std::ranges::replace(text, '\n', '\r');
+    zvq_SetGlobal(engine_.env().vm(), sym_NameStoreFind(name), text);
+    declarations += fmt::format("global {}\n", name);
+  }
+  return runScript(fmt::format("{}on main\n{}\nend", declarations, statements));
+}
+
+std::string AuthoringSession::tick(int count) {
+  for (; count > 0; --count, clock_.advanceTicks()) {
+    engine_.serviceEvents();
+    engine_.step();
+  }
+  return output_.take();
+}
+
+bool AuthoringSession::save(const std::string& path) {
+  const PathRef target = path_FromText(path);
+  return plr_SaveMovie(*engine_.player().context, &target, true);
+}
+
+std::string authored(std::string_view statements, const ScriptTexts& texts) {
+  return AuthoringSession().run(statements, texts);
+}
+
+std::string TestBundle::author(const std::string& name, std::string_view statements, const ScriptTexts& texts) {
+  if (read("ruvi.ini").empty()) write("ruvi.ini", fmt::format("[Movies]\n1={}\n", name));
+  AuthoringSession session;
+  path_SetDefaultFolder(path_FromText(path()));
+  const std::string output = session.run(statements, texts);
+  return session.save(*this / name) ? output : output + "\nnot saved";
+}
+
+HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {
+  path_SetBundleFolder(path_FromText(bundle.path()));
+  projector_ = std::make_unique<Projector>(readSettings());
+  output_.attach(engine());
+  tick();
+}
+
+HeadlessPlayer::~HeadlessPlayer() {
+  projector_.reset();
+  path_SetBundleFolder({});
+}
+
+bool HeadlessPlayer::tick(int count) {
+  for (; count > 0; --count, clock_.advanceTicks()) {
+    if (!projector_->tick()) return false;
+  }
+  return true;
+}
+
+void HeadlessPlayer::post(const EventRecord& event) {
+  ui_PostEvent(event);
+  tick();
+}
+
+void HeadlessPlayer::click(GfxPoint point) {
+  post({.type = EventType::TouchBegan, .point = point});
+  post({.type = EventType::TouchEnded, .point = point});
+}
+
+void HeadlessPlayer::key(uint8_t keyCode, uint32_t character, uint8_t modifiers) {
+  ui_PostEvent({.type = EventType::KeyDown, .modifiers = modifiers, .keyCode = keyCode, .character = character});
+  post({.type = EventType::KeyUp, .modifiers = modifiers, .keyCode = keyCode, .character = character});
+}
+
+uint32_t HeadlessPlayer::pixel(int x, int y) { return engine().window().contents().at(x, y) & 0xFFFFFF; }
+
+}  // namespace ruvi

@@ -1,0 +1,92 @@
+// The real engine, headless and on the stepped clock, for tests that go through scripts and movies.
+//
+// Sources use \n for line ends. In the output each `put` is a line, without its " -- " and the last line end; a script
+// error adds the line "error 7".
+//
+//   EXPECT_EQ(authored("put the frame"), "1");
+//
+//   TestBundle bundle;
+//   bundle.author("a.vmov", "m = new(#script) ...", {{"kText", "on startMovie ..."}});
+//   HeadlessPlayer player(bundle);
+//   player.click({10, 10});
+//   EXPECT_EQ(player.output(), "...");
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/base/clock.h"
+#include "shell/projector.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+
+// Texts that an authoring script finds in globals of those names, already declared; their \n become RETURN.
+using ScriptTexts = std::map<std::string, std::string>;
+
+// Collects what an engine prints.
+class OutputCapture {
+ public:
+  void attach(Engine& engine);
+  // What came since the last call.
+  std::string take();
+
+ private:
+  std::string text_;
+};
+
+// A new empty movie, as ruvi-author opens it.
+class AuthoringSession {
+ public:
+  AuthoringSession();
+  ~AuthoringSession();
+
+  // These answer the output. The first runs a whole script's handler `main`.
+  std::string runScript(std::string_view script);
+  std::string run(std::string_view statements, const ScriptTexts& texts = {});
+  // Steps the movie that is being made.
+  std::string tick(int count = 1);
+  bool save(const std::string& path);
+
+  Engine& engine() { return engine_; }
+
+ private:
+  SteppedClock clock_;
+  OutputCapture output_;
+  Engine engine_;
+};
+
+// The output of the statements in a session of their own.
+std::string authored(std::string_view statements, const ScriptTexts& texts = {});
+
+class TestBundle : public TempFolder {
+ public:
+  // Makes a movie, and answers the script's output. The first one made is the one that plays.
+  std::string author(const std::string& name, std::string_view statements, const ScriptTexts& texts = {});
+};
+
+class HeadlessPlayer {
+ public:
+  // Opens the bundle's first movie, up to its startMovie.
+  explicit HeadlessPlayer(const TempFolder& bundle);
+  ~HeadlessPlayer();
+
+  // False once the player has ended.
+  bool tick(int count = 1);
+  // Each posts its events and ticks once.
+  void post(const EventRecord& event);
+  void click(GfxPoint point);
+  void key(uint8_t keyCode, uint32_t character, uint8_t modifiers = 0);
+
+  std::string output() { return output_.take(); }
+  // As 0xRRGGBB.
+  uint32_t pixel(int x, int y);
+  Engine& engine() { return projector_->engine(); }
+
+ private:
+  SteppedClock clock_;
+  OutputCapture output_;
+  std::unique_ptr<Projector> projector_;
+};
+
+}  // namespace ruvi
