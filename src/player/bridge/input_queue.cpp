@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "movie/records/player_record.h"
 #include "platform/base/clock.h"
 #include "platform/base/scoped_value.h"
 #include "platform/input/input_state.h"

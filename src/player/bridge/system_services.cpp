@@ -37,7 +37,7 @@ void vm_Stop(MovieScriptEnv& env, StopCode code) {
 bool vm_OpenDocument(MovieScriptEnv& env, std::string_view document, std::string_view application) {
   PathRef path = path_FromText(document);
   std::string name(document);
-  if (mov_LocateFile(*env.movie, nullptr, path, static_cast<int32_t>(FileKind::Any), {})) {
+  if (mov_LocateFile(*env.movie, nullptr, path, FileKind::Any, {})) {
     name = path_ToString(path);
   } else if (!application.empty()) {
     name = path_GetLeafName(path);

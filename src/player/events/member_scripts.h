@@ -1,6 +1,7 @@
 // Keeps the compiled script of a member in step with its text.
 #pragma once
 
+#include "movie/records/cast_lib_record.h"
 #include "player/records/script_env.h"
 
 namespace ruvi {

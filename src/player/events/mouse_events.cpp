@@ -2,7 +2,7 @@
 
 #include "interfaces/script_value.h"
 #include "movie/cast/cast_table.h"
-#include "movie/member/media_data.h"
+#include "movie/member/media_message.h"
 #include "platform/base/scoped_value.h"
 #include "platform/input/input_state.h"
 #include "player/bridge/system_services.h"

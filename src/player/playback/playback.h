@@ -8,6 +8,8 @@
 
 namespace ruvi {
 
+class Window;
+
 // The two halves of a frame. Each answers whether it must be called again; `wait` gets the milliseconds until then.
 bool plr_StepStage(MovieContext& context, int budget, uint32_t* wait);
 bool plr_ContinueStep(MovieContext& context, uint32_t* wait);

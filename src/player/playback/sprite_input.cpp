@@ -38,7 +38,7 @@ int plr_ParentSpriteOf(const StageContext& nested) {
 
 bool plr_SendActorEvent(StageContext& stage, int channel, ActorEvent event, const EventRecord& record) {
   SpriteRecord* sprite = spriteOf(stage, channel);
-  return sprite && sprite->drawType == SpriteDrawType::Plix && stage_SendActorEvent(stage, *sprite, event, record);
+  return sprite && sprite->drawType == SpriteDrawType::Plix && stage_SendActorEvent(stage, *sprite, event, 0, &record);
 }
 
 bool plr_IsSpriteMoveable(StageContext& stage, int channel) {
