@@ -8,7 +8,6 @@
 
 namespace ruvi {
 
-int plr_GetMovieFileVersion(VmContext&) { return pending(), 0x1201; }
 void jsb_CompileScript(CompileState& state) { pending(), ocmp_SetError(state, CompileError::OutsideHandler); }
 void plr_ConvertLegacyText(VmContext&, std::string&) { pending(); }
 void jsb_LoadCompiledScript(VmContext&, ScriptBlock&, int) { pending(); }
@@ -18,16 +17,9 @@ void plr_ReplaceFieldRange(VmContext&, FieldRef, ChunkRange, std::string_view) {
 void plr_HiliteFieldChunk(VmContext&, const TextChunkSpec*, FieldRef) { pending(); }
 void plr_FieldChunkProperty(VmContext&, FieldRef, const TextChunkSpec&, bool, Symbol, ScriptValue&) { pending(); }
 void plr_MovieProperty(VmContext&, bool, Symbol, ScriptValue&) { pending(); }
-int64_t plr_Ticks(VmContext&) { return pending(); }
 void plr_DetachGlobalScript(VmContext&, ValueObject*) { pending(); }
 void plr_CreateTopLevelObjects(VmContext&) { pending(); }
 void plr_ReleaseTopLevelObjects(VmContext&) { pending(); }
-TextSink plr_MessageWindowSink(VmContext&) {
-  return pending(), [](std::string_view) { return true; };
-}
-void plr_ReportError(VmContext&, int, int) { pending(); }
-int plr_CurrentFrame(VmContext&) { return pending(); }
-RunState plr_DebuggerLine(VmContext&, RunState state, ScriptBlock&, int) { return pending(), state; }
 void jsb_SetDebugHooks(VmContext&, bool) { pending(); }
 void plr_JsDropContext(VmContext&) { pending(); }
 

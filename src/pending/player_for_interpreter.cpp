@@ -5,28 +5,15 @@ namespace ruvi {
 
 void plr_RegisterCommands(VmGlobals&) { pending(); }
 void plr_RegisterBuiltins(VmGlobals&) { pending(); }
-bool vm_ShouldAbort(VmContext&) { return pending(); }
-int plr_ChannelCount(VmContext&) { return pending(); }
 void play_GoPending(VmContext&) { pending(); }
 void dbg_BreakOpcode(VmContext&) { pending(); }
-int plr_ReportErrorText(VmContext&, ScriptBlock*, std::string_view, std::string_view, std::string_view, bool, int,
-                        int) {
-  return pending();
-}
-int plr_CastLibCount(VmContext&) { return pending(); }
-int plr_CastLibNumberAt(VmContext&, int) { return pending(); }
-void plr_RemoveCastLibChunk(VmContext&, int32_t, int32_t) { pending(); }
 void plr_TheProperty(VmContext&, int, int, bool, ScriptValue&, bool) { pending(); }
 ScriptValue plr_SpriteIntersectTest(VmContext&, bool, const ScriptValue&, const ScriptValue&) {
   return pending(), ScriptValue();
 }
 ScriptValue zvq_PushTopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
 ScriptValue zvq_NewObjectByType(ScriptCall&) { return pending(), ScriptValue(); }
-std::string plr_ResolveFileName(VmContext&, std::string_view name) { return pending(), std::string(name); }
 ScriptLocation win_LocateScriptInMovies(VmContext&, const ScriptBlock&) { return pending(), ScriptLocation(); }
-std::optional<std::string> plr_GetScriptMemberText(VmContext&, int32_t) {
-  return pending(), std::optional<std::string>();
-}
 bool plr_ScriptMemberProperty(VmContext&, ScriptBlock&, Symbol, ScriptValue&) { return pending(); }
 void plr_NoteAncestorChange(VmContext&) { pending(); }
 void plr_DisposeScriptHook(VmContext&, ScriptBlock&) { pending(); }

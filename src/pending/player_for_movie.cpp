@@ -16,13 +16,6 @@ WEAK int32_t plr_WalkFramesFromTop(MovieRecord&, StageContext&, bool, int32_t, i
   return pending();
 }
 WEAK void plr_StopMovieSounds(MovieRecord&) { pending(); }
-WEAK void scr_MemberAdded(MovieScriptEnv*, PlayerMemberRef) { pending(); }
-WEAK void scr_MemberRemoved(MovieScriptEnv*, PlayerMemberRef) { pending(); }
-WEAK bool evt_NewScriptEnv(MovieRecord&) { return pending(), true; }
-WEAK void evt_DisposeScriptEnv(MovieScriptEnv*&) { pending(); }
-WEAK int32_t evt_LoadScriptContext(MovieScriptEnv*, CastLibRecord&, ChunkIndex) { return pending(); }
-WEAK void evt_DisposeScriptContext(MovieScriptEnv*, int32_t) { pending(); }
-WEAK bool evt_WriteScriptContext(MovieScriptEnv*, int32_t, ChunkFile&, ChunkIndex) { return pending(); }
 WEAK void evt_EndScoreRecordingOnSave(MovieScriptEnv*) { pending(); }
 
 // Of the host.

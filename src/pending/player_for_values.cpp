@@ -11,8 +11,6 @@ void plr_SyncWindowList(VmContext&, ListObject&) { pending(); }
 void val_ConvertColorKind(VmContext&, ColorRecord&, ColorKind) { pending(); }
 int plr_ScriptExecutionStyle(VmContext&) { return pending(); }
 ScriptBlock* plr_FindScriptByMember(VmContext&, std::string_view, int32_t) { return pending(); }
-ListObject* vm_GetTimeoutList(VmContext&) { return pending(); }
-int32_t vm_Milliseconds(VmContext&) { return pending(); }
 ScriptValue plr_TopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
 int menubar_GetMenuCount(VmContext&) { return pending(); }
 int menubar_FindMenu(VmContext&, std::string_view) { return pending(); }
@@ -28,8 +26,6 @@ void menubar_SetItemCheckMark(VmContext&, int, int, bool) { pending(); }
 bool menubar_GetItemEnabled(VmContext&, int, int) { return pending(); }
 void menubar_SetItemEnabled(VmContext&, int, int, bool) { pending(); }
 
-ZunResult ctx_RunInStageContext(VmContext&, const std::function<ZunResult()>& routine) { return pending(), routine(); }
-bool vm_IsClassAllowed(VmContext&, const ZunID&) { return pending(), true; }
 ModuleFileSearch plr_FindModuleFile(VmContext&, std::string_view) { return pending(), ModuleFileSearch::NotFound; }
 void jsb_NoteModuleGlobal(VmContext&, Symbol) { pending(); }
 

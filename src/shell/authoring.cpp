@@ -39,7 +39,8 @@ void runAuthoringScript(Engine& engine, std::string_view source) {
   MovieScriptEnv& env = engine.env();
   const EntryScope scope(*env.movieContext);
   const int context = activeScriptContext(env);
-  const Ref<ScriptBlock> script = zvq_CompileText(env.vm(), context, withCarriageReturns(source), {CompileKind::Movie, true});
+  const Ref<ScriptBlock> script =
+      zvq_CompileText(env.vm(), context, withCarriageReturns(source), {CompileKind::Movie, true});
   if (!script) return;
   zvq_MarkScriptUnsaved(*script);
   const int handler = zvq_HandlerIndex(*script, sym_NameStoreFind("main"));

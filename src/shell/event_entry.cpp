@@ -1,6 +1,7 @@
 // Routes a platform event to the part of a player that takes it.
 #include "platform/base/scoped_value.h"
 #include "platform/input/input_state.h"
+#include "platform/window/window.h"
 #include "player/bridge/input_queue.h"
 #include "player/bridge/system_services.h"
 #include "player/core/player_core.h"
@@ -8,7 +9,6 @@
 #include "player/events/input_events.h"
 #include "player/playback/playback.h"
 #include "player/upcalls.h"
-#include "platform/window/window.h"
 #include "stage/view/window_events.h"
 
 namespace ruvi {
@@ -37,7 +37,8 @@ void notePointer(MovieScriptEnv& env, const EventRecord& record) {
   using enum EventType;
   ScriptRuntime& runtime = *env.runtime;
   runtime.lastEventTime = vm_Ticks();
-  if (std::exchange(runtime.lastMousePoint, record.point) != record.point) runtime.lastMouseTime = runtime.lastEventTime;
+  if (std::exchange(runtime.lastMousePoint, record.point) != record.point)
+    runtime.lastMouseTime = runtime.lastEventTime;
   const EventType type = record.type;
   if (type == TouchBegan || type == MouseDown || type == DoubleClick) tellStage(env, StageEventCode::PointerPress);
 }
@@ -88,7 +89,8 @@ bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record) 
     evt_QueueInputEvent(env, record);
     return true;
   }
-  if (WindowOverlay* overlay = player.window ? player.window->overlay() : nullptr; overlay && overlay->handleEvent(record)) {
+  if (WindowOverlay* overlay = player.window ? player.window->overlay() : nullptr;
+      overlay && overlay->handleEvent(record)) {
     return true;
   }
   const ScopedValue inEvent(player.inUserEvent, true);

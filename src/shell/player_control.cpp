@@ -1,7 +1,7 @@
 // The life of one player, on the stage or in a window: open, play, step, stop, close.
+#include "movie/modules/hosting.h"
 #include "movie/movie_change.h"
 #include "movie/preloading.h"
-#include "movie/modules/hosting.h"
 #include "platform/base/clock.h"
 #include "platform/files/path_search.h"
 #include "platform/system/timer.h"

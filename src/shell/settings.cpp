@@ -49,7 +49,8 @@ PathRef inBundle(std::string_view name) {
 }  // namespace
 
 Settings readSettings() {
-  if (!file_IsFolder(path_GetBundleFolder())) return {.problem = path_ToString(path_GetBundleFolder()) + ": there is no such bundle"};
+  if (!file_IsFolder(path_GetBundleFolder()))
+    return {.problem = path_ToString(path_GetBundleFolder()) + ": there is no such bundle"};
   const PathRef path = inBundle(bundle_GetInfo("ProjectorINIFile").value_or("ruvi.ini"));
   const auto text = file_ReadAll(path);
   if (!text) return {.problem = path_ToString(path) + ": the settings file cannot be read"};

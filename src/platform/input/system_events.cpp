@@ -259,7 +259,8 @@ int ui_KeyCodeOfChar(char character) {
   const char name[] = {character, '\0'};
   const SDL_Scancode scancode = character == ' ' ? SDL_SCANCODE_SPACE : SDL_GetScancodeFromName(name);
   for (const KeyRow& row : kKeys) {
-    if (row.scancode == scancode || (row.controlCharacter != 0 && row.controlCharacter == character)) return row.keyCode;
+    if (row.scancode == scancode || (row.controlCharacter != 0 && row.controlCharacter == character))
+      return row.keyCode;
   }
   return 0;
 }

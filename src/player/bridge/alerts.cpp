@@ -28,7 +28,8 @@ std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
   if (!member) return "script";
   const MovieMemberRef ref = plr_CastLibIdToPos(*env.movie, member->ref);
   const std::string_view name = mbr_GetName(*member);
-  return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+  return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
+                     name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
 
 void noteFailure(const MovieScriptEnv& env) {
@@ -85,7 +86,9 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
 
   std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
   if (!additionalText.empty()) report += fmt::format(": {}", additionalText);
-  if (script) report += fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
+  if (script)
+    report +=
+        fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
   if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
   showFailure(*env, report);
   return 0;

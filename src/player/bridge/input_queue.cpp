@@ -38,7 +38,8 @@ bool evt_RemoveQueuedEvents(ScriptRuntime& runtime, Test test) {
 }
 
 bool asksToAbort(const QueuedEvent& queued) {
-  return evt_IsAbortKey(queued.record) || (queued.record.type == EventType::WindowClose && !queued.env->player->inWindow);
+  return evt_IsAbortKey(queued.record) ||
+         (queued.record.type == EventType::WindowClose && !queued.env->player->inWindow);
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ bool vm_ShouldAbort(VmContext& vm) {
   MovieScriptEnv* env = envOf(vm);
   if (!env || !isShellsTurn(*env)) return false;
   ScriptRuntime& runtime = *env->runtime;
-  if (!env->dragging) evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) { return record.type == EventType::MouseMoved; });
+  if (!env->dragging)
+    evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) { return record.type == EventType::MouseMoved; });
   if (!env->exitLock && std::ranges::any_of(runtime.queuedEvents, asksToAbort)) return true;
   if (!evt_YieldToShell(runtime) || env->exitLock) return false;
   vm_Stop(*env, StopCode::Quit);

@@ -118,7 +118,8 @@ void evt_TakeOverLists(MovieScriptEnv& env, MovieScriptEnv& old) {
 
 void evt_ForgetStage(MovieScriptEnv& env, StageContext& stage) {
   const auto forget = [&](MovieScriptEnv& holder) {
-    for (StageContext** named : {&holder.currentStage, &holder.rootStage, &holder.clickStage, &holder.editStage, &holder.recordingStage}) {
+    for (StageContext** named :
+         {&holder.currentStage, &holder.rootStage, &holder.clickStage, &holder.editStage, &holder.recordingStage}) {
       if (*named == &stage) *named = nullptr;
     }
   };

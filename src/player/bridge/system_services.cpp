@@ -80,12 +80,15 @@ std::string vm_SafeFileName(VmContext& vm, std::string_view name) {
   if (!plr_IsWebSafeMode(vm)) return std::string(name);
   const PathRef path = path_FromText(name);
   const PathRef folder = path_GetFolder(envOf(vm)->movie->path);
-  return path.isUrl() || !path.rooted || path_IsWithin(path, folder) ? path_ToRelativeText(path, folder) : path_GetLeafName(path);
+  return path.isUrl() || !path.rooted || path_IsWithin(path, folder) ? path_ToRelativeText(path, folder)
+                                                                     : path_GetLeafName(path);
 }
 
 std::string plr_ResolveFileName(VmContext& vm, std::string_view name) { return vm_SafeFileName(vm, name); }
 
-bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId) { return !plr_IsWebSafeMode(vm) || reg_IsSafeForQuellarin(classId); }
+bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId) {
+  return !plr_IsWebSafeMode(vm) || reg_IsSafeForQuellarin(classId);
+}
 
 ZunResult ctx_RunInStageContext(VmContext& vm, const std::function<ZunResult()>& routine) {
   MovieScriptEnv* env = envOf(vm);

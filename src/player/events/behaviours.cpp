@@ -84,7 +84,8 @@ bool beginSprite(MovieScriptEnv& env, StageContext& stage, int channel, const Sc
 ScriptValue evt_NewBehaviourInstance(MovieScriptEnv& env, MovieMemberRef member, int channel) {
   const Ref<ScriptBlock> script = scriptOfMember(env.vm(), mov_GetMember(*env.movie, member));
   const ScriptValue instance = script ? instantiate(env, *script, channel) : kVoid;
-  if (instance.isObject() && env.movieVersion >= kProductWithSpriteFrameEvents && zvq_HandlerIndex(*script, sym::new_) >= 0) {
+  if (instance.isObject() && env.movieVersion >= kProductWithSpriteFrameEvents &&
+      zvq_HandlerIndex(*script, sym::new_) >= 0) {
     const ScopedValue running(env.currentChannel, channel);
     evt_SendMessageToInstance(env.vm(), instance.object(), sym::new_, {});
   }

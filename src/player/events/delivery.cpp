@@ -53,7 +53,8 @@ bool offerToEachCast(MovieScriptEnv& env, Send send) {
   return false;
 }
 
-bool sendToSpanScripts(MovieScriptEnv& env, StageContext& stage, SpanItem span, int most, const ScriptMessage& message) {
+bool sendToSpanScripts(MovieScriptEnv& env, StageContext& stage, SpanItem span, int most,
+                       const ScriptMessage& message) {
   for (int i = 0; i < most && stage.isPlayable() && i < span_BehaviorCount(*stage.score->data, span); ++i) {
     if (evt_SendToScriptMember(env, span_GetBehaviorRefMapped(*stage.score, span, i), message)) return true;
   }
@@ -157,7 +158,8 @@ bool evt_SendSpriteEvent(MovieScriptEnv& env, int channel, const EventRecord& re
     const bool actorLast = sprite->media.actorFlags & kActorComesAfterScripts;
     const auto actorTakesIt = [&] { return code && plr_SendActorEvent(*stage, channel, *code, record); };
     if ((!actorLast && actorTakesIt()) || sendToEntry(env, *stage, channel, event) ||
-        evt_SendToMemberScript(env, memberOfChannel(*stage, channel), event, channel) || (actorLast && actorTakesIt())) {
+        evt_SendToMemberScript(env, memberOfChannel(*stage, channel), event, channel) ||
+        (actorLast && actorTakesIt())) {
       return true;
     }
   }
@@ -182,7 +184,8 @@ bool evt_SendToChannelScripts(MovieScriptEnv& env, StageContext* given, int chan
 }
 
 bool obj_RunPrimaryHandler(MovieScriptEnv& env, ScriptEvent event) {
-  const ScriptContextSlot* slot = env.runtime->globals.slotAt(scriptContextAt(*env.movie, env.movie->activeCastLib) - 1);
+  const ScriptContextSlot* slot =
+      env.runtime->globals.slotAt(scriptContextAt(*env.movie, env.movie->activeCastLib) - 1);
   const Ref<ScriptBlock> script =
       slot && event <= ScriptEvent::Timeout ? slot->eventScripts[static_cast<size_t>(event) - 1] : nullptr;
   if (script) evt_SendEventToScript(env.vm(), script.get(), ScriptEvent{});

@@ -102,7 +102,8 @@ bool evt_TextInputEntry(MovieScriptEnv& env, const EventRecord& record) {
   if (wasPending && !record.composing) {
     for (const char byte : record.text) evt_SendTypedChar(env, byte);
   }
-  if (record.composing || (wasPending && record.text.empty())) evt_HandleKeyUp(env, syntheticKey(0), KeySource::Synthetic);
+  if (record.composing || (wasPending && record.text.empty()))
+    evt_HandleKeyUp(env, syntheticKey(0), KeySource::Synthetic);
   return handled;
 }
 

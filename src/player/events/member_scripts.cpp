@@ -2,9 +2,9 @@
 
 #include "movie/cast/cast_lib.h"
 #include "movie/cast/cast_table.h"
+#include "movie/member/media_message.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
-#include "movie/member/media_message.h"
 #include "movie/records/movie_versions.h"
 #include "movie/upcalls.h"
 #include "player/events/behaviours.h"
@@ -19,7 +19,8 @@ namespace {
 
 CompileKind scriptTypeOf(StageContext& stage, MemberRecord& member) {
   MemberPropertyValue type;
-  const bool known = member.type == MemberType::Script && getMediaProperty(&stage, member, MemberPropertyCode::ScriptType, type);
+  const bool known =
+      member.type == MemberType::Script && getMediaProperty(&stage, member, MemberPropertyCode::ScriptType, type);
   return known ? static_cast<CompileKind>(type.integer) : CompileKind::Member;
 }
 
@@ -118,12 +119,15 @@ bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFil
 void plr_RemoveCastLibChunk(VmContext&, int32_t, int32_t) {}
 
 std::optional<std::string> plr_GetScriptMemberText(VmContext& vm, int32_t memberWord) {
-  const MemberRecord* member = envOf(vm) ? mbr_FindMember(*envOf(vm)->runtime->player, memberOfWord(memberWord)) : nullptr;
+  const MemberRecord* member =
+      envOf(vm) ? mbr_FindMember(*envOf(vm)->runtime->player, memberOfWord(memberWord)) : nullptr;
   return member ? std::optional<std::string>(mbr_GetScriptText(*member)) : std::nullopt;
 }
 
 int plr_CastLibCount(VmContext& vm) { return envOf(vm) ? envOf(vm)->movie->castCount() : 0; }
 
-int plr_CastLibNumberAt(VmContext& vm, int position) { return envOf(vm) ? scriptContextAt(*envOf(vm)->movie, position) : 0; }
+int plr_CastLibNumberAt(VmContext& vm, int position) {
+  return envOf(vm) ? scriptContextAt(*envOf(vm)->movie, position) : 0;
+}
 
 }  // namespace ruvi

@@ -148,7 +148,8 @@ void Click::move() {
 
 void Click::drag() {
   if (std::exchange(env_.lastDragPoint, record_.point) != record_.point) {
-    const GfxRect way = stage_MapRectIn(stage_, {env_.dragStartPoint.x, env_.dragStartPoint.y, record_.point.x, record_.point.y});
+    const GfxRect way =
+        stage_MapRectIn(stage_, {env_.dragStartPoint.x, env_.dragStartPoint.y, record_.point.x, record_.point.y});
     const GfxPoint loc = env_.dragStartLoc + GfxPoint{way.width(), way.height()};
     plr_DragSpriteTo(stage_, env_.currentChannel, evt_ConstrainPoint(env_, env_.currentChannel, loc));
   }
@@ -198,7 +199,8 @@ void Click::releaseOnSprite(ScriptEvent event, int pressed) {
   }
   if (env_.buttonStyle == ButtonStyle::List && released != 0) env_.clickChannel = released;
   // An immediate sprite had its release with the press.
-  if (released != 0 && env_.clickChannel == released && !(pressed == released && isImmediate(released))) complete(event);
+  if (released != 0 && env_.clickChannel == released && !(pressed == released && isImmediate(released)))
+    complete(event);
 }
 
 void Click::toggleCheckBox() {
@@ -206,7 +208,8 @@ void Click::toggleCheckBox() {
   if (!member || member->type != MemberType::Button || env_.checkBoxAccess == CheckBoxAccess::None) return;
   constexpr int32_t kPushButtonType = 1;
   MemberPropertyValue type, checked;
-  if (!getMediaProperty(&stage_, *member, MemberPropertyCode::ButtonType, type) || type.integer == kPushButtonType) return;
+  if (!getMediaProperty(&stage_, *member, MemberPropertyCode::ButtonType, type) || type.integer == kPushButtonType)
+    return;
   getMediaProperty(&stage_, *member, MemberPropertyCode::Hilite, checked);
   checked.integer = !(checked.integer && env_.checkBoxAccess == CheckBoxAccess::Toggle);
   setMediaProperty(&stage_, *member, MemberPropertyCode::Hilite, checked);
@@ -220,7 +223,9 @@ void Click::complete(ScriptEvent event) {
   toggleCheckBox();
 
   const auto over = [&](bool handled) { return handled || env_.movieChanged; };
-  const auto member = [&] { return spriteOf(stage_, channel) ? spriteOf(stage_, channel)->memberRef : MovieMemberRef{}; };
+  const auto member = [&] {
+    return spriteOf(stage_, channel) ? spriteOf(stage_, channel)->memberRef : MovieMemberRef{};
+  };
   const ActorEvent code = event == MouseUp ? ActorEvent::MouseUp : ActorEvent::RightMouseUp;
   const bool handled = over(evt_RunPrimaryHandler(env_, event)) || plr_SendActorEvent(stage_, channel, code, record_) ||
                        over(evt_SendToChannelInstances(env_, channel, event)) ||

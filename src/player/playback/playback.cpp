@@ -180,6 +180,8 @@ void plr_AttachStageView(MovieContext& context, Window* window) {
   if (scope.ok() && context.movie->hasFile) stage_PrepareAllSprites(scope.stage());
 }
 
-Window* plr_GetStageView(const MovieContext& context) { return context.graphics ? context.graphics->view.window : nullptr; }
+Window* plr_GetStageView(const MovieContext& context) {
+  return context.graphics ? context.graphics->view.window : nullptr;
+}
 
 }  // namespace ruvi

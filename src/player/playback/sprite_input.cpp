@@ -10,7 +10,9 @@
 namespace ruvi {
 namespace {
 
-bool isOnStage(const StageContext& stage, GfxPoint point) { return stage.isPlayable() && stage.view->bounds().contains(point); }
+bool isOnStage(const StageContext& stage, GfxPoint point) {
+  return stage.isPlayable() && stage.view->bounds().contains(point);
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ SpriteInput plr_GetSpriteInputKind(StageContext& stage, int channel) {
   if (!sprite || sprite->drawType == SpriteDrawType::None) return {};
   if (sprite->drawType == SpriteDrawType::Plix) {
     const bool takesKeys = sprite->media.actorCaps & kActorWantsFocus;
-    return takesKeys ? SpriteInput{EditKind::Module, (sprite->media.actorFlags & kActorFocusOption) != 0} : SpriteInput{};
+    return takesKeys ? SpriteInput{EditKind::Module, (sprite->media.actorFlags & kActorFocusOption) != 0}
+                     : SpriteInput{};
   }
   MemberRecord* member = mov_GetMember(*stage.movie, sprite->memberRef);
   if (!member || !sprite->events.editable) return {};

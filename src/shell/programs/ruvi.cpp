@@ -6,7 +6,9 @@ int main(int argc, char** argv) {
   CLI::App app("Plays a bundle of interactive movies.", "ruvi");
   app.add_option("BUNDLE", options.bundle, "A folder with ruvi.ini and its movies")->required();
   app.add_flag("--headless", options.headless, "No window or sound device; the clock advances 1/60 s a tick");
-  app.add_option("--ticks", options.ticks, "Stop after N ticks")->type_name("N")->check(CLI::Range(0LL, LLONG_MAX).description(""));
+  app.add_option("--ticks", options.ticks, "Stop after N ticks")
+      ->type_name("N")
+      ->check(CLI::Range(0LL, LLONG_MAX).description(""));
   app.add_option("--screenshot", options.screenshot, "Write the last presented frame as PNG")->type_name("FILE");
   if (const auto status = ruvi::parseCommandLine(app, argc, argv)) return *status;
   return ruvi::playBundle(options);
