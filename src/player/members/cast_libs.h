@@ -11,7 +11,7 @@ namespace ruvi {
 struct CastLibRecord;
 struct MovieContext;
 struct MovieRecord;
-class PathRef;
+struct PathRef;
 
 // For a cast inside a movie, the movie's.
 std::string plr_GetCastLibFileName(const CastLibRecord& cast);

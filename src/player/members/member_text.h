@@ -28,16 +28,13 @@ void plr_RefreshMemberSelection(MovieContext& context, StageContext* stage, Play
 bool plr_ReplaceMemberText(MovieContext& context, PlayerMemberRef id, std::string_view text, int32_t start,
                            int32_t end);
 
-// Begins or ends the editing of a channel's sprite, with the caret at `position`.
-bool plr_SetChannelEditing(MovieContext& context, StageContext* stage, int channel, int32_t position, bool on);
-
-struct FieldHit {
+struct CharacterHit {
   PlayerMemberRef member;
   int32_t character = 0;  // from 0
   int32_t offset = 0;
 };
 // Empty unless a field sprite is at the point.
-std::optional<FieldHit> plr_CharAtStagePoint(MovieContext& context, StageContext* stage, GfxPoint point);
+std::optional<CharacterHit> plr_CharAtStagePoint(MovieContext& context, StageContext* stage, GfxPoint point);
 
 // In the movie of a script.
 
