@@ -1,0 +1,38 @@
+// Picture members hold a picture object of the platform. This platform has none, so they never load or draw; their
+// PICT chunk stays in the file as it is.
+#include "movie/media/handler_kit.h"
+#include "stage/sprite_record.h"
+
+namespace ruvi {
+namespace {
+
+constexpr FourCC kPictureChunk = fourCC("PICT");
+
+bool mbr_ReadPictureChunk(const MemberRecord& member) { return failMember(member, PlayerError::StreamFailed); }
+
+}  // namespace
+
+bool mbr_PictureMedia(MediaMessage& message) {
+  using enum MediaMessageCode;
+  MemberRecord& member = *message.member;
+  switch (message.code) {
+    case mmDuplicate: return true;
+    case mmLoad: return memberChunkLength(member, kPictureChunk) > 0 && mbr_ReadPictureChunk(member);
+    case mmReadChunk: return mbr_ReadPictureChunk(member);
+    case mmWriteChunk: return message.chunkKind != kPictureChunk && mbr_HandleCommonMessage(message);
+    case mmUnload: return markLoaded(member, false);
+    case mmMemorySize: return answerAndPassOn(message, 0);
+    case mmStoredSize: return answerWith(message, memberChunkLength(member, kPictureChunk));
+    case mmCopyToClipboard:
+    case mmPasteFromClipboard: return false;
+    case mmSpriteKind: return answerWith(message, static_cast<int>(SpriteKind::Picture));
+    case mmCountChunkKinds:
+    case mmListChunkKinds: return answerChunkKinds(message, {&kPictureChunk, 1});
+    case mmGetMedia: return servesRequest(message, MediaLabel::Image, {MediaFormat::MacPict, MediaFormat::WinDib});
+    case mmSetMedia: return servesRequest(message, MediaLabel::Image, {});
+    case mmGetProperty: return passOnProperty(message);
+    default: return mbr_HandleCommonMessage(message);
+  }
+}
+
+}  // namespace ruvi
