@@ -35,6 +35,7 @@ enum class MovieChange : int32_t {
   CastRenamed = 26,
   CastLoadMode = 27,
   FrameFinished = 28,
+  KeyboardFocus = 29,
   MemberMoved = 30,
   WindowUpdate = 32,
   Restricted = 34,

@@ -6,19 +6,23 @@
 #include <optional>
 
 #include "container/chunk_file.h"
+#include "graphics/color/color_table.h"
 #include "interfaces/member_refs.h"
 #include "platform/base/result.h"
 #include "platform/base/zun_id.h"
 
 namespace ruvi {
 
+class GfxPort;
 struct CastLibRecord;
 struct MemberRecord;
 struct MovieContext;
+struct MovieGraphics;
 struct MovieRecord;
 struct MovieScriptEnv;
 struct PlayerRecord;
 struct ScoreData;
+struct SpriteRecord;
 struct StageContext;
 
 // Sprites. The flags of a redraw hold the member's change flags, shifted, or say that it is going.
@@ -28,6 +32,17 @@ constexpr uint32_t kRedrawHostKeepsMember = 0x00080000;
 void spr_RedrawMemberSprites(StageContext& stage, PlayerMemberRef member, uint32_t flags);
 // Makes the sprites of the stage, and of those nested in it, look their members up again.
 void stage_ResetMemberCache(StageContext& stage);
+// Also for a sprite that is in no channel, to draw a member by itself.
+void spr_PrepareField(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
+void spr_DrawField(StageContext& stage, GfxPort& port, SpriteRecord& sprite);
+
+// The stage's colours.
+std::vector<ColorSpec> clr_GetStagePalette(StageContext& stage, PlayerMemberRef palette);
+std::optional<ColorRecord> clr_ColorToRGB(const MovieGraphics* graphics, ColorRecord color);
+// Installs the palette again if the stage is showing it.
+void stage_PaletteChanged(StageContext& stage, PlayerMemberRef palette);
+// Over a new pixmap with the stage's format and colours; null for a size that cannot be had.
+Ref<GfxPort> stage_NewImagePort(StageContext& stage, int width, int height);
 
 // Scores.
 PlayerMemberRef plr_GetFramePalette(const MovieRecord& movie);

@@ -8,7 +8,5 @@ void host_AlertPlixError(PlixError, std::string_view, std::string_view) { pendin
 ScriptValue host_PaletteRefToValue(StageContext&, MovieMemberRef) { return pending(), ScriptValue(); }
 ScriptValue host_ChannelToValue(StageContext&, int32_t) { return pending(), ScriptValue(); }
 std::optional<int32_t> host_ValueToChannel(const ScriptValue&) { return pending(), std::nullopt; }
-bool fld_IsEditingSprite(MovieScriptEnv&, const SpriteRecord&) { return pending(); }
-void fld_DropSpriteEdit(MovieScriptEnv&) { pending(); }
 
 }  // namespace ruvi

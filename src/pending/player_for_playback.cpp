@@ -1,6 +1,5 @@
 #include "pending/pending.h"
 #include "player/commands/play_stack.h"
-#include "player/editing/field_editing.h"
 #include "player/javascript/behaviours.h"
 #include "player/score/markers.h"
 #include "player/sound/movie_sounds.h"
@@ -19,8 +18,6 @@ void win_BroadcastMessage(ScriptRuntime&, Symbol) { pending(); }
 
 bool play_DoneIfAny(VmContext&, bool) { return pending(); }
 
-void fld_BeginSpriteEdit(MovieScriptEnv&, StageContext&, int, bool, EditKind) { pending(); }
-void fld_EndSpriteEdit(MovieScriptEnv&, bool) { pending(); }
 
 void plr_SoundIdle() { pending(); }
 void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "movie/security/access_check.h"
 #include "platform/base/log.h"
 #include "platform/files/folders.h"
 #include "platform/files/path_search.h"
@@ -20,7 +21,6 @@
 namespace ruvi {
 namespace {
 
-constexpr uint32_t kPermitAccess = 1;
 
 void writeToStandardOutput(std::string_view text) {
   std::string lines(text);
@@ -30,7 +30,7 @@ void writeToStandardOutput(std::string_view text) {
 }
 
 uint32_t askNetworkAccess(MovieContext&, std::string_view url) {
-  return ui_AskConsent(fmt::format("This movie wants to reach {}. Allow it?", url)) ? kPermitAccess : 0;
+  return ui_AskConsent(fmt::format("This movie wants to reach {}. Allow it?", url)) ? uint32_t{kAccessPermit} : 0;
 }
 
 }  // namespace
@@ -55,6 +55,7 @@ Engine::~Engine() {
   ui_ResetInput();
   path_SetSearchHook(nullptr);
   path_SetSecurityCallback(nullptr);
+  sec_Reset();
   path_SetMode(PathMode::SearchCurrentFolder);
   path_SetDefaultFolder({});
 }
@@ -65,6 +66,9 @@ void Engine::installCallbacks() {
   record_.callbacks.writeMessage = writeToStandardOutput;
   record_.callbacks.noteFailure = [this] { failed_ = true; };
   record_.callbacks.askNetworkAccess = askNetworkAccess;
+  path_SetSecurityCallback([this](std::string_view domain, std::string_view url) {
+    return player_.context && sec_CheckAccess(*player_.context, domain, url);
+  });
   record_.callbacks.idle = [this] {
     serviceEvents();
     return false;

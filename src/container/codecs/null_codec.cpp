@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kBlockSize = 32768;
 constexpr int32_t kFontMapNameString = 5300;
 constexpr int32_t kStoredNameString = 5301;
-constexpr std::string_view kReplacementFontMap = "replacement_font_map.txt";
+constexpr std::string_view kReplacementFontMap = "font_map.txt";
 constexpr ZunResult kErrNoResource = 0x80040008;
 
 class NullCodecModule final : public Component<IZunCmpDecompress, IZunCmpVtDecompressChunk, IZunCmpSkip> {

@@ -73,11 +73,11 @@ int64_t wantedTopLine(FieldData& field, int32_t top, int32_t last, ScrollKind ki
   FieldText& text = *field.text;
   int64_t distance = amount;
   switch (kind) {
-    case ScrollKind::ToEnd: return up ? 0 : last;
+    case ScrollKind::Extreme: return up ? 0 : last;
     case ScrollKind::ToLine: return amount;
     case ScrollKind::ToCharacter: return topLineShowing(text, amount, top, field.rect.height());
-    case ScrollKind::ToPixel: return lineAt(text, wrappingSub(amount, field.scrollTop));
-    case ScrollKind::Pages:
+    case ScrollKind::Position: return lineAt(text, wrappingSub(amount, field.scrollTop));
+    case ScrollKind::Page:
       // One line of the old page stays in view.
       distance *= fld_CountLinesInHeight(text, top, !up, field.rect.height());
       if (distance > 1) --distance;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/fields/field_geometry.h"
+#include "movie/member/scroll_kind.h"
 #include "movie/records/member_record.h"
 
 namespace ruvi {
@@ -17,8 +18,6 @@ enum class ButtonType : uint16_t { None = 0, Push = 1, CheckBox = 2, Radio = 3 }
 // As it is stored, and as the Alignment property has it.
 enum class MemberAlignment : int16_t { Right = -1, Left = 0, Center = 1 };
 enum FieldFlags : uint8_t { kFieldEditable = 0x1, kFieldAutoTab = 0x2, kFieldNoWordWrap = 0x4 };
-// Any other value scrolls by lines.
-enum class ScrollKind : int32_t { Lines = 0, Pages = 1, ToEnd = 2, ToLine = 3, ToCharacter = 4, ToPixel = 5 };
 
 struct FieldData {
   Ref<FieldText> text;  // null while it is not loaded

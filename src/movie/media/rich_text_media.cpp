@@ -5,7 +5,7 @@
 #include "graphics/pixmap/platform_image.h"
 #include "graphics/port/coverage_runs.h"
 #include "graphics/port/port_drawing.h"
-#include "movie/media/field_data.h"
+#include "movie/member/scroll_kind.h"
 #include "movie/media/handler_kit.h"
 #include "movie/member/residency.h"
 #include "movie/upcalls.h"
@@ -142,10 +142,10 @@ bool scroll(MediaMessage& message, RichTextData& data) {
   const int64_t last = std::max(data.textRect.height() - 1, 0);
   int64_t top = data.scrollTop;
   switch (ScrollKind{message.scrollKind}) {
-    case ScrollKind::Lines: top += sign * kPixelsPerLine * amount; break;
-    case ScrollKind::Pages: top += sign * (pages > 1 ? pages - 1 : pages); break;
-    case ScrollKind::ToEnd: top = message.scrollUp ? 0 : last; break;
-    case ScrollKind::ToPixel: top = amount; break;
+    case ScrollKind::Line: top += sign * kPixelsPerLine * amount; break;
+    case ScrollKind::Page: top += sign * (pages > 1 ? pages - 1 : pages); break;
+    case ScrollKind::Extreme: top = message.scrollUp ? 0 : last; break;
+    case ScrollKind::Position: top = amount; break;
     default: return true;
   }
   data.scrollTop = static_cast<int32_t>(std::clamp<int64_t>(top, 0, last));

@@ -7,7 +7,7 @@
 #include "movie/member/member_info.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
-#include "interfaces/module/script.h"
+#include "interfaces/module/script_object.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
 #include "platform/files/path_search.h"

@@ -10,6 +10,7 @@
 #include "movie/member/type_services.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
+#include "platform/text/normalize.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
 #include "stage/stage_context.h"
@@ -62,10 +63,14 @@ bool readPalette(BufStream& in, FourCC typeCode, MemberSource& source) {
 }
 
 bool readText(BufStream& in, MemberSource& source) {
-  std::optional<Bytes> text = in.readRest();
-  if (text) source.media = makeRef<MemHandle>(std::move(*text));
+  const std::optional<Bytes> file = in.readRest();
+  if (!file) return false;
+  std::string text(asText(*file));
+  LineEnd found = LineEnd::Detect;
+  if (!txt_NormalizeText(text, LineEnd::Cr, found)) return false;
+  source.media = makeRef<MemHandle>(asBytes(text));
   source.link = false;
-  return text.has_value();
+  return true;
 }
 
 bool readMedia(BufStream& in, MemberType type, FourCC typeCode, uint32_t flags, MemberSource& source) {

@@ -100,9 +100,9 @@ struct MediaRequest {
 
 // What a new member is made from.
 struct MemberSource {
-  // By type: Ref<MemHandle> of text or of sound data, Ref<ColorTable>, Ref<Pixmap>; or nothing.
+  // By type: Ref<MemHandle> of text, SoundMedia, Ref<ColorTable>, Ref<Pixmap>; or nothing.
   std::any media;
-  // Sounds: the description and the cue points. Bitmaps: the mask.
+  // Bitmaps: the mask.
   std::any valueA;
   std::any valueB;
   const PathRef* path = nullptr;  // of the file that the media comes from

@@ -43,6 +43,10 @@ struct HostCallbacks {
   std::function<bool(StageContext*, uint32_t member, int32_t property, const MemberPropertyValue&)> setMemberProperty;
   std::function<uint32_t(PlayerRecord&, uint32_t member, uint32_t hostValue)> memberReleased;
   std::function<uint32_t(uint32_t member, uint32_t hostValue)> memberDuplicated;
+  // Script members may be linked to text files only where the host holds their sources.
+  std::function<bool(StageContext&, uint32_t member)> holdsScriptSource;
+  // Lets the user change the path; false when they cancel.
+  std::function<bool(PathRef&)> chooseFile;
   // Answers whether the host imported the file itself.
   std::function<bool(MovieContext&, uint32_t member, const PathRef&, bool link, uint32_t flags)> importFile;
 };

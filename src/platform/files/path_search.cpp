@@ -11,7 +11,7 @@ namespace {
 
 PathMode mode = PathMode::SearchCurrentFolder;
 std::function<std::vector<PathRef>()> searchHook;
-std::function<bool(std::string_view)> securityCallback;
+std::function<bool(std::string_view, std::string_view)> securityCallback;
 
 std::string_view hostOf(const PathRef& url) {
   std::string_view host = url.origin;
@@ -73,7 +73,7 @@ bool findWithExtension(PathRef& path, FileKind kind) {
 PathMode path_GetMode() { return mode; }
 void path_SetMode(PathMode newMode) { mode = newMode; }
 void path_SetSearchHook(std::function<std::vector<PathRef>()> folders) { searchHook = std::move(folders); }
-void path_SetSecurityCallback(std::function<bool(std::string_view)> permits) { securityCallback = std::move(permits); }
+void path_SetSecurityCallback(std::function<bool(std::string_view, std::string_view)> permits) { securityCallback = std::move(permits); }
 
 bool path_IsUrlAllowed(std::string_view url) { return path_IsAllowed(path_FromText(url)); }
 
@@ -85,7 +85,7 @@ bool path_IsAllowed(const PathRef& path) {
   if (!absolute.isUrl())
     return path_IsWithin(absolute, home) || std::ranges::count(absolute.components, kDownloadFolderName);
   if (home.isUrl() && txt_EqualNoCaseAscii(hostOf(absolute), hostOf(home))) return true;
-  return !securityCallback || securityCallback(path_ToString(absolute));
+  return !securityCallback || securityCallback(hostOf(absolute), path_ToString(absolute));
 }
 
 bool path_Resolve(PathRef& path, const PathRef* base, FileKind kind) {

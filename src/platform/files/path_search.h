@@ -17,7 +17,7 @@ void path_SetMode(PathMode mode);
 // Gives the folders of the movie's search path.
 void path_SetSearchHook(std::function<std::vector<PathRef>()> folders);
 // Is asked, in restricted playback, about a URL outside the movie's own domain.
-void path_SetSecurityCallback(std::function<bool(std::string_view url)> permits);
+void path_SetSecurityCallback(std::function<bool(std::string_view domain, std::string_view url)> permits);
 
 bool path_IsUrlAllowed(std::string_view url);
 // In restricted playback a local file must lie beneath the movie's folder or a download folder.

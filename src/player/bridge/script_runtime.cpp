@@ -85,6 +85,7 @@ void evt_ResetInputState(MovieScriptEnv& env) {
   env.editKind = EditKind::None;
   env.focusChannel = 0;
   env.editHandler = nullptr;
+  env.fieldEdit = {};
   env.selectionStart = env.selectionEnd = -1;
   evt_ReadMovieVersion(env);
 }

@@ -9,6 +9,7 @@
 #include "movie/records/movie_record.h"
 #include "platform/engine/player_instance.h"
 #include "platform/input/event_record.h"
+#include "player/editing/edit_state.h"
 #include "script/core/vm_context.h"
 #include "stage/stage_context.h"
 
@@ -154,6 +155,7 @@ struct MovieScriptEnv {
   int32_t focusChannel = 0;
   StageContext* editStage = nullptr;
   std::function<bool(MovieScriptEnv&, const EventRecord&)> editHandler;
+  FieldEditState fieldEdit;
   int32_t selectionStart = -1;
   int32_t selectionEnd = -1;
   bool keyHandled = false;

@@ -1,6 +1,7 @@
 // What a stage does when something happens to its window, or to a control that one of its sprites owns.
 #pragma once
 
+#include "movie/member/scroll_kind.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -43,8 +44,6 @@ struct StageEventResult {
 };
 
 StageEventResult stage_HandleWindowEvent(MovieRecord& movie, const StageEvent& event);
-
-enum class ScrollKind : int32_t { Line = 0, Page = 1, Extreme = 2, Position = 5 };
 
 struct ControlNotification {
   ScrollKind kind;

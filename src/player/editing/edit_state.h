@@ -1,0 +1,27 @@
+// What a movie remembers while one of its fields has the keyboard focus. Offsets count bytes.
+#pragma once
+
+#include <memory>
+
+#include "graphics/fields/field_geometry.h"
+#include "interfaces/member_refs.h"
+
+namespace ruvi {
+
+struct FieldEditState {
+  PlayerMemberRef member;
+  bool mouseDownInField = false;
+  uint32_t mouseDownTime = 0;
+  TextRange wordAnchor;                   // of the last double click
+  std::optional<TextStyle> pendingStyle;  // of replaced text, for what is typed next
+
+  // Text that an input method is still composing, and the style in which it will end up.
+  std::optional<TextRange> mark;
+  TextStyle markStyle;
+
+  // Held while the in-place editor lies over this movie's field; letting go closes it.
+  std::shared_ptr<void> editor;
+  std::optional<TextRange> editorSelection;  // as the editor was last told
+};
+
+}  // namespace ruvi

@@ -1,0 +1,127 @@
+#include "player/editing/edited_field.h"
+
+#include "graphics/port/window_port.h"
+#include "movie/member/member_store.h"
+#include "platform/text/text.h"
+#include "player/editing/field_editing.h"
+#include "player/playback/playback.h"
+
+namespace ruvi {
+
+EditedField::EditedField(MovieScriptEnv& env) : env_(env), stage_(env.editStage), channel_(env.focusChannel) {
+  if (!stage_ || !stage_->hasChannel(channel_ - 1)) return;
+  member_ = mbr_FindMember(*stage_->player, state().member);
+  if (!member_ || !isTextMember(*member_) || !lock_.emplace(stage_.get(), *member_)) return;
+  if (member_->data<FieldData>().text) data_ = &member_->data<FieldData>();
+}
+
+std::optional<int32_t> EditedField::offsetAt(GfxPoint point) const {
+  const std::optional<FieldHit> hit = fld_NearestOffsetAtPoint(drawnText(), point);
+  return hit ? std::optional(hit->offset) : std::nullopt;
+}
+
+void EditedField::select(int32_t from, int32_t to) {
+  mbr_SetFieldSelection(stage_.get(), *member_, std::min(from, to), std::max(from, to));
+}
+
+void EditedField::showCaret(int32_t offset) {
+  plr_SetChannelEditing(*stage_, channel_, offset, true);
+  const GfxRect area = caretRect(offset).offset(spriteRect().topLeft()).intersection(spriteRect());
+  gfx_SetUpdateArea(plr_GetStageView(*env_.movieContext), area);
+}
+
+void EditedField::hideCaret() {
+  plr_SetChannelEditing(*stage_, channel_, caret(), false);
+  gfx_SetUpdateArea(plr_GetStageView(*env_.movieContext), {});
+}
+
+void EditedField::scroll(ScrollKind kind, bool up, int32_t amount) {
+  if (data_->boxType == BoxType::Scroll) fld_ScrollMember(stage_.get(), *member_, kind, up, amount);
+}
+
+void EditedField::scrollTo(int32_t offset) {
+  if (caretRect(offset).top < 0) return scroll(ScrollKind::ToLine, false, fld_LineOfOffset(drawnText(), offset));
+  for (int32_t bottom = caretRect(offset).bottom; bottom > spriteRect().height();) {
+    scroll(ScrollKind::Line, false);
+    const int32_t before = std::exchange(bottom, caretRect(offset).bottom);
+    if (bottom >= before) break;
+  }
+}
+
+void EditedField::moveCaret(int32_t offset) {
+  scrollTo(offset);
+  showCaret(offset);
+  redraw();
+}
+
+void EditedField::redraw() { plr_UpdateStage(*env_.movieContext, kUpdateRedraw); }
+
+void EditedField::textChanged() { mbr_NoteMediaChange(stage_.get(), *member_); }
+
+bool EditedField::overflows() const {
+  if (data_->boxType != BoxType::Limit) return false;
+  FieldText& drawn = drawnText();
+  const int32_t room = std::max(fld_CountFullLinesInHeight(drawn, 0, true, spriteRect().height()), 1);
+  const int32_t lines = fld_LineOfOffset(drawn, length()) + 1;
+  return lines > room || (lines == room && fld_PointOfOffset(drawn, length())->x > spriteRect().width());
+}
+
+bool EditedField::insert(std::string_view chars, int32_t position) {
+  if (chars.empty() || !txt_IsValidUtf8(chars.substr(0, txt_NextChar(chars, 0)))) return false;
+  position = fld_CharStart(text(), position);
+  const auto count = static_cast<int32_t>(chars.size());
+  if (!fld_InsertText(text(), chars, position)) return false;
+  if (const auto style = std::exchange(state().pendingStyle, {})) fld_SetStyle(text(), *style, position, count);
+  textChanged();
+  if (!overflows()) return true;
+  fld_DeleteText(text(), position, count);
+  textChanged();
+  return false;
+}
+
+bool EditedField::type(std::string_view chars) {
+  const int32_t position = caret();
+  if (!insert(chars, position)) return false;
+  moveCaret(position + static_cast<int32_t>(chars.size()));
+  return true;
+}
+
+void EditedField::deleteRange(TextRange range) {
+  if (range.empty()) return;
+  const int32_t start = fld_CharStart(text(), range.start);
+  const int32_t end = fld_NextCharOffset(text(), fld_PrevCharOffset(text(), range.end));
+  if (!fld_DeleteText(text(), start, end - start)) return;
+  textChanged();
+  select(start, start);
+  scrollTo(start);
+  showCaret(start);
+}
+
+void EditedField::replaceAll(std::string_view chars) {
+  fld_DeleteText(text(), 0, length());
+  textChanged();
+  if (!insert(chars, 0) && data_->boxType == BoxType::Limit) {
+    while (insert(chars.substr(0, txt_NextChar(chars, 0)), length())) chars.remove_prefix(txt_NextChar(chars, 0));
+  }
+  setCaret(length());
+  scrollTo(length());
+}
+
+void EditedField::compose(std::string_view chars, bool composing) {
+  FieldEditState& edit = state();
+  if (!edit.mark) {
+    edit.mark = selection().empty() ? TextRange{caret(), caret()} : selection();
+    edit.markStyle = fld_GetStyleAt(text(), edit.mark->start);
+  }
+  deleteRange(*edit.mark);
+  const int32_t start = caret();
+  edit.pendingStyle = edit.markStyle;
+  if (composing) edit.pendingStyle->face |= kFaceMarked;
+  const int32_t end = insert(chars, start) ? start + static_cast<int32_t>(chars.size()) : start;
+  edit.pendingStyle.reset();
+  edit.mark = composing ? std::optional(TextRange{start, end}) : std::nullopt;
+  select(end, end);
+  moveCaret(end);
+}
+
+}  // namespace ruvi
