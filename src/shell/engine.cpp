@@ -21,7 +21,6 @@
 namespace ruvi {
 namespace {
 
-
 void writeToStandardOutput(std::string_view text) {
   std::string lines(text);
   std::ranges::replace(lines, '\r', '\n');

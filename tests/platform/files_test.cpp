@@ -64,7 +64,7 @@ TEST_F(Files, RestrictedPlaybackStaysInTheMoviesFolderAndAsksAboutOtherDomains) 
   EXPECT_EQ(resolved("vqlMedia/../../secret"), "");
 
   path_SetDefaultFolder(path_FromText("http://home.example/movies"));
-  path_SetSecurityCallback([](std::string_view) { return false; });
+  path_SetSecurityCallback([](std::string_view, std::string_view) { return false; });
   EXPECT_TRUE(path_IsUrlAllowed("http://HOME.example:80/a"));
   EXPECT_FALSE(path_IsUrlAllowed("http://home.example@other.example/a"));
 }

@@ -35,7 +35,9 @@ constexpr std::pair<int16_t, std::string_view> kImpliedMacFonts[] = {
     {0, "Chicago"}, {1, "Geneva"}, {3, "Geneva"}, {4, "Monaco"}};
 
 std::string platformOfCode(int16_t code) {
-  return code == kMacCode ? std::string(kMacPlatform) : code == kWinCode ? std::string(kWinPlatform) : shell_GetSystemName();
+  return code == kMacCode   ? std::string(kMacPlatform)
+         : code == kWinCode ? std::string(kWinPlatform)
+                            : shell_GetSystemName();
 }
 
 std::optional<FontList> parseChunk(ByteSpan chunk) {

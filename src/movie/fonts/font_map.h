@@ -1,4 +1,5 @@
-// Stored text names its fonts by number. Each cast of a movie has a map from those numbers to the fonts that serve here.
+// Stored text names its fonts by number. Each cast of a movie has a map from those numbers to the fonts that serve
+// here.
 #pragma once
 
 #include <optional>

@@ -24,8 +24,9 @@ bool create(MediaMessage& message, FieldData& field) {
 
 bool fld_ReadTextChunk(StageContext* stage, MemberRecord& member, ByteSpan chunk, bool native) {
   const bool convert = mov_GetProductVersion(mbr_GetCastLib(member)->config) < kProductWithUtf8;
-  Ref<FieldText> text = native ? readNativeText(chunk)
-                               : fld_ParseTextChunk(chunk, layoutOfMember(member), fontMapOfMember(stage, member), convert);
+  Ref<FieldText> text =
+      native ? readNativeText(chunk)
+             : fld_ParseTextChunk(chunk, layoutOfMember(member), fontMapOfMember(stage, member), convert);
   if (!text) return failMember(member, PlayerError::BadTextChunk);
   fld_SetMemberText(member, std::move(text));
   fld_UpdateLineCache(stage, member);
@@ -40,9 +41,10 @@ bool load(StageContext* stage, MemberRecord& member) {
 
 bool writeChunk(MediaMessage& message, const FieldText* text) {
   if (message.chunkKind != kTextChunk) return mbr_HandleCommonMessage(message);
-  const std::optional<Bytes> chunk = !text              ? std::nullopt
-                                     : message.blobForm ? writeNativeText(*text)
-                                     : fld_WriteTextChunk(*text, fontMapOfMember(message.stage, *message.member));
+  const std::optional<Bytes> chunk = !text ? std::nullopt
+                                     : message.blobForm
+                                         ? writeNativeText(*text)
+                                         : fld_WriteTextChunk(*text, fontMapOfMember(message.stage, *message.member));
   return chunk ? writeChunkBytes(message, *chunk, PlayerError::StreamFailed)
                : failMember(*message.member, PlayerError::OutOfMemory);
 }
@@ -103,7 +105,8 @@ bool getMedia(MediaMessage& message, const FieldText* text) {
   MediaRequest& request = *message.request;
   if (request.label == MediaLabel::Text) {
     request.data = terminatedText(text ? text->chars : "");
-  } else if (auto styles = text ? writeTextStyles(*text, fontMapOfMember(message.stage, *message.member)) : std::nullopt) {
+  } else if (auto styles =
+                 text ? writeTextStyles(*text, fontMapOfMember(message.stage, *message.member)) : std::nullopt) {
     request.data = makeRef<MemHandle>(std::move(*styles));
   } else {
     message.status = MediaStatus::ConversionFailed;
@@ -117,7 +120,8 @@ bool setMedia(MediaMessage& message, const FieldText* text) {
   const std::string_view data = textOf(message.request->data);
   if (message.request->label == MediaLabel::Text) {
     mbr_SetFieldText(message.stage, member, data);
-  } else if (auto styled = text ? withTextStyles(*text, asBytes(data), fontMapOfMember(message.stage, member)) : nullptr) {
+  } else if (auto styled =
+                 text ? withTextStyles(*text, asBytes(data), fontMapOfMember(message.stage, member)) : nullptr) {
     fld_SetMemberText(member, std::move(styled));
   } else {
     message.status = MediaStatus::ConversionFailed;

@@ -65,9 +65,8 @@ Ref<MemHandle> terminatedText(std::string_view text) {
 }
 
 Ref<MemHandle> pictureOfImage(const Ref<Pixmap>& image) {
-  std::optional<Bytes> picture = captureStream([&](BufStream& out) {
-    return image && img_WriteImage(out, *image, image->colorTable.get(), kImageKindPicture);
-  });
+  std::optional<Bytes> picture = captureStream(
+      [&](BufStream& out) { return image && img_WriteImage(out, *image, image->colorTable.get(), kImageKindPicture); });
   return picture ? makeRef<MemHandle>(std::move(*picture)) : nullptr;
 }
 

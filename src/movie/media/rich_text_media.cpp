@@ -5,9 +5,9 @@
 #include "graphics/pixmap/platform_image.h"
 #include "graphics/port/coverage_runs.h"
 #include "graphics/port/port_drawing.h"
-#include "movie/member/scroll_kind.h"
 #include "movie/media/handler_kit.h"
 #include "movie/member/residency.h"
+#include "movie/member/scroll_kind.h"
 #include "movie/upcalls.h"
 #include "stage/sprite_record.h"
 
@@ -160,8 +160,8 @@ Ref<Pixmap> mbr_RenderRichTextImage(StageContext& stage, MemberRecord& member) {
   const GfxRect bounds{0, 0, data.imageWidth, data.imageHeight};
   const Ref<GfxPort> port = stage_NewImagePort(stage, bounds.right, bounds.bottom);
   if (!port || !gfx_FillRectWithColor(*port, bounds, data.backColor)) return nullptr;
-  const bool drawn = data.image().empty() ||
-                     pix_DrawPixelData(*port, bounds, nullptr, bounds, data.image(), {Ink::Transparent}, data.foreColor);
+  const bool drawn = data.image().empty() || pix_DrawPixelData(*port, bounds, nullptr, bounds, data.image(),
+                                                               {Ink::Transparent}, data.foreColor);
   return drawn ? port->pixmap() : nullptr;
 }
 

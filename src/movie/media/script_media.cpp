@@ -2,12 +2,12 @@
 // only the script's type and, for a host that holds script sources, its link to a text file.
 #include "movie/media/script_media.h"
 
+#include "interfaces/module/script_object.h"
 #include "movie/media/handler_kit.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
-#include "interfaces/module/script_object.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
 #include "platform/files/path_search.h"

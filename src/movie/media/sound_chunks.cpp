@@ -11,9 +11,12 @@ using Word = int64_t SoundDescription::*;
 using Sound = SoundDescription;
 
 constexpr Word kPositionWords[] = {
-    &Sound::iOffset,      &Sound::iSize,           &Sound::iPlaybackStart, &Sound::iPlaybackStartFrame,
-    &Sound::iLoopStart,   &Sound::iLoopStartFrame, &Sound::iLoopEnd,       &Sound::iLoopEndFrame,
-    &Sound::iPlaybackEnd, &Sound::iPlaybackEndFrame, &Sound::iNumFrames,   &Sound::iFrameRate,
+    &Sound::iOffset,        &Sound::iSize,
+    &Sound::iPlaybackStart, &Sound::iPlaybackStartFrame,
+    &Sound::iLoopStart,     &Sound::iLoopStartFrame,
+    &Sound::iLoopEnd,       &Sound::iLoopEndFrame,
+    &Sound::iPlaybackEnd,   &Sound::iPlaybackEndFrame,
+    &Sound::iNumFrames,     &Sound::iFrameRate,
     &Sound::iByteRate,
 };
 constexpr Word kSampleWords[] = {&Sound::iBitsPerSample, &Sound::iBytesPerSample, &Sound::iNumChannels,

@@ -61,7 +61,8 @@ bool mbr_ReadSoundChunk(MemberRecord& member, FourCC code, Bytes chunk) {
   switch (code) {
     case kCueChunk: return !(sound.cuePoints = readCuePoints(chunk)).empty();
     case kHeaderChunk: return (sound.description = readSoundHeader(chunk)).has_value();
-    case kSamplesChunk: return sound.description && (sound.data = snd_ReadSamples(std::move(chunk), *sound.description));
+    case kSamplesChunk:
+      return sound.description && (sound.data = snd_ReadSamples(std::move(chunk), *sound.description));
     case kResourceChunk:
       mbr_SetMediaFormatName(member, kResourceFormatName);
       return readExchangeData(member, std::move(chunk), kResourceChunk);
@@ -103,7 +104,8 @@ bool writeChunk(MediaMessage& message, const SoundMedia& sound) {
   const FourCC code = message.chunkKind;
   if (!std::ranges::count(kChunks, code)) return mbr_HandleCommonMessage(message);
   if (!sound.data || !sound.description) return writeChunkBytes(message, {});
-  if (sound.isCompressed()) return writeChunkBytes(message, code == kSharedMediaChunk ? sound.data->bytes() : ByteSpan());
+  if (sound.isCompressed())
+    return writeChunkBytes(message, code == kSharedMediaChunk ? sound.data->bytes() : ByteSpan());
   switch (code) {
     case kCueChunk: return writeChunkBytes(message, writeCuePoints(sound.cuePoints));
     case kHeaderChunk: return writeChunkBytes(message, writeSoundHeader(*sound.description));

@@ -10,9 +10,9 @@
 #include "movie/member/type_services.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
-#include "platform/text/normalize.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
+#include "platform/text/normalize.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {

@@ -87,7 +87,8 @@ bool sec_CheckAccess(MovieContext& context, std::string_view domain, std::string
   if (domain.empty()) return false;
   if (!permissions.stored) permissions.stored = readStoredList();
   const auto isDomain = [&](std::string_view known) { return txt_EqualNoCaseAscii(known, domain); };
-  if (permissions.all || permissions.stored->all || std::ranges::any_of(permissions.stored->domains, isDomain)) return true;
+  if (permissions.all || permissions.stored->all || std::ranges::any_of(permissions.stored->domains, isDomain))
+    return true;
   std::string shown = withoutUserInformation(std::string(url));
   if (std::ranges::count(permissions.urls, shown)) return true;
 

@@ -73,7 +73,9 @@ bool findWithExtension(PathRef& path, FileKind kind) {
 PathMode path_GetMode() { return mode; }
 void path_SetMode(PathMode newMode) { mode = newMode; }
 void path_SetSearchHook(std::function<std::vector<PathRef>()> folders) { searchHook = std::move(folders); }
-void path_SetSecurityCallback(std::function<bool(std::string_view, std::string_view)> permits) { securityCallback = std::move(permits); }
+void path_SetSecurityCallback(std::function<bool(std::string_view, std::string_view)> permits) {
+  securityCallback = std::move(permits);
+}
 
 bool path_IsUrlAllowed(std::string_view url) { return path_IsAllowed(path_FromText(url)); }
 

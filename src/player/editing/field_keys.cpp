@@ -28,7 +28,8 @@ bool hasShift(const EventRecord& event) { return event.modifiers & kModifierShif
 // The letter of an editing shortcut, or 0.
 char shortcutOf(const EventRecord& event) {
   const char letter = event.character <= 'z' ? txt_ToLowerAscii(static_cast<char>(event.character)) : '\0';
-  return (event.modifiers & kModifierCommand) && std::string_view("acvxz").find(letter) != std::string::npos ? letter : 0;
+  return (event.modifiers & kModifierCommand) && std::string_view("acvxz").find(letter) != std::string::npos ? letter
+                                                                                                             : 0;
 }
 
 bool shortcutsEnabled(const EditedField& field) { return field.env().movie->settings.editShortcutsEnabled; }
@@ -77,8 +78,9 @@ int32_t destinationOf(EditedField& field, uint8_t key, int32_t offset) {
     case kKeyEnd: return field.length();
     case kKeyLeft: return fld_PrevCharOffset(field.text(), offset);
     case kKeyRight: return fld_NextCharOffset(field.text(), offset);
-    default: return pages(key) ? offsetOnNextPage(field, offset, movesBack(key))
-                               : offsetOnNextLine(field, offset, movesBack(key));
+    default:
+      return pages(key) ? offsetOnNextPage(field, offset, movesBack(key))
+                        : offsetOnNextLine(field, offset, movesBack(key));
   }
 }
 
@@ -181,7 +183,8 @@ bool keyInSelection(EditedField& field, const EventRecord& event) {
     return true;
   }
   if (!moves(key)) return event.character != 0 && key != kKeyTab && typeOverSelection(field, event);
-  if (!hasShift(event)) return collapseAndPassOn(field, key == kKeyRight ? field.selection().end : field.caret(), event);
+  if (!hasShift(event))
+    return collapseAndPassOn(field, key == kKeyRight ? field.selection().end : field.caret(), event);
   extendSelection(field, key);
   return true;
 }
