@@ -10,8 +10,10 @@
 #include "platform/input/text_view.h"
 #include "platform/text/text.h"
 #include "platform/window/display.h"
+#include "player/bridge/script_runtime.h"
+#include "player/core/lifecycle_steps.h"
 #include "player/events/input_events.h"
-#include "support/headless_player.h"
+#include "support/test_player.h"
 
 namespace ruvi {
 namespace {
@@ -19,6 +21,17 @@ namespace {
 // An editable field 50 by 44 in channel 1: two lines of five digits.
 class FieldEditing : public testing::Test {
  protected:
+  ~FieldEditing() override {
+    evt_DisposeScriptEnv(player.movie().scriptEnv);
+    player.movie().scriptEnv = nullptr;
+    evt_DisposeScriptRuntime(*player.player().engineData);
+  }
+
+  static MovieScriptEnv& startScripts(TestPlayer& player) {
+    evt_NewScriptRuntime(*player.player().engineData);
+    evt_NewScriptEnv(player.movie());
+    return *player.movie().scriptEnv;
+  }
   void focus(std::string_view chars, BoxType boxType = BoxType::Fixed) {
     const PlayerMemberRef ref = plr_CastLibPosToId(*env.movie, {1, 1});
     mbr_CreateMember(&stage, *stage.player, ref, MemberType::Field);
@@ -52,8 +65,8 @@ class FieldEditing : public testing::Test {
     return text.insert(field->selection.end, "]").insert(field->selection.start, "[");
   }
 
-  AuthoringSession session;
-  MovieScriptEnv& env = *session.engine().player().context->movie->scriptEnv;
+  TestPlayer player;
+  MovieScriptEnv& env = startScripts(player);
   StageContext& stage = env.stage();
   FieldData* field = nullptr;
 };
