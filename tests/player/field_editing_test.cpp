@@ -40,6 +40,7 @@ class FieldEditing : public testing::Test {
               .boxType = boxType,
               .rect = {0, 0, 50, 44},
               .pageHeight = 44};
+    stage_AllocChannels(stage, 1);
     SpriteRecord& sprite = stage.sprites[0];
     sprite.kind = SpriteKind::Field;
     sprite.memberRef = {1, 1};
