@@ -229,22 +229,29 @@ void TextView::draw(const Surface& window) {
   if (!context.clipToRect(look_.frame)) return;
   fill(context, look_.frame, look_.background);
   const int height = lineHeight();
-  const int baseline = static_cast<int>(std::ceil(look_.font.metrics().ascent)) + 1;
-  GfxPoint origin = look_.frame.topLeft();
-  for (int index = firstLine_; index < std::ssize(lines_) && origin.y < context.state().clip.bottom; ++index) {
-    const Line& line = lines_[index];
-    const auto span = [&](size_t from, size_t to, int top) {
-      return GfxRect{xOf(line, from), top, xOf(line, to), height}.offset(origin);
-    };
-    fill(context, span(selectionStart(), selectionEnd(), 0), kSelectionColor);
-    fill(context, span(caret_ - composed_, caret_, height - 1), look_.color);
-    look_.font.draw(context, origin + GfxPoint{0, baseline}, text_.substr(line.start, line.end - line.start));
-    if (anchor_ == caret_ && index == lineOf(caret_)) {
-      const int x = std::min(xOf(line, caret_), look_.frame.width() - 1);
-      fill(context, GfxRect{x, 0, x + 1, height}.offset(origin), look_.color);
-    }
-    origin.y += height;
+  const int baseline = static_cast<int>(std::ceil(look_.font.metrics().ascent));
+  const int end = std::min<int>(lines_.size(), firstLine_ + look_.frame.height() / height + 1);
+  const auto span = [&](int index, size_t from, size_t to) {
+    const GfxRect rect{xOf(lines_[index], from), 0, xOf(lines_[index], to), height};
+    return rect.offset(look_.frame.topLeft()).offset(0, (index - firstLine_) * height);
+  };
+
+  // All the selection comes first, since descenders reach into the next line.
+  for (int index = firstLine_; index < end; ++index) {
+    fill(context, span(index, selectionStart(), selectionEnd()), kSelectionColor);
   }
+  for (int index = firstLine_; index < end; ++index) {
+    const Line& line = lines_[index];
+    GfxRect underline = span(index, caret_ - composed_, caret_);
+    const GfxPoint pen{look_.frame.left, underline.top + baseline};
+    underline.top = underline.bottom - 1;
+    fill(context, underline, look_.color);
+    look_.font.draw(context, pen, text_.substr(line.start, line.end - line.start));
+  }
+  if (anchor_ != caret_) return;
+  const GfxRect caret = span(lineOf(caret_), caret_, caret_);
+  const int x = std::min(caret.left, look_.frame.right - 1);
+  fill(context, {x, caret.top, x + 1, caret.bottom}, look_.color);
 }
 
 }  // namespace ruvi
