@@ -14,13 +14,9 @@ ScriptValue plr_SpriteIntersectTest(VmContext&, bool, const ScriptValue&, const 
 ScriptValue zvq_PushTopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
 ScriptValue zvq_NewObjectByType(ScriptCall&) { return pending(), ScriptValue(); }
 ScriptLocation win_LocateScriptInMovies(VmContext&, const ScriptBlock&) { return pending(), ScriptLocation(); }
-bool plr_ScriptMemberProperty(VmContext&, ScriptBlock&, Symbol, ScriptValue&) { return pending(); }
 void plr_NoteAncestorChange(VmContext&) { pending(); }
-void plr_DisposeScriptHook(VmContext&, ScriptBlock&) { pending(); }
 ScriptValue jsb_CallFunctionOp(VmContext&, const ScriptValue&, const ScriptValue&) { return pending(), ScriptValue(); }
 void jsb_MirrorGlobal(VmContext&, Symbol, const ScriptValue&) { pending(); }
 void jsb_UpdateMovieHandler(VmContext&, ScriptBlock&, Symbol, bool) { pending(); }
-
-bool plr_FieldMemberOf(VmContext&, const ScriptValue&, const ScriptValue&, FieldRef&) { return pending(); }
 
 }  // namespace ruvi

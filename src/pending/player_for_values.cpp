@@ -10,7 +10,6 @@ int plr_FilterListChanged(VmContext&, ListObject&) { return pending(), kNoSprite
 void plr_SyncWindowList(VmContext&, ListObject&) { pending(); }
 void val_ConvertColorKind(VmContext&, ColorRecord&, ColorKind) { pending(); }
 int plr_ScriptExecutionStyle(VmContext&) { return pending(); }
-ScriptBlock* plr_FindScriptByMember(VmContext&, std::string_view, int32_t) { return pending(); }
 ScriptValue plr_TopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
 int menubar_GetMenuCount(VmContext&) { return pending(); }
 int menubar_FindMenu(VmContext&, std::string_view) { return pending(); }
@@ -29,23 +28,12 @@ void menubar_SetItemEnabled(VmContext&, int, int, bool) { pending(); }
 ModuleFileSearch plr_FindModuleFile(VmContext&, std::string_view) { return pending(), ModuleFileSearch::NotFound; }
 void jsb_NoteModuleGlobal(VmContext&, Symbol) { pending(); }
 
-Ref<Pixmap> plr_GetMemberPixmap(VmContext&, MovieMemberRef) { return pending(), Ref<Pixmap>(); }
-bool plr_SetMemberPixmap(VmContext&, MovieMemberRef, Ref<Pixmap>) { return pending(); }
-MovieMemberRef plr_GetMemberPalette(VmContext&, MovieMemberRef) { return pending(), MovieMemberRef(); }
-void plr_SetMemberPalette(VmContext&, MovieMemberRef, MovieMemberRef) { pending(); }
-Ref<ColorTable> plr_GetMemberColorTable(VmContext&, MovieMemberRef) { return pending(), Ref<ColorTable>(); }
-void plr_SetMemberUseAlpha(VmContext&, MovieMemberRef, bool) { pending(); }
-void plr_NoteMemberMediaChanged(VmContext&, MovieMemberRef) { pending(); }
 Ref<Pixmap> stage_GetObjectPixmap(VmContext&, const ScriptValue&) { return pending(), Ref<Pixmap>(); }
 MovieMemberRef stage_GetObjectPalette(VmContext&, const ScriptValue&) { return pending(), MovieMemberRef(); }
 std::optional<StageFrames> stage_GetObjectRects(VmContext&, const ScriptValue&) {
   return pending(), std::optional<StageFrames>();
 }
 void stage_InvalidateObjectRect(VmContext&, const ScriptValue&, const GfxRect&) { pending(); }
-MovieMemberRef plr_GetDefaultPalette(VmContext&) { return pending(), MovieMemberRef(); }
-Ref<ColorTable> plr_ScriptPaletteColors(VmContext&, MovieMemberRef, int) { return pending(), Ref<ColorTable>(); }
-ZunResult val_ToPaletteRef(VmContext&, const ScriptValue&, MovieMemberRef&) { return pendingResult(); }
-ZunResult val_FromPaletteRef(VmContext&, MovieMemberRef, ScriptValue&) { return pendingResult(); }
 ZunResult val_ToSpriteRef(VmContext&, const ScriptValue&, int16_t&) { return pendingResult(); }
 const ScriptValue* obj_ProxyInner(const ScriptValue&) { return pending(); }
 ZunResult spr_NewBitmapFilter(VmContext&, Symbol, int, Ref<IZunBitmapFilter>&) { return pendingResult(); }

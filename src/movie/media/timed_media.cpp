@@ -12,6 +12,10 @@ namespace {
 
 using enum MediaMessageCode;
 
+// A video keeps its frame rate in the top byte of its flags.
+constexpr int kFrameRateShift = 24;
+constexpr uint32_t kFrameRateBits = 0xFFu << kFrameRateShift;
+
 // A property that is one flag, or with `inverted` its absence.
 struct FlagRow {
   MemberPropertyCode property;
@@ -47,6 +51,9 @@ bool getProperty(MediaMessage& message, const TimedData& data) {
     case MemberPropertyCode::Rect: value.rect = data.rect; return true;
     case MemberPropertyCode::RegPoint: value.point = {data.rect.width() / 2, data.rect.height() / 2}; return true;
     case MemberPropertyCode::Flags: value.integer = static_cast<int32_t>(data.flags); return true;
+    case MemberPropertyCode::FrameRate:
+      value.integer = static_cast<int32_t>(data.flags >> kFrameRateShift);
+      return true;
     default: return mbr_HandleCommonMessage(message);
   }
 }
@@ -57,6 +64,8 @@ bool setProperty(MediaMessage& message, TimedData& data) {
     data.flags = (value.integer != 0) != row->inverted ? data.flags | row->flag : data.flags & ~row->flag;
   } else if (message.property == MemberPropertyCode::Flags) {
     data.flags = static_cast<uint32_t>(value.integer);
+  } else if (message.property == MemberPropertyCode::FrameRate) {
+    data.flags = (data.flags & ~kFrameRateBits) | std::clamp<uint32_t>(value.integer, 1, UINT8_MAX) << kFrameRateShift;
   } else if (message.property == MemberPropertyCode::Rect && message.member->type == MemberType::FilmLoop) {
     data.rect = value.rect;
   } else {

@@ -15,6 +15,9 @@ enum TimedFlag : uint32_t {
   kVideoLoops = 0x10,
   kVideoDirectToStage = 0x20,
   kVideoHasController = 0x40,
+  kVideoPausedAtStart = 0x100,
+  kVideoHidden = 0x200,
+  kVideoPreloads = 0x400,
 };
 
 struct TimedData {

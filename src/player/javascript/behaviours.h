@@ -6,6 +6,8 @@
 namespace ruvi {
 
 ScriptValue jsb_NewBehaviourInstance(VmContext& vm, ScriptBlock& script);
+// For a script that is being freed.
+void jsb_UnloadScript(VmContext& vm, ScriptBlock& script);
 // The events that an object other than an Ormel instance has handlers for.
 uint32_t foreignHandlerMask(ValueObject& object);
 

@@ -32,6 +32,8 @@ MemberRecord* findMember(VmContext& vm, MovieMemberRef ref);
 MemberType plr_MemberType(VmContext& vm, PlayerMemberRef id);
 MemberType plr_MemberType(VmContext& vm, MovieMemberRef ref);
 Symbol plr_MemberTypeSymbol(VmContext& vm, PlayerMemberRef id);
+// Whether the transition is one of the player's own, not a module's.
+bool plr_TransitionMemberFlag(VmContext& vm, PlayerMemberRef id);
 constexpr bool isFieldOrButton(MemberType type) { return type == MemberType::Field || type == MemberType::Button; }
 
 // The highest member number of a castLib; 0 stands for castLib 1.

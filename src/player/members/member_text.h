@@ -7,6 +7,7 @@
 #include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
 #include "platform/base/geometry.h"
+#include "script/chunks/chunk_edit.h"
 
 namespace ruvi {
 
@@ -38,10 +39,16 @@ std::optional<CharacterHit> plr_CharAtStagePoint(MovieContext& context, StageCon
 
 // In the movie of a script.
 
+constexpr MovieMemberRef memberOfField(FieldRef field) {
+  return {static_cast<int16_t>(field.castLib), static_cast<int16_t>(field.member)};
+}
+
 // Empty for a member that holds no text. An empty slot first becomes a field.
 std::optional<std::string> plr_FieldText(VmContext& vm, PlayerMemberRef id);
 bool plr_SetFieldText(VmContext& vm, PlayerMemberRef id, std::string_view text);
 bool plr_SetFieldSelection(VmContext& vm, MovieMemberRef ref, int32_t start, int32_t end);
+// After a change to the member: redraws its selection if it has the keyboard focus.
+void refreshIfEdited(VmContext& vm, PlayerMemberRef id);
 // Empty unless a field is being edited and has a selection.
 std::string plr_GetSelectedText(VmContext& vm);
 

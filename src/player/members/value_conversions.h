@@ -10,6 +10,10 @@
 
 namespace ruvi {
 
+inline constexpr ZunResult kErrSpriteExpected = 0x80040bcb;
+inline constexpr ZunResult kErrCastLibExpected = 0x80040bcc;
+inline constexpr ZunResult kErrSoundChannelExpected = 0x80040bcd;
+
 ZunResult val_ToMemberRef(VmContext& vm, const ScriptValue& value, MovieMemberRef& ref);
 ZunResult val_NewSpriteRef(VmContext& vm, int16_t channel, ScriptValue& out);
 ZunResult val_ToCastLibRef(VmContext& vm, const ScriptValue& value, int16_t& position);

@@ -1,0 +1,191 @@
+#include "player/members/member_text.h"
+
+#include "movie/media/field_data.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
+#include "platform/text/text.h"
+#include "player/bridge/system_services.h"
+#include "player/members/cast_lib_object.h"
+#include "player/members/member_commands.h"
+#include "player/members/member_lookup.h"
+#include "player/members/member_props.h"
+#include "player/members/script_entry.h"
+#include "script/chunks/upcalls.h"
+#include "script/upcalls.h"
+#include "stage/channels/channel_walks.h"
+
+namespace ruvi {
+namespace {
+
+using Code = MemberPropertyCode;
+
+constexpr ScriptError kNotAField{37};
+
+// Runs `work` with the stage and the member, if that is a field or a button.
+template <class Result, class Work>
+Result withTextMember(MovieContext& context, StageContext* stage, PlayerMemberRef id, Result otherwise, Work work) {
+  const EntryScope scope(context, stage);
+  MemberRecord* member = mbr_FindMember(*context.player, id);
+  return member && isTextMember(*member) ? work(scope.stage(), *member) : otherwise;
+}
+
+ScriptValue textOrError(VmContext& vm, MovieMemberRef ref) {
+  const PlayerMemberRef id = plr_MemberRefToId(vm, ref);
+  if (!isFieldOrButton(plr_MemberType(vm, id))) {
+    zvq_SetError(vm, kNotAField, obj_NewMemberObject(ref));
+  } else if (const auto text = plr_FieldText(vm, id)) {
+    return *text;
+  } else {
+    const bool arrived = getMemberProp(vm, id, Code::MediaReady).integer != 0;
+    zvq_RaiseError(vm, arrived ? ScriptError::NoString : ScriptError::MemberHasNoText);
+  }
+  return {};
+}
+
+void makeFieldIfEmpty(VmContext& vm, PlayerMemberRef id) {
+  if (plr_IsValidMemberId(id) && !findMember(vm, id)) plr_NewMember(vm, id, sym::field);
+}
+
+}  // namespace
+
+bool plr_SetMemberSelection(MovieContext& context, StageContext* stage, PlayerMemberRef id, int32_t start,
+                            int32_t end) {
+  return withTextMember(context, stage, id, false, [&](StageContext& in, MemberRecord& member) {
+    return in.isPlayable() && mbr_SetFieldSelection(&in, member, start, end);
+  });
+}
+
+std::optional<TextSelection> plr_GetMemberSelection(MovieContext& context, StageContext* stage, PlayerMemberRef id) {
+  return withTextMember(context, stage, id, std::optional<TextSelection>(), [](StageContext&, MemberRecord& member) {
+    const TextRange range = member.data<FieldData>().selection;
+    return std::optional(TextSelection{range.start, range.end});
+  });
+}
+
+bool plr_SetMemberTextPos(MovieContext& context, StageContext* stage, PlayerMemberRef id, int32_t position) {
+  return withTextMember(context, stage, id, false, [&](StageContext& in, MemberRecord& member) {
+    return fld_SetMaxLength(&in, member, position);
+  });
+}
+
+int32_t plr_GetMemberTextPos(MovieContext& context, StageContext* stage, PlayerMemberRef id) {
+  return withTextMember(context, stage, id, -1, [](StageContext& in, MemberRecord& member) {
+    return in.isPlayable() ? fld_GetMaxLength(&in, member) : -1;
+  });
+}
+
+void plr_RefreshMemberSelection(MovieContext& context, StageContext* stage, PlayerMemberRef id) {
+  const std::optional<TextSelection> selection = plr_GetMemberSelection(context, stage, id);
+  if (!selection) return;
+  (stage ? *stage->movie : *context.movie).editing.caretPending = true;
+  plr_SetMemberSelection(context, stage, id, selection->start, selection->end);
+}
+
+bool plr_ReplaceMemberText(MovieContext& context, PlayerMemberRef id, std::string_view text, int32_t start,
+                           int32_t end) {
+  return withTextMember(context, nullptr, id, false, [&](StageContext& in, MemberRecord& member) {
+    return fld_ReplaceRange(&in, member, text, start, end);
+  });
+}
+
+std::optional<CharacterHit> plr_CharAtStagePoint(MovieContext& context, StageContext* stage, GfxPoint point) {
+  const EntryScope scope(context, stage);
+  const SpriteHit hit = scope.stage().isPlayable() ? stage_HitTest(scope.stage(), point, kHitAnyVisible) : SpriteHit{};
+  if (!hit) return std::nullopt;
+  StageContext& owner = hit.stage ? *hit.stage : scope.stage();
+  SpriteRecord& sprite = owner.sprites[hit.channelIndex];
+  MemberRecord* member = spr_GetMember(owner, sprite);
+  if (!member || member->type != MemberType::Field) return std::nullopt;
+  const MediaLock lock(&owner, *member);
+  const Ref<FieldText> text = lock ? mbr_GetStageScaledText(*member, &owner) : nullptr;
+  const auto place = text ? fld_CharAtPoint(*text, point - sprite.rect.topLeft() - mbr_GetTextInsets(*member).topLeft())
+                          : std::nullopt;
+  if (!place) return std::nullopt;
+
+  // A point beyond the end of a line finds the start of the next.
+  const bool beyondLine = place->line < fld_LineOfOffset(*text, place->offset);
+  const int32_t offset = beyondLine ? fld_PrevCharOffset(*text, place->offset) : place->offset;
+  return CharacterHit{member->ref, static_cast<int32_t>(txt_CountChars(fld_GetChars(*text, 0, offset))), offset};
+}
+
+std::optional<std::string> plr_FieldText(VmContext& vm, PlayerMemberRef id) {
+  makeFieldIfEmpty(vm, id);
+  MemberPropertyValue value;
+  const bool read =
+      envOf(vm) && plr_GetMemberProp(*envOf(vm)->movieContext, envOf(vm)->movie->stage, id, Code::Text, value);
+  return read ? std::optional(std::move(value.text)) : std::nullopt;
+}
+
+bool plr_SetFieldText(VmContext& vm, PlayerMemberRef id, std::string_view text) {
+  if (!setMemberProp(vm, id, Code::Text, {.text = std::string(text)})) return false;
+  refreshIfEdited(vm, id);
+  return true;
+}
+
+bool plr_SetFieldSelection(VmContext& vm, MovieMemberRef ref, int32_t start, int32_t end) {
+  const MovieScriptEnv* env = envOf(vm);
+  return env && plr_SetMemberSelection(*env->movieContext, env->movie->stage, plr_MemberRefToId(vm, ref), start, end);
+}
+
+void refreshIfEdited(VmContext& vm, PlayerMemberRef id) {
+  const MovieScriptEnv* env = envOf(vm);
+  if (env && env->editKind == EditKind::Field && env->fieldEdit.member == id) {
+    plr_RefreshMemberSelection(*env->movieContext, env->movie->stage, id);
+  }
+}
+
+std::string plr_GetSelectedText(VmContext& vm) {
+  const MovieScriptEnv* env = envOf(vm);
+  if (!env || env->editKind != EditKind::Field) return {};
+  const auto selection = plr_GetMemberSelection(*env->movieContext, env->movie->stage, env->fieldEdit.member);
+  const std::string text = getMemberProp(vm, env->fieldEdit.member, Code::Text).text;
+  if (!selection || selection->start >= std::min<int64_t>(selection->end, std::ssize(text))) return {};
+  return text.substr(selection->start, selection->end - selection->start);
+}
+
+std::optional<MouseText> plr_GetMouseTextInfo(VmContext& vm) {
+  const MovieScriptEnv* env = envOf(vm);
+  const auto hit = env ? plr_CharAtStagePoint(*env->movieContext, nullptr, env->runtime->lastMousePoint) : std::nullopt;
+  if (!hit) return std::nullopt;
+  return MouseText{getMemberProp(vm, hit->member, Code::Text).text, hit->character, hit->offset};
+}
+
+// What the chunk expressions of scripts ask for.
+
+bool plr_FieldMemberOf(VmContext& vm, const ScriptValue& member, const ScriptValue& castLib, FieldRef& field) {
+  MovieMemberRef ref{val_ToCastLibNum(vm, castLib), 0};
+  if (vm.failed()) return false;
+  // A field of that name goes before a member of any other type.
+  const bool isField =
+      member.isString() && plr_FindMemberByName(vm, member.text(), ref.castLib, MemberType::Field) != kMemberNotFound;
+  if (!val_MemberIdOrError(vm, member, ref, ScriptError::FieldExpected,
+                           isField ? MemberType::Field : MemberType::Any)) {
+    return false;
+  }
+  field = {ref.castLib, ref.member};
+  return true;
+}
+
+ScriptValue val_FieldTextOrError(VmContext& vm, FieldRef field) {
+  makeFieldIfEmpty(vm, plr_MemberRefToId(vm, memberOfField(field)));
+  return textOrError(vm, memberOfField(field));
+}
+
+ScriptValue obj_GetFieldText(VmContext& vm, FieldRef field) { return textOrError(vm, memberOfField(field)); }
+
+void plr_ReplaceFieldRange(VmContext& vm, FieldRef field, ChunkRange range, std::string_view text) {
+  if (!envOf(vm)) return;
+  const PlayerMemberRef id = plr_MemberRefToId(vm, memberOfField(field));
+  plr_ReplaceMemberText(*envOf(vm)->movieContext, id, text, static_cast<int32_t>(range.start),
+                        static_cast<int32_t>(range.end));
+  refreshIfEdited(vm, id);
+}
+
+void plr_HiliteFieldChunk(VmContext& vm, const TextChunkSpec* chunk, FieldRef field) {
+  const ScriptValue text = obj_GetFieldText(vm, field);
+  if (vm.failed()) return;
+  const ChunkRange range = chunk ? zvq_ChunkToRange(vm, *chunk, text.text()) : ChunkRange{0, text.text().size()};
+  plr_SetFieldSelection(vm, memberOfField(field), static_cast<int32_t>(range.start), static_cast<int32_t>(range.end));
+}
+
+}  // namespace ruvi
