@@ -14,9 +14,11 @@ foreach(folder IN LISTS folders)
 endforeach()
 
 target_link_libraries(platform PRIVATE PkgConfig::PLATFORM)
-if(TARGET player)
-  target_link_libraries(player PRIVATE PkgConfig::MOZJS)
-endif()
+target_link_libraries(player PRIVATE PkgConfig::MOZJS)
+# The JavaScript engine keeps its roots in a list through the stack, and has no run-time type information.
+file(GLOB bindings src/player/javascript/*.cpp)
+set_source_files_properties(${bindings} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+set_property(SOURCE src/player/javascript/open_object.cpp APPEND PROPERTY COMPILE_OPTIONS -fno-rtti -fno-sanitize=vptr)
 
 # The text files of resources/ are compiled in, and found by name through res_File.
 file(GLOB resources CONFIGURE_DEPENDS resources/*.txt)

@@ -8,14 +8,16 @@
 
 namespace ruvi {
 
-void jsb_CompileScript(CompileState& state) { pending(), ocmp_SetError(state, CompileError::OutsideHandler); }
 void plr_ConvertLegacyText(VmContext&, std::string&) { pending(); }
 void jsb_LoadCompiledScript(VmContext&, ScriptBlock&, int) { pending(); }
+ScriptValue val_FieldTextOrError(VmContext&, FieldRef) { return pending(), ScriptValue(); }
+ScriptValue obj_GetFieldText(VmContext&, FieldRef) { return pending(), ScriptValue(); }
+void plr_ReplaceFieldRange(VmContext&, FieldRef, ChunkRange, std::string_view) { pending(); }
+void plr_HiliteFieldChunk(VmContext&, const TextChunkSpec*, FieldRef) { pending(); }
+void plr_FieldChunkProperty(VmContext&, FieldRef, const TextChunkSpec&, bool, Symbol, ScriptValue&) { pending(); }
 void plr_MovieProperty(VmContext&, bool, Symbol, ScriptValue&) { pending(); }
 void plr_DetachGlobalScript(VmContext&, ValueObject*) { pending(); }
 void plr_CreateTopLevelObjects(VmContext&) { pending(); }
 void plr_ReleaseTopLevelObjects(VmContext&) { pending(); }
-void jsb_SetDebugHooks(VmContext&, bool) { pending(); }
-void plr_JsDropContext(VmContext&) { pending(); }
 
 }  // namespace ruvi

@@ -1,6 +1,7 @@
 #include "pending/pending.h"
 #include "player/commands/play_stack.h"
 #include "player/javascript/behaviours.h"
+#include "player/editing/field_editing.h"
 #include "player/score/markers.h"
 #include "player/sound/movie_sounds.h"
 #include "player/sprites/sprite_dragging.h"
@@ -26,7 +27,5 @@ bool scr_SendSprite(MovieScriptEnv&, int, const ScriptMessage&) { return pending
 void plr_DragSpriteTo(StageContext&, int, GfxPoint) { pending(); }
 int plr_FrameOfLabel(const MovieRecord&, std::string_view) { return pending(); }
 
-ScriptValue jsb_NewBehaviourInstance(VmContext&, ScriptBlock&) { return pending(), ScriptValue(); }
-uint32_t foreignHandlerMask(ValueObject&) { return pending(); }
 
 }  // namespace ruvi

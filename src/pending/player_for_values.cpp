@@ -26,7 +26,6 @@ bool menubar_GetItemEnabled(VmContext&, int, int) { return pending(); }
 void menubar_SetItemEnabled(VmContext&, int, int, bool) { pending(); }
 
 ModuleFileSearch plr_FindModuleFile(VmContext&, std::string_view) { return pending(), ModuleFileSearch::NotFound; }
-void jsb_NoteModuleGlobal(VmContext&, Symbol) { pending(); }
 
 Ref<Pixmap> stage_GetObjectPixmap(VmContext&, const ScriptValue&) { return pending(), Ref<Pixmap>(); }
 MovieMemberRef stage_GetObjectPalette(VmContext&, const ScriptValue&) { return pending(), MovieMemberRef(); }

@@ -48,9 +48,9 @@ bool plr_ScriptMemberProperty(VmContext& vm, ScriptBlock& script, Symbol name, S
 void plr_NoteAncestorChange(VmContext& vm);
 void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script);
 
-// JavaScript. The last two are called only once VmGlobals::javaScript exists.
+// JavaScript.
 ScriptValue jsb_CallFunctionOp(VmContext& vm, const ScriptValue& scope, const ScriptValue& function);
-void jsb_MirrorGlobal(VmContext& vm, Symbol name, const ScriptValue& value);
-void jsb_UpdateMovieHandler(VmContext& vm, ScriptBlock& script, Symbol name, bool added);
+// An instance of a script of either language.
+ScriptValue jsb_NewScriptInstance(VmContext& vm, ScriptBlock& script);
 
 }  // namespace ruvi

@@ -3,7 +3,8 @@
 #include "movie/cast/cast_table.h"
 #include "platform/base/scoped_value.h"
 #include "player/events/delivery.h"
-#include "player/javascript/behaviours.h"
+#include "player/javascript/bindings.h"
+#include "script/upcalls.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/script_services.h"
@@ -36,7 +37,7 @@ uint32_t handlerMaskOf(ValueObject* object) {
   uint32_t mask = 0;
   for (int depth = 0; object && depth < kLongestAncestry; ++depth) {
     if (object->kind() == ObjectKind::Script) return mask | static_cast<ScriptBlock*>(object)->eventMask;
-    if (object->kind() != ObjectKind::Instance) return mask | foreignHandlerMask(*object);
+    if (object->kind() != ObjectKind::Instance) return mask | zvq_ScriptEventMask(jsb_InstanceScript(*object));
     auto& instance = static_cast<ScriptInstance&>(*object);
     mask |= zvq_ScriptEventMask(instance.script());
     object = instance.ancestor();
@@ -46,8 +47,7 @@ uint32_t handlerMaskOf(ValueObject* object) {
 
 ScriptValue instantiate(MovieScriptEnv& env, ScriptBlock& script, int channel) {
   const ScopedValue running(env.currentChannel, channel);
-  const ScriptValue instance = script.hasFlag(kScriptJavaScript) ? jsb_NewBehaviourInstance(env.vm(), script)
-                                                                 : ScriptValue(val_NewScriptInstance(env.vm(), script));
+  const ScriptValue instance = jsb_NewScriptInstance(env.vm(), script);
   if (!instance.isObject()) return kVoid;
   const ScriptValue number = channel == 0 ? kFrameScriptSpriteNumber : channel;
   if (auto* own = instance.as<ScriptInstance>()) {
@@ -84,8 +84,7 @@ bool beginSprite(MovieScriptEnv& env, StageContext& stage, int channel, const Sc
 ScriptValue evt_NewBehaviourInstance(MovieScriptEnv& env, MovieMemberRef member, int channel) {
   const Ref<ScriptBlock> script = scriptOfMember(env.vm(), mov_GetMember(*env.movie, member));
   const ScriptValue instance = script ? instantiate(env, *script, channel) : kVoid;
-  if (instance.isObject() && env.movieVersion >= kProductWithSpriteFrameEvents &&
-      zvq_HandlerIndex(*script, sym::new_) >= 0) {
+  if (instance.isObject() && env.movieVersion >= kProductWithSpriteFrameEvents) {
     const ScopedValue running(env.currentChannel, channel);
     evt_SendMessageToInstance(env.vm(), instance.object(), sym::new_, {});
   }

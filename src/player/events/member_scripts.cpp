@@ -95,9 +95,13 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
     return 0;
   }
   // The scripts were stored under the id that the cast had then.
-  forEachMember(cast, [&](const MemberRecord& member) {
+  forEachMember(cast, [&](MemberRecord& member) {
     ScriptBlock* script = zvq_GetContextScript(env->vm(), context, member.info.scriptIndex);
-    if (script) script->precedence = memberWordOf(member.ref);
+    if (!script) return true;
+    script->precedence = memberWordOf(member.ref);
+    if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript)) {
+      member.info.setFlag(MemberInfoFlag::CompileFailed, true);
+    }
     return true;
   });
   return context;

@@ -19,11 +19,6 @@ void removeChunk(const ScriptContextSlot& slot, int32_t& chunkIndex) {
   if (vm && chunk >= 0 && slot.context.castLibId != 0) plr_RemoveCastLibChunk(*vm, slot.context.castLibId, chunk);
 }
 
-void tellJavaScript(ScriptBlock& script, Symbol name, bool added) {
-  if (!script.slot->globals.javaScript) return;
-  for (VmContext* vm : script.slot->globals.contexts) jsb_UpdateMovieHandler(*vm, script, name, added);
-}
-
 // Slot 0 serves whatever belongs to no castLib, and stays.
 void zvq_FreeContextSlot(ScriptContextSlot& slot) {
   if (slot.index == 0) {
@@ -166,7 +161,6 @@ void zvq_EnterMovieHandlers(ScriptBlock& script) {
     }
     entry = {entry.symbol, NameBinding::MovieHandler, &script, i};
     if (hasEventSlot(handler)) slot.context.eventNames[handler.eventSlot] = handler.name;
-    tellJavaScript(script, entry.symbol, true);
   }
 }
 
@@ -178,7 +172,6 @@ void zvq_RemoveMovieHandlers(ScriptBlock& script) {
     const Symbol name = slot.symbolAt(handler.name);
     slot.names[handler.name] = {name};
     std::ranges::replace(slot.context.eventNames, handler.name, -1);
-    tellJavaScript(script, name, false);
   }
   if (slot.context.flags & kContextDuplicateHandlers) zvq_ReenterMovieHandlers(slot);
 }

@@ -116,11 +116,12 @@ bool ScriptBlock::handleMessage(ScriptCall& call) {
   switch (call.message) {
     case sym::new_:
     case sym::birth: {
-      const Ref<ScriptInstance> instance = val_NewScriptInstance(call.vm, *this);
+      const ScriptValue instance = jsb_NewScriptInstance(call.vm, *this);
+      if (!instance.isObject()) return call.answer(instance);
       if (call.has(1)) call.replaceArgument(1, instance);
-      return instance->handleMessage(call) || call.answer(instance);
+      return instance.object()->handleMessage(call) || call.answer(instance);
     }
-    case sym::rawNew: return call.answer(val_NewScriptInstance(call.vm, *this));
+    case sym::rawNew: return call.answer(jsb_NewScriptInstance(call.vm, *this));
     case sym::ilk: return call.answer(bi_Ilk(call));
     default: return val_ScriptDispatch(call, {this, staticInstance_.get()});
   }

@@ -111,7 +111,7 @@ RUVI_FAST bool setIn(Registers& r, ScriptInstance* table) {
 }
 
 RUVI_FAST bool doGetGlobal(Registers& r) { return getFrom(r, r.vm.globals.variables.get()); }
-RUVI_FAST bool doSetGlobal(Registers& r) { return !r.vm.globals.javaScript && setIn(r, r.vm.globals.variables.get()); }
+RUVI_FAST bool doSetGlobal(Registers& r) { return setIn(r, r.vm.globals.variables.get()); }
 RUVI_FAST bool doGetProperty(Registers& r) { return getFrom(r, r.frame->receiver.get()); }
 RUVI_FAST bool doSetProperty(Registers& r) { return setIn(r, r.frame->receiver.get()); }
 

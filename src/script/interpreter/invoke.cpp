@@ -113,6 +113,15 @@ bool zvq_SendNested(VmContext& vm, ValueObject& object, Symbol message, Argument
   });
 }
 
+bool zvq_CallBuiltinNested(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result) {
+  return makeCall(vm, name, arguments, result, false, [&](ScriptCall& call) {
+    const ScriptValue* method = vm.globals.methodObjects.find(name);
+    if ((method && method->isObject() && call.forward(*method->object(), name)) || callBuiltinNamed(call)) return true;
+    call.fail(ScriptError::HandlerNotDefined, name);
+    return false;
+  });
+}
+
 bool zvq_CallNested(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result) {
   return makeCall(vm, name, arguments, result, false, zvq_CallBySymbol);
 }

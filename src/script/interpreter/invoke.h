@@ -45,6 +45,8 @@ bool zvq_SendNested(VmContext& vm, ValueObject& object, Symbol message, Argument
                     ScriptValue* result = nullptr, bool inScript = false);
 // Likewise, for a call by name.
 bool zvq_CallNested(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result = nullptr);
+// Likewise, but only a module's global handler or a built-in takes the call.
+bool zvq_CallBuiltinNested(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result = nullptr);
 
 // These answer whether a handler ran without passing the event on.
 bool evt_SendEventToCastLibScripts(VmContext& vm, int contextNumber, ScriptEvent event);

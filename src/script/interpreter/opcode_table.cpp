@@ -69,7 +69,6 @@ void setVariable(VmContext& vm, const Instruction& instruction) {
   ScriptValue* slot = zvq_VarSlot(vm, kind, instruction.operand, true);
   if (!slot) return;
   *slot = value;
-  if (kind == VarKind::Global && vm.globals.javaScript) jsb_MirrorGlobal(vm, instruction.constant.symbol(), value);
   if (vm.trace) {
     const Symbol name = zvq_NameSymbol(vm, zvq_VarRefToSymRef(vm, kind, instruction.operand));
     zvq_TraceOut(&vm, "== %p = %v\n", sym_GetName(name), value);

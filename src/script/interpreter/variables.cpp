@@ -67,7 +67,6 @@ ScriptValue zvq_GetGlobal(VmContext& vm, Symbol name) {
 void zvq_SetGlobal(VmContext& vm, Symbol name, const ScriptValue& value) {
   const ScriptValue copy = value;  // the value may lie in the table, which may grow
   *zvq_GlobalSlot(vm, name, true) = copy;
-  if (vm.globals.javaScript) jsb_MirrorGlobal(vm, name, copy);
 }
 
 Symbol zvq_NameSymbol(VmContext& vm, NameIndex name) {

@@ -63,7 +63,6 @@ void plix_LoadMsgTable(VmContext& vm, const RegEntry& entry) {
   for (const auto& [name, method] : table.methods) {
     if (!method.global) continue;
     vm.globals.methodObjects[name] = module;
-    jsb_NoteModuleGlobal(vm, name);
   }
   if (table.error) {
     zvq_SetError(vm, *table.error, table.name);

@@ -17,7 +17,5 @@ bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId);
 enum class ModuleFileSearch { Found, NotFound, NotFoundQuietly };
 ModuleFileSearch plr_FindModuleFile(VmContext& vm, std::string_view name);
 
-// Tells the JavaScript bridge of a module's global handler.
-void jsb_NoteModuleGlobal(VmContext& vm, Symbol name);
 
 }  // namespace ruvi

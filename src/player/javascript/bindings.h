@@ -1,0 +1,16 @@
+// Scripts in JavaScript syntax, as the rest of the player sees them. The interpreter's own calls into the bindings are
+// in the upcalls of script/.
+#pragma once
+
+#include "script/core/vm_context.h"
+
+namespace ruvi {
+
+// The script of an instance of a JavaScript script; null for any other object.
+ScriptBlock* jsb_InstanceScript(ValueObject& object);
+
+// Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.
+void jsb_Shutdown(VmContext& vm);
+void jsb_CollectGarbage(VmContext& vm);
+
+}  // namespace ruvi

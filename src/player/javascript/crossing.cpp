@@ -1,0 +1,231 @@
+#include "player/javascript/crossing.h"
+
+#include <js/CallAndConstruct.h>
+#include <js/Object.h>
+#include <js/PropertyAndElement.h>
+#include <jsfriendapi.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/text.h"
+#include "script/core/vocabulary.h"
+
+namespace ruvi {
+namespace {
+
+// Larger integers are floats to JavaScript, and come back as such.
+constexpr int64_t kLargestInteger = 0x3FFFFFFF;
+
+constexpr JSClass kSymbolClass = {"_symbol", JSCLASS_HAS_RESERVED_SLOTS(1)};
+
+bool jsb_NewSymbolObject(JSContext* cx, Symbol symbol, JS::MutableHandleValue out) {
+  JSObject* object = JS_NewObjectWithGivenProto(cx, &kSymbolClass, engineOf(cx).symbolPrototype);
+  if (object) JS::SetReservedSlot(object, 0, JS::Int32Value(symbolNumber(symbol)));
+  out.setObjectOrNull(object);
+  return object != nullptr;
+}
+
+Symbol symbolIn(const JS::Value& value) {
+  if (!value.isObject() || JS::GetClass(&value.toObject()) != &kSymbolClass) return kNoSymbol;
+  return Symbol{JS::GetReservedSlot(&value.toObject(), 0).toInt32()};
+}
+
+bool symbolMethod(JSContext* cx, unsigned count, JS::Value* values) {
+  const JS::CallArgs call = JS::CallArgsFromVp(count, values);
+  const Symbol method = jsb_FunctionSymbol(call);
+  const Symbol self = symbolIn(call.thisv());
+  call.rval().setUndefined();
+  if (self == kNoSymbol) return true;
+  if (method == sym::ilk) return jsb_NewSymbolObject(cx, sym::symbol, call.rval());
+  const std::string name(sym_GetName(self));
+  return setText(cx, method == sym::toString ? "#" + name : "<symbol(\"" + name + "\")>", call.rval());
+}
+
+// Any object of the engine that is not one of ours.
+class JsObjectRef final : public JsBackedObject {
+ public:
+  using JsBackedObject::JsBackedObject;
+
+  Symbol ilk(VmContext&) const override { return sym::jobject; }
+
+  bool handleMessage(ScriptCall& call) override {
+    if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
+    if (!object()) return false;
+    const JsEntry entry(call.vm);
+    if (!entry) return false;
+    const JS::RootedObject self(entry.cx(), object());
+    if (call.message == sym::getAt || call.message == sym::setAt) return accessElement(entry, self, call);
+
+    JS::RootedId name(entry.cx());
+    JS::RootedValue method(entry.cx());
+    if (!idOfName(entry.cx(), sym_GetName(call.message == sym::new_ ? sym::birth : call.message), &name) ||
+        !JS_GetPropertyById(entry.cx(), self, name, &method)) {
+      entry.fail();
+      return true;
+    }
+    if (!method.isObject() || !JS::IsCallable(&method.toObject())) return false;
+    return finishMessage(call, callFunction(entry, self, method, call.arguments(2)));
+  }
+
+ private:
+  static bool accessElement(const JsEntry& entry, JS::HandleObject self, ScriptCall& call) {
+    const bool writing = call.message == sym::setAt;
+    if (!call[2].isInteger()) return false;
+    if (writing && call.count() != 3) {
+      call.fail(ScriptError::WrongAddArguments);
+      return false;
+    }
+    JSContext* cx = entry.cx();
+    JS::RootedValue element(cx, JS::NumberValue(call[2].integer()));
+    JS::RootedId index(cx);
+    const bool done = JS_ValueToId(cx, element, &index) &&
+                      (writing ? jsb_ToJsValue(cx, call[3], &element) && JS_SetPropertyById(cx, self, index, element)
+                               : JS_GetPropertyById(cx, self, index, &element));
+    if (!done) entry.fail();
+    return call.answer(done && !writing ? jsb_ToScriptValue(cx, element) : kVoid);
+  }
+};
+
+ScriptValue fromNumber(double number) {
+  const bool whole = std::fabs(number) <= kLargestInteger && number == std::trunc(number);
+  return whole ? ScriptValue(static_cast<int64_t>(number)) : ScriptValue(number);
+}
+
+}  // namespace
+
+bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleValue out) {
+  switch (value.tag()) {
+    case ValueTag::Void: out.setUndefined(); return true;
+    case ValueTag::Integer:
+    case ValueTag::Float: out.setNumber(JS::CanonicalizeNaN(value.number())); return true;
+    case ValueTag::String: return setText(cx, value.text(), out);
+    case ValueTag::Symbol: return jsb_NewSymbolObject(cx, value.symbol(), out);
+    case ValueTag::Object: break;
+    default: out.setNull(); return true;
+  }
+  if (const auto* held = value.as<JsObjectRef>()) {
+    out.set(held->object() ? JS::ObjectValue(*held->object()) : JS::UndefinedValue());
+    return true;
+  }
+  out.setObjectOrNull(jsb_NewGenericObject(cx, *value.object()));
+  return out.isObject();
+}
+
+ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value) {
+  if (value.isNumber()) return fromNumber(value.toNumber());
+  if (value.isBoolean()) return value.toBoolean();
+  if (value.isString()) return textOf(cx, value.toString());
+  if (!value.isObject()) return kVoid;
+  if (const Symbol symbol = symbolIn(value); symbol != kNoSymbol) return symbol;
+  if (ValueObject* object = unwrapGenericObject(&value.toObject())) return object;
+  return makeRef<JsObjectRef>(engineOf(cx), value.toObject());
+}
+
+void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first) {
+  for (unsigned i = first; i < call.length(); ++i) arguments.push_back(jsb_ToScriptValue(cx, call[i]));
+}
+
+std::string wellFormed(std::string_view text) { return txt_RepairUtf8(text); }
+
+std::string textOf(JSContext* cx, JSString* string) {
+  JSLinearString* linear = JS_EnsureLinearString(cx, string);
+  if (!linear) return "";
+  std::string text(JS::GetDeflatedUTF8StringLength(linear), '\0');
+  JS::DeflateStringToUTF8Buffer(linear, mozilla::Span(text.data(), text.size()));
+  return text;
+}
+
+bool setText(JSContext* cx, std::string_view text, JS::MutableHandleValue out) {
+  const std::string valid = wellFormed(text);
+  JSString* string = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(valid.data(), valid.size()));
+  if (string) out.setString(string);
+  return string != nullptr;
+}
+
+bool idOfName(JSContext* cx, std::string_view name, JS::MutableHandleId out) {
+  JS::RootedValue text(cx);
+  return setText(cx, name, &text) && JS_ValueToId(cx, text, out);
+}
+
+Symbol jsb_NameToSymbol(std::string_view name, bool create) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto inWord = [&](char c) { return isDigit(c) || c == '_' || (c & 0x80) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); };
+  return !name.empty() && !isDigit(name[0]) && std::ranges::all_of(name, inWord) ? sym_NameStoreFind(name, create) : kNoSymbol;
+}
+
+Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create) {
+  return id.isString() ? jsb_NameToSymbol(textOf(cx, id.toString()), create) : kNoSymbol;
+}
+
+JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name, unsigned flags) {
+  JSFunction* function = js::NewFunctionWithReserved(cx, native, 0, flags, name);
+  JSObject* object = function ? JS_GetFunctionObject(function) : nullptr;
+  if (object) js::SetFunctionNativeReserved(object, 0, JS::Int32Value(symbolNumber(symbol)));
+  return object;
+}
+
+Symbol jsb_FunctionSymbol(const JS::CallArgs& call) { return Symbol{js::GetFunctionNativeReserved(&call.callee(), 0).toInt32()}; }
+
+bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::MutableHandleValue result) {
+  VmContext& vm = crossToOwner(cx);
+  ScriptValue answer;
+  const bool handled = zvq_SendNested(vm, *arguments[0].object(), message, arguments, &answer);
+  if (!handled && vm.runState == vm.savedRunState) zvq_SetError(vm, ScriptError::HandlerNotDefined, message);
+  return jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, answer.isNone() ? kVoid : answer, result);
+}
+
+std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
+                                        Arguments arguments, ScriptBlock* script) {
+  JSContext* cx = entry.cx();
+  JS::RootedValueVector converted(cx);
+  bool ok = converted.resize(arguments.size());
+  for (size_t i = 0; ok && i < arguments.size(); ++i) ok = jsb_ToJsValue(cx, arguments[i], converted[i]);
+  JS::RootedValue result(cx);
+  if (ok && JS_CallFunctionValue(cx, self, function, converted, &result)) return jsb_ToScriptValue(cx, result);
+  entry.fail(script);
+  return std::nullopt;
+}
+
+bool installSymbolClass(JSContext* cx) {
+  JS::PersistentRootedObject& prototype = engineOf(cx).symbolPrototype;
+  prototype = JS_NewPlainObject(cx);
+  return prototype && std::ranges::all_of(std::array{sym::ilk, sym::toString, sym::toSource}, [&](Symbol method) {
+    const JS::RootedObject function(cx, jsb_NewHostFunction(cx, symbolMethod, method));
+    return function && JS_DefineProperty(cx, prototype, sym_GetName(method).data(), function, JSPROP_READONLY | JSPROP_PERMANENT);
+  });
+}
+
+bool JsBackedObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
+  if (!object()) return false;
+  const JsEntry entry(vm);
+  if (!entry) return false;
+  const JS::RootedObject self(entry.cx(), object());
+  JS::RootedId id(entry.cx());
+  JS::RootedValue value(entry.cx());
+  if (!idOfName(entry.cx(), sym_GetName(name), &id) || !JS_GetPropertyById(entry.cx(), self, id, &value)) entry.fail();
+  if (!value.isUndefined()) out = jsb_ToScriptValue(entry.cx(), value);
+  return !value.isUndefined();
+}
+
+bool JsBackedObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
+  if (!object()) return false;
+  const JsEntry entry(vm);
+  if (!entry) return false;
+  JSContext* cx = entry.cx();
+  const JS::RootedObject self(cx, object());
+  JS::RootedId id(cx);
+  JS::RootedValue converted(cx);
+  if (!idOfName(cx, sym_GetName(name), &id) || !jsb_ToJsValue(cx, value, &converted) || !JS_SetPropertyById(cx, self, id, converted)) {
+    entry.fail();
+  }
+  return true;
+}
+
+bool JsBackedObject::finishMessage(ScriptCall& call, const std::optional<ScriptValue>& result) {
+  if (call.vm.runState != RunState::Pass) return call.answer(result.value_or(kVoid));
+  call.vm.runState = call.vm.savedRunState;
+  return false;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,54 @@
+// Values on their way between the two languages, and the wrappers that let an object of one live in the other.
+#pragma once
+
+#include "player/javascript/engine.h"
+#include "script/interpreter/invoke.h"
+
+namespace ruvi {
+
+bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleValue out);
+ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value);
+// Appends the arguments of a native call.
+void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first = 0);
+
+std::string wellFormed(std::string_view text);
+std::string textOf(JSContext* cx, JSString* string);
+bool setText(JSContext* cx, std::string_view text, JS::MutableHandleValue out);
+bool idOfName(JSContext* cx, std::string_view name, JS::MutableHandleId out);
+// kNoSymbol unless the name is an Ormel identifier; without `create` also when no such symbol exists yet.
+Symbol jsb_NameToSymbol(std::string_view name, bool create = true);
+Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create = true);
+
+// A native function that knows which symbol it stands for.
+JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name = nullptr, unsigned flags = 0);
+Symbol jsb_FunctionSymbol(const JS::CallArgs& call);
+
+// Sends a message, whose arguments start with the receiver, and hands its answer or its error to JavaScript.
+bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::MutableHandleValue result);
+// Calls a function for the owner. Nothing when it failed, which is then dealt with.
+std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
+                                        Arguments arguments, ScriptBlock* script = nullptr);
+
+// A script object as JavaScript sees it, and back; the second answers null for any other object.
+JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject& object);
+ValueObject* unwrapGenericObject(JSObject* object);
+bool installSymbolClass(JSContext* cx);
+
+// A script value that stands for an object of the engine, whose properties are its own.
+class JsBackedObject : public ValueObject {
+ public:
+  JsBackedObject(JsEngineState& engine, JSObject& object) : root_(engine, JS::ObjectValue(object)) {}
+
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
+  JSObject* object() const { return root_.object(); }
+
+ protected:
+  // Ends a message with the outcome of `callFunction`. After `pass` it goes on to the next receiver.
+  static bool finishMessage(ScriptCall& call, const std::optional<ScriptValue>& result);
+
+ private:
+  JsRoot root_;
+};
+
+}  // namespace ruvi

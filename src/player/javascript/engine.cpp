@@ -1,0 +1,246 @@
+#include "player/javascript/engine.h"
+
+#include <js/Initialization.h>
+#include <jsfriendapi.h>
+
+#include <atomic>
+#include <charconv>
+#include <thread>
+
+#include "platform/base/scoped_value.h"
+#include "platform/resources/resources.h"
+#include "player/javascript/bindings.h"
+#include "player/javascript/crossing.h"
+#include "player/javascript/host_objects.h"
+#include "player/records/script_env.h"
+#include "script/core/conversions.h"
+#include "script/trace/error_reports.h"
+#include "script/trace/script_env.h"
+#include "script/trace/upcalls.h"
+#include "script/upcalls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kStackQuota = 2 << 20;
+constexpr uint32_t kFirstCollectionMegabytes = 8;
+constexpr auto kInterruptPeriod = std::chrono::milliseconds(10);
+constexpr int kEngineErrorNumber = 4;
+
+std::vector<ValueObject*> collected;
+
+void releaseCollected() {
+  while (!collected.empty()) {
+    for (ValueObject* object : std::exchange(collected, {})) object->Release();
+  }
+}
+
+bool jsb_BranchCallback(JSContext* cx) {
+  // The tracer's realm belongs to no engine.
+  if (!js::GetContextRealm(cx) || !JS::GetRealmPrivate(js::GetContextRealm(cx)) || !engineOf(cx).owner) return true;
+  VmContext& vm = crossToOwner(cx);
+  if (MovieScriptEnv* env = envOf(vm)) env->throttleCount = env->throttleLimit;
+  return !zvq_CheckAbort(vm);
+}
+
+}  // namespace
+
+// The library allows a thread one context, so the engines of a process share it. It calls back only when asked to,
+// which a second thread does for as long as JavaScript runs.
+class JsProcessContext {
+ public:
+  static std::shared_ptr<JsProcessContext> get() {
+    static const struct Library {
+      const bool started = JS_Init();
+      ~Library() { JS_ShutDown(); }
+    } library;
+    static std::weak_ptr<JsProcessContext> shared;
+    auto process = shared.lock();
+    if (JSContext* cx = process || !library.started ? nullptr : JS_NewContext(UINT32_MAX)) {
+      shared = process = std::make_shared<JsProcessContext>(cx);
+      JS_SetNativeStackQuota(cx, kStackQuota);
+      JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, kFirstCollectionMegabytes);
+      if (!JS::InitSelfHostedCode(cx) || !JS_AddInterruptCallback(cx, jsb_BranchCallback)) return nullptr;
+    }
+    return process;
+  }
+
+  explicit JsProcessContext(JSContext* context) : cx(context), watchdog_([this](std::stop_token stop) { watch(stop); }) {}
+  ~JsProcessContext() {
+    watchdog_.request_stop();
+    enter();
+    watchdog_.join();
+    JS_DestroyContext(cx);
+    releaseCollected();
+  }
+
+  void enter() {
+    if (entries_++ == 0) entries_.notify_one();
+  }
+  void leave() { --entries_; }
+
+  JSContext* const cx;
+
+ private:
+  void watch(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      std::this_thread::sleep_for(kInterruptPeriod);
+      if (entries_ > 0) JS_RequestInterruptCallback(cx);
+      entries_.wait(0);
+    }
+  }
+
+  std::atomic<int> entries_ = 0;
+  std::jthread watchdog_;
+};
+
+JsRoot::JsRoot(JsEngineState& engine, const JS::Value& value) : engine_(engine.weak_from_this()), index_(engine.roots.length()) {
+  if (!engine.freeRoots.empty()) {
+    index_ = engine.freeRoots.back();
+    engine.freeRoots.pop_back();
+    engine.roots[index_].set(value);
+  } else if (!engine.roots.append(value)) {
+    engine_.reset();
+  }
+}
+
+JsRoot::~JsRoot() {
+  if (const auto engine = engine_.lock()) {
+    engine->roots[index_].setUndefined();
+    engine->freeRoots.push_back(index_);
+  }
+}
+
+JS::Value JsRoot::value() const {
+  const auto engine = engine_.lock();
+  return engine ? engine->roots[index_].get() : JS::UndefinedValue();
+}
+
+JsEngineState::JsEngineState(std::shared_ptr<JsProcessContext> shared)
+    : process(std::move(shared)), cx(process->cx), global(cx), symbolPrototype(cx), tracer(cx), roots(cx) {}
+
+JsEngineState::~JsEngineState() {
+  global = symbolPrototype = tracer = nullptr;
+  roots.clear();
+  if (process.use_count() > 1) JS_GC(cx);
+}
+
+JsEntry::JsEntry(VmContext& vm) : vm_(vm), nesting_(vm, 2), engine_(vm.globals.javaScript) {
+  if (!nesting_) return;
+  const bool creating = !engine_;
+  if (auto process = creating ? JsProcessContext::get() : nullptr) engine_ = std::make_shared<JsEngineState>(process);
+  if (!engine_ || (creating && !jsb_CreateGlobal(*engine_))) return;
+  realm_.emplace(cx(), engine_->global);
+  previousOwner_ = std::exchange(engine_->owner, &vm);
+  ++engine_->depth;
+  engine_->process->enter();
+  if (!creating) return;
+  vm.globals.javaScript = engine_;
+  engine_->shutdownRequested = !jsb_InstallHostObjects(cx());
+  if (vm.lineHook) jsb_SetDebugHooks(vm, true);
+}
+
+JsEntry::~JsEntry() {
+  if (!realm_) return;
+  crossToOwner(cx());
+  engine_->process->leave();
+  engine_->owner = previousOwner_;
+  realm_.reset();
+  if (--engine_->depth == 0 && engine_->shutdownRequested) jsb_Shutdown(vm_);
+}
+
+void JsEntry::fail(ScriptBlock* script) const {
+  jsb_ReportError(cx(), script, false);
+  if (!vm_.failed() && vm_.runState != RunState::Pass) vm_.runState = RunState::Stop;
+}
+
+JsEngineState& engineOf(JSContext* cx) { return *static_cast<JsEngineState*>(JS::GetRealmPrivate(js::GetContextRealm(cx))); }
+
+VmContext& crossToOwner(JSContext* cx) {
+  JsEngineState& engine = engineOf(cx);
+  if (!engine.newGlobals.empty()) adoptNewGlobals(cx);
+  releaseCollected();
+  return *engine.owner;
+}
+
+bool jsb_ThrowHostError(JSContext* cx) {
+  JsEngineState& engine = engineOf(cx);
+  VmContext& vm = *engine.owner;
+  if (!vm.failed()) return vm.runState != RunState::Stop && vm.runState != RunState::Pass && vm.runState != RunState::Resume;
+  const ScriptError code = vm.error;
+  if (vm.errorReported || code == ScriptError::Interrupted || code == ScriptError::OutOfMemory || code == ScriptError::Silent) {
+    return false;
+  }
+  const ScriptValue offender = vm.errorValue;
+  zvq_ClearError(vm);
+  vm.runState = vm.savedRunState;
+  const std::string detail = offender.isNone() ? "" : val_LiteralText(vm, offender);
+  const std::string text = res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
+  engine.hostError = {code, detail, wellFormed(text)};
+  JS_ReportErrorUTF8(cx, "%s", engine.hostError->exceptionText.c_str());
+  return false;
+}
+
+bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling) {
+  JS::ExceptionStack exception(cx);
+  JS::ErrorReportBuilder builder(cx);
+  if (!JS_IsExceptionPending(cx) || !JS::StealPendingExceptionStack(cx, &exception)) return false;
+  const bool described = builder.init(cx, exception, JS::ErrorReportBuilder::WithSideEffects);
+  JS_ClearPendingException(cx);
+  JsEngineState& engine = engineOf(cx);
+  VmContext& vm = *engine.owner;
+
+  std::string message = described && builder.toStringResult() ? builder.toStringResult().c_str() : "uncaught exception";
+  const int line = described ? static_cast<int>(builder.report()->lineno) - 1 : -1;
+  const std::string_view file = described && builder.report()->filename ? builder.report()->filename : "";
+  uint64_t serial = 0;
+  std::from_chars(file.begin(), file.end(), serial);
+  if (const auto thrower = engine.scripts.find(serial); thrower != engine.scripts.end()) script = thrower->second->block;
+
+  int number = kEngineErrorNumber;
+  std::string detail;
+  if (const auto host = std::exchange(engine.hostError, {}); host && message.ends_with(host->exceptionText)) {
+    number = static_cast<int>(host->code);
+    message = res_GetString(kRunErrorTexts + number);
+    detail = host->detail;
+  }
+  const Ref<ScriptBlock> hold(script);
+  const ScopedValue state(vm.runState, compiling ? vm.runState : RunState::Error);
+  zvq_SetLastErrorNumber(number);
+  plr_ReportError(vm, kRunErrorTexts, number);
+  plr_ReportErrorText(vm, script, message, script ? scriptSourceLine(vm, *script, line) : "", detail, true, number, line);
+  return true;
+}
+
+void releaseAfterCollection(ValueObject* object) { collected.push_back(object); }
+
+void collectGarbage(JSContext* cx) {
+  JS_GC(cx);
+  engineOf(cx).bytesAfterCollection = JS_GetGCParameter(cx, JSGC_BYTES);
+  releaseCollected();
+}
+
+void jsb_CollectGarbage(VmContext& vm) {
+  if (!vm.globals.javaScript) return;
+  if (const JsEntry entry{vm}) collectGarbage(entry.cx());
+}
+
+void jsb_Shutdown(VmContext& vm) {
+  const auto engine = vm.globals.javaScript;
+  if (!engine) return;
+  engine->shutdownRequested = true;
+  if (engine->depth > 0) return;
+  vm.globals.javaScript.reset();
+  if (!vm.globals.variables) return;
+  for (auto& [name, value] : vm.globals.variables->properties) {
+    if (value.isObject() && value.object()->ilk(vm) == sym::jobject) value = kVoid;
+  }
+}
+
+void plr_JsDropContext(VmContext& vm) {
+  vm.link->jsMovieObject.reset();
+  const auto usesEngine = [](VmContext* other) { return other->link->jsMovieObject != nullptr; };
+  if (vm.globals.javaScript->scripts.empty() && std::ranges::none_of(vm.globals.contexts, usesEngine)) jsb_Shutdown(vm);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,119 @@
+// The JavaScript engine of one player: its global object, the objects that script values keep alive, and the bracket
+// around every entry into it. It starts with the first script that needs it.
+#pragma once
+
+#include <jsapi.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "script/core/vm_context.h"
+
+namespace ruvi {
+
+class JsProcessContext;
+
+// Keeps an object of the engine alive. The collector moves objects, so this holds a place in the engine's table.
+class JsRoot {
+ public:
+  JsRoot(JsEngineState& engine, const JS::Value& value);
+  JsRoot(const JsRoot&) = delete;
+  JsRoot& operator=(const JsRoot&) = delete;
+  ~JsRoot();
+
+  // Undefined, and null, once that engine has been torn down.
+  JS::Value value() const;
+  JSObject* object() const { return value().isObject() ? &value().toObject() : nullptr; }
+
+ private:
+  std::weak_ptr<JsEngineState> engine_;
+  size_t index_;
+};
+
+// What all scripts of a movie see between their own scope and the global object: the movie's handlers.
+struct JsMovieObject : JsRoot {
+  using JsRoot::JsRoot;
+};
+
+struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
+  // A script's top-level functions and variables are the properties of its scope.
+  struct LoadedScript {
+    ScriptBlock* block;
+    std::unique_ptr<JsRoot> scope;
+    std::deque<JsRoot> functions;  // by handler
+  };
+  // A global as JavaScript last saw it, which keeps `true` from coming back as 1.
+  struct SharedGlobal {
+    ScriptValue value;
+    std::unique_ptr<JsRoot> seen;
+  };
+  // An error of the player that is on its way through JavaScript as an exception.
+  struct HostError {
+    ScriptError code;
+    std::string detail;
+    std::string exceptionText;
+  };
+
+  explicit JsEngineState(std::shared_ptr<JsProcessContext> process);
+  ~JsEngineState();
+
+  std::shared_ptr<JsProcessContext> process;
+  JSContext* cx;
+  JS::PersistentRootedObject global;
+  JS::PersistentRootedObject symbolPrototype;
+  JS::PersistentRootedObject tracer;
+  JS::PersistentRootedVector<JS::Value> roots;
+  std::vector<size_t> freeRoots;
+
+  VmContext* owner = nullptr;  // on whose behalf JavaScript runs
+  int depth = 0;
+  bool shutdownRequested = false;
+  int32_t languageVersion = 150;
+  size_t bytesAfterCollection = 0;
+
+  std::map<uint64_t, std::shared_ptr<LoadedScript>> scripts;  // by the block's serial, which is also its file name
+  std::unordered_map<Symbol, SharedGlobal> sharedGlobals;
+  std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
+  std::optional<HostError> hostError;
+};
+
+// Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too deeply.
+class JsEntry {
+ public:
+  explicit JsEntry(VmContext& vm);
+  JsEntry(const JsEntry&) = delete;
+  JsEntry& operator=(const JsEntry&) = delete;
+  ~JsEntry();
+
+  explicit operator bool() const { return realm_.has_value(); }
+  JsEngineState& engine() const { return *engine_; }
+  JSContext* cx() const { return engine_->cx; }
+
+  // After a call into JavaScript failed: reports the exception, if any, and stops the calling handlers.
+  void fail(ScriptBlock* script = nullptr) const;
+
+ private:
+  VmContext& vm_;
+  const NestingGuard nesting_;
+  std::shared_ptr<JsEngineState> engine_;
+  VmContext* previousOwner_ = nullptr;
+  std::optional<JSAutoRealm> realm_;
+};
+
+// These are for native functions.
+JsEngineState& engineOf(JSContext* cx);
+// The owner, with what JavaScript did to the globals made known to it.
+VmContext& crossToOwner(JSContext* cx);
+// Whether JavaScript goes on after the owner ran. An error becomes an exception; `abort`, `pass`, an interruption and an
+// error that was reported already end the JavaScript without one.
+bool jsb_ThrowHostError(JSContext* cx);
+
+// Reports the pending exception, and answers whether there was one.
+bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling);
+
+// A finalizer must not run destructors, which may run scripts.
+void releaseAfterCollection(ValueObject* object);
+void collectGarbage(JSContext* cx);
+
+}  // namespace ruvi

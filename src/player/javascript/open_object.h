@@ -1,0 +1,20 @@
+// An object of the engine that stores no properties, and of which any name may be asked.
+#pragma once
+
+#include <jsapi.h>
+
+namespace ruvi {
+
+// Each hook gets the value that the object was made with.
+struct OpenObjectHooks {
+  bool (*get)(JSContext*, const JS::Value& held, JS::HandleId, JS::MutableHandleValue);
+  bool (*set)(JSContext*, const JS::Value& held, JS::HandleId, JS::HandleValue) = nullptr;
+  void (*finalize)(const JS::Value& held) = nullptr;
+};
+
+// `held` is a number or a private pointer.
+JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held);
+// Undefined unless the object was made with these hooks.
+JS::Value heldBy(JSObject* object, const OpenObjectHooks& hooks);
+
+}  // namespace ruvi

@@ -1,0 +1,112 @@
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/input/input_state.h"
+#include "player/events/member_scripts.h"
+#include "player/javascript/bindings.h"
+#include "script/interpreter/script_services.h"
+#include "script/interpreter/variables.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+
+class JavaScript : public testing::Test {
+ protected:
+  VmContext& vm() { return session.engine().env().vm(); }
+  Ref<ScriptBlock> compile(std::string source, CompileKind kind = CompileKind::Movie, bool javaScript = true) {
+    std::ranges::replace(source, '\n', '\r');
+    return zvq_CompileText(vm(), activeScriptContext(session.engine().env()), source, {kind, true, javaScript});
+  }
+  // The output of statements in Ormel, with a JavaScript movie script beside them.
+  std::string run(const std::string& script, std::string_view statements) {
+    const Ref<ScriptBlock> compiled = compile(script);
+    const std::string output = session.run(statements);
+    zvq_ReleaseScript(compiled.get());
+    return output;
+  }
+
+  AuthoringSession session;
+};
+
+TEST_F(JavaScript, ValuesCrossBothWays) {
+  const char* cases[][3] = {
+      // The body of f(x), its argument, and what comes back.
+      {"return x + 1", "1073741822", "1073741823"},
+      {"return x + 1", "1073741823", "1073741824.0000"},
+      {"return x * 2", "0.25", "0.5000"},
+      {"return x > 1", "2", "1"},
+      {"return x", "VOID", "VOID"},
+      {"return x.length + x.toUpperCase()", "\"é€\"", "\"2É€\""},
+      {"return x.length", "numToChar(65) & chars(\"é\", 1, 1)", "2"},
+      {"return x", "#mouseUp", "#mouseUp"},
+      {"return x + x.toSource() + x.ilk()", "#a", "\"#a<symbol(\"a\")>#symbol\""},
+      {"x.add(x[1] + x.count); x[1] = 'b'; return x", "[5]", "[\"b\", 6]"},
+      {"x.b = x.a; return '' + x", "[#a: 1, #b: 0]", "\"<[#a: 1, #b: 1]>\""},
+      {"return x.getProp('a')", "[#a: 7]", "7"},
+      {"return point(x.right, symbol('b').ilk().toString().length)", "rect(0, 0, 4, 3)", "point(4, 7)"},
+      {"return x.add.call({}, 1)", "[]", "VOID"},
+      {"var held = list(x); _system.gc(); return held[1]", "[1]", "[1]"},
+  };
+  for (const auto& [body, argument, expected] : cases) {
+    EXPECT_EQ(run(fmt::format("function f(x) {{ {} }}", body), fmt::format("put f({})", argument)), expected) << body;
+  }
+}
+
+TEST_F(JavaScript, ItsObjectsAnswerOrmel) {
+  EXPECT_EQ(run("function f() { return {n: 1, items: [4, 5], add(k) { _system.gc(); return this.n + k; }}; }",
+                "o = f()\no.n = 10\no.items[0] = 3\nput o.add(o.items[0] + o.items[1]), ilk(o)"),
+            "18 #jobject");
+}
+
+TEST_F(JavaScript, SharesGlobalsAndHandlers) {
+  const auto ormel = compile("on twice x\nglobal gNew\nreturn x * 2 + gNew\nend\non date\nend", CompileKind::Movie, false);
+  const auto other = compile("function half(x) { return x / 2; }");
+  EXPECT_EQ(run("function f() { gScore++; gNew = 1; gFlag = true; gNew++; put(twice(half(gScore)), _movie.twice(0), "
+                "gFlag, new Date(0).getTime()); }",
+                "global gScore, gFlag\ngScore = 5\nf()\nput gScore, gFlag"),
+            "// 8 2 true 0 \n6 1");
+}
+
+TEST_F(JavaScript, ParentScriptsMakeInstances) {
+  zvq_SetGlobal(vm(), sym_NameStoreFind("gClass"),
+                compile("function birth(me, n) { this.n = n; return me; }\nfunction next(me) { return ++me.n; }", CompileKind::Parent));
+  EXPECT_EQ(session.run("global gClass\na = gClass.new(1)\nb = gClass.new(10)\nput a.next(), b.next(), a.n, ilk(a)"),
+            "2 11 2 #instance");
+}
+
+TEST_F(JavaScript, FailuresAreScriptErrorsAndTheEngineGoesOn) {
+  const char* cases[][2] = {
+      {"function f() { (", "error 4\nerror 27"},
+      {"function f() { throw 5; }", "error 4"},
+      {"function f() { f(); }", "error 4"},
+      {"function f() { list().getAt(3); }", "error 60"},
+      {"function f() { try { list().getAt(3); } catch (e) { put('caught'); } }", "// caught \n1"},
+      {"function f() { try { abort(); } finally { put('no'); } }", ""},
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(run(script, "f()\nput 1"), expected) << script;
+
+  testing::internal::CaptureStderr();
+  run("function f() {\n\n  missing();\n}", "f()");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("line 3\n    missing();"));
+}
+
+TEST_F(JavaScript, EscapeEndsAnEndlessLoop) {
+  ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
+  EXPECT_EQ(run("function f() { for (;;) try {} catch (e) {} }", "f()\nput 1"), "");
+}
+
+TEST_F(JavaScript, WrappersAreHarmlessAfterTeardown) {
+  EXPECT_FALSE(vm().globals.javaScript);
+  run("function f() { return {n: 1}; }", "global gObject, gList\ngObject = f()\ngList = [f()]");
+  jsb_Shutdown(vm());
+  EXPECT_EQ(run("function f(x) { return typeof x; }", "global gObject, gList\nput gObject, f(gList[1])\nput gList[1].n"),
+            "VOID \"undefined\"\nerror 55");
+}
+
+TEST_F(JavaScript, TracesItsLines) {
+  EXPECT_THAT(run("function f() {\n  var a = 1;\n  return a + 1;\n}", "set the trace to 1\nf()\nset the trace to 0"),
+              testing::ContainsRegex("--> +var a = 1;\n--> +return a \\+ 1;"));
+}
+
+}  // namespace ruvi
