@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "script/collections/list.h"
+#include "script/core/conversions.h"
+#include "script/services/value_services.h"
+#include "support/script_runner.h"
+
+namespace ruvi {
+namespace {
+
+TEST(Symbols, TheVocabularyHasFixedNumbersAndIgnoresCase) {
+  EXPECT_EQ(symbolNumber(sym_NameStoreFind("MOUSEUP")), 57);
+  EXPECT_EQ(sym_GetName(Symbol{57}), "mouseUp");
+  EXPECT_EQ(symbolNumber(sym::ilk), 227);
+  EXPECT_EQ(symbolNumber(sym::movie), 351);
+  EXPECT_EQ(symbolNumber(sym::screenScale), 1655);
+  EXPECT_EQ(sym_GetName(kNoSymbol), "");
+
+  ScriptRunner runner;
+  EXPECT_GT(symbolNumber(sym_Intern(runner.vm(), "notBuiltIn")), 1655);
+  EXPECT_EQ(sym_Intern(runner.vm(), "ilk of"), sym::ilk);
+  for (const char* text : {"", "12", "\"a\""}) EXPECT_EQ(sym_Intern(runner.vm(), text), kNoSymbol) << text;
+}
+
+TEST(Strings, ThoseThatShareABufferStayApart) {
+  const std::string start(100, 'a');
+  const ScriptValue base = ScriptValue(start).joined("b");
+  const ScriptValue first = base.joined("1"), second = base.joined("2");
+  EXPECT_EQ(first.text().data(), base.text().data());
+  EXPECT_EQ(second.text(), start + "b2");
+
+  const char* baseText = base.cString();
+  const char* firstText = first.cString();
+  EXPECT_EQ(first.joined("x").text(), start + "b1x");
+  EXPECT_EQ(base.joined("y").text(), start + "by");
+  EXPECT_EQ(baseText, start + "b");
+  EXPECT_EQ(firstText, start + "b1");
+}
+
+TEST(Conversions, FloatsRoundInCurrentMoviesAndTruncateInOldOnes) {
+  ScriptRunner runner;
+  EXPECT_EQ(val_ToInteger(runner.vm(), -2.5), -3);
+  EXPECT_EQ(val_ToInteger(runner.vm(), 1e30), INT32_MAX);
+  EXPECT_EQ(val_ToInteger(runner.vm(), "1"), std::nullopt);
+  runner.vm().dotCharacter = kCharacterDisabled;
+  EXPECT_EQ(val_ToInteger(runner.vm(), -2.5), -2);
+}
+
+TEST(Errors, ResultCodesMapDifferentlyForModules) {
+  ScriptRunner runner;
+  VmContext& vm = runner.vm();
+  EXPECT_EQ(static_cast<int>(zvq_ErrorFromResult(0x800407E3)), 23);
+  EXPECT_EQ(static_cast<int>(zvq_ErrorFromResult(0x800407DF)), 28);
+  EXPECT_EQ(static_cast<int>(zvq_ErrorFromResult(0x80040002)), 97);
+  zvq_SetErrorFromModuleResult(vm, 0x80040013, sym::play);
+  EXPECT_FALSE(vm.failed());
+  zvq_SetErrorFromModuleResult(vm, 0x800407DF, sym::play);
+  EXPECT_EQ(static_cast<int>(vm.error), 4);
+  EXPECT_TRUE(vm.errorValue.identical(sym::play));
+}
+
+TEST(ValueServices, ListsAnswerResultCodesAndLeaveNoError) {
+  ScriptRunner runner;
+  VmContext& vm = runner.vm();
+  const ScriptValue list = val_NewList(vm);
+  ScriptValue element;
+  EXPECT_EQ(val_ModListSetAt(vm, list, 2, "b"), kOk);
+  EXPECT_EQ(val_ModListGetAt(vm, list, 2, element), kOk);
+  EXPECT_EQ(element.text(), "b");
+  EXPECT_EQ(val_ModListGetAt(vm, list, 3, element), kErrOutOfRange);
+  EXPECT_EQ(val_ModListAddProp(vm, list, 1, 1), kErrHandlerNotFound);
+  EXPECT_EQ(val_ModListSetAt(vm, list, 1 << 30, 1), kErrBadParam);
+  EXPECT_EQ(val_ModListCount(vm, 5), -1);
+  EXPECT_FALSE(vm.failed());
+  EXPECT_EQ(static_cast<int>(val_ValueTypeCode(vm, list)), 7);
+  EXPECT_EQ(val_LiteralText(vm, val_DateFromSeconds(-1)), "date(1969, 12, 31)");
+}
+
+}  // namespace
+}  // namespace ruvi
