@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Without backward jumps only recursion repeats code, and that has its limit.
   std::vector<uint8_t>& code = script->handlers[0].code;
   code.assign(data, data + size);
-  std::ranges::replace_if(code, [](uint8_t byte) { return (byte & 0x3F) == 0x14 && byte > 0x40; }, 0x53);
+  std::ranges::replace_if(
+      code, [](uint8_t byte) { return (byte & 0x3F) == 0x14 && byte > 0x40; }, 0x53);
   const ScriptValue arguments[] = {val_NewScriptInstance(runner.vm(), *script), "text", 3};
   zvq_SendToObject(runner.vm(), arguments[0].object(), sym::idle, arguments);
   return 0;

@@ -7,7 +7,7 @@ namespace ruvi {
 namespace {
 
 constexpr int kMaxDisposalDepth = 64;
-constexpr size_t kMinGrowingString = 64;  // shorter strings are cheaper to copy than to leave room in
+constexpr size_t kSpareBytes = 16;  // in a joined string, besides half its length
 
 }  // namespace
 
@@ -59,15 +59,28 @@ Ref<StringBlock> StringBlock::make(std::string_view head, std::string_view tail,
   return Ref<StringBlock>(new (memory) StringBlock(characters, head.size() + tail.size(), capacity, nullptr));
 }
 
-Ref<StringBlock> StringBlock::joined(std::string_view tail) {
-  StringBlock& buffer = owner_ ? *owner_ : *this;
-  const size_t length = length_ + tail.size();
-  if (buffer.used_ != length_ || length > buffer.capacity_) {
-    return make(text(), tail, length < kMinGrowingString ? length : length + length / 2);
-  }
+bool StringBlock::hasRoomFor(std::string_view tail) const {
+  const StringBlock& buffer = owner_ ? *owner_ : *this;
+  return buffer.used_ == length_ && length_ + tail.size() <= buffer.capacity_;
+}
+
+bool StringBlock::extend(std::string_view tail) {
+  if (!hasRoomFor(tail)) return false;
   std::ranges::copy(tail, characters_ + length_);
-  buffer.used_ = length;
-  Ref<StringBlock> longer(new StringBlock(characters_, length, 0, Ref<StringBlock>(&buffer)));
+  length_ += tail.size();
+  (owner_ ? *owner_ : *this).used_ = length_;
+  return true;
+}
+
+Ref<StringBlock> StringBlock::joined(std::string_view tail) {
+  const size_t length = length_ + tail.size();
+  Ref<StringBlock> longer;
+  if (hasRoomFor(tail)) {
+    longer = new StringBlock(characters_, length_, 0, owner_ ? owner_.get() : this);
+    longer->extend(tail);
+  } else {
+    longer = make(text(), tail, length + length / 2 + kSpareBytes);
+  }
   longer->asciiPrefix_ = asciiPrefix_;
   return longer;
 }

@@ -100,6 +100,7 @@ class StringBlock final : public ValueObject {
  public:
   static Ref<StringBlock> make(std::string_view text) { return make(text, {}, text.size()); }
   Ref<StringBlock> joined(std::string_view tail);
+  bool extend(std::string_view tail);  // in place; false when there is no room
   std::string_view text() const { return {characters_, length_}; }
   const char* cString();  // valid while the block lives
   bool isAscii();         // amortised constant time
@@ -110,6 +111,7 @@ class StringBlock final : public ValueObject {
  private:
   StringBlock(char* characters, size_t length, size_t capacity, Ref<StringBlock> owner);
   static Ref<StringBlock> make(std::string_view head, std::string_view tail, size_t capacity);
+  bool hasRoomFor(std::string_view tail) const;
 
   char* characters_;
   size_t length_;
@@ -196,6 +198,9 @@ class ScriptValue {
 
   // This string followed by `tail`, in time proportional to the tail.
   ScriptValue joined(std::string_view tail) const { return stringBlock()->joined(tail); }
+  void append(std::string_view tail) {
+    if (counted()->refCount() > 1 || !stringBlock()->extend(tail)) *this = joined(tail);
+  }
 
   // Same tag and same data: the very same object or string block.
   constexpr bool identical(const ScriptValue& other) const { return tag_ == other.tag_ && data_ == other.data_; }

@@ -41,7 +41,7 @@ int32_t truncateToInt32(double number) {
 
 int32_t roundToInt32(double number) { return truncateToInt32(number < 0 ? number - 0.5 : number + 0.5); }
 
-std::optional<int64_t> val_ToInteger(VmContext& vm, const ScriptValue& value) {
+std::optional<int64_t> convertToInteger(VmContext& vm, const ScriptValue& value) {
   switch (value.tag()) {
     case ValueTag::Void: return 0;
     case ValueTag::Integer: return value.integer();
@@ -78,8 +78,7 @@ bool val_CheckString(VmContext& vm, const ScriptValue& value) {
   return value.isString();
 }
 
-std::optional<double> val_ToFloatIfNumeric(const ScriptValue& value) {
-  if (value.isNumber()) return value.number();
+std::optional<double> parseNumericString(const ScriptValue& value) {
   return value.text().empty() ? std::nullopt : txt_ParseNumber(value.text());
 }
 

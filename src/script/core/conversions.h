@@ -9,7 +9,11 @@
 namespace ruvi {
 
 // VOID is 0, floats round (old movies truncate), objects give their integer form; strings do not convert.
-std::optional<int64_t> val_ToInteger(VmContext& vm, const ScriptValue& value);
+std::optional<int64_t> convertToInteger(VmContext& vm, const ScriptValue& value);
+inline std::optional<int64_t> val_ToInteger(VmContext& vm, const ScriptValue& value) {
+  if (value.isInteger()) return value.integer();
+  return convertToInteger(vm, value);
+}
 std::optional<double> val_ToFloat(VmContext& vm, const ScriptValue& value);
 std::optional<Symbol> val_ToSymbol(VmContext& vm, const ScriptValue& value);  // strings are interned
 
@@ -26,7 +30,11 @@ int32_t roundToInt32(double number);  // halves away from zero
 // Integers, rounded floats, and strings whose first word is a run of digits.
 std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& value);
 // Integers, floats, and strings that are wholly a number.
-std::optional<double> val_ToFloatIfNumeric(const ScriptValue& value);
+std::optional<double> parseNumericString(const ScriptValue& value);
+inline std::optional<double> val_ToFloatIfNumeric(const ScriptValue& value) {
+  if (value.isNumber()) return value.number();
+  return parseNumericString(value);
+}
 
 Symbol val_IlkSymbol(VmContext& vm, const ScriptValue& value);
 

@@ -42,6 +42,7 @@ double ScriptCall::number(int position) {
 }
 
 Symbol ScriptCall::symbol(int position) {
+  if ((*this)[position].isSymbol()) return (*this)[position].symbol();
   const auto converted = val_ToSymbol(vm, value(position));
   if (!converted) mismatch(position, ValueTag::Symbol);
   return converted.value_or(kNoSymbol);
@@ -58,7 +59,7 @@ ValueObject* ScriptCall::object(int position) {
 }
 
 void ScriptCall::removeArgument(int position) {
-  std::rotate(arguments_ + position - 1, arguments_ + position, arguments_ + count_);
+  std::move(arguments_ + position, arguments_ + count_, arguments_ + position - 1);
   vm.stack.popTo(arguments_ + --count_);
 }
 

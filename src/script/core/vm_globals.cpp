@@ -1,5 +1,6 @@
 #include "script/core/vm_globals.h"
 
+#include "platform/system/heap.h"
 #include "script/builtins/language_builtins.h"
 #include "script/upcalls.h"
 
@@ -27,6 +28,7 @@ void VmGlobals::releaseValues() {
 }
 
 void zvq_InitVmGlobals(VmGlobals& globals) {
+  mem_KeepFreedBlocks();
   bi_RegisterLanguageBuiltins(globals);
   globals.languageBuiltinCount = std::ssize(globals.builtins);
   plr_RegisterCommands(globals);

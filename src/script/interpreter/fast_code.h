@@ -24,6 +24,7 @@ enum class Sink : uint8_t { Push, Store, Branch };
 #define RUVI_SIMPLE_FAST_OPS(X)                                                                               \
   X(General) X(PushConstant) X(GetVariable) X(SetVariable) X(CopyVariable) X(StoreConstant)                   \
   X(GetGlobal) X(SetGlobal) X(GetProperty) X(SetProperty) X(Peek) X(Pop) X(Not) X(Negate) X(Join)             \
+  X(StringsEqual) X(GetPropertyAt) X(SetPropertyAt) X(CountProperty)                                          \
   X(Jump) X(JumpIfZero) X(Loop) X(CountAndLoop) X(NextElement) X(AdvanceAndLoop)                              \
   X(CallLocal) X(CallName) X(CallMethod) X(Return) X(ReturnValue)                                             \
   X(GetAt) X(GetAtVariables) X(SetAt) X(SetAtVariables) X(Append) X(Count)                                    \

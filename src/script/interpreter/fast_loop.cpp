@@ -1,5 +1,5 @@
 // The fast loop: threaded dispatch over the fast forms, with everything else sent through the opcode table.
-#include "script/interpreter/fast_ops.h"
+#include "script/interpreter/fast_calls.h"
 
 namespace ruvi {
 

@@ -4,8 +4,7 @@
 // lies a guard slot that holds none, which no such test accepts.
 #pragma once
 
-#include <cmath>
-
+#include "platform/text/text.h"
 #include "script/core/conversions.h"
 #include "script/core/operators.h"
 #include "script/interpreter/frames.h"
@@ -226,10 +225,20 @@ RUVI_FAST bool doNegate(Registers& r) {
 }
 
 RUVI_FAST bool doJoin(Registers& r) {
-  if (!r.top[-1].isString() || !r.top[-2].isString()) return false;
-  if (r.top[-2].text().size() + r.top[-1].text().size() > kMaxStringLength) return false;
-  r.top[-2] = r.top[-2].joined(r.top[-1].text());
+  constexpr size_t kMaxQuickJoin = 1 << 16;  // longer strings may run out of memory, which is an error
+  ScriptValue& left = r.top[-2];
+  const ScriptValue& right = r.top[-1];
+  if (!left.isString() || !right.isString() || left.text().size() + right.text().size() > kMaxQuickJoin) return false;
+  left.append(right.text());
   r.drop();
+  return r.advance(1);
+}
+
+RUVI_FAST bool doStringsEqual(Registers& r) {
+  if (!r.top[-1].isString() || !r.top[-2].isString()) return false;
+  const bool equal = txt_EqualNoCaseAscii(r.top[-2].text(), r.top[-1].text());
+  r.drop();
+  r.store(r.top[-1], equal == (r.at->opcode == Opcode::Eq));
   return r.advance(1);
 }
 
@@ -252,224 +261,5 @@ RUVI_FAST bool stepAndLoop(Registers& r, ScriptValue& counter, int jump) {
 
 RUVI_FAST bool doCountAndLoop(Registers& r) { return stepAndLoop(r, r.variable(1), 4); }
 RUVI_FAST bool doAdvanceAndLoop(Registers& r) { return stepAndLoop(r, r.top[-1], 2); }
-
-// Lists and properties of objects
-
-template <class T>
-RUVI_FAST T* objectOfKind(const ScriptValue& value, ObjectKind kind) {
-  return value.isObject() && value.counted()->kind() == kind ? static_cast<T*>(value.counted()) : nullptr;
-}
-
-RUVI_FAST ListStorage* plainList(const ScriptValue& value) {
-  return objectOfKind<ListStorage>(value, ObjectKind::PlainList);
-}
-
-RUVI_FAST ScriptValue* valueOfKey(const ScriptValue& object, Symbol key) {
-  auto* list = objectOfKind<PropListStorage>(object, ObjectKind::PropList);
-  if (!list || list->sorted) return nullptr;
-  for (PropPair& pair : list->pairs) {
-    if (!pair.key.isSymbol()) break;  // a string may match the symbol too
-    if (pair.key.symbol() == key) return &pair.value;
-  }
-  return nullptr;
-}
-
-// `container[index]`, when it exists. Writing into a sorted list unsorts it, which is left to the list.
-template <bool writing>
-RUVI_FAST ScriptValue* elementOf(const ScriptValue& container, const ScriptValue& index) {
-  if (!index.isInteger()) [[unlikely]]
-    return index.isSymbol() ? valueOfKey(container, index.symbol()) : nullptr;
-  ListStorage* list = plainList(container);
-  const uint64_t position = static_cast<uint64_t>(index.integer()) - 1;
-  return list && position < list->elements.size() && !(writing && list->sorted) ? &list->elements[position] : nullptr;
-}
-
-// Replaces the object on top of the stack by a value that it may own.
-RUVI_FAST void replaceTop(Registers& r, const ScriptValue& value) { r.store(r.top[-1], value); }
-
-RUVI_FAST bool doGetAt(Registers& r) {
-  const ScriptValue* element = elementOf<false>(r.top[-2], r.top[-1]);
-  if (!element) return false;
-  --r.top;
-  replaceTop(r, *element);
-  return r.advance(2);
-}
-
-RUVI_FAST bool doGetAtVariables(Registers& r) {
-  const ScriptValue* element = elementOf<false>(r.variable(0), r.variable(1));
-  if (!element) return false;
-  r.push(*element);
-  return r.advance(4);
-}
-
-// The list methods answer 0, which a command leaves in `the result`.
-RUVI_FAST bool endListCommand(Registers& r, int length) {
-  r.store(r.vm.result, 0);
-  return r.advance(length);
-}
-
-RUVI_FAST bool doSetAt(Registers& r) {
-  ScriptValue* element = r.top[-1].isNone() ? nullptr : elementOf<true>(r.top[-3], r.top[-2]);
-  if (!element) return false;
-  r.store(*element, r.pop());
-  --r.top;
-  r.drop();
-  return endListCommand(r, 2);
-}
-
-RUVI_FAST bool doSetAtVariables(Registers& r) {
-  ScriptValue* element = elementOf<true>(r.variable(0), r.variable(1));
-  if (!element) return false;
-  const bool fromVariable = r.at[2].opcode == Opcode::GetLocal || r.at[2].opcode == Opcode::GetParam;
-  r.store(*element, fromVariable ? r.variable(2) : r.at[2].constant);
-  return endListCommand(r, 5);
-}
-
-RUVI_FAST bool doAppend(Registers& r) {
-  ListStorage* list = r.top[-1].isNone() ? nullptr : plainList(r.top[-2]);
-  if (!list || list->sorted || list->elements.size() == list->elements.capacity()) return false;
-  list->elements.push_back(r.pop());
-  r.drop();
-  return endListCommand(r, 2);
-}
-
-RUVI_FAST bool doCount(Registers& r) {
-  const ListStorage* list = plainList(r.top[-1]);
-  if (!list) return false;
-  replaceTop(r, list->elements.size());
-  return r.advance(2);
-}
-
-// The head of `repeat with x in list`, whose list, count and position are on the stack.
-RUVI_FAST bool doNextElement(Registers& r) {
-  const ScriptValue& position = r.top[-1];
-  if (!position.isInteger() || !r.top[-2].isInteger()) return false;
-  if (position.integer() > r.top[-2].integer()) return r.jump(3);
-  const ScriptValue* element = elementOf<false>(r.top[-3], position);
-  if (!element) return false;
-  r.store(r.variable(8), *element);
-  return r.advance(9);
-}
-
-RUVI_FAST ScriptValue* propertyOf(const ScriptValue& object, const Instruction& named) {
-  if (auto* instance = objectOfKind<ScriptInstance>(object, ObjectKind::Instance)) return findIn(instance, named);
-  return valueOfKey(object, named.constant.symbol());
-}
-
-// A string read as `fileName` goes through the player first.
-RUVI_FAST const ScriptValue* readableProperty(const ScriptValue& object, const Instruction& named) {
-  return named.constant.symbol() == sym::fileName ? nullptr : propertyOf(object, named);
-}
-
-RUVI_FAST bool doGetObjectProperty(Registers& r) {
-  if (const ScriptValue* value = readableProperty(r.top[-1], *r.at)) {
-    replaceTop(r, *value);
-  } else if (const ListStorage* list = plainList(r.top[-1]); list && r.at->constant.symbol() == sym::count) {
-    replaceTop(r, list->elements.size());
-  } else {
-    return false;
-  }
-  return r.advance(1);
-}
-
-RUVI_FAST bool doGetVariableProperty(Registers& r) {
-  const ScriptValue* value = readableProperty(r.variable(0), r.at[1]);
-  if (!value) return false;
-  r.push(*value);
-  return r.advance(2);
-}
-
-RUVI_FAST bool doSetObjectProperty(Registers& r) {
-  ScriptValue* slot = r.top[-1].isNone() ? nullptr : propertyOf(r.top[-2], *r.at);
-  if (!slot) return false;
-  r.store(*slot, r.pop());
-  r.drop();
-  return r.advance(1);
-}
-
-// Calls. Each covers the argument count and the call opcode.
-
-RUVI_FAST bool enter(Registers& r, ScriptBlock& script, const HandlerRecord& handler, ScriptInstance* receiver) {
-  VmContext& vm = r.vm;
-  const FastCode* code = handler.fastCode.get();
-  const int32_t count = r.at->operand;
-  if (!code || static_cast<size_t>(count) > code->argumentCount || --vm.interruptBudget <= 0) return false;
-  if (code->stackNeed > static_cast<size_t>(vm.stack.limit - r.top) || vm.frames.size() == vm.frames.capacity())
-    return false;
-
-  r.frame->next = r.at + 2;
-  r.variables = r.top - count;
-  while (r.top < r.variables + code->variableCount) r.push(kVoid);
-  r.push(ScriptValue());
-  r.frame = &vm.frames.emplace_back(Ref<ScriptBlock>(&script), &handler, Ref<ScriptInstance>(receiver), nullptr,
-                                    r.variables, r.variables, r.top, count, r.at->opcode == Opcode::PushArgc);
-  r.at = code->instructions.data();
-  return true;
-}
-
-// An instance that has a handler of the name takes the call.
-RUVI_FAST bool enterMethod(Registers& r, const ScriptValue& first, Symbol name) {
-  auto* instance = objectOfKind<ScriptInstance>(first, ObjectKind::Instance);
-  ScriptBlock* script = instance ? instance->script() : nullptr;
-  if (!script || !script->slot) return false;
-  uint32_t& index = r.at[1].hint;
-  if (index >= script->handlers.size() || script->slot->symbolAt(script->handlers[index].name) != name) [[unlikely]] {
-    index = zvq_HandlerIndex(*script, name);
-    if (index >= script->handlers.size()) return false;
-  }
-  return enter(r, *script, script->handlers[index], instance);
-}
-
-// The first argument, when it is an object that might take a call of this name for itself.
-RUVI_FAST const ScriptValue* possibleReceiver(const Registers& r, Symbol name) {
-  const ScriptValue& first = r.top[-r.at->operand];
-  if (r.at->operand == 0 || !first.isObject()) return nullptr;
-  const ObjectKind kind = first.counted()->kind();
-  return (kind == ObjectKind::PlainList || kind == ObjectKind::PropList) && !isListMethod(name) ? nullptr : &first;
-}
-
-RUVI_FAST bool doCallLocal(Registers& r) {
-  ScriptBlock& script = *r.frame->script;
-  const auto index = static_cast<uint32_t>(r.at[1].operand);
-  if (!r.holds(r.at->operand)) return false;
-  const Symbol name = r.at[1].constant.symbol();
-  if (const ScriptValue* first = possibleReceiver(r, name)) return enterMethod(r, *first, name);
-  return enter(r, script, script.handlers[index], r.frame->receiver.get());
-}
-
-RUVI_FAST bool doCallName(Registers& r) {
-  const ScriptContextSlot* slot = r.frame->script->slot;
-  if (!slot || !r.holds(r.at->operand)) return false;
-  const ScriptNameEntry& entry = slot->names[r.at[1].operand];
-  if (const ScriptValue* first = possibleReceiver(r, entry.symbol)) return enterMethod(r, *first, entry.symbol);
-  return entry.binding == NameBinding::MovieHandler &&
-         enter(r, *entry.script, entry.script->handlers[entry.index], nullptr);
-}
-
-RUVI_FAST bool doCallMethod(Registers& r) {
-  const int32_t count = r.at->operand;
-  return count > 0 && r.holds(count) && enterMethod(r, r.top[-count], r.at[1].constant.symbol());
-}
-
-RUVI_FAST bool mayLeave(const Registers& r) { return !r.frame->enteredFromOutside && r.vm.tells.empty(); }
-
-RUVI_FAST bool leave(Registers& r, ScriptValue value) {
-  while (r.top > r.frame->base) r.drop();
-  const bool wanted = r.frame->wantsResult;
-  r.vm.stack.top = r.top;
-  popFrameRecord(r.vm);
-  --r.frame;
-  r.at = r.frame->next;
-  r.variables = r.frame->variables;
-  if (wanted) {
-    r.push(value.isNone() ? ScriptValue::makeVoid() : std::move(value));
-  } else if (!value.isNone()) {
-    r.store(r.vm.result, std::move(value));
-  }
-  return true;
-}
-
-RUVI_FAST bool doReturn(Registers& r) { return mayLeave(r) && leave(r, {}); }
-RUVI_FAST bool doReturnValue(Registers& r) { return mayLeave(r) && !r.top[-1].isNone() && leave(r, r.pop()); }
 
 }  // namespace ruvi::fast

@@ -1,8 +1,6 @@
 #include "script/interpreter/frames.h"
 
-#include <algorithm>
-
-#include "script/upcalls.h"
+#include "script/trace/script_env.h"
 
 namespace ruvi {
 
@@ -27,9 +25,7 @@ bool hasOperands(VmContext& vm, int64_t count) {
 bool checkInterrupt(VmContext& vm) {
   if (--vm.interruptBudget > 0) return true;
   vm.interruptBudget = kInterruptInterval;
-  if (!vm_ShouldAbort(vm)) return true;
-  zvq_RaiseError(vm, ScriptError::Interrupted);
-  return false;
+  return !zvq_CheckAbort(vm);
 }
 
 bool zvq_PushFrame(VmContext& vm, int argumentCount, bool wantsResult) {

@@ -54,6 +54,16 @@ ScriptValue runFrames(VmContext& vm, bool maySuspend);
 ScriptValue runPreparedCall(VmContext& vm, int argumentCount, bool wantsResult, bool maySuspend);
 void runPendingRequest(VmContext& vm);
 
+class ActiveRun {
+ public:
+  explicit ActiveRun(VmContext& vm) : vm_(vm) { ++vm.activeRuns; }
+  ActiveRun(const ActiveRun&) = delete;
+  ~ActiveRun() { --vm_.activeRuns; }
+
+ private:
+  VmContext& vm_;
+};
+
 // Gives an entry from the player a clean run state, and gives back the one that it interrupted.
 class EntryState {
  public:

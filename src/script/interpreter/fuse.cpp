@@ -85,6 +85,12 @@ std::optional<FastOp> callForm(const Window& code) {
   if (code.sends(0, PushArgcNoRet, 3, sym::setAt)) return FastOp::SetAt;
   if (code.sends(0, PushArgcNoRet, 2, sym::append) || code.sends(0, PushArgcNoRet, 2, sym::add)) return FastOp::Append;
   if (code.sends(0, PushArgc, 1, sym::count)) return FastOp::Count;
+  if (code.is(1, ObjCall)) {
+    if (code.sends(0, PushArgc, 3, sym::getProp) || code.sends(0, PushArgc, 3, sym::getPropRef))
+      return FastOp::GetPropertyAt;
+    if (code.sends(0, PushArgcNoRet, 4, sym::setProp)) return FastOp::SetPropertyAt;
+    if (code.sends(0, PushArgc, 2, sym::count)) return FastOp::CountProperty;
+  }
   if (code.is(1, LocalCall)) return FastOp::CallLocal;
   if (code.is(1, ObjCall)) return FastOp::CallMethod;
   if (!code.is(1, ExtCall) || code[1].constant.symbol() == kNoSymbol) return std::nullopt;
@@ -114,6 +120,8 @@ FastOp singleForm(const Window& code) {
     case Ret: return FastOp::Return;
     case Not: return FastOp::Not;
     case Inv: return FastOp::Negate;
+    case Eq:
+    case NtEq: return FastOp::StringsEqual;
     case JoinStr: return FastOp::Join;
     case GetGlobal:
     case GetGlobal2: return FastOp::GetGlobal;

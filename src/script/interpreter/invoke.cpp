@@ -26,9 +26,11 @@ bool makeCall(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* resu
   for (const ScriptValue& argument : arguments) vm.stack.push(argument);
   ScriptCall call(vm, name, std::ssize(arguments), result != nullptr);
 
-  ++vm.activeRuns;  // what a built-in runs meanwhile must not leave frames above the arguments
-  const bool handled = dispatch(call);
-  --vm.activeRuns;
+  bool handled = false;
+  {
+    const ActiveRun active(vm);  // what a built-in runs meanwhile must not leave frames above the arguments
+    handled = dispatch(call);
+  }
   call.complete(maySuspend && !result);
   vm.stack.popTo(vm.stack.top - call.count());
 

@@ -23,7 +23,7 @@ bool matchesSignature(ScriptCall& call, std::string_view signature) {
     call.fail(ScriptError::CommandNotDefined, call.message);
   } else if (signature.size() > 1 && signature[1] >= '0' && signature[1] <= '9' &&
              call.expectCount(signature[1] - '0')) {
-    checkUnpackedArguments(call, signature.substr(2));
+    if (kind == 'd' || kind == 'o') checkUnpackedArguments(call, signature.substr(2));
   }
   return !call.failed();
 }

@@ -204,7 +204,11 @@ void executeInstruction(VmContext& vm, const Instruction& instruction) {
   if (instruction.flaw != Flaw::None && !toleratesFlaw(vm, instruction.flaw)) return;
   const OpcodeRow& row = kOpcodeTable[static_cast<size_t>(instruction.opcode)];
   if (vm.stack.top - vm.frames.back().temporaries < row.operands) return raiseCorruptCode(vm);
-  row.handler(vm, instruction);
+  try {
+    row.handler(vm, instruction);
+  } catch (const std::bad_alloc&) {
+    zvq_RaiseError(vm, ScriptError::OutOfMemory);
+  }
 }
 
 }  // namespace ruvi

@@ -64,9 +64,7 @@ class Run {
  public:
   Run(VmContext& vm, bool maySuspend) : vm_(vm), maySuspend_(maySuspend), selection_(vm), stepDepth_(vm.frames.size()) {
     vm.selectedSlot = -1;
-    ++vm.activeRuns;
   }
-  ~Run() { --vm_.activeRuns; }
 
   ScriptValue finish() {
     while (!finished_) handleState();
@@ -167,6 +165,7 @@ class Run {
   VmContext& vm_;
   const bool maySuspend_;
   const CastLibScope selection_;
+  const ActiveRun active_{vm_};
   size_t stepDepth_;  // deeper frames are stepped over
   bool unwinding_ = false;
   bool finished_ = false;

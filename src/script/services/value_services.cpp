@@ -24,7 +24,8 @@ constexpr Symbol kValueTypes[] = {
 };
 
 template <class T>
-ZunResult take(VmContext& vm, const ScriptValue& value, const std::optional<T>& converted, T& out, ZunResult otherwise) {
+ZunResult take(VmContext& vm, const ScriptValue& value, const std::optional<T>& converted, T& out,
+               ZunResult otherwise) {
   if (!converted) return val_ErrorAndResult(vm, otherwise, value);
   out = *converted;
   return kOk;
@@ -46,7 +47,8 @@ ZunResult readArgument(VmContext& vm, const ZunMmCallInfo& call, size_t position
 ZunResult askList(VmContext& vm, Symbol method, std::initializer_list<ScriptValue> arguments, ScriptValue& out) {
   ValueObject* list = arguments.begin()->object();
   const EntryState entry(vm);
-  if (!list || !zvq_SendNested(vm, *list, method, arguments, &out)) return vm.failed() ? kErrBadParam : kErrHandlerNotFound;
+  if (!list || !zvq_SendNested(vm, *list, method, arguments, &out))
+    return vm.failed() ? kErrBadParam : kErrHandlerNotFound;
   return vm.failed() ? kErrBadParam : kOk;
 }
 
@@ -56,7 +58,8 @@ ZunResult tellList(VmContext& vm, Symbol method, std::initializer_list<ScriptVal
 }
 
 ZunResult askPosition(VmContext& vm, Symbol method, const ScriptValue& list, int64_t position, ScriptValue& out) {
-  return position < 1 || position > val_ModListCount(vm, list) ? kErrOutOfRange : askList(vm, method, {list, position}, out);
+  return position < 1 || position > val_ModListCount(vm, list) ? kErrOutOfRange
+                                                               : askList(vm, method, {list, position}, out);
 }
 
 }  // namespace
@@ -122,8 +125,10 @@ ZunResult val_ModToModuleValue(VmContext& vm, const ScriptValue& value, Ref<IZun
 
 ZunResult val_DateToSeconds(VmContext& vm, const ScriptValue& value, int64_t& seconds) {
   DateRecord date;
-  if (const ZunResult result = take(vm, value, val_ToDateRecord(value), date, kErrFailed); failed(result)) return result;
-  const bool overflows = __builtin_mul_overflow(date.day, kSecondsPerDay, &seconds) || __builtin_add_overflow(seconds, date.seconds, &seconds);
+  if (const ZunResult result = take(vm, value, val_ToDateRecord(value), date, kErrFailed); failed(result))
+    return result;
+  const bool overflows = __builtin_mul_overflow(date.day, kSecondsPerDay, &seconds) ||
+                         __builtin_add_overflow(seconds, date.seconds, &seconds);
   return overflows ? kErrOutOfRange : kOk;
 }
 

@@ -11,10 +11,13 @@ namespace {
 
 class Entries : public testing::Test {
  protected:
-  Ref<ScriptBlock> compile(std::string_view text, CompileKind kind = CompileKind::Movie, int member = 1, int context = 1) {
+  Ref<ScriptBlock> compile(std::string_view text, CompileKind kind = CompileKind::Movie, int member = 1,
+                           int context = 1) {
     return zvq_CompileText(vm, context, text, {kind}, member);
   }
-  void addBuiltin(const char* name, BuiltinFunction function) { bi_Register(vm.globals, {sym_NameStoreFind(name), function, "*"}); }
+  void addBuiltin(const char* name, BuiltinFunction function) {
+    bi_Register(vm.globals, {sym_NameStoreFind(name), function, "*"});
+  }
 
   ScriptRunner runner;
   VmContext& vm = runner.vm();
@@ -25,7 +28,7 @@ TEST_F(Entries, StoredCodeIsCheckedBeforeItRuns) {
     std::vector<uint8_t> code;
     const char* outcome;
   } cases[] = {
-      {{0x00, 0x5E, 9, 0x81, 0x01, 0x80, 0x42, 1, 0x57, 1}, "-128"},            // no-operations; a wide pushint8
+      {{0x00, 0x5E, 9, 0x81, 0x01, 0x80, 0x42, 1, 0x57, 1}, "-128"},           // no-operations; a wide pushint8
       {{0x41, 5, 0x41, 6, 0x50, 0, 0x41, 7, 0x52, 9, 0x42, 1, 0x57, 1}, "5"},  // stores that have nowhere to go
       {{0x53, 200, 0x01}, "error 51"},
       {{0x54, 1, 0x01}, "error 51"},
@@ -99,8 +102,9 @@ TEST_F(Entries, AClosedContextLastsWhileItsScriptRuns) {
 TEST_F(Entries, SuspendedHandlersResumeWhereTheyStopped) {
   addBuiltin("hold", [](ScriptCall& call) { return zvq_SuspendAtFrame(call.vm), ScriptValue(); });
   addBuiltin("backTo", [](ScriptCall& call) { return zvq_UnwindToFrame(call.vm, call.integer(1)), ScriptValue(); });
-  compile("on one\rhold\rput 1\rend\ron two\rput inner([2]) + 1\rend\ron inner l\rhold\rreturn l[1]\rend\r"
-          "on toOne\rbackTo 0\rput #never\rend\ron toTwo\rbackTo 1\rput #never\rend");
+  compile(
+      "on one\rhold\rput 1\rend\ron two\rput inner([2]) + 1\rend\ron inner l\rhold\rreturn l[1]\rend\r"
+      "on toOne\rbackTo 0\rput #never\rend\ron toTwo\rbackTo 1\rput #never\rend");
   EXPECT_EQ(runner.call("one"), "");
   EXPECT_EQ(runner.call("two"), "");
   EXPECT_EQ(runner.call("toTwo"), "3");
@@ -121,7 +125,8 @@ TEST_F(Entries, StepsStopAtEachNewLineAndErrorsNameTheirs) {
   const auto script = compile("on idle\rx = 1\r\rinner\rput x + 1 / 0\rend\ron inner\rnothing\rend");
   vm.globals.reportRunError = [](VmContext& failed) { failed.result = zvq_CurrentLine(failed); };
   std::vector<int> lines;
-  for (zvq_Run(vm, RunState::StepOver, script.get(), 0); vm.runState == RunState::AtLine; zvq_Run(vm, RunState::StepOver)) {
+  for (zvq_Run(vm, RunState::StepOver, script.get(), 0); vm.runState == RunState::AtLine;
+       zvq_Run(vm, RunState::StepOver)) {
     lines.push_back(vm.lastLine);
   }
   EXPECT_EQ(lines, (std::vector{1, 3, 4}));
@@ -135,7 +140,9 @@ TEST_F(Entries, TellBlocksEndEvenWhenTheHandlerLeavesThem) {
     Symbol ilk(VmContext&) const override { return sym::window; }
     void* tellBegin(VmContext&) override { return &(log += "<"); }
     void tellEnd(VmContext&, void* token) override { *static_cast<std::string*>(token) += ">"; }
-    bool tellMessage(ScriptCall& call) override { return log += sym_GetName(call.message), zvq_CallBySymbolNoObject(call), true; }
+    bool tellMessage(ScriptCall& call) override {
+      return log += sym_GetName(call.message), zvq_CallBySymbolNoObject(call), true;
+    }
     std::string log;
   };
   const auto target = makeRef<Target>();
@@ -147,12 +154,14 @@ TEST_F(Entries, TellBlocksEndEvenWhenTheHandlerLeavesThem) {
 }
 
 TEST_F(Entries, BehavioursGetTheirInitialProperties) {
-  const auto script = compile("property a, b\ron getPropertyDescriptionList\rreturn [\"a\": [#default: 4], #b: [:]]\rend", CompileKind::Parent);
+  const auto script = compile(
+      "property a, b\ron getPropertyDescriptionList\rreturn [\"a\": [#default: 4], #b: [:]]\rend", CompileKind::Parent);
   const auto instance = val_NewScriptInstance(vm, *script);
   EXPECT_EQ(val_LiteralText(vm, evt_GetPropertyDefaults(vm, *instance)), "[#a: 4]");
   const auto propertiesAfter = [&](std::string_view text) {
     evt_ApplyInitializerText(vm, *instance, text);
-    return val_LiteralText(vm, instance->properties.entryAt(0).value) + val_LiteralText(vm, instance->properties.entryAt(1).value);
+    return val_LiteralText(vm, instance->properties.entryAt(0).value) +
+           val_LiteralText(vm, instance->properties.entryAt(1).value);
   };
   EXPECT_EQ(propertiesAfter("[#a: 1, \"b\": #x, #c: 2]"), "1#x");
   EXPECT_EQ(propertiesAfter("[#a: -1, #b: [2]]"), "-1[2]");

@@ -18,10 +18,12 @@ void expectInBothLoops(const std::string& script, std::string_view output) {
     {
       ScriptRunner runner;
       if (stepping) runner.vm().lineHook = [](VmContext&, RunState state, ScriptBlock&, int, int) { return state; };
-      runner.defineClass("gBase", "property size, items\non new me\nsize = 1\nitems = [5, 6]\nreturn me\nend\n"
-                                  "on grow me, by\nsize = size + by\nreturn size\nend\non kind me\nreturn #base\nend");
-      runner.defineClass("gChild", "property ancestor, tag\non new me, parent\nancestor = parent\nreturn me\nend\n"
-                                   "on kind me\nreturn #child\nend");
+      runner.defineClass("gBase",
+                         "property size, items\non new me\nsize = 1\nitems = [5, 6]\nreturn me\nend\n"
+                         "on grow me, by\nsize = size + by\nreturn size\nend\non kind me\nreturn #base\nend");
+      runner.defineClass("gChild",
+                         "property ancestor, tag\non new me, parent\nancestor = parent\nreturn me\nend\n"
+                         "on kind me\nreturn #child\nend");
       const ScriptValue* const top = runner.vm().stack.top;
       EXPECT_EQ(runner.run("global gBase, gChild, g\n" + script), output) << script << (stepping ? " (stepping)" : "");
       EXPECT_EQ(runner.vm().stack.top, top) << script;
@@ -32,28 +34,52 @@ void expectInBothLoops(const std::string& script, std::string_view output) {
 }
 
 void expectStatements(std::initializer_list<Case> cases, std::string_view handlers = "") {
-  for (const auto& [source, output] : cases) expectInBothLoops(fmt::format("on main\n{}\nend\n{}", source, handlers), output);
+  for (const auto& [source, output] : cases)
+    expectInBothLoops(fmt::format("on main\n{}\nend\n{}", source, handlers), output);
 }
 
 TEST(Operators, GiveTheSameForConstantsVariablesAndTemporaries) {
   const struct {
     const char *left, *op, *right, *result;
   } cases[] = {
-      {"7", "-", "2", "5"},           {"7", "/", "(-1)", "-7"},       {"(-7)", "/", "2", "-3"},
-      {"5", "/", "0", "error 6"},     {"5", "/", "0.0", "error 6"},   {"5", "mod", "0", "0"},
-      {"(-7)", "mod", "2", "-1"},     {"7.6", "mod", "3", "2"},       {"2147483647", "*", "4", "8589934588"},
-      {"1", "/", "4.0", "0.2500"},    {"\"2\"", "+", "1", "3.0000"},  {"void", "+", "1.5", "1.5000"},
-      {"void", "-", "2", "-2"},       {"\"a\"", "+", "1", "0"},       {"#a", "/", "0", "0"},
-      {"1", "=", "1.00000000000001", "1"}, {"2", "<", "2.5", "1"},    {"\"10\"", "<", "\"9\"", "1"},
-      {"\"10\"", ">=", "9", "1"},     {"\"Ab\"", "=", "\"aB\"", "1"}, {"void", "=", "0", "1"},
-      {"void", "=", "\"\"", "0"},     {"#a", "<>", "#b", "1"},        {"#a", "=", "\"a\"", "0"},
-      {"#b", ">", "#a", "1"},         {"2", "and", "4", "1"},         {"void", "or", "0", "0"},
-      {"#a", "&&", "1.5", "\"a 1.5000\""}, {"[1]", "&", "void", "\"[1]\""}, {"\"abc\"", "contains", "\"B\"", "1"},
-      {"\"1\"", "contains", "1", "0"}, {"\"abc\"", "starts", "\"b\"", "0"}, {"10", "-", "[1, 2]", "[9, 8]"},
+      {"7", "-", "2", "5"},
+      {"7", "/", "(-1)", "-7"},
+      {"(-7)", "/", "2", "-3"},
+      {"5", "/", "0", "error 6"},
+      {"5", "/", "0.0", "error 6"},
+      {"5", "mod", "0", "0"},
+      {"(-7)", "mod", "2", "-1"},
+      {"7.6", "mod", "3", "2"},
+      {"2147483647", "*", "4", "8589934588"},
+      {"1", "/", "4.0", "0.2500"},
+      {"\"2\"", "+", "1", "3.0000"},
+      {"void", "+", "1.5", "1.5000"},
+      {"void", "-", "2", "-2"},
+      {"\"a\"", "+", "1", "0"},
+      {"#a", "/", "0", "0"},
+      {"1", "=", "1.00000000000001", "1"},
+      {"2", "<", "2.5", "1"},
+      {"\"10\"", "<", "\"9\"", "1"},
+      {"\"10\"", ">=", "9", "1"},
+      {"\"Ab\"", "=", "\"aB\"", "1"},
+      {"void", "=", "0", "1"},
+      {"void", "=", "\"\"", "0"},
+      {"#a", "<>", "#b", "1"},
+      {"#a", "=", "\"a\"", "0"},
+      {"#b", ">", "#a", "1"},
+      {"2", "and", "4", "1"},
+      {"void", "or", "0", "0"},
+      {"#a", "&&", "1.5", "\"a 1.5000\""},
+      {"[1]", "&", "void", "\"[1]\""},
+      {"\"abc\"", "contains", "\"B\"", "1"},
+      {"\"1\"", "contains", "1", "0"},
+      {"\"abc\"", "starts", "\"b\"", "0"},
+      {"10", "-", "[1, 2]", "[9, 8]"},
   };
   for (const auto& [left, op, right, result] : cases) {
     const auto script = [&](std::string_view a, std::string_view b) {
-      return fmt::format("on main\na = {}\nb = {}\nc = {} {} {}\nput c\nend\non same x\nreturn x\nend", left, right, a, op, b);
+      return fmt::format("on main\na = {}\nb = {}\nc = {} {} {}\nput c\nend\non same x\nreturn x\nend", left, right, a,
+                         op, b);
     };
     for (const char* a : {left, "a", "same(a)"}) expectInBothLoops(script(a, "b"), result);
     for (const char* a : {"a", "same(a)"}) expectInBothLoops(script(a, right), result);
@@ -71,11 +97,14 @@ TEST(Interpreter, RunsLoopsVariablesAndLists) {
       {"l = [2, 1]\nl.sort()\nl.add(0)\nl[1] = 9\nl.add(0)\nput l", "[9, 1, 2, 0]"},
       {"p = [\"a\": 1, #a: 2, #b: 3]\np.b = p.a\nput p[#b]", "1"},
       {"p = [#a: [1, 2]]\np.a[2] = 7\nput p.a[2], p.a.count\nput p.z", "7 2\nerror 55"},
+      {"s = \"a\" & \"b\"\nt = s & \"c\" & \"d\"\nput s & \"e\", t.char[4], t.char[5], (t & \"é\").char[5]",
+       "\"abe\" \"d\" \"\" \"é\""},
       {"if \"a\" then put 1", "error 7"},
       {"put not void, -\"2\", -point(1, 2)", "1 -2.0000 point(-1, -2)"},
       {"x = 1\ng = 5\ndo \"x = x + g\" & return & \"fresh = 2\"\nput x, value(\"fresh\")", "6 VOID"},
       {"x = 5\nx.foo()\nput x.foo(1)", "VOID"},
-      {"s = \"a,b c\"\nput \"x\" after item 1 of s\nput s, the last word of s, the number of items in s, s.length", "\"ax,b c\" \"c\" 2 6"},
+      {"s = \"a,b c\"\nput \"x\" after item 1 of s\nput s, the last word of s, the number of items in s, s.length",
+       "\"ax,b c\" \"c\" 2 6"},
       {"the floatPrecision = 1\nthe mouseUpScript = \"put 1\"\nput 0.5, the mouseUpScript", "0.5 \"put 1\""},
       {"tell 5 to put 1", "error 56"},
   });
@@ -104,10 +133,13 @@ TEST(Interpreter, CallsHandlersAndBuiltins) {
 TEST(Instances, AnswerThemselvesAndThroughTheirAncestors) {
   expectStatements({
       {"b = gBase.new()\nput b.grow(2), grow(b, 3), b.size, b.count, b.getPropAt(2), b[1]", "3 6 6 2 #items 6"},
-      {"c = gChild.new(gBase.new())\nc.size = 5\nput c.grow(1), c.kind(), c.ancestor.kind(), c.items[2]", "6 #child #base 6"},
+      {"c = gChild.new(gBase.new())\nc.size = 5\nput c.grow(1), c.kind(), c.ancestor.kind(), c.items[2]",
+       "6 #child #base 6"},
       {"repeat with o in [gBase.new(), gChild.new(), gBase.new()]\nput o.kind()\nend repeat", "#base\n#child\n#base"},
-      {"b = gBase.rawNew()\nb.setaProp(#extra, 1)\nput b.size, b.extra, b.script = gBase\nb.other = 1", "VOID 1 1\nerror 55"},
+      {"b = gBase.rawNew()\nb.setaProp(#extra, 1)\nput b.size, b.extra, b.script = gBase\nb.other = 1",
+       "VOID 1 1\nerror 55"},
       {"put gBase.grow(2), gBase.grow(2), gChild.handlers(), gChild.handler(#grow)", "2 4 [#new, #kind] 0"},
+      {"b = gBase.new()\nb.items[1] = b.items.count\nput b.items[1]\nput b.items[3]", "2\nerror 60"},
       {"gBase.new().getPropAt(3)", "error 60"},
       {"c = gChild.new()\nc.ancestor = c\nc.missing()", "error 5"},
   });
