@@ -5,6 +5,7 @@
 
 namespace ruvi {
 
+void spr_Draw(StageContext&, GfxPort&, SpriteRecord&) { pending(); }
 void spr_Prepare(StageContext&, SpriteRecord&, uint32_t) { pending(); }
 void spr_Release(StageContext&, SpriteRecord&) { pending(); }
 void spr_ReleaseFilters(StageContext&, SpriteRecord&) { pending(); }
