@@ -8,8 +8,6 @@ namespace ruvi {
 // Of the stage.
 WEAK void spr_RedrawMemberSprites(StageContext&, PlayerMemberRef, uint32_t) { pending(); }
 WEAK void stage_ResetMemberCache(StageContext&) { pending(); }
-WEAK bool stage_NewGraphics(MovieContext&, Window*, uint16_t) { return pending(), true; }
-WEAK void stage_DisposeGraphics(MovieContext&) { pending(); }
 
 // Of the player.
 WEAK int32_t plr_WalkFramesFromTop(MovieRecord&, StageContext&, bool, int32_t, int32_t, const FrameMemberVisitor&) {

@@ -1,6 +1,5 @@
 #include "pending/pending.h"
 #include "player/commands/play_stack.h"
-#include "player/javascript/behaviours.h"
 #include "player/editing/field_editing.h"
 #include "player/score/markers.h"
 #include "player/sound/movie_sounds.h"
@@ -26,6 +25,5 @@ void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }
 bool scr_SendSprite(MovieScriptEnv&, int, const ScriptMessage&) { return pending(); }
 void plr_DragSpriteTo(StageContext&, int, GfxPoint) { pending(); }
 int plr_FrameOfLabel(const MovieRecord&, std::string_view) { return pending(); }
-
 
 }  // namespace ruvi

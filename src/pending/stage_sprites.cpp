@@ -25,13 +25,7 @@ int spr_FindControlOwner(StageContext&, const void*, StageContext*&) { return pe
 bool spr_Is3dWorldSprite(StageContext&, SpriteRecord&) { return pending(); }
 void spr_DrawVideo(StageContext&, GfxPort&, SpriteRecord&) { pending(); }
 SpriteHit spr_HitTest(StageContext&, SpriteRecord&, GfxPoint, uint32_t, bool) { return pending(); }
-bool stage_SetViewRect(StageView&, int, int, int, int) { return pending(); }
-bool stage_ResizeViewPort(StageView&, bool) { return pending(); }
-void stage_InvalidateView(StageView&) { pending(); }
-void stage_SetStageColorOfList(MovieRecord&, UpdateList&, ColorRecord) { pending(); }
-bool stage_CompositeUpdates(StageContext&, UpdateList&) { return pending(); }
 MemberRecord* spr_GetMember(StageContext&, SpriteRecord& sprite) { return pending(), sprite.member; }
 void spr_ComputeInk(StageContext&, SpriteRecord&, bool) { pending(); }
-void stage_AddUpdateRect(UpdateList&, const GfxRect&, int) { pending(); }
 
 }  // namespace ruvi

@@ -7,6 +7,7 @@
 #include "player/javascript/bindings.h"
 #include "script/interpreter/script_services.h"
 #include "script/interpreter/variables.h"
+#include "script/trace/trace.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -60,7 +61,8 @@ TEST_F(JavaScript, ItsObjectsAnswerOrmel) {
 }
 
 TEST_F(JavaScript, SharesGlobalsAndHandlers) {
-  const auto ormel = compile("on twice x\nglobal gNew\nreturn x * 2 + gNew\nend\non date\nend", CompileKind::Movie, false);
+  const auto ormel =
+      compile("on twice x\nglobal gNew\nreturn x * 2 + gNew\nend\non date\nend", CompileKind::Movie, false);
   const auto other = compile("function half(x) { return x / 2; }");
   EXPECT_EQ(run("function f() { gScore++; gNew = 1; gFlag = true; gNew++; put(twice(half(gScore)), _movie.twice(0), "
                 "gFlag, new Date(0).getTime()); }",
@@ -70,14 +72,15 @@ TEST_F(JavaScript, SharesGlobalsAndHandlers) {
 
 TEST_F(JavaScript, ParentScriptsMakeInstances) {
   zvq_SetGlobal(vm(), sym_NameStoreFind("gClass"),
-                compile("function birth(me, n) { this.n = n; return me; }\nfunction next(me) { return ++me.n; }", CompileKind::Parent));
+                compile("function birth(me, n) { this.n = n; return me; }\nfunction next(me) { return ++me.n; }",
+                        CompileKind::Parent));
   EXPECT_EQ(session.run("global gClass\na = gClass.new(1)\nb = gClass.new(10)\nput a.next(), b.next(), a.n, ilk(a)"),
             "2 11 2 #instance");
 }
 
 TEST_F(JavaScript, FailuresAreScriptErrorsAndTheEngineGoesOn) {
   const char* cases[][2] = {
-      {"function f() { (", "error 4\nerror 27"},
+      {"function f() { (", "error 4\nerror 4"},
       {"function f() { throw 5; }", "error 4"},
       {"function f() { f(); }", "error 4"},
       {"function f() { list().getAt(3); }", "error 60"},
@@ -100,12 +103,14 @@ TEST_F(JavaScript, WrappersAreHarmlessAfterTeardown) {
   EXPECT_FALSE(vm().globals.javaScript);
   run("function f() { return {n: 1}; }", "global gObject, gList\ngObject = f()\ngList = [f()]");
   jsb_Shutdown(vm());
-  EXPECT_EQ(run("function f(x) { return typeof x; }", "global gObject, gList\nput gObject, f(gList[1])\nput gList[1].n"),
-            "VOID \"undefined\"\nerror 55");
+  EXPECT_EQ(
+      run("function f(x) { return typeof x; }", "global gObject, gList\nput gObject, f(gList[1])\nput gList[1].n"),
+      "VOID \"undefined\"\nerror 55");
 }
 
 TEST_F(JavaScript, TracesItsLines) {
-  EXPECT_THAT(run("function f() {\n  var a = 1;\n  return a + 1;\n}", "set the trace to 1\nf()\nset the trace to 0"),
+  zvq_SetDebugMode(vm(), true);
+  EXPECT_THAT(run("function f() {\n  var a = 1;\n  return a + 1;\n}", "f()"),
               testing::ContainsRegex("--> +var a = 1;\n--> +return a \\+ 1;"));
 }
 

@@ -4,10 +4,10 @@
 #include "platform/base/scoped_value.h"
 #include "player/events/delivery.h"
 #include "player/javascript/bindings.h"
-#include "script/upcalls.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/script_services.h"
+#include "script/upcalls.h"
 #include "stage/score/span_table.h"
 #include "stage/upcalls.h"
 

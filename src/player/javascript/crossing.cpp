@@ -150,8 +150,11 @@ bool idOfName(JSContext* cx, std::string_view name, JS::MutableHandleId out) {
 
 Symbol jsb_NameToSymbol(std::string_view name, bool create) {
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto inWord = [&](char c) { return isDigit(c) || c == '_' || (c & 0x80) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); };
-  return !name.empty() && !isDigit(name[0]) && std::ranges::all_of(name, inWord) ? sym_NameStoreFind(name, create) : kNoSymbol;
+  const auto inWord = [&](char c) {
+    return isDigit(c) || c == '_' || (c & 0x80) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  };
+  return !name.empty() && !isDigit(name[0]) && std::ranges::all_of(name, inWord) ? sym_NameStoreFind(name, create)
+                                                                                 : kNoSymbol;
 }
 
 Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create) {
@@ -165,7 +168,9 @@ JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, con
   return object;
 }
 
-Symbol jsb_FunctionSymbol(const JS::CallArgs& call) { return Symbol{js::GetFunctionNativeReserved(&call.callee(), 0).toInt32()}; }
+Symbol jsb_FunctionSymbol(const JS::CallArgs& call) {
+  return Symbol{js::GetFunctionNativeReserved(&call.callee(), 0).toInt32()};
+}
 
 bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::MutableHandleValue result) {
   VmContext& vm = crossToOwner(cx);
@@ -191,9 +196,10 @@ bool installSymbolClass(JSContext* cx) {
   JS::PersistentRootedObject& prototype = engineOf(cx).symbolPrototype;
   prototype = JS_NewPlainObject(cx);
   return prototype && std::ranges::all_of(std::array{sym::ilk, sym::toString, sym::toSource}, [&](Symbol method) {
-    const JS::RootedObject function(cx, jsb_NewHostFunction(cx, symbolMethod, method));
-    return function && JS_DefineProperty(cx, prototype, sym_GetName(method).data(), function, JSPROP_READONLY | JSPROP_PERMANENT);
-  });
+           const JS::RootedObject function(cx, jsb_NewHostFunction(cx, symbolMethod, method));
+           return function && JS_DefineProperty(cx, prototype, sym_GetName(method).data(), function,
+                                                JSPROP_READONLY | JSPROP_PERMANENT);
+         });
 }
 
 bool JsBackedObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
@@ -216,7 +222,8 @@ bool JsBackedObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& 
   const JS::RootedObject self(cx, object());
   JS::RootedId id(cx);
   JS::RootedValue converted(cx);
-  if (!idOfName(cx, sym_GetName(name), &id) || !jsb_ToJsValue(cx, value, &converted) || !JS_SetPropertyById(cx, self, id, converted)) {
+  if (!idOfName(cx, sym_GetName(name), &id) || !jsb_ToJsValue(cx, value, &converted) ||
+      !JS_SetPropertyById(cx, self, id, converted)) {
     entry.fail();
   }
   return true;

@@ -20,7 +20,8 @@ Symbol jsb_NameToSymbol(std::string_view name, bool create = true);
 Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create = true);
 
 // A native function that knows which symbol it stands for.
-JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name = nullptr, unsigned flags = 0);
+JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name = nullptr,
+                              unsigned flags = 0);
 Symbol jsb_FunctionSymbol(const JS::CallArgs& call);
 
 // Sends a message, whose arguments start with the receiver, and hands its answer or its error to JavaScript.

@@ -65,7 +65,8 @@ class JsProcessContext {
     return process;
   }
 
-  explicit JsProcessContext(JSContext* context) : cx(context), watchdog_([this](std::stop_token stop) { watch(stop); }) {}
+  explicit JsProcessContext(JSContext* context)
+      : cx(context), watchdog_([this](std::stop_token stop) { watch(stop); }) {}
   ~JsProcessContext() {
     watchdog_.request_stop();
     enter();
@@ -94,7 +95,8 @@ class JsProcessContext {
   std::jthread watchdog_;
 };
 
-JsRoot::JsRoot(JsEngineState& engine, const JS::Value& value) : engine_(engine.weak_from_this()), index_(engine.roots.length()) {
+JsRoot::JsRoot(JsEngineState& engine, const JS::Value& value)
+    : engine_(engine.weak_from_this()), index_(engine.roots.length()) {
   if (!engine.freeRoots.empty()) {
     index_ = engine.freeRoots.back();
     engine.freeRoots.pop_back();
@@ -154,7 +156,9 @@ void JsEntry::fail(ScriptBlock* script) const {
   if (!vm_.failed() && vm_.runState != RunState::Pass) vm_.runState = RunState::Stop;
 }
 
-JsEngineState& engineOf(JSContext* cx) { return *static_cast<JsEngineState*>(JS::GetRealmPrivate(js::GetContextRealm(cx))); }
+JsEngineState& engineOf(JSContext* cx) {
+  return *static_cast<JsEngineState*>(JS::GetRealmPrivate(js::GetContextRealm(cx)));
+}
 
 VmContext& crossToOwner(JSContext* cx) {
   JsEngineState& engine = engineOf(cx);
@@ -166,16 +170,19 @@ VmContext& crossToOwner(JSContext* cx) {
 bool jsb_ThrowHostError(JSContext* cx) {
   JsEngineState& engine = engineOf(cx);
   VmContext& vm = *engine.owner;
-  if (!vm.failed()) return vm.runState != RunState::Stop && vm.runState != RunState::Pass && vm.runState != RunState::Resume;
+  if (!vm.failed())
+    return vm.runState != RunState::Stop && vm.runState != RunState::Pass && vm.runState != RunState::Resume;
   const ScriptError code = vm.error;
-  if (vm.errorReported || code == ScriptError::Interrupted || code == ScriptError::OutOfMemory || code == ScriptError::Silent) {
+  if (vm.errorReported || code == ScriptError::Interrupted || code == ScriptError::OutOfMemory ||
+      code == ScriptError::Silent) {
     return false;
   }
   const ScriptValue offender = vm.errorValue;
   zvq_ClearError(vm);
   vm.runState = vm.savedRunState;
   const std::string detail = offender.isNone() ? "" : val_LiteralText(vm, offender);
-  const std::string text = res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
+  const std::string text =
+      res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
   engine.hostError = {code, detail, wellFormed(text)};
   JS_ReportErrorUTF8(cx, "%s", engine.hostError->exceptionText.c_str());
   return false;
@@ -195,7 +202,8 @@ bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling) {
   const std::string_view file = described && builder.report()->filename ? builder.report()->filename : "";
   uint64_t serial = 0;
   std::from_chars(file.begin(), file.end(), serial);
-  if (const auto thrower = engine.scripts.find(serial); thrower != engine.scripts.end()) script = thrower->second->block;
+  if (const auto thrower = engine.scripts.find(serial); thrower != engine.scripts.end())
+    script = thrower->second->block;
 
   int number = kEngineErrorNumber;
   std::string detail;
@@ -208,7 +216,8 @@ bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling) {
   const ScopedValue state(vm.runState, compiling ? vm.runState : RunState::Error);
   zvq_SetLastErrorNumber(number);
   plr_ReportError(vm, kRunErrorTexts, number);
-  plr_ReportErrorText(vm, script, message, script ? scriptSourceLine(vm, *script, line) : "", detail, true, number, line);
+  plr_ReportErrorText(vm, script, message, script ? scriptSourceLine(vm, *script, line) : "", detail, true, number,
+                      line);
   return true;
 }
 

@@ -78,7 +78,8 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::optional<HostError> hostError;
 };
 
-// Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too deeply.
+// Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too
+// deeply.
 class JsEntry {
  public:
   explicit JsEntry(VmContext& vm);
@@ -105,8 +106,8 @@ class JsEntry {
 JsEngineState& engineOf(JSContext* cx);
 // The owner, with what JavaScript did to the globals made known to it.
 VmContext& crossToOwner(JSContext* cx);
-// Whether JavaScript goes on after the owner ran. An error becomes an exception; `abort`, `pass`, an interruption and an
-// error that was reported already end the JavaScript without one.
+// Whether JavaScript goes on after the owner ran. An error becomes an exception; `abort`, `pass`, an interruption and
+// an error that was reported already end the JavaScript without one.
 bool jsb_ThrowHostError(JSContext* cx);
 
 // Reports the pending exception, and answers whether there was one.

@@ -17,7 +17,8 @@ bool takesPropertyName(Symbol message) {
 bool jsb_MethodNative(JSContext* cx, unsigned count, JS::Value* values) {
   const JS::CallArgs call = JS::CallArgsFromVp(count, values);
   const Symbol name = jsb_FunctionSymbol(call);
-  std::vector<ScriptValue> arguments = {call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr};
+  std::vector<ScriptValue> arguments = {call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject())
+                                                                : nullptr};
   call.rval().setUndefined();
   if (!arguments[0].isObject()) return true;
   if (name == sym::toString || name == sym::toSource) {
@@ -50,7 +51,8 @@ bool isEmbeddedMethod(VmContext& vm, const ScriptValue& value, Symbol name) {
   if (!value.isObject() || value.object()->ilk(vm) != sym::vimboObject) return false;
   const ScriptValue arguments[] = {value, name};
   ScriptValue answer;
-  return zvq_SendNested(vm, *value.object(), sym::handler, arguments, &answer) && answer.isInteger() && answer.isTruthy();
+  return zvq_SendNested(vm, *value.object(), sym::handler, arguments, &answer) && answer.isInteger() &&
+         answer.isTruthy();
 }
 
 bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::MutableHandleValue out) {
@@ -68,7 +70,8 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
 
   ScriptValue value = 0;
   if (object.getProperty(vm, name, value) && !vm.failed()) {
-    return isEmbeddedMethod(vm, value, name) ? getMethod(cx, name, out) : jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, value, out);
+    return isEmbeddedMethod(vm, value, name) ? getMethod(cx, name, out)
+                                             : jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, value, out);
   }
   if (vm.failed() && vm.error != ScriptError::Interrupted) {
     zvq_ClearError(vm);

@@ -28,7 +28,8 @@ bool getGlobal(JSContext* cx, unsigned count, JS::Value* values) {
   JsEngineState& engine = engineOf(cx);
   const Symbol name = jsb_FunctionSymbol(call);
   const ScriptValue value = zvq_GetGlobal(*engine.owner, name);
-  if (const auto known = engine.sharedGlobals.find(name); known != engine.sharedGlobals.end() && known->second.value.identical(value)) {
+  if (const auto known = engine.sharedGlobals.find(name);
+      known != engine.sharedGlobals.end() && known->second.value.identical(value)) {
     call.rval().set(known->second.seen->value());
     return true;
   }

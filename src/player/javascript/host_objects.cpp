@@ -41,7 +41,8 @@ bool construct(JSContext* cx, Symbol name, const JS::CallArgs& call) {
   if (!maker) return false;
   arguments.erase(arguments.begin(), arguments.begin() + naming);
   arguments.insert(arguments.begin(), *maker);
-  if (!(maker->isObject() ? jsb_SendMessage(cx, sym::new_, arguments, call.rval()) : jsb_ToJsValue(cx, *maker, call.rval()))) {
+  if (!(maker->isObject() ? jsb_SendMessage(cx, sym::new_, arguments, call.rval())
+                          : jsb_ToJsValue(cx, *maker, call.rval()))) {
     return false;
   }
   // A constructor must answer an object.
@@ -67,7 +68,8 @@ ScriptValue accessProperty(JSContext* cx, bool isSet, Symbol name, ScriptValue v
 }
 
 bool jsb_GetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
-  return jsb_ToJsValue(cx, accessProperty(cx, false, jsb_FunctionSymbol(call), 0), call.rval()) && jsb_ThrowHostError(cx);
+  return jsb_ToJsValue(cx, accessProperty(cx, false, jsb_FunctionSymbol(call), 0), call.rval()) &&
+         jsb_ThrowHostError(cx);
 }
 
 bool jsb_SetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
@@ -101,7 +103,8 @@ bool jsb_AccessGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id
   if (id.isSymbol()) return true;
   if (!JS_IdToValue(cx, id, out)) return false;
   const ScriptValue key[] = {jsb_ToScriptValue(cx, out)};
-  if (const auto count = key[0].text() == "count" ? countOfIndexed(cx, kind) : std::nullopt) return jsb_ToJsValue(cx, *count, out);
+  if (const auto count = key[0].text() == "count" ? countOfIndexed(cx, kind) : std::nullopt)
+    return jsb_ToJsValue(cx, *count, out);
   const auto element = callBuiltin(cx, kind, key);
   return element && jsb_ToJsValue(cx, *element, out);
 }
@@ -155,7 +158,8 @@ bool gc(JSContext* cx, const JS::CallArgs& call) {
 bool gcMaxBytes(JSContext* cx, const JS::CallArgs& call) {
   constexpr int32_t kMegabyte = 1 << 20;
   const double threshold = static_cast<double>(JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD)) * kMegabyte;
-  if (call.get(0).isInt32()) JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, std::max(call[0].toInt32() / kMegabyte, 1));
+  if (call.get(0).isInt32())
+    JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, std::max(call[0].toInt32() / kMegabyte, 1));
   return answer(call, threshold);
 }
 
@@ -218,8 +222,11 @@ class Definer {
   void property(const Word& word, bool writable) {
     const JSNative read = word.isCall ? native<jsb_CallNative> : native<jsb_GetMappedProperty>;
     const JS::RootedObject getter(cx_, jsb_NewHostFunction(cx_, read, word.symbol));
-    const JS::RootedObject setter(cx_, writable ? jsb_NewHostFunction(cx_, native<jsb_SetMappedProperty>, word.symbol) : nullptr);
-    ok_ = ok_ && getter && JS_DefineProperty(cx_, object_, word.name.c_str(), getter, setter, JSPROP_ENUMERATE | JSPROP_PERMANENT | JSPROP_RESOLVING);
+    const JS::RootedObject setter(
+        cx_, writable ? jsb_NewHostFunction(cx_, native<jsb_SetMappedProperty>, word.symbol) : nullptr);
+    ok_ = ok_ && getter &&
+          JS_DefineProperty(cx_, object_, word.name.c_str(), getter, setter,
+                            JSPROP_ENUMERATE | JSPROP_PERMANENT | JSPROP_RESOLVING);
   }
   JSObject* finished() const { return ok_ ? object_.get() : nullptr; }
 
@@ -233,7 +240,8 @@ JSObject* furnish(JSContext* cx, JSObject* object, const JsHostObjectRow& row) {
   Definer define(cx, object);
   define.constant("ilk", jsb_NewHostFunction(cx, native<jsb_Ilk>, sym_NameStoreFind(row.name), "ilk"));
   for (const NativeRow& each : kNatives) {
-    if (each.object == row.name) define.constant(each.name, jsb_NewHostFunction(cx, each.function, kNoSymbol, each.name));
+    if (each.object == row.name)
+      define.constant(each.name, jsb_NewHostFunction(cx, each.function, kNoSymbol, each.name));
   }
   for (const Word& word : wordsOf(row.functions)) {
     const char* name = word.name.c_str();
@@ -254,13 +262,17 @@ bool jsb_InstallHostObjects(JSContext* cx) {
   Definer define(cx, engine.global);
   for (const JsHostObjectRow& row : kJsHostObjects) {
     const std::string_view name = row.name;
-    JSObject* object = name == "_global" ? engine.global.get() : name == "_movie" ? newHandlerObject(cx) : JS_NewPlainObject(cx);
+    JSObject* object = name == "_global"  ? engine.global.get()
+                       : name == "_movie" ? newHandlerObject(cx)
+                                          : JS_NewPlainObject(cx);
     define.constant(row.name, furnish(cx, object, row));
   }
   const ScriptValue menuBar = zvq_PushTopLevelObject(*engine.owner, sym_NameStoreFind("_menuBar"));
   if (menuBar.isObject()) define.constant("_menuBar", jsb_NewGenericObject(cx, *menuBar.object()));
   engine.newGlobals.clear();
-  return define.finished() && installSymbolClass(cx);
+  // Endless recursion is reported with this class, when there is no stack left to set it up.
+  bool found = false;
+  return define.finished() && JS_HasProperty(cx, engine.global, "InternalError", &found) && installSymbolClass(cx);
 }
 
 }  // namespace ruvi

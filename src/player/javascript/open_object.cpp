@@ -16,7 +16,8 @@ class OpenObjectHandler final : public js::BaseProxyHandler {
  public:
   constexpr OpenObjectHandler() : BaseProxyHandler(&kOpenClass) {}
 
-  bool get(JSContext* cx, JS::HandleObject self, JS::HandleValue, JS::HandleId id, JS::MutableHandleValue value) const override {
+  bool get(JSContext* cx, JS::HandleObject self, JS::HandleValue, JS::HandleId id,
+           JS::MutableHandleValue value) const override {
     return hooksOf(self).get(cx, JS::Value(js::GetProxyPrivate(self)), id, value);
   }
   bool set(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::HandleValue value, JS::HandleValue,
@@ -42,7 +43,8 @@ class OpenObjectHandler final : public js::BaseProxyHandler {
   bool delete_(JSContext*, JS::HandleObject, JS::HandleId, JS::ObjectOpResult& result) const override {
     return result.failCantDelete();
   }
-  bool getPrototypeIfOrdinary(JSContext*, JS::HandleObject, bool* ordinary, JS::MutableHandleObject prototype) const override {
+  bool getPrototypeIfOrdinary(JSContext*, JS::HandleObject, bool* ordinary,
+                              JS::MutableHandleObject prototype) const override {
     *ordinary = true;
     prototype.set(nullptr);
     return true;

@@ -1,5 +1,6 @@
 // A script in JavaScript syntax looks like any other to the player: each of its top-level functions is a handler whose
-// whole body calls that function. What is stored is the source, never the engine's own code, which could not be checked.
+// whole body calls that function. What is stored is the source, never the engine's own code, which could not be
+// checked.
 //
 // Literal 0 holds the source behind `kSourceMark`; literal 1 stands for the scope, and literal 2 + n for function n.
 #include <js/CallAndConstruct.h>
@@ -73,9 +74,11 @@ bool getHandler(JSContext* cx, unsigned count, JS::Value* values) {
 bool resolveHandler(JSContext* cx, JS::HandleObject object, JS::HandleId id, bool* resolved) {
   JsEngineState& engine = engineOf(cx);
   const Symbol name = jsb_NameToSymbol(cx, id, false);
-  if (name == kNoSymbol || !(findMovieHandler(*engine.owner, name) || engine.owner->globals.methodObjects.find(name))) return true;
+  if (name == kNoSymbol || !(findMovieHandler(*engine.owner, name) || engine.owner->globals.methodObjects.find(name)))
+    return true;
   bool hides = false;
-  if (textOf(cx, id.toString()) != sym_GetName(name) && !JS_HasPropertyById(cx, engine.global, id, &hides)) return false;
+  if (textOf(cx, id.toString()) != sym_GetName(name) && !JS_HasPropertyById(cx, engine.global, id, &hides))
+    return false;
   if (hides) return true;
   const JS::RootedObject getter(cx, jsb_NewHostFunction(cx, getHandler, name));
   *resolved = true;
@@ -96,7 +99,8 @@ JSObject* jsb_MovieObject(VmContext& vm, JSContext* cx) {
 
 // ---- Compiling and loading
 
-bool runTopLevel(JSContext* cx, JS::HandleObject scope, JS::HandleObject movie, const std::string& source, uint64_t serial) {
+bool runTopLevel(JSContext* cx, JS::HandleObject scope, JS::HandleObject movie, const std::string& source,
+                 uint64_t serial) {
   const std::string file = std::to_string(serial);
   JS::CompileOptions options(cx);
   options.setFileAndLine(file.c_str(), 1).setNonSyntacticScope(true).setNoScriptRval(true);
@@ -131,12 +135,14 @@ std::optional<std::vector<Symbol>> load(VmContext& vm, ScriptBlock& block, std::
   const JS::RootedObject movie(cx, jsb_MovieObject(vm, cx));
   const JS::RootedObject scope(cx, movie ? JS_NewPlainObject(cx) : nullptr);
   if (!scope) return std::nullopt;
-  const auto script = std::make_shared<LoadedScript>(LoadedScript{&block, std::make_unique<JsRoot>(entry.engine(), JS::ObjectValue(*scope))});
+  const auto script = std::make_shared<LoadedScript>(
+      LoadedScript{&block, std::make_unique<JsRoot>(entry.engine(), JS::ObjectValue(*scope))});
   entry.engine().scripts[block.serial()] = script;
 
   const RunState before = vm.runState;
   std::vector<Symbol> names;
-  if (runTopLevel(cx, scope, movie, wellFormed(source), block.serial()) && collectFunctions(cx, scope, *script, names)) return names;
+  if (runTopLevel(cx, scope, movie, wellFormed(source), block.serial()) && collectFunctions(cx, scope, *script, names))
+    return names;
   jsb_ReportError(cx, &block, true);
   vm.runState = before;
   entry.engine().scripts.erase(block.serial());
@@ -165,7 +171,8 @@ std::optional<ScriptValue> callHandler(const JsEntry& entry, const LoadedScript&
 // Its object inherits the script's functions and variables.
 class JsInstance final : public JsBackedObject {
  public:
-  JsInstance(JsEngineState& engine, JSObject& object, ScriptBlock& block) : JsBackedObject(engine, object), script(&block) {}
+  JsInstance(JsEngineState& engine, JSObject& object, ScriptBlock& block)
+      : JsBackedObject(engine, object), script(&block) {}
 
   Symbol ilk(VmContext&) const override { return sym::instance; }
 
@@ -196,14 +203,16 @@ void jsb_CompileScript(CompileState& state) {
     state.error = CompileError::OutsideHandler;
     return;
   }
-  script.literals = {{LiteralType::Data, std::string(kSourceMark).append(state.lexer.source)}, {LiteralType::Integer, kScopeLiteral}};
+  script.literals = {{LiteralType::Data, std::string(kSourceMark).append(state.lexer.source)},
+                     {LiteralType::Integer, kScopeLiteral}};
   for (const Symbol name : *names) emitHandler(state, name);
   script.flags |= kScriptModernSyntax;
 }
 
 void jsb_LoadCompiledScript(VmContext& vm, ScriptBlock& script, int) {
   const std::string_view stored = script.literals.empty() ? "" : script.literals[0].value.text();
-  if (!stored.starts_with(kSourceMark) || !load(vm, script, stored.substr(kSourceMark.size()))) script.flags &= ~kScriptJavaScript;
+  if (!stored.starts_with(kSourceMark) || !load(vm, script, stored.substr(kSourceMark.size())))
+    script.flags &= ~kScriptJavaScript;
 }
 
 void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script) {
@@ -212,7 +221,9 @@ void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script) {
 
 ScriptValue jsb_CallFunctionOp(VmContext& vm, const ScriptValue&, const ScriptValue& function) {
   const auto script = loadedScriptOf(vm, vm.runningScript());
-  const int64_t index = function.isInteger() && function.integer() >= kFirstFunctionLiteral ? function.integer() - kFirstFunctionLiteral : -1;
+  const int64_t index = function.isInteger() && function.integer() >= kFirstFunctionLiteral
+                            ? function.integer() - kFirstFunctionLiteral
+                            : -1;
   if (!script || index < 0 || index >= std::ssize(script->functions)) {
     vm.runState = RunState::Stop;
     return {};
@@ -220,7 +231,8 @@ ScriptValue jsb_CallFunctionOp(VmContext& vm, const ScriptValue&, const ScriptVa
   std::vector<ScriptValue> arguments;
   for (int32_t i = 0; i < vm.frame()->argumentCount; ++i) arguments.push_back(vm.frame()->argument(i));
   const JsEntry entry(vm);
-  return entry ? callHandler(entry, *script, index, script->scope->object(), arguments).value_or(ScriptValue()) : ScriptValue();
+  return entry ? callHandler(entry, *script, index, script->scope->object(), arguments).value_or(ScriptValue())
+               : ScriptValue();
 }
 
 ScriptValue jsb_NewScriptInstance(VmContext& vm, ScriptBlock& script) {

@@ -46,12 +46,14 @@ bool jsb_LineHook(JSContext* cx, unsigned count, JS::Value* values) {
 }
 
 JSObject* newTracer(JSContext* cx) {
-  const JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kTracerClass, nullptr, JS::FireOnNewGlobalHook, JS::RealmOptions()));
+  const JS::RootedObject global(
+      cx, JS_NewGlobalObject(cx, &kTracerClass, nullptr, JS::FireOnNewGlobalHook, JS::RealmOptions()));
   if (!global) return nullptr;
   const JSAutoRealm realm(cx, global);
   JS::SourceText<mozilla::Utf8Unit> text;
   JS::RootedValue tracer(cx);
-  const bool made = JS_DefineDebuggerObject(cx, global) && text.init(cx, kTracer.data(), kTracer.size(), JS::SourceOwnership::Borrowed) &&
+  const bool made = JS_DefineDebuggerObject(cx, global) &&
+                    text.init(cx, kTracer.data(), kTracer.size(), JS::SourceOwnership::Borrowed) &&
                     JS::Evaluate(cx, JS::CompileOptions(cx), text, &tracer);
   return made ? &tracer.toObject() : nullptr;
 }
@@ -70,7 +72,8 @@ void jsb_SetDebugHooks(VmContext& vm, bool on) {
   JS::RootedValueArray<2> arguments(cx);
   arguments[0].setObject(*engine.global);
   arguments[1].setObjectOrNull(on ? jsb_NewHostFunction(cx, jsb_LineHook, kNoSymbol) : nullptr);
-  if (!JS_WrapValue(cx, &tracer) || !JS_CallFunctionValue(cx, nullptr, tracer, arguments, &tracer)) JS_ClearPendingException(cx);
+  if (!JS_WrapValue(cx, &tracer) || !JS_CallFunctionValue(cx, nullptr, tracer, arguments, &tracer))
+    JS_ClearPendingException(cx);
 }
 
 }  // namespace ruvi

@@ -17,5 +17,4 @@ bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId);
 enum class ModuleFileSearch { Found, NotFound, NotFoundQuietly };
 ModuleFileSearch plr_FindModuleFile(VmContext& vm, std::string_view name);
 
-
 }  // namespace ruvi
