@@ -60,7 +60,9 @@ class JsProcessContext {
       shared = process = std::make_shared<JsProcessContext>(cx);
       JS_SetNativeStackQuota(cx, kStackQuota);
       JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, kFirstCollectionMegabytes);
-      if (!JS::InitSelfHostedCode(cx) || !JS_AddInterruptCallback(cx, jsb_BranchCallback)) return nullptr;
+      if (!js::UseInternalJobQueues(cx) || !JS::InitSelfHostedCode(cx) ||
+          !JS_AddInterruptCallback(cx, jsb_BranchCallback))
+        return nullptr;
     }
     return process;
   }
