@@ -15,8 +15,5 @@ ScriptValue zvq_PushTopLevelObject(VmContext&, Symbol) { return pending(), Scrip
 ScriptValue zvq_NewObjectByType(ScriptCall&) { return pending(), ScriptValue(); }
 ScriptLocation win_LocateScriptInMovies(VmContext&, const ScriptBlock&) { return pending(), ScriptLocation(); }
 void plr_NoteAncestorChange(VmContext&) { pending(); }
-ScriptValue jsb_CallFunctionOp(VmContext&, const ScriptValue&, const ScriptValue&) { return pending(), ScriptValue(); }
-void jsb_MirrorGlobal(VmContext&, Symbol, const ScriptValue&) { pending(); }
-void jsb_UpdateMovieHandler(VmContext&, ScriptBlock&, Symbol, bool) { pending(); }
 
 }  // namespace ruvi

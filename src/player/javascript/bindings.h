@@ -9,6 +9,9 @@ namespace ruvi {
 // The script of an instance of a JavaScript script; null for any other object.
 ScriptBlock* jsb_InstanceScript(ValueObject& object);
 
+// For a script that is being freed.
+void jsb_UnloadScript(VmContext& vm, ScriptBlock& script);
+
 // Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.
 void jsb_Shutdown(VmContext& vm);
 void jsb_CollectGarbage(VmContext& vm);

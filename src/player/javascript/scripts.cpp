@@ -215,7 +215,7 @@ void jsb_LoadCompiledScript(VmContext& vm, ScriptBlock& script, int) {
     script.flags &= ~kScriptJavaScript;
 }
 
-void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script) {
+void jsb_UnloadScript(VmContext& vm, ScriptBlock& script) {
   if (vm.globals.javaScript) vm.globals.javaScript->scripts.erase(script.serial());
 }
 

@@ -2,7 +2,7 @@
 
 #include "player/events/delivery.h"
 #include "player/events/member_scripts.h"
-#include "player/javascript/behaviours.h"
+#include "player/javascript/bindings.h"
 #include "player/members/member_lookup.h"
 #include "script/core/script_block.h"
 #include "script/core/script_call.h"
