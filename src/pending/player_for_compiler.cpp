@@ -8,7 +8,6 @@
 
 namespace ruvi {
 
-void plr_ConvertLegacyText(VmContext&, std::string&) { pending(); }
 void plr_MovieProperty(VmContext&, bool, Symbol, ScriptValue&) { pending(); }
 void plr_DetachGlobalScript(VmContext&, ValueObject*) { pending(); }
 void plr_CreateTopLevelObjects(VmContext&) { pending(); }

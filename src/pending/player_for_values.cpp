@@ -33,7 +33,6 @@ std::optional<StageFrames> stage_GetObjectRects(VmContext&, const ScriptValue&) 
   return pending(), std::optional<StageFrames>();
 }
 void stage_InvalidateObjectRect(VmContext&, const ScriptValue&, const GfxRect&) { pending(); }
-ZunResult val_ToSpriteRef(VmContext&, const ScriptValue&, int16_t&) { return pendingResult(); }
 const ScriptValue* obj_ProxyInner(const ScriptValue&) { return pending(); }
 ZunResult spr_NewBitmapFilter(VmContext&, Symbol, int, Ref<IZunBitmapFilter>&) { return pendingResult(); }
 ZunResult spr_ApplyBitmapFilter(VmContext&, IZunBitmapFilter&, Pixmap&, const GfxRect&) { return pendingResult(); }

@@ -14,8 +14,8 @@
 #include "player/members/member_props.h"
 #include "player/members/script_entry.h"
 #include "player/playback/playback.h"
+#include "player/score/effect_channels.h"
 #include "stage/channels/channel_walks.h"
-#include "stage/channels/effect_channels.h"
 #include "stage/members/clipboard_paste.h"
 #include "stage/view/presentation.h"
 
@@ -41,7 +41,7 @@ int transferMember(VmContext& vm, MovieMemberRef from, MovieMemberRef to, Transf
 }
 
 template <class Fill>
-bool fillSlot(VmContext& vm, MovieMemberRef ref, Fill fill) {
+bool onSlot(VmContext& vm, MovieMemberRef ref, Fill fill) {
   const PlayerMemberRef id = plr_MemberRefToId(vm, ref);
   return plr_IsValidMemberId(id) && inScriptMovie(vm, false, [&](StageContext& stage) { return fill(stage, id); });
 }
@@ -76,7 +76,7 @@ int plr_FindEmptyMember(VmContext& vm, MovieMemberRef from) {
 }
 
 int plr_CopyMemberToClipboard(VmContext& vm, MovieMemberRef ref) {
-  return fillSlot(vm, ref, &mbr_CopyToClipboard) ? 0 : 1;
+  return onSlot(vm, ref, &mbr_CopyToClipboard) ? 0 : 1;
 }
 
 int plr_PasteClipboardIntoMember(VmContext& vm, MovieMemberRef ref) {
@@ -86,10 +86,10 @@ int plr_PasteClipboardIntoMember(VmContext& vm, MovieMemberRef ref) {
   const auto paste = [](StageContext& stage, PlayerMemberRef id) {
     return mbr_PasteFromClipboard(*stage.movie->context, id);
   };
-  return fillSlot(vm, ref, paste) ? 0 : 1;
+  return onSlot(vm, ref, paste) ? 0 : 1;
 }
 
-int plr_EraseMember(VmContext& vm, MovieMemberRef ref) { return fillSlot(vm, ref, &mbr_EraseMember) ? 0 : kFailed; }
+int plr_EraseMember(VmContext& vm, MovieMemberRef ref) { return onSlot(vm, ref, &mbr_EraseMember) ? 0 : kFailed; }
 
 int plr_MoveMember(VmContext& vm, MovieMemberRef from, MovieMemberRef to) {
   return transferMember(vm, from, to, &mbr_MoveMember);
@@ -105,7 +105,7 @@ int plr_DuplicateMember(VmContext& vm, MovieMemberRef from, MovieMemberRef to) {
 }
 
 bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_view path, uint32_t options) {
-  return fillSlot(vm, ref, [&](StageContext& stage, PlayerMemberRef id) {
+  return onSlot(vm, ref, [&](StageContext& stage, PlayerMemberRef id) {
     return mbr_ImportFromFile(stage, id, path, options & kImportLinked, options & ~kImportLinked);
   });
 }
@@ -113,8 +113,8 @@ bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_vie
 bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, MovieMemberRef ref,
                                    Ref<IZunStream> stream) {
   const FileKind kind = file_GetKind(path_FromText("dummy." + std::string(typeName)));
-  return fillSlot(
-      vm, ref, [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, kind); });
+  return onSlot(vm, ref,
+                [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, kind); });
 }
 
 int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::string_view> path) {
@@ -154,14 +154,7 @@ void plr_UnloadMembers(VmContext& vm, MovieMemberRef first, MovieMemberRef last)
   });
 }
 
-bool plr_PuppetTransitionMember(VmContext& vm, MovieMemberRef ref) {
-  return fillSlot(vm, ref, [](StageContext& stage, PlayerMemberRef id) {
-    if (!stage.isPlayable()) return false;
-    setEffectPuppet(*stage.score, kPuppetTransition, true);
-    frame_SetTransitionMember(stage, id);
-    return true;
-  });
-}
+bool plr_PuppetTransitionMember(VmContext& vm, MovieMemberRef ref) { return onSlot(vm, ref, &puppetTransitionMember); }
 
 PlayerMemberRef plr_GetMouseMember(MovieContext& context, GfxPoint point) {
   const EntryScope scope(context);

@@ -1,11 +1,13 @@
 #include "player/members/script_members.h"
 
+#include "movie/fonts/subst_map.h"
 #include "player/events/delivery.h"
 #include "player/events/member_scripts.h"
 #include "player/javascript/bindings.h"
 #include "player/members/member_lookup.h"
 #include "script/core/script_block.h"
 #include "script/core/script_call.h"
+#include "script/stored/upcalls.h"
 #include "script/upcalls.h"
 #include "script/values/class_support.h"
 #include "script/values/upcalls.h"
@@ -48,6 +50,10 @@ bool plr_ScriptMemberProperty(VmContext& vm, ScriptBlock& script, Symbol name, S
   if ((name != sym::size && name != sym::version) || !hasCurrentExecutionStyle(vm)) return false;
   out = name == sym::size ? script.byteSize() : script.hasFlag(kScriptModernSyntax) ? kModernSyntaxVersion : 0;
   return true;
+}
+
+void plr_ConvertLegacyText(VmContext& vm, std::string& text) {
+  font_MapCharsFromMac(envOf(vm) ? envOf(vm)->movie->fontSubstMap.get() : nullptr, text);
 }
 
 void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script) {

@@ -6,8 +6,10 @@
 #include "platform/text/text.h"
 #include "player/members/cast_lib_object.h"
 #include "player/members/member_object.h"
+#include "player/objects/sound_channel_object.h"
 #include "player/records/script_env.h"
 #include "player/score/markers.h"
+#include "player/sprites/sprite_object.h"
 #include "script/compiler/lexer.h"
 #include "script/core/conversions.h"
 #include "script/core/script_call.h"
@@ -51,6 +53,12 @@ std::optional<Symbol> nextWord(LexerState& lexer) {
   return isWord ? std::optional(sym_NameStoreFind(word.text, false)) : std::nullopt;
 }
 
+template <class T>
+bool take(const std::optional<T>& found, T& out) {
+  if (found) out = *found;
+  return found.has_value();
+}
+
 bool channelWithin(VmContext& vm, int64_t channel, int lowest) {
   if (!vm.failed() && (channel < lowest || channel > plr_ChannelCount(vm))) {
     zvq_SetError(vm, ScriptError::BadSpriteNumber, channel);
@@ -61,17 +69,30 @@ bool channelWithin(VmContext& vm, int64_t channel, int lowest) {
 }  // namespace
 
 ZunResult val_ToMemberRef(VmContext& vm, const ScriptValue& value, MovieMemberRef& ref) {
-  const auto found = obj_IsMemberObject(value);
-  if (!found) return val_ErrorAndResult(vm, kErrMemberExpected, value);
-  ref = *found;
-  return kOk;
+  return take(obj_IsMemberObject(value), ref) ? kOk : val_ErrorAndResult(vm, kErrMemberExpected, value);
+}
+
+ZunResult val_ToSpriteRef(VmContext& vm, const ScriptValue& value, int16_t& channel) {
+  return take(obj_SpriteNumFromValue(value), channel) ? kOk : val_ErrorAndResult(vm, kErrSpriteExpected, value);
 }
 
 ZunResult val_ToCastLibRef(VmContext& vm, const ScriptValue& value, int16_t& position) {
-  const auto found = obj_IsCastLibObject(value);
-  if (!found) return val_ErrorAndResult(vm, kErrCastLibExpected, value);
-  position = *found;
-  return kOk;
+  return take(obj_IsCastLibObject(value), position) ? kOk : val_ErrorAndResult(vm, kErrCastLibExpected, value);
+}
+
+ZunResult val_ToSoundChannelRef(VmContext& vm, const ScriptValue& value, int16_t& channel) {
+  const bool isChannel = take(obj_SoundChannelNumFromValue(value), channel);
+  return isChannel ? kOk : val_ErrorAndResult(vm, kErrSoundChannelExpected, value);
+}
+
+ZunResult val_NewSpriteRef(VmContext&, int16_t channel, ScriptValue& out) {
+  out = obj_NewSpriteObject(channel);
+  return out.isObject() ? kOk : kErrOutOfMemory;
+}
+
+ZunResult val_NewSoundChannelRef(VmContext&, int16_t channel, ScriptValue& out) {
+  out = obj_NewSoundChannelObject(channel);
+  return out.isObject() ? kOk : kErrBadParam;
 }
 
 ZunResult val_NewCastLibRef(VmContext& vm, int16_t position, ScriptValue& out) {

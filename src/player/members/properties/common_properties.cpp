@@ -8,6 +8,7 @@
 #include "player/members/properties/property_rows.h"
 #include "player/members/script_entry.h"
 #include "player/members/value_conversions.h"
+#include "script/core/conversions.h"
 #include "script/values/date.h"
 #include "script/values/media.h"
 #include "script/values/rect_point.h"
@@ -24,6 +25,8 @@ constexpr ZunResult kMediaResults[] = {kOk,        kErrBadParam, 0x80040bbb, 0x8
                                        0x80040bbe, 0x80040bbf,   0x80040bc0, kErrNoSuchMember};
 
 MovieMemberRef scriptRef(const Access& a) { return plr_MemberRefToScript(a.vm, a.id); }
+
+ZunResult setName(const Access& a) { return val_CheckString(a.vm, a.value) ? setString(a) : kOk; }
 
 ZunResult getMember(const Access& a) { return val_FromPaletteRef(a.vm, scriptRef(a), a.value); }
 
@@ -130,7 +133,7 @@ ZunResult getScriptSyntax(const Access& a) { return findMember(a.vm, a.id) ? get
 constexpr Choice kSyntaxes[] = {{sym::ormel, 0}, {sym::javaScript, 1}};
 
 constexpr Row kRows[] = {
-    {sym::name, Code::Name, &getString, &setString},
+    {sym::name, Code::Name, &getString, &setName},
     {sym::number, Code::None, [](const Access& a) { return a.answer(plr_MemberRefToInt(scriptRef(a))); }},
     {sym::castLibNum, Code::None, [](const Access& a) { return a.answer(scriptRef(a).castLib); }},
     {sym::member, Code::None, &getMember},
