@@ -1,0 +1,75 @@
+#include "net/inet/http_response.h"
+
+#include <algorithm>
+
+#include "net/inet/url.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int32_t kStatusOk = 200;
+// This much of an unfinished first line is enough to tell a wrong answer from a lost connection.
+constexpr size_t kTellingLength = 49;
+
+std::string_view skipping(std::string_view text, std::string_view characters) {
+  return text.substr(std::min(text.size(), text.find_first_not_of(characters)));
+}
+
+}  // namespace
+
+std::optional<std::string> findHeader(std::span<const Header> headers, std::string_view name) {
+  const auto found = std::ranges::find_if(headers, [&](auto& header) { return txt_EqualNoCaseAscii(header.name, name); });
+  return found == headers.end() ? std::nullopt : std::optional(found->value);
+}
+
+int32_t statusCodeOf(std::string_view statusLine) {
+  const size_t blank = statusLine.find(' ');
+  const auto code = blank == statusLine.npos ? std::nullopt : leadingNumber(skipping(statusLine.substr(blank), " "));
+  return code && *code <= INT32_MAX ? static_cast<int32_t>(*code) : 0;
+}
+
+ZunResult HttpResponseReader::feed(ByteSpan piece) {
+  while (state_ != State::Body && !piece.empty()) {
+    const size_t length = std::min(asText(piece).find('\n'), piece.size() - 1) + 1;
+    line_ += asText(piece.first(length));
+    piece = piece.subspan(length);
+    if ((headSize_ += length) > kMaxHeadSize) return finish();
+    if (!line_.ends_with('\n')) return kOk;
+    line_.resize(line_.size() - (line_.ends_with("\r\n") ? 2 : 1));
+    if (const ZunResult result = takeLine(std::exchange(line_, {})); result != kOk) return result;
+  }
+  return piece.empty() ? kOk : listener_.onBody(piece);
+}
+
+ZunResult HttpResponseReader::finish() const {
+  if (state_ == State::Body) return kOk;
+  const bool wrong = state_ == State::StatusLine && line_.size() >= kTellingLength && statusCodeOf(line_) != kStatusOk;
+  return wrong ? kErrBadStatus : kErrConnectionLost;
+}
+
+ZunResult HttpResponseReader::takeLine(std::string_view line) {
+  if (state_ == State::StatusLine) {
+    listener_.onStatusLine(line);
+    state_ = State::Headers;
+    return statusCodeOf(line) == kStatusOk ? kOk : kErrBadStatus;
+  }
+  if (!line.empty()) {
+    addHeader(line);
+    return kOk;
+  }
+  state_ = State::Body;
+  return listener_.onHeaders(std::move(headers_));
+}
+
+void HttpResponseReader::addHeader(std::string_view line) {
+  const bool continuesLast = !headers_.empty() && (line[0] == ' ' || line[0] == '\t');
+  const size_t colon = line.find(':');
+  if (continuesLast) {
+    headers_.back().value.append(" ").append(skipping(line, " \t"));
+  } else if (colon != 0 && colon != line.npos) {
+    headers_.push_back({std::string(line.substr(0, colon)), std::string(skipping(line.substr(colon), ": \t"))});
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,53 @@
+// Reads an HTTP/1.0 response from pieces of any size. Only status 200 is accepted, so no redirect is followed.
+#pragma once
+
+#include <vector>
+
+#include "interfaces/module/transfers.h"
+
+namespace ruvi {
+
+using HeaderTable = std::vector<Header>;
+
+// The first of that name, whatever its case.
+std::optional<std::string> findHeader(std::span<const Header> headers, std::string_view name);
+// The number after the first blank; 0 when there is none.
+int32_t statusCodeOf(std::string_view statusLine);
+
+// Hears a response in order. A failure stops the exchange with that code.
+class HttpListener {
+ public:
+  virtual void onStatusLine(std::string_view line) = 0;
+  virtual ZunResult onHeaders(HeaderTable headers) = 0;
+  virtual ZunResult onBody(ByteSpan block) = 0;
+
+ protected:
+  ~HttpListener() = default;
+};
+
+class HttpResponseReader {
+ public:
+  // Of the status line and the headers together.
+  static constexpr size_t kMaxHeadSize = 256 * 1024;
+
+  explicit HttpResponseReader(HttpListener& listener) : listener_(listener) {}
+
+  // Nothing more may be fed after a failure.
+  ZunResult feed(ByteSpan piece);
+  // The server has closed the connection.
+  ZunResult finish() const;
+
+ private:
+  enum class State { StatusLine, Headers, Body };
+
+  ZunResult takeLine(std::string_view line);
+  void addHeader(std::string_view line);
+
+  HttpListener& listener_;
+  State state_ = State::StatusLine;
+  std::string line_;
+  size_t headSize_ = 0;
+  HeaderTable headers_;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,83 @@
+#include "net/inet/http_transfer.h"
+
+#include <fmt/format.h>
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kReceiveBufferSize = 32768;
+constexpr const char* kAcceptList = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+
+std::string hostAndPort(const UrlParts& url) {
+  return url.port == kHttpPort ? url.host : fmt::format("{}:{}", url.host, url.port);
+}
+
+// A blank would end the path in the request line.
+std::string requestPath(const UrlParts& url) {
+  std::string path;
+  for (const char& c : url.path) path += c == ' ' ? "%20" : std::string_view(&c, 1);
+  return path;
+}
+
+HeaderTable requestHeaders(const HttpRequest& request) {
+  const Header host = {"Host", hostAndPort(request.url)};
+  const Header connection = {"Connection", "close"};
+  const Header referer = {"Referer", "http://" + request.url.host + "/"};
+  const Header accept = {"Accept", kAcceptList};
+  HeaderTable headers = request.headers;
+  if (request.body) {
+    const Header length = {"Content-length", std::to_string(request.body->data.size())};
+    const Header type = {"Content-type", request.body->contentType.value_or("text/plain")};
+    headers.insert(headers.end(), {host, referer, connection, accept, length, type});
+  } else {
+    headers.insert(headers.end(), {host, connection, referer, accept});
+  }
+  return headers;
+}
+
+std::string requestHead(const HttpRequest& request) {
+  const bool proxied = !request.proxy.host.empty();
+  std::string head = fmt::format("{} {}{} HTTP/1.0\r\n", request.body ? "POST" : "GET",
+                                 proxied ? "http://" + hostAndPort(request.url) : "", requestPath(request.url));
+  if (proxied && !request.body) head += "Proxy-Connection:  Keep-Alive\r\n";
+  for (const auto& [name, value] : requestHeaders(request)) {
+    head += fmt::format("{}: {}\r\n", proxied && name == "Connection" ? "Proxy-connection" : name, value);
+  }
+  return head + "\r\n";
+}
+
+}  // namespace
+
+ZunResult CHTTPAsync::run(const HttpRequest& request, HttpListener& listener) {
+  if (const ZunResult result = Connect(request); failed(result)) return result;
+  // A server may answer and close before it has read everything, so what it sent decides, and not a failed send.
+  if (connection_.Send(asBytes(requestHead(request))) && request.body) connection_.Send(request.body->data);
+  const ZunResult result = receive(listener);
+  connection_.Close();
+  return result;
+}
+
+ZunResult CHTTPAsync::Connect(const HttpRequest& request) {
+  const bool proxied = !request.proxy.host.empty() && request.proxy.port > 0;
+  const auto address = C_WSClient::ResolveHost(proxied ? request.proxy.host : request.url.host);
+  const int64_t port = proxied ? request.proxy.port : request.url.port;
+  if (!address) return kErrHostNotFound;
+  if (port > UINT16_MAX) return kErrCannotConnect;
+  switch (connection_.Connect(*address, static_cast<uint16_t>(port))) {
+    case ConnectResult::Connected: return kOk;
+    case ConnectResult::NoSocket: return kErrNoSocket;
+    default: return kErrCannotConnect;
+  }
+}
+
+ZunResult CHTTPAsync::receive(HttpListener& listener) {
+  HttpResponseReader reader(listener);
+  Bytes buffer(kReceiveBufferSize);
+  while (const auto count = connection_.Receive(buffer)) {
+    if (*count == 0) return reader.finish();
+    if (const ZunResult result = reader.feed(ByteSpan(buffer).first(*count)); result != kOk) return result;
+  }
+  return failed(reader.finish()) ? reader.finish() : kErrConnectionLost;
+}
+
+}  // namespace ruvi
