@@ -17,6 +17,5 @@ WEAK void plr_StopMovieSounds(MovieRecord&) { pending(); }
 WEAK void evt_EndScoreRecordingOnSave(MovieScriptEnv*) { pending(); }
 
 // Of the host.
-WEAK bool shell_PollStatus(PlayerRecord&, ZunResult&) { return pending(); }
 
 }  // namespace ruvi

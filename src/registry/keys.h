@@ -40,7 +40,8 @@ inline constexpr std::string_view kMioFileType = "MIOKey_FileType";
 inline constexpr std::string_view kMioFileLength = "MIOKey_FileLength";
 inline constexpr std::string_view kMioFileModifyDate = "MIOKey_FileModifyDate";
 inline constexpr std::string_view kMioNetStreamCacheFile = "MIOKey_NetStreamCacheFile";
-inline constexpr std::string_view kMioRealUrl = "MIOKey_RealUrl";  // Where a redirect led.
+inline constexpr std::string_view kMioRealUrl = "qpkey-realurl";       // Where the data really comes from.
+inline constexpr std::string_view kMioDomainAllowed = "qpkey-domain";  // Whether the movie may use it, once decided.
 
 }  // namespace key
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include "net/inet/ftp_client.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/files/folders.h"
@@ -61,6 +62,7 @@ int playBundle(const PlayOptions& options) {
   path_SetBundleFolder(path_FromText(options.bundle));
   Settings settings = readSettings();
   if (!settings.problem.empty()) return fail(settings.problem);
+  ftp_SetAnonymousPassword(settings.anonymousFtpPassword);
   if (!options.headless) {
     if (const auto problem = ui_OpenDisplay()) return fail(*problem + "; try --headless");
     ui_StartSensors();

@@ -62,6 +62,7 @@ Settings readSettings() {
       .fullErrorText = file.number("Ormel", "DisplayFullOrmelErrorText", 1, 1) != 0,
       .loopMovies = file.number("Settings", "Loop", 0, 1) != 0,
   };
+  if (const auto* word = file.find("Network", "AnonymousFtpPassword")) settings.anonymousFtpPassword = *word;
   while (const std::string* name = file.find("Movies", std::to_string(settings.movies.size() + 1))) {
     settings.movies.push_back(inBundle(*name));
   }

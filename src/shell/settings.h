@@ -1,6 +1,7 @@
 // A bundle's settings file: ruvi.ini, or the file that its property list names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct Settings {
   int32_t backgroundSleepTime = 0;
   bool fullErrorText = true;
   bool loopMovies = false;
+  std::optional<std::string> anonymousFtpPassword;
   std::vector<PathRef> movies;
   std::string problem;  // why the bundle cannot be played; empty when it can
 };

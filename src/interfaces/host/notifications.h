@@ -74,7 +74,7 @@ struct CuePointNote {
 };
 
 struct StreamStatusNote {
-  enum class Kind : int32_t { Opened = 0, Ended = 1 };
+  enum class Kind : int32_t { Opened = 0, Ended = 1, Stopped = 2, OwnerIntroduced = 3 };
 
   IZunUnknown* sender = nullptr;
   Kind kind = Kind::Opened;

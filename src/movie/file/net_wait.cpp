@@ -21,9 +21,12 @@ Ref<IZunStream2> newUrlStream(const PathRef& url) {
 bool path_IsStreamUrlAllowed(IZunStream2& stream) {
   Ref<IZunMIOProperties> properties;
   std::string address;
-  const bool known =
-      succeeded(stream.GetProperties(properties)) && succeeded(properties->Get(key::kMioRealUrl, address));
-  return !known || path_IsUrlAllowed(address);
+  if (failed(stream.GetProperties(properties)) || failed(properties->Get(key::kMioRealUrl, address))) return true;
+  bool allowed = false;
+  if (succeeded(properties->Get(key::kMioDomainAllowed, allowed))) return allowed;
+  allowed = path_IsUrlAllowed(address);
+  properties->SetValue(key::kMioDomainAllowed, allowed);
+  return allowed;
 }
 
 NetWait::NetWait(PlayerRecord& player) : player_(player) { player.abortWait = false; }

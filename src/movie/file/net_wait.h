@@ -12,7 +12,7 @@ constexpr ZunResult kErrWaitCancelled = 0x80045208;
 
 // A stream over a network address, not open yet; null when the network module is missing or refuses the address.
 Ref<IZunStream2> newUrlStream(const PathRef& url);
-// Whether the movie may use the address that a stream was redirected to.
+// Whether the movie may use the address that a stream really comes from. The stream remembers the answer.
 bool path_IsStreamUrlAllowed(IZunStream2& stream);
 
 class NetWait {

@@ -170,7 +170,8 @@ ZunResult mbr_CheckStreamComplete(IZunStream2& stream, Ref<IZunMIOProperties>* c
   std::string file;
   if (*cache) result = (*cache)->Get(key::kMioNetStreamCacheFile, file);
   ready = result == kOk;
-  return result == kErrDataNotAvailable ? kOk : result;
+  // The file gets its name a moment after the last byte, when the download is committed.
+  return result == kErrDataNotAvailable || result == kErrKeyNotFound ? kOk : result;
 }
 
 bool mbr_PollLinkedStream(MovieRecord&, MemberRecord& member) {

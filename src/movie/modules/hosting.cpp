@@ -1,8 +1,10 @@
 #include "movie/modules/hosting.h"
 
+#include "movie/modules/call_context.h"
 #include "movie/modules/notifications.h"
 #include "movie/modules/upcalls.h"
 #include "movie/records/entry_scope.h"
+#include "net/upcalls.h"
 #include "platform/base/clock.h"
 #include "registry/registry.h"
 
@@ -38,6 +40,11 @@ Ref<IZunNetManager> reg_GetNetManager(PlayerRecord& player) {
   const EntryScope scope(player);
   if (!player.netManager) reg_CreateInstance(kNetManagerClassId, player.netManager);
   return query<IZunNetManager>(player.netManager);
+}
+
+Ref<IZunNetManager> reg_GetActiveNetManager() {
+  PlayerRecord* player = reg_GetCallContext().player;
+  return player ? reg_GetNetManager(*player) : nullptr;
 }
 
 bool reg_IdleNetManager(PlayerRecord& player, bool throttle, ZunResult& status) {

@@ -8,7 +8,6 @@ namespace ruvi {
 
 struct PlayerRecord;
 
-inline constexpr ZunResult kErrNoNetManager = 0x80041090;
 
 // Over the registry that is open now.
 void reg_StartPlayerHosting(PlayerRecord& player);

@@ -34,6 +34,8 @@ void splitInto(PathRef& path, std::string_view text) {
       path.components.emplace_back(name);
     } else if (path.style == PathStyle::Colon) {
       path.components.emplace_back(kParent);
+    } else if (path.isUrl()) {
+      path.components.emplace_back();  // To a server, "a//b" is not "a/b".
     }
   }
 }
@@ -45,7 +47,8 @@ void parseUrl(PathRef& path, std::string_view text) {
   text.remove_prefix(path.origin.size());
   const std::string_view names = text.substr(0, text.find_first_of("?#"));
   path.query = text.substr(names.size());
-  splitInto(path, names);
+  path.endsInSeparator = !names.empty();
+  splitInto(path, names.substr(!names.empty()));
 }
 
 bool parseFileUrl(PathRef& path, std::string_view text) {
