@@ -2,12 +2,19 @@
 
 #include <initializer_list>
 
+#include "net/modules.h"
+
 namespace ruvi {
 
 namespace {
 
 // A module comes after those whose classes it needs as it registers.
-const std::initializer_list<const ModuleRow*> kModules = {};
+const std::initializer_list<const ModuleRow*> kModules = {
+    &kMediaIoModule,
+    &kInetModule,
+    &kHostNetModule,
+    &kNetOrmelModule,
+};
 
 }  // namespace
 
