@@ -8,7 +8,6 @@ namespace ruvi {
 
 struct PlayerRecord;
 
-
 // Over the registry that is open now.
 void reg_StartPlayerHosting(PlayerRecord& player);
 void reg_StopPlayerHosting(PlayerRecord& player);

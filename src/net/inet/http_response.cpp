@@ -19,7 +19,8 @@ std::string_view skipping(std::string_view text, std::string_view characters) {
 }  // namespace
 
 std::optional<std::string> findHeader(std::span<const Header> headers, std::string_view name) {
-  const auto found = std::ranges::find_if(headers, [&](auto& header) { return txt_EqualNoCaseAscii(header.name, name); });
+  const auto found =
+      std::ranges::find_if(headers, [&](auto& header) { return txt_EqualNoCaseAscii(header.name, name); });
   return found == headers.end() ? std::nullopt : std::optional(found->value);
 }
 

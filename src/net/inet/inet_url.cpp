@@ -214,7 +214,9 @@ ZunResult CZunInetUrl::PutFile(std::string_view localPath, std::string_view remo
   return ftp_ ? ftp_->PutFile(localPath, remoteName) : kErrInternal;
 }
 
-ZunResult CZunInetUrl::ChangeFolder(std::string_view folder) { return ftp_ ? ftp_->ChangeFolder(folder) : kErrInternal; }
+ZunResult CZunInetUrl::ChangeFolder(std::string_view folder) {
+  return ftp_ ? ftp_->ChangeFolder(folder) : kErrInternal;
+}
 
 ZunResult CZunInetUrl::SetOption(FtpProgressProc progress) {
   ftp().setProgress(std::move(progress));

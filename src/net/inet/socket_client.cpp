@@ -73,7 +73,8 @@ ConnectResult C_WSClient::Connect(in_addr address, uint16_t port) {
 bool C_WSClient::Listen(uint16_t port) {
   listener_ = newSocket();
   sockaddr_in local = endpoint({INADDR_ANY}, port);
-  return listener_ && bind(listener_.get(), generic(local), sizeof local) == 0 && listen(listener_.get(), kBacklog) == 0;
+  return listener_ && bind(listener_.get(), generic(local), sizeof local) == 0 &&
+         listen(listener_.get(), kBacklog) == 0;
 }
 
 bool C_WSClient::Accept(const C_WSClient& control) {
@@ -135,7 +136,8 @@ std::string C_WSClient::GetLocalAddress() const {
   sockaddr_in local = {};
   socklen_t size = sizeof local;
   char text[INET_ADDRSTRLEN] = "";
-  if (getsockname(connection_.get(), generic(local), &size) == 0) inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+  if (getsockname(connection_.get(), generic(local), &size) == 0)
+    inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
   return text;
 }
 

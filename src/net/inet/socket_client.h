@@ -49,7 +49,8 @@ class C_WSClient {
   bool Send(ByteSpan bytes);
   // Waits for some bytes. 0 at the end of the stream; nothing after a failure.
   std::optional<size_t> Receive(MutableByteSpan buffer);
-  // Without its line end, and without taking a byte beyond it. Nothing when the stream ends first or the line is longer.
+  // Without its line end, and without taking a byte beyond it. Nothing when the stream ends first or the line is
+  // longer.
   std::optional<std::string> ReadLine(size_t limit);
   bool HasData() const;
   // Dotted; empty when there is no connection.

@@ -18,8 +18,10 @@ struct SchemeRow {
 };
 
 constexpr SchemeRow kSchemes[] = {
-    {"http://", UrlScheme::Http, kHttpPort}, {"ftp://", UrlScheme::Ftp, IZunInetFtp::kPort},
-    {"file://", UrlScheme::File},            {"mailto://", UrlScheme::Mailto},
+    {"http://", UrlScheme::Http, kHttpPort},
+    {"ftp://", UrlScheme::Ftp, IZunInetFtp::kPort},
+    {"file://", UrlScheme::File},
+    {"mailto://", UrlScheme::Mailto},
     {"nntp://", UrlScheme::Nntp},
 };
 
@@ -73,7 +75,8 @@ void takeFtpType(UrlParts& parts) {
 
 bool parse(std::string_view text, UrlParts& parts) {
   text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t")));
-  const auto row = std::ranges::find_if(kSchemes, [&](auto& known) { return txt_StartsNoCaseAscii(text, known.prefix); });
+  const auto row =
+      std::ranges::find_if(kSchemes, [&](auto& known) { return txt_StartsNoCaseAscii(text, known.prefix); });
   if (row == std::end(kSchemes) || breaksLine(text)) return false;
   parts.scheme = row->scheme;
   parts.port = row->port;

@@ -1,4 +1,5 @@
-// The files that downloads go into. They lie in a folder that only this user can enter, and last as long as their owner.
+// The files that downloads go into. They lie in a folder that only this user can enter, and last as long as their
+// owner.
 #pragma once
 
 #include <memory>
@@ -29,7 +30,8 @@ class CacheFile {
  public:
   // A new, empty file with the URL's extension, by which readers tell its format. Null on failure.
   static std::unique_ptr<CacheFile> make(std::shared_ptr<CacheFolder> folder, const PathRef& url);
-  CacheFile(std::shared_ptr<CacheFolder> folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
+  CacheFile(std::shared_ptr<CacheFolder> folder, std::string path)
+      : folder_(std::move(folder)), path_(std::move(path)) {}
   CacheFile(const CacheFile&) = delete;
   ~CacheFile();
 

@@ -48,7 +48,8 @@ NetDownload::~NetDownload() {
   process();
   int64_t promised = 0;
   int64_t arrived = 0;
-  const bool whole = state_ == State::Receiving && entry_ && succeeded(attributes_.Get(key::kMioFileLength, promised)) &&
+  const bool whole = state_ == State::Receiving && entry_ &&
+                     succeeded(attributes_.Get(key::kMioFileLength, promised)) &&
                      succeeded(getCurrentLength(arrived)) && arrived == promised;
   if (whole) takeEnd(kOk);
   if (state_ == State::Requested || state_ == State::Receiving) fail(kErrTransferIncomplete);

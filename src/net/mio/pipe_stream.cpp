@@ -25,7 +25,8 @@ struct PipeState {
   // Copies bytes that have arrived, from the read position.
   ZunResult fetch(MutableByteSpan out) {
     if (out.empty()) return kOk;
-    if (backing) return failed(backing->SetPos(position)) || failed(backing->Read(out, nullptr)) ? kErrStreamPosition : kOk;
+    if (backing)
+      return failed(backing->SetPos(position)) || failed(backing->Read(out, nullptr)) ? kErrStreamPosition : kOk;
     forRingRuns(position, out.size(), [&](ByteSpan run, size_t at) { std::ranges::copy(run, out.data() + at); });
     return kOk;
   }
@@ -49,7 +50,8 @@ struct PipeState {
     if (!pending) return nullptr;
     const auto skipped = static_cast<size_t>(pendingStart - written + static_cast<int64_t>(pending->done));
     if (skipped >= bytes.size()) return nullptr;
-    const ByteSpan share = bytes.subspan(skipped, std::min(bytes.size() - skipped, pending->buffer.size() - pending->done));
+    const ByteSpan share =
+        bytes.subspan(skipped, std::min(bytes.size() - skipped, pending->buffer.size() - pending->done));
     std::ranges::copy(share, pending->buffer.data() + pending->done);
     pending->done += share.size();
     if (pending->done < pending->buffer.size()) return nullptr;
@@ -197,7 +199,8 @@ ZunResult PipeStreamObject::mio_PipeRead(MutableByteSpan buffer, size_t* count, 
   if (pipe_->status != kOk) return pipe_->status;
 
   const MutableByteSpan arrived = buffer.first(std::min(buffer.size(), pipe_->available()));
-  const ZunResult result = arrived.size() == buffer.size() ? kOk : pipe_->shortfallAt(pipe_->position + std::ssize(buffer));
+  const ZunResult result =
+      arrived.size() == buffer.size() ? kOk : pipe_->shortfallAt(pipe_->position + std::ssize(buffer));
   if (result != kOk && !count) return result;
   if (const ZunResult fetched = pipe_->fetch(arrived); failed(fetched)) return fetched;
   if (count) *count = arrived.size();

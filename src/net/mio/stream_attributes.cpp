@@ -41,7 +41,8 @@ const StreamKeyRow kStreamKeys[] = {
 };
 
 const StreamKeyRow* findStreamKey(std::string_view name) {
-  const auto row = std::ranges::find_if(kStreamKeys, [&](auto& known) { return txt_EqualNoCaseAscii(known.name, name); });
+  const auto row =
+      std::ranges::find_if(kStreamKeys, [&](auto& known) { return txt_EqualNoCaseAscii(known.name, name); });
   return row == std::end(kStreamKeys) ? nullptr : row;
 }
 
@@ -125,7 +126,9 @@ class HeaderView final : public Component<IZunMIOProperties> {
   ZunResult GetValue(std::string_view name, DictValue& value) override {
     name = ownSpelling(name);
     const bool isLength = name == key::kMioFileLength;
-    const auto text = transfer_->FindHeader(isLength ? "content-length" : name == key::kMioFileType ? "content-type" : name);
+    const auto text = transfer_->FindHeader(isLength                    ? "content-length"
+                                            : name == key::kMioFileType ? "content-type"
+                                                                        : name);
     const auto number = text ? leadingNumber(*text) : std::nullopt;
     if (!text || (isLength && !number)) return kErrKeyNotFound;
     value = isLength ? DictValue(*number) : DictValue(text->substr(0, text->find_last_not_of("\r\n") + 1));

@@ -112,7 +112,9 @@ class StreamCacheObject final : public Component<IZunStreamCache> {
   friend class CacheEntryObject;
   static constexpr int64_t kDefaultLimit = 2'048'000;
 
-  bool mustVerify(const CacheEntryObject& entry) const { return mode_ == CacheVerification::Always && entry.keep_ == 0; }
+  bool mustVerify(const CacheEntryObject& entry) const {
+    return mode_ == CacheVerification::Always && entry.keep_ == 0;
+  }
   void makeNewest(CacheEntryObject& entry);
   std::unique_ptr<CacheFile> newFile(const PathRef& url);
 

@@ -26,7 +26,8 @@ Ref<IZunVtMovie> activeMovie(IZunCallback& callback) {
 
 int64_t net_MovieInstance(IZunVtMovie* movie) {
   ScriptValue instance;
-  const bool known = movie && succeeded(movie->GetProp(sym_NameStoreFind("instance"), instance)) && instance.isInteger();
+  const bool known =
+      movie && succeeded(movie->GetProp(sym_NameStoreFind("instance"), instance)) && instance.isInteger();
   return known ? instance.integer() : -1;
 }
 

@@ -34,7 +34,8 @@ ZunResult TransferRecord::DataReceived(IZunStream2& stream, const TransferProgre
 }
 
 void TransferRecord::TransferDone(ZunResult result, IZunStream2& stream) {
-  const bool running = update(result == kOk ? StreamState::Complete : StreamState::Error, [&] { status_.result = result; });
+  const bool running =
+      update(result == kOk ? StreamState::Complete : StreamState::Error, [&] { status_.result = result; });
   if (running && client_) client_->TransferDone(result, stream);
 }
 

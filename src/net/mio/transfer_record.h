@@ -28,7 +28,11 @@ class TransferRecord final : public Component<IZunInetUrlClient> {
  public:
   TransferRecord(std::string_view url, IZunInetUrl& object, IZunStream2& destination, IZunInetUrlClient* client,
                  bool hostServed)
-      : object_(&object), destination_(&destination), client_(client), hostServed_(hostServed), status_{std::string(url)} {}
+      : object_(&object),
+        destination_(&destination),
+        client_(client),
+        hostServed_(hostServed),
+        status_{std::string(url)} {}
 
   ZunResult HeadersReceived(IZunStream2& stream) override;
   ZunResult DataReceived(IZunStream2& stream, const TransferProgress& progress) override;

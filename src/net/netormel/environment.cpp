@@ -67,7 +67,9 @@ ZunResult NetOrmelScript::netPresent(ZunMmCallInfo& call) {
   return kOk;
 }
 
-ZunResult NetOrmelScript::netStatus(ZunMmCallInfo& call) { return tellBrowser(call, &IZunBrowserServices::ShowStatus, ""); }
+ZunResult NetOrmelScript::netStatus(ZunMmCallInfo& call) {
+  return tellBrowser(call, &IZunBrowserServices::ShowStatus, "");
+}
 
 ZunResult NetOrmelScript::externalEvent(ZunMmCallInfo& call) {
   return tellBrowser(call, &IZunBrowserServices::SendExternalEvent, "externalEvent: ");
@@ -141,7 +143,8 @@ ZunResult NetOrmelScript::browserName(ZunMmCallInfo& call) {
     call.result = name.path;
   } else if (isSymbol(args[0], "enable") || isSymbol(args[0], "enabled")) {
     int64_t flag = name.enabled;
-    if (const ZunResult result = args.size() > 1 ? utils().ValueToInteger(args[1], flag) : kOk; failed(result)) return result;
+    if (const ZunResult result = args.size() > 1 ? utils().ValueToInteger(args[1], flag) : kOk; failed(result))
+      return result;
     call.result = name.enabled = flag != 0;
   } else if (const ZunResult result = utils().ValueToString(args[0], name.path); failed(result)) {
     return result;

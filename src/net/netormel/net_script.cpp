@@ -80,8 +80,9 @@ void NetOrmelScript::net_Poll(bool fromIdle) {
   for (size_t index = 0; index < operations_.size(); ++index) {
     NetOperation& operation = operations_[index];
     if (operation.state != OperationState::InProgress || operation.kind == OperationKind::External) continue;
-    const bool ended = operation.kind == OperationKind::Movie ? advanceMovieLoad(operation, fromIdle)
-                                                              : passesAccessCheck(operation) && advanceTransfer(operation);
+    const bool ended = operation.kind == OperationKind::Movie
+                           ? advanceMovieLoad(operation, fromIdle)
+                           : passesAccessCheck(operation) && advanceTransfer(operation);
     if (!ended) continue;
     operation.state = OperationState::Done;
     if (operation.stream) operation.stream->Close();
@@ -113,7 +114,8 @@ bool NetOrmelScript::advanceMovieLoad(NetOperation& operation, bool fromIdle) {
   MovieLoad load = operation.load;
   operation.load.movie = nullptr;
   bool done = false;
-  const ZunResult result = loader_->LoadMovie(*load.movie, load.url, load.label, kLoadInBackground, &load.pending, done);
+  const ZunResult result =
+      loader_->LoadMovie(*load.movie, load.url, load.label, kLoadInBackground, &load.pending, done);
   const bool stillOurs = operation.netId == netId && operation.state == OperationState::InProgress;
   const bool ended = done || result != kOk;
   if (ended || !stillOurs) net_CancelMovieLoad(load);

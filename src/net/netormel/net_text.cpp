@@ -83,7 +83,8 @@ PostBody multipartBody(const std::vector<FormPart>& parts) {
   const std::string boundary = "----" + uid_New().toString();
   std::string body;
   for (const FormPart& part : parts) {
-    body += fmt::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"\r\n", boundary, escapedPartName(part.name));
+    body +=
+        fmt::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"\r\n", boundary, escapedPartName(part.name));
     if (part.binary) body += "Content-Type: application/octet-stream\r\n";
     body.append("\r\n").append(part.data).append("\r\n");
   }

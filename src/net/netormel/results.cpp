@@ -25,7 +25,8 @@ void net_StopExternal(NetOperation& operation) {
 
 StreamStatusRecord net_FillStreamStatus(const NetOperation* operation) {
   using enum OperationKind;
-  if (!operation || operation->kind == None || operation->kind == External || operation->kind == FailedBytePost) return {};
+  if (!operation || operation->kind == None || operation->kind == External || operation->kind == FailedBytePost)
+    return {};
   StreamStatusRecord status = {.url = operation->file ? operation->file->GetPath()->GetString() : operation->load.url,
                                .error = net_ErrorValue(*operation)};
   if (operation->received && (operation->kind == Text || !operation->stream)) {
@@ -75,7 +76,8 @@ ZunResult NetOrmelScript::netTextResult(ZunMmCallInfo& call) {
 ZunResult NetOrmelScript::netByteArrayResult(ZunMmCallInfo& call) {
   const std::string_view bytes = takeResult(operationOf(call), OperationKind::ByteArray);
   Ref<IZunByteArray> array;
-  if (failed(callback().CreateInstance(kByteArrayClassId, array)) || failed(array->SetBytes(asBytes(bytes)))) return kOk;
+  if (failed(callback().CreateInstance(kByteArrayClassId, array)) || failed(array->SetBytes(asBytes(bytes))))
+    return kOk;
   if (const auto value = query<IZunMmXValue>(array)) wrap(*value, call.result);
   return kOk;
 }

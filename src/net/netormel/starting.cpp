@@ -70,7 +70,8 @@ ZunResult NetOrmelScript::startPost(OperationKind kind, std::string_view url, Va
 ZunResult NetOrmelScript::startDownload(std::string_view url, ValueSpan args) {
   NetOperation operation = {.kind = OperationKind::Download};
   ZunResult result = net_IsSafePlayer();
-  if (result == kOk) result = args.empty() ? kErrArgumentCount + 2 : utils().ValueToString(args[0], operation.localName);
+  if (result == kOk)
+    result = args.empty() ? kErrArgumentCount + 2 : utils().ValueToString(args[0], operation.localName);
   if (result == kOk) net_StartTransfer(std::move(operation), url);
   return result;
 }

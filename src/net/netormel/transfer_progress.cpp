@@ -56,7 +56,8 @@ ZunResult net_CopyDownload(NetOperation& operation) {
   const PathRef path = path_MakeAbsolute(path_FromText(operation.localName));
   ZunResult result = checkDestination(path);
   if (failed(result)) return result;
-  const bool saved = file_Save(path, [&](BufStream& out) { return (result = copyStream(*operation.stream, out)) == kOk; });
+  const bool saved =
+      file_Save(path, [&](BufStream& out) { return (result = copyStream(*operation.stream, out)) == kOk; });
   if (saved) return kOk;
   err_Take();  // The script hears of it through netError.
   return failed(result) ? result : kErrStreamFull;

@@ -1,0 +1,181 @@
+// URLs, and the bytes that HTTP and FTP put on the wire.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "net/inet/inet_factory.h"
+#include "registry/streams/mem_stream.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+TEST(Url, SplitsIntoItsParts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTP://Host:8080/a?b=1", "2 :@Host 8080 /a?b=1 1"},
+      {" \thttp://host", "2 :@host 80 / 1"},
+      {"http://host?x=1", "2 :@host 80 /?x=1 1"},
+      {"http://host:81?x=1", "2 :@host 81 /?x=1 1"},
+      {"http://host/a:12/b", "2 :@host 80 /a:12/b 1"},
+      {"http://host/%2Fa%20b", "2 :@host 80 /%2Fa%20b 1"},
+      {"ftp://ann:p%40ss@host/docs/file;type=a", "1 ann:p@ss@host 21 docs/file 0"},
+      {"ftp://ann:pw@host:2121/%2Fetc/file", "1 ann:pw@host 2121 /etc/file 1"},
+      {"ftp://host:21/list=d", "1 :@host 21 list 2"},
+      {"file:///tmp/x", "9 :@ 0 tmp/x 1"},
+      {"gopher://x/", nullptr},
+      {"https://x/", nullptr},
+      {"ftp://ann:pw/x", nullptr},
+      {"http://host:65616/", nullptr},
+      {"http://host/a\r\nX: y", nullptr},
+      {"ftp://a:%0d@host/", nullptr},
+      {"http://evil:80@good/", nullptr},
+      {"http://good#@evil/", nullptr},
+  };
+  for (const auto& [url, expected] : cases) {
+    UrlParts p;
+    EXPECT_EQ(ParseInetUrl(url, p), expected ? kOk : kErrBadUrl) << url;
+    EXPECT_EQ(
+        fmt::format("{} {}:{}@{} {} {} {}", int(p.scheme), p.user, p.password, p.host, p.port, p.path, int(p.ftpType)),
+        expected ? expected : "0 :@ 0  1");
+  }
+}
+
+// A transfer of an object that delivers on its worker. Ending twice would throw.
+struct Transfer final : Component<IZunInetUrlClient> {
+  ZunResult HeadersReceived(IZunStream2&) override { return kOk; }
+  ZunResult DataReceived(IZunStream2&, const TransferProgress&) override { return kOk; }
+  void TransferDone(ZunResult result, IZunStream2&) override { done.set_value(result); }
+
+  ZunResult run(const std::string& url, std::optional<PostBody> body = {}) {
+    const ZunResult result = body ? object->Post(url, *stream, *body, this) : object->Get(url, *stream, this);
+    return result != kOk ? result : done.get_future().get();
+  }
+  std::string_view body() const { return asText(stream->handle()->bytes()); }
+
+  Ref<IZunInetUrl> object = makeRef<CZunInetUrl>();
+  Ref<CMemStream> stream = makeRef<CMemStream>();
+  std::promise<ZunResult> done;
+};
+
+TEST(Http, SendsExactRequests) {
+  ScriptedServer server({ScriptedServer::ok("")});
+  const std::string accept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+  const std::string host = fmt::format("Host: 127.0.0.1:{}\r\n", server.port());
+  const struct {
+    std::string url;
+    bool proxied;
+    std::optional<PostBody> body;
+    std::string request;
+  } cases[] = {
+      {server.url("/p q"),
+       false,
+       {},
+       "GET /p%20q HTTP/1.0\r\nX: y\r\n" + host + "Connection: close\r\nReferer: http://127.0.0.1/\r\n" + accept +
+           "\r\n"},
+      {"http://example/p",
+       true,
+       {},
+       "GET http://example/p HTTP/1.0\r\nProxy-Connection:  Keep-Alive\r\nX: y\r\nHost: example\r\n"
+       "Proxy-connection: close\r\nReferer: http://example/\r\n" +
+           accept + "\r\n"},
+      {"http://example:81/p", true, PostBody{toBytes("hello")},
+       "POST http://example:81/p HTTP/1.0\r\nX: y\r\nHost: example:81\r\nReferer: http://example/\r\n"
+       "Proxy-connection: close\r\n" +
+           accept + "Content-length: 5\r\nContent-type: text/plain\r\n\r\nhello"},
+  };
+  for (const auto& row : cases) {
+    const auto transfer = makeRef<Transfer>();
+    if (row.proxied) transfer->object->SetProxy(ProxyKind::Http, {"127.0.0.1", server.port()});
+    EXPECT_EQ(transfer->object->SetHeader(0, {"X", "y\r\nZ: z"}), kErrBadParam);
+    transfer->object->SetHeader(0, {"X", "y"});
+    transfer->object->SetHeaderCount(1);
+    ASSERT_EQ(transfer->run(row.url, row.body), kOk);
+    EXPECT_EQ(server.requests().back(), row.request);
+    EXPECT_EQ(transfer->run(row.url), kErrTransferBusy);
+  }
+  EXPECT_EQ(makeRef<Transfer>()->run(server.url(), PostBody{{}, "a\r\nb: c"}), kErrBadParam);
+  EXPECT_EQ(makeRef<Transfer>()->run("ftp://127.0.0.1/x"), kErrBadUrl);
+  EXPECT_EQ(makeRef<Transfer>()->run(loopbackUrl(unusedPort(), "/")), kErrCannotConnect);
+  EXPECT_EQ(makeRef<Transfer>()->run("http:///"), kErrHostNotFound);
+}
+
+TEST(Http, ReadsWhateverTheServerSends) {
+  std::string manyHeaders;
+  for (int i = 0; i < 40; ++i) manyHeaders += fmt::format("H{}: {}\r\n", i, std::string(2000, 'v'));
+  const struct {
+    ScriptedServer::Reply reply;
+    ZunResult result;
+    const char* body;
+  } cases[] = {
+      {{ScriptedServer::ok("body", manyHeaders)}, kOk, "body"},
+      {{"HTTP/1.1 200 " + std::string(300, 'K') + "\n\nbody\r\n\r\nmore"}, kOk, "body\r\n\r\nmore"},
+      {{"HTTP/1.0 200 OK\r\nA: b\r\n\r\n"}, kOk, ""},
+      {{"HTTP/1.0 302 Found\r\nLocation: /\r\n\r\nmoved"}, kErrBadStatus, ""},
+      {{std::string(1000, '\xFF')}, kErrBadStatus, ""},
+      {{""}, kErrConnectionLost, ""},
+      {{"HTTP/1.0 200 OK\r\nA: b"}, kErrConnectionLost, ""},
+      {{"HTTP/1.0 200 OK\r\nA: " + std::string(300'000, 'b') + "\r\n\r\n"}, kErrConnectionLost, ""},
+      {{.first = "HTTP/1.0 200 OK\r\n\r\n", .reset = true}, kErrConnectionLost, ""},
+  };
+  for (const auto& row : cases) {
+    ScriptedServer server(row.reply);
+    const auto transfer = makeRef<Transfer>();
+    EXPECT_EQ(transfer->run(server.url()), row.result) << row.reply.first.substr(0, 40);
+    EXPECT_EQ(transfer->body(), row.body);
+    EXPECT_EQ(transfer->object->FindHeader("CONTENT-LENGTH").has_value(), &row == cases);
+  }
+}
+
+TEST(Http, AbortEndsAStalledTransferOnce) {
+  ScriptedServer server({"HTTP/1.0 200 OK\r\n\r\nab", "cd"});
+  const auto transfer = makeRef<Transfer>();
+  auto done = transfer->done.get_future();
+  transfer->object->Get(server.url(), *transfer->stream, transfer.get());
+  ASSERT_TRUE(eventually([&] { return transfer->object->GetStatusCode() == 200; }));
+  transfer->object->Abort(kErrTransferAborted);
+  EXPECT_EQ(done.get(), kErrTransferAborted);
+  EXPECT_TRUE(eventually([&] { return transfer->object->refCount() == 1; })) << "the worker has let go";
+}
+
+TEST(Http, GoesThroughARealProxy) {
+  const TempFolder folder;
+  folder.write("a.txt", "by proxy");
+  const auto web = ServerProcess::web(folder);
+  const auto proxy = ServerProcess::proxy(folder);
+  const auto factory = query<IZunBrowserServices_V1>(makeRef<CInetFactory>());
+  factory->SetProxy(ProxyKind::Http, {"localhost", proxy.port()});
+  const auto transfer = makeRef<Transfer>();
+  factory->NewInetUrl(transfer->object);
+  EXPECT_EQ(transfer->run(web.url("/a.txt")), kOk);
+  EXPECT_EQ(transfer->body(), "by proxy");
+  EXPECT_TRUE(transfer->object->FindHeader("via"));
+}
+
+TEST(Ftp, UploadsToARealServer) {
+  const TempFolder folder;
+  folder.run("mkdir in");
+  const std::string contents = std::string(248, '\n') + "\r\xFF";
+  const std::string local = folder.write("local", contents);
+  const auto server = ServerProcess::ftp(folder);
+  const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+  EXPECT_EQ(ftp->PutFile(local, "x"), kErrInternal);
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "secret", unusedPort()), kFtpCannotConnect);
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann\r\nPASS secret", "", server.port()), kFtpUserRefused);
+  ASSERT_EQ(ftp->Connect("127.0.0.1", "ann", "secret", server.port()), kOk);
+  EXPECT_EQ(ftp->ChangeFolder("missing"), kFtpFolderRefused);
+  EXPECT_EQ(ftp->ChangeFolder("in"), kOk);
+
+  std::vector<int64_t> progress;
+  ftp->SetOption([&](int64_t sent) { return progress.push_back(sent), progress.size() > 3; });
+  EXPECT_EQ(ftp->PutFile(local, "up"), kOk);
+  EXPECT_EQ(progress, (std::vector<int64_t>{99, 198, 250}));
+  EXPECT_EQ(ftp->PutFile(local, "x\r\nDELE up"), kFtpPutRefused);
+  EXPECT_EQ(ftp->PutFile(local, "no/such/folder"), kFtpPutRefused);
+  EXPECT_EQ(ftp->PutFile(local, "stopped"), kFtpStopped);
+  EXPECT_EQ(ftp->PutFile(folder / "missing", "y"), kFtpSendFailed);
+  EXPECT_EQ(folder.read("in/up"), contents);
+}
+
+}  // namespace
+}  // namespace ruvi

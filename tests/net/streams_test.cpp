@@ -1,0 +1,227 @@
+// Network streams, the cache and the manager, through the file class that the player and modules use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "net/inet/host_net.h"
+#include "net/mio/stream_attributes.h"
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+#include "support/net_session.h"
+
+namespace ruvi {
+namespace {
+
+using Reply = ScriptedServer::Reply;
+
+std::string readSome(IZunStream& stream, ZunResult* result = nullptr) {
+  Bytes buffer(1 << 16);
+  size_t count = 0;
+  const ZunResult answer = stream.Read(buffer, &count);
+  if (result) *result = answer;
+  return std::string(asText(buffer).substr(0, count));
+}
+
+template <class T>
+T attribute(IZunStream2& stream, std::string_view name) {
+  Ref<IZunMIOProperties> attributes;
+  stream.GetProperties(attributes);
+  return attributes->getOr<T>(name, {});
+}
+
+class NetStreams : public testing::Test, public NetSession {
+ protected:
+  bool arrived(IZunStream2& stream, int64_t count) {
+    return idleUntil([&] { return attribute<int64_t>(stream, key::kMioStreamCurrentLength) == count; });
+  }
+  std::string fetch(const std::string& url, CacheMode mode = CacheMode::Normal) {
+    const auto stream = open(url, mode);
+    EXPECT_TRUE(finishTransfers());
+    return readSome(*stream);
+  }
+};
+
+// Each answer is the number of the request, so a body tells which request it came from.
+auto counting(std::string headers = "") {
+  return [headers, count = 0](const std::string&) mutable {
+    return Reply{ScriptedServer::ok(std::to_string(++count), headers)};
+  };
+}
+
+TEST_F(NetStreams, ReadWhatHasArrivedAndShareADownload) {
+  ScriptedServer server(
+      {"HTTP/1.0 200 OK\r\nContent-Type: a/b\r\nQPKey-RealUrl: x\r\nContent-Length: 6\r\n\r\nabc", "def"});
+  const std::string url = server.url("/a//b.gif");
+  const auto first = open(url);
+  EXPECT_EQ(first->Open(StreamMode::Read, {}), kErrStreamAlreadyOpen);
+  ASSERT_TRUE(arrived(*first, 3));
+  ZunResult result = kOk;
+  EXPECT_EQ(readSome(*first, &result), "abc");
+  EXPECT_EQ(result, kErrDataNotAvailable);
+  EXPECT_EQ(attribute<int64_t>(*first, "miokey_filelength"), 6);
+  EXPECT_EQ(attribute<std::string>(*first, key::kMioFileType), "a/b");
+  EXPECT_EQ(attribute<std::string>(*first, key::kMioRealUrl), url);
+  StreamStatusRecord status;
+  manager().GetStreamStatus(url, status);
+  EXPECT_EQ(status.bytesTotal, 6);
+
+  const auto second = open(url);
+  server.release();
+  ASSERT_TRUE(finishTransfers());
+  EXPECT_EQ(readSome(*second), "abcdef");
+  EXPECT_EQ(readSome(*first), "def");
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_TRUE(server.requests()[0].starts_with("GET /a//b.gif "));
+  const std::filesystem::path file = attribute<std::string>(*second, key::kMioNetStreamCacheFile);
+  EXPECT_EQ(file.extension(), ".gif");
+  EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(NetStreams, AFailedDownloadLeavesNothingBehind) {
+  const TempFolder cacheFolder;
+  manager().GetCache().SetFolder(path_FromText(cacheFolder.path()));
+  const std::string start = "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc";
+  const std::pair<Reply, ZunResult> cases[] = {
+      {{start}, kErrTransferIncomplete},
+      {{.first = start, .reset = true}, kErrConnectionLost},
+      {{"HTTP/1.0 404 No\r\n\r\n"}, kErrBadStatus},
+      {{start, ""}, kErrTransferAborted},
+  };
+  for (const auto& [reply, expected] : cases) {
+    ScriptedServer server(reply);
+    const auto stream = open(server.url());
+    if (reply.afterRelease && arrived(*stream, 3)) manager().Abort(server.url());
+    ASSERT_TRUE(finishTransfers());
+    int64_t end = 0;
+    EXPECT_EQ(stream->GetEnd(end), expected);
+    EXPECT_TRUE(std::filesystem::is_empty(cacheFolder.path()));
+  }
+}
+
+TEST_F(NetStreams, TheCacheKeepsWhatItMay) {
+  ScriptedServer server(counting());
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a", "1"},
+      {"/a", "1"},
+      {"/A", "2"},
+      {"/a/", "3"},
+      {"/a?q", "4"},
+      {"/a?q", "5"},
+      {"/a?forcecache&b", "6"},
+      {"/a?forcecache&b", "6"},
+      {"/a?forcecache2", "7"},
+      {"/a?forcecache2", "8"},
+  };
+  for (const auto& [path, body] : cases) EXPECT_EQ(fetch(server.url(path)), body) << path;
+  EXPECT_EQ(fetch(server.url("/p?q"), CacheMode::KeepForNextOpen), "9");
+
+  // The limit spares the preloaded entry and the open one; of the others the oldest go first.
+  const auto held = open(server.url("/A"));
+  fetch(server.url("/a"));
+  manager().GetCache().SetLimit(3);
+  EXPECT_EQ(fetch(server.url("/a")), "1");
+  manager().GetCache().SetLimit(0);
+  for (const auto& [path, body] : {std::pair{"/A", "2"}, {"/p?q", "9"}, {"/p?q", "10"}, {"/a", "11"}}) {
+    EXPECT_EQ(fetch(server.url(path)), body) << path;
+  }
+}
+
+TEST_F(NetStreams, RevalidationComparesDateAndLength) {
+  manager().GetCache().SetMode(CacheVerification::Always);
+  const std::vector<std::pair<std::string, std::string>> versions = {
+      {"one", "Mon"}, {"two", "MON"}, {"six", "Tue"}, {"four", "Tue"}};
+  ScriptedServer server([&, next = versions.begin()](const std::string&) mutable {
+    const auto& [body, date] = *next++;
+    return Reply{ScriptedServer::ok(body, "Last-Modified: " + date + "\r\n")};
+  });
+  for (const char* body : {"one", "one", "six", "four"}) EXPECT_EQ(fetch(server.url()), body);
+}
+
+TEST_F(NetStreams, ARingHoldsTheTransferBack) {
+  std::string body;
+  for (int i = 0; body.size() < 40'000; ++i) body += std::to_string(i);
+  ScriptedServer server({ScriptedServer::ok(body)});
+  for (const int64_t ringSize : {0, 3000}) {
+    const auto stream = open(server.url(), CacheMode::MemoryOnly, ringSize);
+    ASSERT_TRUE(arrived(*stream, ringSize ? ringSize : std::ssize(body)));
+    std::string received;
+    ZunResult result = kOk;
+    EXPECT_TRUE(idleUntil([&] { return received += readSome(*stream, &result), result == kErrEndOfStream; }));
+    EXPECT_TRUE(received == body);
+    EXPECT_EQ(stream->SetPos(0), kErrStreamSettings);
+  }
+  const auto stream = open(server.url(), CacheMode::MemoryOnly, 10);
+  ASSERT_TRUE(arrived(*stream, 10));
+  stream->Close();
+  EXPECT_FALSE(manager().IsTransferring());
+}
+
+TEST(Pipe, CompletesAWaitingReadFromLaterWrites) {
+  Pipe pipe;
+  mio_CreatePipe(nullptr, 4, pipe);
+  pipe.reader->Open(StreamMode::Read, {});
+  pipe.writer->Open(StreamMode::Write, {});
+  size_t taken = 0;
+  pipe.writer->Write(asBytes("ab"), &taken);
+  Bytes buffer(7);
+  int completions = 0;
+  AsyncReadRequest request = {buffer, [&](AsyncReadRequest&) { ++completions; }};
+  EXPECT_EQ(pipe.reader->ReadAsync(request), kOk);
+  EXPECT_EQ(pipe.reader->Read(buffer, &taken), kErrReadPending);
+  pipe.writer->Write(asBytes("cde"), &taken);
+  EXPECT_EQ(completions, 0);
+  pipe.writer->Write(asBytes("fghijklm"), &taken);
+  EXPECT_EQ(taken, 6);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(asText(buffer), "abcdefg");
+  EXPECT_EQ(readSome(*pipe.reader), "hijk");
+}
+
+TEST_F(NetStreams, AnEmbeddingApplicationServesMarkerUrls) {
+  std::string asked;
+  Ref<IZunInetUrl> transfer;
+  const auto browser = query<IZunBrowserServices>(manager());
+  browser->SetHostCallback({[&](HostNetCommand& command) {
+    command.version = 1;
+    if (command.transfer) std::tie(asked, transfer) = std::pair(command.text, command.transfer);
+    return kOk;
+  }});
+  HostNetEventProc report = nullptr;
+  ASSERT_EQ(browser->GetEventProc(report), kOk);
+
+  const auto stream = open("http://ruvihost.invalid/%41%2f%c3%a9é");
+  EXPECT_EQ(asked, "http://ruvihost.invalid/A%2f%C3%A9%C3%A9");
+  report({*transfer, HostNetEvent::ResponseStarted{7, "text/plain", "http://real/%41", 5, 86400}});
+  EXPECT_EQ(transfer->GetHeader(2), (Header{"last-modified", "Fri, 02 Jan 1970 00:00:00 GMT"}));
+  EXPECT_EQ(report({*transfer, HostNetEvent::Data{asBytes("hello")}}), 5);
+  report({*transfer, HostNetEvent::Finished{}});
+  report({*transfer, HostNetEvent::Closed{}});
+  EXPECT_EQ(readSome(*stream), "hello");
+  EXPECT_EQ(fetch("http://real/A"), "hello") << "cached under its real URL";
+
+  ScriptedServer server(counting());
+  EXPECT_EQ(fetch(server.url()), "1");
+}
+
+TEST(NetMovie, StartsPlayingBeforeItHasAllArrived) {
+  TestBundle bundle;
+  MovieBuilder movie;
+  movie.config.stageRect = {0, 0, 123, 45};
+  movie.cast().add(1, MemberType::Palette, "large").chunk(fourCC("CLUT"), Bytes(8'000'000));
+  movie.write(bundle / "a.vmov");
+  const auto web = ServerProcess::web(bundle);
+  const std::string url = web.url("/slow/a.vmov");
+  bundle.write("ruvi.ini", "[Movies]\n1=" + url + "\n");
+
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const MovieContext& context = *player.engine().player().context;
+  EXPECT_EQ(context.movie->config.stageRect, movie.config.stageRect);
+  const EntryScope scope(*context.player);
+  StreamStatusRecord status;
+  reg_GetActiveNetManager()->GetStreamStatus(url, status);
+  EXPECT_EQ(status.state, StreamState::InProgress);
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,163 @@
+#include "support/loopback_servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace ruvi {
+namespace {
+
+Descriptor listenOnLoopback(uint16_t& port) {
+  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address = {.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  socklen_t size = sizeof address;
+  if (bind(listener.get(), generic, size) || listen(listener.get(), SOMAXCONN) ||
+      getsockname(listener.get(), generic, &size)) {
+    throw std::runtime_error("cannot listen on the loopback interface");
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+bool isWholeRequest(const std::string& text) {
+  constexpr std::string_view kLength = "Content-length: ", kHeadEnd = "\r\n\r\n";
+  const size_t head = text.find(kHeadEnd);
+  const size_t length = text.find(kLength);
+  if (head == text.npos) return false;
+  return length > head || text.size() >= head + kHeadEnd.size() + std::stoul(text.substr(length + kLength.size()));
+}
+
+void sendAll(const Descriptor& connection, std::string_view text) {
+  send(connection.get(), text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+}  // namespace
+
+uint16_t unusedPort() {
+  uint16_t port = 0;
+  listenOnLoopback(port);
+  return port;
+}
+
+std::string loopbackUrl(uint16_t port, std::string_view path) {
+  return fmt::format("http://127.0.0.1:{}{}", port, path);
+}
+
+bool eventually(const std::function<bool()>& step) {
+  using namespace std::chrono;
+  for (const auto deadline = steady_clock::now() + 20s; steady_clock::now() < deadline;
+       std::this_thread::sleep_for(200us)) {
+    if (step()) return true;
+  }
+  return false;
+}
+
+ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer)
+    : answer_(std::move(answer)), listener_(listenOnLoopback(port_)) {
+  acceptor_ = std::jthread([this] {
+    std::vector<std::jthread> workers;
+    while (Descriptor connection{accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)}) {
+      workers.emplace_back([this, connection = std::move(connection)] { serve(connection); });
+    }
+  });
+}
+
+ScriptedServer::~ScriptedServer() {
+  release();
+  shutdown(listener_.get(), SHUT_RDWR);
+}
+
+std::string ScriptedServer::ok(std::string_view body, std::string_view moreHeaders) {
+  return fmt::format("HTTP/1.0 200 OK\r\n{}Content-Length: {}\r\n\r\n{}", moreHeaders, body.size(), body);
+}
+
+std::vector<std::string> ScriptedServer::requests() {
+  const std::scoped_lock lock(mutex_);
+  return requests_;
+}
+
+void ScriptedServer::release() {
+  const std::scoped_lock lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+void ScriptedServer::serve(const Descriptor& connection) {
+  std::string request;
+  for (char block[4096]; !isWholeRequest(request);) {
+    const ssize_t count = recv(connection.get(), block, sizeof block, 0);
+    if (count <= 0) return;
+    request.append(block, count);
+  }
+  std::unique_lock lock(mutex_);
+  requests_.push_back(request);
+  const Reply reply = answer_(request);
+  lock.unlock();
+
+  sendAll(connection, reply.first);
+  if (reply.afterRelease) {
+    lock.lock();
+    changed_.wait(lock, [this] { return released_; });
+    lock.unlock();
+    sendAll(connection, *reply.afterRelease);
+  }
+  const linger abortive = {.l_onoff = reply.reset};
+  setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
+
+ServerProcess ServerProcess::web(const TempFolder& folder) {
+  const uint16_t port = unusedPort();
+  const std::string settings = folder.write("nginx.conf", fmt::format(R"(
+    daemon off; master_process off; pid nginx.pid; events {{}}
+    http {{
+      access_log access.log; sendfile on; types {{ text/plain txt; }}
+      client_body_temp_path .; proxy_temp_path .; fastcgi_temp_path .; uwsgi_temp_path .; scgi_temp_path .;
+      server {{ listen 127.0.0.1:{0}; root {1}; location /slow/ {{ alias {1}/; limit_rate 100k; }} }}
+    }})",
+                                                                      port, folder.path()));
+  return {{"/usr/sbin/nginx", "-p", folder.path(), "-e", "error.log", "-c", settings}, port};
+}
+
+ServerProcess ServerProcess::proxy(const TempFolder& folder) {
+  const uint16_t port = unusedPort();
+  const std::string settings = fmt::format("Port {}\nListen 127.0.0.1\nTimeout 20\n", port);
+  return {{"/usr/bin/tinyproxy", "-d", "-c", folder.write("proxy.conf", settings)}, port};
+}
+
+ServerProcess ServerProcess::ftp(const TempFolder& folder) {
+  const uint16_t port = unusedPort();
+  return {{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-w", "-u", "ann",
+           "-P", "secret", "-d", folder.path()},
+          port};
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> command, uint16_t port) : port_(port) {
+  std::vector<char*> arguments;
+  for (std::string& word : command) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  for (const int output : {STDOUT_FILENO, STDERR_FILENO}) {
+    posix_spawn_file_actions_addopen(&quiet, output, "/dev/null", O_WRONLY, 0);
+  }
+  const int error = posix_spawn(&process_, arguments[0], &quiet, nullptr, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  const auto listens = [&] { return C_WSClient().Connect({htonl(INADDR_LOOPBACK)}, port) == ConnectResult::Connected; };
+  if (!error && eventually(listens)) return;
+  if (!error) kill(process_, SIGKILL);
+  throw std::runtime_error(command[0] + " did not start");
+}
+
+ServerProcess::~ServerProcess() {
+  kill(process_, SIGKILL);
+  waitpid(process_, nullptr, 0);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,80 @@
+// Servers on the loopback interface, which last as long as their object.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/inet/socket_client.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+
+// A port on which nothing listens.
+uint16_t unusedPort();
+std::string loopbackUrl(uint16_t port, std::string_view path);
+
+// Repeats the step until it answers true; false when a server has had far longer than it needs.
+bool eventually(const std::function<bool()>& step);
+
+// Records each HTTP request, and answers it byte for byte as the test says.
+class ScriptedServer {
+ public:
+  struct Reply {
+    std::string first;
+    std::optional<std::string> afterRelease;  // With this the server stalls until `release`.
+    bool reset = false;                       // Ends the connection with a reset.
+  };
+
+  explicit ScriptedServer(std::function<Reply(const std::string& request)> answer);
+  explicit ScriptedServer(const Reply& reply) : ScriptedServer([reply](const std::string&) { return reply; }) {}
+  ~ScriptedServer();
+
+  // Status 200 with the body's length.
+  static std::string ok(std::string_view body, std::string_view moreHeaders = "");
+
+  uint16_t port() const { return port_; }
+  std::string url(std::string_view path = "/") const { return loopbackUrl(port_, path); }
+  std::vector<std::string> requests();
+  void release();
+
+ private:
+  void serve(const Descriptor& connection);
+
+  std::function<Reply(const std::string&)> answer_;
+  uint16_t port_ = 0;
+  Descriptor listener_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  std::vector<std::string> requests_;
+  std::jthread acceptor_;
+};
+
+// A real server program. Those that serve files serve the folder.
+class ServerProcess {
+ public:
+  // Under "/slow/" the same files come at 100 KB a second.
+  static ServerProcess web(const TempFolder& folder);
+  static ServerProcess proxy(const TempFolder& folder);
+  // For the user "ann" with the password "secret".
+  static ServerProcess ftp(const TempFolder& folder);
+
+  ServerProcess(const ServerProcess&) = delete;
+  ~ServerProcess();
+
+  uint16_t port() const { return port_; }
+  std::string url(std::string_view path) const { return loopbackUrl(port_, path); }
+
+ private:
+  ServerProcess(std::vector<std::string> command, uint16_t port);
+
+  uint16_t port_;
+  pid_t process_ = 0;
+};
+
+}  // namespace ruvi
