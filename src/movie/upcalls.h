@@ -31,9 +31,9 @@ constexpr uint32_t kRedrawMemberGone = 0x80008000;
 constexpr uint32_t kRedrawHostKeepsMember = 0x00080000;
 void spr_RedrawMemberSprites(StageContext& stage, PlayerMemberRef member, uint32_t flags);
 // Makes the sprites of the stage, and of those nested in it, look their members up again.
-void stage_ResetMemberCache(StageContext& stage);
+void spr_ForgetMembers(StageContext& stage);
 // Also for a sprite that is in no channel, to draw a member by itself.
-void spr_PrepareField(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
+bool spr_PrepareField(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
 void spr_DrawField(StageContext& stage, GfxPort& port, SpriteRecord& sprite);
 
 // The stage's colours.

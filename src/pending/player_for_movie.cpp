@@ -5,9 +5,6 @@
 namespace ruvi {
 
 #define WEAK [[gnu::weak]]
-// Of the stage.
-WEAK void spr_RedrawMemberSprites(StageContext&, PlayerMemberRef, uint32_t) { pending(); }
-WEAK void stage_ResetMemberCache(StageContext&) { pending(); }
 
 // Of the player.
 WEAK int32_t plr_WalkFramesFromTop(MovieRecord&, StageContext&, bool, int32_t, int32_t, const FrameMemberVisitor&) {

@@ -2,8 +2,8 @@
 // it and to hit it.
 #pragma once
 
-#include <any>
 #include <cstdint>
+#include <memory>
 
 #include "graphics/blit/ink.h"
 #include "graphics/geometry/quad.h"
@@ -17,6 +17,7 @@
 
 namespace ruvi {
 
+struct MovieRecord;
 struct StageContext;
 
 // The sprite type that a channel record stores.
@@ -132,24 +133,16 @@ struct SpriteInkFlags {
   bool filtered = false;
 };
 
-enum class SpriteMaskKind : uint8_t { None, Matte, NextMember };
-
 // What only some draw types have. Releasing the sprite clears it.
 struct SpriteMedia {
-  // Bitmaps.
-  SpriteMaskKind maskKind = SpriteMaskKind::None;
-  PlayerMemberRef maskMember;
-  GfxPoint maskRegistration{};
   // Film loops and movies. Hold a reference of your own to the stage while its scripts run.
   Ref<StageContext> nested;
   PlayerMemberRef nestedMember;
-  int mediaLocks = 0;
+  std::shared_ptr<MovieRecord> linkedMovie;
   // Module sprites.
   Ref<IZunUnknown> actor;
   uint16_t actorFlags = 0;
   uint32_t actorCaps = 0;
-  // The scroll box of a field, or a video object.
-  std::any control;
 };
 
 // Bits of SpriteMedia::actorFlags.

@@ -49,7 +49,15 @@ int32_t win_GetTypeOf(MovieContext& context);
 bool mov_NewMovieRecord(MovieContext& context, MovieRecord& movie, bool withWindow);
 void plr_DisposeMovieRecord(MovieRecord& movie, MovieScriptEnv* env);
 
-// Whether keys go to that module sprite, and ending that without telling the sprite.
+// The events of a movie that plays in a sprite. Its exitFrame answers whether the stage may move on.
+bool evt_ResetForPrepareMovie(MovieScriptEnv& env);
+void evt_StartMovie(MovieScriptEnv& env);
+bool evt_EnterFrame(MovieScriptEnv& env);
+bool evt_ExitFrameForNested(MovieScriptEnv& env);
+void evt_StopMovie(MovieScriptEnv& env);
+
+void fld_EndSpriteEdit(MovieScriptEnv& env, bool force);
+// Whether keys go to that sprite, and ending that without telling the sprite.
 bool fld_IsEditingSprite(MovieScriptEnv& env, const SpriteRecord& sprite);
 void fld_DropSpriteEdit(MovieScriptEnv& env);
 

@@ -20,6 +20,7 @@ enum AssetCap : uint32_t {
   kAssetMayBeLinked = 0x1000,
   kAssetMustBeLinked = 0x2000,
   kAssetReadsLinkedFile = 0x8000,
+  kAssetTakesFilters = 0x10000,
 };
 
 // A flag of InitNewMedia: the module may ask the user.

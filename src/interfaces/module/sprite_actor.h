@@ -46,6 +46,7 @@ enum class ActorEvent : int32_t {
   FirstControl = 26,
   LastControl = 32,
   Extended = 33,  // text input
+  WindowAttached = 34,
   TouchBegan = 35,
 };
 

@@ -86,7 +86,7 @@ int16_t cast_GetLastMemberNumber(const CastLibRecord& cast) {
 }
 
 void cast_ResetLookupCache(CastLibRecord& cast) {
-  forEachMovie(*cast.player, [](MovieRecord& movie) { stage_ResetMemberCache(*movie.stage); });
+  forEachMovie(*cast.player, [](MovieRecord& movie) { spr_ForgetMembers(*movie.stage); });
 }
 
 bool cast_PrepareForMovie(CastLibRecord& cast, MovieRecord& movie) {

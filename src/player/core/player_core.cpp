@@ -8,6 +8,7 @@
 #include "player/core/lifecycle_steps.h"
 #include "registry/registry.h"
 #include "stage/stage_context.h"
+#include "stage/view/movie_graphics.h"
 #include "stage/view/stage_palette.h"
 #include "stage/view/stage_view.h"
 

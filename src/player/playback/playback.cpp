@@ -142,7 +142,7 @@ void plr_SetSoundDisabled(StageContext& stage, bool off) {
   const EntryScope scope(stage);
   stage.movie->scoreSoundOff.fill(off);
   if (off) stage.lastSound = {};
-  forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, !off); });
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, off); });
   if (off) plr_StopMovieSounds(*stage.movie);
 }
 

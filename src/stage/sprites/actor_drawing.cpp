@@ -10,6 +10,7 @@
 #include "stage/sprites/actor_geometry.h"
 #include "stage/sprites/sprite_actor.h"
 #include "stage/sprites/sprite_media.h"
+#include "stage/sprites/sprite_types.h"
 #include "stage/upcalls.h"
 #include "stage/view/compositor.h"
 #include "stage/view/stage_palette.h"
@@ -17,14 +18,8 @@
 namespace ruvi {
 namespace {
 
-// As the score numbers inks.
-constexpr int32_t kCopyInk = 0;
-constexpr int32_t kBlendInk = 32;
-constexpr int32_t kLightenInk = 40;
-constexpr int32_t kDarkenInk = 41;
-
+constexpr auto kCopyInk = static_cast<int32_t>(SpriteInk::Copy);
 constexpr int kPlaceholderLineWidth = 2;
-constexpr float kAngleUnitsPerDegree = 100;
 
 class ChangeCollector final : public Component<IZunMmSpriteInvalidate> {
  public:
@@ -48,9 +43,9 @@ RgbTriple rgbOf(const SpriteRecord& sprite, ColorRecord color) {
   return {rgb.red, rgb.green, rgb.blue};
 }
 
-BlitInk inkOf(const SpriteRecord& sprite) {
-  const bool tints = sprite.ink == kLightenInk || sprite.ink == kDarkenInk;
-  const bool hidesBlend = sprite.ink == kBlendInk && !(sprite.media.actorFlags & kActorTakesBlendInk);
+BlitInk actorInkOf(const SpriteRecord& sprite) {
+  const bool tints = inkOf(sprite) == SpriteInk::Lighten || inkOf(sprite) == SpriteInk::Darken;
+  const bool hidesBlend = inkOf(sprite) == SpriteInk::Blend && !(sprite.media.actorFlags & kActorTakesBlendInk);
   return {.code = hidesBlend ? kCopyInk : sprite.ink,
           .foreColor = rgbOf(sprite, tints ? sprite.inkParams.offsetColor : sprite.colors.fore),
           .backColor = rgbOf(sprite, tints ? sprite.inkParams.tintColor : sprite.colors.back),
@@ -63,7 +58,7 @@ SpriteInfo describe(const SpriteRecord& sprite, bool full) {
   SpriteInfo info{
       .rect = sprite.rect.offset(-origin),
       .drawMode = sprite.media.actorFlags & kActorDrawsInWindow ? ActorDrawMode::Window : ActorDrawMode::Offscreen,
-      .ink = inkOf(sprite),
+      .ink = actorInkOf(sprite),
       .rotation = static_cast<float>(sprite.rotation) / kAngleUnitsPerDegree,
       .skew = static_cast<float>(sprite.skew) / kAngleUnitsPerDegree,
       .flipH = sprite.flipH,
@@ -91,15 +86,6 @@ void drawPlaceholder(GfxPort& port, const GfxRect& rect) {
   for (const size_t from : {0, 1}) {
     const GfxPointD start = corners[from], end = corners[from + 2];
     port.context().strokeShape({ShapeKind::Line, start.x, start.y, end.x, end.y});
-  }
-}
-
-void reportDrawingError(const MemberRecord& member, bool locked) {
-  const ErrorWord word = err_Take();
-  if (word == ErrorWord::NoMemory) {
-    err_SetPlayerError(*member.player, PlayerError::OutOfMemoryDrawing);
-  } else if (word != ErrorWord::None || (!locked && err_GetPlayerErrorCode(*member.player) == PlayerError::None)) {
-    mbr_SetError(member, PlayerError::CannotDrawMember);
   }
 }
 
@@ -138,7 +124,10 @@ void stage_DrawActorSprite(StageContext& stage, GfxPort& port, SpriteRecord& spr
                 actorContext(sprite), *target);
   }
   mbr_TouchPurgeList(*member);
-  reportDrawingError(*member, static_cast<bool>(lock));
+  reportDrawingError(*member, PlayerError::CannotDrawMember);
+  if (!lock && err_GetPlayerErrorCode(*member->player) == PlayerError::None) {
+    mbr_SetError(*member, PlayerError::CannotDrawMember);
+  }
 }
 
 bool stage_ActorContainsPoint(StageContext& stage, SpriteRecord& sprite, GfxPoint point) {

@@ -1,55 +1,45 @@
-// Binding a sprite to its member's media, and asking for it to be drawn again. `changes` are SpriteChange bits.
+// Binding a sprite to its member's media. `changes` are SpriteChange bits.
 #pragma once
 
+#include "stage/sprites/sprite_drawing.h"
+#include "stage/sprites/sprite_geometry.h"
+#include "stage/sprites/sprite_hits.h"
+#include "stage/sprites/sprite_inks.h"
+#include "stage/sprites/sprite_redraw.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
 
-class GfxPort;
-
 MemberRecord* spr_GetMember(StageContext& stage, SpriteRecord& sprite);
+// Never AsMember, unless the member says so.
+SpriteKind spr_GetKind(StageContext& stage, SpriteRecord& sprite);
+// A shape without a member counts as member 0 of the first cast.
+MovieMemberRef spr_GetMemberRef(const SpriteRecord& sprite);
+// Makes the sprites of the stage, and of those nested in it, look their members up again.
+void spr_ForgetMembers(StageContext& stage);
+
+// A sprite that cannot be prepared is released, and draws nothing.
 void spr_Prepare(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
 void spr_Release(StageContext& stage, SpriteRecord& sprite);
 void spr_ReleaseFilters(StageContext& stage, SpriteRecord& sprite);
 // Whether everything that the sprite needs is loaded.
 bool spr_IsMediaReady(StageContext& stage, SpriteRecord& sprite, MemberRecord* member);
-void spr_ComputeInk(StageContext& stage, SpriteRecord& sprite, bool deep);
-bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlways);
-
-// The sprite's area merges with changed areas that lie within `slop` pixels of it.
-void spr_Invalidate(SpriteRecord& sprite, int slop);
-void spr_InvalidateIfShown(SpriteRecord& sprite);
-void spr_InvalidateIfDrawn(SpriteRecord& sprite);
 
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite);
-void spr_UpdateControls(StageContext& stage, SpriteRecord& sprite, bool firstDraw);
-void spr_VideoIdleIf(StageContext& stage, SpriteRecord& sprite);
 void spr_Activate(StageContext& stage, SpriteRecord& sprite);
 bool spr_HasMediaEnded(StageContext& stage, SpriteRecord& sprite);
 // Whether a module sprite has passed the cue point.
 bool spr_ModuleEvent(StageContext& stage, SpriteRecord& sprite, int cuePoint);
-void spr_ModuleNotice(StageContext& stage, SpriteRecord& sprite, bool on);
+// Tells a module sprite that the sound was switched off, or on again.
+void spr_ModuleNotice(StageContext& stage, SpriteRecord& sprite, bool off);
 // The channel, from 0, whose sprite owns the control, and the context that it is in; kNoChannel for none.
 int spr_FindControlOwner(StageContext& stage, const void* control, StageContext*& owner);
-
 bool spr_Is3dWorldSprite(StageContext& stage, SpriteRecord& sprite);
-void spr_DrawVideo(StageContext& stage, GfxPort& port, SpriteRecord& sprite);
 
-// Hit-test modes.
-constexpr uint32_t kHitClickable = 0x1;
-constexpr uint32_t kHitRollover = 0x2;
-constexpr uint32_t kHitAny = 0xFF;
-constexpr uint32_t kHitAnyVisible = 0x80FF;
-
-struct SpriteHit {
-  int code = 0;  // 0 for a miss
-  StageContext* stage = nullptr;
-  int channelIndex = kNoChannel;
-
-  explicit operator bool() const { return code != 0; }
-};
-
-// With `intoNested`, a hit inside a film loop or a movie names the nested sprite; any other hit leaves `stage` null.
-SpriteHit spr_HitTest(StageContext& stage, SpriteRecord& sprite, GfxPoint point, uint32_t mode, bool intoNested);
+// This platform has neither scroll bars nor a video layer, so these find nothing to do.
+inline void spr_UpdateControls(StageContext&, SpriteRecord& sprite, bool) {
+  sprite.draw.scrollBoxStale = sprite.draw.scrollValueStale = false;
+}
+inline void spr_VideoIdleIf(StageContext&, SpriteRecord&) {}
 
 }  // namespace ruvi

@@ -12,7 +12,11 @@ struct StageContext;
 bool stage_SetViewRect(StageView& view, int width, int height, int x, int y);
 // Gives the image the view's size, or a single pixel.
 bool stage_ResizeViewPort(StageView& view, bool minimal);
+
+// The rectangle merges with the areas that lie within `slop` pixels of it.
 void stage_AddUpdateRect(UpdateList& list, const GfxRect& rect, int slop);
+// Asks for a composite even without a changed area, so that trails are drawn.
+inline void stage_MarkUpdateList(UpdateList& list) { list.changed = true; }
 // Marks the whole stage as changed.
 void stage_InvalidateView(StageView& view);
 void stage_SetStageColorOfList(MovieRecord& movie, UpdateList& list, ColorRecord color);

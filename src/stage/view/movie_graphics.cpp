@@ -1,68 +1,106 @@
-// The ports and colour tables with which one movie context draws, and the size of its stage's image.
+#include "stage/view/movie_graphics.h"
+
 #include "graphics/port/port_drawing.h"
-#include "movie/records/player_record.h"
-#include "platform/window/window.h"
-#include "stage/stage_context.h"
+#include "movie/offscreen.h"
+#include "movie/records/movie_context.h"
+#include "movie/records/player_error.h"
+#include "platform/window/display.h"
 #include "stage/view/compositor.h"
 #include "stage/view/placement.h"
-#include "stage/view/stage_view.h"
+#include "stage/view/window_layer.h"
 
 namespace ruvi {
 namespace {
 
-Ref<GfxPort> newPortOf(const MovieGraphics& graphics) {
-  const Ref<GfxPort> port = gfx_NewPort();
-  gfx_SetPortColors(*port, graphics.colorTable);
-  return port;
+constexpr GfxRect kSinglePixel{0, 0, 1, 1};
+
+int32_t inPixels(int32_t points) { return static_cast<int32_t>(points * ui_GetScreenScale()); }
+
+void shareColors(const MovieGraphics& graphics, GfxPort& port) {
+  gfx_SetPortColorTable(port, graphics.colorTable);
+  gfx_SetPortInverseTable(port, graphics.inverseTable);
+}
+
+void stage_EraseBounds(UpdateList& list, bool erased) {
+  gfx_FillRectWithColor(*list.port, list.bounds, kWhiteColor);
+  list.erased = erased;
+}
+
+void startNewImage(const MovieGraphics& graphics, StageView& view, bool erased) {
+  UpdateList& list = view.updates;
+  shareColors(graphics, *list.port);
+  list.bounds = list.port->bounds();
+  list.rects.clear();
+  stage_EraseBounds(list, erased);
+  stage_InvalidateView(view);
+}
+
+bool stage_InitView(MovieContext& context, StageView& view, Window* window) {
+  view.owner = &context;
+  view.window = window;
+  view.updates.owner = &view;
+  view.updates.stageColor = context.movie->config.stageColor;
+  if (!mov_OpenOffscreen(*context.player, view.updates.port, kSinglePixel)) return false;
+  startNewImage(*context.graphics, view, true);
+  return true;
+}
+
+void eraseWindowOutside(StageView& view) {
+  const Ref<GfxPort> window = win_GetDrawPort(view);
+  if (!window) return;
+  GfxRect erased{};
+  for (const GfxRect& part : rgn_SubtractRect(window->bounds(), view.bounds())) {
+    gfx_FillRectWithColor(*window, part, view.updates.stageColor);
+    erased = erased.united(part);
+  }
+  win_ReleaseDrawPort(view, erased);
 }
 
 }  // namespace
 
 bool stage_NewGraphics(MovieContext& context, Window* window, uint16_t options) {
-  MovieGraphics& graphics = *(context.graphics = new MovieGraphics{.options = options, .started = true});
+  stage_DisposeGraphics(context);
+  MovieGraphics& graphics = *(context.graphics = new MovieGraphics);
+  graphics.options = options;
+  graphics.started = true;
   graphics.colorTable = clr_NewColorTable(kMaxColorCount);
   graphics.inverseTable = clr_BuildInverseTable(nullptr);
-  StageView& view = graphics.view;
-  for (Ref<GfxPort>* port : {&graphics.mainPort, &graphics.auxPort, &graphics.thirdPort, &view.updates.port}) {
-    *port = newPortOf(graphics);
+  for (Ref<GfxPort>* port : {&graphics.mainPort, &graphics.auxPort, &graphics.thirdPort}) {
+    *port = gfx_NewPort();
+    shareColors(graphics, **port);
   }
-  view.owner = &context;
-  view.window = window;
-  view.updates.owner = &view;
-  view.updates.stageColor = kWhiteColor;
-  return stage_ResizeViewPort(view, true);
+  return stage_InitView(context, graphics.view, window);
 }
 
 void stage_DisposeGraphics(MovieContext& context) { delete std::exchange(context.graphics, nullptr); }
 
 bool stage_SetViewRect(StageView& view, int width, int height, int x, int y) {
-  if (view.width == width && view.height == height && view.origin == GfxPoint{x, y}) return false;
-  view.width = width;
-  view.height = height;
-  view.origin = {x, y};
+  const GfxPoint origin{inPixels(x), inPixels(y)};
+  const GfxRect bounds{0, 0, inPixels(width), inPixels(height)};
+  if (origin == view.origin && bounds == view.bounds()) return false;
+  view.origin = origin;
+  view.width = bounds.right;
+  view.height = bounds.bottom;
+  eraseWindowOutside(view);
   return true;
 }
 
 bool stage_ResizeViewPort(StageView& view, bool minimal) {
-  UpdateList& list = view.updates;
-  const GfxRect wanted = minimal || view.bounds().empty() ? GfxRect{0, 0, 1, 1} : view.bounds();
-  if (!list.port || list.port->bounds() == wanted) return true;
+  const GfxRect wanted = minimal || view.bounds().empty() ? kSinglePixel : view.bounds();
+  if (!view.updates.port) return false;
+  if (view.updates.port->bounds() == wanted) return true;
 
-  const bool fits = wanted.right <= Window::kLargestSide && wanted.bottom <= Window::kLargestSide;
-  const Ref<Pixmap> image = fits ? pix_NewPixmap(kFormatRgb32, nullptr, wanted.right, wanted.bottom) : nullptr;
-  if (!image) {
-    err_SetPlayerError(*view.owner, PlayerError::CannotMakeView);
+  MovieContext& context = *view.owner;
+  if (StageContext* stage = context.movie->stage) {
+    const GfxRect rect = context.movie->config.stageRect;
+    stage_SetScaleRects(*stage, rect,
+                        {inPixels(rect.left), inPixels(rect.top), inPixels(rect.right), inPixels(rect.bottom)});
+  }
+  if (!mov_ResizeOffscreen(*context.player, view.updates.port, wanted)) {
+    err_SetPlayerError(context, PlayerError::CannotMakeView);
     return false;
   }
-  gfx_SetPortPixmap(*list.port, image);
-  pix_FillBlackOrWhite(*image, FillShade::White);
-  list.bounds = wanted;
-  list.erased = true;
-  if (StageContext* stage = view.owner->movie->stage) {
-    const GfxRect authored = view.owner->movie->config.stageRect;
-    stage_SetScaleRects(*stage, authored, authored);
-  }
-  stage_InvalidateView(view);
+  startNewImage(*context.graphics, view, false);
   return true;
 }
 

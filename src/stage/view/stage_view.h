@@ -48,6 +48,7 @@ struct StageView {
   bool redrawOnPaletteChange = false;
 
   std::shared_ptr<TransitionState> transition;  // null unless one runs
+  int nestedStages = 0;                         // of the film loops and movie sprites that draw through it
 
   GfxRect bounds() const { return {0, 0, width, height}; }
 };

@@ -1,0 +1,218 @@
+// The sprites of fields and buttons: the box around the text, and what becomes of the field that is being edited.
+
+#include <algorithm>
+
+#include "graphics/fields/field_drawing.h"
+#include "graphics/port/port_drawing.h"
+#include "graphics/port/window_port.h"
+#include "movie/media/field_data.h"
+#include "movie/member/linked_media.h"
+#include "movie/member/residency.h"
+#include "movie/records/movie_record.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/sprites/sprite_types.h"
+#include "stage/upcalls.h"
+#include "stage/view/stage_view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kButtonCornerRadius = 5;
+// Of a check box or a radio button, from the sprite's top left.
+constexpr GfxRect kMarkBox{0, 2, 12, 14};
+constexpr int kCheckInset = 2;
+constexpr int kRadioDotInset = 3;
+
+enum class CheckStyle : uint8_t { Cross, SmallSquare, Square };
+
+constexpr SpriteInk kInksWithBackground[] = {
+    SpriteInk::Copy,     SpriteInk::NotCopy, SpriteInk::Matte,       SpriteInk::Mask,
+    SpriteInk::Blend,    SpriteInk::Add,     SpriteInk::SubtractPin, SpriteInk::Lightest,
+    SpriteInk::Subtract, SpriteInk::Darkest, SpriteInk::AddPin,
+};
+
+using Background = std::optional<ColorRecord>;
+
+MemberRecord* textMemberOf(StageContext& stage, SpriteRecord& sprite) {
+  return memberOfType(stage, sprite, MemberType::Field, MemberType::Button);
+}
+
+int32_t spr_ScaleStageLength(StageContext& stage, int32_t length) {
+  const StageContext& top = stage_GetTopContext(stage);
+  if (!top.isScaled) return length;
+  return static_cast<int32_t>(int64_t{length} * std::max(top.scaleDestination.height(), 1) /
+                              std::max(top.scaleSource.height(), 1));
+}
+
+bool showsCaret(const StageContext& stage, const SpriteRecord& sprite) {
+  const SpriteEditing& editing = stage.movie->editing;
+  return editing.stage == &stage && editing.channelIndex == sprite.channelIndex;
+}
+
+bool hasFocus(const StageContext& stage, const SpriteRecord& sprite) {
+  MovieScriptEnv* env = stage.movie->scriptEnv;
+  return env && sprite.channelIndex != kNoChannel && fld_IsEditingSprite(*env, sprite);
+}
+
+void setCaretArea(const StageContext& stage, const GfxRect& area) {
+  if (stage.view) gfx_SetUpdateArea(stage.view->window, area);
+}
+
+void forgetCaret(StageContext& stage) {
+  setCaretArea(stage, {});
+  stage.movie->editing = {};
+}
+
+void updateCaret(StageContext& stage, FieldText& text, const FieldData& field, const GfxRect& box) {
+  SpriteEditing& editing = stage.movie->editing;
+  if (!std::exchange(editing.caretPending, false)) return;
+  const auto caret = editing.active ? fld_CaretRect(text, field.caret) : std::nullopt;
+  setCaretArea(stage, caret ? caret->offset(box.topLeft()).intersection(box) : GfxRect{});
+}
+
+void outline(GfxPort& port, ShapeKind shape, const GfxRect& rect, int cornerRadius = 0) {
+  gfx_FrameShape(port, shape, rect, cornerRadius, 1, {}, {});
+}
+
+GfxRect markBoxOf(const SpriteRecord& sprite) { return kMarkBox.offset(sprite.rect.topLeft()); }
+
+void drawFieldBox(GfxPort& port, const SpriteRecord& sprite, const FieldData& field, Background background) {
+  const int shadow = field.boxDropShadow;
+  const GfxRect shadowBox = sprite.rect.intersection(sprite.rect.offset(shadow, shadow));
+  const GfxRect box = shadowBox.offset(-shadow, -shadow);
+  if (shadow > 0) gfx_FillRectWithColor(port, shadowBox, kBlackColor);
+
+  const SpriteInk ink = inkOf(sprite);
+  const bool filled = ink == SpriteInk::Copy || (field.border > 0 && (ink != SpriteInk::Matte || field.margin > 0));
+  if (filled && background) gfx_FillRectWithColor(port, box, *background);
+  if (field.border > 0) gfx_StrokeRectInset(port, box, field.border, kBlackColor);
+}
+
+void drawPushButton(GfxPort& port, const GfxRect& rect, Background background) {
+  if (!background) return outline(port, ShapeKind::RoundedRectangle, rect, kButtonCornerRadius);
+  gfx_FillShape(port, ShapeKind::RoundedRectangle, rect, kButtonCornerRadius, 1, kBlackColor, {.fore = *background},
+                {});
+}
+
+void drawCheckMark(GfxPort& port, const GfxRect& box, CheckStyle style) {
+  if (style == CheckStyle::Square || style == CheckStyle::SmallSquare) {
+    gfx_FillRectWithColor(port, style == CheckStyle::Square ? box : box.inset(kCheckInset, kCheckInset), kBlackColor);
+  } else {
+    outline(port, ShapeKind::Line, box);
+    outline(port, ShapeKind::Line, {box.right, box.top, box.left, box.bottom});
+  }
+}
+
+void drawFrame(StageContext& stage, GfxPort& port, SpriteRecord& sprite, MemberRecord& member) {
+  const FieldData& field = member.data<FieldData>();
+  const Background background =
+      std::ranges::count(kInksWithBackground, inkOf(sprite)) > 0 ? Background(field.background) : std::nullopt;
+  const SpriteKind kind = spr_GetKind(stage, sprite);
+  if (kind == SpriteKind::Field) return drawFieldBox(port, sprite, field, background);
+  if (kind == SpriteKind::PushButton) return drawPushButton(port, sprite.rect, background);
+
+  if (background) gfx_FillRectWithColor(port, sprite.rect, *background);
+  const GfxRect box = markBoxOf(sprite);
+  const bool on = member.has(kMemberHilited);
+  if (kind == SpriteKind::CheckBox) {
+    gfx_StrokeRectInset(port, box, 1, kBlackColor);
+    if (on) drawCheckMark(port, box, static_cast<CheckStyle>(stage.movie->checkBoxType));
+  } else {
+    outline(port, ShapeKind::Oval, box);
+    if (on) gfx_FillShape(port, ShapeKind::Oval, box.inset(kRadioDotInset, kRadioDotInset), 0, 0, kBlackColor, {}, {});
+  }
+}
+
+bool castsTextShadow(const SpriteRecord& sprite, const FieldData& field) {
+  const SpriteInk ink = inkOf(sprite);
+  return field.dropShadow > 0 && (ink == SpriteInk::Copy || ink == SpriteInk::Transparent ||
+                                  ink == SpriteInk::BackgroundTransparent || (ink == SpriteInk::Matte && field.margin));
+}
+
+void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member) {
+  const StageContext* top = &stage_GetTopContext(stage);
+  const Ref<FieldText> text = mbr_GetStageScaledText(member, top);
+  if (!text) return;
+  const FieldData& field = member.data<FieldData>();
+  const GfxRect box = spr_GetFieldTextRect(sprite, member);
+  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, box);
+
+  const PortStateScope state(port);
+  if (!gfx_ClipPortToRect(port, box)) return;
+  if (hasFocus(stage, sprite)) {
+    fld_DrawEdited(*text, box.topLeft(), box.height(), *stage.movie->scriptEnv);
+  } else {
+    const GfxPoint shadowOffset{field.dropShadow, field.dropShadow};
+    if (castsTextShadow(sprite, field)) fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
+    fld_Draw(port, *text, box.topLeft(), box.height());
+  }
+  for (const GfxRect& selected : fld_GetScaledHighlight(member, top)) {
+    gfx_InvertFrameRect(port, selected.offset(box.topLeft()));
+  }
+}
+
+}  // namespace
+
+bool spr_PrepareField(StageContext& stage, SpriteRecord& sprite, uint32_t) {
+  MemberRecord* member = textMemberOf(stage, sprite);
+  if (!member) return false;
+  sprite.drawType = SpriteDrawType::Field;
+  std::optional<MediaLock> lock;
+  if (plr_IsMemberMediaReady(*stage.movie, *member, true)) lock.emplace(&stage, *member);
+
+  if (stage.movie->editing.active && showsCaret(stage, sprite)) {
+    stage.movie->editing.caretPending = true;
+    if (!sprite.events.editable) forgetCaret(stage);
+  }
+  spr_ComputeGeometry(sprite, member, false);
+  spr_ComputeInk(stage, sprite, true);
+  sprite.inkParams.keyColor = kWhiteColor;
+  sprite.inkFlags.opaque = false;
+  return markShown(sprite);
+}
+
+void spr_ReleaseField(StageContext& stage, SpriteRecord& sprite) {
+  if (showsCaret(stage, sprite)) forgetCaret(stage);
+  if (hasFocus(stage, sprite)) fld_EndSpriteEdit(*stage.movie->scriptEnv, true);
+}
+
+// The member's size is that of its text; the frame, the margin and the shadow are added around it.
+void spr_ComputeFieldBox(SpriteRecord& sprite, MemberRecord& member) {
+  const int32_t pageHeight = member.data<FieldData>().pageHeight;
+  const int32_t height = pageHeight > 0 ? spr_ScaleStageLength(*sprite.stage, pageHeight) : sprite.rect.height();
+  const GfxRect insets = mbr_GetTextInsets(member);
+  sprite.drawnWidth = wrappingAdd(sprite.rect.width(), insets.left + insets.right);
+  sprite.drawnHeight = wrappingAdd(height, insets.top + insets.bottom);
+  sprite.rect = GfxRect{0, 0, sprite.drawnWidth, sprite.drawnHeight}.offset(sprite.rect.topLeft());
+  sprite.quad = geo_QuadFromRect(sprite.rect);
+  sprite.rectMode = true;
+}
+
+GfxRect spr_GetFieldTextRect(const SpriteRecord& sprite, MemberRecord& member) {
+  const GfxRect insets = mbr_GetTextInsets(member);
+  return sprite.rect.offset(insets.left, insets.top).intersection(sprite.rect.offset(-insets.right, -insets.bottom));
+}
+
+void spr_DrawField(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  MemberRecord* member = textMemberOf(stage, sprite);
+  if (!member) return;
+  if (const MediaLock lock(&stage, *member); lock) {
+    const PortStateScope state(port);
+    drawFrame(stage, port, sprite, *member);
+    spr_DrawFieldText(stage, port, sprite, *member);
+  }
+  mbr_TouchPurgeList(*member);
+}
+
+// A push button would show its hilite as a quadrilateral, which this platform does not draw.
+void spr_DrawFieldHilite(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  const GfxRect inner = markBoxOf(sprite).inset(1, 1);
+  switch (spr_GetKind(stage, sprite)) {
+    case SpriteKind::Field: gfx_InvertFrameRect(port, sprite.rect); break;
+    case SpriteKind::CheckBox: gfx_StrokeRectInset(port, inner, 1, kBlackColor); break;
+    case SpriteKind::RadioButton: outline(port, ShapeKind::Oval, inner); break;
+    default: break;
+  }
+}
+
+}  // namespace ruvi

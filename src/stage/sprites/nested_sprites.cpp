@@ -1,0 +1,214 @@
+// Film loops and movies in sprites. Each plays in a stage of its own, which is scaled and clipped to the sprite and
+// lives until the sprite is released or shows another member. That long the member's media stays locked.
+
+#include "movie/member/linked_media.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
+#include "movie/records/movie_record.h"
+#include "platform/base/scoped_value.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/members/nested_media.h"
+#include "stage/movie_state.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/sprites/sprite_types.h"
+#include "stage/upcalls.h"
+#include "stage/view/placement.h"
+#include "stage/view/stage_view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kDeepestNesting = 19;
+// A loop that shows itself twice doubles at every level.
+constexpr int kMostNestedStages = 4096;
+
+constexpr uint32_t kRebuildingChanges = kSpriteMember | kSpriteContent | kSpriteReadiness;
+constexpr uint32_t kMovingChanges = kSpriteLoc | kSpriteSize | kSpriteStretch | kSpriteScaling;
+
+// Makes a nested stage the one of its linked movie, and so the one that its scripts see.
+class LinkedMovieScope {
+ public:
+  explicit LinkedMovieScope(const SpriteMedia& media)
+      : movie_(media.linkedMovie), stage_(media.nested), pointed_(movie_->stage, stage_.get()) {}
+
+  MovieRecord& movie() const { return *movie_; }
+  StageContext& stage() const { return *stage_; }
+  // Null once a script has released the sprite.
+  MovieScriptEnv* env() const { return stage_->isPlayable() ? movie_->scriptEnv : nullptr; }
+
+ private:
+  const std::shared_ptr<MovieRecord> movie_;
+  const Ref<StageContext> stage_;
+  const ScopedValue<StageContext*> pointed_;
+};
+
+Ref<ScoreData> scoreOf(const NestedMediaData& data) {
+  if (!data.linkedMovie) {
+    if (!data.score) return nullptr;
+    const Ref<ScoreData> copy = score_CopyData(*data.score);
+    copy->frames.header.spriteCount = std::clamp(score_CountUsedChannels(copy->frames), 1, kMaxSpriteChannels);
+    return copy;
+  }
+  const Ref<ScoreRecord>& score = data.linkedMovie->stage->score;
+  return score ? score->data : nullptr;
+}
+
+// The new stage stands before its first frame.
+bool openNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& member) {
+  const NestedMediaData& data = member.data<NestedMediaData>();
+  const bool isMovie = member.type == MemberType::Movie;
+  const Ref<ScoreData> score = scoreOf(data);
+  if (!score || !stage.view || stage.view->nestedStages >= kMostNestedStages || !mbr_LockMedia(&stage, member)) {
+    return false;
+  }
+  const auto nested = makeRef<StageContext>();
+  sprite.media = {.nested = nested, .nestedMember = member.ref, .linkedMovie = data.linkedMovie};
+  ++stage.view->nestedStages;
+
+  stage_InitContext(*nested, isMovie ? *data.linkedMovie : *stage.movie);
+  nested->parent = &stage;
+  nested->isRoot = nested->isNestedCopy = nested->needsStartEvents = isMovie;
+  stage_AttachWindow(*nested, *stage.view);
+  if (!stage_AttachScore(*nested, score, 0, false)) return false;
+  if (!isMovie) score_SetFilmLoopSource(*nested->score, stage.movie, member.ref.castLib);
+  stage_RewindScore(*nested);
+  nested->loops = !data.has(kLoopPlaysOnce);
+  return true;
+}
+
+void closeNested(StageContext& stage, const SpriteMedia& media) {
+  if (media.nested->view) --media.nested->view->nestedStages;
+  stage_Dispose(*media.nested);
+  if (MemberRecord* member = mbr_FindMember(*stage.player, media.nestedMember)) {
+    mbr_UnlockMedia(*member);
+    mbr_TouchPurgeList(*member);
+  }
+}
+
+// Takes the stage away first, since ending it runs scripts that may release the sprite again.
+SpriteMedia takeNested(SpriteRecord& sprite) {
+  spr_InvalidateTree(sprite);
+  return std::exchange(sprite.media, {});
+}
+
+// Where the member's rectangle goes, in the coordinates of the sprite's stage.
+GfxRect destinationOf(const SpriteRecord& sprite, const TimedData& data) {
+  if (data.has(kTimedScaled)) return sprite.rect;
+  const GfxRect placed = data.rect.offset(sprite.rect.topLeft() - data.rect.topLeft());
+  if (!data.has(kTimedCentered)) return placed;
+  return placed.offset(wrappingSub(sprite.rect.width(), placed.width()) / 2,
+                       wrappingSub(sprite.rect.height(), placed.height()) / 2);
+}
+
+void layOut(StageContext& nested, const GfxRect& source, const GfxRect& destination, bool moved) {
+  if (stage_SetScaleRects(nested, source, destination) || !moved) return;
+  forEachActiveSprite(nested, [&nested](SpriteRecord& inner) {
+    if (inner.draw.shown) spr_Update(nested, inner, kSpriteScaling);
+  });
+}
+
+void prime(StageContext& nested) {
+  const ScopedValue priming(nested.priming, true);
+  stage_NextFrame(nested);
+}
+
+bool prepareNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& member, uint32_t changes) {
+  if (stage_GetContextDepth(stage) > kDeepestNesting) return false;
+  const bool isMovie = member.type == MemberType::Movie;
+  sprite.drawType = isMovie ? SpriteDrawType::Movie : SpriteDrawType::FilmLoop;
+  sprite.inkFlags = {};
+
+  const bool rebuilds = !sprite.media.nested || (changes & kRebuildingChanges);
+  if (rebuilds) {
+    isMovie ? spr_ReleaseMovie(stage, sprite) : spr_ReleaseFilmLoop(stage, sprite);
+    if (!stage.isPlayable() || member.type != (isMovie ? MemberType::Movie : MemberType::FilmLoop)) return false;
+    const bool arrived = plr_IsMemberMediaReady(*stage.movie, member, false);
+    const bool loaded = arrived && MediaLock(&stage, member);
+    const bool waits = !arrived || member.has(kMemberNotReady);
+    if (!waits && !(loaded && openNested(stage, sprite, member))) return false;
+  }
+
+  spr_ComputeGeometry(sprite, &member, false);
+  const TimedData data = member.data<NestedMediaData>();
+  const GfxRect destination = destinationOf(sprite, data);
+  sprite.drawnRect = sprite.rect = stage_MapRectOut(stage, sprite.rect);
+  sprite.quad = geo_QuadFromRect(sprite.rect);
+  markShown(sprite);
+
+  const Ref<StageContext> nested = sprite.media.nested;
+  if (!nested) return true;
+  nested->clipRect = sprite.rect;
+  nested->soundsOnEntry = data.has(kTimedSound);
+  nested->memberPalettes = data.has(kTimedPalettes);
+  nested->trailsMode = sprite.draw.trails ? TrailsMode::All : TrailsMode::None;
+  layOut(*nested, isMovie ? data.rect.offset(-data.rect.topLeft()) : data.rect, destination, changes & kMovingChanges);
+  if (rebuilds) prime(*nested);
+  return true;
+}
+
+void prepareLinkedMovie(const LinkedMovieScope& scope) {
+  StageContext& nested = scope.stage();
+  score_GoToFrame(*nested.score, 1, Tracking::On);
+  plr_SetMovieLatch(scope.movie(), true);
+  evt_ResetForPrepareMovie(*scope.env());
+  plr_SetMovieLatchValue(scope.movie(), 1);
+  if (nested.isPlayable()) score_GoToFrame(*nested.score, 0, Tracking::On);
+}
+
+void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
+  MemberRecord* member = memberOfType(stage, sprite, MemberType::Movie);
+  if (!member || member->has(kMemberNotReady)) return;
+  const LinkedMovieScope scope(sprite.media);
+  StageContext& nested = scope.stage();
+  if (!member->data<NestedMediaData>().has(kMovieRunsScripts) || !scope.env()) {
+    stage_NextFrame(nested);
+    return;
+  }
+
+  const bool starts = std::exchange(nested.needsStartEvents, false);
+  if (starts) prepareLinkedMovie(scope);
+  if (!scope.env() || (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env()))) return;
+  if (const int frame = std::exchange(nested.pendingFrame, 0); frame != 0) {
+    stage_GoToFrame(nested, frame);
+  } else {
+    stage_NextFrame(nested);
+  }
+  if (scope.env()) evt_PrepareFrame(*scope.env());
+  nested.startEventsSent |= starts;
+  if (starts && scope.env()) evt_StartMovie(*scope.env());
+  if (scope.env()) evt_EnterFrame(*scope.env());
+}
+
+}  // namespace
+
+bool spr_PrepareFilmLoop(StageContext& stage, SpriteRecord& sprite, uint32_t changes) {
+  MemberRecord* member = memberOfType(stage, sprite, MemberType::FilmLoop);
+  return member && prepareNested(stage, sprite, *member, changes);
+}
+
+bool spr_PrepareMovie(StageContext& stage, SpriteRecord& sprite, uint32_t changes) {
+  MemberRecord* member = memberOfType(stage, sprite, MemberType::Movie);
+  return member && prepareNested(stage, sprite, *member, changes);
+}
+
+void spr_ReleaseFilmLoop(StageContext& stage, SpriteRecord& sprite) {
+  if (sprite.media.nested) closeNested(stage, takeNested(sprite));
+}
+
+void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
+  if (!sprite.media.nested) return;
+  const SpriteMedia media = takeNested(sprite);
+  const LinkedMovieScope scope(media);
+  if (std::exchange(scope.stage().startEventsSent, false) && scope.env()) evt_StopMovie(*scope.env());
+  stage_EndAllSprites(scope.stage(), true);
+  closeNested(stage, media);
+}
+
+void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
+  if (!sprite.draw.shown || !sprite.media.nested) return;
+  if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);
+  stage_NextFrame(*sprite.media.nested);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,129 @@
+#include "stage/sprites/sprite_drawing.h"
+
+#include "graphics/port/port_copy.h"
+#include "graphics/port/port_drawing.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_record.h"
+#include "platform/base/error_word.h"
+#include "stage/sprites/sprite_actor.h"
+#include "stage/sprites/sprite_filters.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/sprites/sprite_types.h"
+#include "stage/view/presentation.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kPlaceholderLineWidth = 2;
+
+void spr_DrawPlaceholder(StageContext& stage, GfxPort& port, const SpriteRecord& sprite) {
+  if (!stage.movie->config.showPlaceholders || !gfx_ClipPortToRect(port, sprite.drawnRect)) return;
+  gfx_FrameShape(port, ShapeKind::Rectangle, sprite.rect, 0, kPlaceholderLineWidth, {}, {Ink::Reverse});
+}
+
+void drawMedia(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  switch (sprite.drawType) {
+    case SpriteDrawType::Bitmap: return spr_DrawBitmap(stage, port, sprite);
+    case SpriteDrawType::Shape: return spr_DrawShape(stage, port, sprite);
+    case SpriteDrawType::Field: return spr_DrawField(stage, port, sprite);
+    case SpriteDrawType::Picture: return spr_DrawPicture(stage, port, sprite);
+    case SpriteDrawType::RichText: return spr_DrawRichText(stage, port, sprite);
+    case SpriteDrawType::Plix: return stage_DrawActorSprite(stage, port, sprite, true);
+    default: return;
+  }
+}
+
+// A shape would show its hilite as a quadrilateral, which this platform does not draw.
+void drawHilite(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  switch (sprite.drawType) {
+    case SpriteDrawType::Bitmap: return spr_DrawBitmapHilite(stage, port, sprite);
+    case SpriteDrawType::Field: return spr_DrawFieldHilite(stage, port, sprite);
+    case SpriteDrawType::Picture:
+    case SpriteDrawType::RichText: gfx_InvertFrameRect(port, sprite.rect); return;
+    default: return;
+  }
+}
+
+void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  // An actor may turn its image without its rectangle following.
+  if (sprite.drawType != SpriteDrawType::Plix && !gfx_ClipPortToRect(port, sprite.rect)) return;
+  drawMedia(stage, port, sprite);
+  if (sprite.state.hilite) drawHilite(stage, port, sprite);
+}
+
+// An actor is told of the offset instead.
+void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  const PortStateScope state(port);
+  if (sprite.drawType == SpriteDrawType::Plix) return drawUnfiltered(stage, port, sprite);
+  const GfxPoint origin = sprite.drawnRect.topLeft();
+  SpriteRecord moved = sprite;
+  moved.ink = static_cast<uint8_t>(SpriteInk::Copy);
+  moved.inkParams.ink = Ink::Copy;
+  moved.rect = sprite.rect.offset(-origin);
+  geo_OffsetQuad(moved.quad, -static_cast<double>(origin.x), -static_cast<double>(origin.y));
+  drawUnfiltered(stage, port, moved);
+}
+
+void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  const GfxRect area = sprite.drawnRect;
+  const GfxRect bounds = area.offset(-area.topLeft());
+  if (bounds.empty()) return;
+  const bool fits = sprite.filterCache && sprite.filterCache->bounds() == bounds;
+  if (!fits) sprite.filterCache = pix_NewPixmap(kFormatArgb32, port.colorTable(), bounds.right, bounds.bottom);
+  if (!sprite.filterCache) return;
+
+  const auto cache = makeRef<GfxPort>(sprite.filterCache);
+  gfx_SetPortColors(*cache, port);
+  if (!fits || sprite.draw.changed) {
+    pix_FillBlackOrWhite(*cache->pixmap(), FillShade::Black);
+    pix_SetAlpha(*cache->pixmap(), 0);
+    drawAtOrigin(stage, *cache, sprite);
+    sprite.draw.changed = !applyFilters(stage, sprite, *cache, sprite.rect.offset(-area.topLeft()));
+    if (sprite.draw.changed) return;
+  }
+  gfx_CopyBits(port, area, *cache, bounds, {.ink = sprite.inkParams});
+}
+
+bool isDrawnInWindow(StageContext& stage, SpriteRecord& sprite) {
+  return sprite.draw.windowDrawn || (sprite.drawType == SpriteDrawType::Plix && spr_Is3dWorldSprite(stage, sprite));
+}
+
+}  // namespace
+
+void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+  if (sprite.drawType == SpriteDrawType::None || sprite.state.invisible || !port.pixmap()) return;
+  const PortStateScope state(port);
+  if (!sprite.draw.mediaReady) return spr_DrawPlaceholder(stage, port, sprite);
+
+  if (sprite.media.nested) {
+    stage_DrawSpritesInRect(*sprite.media.nested, 0, port, GfxRect(port.clip()));
+  } else if (isDrawnInWindow(stage, sprite)) {
+    if (stage.view) stage_AddWindowSprite(*stage.view, sprite);
+  } else if (spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth) {
+    drawFiltered(stage, port, sprite);
+  } else {
+    sprite.filterCache = nullptr;
+    drawUnfiltered(stage, port, sprite);
+  }
+}
+
+void stage_DrawSpritesInRect(StageContext& stage, size_t firstPlace, GfxPort& port, const GfxRect& area) {
+  const GfxRect visible = stage.clipRect.empty() ? area : area.intersection(stage.clipRect);
+  if (visible.empty()) return;
+  const PortStateScope state(port);
+  if (!gfx_ClipPortToRect(port, visible)) return;
+  forEachSpriteInOrder(stage, firstPlace, [&](SpriteRecord& sprite) {
+    if (sprite.media.nested || sprite.drawnRect.intersects(visible)) spr_Draw(stage, port, sprite);
+  });
+}
+
+void reportDrawingError(const MemberRecord& member, PlayerError error) {
+  const ErrorWord word = err_Take();
+  if (word == ErrorWord::NoMemory) {
+    err_SetPlayerError(*member.player, PlayerError::OutOfMemoryDrawing);
+  } else if (word != ErrorWord::None) {
+    mbr_SetError(member, error);
+  }
+}
+
+}  // namespace ruvi
