@@ -3,10 +3,6 @@
 
 namespace ruvi {
 
-void plr_RegisterCommands(VmGlobals&) { pending(); }
-void plr_RegisterBuiltins(VmGlobals&) { pending(); }
-void play_GoPending(VmContext&) { pending(); }
-void dbg_BreakOpcode(VmContext&) { pending(); }
 void plr_TheProperty(VmContext&, int, int, bool, ScriptValue&, bool) { pending(); }
 ScriptValue plr_SpriteIntersectTest(VmContext&, bool, const ScriptValue&, const ScriptValue&) {
   return pending(), ScriptValue();

@@ -16,8 +16,6 @@ void win_StepAll(ScriptRuntime&) { pending(); }
 bool win_DispatchEvent(ScriptRuntime&, const EventRecord&) { return pending(); }
 void win_BroadcastMessage(ScriptRuntime&, Symbol) { pending(); }
 
-bool play_DoneIfAny(VmContext&, bool) { return pending(); }
-
 void plr_SoundIdle() { pending(); }
 void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }
 void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }

@@ -11,21 +11,6 @@ void plr_SyncWindowList(VmContext&, ListObject&) { pending(); }
 void val_ConvertColorKind(VmContext&, ColorRecord&, ColorKind) { pending(); }
 int plr_ScriptExecutionStyle(VmContext&) { return pending(); }
 ScriptValue plr_TopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
-int menubar_GetMenuCount(VmContext&) { return pending(); }
-int menubar_FindMenu(VmContext&, std::string_view) { return pending(); }
-std::string menubar_GetMenuTitle(VmContext&, int) { return pending(), std::string(); }
-int menubar_GetItemCount(VmContext&, int) { return pending(); }
-int menubar_FindItem(VmContext&, int, std::string_view) { return pending(); }
-std::string menubar_GetItemText(VmContext&, int, int) { return pending(), std::string(); }
-void menubar_SetItemText(VmContext&, int, int, std::string_view) { pending(); }
-std::string menubar_GetItemScript(VmContext&, int, int) { return pending(), std::string(); }
-void menubar_SetItemScript(VmContext&, int, int, std::string_view) { pending(); }
-bool menubar_GetItemCheckMark(VmContext&, int, int) { return pending(); }
-void menubar_SetItemCheckMark(VmContext&, int, int, bool) { pending(); }
-bool menubar_GetItemEnabled(VmContext&, int, int) { return pending(); }
-void menubar_SetItemEnabled(VmContext&, int, int, bool) { pending(); }
-
-ModuleFileSearch plr_FindModuleFile(VmContext&, std::string_view) { return pending(), ModuleFileSearch::NotFound; }
 
 Ref<Pixmap> stage_GetObjectPixmap(VmContext&, const ScriptValue&) { return pending(), Ref<Pixmap>(); }
 MovieMemberRef stage_GetObjectPalette(VmContext&, const ScriptValue&) { return pending(), MovieMemberRef(); }

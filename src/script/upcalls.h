@@ -13,7 +13,6 @@ class ScriptBlock;
 class VmGlobals;
 struct FieldRef;
 
-void plr_RegisterCommands(VmGlobals& globals);
 void plr_RegisterBuiltins(VmGlobals& globals);
 
 // Running

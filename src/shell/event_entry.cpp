@@ -7,6 +7,7 @@
 #include "player/core/player_core.h"
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
+#include "player/menus/user_menus.h"
 #include "player/playback/playback.h"
 #include "player/upcalls.h"
 #include "stage/view/window_events.h"
@@ -47,7 +48,7 @@ bool keyDown(MovieScriptEnv& env, const EventRecord& record) {
   env.runtime->lastEventTime = vm_Ticks();
   if (isQuitKey(record) && requestClose(env)) return true;
   tellStage(env, StageEventCode::KeyPress);
-  return evt_KeyDownEntry(env, record);
+  return menu_HandleKeyOrChoice(env, record) || evt_KeyDownEntry(env, record);
 }
 
 bool shell_DeliverPlayerEvent(MovieScriptEnv& env, const EventRecord& record) {
@@ -64,6 +65,7 @@ bool shell_DeliverPlayerEvent(MovieScriptEnv& env, const EventRecord& record) {
   }
   switch (record.type) {
     case KeyDown: return keyDown(env, record);
+    case MenuChoice: return menu_HandleKeyOrChoice(env, record);
     case KeyUp: return evt_KeyUpEntry(env, record);
     case TextInput: return evt_TextInputEntry(env, record);
     case Activate: evt_SendAppActivation(env, record.active); return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/geometry.h"
 
@@ -17,6 +18,12 @@ struct PathRef;
 struct PlayerInstance;
 struct PlayerRecord;
 struct StageContext;
+struct UserMenu;
+
+struct ExternalParameter {
+  std::string name;
+  std::string value;
+};
 
 struct HostCallbacks {
   // The application.
@@ -30,6 +37,12 @@ struct HostCallbacks {
   // May a restricted movie reach the URL? Answers bits: 1 permit, 2 remember the domain, 4 permit everything in this
   // run, 8 remember that everything is permitted.
   std::function<uint32_t(MovieContext&, std::string_view url)> askNetworkAccess;
+
+  // What the page or the program that embeds the player passes to its movies.
+  std::function<std::vector<ExternalParameter>()> externalParameters;
+  std::function<void(bool minimized)> minimize;
+  // Shows these menus, or with none the host's own. A choice is posted as an event whose point is (menu, item).
+  std::function<bool(const std::vector<UserMenu>&)> showMenus;
 
   // The stage.
   std::function<bool(PlayerInstance*, const GfxRect& frame)> placeWindow;

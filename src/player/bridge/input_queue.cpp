@@ -90,6 +90,12 @@ void evt_DropQueuedEventsOf(ScriptRuntime& runtime, const Window* window) {
   evt_RemoveQueuedEvents(runtime, [&](const EventRecord& record) { return record.window == window; });
 }
 
+void dropQueuedClicks(ScriptRuntime& runtime) {
+  evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) {
+    return record.type <= EventType::DoubleClick || record.type == EventType::MouseMoved;
+  });
+}
+
 // The end of a touch that was delivered stays, or its finger would be down for ever.
 bool evt_FlushInputEvents(MovieScriptEnv& env) {
   evt_YieldToShell(*env.runtime);

@@ -14,6 +14,7 @@ inline bool evt_IsBusy(const ScriptRuntime& runtime) { return runtime.busyCount 
 void evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record);
 std::optional<QueuedEvent> evt_TakeQueuedEvent(ScriptRuntime& runtime);
 void evt_DropQueuedEventsOf(ScriptRuntime& runtime, const Window* window);
+void dropQueuedClicks(ScriptRuntime& runtime);
 // Answers whether there were any.
 bool evt_FlushInputEvents(MovieScriptEnv& env);
 

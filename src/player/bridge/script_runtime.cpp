@@ -8,6 +8,7 @@
 #include "platform/system/random.h"
 #include "player/bridge/system_services.h"
 #include "player/core/lifecycle_steps.h"
+#include "player/menus/user_menus.h"
 #include "player/windows/movie_windows.h"
 #include "script/collections/list.h"
 #include "script/interpreter/variables.h"
@@ -43,7 +44,7 @@ void evt_NewScriptRuntime(EngineData& data) {
 void evt_DisposeScriptRuntime(EngineData& data) {
   if (!data.runtime) return;
   const EntryScope scope(data);
-  data.runtime->alertHook = kVoid;
+  data.runtime->alertHook = data.runtime->searchPaths = kVoid;
   win_DisposeWindows(*data.runtime);
   zvq_ReleaseScriptEnvData(*data.runtime->link.vm);
   zvq_DisposeScriptEnv(data.runtime->link);
@@ -64,6 +65,7 @@ bool evt_NewScriptEnv(MovieRecord& movie) {
 void evt_DisposeScriptEnv(MovieScriptEnv*& env) {
   if (!env) return;
   std::erase_if(env->runtime->queuedEvents, [&](const QueuedEvent& queued) { return queued.env == env; });
+  if (env->runtime->menuOwner == env) menu_Remove(*env->runtime);
   env->actorList = env->timeoutList = env->perFrameHook = kVoid;
   zvq_DisposeScriptEnv(env->link);
   delete std::exchange(env, nullptr);
@@ -84,6 +86,7 @@ void evt_ResetInputState(MovieScriptEnv& env) {
   env.lastUserEventTime = vm_Ticks();
   env.editKind = EditKind::None;
   env.focusChannel = 0;
+  env.focusWithheld = false;
   env.editHandler = nullptr;
   env.fieldEdit = {};
   env.selectionStart = env.selectionEnd = -1;

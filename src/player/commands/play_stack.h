@@ -1,11 +1,19 @@
 // The return points of `play`, and the jump that is made once the interpreter has stopped.
 #pragma once
 
-#include "player/records/script_env.h"
+#include "script/core/vm_context.h"
 
 namespace ruvi {
 
-// Returns to the newest point, and answers whether there was one.
+// Remembers where the movie stands, and suspends the running handler until `play done`.
+void play_Push(VmContext& vm, bool withMovie);
+// Forgets the newest point.
+void dropReturnPoint(VmContext& vm);
+// Ends the running handlers and returns to the newest point; without one, to frame 1.
+void play_Done(VmContext& vm);
+// Returns to the newest point, and answers whether there was one. `resume` is for callers outside any script.
 bool play_DoneIfAny(VmContext& vm, bool resume);
+// For a movie that gets an interpreter of its own. The suspended handlers cannot follow.
+void handOverPlayStack(VmContext& from, VmContext& to);
 
 }  // namespace ruvi

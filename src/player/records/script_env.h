@@ -10,6 +10,7 @@
 #include "platform/engine/player_instance.h"
 #include "platform/input/event_record.h"
 #include "player/editing/edit_state.h"
+#include "player/menus/menu_text.h"
 #include "script/core/vm_context.h"
 #include "stage/stage_context.h"
 
@@ -18,6 +19,13 @@ namespace ruvi {
 struct QueuedEvent {
   EventRecord record;
   MovieScriptEnv* env;
+};
+
+// What restricted movies have stored with setPref since the player started.
+struct PreferenceQuota {
+  int64_t bytes = 0;
+  int64_t files = 0;
+  bool lifted = false;  // by the user
 };
 
 struct ScriptRuntime {
@@ -46,6 +54,11 @@ struct ScriptRuntime {
   bool emulateMultibuttonMouse = false;
   int32_t defaultIdlePeriod = 0;
   int32_t stepCount = 0;
+
+  UserMenuTable menus;
+  MovieScriptEnv* menuOwner = nullptr;
+  PreferenceQuota preferenceQuota;
+  ScriptValue searchPaths = kVoid;
 
   // Guards against re-entry.
   bool inPrepareMovie = false;
@@ -106,6 +119,7 @@ struct MovieScriptEnv {
   // Frames. Times are in ticks unless said otherwise.
   int32_t pausedFrame = kNotPaused;
   int64_t waitUntil = 0;
+  int32_t delayFrame = 0;
   bool enterFrameSent = false;
   bool skipNextAdvance = false;
   bool sameFrameGo = false;
@@ -153,6 +167,7 @@ struct MovieScriptEnv {
   // The keyboard focus.
   EditKind editKind = EditKind::None;
   int32_t focusChannel = 0;
+  bool focusWithheld = false;  // by setting the keyboardFocusSprite to 0
   StageContext* editStage = nullptr;
   std::function<bool(MovieScriptEnv&, const EventRecord&)> editHandler;
   FieldEditState fieldEdit;

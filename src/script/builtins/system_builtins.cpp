@@ -88,6 +88,7 @@ ScriptValue date(ScriptCall& call) { return call.count() > 0 ? bi_DateFromArgs(c
 
 constexpr BuiltinRecord kBuiltins[] = {
     {sym::put, put, "-"},
+    {sym::trace, put, "-"},
     {sym::showLocals, showLocals, "-"},
     {sym::showGlobals, showGlobals, "-"},
     {sym::clearGlobals, clearGlobals, "-"},

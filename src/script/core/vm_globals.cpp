@@ -31,7 +31,6 @@ void zvq_InitVmGlobals(VmGlobals& globals) {
   mem_KeepFreedBlocks();
   bi_RegisterLanguageBuiltins(globals);
   globals.languageBuiltinCount = std::ssize(globals.builtins);
-  plr_RegisterCommands(globals);
   plr_RegisterBuiltins(globals);
 }
 

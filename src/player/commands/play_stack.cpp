@@ -1,0 +1,90 @@
+#include "player/commands/play_stack.h"
+
+#include <deque>
+
+#include "player/facade/go_to.h"
+#include "player/facade/script_paths.h"
+#include "script/interpreter/run.h"
+#include "script/trace/upcalls.h"
+#include "script/upcalls.h"
+
+namespace ruvi {
+
+struct PlayStack {
+  struct ReturnPoint {
+    PendingRequest target;
+    FramePosition handler = kNoFrame;
+  };
+  std::deque<ReturnPoint> points;  // oldest first
+};
+
+namespace {
+
+constexpr size_t kMostReturnPoints = 31;
+
+std::deque<PlayStack::ReturnPoint>& returnPointsOf(VmContext& vm) {
+  if (!vm.playStack) vm.playStack = std::make_shared<PlayStack>();
+  return vm.playStack->points;
+}
+
+}  // namespace
+
+void play_Push(VmContext& vm, bool withMovie) {
+  // A handler that was resumed has not gone back yet; where it would go is where it stands.
+  PendingRequest target = std::exchange(vm.pendingRequest, {});
+  if (target.frame <= 0) target.frame = plr_CurrentFrame(vm);
+  if (envOf(vm) && envOf(vm)->inExitFrame) ++target.frame;
+  if (!target.movie && withMovie) target.movie = plr_GetMoviePath(vm);
+
+  auto& points = returnPointsOf(vm);
+  if (points.size() == kMostReturnPoints) {
+    points.pop_front();
+    if (points.front().handler != kNoFrame) zvq_DropOuterFrames(vm, points.front().handler);
+  }
+  points.push_back({std::move(target), zvq_SuspendAtFrame(vm)});
+}
+
+void dropReturnPoint(VmContext& vm) {
+  if (auto& points = returnPointsOf(vm); !points.empty()) points.pop_back();
+}
+
+void play_Done(VmContext& vm) {
+  auto& points = returnPointsOf(vm);
+  vm.runState = RunState::Stop;
+  // The module that called into the script is waiting for its answer.
+  if (vm.globals.outsideCalls > 0) return;
+  if (points.empty()) {
+    vm.pendingRequest.frame = 1;
+    return zvq_UnwindToFrame(vm, kNoFrame);
+  }
+  const PlayStack::ReturnPoint point = std::move(points.back());
+  points.pop_back();
+  vm.pendingRequest = point.target;
+  if (point.handler != kNoFrame) zvq_UnwindToFrame(vm, point.handler);
+}
+
+bool play_DoneIfAny(VmContext& vm, bool resume) {
+  if (returnPointsOf(vm).empty()) return false;
+  const RunState before = vm.runState;
+  play_Done(vm);
+  if (!resume) return true;
+  vm.runState = before;
+  zvq_RunEntered(vm, RunState::Resume);
+  return true;
+}
+
+void handOverPlayStack(VmContext& from, VmContext& to) {
+  to.playStack = std::move(from.playStack);
+  for (auto& point : returnPointsOf(to)) point.handler = kNoFrame;
+}
+
+void play_GoPending(VmContext& vm) {
+  PendingRequest request = std::exchange(vm.pendingRequest, {});
+  if (request.movie || request.frame > 0)
+    plr_GoToFrame(vm, {.movie = std::move(request.movie), .frame = request.frame});
+}
+
+// Only a debugger could tell which instruction the breakpoint stands for, and this player has none.
+void dbg_BreakOpcode(VmContext& vm) { zvq_RaiseError(vm, ScriptError::NoReplacedInstruction); }
+
+}  // namespace ruvi

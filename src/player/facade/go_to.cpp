@@ -1,0 +1,231 @@
+#include "player/facade/go_to.h"
+
+#include <algorithm>
+
+#include "movie/file/movie_file.h"
+#include "movie/records/entry_scope.h"
+#include "platform/base/clock.h"
+#include "platform/base/scoped_value.h"
+#include "platform/files/path_search.h"
+#include "platform/resources/resources.h"
+#include "player/bridge/alerts.h"
+#include "player/bridge/input_queue.h"
+#include "player/commands/play_stack.h"
+#include "player/core/player_core.h"
+#include "player/editing/field_editing.h"
+#include "player/events/behaviours.h"
+#include "player/events/frame_events.h"
+#include "player/facade/frame_labels.h"
+#include "player/facade/script_paths.h"
+#include "player/menus/user_menus.h"
+#include "player/playback/movie_switching.h"
+#include "player/playback/playback.h"
+#include "player/score/markers.h"
+#include "player/score/score_recording.h"
+#include "player/upcalls.h"
+#include "script/core/conversions.h"
+#include "stage/channels/channel_walks.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/cycle/frame_cycle.h"
+#include "stage/movie_state.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int64_t kFarthestBeyondEnd = 8000;  // frames
+constexpr uint32_t kLongestTicksKeepingInput = 300;
+constexpr int32_t kMovieDidNotStartText = -114;
+
+// A script runs on after it has switched to a preloaded movie, but its environment has then been replaced.
+MovieScriptEnv& liveEnv(MovieScriptEnv& env) { return *env.movie->scriptEnv; }
+
+bool isNested(const MovieScriptEnv& env) { return &env.stage() != env.movieContext->movie->stage; }
+
+// 0 for a label that the movie lacks.
+int frameOf(const MovieScriptEnv& env, const GoTarget& target) {
+  if (target.label) return std::max(plr_FrameOfLabel(*env.stage().movie, *target.label), 0);
+  return static_cast<int>(std::clamp<int64_t>(target.frame, 1, stage_GetFrameCount(env.stage()) + kFarthestBeyondEnd));
+}
+
+void noteArrival(MovieScriptEnv& env) {
+  mov_NotifyMovieChange(env.movie->stage, MovieChange::FrameCycleStarted);
+  env.abort = true;
+  fld_EndSpriteEdit(env, false);
+  env.waitUntil = env.delayFrame = 0;
+  env.pausedFrame = kNotPaused;
+}
+
+// The frame's prepareFrame, its transition and its palette effect.
+void finishFrameEffects(MovieScriptEnv& env) {
+  for (uint32_t wait = 0; plr_StepStage(*env.movieContext, kDefaultSliceBudget, &wait); wait = 0) {
+    time_Wait(uint64_t{wait} * 1000);
+    evt_YieldToShell(*env.runtime);
+  }
+}
+
+void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
+  env.skipNextAdvance = !plr_JumpToFrame(stage, frame);
+  // The movie may have run off its end, as before a `play done`.
+  plr_SetMovieLatchValue(*env.movie, 1);
+  stage.phase = CyclePhase::Effects;
+  finishFrameEffects(env);
+}
+
+// The engine's step would not send it: it believes that this frame has had its own.
+void sendEnterFrame(MovieScriptEnv& env) {
+  const ScopedValue exiting(env.inExitFrame, false);
+  env.abort = false;
+  evt_EnterFrame(env);
+  env.abort = env.enterFrameSent = true;
+}
+
+void stopWithAlert(MovieScriptEnv& env, const PathRef& path) {
+  const ErrorRecord error = plr_TakeLastError(*env.runtime->player);
+  showFailure(env, error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToString(path)) : error.text);
+  env.player->stopCode = StopCode::Halt;
+}
+
+// Nothing when the switch is off. A missing movie that the alertHook leaves to us fails later, as it is opened.
+std::optional<PathRef> findMovie(MovieScriptEnv& env, std::string_view name) {
+  PathRef path = path_FromText(name);
+  if (mov_LocateFile(*env.movie, nullptr, path, FileKind::Movie, {})) return path;
+  if (!env.runtime->alertHook.isObject()) {
+    showFailure(env, res_FormatString(static_cast<int32_t>(PlayerError::FileNotFound), name));
+    return std::nullopt;
+  }
+  if (vm_CallAlertHook(env, AlertKind::MovieNotFound, name, sym::movie) != 0) return std::nullopt;
+  if (path_IsAllowed(path)) return path;
+  return std::nullopt;
+}
+
+void leaveMovie(MovieScriptEnv& env) {
+  stage_EndAllSprites(*Ref(env.movie->stage), true);
+  evt_StopMovie(env);
+  scr_EndRecording(env);
+  menu_Remove(*env.runtime);
+}
+
+bool openMovie(MovieContext& context, const PathRef& path) {
+  plr_TakeLastError(*context.player);
+  return shell_PlayerOpenMovie(*context.instance, path);
+}
+
+// Without a target the movie starts where it was preloaded for. False for a label that the new movie lacks.
+bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* target) {
+  MovieContext& context = *env.movieContext;
+  leaveMovie(env);
+  context.movie->deferredFrame = 0;
+  if (!openMovie(context, path)) return stopWithAlert(liveEnv(env), path), true;
+
+  MovieScriptEnv& entered = liveEnv(env);
+  if (&entered != &env) handOverPlayStack(env.vm(), entered.vm());
+  const int frame = target ? frameOf(entered, *target) : std::max(context.movie->deferredFrame, 1);
+  shell_PlayerPlay(*context.instance);
+  entered.abort = false;
+  shell_PlayerPrepareMovie(*context.instance, std::max(frame, 1));
+  if (&liveEnv(entered) != &entered) return true;
+  if (entered.enterFrameDepth > 0 || entered.inExitFrame) sendEnterFrame(entered);
+  entered.abort = entered.movieChanged = true;
+  return frame > 0;
+}
+
+bool goToMovie(MovieScriptEnv& env, const GoTarget& target) {
+  if (plr_GetScriptEnv(*env.movieContext) != &env) return true;
+  const auto path = findMovie(env, *target.movie);
+  return !path || switchMovie(env, *path, &target);
+}
+
+bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
+  const int frame = frameOf(env, target);
+  if (frame == 0) return false;
+  scr_JumpToFrame(env, frame);
+  if (&liveEnv(env) == &env) sendEnterFrame(env);
+  return true;
+}
+
+std::optional<int> markerOffsetOf(Symbol name) {
+  if (name == sym::next) return 1;
+  if (name == sym::previous) return -1;
+  return name == sym::loop ? std::optional(0) : std::nullopt;
+}
+
+}  // namespace
+
+void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
+  const Ref<StageContext> stage(&env.stage());
+  const int current = stage_GetCurrentFrame(*stage);
+  const bool recording = env.recordingStage == stage.get();
+  if (frame == current) env.sameFrameGo = true;
+
+  if (recording && (frame == current || frame == current + 1)) {
+    if (frame != current) scr_UpdateFrame(env);
+    evt_EndSpritesOutside(env, *stage, frame);
+  } else if (isNested(env)) {
+    evt_EndSpritesOutside(env, *stage, frame);
+    plr_JumpToFrame(*stage, frame);
+  } else {
+    if (recording) scr_EndRecording(env);
+    evt_EndSpritesOutside(env, *stage, frame);
+    movePlayhead(env, *stage, frame);
+    if (recording) scr_BeginRecording(env);
+  }
+  noteArrival(env);
+}
+
+bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
+  MovieScriptEnv* env = envOf(vm);
+  if (!env || !mayMovePlayhead(*env)) return true;
+  const Ref<StageContext> stage(&env->stage());
+  const EntryScope scope(*stage);
+  const int frameBefore = stage_GetCurrentFrame(*stage);
+  const uint32_t start = time_Ticks();
+
+  const bool found = target.movie ? goToMovie(*env, target) : goToFrame(liveEnv(*env), target);
+  const bool moved = target.movie || stage_GetCurrentFrame(*stage) != frameBefore;
+  // What was clicked during a long transition was meant for the old frame.
+  if (moved && time_Ticks() - start > kLongestTicksKeepingInput) dropQueuedClicks(*env->runtime);
+  return found;
+}
+
+void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std::string> movie) {
+  GoTarget to{std::move(movie)};
+  if (target.isString()) {
+    to.label = target.text();
+  } else if (target.isNumber()) {
+    to.frame = target.isFloat() ? truncateToInt32(target.floating()) : target.integer();
+  } else if (const auto offset = target.isSymbol() ? markerOffsetOf(target.symbol()) : std::nullopt) {
+    to.frame = plr_FrameOfMarker(vm, *offset);
+  } else {
+    return zvq_SetError(vm, ScriptError::BadGoTarget, target);
+  }
+  if (!plr_GoToFrame(vm, to)) zvq_SetError(vm, ScriptError::BadGoTarget, target);
+}
+
+ZunResult plr_GoToMovieAsync(MovieScriptEnv& env, const GoTarget& target, PreloadSlot* slot, bool& done) {
+  MovieContext& context = *env.movieContext;
+  const Ref<StageContext> stage(context.movie->stage);
+  const EntryScope scope(context);
+  done = false;
+  const bool resumed = slot && *slot;
+  const PreloadSlot path = resumed ? *slot : locateForScript(env.vm(), target.movie.value_or(""), FileKind::Movie);
+  if (!path) return kErrInternal;
+  if (slot && !resumed) return *slot = path, kOk;
+
+  const LoadResult loaded = !slot ? LoadResult::Done
+                                  : plr_PreloadMovie(context, {.path = *path,
+                                                               .flags = kLoadAgain,
+                                                               .startLabel = target.label.value_or(""),
+                                                               .startFrame = static_cast<int32_t>(target.frame)});
+  if (loaded == LoadResult::StillStreaming) return kOk;
+  done = true;
+  if (slot) slot->reset();
+  if (loaded == LoadResult::Failed) return plr_TakeLastError(*context.player), kErrInternal;
+  if (!mayMovePlayhead(env)) return kOk;
+  return switchMovie(liveEnv(env), *path, slot ? nullptr : &target) ? kOk : kErrInternal;
+}
+
+void plr_ReleasePreloadSlot(PlayerRecord& player, PreloadSlot& slot) {
+  if (const PreloadSlot path = std::exchange(slot, std::nullopt)) plr_UnloadPreloadedMovie(player, *path);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,59 @@
+#include "player/facade/stage_functions.h"
+
+#include "graphics/geometry/rect_mapping.h"
+#include "platform/input/input_state.h"
+#include "player/editing/field_editing.h"
+#include "player/playback/playback.h"
+#include "player/playback/sprite_input.h"
+#include "stage/sprites/sprite_media.h"
+#include "stage/view/placement.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kAutomaticFocus = -1;
+
+GfxPoint toMovieCoordinates(const MovieScriptEnv& env, GfxPoint point) {
+  if (const auto scaling = stage_GetScaleRects(env.stage())) geo_MapPoint(point, scaling->destination, scaling->source);
+  return point;
+}
+
+}  // namespace
+
+GfxPoint scr_MouseLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, ui_GetMouseLoc()); }
+GfxPoint scr_ClickLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, env.clickLoc); }
+
+bool scr_Rollover(MovieScriptEnv& env, int channel) {
+  return plr_PointInSpriteRect(env.stage(), ui_GetMouseLoc(), channel);
+}
+
+int channelUnderMouse(MovieScriptEnv& env) {
+  return plr_HitTestChannel(env.stage(), ui_GetMouseLoc(), kHitAny, false).channel;
+}
+
+GfxRect scr_StageEdge(MovieScriptEnv& env) {
+  const PlayerInstance* player = env.runtime->engineData->mainPlayer;
+  const StageContext* stage = player && player->context ? player->context->movie->stage : nullptr;
+  return stage ? stage_GetRect(*stage).value_or(GfxRect{}) : GfxRect{};
+}
+
+void scr_EditableText(MovieScriptEnv& env) {
+  if (env.currentChannel > 0) fld_BeginSpriteEdit(env, env.stage(), env.currentChannel, true, EditKind::Field);
+}
+
+int scr_GetKeyboardFocusSprite(const MovieScriptEnv& env) {
+  if (env.editKind != EditKind::None) return env.focusChannel;
+  return env.focusWithheld ? 0 : kAutomaticFocus;
+}
+
+void scr_SetKeyboardFocusSprite(MovieScriptEnv& env, int channel) {
+  env.focusWithheld = channel == 0;
+  if (channel > 0) {
+    const EditKind kind = plr_GetSpriteInputKind(env.stage(), channel).kind;
+    if (kind != EditKind::None) fld_BeginSpriteEdit(env, env.stage(), channel, true, kind);
+    return;
+  }
+  fld_EndSpriteEdit(env, true);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,26 @@
+// The mouse, the stage's edges and the keyboard focus as scripts see them.
+//
+// Scripts use the coordinates that the movie was made in, also when its stage is drawn at another size.
+#pragma once
+
+#include "player/records/script_env.h"
+
+namespace ruvi {
+
+GfxPoint scr_MouseLoc(MovieScriptEnv& env);
+GfxPoint scr_ClickLoc(MovieScriptEnv& env);
+inline int scr_ClickOn(const MovieScriptEnv& env) { return std::max(env.clickOn, 0); }
+// Whether the mouse is within the sprite's rectangle.
+bool scr_Rollover(MovieScriptEnv& env, int channel);
+// The topmost sprite under the mouse; 0 for none.
+int channelUnderMouse(MovieScriptEnv& env);
+// The stage's window on the screen; zeros when there is none.
+GfxRect scr_StageEdge(MovieScriptEnv& env);
+
+// Starts editing the sprite whose script is running.
+void scr_EditableText(MovieScriptEnv& env);
+// 0 keeps the focus from every sprite, and -1 leaves it to the score.
+int scr_GetKeyboardFocusSprite(const MovieScriptEnv& env);
+void scr_SetKeyboardFocusSprite(MovieScriptEnv& env, int channel);
+
+}  // namespace ruvi

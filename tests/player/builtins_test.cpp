@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "player/menus/menu_text.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+using Cases = std::initializer_list<std::pair<const char*, const char*>>;
+
+void expectOutputs(AuthoringSession& session, Cases cases) {
+  for (const auto& [statements, output] : cases) EXPECT_EQ(session.run(statements), output) << statements;
+}
+
+TEST(Builtins, ConvertTimeCodes) {
+  AuthoringSession session;
+  expectOutputs(session, {
+                             {"put framesToHms(1800, 30, 0, 0)", "\" 00:01:00.00 \""},
+                             {"put framesToHms(-30, 30, 0, 0)", "\"-00:00:01.00 \""},
+                             {"put framesToHms(1800, 30, 1, 0)", "\" 00:01:00.02d\""},
+                             {"put framesToHms(45, 30, 0, 1)", "\" 00:00:01.50 \""},
+                             {"put framesToHms(61, 0, 0, 0)", "\" 00:01:01.00 \""},
+                             {"put hmsToFrames(\" 00:01:00.00\", 30, 0, 0)", "1800"},
+                             {"put hmsToFrames(\"1:2\", 30, 0, 0)", "1860"},
+                             {"put hmsToFrames(\"-010000\", 1, 0, 0)", "-3600"},
+                             {"put hmsToFrames(\"01:00.5\", 30, 0, 1)", "1815"},
+                             {"put hmsToFrames(framesToHms(54321, 30, 1, 0), 30, 0, 0)", "54321"},
+                             {"put hmsToFrames(\"1x\", 30, 0, 0)", "-2147483648"},
+                         });
+}
+
+TEST(Builtins, RaiseTheirErrors) {
+  AuthoringSession session;
+  expectOutputs(session, {
+                             {"go()", "error 25"},
+                             {"go \"nowhere\"", "error 41"},
+                             {"go [1]", "error 41"},
+                             {"go(1, 2)", "error 10"},
+                             {"put marker(1.5)", "error 19"},
+                             {"puppetSprite 0, 1", ""},
+                             {"immediateSprite 0, 1", "error 42"},
+                             {"put constrainH(0, 5)", "error 42"},
+                             {"puppetSound \"none\"", "error 45"},
+                             {"puppetTransition new(#shape)", "error 93"},
+                             {"sound #louder", "error 46"},
+                             {"preloadMember 500", "error 36"},
+                             {"installMenu new(#shape)", "error 94"},
+                             {"put new(#shape, 3)", "error 19"},
+                             {"put file(\"x\")", "error 102"},
+                             {"setPref \"a.doc\", \"x\"", "error 103"},
+                             {"put unloadMovie(\"none\")", "209"},
+                         });
+}
+
+TEST(Builtins, RestrictedPlaybackRefusesWhatReachesOutside) {
+  AuthoringSession session;
+  session.engine().data()->restricted = true;
+  for (const char* statement : {"printFrom", "restart", "shutDown", "open \"x\"", "mci \"x\"", "saveMovie",
+                                "put getNthFileNameInFolder(\"x\", 1)"}) {
+    EXPECT_EQ(session.run(statement), "error 102") << statement;
+  }
+}
+
+TEST(Builtins, KeepPreferencesWithinTheirFolderAndQuota) {
+  const TempFolder home;
+  const char* const previous = getenv("XDG_CONFIG_HOME");
+  const std::string restored = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), true);
+  AuthoringSession session;
+  expectOutputs(session, {
+                             {"put getPref(\"a\")", "VOID"},
+                             {"setPref \"b/a\", \"x\"\nput getPref(\"b_a.txt\")", "\"x\""},
+                             {"setPref \"b_a\", EMPTY\nput getPref(\"b/a\")", "VOID"},
+                         });
+  session.engine().data()->restricted = true;
+  EXPECT_EQ(session.run("repeat with i = 1 to 21\nsetPref \"p\" & i, \"x\"\nend repeat\n"
+                        "put getPref(\"p20\"), getPref(\"p21\")"),
+            "\"x\" VOID");
+  previous ? setenv("XDG_CONFIG_HOME", restored.c_str(), true) : unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Builtins, ActorsKeepTheirProperties) {
+  AuthoringSession session;
+  expectOutputs(session,
+                {
+                    {"a = actor()\nput a.locH, a.foreColor, a.member, ilk(a)", "100 255 1 #actor"},
+                    {"a = actor()\nsetaProp(a, #ink, 65)\na.trails = 2\nput a.ink, a.trails, a.stretch", "1 1 0"},
+                    {"a = actor()\na.member = 65538\nput a.member, getaProp(a, #name), hitTest(a, 5, 5)", "2 0 0"},
+                    {"setaProp(actor(), #width)", "error 23"},
+                });
+}
+
+TEST(Builtins, FindExternalParameters) {
+  AuthoringSession session;
+  session.engine().data()->engine->callbacks.externalParameters = [] {
+    return std::vector<ExternalParameter>{{"src", "a"}, {"name", "b"}};
+  };
+  EXPECT_EQ(session.run("put externalParamCount(), externalParamValue(\"NAME\"), externalParamName(1), "
+                        "externalParamName(3)"),
+            "2 \"b\" \"src\" VOID");
+}
+
+TEST(Builtins, InstallMenusOnlyWhereTheHostShowsThem) {
+  AuthoringSession session;
+  const ScriptTexts texts{{"kMenus", "ignored\nMenu: File\nOpen/o| put 7\n(-\n!*Bold<B"}};
+  const char* const install = "m = new(#field)\nm.text = kMenus\ninstallMenu m";
+  EXPECT_EQ(session.run(install, texts), "error 35");
+
+  UserMenuTable shown;
+  session.engine().data()->engine->callbacks.showMenus = [&](const UserMenuTable& menus) {
+    return shown = menus, true;
+  };
+  EXPECT_EQ(session.run(install, texts), "");
+  ASSERT_EQ(shown.size(), 1u);
+  const auto& items = shown[0].items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(std::tie(shown[0].title, items[0].title, items[0].key, items[0].script),
+            std::tuple("File", "Open", 'O', "put 7"));
+  EXPECT_TRUE(items[1].separator && items[2].checked && items[2].style == 1);
+  session.run("installMenu 0");
+  EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace
+}  // namespace ruvi
