@@ -3,6 +3,12 @@
 
 #include <filesystem>
 
+#include "graphics/codecs/dib.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/bitmap_data.h"
+#include "movie/member/linked_media.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
 #include "net/inet/host_net.h"
 #include "net/mio/stream_attributes.h"
 #include "support/headless_player.h"
@@ -203,12 +209,39 @@ TEST_F(NetStreams, AnEmbeddingApplicationServesMarkerUrls) {
   EXPECT_EQ(fetch(server.url()), "1");
 }
 
+TEST_F(NetStreams, LinkedMediaLoadOnceTheyHaveArrived) {
+  const Ref<Pixmap> image = pix_NewPixmap({32}, nullptr, 7, 5);
+  const std::string whole = ScriptedServer::ok(asText(img_WriteDib(*image, nullptr)));
+  ScriptedServer server([&](const std::string& request) {
+    return request.starts_with("GET /a.bmp") ? Reply{whole.substr(0, 80), whole.substr(80)}
+                                             : Reply{whole.substr(0, 80)};
+  });
+  const auto link = [&](int16_t number, std::string_view path) -> MemberRecord& {
+    const PlayerMemberRef ref = plr_CastLibPosToId(movie(), {1, number});
+    EXPECT_TRUE(mbr_ImportFromFile(stage(), ref, server.url(path), true, 0));
+    return *mbr_FindMember(player(), ref);
+  };
+  MemberRecord& member = link(1, "/a.bmp");
+  EXPECT_FALSE(plr_IsMemberMediaReady(movie(), member, false));
+  server.release();
+  ASSERT_TRUE(mbr_EnsureMediaAvailable(movie(), member));
+  const MediaLock lock(&stage(), member);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(member.data<BitmapData>().pixmap->bounds(), image->bounds());
+  EXPECT_FALSE(mbr_EnsureMediaAvailable(movie(), link(2, "/cut.bmp")));
+}
+
 TEST(NetMovie, StartsPlayingBeforeItHasAllArrived) {
   TestBundle bundle;
   MovieBuilder movie;
   movie.config.stageRect = {0, 0, 123, 45};
   movie.cast().add(1, MemberType::Palette, "large").chunk(fourCC("CLUT"), Bytes(8'000'000));
+  movie.addCast("Shared", "@/b.vcst");
   movie.write(bundle / "a.vmov");
+  MovieBuilder cast;
+  cast.castFile = true;
+  cast.cast().add(3, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(12));
+  cast.write(bundle / "b.vcst");
   const auto web = ServerProcess::web(bundle);
   const std::string url = web.url("/slow/a.vmov");
   bundle.write("ruvi.ini", "[Movies]\n1=" + url + "\n");
@@ -217,6 +250,7 @@ TEST(NetMovie, StartsPlayingBeforeItHasAllArrived) {
   ASSERT_TRUE(player.tick(3));
   const MovieContext& context = *player.engine().player().context;
   EXPECT_EQ(context.movie->config.stageRect, movie.config.stageRect);
+  EXPECT_TRUE(mbr_FindMemberByName(*context.movie->stage, 2, "shared"));
   const EntryScope scope(*context.player);
   StreamStatusRecord status;
   reg_GetActiveNetManager()->GetStreamStatus(url, status);

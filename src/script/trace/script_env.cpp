@@ -1,5 +1,6 @@
 #include "script/trace/script_env.h"
 
+#include "script/modules/plix_modules.h"
 #include "script/trace/error_reports.h"
 #include "script/trace/upcalls.h"
 #include "script/upcalls.h"
@@ -26,6 +27,7 @@ VmContext& zvq_NewScriptEnv(ScriptEnvLink& link, VmGlobals& globals, MovieScript
   link.env = owner;
   link.vm = std::make_unique<VmContext>(link);
   if (first) plr_CreateTopLevelObjects(*link.vm);
+  if (first) plix_RegisterBuiltInModules(*link.vm);
   return *link.vm;
 }
 
