@@ -1,0 +1,188 @@
+// Members and casts as scripts see them.
+#include <gtest/gtest.h>
+
+#include "graphics/codecs/dib.h"
+#include "player/members/member_commands.h"
+#include "player/members/member_object.h"
+#include "player/records/script_env.h"
+#include "script/collections/list.h"
+#include "script/interpreter/invoke.h"
+#include "script/interpreter/variables.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+struct Case {
+  std::string statements;  // separated by "; "
+  std::string output;      // its lines, likewise
+};
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void expectCases(const std::string& setup, std::initializer_list<Case> cases) {
+  for (const auto& [statements, output] : cases) {
+    EXPECT_EQ(replaced(authored(replaced(setup + "; " + statements, "; ", "\n")), "\n", "; "), output) << statements;
+  }
+}
+
+TEST(MemberScripting, ReferencesStandForPositions) {
+  expectCases("m = new(#field); m.name = \"Title\"; b = new(#bitmap)",
+              {{"put m; put m.ilk; put member(\"title\") = m; put m < b", "(member 1 of castLib 1); #member; 1; 1"},
+               {"put b.number; put member(131075).castLibNum; put member(131075, 1).number", "2; 2; 3"},
+               {"put m.type; put m.castType; put b.member = b", "#field; #text; 1"},
+               {"put member(9).type; put member(9).name; put member(9).width", "#empty; \"\"; VOID"},
+               {"put member(0, 1).count; put castLib(1).member[\"Title\"].number", "2; 1"},
+               {"member(9).name = \"x\"; member(9).text = \"x\"", "error 35"},
+               {"m.memberNum = 3", "error 57"},
+               {"m.width = 3", "error 57"},
+               {"m.name = 3", "error 10"},
+               {"put m.depth", "error 55"},
+               {"put member(#a)", "error 36"},
+               {"put castLib(1); put castLib(1).count; put castLib(1).findEmpty()", "(castLib 1); 1; 3"},
+               {"castLib(1).name = \"Art\"; put castLib(\"art\") = castLib(1); put member(2, \"Art\") = b", "1; 1"},
+               {"castLib(1).preloadMode = 2; put castLib(1).preloadMode; castLib(1).number = 2", "2; error 57"}});
+}
+
+TEST(MemberScripting, MembersAreCopiedMovedAndErased) {
+  expectCases("m = new(#field); m.name = \"a\"; m.text = \"one\"",
+              {{"put m.duplicate(); member(2).text = \"two\"; put m.text; put member(2).name", "2; \"one\"; \"a\""},
+               {"put m.move(7, castLib(1)); put m.type; put member(\"a\").text", "7; #empty; \"one\""},
+               {"put m.move(m); put m.text", "1; \"one\""},
+               {"put m.erase(); put m.erase(); put m.findEmpty()", "0; -1; 1"},
+               {"b = new(#bitmap); b.media = m.media; put b.type; put b.text", "#field; \"one\""},
+               {"m.duplicate(32001)", "error 35"},
+               {"m.duplicate(2, 5)", "error 35"},
+               {"member(5).erase()", "error 35"},
+               {"m.puppetTransition()", "error 93"},
+               {"m.purgePriority = 1; put m.purgePriority; m.comments = \"c\"; put m.comments", "1; \"c\""}});
+}
+
+TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
+  expectCases(
+      "m = new(#field); m.name = \"f\"; m.text = \"né two\" & RETURN & \"three\"",
+      {{"put m.word[2]; put m.line.count; put m.lineCount; put word 3 of field \"f\"", "\"two\"; 2; 2; \"three\""},
+       {"put \"2\" into word 2 of field \"f\"; delete line 2 of field 1; put field 1", "\"né 2\""},
+       {"put \"!\" after m.word[1]; m.word[2] = \"x\"; put m.line[1]", "\"né! x\""},
+       {"put \"new\" into field 4; put member(4).text", "\"new\""},
+       {"new(#bitmap); put field 2", "error 37"},
+       {"m.fontStyle = \"bold bold\"; put m.fontStyle", "\"bold\""},
+       {"m.fontStyle = \"italic plain shadow, extend 5 bold\"; put m.fontStyle", "\"shadow,extend\""},
+       {"m.fontStyle = \"heavy\"", "error 38"},
+       {"m.word[2].fontSize = 30; put m.word[2].fontSize; put m.fontSize", "30; 12"},
+       {"m.line[2].color = rgb(1, 2, 3); put m.word[3].color; put m.color", "rgb(1, 2, 3); rgb(0, 0, 0)"},
+       {"m.backColor = 255; put m.backColor; put m.bgColor", "255; rgb(0, 0, 0)"},
+       {"m.alignment = \"Right\"; put m.alignment; m.boxType = #limit; put m.boxType", "\"right\"; #limit"},
+       {"m.selection = [6, 3]; put m.selection; hilite word 1 of field 1; put m.selection", "[3, 6]; [0, 2]"},
+       {"put m.locVToLinePos(m.linePosToLocV(2) + 1); put m.lineHeight(1) > 0", "2; 1"},
+       {"m.locToCharPos(3)", "error 15"},
+       {"e = new(#field); e.fontSize = 20; e.text = \"a\"; put e.fontSize", "20"}});
+}
+
+TEST(MemberScripting, BitmapsHavePixelsAndPalettes) {
+  expectCases(
+      "m = new(#bitmap); m.trimWhiteSpace = 0; m.image = image(8, 6, 8)",
+      {{"put m.rect; put m.depth; put m.regPoint", "rect(0, 0, 8, 6); 8; point(4, 3)"},
+       {"m.image.fill(0, 0, 8, 6, paletteIndex(7)); put m.getPixel(2, 2)", "7"},
+       {"m.setPixel(3, 2, 9); m.crop(rect(2, 1, 20, 4)); put m.rect; put m.getPixel(1, 1); put m.regPoint",
+        "rect(0, 0, 6, 3); 9; point(2, 2)"},
+       {"m.image = image(16, 2, 1); m.setPixel(5, 1, 1); m.crop(rect(3, 0, 9, 2)); put m.getPixel(2, 1)", "1"},
+       {"m.crop(rect(20, 20, 30, 30)); put m.width", "0"},
+       {"m.paletteRef = #rainbow; put m.palette; m.palette = -3; put m.paletteRef", "-2; #grayscale"},
+       {"m.paletteRef = new(#palette); put m.paletteRef; put m.palette", "(member 2 of castLib 1); 2"},
+       {"m.paletteRef = #bold", "error 121"},
+       {"m.imageCompression = #jpeg; put m.imageCompression; m.imageQuality = 101", "#jpeg; error 61"},
+       {"m.setPixel(1, 1, 255); m.setPixel(3, 2, 255); b = new(#bitmap); b.picture = m.picture; put b.width", "3"},
+       {"m.getPixel(1)", "error 23"}});
+}
+
+TEST(MemberScripting, OtherTypesHaveTheirOwnProperties) {
+  expectCases(
+      "x = 0",
+      {{"m = new(#digitalVideo); m.frameRate = -2; put m.frameRate; m.frameRate = 12; put m.frameRate", "-2; 12"},
+       {"m = new(#digitalVideo); m.video = 0; m.controller = 1; put [m.video, m.controller, m.tracks]", "[0, 1, 0]"},
+       {"m = new(#transition); m.duration = 500; put [m.type, m.duration]", "[#transition, 500]"},
+       {"m = new(#button); m.buttonType = #checkBox; m.hilite = 5; put [m.buttonType, m.hilite]", "[#checkBox, 1]"},
+       {"m = new(#sound); m.loop = 0; put [m.loop, m.cuePointNames]; m.duration = 1", "[0, []]; error 57"},
+       {"m = new(#shape); m.shapeType = #oval; m.lineSize = 3; put [m.shapeType, m.lineSize]; m.regPoint = point(1, 1)",
+        "[#oval, 3]; error 57"},
+       {"m = new(#filmLoop); m.loop = 0; m.crop = 1; put [m.loop, m.crop]", "[0, 1]"}});
+}
+
+TEST(MemberScripting, ScriptsFollowTheirText) {
+  expectCases(
+      "m = new(#script); m.name = \"s\"; m.scriptText = \"on twice n\" & RETURN & \"return 2 * n\" & RETURN & \"end\"",
+      {{"put twice(4); put m.scriptType; put m.scriptSyntax", "8; #movie; #ormel"},
+       {"m.move(5); put twice(4); member(5).erase(); put twice(4)", "8; error 4"},
+       {"m.scriptType = #parent; put script(\"s\").ilk; put twice(4)", "#script; error 4"},
+       {"m.scriptType = #parent; put ilk(new script(\"s\")); put script(0)", "#instance; VOID"},
+       {"b = new(#bitmap); x = new script(b)", "error 67"}});
+}
+
+TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
+  TestBundle bundle;
+  for (const int width : {4, 9}) {
+    const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, width, 2);
+    bundle.write(std::to_string(width) + ".bmp", asText(img_WriteDib(*black, nullptr)));
+  }
+  expectCases(
+      "m = new(#bitmap); m.name = \"kept\"; d = \"" + bundle.path() + "/\"",
+      {{"put m.importFileInto(d & \"4.bmp\"); put [m.width, m.linked, m.name]", "1; [4, 0, \"4\"]"},
+       {"m.importFileInto(d & \"4.bmp\", [#linked: 1]); m.fileName = d & \"9.bmp\"; put [m.width, m.linked]", "[9, 1]"},
+       {"m.fileName = d & \"4.bmp\"; m.fileName = d & \"no.bmp\"; put the result; put m.width", "-43; 4"},
+       {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [m.width, m.linked, m.name]", "[9, 0, \"kept\"]"},
+       {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
+}
+
+TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
+  TestBundle bundle;
+  const std::string statements =
+      "f = new(#field); f.text = \"kept\"; f.fontSize = 18; b = new(#bitmap); b.image = image(3, 2, 32); "
+      "b.setPixel(1, 1, 255); s = new(#script); s.scriptText = kText";
+  EXPECT_EQ(bundle.author("a.vmov", replaced(statements, "; ", "\n"),
+                          {{"kText",
+                            "on startMovie\nput member(2).loaded\n"
+                            "put [member(1).text, member(1).fontSize, member(2).getPixel(1, 1) mod 256]\nend"}}),
+            "");
+  EXPECT_EQ(HeadlessPlayer(bundle).output(), "0\n[\"kept\", 18, 255]");
+}
+
+TEST(MemberScripting, NoValueHarmsAnyPropertyOfAnyType) {
+  AuthoringSession session;
+  session.run(
+      "global gValues\nf = new(#field)\nf.text = \"a\"\n"
+      "gValues = [-2147483647 - 1, -1, 0, 2147483647, \"\", \"x\", #oval, [9, -9], f, f.media, f.picture, "
+      "image(2, 2, 1), point(2147483647, -2147483647), rect(2147483647, 9, -2147483647, -9)]");
+  VmContext& vm = session.engine().env().vm();
+  const ScriptValue values = zvq_GetGlobal(vm, sym_NameStoreFind("gValues"));
+  ASSERT_TRUE(val_AsList(values));
+  const ScriptValue member = obj_NewMemberObject({1, 2});
+  const auto remake = [&](Symbol type) {
+    zvq_ClearError(vm);
+    return plr_NewMember(vm, {session.engine().env().movie->casts[0]->castLib, 2}, type);
+  };
+  for (const Symbol type :
+       {sym::bitmap, sym::filmLoop, sym::field, sym::palette, sym::picture, sym::sound, sym::button, sym::shape,
+        sym::movie, sym::digitalVideo, sym::script, sym::richText, sym::ole, sym::transition}) {
+    ASSERT_EQ(remake(type), kOk) << sym_GetName(type);
+    for (int number = 0; number <= symbolNumber(sym::screenScale); ++number) {
+      const Symbol name{number};
+      ScriptValue read;
+      if (name == sym::scriptText || !member.object()->getProperty(vm, name, read)) continue;
+      for (const ScriptValue& value : val_AsList(values)->elements) {
+        member.object()->setProperty(vm, name, value);
+        zvq_ClearError(vm);
+        member.object()->getProperty(vm, name, read);
+        zvq_ClearError(vm);
+      }
+      remake(type);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
