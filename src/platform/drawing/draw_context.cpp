@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t kFull = 255;
 // Cairo's fixed point reaches little further than this, and its surfaces have a largest size.
 constexpr double kCoordinateLimit = 1 << 21;
-constexpr int kTileWidth = 4096;
-constexpr int kTileHeight = 256;
+constexpr int kTileWidth = 256;
+constexpr int kTileHeight = 128;
 
 using CairoSurface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Cairo = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -142,11 +142,13 @@ void DrawContext::fillCoverage(const CoverageView& coverage, GfxPoint origin) {
 }
 
 void DrawContext::paintShape(const Shape& shape, const Paint& paint, double lineWidth) {
-  const GfxRect area = reach(shape, lineWidth).intersection(state_.clip);
+  // Coverage varies a little with where it is cut, so the tiles must not depend on the clip.
+  const GfxRect area = reach(shape, lineWidth).intersection({0, 0, surface_.width, surface_.height});
   if (!surface_.isDrawable()) return;
   for (int top = area.top; top < area.bottom; top += kTileHeight) {
     for (int left = area.left; left < area.right; left += kTileWidth) {
       const GfxRect tile = area.intersection({left, top, left + kTileWidth, top + kTileHeight});
+      if (!tile.intersects(state_.clip)) continue;
       const CairoSurface coverage = rasterize(shape, lineWidth, tile);
       const uint8_t* levels = cairo_image_surface_get_data(coverage.get());
       if (!levels) return;
