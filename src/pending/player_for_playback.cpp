@@ -9,13 +9,6 @@
 
 namespace ruvi {
 
-void win_NewStageWindow(ScriptRuntime&) { pending(); }
-void win_CloseAll(ScriptRuntime&) { pending(); }
-void win_DisposeWindows(ScriptRuntime&) { pending(); }
-void win_StepAll(ScriptRuntime&) { pending(); }
-bool win_DispatchEvent(ScriptRuntime&, const EventRecord&) { return pending(); }
-void win_BroadcastMessage(ScriptRuntime&, Symbol) { pending(); }
-
 void plr_SoundIdle() { pending(); }
 void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }
 void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }

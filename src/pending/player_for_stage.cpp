@@ -4,8 +4,6 @@
 
 namespace ruvi {
 
-uint32_t win_GetStyleFlagsOf(MovieContext&) { return pending(); }
-int32_t win_GetTypeOf(MovieContext&) { return pending(); }
 void plr_DeleteMarkersInRange(MovieContext&, StageContext*, int, int) { pending(); }
 void plr_ShiftMarkers(MovieContext&, StageContext*, int, int) { pending(); }
 bool plr_UpdateScoreSound(MovieRecord&, int, StageContext&, PlayerMemberRef) { return pending(); }

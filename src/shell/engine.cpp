@@ -88,6 +88,7 @@ void Engine::deliver(const EventRecord& record) {
   if (forWindow) {
     win_DispatchEvent(*data_.runtime, record);
   } else {
+    win_NoteStageEvent(*data_.runtime, record);
     shell_PlayerHandleEvent(player_, record);
   }
 }

@@ -2,6 +2,7 @@
 // host lacks the feature.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct HostCallbacks {
   // The application.
   std::function<std::string()> runMode;
   std::function<std::optional<std::string>()> userName;
+  std::function<std::string()> commandLine;
+  // Switches the host's debugging of playback when given a state, and answers the state.
+  std::function<bool(std::optional<bool> on)> debugPlayback;
   std::function<void(std::string_view text)> writeMessage;
   // Told of every script error that is shown, and of a movie that could not be opened or saved.
   std::function<void()> noteFailure;
@@ -60,6 +64,11 @@ struct HostCallbacks {
   std::function<bool(StageContext&, uint32_t member)> holdsScriptSource;
   // Lets the user change the path; false when they cancel.
   std::function<bool(PathRef&)> chooseFile;
+  // What is selected: ranges of the score, and ranges of a cast's members from the first to the last.
+  std::function<std::vector<std::array<int32_t, 4>>(MovieContext&)> getScoreSelection;
+  std::function<void(MovieContext&, const std::vector<std::array<int32_t, 4>>&)> setScoreSelection;
+  std::function<std::vector<std::array<int32_t, 2>>(MovieContext&, int castLib)> getCastSelection;
+  std::function<void(MovieContext&, int castLib, const std::vector<std::array<int32_t, 2>>&)> setCastSelection;
   // Answers whether the host imported the file itself.
   std::function<bool(MovieContext&, uint32_t member, const PathRef&, bool link, uint32_t flags)> importFile;
 };

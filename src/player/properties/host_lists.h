@@ -8,8 +8,10 @@ namespace ruvi {
 ScriptValue vm_DesktopRectList(VmContext& vm);
 ScriptValue environmentList(MovieScriptEnv& env);
 
+enum class ModuleKind { Any, Scripting, Media, Tool, Transition };
+
 // The modules that the player has, and those that the movie needs.
-ScriptValue vm_ModuleList(VmContext& vm);
+ScriptValue vm_ModuleList(VmContext& vm, ModuleKind kind);
 ScriptValue vm_MovieModuleList(MovieScriptEnv& env);
 
 // Lists of ranges. Without the host's callbacks they are empty and cannot be changed.

@@ -16,6 +16,8 @@
 
 namespace ruvi {
 
+struct WindowRegistry;
+
 struct QueuedEvent {
   EventRecord record;
   MovieScriptEnv* env;
@@ -50,8 +52,15 @@ struct ScriptRuntime {
   std::deque<QueuedEvent> queuedEvents;
   uint32_t lastYieldTest = 0;
 
+  std::shared_ptr<WindowRegistry> windows;
   ScriptValue alertHook = kVoid;
   bool emulateMultibuttonMouse = false;
+  bool disableImagingTransformation = false;
+  bool enableVimboOrmel = false;
+  bool inlineImeEnabled = true;
+  int32_t digitalVideoTimeScale = 60;
+  int32_t cpuHogTicks = 20;
+  int32_t fullColorPermit = 0;
   int32_t defaultIdlePeriod = 0;
   int32_t stepCount = 0;
 
@@ -118,6 +127,7 @@ struct MovieScriptEnv {
 
   // Frames. Times are in ticks unless said otherwise.
   int32_t pausedFrame = kNotPaused;
+  bool pausedInExitFrame = false;
   int64_t waitUntil = 0;
   int32_t delayFrame = 0;
   bool enterFrameSent = false;

@@ -12,7 +12,11 @@ void win_DisposeWindows(ScriptRuntime& runtime);
 void win_StepAll(ScriptRuntime& runtime);
 // Answers whether the event was for one of these windows.
 bool win_DispatchEvent(ScriptRuntime& runtime, const EventRecord& record);
+// A press on the stage, or its activation, brings it to the front.
+void win_NoteStageEvent(ScriptRuntime& runtime, const EventRecord& record);
 // To the frame script and the movie scripts of each.
 void win_BroadcastMessage(ScriptRuntime& runtime, Symbol message);
+// Turns the trace on or off in every movie but the caller's.
+void win_SetDebugModeAll(MovieScriptEnv& caller, bool on);
 
 }  // namespace ruvi

@@ -64,6 +64,7 @@ class VmGlobals {
   bool (*reportCompileError)(VmContext&, ScriptBlock&, const LexerState&, CompileError) = nullptr;
   std::function<bool(std::string_view)> messageWindow;  // when set, it takes the output in place of the player
 
+  std::vector<ScriptValue> topLevelObjects;  // `_player` and its kin
   std::shared_ptr<ModuleLibraries> modules;
   std::shared_ptr<JsEngineState> javaScript;  // null until first used
 };

@@ -1,0 +1,83 @@
+#include "player/objects/context_proxy.h"
+
+#include "player/objects/top_level.h"
+#include "script/core/script_call.h"
+
+namespace ruvi {
+namespace {
+
+class ContextProxy final : public ValueObject {
+ public:
+  ContextProxy(ValueObject& owner, ScriptValue inner) : owner_(&owner), inner_(std::move(inner)) {}
+
+  const ScriptValue& inner() const { return inner_; }
+
+  Symbol ilk(VmContext& vm) const override { return object().ilk(vm); }
+  void writeText(VmContext& vm, std::string& out) const override { obj_TopLevelWriteText(vm, *this, out); }
+  std::optional<int64_t> toInteger(VmContext& vm) const override { return object().toInteger(vm); }
+  bool respondsTo(VmContext& vm, Symbol message) const override { return object().respondsTo(vm, message); }
+
+  bool handleMessage(ScriptCall& call) override {
+    return withinOwner(call.vm, [&] {
+      const bool isReceiver = call[1].object() == this;
+      if (isReceiver) call.replaceArgument(1, inner_);
+      if (!call.forward(object(), call.message)) {
+        if (isReceiver) call.replaceArgument(1, this);
+        return false;
+      }
+      call.complete();
+      if (call.wantsResult && !call.failed()) wrap(call.vm, call.result);
+      return true;
+    });
+  }
+
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return withinOwner(vm, [&] {
+      const bool handled = object().getProperty(vm, name, out);
+      if (handled) wrap(vm, out);
+      return handled;
+    });
+  }
+
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    // What came out of the same movie goes back in as itself.
+    const auto* proxy = value.as<ContextProxy>();
+    const ScriptValue plain = proxy && proxy->owner_ == owner_ ? proxy->inner_ : value;
+    return withinOwner(vm, [&] { return object().setProperty(vm, name, plain); });
+  }
+
+ private:
+  ValueObject& object() const { return *inner_.object(); }
+
+  void wrap(VmContext& vm, ScriptValue& value) const { value = obj_NewContextProxy(vm, *owner_, value); }
+
+  // An owner that cannot be entered has raised an error, which counts as handling the access.
+  template <class Access>
+  bool withinOwner(VmContext& vm, Access access) {
+    const NestingGuard nesting(vm);
+    if (!nesting) return true;
+    const Ref<ContextProxy> hold(this);
+    void* token = owner_->tellBegin(vm);
+    const bool handled = vm.failed() || access();
+    owner_->tellEnd(vm, token);
+    return handled;
+  }
+
+  const Ref<ValueObject> owner_;
+  const ScriptValue inner_;
+};
+
+}  // namespace
+
+ScriptValue obj_NewContextProxy(VmContext&, ValueObject& owner, ScriptValue inner) {
+  // A proxy names its movie already.
+  if (!inner.isObject() || obj_ProxyInner(inner)) return inner;
+  return makeRef<ContextProxy>(owner, std::move(inner));
+}
+
+const ScriptValue* obj_ProxyInner(const ScriptValue& value) {
+  const auto* proxy = value.as<ContextProxy>();
+  return proxy ? &proxy->inner() : nullptr;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,41 @@
+#include "player/properties/channel_settings.h"
+
+#include "player/members/member_object.h"
+#include "player/properties/movie_properties.h"
+#include "player/sprites/sprite_props.h"
+#include "script/collections/list.h"
+#include "script/core/script_call.h"
+#include "stage/score/span_table.h"
+
+namespace ruvi {
+namespace {
+
+std::optional<SpanBehavior> behaviourOf(const ScriptValue& element) {
+  const ListObject* pair = val_AsList(element);
+  const auto script = pair && val_ListCount(*pair) == 2 ? obj_IsMemberObject(pair->elements[0]) : std::nullopt;
+  if (!script || script->member < 1) return std::nullopt;
+  return SpanBehavior{*script, std::string(pair->elements[1].text())};
+}
+
+}  // namespace
+
+ScriptValue vm_SetScriptList(ScriptCall& call, int channel) {
+  MovieScriptEnv* env = envOf(call.vm);
+  if (call.count() != 2) return call.fail(ScriptError::WrongArgumentCount);
+  if (!env || !env->stage().isPlayable()) return 0;
+  if (env->recordingStage) return call.fail(ScriptError::ModuleNotImplemented);
+  const ListObject* list = val_AsList(call[2]);
+  if (!list) return call.fail(ScriptError::ListExpected, call[2]);
+  std::vector<SpanBehavior> behaviours;
+  for (const ScriptValue& element : list->elements) {
+    const auto behaviour = behaviourOf(element);
+    if (!behaviour) return call.fail(ScriptError::BadInitializer, element);
+    behaviours.push_back(*behaviour);
+  }
+  const SpanItem span = spriteProp(env->stage(), channel, SpritePropCode::Span);
+  score_SetSpanBehaviors(*env->stage().score->data, span, std::move(behaviours));
+  plr_SetMovieProp(*env->movie, MoviePropCode::Modified, 1);
+  return 1;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,22 @@
+// The sound channels by the numbers that scripts give them, from 1.
+#pragma once
+
+#include "player/records/script_env.h"
+
+namespace ruvi {
+
+// A null member stops the channel.
+bool plr_PuppetSound(MovieContext& context, PlayerMemberRef member, int channel);
+void plr_PlaySoundFileOnChannel(StageContext& stage, int channel, const PathRef& path);
+void plr_StopSoundChannel(MovieContext& context, int channel);
+bool plr_IsSoundBusy(StageContext& stage, int channel);
+
+// Levels go from 0 to 255; the change of a fade is a 16-bit volume, and negative to fade out.
+bool plr_SetChannelLevel(MovieContext& context, int channel, int level);
+int plr_GetChannelLevel(MovieContext& context, int channel);
+bool plr_FadeChannelLevel(MovieContext& context, int channel, int milliseconds, int change);
+
+// How many cue points of that name were passed. The tag is a sprite channel, or minus a sound channel.
+int plr_CountPassedCuePoints(MovieRecord& movie, int tag, std::string_view name);
+
+}  // namespace ruvi

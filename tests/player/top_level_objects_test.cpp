@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "player/properties/movie_properties.h"
+#include "player/records/script_env.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+struct Case {
+  const char* statements;
+  const char* output;
+};
+
+void expectOutputs(std::initializer_list<Case> cases) {
+  for (const auto& [statements, output] : cases) EXPECT_EQ(authored(statements), output) << statements;
+}
+
+TEST(TopLevelObjects, AnswerTheirProperties) {
+  expectOutputs({
+      {"put [_player.productName, _player.runMode, _movie.frame, _movie.fileVersion, ilk(_key)]",
+       R"(["Vantorix", "Projector", 1, "1201", #_key])"},
+      {"put [_key.shiftDown, _mouse.rightMouseUp, _sound.soundMixMedia, _gyroscope.x = 0]", "[0, 1, 1, 1]"},
+      {"_player.netThrottleTicks = 5\nput _player.netThrottleTicks", "5"},
+      {"_movie.allowZooming = 0\nput [_movie.allowZooming, _movie.allowSaveLocal]", "[0, 1]"},
+      {"_movie.timer = 100\nput _movie.timer >= 100 and _movie.timer < 200", "1"},
+      {"the preloadRam = 100\nput [the preloadRam, the cpuHogTicks]", "[0, 20]"},
+      {"_movie.imageCompression = #standard\nput _movie.imageCompression", "#standard"},
+      {"the bgStageColor = rgb(1, 2, 3)\nput _movie.stage.bgColor", "rgb(1, 2, 3)"},
+      {"put _system.environmentPropList.getPropAt(1)", "#platform"},
+      {"_global.score = 5\nput [_global.score, voidp(_global.unset)]", "[5, 1]"},
+      {"_movie.actorList.add(1)\n_movie.actorList[1] = 2\nput the actorList\nclearGlobals\nput the actorList",
+       "[2]\n[]"},
+      {"put [_player.count(#sound), _movie.castLib.count, _touches.count, _touches.frame]", "[0, 1, 0, 1]"},
+      {"_movie.newMember(#field).name = \"a\"\nput [_movie.member.count, _movie.member[1].name]", R"([1, "a"])"},
+      {"t = timeout().new(\"t\", 10, #x)\nput _movie.timeoutList[1].period", "10"},
+  });
+}
+
+TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {
+  expectOutputs({
+      {"_system.milliSeconds = 1", "error 57"},
+      {"_movie.frameTempo = 3", "error 57"},
+      {"put the nothingLikeIt", "error 55"},
+      {"_player.windowList = [:]", "error 13"},
+      {"_player.alertHook = \"a\"", "error 12"},
+      {"_movie.imageQuality = 101", "error 19"},
+      {"the bgStageColor = 3", "error 105"},
+      {"_player.safePlayer = 1\n_player.safePlayer = 0\nput _player.searchPathList", "error 102"},
+      {"_movie.list()", "error 5"},
+  });
+}
+
+TEST(TopLevelObjects, MovieCallsMovieHandlers) {
+  EXPECT_EQ(AuthoringSession().runScript("on main\nput _movie.twice(4)\nend\non twice n\nreturn 2 * n\nend"), "8");
+}
+
+TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
+  using enum MoviePropCode;
+  AuthoringSession session;
+  MovieRecord& movie = *session.engine().env().movie;
+  movie.modified = false;
+  EXPECT_FALSE(plr_SetMovieProp(movie, Preferred3dRenderer, sym::auto_));
+  EXPECT_TRUE(plr_SetMovieProp(movie, Setting7, 3));
+  EXPECT_FALSE(movie.modified);
+  EXPECT_TRUE(plr_SetMovieProp(movie, ImageQuality, 150));
+  EXPECT_TRUE(movie.modified);
+  EXPECT_EQ(plr_GetMovieProp(movie, ImageQuality).integer(), 80);
+
+  plr_SetMovieProp(movie, WindowOption, 1, 6);
+  plr_SetMovieProp(movie, WindowOption, 1, 0);
+  EXPECT_EQ(plr_GetMovieProp(movie, WindowOption, 6).integer(), 0);
+  movie.config.windowType = 3;
+  EXPECT_TRUE(plr_GetMovieProp(movie, MoviePropCode::WindowType).isNone());
+  EXPECT_TRUE(plr_GetMovieProp(movie, FontMapUnmarked).isNone());
+}
+
+}  // namespace
+}  // namespace ruvi

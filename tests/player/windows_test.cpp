@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "platform/input/input_state.h"
+#include "player/windows/movie_window.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr const char* kChildScript = R"(
+on startMovie
+  put #start
+end
+on openWindow
+  put #open
+end
+on deactivateWindow
+  put #deactivate
+end
+on closeWindow
+  put #close
+end
+on stopMovie
+  put #stop
+end
+on exitFrame
+  go the frame
+end
+on mouseUp
+  put #clicked
+  _player.activeWindow.forget()
+end
+on whoAmI
+  return _movie.name
+end)";
+
+// A blank stage beside the movie child.vmov.
+class Windows : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bundle = new TestBundle;
+    bundle->author("child.vmov",
+                   "m = new(#script)\nm.name = \"main\"\nm.scriptType = #movie\nm.scriptText = kScript\n"
+                   "the bgStageColor = rgb(255, 0, 0)\n"
+                   "mergeDisplayTemplate([#title: \"Own\", #resizable: 1, #titlebarOptions: [#closebox: 1]])",
+                   {{"kScript", kChildScript}});
+  }
+  static void TearDownTestSuite() { delete bundle; }
+
+  Windows() { path_SetDefaultFolder(path_FromText(bundle->path())); }
+
+  std::string run(const std::string& statements) { return session.run("global w\n" + statements); }
+  std::string openChild() { return run("w = window().new(\"child.vmov\")\nw.open()"); }
+  WindowRegistry& registry() { return *session.engine().env().runtime->windows; }
+
+  static inline TestBundle* bundle;
+  AuthoringSession session;
+};
+
+TEST_F(Windows, PlayAMovieFromOpeningToForgetting) {
+  EXPECT_EQ(openChild(), "#start\n#open");
+  session.tick(3);
+  EXPECT_EQ(registry().windows[0]->native->contents().at(5, 5) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(run("put [w.title, w.resizable, w.titlebarOptions.closebox, w.visible, _player.frontWindow = w]"),
+            R"(["Own", 1, 1, 1, 1])");
+  EXPECT_EQ(run("w.close()"), "#deactivate\n#close");
+  EXPECT_EQ(run("w.forget()\nput [voidp(w), windowPresent(\"child.vmov\")]"), "#stop\n[1, 0]");
+  session.tick();
+  EXPECT_TRUE(registry().windows.empty());
+}
+
+TEST_F(Windows, ScriptsReachIntoTheirMovies) {
+  openChild();
+  EXPECT_EQ(run("tell w\nput whoAmI()\nend tell\nput [w.movie.whoAmI(), w.movie.member[1].name, _movie.name]"),
+            "\"child.vmov\"\n[\"child.vmov\", \"main\", \"\"]");
+  EXPECT_EQ(run("w.rect = rect(10, 20, 110, 70)\nw.drawRect = rect(0, 0, 100, 50)\nput [w.rect, w.drawRect]\n"
+                "put [w.sourceRect.width, w.image.getPixel(1, 1)]"),
+            "[rect(10, 20, 110, 70), rect(0, 0, 100, 50)]\n[640, rgb(255, 0, 0)]");
+}
+
+TEST_F(Windows, AMovieMayForgetItsOwnWindow) {
+  openChild();
+  Window* native = registry().windows[0]->native.get();
+  for (const EventType type : {EventType::TouchBegan, EventType::TouchEnded}) ui_PostEvent({type, native});
+  EXPECT_EQ(session.tick(2), "#clicked\n#stop");
+  EXPECT_TRUE(registry().windows.empty());
+}
+
+TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {
+  run("w = window().new(\"a\")\nw.title = \"Mine\"\nw.resizable = 0\nw.fileName = \"child.vmov\"");
+  EXPECT_EQ(run("put [w.title, w.resizable, w.titlebarOptions.closebox]"), R"(["Mine", 0, 1])");
+}
+
+TEST_F(Windows, AWindowWithoutAMovieIsForgotten) {
+  run("w = window().new(\"missing\")\nw.open()");
+  EXPECT_TRUE(session.engine().hasFailed());
+  EXPECT_EQ(run("put [voidp(w), _player.windowList]"), R"([1, [(window "stage")]])");
+  session.tick();
+}
+
+TEST_F(Windows, Stack) {
+  openChild();
+  run("v = window().new(\"v\")\nv.fileName = \"child.vmov\"\nv.open()");
+  EXPECT_EQ(run("put [w.windowInFront, w.windowBehind]\nwindow(\"v\").moveToBack()\nput _player.frontWindow"),
+            "[(window \"v\"), (window \"stage\")]\n(window \"child.vmov\")");
+}
+
+TEST(WindowObjects, LookUpAndOptions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"put [window().new(\"Help\") = window(\"help\"), voidp(window(\"x\"))]", "[1, 1]"},
+      {"_movie.scriptExecutionStyle = 9\nx = window(\"x\")\nput the windowList", "[(window \"x\")]"},
+      {"_player.windowList = []\n_movie.stage.forget()\nput _player.windowList", "[(window \"stage\")]"},
+      {"put windowPresent(5)", "error 54"},
+      {"w = window().new(\"w\")\nw.type = #dialog\nw.blend = 300\nput [w.type, w.blend]\nw.type = #fullscreen",
+       "[#dialog, 255]\nerror 19"},
+      {"t = _movie.displayTemplate.titlebarOptions\nc = t.duplicate()\nt[2] = 1\nc.closebox = 1\n"
+       "put [t.visible, c.visible, t.closebox, c.closebox, t.count]",
+       "[1, 0, 0, 1, 6]"},
+      {"o = window().new(\"w\").appearanceOptions\nwindow(\"w\").forget()\no.border = #line\nput o.border", "#line"},
+      {"_movie.stage.titlebarOptions.setAt(0, 1)", "error 60"},
+      {"_movie.stage.titlebarOptions = [:]", "error 19"},
+  };
+  for (const auto& [statements, output] : cases) EXPECT_EQ(authored(statements), output) << statements;
+}
+
+}  // namespace
+}  // namespace ruvi
