@@ -1,0 +1,51 @@
+// The host's classes and services, each made by the file that implements it.
+//
+// A class is a row of kHostClassTable. A service is an object without a class of its own, made afresh for each query
+// of the callback; its file answers for it with queryAmong, and has a row in kServiceFamilies.
+#pragma once
+
+#include "platform/base/component.h"
+#include "registry/callback.h"
+
+namespace ruvi {
+
+using CreateHostObject = ZunResult(IZunCallback& callback, Ref<IZunUnknown>& object);
+CreateHostObject createMovieObject, createCastLibObject, createCastMemberObject, createGraphicsContext;
+
+using QueryServices = void*(const ZunID& id, Ref<IZunUnknown>& holder);
+QueryServices queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,
+    queryMemoryServices, queryPlayerServices, queryApplicationServices, queryIdleServices, queryTextServices,
+    queryCharsetServices, queryMemberServices;
+
+// Among all the families.
+QueryServices host_GetInterface;
+
+// Through any service a module reaches all the others.
+template <class... Interfaces>
+class Service : public Component<Interfaces...> {
+ public:
+  static bool offers(const ZunID& id) { return (isIdOf<Interfaces>(id) || ...); }
+
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    void* own = Component<Interfaces...>::QueryInterface(id, holder);
+    return own ? own : host_GetInterface(id, holder);
+  }
+
+ private:
+  template <class Interface>
+  static bool isIdOf(const ZunID& id) {
+    if constexpr (requires { typename Interface::Extends; }) {
+      if (isIdOf<typename Interface::Extends>(id)) return true;
+    }
+    return id == Interface::kId;
+  }
+};
+
+template <class... Services>
+void* queryAmong(const ZunID& id, Ref<IZunUnknown>& holder) {
+  void* found = nullptr;
+  ((found = !found && Services::offers(id) ? makeRef<Services>()->QueryInterface(id, holder) : found), ...);
+  return found;
+}
+
+}  // namespace ruvi
