@@ -6,6 +6,5 @@ namespace ruvi {
 
 DecodedImage img_ImportThroughAgent(BufStream&, FourCC) { return pending(); }
 Ref<ColorTable> media_ReadColorTable(BufStream&, FourCC) { return pending(); }
-ZunResult host_ResolveFileName(std::string_view, std::string&) { return pendingResult(); }
 
 }  // namespace ruvi

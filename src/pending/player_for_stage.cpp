@@ -11,7 +11,5 @@ bool plr_SoundChannelIsBusy(MovieRecord&, int) { return pending(); }
 bool plr_SoundChannelBreakLoop(MovieRecord&, int) { return pending(); }
 int plr_NextCuePointNumber(MovieContext&, int) { return pending(); }
 bool plr_IsPastCuePoint(MovieRecord&, int, int) { return pending(); }
-IZunUnknown* host_GetMovieInterface(StageContext&) { return pending(); }
-Ref<IZunMmGC> host_NewGraphicsContext(StageContext&, GfxPort&) { return pending(); }
 
 }  // namespace ruvi

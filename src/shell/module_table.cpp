@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "host/host_module.h"
+
 #include "net/modules.h"
 
 namespace ruvi {
@@ -9,7 +11,7 @@ namespace ruvi {
 namespace {
 
 // A module comes after those whose classes it needs as it registers.
-const std::initializer_list<const ModuleRow*> kModules = {
+const std::initializer_list<const ModuleRow*> kModules = {&kHostModule, 
     &kMediaIoModule,
     &kInetModule,
     &kHostNetModule,

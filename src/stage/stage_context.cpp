@@ -54,7 +54,7 @@ void stage_InitContext(StageContext& stage, MovieRecord& movie) {
   stage.trailsMode = TrailsMode::AsStored;
   stage.speed = kNormalSpeed;
   clearActiveRange(stage);
-  stage.movieObject = host_GetMovieInterface(stage);
+  stage.disposed = false;
 }
 
 void stage_AllocChannels(StageContext& stage, int count) {
@@ -140,6 +140,7 @@ void stage_Dispose(StageContext& stage) {
   stage.score = {};
   stage.scoreAttached = stage.cycleEnabled = false;
   stage.movieObject = nullptr;
+  stage.disposed = true;
   stage.tempoTable.clear();
   stage.channelCount = 0;
   clearActiveRange(stage);

@@ -127,7 +127,8 @@ struct StageContext : RefCounted {
   StageContext* parent = nullptr;
   bool isRoot = false;  // of a stage or of a window
   bool isNestedCopy = false;
-  IZunUnknown* movieObject = nullptr;  // what modules see of the movie, which owns it
+  bool disposed = false;
+  Ref<IZunUnknown> movieObject;  // what modules see of the movie; made when one asks
 
   StageView* view = nullptr;
   Ref<ScoreRecord> score;

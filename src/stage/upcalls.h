@@ -75,8 +75,6 @@ bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
 // Whether input is waiting that should cut effects short. Looks at most once every 50 ms.
 bool plr_PeriodicYield(PlayerRecord& player);
 
-// The movie as modules see it. The movie keeps the reference.
-IZunUnknown* host_GetMovieInterface(StageContext& stage);
 // A port as modules see it.
 Ref<IZunMmGC> host_NewGraphicsContext(StageContext& stage, GfxPort& port);
 

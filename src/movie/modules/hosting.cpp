@@ -10,8 +10,17 @@
 
 namespace ruvi {
 
+namespace {
+
+std::vector<PlayerRecord*> hostingPlayers;
+
+}  // namespace
+
+PlayerRecord* newestHostingPlayer() { return hostingPlayers.empty() ? nullptr : hostingPlayers.back(); }
+
 void reg_StartPlayerHosting(PlayerRecord& player) {
   const EntryScope scope(player);
+  hostingPlayers.push_back(&player);
   player.hosting = std::make_shared<ModuleHosting>();
   player.notifications = newNotificationTable();
   for (const std::string& name : player.hosting->classTable().duplicates()) {
@@ -25,6 +34,7 @@ void reg_StopPlayerHosting(PlayerRecord& player) {
   player.netManager = nullptr;
   player.notifications.reset();
   player.hosting.reset();
+  std::erase(hostingPlayers, &player);
 }
 
 const PlixClassTable& reg_GetPlixClassTable(const PlayerRecord& player) {

@@ -11,6 +11,8 @@ struct PlayerRecord;
 // Over the registry that is open now.
 void reg_StartPlayerHosting(PlayerRecord& player);
 void reg_StopPlayerHosting(PlayerRecord& player);
+// The player of calls that come from outside any entry point; null when none hosts modules.
+PlayerRecord* newestHostingPlayer();
 
 // Empty while the player hosts no modules.
 const PlixClassTable& reg_GetPlixClassTable(const PlayerRecord& player);
