@@ -2,6 +2,7 @@
 
 #include "host/support/host_classes.h"
 #include "interfaces/host/object_refs.h"
+#include "interfaces/receptors.h"
 #include "registry/registry.h"
 
 namespace ruvi {
@@ -10,7 +11,7 @@ namespace {
 constexpr QueryServices* kServiceFamilies[] = {
     queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,
     queryMemoryServices, queryPlayerServices, queryApplicationServices, queryIdleServices, queryTextServices,
-    queryCharsetServices, queryMemberServices,
+    queryCharsetServices, queryMemberServices, queryMovieServices, queryUtilityServices,
 };
 
 class HostServiceObject final : public IZunUnknown {
@@ -28,6 +29,18 @@ constexpr ClassRow kHostClassTable[] = {
     {kCastLibClassId, createCastLibObject},
     {kCastMemberClassId, createCastMemberObject},
     {kGraphicsContextClassId, createGraphicsContext},
+    {kScoreAccessClassId, createScoreAccess},
+    {kScoreFrameClassId, createScoreFrame},
+    {kScoreSoundClassId, createScoreSound},
+    {kScoreSpriteClassId, createScoreSprite},
+    {kChunkStreamClassId, createChunkStream},
+    {kChunkFileStreamClassId, createChunkFileStream},
+    {kSpriteInvalidateClassId, createSpriteInvalidate},
+    {kAssetCallbackClassId, createAssetCallback},
+    {kSpriteCallbackClassId, createSpriteCallback},
+    {kMemberChangedClassId, createMemberChanged},
+    {kImageReceptorClassId, createImageReceptor},
+    {kPaletteReceptorClassId, createPaletteReceptor},
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "host/host_module.h"
-
 #include "net/modules.h"
 
 namespace ruvi {
@@ -11,7 +10,8 @@ namespace ruvi {
 namespace {
 
 // A module comes after those whose classes it needs as it registers.
-const std::initializer_list<const ModuleRow*> kModules = {&kHostModule, 
+const std::initializer_list<const ModuleRow*> kModules = {
+    &kHostModule,
     &kMediaIoModule,
     &kInetModule,
     &kHostNetModule,

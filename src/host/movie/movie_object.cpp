@@ -1,6 +1,6 @@
 #include "host/movie/movie_object.h"
 
-#include <deque>
+#include <memory>
 
 #include "graphics/geometry/rect_mapping.h"
 #include "host/cast/cast_objects.h"
@@ -72,7 +72,7 @@ class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZun
   ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override { return host_NewScoreAccessObject(stage_.get(), this, access); }
 
   ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override {
-    return enter([&](MovieRecord& movie) { return movie.scriptEnv ? callByName(handler, args, result) : kOk; });
+    return enter([&](MovieRecord& movie) { return movie.scriptEnv ? callByName(handler, args, result, {.reportErrors = movie.scriptEnv->reportsModuleCallErrors}) : kOk; });
   }
   ZunResult SendSpriteMessage(int32_t channel, Symbol message, ValueSpan args, ScriptValue* result, bool* handled) override {
     return host_SpriteSendMessage(stage_.get(), channel, message, args, result, handled);

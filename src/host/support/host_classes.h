@@ -10,12 +10,12 @@
 namespace ruvi {
 
 using CreateHostObject = ZunResult(IZunCallback& callback, Ref<IZunUnknown>& object);
-CreateHostObject createMovieObject, createCastLibObject, createCastMemberObject, createGraphicsContext;
+CreateHostObject createMovieObject, createCastLibObject, createCastMemberObject, createGraphicsContext, createScoreAccess, createScoreFrame, createScoreSound, createScoreSprite, createChunkStream, createChunkFileStream, createSpriteInvalidate, createAssetCallback, createSpriteCallback, createMemberChanged, createImageReceptor, createPaletteReceptor;
 
 using QueryServices = void*(const ZunID& id, Ref<IZunUnknown>& holder);
 QueryServices queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,
     queryMemoryServices, queryPlayerServices, queryApplicationServices, queryIdleServices, queryTextServices,
-    queryCharsetServices, queryMemberServices;
+    queryCharsetServices, queryMemberServices, queryMovieServices, queryUtilityServices;
 
 // Among all the families.
 QueryServices host_GetInterface;

@@ -58,11 +58,11 @@ QuietErrors::~QuietErrors() {
   if (vm_.failed() && !hadFailed_) zvq_ClearError(vm_);
 }
 
-ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result, bool builtinsOnly) {
+ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result, CallOptions options) {
   const EngineLock lock;
   return withCallingVm([&](VmContext& vm) {
     ScriptValue value;
-    const ZunResult code = zvq_CallHandler(vm, name, arguments, result ? &value : nullptr, {.builtinsOnly = builtinsOnly});
+    const ZunResult code = zvq_CallHandler(vm, name, arguments, result ? &value : nullptr, options);
     if (result && succeeded(code)) *result = value.isNone() ? kVoid : std::move(value);
     return code;
   });

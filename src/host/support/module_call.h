@@ -6,6 +6,7 @@
 #include "interfaces/host/results.h"
 #include "movie/records/entry_scope.h"
 #include "player/records/script_env.h"
+#include "script/interpreter/invoke.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -61,7 +62,7 @@ ZunResult withCallingVm(Work work) {
 }
 
 // Calls a handler or a built-in. A failure leaves `result` as it was.
-ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result, bool builtinsOnly = false);
+ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result, CallOptions options = {});
 inline ZunResult callByName(Symbol name, std::initializer_list<ScriptValue> arguments, ScriptValue* result = nullptr) {
   return callByName(name, std::span(arguments.begin(), arguments.size()), result);
 }

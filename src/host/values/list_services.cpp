@@ -9,8 +9,8 @@ namespace {
 
 class ListServices final : public Service<IZunMmList> {
  public:
-  ZunResult NewList(ScriptValue& list) override { return callByName(sym::list, {}, &list, true); }
-  ZunResult NewPropList(ScriptValue& list) override { return callByName(sym::propList, {}, &list, true); }
+  ZunResult NewList(ScriptValue& list) override { return callByName(sym::list, {}, &list, {.builtinsOnly = true}); }
+  ZunResult NewPropList(ScriptValue& list) override { return callByName(sym::propList, {}, &list, {.builtinsOnly = true}); }
 
   int32_t Count(const ScriptValue& list) override {
     ScriptValue count;
