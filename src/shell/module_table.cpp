@@ -1,6 +1,7 @@
 #include "shell/module_table.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "host/host_module.h"
 #include "net/modules.h"
@@ -18,8 +19,14 @@ const std::initializer_list<const ModuleRow*> kModules = {
     &kNetOrmelModule,
 };
 
+std::vector<const ModuleRow*> modules = kModules;
+
 }  // namespace
 
-std::span<const ModuleRow* const> staticModules() { return {kModules.begin(), kModules.size()}; }
+std::span<const ModuleRow* const> staticModules() { return modules; }
+
+ExtraModule::ExtraModule(const ModuleRow& module) { modules.push_back(&module); }
+
+ExtraModule::~ExtraModule() { modules.pop_back(); }
 
 }  // namespace ruvi

@@ -10,4 +10,13 @@ namespace ruvi {
 // In the order in which they register: `const RegistryScope registry(staticModules());`
 std::span<const ModuleRow* const> staticModules();
 
+// While one exists, the engines that start have one more module: how a test tries a module out.
+class ExtraModule {
+ public:
+  explicit ExtraModule(const ModuleRow& module);
+  ExtraModule(const ExtraModule&) = delete;
+  ExtraModule& operator=(const ExtraModule&) = delete;
+  ~ExtraModule();
+};
+
 }  // namespace ruvi

@@ -25,6 +25,10 @@ std::optional<SoundMedia> snd_ReadSound(BufStream& source, FourCC format);
 std::optional<SoundMedia> snd_ReadSoundInfo(BufStream& source, FourCC format);
 // What a compressed sound becomes; nothing when there is no decompressor for it.
 std::optional<SoundDescription> snd_GetDecompressedFormat(const SoundDescription& description);
+// The samples of a compressed sound as a stream; null when it cannot be decoded.
+Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound);
+// The sound as a file of that format; null when no writer takes it.
+Ref<MemHandle> snd_ExportSound(const SoundMedia& sound, FourCC format);
 
 // Turns 16- and 24-bit samples from big-endian to our byte order, or back.
 void snd_SwapSamples(MutableByteSpan samples, int64_t bitsPerSample);

@@ -124,6 +124,7 @@ struct MovieScriptEnv {
   bool inStopMovie = false;
   bool windowActive = true;
   bool exitLock = false;
+  bool reportsModuleCallErrors = false;  // in the handlers that modules call
 
   // Frames. Times are in ticks unless said otherwise.
   int32_t pausedFrame = kNotPaused;

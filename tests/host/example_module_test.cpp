@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "shell/module_table.h"
+#include "support/headless_player.h"
+#include "swatch_module.h"
+
+namespace ruvi {
+namespace {
+
+constexpr const char* kAuthoring = R"(
+m = new(#swatch)
+m.name = "tile"
+m.shade = 255
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovieScript
+beginRecording
+sprite(1).member = m
+sprite(1).loc = point(100, 100)
+endRecording
+)";
+
+constexpr const char* kMovieScript = R"(
+on startMovie
+  put plix("SwatchBook").new().shades()
+end
+on exitFrame
+  go the frame
+end
+on swatchClicked count
+  put count
+  member("tile").shade = 65280
+end
+)";
+
+TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
+  const ExtraModule installed(kSwatchModule);
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", kMovieScript}}), "");
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    EXPECT_EQ(player.output(), "[255]");
+    EXPECT_EQ(player.pixel(110, 110), 0x0000FFu);
+    EXPECT_NE(player.pixel(150, 110), 0x0000FFu);
+    player.click({110, 110});
+    player.tick(10);
+    EXPECT_EQ(player.output(), "1");
+    EXPECT_EQ(player.pixel(110, 110), 0x00FF00u);
+    EXPECT_GT(liveSwatchObjects(), 0);
+  }
+  EXPECT_EQ(liveSwatchObjects(), 0);
+}
+
+}  // namespace
+
+}  // namespace ruvi

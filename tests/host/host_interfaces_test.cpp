@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "container/chunk_file.h"
+#include "graphics/codecs/image_io.h"
+#include "graphics/mask/mask.h"
+#include "graphics/port/port.h"
+#include "host/graphics/draw_targets.h"
+#include "interfaces/host/cast.h"
+#include "interfaces/host/images.h"
+#include "interfaces/host/lists.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/object_refs.h"
+#include "interfaces/host/player.h"
+#include "interfaces/host/results.h"
+#include "interfaces/host/rich_values.h"
+#include "interfaces/host/score_access.h"
+#include "interfaces/host/text_services.h"
+#include "interfaces/host/values.h"
+#include "interfaces/receptors.h"
+#include "registry/registry.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+class Host : public testing::Test {
+ protected:
+  template <class Interface>
+  static Ref<Interface> service() { return query<Interface>(reg_GetRegistry()); }
+
+  static Ref<IZunVtMovie> movie() {
+    Ref<IZunVtMovie> active;
+    EXPECT_EQ(service<IZunVtPlayer>()->GetActiveMovie(active), kOk);
+    return active;
+  }
+
+  // As a script prints it.
+  std::string shown(const ScriptValue& value) {
+    service<IZunVtPlayer>()->SetGlobalValue(sym_NameStoreFind("gShown"), value);
+    return session->run("global gShown\nput gShown");
+  }
+
+  struct PropertyCase {
+    Symbol name;
+    ScriptValue written;
+    ZunResult result;
+    const char* read;
+  };
+  void check(IZunMmPropOwner& owner, std::initializer_list<PropertyCase> cases) {
+    for (const PropertyCase& c : cases) {
+      SCOPED_TRACE(sym_GetName(c.name));
+      ScriptValue value;
+      EXPECT_EQ(owner.SetProp(c.name, c.written), c.result);
+      EXPECT_EQ(owner.GetProp(c.name, value), kOk);
+      EXPECT_EQ(shown(value), c.read);
+    }
+  }
+
+  std::optional<AuthoringSession> session{std::in_place};
+};
+
+TEST_F(Host, ValuesConvertOrAnswerTheirCode) {
+  const auto utils = service<IZunMmUtils>();
+  const auto lists = query<IZunMmList>(utils);
+  int64_t number = 7;
+  ScriptValue list, item;
+  EXPECT_EQ(utils->ValueToInteger("text", number), kErrIntegerExpected);
+  EXPECT_EQ(number, 7);
+  ASSERT_EQ(lists->NewList(list), kOk);
+  EXPECT_EQ(lists->Append(list, utils->PointToValue({1, 2})), kOk);
+  EXPECT_EQ(lists->GetAt(list, 2, item), kErrOutOfRange);
+  EXPECT_EQ(lists->GetAt(list, 1, item), kOk);
+  EXPECT_EQ(utils->ValueType(item), MmValueType::Point);
+  EXPECT_EQ(lists->Count(5), -1);
+  EXPECT_EQ(shown(list), "[point(1, 2)]");
+
+  EXPECT_EQ(service<IZunMmDate>()->ValueToTime(service<IZunMmDate>()->TimeToValue(-86401), number), kOk);
+  EXPECT_EQ(number, -86401);
+  EXPECT_EQ(service<IZunMmVectorServices>()->MatrixToTransform({}, item), kErrNoClass);
+  EXPECT_EQ(service<IZunVtValue>()->MemberRefToValue({-1, -8}, item), kOk);
+  EXPECT_EQ(shown(item), "#web216");
+
+  const auto images = service<IZunMmImage>();
+  ASSERT_EQ(images->NewImage(4, 4, 32, 0, nullptr, item), kOk);
+  EXPECT_EQ(images->SetPixelInteger(item, 1, 1, 0x123456), kOk);
+  EXPECT_EQ(images->GetPixelInteger(item, 1, 1, number), kOk);
+  EXPECT_EQ(number & 0xFFFFFF, 0x123456);
+}
+
+TEST_F(Host, TextIsWrittenLiterallyAndConverted) {
+  const std::string text = "100%s \\n" + std::string(2000, 'x');
+  service<IZunVtMessageOutput>()->WriteText(text + "\n");
+  EXPECT_EQ(session->run("nothing"), text);
+  std::string converted;
+  EXPECT_EQ(service<IZunCharset>()->FromUtf8("windows-1252", "é\u4E00", converted, '*'), kOk);
+  EXPECT_EQ(converted, "\xE9*");
+  EXPECT_EQ(service<IZunCharset>()->ToUtf8("none such", "a", converted), kErrBadParam);
+}
+
+TEST_F(Host, MovieProperties) {
+  check(*movie(), {
+      {sym::tempo, 0, kErrOutOfRange, "30"},
+      {sym::modified, 1, kErrReadOnlyProperty, "0"},
+      {sym::tempo, 15, kOk, "15"},
+      {sym::modified, 0, kErrReadOnlyProperty, "1"},
+      {sym::tempoScaleFactor, 2.0, kOk, "2.0000"},
+      {sym::defaultPalette, sym::rainbow, kOk, "#rainbow"},
+      {sym::createName, 3, kErrStringExpected, "\"\""},
+      {sym::createName, "Ada", kOk, "\"Ada\""},
+      {sym::movieImageCompression, sym::standard, kOk, "#standard"},
+  });
+}
+
+TEST_F(Host, CastsAndMembers) {
+  Ref<IZunVtCastLib> first, second;
+  Ref<IZunVtMember> member;
+  int32_t number = 0;
+  EXPECT_EQ(movie()->GetNthCast(2, first), kErrOutOfRange);
+  ASSERT_EQ(movie()->GetNthCast(1, first), kOk);
+  ASSERT_EQ(movie()->NewCast("More", false, number), kOk);
+  ASSERT_EQ(movie()->GetCastFromName("more", second), kOk);
+  ASSERT_EQ(first->NewMember(3, sym::field), kOk);
+  ASSERT_EQ(first->GetMember(3, member), kOk);
+  check(*member, {{sym::text, "hello", kOk, "\"hello\""}});
+  EXPECT_EQ(first->CopyMemberTo(3, *second, 5), kOk);
+
+  MediaInfo media{sym::composite, sym::zunHandle};
+  ASSERT_EQ(member->GetMedia(media), kOk);
+  ASSERT_EQ(second->GetMember(6, member), kOk);
+  EXPECT_EQ(member->AttachMedia(media), kOk);
+  EXPECT_FALSE(media.data);
+  EXPECT_EQ(session->run("put member(5, 2).text & member(6, 2).text"), "\"hellohello\"");
+
+  EXPECT_EQ(second->GetNextFreeMemberNum(4, number), kOk);
+  EXPECT_EQ(number, 7);
+  EXPECT_EQ(second->GetNextMemberNum(6, number), kErrNoSuchMember);
+  EXPECT_EQ(movie()->RemoveCast(2), kOk);
+  EXPECT_EQ(second->GetFirstMemberNum(number), kErrNoSuchCastLib);
+}
+
+TEST_F(Host, AnEditedScoreGoesBackToItsMovie) {
+  Ref<IZunVtScoreAccess> access;
+  Ref<IZunVtScoreSprite> sprite;
+  Ref<IZunVtScoreFrame> frame;
+  ScriptValue shape;
+  session->run("m = new(#shape)");
+  service<IZunVtValue>()->MemberRefToValue({1, 1}, shape);
+  ASSERT_EQ(movie()->NewScoreAccess(access), kOk);
+  ASSERT_EQ(access->NewScoreSprite(2, sprite), kOk);
+  ASSERT_EQ(access->NewScoreFrame(frame), kOk);
+  EXPECT_EQ(sprite->SetProp(sym::ink, 1), kErrNotUpdating);
+  ASSERT_EQ(access->BeginUpdate(), kOk);
+  EXPECT_EQ(sprite->SetProp(sym::member, shape), kOk);
+  check(*sprite, {{sym::blend, 50, kOk, "50"}, {sym::loc, service<IZunMmValue>()->PointToValue({30, 40}), kOk, "point(30, 40)"}});
+  check(*frame, {
+      {sym::tempo, 12, kOk, "12"},
+      {sym::waitSound, 3, kErrOutOfRange, "0"},
+      {sym::paletteTransitionType, sym::fadeToBlack, kOk, "#fadeToBlack"},
+  });
+  EXPECT_EQ(access->UpdateFrame(), kOk);
+  EXPECT_EQ(sprite->SetProp(sym::member, shape), kOk);
+  EXPECT_EQ(access->EndUpdate(), kOk);
+  EXPECT_EQ(access->CommitToOwner(), kOk);
+  EXPECT_EQ(session->run("put [the lastFrame, sprite(2).loc]"), "[2, point(30, 40)]");
+  access = nullptr;
+  EXPECT_EQ(sprite->GetProp(sym::ink, shape), kErrNoScore);
+}
+
+TEST_F(Host, ObjectsThatOutliveTheirMovieFail) {
+  const Ref<IZunVtMovie> kept = movie();
+  Ref<IZunVtCastLib> cast;
+  Ref<IZunVtMember> member;
+  Ref<IZunVtScoreAccess> access;
+  ASSERT_EQ(kept->GetNthCast(1, cast), kOk);
+  ASSERT_EQ(cast->GetMember(1, member), kOk);
+  ASSERT_EQ(kept->NewScoreAccess(access), kOk);
+  session.reset();
+  ScriptValue value;
+  EXPECT_EQ(kept->GetProp(sym::frame, value), kErrBadParam);
+  EXPECT_EQ(cast->GetProp(sym::name, value), kErrInternal);
+  EXPECT_EQ(member->GetProp(sym::name, value), kErrInternal);
+  EXPECT_EQ(access->BeginUpdate(), kErrNoScore);
+}
+
+TEST_F(Host, BlitsBlendIntoTheOffscreenImage) {
+  GfxPort black(pix_NewPixmap(kFormatRgb32, nullptr, 4, 4));
+  Ref<IZunMmGC> source, target;
+  EXPECT_EQ(service<IZunMmUtils>()->NewGC({.kind = SurfaceKind::Owned}, source), kErrBadSurface);
+  ASSERT_EQ(service<IZunMmUtils>()->NewGC({.kind = SurfaceKind::Port, .port = &black}, source), kOk);
+  ASSERT_EQ(movie()->GetOffscreenGC(target), kOk);
+  EXPECT_EQ(target->SetSurface({}), kErrSurfaceFixed);
+  Pixmap& pixels = *target->GetSurface().port->pixmap();
+  pix_FillBlackOrWhite(pixels, FillShade::White);
+  EXPECT_EQ(target->Blit({0, 0, 4, 4}, *source, black.bounds(), {.blend = 127, .useBlend = true}), kOk);
+  EXPECT_NEAR(pix_GetPixel(pixels, 1, 1)->green, 127, 1);
+}
+
+TEST_F(Host, TheImageReceptorKeepsColoursAndChecksItsInput) {
+  Ref<IZunReceptorPixels> receptor;
+  DecodedImage image;
+  ASSERT_EQ(reg_CreateInstance(kImageReceptorClassId, receptor), kOk);
+  receptor->SetSourceInfo(&image);
+  ImageInfo info{.width = 2, .height = 1, .layout = PixelLayout::Indexed, .components = 1, .transparentIndex = 1, .colors = {{0, 0, 0}, {0xFFFF, 0, 0}}};
+  for (const int refused : {0, 5}) {
+    info.bitsPerComponent = refused;
+    EXPECT_EQ(receptor->BeginImage(info), kErrBadParam);
+  }
+  info.bitsPerComponent = 8;
+  ASSERT_EQ(receptor->BeginImage(info), kOk);
+  EXPECT_EQ(receptor->WriteRow(1, Bytes{0, 1}), kErrBadParam);
+  EXPECT_EQ(receptor->WriteRow(0, Bytes{0, 1, 9, 9, 9, 9, 9, 9}), kOk);
+  ASSERT_EQ(receptor->EndImage(), kOk);
+  EXPECT_EQ(image.colorTable->colors[image.pixmap->row(0)[1]].pixel32(), 0xFF0000u);
+  EXPECT_TRUE(pix_MaskPixel(image.mask.get(), 0, 0));
+  EXPECT_FALSE(pix_MaskPixel(image.mask.get(), 1, 0));
+}
+
+TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
+  const Ref<ChunkFile> file = rif_CreateChunkFile();
+  Ref<IZunStream2> stream;
+  ASSERT_EQ(reg_CreateInstance(kChunkFileStreamClassId, stream), kOk);
+  query<IZunVtChunkStreamRef>(stream)->InitChunkStream(file.get(), rif_AddChunk(*file, fourCC("test")), 3);
+  ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
+  EXPECT_EQ(stream->Write(Bytes{1, 2, 3}, nullptr), kOk);
+  EXPECT_EQ(stream->Write(Bytes{4}, nullptr), kErrStreamFull);
+  EXPECT_EQ(stream->Close(), kOk);
+  ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+  EXPECT_EQ(stream->Seek(10, SeekOrigin::Current), kErrStreamPosition);
+  EXPECT_EQ(stream->SetPos(-1), kErrStreamPosition);
+  Bytes read(3);
+  EXPECT_EQ(stream->Read(read, nullptr), kOk);
+  EXPECT_EQ(read, (Bytes{1, 2, 3}));
+}
+
+}  // namespace
+
+}  // namespace ruvi
