@@ -9,9 +9,9 @@ namespace ruvi {
 namespace {
 
 constexpr QueryServices* kServiceFamilies[] = {
-    queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,
-    queryMemoryServices, queryPlayerServices, queryApplicationServices, queryIdleServices, queryTextServices,
-    queryCharsetServices, queryMemberServices, queryMovieServices, queryUtilityServices,
+    queryValueServices,   queryListServices,   queryRichValueServices,   queryImageServices,   queryMediaServices,
+    queryMemoryServices,  queryPlayerServices, queryApplicationServices, queryIdleServices,    queryTextServices,
+    queryCharsetServices, queryMemberServices, queryMovieServices,       queryUtilityServices,
 };
 
 class HostServiceObject final : public IZunUnknown {
@@ -24,22 +24,14 @@ class HostServiceObject final : public IZunUnknown {
 };
 
 constexpr ClassRow kHostClassTable[] = {
-    classRow<HostServiceObject>(kHostServiceClassId),
-    {kMovieClassId, createMovieObject},
-    {kCastLibClassId, createCastLibObject},
-    {kCastMemberClassId, createCastMemberObject},
-    {kGraphicsContextClassId, createGraphicsContext},
-    {kScoreAccessClassId, createScoreAccess},
-    {kScoreFrameClassId, createScoreFrame},
-    {kScoreSoundClassId, createScoreSound},
-    {kScoreSpriteClassId, createScoreSprite},
-    {kChunkStreamClassId, createChunkStream},
-    {kChunkFileStreamClassId, createChunkFileStream},
-    {kSpriteInvalidateClassId, createSpriteInvalidate},
-    {kAssetCallbackClassId, createAssetCallback},
-    {kSpriteCallbackClassId, createSpriteCallback},
-    {kMemberChangedClassId, createMemberChanged},
-    {kImageReceptorClassId, createImageReceptor},
+    classRow<HostServiceObject>(kHostServiceClassId), {kMovieClassId, createMovieObject},
+    {kCastLibClassId, createCastLibObject},           {kCastMemberClassId, createCastMemberObject},
+    {kGraphicsContextClassId, createGraphicsContext}, {kScoreAccessClassId, createScoreAccess},
+    {kScoreFrameClassId, createScoreFrame},           {kScoreSoundClassId, createScoreSound},
+    {kScoreSpriteClassId, createScoreSprite},         {kChunkStreamClassId, createChunkStream},
+    {kChunkFileStreamClassId, createChunkFileStream}, {kSpriteInvalidateClassId, createSpriteInvalidate},
+    {kAssetCallbackClassId, createAssetCallback},     {kSpriteCallbackClassId, createSpriteCallback},
+    {kMemberChangedClassId, createMemberChanged},     {kImageReceptorClassId, createImageReceptor},
     {kPaletteReceptorClassId, createPaletteReceptor},
 };
 

@@ -12,11 +12,7 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,
-    &kMediaIoModule,
-    &kInetModule,
-    &kHostNetModule,
-    &kNetOrmelModule,
+    &kHostModule, &kMediaIoModule, &kInetModule, &kHostNetModule, &kNetOrmelModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -26,7 +26,9 @@ namespace {
 class Host : public testing::Test {
  protected:
   template <class Interface>
-  static Ref<Interface> service() { return query<Interface>(reg_GetRegistry()); }
+  static Ref<Interface> service() {
+    return query<Interface>(reg_GetRegistry());
+  }
 
   static Ref<IZunVtMovie> movie() {
     Ref<IZunVtMovie> active;
@@ -99,16 +101,16 @@ TEST_F(Host, TextIsWrittenLiterallyAndConverted) {
 
 TEST_F(Host, MovieProperties) {
   check(*movie(), {
-      {sym::tempo, 0, kErrOutOfRange, "30"},
-      {sym::modified, 1, kErrReadOnlyProperty, "0"},
-      {sym::tempo, 15, kOk, "15"},
-      {sym::modified, 0, kErrReadOnlyProperty, "1"},
-      {sym::tempoScaleFactor, 2.0, kOk, "2.0000"},
-      {sym::defaultPalette, sym::rainbow, kOk, "#rainbow"},
-      {sym::createName, 3, kErrStringExpected, "\"\""},
-      {sym::createName, "Ada", kOk, "\"Ada\""},
-      {sym::movieImageCompression, sym::standard, kOk, "#standard"},
-  });
+                      {sym::tempo, 0, kErrOutOfRange, "30"},
+                      {sym::modified, 1, kErrReadOnlyProperty, "0"},
+                      {sym::tempo, 15, kOk, "15"},
+                      {sym::modified, 0, kErrReadOnlyProperty, "1"},
+                      {sym::tempoScaleFactor, 2.0, kOk, "2.0000"},
+                      {sym::defaultPalette, sym::rainbow, kOk, "#rainbow"},
+                      {sym::createName, 3, kErrStringExpected, "\"\""},
+                      {sym::createName, "Ada", kOk, "\"Ada\""},
+                      {sym::movieImageCompression, sym::standard, kOk, "#standard"},
+                  });
 }
 
 TEST_F(Host, CastsAndMembers) {
@@ -151,12 +153,13 @@ TEST_F(Host, AnEditedScoreGoesBackToItsMovie) {
   EXPECT_EQ(sprite->SetProp(sym::ink, 1), kErrNotUpdating);
   ASSERT_EQ(access->BeginUpdate(), kOk);
   EXPECT_EQ(sprite->SetProp(sym::member, shape), kOk);
-  check(*sprite, {{sym::blend, 50, kOk, "50"}, {sym::loc, service<IZunMmValue>()->PointToValue({30, 40}), kOk, "point(30, 40)"}});
+  check(*sprite, {{sym::blend, 50, kOk, "50"},
+                  {sym::loc, service<IZunMmValue>()->PointToValue({30, 40}), kOk, "point(30, 40)"}});
   check(*frame, {
-      {sym::tempo, 12, kOk, "12"},
-      {sym::waitSound, 3, kErrOutOfRange, "0"},
-      {sym::paletteTransitionType, sym::fadeToBlack, kOk, "#fadeToBlack"},
-  });
+                    {sym::tempo, 12, kOk, "12"},
+                    {sym::waitSound, 3, kErrOutOfRange, "0"},
+                    {sym::paletteTransitionType, sym::fadeToBlack, kOk, "#fadeToBlack"},
+                });
   EXPECT_EQ(access->UpdateFrame(), kOk);
   EXPECT_EQ(sprite->SetProp(sym::member, shape), kOk);
   EXPECT_EQ(access->EndUpdate(), kOk);
@@ -200,7 +203,12 @@ TEST_F(Host, TheImageReceptorKeepsColoursAndChecksItsInput) {
   DecodedImage image;
   ASSERT_EQ(reg_CreateInstance(kImageReceptorClassId, receptor), kOk);
   receptor->SetSourceInfo(&image);
-  ImageInfo info{.width = 2, .height = 1, .layout = PixelLayout::Indexed, .components = 1, .transparentIndex = 1, .colors = {{0, 0, 0}, {0xFFFF, 0, 0}}};
+  ImageInfo info{.width = 2,
+                 .height = 1,
+                 .layout = PixelLayout::Indexed,
+                 .components = 1,
+                 .transparentIndex = 1,
+                 .colors = {{0, 0, 0}, {0xFFFF, 0, 0}}};
   for (const int refused : {0, 5}) {
     info.bitsPerComponent = refused;
     EXPECT_EQ(receptor->BeginImage(info), kErrBadParam);

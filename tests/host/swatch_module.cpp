@@ -35,7 +35,9 @@ class SwatchAsset final : public ModuleObject<DefaultAsset>, Counted {
   uint32_t shade() const { return shade_; }
 
   ZunResult GetProp(Symbol name, ScriptValue& value) override { return getNamed<kProperties>(*this, name, value); }
-  ZunResult SetProp(Symbol name, const ScriptValue& value) override { return setNamed<kProperties>(*this, name, value); }
+  ZunResult SetProp(Symbol name, const ScriptValue& value) override {
+    return setNamed<kProperties>(*this, name, value);
+  }
   ZunResult GetDefaultRect(GfxRect& rect) override { return rect = kSwatchRect, kOk; }
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
 
@@ -48,7 +50,8 @@ class SwatchAsset final : public ModuleObject<DefaultAsset>, Counted {
     noteChange(kAssetPropsChanged);
     return member() ? member()->NotifySprites(kColorChanged, nullptr) : kOk;
   }
-  static constexpr NamedProperty<SwatchAsset> kProperties[] = {{"shade", &SwatchAsset::getShade, &SwatchAsset::setShade}};
+  static constexpr NamedProperty<SwatchAsset> kProperties[] = {
+      {"shade", &SwatchAsset::getShade, &SwatchAsset::setShade}};
 
   Bytes saveProps() override {
     ByteWriter out;
@@ -76,7 +79,8 @@ class SwatchActor final : public Component<DefaultActor>, Counted {
     const GfxRect& rect = info.rect;
     context.saveState();
     context.state().fill = Paint::solid(asset_->shade());
-    context.fillShape({ShapeKind::Rectangle, double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
+    context.fillShape(
+        {ShapeKind::Rectangle, double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
     context.restoreState();
     return kOk;
   }
@@ -85,7 +89,8 @@ class SwatchActor final : public Component<DefaultActor>, Counted {
     handled = event.code == ActorEvent::MouseDown;
     if (!handled) return kOk;
     const ScriptValue arguments[] = {++clicks_};
-    return query<IZunVtSpriteCallback>(sprite())->SendSpriteMessage(ModuleServices::symbolFor("swatchClicked"), arguments, nullptr, nullptr);
+    return query<IZunVtSpriteCallback>(sprite())->SendSpriteMessage(ModuleServices::symbolFor("swatchClicked"),
+                                                                    arguments, nullptr, nullptr);
   }
 
  private:
@@ -104,12 +109,14 @@ class SwatchBook final : public ScriptClass<SwatchBook>, Counted {
   ZunResult shades(ZunMmCallInfo& call) {
     Ref<IZunVtMovie> movie;
     Ref<IZunVtCastLib> cast;
-    if (failed(query<IZunVtPlayer>(callback())->GetActiveMovie(movie)) || failed(movie->GetNthCast(1, cast))) return kErrNoSuchCastLib;
+    if (failed(query<IZunVtPlayer>(callback())->GetActiveMovie(movie)) || failed(movie->GetNthCast(1, cast)))
+      return kErrNoSuchCastLib;
     lists().NewList(call.result);
     for (int32_t number = 0; succeeded(cast->GetNextMemberNum(number, number));) {
       Ref<IZunVtMember> member;
       ScriptValue shade;
-      if (succeeded(cast->GetMember(number, member)) && succeeded(member->GetProp(symbolFor("shade"), shade))) lists().Append(call.result, shade);
+      if (succeeded(cast->GetMember(number, member)) && succeeded(member->GetProp(symbolFor("shade"), shade)))
+        lists().Append(call.result, shade);
     }
     return kOk;
   }

@@ -25,7 +25,8 @@ void notifyActors(StageContext& stage, const MemberRecord* member, int32_t code,
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
     if (const Ref<StageContext> nested = sprite.media.nested) return notifyActors(*nested, member, code, data, last);
     const Ref<IZunMmXSpriteActor> actor = stage_GetActorInterface(sprite);
-    if (actor && spr_GetMember(stage, sprite) == member) last = reg_CallOut(&stage, actor, &IZunMmXSpriteActor::Notify, code, data);
+    if (actor && spr_GetMember(stage, sprite) == member)
+      last = reg_CallOut(&stage, actor, &IZunMmXSpriteActor::Notify, code, data);
   });
 }
 
@@ -46,7 +47,8 @@ ZunResult importLinkedFile(const KeyedMember& m) {
   return kErrBadParam;
 }
 
-class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmAssetCallbackRef, IZunVtAssetCallback, IZunMmAssetFile> {
+class AssetCallbackObject final
+    : public Component<IZunMmAssetCallback2, IZunMmAssetCallbackRef, IZunVtAssetCallback, IZunMmAssetFile> {
  public:
   MemberKey GetKey() override { return *key_; }
   void SetKey(const MemberKey& key) override { key_ = key; }
@@ -62,7 +64,9 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
   }
   ZunResult NoteChange(uint32_t flags) override {
     return enter(kErrOutOfRange, [&](const KeyedMember& m) {
-      mbr_NoteChange(&m.stage, *m.member, (flags & kAssetMediaChanged ? kChangedMedia : 0) | (flags & kAssetPropsChanged ? kChangedProperties : 0));
+      mbr_NoteChange(
+          &m.stage, *m.member,
+          (flags & kAssetMediaChanged ? kChangedMedia : 0) | (flags & kAssetPropsChanged ? kChangedProperties : 0));
       return kOk;
     });
   }
@@ -86,7 +90,8 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
       ZunResult status = kOk;
       const bool available = mbr_EnsureMediaAvailable(m.movie, *m.member, &status);
       // Media that was changed since it was saved exists nowhere else, and stays.
-      if (available && m.member->type == MemberType::Plix && m.member->has(kMemberLoaded) && !(m.member->changes & kChangedMedia)) {
+      if (available && m.member->type == MemberType::Plix && m.member->has(kMemberLoaded) &&
+          !(m.member->changes & kChangedMedia)) {
         mbr_UnlinkPurgeList(*m.member);
         m.member->clear(kMemberLoaded);
       }
@@ -98,8 +103,12 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
     return kOk;
   }
 
-  ZunResult GetProp(Symbol property, ScriptValue& value) override { return host_MemberKeyProperty(*key_, false, property, value); }
-  ZunResult SetProp(Symbol property, const ScriptValue& value) override { return setMemberKeyProperty(*key_, property, value); }
+  ZunResult GetProp(Symbol property, ScriptValue& value) override {
+    return host_MemberKeyProperty(*key_, false, property, value);
+  }
+  ZunResult SetProp(Symbol property, const ScriptValue& value) override {
+    return setMemberKeyProperty(*key_, property, value);
+  }
   MovieMemberRef GetMemberRef() override { return host_MemberKeyGetRef(*key_); }
   ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result, bool* handled) override {
     return host_MemberKeyCallHandler(*key_, {handler, args, result}, handled);
@@ -108,7 +117,9 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
   ZunResult LocateFile(IZunPathName& path, uint32_t, IZunPathName& found) override {
     return enter(kOk, [&](const KeyedMember& m) {
       PathRef file = path.path();
-      return mov_LocateFile(m.movie, mbr_GetCastLib(*m.member), file, FileKind::Any, {}) ? found.SetFromString(path_ToString(file)) : kOk;
+      return mov_LocateFile(m.movie, mbr_GetCastLib(*m.member), file, FileKind::Any, {})
+                 ? found.SetFromString(path_ToString(file))
+                 : kOk;
     });
   }
   ZunResult SetLinkedFile(IZunPathName& path) override {
@@ -116,7 +127,8 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
       const bool wasLinked = mbr_IsLinked(*m.member);
       mbr_SetInfoFlag(*m.member, MemberInfoFlag::Linked);
       MemberPropertyValue name{.text = path.GetString()};
-      if (plr_SetMemberProp(*m.movie.context, &m.stage, m.id, MemberPropertyCode::FileName, name)) m.member->clear(kMemberLinkFound);
+      if (plr_SetMemberProp(*m.movie.context, &m.stage, m.id, MemberPropertyCode::FileName, name))
+        m.member->clear(kMemberLinkFound);
       if (!wasLinked) mbr_ClearInfoFlag(*m.member, MemberInfoFlag::Linked);
       return kOk;
     });
@@ -145,7 +157,9 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
     return enter(kFalse, [](const KeyedMember& m) { return mbr_IsLinked(*m.member) ? kOk : kFalse; }) == kOk;
   }
   ZunResult GetLinkedNetStream(Ref<IZunStream2>& stream) override {
-    return enter(kOk, [&](const KeyedMember& m) { return mbr_GetLinkedNetStream(m.movie, *m.member, stream, true) ? kOk : kErrBadParam; });
+    return enter(kOk, [&](const KeyedMember& m) {
+      return mbr_GetLinkedNetStream(m.movie, *m.member, stream, true) ? kOk : kErrBadParam;
+    });
   }
 
   // It is the capability that lets the media load while its file is still arriving.
@@ -175,6 +189,8 @@ class AssetCallbackObject final : public Component<IZunMmAssetCallback2, IZunMmA
 
 }  // namespace
 
-ZunResult createAssetCallback(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<AssetCallbackObject>(callback, object); }
+ZunResult createAssetCallback(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<AssetCallbackObject>(callback, object);
+}
 
 }  // namespace ruvi

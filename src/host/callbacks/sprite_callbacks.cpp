@@ -15,7 +15,8 @@
 namespace ruvi {
 namespace {
 
-class SpriteCallbackObject final : public Component<IZunMmSpriteCallback, IZunMmSpriteCallbackRef, IZunVtSpriteCallback, IZunMmCuePointCallback> {
+class SpriteCallbackObject final
+    : public Component<IZunMmSpriteCallback, IZunMmSpriteCallbackRef, IZunVtSpriteCallback, IZunMmCuePointCallback> {
  public:
   SpriteKey GetSpriteRef() override { return {stage_.get(), channel_}; }
   void SetSpriteRef(const SpriteKey& key) override {
@@ -59,7 +60,9 @@ class SpriteCallbackObject final : public Component<IZunMmSpriteCallback, IZunMm
   }
 
   ZunResult PostCuePoint(std::string_view name, int32_t index) override {
-    return enter([&](SpriteRecord& sprite) { return plr_PostCuePoint(*sprite.stage->movie->context, channel_, index, name), kOk; });
+    return enter([&](SpriteRecord& sprite) {
+      return plr_PostCuePoint(*sprite.stage->movie->context, channel_, index, name), kOk;
+    });
   }
 
  private:
@@ -115,10 +118,16 @@ class MemberChangedObject final : public Component<IZunMmMemberChanged, IZunMmMe
 
 }  // namespace
 
-ZunResult createSpriteCallback(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<SpriteCallbackObject>(callback, object); }
+ZunResult createSpriteCallback(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<SpriteCallbackObject>(callback, object);
+}
 
-ZunResult createSpriteInvalidate(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<SpriteInvalidateObject>(callback, object); }
+ZunResult createSpriteInvalidate(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<SpriteInvalidateObject>(callback, object);
+}
 
-ZunResult createMemberChanged(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<MemberChangedObject>(callback, object); }
+ZunResult createMemberChanged(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<MemberChangedObject>(callback, object);
+}
 
 }  // namespace ruvi

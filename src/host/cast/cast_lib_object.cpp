@@ -29,7 +29,8 @@ struct Cast {
     return !member || member->type == MemberType::Empty;
   }
   int32_t lastInUse() const {
-    const auto last = std::find_if(record.members.rbegin(), record.members.rend(), [](const auto& member) { return member->type != MemberType::Empty; });
+    const auto last = std::find_if(record.members.rbegin(), record.members.rend(),
+                                   [](const auto& member) { return member->type != MemberType::Empty; });
     return last != record.members.rend() ? (*last)->ref.member : 0;
   }
 };
@@ -41,9 +42,13 @@ ZunResult setPreloadMode(Cast& c, int64_t mode) {
 
 constexpr HostProperty<Cast> kCastProperties[] = {
     {sym::name, [](Cast& c) -> ScriptValue { return c.entry ? c.entry->name : std::string(); },
-     [](Cast& c, std::string_view name) { return plr_SetCastLibName(*c.stage.movie, c.position(), name) ? kOk : kErrNoSuchCastLib; }},
+     [](Cast& c, std::string_view name) {
+       return plr_SetCastLibName(*c.stage.movie, c.position(), name) ? kOk : kErrNoSuchCastLib;
+     }},
     {sym::pathname, [](Cast& c) -> ScriptValue { return plr_GetCastLibFileName(c.record); },
-     [](Cast& c, std::string_view path) { return plr_SetCastLibFileName(*c.stage.movie, c.position(), path) ? kOk : kErrInternal; }},
+     [](Cast& c, std::string_view path) {
+       return plr_SetCastLibFileName(*c.stage.movie, c.position(), path) ? kOk : kErrInternal;
+     }},
     {sym::version, [](Cast& c) -> ScriptValue { return mov_GetFileVersion(c.record.config); }},
     {sym::selection, [](Cast& c) { return envOf(c.vm) ? vm_GetCastSelection(*envOf(c.vm), c.position()) : kVoid; },
      [](Cast& c, ScriptValue ranges) {
@@ -54,7 +59,8 @@ constexpr HostProperty<Cast> kCastProperties[] = {
     {sym::memberCount, [](Cast& c) -> ScriptValue { return c.record.members.size(); }},
     {sym::minMember, [](Cast& c) -> ScriptValue { return cast_GetFirstMemberNumber(c.record); }},
     {sym::maxMember, [](Cast& c) -> ScriptValue { return c.lastInUse(); }},
-    {sym::preloadMode, [](Cast& c) -> ScriptValue { return c.entry ? c.entry->loadMode : kLoadWhenNeeded; }, setPreloadMode},
+    {sym::preloadMode, [](Cast& c) -> ScriptValue { return c.entry ? c.entry->loadMode : kLoadWhenNeeded; },
+     setPreloadMode},
 };
 
 class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
@@ -80,7 +86,8 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
   ZunResult GetNextMemberNum(int32_t after, int32_t& number) override {
     return enter([&](Cast& cast) {
       const auto& slots = cast.record.members;
-      auto next = std::ranges::upper_bound(slots, after, {}, [](const auto& slot) -> int32_t { return slot->ref.member; });
+      auto next =
+          std::ranges::upper_bound(slots, after, {}, [](const auto& slot) -> int32_t { return slot->ref.member; });
       next = std::find_if(next, slots.end(), [](const auto& slot) { return slot->type != MemberType::Empty; });
       if (next == slots.end()) return kErrNoSuchMember;
       number = (*next)->ref.member;
@@ -91,7 +98,9 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
     return enter([&](Cast& cast) { return number = cast.lastInUse(), kOk; });
   }
   ZunResult GetFirstFreeMemberNum(int32_t& number) override { return findFree(1, 1, number); }
-  ZunResult GetNextFreeMemberNum(int32_t after, int32_t& number) override { return findFree(std::clamp<int32_t>(after, 0, kMaxMemberNumber) + 1, 1, number); }
+  ZunResult GetNextFreeMemberNum(int32_t after, int32_t& number) override {
+    return findFree(std::clamp<int32_t>(after, 0, kMaxMemberNumber) + 1, 1, number);
+  }
   ZunResult GetLastFreeMemberNum(int32_t& number) override { return findFree(kMaxMemberNumber, -1, number); }
   ZunResult GetMemberNumFromName(std::string_view name, int32_t& number) override {
     return enter([&](Cast& cast) {
@@ -107,9 +116,13 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
   }
   ZunResult NewMember(int32_t number, Symbol type) override {
     if (!isMemberNumber(number)) return kErrOutOfRange;
-    return enter([&](Cast& cast) { return plr_NewMember(cast.vm, {cast.record.number, static_cast<int16_t>(number)}, type); });
+    return enter([&](Cast& cast) {
+      return plr_NewMember(cast.vm, {cast.record.number, static_cast<int16_t>(number)}, type);
+    });
   }
-  ZunResult DeleteMember(int32_t number) override { return isMemberNumber(number) ? host_MemberKeyErase({GetKey(), number}) : kErrOutOfRange; }
+  ZunResult DeleteMember(int32_t number) override {
+    return isMemberNumber(number) ? host_MemberKeyErase({GetKey(), number}) : kErrOutOfRange;
+  }
   ZunResult CopyMemberTo(int32_t number, IZunVtCastLib& target, int32_t targetNumber) override {
     if (!isMemberNumber(number)) return kErrOutOfRange;
     const auto keyed = query<IZunVtCastLibRef>(target);
@@ -117,7 +130,9 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
   }
   ZunResult Save(std::string_view path) override {
     PathRef file;
-    return enter([&](Cast& cast) { return path_Set(file, path) && mov_SaveMovieFile(*cast.stage.movie, &cast.record, &file) ? kOk : kErrSaveFailed; });
+    return enter([&](Cast& cast) {
+      return path_Set(file, path) && mov_SaveMovieFile(*cast.stage.movie, &cast.record, &file) ? kOk : kErrSaveFailed;
+    });
   }
 
  private:
@@ -127,7 +142,8 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
       CastLibRecord* record = mov_GetCastLib(*stage.movie, GetKey().castLib);
       if (!record) return kErrNoSuchCastLib;
       if (!vmOf(stage)) return kErrInternal;
-      const int32_t position = GetKey().castLib > kPlayerCastLibBase ? mov_FindCastEntry(*stage.movie, record->number) : GetKey().castLib;
+      const int32_t position =
+          GetKey().castLib > kPlayerCastLibBase ? mov_FindCastEntry(*stage.movie, record->number) : GetKey().castLib;
       Cast cast{stage, *vmOf(stage), *record, plr_GetCastLibAtPosition(*stage.movie, position)};
       return work(cast);
     });
@@ -147,7 +163,9 @@ class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
 
 }  // namespace
 
-ZunResult createCastLibObject(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<CastLibObject>(callback, object); }
+ZunResult createCastLibObject(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<CastLibObject>(callback, object);
+}
 
 Ref<IZunVtCastLib> host_NewCastLibObject(const CastLibKey& key) {
   const auto cast = makeRef<CastLibObject>();

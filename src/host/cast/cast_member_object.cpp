@@ -16,13 +16,19 @@ class CastMemberObject final : public Component<IZunVtMember, IZunVtMemberRef> {
   void SetKey(const MemberKey& key) override { key_ = key; }
   int32_t GetMemberNum() override { return (*key_).member; }
 
-  ZunResult GetProp(Symbol property, ScriptValue& value) override { return host_MemberKeyProperty(*key_, false, property, value); }
-  ZunResult SetProp(Symbol property, const ScriptValue& value) override { return setMemberKeyProperty(*key_, property, value); }
+  ZunResult GetProp(Symbol property, ScriptValue& value) override {
+    return host_MemberKeyProperty(*key_, false, property, value);
+  }
+  ZunResult SetProp(Symbol property, const ScriptValue& value) override {
+    return setMemberKeyProperty(*key_, property, value);
+  }
 
   ZunResult GetMedia(MediaInfo& media) override { return host_MemberKeyGetMedia(*key_, media); }
   ZunResult SetMedia(MediaInfo& media) override { return host_MemberKeySetMedia(*key_, media); }
   ZunResult AttachMedia(MediaInfo& media) override { return media.data ? attachMedia(*this, media) : kErrBadParam; }
-  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override { return host_NewScoreAccessObject(stageOf((*key_).cast), this, access); }
+  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override {
+    return host_NewScoreAccessObject(stageOf((*key_).cast), this, access);
+  }
 
   ZunResult SendMediaMessage(Symbol method, ValueSpan args, ScriptValue* result) override {
     ZunMmCallInfo call{.method = method, .args = args, .result = kVoid};
@@ -54,7 +60,9 @@ class MemberUtils final : public Service<IZunVtMemberUtils> {
 
 }  // namespace
 
-ZunResult createCastMemberObject(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<CastMemberObject>(callback, object); }
+ZunResult createCastMemberObject(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<CastMemberObject>(callback, object);
+}
 
 void* queryMemberServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<MemberUtils>(id, holder); }
 

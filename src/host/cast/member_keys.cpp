@@ -12,9 +12,13 @@ namespace ruvi {
 namespace {
 
 // In the order of MediaLabel, MediaFormat and MediaStatus.
-constexpr Symbol kLabels[] = {sym::composite, sym::editableMedia, sym::image, sym::palette, sym::sound, sym::score, sym::text, sym::textStyles, sym::scriptStyles};
-constexpr Symbol kFormats[] = {sym::zunHandle, sym::zunTEStyles, sym::macPict, sym::macColorTable, sym::macSnd, sym::macTEStyles, sym::winDIB, sym::winPalette, sym::winWave};
-constexpr ZunResult kStatusResults[] = {kOk, kErrBadParam, kErrBadMediaLabel, kErrBadMediaFormat, kErrBadMediaOptions, kErrNoMediaData, kErrNoScore, kErrNoSuchLabel, kErrNoSuchMember};
+constexpr Symbol kLabels[] = {sym::composite, sym::editableMedia, sym::image,      sym::palette,     sym::sound,
+                              sym::score,     sym::text,          sym::textStyles, sym::scriptStyles};
+constexpr Symbol kFormats[] = {sym::zunHandle,   sym::zunTEStyles, sym::macPict,    sym::macColorTable, sym::macSnd,
+                               sym::macTEStyles, sym::winDIB,      sym::winPalette, sym::winWave};
+constexpr ZunResult kStatusResults[] = {
+    kOk,         kErrBadParam,    kErrBadMediaLabel, kErrBadMediaFormat, kErrBadMediaOptions, kErrNoMediaData,
+    kErrNoScore, kErrNoSuchLabel, kErrNoSuchMember};
 
 // Any other symbol passes as its own number.
 int32_t codeOf(std::span<const Symbol> table, Symbol name) {
@@ -23,7 +27,11 @@ int32_t codeOf(std::span<const Symbol> table, Symbol name) {
 }
 
 MediaRequest requestOf(const MediaInfo& media) {
-  return {MediaLabel{codeOf(kLabels, media.label)}, MediaFormat{codeOf(kFormats, media.format)}, nullptr, {}, {static_cast<int32_t>(media.options), static_cast<int32_t>(media.auxiliary)}};
+  return {MediaLabel{codeOf(kLabels, media.label)},
+          MediaFormat{codeOf(kFormats, media.format)},
+          nullptr,
+          {},
+          {static_cast<int32_t>(media.options), static_cast<int32_t>(media.auxiliary)}};
 }
 
 ZunResult resultOf(MediaStatus status) {
@@ -34,7 +42,8 @@ ZunResult resultOf(MediaStatus status) {
 ZunResult readLinkedSound(const KeyedMember& m, MediaFormat format, MediaInfo& media) {
   if (format != MediaFormat::WinWave) return kErrBadMediaFormat;
   PathRef path;
-  if (!mbr_IsLinked(*m.member) || !mbr_ResolveLinkedFile(m.movie, *m.member, path, LinkSearch::WithPrompt)) return kErrNoMediaData;
+  if (!mbr_IsLinked(*m.member) || !mbr_ResolveLinkedFile(m.movie, *m.member, path, LinkSearch::WithPrompt))
+    return kErrNoMediaData;
   const std::unique_ptr<BufStream> file = openLinkedFile(m.movie, *m.member);
   if (const auto sound = file ? snd_ReadSound(*file, file_GetTypeCode(path)) : std::nullopt) media.data = sound->data;
   return media.data ? kOk : kErrNoMediaData;
@@ -44,18 +53,21 @@ ZunResult readLinkedSound(const KeyedMember& m, MediaFormat format, MediaInfo& m
 
 KeyedMember resolveKey(StageContext& stage, const MemberKey& key) {
   const auto castLib = static_cast<int16_t>(key.cast.castLib), number = static_cast<int16_t>(key.member);
-  const PlayerMemberRef id = key.cast.absolute ? PlayerMemberRef{castLib, number} : plr_CastLibPosToId(*stage.movie, {castLib, number});
+  const PlayerMemberRef id =
+      key.cast.absolute ? PlayerMemberRef{castLib, number} : plr_CastLibPosToId(*stage.movie, {castLib, number});
   MemberRecord* member = mbr_FindMember(*stage.player, id);
   return {stage, *stage.movie, id, member && member->type != MemberType::Empty ? member : nullptr};
 }
 
 MovieMemberRef host_MemberKeyGetRef(const MemberKey& key) {
   if (!key.cast.absolute) return {static_cast<int16_t>(key.cast.castLib), static_cast<int16_t>(key.member)};
-  return inMovie(stageOf(key.cast), {}, [&](StageContext& stage) { return plr_CastLibIdToPos(*stage.movie, resolveKey(stage, key).id); });
+  return inMovie(stageOf(key.cast), {},
+                 [&](StageContext& stage) { return plr_CastLibIdToPos(*stage.movie, resolveKey(stage, key).id); });
 }
 
 ZunResult host_MemberKeyErase(const MemberKey& key) {
-  return withMember(key, [](const KeyedMember& m) { return m.member && mbr_EraseMember(m.stage, m.id) ? kOk : kErrNoSuchMember; });
+  return withMember(
+      key, [](const KeyedMember& m) { return m.member && mbr_EraseMember(m.stage, m.id) ? kOk : kErrNoSuchMember; });
 }
 
 ZunResult host_MemberKeyCopy(const MemberKey& source, const MemberKey& target) {
@@ -118,7 +130,9 @@ ZunResult host_MemberKeyProperty(const MemberKey& key, bool isSet, Symbol name, 
 ZunResult host_MemberKeyCallHandler(const MemberKey& key, const ScriptMessage& message, bool* handled) {
   if (handled) *handled = false;
   return inScriptEnv(stageOf(key.cast), [&](MovieScriptEnv& env) {
-    return deliverMessage(message, handled, [&](const ScriptMessage& sent) { return evt_SendToScriptMember(env, host_MemberKeyGetRef(key), sent); });
+    return deliverMessage(message, handled, [&](const ScriptMessage& sent) {
+      return evt_SendToScriptMember(env, host_MemberKeyGetRef(key), sent);
+    });
   });
 }
 

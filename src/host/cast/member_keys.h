@@ -35,7 +35,8 @@ KeyedMember resolveKey(StageContext& stage, const MemberKey& key);
 // Runs `work` in the key's movie; without one the answer is kErrInternal.
 template <class Work>
 ZunResult withMember(const MemberKey& key, Work work) {
-  return inMovie(stageOf(key.cast), kErrInternal, [&](StageContext& stage) -> ZunResult { return work(resolveKey(stage, key)); });
+  return inMovie(stageOf(key.cast), kErrInternal,
+                 [&](StageContext& stage) -> ZunResult { return work(resolveKey(stage, key)); });
 }
 
 // `send` answers whether a handler ran. The result is the number of its script error, if it had one.
@@ -57,6 +58,8 @@ ZunResult host_MemberKeySendMessage(const MemberKey& key, ZunMmCallInfo& call);
 ZunResult host_MemberKeyProperty(const MemberKey& key, bool isSet, Symbol name, ScriptValue& value);
 ZunResult host_MemberKeyCallHandler(const MemberKey& key, const ScriptMessage& message, bool* handled);
 
-inline ZunResult setMemberKeyProperty(const MemberKey& key, Symbol name, ScriptValue value) { return host_MemberKeyProperty(key, true, name, value); }
+inline ZunResult setMemberKeyProperty(const MemberKey& key, Symbol name, ScriptValue value) {
+  return host_MemberKeyProperty(key, true, name, value);
+}
 
 }  // namespace ruvi

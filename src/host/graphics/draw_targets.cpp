@@ -11,7 +11,11 @@ namespace ruvi {
 
 DrawTarget plr_GetPortOffscreenTarget(GfxPort& port) {
   // A port that nobody counts lives on its owner's stack, and is lent for one call only.
-  return {.kind = SurfaceKind::Bitmap, .context = &port.context(), .port = &port, .flags = kTargetIsOverPort, .owner = port.refCount() > 0 ? &port : nullptr};
+  return {.kind = SurfaceKind::Bitmap,
+          .context = &port.context(),
+          .port = &port,
+          .flags = kTargetIsOverPort,
+          .owner = port.refCount() > 0 ? &port : nullptr};
 }
 
 ZunResult plr_GetStageOffscreenTarget(StageContext& stage, DrawTarget& target) {
@@ -28,7 +32,9 @@ ZunResult plr_GetStageViewTarget(StageContext& stage, DrawTarget& target) {
   return kOk;
 }
 
-Ref<IZunMmGC> host_NewGraphicsContext(StageContext&, GfxPort& port) { return host_NewGraphicsContext(plr_GetPortOffscreenTarget(port)); }
+Ref<IZunMmGC> host_NewGraphicsContext(StageContext&, GfxPort& port) {
+  return host_NewGraphicsContext(plr_GetPortOffscreenTarget(port));
+}
 
 ZunResult host_NewGraphicsContextForSurface(const DrawTarget& surface, Ref<IZunMmGC>& context) {
   using enum SurfaceKind;

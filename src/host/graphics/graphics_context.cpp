@@ -15,9 +15,11 @@ constexpr int kTransparentBlend = 255;
 
 // By the numbers of the score. Any other is Copy.
 constexpr std::pair<int32_t, Ink> kInks[] = {
-    {1, Ink::Transparent}, {2, Ink::Reverse}, {3, Ink::Ghost}, {4, Ink::NotCopy}, {5, Ink::NotTransparent}, {6, Ink::NotReverse},
-    {7, Ink::NotGhost}, {32, Ink::Blend}, {33, Ink::AddPin}, {34, Ink::Add}, {35, Ink::SubtractPin}, {36, Ink::BackgroundTransparent},
-    {37, Ink::Lightest}, {38, Ink::Subtract}, {39, Ink::Darkest}, {40, Ink::Lighten}, {41, Ink::Darken},
+    {1, Ink::Transparent},    {2, Ink::Reverse},    {3, Ink::Ghost},        {4, Ink::NotCopy},
+    {5, Ink::NotTransparent}, {6, Ink::NotReverse}, {7, Ink::NotGhost},     {32, Ink::Blend},
+    {33, Ink::AddPin},        {34, Ink::Add},       {35, Ink::SubtractPin}, {36, Ink::BackgroundTransparent},
+    {37, Ink::Lightest},      {38, Ink::Subtract},  {39, Ink::Darkest},     {40, Ink::Lighten},
+    {41, Ink::Darken},
 };
 
 ColorRecord colorOf(const InkColor& color) {
@@ -56,13 +58,15 @@ PortDrawContext bareContextOf(const DrawTarget& target) {
   return {PortDrawContext::Kind::Bare, nullptr, target.port ? &target.port->context() : target.context};
 }
 
-bool copyBetween(const DrawTarget& source, const DrawTarget& target, const GfxRect& from, const GfxRect& to, const GfxQuad* quad, const CopyOptions& options) {
+bool copyBetween(const DrawTarget& source, const DrawTarget& target, const GfxRect& from, const GfxRect& to,
+                 const GfxQuad* quad, const CopyOptions& options) {
   if (!source.port || !target.port) {
     return gfx_CopyBetweenDrawContexts(bareContextOf(source), bareContextOf(target), nullptr, from, to, quad, options);
   }
   const PortStateScope state(*target.port);
   if (!gfx_ClipPortToRect(*target.port, to)) return true;
-  return quad ? gfx_CopyBitsToQuad(*target.port, *quad, *source.port, from, options) : gfx_CopyBits(*target.port, to, *source.port, from, options);
+  return quad ? gfx_CopyBitsToQuad(*target.port, *quad, *source.port, from, options)
+              : gfx_CopyBits(*target.port, to, *source.port, from, options);
 }
 
 class GraphicsContextObject final : public Component<IZunMmGC, IZunMmGC2, IZunMmGCRef> {
@@ -84,7 +88,8 @@ class GraphicsContextObject final : public Component<IZunMmGC, IZunMmGC2, IZunMm
   ZunResult Blit(const GfxRect& destination, IZunMmGC& source, const GfxRect& sourceRect, const BlitInk& ink) override {
     return BlitWithMask(destination, source, sourceRect, ink, nullptr, nullptr);
   }
-  ZunResult BlitWithMask(const GfxRect& destination, IZunMmGC& source, const GfxRect& sourceRect, const BlitInk& ink, const BlitQuad* quad, IZunMmGC* mask) override {
+  ZunResult BlitWithMask(const GfxRect& destination, IZunMmGC& source, const GfxRect& sourceRect, const BlitInk& ink,
+                         const BlitQuad* quad, IZunMmGC* mask) override {
     const auto from = query<IZunMmGCRef>(source);
     if (!from) return kErrNoInterface;
     CopyOptions options = optionsFor(ink);
@@ -92,8 +97,10 @@ class GraphicsContextObject final : public Component<IZunMmGC, IZunMmGC2, IZunMm
       options.mask = through->GetDrawTarget().port->pixmap();
     }
     const GfxQuad corners = quad ? widened(*quad) : GfxQuad();
-    if (!copyBetween(from->GetDrawTarget(), target_, sourceRect, destination, quad ? &corners : nullptr, options)) return kErrInternal;
-    if (auto* window = static_cast<Window*>(target_.view); ui_IsLiveWindow(window)) win_ReleaseDrawPort(*window, destination);
+    if (!copyBetween(from->GetDrawTarget(), target_, sourceRect, destination, quad ? &corners : nullptr, options))
+      return kErrInternal;
+    if (auto* window = static_cast<Window*>(target_.view); ui_IsLiveWindow(window))
+      win_ReleaseDrawPort(*window, destination);
     return kOk;
   }
 
@@ -107,7 +114,9 @@ class GraphicsContextObject final : public Component<IZunMmGC, IZunMmGC2, IZunMm
 
 }  // namespace
 
-ZunResult createGraphicsContext(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<GraphicsContextObject>(callback, object); }
+ZunResult createGraphicsContext(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<GraphicsContextObject>(callback, object);
+}
 
 Ref<IZunMmGC> host_NewGraphicsContext(const DrawTarget& target) {
   const auto context = makeRef<GraphicsContextObject>();

@@ -1,5 +1,7 @@
 // One chunk of a movie file as a stream. A chunk that is written keeps its old bytes until the stream is closed.
 
+#include <algorithm>
+
 #include "container/chunk_file.h"
 #include "host/support/host_classes.h"
 #include "interfaces/host/object_refs.h"
@@ -78,8 +80,12 @@ class ChunkFileStreamObject final : public ChunkStreamObject {
 
 }  // namespace
 
-ZunResult createChunkStream(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ChunkStreamObject>(callback, object); }
+ZunResult createChunkStream(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ChunkStreamObject>(callback, object);
+}
 
-ZunResult createChunkFileStream(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ChunkFileStreamObject>(callback, object); }
+ZunResult createChunkFileStream(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ChunkFileStreamObject>(callback, object);
+}
 
 }  // namespace ruvi

@@ -32,7 +32,8 @@ class ImageReceptor final : public Component<IZunReceptorPixels> {
 
   ZunResult ChoosePixelType(std::span<const PixelLayout> offered, PixelLayout& chosen) override {
     using enum PixelLayout;
-    const auto usable = std::ranges::find_if(offered, [](PixelLayout layout) { return layout <= IndexedWithAlpha || layout == TwoTone; });
+    const auto usable = std::ranges::find_if(
+        offered, [](PixelLayout layout) { return layout <= IndexedWithAlpha || layout == TwoTone; });
     chosen = usable == offered.end() ? Rgb : *usable == IndexedWithAlpha ? Indexed : *usable;
     return kOk;
   }
@@ -49,8 +50,11 @@ class ImageReceptor final : public Component<IZunReceptorPixels> {
     if (!target_ || !fits) return kErrBadParam;
     sourceBits_ = static_cast<int>(bits);
     transparentIndex_ = info.layout == PixelLayout::Indexed ? info.transparentIndex : ImageInfo::kNoTransparentIndex;
-    if (indexed && !takeColors(info.layout == PixelLayout::TwoTone ? std::span(kTwoTones) : std::span(info.colors))) return kErrBadParam;
-    const PixelFormat format = indexed ? PixelFormat{sourceBits_} : info.layout == PixelLayout::Rgba ? kFormatArgb32 : kFormatRgb32;
+    if (indexed && !takeColors(info.layout == PixelLayout::TwoTone ? std::span(kTwoTones) : std::span(info.colors)))
+      return kErrBadParam;
+    const PixelFormat format = indexed                            ? PixelFormat{sourceBits_}
+                               : info.layout == PixelLayout::Rgba ? kFormatArgb32
+                                                                  : kFormatRgb32;
     pixmap_ = pix_NewPixmap(format, nullptr, info.width, info.height);
     return pixmap_ ? kOk : kErrOutOfMemory;
   }
@@ -59,7 +63,8 @@ class ImageReceptor final : public Component<IZunReceptorPixels> {
     if (!pixmap_ || row < 0 || row >= pixmap_->height) return kErrBadParam;
     if (pixmap_->isIndexed()) {
       const uint8_t flip = reversed_ ? 0xFF : 0;
-      std::ranges::transform(pixels.first(std::min<size_t>(pixels.size(), pixmap_->rowBytes)), pixmap_->row(row), [flip](uint8_t byte) -> uint8_t { return byte ^ flip; });
+      std::ranges::transform(pixels.first(std::min<size_t>(pixels.size(), pixmap_->rowBytes)), pixmap_->row(row),
+                             [flip](uint8_t byte) -> uint8_t { return byte ^ flip; });
       return kOk;
     }
     const size_t step = sourceBits_ / kByteBits;
@@ -78,7 +83,8 @@ class ImageReceptor final : public Component<IZunReceptorPixels> {
     DecodedImage image{std::exchange(pixmap_, nullptr), nullptr, table_};
     if (table_ && transparentIndex_ >= 0 && transparentIndex_ < table_->entries()) {
       const int index = reversed_ ? table_->entries() - 1 - transparentIndex_ : transparentIndex_;
-      image.mask = pix_NewMaskFromPort(GfxPort(image.pixmap, table_), MaskKind::Keyed, ColorRecord::fromIndex(static_cast<uint8_t>(index)));
+      image.mask = pix_NewMaskFromPort(GfxPort(image.pixmap, table_), MaskKind::Keyed,
+                                       ColorRecord::fromIndex(static_cast<uint8_t>(index)));
       if (!image.mask) return kErrOutOfMemory;
     }
     *target_ = std::move(image);
@@ -122,8 +128,12 @@ class PaletteReceptor final : public Component<IZunReceptorPalette> {
 
 }  // namespace
 
-ZunResult createImageReceptor(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ImageReceptor>(callback, object); }
+ZunResult createImageReceptor(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ImageReceptor>(callback, object);
+}
 
-ZunResult createPaletteReceptor(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<PaletteReceptor>(callback, object); }
+ZunResult createPaletteReceptor(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<PaletteReceptor>(callback, object);
+}
 
 }  // namespace ruvi

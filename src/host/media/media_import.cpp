@@ -34,12 +34,15 @@ ZunResult host_ReadIntoReceptor(BufStream& stream, FormatCode format, const ZunI
 
 DecodedImage img_ImportThroughAgent(BufStream& stream, FourCC kind) {
   DecodedImage image;
-  return succeeded(host_ReadIntoReceptor<IZunReceptorPixels>(stream, kind, kImageReceptorClassId, &image)) ? image : DecodedImage();
+  return succeeded(host_ReadIntoReceptor<IZunReceptorPixels>(stream, kind, kImageReceptorClassId, &image))
+             ? image
+             : DecodedImage();
 }
 
 Ref<ColorTable> media_ReadColorTable(BufStream& stream, FourCC kind) {
   Ref<ColorTable> table;
-  return succeeded(host_ReadIntoReceptor<IZunReceptorPalette>(stream, kind, kPaletteReceptorClassId, &table)) ? table : nullptr;
+  return succeeded(host_ReadIntoReceptor<IZunReceptorPalette>(stream, kind, kPaletteReceptorClassId, &table)) ? table
+                                                                                                              : nullptr;
 }
 
 }  // namespace ruvi

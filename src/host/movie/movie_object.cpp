@@ -69,12 +69,19 @@ class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZun
     });
   }
   ZunResult AttachMedia(MediaInfo& media) override { return attachMedia(*this, media); }
-  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override { return host_NewScoreAccessObject(stage_.get(), this, access); }
+  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override {
+    return host_NewScoreAccessObject(stage_.get(), this, access);
+  }
 
   ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override {
-    return enter([&](MovieRecord& movie) { return movie.scriptEnv ? callByName(handler, args, result, {.reportErrors = movie.scriptEnv->reportsModuleCallErrors}) : kOk; });
+    return enter([&](MovieRecord& movie) {
+      return movie.scriptEnv
+                 ? callByName(handler, args, result, {.reportErrors = movie.scriptEnv->reportsModuleCallErrors})
+                 : kOk;
+    });
   }
-  ZunResult SendSpriteMessage(int32_t channel, Symbol message, ValueSpan args, ScriptValue* result, bool* handled) override {
+  ZunResult SendSpriteMessage(int32_t channel, Symbol message, ValueSpan args, ScriptValue* result,
+                              bool* handled) override {
     return host_SpriteSendMessage(stage_.get(), channel, message, args, result, handled);
   }
 
@@ -182,7 +189,8 @@ class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZun
       MarkerTable labels = movie.labels;
       std::erase_if(labels, [&](const Marker& marker) { return marker.number == frame; });
       if (label && !label->empty()) {
-        labels.insert(labels.begin() + plr_LabelIndexAtOrAfter(labels, frame), {static_cast<int16_t>(frame), std::string(txt_Truncate(*label, kLongestLabel))});
+        labels.insert(labels.begin() + plr_LabelIndexAtOrAfter(labels, frame),
+                      {static_cast<int16_t>(frame), std::string(txt_Truncate(*label, kLongestLabel))});
       }
       plr_StoreMarkerTable(movie, std::move(labels));
       return kOk;
@@ -190,7 +198,9 @@ class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZun
   }
   ZunResult SaveMovie(std::string_view path, bool withCasts) override {
     PathRef file;
-    return enter([&](MovieRecord& movie) { return path_Set(file, path) && mov_SaveMovie(movie, &file, withCasts) ? kOk : kErrSaveFailed; });
+    return enter([&](MovieRecord& movie) {
+      return path_Set(file, path) && mov_SaveMovie(movie, &file, withCasts) ? kOk : kErrSaveFailed;
+    });
   }
 
   ZunResult MapPoint(GfxPoint& point) override { return map(point, &ScaleRects::source, &ScaleRects::destination); }
@@ -246,7 +256,9 @@ class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZun
 
 }  // namespace
 
-ZunResult createMovieObject(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<MovieObject>(callback, object); }
+ZunResult createMovieObject(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<MovieObject>(callback, object);
+}
 
 ZunResult host_GetMovieObject(StageContext* stage, Ref<IZunVtMovie>& movie) {
   movie = nullptr;
@@ -265,10 +277,13 @@ StageContext* host_MovieFromInterface(IZunUnknown& movie) {
   return ref ? ref->GetMovie() : nullptr;
 }
 
-ZunResult host_SpriteSendMessage(StageContext* stage, int32_t channel, Symbol message, ValueSpan args, ScriptValue* result, bool* handled) {
+ZunResult host_SpriteSendMessage(StageContext* stage, int32_t channel, Symbol message, ValueSpan args,
+                                 ScriptValue* result, bool* handled) {
   if (handled) *handled = false;
   return inScriptEnv(stage, [&](MovieScriptEnv& env) {
-    return deliverMessage({message, args, result}, handled, [&](const ScriptMessage& sent) { return evt_SendToChannelScripts(env, stage, channel, sent); });
+    return deliverMessage({message, args, result}, handled, [&](const ScriptMessage& sent) {
+      return evt_SendToChannelScripts(env, stage, channel, sent);
+    });
   });
 }
 

@@ -14,6 +14,7 @@ StageContext* host_MovieFromInterface(IZunUnknown& movie);
 ZunResult getMovieProperty(StageContext& stage, Symbol name, ScriptValue& value);
 ZunResult setMovieProperty(StageContext& stage, Symbol name, const ScriptValue& value);
 
-ZunResult host_SpriteSendMessage(StageContext* stage, int32_t channel, Symbol message, ValueSpan args, ScriptValue* result, bool* handled);
+ZunResult host_SpriteSendMessage(StageContext* stage, int32_t channel, Symbol message, ValueSpan args,
+                                 ScriptValue* result, bool* handled);
 
 }  // namespace ruvi

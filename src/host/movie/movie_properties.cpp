@@ -1,5 +1,6 @@
 // A movie's properties for modules.
 
+#include "player/properties/movie_properties.h"
 #include "host/movie/movie_object.h"
 #include "host/support/host_properties.h"
 #include "movie/cast/cast_table.h"
@@ -12,7 +13,6 @@
 #include "player/facade/script_paths.h"
 #include "player/playback/playback.h"
 #include "player/properties/host_lists.h"
-#include "player/properties/movie_properties.h"
 #include "script/core/conversions.h"
 #include "script/image/upcalls.h"
 #include "script/values/color.h"
@@ -158,8 +158,13 @@ constexpr HostProperty<Movie> kMovieProperties[] = {
     {sym::pathname, [](Movie& m) -> ScriptValue { return path_ToString(m.record.path); }},
     {sym::version, [](Movie& m) -> ScriptValue { return mov_GetFileVersion(m.record.config); }},
     {sym::scriptExecutionStyle, getNumbered<ScriptExecutionStyle>, &setNumbered<ScriptExecutionStyle>},
-    {sym::tempo, [](Movie& m) -> ScriptValue { return m.record.config.scoreSetting > 0 ? m.record.config.scoreSetting : kDefaultTempo; }, setTempo},
-    {sym::stageColor, getStageColorIndex, [](Movie& m, int64_t index) { return setStageColor(m, ColorRecord::fromIndex(static_cast<uint8_t>(index))); }},
+    {sym::tempo,
+     [](Movie& m) -> ScriptValue {
+       return m.record.config.scoreSetting > 0 ? m.record.config.scoreSetting : kDefaultTempo;
+     },
+     setTempo},
+    {sym::stageColor, getStageColorIndex,
+     [](Movie& m, int64_t index) { return setStageColor(m, ColorRecord::fromIndex(static_cast<uint8_t>(index))); }},
     {sym::bgStageColor, [](Movie& m) { return val_ColorToValue(m.record.config.stageColor); }, setStageColor},
     {sym::modified, [](Movie& m) -> ScriptValue { return m.record.modified; }},
     {sym::createName, getInfoText<kCreatorItem>, &setInfoText<kCreatorItem>},
@@ -169,18 +174,27 @@ constexpr HostProperty<Movie> kMovieProperties[] = {
     {sym::playing, [](Movie& m) -> ScriptValue { return stage_IsMovieReady(m.stage); }},
     {sym::defaultColorDepth, [](Movie& m) -> ScriptValue { return mov_GetColorDepth(m.record); }},
     {sym::castCount, [](Movie& m) -> ScriptValue { return m.record.castCount(); }},
-    {sym::defaultStageRect, [](Movie& m) { return val_NewRect(m.vm, ScriptRect::from(stage_GetRect(m.stage).value_or(GfxRect()))); }},
-    {sym::defaultPalette, [](Movie& m) { return memberRefValue(plr_GetMovieSettingPair(m.record)); }, setDefaultPalette},
-    {sym::remapPalettes, getNumbered<PaletteMapping>, [](Movie& m, int64_t on) { return plr_SetMovieProp(m.record, PaletteMapping, on != 0), m.changed(); }},
-    {sym::scoreSelection, getOfScripts<vm_GetScoreSelection>, [](Movie& m, ScriptValue ranges) {
+    {sym::defaultStageRect,
+     [](Movie& m) { return val_NewRect(m.vm, ScriptRect::from(stage_GetRect(m.stage).value_or(GfxRect()))); }},
+    {sym::defaultPalette, [](Movie& m) { return memberRefValue(plr_GetMovieSettingPair(m.record)); },
+     setDefaultPalette},
+    {sym::remapPalettes, getNumbered<PaletteMapping>,
+     [](Movie& m, int64_t on) { return plr_SetMovieProp(m.record, PaletteMapping, on != 0), m.changed(); }},
+    {sym::scoreSelection, getOfScripts<vm_GetScoreSelection>,
+     [](Movie& m, ScriptValue ranges) {
        if (m.record.scriptEnv) vm_SetScoreSelection(*m.record.scriptEnv, ranges);
        return kOk;
      }},
     {sym::activeCast, getNumbered<ActiveCastLib>},
     {sym::activeCastLib, getNumbered<ActiveCastLib>},
     {sym::safePlayer, [](Movie& m) -> ScriptValue { return plr_IsWebSafeMode(m.vm); }, setSafePlayer},
-    {sym::lastChannel, [](Movie& m) -> ScriptValue { return m.stage.score ? score_GetSpriteChannelCount(*m.stage.score) : kMaxSpriteChannels; }},
-    {sym::tempoScaleFactor, [](Movie& m) -> ScriptValue { return m.stage.speed != 0 ? double{kNormalSpeed} / m.stage.speed : 0.0; }, setTempoScale},
+    {sym::lastChannel,
+     [](Movie& m) -> ScriptValue {
+       return m.stage.score ? score_GetSpriteChannelCount(*m.stage.score) : kMaxSpriteChannels;
+     }},
+    {sym::tempoScaleFactor,
+     [](Movie& m) -> ScriptValue { return m.stage.speed != 0 ? double{kNormalSpeed} / m.stage.speed : 0.0; },
+     setTempoScale},
     {sym::movieImageCompression, getCompression, setCompression},
     {sym::movieImageQuality, getQuality, setQuality},
     {sym::movieFileVersion, [](Movie& m) -> ScriptValue { return plr_GetMovieFileVersionText(m.vm); }},
@@ -189,13 +203,15 @@ constexpr HostProperty<Movie> kMovieProperties[] = {
     {sym::preferred3dRenderer, getNumbered<Preferred3dRenderer>, &setNumbered<Preferred3dRenderer, Symbol>},
     {sym::active3dRenderer, getNumbered<Active3dRenderer>},
     {sym::okToQueryKeyboard, getOfScripts<evt_InputAllowed>},
-    {sym::enableVimboOrmel, getOfScripts<[](MovieScriptEnv& env) { return env.runtime->enableVimboOrmel; }>, [](Movie& m, int64_t on) {
+    {sym::enableVimboOrmel, getOfScripts<[](MovieScriptEnv& env) { return env.runtime->enableVimboOrmel; }>,
+     [](Movie& m, int64_t on) {
        if (m.record.scriptEnv) m.record.scriptEnv->runtime->enableVimboOrmel = on != 0;
        return kOk;
      }},
     {sym::openURL, [](Movie&) -> ScriptValue { return defaults_Get(kOpenUrlDefaultsKey).value_or(""); }},
     // The movie keeps no such setting, and refuses one.
-    {sym::stereoscopyParallaxDiff, [](Movie&) -> ScriptValue { return 0.0; }, [](Movie&, double) { return kErrInternal; }},
+    {sym::stereoscopyParallaxDiff, [](Movie&) -> ScriptValue { return 0.0; },
+     [](Movie&, double) { return kErrInternal; }},
 };
 
 }  // namespace

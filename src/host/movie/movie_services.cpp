@@ -17,7 +17,8 @@ struct PendingLoad final : PendingMovieLoad {
 
 class MovieLoader final : public Service<IZunVtMovieLoader> {
  public:
-  ZunResult LoadMovie(IZunVtMovie& movie, std::string_view name, std::string_view label, uint32_t, Ref<PendingMovieLoad>* pending, bool& done) override {
+  ZunResult LoadMovie(IZunVtMovie& movie, std::string_view name, std::string_view label, uint32_t,
+                      Ref<PendingMovieLoad>* pending, bool& done) override {
     done = false;
     return inScriptEnv(host_MovieFromInterface(movie), [&](MovieScriptEnv& env) {
       GoTarget target{.movie = std::string(name)};
@@ -30,12 +31,14 @@ class MovieLoader final : public Service<IZunVtMovieLoader> {
     });
   }
   ZunResult ResolveMoviePath(IZunVtMovie& movie, std::string& path) override {
-    return inMovie(host_MovieFromInterface(movie), kErrBadParam, [&](StageContext& stage) { return path = plr_NormalizePathText(*stage.movie->context, path), kOk; });
+    return inMovie(host_MovieFromInterface(movie), kErrBadParam,
+                   [&](StageContext& stage) { return path = plr_NormalizePathText(*stage.movie->context, path), kOk; });
   }
   ZunResult AbortLoad() override { return kErrBadParam; }
   ZunResult ReleasePendingLoad(IZunVtMovie&, Ref<PendingMovieLoad>& pending) override {
     const Ref<PendingMovieLoad> load = std::exchange(pending, nullptr);
-    if (PlayerRecord* player = load ? callingPlayer() : nullptr) plr_ReleasePreloadSlot(*player, static_cast<PendingLoad&>(*load).slot);
+    if (PlayerRecord* player = load ? callingPlayer() : nullptr)
+      plr_ReleasePreloadSlot(*player, static_cast<PendingLoad&>(*load).slot);
     return kOk;
   }
 };
@@ -43,7 +46,8 @@ class MovieLoader final : public Service<IZunVtMovieLoader> {
 class PlixListServices final : public Service<IZunVtPlixList> {
  public:
   ZunResult GetPlixList(IZunVtMovie& movie, PlixList& list) override {
-    return inMovie(host_MovieFromInterface(movie), kErrBadParam, [&](StageContext& stage) { return list = stage.movie->plixList, kOk; });
+    return inMovie(host_MovieFromInterface(movie), kErrBadParam,
+                   [&](StageContext& stage) { return list = stage.movie->plixList, kOk; });
   }
   ZunResult SetPlixList(IZunVtMovie& movie, PlixList list, PlixListMode mode) override {
     return inMovie(host_MovieFromInterface(movie), kErrBadParam, [&](StageContext& stage) {
@@ -60,6 +64,8 @@ class PlixListServices final : public Service<IZunVtPlixList> {
 
 }  // namespace
 
-void* queryMovieServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<MovieLoader, PlixListServices>(id, holder); }
+void* queryMovieServices(const ZunID& id, Ref<IZunUnknown>& holder) {
+  return queryAmong<MovieLoader, PlixListServices>(id, holder);
+}
 
 }  // namespace ruvi

@@ -36,7 +36,9 @@ class ScoreAccessObject final : public Component<IZunVtScoreAccess> {
   }
 
   ZunResult BeginUpdate() override {
-    return withScore([](ScoreRecord& score) { return score_IsRecording(score) || score_BeginRecording(score, RecordingMode::WithSpans) ? kOk : kErrInternal; });
+    return withScore([](ScoreRecord& score) {
+      return score_IsRecording(score) || score_BeginRecording(score, RecordingMode::WithSpans) ? kOk : kErrInternal;
+    });
   }
   ZunResult EndUpdate() override {
     return withScore([&](ScoreRecord& score) {
@@ -102,7 +104,8 @@ class ScoreAccessObject final : public Component<IZunVtScoreAccess> {
   template <class Work>
   ZunResult withScore(Work work) {
     const Ref<ScoreRecord> score = edit_->score;
-    return score ? inMovie(edit_->stage, kErrNoScore, [&](StageContext&) -> ZunResult { return work(*score); }) : kErrNoScore;
+    return score ? inMovie(edit_->stage, kErrNoScore, [&](StageContext&) -> ZunResult { return work(*score); })
+                 : kErrNoScore;
   }
 
   template <class Work>
@@ -130,7 +133,9 @@ class ScoreAccessObject final : public Component<IZunVtScoreAccess> {
   GfxRect ownerRect() const {
     ScriptValue value;
     GfxRect rect;
-    if (succeeded(owner_.owner->GetProp(sym::defaultStageRect, value)) || succeeded(owner_.owner->GetProp(sym::rect, value))) fromValue(value, rect);
+    if (succeeded(owner_.owner->GetProp(sym::defaultStageRect, value)) ||
+        succeeded(owner_.owner->GetProp(sym::rect, value)))
+      fromValue(value, rect);
     return rect;
   }
 
@@ -140,7 +145,9 @@ class ScoreAccessObject final : public Component<IZunVtScoreAccess> {
 
 }  // namespace
 
-ZunResult createScoreAccess(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ScoreAccessObject>(callback, object); }
+ZunResult createScoreAccess(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ScoreAccessObject>(callback, object);
+}
 
 ZunResult host_NewScoreAccessObject(StageContext* stage, IZunMmMediaOwner* owner, Ref<IZunVtScoreAccess>& access) {
   access = makeRef<ScoreAccessObject>(stage);

@@ -58,7 +58,9 @@ ZunResult setEffectMember(Channel& c, MovieMemberRef member) {
 
 int paletteSpeed(const Channel& c) { return static_cast<int8_t>(c.palette().get(palette_field::kRate)); }
 
-MovieMemberRef paletteOf(const Channel& c) { return paletteSpeed(c) < 1 ? MovieMemberRef() : c.palette().member(effect_field::kMember); }
+MovieMemberRef paletteOf(const Channel& c) {
+  return paletteSpeed(c) < 1 ? MovieMemberRef() : c.palette().member(effect_field::kMember);
+}
 
 ScriptValue getPaletteNumber(Channel& c) {
   const MovieMemberRef palette = paletteOf(c);
@@ -107,12 +109,15 @@ ScriptValue getFadeKind(Channel& c) {
 
 ZunResult setFadeKind(Channel& c, Symbol kind) {
   if (kind != sym::normal && kind != sym::fadeToBlack && kind != sym::fadeToWhite) return kErrBadParam;
-  c.palette().set(palette_field::kFlags, kind == sym::normal ? 0 : kind == sym::fadeToBlack ? kFades | kFadeToBlack : kFades);
+  c.palette().set(palette_field::kFlags, kind == sym::normal        ? 0
+                                         : kind == sym::fadeToBlack ? kFades | kFadeToBlack
+                                                                    : kFades);
   return kOk;
 }
 
 ZunResult setOverTime(Channel& c, int64_t on) {
-  c.palette().set(palette_field::kFlags, (c.palette().get(palette_field::kFlags) & kFadeToBlack) | (on ? kOverTime : 0));
+  c.palette().set(palette_field::kFlags,
+                  (c.palette().get(palette_field::kFlags) & kFadeToBlack) | (on ? kOverTime : 0));
   return kOk;
 }
 
@@ -137,24 +142,41 @@ constexpr HostProperty<Channel> kFrameProperties[] = {
     {sym::tempo, getWaitArgument<kWaitTempo>, &setWaitArgument<kWaitTempo>},
     {sym::waitSeconds, getWaitArgument<kWaitSeconds>, &setWaitArgument<kWaitSeconds>},
     {sym::waitClick, [](Channel& c) -> ScriptValue { return waitCode(c) == kWaitClick; },
-     [](Channel& c, int64_t on) { return setWait(c, on ? kWaitClick : kWaitNone, c.tempo().get(tempo_field::kArgument)); }},
-    {sym::waitSound, [](Channel& c) -> ScriptValue { return waitCode(c) == kWaitSound1 || waitCode(c) == kWaitSound2 ? -waitCode(c) : 0; },
-     [](Channel& c, int64_t sound) { return sound >= 0 && sound <= kFrameSoundCount ? setWait(c, -sound, kWaitForEnd) : kErrOutOfRange; }},
+     [](Channel& c, int64_t on) {
+       return setWait(c, on ? kWaitClick : kWaitNone, c.tempo().get(tempo_field::kArgument));
+     }},
+    {sym::waitSound,
+     [](Channel& c) -> ScriptValue {
+       return waitCode(c) == kWaitSound1 || waitCode(c) == kWaitSound2 ? -waitCode(c) : 0;
+     },
+     [](Channel& c, int64_t sound) {
+       return sound >= 0 && sound <= kFrameSoundCount ? setWait(c, -sound, kWaitForEnd) : kErrOutOfRange;
+     }},
     // Written as a channel from 0, read as one from 1; the stored byte holds no more.
     {sym::waitDigitalVideo, [](Channel& c) -> ScriptValue { return std::max(waitCode(c), 0); },
-     [](Channel& c, int64_t index) { return index >= 0 && index < INT8_MAX ? setWait(c, index + 1, kWaitForEnd) : kErrOutOfRange; }},
+     [](Channel& c, int64_t index) {
+       return index >= 0 && index < INT8_MAX ? setWait(c, index + 1, kWaitForEnd) : kErrOutOfRange;
+     }},
     {sym::paletteTransitionType, getFadeKind, setFadeKind},
-    {sym::paletteOverTime, [](Channel& c) -> ScriptValue { return c.palette().get(palette_field::kSpansFrames); }, setOverTime},
+    {sym::paletteOverTime, [](Channel& c) -> ScriptValue { return c.palette().get(palette_field::kSpansFrames); },
+     setOverTime},
     {sym::paletteSpeed, [](Channel& c) -> ScriptValue { return paletteSpeed(c); }, setPaletteSpeed},
-    {sym::paletteFrames, [](Channel& c) -> ScriptValue { return c.palette().get(palette_field::kSpansFrames) ? c.palette().get(palette_field::kFrames) : 0; }, setPaletteFrames},
+    {sym::paletteFrames,
+     [](Channel& c) -> ScriptValue {
+       return c.palette().get(palette_field::kSpansFrames) ? c.palette().get(palette_field::kFrames) : 0;
+     },
+     setPaletteFrames},
 };
 
 // Sounds.
 
 constexpr HostProperty<Channel> kSoundProperties[] = {
     {sym::member, [](Channel& c) { return memberRefValue(c.record().member(effect_field::kMember)); },
-     [](Channel& c, MovieMemberRef member) { return c.record().setMember(effect_field::kMember, member), c.mark(c.number); }},
-    {sym::scoreColor, getField<effect_field::kScoreColor>, [](Channel& c, int64_t color) {
+     [](Channel& c, MovieMemberRef member) {
+       return c.record().setMember(effect_field::kMember, member), c.mark(c.number);
+     }},
+    {sym::scoreColor, getField<effect_field::kScoreColor>,
+     [](Channel& c, int64_t color) {
        if (color < 0 || color > UINT8_MAX) return kErrOutOfRange;
        c.record().set(effect_field::kScoreColor, static_cast<int32_t>(color));
        return kOk;
@@ -215,16 +237,21 @@ ZunResult setPair(Channel& c, GfxPoint point) {
 }
 
 ZunResult setSpriteMember(Channel& c, MovieMemberRef member) {
-  const bool blank = c.record().get(kType) == 0 && colorOf(c, kFore) == ColorRecord() && colorOf(c, kBack) == ColorRecord();
+  const bool blank =
+      c.record().get(kType) == 0 && colorOf(c, kFore) == ColorRecord() && colorOf(c, kBack) == ColorRecord();
   if (blank) c.record().set(kForeColor, kBlackIndex);
   c.record().setMember(kMember, member);
   c.record().set(kType, static_cast<int32_t>(SpriteKind::AsMember));
   return c.mark(c.number);
 }
 
-ScriptValue getBehaviour(Channel& c) { return memberRefValue(span_GetBehaviorRef(*c.score.data, c.record().get(kSpan), 0)); }
+ScriptValue getBehaviour(Channel& c) {
+  return memberRefValue(span_GetBehaviorRef(*c.score.data, c.record().get(kSpan), 0));
+}
 
-ZunResult setBehaviour(Channel& c, MovieMemberRef script) { return score_CommitChannelEdit(c.score, c.number, script), kOk; }
+ZunResult setBehaviour(Channel& c, MovieMemberRef script) {
+  return score_CommitChannelEdit(c.score, c.number, script), kOk;
+}
 
 ZunResult setInk(Channel& c, int64_t ink) {
   c.record().set(kInk, static_cast<int32_t>(ink));
@@ -232,7 +259,8 @@ ZunResult setInk(Channel& c, int64_t ink) {
 }
 
 ZunResult setBlend(Channel& c, int64_t percent) {
-  const auto stored = static_cast<uint8_t>((kPercent - int64_t{static_cast<int32_t>(percent)}) * kTransparent / kPercent);
+  const auto stored =
+      static_cast<uint8_t>((kPercent - int64_t{static_cast<int32_t>(percent)}) * kTransparent / kPercent);
   c.record().set(kBlend, stored);
   return setFlag<kBlendEnabled>(c, stored);
 }
@@ -249,7 +277,8 @@ constexpr HostProperty<Channel> kSpriteProperties[] = {
     {sym::foreColor, getColorIndex<kFore>, &setColorIndex<kFore>},
     {sym::backColor, getColorIndex<kBack>, &setColorIndex<kBack>},
     {sym::loc, getPair<kLocH, kLocV>, &setPair<kLocH, kLocV>},
-    {sym::size, getPair<kWidth, kHeight>, [](Channel& c, GfxPoint size) { return setPair<kWidth, kHeight>(c, size), setFlag<kStretch>(c, true); }},
+    {sym::size, getPair<kWidth, kHeight>,
+     [](Channel& c, GfxPoint size) { return setPair<kWidth, kHeight>(c, size), setFlag<kStretch>(c, true); }},
     {sym::stretch, getField<kStretch>, &setFlag<kStretch>},
     {sym::ink, getField<kInk>, setInk},
     {sym::blend, getBlend, setBlend},
@@ -257,7 +286,8 @@ constexpr HostProperty<Channel> kSpriteProperties[] = {
     {sym::editableText, getField<kEditable>, &setFlag<kEditable>},
     {sym::trails, getField<kTrails>, &setFlag<kTrails>},
     {sym::tweened, getField<kTweened>, &setFlag<kTweened>},
-    {sym::scoreColor, getField<kScoreColor>, [](Channel& c, int64_t color) { return c.record().set(kScoreColor, static_cast<int32_t>(color)), kOk; }},
+    {sym::scoreColor, getField<kScoreColor>,
+     [](Channel& c, int64_t color) { return c.record().set(kScoreColor, static_cast<int32_t>(color)), kOk; }},
 };
 
 // The objects.
@@ -298,9 +328,12 @@ class ChannelObject : public Component<Interface, RefInterface> {
 
 int recordOfFrame(int32_t) { return kScriptChannel; }
 int recordOfSound(int32_t channel) { return channel == 1 ? kSound1Channel : channel == 2 ? kSound2Channel : kNoRecord; }
-int recordOfChannel(int32_t channel) { return channel >= 1 && channel <= kMaxSpriteChannels ? recordOfSprite(channel - 1) : kNoRecord; }
+int recordOfChannel(int32_t channel) {
+  return channel >= 1 && channel <= kMaxSpriteChannels ? recordOfSprite(channel - 1) : kNoRecord;
+}
 
-class ScoreFrameObject final : public ChannelObject<IZunVtScoreFrame, IZunVtScoreFrameRef, kFrameProperties, recordOfFrame> {
+class ScoreFrameObject final
+    : public ChannelObject<IZunVtScoreFrame, IZunVtScoreFrameRef, kFrameProperties, recordOfFrame> {
  public:
   using ChannelObject::ChannelObject;
   ScoreEdit* GetEdit() override { return edit_.get(); }
@@ -318,17 +351,29 @@ class Numbered final : public Base {
   }
 };
 
-using ScoreSoundObject = Numbered<ChannelObject<IZunVtScoreSound, IZunVtScoreSoundRef, kSoundProperties, recordOfSound>>;
-using ScoreSpriteObject = Numbered<ChannelObject<IZunVtScoreSprite, IZunVtScoreSpriteRef, kSpriteProperties, recordOfChannel>>;
+using ScoreSoundObject =
+    Numbered<ChannelObject<IZunVtScoreSound, IZunVtScoreSoundRef, kSoundProperties, recordOfSound>>;
+using ScoreSpriteObject =
+    Numbered<ChannelObject<IZunVtScoreSprite, IZunVtScoreSpriteRef, kSpriteProperties, recordOfChannel>>;
 
 }  // namespace
 
 Ref<IZunVtScoreFrame> newScoreFrameObject(ScoreEdit& edit) { return makeRef<ScoreFrameObject>(&edit); }
-Ref<IZunVtScoreSound> newScoreSoundObject(ScoreEdit& edit, int32_t channel) { return makeRef<ScoreSoundObject>(&edit, channel); }
-Ref<IZunVtScoreSprite> newScoreSpriteObject(ScoreEdit& edit, int32_t channel) { return makeRef<ScoreSpriteObject>(&edit, channel); }
+Ref<IZunVtScoreSound> newScoreSoundObject(ScoreEdit& edit, int32_t channel) {
+  return makeRef<ScoreSoundObject>(&edit, channel);
+}
+Ref<IZunVtScoreSprite> newScoreSpriteObject(ScoreEdit& edit, int32_t channel) {
+  return makeRef<ScoreSpriteObject>(&edit, channel);
+}
 
-ZunResult createScoreFrame(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ScoreFrameObject>(callback, object); }
-ZunResult createScoreSound(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ScoreSoundObject>(callback, object); }
-ZunResult createScoreSprite(IZunCallback& callback, Ref<IZunUnknown>& object) { return createObject<ScoreSpriteObject>(callback, object); }
+ZunResult createScoreFrame(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ScoreFrameObject>(callback, object);
+}
+ZunResult createScoreSound(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ScoreSoundObject>(callback, object);
+}
+ZunResult createScoreSprite(IZunCallback& callback, Ref<IZunUnknown>& object) {
+  return createObject<ScoreSpriteObject>(callback, object);
+}
 
 }  // namespace ruvi

@@ -21,9 +21,12 @@ namespace {
 constexpr int32_t kAlertTitleString = 1402;
 constexpr int32_t kPlixErrorStrings = 5199;
 
-constexpr Symbol kBuiltInPalettes[] = {sym::systemWin, sym::systemWinVnt4, sym::systemMac, sym::rainbow, sym::grayscale, sym::pastels, sym::vivid, sym::ntsc, sym::metallic, sym::web216, sym::vga};
+constexpr Symbol kBuiltInPalettes[] = {sym::systemWin, sym::systemWinVnt4, sym::systemMac, sym::rainbow,
+                                       sym::grayscale, sym::pastels,       sym::vivid,     sym::ntsc,
+                                       sym::metallic,  sym::web216,        sym::vga};
 
-class ApplicationServices final : public Service<IZunAppInfo, IZunVtVersionInfo, IZunVtMessageOutput, IZunVtNetAccess, IZunVtCursor, IZunVtPalettes> {
+class ApplicationServices final : public Service<IZunAppInfo, IZunVtVersionInfo, IZunVtMessageOutput, IZunVtNetAccess,
+                                                 IZunVtCursor, IZunVtPalettes> {
  public:
   ZunResult GetInfo(AppInfo item, std::string& text) override {
     const EngineRecord* engine = callingEngine();
@@ -39,10 +42,12 @@ class ApplicationServices final : public Service<IZunAppInfo, IZunVtVersionInfo,
   ZunResult WriteText2(std::string_view text) override { return WriteText(text); }
 
   ZunResult CheckUrlAccess(std::string_view url) override {
-    return inMovie(callingStage(), kErrBadParam, [&](StageContext&) { return path_IsUrlAllowed(url) ? kOk : kErrBadParam; });
+    return inMovie(callingStage(), kErrBadParam,
+                   [&](StageContext&) { return path_IsUrlAllowed(url) ? kOk : kErrBadParam; });
   }
 
-  ZunResult SetCursor(int32_t channel, int32_t cursor, const MovieMemberRef* bitmap, const MovieMemberRef* mask) override {
+  ZunResult SetCursor(int32_t channel, int32_t cursor, const MovieMemberRef* bitmap,
+                      const MovieMemberRef* mask) override {
     ChannelCursor wanted;
     wanted.number = cursor;
     if (bitmap) wanted.member = *bitmap;
@@ -89,8 +94,12 @@ class HostCallbackServices final : public Service<IZunVtHostCallbacks> {
     reader = {ReaderState{std::move(text)}, {}};
     return kOk;
   }
-  ZunResult ReaderFromBuffer(MmTextReader& reader, std::string_view text) override { return ReaderFromHandle(reader, makeRef<MemHandle>(asBytes(text))); }
-  ZunResult ReaderSkipLine(IZunVtMovie& movie, MmTextReader& reader) override { return withLexer(movie, reader, ocmp_SkipLine); }
+  ZunResult ReaderFromBuffer(MmTextReader& reader, std::string_view text) override {
+    return ReaderFromHandle(reader, makeRef<MemHandle>(asBytes(text)));
+  }
+  ZunResult ReaderSkipLine(IZunVtMovie& movie, MmTextReader& reader) override {
+    return withLexer(movie, reader, ocmp_SkipLine);
+  }
   // The literal itself says what kind it is.
   ZunResult ReaderReadValue(IZunVtMovie& movie, MmTextReader& reader, int32_t, ScriptValue& value) override {
     return withLexer(movie, reader, [&](LexerState& lexer) { value = tokenValue(ocmp_NextToken(lexer)); });

@@ -34,10 +34,12 @@ class CharsetServices final : public Service<IZunCharset> {
     const std::optional<CodePage> from = txt_LookupCharset(charset);
     return from ? deliver(txt_ToUtf8(source, *from), utf8) : kErrBadParam;
   }
-  ZunResult FromUtf8(std::string_view charset, std::string_view utf8, std::string& converted, std::optional<char> substitute) override {
+  ZunResult FromUtf8(std::string_view charset, std::string_view utf8, std::string& converted,
+                     std::optional<char> substitute) override {
     if (!IsCharsetAvailable(charset)) return kErrBadParam;
     const CodePage to = *txt_LookupCharset(charset);
-    std::optional<std::string> whole = txt_FromUtf8(utf8, to, substitute ? Unconvertible::Fail : Unconvertible::Replace);
+    std::optional<std::string> whole =
+        txt_FromUtf8(utf8, to, substitute ? Unconvertible::Fail : Unconvertible::Replace);
     if (!whole && substitute) whole = convertEach(utf8, to, *substitute);
     return deliver(std::move(whole), converted);
   }
@@ -47,7 +49,8 @@ class CharsetServices final : public Service<IZunCharset> {
     const ZunResult result = ToUtf8(charset, source, utf8);
     return failed(result) ? result : Utf8ToUnicode(utf8, units);
   }
-  ZunResult FromUnicode(std::string_view charset, std::u16string_view units, std::string& converted, std::optional<char> substitute) override {
+  ZunResult FromUnicode(std::string_view charset, std::u16string_view units, std::string& converted,
+                        std::optional<char> substitute) override {
     std::string utf8;
     const ZunResult result = UnicodeToUtf8(units, utf8);
     return failed(result) ? result : FromUtf8(charset, utf8, converted, substitute);
@@ -60,7 +63,8 @@ class CharsetServices final : public Service<IZunCharset> {
     return kOk;
   }
   ZunResult UnicodeToUtf8(std::u16string_view units, std::string& utf8) override {
-    return deliver(txt_ToUtf8({reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t)}, kNativeUtf16), utf8);
+    return deliver(
+        txt_ToUtf8({reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t)}, kNativeUtf16), utf8);
   }
 
   bool IsValidUtf8(std::string_view text, size_t* stop) override {
@@ -86,6 +90,8 @@ class CharsetServices final : public Service<IZunCharset> {
 
 }  // namespace
 
-void* queryCharsetServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<CharsetServices>(id, holder); }
+void* queryCharsetServices(const ZunID& id, Ref<IZunUnknown>& holder) {
+  return queryAmong<CharsetServices>(id, holder);
+}
 
 }  // namespace ruvi

@@ -22,6 +22,8 @@ ZunResult resolveFileName(FileKind kind, std::string_view name, std::string& fou
   });
 }
 
-ZunResult host_ResolveFileName(std::string_view name, std::string& found) { return resolveFileName(FileKind::Any, name, found); }
+ZunResult host_ResolveFileName(std::string_view name, std::string& found) {
+  return resolveFileName(FileKind::Any, name, found);
+}
 
 }  // namespace ruvi

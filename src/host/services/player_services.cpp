@@ -10,7 +10,6 @@
 #include "platform/window/display.h"
 #include "registry/upcalls.h"
 #include "script/interpreter/variables.h"
-#include "script/upcalls.h"
 #include "sound/sound_channels.h"
 
 namespace ruvi {
@@ -24,9 +23,11 @@ constexpr HostProperty<Player> kPlayerProperties[] = {
     {sym::name, [](Player&) -> ScriptValue { return path_GetLeafName(path_GetApplication()); }},
     {sym::pathname, [](Player&) -> ScriptValue { return path_ToString(path_GetApplication()); }},
     {sym::folderName, [](Player&) -> ScriptValue { return path_ToString(path_GetFolder(path_GetApplication())); }},
-    {sym::authorMode, [](Player&) -> ScriptValue { return callingEngine() && shell_GetRunMode(*callingEngine()) == RunMode::Author; }},
+    {sym::authorMode,
+     [](Player&) -> ScriptValue { return callingEngine() && shell_GetRunMode(*callingEngine()) == RunMode::Author; }},
     {sym::soundDevice, [](Player&) -> ScriptValue { return snd_GetSoundEngine(); }},
-    {sym::isUserEventActive, [](Player& p) -> ScriptValue { return envOf(p.vm) && envOf(p.vm)->player && envOf(p.vm)->player->inUserEvent; }},
+    {sym::isUserEventActive,
+     [](Player& p) -> ScriptValue { return envOf(p.vm) && envOf(p.vm)->player && envOf(p.vm)->player->inUserEvent; }},
     {sym::screenScale, [](Player&) -> ScriptValue { return ui_GetScreenScale(); }},
 };
 
@@ -45,10 +46,13 @@ class PlayerServices final : public Service<IZunVtPlayer> {
     });
   }
   ZunResult SetProp(Symbol property, const ScriptValue&) override {
-    return std::ranges::count(kPlayerProperties, property, &HostProperty<Player>::name) ? kErrReadOnlyProperty : kErrNoSuchProperty;
+    return std::ranges::count(kPlayerProperties, property, &HostProperty<Player>::name) ? kErrReadOnlyProperty
+                                                                                        : kErrNoSuchProperty;
   }
 
-  ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override { return callByName(handler, args, result); }
+  ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override {
+    return callByName(handler, args, result);
+  }
   ScriptValue GetGlobalValue(Symbol name) override {
     VmContext* vm = callingVm();
     return vm ? zvq_GetGlobal(*vm, name) : kVoid;
@@ -57,7 +61,6 @@ class PlayerServices final : public Service<IZunVtPlayer> {
     VmContext* vm = callingVm();
     if (!vm || symbolNumber(name) < 0) return;
     zvq_SetGlobal(*vm, name, value);
-    if (vm->globals.javaScript) jsb_MirrorGlobal(*vm, name, value);
   }
 
   ZunResult GetActiveMovie(Ref<IZunVtMovie>& movie) override { return host_GetMovieObject(callingStage(), movie); }
@@ -71,13 +74,18 @@ class PlayerServices final : public Service<IZunVtPlayer> {
     const MovieContext* context = callingPlayer()->contexts[index - 1].get();
     return context && context->movie ? host_GetMovieObject(context->movie->stage, movie) : kErrOutOfRange;
   }
-  ZunResult ResolveFileName(std::string_view name, std::string& path) override { return host_ResolveFileName(name, path); }
+  ZunResult ResolveFileName(std::string_view name, std::string& path) override {
+    return host_ResolveFileName(name, path);
+  }
 
   int32_t GetPlixClassCount() override { return static_cast<int32_t>(classTable().classes().size()); }
   ZunResult GetNthPlixClassSymbol(int32_t index, Symbol& symbol) override {
-    return index >= 1 && index <= GetPlixClassCount() ? reg_PlixClassKeyAt(classTable(), index, symbol) : kErrOutOfRange;
+    return index >= 1 && index <= GetPlixClassCount() ? reg_PlixClassKeyAt(classTable(), index, symbol)
+                                                      : kErrOutOfRange;
   }
-  ZunResult GetPlixClassName(Symbol symbol, std::string& name) override { return reg_GetPlixClassDisplayName(classTable(), symbol, name); }
+  ZunResult GetPlixClassName(Symbol symbol, std::string& name) override {
+    return reg_GetPlixClassDisplayName(classTable(), symbol, name);
+  }
 };
 
 }  // namespace

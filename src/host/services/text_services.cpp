@@ -1,9 +1,9 @@
 // The font maps of the calling movie, and the player's shared text objects.
 
+#include "interfaces/host/text_services.h"
 #include "graphics/fonts/font_cache.h"
 #include "host/support/host_classes.h"
 #include "host/support/module_call.h"
-#include "interfaces/host/text_services.h"
 #include "interfaces/hosting/module_hosting.h"
 #include "movie/cast/cast_table.h"
 #include "movie/fonts/font_map.h"
@@ -38,18 +38,21 @@ class FontMapServices final : public Service<IZunMmFontMap, IZunVtFontMap> {
     });
   }
   ZunResult FontNumberToName(int32_t number, std::string& name) override {
-    return withFontMap(1, [&](FontMap& map) { return name = font_NameOfNumber(map, static_cast<int16_t>(number)).name, kOk; });
+    return withFontMap(
+        1, [&](FontMap& map) { return name = font_NameOfNumber(map, static_cast<int16_t>(number)).name, kOk; });
   }
 
   ZunResult MapFontName(int32_t castLib, std::string_view name, int32_t& number, std::string* text) override {
     return withFontMap(castLib, [&](FontMap& map) {
-      const std::optional<int16_t> found = font_NumberOfName(map, name, text ? std::span<char>(*text) : std::span<char>());
+      const std::optional<int16_t> found =
+          font_NumberOfName(map, name, text ? std::span<char>(*text) : std::span<char>());
       if (!found) return kErrOutOfMemory;
       number = *found;
       return kOk;
     });
   }
-  ZunResult MapFontNumber(int32_t castLib, int32_t number, int32_t& size, std::string& name, std::string* text) override {
+  ZunResult MapFontNumber(int32_t castLib, int32_t number, int32_t& size, std::string& name,
+                          std::string* text) override {
     return withFontMap(castLib, [&](FontMap& map) {
       const FontSubstitute& font = font_NameOfNumber(map, static_cast<int16_t>(number));
       name = font_IsDefaultName(font.name) ? font_GetDefaultFontName() : font.name;
@@ -71,7 +74,8 @@ class TextServices final : public Service<IZunVtTextServices> {
 
   ZunResult GetAppBundleAndWindow(std::string& bundlePath, void*& window) override {
     bundlePath = path_ToString(path_GetBundleFolder());
-    window = inMovie(callingStage(), nullptr, [](StageContext& stage) { return plr_GetStageView(*stage.movie->context); });
+    window =
+        inMovie(callingStage(), nullptr, [](StageContext& stage) { return plr_GetStageView(*stage.movie->context); });
     return kOk;
   }
 
@@ -79,12 +83,15 @@ class TextServices final : public Service<IZunVtTextServices> {
   static ZunResult shared(const ZunID& classId, Ref<IZunUnknown>& object) {
     object = nullptr;
     const PlayerRecord* player = callingPlayer();
-    return player && player->hosting && succeeded(player->hosting->sharedObject(classId, object)) ? kOk : kErrNoTextObject;
+    return player && player->hosting && succeeded(player->hosting->sharedObject(classId, object)) ? kOk
+                                                                                                  : kErrNoTextObject;
   }
 };
 
 }  // namespace
 
-void* queryTextServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<FontMapServices, TextServices>(id, holder); }
+void* queryTextServices(const ZunID& id, Ref<IZunUnknown>& holder) {
+  return queryAmong<FontMapServices, TextServices>(id, holder);
+}
 
 }  // namespace ruvi

@@ -11,6 +11,7 @@
 #include "movie/file/net_wait.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
+#include "movie/member/member_info.h"
 #include "movie/member/residency.h"
 #include "movie/security/package.h"
 #include "platform/base/byte_reader.h"
@@ -54,7 +55,8 @@ MemberRecord* existingMember(const MovieRecord& movie, MovieMemberRef ref) {
   return member && member->type != MemberType::Empty ? member : nullptr;
 }
 
-ZunResult describeMember(MovieDataSelector selector, MemberRecord& member, const ChunkFile* file, std::vector<int64_t>& numbers) {
+ZunResult describeMember(MovieDataSelector selector, MemberRecord& member, const ChunkFile* file,
+                         std::vector<int64_t>& numbers) {
   if (selector == MovieDataSelector::MemberOwnerId) return numbers = {member.chunkId}, kOk;
   numbers.clear();
   for (const FourCC type : mbr_ListChunkTypes(member, false)) {
@@ -89,12 +91,15 @@ ZunResult withSound(IZunVtMovie& movie, MovieMemberRef ref, Work work) {
 
 class UtilityServices final : public Service<IZunVtUtils> {
  public:
-  ZunResult QueryMovieData(MovieDataSelector selector, IZunVtMovie* movie, IZunVtCastLib* cast, const MovieMemberRef* ref, MovieData& data) override {
+  ZunResult QueryMovieData(MovieDataSelector selector, IZunVtMovie* movie, IZunVtCastLib* cast,
+                           const MovieMemberRef* ref, MovieData& data) override {
     const auto keyed = query<IZunVtCastLibRef>(cast);
     StageContext* owner = keyed ? keyed->GetKey().stage : movie ? host_MovieFromInterface(*movie) : nullptr;
     return inMovie(owner, kErrBadParam, [&](StageContext& stage) {
       const CastLibRecord* record = keyed ? mov_GetCastLib(*stage.movie, keyed->GetKey().castLib) : nullptr;
-      ChunkFile* file = !keyed ? stage.movie->file.file.get() : record && !record->internal ? record->file.file.get() : nullptr;
+      ChunkFile* file = !keyed                        ? stage.movie->file.file.get()
+                        : record && !record->internal ? record->file.file.get()
+                                                      : nullptr;
       MemberRecord* member = ref ? existingMember(*stage.movie, *ref) : nullptr;
       using enum MovieDataSelector;
       switch (selector) {
@@ -137,15 +142,20 @@ class UtilityServices final : public Service<IZunVtUtils> {
       return kOk;
     });
   }
-  ZunResult UnpackPackageFile(IZunStream& package, int64_t endOfData, IZunFile2& destination) override { return pkg_UnpackFile(package, endOfData, destination); }
+  ZunResult UnpackPackageFile(IZunStream& package, int64_t endOfData, IZunFile2& destination) override {
+    return pkg_UnpackFile(package, endOfData, destination);
+  }
 
   ZunResult CopyKeyTable(ChunkFile& file, Ref<MemHandle>& table) override {
     table = file.keys.empty() ? nullptr : makeRef<MemHandle>(packKeys(file.keys));
     return kOk;
   }
-  ZunResult ReplaceKeyTableEntry(MemHandle& table, int32_t ownerId, int32_t chunkIndex, uint32_t oldType, uint32_t newType) override {
+  ZunResult ReplaceKeyTableEntry(MemHandle& table, int32_t ownerId, int32_t chunkIndex, uint32_t oldType,
+                                 uint32_t newType) override {
     KeyTable keys = unpackKeys(table.bytes());
-    std::erase_if(keys, [&](const KeyEntry& key) { return key.owner == ownerId && (key.code == oldType || key.code == newType); });
+    std::erase_if(keys, [&](const KeyEntry& key) {
+      return key.owner == ownerId && (key.code == oldType || key.code == newType);
+    });
     keys.push_back({ownerId, newType, chunkIndex});
     sortKeyTable(keys);
     table.bytes() = packKeys(keys);
@@ -156,7 +166,8 @@ class UtilityServices final : public Service<IZunVtUtils> {
     return kOk;
   }
 
-  ZunResult ExportSoundMember(IZunVtMovie& movie, MovieMemberRef member, Ref<IZunStream>& stream, uint32_t& format, int64_t& size) override {
+  ZunResult ExportSoundMember(IZunVtMovie& movie, MovieMemberRef member, Ref<IZunStream>& stream, uint32_t& format,
+                              int64_t& size) override {
     return withSound(movie, member, [&](const SoundMedia& sound) {
       const Ref<MemHandle> encoded = snd_ExportSound(sound, kSndFormat);
       if (!encoded) return kErrOutOfMemory;
@@ -166,7 +177,8 @@ class UtilityServices final : public Service<IZunVtUtils> {
       return kOk;
     });
   }
-  ZunResult OpenSoundMemberStream(IZunVtMovie& movie, MovieMemberRef member, SoundDescription& description, Ref<IZunStream>& stream, std::vector<CueItem>* cues) override {
+  ZunResult OpenSoundMemberStream(IZunVtMovie& movie, MovieMemberRef member, SoundDescription& description,
+                                  Ref<IZunStream>& stream, std::vector<CueItem>* cues) override {
     return withSound(movie, member, [&](const SoundMedia& sound) {
       if (!sound.description || !sound.data) return kErrInternal;
       description = *sound.description;
@@ -176,14 +188,19 @@ class UtilityServices final : public Service<IZunVtUtils> {
     });
   }
 
-  ZunResult ResolveFileName(int32_t fileKind, std::string_view name, std::string& path) override { return resolveFileName(FileKind{fileKind}, name, path); }
-  ZunResult SetPath(PathRef& path, std::string_view text, PathStyle style) override { return path_Set(path, text, style) ? kOk : kErrBadParam; }
+  ZunResult ResolveFileName(int32_t fileKind, std::string_view name, std::string& path) override {
+    return resolveFileName(FileKind{fileKind}, name, path);
+  }
+  ZunResult SetPath(PathRef& path, std::string_view text, PathStyle style) override {
+    return path_Set(path, text, style) ? kOk : kErrBadParam;
+  }
   ZunResult IsStreamUrlAllowed(IZunStream& stream, std::string* realUrl, uint32_t, bool& allowed) override {
     const auto arriving = query<IZunStream2>(stream);
     Ref<IZunMIOProperties> properties;
     std::string url;
     allowed = false;
-    if (!arriving || failed(arriving->GetProperties(properties)) || failed(properties->Get(key::kMioRealUrl, url))) return kErrDataNotAvailable;
+    if (!arriving || failed(arriving->GetProperties(properties)) || failed(properties->Get(key::kMioRealUrl, url)))
+      return kErrDataNotAvailable;
     allowed = path_IsUrlAllowed(url);
     if (realUrl) *realUrl = url;
     return kOk;
@@ -191,12 +208,16 @@ class UtilityServices final : public Service<IZunVtUtils> {
   MmNetworkState GetNetworkState() override { return {}; }
 
   ZunResult SetEventSetupFlag(IZunVtMovie& movie, bool flag) override {
-    return inScriptEnv(host_MovieFromInterface(movie), [&](MovieScriptEnv& env) { return env.inSystemEvent = flag, kOk; });
+    return inScriptEnv(host_MovieFromInterface(movie),
+                       [&](MovieScriptEnv& env) { return env.inSystemEvent = flag, kOk; });
   }
   ZunResult SetHandlerCallFlag(IZunVtMovie& movie, bool flag) override {
-    return inScriptEnv(host_MovieFromInterface(movie), [&](MovieScriptEnv& env) { return env.reportsModuleCallErrors = flag, kOk; });
+    return inScriptEnv(host_MovieFromInterface(movie),
+                       [&](MovieScriptEnv& env) { return env.reportsModuleCallErrors = flag, kOk; });
   }
-  int32_t ShowAlert(std::string_view message, std::string_view title) override { return ui_ShowAlert(message, title), 0; }
+  int32_t ShowAlert(std::string_view message, std::string_view title) override {
+    return ui_ShowAlert(message, title), 0;
+  }
   bool LaunchApplication(std::string_view application, std::string_view document) override {
     return ui_LaunchApplication(std::string(application), std::string(document));
   }
@@ -205,6 +226,8 @@ class UtilityServices final : public Service<IZunVtUtils> {
 
 }  // namespace
 
-void* queryUtilityServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<UtilityServices>(id, holder); }
+void* queryUtilityServices(const ZunID& id, Ref<IZunUnknown>& holder) {
+  return queryAmong<UtilityServices>(id, holder);
+}
 
 }  // namespace ruvi

@@ -11,7 +11,8 @@ namespace ruvi {
 namespace {
 
 template <class T, class Out>
-ZunResult take(VmContext& vm, const ScriptValue& value, const std::optional<T>& converted, Out& out, ZunResult otherwise) {
+ZunResult take(VmContext& vm, const ScriptValue& value, const std::optional<T>& converted, Out& out,
+               ZunResult otherwise) {
   if (!converted) return val_ErrorAndResult(vm, otherwise, value);
   if constexpr (requires { converted->narrowed(); }) {
     out = converted->narrowed();

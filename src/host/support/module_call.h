@@ -62,7 +62,8 @@ ZunResult withCallingVm(Work work) {
 }
 
 // Calls a handler or a built-in. A failure leaves `result` as it was.
-ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result, CallOptions options = {});
+ZunResult callByName(Symbol name, std::span<const ScriptValue> arguments, ScriptValue* result,
+                     CallOptions options = {});
 inline ZunResult callByName(Symbol name, std::initializer_list<ScriptValue> arguments, ScriptValue* result = nullptr) {
   return callByName(name, std::span(arguments.begin(), arguments.size()), result);
 }

@@ -12,39 +12,61 @@ namespace {
 
 using Value = const ScriptValue&;
 
-ZunResult callWithOptional(Symbol name, std::vector<ScriptValue> arguments, const ScriptValue* last, ScriptValue* result = nullptr) {
+ZunResult callWithOptional(Symbol name, std::vector<ScriptValue> arguments, const ScriptValue* last,
+                           ScriptValue* result = nullptr) {
   if (last) arguments.push_back(*last);
   return callByName(name, arguments, result);
 }
 
 class ImageServices final : public Service<IZunMmImage2> {
  public:
-  ZunResult CopyPixels(Value image, Value source, Value destination, Value sourceRect, const ScriptValue* parameters) override {
+  ZunResult CopyPixels(Value image, Value source, Value destination, Value sourceRect,
+                       const ScriptValue* parameters) override {
     return callWithOptional(sym::copyPixels, {image, source, destination, sourceRect}, parameters);
   }
   ZunResult Duplicate(Value image, ScriptValue& copy) override { return callByName(sym::duplicate, {image}, &copy); }
-  ZunResult Crop(Value image, Value rect, ScriptValue& cropped) override { return callByName(sym::crop, {image, rect}, &cropped); }
-  ZunResult GetPixel(Value image, int32_t x, int32_t y, ScriptValue& color) override { return callByName(sym::getPixel, {image, x, y}, &color); }
-  ZunResult SetPixel(Value image, int32_t x, int32_t y, Value color) override { return callByName(sym::setPixel, {image, x, y, color}); }
+  ZunResult Crop(Value image, Value rect, ScriptValue& cropped) override {
+    return callByName(sym::crop, {image, rect}, &cropped);
+  }
+  ZunResult GetPixel(Value image, int32_t x, int32_t y, ScriptValue& color) override {
+    return callByName(sym::getPixel, {image, x, y}, &color);
+  }
+  ZunResult SetPixel(Value image, int32_t x, int32_t y, Value color) override {
+    return callByName(sym::setPixel, {image, x, y, color});
+  }
   ZunResult GetPixelInteger(Value image, int32_t x, int32_t y, int64_t& pixel) override {
     ScriptValue raw;
     const ZunResult result = callByName(sym::getPixel, {image, x, y, sym::integer}, &raw);
     if (raw.isInteger()) pixel = raw.integer();
     return result;
   }
-  ZunResult SetPixelInteger(Value image, int32_t x, int32_t y, int64_t pixel) override { return SetPixel(image, x, y, pixel); }
-  ZunResult Draw(Value image, Value first, const ScriptValue* second) override { return callWithOptional(sym::draw, {image, first}, second); }
-  ZunResult Fill(Value image, Value first, const ScriptValue* second) override { return callWithOptional(sym::fill, {image, first}, second); }
-  ZunResult CreateMatte(Value image, ScriptValue& matte) override { return callByName(sym::createMatte, {image}, &matte); }
+  ZunResult SetPixelInteger(Value image, int32_t x, int32_t y, int64_t pixel) override {
+    return SetPixel(image, x, y, pixel);
+  }
+  ZunResult Draw(Value image, Value first, const ScriptValue* second) override {
+    return callWithOptional(sym::draw, {image, first}, second);
+  }
+  ZunResult Fill(Value image, Value first, const ScriptValue* second) override {
+    return callWithOptional(sym::fill, {image, first}, second);
+  }
+  ZunResult CreateMatte(Value image, ScriptValue& matte) override {
+    return callByName(sym::createMatte, {image}, &matte);
+  }
   ZunResult CreateMask(Value image, ScriptValue& mask) override { return callByName(sym::createMask, {image}, &mask); }
-  ZunResult TrimWhiteSpace(Value image, ScriptValue& trimmed) override { return callByName(sym::trimWhiteSpace, {image}, &trimmed); }
+  ZunResult TrimWhiteSpace(Value image, ScriptValue& trimmed) override {
+    return callByName(sym::trimWhiteSpace, {image}, &trimmed);
+  }
   ZunResult SetAlpha(Value image, Value alpha) override { return callByName(sym::setAlpha, {image, alpha}); }
-  ZunResult ExtractAlpha(Value image, ScriptValue& alpha) override { return callByName(sym::extractAlpha, {image}, &alpha); }
+  ZunResult ExtractAlpha(Value image, ScriptValue& alpha) override {
+    return callByName(sym::extractAlpha, {image}, &alpha);
+  }
 
-  ZunResult NewImage(int32_t width, int32_t height, int32_t depth, int32_t alphaDepth, const ScriptValue* palette, ScriptValue& image) override {
+  ZunResult NewImage(int32_t width, int32_t height, int32_t depth, int32_t alphaDepth, const ScriptValue* palette,
+                     ScriptValue& image) override {
     return callWithOptional(sym::image, {width, height, depth, alphaDepth}, palette, &image);
   }
-  ZunResult NewImageWithAlpha(int32_t width, int32_t height, int32_t depth, int32_t alphaDepth, const ScriptValue* palette, bool direct, ScriptValue& image) override {
+  ZunResult NewImageWithAlpha(int32_t width, int32_t height, int32_t depth, int32_t alphaDepth,
+                              const ScriptValue* palette, bool direct, ScriptValue& image) override {
     if (!direct) return NewImage(width, height, depth, alphaDepth, palette, image);
     if (PixelFormat{depth, alphaDepth} != kFormatArgb32 || width < 0 || height < 0) return kOk;
     return withCallingVm([&](VmContext& vm) { return image = img_NewWithAlpha(vm, width, height), kOk; });

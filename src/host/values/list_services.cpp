@@ -10,13 +10,19 @@ namespace {
 class ListServices final : public Service<IZunMmList> {
  public:
   ZunResult NewList(ScriptValue& list) override { return callByName(sym::list, {}, &list, {.builtinsOnly = true}); }
-  ZunResult NewPropList(ScriptValue& list) override { return callByName(sym::propList, {}, &list, {.builtinsOnly = true}); }
+  ZunResult NewPropList(ScriptValue& list) override {
+    return callByName(sym::propList, {}, &list, {.builtinsOnly = true});
+  }
 
   int32_t Count(const ScriptValue& list) override {
     ScriptValue count;
-    return succeeded(callByName(sym::count, {list}, &count)) && count.isInteger() ? static_cast<int32_t>(count.integer()) : -1;
+    return succeeded(callByName(sym::count, {list}, &count)) && count.isInteger()
+               ? static_cast<int32_t>(count.integer())
+               : -1;
   }
-  ZunResult Append(const ScriptValue& list, const ScriptValue& value) override { return callByName(sym::append, {list, value}); }
+  ZunResult Append(const ScriptValue& list, const ScriptValue& value) override {
+    return callByName(sym::append, {list, value});
+  }
   ZunResult GetAt(const ScriptValue& list, int64_t index, ScriptValue& value) override {
     return holds(list, index) ? callByName(sym::getAt, {list, index}, &value) : kErrOutOfRange;
   }

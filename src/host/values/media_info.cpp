@@ -13,13 +13,17 @@ constexpr Symbol kOwnFormats[] = {sym::zunHandle, sym::zunPixels, sym::zunSound,
 
 class MediaUtils final : public Service<IZunMmMediaUtils, IZunNotificationServices> {
  public:
-  ZunResult ValueToMemberRef(const ScriptValue& value, MovieMemberRef& member) override { return fromValue(value, member); }
+  ZunResult ValueToMemberRef(const ScriptValue& value, MovieMemberRef& member) override {
+    return fromValue(value, member);
+  }
   ZunResult MemberRefToValue(MovieMemberRef member, ScriptValue& value) override {
     value = memberRefValue(member);
     return kOk;
   }
   ZunResult ReleaseMedia(MediaInfo& media) override { return host_ReleaseMediaData(media); }
-  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override { return host_NewScoreAccessObject(callingStage(), nullptr, access); }
+  ZunResult NewScoreAccess(Ref<IZunVtScoreAccess>& access) override {
+    return host_NewScoreAccessObject(callingStage(), nullptr, access);
+  }
 
   ZunResult RegisterNotification(IZunNotificationClient& client, int32_t kind, void* refCon) override {
     if (NotificationKind{kind} != NotificationKind::General) return kErrBadNotificationKind;
@@ -30,11 +34,13 @@ class MediaUtils final : public Service<IZunMmMediaUtils, IZunNotificationServic
     return UnregisterNotificationClient(client, &notificationId(NotificationKind::General), {});
   }
 
-  ZunResult RegisterNotificationClient(IZunNotificationClient& client, const ZunID& id, const NotificationMatch& match, void* refCon) override {
+  ZunResult RegisterNotificationClient(IZunNotificationClient& client, const ZunID& id, const NotificationMatch& match,
+                                       void* refCon) override {
     PlayerRecord* player = callingPlayer();
     return player ? reg_RegisterNotificationClient(*player, client, id, match, refCon) : kErrInternal;
   }
-  ZunResult UnregisterNotificationClient(IZunNotificationClient& client, const ZunID* id, const NotificationMatch& match) override {
+  ZunResult UnregisterNotificationClient(IZunNotificationClient& client, const ZunID* id,
+                                         const NotificationMatch& match) override {
     PlayerRecord* player = callingPlayer();
     return player ? reg_UnregisterNotificationClient(*player, client, id, match) : kErrInternal;
   }

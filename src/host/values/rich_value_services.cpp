@@ -31,7 +31,8 @@ class RichValueServices final : public Service<IZunMmColor, IZunMmDate, IZunMmMe
   ZunResult ValueToTime(const ScriptValue& value, int64_t& seconds) override {
     const std::optional<DateRecord> date = val_ToDateRecord(value);
     int64_t total = 0;
-    if (!date || __builtin_mul_overflow(date->day, kSecondsPerDay, &total) || __builtin_add_overflow(total, date->seconds, &total)) {
+    if (!date || __builtin_mul_overflow(date->day, kSecondsPerDay, &total) ||
+        __builtin_add_overflow(total, date->seconds, &total)) {
       return refuseValue(value, kErrFailed);
     }
     seconds = total;

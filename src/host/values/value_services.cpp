@@ -19,14 +19,18 @@ namespace ruvi {
 namespace {
 
 constexpr std::pair<Symbol, MmValueType> kValueTypes[] = {
-    {sym::void_, MmValueType::Void}, {sym::actor, MmValueType::Void}, {sym::integer, MmValueType::Integer},
-    {sym::symbol, MmValueType::Symbol}, {sym::string, MmValueType::String}, {sym::object, MmValueType::Object},
-    {sym::picture, MmValueType::Picture}, {sym::float_, MmValueType::Float}, {sym::list, MmValueType::List},
-    {sym::point, MmValueType::Point}, {sym::rect, MmValueType::Rect}, {sym::propList, MmValueType::PropList},
-    {sym::member, MmValueType::Member}, {sym::castLib, MmValueType::CastLib}, {sym::script, MmValueType::Script},
-    {sym::instance, MmValueType::Instance}, {sym::plix, MmValueType::Plix}, {sym::sprite, MmValueType::Sprite},
-    {sym::sound, MmValueType::Sound}, {sym::color, MmValueType::Color}, {sym::date, MmValueType::Date},
-    {sym::media, MmValueType::Media}, {sym::vector, MmValueType::Vector}, {sym::transform, MmValueType::Transform},
+    {sym::void_, MmValueType::Void},      {sym::actor, MmValueType::Void},
+    {sym::integer, MmValueType::Integer}, {sym::symbol, MmValueType::Symbol},
+    {sym::string, MmValueType::String},   {sym::object, MmValueType::Object},
+    {sym::picture, MmValueType::Picture}, {sym::float_, MmValueType::Float},
+    {sym::list, MmValueType::List},       {sym::point, MmValueType::Point},
+    {sym::rect, MmValueType::Rect},       {sym::propList, MmValueType::PropList},
+    {sym::member, MmValueType::Member},   {sym::castLib, MmValueType::CastLib},
+    {sym::script, MmValueType::Script},   {sym::instance, MmValueType::Instance},
+    {sym::plix, MmValueType::Plix},       {sym::sprite, MmValueType::Sprite},
+    {sym::sound, MmValueType::Sound},     {sym::color, MmValueType::Color},
+    {sym::date, MmValueType::Date},       {sym::media, MmValueType::Media},
+    {sym::vector, MmValueType::Vector},   {sym::transform, MmValueType::Transform},
 };
 
 class ValueServices final : public Service<IZunMmUtils, IZunMmUtils2, IZunMmStubServices, IZunMmStubServices2> {
@@ -86,20 +90,35 @@ class ValueServices final : public Service<IZunMmUtils, IZunMmUtils2, IZunMmStub
 
 class ReferenceServices final : public Service<IZunVtValue> {
  public:
-  ZunResult ValueToMemberRef(const ScriptValue& value, MovieMemberRef& member) override { return fromValue(value, member); }
+  ZunResult ValueToMemberRef(const ScriptValue& value, MovieMemberRef& member) override {
+    return fromValue(value, member);
+  }
   ZunResult MemberRefToValue(MovieMemberRef member, ScriptValue& value) override {
     value = memberRefValue(member);
     return kOk;
   }
-  ZunResult ValueToSpriteNum(const ScriptValue& value, int32_t& channel) override { return read(val_ToSpriteRef, value, channel); }
-  ZunResult SpriteNumToValue(int32_t channel, ScriptValue& value) override { return make(val_NewSpriteRef, channel, value); }
-  ZunResult ValueToCastLibNum(const ScriptValue& value, int32_t& castLib) override { return read(val_ToCastLibRef, value, castLib); }
-  ZunResult CastLibNumToValue(int32_t castLib, ScriptValue& value) override { return make(val_NewCastLibRef, castLib, value); }
-  ZunResult ValueToSoundChannel(const ScriptValue& value, int32_t& channel) override { return read(val_ToSoundChannelRef, value, channel); }
-  ZunResult SoundChannelToValue(int32_t channel, ScriptValue& value) override { return make(val_NewSoundChannelRef, channel, value); }
+  ZunResult ValueToSpriteNum(const ScriptValue& value, int32_t& channel) override {
+    return read(val_ToSpriteRef, value, channel);
+  }
+  ZunResult SpriteNumToValue(int32_t channel, ScriptValue& value) override {
+    return make(val_NewSpriteRef, channel, value);
+  }
+  ZunResult ValueToCastLibNum(const ScriptValue& value, int32_t& castLib) override {
+    return read(val_ToCastLibRef, value, castLib);
+  }
+  ZunResult CastLibNumToValue(int32_t castLib, ScriptValue& value) override {
+    return make(val_NewCastLibRef, castLib, value);
+  }
+  ZunResult ValueToSoundChannel(const ScriptValue& value, int32_t& channel) override {
+    return read(val_ToSoundChannelRef, value, channel);
+  }
+  ZunResult SoundChannelToValue(int32_t channel, ScriptValue& value) override {
+    return make(val_NewSoundChannelRef, channel, value);
+  }
 
  private:
-  static ZunResult read(ZunResult (*convert)(VmContext&, const ScriptValue&, int16_t&), const ScriptValue& value, int32_t& out) {
+  static ZunResult read(ZunResult (*convert)(VmContext&, const ScriptValue&, int16_t&), const ScriptValue& value,
+                        int32_t& out) {
     int16_t number = 0;
     const ZunResult result = withCallingVm([&](VmContext& vm) { return convert(vm, value, number); });
     if (succeeded(result)) out = number;
@@ -120,7 +139,8 @@ class ModuleValueServices final : public Service<IZunMmInstance, IZunMmXValueSer
 
   // An object that is both an instance and a value is found whichever way it was wrapped.
   ZunResult ValueToXValue(const ScriptValue& value, Ref<IZunMmXValue>& object) override {
-    object = val_IsModuleValue(value) ? Ref(val_ToModuleValue(value)) : query<IZunMmXValue>(val_ToModuleInstance(value));
+    object =
+        val_IsModuleValue(value) ? Ref(val_ToModuleValue(value)) : query<IZunMmXValue>(val_ToModuleInstance(value));
     return object ? kOk : refuseValue(value, kErrWrongObjectKind);
   }
   ScriptValue XValueToValue(IZunMmXValue& object) override { return val_NewModuleValue(&object); }
