@@ -8,5 +8,8 @@ ScriptValue plr_SpriteIntersectTest(VmContext&, bool, const ScriptValue&, const 
   return pending(), ScriptValue();
 }
 void plr_NoteAncestorChange(VmContext&) { pending(); }
+ScriptValue zvq_PushTopLevelObject(VmContext&, Symbol) { return pending(), ScriptValue(); }
+ScriptValue zvq_NewObjectByType(ScriptCall&) { return pending(), ScriptValue(); }
+ScriptLocation win_LocateScriptInMovies(VmContext&, const ScriptBlock&) { return pending(), ScriptLocation(); }
 
 }  // namespace ruvi

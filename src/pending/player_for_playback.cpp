@@ -13,8 +13,4 @@ void plr_SoundIdle() { pending(); }
 void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }
 void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }
 
-bool scr_SendSprite(MovieScriptEnv&, int, const ScriptMessage&) { return pending(); }
-void plr_DragSpriteTo(StageContext&, int, GfxPoint) { pending(); }
-int plr_FrameOfLabel(const MovieRecord&, std::string_view) { return pending(); }
-
 }  // namespace ruvi

@@ -5,6 +5,9 @@
 
 namespace ruvi {
 
+// The number of a cursor that a member gives.
+inline constexpr int32_t kMemberCursor = -100;
+
 // Channel 0 is the stage.
 void plr_SetChannelCursor(VmContext& vm, int channel, const ChannelCursor& cursor);
 

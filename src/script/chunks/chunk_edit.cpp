@@ -61,6 +61,19 @@ ChunkedText chunkedText(VmContext& vm, const ScriptValue& string) {
   return {string.text(), vm.globals.itemDelimiter, string.isAsciiString()};
 }
 
+TextChunkSpec chunk_PopSpec(VmContext& vm) {
+  const auto popNumber = [&]() -> int64_t {
+    const ScriptValue number = vm.failed() ? kVoid : zvq_Pop(vm);
+    return vm.failed() ? 0 : val_ToIntegerOrError(vm, number).value_or(0);
+  };
+  TextChunkSpec spec;
+  for (size_t level = kChunkKindCount; level-- > 0;) {
+    spec.levels[level].last = popNumber();
+    spec.levels[level].first = popNumber();
+  }
+  return spec;
+}
+
 ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view text) {
   return chunk_Resolve(spec, {text, vm.globals.itemDelimiter});
 }

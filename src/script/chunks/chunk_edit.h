@@ -25,6 +25,8 @@ struct TextTarget {
 // A string with the item delimiter in force; any other value is an empty text. Valid while the value lives.
 ChunkedText chunkedText(VmContext& vm, const ScriptValue& string);
 
+// Takes the eight numbers of a chunk expression off the stack.
+TextChunkSpec chunk_PopSpec(VmContext& vm);
 // The bytes of `text` that a chunk covers.
 ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view text);
 

@@ -13,17 +13,6 @@ using enum Opcode;
 
 // Each of these does nothing more once an error is pending.
 
-TextChunkSpec popChunk(VmContext& vm) {
-  const auto popNumber = [&] { return vm.failed() ? 0 : val_ToIntegerOrError(vm, vm.stack.pop()).value_or(0); };
-  TextChunkSpec spec;
-  if (vm.failed() || !hasOperands(vm, 2 * kChunkKindCount)) return spec;
-  for (size_t level = kChunkKindCount; level-- > 0;) {
-    spec.levels[level].last = popNumber();
-    spec.levels[level].first = popNumber();
-  }
-  return spec;
-}
-
 // The opcodes of old movies name a member without its castLib.
 std::optional<TextTarget> popField(VmContext& vm, Opcode opcode) {
   const bool namesCastLib = opcode != HiliteChunk1 && opcode != GetField1 && (opcode < Put1 || opcode > DeleteChunk1);
@@ -46,14 +35,14 @@ std::optional<TextTarget> popTarget(VmContext& vm, const Instruction& instructio
 void getChunk(VmContext& vm, const Instruction&) {
   const ScriptValue text = zvq_Pop(vm);
   if (!vm.failed()) val_CheckString(vm, text);
-  const TextChunkSpec spec = popChunk(vm);
+  const TextChunkSpec spec = chunk_PopSpec(vm);
   if (!vm.failed()) vm.stack.push(chunk_GetText(vm, spec, text));
 }
 
 void put(VmContext& vm, const Instruction& instruction) {
   const auto target = popTarget(vm, instruction);
   const bool chunked = instruction.opcode == PutChunk || instruction.opcode == PutChunk1;
-  const TextChunkSpec spec = chunked ? popChunk(vm) : TextChunkSpec();
+  const TextChunkSpec spec = chunked ? chunk_PopSpec(vm) : TextChunkSpec();
   if (vm.failed()) return;
   const ScriptValue value = zvq_Pop(vm);
   const auto mode = static_cast<PutMode>(instruction.operand >> 4 & 0xF);
@@ -62,7 +51,7 @@ void put(VmContext& vm, const Instruction& instruction) {
 
 void deleteChunk(VmContext& vm, const Instruction& instruction) {
   const auto target = popTarget(vm, instruction);
-  const TextChunkSpec spec = popChunk(vm);
+  const TextChunkSpec spec = chunk_PopSpec(vm);
   if (target && !vm.failed()) chunk_Delete(vm, spec, *target);
 }
 
@@ -80,7 +69,7 @@ void getField(VmContext& vm, const Instruction& instruction) {
 
 void hiliteChunk(VmContext& vm, const Instruction& instruction) {
   const auto field = popField(vm, instruction.opcode);
-  const TextChunkSpec spec = popChunk(vm);
+  const TextChunkSpec spec = chunk_PopSpec(vm);
   if (field && !vm.failed()) plr_HiliteFieldChunk(vm, &spec, field->field);
 }
 

@@ -192,7 +192,7 @@ void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord
 
 bool needsBehaviors(const StageContext& stage, int channel, SpanItem span) {
   return span != 0 && stage.isPlayable() && channel <= stage.channelCount && stage.movie->scriptEnv &&
-         stage.channelScripts[channel].instances.isVoid() && stage_IsMovieReady(stage) &&
+         !stage.channelScripts[channel].instances.isObject() && stage_IsMovieReady(stage) &&
          span_BehaviorCount(*stage.score->data, span) > 0;
 }
 
@@ -240,7 +240,7 @@ int scriptInterest(StageContext& stage, SpriteRecord& sprite) {
   MovieScriptEnv* env = stage.movie->scriptEnv;
   if (!env) return 0;
   const int channel = sprite.channelIndex + 1;
-  int interest = stage.channelScripts[channel].instances.isVoid() ? 0 : evt_SpriteMouseInterest(*env, stage, channel);
+  int interest = evt_SpriteMouseInterest(*env, stage, channel);
   if (sprite.member && sprite.member->info.scriptHandle)
     interest |= evt_ScriptMouseInterest(*env, sprite, *sprite.member);
   return interest;

@@ -1,0 +1,92 @@
+// What a frame of behaviours costs, and what their access to a sprite allocates.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "support/headless_player.h"
+
+namespace {
+std::atomic<int64_t> allocations = 0;
+}
+
+[[gnu::noinline]] void* operator new(size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
+
+namespace ruvi {
+namespace {
+
+const ScriptTexts kScripts = {
+    {"kMover", R"(property spriteNum, own
+on beginSprite me
+  own = sprite(spriteNum)
+end
+on enterFrame me
+  own.locH = (own.locH + 1) mod 620
+end)"},
+    {"kLoop", "on exitFrame me\n  if sprite(1).locH > 0 then put 1\n  go to the frame\nend"},
+};
+
+constexpr const char* kMovie = R"(m = new(#bitmap)
+m.image = image(8, 8, 32)
+mover = new(#script)
+mover.scriptType = #score
+mover.scriptText = kMover
+looper = new(#script)
+looper.scriptType = #score
+looper.scriptText = kLoop
+beginRecording
+the frameScript = looper.number
+the frameTempo = 60
+repeat with i = 1 to {}
+  sprite(i).member = m
+  sprite(i).loc = point(i * 37 mod 620, i * 11 mod 470)
+  sprite(i).scriptNum = mover.number
+end repeat
+endRecording)";
+
+// With drawing.
+void FrameOfMovingBehaviours(benchmark::State& state) {
+  TestBundle bundle;
+  bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), kScripts);
+  HeadlessPlayer player(bundle);
+  for (auto _ : state) {
+    int ticks = 0;
+    do player.tick();
+    while (player.output().empty() && ++ticks < 100);
+    if (ticks == 100) state.SkipWithError("the sprites do not move");
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(FrameOfMovingBehaviours)
+    ->Arg(125)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+
+// The counter is what 100,000 turns of the loop allocate beyond what one does.
+void IntegerProperties(benchmark::State& state) {
+  AuthoringSession session;
+  const auto allocationsOf = [&session](int turns) {
+    const int64_t before = allocations;
+    session.run(
+        fmt::format("s = sprite(1)\nrepeat with i = 1 to {}\ns.locH = s.ink + 1\n"
+                    "set the ink of sprite 1 to the locH of sprite 1\nend repeat",
+                    turns));
+    return allocations - before;
+  };
+  allocationsOf(1);
+  for (auto _ : state) state.counters["allocations"] = static_cast<double>(allocationsOf(100'000) - allocationsOf(1));
+}
+BENCHMARK(IntegerProperties)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ruvi

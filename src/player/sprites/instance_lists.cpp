@@ -1,0 +1,90 @@
+#include "player/sprites/instance_lists.h"
+
+#include "player/events/delivery.h"
+#include "player/sprites/script_stage.h"
+#include "player/sprites/sprite_props.h"
+#include "script/collections/list.h"
+#include "script/upcalls.h"
+#include "script/values/upcalls.h"
+#include "stage/score/span_table.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kAnyEvent = ~0u;
+
+// Gives the instances that have no sprite number the channel's.
+void numberInstances(MovieScriptEnv& env, const ListObject& list, int channel) {
+  if (env.movieVersion < kProductWithHandlerMasks) return;
+  for (int64_t i = 0; i < val_ListCount(list); ++i) {
+    const Ref<ValueObject> instance(val_ListPeekAt(list, i).object());
+    ScriptValue number;
+    if (!instance || !instance->getProperty(env.vm(), sym::spriteNum, number) || number.isTruthy()) continue;
+    instance->setProperty(env.vm(), sym::spriteNum, channel == 0 ? kFrameScriptSpriteNumber : channel);
+  }
+}
+
+// Nothing is known of the instances that a script put there, so the sprite is offered every event.
+void scr_SetInstanceListState(StageContext& stage, int channel, bool inUse) {
+  ChannelScripts* entry = channelScriptsOf(stage, channel);
+  if (!entry) return;
+  entry->setByScript = inUse;
+  entry->handlerMask = inUse ? kAnyEvent : 0;
+  if (SpriteRecord* sprite = spriteOf(stage, channel)) {
+    sprite->state.scriptListExposed = inUse;
+    sprite->state.scriptListChanged |= !inUse;
+  }
+}
+
+// The list lasts as long as the channel's span; without one, for ever.
+void storeList(StageContext& stage, ChannelScripts& entry, int channel, const ScriptValue& list) {
+  const SpanItem span = channel > 0           ? spriteProp(stage, channel, SpritePropCode::Span)
+                        : stage.scoreAttached ? stage.score->effect(kScriptChannel).get(effect_field::kSpan)
+                                              : 0;
+  const SpanRecord* frames = span ? span_Get(*stage.score->data, span) : nullptr;
+  entry.firstFrame = frames ? std::max(frames->firstFrame, 1) : 1;
+  entry.lastFrame = frames && frames->lastFrame >= entry.firstFrame ? frames->lastFrame : kEndlessSpan;
+  entry.instances = list;
+}
+
+void noteListChanged(MovieScriptEnv& env, StageContext& stage, int channel, ListObject& list) {
+  const Ref<StageContext> hold(&stage);
+  numberInstances(env, list, channel);
+  scr_SetInstanceListState(stage, channel, !list.elements.empty());
+}
+
+}  // namespace
+
+ScriptValue scr_GetScriptInstanceList(MovieScriptEnv& env, int channel) {
+  ChannelScripts* entry = channelScriptsOf(env.stage(), channel);
+  if (!entry) return kVoid;
+  if (!entry->instances.isObject()) storeList(env.stage(), *entry, channel, val_NewList(env.vm()));
+  val_MakeSpriteList(val_AsList(entry->instances));
+  return entry->instances;
+}
+
+void scr_SetScriptInstanceList(MovieScriptEnv& env, int channel, const ScriptValue& value) {
+  ChannelScripts* entry = channelScriptsOf(env.stage(), channel);
+  const Ref<ListObject> list(val_AsList(value));
+  if (!entry || !list) return;
+  val_MakeSpriteList(list.get());
+  storeList(env.stage(), *entry, channel, value);
+  noteListChanged(env, env.stage(), channel, *list);
+}
+
+void plr_SpriteListChanged(VmContext& vm, ListObject& list) {
+  StageContext* stage = scriptStage(vm);
+  for (int channel = 0; stage && channelScriptsOf(*stage, channel); ++channel) {
+    if (stage->channelScripts[channel].instances.object() != &list) continue;
+    return noteListChanged(*envOf(vm), *stage, channel, list);
+  }
+}
+
+// The new ancestor may bring handlers for any event.
+void plr_NoteAncestorChange(VmContext& vm) {
+  StageContext* stage = scriptStage(vm);
+  const ChannelScripts* entry = stage ? channelScriptsOf(*stage, envOf(vm)->currentChannel) : nullptr;
+  if (entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, envOf(vm)->currentChannel, true);
+}
+
+}  // namespace ruvi
