@@ -1,0 +1,151 @@
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include "platform/input/input_state.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+
+// Sprite 1 is a black square at (10, 10) to (50, 50) with the behaviour `kSprite`, for `frames` frames.
+std::string authorMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1) {
+  for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
+  return bundle.author(name, R"(
+    repeat with row in [[kMovie, #movie], [kFrame, #score], [kSprite, #score]]
+      m = new(#script)
+      m.scriptType = row[2]
+      if row[1] starts "//" then m.scriptSyntax = #javascript
+      m.scriptText = row[1]
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with frame = 1 to )" + std::to_string(frames) + R"(
+      sprite(1).member = member(4)
+      sprite(1).loc = point(30, 30)
+      sprite(1).scriptNum = 3
+      set the frameScript to 2
+      updateFrame
+    end repeat
+    endRecording)", scripts);
+}
+
+std::string announcing(std::string_view who, std::initializer_list<std::string_view> events) {
+  std::string script;
+  for (const std::string_view event : events) script += fmt::format("on {0}\nput #{1}_{0}\nend\n", event, who);
+  return script;
+}
+
+const std::string kStay = "on exitFrame\ngo the frame\nend\n";
+
+TEST(Events, ComeInOrderOverAMoviesLife) {
+  TestBundle bundle;
+  ASSERT_EQ(authorMovie(bundle, "a.vmov",
+                        {{"kMovie", announcing("movie", {"prepareMovie", "startMovie", "enterFrame", "stopMovie"})},
+                         {"kFrame", announcing("frame", {"exitFrame"})},
+                         {"kSprite", announcing("sprite", {"beginSprite", "prepareFrame", "exitFrame", "endSprite"})}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.pixel(30, 30), 0u);
+  EXPECT_FALSE(player.tick(30));
+  EXPECT_EQ(player.output(),
+            "#movie_prepareMovie\n#sprite_beginSprite\n#sprite_prepareFrame\n#movie_startMovie\n#movie_enterFrame\n"
+            "#sprite_exitFrame\n#frame_exitFrame\n#movie_stopMovie\n#sprite_endSprite");
+}
+
+TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(60));
+  const std::string output = player.output();
+  EXPECT_TRUE(output.starts_with("#s_prepareFrame\n#s_enterFrame\n#s_exitFrame\n#s_prepareFrame\n#s_enterFrame\n#s_exitFrame")) << output;
+  EXPECT_NEAR(std::ranges::count(output, '#') / 3, 30, 1);
+}
+
+TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
+  const std::string frame = kStay + "on mouseUp\nput 2\npass\nend";
+  const std::string movie = "on mouseUp\nput 3\nend";
+  const char* cases[][2] = {
+      {"on mouseUp me\nput me.spriteNum\nend", "1"},
+      {"on mouseUp\nput 1\npass\nend", "1\n2\n3"},
+      {"on mouseDown\nend", "2\n3"},
+      {"//\nfunction mouseUp(me) { put(me.spriteNum); }", "// 1 "},
+      {"//\nfunction mouseUp(me) { put(1); pass(); }", "// 1 \n2\n3"},
+  };
+  for (const auto& [behaviour, expected] : cases) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov", {{"kMovie", movie}, {"kFrame", frame}, {"kSprite", behaviour}});
+    HeadlessPlayer player(bundle);
+    player.click({20, 20});
+    EXPECT_EQ(player.output(), expected) << behaviour;
+  }
+}
+
+TEST(Events, AMoveableSpriteFollowsThePointer) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  player.post({.type = EventType::TouchBegan, .point = {20, 20}});
+  player.post({.type = EventType::TouchMoved, .point = {120, 70}});
+  player.post({.type = EventType::TouchEnded, .point = {120, 70}});
+  player.tick(6);
+  EXPECT_EQ(player.pixel(110, 60), 0u);
+  EXPECT_EQ(player.pixel(109, 60), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
+}
+
+TEST(Events, BothSyntaxesMoveASpriteAlike) {
+  for (const char* behaviour : {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
+                                "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", behaviour}});
+    HeadlessPlayer player(bundle);
+    player.click({20, 20});
+    player.tick(4);
+    EXPECT_EQ(player.pixel(49, 30), 0xFFFFFFu) << behaviour;
+    EXPECT_EQ(player.pixel(50, 30), 0u) << behaviour;
+  }
+}
+
+TEST(Events, GlobalsSurviveASwitchOfMovies) {
+  for (const std::string before : {"", "preloadMovie \"b\"\n"}) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", announcing("a", {"stopMovie"})},
+                 {"kSprite", "on mouseUp\nglobal g\ng = [7]\n" + before + "go to movie \"b\"\nend"}});
+    authorMovie(bundle, "b.vmov", {{"kFrame", kStay}, {"kMovie", "on startMovie\nglobal g\nput g, the movieName\nend"}});
+    HeadlessPlayer player(bundle);
+    player.click({20, 20});
+    EXPECT_TRUE(player.tick(10));
+    EXPECT_EQ(player.output(), "#a_stopMovie\n[7] \"b.vmov\"") << before;
+  }
+}
+
+TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
+  HeadlessPlayer player(bundle);
+  ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
+  ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
+  EXPECT_FALSE(player.tick(5));
+  EXPECT_EQ(player.output(), "\"a\"");
+  EXPECT_FALSE(player.engine().hasFailed());
+}
+
+TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
+  bundle.write("bad.vmov", "no movie");
+  bundle.write("ruvi.ini", "[movies]\n1=a\n2=a.vmov\n3=bad.vmov\n[Settings]\nSleepTime=99999");
+  bundle.write("ORMEL.INI", "on startUp\nput 0\nend\n");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(readSettings().sleepTime, 1000);
+  EXPECT_FALSE(player.tick(100));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.vmov"), std::string::npos);
+  EXPECT_EQ(player.output(), "0\n\"a.vmov\"\n\"a.vmov\"");
+  EXPECT_TRUE(player.engine().hasFailed());
+}
+
+}  // namespace ruvi
