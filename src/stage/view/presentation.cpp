@@ -27,6 +27,13 @@ bool isHiddenByWindowSprites(StageContext& stage, const GfxRect& area) {
   return uncovered.empty();
 }
 
+// Whether the window differs from the stage's image only where that was composed anew. A change of palette shows in
+// every pixel of an indexed image, and a window-drawn sprite leaves pixels that the image never had.
+bool differsOnlyWhereDirty(const StageView& view) {
+  const Pixmap* image = view.updates.port ? view.updates.port->pixmap() : nullptr;
+  return !view.dirty.empty() && !view.showsWindowSprites && image && !image->isIndexed();
+}
+
 }  // namespace
 
 bool stage_Update(StageContext& stage, uint32_t flags) {
@@ -67,9 +74,12 @@ void stage_Redraw(StageContext& stage, StageView& view) {
     return;
   }
 
-  // The copy wipes out every window-drawn sprite, whether it changed or not.
-  stage_PresentArea(stage, view, view.bounds());
+  for (const GfxRect& area : differsOnlyWhereDirty(view) ? view.dirty : RectList{view.bounds()}) {
+    stage_PresentArea(stage, view, area);
+  }
   err_Take();
+  // The copy wipes out every window-drawn sprite, whether it changed or not.
+  view.showsWindowSprites = false;
   forEachActiveSprite(stage, [&view](SpriteRecord& sprite) {
     if (showsInWindow(sprite)) stage_AddWindowSprite(view, sprite);
   });
@@ -132,6 +142,7 @@ void stage_DrawChangedWindowSprites(StageView& view) {
 void stage_DrawWindowSprite(StageContext& stage, StageView& view, SpriteRecord& sprite, bool full) {
   const Ref<GfxPort> port = win_GetDrawPort(view);
   if (!port) return;
+  view.showsWindowSprites = true;
   if (sprite.drawType == SpriteDrawType::Plix && !sprite.state.invisible)
     stage_DrawActorSprite(stage, *port, sprite, full);
   if (sprite.drawType == SpriteDrawType::DigitalVideo) spr_DrawVideo(stage, *port, sprite);

@@ -42,6 +42,7 @@ struct StageView {
   bool dirtyMarked = false;
   bool redrawAll = false;
   std::vector<SpriteRecord*> windowSprites;  // window-drawn sprites that changed
+  bool showsWindowSprites = false;
 
   PlayerMemberRef installedPalette;  // in the stage's colour table
   PlayerMemberRef shownPalette;      // in the window
