@@ -1,0 +1,127 @@
+// Throws unfit arguments at every word of the vocabulary. The sanitizers are the judge; what is asserted here is only
+// that the walk reached something and that the player still works afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/files/folders.h"
+#include "player/records/script_env.h"
+#include "script/interpreter/invoke.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr Symbol kLastWord = sym::screenScale;
+constexpr size_t kMostArguments = 5;
+
+// They reach outside the player, or end the script that does the walking.
+bool isSpared(Symbol name) {
+  constexpr std::string_view kSpared[] = {"open", "openURL", "quit", "halt", "restart", "shutDown", "walk"};
+  return std::ranges::count(kSpared, sym_GetName(name)) > 0;
+}
+
+// Every value in every position, the other positions holding the same value, a 1, or its neighbours.
+void callWithAll(VmContext& vm, Symbol name, std::vector<ScriptValue> arguments, Arguments values) {
+  const size_t fixed = arguments.size();
+  for (size_t count = 1; count <= kMostArguments; ++count) {
+    arguments.resize(fixed + count);
+    for (size_t pick = 0; pick < values.size(); ++pick) {
+      std::fill(arguments.begin() + fixed, arguments.end(), values[pick]);
+      zvq_CallHandler(vm, name, arguments);
+      if (count == 1) continue;
+      std::fill(arguments.begin() + fixed, arguments.end() - 1, 1);
+      zvq_CallHandler(vm, name, arguments);
+      for (size_t i = 0; i < count; ++i) arguments[fixed + i] = values[(pick + i) % values.size()];
+      zvq_CallHandler(vm, name, arguments);
+    }
+  }
+}
+
+int walkBuiltins(VmContext& vm, Arguments values) {
+  int reached = 0;
+  for (const BuiltinRecord& builtin : std::vector(vm.globals.builtins)) {
+    if (isSpared(builtin.name)) continue;
+    zvq_CallHandler(vm, builtin.name, {});
+    callWithAll(vm, builtin.name, {}, values);
+    ++reached;
+  }
+  return reached;
+}
+
+bool walkProperty(VmContext& vm, ValueObject& subject, Symbol name, Arguments values) {
+  ScriptValue original;
+  const bool readable = subject.getDotProperty(vm, name, original) && !vm.failed();
+  zvq_ClearError(vm);
+  if (!readable) return false;
+  for (const ScriptValue& value : values) {
+    ScriptValue seen;
+    subject.setProperty(vm, name, value);
+    zvq_ClearError(vm);
+    subject.getDotProperty(vm, name, seen);
+    zvq_ClearError(vm);
+  }
+  if (!original.isNone()) subject.setProperty(vm, name, original);
+  zvq_ClearError(vm);
+  return true;
+}
+
+int walkObject(VmContext& vm, const ScriptValue& subject, Arguments values) {
+  int reached = 0;
+  for (int number = 0; number <= symbolNumber(kLastWord); ++number) {
+    reached += walkProperty(vm, *subject.object(), Symbol{number}, values);
+  }
+  for (int number = 0; number <= symbolNumber(kLastWord); ++number) {
+    const Symbol name{number};
+    if (isSpared(name) || name == sym::erase || vm.globals.builtinIndexes.contains(name)) continue;
+    if (zvq_CallHandler(vm, name, {&subject, 1}) != kErrHandlerNotFound) callWithAll(vm, name, {subject}, values);
+  }
+  return reached;
+}
+
+// walk(subject, value, ...): the built-ins when the subject is VOID.
+ScriptValue walk(ScriptCall& call) {
+  const std::vector<ScriptValue> values(call.arguments(2).begin(), call.arguments(2).end());
+  const ScriptValue subject = call[1];
+  return subject.isObject() ? walkObject(call.vm, subject, values) : walkBuiltins(call.vm, values);
+}
+
+class Vocabulary : public testing::TestWithParam<const char*> {};
+
+TEST_P(Vocabulary, TakesAnyArguments) {
+  const TempFolder folder;
+  AuthoringSession session;
+  path_SetDefaultFolder(path_FromText(folder.path()));
+  bi_Register(session.engine().env().vm().globals, {sym_NameStoreFind("walk"), &walk, "*"});
+  session.run(std::string(R"(
+    global reached
+    new(#bitmap).image = image(8, 8, 32)
+    new(#field).text = "one two" & RETURN & "three"
+    new(#script).scriptText = "on one" & RETURN & "end"
+    repeat with kind in [#shape, #button, #filmLoop, #movie, #palette, #sound, #transition, #picture, #digitalVideo]
+      new(kind)
+    end repeat
+    beginRecording
+    repeat with channel = 1 to 4
+      sprite(channel).member = member([1, 2, 4, 6][channel])
+    end repeat
+    updateFrame
+    endRecording
+    go 1
+    reached = walk()") + GetParam() + R"(, VOID, 0, 1, -1, -2147483647 - 1, 0.5, "", "x", #x, [], [#a: 1],  \
+      point(1, 2), rect(4, 4, 1, 1), rgb(1, 2, 3), member(1), member(99), sprite(1), image(2, 2, 8))
+    updateStage)");
+  EXPECT_EQ(session.run("global reached\nput reached > 0"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, Vocabulary,
+                         testing::Values("VOID", "_movie", "_player", "_system", "_key", "_mouse", "_sound",
+                                         "the stage", "window(\"w\")", "castLib(1)", "channel(1)", "sprite(1)",
+                                         "sprite(2)", "sprite(3)", "sprite(4)", "sprite(9)", "member(1)", "member(2)",
+                                         "member(3)", "member(4)", "member(5)", "member(6)", "member(7)", "member(8)",
+                                         "member(9)", "member(10)", "member(11)", "member(12)", "member(99)",
+                                         "image(4, 4, 32)", "[1, 2]", "[#a: 1]", "rect(0, 0, 1, 1)", "rgb(1, 2, 3)",
+                                         "date(2000, 1, 1)", "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)"));
+
+}  // namespace
+}  // namespace ruvi
