@@ -9,7 +9,8 @@ namespace ruvi {
 // Sprite 1 is a black square at (10, 10) to (50, 50) with the behaviour `kSprite`, for `frames` frames.
 std::string authorMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1) {
   for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
-  return bundle.author(name, R"(
+  return bundle.author(name,
+                       R"(
     repeat with row in [[kMovie, #movie], [kFrame, #score], [kSprite, #score]]
       m = new(#script)
       m.scriptType = row[2]
@@ -20,14 +21,16 @@ std::string authorMovie(TestBundle& bundle, const std::string& name, ScriptTexts
     art.fill(art.rect, rgb(0, 0, 0))
     new(#bitmap).image = art
     beginRecording
-    repeat with frame = 1 to )" + std::to_string(frames) + R"(
+    repeat with frame = 1 to )" +
+                           std::to_string(frames) + R"(
       sprite(1).member = member(4)
       sprite(1).loc = point(30, 30)
       sprite(1).scriptNum = 3
       set the frameScript to 2
       updateFrame
     end repeat
-    endRecording)", scripts);
+    endRecording)",
+                       scripts);
 }
 
 std::string announcing(std::string_view who, std::initializer_list<std::string_view> events) {
@@ -55,11 +58,14 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
 
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
+  authorMovie(bundle, "a.vmov",
+              {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(60));
   const std::string output = player.output();
-  EXPECT_TRUE(output.starts_with("#s_prepareFrame\n#s_enterFrame\n#s_exitFrame\n#s_prepareFrame\n#s_enterFrame\n#s_exitFrame")) << output;
+  EXPECT_TRUE(
+      output.starts_with("#s_prepareFrame\n#s_enterFrame\n#s_exitFrame\n#s_prepareFrame\n#s_enterFrame\n#s_exitFrame"))
+      << output;
   EXPECT_NEAR(std::ranges::count(output, '#') / 3, 30, 1);
 }
 
@@ -97,8 +103,9 @@ TEST(Events, AMoveableSpriteFollowsThePointer) {
 }
 
 TEST(Events, BothSyntaxesMoveASpriteAlike) {
-  for (const char* behaviour : {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
-                                "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
+  for (const char* behaviour :
+       {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
+        "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
     TestBundle bundle;
     authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", behaviour}});
     HeadlessPlayer player(bundle);
@@ -112,9 +119,12 @@ TEST(Events, BothSyntaxesMoveASpriteAlike) {
 TEST(Events, GlobalsSurviveASwitchOfMovies) {
   for (const std::string before : {"", "preloadMovie \"b\"\n"}) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", announcing("a", {"stopMovie"})},
+    authorMovie(bundle, "a.vmov",
+                {{"kFrame", kStay},
+                 {"kMovie", announcing("a", {"stopMovie"})},
                  {"kSprite", "on mouseUp\nglobal g\ng = [7]\n" + before + "go to movie \"b\"\nend"}});
-    authorMovie(bundle, "b.vmov", {{"kFrame", kStay}, {"kMovie", "on startMovie\nglobal g\nput g, the movieName\nend"}});
+    authorMovie(bundle, "b.vmov",
+                {{"kFrame", kStay}, {"kMovie", "on startMovie\nglobal g\nput g, the movieName\nend"}});
     HeadlessPlayer player(bundle);
     player.click({20, 20});
     EXPECT_TRUE(player.tick(10));
@@ -124,7 +134,8 @@ TEST(Events, GlobalsSurviveASwitchOfMovies) {
 
 TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
+  authorMovie(bundle, "a.vmov",
+              {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
   HeadlessPlayer player(bundle);
   ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
   ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});

@@ -108,7 +108,8 @@ TEST_P(Vocabulary, TakesAnyArguments) {
     updateFrame
     endRecording
     go 1
-    reached = walk()") + GetParam() + R"(, VOID, 0, 1, -1, -2147483647 - 1, 0.5, "", "x", #x, [], [#a: 1],  \
+    reached = walk()") +
+              GetParam() + R"(, VOID, 0, 1, -1, -2147483647 - 1, 0.5, "", "x", #x, [], [#a: 1],  \
       point(1, 2), rect(4, 4, 1, 1), rgb(1, 2, 3), member(1), member(99), sprite(1), image(2, 2, 8))
     updateStage)");
   EXPECT_EQ(session.run("global reached\nput reached > 0"), "1");

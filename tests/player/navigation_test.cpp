@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Ten frames, with markers on the third, sixth and ninth, and one movie script.
+void authorMovie(TestBundle& bundle, const std::string& name, const std::string& script) {
+  ASSERT_EQ(bundle.author(name, R"(
+shape = new(#shape)
+beginRecording
+repeat with i = 1 to 10
+  sprite(1).member = shape
+  if i mod 3 = 0 then the frameLabel = "at" & i
+  updateFrame
+end repeat
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript)",
+                          {{"kScript", script}}),
+            "");
+}
+
+std::string played(const std::string& script, int ticks, const std::string& otherScript = "") {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", script);
+  if (!otherScript.empty()) authorMovie(bundle, "b.vmov", otherScript);
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
+TEST(Navigation, GoesToFramesLabelsAndMarkers) {
+  EXPECT_EQ(played(R"(on startMovie
+  go 4
+  put marker(0), marker(1), marker(-5), label("AT9"), label("none"), the markerList
+  repeat with target in ["at6", #next, #next, #previous, 7.9, #loop]
+    go target
+    put the frame
+  end repeat
+end)",
+                   0),
+            "3 6 3 9 0 [3: \"at3\", 6: \"at6\", 9: \"at9\"]\n6\n9\n9\n6\n7\n6");
+}
+
+TEST(Navigation, ALoopingFrameKeepsItsEventsAndItsTempo) {
+  const std::string output = played(R"(global gLog
+on prepareFrame
+  put "p" after gLog
+end
+on enterFrame
+  put "e" after gLog
+end
+on exitFrame
+  put "x" after gLog
+  if gLog.length = 9 then put gLog, the frame, the ticks >= 5
+  go the frame
+end)",
+                                    12);
+  EXPECT_EQ(output, "\"pexpexpex\" 1 1");
+}
+
+TEST(Navigation, PlayDoneResumesTheHandlerAndReturns) {
+  EXPECT_EQ(played(R"(on exitFrame
+  put the frame
+  case the frame of
+    1:
+      play frame "at6"
+      put "back"
+    7: play done
+    2: halt
+  end case
+end)",
+                   30),
+            "1\n6\n7\n\"back\"\n2");
+}
+
+TEST(Navigation, PlaysAnotherMovieAndComesBack) {
+  const char* const other = R"(on startMovie
+  put the movie, the frame
+end
+on exitFrame
+  put the frame
+end)";
+  for (const std::string preload : {"", "preloadMovie \"b\"\n"}) {
+    EXPECT_EQ(played("on exitFrame\nif the frame = 2 then\nput the movie\nhalt\nend if\n" + preload +
+                         "play frame \"at9\" of movie \"b\"\nend\non stopMovie\nput #stop\nend",
+                     40, other),
+              "#stop\n\"b.vmov\" 9\n9\n10\n\"a.vmov\"\n#stop")
+        << preload;
+  }
+}
+
+TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
+  EXPECT_EQ(played(R"(on exitFrame
+  if the frame = 1 then go movie "none"
+  if the frame = 3 then put the movie
+end)",
+                   10),
+            "\"a.vmov\"");
+}
+
+}  // namespace
+}  // namespace ruvi
