@@ -1,0 +1,162 @@
+// The network handlers, through scripts.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+using Reply = ScriptedServer::Reply;
+
+// `u` is the server's address, and `w` waits for an operation and answers its net id.
+std::string runWith(AuthoringSession& session, const std::string& url, std::string_view statements) {
+  return session.runScript(
+      fmt::format("on w id\nrepeat while not netDone(id)\nend repeat\nreturn id\nend\non main\nu = \"{}\"\n{}\nend",
+                  url, statements));
+}
+
+std::string runWith(const std::string& url, std::string_view statements) {
+  AuthoringSession session;
+  return runWith(session, url, statements);
+}
+
+std::string bodyOf(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
+
+TEST(NetScript, HandlersThatNeedNoServer) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"put [netPresent(), getLatestNetID(), netDone(9), netError(9), netTextResult()]", R"([1, 0, 1, "", ""])"},
+      {R"(put [urlEncode("a b/c?d=e-_.!*'(),$é"), urlEncode(), urlEncode([#nick: "x y", "n": 2])])",
+       R"(["a+b%2fc%3fd%3de-_.!*'(),$%c3%a9", "", "nick=x+y&n=2"])"},
+      {R"(put [urlEncode(RETURN), urlEncode(RETURN, "win"), urlEncode(numToChar(10), "Mac")])",
+       R"(["%0a", "%0d%0a", "%0d"])"},
+      {R"(put [netError(postNetText(u)), netError(postNetText("ftp://a/", "x")), netError(postNetByteArray(u, [:]))])",
+       "[2018, 4159, 1]"},
+      {R"(put [netError(w(getNetText(u))), netError(w(getNetText("ftp://a/"))), netError(w(getNetText("mailto:a")))])",
+       "[4152, 4159, 4159]"},
+      {R"(put [netError(w(getNetText("no such file"))), gotoNetPage(5), gotoNetPage("/bin/true")])", "[6, 0, 0]"},
+      {"proxyServer(#http, \"p\", 8080)\na = [proxyServer(#http), proxyServer(#http, #port), proxyServer(#ftp)]\n"
+       "proxyServer(#stop)\nput [a, proxyServer(#http, #port)]",
+       R"([["p", 8080, ""], -1])"},
+      {"browserName(\"b\")\nput [browserName(#enabled), browserName(#enable, 0), browserName(#enabled), browserName()]",
+       R"([1, 0, 0, "b"])"},
+      {"put [cacheSize(), cacheSize(100), cacheDocVerify(#always), cacheDocVerify(#sometimes), cacheDocVerify()]",
+       "[2000, 100, #always, #sometimes, #always]"},
+      {"netStatus(\"a\")\nexternalEvent(\"b\")\nput [tellStreamStatus(), tellStreamStatus(1), tellStreamStatus(5)]",
+       "[0, 1, 1]"},
+  };
+  const std::string nobody = loopbackUrl(unusedPort(), "/");
+  for (const auto& [script, expected] : cases) EXPECT_EQ(runWith(nobody, script), expected) << script;
+}
+
+TEST(NetScript, TextArrivesAsUtf8WithReturns) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\r\nc\n\rd", "a%0db%0dc%0dd"}, {"\xEF\xBB\xBFx", "x"},
+      {"\xFF\xFEx\0\xE9\0"s, "x%c3%a9"},   {"\xFE\xFF\0x"s, "x"},
+      {"x\xE9y", "x%ef%bf%bdy"},           {"", ""},
+  };
+  for (const auto& [body, encoded] : cases) {
+    ScriptedServer server({ScriptedServer::ok(body, "Content-Type: a/b\r\nLast-Modified: then\r\n")});
+    EXPECT_EQ(runWith(server.url(), R"(w(getNetText(u))
+                                       put [urlEncode(netTextResult(), "Mac"), netError(), netMime(), netLastModDate()])"),
+              fmt::format(R"(["{}", "OK", "a/b", "then"])", encoded));
+  }
+}
+
+TEST(NetScript, ResultsAreKeptThroughSixStartsOrUntilRead) {
+  ScriptedServer server({ScriptedServer::ok("x")});
+  EXPECT_EQ(runWith(server.url(), R"(repeat with i = 1 to 8
+                                       w(getNetText(u))
+                                     end repeat
+                                     a = [netTextResult(1), netTextResult(2), netTextResult(8)]
+                                     getNetText(u)
+                                     put [a, netTextResult(8)])"),
+            R"([["", "x", "x"], ""])");
+}
+
+TEST(NetScript, SendsQueriesAndForms) {
+  ScriptedServer server({ScriptedServer::ok("")});
+  runWith(server.url(), R"(w(getNetText(u, ["a": 1, "b": "x y"]))
+                           w(postNetText(u, ["a": "1&2"]))
+                           w(postNetText(u, "a" & RETURN, "Win", "utf-8", "x/y"))
+                           form = ["n": 1, "n": "two"]
+                           form.addProp("q" & QUOTE & RETURN, "")
+                           w(postNetByteArray(u, form)))");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4);
+  EXPECT_TRUE(requests[0].starts_with("GET /?a=1&b=x+y HTTP"));
+  EXPECT_TRUE(requests[1].ends_with("Content-type: application/x-www-form-urlencoded\r\n\r\na=1%262"));
+  EXPECT_TRUE(requests[2].ends_with("Content-type: x/y\r\n\r\na\r\n"));
+  EXPECT_EQ(bodyOf(requests[3]).find("\r\n"), 42);
+
+  const TempFolder folder;
+  folder.write("message", requests[3].substr(requests[3].find("Content-type")));
+  folder.write("read.py", R"(import email
+for part in email.message_from_binary_file(open("message", "rb")).get_payload():
+    print(part.get_param("name", header="content-disposition"), part.get_payload()))");
+  ASSERT_TRUE(folder.run("python3 read.py > parts"));
+  EXPECT_EQ(folder.read("parts"), "n 1\nn two\nq%22%0D \n");
+}
+
+TEST(NetScript, DownloadsToFilesUnlessRestricted) {
+  const TempFolder folder;
+  const std::string contents(700'000, '\xA0');
+  folder.write("source", contents);
+  const auto web = ServerProcess::web(folder);
+  const std::string output = runWith(web.url("/source"), fmt::format(R"(
+      put netError(w(downloadNetThing(u, "{0}/copy")))
+      put netError(w(downloadNetThing(u, "{0}/no/copy")))
+      put netError(w(downloadNetThing(u & "2", "{0}/copy")))
+      _player.safePlayer = 1
+      put _player.safePlayer
+      downloadNetThing(u, "{0}/barred"))",
+                                                                     folder.path()));
+  EXPECT_TRUE(output.starts_with("\"OK\"\n6\n4165\n1\nerror")) << output;
+  EXPECT_TRUE(folder.read("copy") == contents);
+  EXPECT_FALSE(folder.run("test -e barred"));
+}
+
+TEST(NetScript, AStalledTransferStaysInProgressUntilAborted) {
+  ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc", ""});
+  EXPECT_EQ(runWith(server.url(), R"(getNetByteArray(u)
+                                     repeat while getStreamStatus().bytesSoFar < 3
+                                     end repeat
+                                     s = getStreamStatus()
+                                     put [s.url = u, s.state, s.bytesTotal, s.error, netDone()]
+                                     netAbort(u)
+                                     put [netDone(), netError(), getStreamStatus().state, getStreamStatus(u).state])"),
+            R"([1, "InProgress", 6, "", 0]
+[1, 4242, "Error", "NoInformation"])");
+}
+
+TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
+  TestBundle bundle;
+  const auto web = ServerProcess::web(bundle);
+  const auto author = [&](const std::string& name, const std::string& script) {
+    return bundle.author(name, "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText", {{"kText", script}});
+  };
+  ASSERT_EQ(author("a.vmov", fmt::format(R"(on startMovie
+                                              tellStreamStatus(1)
+                                              preloadNetThing("{0}")
+                                            end
+                                            on exitFrame
+                                              go the frame
+                                            end
+                                            on streamStatus url, state, soFar, total, code
+                                              if state <> "Complete" then exit
+                                              put [soFar = total, code]
+                                              gotoNetMovie(url)
+                                            end)",
+                                         web.url("/b.vmov"))),
+            "");
+  ASSERT_EQ(author("b.vmov", "on startMovie\nput \"arrived\"\nend"), "");
+  HeadlessPlayer player(bundle);
+  std::string output;
+  eventually([&] { return !player.tick() || (output += player.output()).ends_with("\"arrived\""); });
+  EXPECT_EQ(output + player.output(), "[1, 0]\"arrived\"");
+}
+
+}  // namespace
+}  // namespace ruvi
