@@ -1,0 +1,148 @@
+// Sprites, channels and score recording, through scripts.
+#include <gtest/gtest.h>
+
+#include "player/score/markers.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Member 1 is a bitmap of 20 by 10 pixels, which sprite `s` shows at (100, 50).
+const std::string kSprite = R"(m = new(#bitmap)
+m.image = image(20, 10, 32)
+m.name = "box"
+m.regPoint = point(0, 0)
+s = sprite(1)
+s.member = m
+s.loc = point(100, 50)
+updateStage
+)";
+
+struct Case {
+  const char* statements;
+  const char* output;
+};
+
+void check(const std::string& prelude, std::initializer_list<Case> cases, const ScriptTexts& texts = {}) {
+  for (const auto& [statements, output] : cases) EXPECT_EQ(authored(prelude + statements, texts), output) << statements;
+}
+
+TEST(Sprites, Properties) {
+  check(kSprite,
+        {
+            {"put [s.type, s.foreColor, s.rect, s.width, s.locZ]", "[16, 255, rect(100, 50, 120, 60), 20, 1]"},
+            {"s.blend = 50\nput [s.blend, s.blendLevel]\ns.blendLevel = 300\nput s.blendLevel", "[50, 127]\n44"},
+            {"s.rotation = -30.509\ns.flipH = 2\nput [s.rotation, s.flipH]", "[-30.5000, 1]"},
+            {"s.width = 40\nput [s.width, s.stretch]", "[40, 1]"},
+            {"s.rect = rect(1, 2, 31, 42)\nupdateStage\nput [s.loc, s.rect]", "[point(1, 2), rect(1, 2, 31, 42)]"},
+            {"s.color = rgb(1, 2, 3)\ns.backColor = 7\nput [s.color, s.bgColor]", "[rgb(1, 2, 3), paletteIndex(7)]"},
+            {"t = sprite(2)\nt.member = \"box\"\nt.constraint = 1\nt.loc = point(0, 999)\nput t.loc", "point(100, 60)"},
+            {"s.locZ = 9\ns.puppet = 0\nput s.locZ", "1"},
+            {"s.castNum = 5\nput [s.memberNum, s.castLibNum, s.member]", "[5, 1, (member 5 of castLib 1)]"},
+            {"put s.mapStageToMember(point(105, 52))\nput s.mapMemberToStage(point(30, 0))", "point(5, 2)\nVOID"},
+            {"s.cursor = 200\nput s.cursor\ns.cursor = [m]\nput s.cursor\ns.cursor = \"a\"", "200\n-1\nerror 64"},
+            {"put [s.within(1), sprite 1 intersects 2, s = sprite(1), sprite(\"none\")]", "[1, 0, 1, VOID]"},
+            {"s.member = \"none\"", "error 36"},
+            {"s.endFrame = 3", "error 57"},
+            {"s.locH = \"a\"", "error 7"},
+            {"put sprite(0).ink", "error 55"},
+        });
+}
+
+TEST(Sprites, ChannelObjects) {
+  check(kSprite + "c = _movie.channel[3]\n",
+        {
+            {"put c.makeScriptedSprite(m)\nupdateStage\nput [c.scripted, c.sprite.rect]\n"
+             "c.removeScriptedSprite()\nput c.scripted",
+             "(sprite 3)\n[1, rect(310, 235, 330, 245)]\n0"},
+            {"c.name = \"Hero\"\nput _movie.channel[\"hero\"].number", "3"},
+            {"c.visible = 0\nput sprite(3).visible", "0"},
+            {"put c.member", "error 55"},
+        });
+}
+
+TEST(Sprites, OlderSyntax) {
+  check(kSprite + "f = new(#field)\nf.text = \"one two\"\n",
+        {
+            {"set the locH of sprite 1 to 7\nput the loc of sprite 1", "point(7, 50)"},
+            {"put the ink of sprite 1001", "error 42"},
+            {"put [the number of members, the number of castLibs, the number of member \"box\"]", "[2, 1, 1]"},
+            {"set the textSize of word 2 of field 2 to 30\nput the textSize of char 5 of field 2\n"
+             "put the textSize of char 1 of field 2 = 30",
+             "30\n0"},
+            {"set the text of field 2 to \"x\"\nput f.text", "\"x\""},
+            {"put the text of field 1", "error 37"},
+            {"put the name of menu \"none\"", "error 39"},
+        });
+}
+
+TEST(Sprites, MessagesReachBehaviours) {
+  const char* behaviour = R"(property spriteNum, color, ink, stops
+on ping me, n
+  put [spriteNum, n]
+  if stops then stopEvent
+  return n + 1
+end)";
+  check(kSprite + R"(b = new(#script)
+b.scriptText = kBehaviour
+one = script(b).rawNew()
+s.scriptInstanceList = [one]
+s.scriptInstanceList.add(script(b).rawNew())
+)",
+        {
+            {"put sendSprite(1, #ping, 4)", "[1, 4]\n[1, 4]\n5"},
+            {"one.stops = 1\nput s.ping(1)\nsendAllSprites(#ping, 2)", "[1, 1]\n2\n[1, 2]"},
+            {"s.color = 3\ns.ink = 8\nput [one.color, one.ink, s.ink]", "[3, VOID, 8]"},
+            {"s.pong()", "error 5"},
+            {"s.scriptInstanceList = [s]\nput s.nothing", "error 127"},
+        },
+        {{"kBehaviour", behaviour}});
+}
+
+const std::string kRecording = kSprite + R"(b = new(#script)
+b.scriptType = #score
+b.scriptText = kBehaviour
+beginRecording
+repeat with i = 1 to 3
+  s.member = m
+  s.locH = i * 100
+  s.scriptNum = b.number
+  the frameLabel = "f" & i
+  if i < 3 then updateFrame
+end repeat
+endRecording
+)";
+const ScriptTexts kReporter = {{"kBehaviour", "on enterFrame me\nput [the frame, sprite(me.spriteNum).locH]\nend"}};
+
+TEST(Recording, MakesAMovieThatPlays) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", kRecording, kReporter), "");
+  HeadlessPlayer player(bundle);
+  player.tick(30);
+  const std::string expected = "[1, 100]\n[2, 200]\n[3, 300]";
+  EXPECT_EQ(player.output().substr(0, expected.size()), expected);
+}
+
+TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
+  check(kRecording + "go 2\nbeginRecording\n",
+        {
+            {"deleteFrame\nendRecording\nput [the lastFrame, label(\"f2\"), label(\"F3\")]\ngo 2\nput s.locH",
+             "[2, 0, 2]\n300"},
+            {"insertFrame\nendRecording\nput [the lastFrame, label(\"f3\")]\ngo 3\nput s.locH", "[4, 4]\n200"},
+        },
+        {{"kBehaviour", "property p"}});
+}
+
+TEST(Markers, AFullTableStillShrinks) {
+  MovieRecord movie;
+  for (int frame = 1; frame <= 200; ++frame) plr_SetFrameLabel(movie, frame, std::string(300, 'a'));
+  ASSERT_EQ(movie.labels.size(), 126u);
+  plr_SetFrameLabel(movie, 2, "");
+  EXPECT_EQ(findMarker(movie.labels, 2), nullptr);
+  EXPECT_EQ(movie.labels[0].text.size(), 255u);
+  plr_SetFrameLabel(movie, 3, "Go\rcomment");
+  EXPECT_EQ(plr_FrameOfLabel(movie, "go"), 3);
+}
+
+}  // namespace
+}  // namespace ruvi
