@@ -16,6 +16,8 @@
 #include "script/core/vocabulary.h"
 #include "script/trace/upcalls.h"
 #include "script/upcalls.h"
+#include "script/values/upcalls.h"
+#include "stage/view/stage_palette.h"
 
 namespace ruvi {
 namespace {
@@ -176,5 +178,13 @@ FrameArguments val_FrameRangeArgs(ScriptCall& call, bool fromCurrent) {
 
 bool plr_ChannelInRange(VmContext& vm, int64_t channel) { return channelWithin(vm, channel, 1); }
 bool plr_ChannelOrStageInRange(VmContext& vm, int64_t channel) { return channelWithin(vm, channel, 0); }
+
+void val_ConvertColorKind(VmContext& vm, ColorRecord& color, ColorKind kind) {
+  const MovieScriptEnv* env = envOf(vm);
+  if (!env || color.kind == kind) return;
+  const MovieGraphics* graphics = env->movieContext->graphics;
+  color = kind == ColorKind::Rgb ? clr_ColorToRGB(graphics, color).value_or(kBlackColor)
+                                 : ColorRecord::fromIndex(clr_ColorToIndex(graphics, color));
+}
 
 }  // namespace ruvi
