@@ -1,4 +1,4 @@
-// Scripts that drive sprites: single properties from both syntaxes, and whole frames of behaviours.
+// Reading and writing a sprite property from both syntaxes.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 #include <malloc.h>
@@ -33,35 +33,6 @@ BENCHMARK_CAPTURE(spriteLoop, javaScript, "javascript",
 BENCHMARK_CAPTURE(spriteLoop, javaScriptNewObjects, "javascript",
                   "function work(n) { for (var i = 0; i < n; i++) sprite(1).loc = point(i % 2, 0); }")
     ->Iterations(30);
-
-void frameOfBehaviours(benchmark::State& state) {
-  TestBundle bundle;
-  const std::string statements = fmt::format(R"(
-    new(#bitmap).image = image(8, 8, 32)
-    repeat with text in [kMover, kStay]
-      m = new(#script)
-      m.scriptType = #score
-      m.scriptText = text
-    end repeat
-    beginRecording
-    repeat with channel = 1 to {}
-      sprite(channel).member = member(1)
-      sprite(channel).loc = point(channel mod 40 * 12, channel / 40 * 12)
-      sprite(channel).scriptNum = 2
-    end repeat
-    set the frameScript to 3
-    set the frameTempo to 60
-    updateFrame
-    endRecording)",
-                                             state.range(0));
-  bundle.author("a.vmov", statements,
-                {{"kMover", "on enterFrame me\ns = sprite(me.spriteNum)\ns.locH = (s.locH + 1) mod 480\nend"},
-                 {"kStay", "on exitFrame\ngo the frame\nend"}});
-  HeadlessPlayer player(bundle);
-  for (auto _ : state) player.tick();
-  state.SetComplexityN(state.range(0));
-}
-BENCHMARK(frameOfBehaviours)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace ruvi
