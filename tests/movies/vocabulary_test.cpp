@@ -6,6 +6,7 @@
 
 #include "platform/files/folders.h"
 #include "player/records/script_env.h"
+#include "script/core/script_call.h"
 #include "script/interpreter/invoke.h"
 #include "support/headless_player.h"
 
