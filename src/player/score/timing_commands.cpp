@@ -30,7 +30,7 @@ bool scr_IsInputEvent(const QueuedEvent& queued) {
 void runEffects(MovieScriptEnv& env) {
   uint32_t lastCheck = time_Milliseconds();
   for (uint32_t wait = 0; plr_StepStage(*env.movieContext, kDefaultSliceBudget, &wait); wait = 0) {
-    time_Wait(std::min(wait, kInputCheckPeriod));
+    time_Wait(uint64_t{std::min(wait, kInputCheckPeriod)} * 1000);
     if (time_Milliseconds() - lastCheck < kInputCheckPeriod) continue;
     lastCheck = time_Milliseconds();
     if (std::ranges::any_of(env.runtime->queuedEvents, scr_IsInputEvent) || evt_YieldToShell(*env.runtime)) return;
