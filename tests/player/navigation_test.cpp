@@ -94,12 +94,12 @@ end)";
 }
 
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
-  EXPECT_EQ(played(R"(on exitFrame
+  const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"
   if the frame = 3 then put the movie
 end)",
-                   10),
-            "\"a.vmov\"");
+                                    10);
+  EXPECT_TRUE(output.starts_with("error") && output.ends_with("\n\"a.vmov\"")) << output;
 }
 
 }  // namespace
