@@ -88,9 +88,10 @@ uint32_t shell_PlayerStepInstance(PlayerInstance& player) {
   uint32_t wait = 0;
   if (player.state != PlayState::Playing) return wait;
   MovieContext& context = *player.context;
-  if (!plr_IsHalted(context)) evt_Step(*plr_GetScriptEnv(context), &wait);
+  const bool goesOn = plr_IsHalted(context) || evt_Step(*plr_GetScriptEnv(context), &wait);
   plr_MovieIdle(context);
-  if (player.stopCode == StopCode::None && plr_IsNotStarted(context) && !plr_IsMovieLoading(context)) {
+  const bool atEnd = !goesOn || plr_IsNotStarted(context);
+  if (player.stopCode == StopCode::None && atEnd && !plr_IsMovieLoading(context)) {
     player.stopCode = StopCode::MovieEnded;
   }
   return wait;

@@ -86,7 +86,7 @@ class SwatchActor final : public Component<DefaultActor>, Counted {
   }
 
   ZunResult Event(const ActorEventRecord& event, const ActorContext&, bool& handled) override {
-    handled = event.code == ActorEvent::MouseDown;
+    handled = event.code == ActorEvent::TouchBegan;
     if (!handled) return kOk;
     const ScriptValue arguments[] = {++clicks_};
     return query<IZunVtSpriteCallback>(sprite())->SendSpriteMessage(ModuleServices::symbolFor("swatchClicked"),

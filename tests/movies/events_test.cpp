@@ -66,7 +66,8 @@ TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   EXPECT_TRUE(
       output.starts_with("#s_prepareFrame\n#s_enterFrame\n#s_exitFrame\n#s_prepareFrame\n#s_enterFrame\n#s_exitFrame"))
       << output;
-  EXPECT_NEAR(std::ranges::count(output, '#') / 3, 30, 1);
+  // A frame of 34 ms can take a third tick.
+  EXPECT_NEAR(std::ranges::count(output, '#') / 3, 28, 2);
 }
 
 TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {

@@ -57,7 +57,7 @@ TEST(Sprites, ChannelObjects) {
              "(sprite 3)\n[1, rect(310, 235, 330, 245)]\n0"},
             {"c.name = \"Hero\"\nput _movie.channel[\"hero\"].number", "3"},
             {"c.visible = 0\nput sprite(3).visible", "0"},
-            {"put c.member", "error 55"},
+            {"put c.locH", "error 55"},
         });
 }
 

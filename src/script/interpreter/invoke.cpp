@@ -144,8 +144,14 @@ bool evt_SendEventToScript(VmContext& vm, ScriptBlock* script, ScriptEvent event
 
 bool evt_SendEventToInstance(VmContext& vm, ValueObject* instance, ScriptEvent event) {
   const ScriptValue self = instance;
-  std::optional<ScriptError> error;
-  return zvq_SendToObject(vm, instance, evt_EventSymbol(event), {&self, 1}, nullptr, &error) || error;
+  const Symbol message = evt_EventSymbol(event);
+  const EntryState entry(vm);
+  const bool handled = makeCall(vm, message, {&self, 1}, nullptr, entry.outermost(), [&](ScriptCall& call) {
+    return instance && call.forward(*instance, message) && !call.failed();
+  });
+  const bool kept = vm.failed() || (handled && vm.runState != RunState::Pass);
+  if (handled) runPendingRequest(vm);
+  return kept;
 }
 
 bool evt_SendMessageToInstance(VmContext& vm, ValueObject* instance, Symbol message, Arguments others,
