@@ -13,10 +13,13 @@ using Handler = bool (*)(MovieScriptEnv&, const EventRecord&);
 
 constexpr uint32_t kDragDelayMs = 250;
 
-// Either button will do.
+// Either button will do, and so will a touch, which is what the left button arrives as.
 EventType typeOf(const EventRecord& event) {
   switch (event.type) {
+    case EventType::TouchEnded:
     case EventType::RightMouseUp: return EventType::MouseUp;
+    case EventType::TouchMoved: return EventType::MouseMoved;
+    case EventType::TouchBegan:
     case EventType::RightMouseDown: return EventType::MouseDown;
     case EventType::RightDoubleClick: return EventType::DoubleClick;
     default: return event.type;
@@ -226,7 +229,7 @@ void endDrag(EditedField& field) {
 bool drag(MovieScriptEnv& env, const EventRecord& event, bool byWords) {
   EditedField field(env);
   if (field && typeOf(event) == EventType::MouseUp) endDrag(field);
-  if (!field || event.type != EventType::MouseMoved) return false;
+  if (!field || typeOf(event) != EventType::MouseMoved) return false;
   const std::optional<int32_t> offset = offsetOfDrag(field, event.point);
   if (!offset) return false;
   const TextRange here = byWords ? *fld_WordBounds(field.text(), *offset) : TextRange{*offset, *offset};
