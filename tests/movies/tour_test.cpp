@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/text/text.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -16,9 +17,10 @@ TEST(Tour, GreetsWhoeverTypesTheirName) {
   player.click({410, 338});
   constexpr uint8_t kKeyM = 46;
   player.key(kKeyM, 'm');
+  player.key(kKeySynthetic, txt_PackChar("é"));
   player.click({318, 395});
   ASSERT_TRUE(player.tick(60));
-  EXPECT_EQ(player.output(), "\"Welcome, Adam\"");
+  EXPECT_EQ(player.output(), "\"Welcome, Adamé\"");
   EXPECT_NE(player.pixel(5, 400), nightSky);
 
   player.click({318, 435});

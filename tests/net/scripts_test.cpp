@@ -155,7 +155,9 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   HeadlessPlayer player(bundle);
   std::string output;
   eventually([&] { return !player.tick() || (output += player.output()).ends_with("\"arrived\""); });
-  EXPECT_EQ(output + player.output(), "[1, 0]\"arrived\"");
+  output += player.output();
+  std::erase(output, '\n');  // the two lines may come in one tick or in two
+  EXPECT_EQ(output, "[1, 0]\"arrived\"");
 }
 
 }  // namespace
