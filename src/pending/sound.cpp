@@ -9,12 +9,18 @@
 
 namespace ruvi {
 
+// Silent movies call these too, so they do not log.
+int snd_GetChannelCount() { return 0; }
+bool snd_IsChannelBusy(int) { return false; }
+void plr_SoundIdle() {}
+void plr_StopMovieSounds(MovieRecord&) {}
+void plr_SuspendMovieSounds(MovieRecord&, bool) {}
+void plr_DeliverCuePoints(MovieScriptEnv&) {}
+
 Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia&) { return pending(); }
 Ref<MemHandle> snd_ExportSound(const SoundMedia&, FourCC) { return pending(); }
-bool snd_IsChannelBusy(int) { return pending(); }
 bool snd_SelectSoundEngine(int) { return pending(); }
 bool snd_StopChannel(int) { return pending(); }
-int snd_GetChannelCount() { return pending(); }
 int snd_GetChannelTime(int) { return pending(); }
 int snd_GetSoundEngine() { return pending(); }
 int snd_GetSoundLevel() { return pending(); }
@@ -37,12 +43,8 @@ bool plr_UpdateScoreSound(MovieRecord&, int, StageContext&, PlayerMemberRef) { r
 int plr_CountPassedCuePoints(MovieRecord&, int, std::string_view) { return pending(); }
 int plr_GetChannelLevel(MovieContext&, int) { return pending(); }
 int plr_NextCuePointNumber(MovieContext&, int) { return pending(); }
-void plr_DeliverCuePoints(MovieScriptEnv&) { pending(); }
 void plr_PlaySoundFileOnChannel(StageContext&, int, const PathRef&) { pending(); }
 void plr_PostCuePoint(MovieContext&, int, int, std::string_view) { pending(); }
-void plr_SoundIdle() { pending(); }
-void plr_StopMovieSounds(MovieRecord&) { pending(); }
 void plr_StopSoundChannel(MovieContext&, int) { pending(); }
-void plr_SuspendMovieSounds(MovieRecord&, bool) { pending(); }
 
 }  // namespace ruvi
