@@ -129,12 +129,16 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
     const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, width, 2);
     bundle.write(std::to_string(width) + ".bmp", asText(img_WriteDib(*black, nullptr)));
   }
+  // One pixel of index 0, which is red and must not be trimmed away.
+  constexpr char kRedGif[] = "GIF87a\1\0\1\0\x80\0\0\xFF\0\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0;";
+  bundle.write("red.gif", {kRedGif, sizeof kRedGif - 1});
   expectCases(
       "m = new(#bitmap); m.name = \"kept\"; d = \"" + bundle.path() + "/\"",
       {{"put m.importFileInto(d & \"4.bmp\"); put [m.width, m.linked, m.name]", "1; [4, 0, \"4\"]"},
        {"m.importFileInto(d & \"4.bmp\", [#linked: 1]); m.fileName = d & \"9.bmp\"; put [m.width, m.linked]", "[9, 1]"},
        {"m.fileName = d & \"4.bmp\"; m.fileName = d & \"no.bmp\"; put the result; put m.width", "-43; 4"},
        {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [m.width, m.linked, m.name]", "[9, 0, \"kept\"]"},
+       {"m.importFileInto(d & \"red.gif\"); put m.width", "1"},
        {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
 }
 

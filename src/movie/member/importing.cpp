@@ -45,12 +45,18 @@ FourCC typeCodeOfKind(FileKind kind) {
   return row == file_KindTable().end() ? 0 : row->typeCode;
 }
 
+// A mask would no longer fit a trimmed image. And trimming takes index 0 for white, which in a file's own colour table
+// it need not be.
+bool canBeTrimmed(const DecodedImage& image) {
+  const ColorTable* table = image.pixmap->isIndexed() ? image.pixmap->colorTable.get() : nullptr;
+  return !image.mask && (!table || table->colors.front().isWhite());
+}
+
 bool mbr_ReadImage(BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
   DecodedImage image = img_ReadImage(in, typeCode);
   if (!image.pixmap) return false;
   if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
-  // A mask would no longer fit a trimmed image.
-  if ((flags & kImportTrimWhiteSpace) && !image.mask && !pix_TrimWhiteSpace(image.pixmap)) return false;
+  if ((flags & kImportTrimWhiteSpace) && canBeTrimmed(image) && !pix_TrimWhiteSpace(image.pixmap)) return false;
   source.media = image.pixmap;
   if (image.mask) source.valueA = image.mask;
   return true;
