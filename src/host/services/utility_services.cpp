@@ -201,7 +201,7 @@ class UtilityServices final : public Service<IZunVtUtils> {
     allowed = false;
     if (!arriving || failed(arriving->GetProperties(properties)) || failed(properties->Get(key::kMioRealUrl, url)))
       return kErrDataNotAvailable;
-    allowed = path_IsUrlAllowed(url);
+    allowed = path_IsStreamUrlAllowed(*arriving);
     if (realUrl) *realUrl = url;
     return kOk;
   }
