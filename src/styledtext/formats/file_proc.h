@@ -1,0 +1,87 @@
+// The byte transfer beneath every filter and the native format: a source or sink that moves bytes at a position,
+// reports the end of its data and can be moved. Each filter is handed one and never sees where the bytes live.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ruvi {
+
+// Result codes that the filters and the native format share.
+inline constexpr int16_t kSteOk = 0;
+inline constexpr int16_t kSteEndOfSource = -39;
+inline constexpr int16_t kSteOutOfMemory = -108;
+inline constexpr int16_t kSteCancelled = -128;
+inline constexpr int16_t kSteFileError = -36;
+inline constexpr int16_t kSteCountsAsSuccess = 84;
+inline constexpr int16_t kSteVersionTooOld = 528;
+inline constexpr int16_t kSteUnknownKey = 768;
+inline constexpr int16_t kSteNotThisFormat = 769;
+inline constexpr int16_t kSteStopReading = 1023;
+inline constexpr int16_t kSteGlobalsDiffer = 1027;
+inline constexpr int16_t kSteForeignWriter = 1028;
+inline constexpr int16_t kSteBadTextBlock = 1033;
+
+enum class SteFileVerb : int16_t {
+  Transfer = 0,        // `length` bytes between `data` and the position; the position advances
+  TransferMemRef = 1,  // the same with `data` a std::string, which a reader resizes to `length` first
+  EndPosition = 2,     // the end of the data, stored as an int64_t at `data`
+  SetPosition = 3,
+  EndOfOutput = 4,  // the output ends at the position
+  SetFileNumber = 5,
+};
+
+// A reader moves bytes from the source into `data`, a writer from `data` into the sink. The answer is 0 or an error
+// code; a failed transfer leaves the position where it was.
+class SteFileProc {
+ public:
+  virtual ~SteFileProc() = default;
+  virtual int16_t operator()(void* data, SteFileVerb verb, int64_t& position, int64_t& length) = 0;
+
+  // Helpers over the verbs.
+  int16_t transfer(void* data, int64_t& position, int64_t length);
+  int16_t endPosition(int64_t& end);
+  int16_t setPosition(int64_t position);
+};
+
+// Reads from a byte string held elsewhere; the end is its size.
+class SteMemoryReader final : public SteFileProc {
+ public:
+  explicit SteMemoryReader(std::string_view source) : source_(source) {}
+  int16_t operator()(void* data, SteFileVerb verb, int64_t& position, int64_t& length) override;
+
+ private:
+  std::string_view source_;
+};
+
+// Writes into a byte string, growing it when a write passes its end; the output end trims it.
+class SteMemoryWriter final : public SteFileProc {
+ public:
+  explicit SteMemoryWriter(std::string& sink) : sink_(sink) {}
+  int16_t operator()(void* data, SteFileVerb verb, int64_t& position, int64_t& length) override;
+
+ private:
+  std::string& sink_;
+};
+
+// Moves no bytes and only advances the position: `ste_NullRead` and `ste_NullWrite`, used to measure.
+class SteNullProc final : public SteFileProc {
+ public:
+  int16_t operator()(void* data, SteFileVerb verb, int64_t& position, int64_t& length) override;
+};
+
+// The platform file procedures `ste_FileRead` and `ste_FileWrite`. There is no platform file behind them here: a
+// transfer moves nothing and succeeds, and failures of a real transfer map to the format's file errors.
+class SteFileNumberProc final : public SteFileProc {
+ public:
+  explicit SteFileNumberProc(int16_t fileNumber) : fileNumber_(fileNumber) {}
+  int16_t operator()(void* data, SteFileVerb verb, int64_t& position, int64_t& length) override;
+
+ private:
+  int16_t fileNumber_;
+};
+
+// The format's file error for a transfer's failure code.
+int16_t ste_MapFileError(int code);
+
+}  // namespace ruvi

@@ -1,0 +1,252 @@
+// The control words of rich text, shared by the reader and the writer. A word is named by its list and its 1-based
+// place in that list; each list is a string of words, each followed by a space, ordered by first character, which
+// the reader walks as written (see FindControlWord).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ruvi {
+
+// In the order the reader looks words up.
+enum class RtfList : uint16_t { None = 0, Special, Destination, Document, Page, Paragraph, Character, Table, Info };
+
+inline constexpr std::string_view kRtfSpecialWords =
+    "bullet emdash endash ldblquote line lquote page par rdblquote rquote sect tab u ";
+enum class RtfSpecial : uint16_t {
+  Bullet = 1,
+  Emdash = 2,
+  Endash = 3,
+  Ldblquote = 4,
+  Line = 5,
+  Lquote = 6,
+  Page = 7,
+  Par = 8,
+  Rdblquote = 9,
+  Rquote = 10,
+  Sect = 11,
+  Tab = 12,
+  U = 13,
+};
+
+inline constexpr std::string_view kRtfDestinationWords =
+    "comment footer footerl footerf footerr footnote ftncn ftnsep ftnsepc header headerl headerf headerr rxe ";
+enum class RtfDestination : uint16_t {
+  Comment = 1,
+  Footer = 2,
+  Footerl = 3,
+  Footerf = 4,
+  Footerr = 5,
+  Footnote = 6,
+  Ftncn = 7,
+  Ftnsep = 8,
+  Ftnsepc = 9,
+  Header = 10,
+  Headerl = 11,
+  Headerf = 12,
+  Headerr = 13,
+  Rxe = 14,
+};
+
+inline constexpr std::string_view kRtfDocumentWords =
+    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pict pich pichgoal picscalex picscaley picw "
+    "picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
+enum class RtfDocument : uint16_t {
+  Ansi = 1,
+  Bin = 2,
+  Colortbl = 3,
+  Deff = 4,
+  Fonttbl = 5,
+  Mac = 6,
+  Macpict = 7,
+  Objdata = 8,
+  Object = 9,
+  Objh = 10,
+  Objw = 11,
+  Pict = 12,
+  Pich = 13,
+  Pichgoal = 14,
+  Picscalex = 15,
+  Picscaley = 16,
+  Picw = 17,
+  Picwgoal = 18,
+  Result = 19,
+  Rtf = 20,
+  Sbasedon = 21,
+  Stylesheet = 22,
+  Trowd = 23,
+  Wmetafile = 24,
+};
+
+inline constexpr std::string_view kRtfPageWords = "margb margl margr margt paperh paperw ";
+enum class RtfPage : uint16_t {
+  Margb = 1,
+  Margl = 2,
+  Margr = 3,
+  Margt = 4,
+  Paperh = 5,
+  Paperw = 6,
+};
+
+inline constexpr std::string_view kRtfParagraphWords =
+    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li pagebb pard qc qj ql "
+    "qr ri sa sb shading sl tldot tlhyph tqc tqdec tqr tx ";
+enum class RtfParagraph : uint16_t {
+  Box = 1,
+  Brdrb = 2,
+  Brdrcf = 3,
+  Brdrdb = 4,
+  Brdrdot = 5,
+  Brdrl = 6,
+  Brdrr = 7,
+  Brdrs = 8,
+  Brdrsh = 9,
+  Brdrt = 10,
+  Brdrth = 11,
+  Brdrw = 12,
+  Brsp = 13,
+  Fi = 14,
+  Keepn = 15,
+  Li = 16,
+  Pagebb = 17,
+  Pard = 18,
+  Qc = 19,
+  Qj = 20,
+  Ql = 21,
+  Qr = 22,
+  Ri = 23,
+  Sa = 24,
+  Sb = 25,
+  Shading = 26,
+  Sl = 27,
+  Tldot = 28,
+  Tlhyph = 29,
+  Tqc = 30,
+  Tqdec = 31,
+  Tqr = 32,
+  Tx = 33,
+};
+
+inline constexpr std::string_view kRtfCharacterWords =
+    "ansicpg b bk blue caps cchs cf deflang dn expnd f fcharset fs green i lang outl plain red s scaps shad strike sub "
+    "super tc tcl uc ul uld uldb ulw up v xe ";
+enum class RtfCharacter : uint16_t {
+  Ansicpg = 1,
+  B = 2,
+  Bk = 3,
+  Blue = 4,
+  Caps = 5,
+  Cchs = 6,
+  Cf = 7,
+  Deflang = 8,
+  Dn = 9,
+  Expnd = 10,
+  F = 11,
+  Fcharset = 12,
+  Fs = 13,
+  Green = 14,
+  I = 15,
+  Lang = 16,
+  Outl = 17,
+  Plain = 18,
+  Red = 19,
+  S = 20,
+  Scaps = 21,
+  Shad = 22,
+  Strike = 23,
+  Sub = 24,
+  Super = 25,
+  Tc = 26,
+  Tcl = 27,
+  Uc = 28,
+  Ul = 29,
+  Uld = 30,
+  Uldb = 31,
+  Ulw = 32,
+  Up = 33,
+  V = 34,
+  Xe = 35,
+};
+
+inline constexpr std::string_view kRtfTableWords =
+    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clmgf clmrg clshdng intbl row trbrdrb trbrdrh trbrdrl trbrdrr trbrdrv "
+    "trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
+enum class RtfTable : uint16_t {
+  Cell = 1,
+  Cellx = 2,
+  Clbrdrb = 3,
+  Clbrdrl = 4,
+  Clbrdrr = 5,
+  Clbrdrt = 6,
+  Clmgf = 7,
+  Clmrg = 8,
+  Clshdng = 9,
+  Intbl = 10,
+  Row = 11,
+  Trbrdrb = 12,
+  Trbrdrh = 13,
+  Trbrdrl = 14,
+  Trbrdrr = 15,
+  Trbrdrv = 16,
+  Trbrdrt = 17,
+  Trgaph = 18,
+  Trhdr = 19,
+  Trkeep = 20,
+  Trleft = 21,
+  Trqc = 22,
+  Trql = 23,
+  Trqr = 24,
+  Trrh = 25,
+};
+
+inline constexpr std::string_view kRtfInfoWords =
+    "author buptim creatim doccomm dy edmins hr id keywords min mo nextfile noofchars nofpages nofwords operator "
+    "printtim revtim sec subject title verno version yr ";
+enum class RtfInfo : uint16_t {
+  Author = 1,
+  Buptim = 2,
+  Creatim = 3,
+  Doccomm = 4,
+  Dy = 5,
+  Edmins = 6,
+  Hr = 7,
+  Id = 8,
+  Keywords = 9,
+  Min = 10,
+  Mo = 11,
+  Nextfile = 12,
+  Noofchars = 13,
+  Nofpages = 14,
+  Nofwords = 15,
+  Operator = 16,
+  Printtim = 17,
+  Revtim = 18,
+  Sec = 19,
+  Subject = 20,
+  Title = 21,
+  Verno = 22,
+  Version = 23,
+  Yr = 24,
+};
+
+std::string_view rtf_ListWords(RtfList list);
+
+struct RtfWordMatch {
+  uint16_t index = 0;  // 1-based; 0 when the list holds no such word
+  int16_t number = 0;
+  bool hasNumber = false;
+  size_t length = 0;  // the characters of the word that the entry covers
+};
+
+// `FindControlWord`: the entry of `list` that `word` begins with, the next character being no letter; a number
+// that follows (an optional '-' and digits) is read as a signed 16-bit value, and any other next character is
+// given as the number.
+RtfWordMatch rtf_FindControlWord(std::string_view list, std::string_view word);
+
+// `ReadRtfNumber`: an optional '-' and decimal digits, kept to a signed 16-bit value.
+int16_t rtf_ReadNumber(std::string_view digits, size_t* used = nullptr);
+
+// The family word of a font name (fswiss, froman, ...), "fnil" for a name that the map does not hold.
+std::string_view rtf_FontFamilyWord(std::string_view fontName);
+
+}  // namespace ruvi
