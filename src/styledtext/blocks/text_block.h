@@ -1,0 +1,67 @@
+// A document's text is cut into blocks of at most a few kilobytes, kept in order in the block table: block k+1
+// starts where block k ends, and the table always holds one block. Each block keeps its bytes, its line records
+// and the sub-references anchored in it, one for each character 7 of its text, in text order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "styledtext/blocks/line_record.h"
+#include "styledtext/geometry/shape.h"
+
+namespace ruvi {
+
+struct SteDocument;
+struct SteSubRefSet;
+using SteSubRefPtr = std::shared_ptr<SteSubRefSet>;
+
+enum SteBlockFlag : uint16_t {
+  kBlockRebuildLines = 0x0001,
+  kBlockMoved = 0x0002,
+  kBlockPartialRebuild = 0x0004,
+  kBlockMergeNext = 0x0010,
+  kBlockKept = 0x0180,  // survive an invalidation
+  kBlockFromFirstLine = 0x4000,
+  kBlockNew = 0x4001,
+};
+
+enum SteBlockLoad : uint16_t {
+  kBlockResident = 0x0001,
+  kBlockInSource = 0x0002,
+  kBlockUnits16 = 0x0004,
+};
+
+inline constexpr int64_t kDefaultBlockLimit = 4096;
+inline constexpr char kSubRefAnchor = 7;
+
+struct SteTextBlock {
+  int64_t reserved = 0;  // the text member's own per-block word
+  int64_t start = 0;
+  int64_t end = 0;
+  SteRect bounds;
+  std::string text;  // UTF-8; meaningful while loadState has kBlockResident
+  std::vector<SteLineRecord> lines;
+  uint16_t flags = kBlockNew;
+  int16_t layoutWord1 = 0;
+  int16_t layoutWord2 = 0;
+  uint16_t loadState = kBlockResident;
+  int64_t sourcePosition = 0;
+  int64_t translated = 1;  // 1: no high characters left to translate
+  int64_t layoutValue1 = 0;
+  int64_t layoutValue2 = 0;
+  SteLineRecord endLine;
+  std::vector<SteSubRefPtr> subRefs;
+  int64_t layoutValue3 = 0;
+  int64_t charStart = 0;
+  int64_t charEnd = 0;
+
+  int64_t length() const { return end - start; }
+  bool resident() const { return (loadState & kBlockResident) != 0; }
+};
+
+// A new block's two line records: an empty display line and the terminator.
+std::vector<SteLineRecord> ste_InitialLines();
+
+}  // namespace ruvi
