@@ -1,0 +1,203 @@
+#include "styledtext/filters/import_source.h"
+
+#include <algorithm>
+
+#include "platform/text/encoding.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
+
+// The bytes at the end of `block` that begin a character the block does not finish.
+size_t unfinishedTail(std::string_view block) {
+  const size_t lookBack = std::min<size_t>(block.size(), 3);
+  for (size_t back = 1; back <= lookBack; ++back) {
+    const char byte = block[block.size() - back];
+    if (txt_IsContinuation(byte)) continue;
+    const size_t length = txt_CharLength(byte);
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// The bytes at the end of UTF-16 `block` that do not make a whole character: an odd byte, a lone high surrogate.
+size_t unfinishedUnits(std::string_view block, bool bigEndian) {
+  size_t tail = block.size() % 2;
+  const size_t whole = block.size() - tail;
+  if (whole >= 2) {
+    const auto first = static_cast<uint8_t>(block[whole - 2]);
+    const auto second = static_cast<uint8_t>(block[whole - 1]);
+    const uint16_t unit =
+        bigEndian ? static_cast<uint16_t>(first << 8 | second) : static_cast<uint16_t>(second << 8 | first);
+    if (unit >= 0xD800 && unit < 0xDC00) tail += 2;
+  }
+  return tail;
+}
+
+}  // namespace
+
+int16_t SteImportSource::AttachSource(SteFileProc* proc, std::optional<std::string_view> memorySource, int64_t start,
+                                      int64_t end, bool buffered) {
+  if (proc) {
+    proc_ = proc;
+  } else if (memorySource) {
+    memoryReader_ = SteMemoryReader(*memorySource);
+    proc_ = &memoryReader_;
+  } else {
+    proc_ = &nullReader_;
+  }
+  sourcePosition_ = startPosition_ = start;
+  endPosition_ = end;
+  encoding_ = SteSourceEncoding::Unknown;
+  readBuffer_.clear();
+  readIndex_ = 0;
+  bufferedSourceBytes_ = 0;
+  capture_.reset();
+  replay_.clear();
+  replayIndex_ = 0;
+  lastResult_ = 0;
+  if (endPosition_ == -1) {
+    int64_t sourceEnd = 0;
+    const int16_t result = proc_->endPosition(sourceEnd);
+    if (result != 0) return result;
+    endPosition_ = sourceEnd;
+    proc_->setPosition(startPosition_);
+  }
+  if (!buffered) return 0;
+  lastResult_ = fillBuffer();
+  return lastResult_ == kSteEndOfSource ? 0 : lastResult_;
+}
+
+int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
+  const int64_t room = endPosition_ - sourcePosition_;
+  if (room <= 0) return kSteEndOfSource;
+  const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(length), room);
+  std::string block(static_cast<size_t>(wanted), '\0');
+  int64_t got = wanted;
+  const int64_t before = sourcePosition_;
+  int64_t position = sourcePosition_;
+  const int16_t result = (*proc_)(block.data(), SteFileVerb::Transfer, position, got);
+  if (result != 0 && !(result == kSteEndOfSource && got > 0)) return result;
+  block.resize(static_cast<size_t>(std::clamp<int64_t>(got, 0, wanted)));
+  sourcePosition_ = before + static_cast<int64_t>(block.size());
+  std::string_view text = block;
+
+  if (encoding_ == SteSourceEncoding::Unknown) {
+    if (text.starts_with(kUtf8Mark)) {
+      encoding_ = SteSourceEncoding::Utf8;
+      text.remove_prefix(kUtf8Mark.size());
+    } else if (text.starts_with(kUtf16LittleMark)) {
+      encoding_ = SteSourceEncoding::Utf16Little;
+      text.remove_prefix(kUtf16LittleMark.size());
+    } else if (text.starts_with(kUtf16BigMark)) {
+      encoding_ = SteSourceEncoding::Utf16Big;
+      text.remove_prefix(kUtf16BigMark.size());
+    } else {
+      encoding_ = SteSourceEncoding::Unmarked;
+    }
+  }
+
+  // A character that the block cuts is read whole with the next block.
+  const bool more = sourcePosition_ < endPosition_;
+  const bool utf16 = encoding_ == SteSourceEncoding::Utf16Little || encoding_ == SteSourceEncoding::Utf16Big;
+  size_t tail = utf16 ? unfinishedUnits(text, encoding_ == SteSourceEncoding::Utf16Big) : unfinishedTail(text);
+  if (!more || tail >= text.size()) tail = 0;
+  if (tail > 0 && !utf16 && !txt_IsValidUtf8(text.substr(0, text.size() - tail))) tail = 0;
+  if (tail > 0) {
+    text.remove_suffix(tail);
+    sourcePosition_ -= static_cast<int64_t>(tail);
+    proc_->setPosition(sourcePosition_);
+  }
+
+  // Convert first, and only then make NUL characters spaces, so that UTF-16 text keeps its zero bytes.
+  std::string converted;
+  if (utf16) {
+    std::string units(text);
+    if (encoding_ == SteSourceEncoding::Utf16Big) {
+      for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+    }
+    converted = txt_Utf16ToUtf8(units).value_or(std::string());
+  } else if (txt_IsValidUtf8(text)) {
+    converted.assign(text);
+  } else if (encoding_ == SteSourceEncoding::Unmarked) {
+    converted = txt_SystemToUtf8(text);
+  } else {
+    converted = txt_RepairUtf8(text);
+  }
+  std::replace(converted.begin(), converted.end(), '\0', ' ');
+  out += converted;
+  return result == kSteEndOfSource ? kSteOk : result;
+}
+
+int16_t SteImportSource::fillBuffer() {
+  readBuffer_.clear();
+  readIndex_ = 0;
+  const int64_t before = sourcePosition_;
+  const int16_t result = ReadBlock(readBuffer_, kSteImportBlockSize);
+  bufferedSourceBytes_ = sourcePosition_ - before;
+  return result;
+}
+
+int16_t SteImportSource::ReadChar(uint8_t& byte) {
+  if (replayIndex_ < replay_.size()) {
+    byte = static_cast<uint8_t>(replay_[replayIndex_++]);
+    if (replayIndex_ == replay_.size()) {
+      replay_.clear();
+      replayIndex_ = 0;
+    }
+  } else {
+    if (readIndex_ >= readBuffer_.size()) {
+      byte = 0;
+      return kSteEndOfSource;
+    }
+    byte = static_cast<uint8_t>(readBuffer_[readIndex_++]);
+    if (capture_) *capture_ += static_cast<char>(byte);
+    if (readIndex_ >= readBuffer_.size() && sourcePosition_ < endPosition_) {
+      const int16_t result = fillBuffer();
+      if (result != 0 && result != kSteEndOfSource) lastResult_ = result;
+    }
+  }
+  previousChar_ = lastChar_;
+  lastChar_ = byte;
+  return kSteOk;
+}
+
+uint8_t SteImportSource::PeekChar() const { return PeekAhead(0); }
+
+uint8_t SteImportSource::PeekAhead(size_t distance) const {
+  const size_t replayLeft = replay_.size() - replayIndex_;
+  if (distance < replayLeft) return static_cast<uint8_t>(replay_[replayIndex_ + distance]);
+  const size_t at = readIndex_ + (distance - replayLeft);
+  return at < readBuffer_.size() ? static_cast<uint8_t>(readBuffer_[at]) : 0;
+}
+
+std::string SteImportSource::TakeCapture() {
+  std::string bytes = capture_ ? std::move(*capture_) : std::string();
+  capture_.reset();
+  return bytes;
+}
+
+void SteImportSource::ReplayBytes(std::optional<std::string> bytes) {
+  std::string given = bytes ? std::move(*bytes) : TakeCapture();
+  // Bytes not yet replayed stay after the new ones.
+  given += std::string_view(replay_).substr(replayIndex_);
+  replay_ = std::move(given);
+  replayIndex_ = 0;
+}
+
+int64_t SteImportSource::consumed() const {
+  const size_t unread = readBuffer_.size() - std::min(readIndex_, readBuffer_.size());
+  const int64_t unreadSource = readBuffer_.empty()
+                                   ? 0
+                                   : static_cast<int64_t>(static_cast<double>(unread) * bufferedSourceBytes_ /
+                                                          static_cast<double>(readBuffer_.size()));
+  return sourcePosition_ - startPosition_ - unreadSource;
+}
+
+bool SteImportSource::atEnd() const { return replayIndex_ >= replay_.size() && readIndex_ >= readBuffer_.size(); }
+
+}  // namespace ruvi
