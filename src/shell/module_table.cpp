@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host_module.h"
+#include "modules/modules.h"
 #include "net/modules.h"
 
 namespace ruvi {
@@ -12,7 +13,7 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule, &kMediaIoModule, &kInetModule, &kHostNetModule, &kNetOrmelModule,
+    &kHostModule, &kMediaIoModule, &kInetModule, &kHostNetModule, &kNetOrmelModule, &kByteArrayModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,0 +1,79 @@
+#include "modules/common/charset_text.h"
+
+#include <array>
+
+#include "platform/text/encoding.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+struct KindRow {
+  std::string_view name;
+  CharsetKind kind;
+};
+
+constexpr std::array kNamedKinds = {
+    KindRow{"utf-8", CharsetKind::Utf8},
+    KindRow{"unicode-2-0-utf-8", CharsetKind::Utf8},
+    KindRow{"unicode-1-1-utf-8", CharsetKind::Utf8},
+    KindRow{"x-unicode-2-0-utf-8", CharsetKind::Utf8},
+    KindRow{"utf-16", CharsetKind::Utf16Little},
+    KindRow{"unicode", CharsetKind::Utf16Little},
+    KindRow{"iso-10646-ucs-2", CharsetKind::Utf16Little},
+    KindRow{"csunicode", CharsetKind::Utf16Little},
+    KindRow{"utf-16le", CharsetKind::Utf16Little},
+    KindRow{"unicodefffe", CharsetKind::Utf16Big},
+    KindRow{"utf-16be", CharsetKind::Utf16Big},
+};
+
+std::string_view validUtf8Prefix(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  size_t stop = bytes.size();
+  if (!txt_IsValidUtf8(bytes, &stop)) bytes = bytes.substr(0, stop);
+  return bytes;
+}
+
+}  // namespace
+
+CharsetKind charsetKind(std::string_view charset) {
+  for (const KindRow& row : kNamedKinds) {
+    if (txt_CompareNoCaseAscii(row.name, charset) == 0) return row.kind;
+  }
+  const std::optional<CodePage> page = txt_LookupCharset(txt_FoldCaseAscii(charset));
+  return page && txt_FromUtf8(" ", *page) ? CharsetKind::Other : CharsetKind::Unknown;
+}
+
+std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8) {
+  switch (charsetKind(charset)) {
+    case CharsetKind::Utf8: return std::string(utf8);
+    case CharsetKind::Utf16Little: return txt_FromUtf8(utf8, kCodePageUtf16Little);
+    case CharsetKind::Utf16Big: return txt_FromUtf8(utf8, kCodePageUtf16Big);
+    case CharsetKind::Other: return txt_FromUtf8(utf8, *txt_LookupCharset(txt_FoldCaseAscii(charset)));
+    case CharsetKind::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes) {
+  const CharsetKind kind = charsetKind(charset);
+  if (isUtf16(kind)) {
+    const bool big = kind == CharsetKind::Utf16Big;
+    size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+      if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) {
+        units = i;
+        break;
+      }
+    }
+    return txt_ToUtf8(bytes.substr(0, units * 2), big ? kCodePageUtf16Big : kCodePageUtf16Little, Unconvertible::Fail);
+  }
+  switch (kind) {
+    case CharsetKind::Utf8: return std::string(validUtf8Prefix(bytes));
+    case CharsetKind::Other:
+      return txt_ToUtf8(bytes, *txt_LookupCharset(txt_FoldCaseAscii(charset)), Unconvertible::Fail);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,23 @@
+// Text in a named character set, as the byte array and FileIO read and write it. Scripts hold UTF-8; a UTF-16 set is
+// written without a byte-order mark, in the order its name gives.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ruvi {
+
+enum class CharsetKind { Utf8, Utf16Little, Utf16Big, Other, Unknown };
+
+// Names are compared without regard to case.
+CharsetKind charsetKind(std::string_view charset);
+inline bool isUtf16(CharsetKind kind) { return kind == CharsetKind::Utf16Little || kind == CharsetKind::Utf16Big; }
+
+// None for a set that the platform does not convert. Characters the set lacks become "?".
+std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8);
+// UTF-8 is cut at its first invalid or zero byte, UTF-16 at its first zero unit (an odd last byte is dropped). None
+// for a set that the platform does not convert, or bytes that are not text in it.
+std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes);
+
+}  // namespace ruvi

@@ -1,0 +1,199 @@
+// Byte arrays through scripts: typed reads and writes, strings in character sets, copies, compression and members.
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+#include "support/script_cases.h"
+
+namespace ruvi {
+namespace {
+
+// Each statement list runs in a session of its own; "error 126" is a failed module call.
+void expectAuthored(std::initializer_list<OutputCase> cases) {
+  for (const OutputCase& test : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(test.statements, ";", "\n")), "\n", " | "), test.output)
+        << test.statements;
+  }
+}
+
+TEST(ByteArray, MakesAndDescribesArrays) {
+  expectAuthored({
+      {"put byteArray()", "<ByteArrayObject length = 0 ByteArray = <Void>>"},
+      {"put byteArray(3)", "<ByteArrayObject length = 3 ByteArray = 0x0, 0x0, 0x0 >"},
+      {"put byteArray(2, 255).toHexString(1, 2)", "\"ff ff\""},
+      {"put byteArray(\"hi\").toHexString(1, 9)", "\"68 69\""},
+      {"put byteArray(1, 2, 3)", "error 25"},
+      {"put byteArray(#a)", "error 121"},
+      {"put byteArray(-1)", "error 121"},
+      {"put ilk(byteArray())", "#byteArray"},
+      {"b = byteArray(12);put [b.length, b.position, b.bytesRemaining, b.endian]", "[12, 1, 12, #LittleEndian]"},
+  });
+}
+
+TEST(ByteArray, ReadsAndWritesTypedValuesInEitherOrder) {
+  expectAuthored({
+      {"b = byteArray();b.writeInt32(-2);put b.toHexString(1, 4);b.position = 1;put b.readInt32()",
+       "\"fe ff ff ff\" | -2"},
+      {"b = byteArray();b.endian = #BigEndian;b.writeInt32(-2);put b.toHexString(1, 4);b.position = 1;put "
+       "b.readInt32()",
+       "\"ff ff ff fe\" | -2"},
+      {"b = byteArray(2, 255);b.setAt(2, 127);put b.readInt16();b.endian = #BigEndian;b.position = 1;put "
+       "b.readInt16()",
+       "32767 | -129"},
+      {"b = byteArray();b.writeInt8(200);b.writeInt16(70000);b.position = 1;put [b.readInt8(), b.readInt16()]",
+       "[-56, 4464]"},
+      {"b = byteArray();b.writeFloat32(1.5);b.writeFloat64(-0.25);put b.toHexString(1, 12);b.position = 1;put "
+       "[b.readFloat32(), b.readFloat64()]",
+       "\"00 00 c0 3f 00 00 00 00 00 00 d0 bf\" | [1.5000, -0.2500]"},
+      {"b = byteArray();b.writeBoolean(5);b.writeBoolean(#false);b.writeBoolean(#true);put b.toHexString(1, 3)",
+       "\"01 00 01\""},
+      {"b = byteArray();b.writeBoolean(\"x\")", "error 121"},
+      {"b = byteArray(1);put b.readBoolean();put b.position;put b.readBoolean()", "0 | 2 | error 126"},
+      {"b = byteArray(3);b.position = 3;put b.readInt16();put b.position", "error 126"},
+      {"b = byteArray();b.readInt8(1)", "error 20"},
+      {"b = byteArray(1);b.position = 2;put b.bytesRemaining;b.position = 0", "0 | error 61"},
+      {"b = byteArray(1);b.position = 3", "error 61"},
+      {"b = byteArray(1);b.length = 3", "error 57"},
+      {"b = byteArray(1);b.endian = #Middle", "error 121"},
+      {"b = byteArray(1);b.nothing()", "error 5"},
+  });
+}
+
+TEST(ByteArray, IndexesBytesFromOne) {
+  expectAuthored({
+      {"b = byteArray(\"ab\");put [b.getAt(1), b.getAt(2)]", "[97, 98]"},
+      {"b = byteArray(\"ab\");b.getAt(0)", "error 60"},
+      {"b = byteArray(\"ab\");b.getAt(3)", "error 60"},
+      {"b = byteArray(\"ab\");b.setAt(3, 256 + 99);put [b.length, b.position, b.getAt(3)]", "[3, 1, 99]"},
+      {"b = byteArray(\"ab\");b.setAt(4, 1)", "error 60"},
+      {"b = byteArray(\"ab\");b.setAt(0, 1)", "error 60"},
+      {"b = byteArray();put b.toHexString(1, 0);put b.toHexString(2, 0)", "\"\" | error 121"},
+      {"b = byteArray(\"abc\");put [b.toHexString(2, 100), b.toHexString(3, 0)];b.toHexString(1, -1)",
+       "[\"62 63\", \"\"] | error 121"},
+  });
+}
+
+TEST(ByteArray, ReadsAndWritesStringsInCharacterSets) {
+  expectAuthored({
+      {"b = byteArray();b.writeString(\"abc\");put b.toHexString(1, 7);b.position = 1;put b.readString()",
+       "\"03 00 00 00 61 62 63\" | \"abc\""},
+      {"b = byteArray();b.writeString(\"abc\");b.setAt(1, 10);b.position = 1;put b.readString()", "\"abc\""},
+      {"b = byteArray();b.writeString(\"ab\", \"utf-16be\");put b.toHexString(1, 8);b.position = 1;put "
+       "b.readString(\"UTF-16BE\")",
+       "\"04 00 00 00 00 61 00 62\" | \"ab\""},
+      {"b = byteArray();b.writeString(\"h\" & numToChar(233), \"iso-8859-1\");put b.toHexString(1, 6);b.position = "
+       "1;put b.readString(\"latin1\") = \"h\" & numToChar(233)",
+       "\"02 00 00 00 68 e9\" | 1"},
+      {"b = byteArray();b.writeString(\"ab\", \"no-such-set\");put b.length", "error 121"},
+      {"b = byteArray();b.writeString(\"ab\");b.position = 1;b.readString(\"no-such-set\")", "error 121"},
+      {"b = byteArray(\"ab\" & numToChar(0) & \"c\");put b.readRawString(4)", "\"ab\""},
+      {"b = byteArray(\"a\");b.setAt(2, 255);put b.readRawString(2)", "\"a\""},
+      {"b = byteArray(\"a\" & numToChar(0) & \"b\" & numToChar(0));put b.readRawString(4, \"utf-16\")", "\"ab\""},
+      {"b = byteArray(\"abc\");put b.readRawString(4);put b.readRawString(-1)", "error 126"},
+      {"b = byteArray();b.writeRawString(\"abcdef\", 3);b.writeRawString(\"ab\", 4);put b.toHexString(1, 7)",
+       "\"61 62 63 61 62 00 00\""},
+      {"b = byteArray();b.writeRawString(\"ab\", 2, \"utf-16\");put b.toHexString(1, 4)", "\"61 00 62 00\""},
+  });
+}
+
+TEST(ByteArray, CopiesBetweenArrays) {
+  expectAuthored({
+      {"t = byteArray(5, 1);b = byteArray(\"xyz\");b.readByteArray(2, t, 1);put [t.length, t.toHexString(1, 5)]",
+       "[2, \"78 79\"]"},
+      {"t = byteArray(2, 1);b = byteArray(\"xyz\");b.readByteArray(2, t, 2);put [t.length, b.position]", "[3, 3]"},
+      {"b = byteArray(\"xyz\");n = b.readByteArray(3);put [n.length, n.toHexString(1, 3), b.bytesRemaining]",
+       "[3, \"78 79 7a\", 0]"},
+      {"b = byteArray(\"xyz\");b.readByteArray(4)", "error 126"},
+      {"b = byteArray(\"xyz\");b.readByteArray(2, byteArray(), 0)", "error 121"},
+      {"b = byteArray(\"xyz\");b.readByteArray(2, 7)", "error 19"},
+      {"b = byteArray();b.writeByteArray(byteArray(\"abcd\"), 2, 2);b.writeByteArray(byteArray(\"ef\"));put "
+       "b.toHexString(1, 9)",
+       "\"62 63 65 66\""},
+      {"b = byteArray();b.writeByteArray(byteArray(\"ab\"), 2, 100);b.writeByteArray(byteArray(\"ab\"), 5);put "
+       "b.toHexString(1, 9)",
+       "\"62\""},
+      {"b = byteArray();b.writeByteArray(byteArray(\"ab\"), 0)", "error 121"},
+      {"b = byteArray();b.writeByteArray(byteArray(\"ab\"), -3, 1)", "error 121"},
+  });
+}
+
+TEST(ByteArray, CompressesInZlibsFormat) {
+  expectAuthored({
+      {"b = byteArray();b.compress();put [b.toHexString(1, 8), b.position]", "[\"78 da 03 00 00 00 00 01\", 9]"},
+      {"b = byteArray(\"aaaaaaaaaabbbbbbbbbb\");b.compress();put b.length < 20;b.uncompress();b.position = 1;put "
+       "[b.readRawString(20, \"utf-8\"), b.length]",
+       "1 | [\"aaaaaaaaaabbbbbbbbbb\", 20]"},
+      {"b = byteArray(\"not zlib\");b.uncompress();put b.length", "error 113"},
+      {"b = byteArray();b.compress(1)", "error 20"},
+  });
+}
+
+// A script stops at a failed call, so a global shows what the array held after it.
+TEST(ByteArray, FailedUncompressChangesNothing) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run(R"(global t, n
+b = byteArray("abcabcabcabcabcabcabcabc")
+b.compress()
+n = b.length - 3
+b.position = 1
+t = b.readByteArray(n)
+t.position = 2
+t.uncompress())"),
+            "error 113");
+  EXPECT_EQ(session.run("global t, n\nput [t.position, t.length = n, t.getAt(1)]"), "[2, 1, 120]");
+}
+
+// Python's zlib reads what compress wrote, over many buffers of output.
+TEST(ByteArray, CompressedBytesInflateElsewhere) {
+  const std::string hex = authored(R"(b = byteArray()
+repeat with i = 1 to 40000
+  b.writeInt32(i * 7919)
+end repeat
+b.compress()
+repeat with i = 0 to (b.length - 1) / 500
+  put b.toHexString(1 + 500 * i, 500)
+end repeat)");
+  ASSERT_GT(hex.size(), 100u);
+  TempFolder folder;
+  folder.write("compressed.hex", hex);
+  ASSERT_TRUE(folder.run(
+      "python3 -c \"import zlib, struct; h = open('compressed.hex').read();"
+      " d = zlib.decompress(bytes.fromhex(''.join(c for c in h if c in '0123456789abcdef')));"
+      " print(len(d), all(struct.unpack_from('<I', d, 4 * k)[0] == ((k + 1) * 7919) % 2**32 for k in range(40000)))\""
+      " > answer"));
+  const std::string answer = folder.read("answer");
+  EXPECT_EQ(answer, "160000 True\n");
+}
+
+constexpr const char* kMemberAuthoring = R"(
+m = new(#ByteArray)
+m.name = "data"
+b = m.byteArray
+b.writeString("kept")
+b.endian = #BigEndian
+b.writeInt16(258)
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovieScript
+)";
+
+constexpr const char* kMemberScript = R"(
+on startMovie
+  b = member("data").byteArray
+  put [b.endian, b.length, b.toHexString(1, b.length)]
+  b.position = 9
+  put b.readInt16()
+  member("data").byteArray = byteArray("new")
+  put member("data").byteArray.toHexString(1, 9)
+end
+)";
+
+TEST(ByteArray, MembersKeepTheirArrayAndOrder) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", kMemberAuthoring, {{"kMovieScript", kMemberScript}}), "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[#BigEndian, 10, \"04 00 00 00 6b 65 70 74 01 02\"]\n258\n\"6e 65 77\"");
+}
+
+}  // namespace
+}  // namespace ruvi
