@@ -6,6 +6,7 @@
 #include "host/host_module.h"
 #include "modules/modules.h"
 #include "net/modules.h"
+#include "sound/sound_module.h"
 
 namespace ruvi {
 
@@ -13,7 +14,8 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule, &kMediaIoModule, &kInetModule, &kHostNetModule, &kNetOrmelModule, &kByteArrayModule,
+    &kHostModule,    &kSoundFormatsModule, &kMediaIoModule,   &kInetModule,
+    &kHostNetModule, &kNetOrmelModule,     &kByteArrayModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;
