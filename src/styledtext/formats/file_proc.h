@@ -5,18 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "styledtext/memory/error_codes.h"
+
 namespace ruvi {
 
-// Result codes that the filters and the native format share.
-inline constexpr int16_t kSteOk = 0;
-inline constexpr int16_t kSteEndOfSource = -39;
-inline constexpr int16_t kSteOutOfMemory = -108;
-inline constexpr int16_t kSteCancelled = -128;
-inline constexpr int16_t kSteFileError = -36;
-inline constexpr int16_t kSteCountsAsSuccess = 84;
-inline constexpr int16_t kSteVersionTooOld = 528;
-inline constexpr int16_t kSteUnknownKey = 768;
-inline constexpr int16_t kSteNotThisFormat = 769;
+// Result codes of the native format, beside the engine's own.
 inline constexpr int16_t kSteStopReading = 1023;
 inline constexpr int16_t kSteGlobalsDiffer = 1027;
 inline constexpr int16_t kSteForeignWriter = 1028;
