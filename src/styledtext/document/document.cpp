@@ -1,0 +1,182 @@
+#include "styledtext/document/document.h"
+
+#include "styledtext/engine/globals.h"
+#include "styledtext/memory/error_frame.h"
+
+namespace ruvi {
+
+namespace {
+
+// The reason a table entry is told it leaves its table with its document.
+constexpr int kReasonDisposed = 11;
+// The reason a record is told it entered a new document's table.
+constexpr int kReasonNewDocument = 14;
+
+void tellLifecycle(SteGlobals& globals, void* target, int verb) {
+  if (globals.lifecycleHook) globals.lifecycleHook(target, verb);
+}
+
+void tellTablesTheyGo(SteDocument& document) {
+  for (SteStyleRecord& style : document.styleTable) {
+    if (style.hooks && style.hooks->removedFromTable) {
+      style.hooks->removedFromTable(document, *document.globals, kReasonDisposed, style);
+    }
+  }
+}
+
+// The steps that every disposal shares; `full` is the disposal of a document its host made.
+void dispose(SteDocument* document, bool full) {
+  if (!document) return;
+  SteGlobals& globals = *document->globals;
+  tellLifecycle(globals, document, kLifecycleDocumentGoes);
+  if (!full || !(document->optionFlags & kOptionQuietTables)) tellTablesTheyGo(*document);
+  if (document->linkedDocument) dispose(document->linkedDocument.release(), true);
+  document->copiedRanges.clear();
+  if (!(document->attributes & kDocDefaultDevice) && !(full && (document->optionFlags & kOptionKeepDeviceStack))) {
+    ste_DisposeDevice(globals, document->device);
+  }
+  ste_DisposeOwnerRefs(*globals.memGlobals, document->ownerId);
+  delete document;
+}
+
+}  // namespace
+
+SteDocument::SteDocument() = default;
+SteDocument::~SteDocument() = default;
+
+SteMemGlobals& ste_DocMemGlobals(SteDocument& document) { return *document.globals->memGlobals; }
+
+SteShape ste_DuplicateOrEmptyShape(SteGlobals&, const SteShape* shape) {
+  return shape ? *shape : ste_NewShape(nullptr);
+}
+
+SteDocPtr ste_NewDocument(SteGlobals& globals, int64_t device, const SteShape* visible, const SteShape* page,
+                          const SteShape* exclusion, uint64_t attributes) {
+  SteMemGlobals& memory = *globals.memGlobals;
+  auto* const document = new SteDocument;
+  SteDocument& doc = *document;
+  const int16_t code = ste_WithFrame(memory, [&] {
+    memory.currentOwnerId = ++memory.idCounter;
+    doc.ownerId = memory.currentOwnerId;
+    doc.globals = &globals;
+    doc.attributes = attributes & ~static_cast<uint64_t>(kDocDefaultDevice);
+    if (doc.attributes & kDocBoth12) doc.attributes |= kDocAttr1 | kDocAttr2;
+    doc.backColor = globals.defaultBackColor;
+    doc.hooks = globals.docHooks;
+    if (device == -1) {
+      doc.device = globals.defaultDevice;
+      doc.attributes |= kDocDefaultDevice;
+    } else if (device != 0) {
+      ste_InitDevice(globals, device, 0, doc.device);
+    }
+    doc.resolution = doc.device.resolution;
+    doc.drawView = doc.view;
+
+    doc.selectionPoints.resize(2);
+    doc.savedSelection.resize(2);
+    doc.visibleShape = ste_DuplicateOrEmptyShape(globals, visible);
+    doc.pageShape = ste_DuplicateOrEmptyShape(globals, page);
+    doc.exclusionShape = ste_DuplicateOrEmptyShape(globals, exclusion);
+    doc.visibleBounds = doc.visibleShape.bounds().topLeft();
+    doc.textBlocks.resize(1);
+    doc.textBlocks[0].lines = ste_InitialLines();
+
+    doc.fontTable.push_back(globals.defaultFont);
+    doc.styleTable.push_back(globals.defaultStyle);
+    if (doc.hooks.fontInit) doc.hooks.fontInit(doc, doc.fontTable[0]);
+    SteStyleRecord& style = doc.styleTable[0];
+    if (style.hooks && style.hooks->init) style.hooks->init(doc, style, doc.fontTable[0]);
+    if (style.hooks && style.hooks->enteredTable) style.hooks->enteredTable(nullptr, doc, kReasonNewDocument, style);
+    style.useCount = 2;
+    doc.paragraphTable.push_back(globals.defaultParagraph);
+    SteParagraphRecord& paragraph = doc.paragraphTable[0];
+    if (paragraph.paraHooks && paragraph.paraHooks->slot4) paragraph.paraHooks->slot4(doc);
+    paragraph.useCount = 2;
+
+    doc.styleRuns = {{0, 0}, {kSteClosingRunGap, 0}};
+    doc.paragraphRuns = {{0, 0}, {kSteClosingRunGap, 0}};
+    SteLinkRecord closing;
+    closing.start = closing.end = kSteLinkEndBeyond;
+    doc.linkSources = {closing};
+    doc.linkTargets = {closing};
+
+    memory.currentOwnerId = ++memory.idCounter;
+    doc.pageInfo.setFlags(kPageDefault);
+    doc.blockSizeLimit = globals.blockSizeLimit;
+  });
+  if (code != kSteOk) {
+    ste_DisposeLinkedDocument(document);
+    return nullptr;
+  }
+  tellLifecycle(globals, document, kLifecycleDocumentMade);
+  return SteDocPtr(document);
+}
+
+SteDocPtr ste_NewDefaultDocument(SteGlobals& globals) {
+  return ste_NewDocument(globals, -1, nullptr, nullptr, nullptr, 0);
+}
+
+SteDocPtr ste_CloneDocumentShell(SteDocument& document) {
+  SteDocPtr shell = ste_NewDocument(*document.globals, -1, &document.visibleShape, &document.pageShape,
+                                    &document.exclusionShape, document.attributes & ~kDocDefaultDevice);
+  if (!shell) {
+    ste_RaiseError(ste_DocMemGlobals(document), kSteOutOfMemory, nullptr);
+    return nullptr;
+  }
+  shell->pageInfo = document.pageInfo;
+  shell->stateFlags = document.stateFlags;
+  return shell;
+}
+
+void ste_DisposeDocument(SteDocument* document) { dispose(document, true); }
+void ste_DisposeLinkedDocument(SteDocument* document) { dispose(document, false); }
+
+SteGlobals& ste_GetGlobals(SteDocument& document) { return *document.globals; }
+int64_t ste_GetTextLength(const SteDocument& document) { return document.textLength; }
+uint64_t ste_GetDocAttributes(const SteDocument& document) { return document.attributes; }
+int64_t ste_GetChangeCount(const SteDocument& document) { return document.changeCount; }
+void ste_SetChangeCount(SteDocument& document, int64_t value) { document.changeCount = value; }
+
+bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes) {
+  if (attributes & kDocBoth12) attributes |= kDocAttr1 | kDocAttr2;
+  const uint64_t old = document.attributes;
+  document.attributes = attributes;
+  if (attributes & kDocResetScroll) document.scroll.position = {};
+  const uint64_t changed = old ^ attributes;
+  if (changed & (kDocAttr1 | kDocHideHidden)) {
+    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    ++document.changeCount;
+  }
+  return changed != 0;
+}
+
+void ste_GetPageInfo(const SteDocument& document, StePageInfo& info) { info = document.pageInfo; }
+
+void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invalidate, int16_t) {
+  const StePageInfo& old = document.pageInfo;
+  const bool differs = old.flags() != info.flags() || old.rect(kPagePaperAt) != info.rect(kPagePaperAt) ||
+                       old.rect(kPageMarginsAt) != info.rect(kPageMarginsAt);
+  if (differs) document.device.changeFlags |= kDevicePageInfo;
+  if (invalidate) {
+    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    if (differs) document.attributes |= kDocPageInfoChanged;
+  }
+  document.pageInfo = info;
+  int64_t flags = info.flags();
+  if (flags & kPageRepeats) flags |= kPageFlag4;
+  if (!(flags & kPageFlag4)) flags |= kPageDefault;
+  document.pageInfo.setFlags(flags);
+}
+
+void ste_GetDevice(const SteDocument& document, SteDevice& device) { device = document.device; }
+
+void ste_SetDevice(SteDocument& document, const SteDevice& device) {
+  if (!(document.attributes & kDocDefaultDevice)) ste_DisposeDevice(*document.globals, document.device);
+  document.device = device;
+  document.attributes &= ~static_cast<uint64_t>(kDocDefaultDevice);
+  document.view.scale = document.savedScale;
+  document.drawView = document.view;
+  document.device.changeFlags |= kDeviceReplaced;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,250 @@
+// The styled-text document: its text in blocks, the style, paragraph-format and font tables with their runs,
+// hyperlinks, named styles, floating objects, the selection, its shapes, drawing device and page information, and
+// the table of document hooks through which the engine asks its host for platform work or tells it of events.
+// Offsets are byte offsets into the UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "styledtext/blocks/text_block.h"
+#include "styledtext/document/page_info.h"
+#include "styledtext/geometry/shape.h"
+#include "styledtext/links/link_record.h"
+#include "styledtext/memory/mem_ref.h"
+#include "styledtext/records/font_record.h"
+#include "styledtext/records/named_style.h"
+#include "styledtext/records/paragraph_record.h"
+#include "styledtext/records/style_record.h"
+#include "styledtext/runs/run.h"
+#include "styledtext/scrolling/scroll_state.h"
+#include "styledtext/selection/selection_point.h"
+
+namespace ruvi {
+
+struct SteGlobals;
+struct SteDocument;
+struct SteStyleWalker;
+struct SteFloatingObject;
+struct SteUndoRecord;
+class SteTextView;
+
+void ste_DisposeDocument(SteDocument* document);
+struct SteDocumentDisposer {
+  void operator()(SteDocument* document) const { ste_DisposeDocument(document); }
+};
+// A document is owned through this; letting it go disposes it fully.
+using SteDocPtr = std::unique_ptr<SteDocument, SteDocumentDisposer>;
+
+inline constexpr int64_t kSteFormatVersion = 0x40003;
+inline constexpr int64_t kSteTextEncoding = 261;
+inline constexpr uint32_t kSteResolution72 = 0x00480048;
+
+enum SteDocAttribute : uint64_t {
+  kDocAttr1 = 0x1,
+  kDocAttr2 = 0x2,
+  kDocReadOnly = 0x8,
+  kDocResetScroll = 0x10,
+  kDocHideHidden = 0x40,
+  kDocShowInvisibles = 0x80,
+  kDocSmartQuotes = 0x800,
+  kDocHostMark = 0x1000,
+  kDocInactive1 = 0x10000,
+  kDocInactive2 = 0x20000,
+  kDocCaretDrawn = 0x40000,
+  kDocOffsetByView = 0x80000,
+  kDocNoFrames = 0x200000,
+  kDocDefaultDevice = 0x800000,
+  kDocEndsWithBreak = 0x1000000,
+  kDocPageInfoChanged = 0x2000000,
+  kDocTabByInterval = 0x10000000,
+  kDocBoth12 = 0x40000000,
+  kDocLayoutChanged = 0x80000000,
+  kDocInactive = kDocInactive1 | kDocInactive2,
+};
+
+enum SteDocState : uint64_t {
+  kStateKeepStyles = 0x200,
+  kStateKeepParagraphs = 0x400,
+  kStateKeepFonts = 0x800,
+  kStateBulkChange = 0x1000,
+  kStateTracking = 0x40000,
+  kStateCopying = 0x200000,
+  kStateLinkTargetTags = 0x1000000,
+  kStateFloatingExclusion = 0x10000000,
+};
+
+enum SteDocOption : uint64_t {
+  kOptionQuietTables = 0x1,
+  kOptionKeepDeviceStack = 0x2,
+};
+
+// Verbs of ProgressHook.
+enum SteProgress : int { kProgressCopy = 1, kProgressPaste = 2, kProgressImport = 4 };
+
+// The drawing device of a document or of the globals.
+struct SteDevice {
+  int64_t port = 0;
+  SteColor backColor;
+  int64_t originH = 0;
+  int64_t originV = 0;
+  int64_t changeFlags = 0;
+  int64_t savedPort = 0;
+  // A stack of saved drawing states; on this platform only its existence matters.
+  std::shared_ptr<std::vector<SteColor>> stateStack;
+  uint32_t resolution = 0;
+};
+
+enum SteDeviceChange : int64_t { kDevicePageInfo = 0x1, kDeviceReplaced = 0x8 };
+
+struct SteView {
+  int64_t originH = 0;
+  int64_t originV = 0;
+  int64_t scale = 0x10000;  // 16.16
+};
+
+// An anchor of a floating object in the text: the exclusion rectangle (1-based) it belongs to.
+struct SteFloatAnchor {
+  int64_t offset = 0;
+  int16_t rectNumber = 0;
+};
+
+// The document hooks, one slot each; a document gets a copy of its globals' table. Slots without a caller are
+// left out.
+struct SteDocHooks {
+  int64_t (*lineBreak)(SteDocument& document, SteStyleWalker& walker, int64_t lineStart, int64_t& candidateEnd,
+                       bool force) = nullptr;
+  void (*loadBlock)(SteDocument& document, SteTextBlock& block) = nullptr;
+  int64_t (*blockSplit)(SteDocument& document, const SteTextBlock& block) = nullptr;
+  void (*drawCaret)(SteDocument& document, SteSelectionPoint* point, int verb) = nullptr;
+  void (*idle)(SteDocument& document, int verb) = nullptr;
+  void (*pointToLine)(SteDocument& document, StePoint point, bool edge, SteSelectionPoint& result) = nullptr;
+  void (*fontInit)(SteDocument& document, SteFontRecord& font) = nullptr;
+  uint64_t (*drawDecorations)(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t offset,
+                              int64_t length) = nullptr;
+  void (*autoScroll)(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode) = nullptr;
+  void (*scroll)(SteDocument& document, int64_t dh, int64_t dv, int16_t drawMode) = nullptr;
+  void (*scrollBracket)(SteDocument& document, const SteShape* area, int64_t value, bool before) = nullptr;
+  void (*pageFrames)(SteDocument& document, int verb) = nullptr;
+  void (*offscreenDraw)(SteDocument& document, const SteRect& bounds, StePoint origin) = nullptr;
+  void (*progress)(SteDocument& document, int operation, int64_t done, int64_t total) = nullptr;
+  void (*undo)(SteDocument& document, SteUndoRecord* record, const void* other, int phase) = nullptr;
+  int (*atParagraphStart)(SteDocument& document, SteRange* range) = nullptr;
+  void (*pageDraw)(SteDocument& document, const SteRect& rect, int verb) = nullptr;
+  void (*keyTranslate)(SteDocument& document, int64_t caret, uint64_t classBits, char* buffer,
+                       int16_t& length) = nullptr;
+  void (*textChanged)(SteDocument& document, int64_t offset, int64_t length) = nullptr;
+  void (*trackDone)(SteDocument& document, int phase, uint16_t modifiers, int64_t result,
+                    const SteSelectionPoint& first, const SteSelectionPoint& last) = nullptr;
+  void (*drawing)(SteDocument& document, int phase, int64_t port) = nullptr;
+  void (*pageRect)(SteDocument& document, int verb, SteRect& rect) = nullptr;
+  uint64_t (*charClass)(SteDocument& document, const char* text, int64_t width, const SteStyleRecord& style,
+                        const SteFontRecord& font, uint64_t classBits, int64_t position, uint64_t mask) = nullptr;
+  int16_t (*typingFilter)(SteDocument& document, const char* bytes, int16_t length) = nullptr;
+  void (*offscreenDone)(SteDocument& document) = nullptr;
+};
+
+struct SteDocument {
+  SteDocument();
+  ~SteDocument();
+  SteDocument(const SteDocument&) = delete;
+  SteDocument& operator=(const SteDocument&) = delete;
+
+  SteGlobals* globals = nullptr;
+  int64_t formatVersion = kSteFormatVersion;
+  int64_t readVersion = kSteFormatVersion;
+  int64_t textEncoding = kSteTextEncoding;
+  uint64_t attributes = 0;
+  uint64_t stateFlags = 0;
+  uint64_t optionFlags = 0;
+  int64_t textLength = 0;
+  int64_t tabOrigin = 0;
+  int64_t tabShift = 0;
+  SteScrollState scroll;
+  int64_t caretExtent[2] = {1, 1};
+  std::vector<SteRect> lineList;  // segments {from h, from v, to h, to v} that borders and frames append
+  SteView view;
+  SteColor backColor;
+  int64_t resolution = 0;
+  uint16_t insertionStyle = 0;
+  uint16_t selectionPairCount = 0;
+  int16_t typingDrawMode = 0;
+  SteDevice device;
+  SteView drawView;
+  std::vector<SteSelectionPoint> selectionPoints;
+  std::vector<SteSelectionPoint> savedSelection;
+  int64_t selectionAnchor = 0;
+  SteRange anchorUnit;   // the unit a drag started in
+  SteRange currentUnit;  // the unit under the pointer
+  int64_t cachedCaret[2] = {0, 0};
+  SteShape visibleShape;
+  SteShape exclusionShape;
+  SteShape pageShape;
+  StePoint visibleBounds;
+  std::vector<SteTextBlock> textBlocks;
+  std::vector<SteStyleRecord> styleTable;
+  std::vector<SteParagraphRecord> paragraphTable;
+  std::vector<SteFontRecord> fontTable;
+  std::vector<SteLinkRecord> linkSources;
+  std::vector<SteLinkRecord> linkTargets;
+  std::vector<SteRun> styleRuns;
+  std::vector<SteRun> paragraphRuns;
+  std::vector<SteNamedStyle> namedStyles;
+  std::vector<SteFloatAnchor> floatingObjects;
+  SteDocHooks hooks;
+  SteDocPtr linkedDocument;  // shares named styles; disposed with this one
+  int64_t changeCount = 0;
+  int64_t ownerId = 0;
+  std::string typingBuffer;
+  int64_t bytesSinceBalance = 0;
+  std::vector<SteRange> copiedRanges;
+  std::vector<std::shared_ptr<SteFloatingObject>> exclusionRefs;
+  std::vector<int64_t> pageRefs;
+  StePageInfo pageInfo;
+  SteSubRefPtr currentSubRef;
+  std::vector<SteSubRefPtr> subRefTable;
+  std::string wordBuffer;
+  void* streamSource = nullptr;
+  int64_t (*streamRead)(void* source, int64_t position, int64_t length, std::string& into) = nullptr;
+  void* hostData1 = nullptr;
+  void* hostData2 = nullptr;
+  SteTextView* textView = nullptr;  // the view that lays the text out, when a text member shows it
+  int64_t blockSizeLimit = kDefaultBlockLimit;
+  int64_t savedScale = 0x10000;
+  int64_t pendingChanges = 0;  // paragraph changes counted while no view follows the blocks
+
+  // Values that only the native format reads and writes.
+  int64_t docValue20 = 0;
+  int64_t linkValue = 0;
+  uint64_t skipFlags = 0;
+  int64_t docWords[4] = {};
+  int16_t defaultNamedStyle = 0;
+};
+
+// device: -1 copies the globals' default device, 0 leaves it cleared, anything else is a port. A null shape
+// gives an empty one. Null when memory runs out.
+SteDocPtr ste_NewDocument(SteGlobals& globals, int64_t device, const SteShape* visible, const SteShape* page,
+                          const SteShape* exclusion, uint64_t attributes);
+SteDocPtr ste_NewDefaultDocument(SteGlobals& globals);
+SteDocPtr ste_CloneDocumentShell(SteDocument& document);
+// The disposal of linked and companion documents, which tells fewer parties.
+void ste_DisposeLinkedDocument(SteDocument* document);
+
+SteGlobals& ste_GetGlobals(SteDocument& document);
+int64_t ste_GetTextLength(const SteDocument& document);
+uint64_t ste_GetDocAttributes(const SteDocument& document);
+int64_t ste_GetChangeCount(const SteDocument& document);
+void ste_SetChangeCount(SteDocument& document, int64_t value);
+bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes);
+void ste_GetPageInfo(const SteDocument& document, StePageInfo& info);
+void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invalidate, int16_t drawMode);
+void ste_GetDevice(const SteDocument& document, SteDevice& device);
+void ste_SetDevice(SteDocument& document, const SteDevice& device);
+SteShape ste_DuplicateOrEmptyShape(SteGlobals& globals, const SteShape* shape);
+
+// The memory globals of the document's text object.
+SteMemGlobals& ste_DocMemGlobals(SteDocument& document);
+
+}  // namespace ruvi

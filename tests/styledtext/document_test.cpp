@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+
+namespace ruvi {
+namespace {
+
+class DocumentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ste_InitMemGlobals(memory, 0);
+    ste_InitGlobals(globals, memory);
+  }
+  void TearDown() override {
+    ste_DisposeGlobals(globals, 0);
+    ste_DisposeMemGlobals(memory);
+  }
+  SteMemGlobals memory;
+  SteGlobals globals;
+};
+
+TEST_F(DocumentTest, StartsEmptyWithTheGlobalsDefaults) {
+  const SteDocPtr document = ste_NewDefaultDocument(globals);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->textLength, 0);
+  EXPECT_EQ(document->styleRuns, (std::vector<SteRun>{{0, 0}, {2, 0}}));
+  EXPECT_EQ(document->paragraphRuns, (std::vector<SteRun>{{0, 0}, {2, 0}}));
+  EXPECT_EQ(document->styleTable.at(0).useCount, 2);
+  EXPECT_EQ(document->paragraphTable.at(0).useCount, 2);
+  EXPECT_EQ(document->paragraphTable[0].tabInterval, 24);
+  EXPECT_EQ(document->blockSizeLimit, 4096);
+  EXPECT_EQ(document->backColor, (SteColor{0xFFFF, 0xFFFF, 0xFFFF, 0}));
+  EXPECT_EQ(document->pageInfo.flags(), kPageDefault);
+  EXPECT_EQ(document->linkSources.at(0).start, 2);
+  EXPECT_TRUE(document->attributes & kDocDefaultDevice);
+}
+
+TEST_F(DocumentTest, AttributesDevicesAndOwners) {
+  const SteDocPtr document = ste_NewDefaultDocument(globals);
+  EXPECT_TRUE(ste_SetDocAttributes(*document, kDocBoth12));
+  EXPECT_EQ(document->attributes, kDocBoth12 | kDocAttr1 | kDocAttr2);
+  EXPECT_FALSE(ste_SetDocAttributes(*document, kDocBoth12));
+
+  // A document's own references go with it; another document's stay.
+  const SteDocPtr other = ste_NewDefaultDocument(globals);
+  const SteMemRef mine = ste_NewMemRefOwned(memory, 1, 4, 0, document->ownerId);
+  const SteMemRef theirs = ste_NewMemRefOwned(memory, 1, 4, 0, other->ownerId);
+  SteMasterBlock* const block = theirs->master;
+  const int used = block->used;
+
+  SteDevice device;
+  ste_InitDevice(globals, 77, 0, device);
+  std::weak_ptr<std::vector<SteColor>> stack = device.stateStack;
+  ste_SetDevice(*document, device);
+  device = {};
+  EXPECT_FALSE(document->attributes & kDocDefaultDevice);
+  EXPECT_EQ(document->device.changeFlags & kDeviceReplaced, kDeviceReplaced);
+  EXPECT_EQ(document->device.port, 77);
+  std::weak_ptr<std::vector<SteColor>> shared = other->device.stateStack;
+
+  (void)mine;
+  const_cast<SteDocPtr&>(document).reset();
+  EXPECT_TRUE(stack.expired());
+  EXPECT_EQ(block->used, used - 1);
+  EXPECT_EQ(theirs->ownerId, other->ownerId);
+  EXPECT_FALSE(shared.expired());
+}
+
+}  // namespace
+}  // namespace ruvi
