@@ -14,8 +14,8 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,    &kSoundFormatsModule, &kMediaIoModule,   &kInetModule,
-    &kHostNetModule, &kNetOrmelModule,     &kByteArrayModule,
+    &kHostModule,     &kSoundFormatsModule, &kMediaIoModule,   &kInetModule,   &kHostNetModule,
+    &kNetOrmelModule, &kColorRatioModule,   &kByteArrayModule, &kMatrixModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,19 +1,10 @@
 // Byte arrays through scripts: typed reads and writes, strings in character sets, copies, compression and members.
 #include <gtest/gtest.h>
 
-#include "support/headless_player.h"
-#include "support/script_cases.h"
+#include "authored_cases.h"
 
 namespace ruvi {
 namespace {
-
-// Each statement list runs in a session of its own; "error 126" is a failed module call.
-void expectAuthored(std::initializer_list<OutputCase> cases) {
-  for (const OutputCase& test : cases) {
-    EXPECT_EQ(replacingAll(authored(replacingAll(test.statements, ";", "\n")), "\n", " | "), test.output)
-        << test.statements;
-  }
-}
 
 TEST(ByteArray, MakesAndDescribesArrays) {
   expectAuthored({
