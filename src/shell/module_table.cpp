@@ -15,7 +15,7 @@ namespace {
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
     &kHostModule,     &kSoundFormatsModule, &kMediaIoModule,   &kInetModule,   &kHostNetModule,
-    &kNetOrmelModule, &kColorRatioModule,   &kByteArrayModule, &kMatrixModule,
+    &kNetOrmelModule, &kColorRatioModule,   &kByteArrayModule, &kMatrixModule, &kFileIoModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,0 +1,491 @@
+#include "modules/fileio/file_io.h"
+
+#include <algorithm>
+#include <array>
+
+#include "interfaces/host/player.h"
+#include "interfaces/module/byte_array.h"
+#include "modules/common/charset_text.h"
+#include "modules/fileio/support_file.h"
+#include "modules/modules.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kMaxNameBytes = 1024;
+constexpr size_t kMaxCharsetName = 49;
+constexpr size_t kMaxFilterMask = 16;
+constexpr size_t kMaxTokenSet = 256;
+constexpr int64_t kStreamSettings = 32;
+constexpr std::string_view kVersionText = "FileIO for Vantorix 12.1.6.r156 (Jun 15 2015)";
+
+struct StatusText {
+  FileStatus status;
+  std::string_view text;
+};
+
+constexpr StatusText kStatusTexts[] = {
+    {FileStatus::Ok, "OK"},
+    {FileStatus::Memory, "Memory allocation failure"},
+    {FileStatus::DirectoryFull, "File directory full"},
+    {FileStatus::VolumeFull, "Volume full"},
+    {FileStatus::NoVolume, "Volume not found"},
+    {FileStatus::IoError, "I/O Error"},
+    {FileStatus::BadName, "Bad file name"},
+    {FileStatus::NotOpen, "File not open"},
+    {FileStatus::TooManyOpen, "Too many files open"},
+    {FileStatus::NotFound, "File not found"},
+    {FileStatus::NoDrive, "No such drive"},
+    {FileStatus::NoDisk, "No disk in drive"},
+    {FileStatus::NoFolder, "Directory not found"},
+    {FileStatus::AlreadyOpen, "Instance has an open file"},
+    {FileStatus::Exists, "File already exists"},
+    {FileStatus::ReadOnly, "File is opened read-only"},
+    {FileStatus::WriteOnly, "File is opened write-only"},
+    {FileStatus::BadCharset, "Invalid Character Set"},
+    {FileStatus::ConversionFailed, "character set conversion failed"},
+    {FileStatus::BadParameter, "Invalid parameter"},
+};
+
+constexpr std::pair<FileIoMode, StreamMode> kStreamModes[] = {
+    {FileIoMode::ReadWrite, StreamMode::ReadWrite},
+    {FileIoMode::Read, StreamMode::Read},
+    {FileIoMode::Write, StreamMode::Write},
+};
+
+constexpr char kCr = '\r', kLf = '\n';
+
+MutableByteSpan asMutableBytes(std::string& text) { return {reinterpret_cast<uint8_t*>(text.data()), text.size()}; }
+
+}  // namespace
+
+ZunResult FileIoScript::init() {
+  if (const ZunResult result = ModuleServices::init(); failed(result)) return result;
+  if (succeeded(callback().CreateInstance(kSupportFileClassId, file_))) return kOk;
+  if (const auto player = query<IZunVtPlayer>(callback())) {
+    const ScriptValue text[] = {
+        "The FileSupport Plix is required by the FileIO Plix. Please place it in your Plixs folder and restart "
+        "Vantorix."};
+    player->CallHandler(symbolFor("alert"), text, nullptr);
+  }
+  return kErrNoClass;
+}
+
+FileIoScript::~FileIoScript() { closeStream(); }
+
+void FileIoScript::closeStream() {
+  if (!stream_) return;
+  stream_->Flush();
+  stream_->Close();
+  stream_ = nullptr;
+}
+
+std::string FileIoScript::textArgument(const ZunMmCallInfo& call, size_t at) {
+  std::string text;
+  if (call.args.size() > at) utils().ValueToString(call.args[at], text);
+  return text;
+}
+
+bool FileIoScript::checkOpen(bool forReading, bool forWriting) {
+  if (!stream_) return status_ = FileStatus::NotOpen, false;
+  if (forReading && openMode_ == static_cast<int32_t>(FileIoMode::Write)) return status_ = FileStatus::WriteOnly, false;
+  if (forWriting && openMode_ == static_cast<int32_t>(FileIoMode::Read)) return status_ = FileStatus::ReadOnly, false;
+  return true;
+}
+
+ZunResult FileIoScript::readAt(MutableByteSpan buffer, size_t& count) {
+  count = 0;
+  if (const ZunResult result = stream_->SetPos(position_); failed(result)) return result;
+  const ZunResult result = stream_->Read(buffer, &count);
+  position_ += static_cast<int64_t>(count);
+  return result;
+}
+
+void FileIoScript::writeAt(ByteSpan bytes) {
+  bool written = succeeded(stream_->SetPos(position_)) && succeeded(stream_->Write(bytes, nullptr));
+  if (written) position_ += static_cast<int64_t>(bytes.size());
+  written = succeeded(stream_->Flush()) && written;
+  status_ = written ? FileStatus::Ok : FileStatus::IoError;
+}
+
+int64_t FileIoScript::fileLength() {
+  int64_t end = 0;
+  return succeeded(stream_->GetEnd(end)) ? end : -1;
+}
+
+void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
+  const std::optional<std::string> text = decodeText(charSet_, bytes);
+  if (!text) {
+    status_ = FileStatus::ConversionFailed;
+    return;
+  }
+  call.result = utils().StringToValue(*text);
+  status_ = FileStatus::Ok;
+}
+
+ZunResult FileIoScript::fileName(ZunMmCallInfo& call) {
+  call.result = utils().StringToValue(fileName_);
+  return kOk;
+}
+
+ZunResult FileIoScript::status(ZunMmCallInfo& call) {
+  call.result = utils().IntegerToValue(static_cast<int32_t>(status_));
+  return kOk;
+}
+
+ZunResult FileIoScript::error(ZunMmCallInfo& call) {
+  int64_t code = 0;
+  std::string_view text = "Unknown error";
+  if (call.args.size() > 1 && succeeded(utils().ValueToInteger(call.args[1], code))) {
+    for (const StatusText& row : kStatusTexts) {
+      if (static_cast<int64_t>(row.status) == code) text = row.text;
+    }
+  }
+  call.result = utils().StringToValue(text);
+  return kOk;
+}
+
+ZunResult FileIoScript::setFilterMask(ZunMmCallInfo& call) {
+  filterMask_ = textArgument(call, 1).substr(0, kMaxFilterMask);  // kept for dialogs, which this player has none of
+  return kOk;
+}
+
+ZunResult FileIoScript::openFile(ZunMmCallInfo& call) {
+  if (stream_) return status_ = FileStatus::AlreadyOpen, kOk;
+  const std::string name = textArgument(call, 1);
+  // A name too long to keep is refused, never cut to another file's name.
+  if (name.empty() || name.size() > kMaxNameBytes) return status_ = FileStatus::BadName, kOk;
+  std::string path = name;
+  if (const auto player = query<IZunVtPlayer>(callback())) player->ResolveFileName(name, path);
+  file_->SetPathFromString(path);
+  if (!file_->IsReadable()) return status_ = FileStatus::NotFound, kOk;
+  fileName_ = name;
+  int64_t mode = -1;
+  if (call.args.size() > 2) utils().ValueToInteger(call.args[2], mode);
+  const auto row = std::ranges::find_if(kStreamModes, [&](const auto& r) { return int64_t(r.first) == mode; });
+  Ref<IZunStream2> stream;
+  if (row == std::end(kStreamModes) || failed(file_->NewStream(kStreamSettings, stream)) ||
+      failed(stream->Open(row->second, StreamSettings::Random))) {
+    fileName_.clear();
+    return status_ = FileStatus::IoError, kOk;
+  }
+  stream_ = std::move(stream);
+  openMode_ = static_cast<int32_t>(mode);
+  position_ = 0;
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::closeFile(ZunMmCallInfo&) {
+  if (!checkOpen(false, false)) return kOk;
+  closeStream();
+  status_ = FileStatus::Ok;
+  position_ = 0;
+  openMode_ = -1;
+  fileName_.clear();
+  return kOk;
+}
+
+ZunResult FileIoScript::noDialog(ZunMmCallInfo&) {
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::createFile(ZunMmCallInfo& call) {
+  if (stream_) return status_ = FileStatus::AlreadyOpen, kOk;
+  const std::string name = textArgument(call, 1);
+  if (name.empty() || name.size() > kMaxNameBytes) return status_ = FileStatus::BadName, kOk;
+  file_->SetPathFromString(name);
+  if (file_->IsReadable()) return status_ = FileStatus::Exists, kOk;
+  if (failed(file_->Create())) return status_ = FileStatus::IoError, kOk;
+  fileName_ = name;
+  if (const auto player = query<IZunVtPlayer>(callback())) player->ResolveFileName(name, fileName_);
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::setPosition(ZunMmCallInfo& call) {
+  int64_t position = 0;
+  if (call.args.size() > 1) utils().ValueToInteger(call.args[1], position);
+  position_ = position;
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::getPosition(ZunMmCallInfo& call) {
+  call.result = utils().IntegerToValue(position_);
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::getLength(ZunMmCallInfo& call) {
+  if (!checkOpen(false, false)) return kOk;
+  const int64_t length = fileLength();
+  if (length < 0) return status_ = FileStatus::IoError, kOk;
+  call.result = utils().IntegerToValue(length);
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+// The whole first character, however many bytes it takes.
+ZunResult FileIoScript::writeChar(ZunMmCallInfo& call) {
+  if (!checkOpen(false, true)) return kOk;
+  const std::string text = textArgument(call, 1);
+  if (text.empty()) return kOk;
+  const std::optional<std::string> encoded = encodeText(charSet_, text.substr(0, txt_NextChar(text, 0)));
+  if (!encoded) return status_ = FileStatus::ConversionFailed, kOk;
+  writeAt(asBytes(*encoded));
+  return kOk;
+}
+
+ZunResult FileIoScript::writeString(ZunMmCallInfo& call) {
+  if (!checkOpen(false, true)) return kOk;
+  const std::optional<std::string> encoded = encodeText(charSet_, textArgument(call, 1));
+  if (!encoded) return status_ = FileStatus::ConversionFailed, kOk;
+  writeAt(asBytes(*encoded));
+  return kOk;
+}
+
+ZunResult FileIoScript::writeReturn(ZunMmCallInfo& call) {
+  if (!checkOpen(false, true)) return kOk;
+  Symbol platform = kNoSymbol;
+  if (call.args.size() > 1 && call.args[1].isSymbol()) platform = call.args[1].symbol();
+  std::string lineEnd = platform == symbolFor("unix") ? "\n" : platform == symbolFor("windows") ? "\r\n" : "\r";
+  if (isUtf16(charsetKind(charSet_))) lineEnd = *encodeText(charSet_, lineEnd);
+  writeAt(asBytes(lineEnd));
+  return kOk;
+}
+
+ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  if (position_ >= fileLength()) {
+    call.result = utils().StringToValue("");
+    return status_ = FileStatus::EndOfFile, kOk;
+  }
+  std::string bytes(1, '\0');
+  size_t count = 0;
+  if (failed(readAt(asMutableBytes(bytes), count))) return status_ = FileStatus::IoError, kOk;
+  if (newlineConversion_ && bytes[0] == kLf) bytes[0] = kCr;
+  // The rest of the character: its UTF-8 length, a whole UTF-16 unit or pair, or as many bytes as another set needs.
+  const auto more = [&](size_t wanted) {
+    std::string tail(wanted, '\0');
+    readAt(asMutableBytes(tail), count);
+    bytes += tail.substr(0, count);
+  };
+  const CharsetKind kind = charsetKind(charSet_);
+  if (kind == CharsetKind::Utf8) {
+    more(txt_CharLength(bytes[0]) - 1);
+  } else if (isUtf16(kind)) {
+    more(1);
+    const uint8_t high = static_cast<uint8_t>(kind == CharsetKind::Utf16Big ? bytes[0]
+                                              : bytes.size() > 1            ? bytes[1]
+                                                                            : 0);
+    if (high >= 0xD8 && high <= 0xDB) more(2);
+  } else if (kind == CharsetKind::Other) {
+    while (bytes.size() < 4 && !decodeText(charSet_, bytes) && position_ < fileLength()) more(1);
+  }
+  answerDecoded(call, bytes);
+  return kOk;
+}
+
+// Reads units until one in `breaks`, after passing over those in `skip`. Units are two bytes in UTF-16, where only
+// an ASCII unit can be among the sets.
+std::optional<std::string> FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
+  const CharsetKind kind = charsetKind(charSet_);
+  const size_t unitSize = isUtf16(kind) ? 2 : 1;
+  std::string token, unit(unitSize, '\0');
+  char current = 0;
+  const auto next = [&] {
+    size_t count = 0;
+    if (failed(readAt(asMutableBytes(unit), count)) || count < unitSize) return false;
+    if (unitSize == 1) {
+      current = unit[0];
+    } else {
+      const uint8_t low = static_cast<uint8_t>(unit[kind == CharsetKind::Utf16Big ? 1 : 0]);
+      const uint8_t high = static_cast<uint8_t>(unit[kind == CharsetKind::Utf16Big ? 0 : 1]);
+      current = high == 0 && low < 0x80 ? static_cast<char>(low) : static_cast<char>(0x80);
+    }
+    return true;
+  };
+  const auto in = [](std::string_view set, char c) { return set.find(c) != std::string_view::npos; };
+  if (!next()) return token;
+  while (in(skip, current)) {
+    if (!next()) return std::string();
+  }
+  bool endedOnBreak = false;
+  for (;;) {
+    if (newlineConversion_ && current == kLf) {
+      current = kCr;
+      unit[kind == CharsetKind::Utf16Big ? unitSize - 1 : 0] = kCr;
+    }
+    token += unit;
+    if (in(breaks, current)) {
+      endedOnBreak = true;
+      break;
+    }
+    if (!next()) break;
+  }
+  if (!skip.empty() && endedOnBreak) {
+    token.resize(token.size() - unitSize);
+    position_ -= static_cast<int64_t>(unitSize);
+  }
+  return token;
+}
+
+ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
+  if (const auto token = readToken("", "\r")) answerDecoded(call, *token);
+  return kOk;
+}
+
+ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
+  if (const auto token = readToken(" \t\r\n", " \t\r")) answerDecoded(call, *token);
+  return kOk;
+}
+
+ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  const std::string skip = textArgument(call, 1).substr(0, kMaxTokenSet);
+  const std::string breaks = textArgument(call, 2).substr(0, kMaxTokenSet);
+  if (const auto token = readToken(skip, breaks)) answerDecoded(call, *token);
+  return kOk;
+}
+
+ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  const int64_t length = fileLength();
+  if (length < 0) return status_ = FileStatus::IoError, kOk;
+  if (position_ >= length) return call.result = utils().StringToValue(""), kOk;
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<size_t>(length - position_));
+  } catch (const std::bad_alloc&) {
+    call.result = utils().StringToValue("");
+    return status_ = FileStatus::Memory, kOk;
+  }
+  size_t count = 0;
+  readAt(asMutableBytes(bytes), count);
+  bytes.resize(count);
+  if (newlineConversion_) std::ranges::replace(bytes, kLf, kCr);
+  // Text in UTF-16 holds zero bytes; every other set ends at the first one.
+  if (!isUtf16(charsetKind(charSet_))) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+  answerDecoded(call, bytes);
+  return kOk;
+}
+
+ZunResult FileIoScript::setNewlineConversion(ZunMmCallInfo& call) {
+  int64_t on = 0;
+  if (call.args.size() > 1) utils().ValueToInteger(call.args[1], on);
+  newlineConversion_ = on != 0;
+  return kOk;
+}
+
+ZunResult FileIoScript::deleteFile(ZunMmCallInfo& call) {
+  if (!checkOpen(false, false)) return kOk;
+  closeFile(call);
+  status_ = failed(file_->Delete()) ? FileStatus::IoError : FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::version(ZunMmCallInfo& call) {
+  call.result = utils().StringToValue(kVersionText);
+  return kOk;
+}
+
+// There is no system folder here; the bundle's own data folder is what a script can write to.
+ZunResult FileIoScript::getOSDirectory(ZunMmCallInfo& call) {
+  std::string folder;
+  if (const auto info = query<IZunAppInfo>(callback())) info->GetInfo(AppInfo::DataFolder, folder);
+  call.result = utils().StringToValue(folder);
+  return kOk;
+}
+
+ZunResult FileIoScript::getCharSet(ZunMmCallInfo& call) {
+  call.result = utils().StringToValue(charSet_);
+  return kOk;
+}
+
+ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
+  std::string name;
+  if (call.args.size() < 2 || failed(utils().ValueToString(call.args[1], name))) {
+    return status_ = FileStatus::IoError, kOk;
+  }
+  if (name.size() > kMaxCharsetName || charsetKind(name) == CharsetKind::Unknown) {
+    return status_ = FileStatus::BadCharset, kOk;
+  }
+  charSet_ = txt_FoldCaseAscii(name);
+  status_ = FileStatus::Ok;
+  return kOk;
+}
+
+ZunResult FileIoScript::readByteArray(ZunMmCallInfo& call) {
+  if (!checkOpen(true, false)) return kOk;
+  int64_t count = 0, offset = 1;
+  if (call.args.size() > 1) utils().ValueToInteger(call.args[1], count);
+  if (count < 0) return status_ = FileStatus::BadParameter, kOk;
+  Ref<IZunByteArray> target;
+  if (call.args.size() > 2) {
+    if (const ZunResult result = unwrap(call.args[2], target); failed(result)) {
+      return status_ = FileStatus::IoError, result;
+    }
+    if (call.args.size() > 3) utils().ValueToInteger(call.args[3], offset);
+    if (offset < 1) return status_ = FileStatus::BadParameter, kOk;
+  } else if (const ZunResult result = callback().CreateInstance(kByteArrayClassId, target); failed(result)) {
+    return status_ = FileStatus::IoError, result;
+  }
+  const int64_t length = fileLength();
+  if (position_ >= length) return status_ = FileStatus::EndOfFile, kOk;
+  Bytes bytes(static_cast<size_t>(std::min(count, length - position_)));
+  size_t got = 0;
+  readAt(bytes, got);
+  bytes.resize(got);
+  if (const ZunResult result = target->WriteBytes(static_cast<size_t>(offset - 1), bytes); failed(result)) {
+    return status_ = FileStatus::IoError, result;
+  }
+  status_ = FileStatus::Ok;
+  return wrap(*query<IZunMmXValue>(target), call.result);
+}
+
+ZunResult FileIoScript::writeByteArray(ZunMmCallInfo& call) {
+  if (!checkOpen(false, true)) return kOk;
+  Ref<IZunByteArray> source;
+  if (call.args.size() < 2) return status_ = FileStatus::IoError, kErrArgumentCount;
+  if (const ZunResult result = unwrap(call.args[1], source); failed(result))
+    return status_ = FileStatus::IoError, result;
+  const int64_t size = static_cast<int64_t>(source->GetSize());
+  int64_t offset = 1;
+  if (call.args.size() > 2) utils().ValueToInteger(call.args[2], offset);
+  std::optional<int64_t> count;
+  if (call.args.size() > 3) {
+    int64_t given = 0;
+    utils().ValueToInteger(call.args[3], given);
+    if (given < 0) return status_ = FileStatus::BadParameter, kOk;
+    count = given;
+  }
+  // Nothing before the array's first byte is ever read.
+  if (offset < 1 || (count && *count != 0 && offset > size)) return status_ = FileStatus::BadParameter, kOk;
+  const int64_t available = std::max<int64_t>(size - offset + 1, 0);
+  Bytes bytes(static_cast<size_t>(count ? std::min(*count, available) : available));
+  source->GetBytes(static_cast<size_t>(offset - 1), bytes);
+  writeAt(bytes);
+  return kOk;
+}
+
+namespace {
+
+ZunResult registerFileIo(RegCache& cache, IZunCallback&) {
+  registerScript<FileIoScript>(cache, scriptBanner("fileio"), Safety::UnrestrictedOnly);
+  return kOk;
+}
+
+constexpr ClassRow kClasses[] = {classRow<FileIoScript>(), classRow<FileSupportFile>()};
+
+}  // namespace
+
+const ModuleRow kFileIoModule = {"FileIO", kClasses, &registerFileIo};
+
+}  // namespace ruvi

@@ -1,0 +1,152 @@
+// The FileIO script class: an instance opens or creates one file, reads and writes it as text in a chosen character
+// set or as bytes, and keeps the status of its last call, which scripts read with `status` and `error`. A failure is
+// a status, never a script error, but for the wrong kind of value handed to the byte-array methods.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "interfaces/kit/script_class.h"
+#include "registry/files/file_object.h"
+
+namespace ruvi {
+
+// The status codes, with the texts of `error`.
+enum class FileStatus : int32_t {
+  Ok = 0,
+  Memory = 1,
+  EndOfFile = -1,
+  DirectoryFull = -33,
+  VolumeFull = -34,
+  NoVolume = -35,
+  IoError = -36,
+  BadName = -37,
+  NotOpen = -38,
+  TooManyOpen = -42,
+  NotFound = -43,
+  NoDrive = -56,
+  NoDisk = -65,
+  NoFolder = -120,
+  AlreadyOpen = -121,
+  Exists = -122,
+  ReadOnly = -123,
+  WriteOnly = -124,
+  BadCharset = -125,
+  ConversionFailed = -126,
+  BadParameter = -127,
+};
+
+enum class FileIoMode : int32_t { ReadWrite = 0, Read = 1, Write = 2 };
+
+class FileIoScript final : public ScriptClass<FileIoScript> {
+ public:
+  static constexpr ZunID kClassId = ZunID("AD27ED36-000A-ED0C-0000-0800076E489A");
+  using ScriptClass::ScriptClass;
+  ZunResult init();
+  ~FileIoScript() override;
+
+  ZunResult fileName(ZunMmCallInfo& call);
+  ZunResult status(ZunMmCallInfo& call);
+  ZunResult error(ZunMmCallInfo& call);
+  ZunResult setFilterMask(ZunMmCallInfo& call);
+  ZunResult openFile(ZunMmCallInfo& call);
+  ZunResult closeFile(ZunMmCallInfo& call);
+  ZunResult noDialog(ZunMmCallInfo& call);
+  ZunResult createFile(ZunMmCallInfo& call);
+  ZunResult setPosition(ZunMmCallInfo& call);
+  ZunResult getPosition(ZunMmCallInfo& call);
+  ZunResult getLength(ZunMmCallInfo& call);
+  ZunResult writeChar(ZunMmCallInfo& call);
+  ZunResult writeString(ZunMmCallInfo& call);
+  ZunResult writeReturn(ZunMmCallInfo& call);
+  ZunResult readChar(ZunMmCallInfo& call);
+  ZunResult readLine(ZunMmCallInfo& call);
+  ZunResult readFile(ZunMmCallInfo& call);
+  ZunResult readWord(ZunMmCallInfo& call);
+  ZunResult readToken(ZunMmCallInfo& call);
+  ZunResult setNewlineConversion(ZunMmCallInfo& call);
+  ZunResult deleteFile(ZunMmCallInfo& call);
+  ZunResult version(ZunMmCallInfo& call);
+  ZunResult getOSDirectory(ZunMmCallInfo& call);
+  ZunResult getCharSet(ZunMmCallInfo& call);
+  ZunResult setCharSet(ZunMmCallInfo& call);
+  ZunResult readByteArray(ZunMmCallInfo& call);
+  ZunResult writeByteArray(ZunMmCallInfo& call);
+
+  static constexpr MessageRow<FileIoScript> kMessages[] = {
+      {"new object me -- create a new child instance"},
+      {"-- FILEIO --"},
+      {"fileName object me -- return fileName string of the open file", &FileIoScript::fileName},
+      {"status object me -- return the error code of the last method called", &FileIoScript::status},
+      {"error object me, int error -- return the error string of the error", &FileIoScript::error},
+      {"setFilterMask object me, string mask -- set the filter mask for dialogs", &FileIoScript::setFilterMask},
+      {"openFile object me, string fileName, int mode -- opens named file. valid modes: 0=r/w 1=r 2=w",
+       &FileIoScript::openFile},
+      {"closeFile object me -- close the file", &FileIoScript::closeFile},
+      {"displayOpen object me -- displays an open dialog and returns the selected fileName to ormel",
+       &FileIoScript::noDialog},
+      {"displaySave object me, string title, string defaultFileName -- displays save dialog and returns selected "
+       "fileName to ormel",
+       &FileIoScript::noDialog},
+      {"createFile object me, string fileName -- creates a new file called fileName", &FileIoScript::createFile},
+      {"setPosition object me, int position -- set the file position", &FileIoScript::setPosition},
+      {"getPosition object me -- get the file position", &FileIoScript::getPosition},
+      {"getLength object me -- get the length of the open file", &FileIoScript::getLength},
+      {"writeChar object me, string theChar -- write a single character (by ASCII code) to the file",
+       &FileIoScript::writeChar},
+      {"writeString object me, string theString -- write a null-terminated string to the file",
+       &FileIoScript::writeString},
+      {"writeReturn object me, symbol platform -- Inserts #unix, #macintosh or #windows platform line return.",
+       &FileIoScript::writeReturn},
+      {"readChar object me -- read the next character of the file and return it as an ASCII code value",
+       &FileIoScript::readChar},
+      {"readLine object me -- read the next line of the file (including the next RETURN) and return as a string",
+       &FileIoScript::readLine},
+      {"readFile object me -- read from current position to EOF and return as a string", &FileIoScript::readFile},
+      {"readWord object me -- read the next word of the file and return it as a string", &FileIoScript::readWord},
+      {"readToken object me, string skip, string break -- read the next token and return it as a string",
+       &FileIoScript::readToken},
+      {"getFinderInfo object me -- get the finder info for the open file (Mac Only)"},
+      {"setFinderInfo object me, string attributes -- set the finder info for the open file (Mac Only)"},
+      {"setNewlineConversion object me, integer on -- turn on/off automatic conversion of newline characters (Mac "
+       "Only)",
+       &FileIoScript::setNewlineConversion},
+      {"delete object me -- deletes the open file", &FileIoScript::deleteFile},
+      {"deleteFile object me -- deletes the open file", &FileIoScript::deleteFile},
+      {"+ version plixRef -- display fileIO version and build information in the message window",
+       &FileIoScript::version},
+      {"* getOSDirectory -- returns the full path to the Mac System Folder or Windows Directory",
+       &FileIoScript::getOSDirectory},
+      {"getCharSet object me -- returns the current charSet that is being used", &FileIoScript::getCharSet},
+      {"setCharSet object me, string charSet -- to set the charSet", &FileIoScript::setCharSet},
+      {"readByteArray object me, int intBytes, * -- to read Number of bytes into ByteArray. If an existing ByteArray "
+       "passed as input read data shall be appended to that byte array starting intoffset position. ",
+       &FileIoScript::readByteArray},
+      {"writeByteArray object me, ByteArray byteArray, * -- to write byteArray(or part of it) to file.",
+       &FileIoScript::writeByteArray},
+  };
+
+ private:
+  bool checkOpen(bool forReading, bool forWriting);
+  void closeStream();
+  // Reads at the position, which moves past what was read.
+  ZunResult readAt(MutableByteSpan buffer, size_t& count);
+  // Writes at the position and flushes; the status says how it went.
+  void writeAt(ByteSpan bytes);
+  std::optional<std::string> readToken(std::string_view skip, std::string_view breaks);
+  void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
+  int64_t fileLength();
+  std::string textArgument(const ZunMmCallInfo& call, size_t at);
+
+  Ref<IZunFile2> file_;
+  Ref<IZunStream2> stream_;  // set exactly while a file is open
+  std::string fileName_;
+  int32_t openMode_ = -1;
+  int64_t position_ = 0;
+  bool newlineConversion_ = false;
+  FileStatus status_ = FileStatus::Ok;
+  std::string filterMask_;
+  std::string charSet_ = "utf-8";
+};
+
+}  // namespace ruvi

@@ -1,0 +1,203 @@
+#include "modules/fileio/support_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kReadBuffer = 64 * 1024;
+
+// A stream over an open descriptor. The position is ours; reads come from a window of the file that a write, or a
+// read outside it, replaces.
+class FileSupportStream final : public Component<IZunStream2> {
+ public:
+  explicit FileSupportStream(std::string path) : path_(std::move(path)) {}
+  ~FileSupportStream() override { closeHandle(); }
+
+  ZunResult Open(StreamMode mode, StreamSettings settings) override {
+    if (handle_ >= 0) return kErrStreamAlreadyOpen;
+    if (static_cast<int>(mode) > static_cast<int>(StreamMode::Write)) return kErrStreamMode;
+    if (static_cast<int>(settings) > static_cast<int>(StreamSettings::Random)) return kErrStreamSettings;
+    constexpr int kFlags[] = {O_RDONLY, O_RDWR, O_WRONLY};
+    handle_ = ::open(path_.c_str(), kFlags[static_cast<int>(mode)] | O_CLOEXEC);
+    if (handle_ < 0) return kErrFileNotFound;
+    mode_ = mode;
+    settings_ = settings;
+    position_ = 0;
+    window_.clear();
+    return kOk;
+  }
+  ZunResult Close() override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    return closeHandle() ? kOk : kErrInternal;
+  }
+  ZunResult Read(MutableByteSpan buffer, size_t* count) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    if (mode_ == StreamMode::Write) return kErrStreamMode;
+    size_t done = 0;
+    while (done < buffer.size()) {
+      if (!inWindow(position_) && !fill(position_)) return kErrInternal;
+      if (!inWindow(position_)) break;  // the end of the file
+      const size_t offset = static_cast<size_t>(position_ - windowStart_);
+      const size_t take = std::min(buffer.size() - done, window_.size() - offset);
+      std::copy_n(window_.begin() + static_cast<ptrdiff_t>(offset), take,
+                  buffer.begin() + static_cast<ptrdiff_t>(done));
+      done += take;
+      position_ += static_cast<int64_t>(take);
+    }
+    if (count) *count = done;
+    if (done == 0 && !buffer.empty()) return kErrEndOfStream;
+    return done < buffer.size() && !count ? kErrEndOfStream : kOk;
+  }
+  ZunResult ReadAhead(MutableByteSpan buffer, size_t* count) override {
+    const int64_t start = position_;
+    const ZunResult result = Read(buffer, count);
+    position_ = start;
+    return result;
+  }
+  ZunResult Write(ByteSpan bytes, size_t* count) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    if (mode_ == StreamMode::Read) return kErrStreamMode;
+    window_.clear();
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t written = ::pwrite(handle_, bytes.data() + done, bytes.size() - done, position_);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return kErrStreamFull;
+      done += static_cast<size_t>(written);
+      position_ += written;
+    }
+    if (count) *count = bytes.size();
+    return kOk;
+  }
+  ZunResult GetPos(int64_t& position) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    position = position_;
+    return kOk;
+  }
+  ZunResult SetPos(int64_t position) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    if (settings_ == StreamSettings::Sequential) return kErrStreamSettings;
+    if (position < 0) return kErrStreamPosition;
+    position_ = position;
+    return kOk;
+  }
+  ZunResult GetEnd(int64_t& end) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    if (settings_ == StreamSettings::Sequential) return kErrStreamSettings;
+    struct stat status {};
+    if (::fstat(handle_, &status) != 0) return kErrInternal;
+    end = status.st_size;
+    return kOk;
+  }
+  ZunResult Flush() override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    return kOk;  // every write has reached the system already
+  }
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    if (handle_ < 0) return kErrStreamNotOpen;
+    mode = mode_;
+    settings = settings_;
+    return kOk;
+  }
+  ZunResult Seek(int64_t offset, SeekOrigin origin) override {
+    int64_t base = 0;
+    if (origin == SeekOrigin::Current) base = position_;
+    if (origin == SeekOrigin::End) {
+      if (const ZunResult result = GetEnd(base); failed(result)) return result;
+    }
+    return SetPos(base + offset);
+  }
+  ZunResult GetCurrentLength(int64_t& length) override { return GetEnd(length); }
+
+ private:
+  bool inWindow(int64_t position) const {
+    return !window_.empty() && position >= windowStart_ &&
+           position < windowStart_ + static_cast<int64_t>(window_.size());
+  }
+  bool fill(int64_t position) {
+    window_.resize(kReadBuffer);
+    ssize_t got;
+    do {
+      got = ::pread(handle_, window_.data(), window_.size(), position);
+    } while (got < 0 && errno == EINTR);
+    window_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    windowStart_ = position;
+    return got >= 0;
+  }
+  bool closeHandle() {
+    if (handle_ < 0) return true;
+    const bool closed = ::close(handle_) == 0;
+    handle_ = -1;
+    window_.clear();
+    return closed;
+  }
+
+  std::string path_;
+  int handle_ = -1;
+  StreamMode mode_ = StreamMode::Read;
+  StreamSettings settings_ = StreamSettings::Random;
+  int64_t position_ = 0;
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;
+};
+
+}  // namespace
+
+ZunResult FileSupportFile::SetPathFromString(std::string_view text) {
+  path_ = text;
+  return kOk;
+}
+
+Ref<IZunPathName> FileSupportFile::GetPath() {
+  const Ref<IZunPathName> path = newPathName();
+  if (!path_.empty()) path->SetFromString(path_, PathStyle::Slash);
+  return path;
+}
+
+ZunResult FileSupportFile::NewStream(int64_t, Ref<IZunStream2>& stream) {
+  stream = makeRef<FileSupportStream>(path_);
+  return kOk;
+}
+
+ZunResult FileSupportFile::GetSize(int64_t& size) {
+  struct stat status {};
+  if (path_.empty() || ::stat(path_.c_str(), &status) != 0) return kErrFileNotFound;
+  size = status.st_size;
+  return kOk;
+}
+
+bool FileSupportFile::Exists() {
+  struct stat status {};
+  return !path_.empty() && ::stat(path_.c_str(), &status) == 0;
+}
+
+bool FileSupportFile::IsFolder() {
+  struct stat status {};
+  return !path_.empty() && ::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool FileSupportFile::IsReadable() {
+  struct stat status {};
+  return !path_.empty() && ::stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::access(path_.c_str(), R_OK) == 0;
+}
+
+bool FileSupportFile::IsWritable() { return !path_.empty() && ::access(path_.c_str(), W_OK) == 0; }
+
+ZunResult FileSupportFile::Create() {
+  if (path_.empty()) return kErrBadParam;
+  const int handle = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (handle < 0) return errno == EEXIST ? kErrFileExists : kErrInternal;
+  ::close(handle);
+  return kOk;
+}
+
+ZunResult FileSupportFile::Delete() { return !path_.empty() && ::remove(path_.c_str()) == 0 ? kOk : kErrFileNotFound; }
+
+}  // namespace ruvi

@@ -1,0 +1,151 @@
+// FileIO through scripts: opening and creating, text in character sets, tokens and lines, bytes, and statuses.
+#include <gtest/gtest.h>
+
+#include "authored_cases.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+using namespace std::string_literals;
+
+struct FileCase {
+  std::string before;  // the file's contents before, or none
+  std::string statements;
+  std::string output;
+  std::string after = "";  // the file's contents after, when given
+};
+
+// `f` is a new instance and `p` the path of a file in a folder of the case's own.
+void expectFileCases(std::initializer_list<FileCase> cases) {
+  for (const FileCase& test : cases) {
+    TempFolder folder;
+    if (!test.before.empty()) folder.write("f", test.before);
+    const std::string statements =
+        "f = plix(\"fileio\").new()\np = \"" + folder / "f" + "\"\n" + replacingAll(test.statements, ";", "\n");
+    EXPECT_EQ(replacingAll(authored(statements), "\n", " | "), test.output) << test.statements;
+    if (!test.after.empty()) {
+      EXPECT_EQ(folder.read("f"), test.after) << test.statements;
+    }
+  }
+}
+
+TEST(FileIo, ReportsEveryOutcomeAsAStatus) {
+  expectFileCases({
+      {"", "put [f.status(), f.error(-43), f.error(5), f.error(0), f.fileName()]",
+       "[0, \"File not found\", \"Unknown error\", \"OK\", \"\"]"},
+      {"", "f.openFile(p, 0);a = f.status();f.openFile(p, 1);b = f.status();f.openFile(p, 2);put [a, b, f.status()]",
+       "[-43, -43, -43]"},
+      {"", "f.openFile(\"\", 1);put f.status();f.openFile(p & p, 1);put f.status()", "-37 | -43"},
+      {"", "n = \"a\";repeat with i = 1 to 1100\nput \"b\" after n\nend repeat;f.openFile(n, 1);put f.status()", "-37"},
+      {"", "f.writeString(\"x\");a = f.status();f.readLine();put [a, f.status(), f.getLength()]", "[-38, -38, VOID]"},
+      {"x", "f.openFile(p, 7);put [f.status(), f.fileName()]", "[-36, \"\"]"},
+      {"x", "f.openFile(p, 1);f.writeString(\"y\");put f.status();f.closeFile();put [f.status(), f.fileName()]",
+       "-123 | [0, \"\"]", "x"},
+      {"x", "f.openFile(p, 2);f.readFile();put f.status()", "-124"},
+      {"x", "f.createFile(p);put f.status();f.openFile(p, 1);f.openFile(p, 1);put f.status();put f.readFile()",
+       "-122 | -121 | \"x\""},
+      {"", "f.createFile(p);put f.status();f.openFile(p, 0);f.writeString(\"new\");put [f.status(), f.getLength()]",
+       "0 | [0, 3]", "new"},
+      {"x", "f.openFile(p, 0);f.delete();put f.status();f.openFile(p, 1);put f.status()", "0 | -43"},
+      {"",
+       "f.setCharSet(\"no-such-set\");put [f.status(), f.getCharSet()];f.setCharSet(\"UTF-16BE\");put "
+       "[f.status(), f.getCharSet()]",
+       "[-125, \"utf-8\"] | [0, \"utf-16be\"]"},
+      {"", "put [f.version(), ilk(getOSDirectory())]", "[\"FileIO for Vantorix 12.1.6.r156 (Jun 15 2015)\", #string]"},
+  });
+}
+
+TEST(FileIo, WritesTextInItsCharacterSet) {
+  expectFileCases({
+      {"",
+       "f.createFile(p);f.openFile(p, 2);f.setCharSet(\"utf-16\");f.writeString(\"h\" & numToChar(233) & "
+       "\"llo\");put f.getPosition()",
+       "10", "h\0\xE9\0l\0l\0o\0"s},
+      {"", "f.createFile(p);f.openFile(p, 2);f.setCharSet(\"utf-16be\");f.writeString(\"h\" & numToChar(233))", "",
+       "\0h\0\xE9"s},
+      {"",
+       "f.createFile(p);f.openFile(p, 2);f.setCharSet(\"iso-8859-1\");f.writeString(\"h\" & numToChar(233) & "
+       "numToChar(8364))",
+       "", "h\xE9?"},
+      {"", "f.createFile(p);f.openFile(p, 2);f.writeReturn(#windows);f.writeReturn(#foo);f.writeReturn(#unix)", "",
+       "\r\n\r\n"},
+      {"", "f.createFile(p);f.openFile(p, 2);f.setCharSet(\"utf-16\");f.writeReturn(#windows)", "", "\r\0\n\0"s},
+      {"",
+       "f.createFile(p);f.openFile(p, 2);f.writeChar(\"\xF0\x9F\x98\x80z\");f.writeChar(\"\");put "
+       "f.getPosition()",
+       "4", "\xF0\x9F\x98\x80"},
+      // Writing does not cut the file short, in any mode.
+      {"0123456789",
+       "f.openFile(p, 2);f.writeString(\"abc\");f.closeFile();f.openFile(p, 0);f.setPosition(8);"
+       "f.writeString(\"XYZ\")",
+       "", "abc34567XYZ"},
+  });
+}
+
+TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
+  expectFileCases({
+      {"a\rb", "f.openFile(p, 1);put [f.readLine(), f.readLine(), f.readLine(), f.status()]",
+       "[\"a | \", \"b\", \"\", 0]"},
+      {"a\nb\n", "f.openFile(p, 1);f.setNewlineConversion(1);put [f.readLine(), f.readLine()]", "[\"a | \", \"b | \"]"},
+      {"  ab cd", "f.openFile(p, 1);put [f.readWord(), f.readWord(), f.readWord()]", "[\"ab\", \"cd\", \"\"]"},
+      {"xxa,b", "f.openFile(p, 1);put [f.readToken(\"x\", \",\"), f.getPosition(), f.readChar()]", "[\"a\", 3, \",\"]"},
+      {"ab", "f.openFile(p, 1);put [f.readChar(), f.readChar(), f.status(), f.readChar(), f.status()]",
+       "[\"a\", \"b\", 0, \"\", -1]"},
+      {"\xF0\x9F\x98\x80"
+       "a",
+       "f.openFile(p, 1);c = f.readChar();put [length(c), charToNum(c), f.getPosition()]", "[1, 128512, 4]"},
+      {"\x3D\xD8\x00\xDE"
+       "a\0"s,
+       "f.openFile(p, 1);f.setCharSet(\"utf-16\");c = f.readChar();put [charToNum(c), "
+       "f.readChar(), f.getPosition()]",
+       "[128512, \"a\", 6]"},
+      {"h\xE9!",
+       "f.openFile(p, 1);f.setCharSet(\"iso-8859-1\");put [charToNum(f.readChar()), charToNum(f.readChar()), "
+       "f.readChar()]",
+       "[104, 233, \"!\"]"},
+      {"a\0b\0 \0c\0"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readWord(), f.readFile()]",
+       "[\"ab\", \" c\"]"},
+      {"a\0b"s, "f.openFile(p, 1);put f.readFile()", "\"a\""},
+      {"ab\xFF"
+       "c",
+       "f.openFile(p, 1);put f.readFile()", "\"ab\""},
+      {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",
+       "[\"bc\", 3, \"\"]"},
+  });
+}
+
+TEST(FileIo, ReadsAndWritesByteArrays) {
+  expectFileCases({
+      {"abcdef", "f.openFile(p, 1);b = f.readByteArray(4);put [b.toHexString(1, 9), f.getPosition()]",
+       "[\"61 62 63 64\", 4]"},
+      {"abcdef", "f.openFile(p, 1);t = byteArray(\"XYZW\");f.readByteArray(2, t, 2);put t.toHexString(1, 9)",
+       "\"58 61 62\""},
+      {"ab", "f.openFile(p, 1);f.setPosition(2);put f.readByteArray(2);put f.status()", "VOID | -1"},
+      {"ab",
+       "f.openFile(p, 1);f.readByteArray(-1);a = f.status();f.readByteArray(1, byteArray(), 0);put [a, "
+       "f.status()]",
+       "[-127, -127]"},
+      {"ab", "f.openFile(p, 1);f.readByteArray(1, 5)", "error 19"},
+      {"",
+       "f.createFile(p);f.openFile(p, 2);f.writeByteArray(byteArray(\"abcd\"), 2, 2);f.writeByteArray(byteArray("
+       "\"ef\"));put f.status()",
+       "0", "bcef"},
+      {"", "f.createFile(p);f.openFile(p, 2);f.writeByteArray(byteArray(\"ab\"), 0, 1);put f.status()", "-127"},
+  });
+}
+
+// A large file read a line at a time: each line comes from the buffer, not from a read of its own.
+TEST(FileIo, ReadsALargeFileLineByLine) {
+  TempFolder folder;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r";
+  folder.write("big", text);
+  EXPECT_EQ(authored("f = plix(\"fileio\").new()\nf.openFile(\"" + folder / "big" +
+                     "\", 1)\nn = 0\nrepeat while f.getPosition() < f.getLength()\nl = f.readLine()\nn = n + "
+                     "1\nend repeat\nput [n, l]"),
+            "[20000, \"line 19999\n\"]");
+}
+
+}  // namespace
+}  // namespace ruvi
