@@ -17,16 +17,11 @@ void plr_StopMovieSounds(MovieRecord&) {}
 void plr_SuspendMovieSounds(MovieRecord&, bool) {}
 void plr_DeliverCuePoints(MovieScriptEnv&) {}
 
-Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia&) { return pending(); }
-Ref<MemHandle> snd_ExportSound(const SoundMedia&, FourCC) { return pending(); }
 bool snd_SelectSoundEngine(int) { return pending(); }
 bool snd_StopChannel(int) { return pending(); }
 int snd_GetChannelTime(int) { return pending(); }
 int snd_GetSoundEngine() { return pending(); }
 int snd_GetSoundLevel() { return pending(); }
-std::optional<SoundDescription> snd_GetDecompressedFormat(const SoundDescription&) { return pending(), std::nullopt; }
-std::optional<SoundMedia> snd_ReadSound(BufStream&, FourCC) { return pending(), std::nullopt; }
-std::optional<SoundMedia> snd_ReadSoundInfo(BufStream&, FourCC) { return pending(), std::nullopt; }
 std::vector<std::string> snd_ListSoundEngines() { return pending(), std::vector<std::string>(); }
 void snd_PauseAllChannels() { pending(); }
 void snd_PlayAllChannels() { pending(); }

@@ -1,5 +1,7 @@
 #include "sound/sound_module.h"
 
+#include "sound/codecs/codecs.h"
+#include "sound/readers/readers.h"
 #include "sound/sound_classes.h"
 
 namespace ruvi {
@@ -7,11 +9,17 @@ namespace ruvi {
 namespace {
 
 const ClassRow kClasses[] = {
-    snd_SoundServicesClass(),
+    snd_SoundServicesClass(), snd_AiffReaderClass(), snd_WaveReaderClass(),
+    snd_SndReaderClass(),     snd_AdpcmClass(),      snd_Ima4Class(),
 };
 
 ZunResult registerSoundFormats(RegCache& cache, IZunCallback&) {
   snd_RegisterSoundServices(cache);
+  snd_RegisterAdpcm(cache);
+  snd_RegisterIma4(cache);
+  snd_RegisterSndReader(cache);
+  snd_RegisterAiffReader(cache);
+  snd_RegisterWaveReader(cache);
   return kOk;
 }
 

@@ -1,4 +1,5 @@
-// Reading sounds from the formats of files, and the byte order in which sound members store their samples.
+// Reading sounds from the formats of files, and the byte order in which sound members store their samples. Each read
+// tries the registered sound readers, fixed-header ones first, and remembers which reader served a format.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,9 @@
 
 namespace ruvi {
 
+// Plain samples that need no reader.
+inline constexpr FourCC kRawSoundFormat = fourCC("raw ");
+
 struct SoundMedia {
   // The samples in our byte order or, for a compressed sound, its bytes in `format`.
   Ref<MemHandle> data;
@@ -20,15 +24,31 @@ struct SoundMedia {
   bool isCompressed() const { return description && description->iCompressionType != ZunID(); }
 };
 
-// Nothing when no reader takes it. The second reads no data.
+// A sound as a stream of plain samples in our byte order, from the start of the sound.
+struct DecodedSound {
+  SoundDescription description;
+  Ref<IZunStream> samples;
+  std::vector<CueItem> cuePoints;
+};
+
+// Nothing when no reader takes it. The second reads no data: a compressed sound is described as stored.
 std::optional<SoundMedia> snd_ReadSound(BufStream& source, FourCC format);
 std::optional<SoundMedia> snd_ReadSoundInfo(BufStream& source, FourCC format);
+// A sound held in a classic sound resource.
+std::optional<SoundMedia> snd_ReadSndResource(Ref<MemHandle> resource);
+// Decodes as it is read. The source stays where it was.
+std::optional<DecodedSound> snd_OpenSoundStream(BufStream& source, FourCC format);
+// The samples of a sound member, decoded when it is compressed; null when it cannot be.
+Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound);
 // What a compressed sound becomes; nothing when there is no decompressor for it.
 std::optional<SoundDescription> snd_GetDecompressedFormat(const SoundDescription& description);
-// The samples of a compressed sound as a stream; null when it cannot be decoded.
-Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound);
 // The sound as a file of that format; null when no writer takes it.
 Ref<MemHandle> snd_ExportSound(const SoundMedia& sound, FourCC format);
+
+// Makes the positions of a description agree: the loop inside what is played, loops under 10 bytes dropped.
+void snd_NormaliseDescription(SoundDescription& description);
+// Fills the readers' list again from the registry, as module registration changes it.
+bool snd_RebuildReaders();
 
 // Turns 16- and 24-bit samples from big-endian to our byte order, or back.
 void snd_SwapSamples(MutableByteSpan samples, int64_t bitsPerSample);

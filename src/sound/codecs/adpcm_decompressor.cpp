@@ -1,0 +1,139 @@
+// IMA ADPCM as WAVE files hold it: blocks that begin with each channel's predictor and step index, followed by groups
+// of four bytes of each channel in turn, eight 4-bit codes a group, the low nibble first.
+#include "sound/codecs/block_decoder.h"
+#include "sound/codecs/codecs.h"
+#include "sound/codecs/ima_step.h"
+#include "sound/formats/format_dict.h"
+#include "sound/readers/sound_reader.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int64_t kWaveTagImaAdpcm = 17;
+constexpr size_t kHeaderBytes = 4;  // a channel's
+constexpr size_t kGroupBytes = 4;   // a channel's part of a group
+constexpr size_t kGroupSamples = 8;
+
+template <class Change>
+ZunResult rewrite(RegistryDict& dict, Change change) {
+  SoundDescription d;
+  if (const ZunResult result = snd_DictToFormat(dict, d); failed(result)) return result;
+  if (const ZunResult result = change(d); failed(result)) return result;
+  snd_FormatToDict(d, dict);
+  return kOk;
+}
+
+class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
+ public:
+  static constexpr ZunID kClassId = kAdpcmClassId;
+
+  ZunResult GetDecompressedFormat(RegistryDict& dict) override {
+    return rewrite(dict, [](SoundDescription& d) {
+      const int64_t c = d.iNumChannels;
+      const int64_t b = d.iBytesPerBlock;
+      if (d.iBitsPerSample != 4 || c < 1 || b < static_cast<int64_t>(kHeaderBytes) * c) return kErrNoCompressor;
+      d.iSize = d.iSize / b * (4 * b - 14 * c);
+      d.iBitsPerSample = 16;
+      d.iBytesPerSample = 2;
+      d.iBytesPerFrame = c * 2;
+      d.iNumFrames = d.iPlaybackEndFrame = d.iSize / (c * 2);
+      d.iPlaybackStart = d.iPlaybackStartFrame = 0;
+      d.iPlaybackEnd = d.iSize;
+      d.iLoopStart = d.iLoopStartFrame * c * 2;
+      d.iLoopEnd = d.iLoopEndFrame * c * 2;
+      d.iCompressionType = kNoCompression;
+      return kOk;
+    });
+  }
+
+  ZunResult GetCompressedFormat(RegistryDict& dict) override {
+    return rewrite(dict, [](SoundDescription& d) {
+      const int64_t c = d.iNumChannels;
+      const int64_t b = d.iBytesPerBlock;
+      const int64_t decoded = 4 * b - 14 * c;
+      d.iBitsPerSample /= 4;
+      const int64_t frameBytes = d.iBitsPerSample * c / 8;
+      if (decoded <= 0 || frameBytes <= 0) return kErrNoCompressor;
+      d.iNumFrames = d.iPlaybackEndFrame = d.iSize / frameBytes;
+      d.iSize = d.iSize / decoded * b;
+      d.iPlaybackStart = d.iPlaybackStartFrame = 0;
+      d.iLoopStart = frameBytes * d.iLoopStartFrame;
+      d.iLoopEnd = frameBytes * d.iLoopEndFrame;
+      d.iPlaybackEnd = d.iSize;
+      d.iCompressionType = kAdpcmClassId;
+      d.iBytesPerSample = d.iBitsPerSample / 8;
+      d.iBytesPerFrame = frameBytes;
+      return kOk;
+    });
+  }
+
+  ZunResult AdaptFormat(RegistryDict& dict) override {
+    ZunID type;
+    int64_t output = 0;
+    if (const ZunResult result = dict.Get(key::kSoundSampleType, type); failed(result)) return result;
+    if (const ZunResult result = dict.Get(key::kSoundOutputFormatId, output); failed(result)) return result;
+    return type == kWaveSampleType && output == kWaveTagImaAdpcm ? kOk : kErrNoCompressor;
+  }
+
+  ZunResult Begin(RegistryDict& source, IZunStream&, RegistryDict&, IZunStream&) override {
+    const int64_t channels = source.getOr<int64_t>(key::kSoundNumChannels, 0);
+    const int64_t block = source.getOr<int64_t>(key::kSoundBytesPerBlock, 0);
+    if (channels < 1 || channels > kMaxSoundChannels || block < static_cast<int64_t>(kHeaderBytes) * channels) {
+      return kErrBadParam;
+    }
+    channels_ = static_cast<size_t>(channels);
+    const auto bytes = static_cast<size_t>(block);
+    // Groups that do not fill a block are left out.
+    groups_ = (bytes - kHeaderBytes * channels_) / (kGroupBytes * channels_);
+    return round_.begin(source.getOr<int64_t>(key::kSoundSize, 0), bytes, frames() * channels_);
+  }
+
+  ZunResult Process(IZunStream& source, IZunStream& destination) override {
+    return round_.process(source, destination, [this](const uint8_t* block, int16_t* out) {
+      ImaChannel states[kMaxSoundChannels];
+      for (size_t c = 0; c < channels_; ++c) {
+        const uint8_t* header = block + kHeaderBytes * c;
+        if (header[2] > kImaMaxIndex) return kErrBadParam;
+        states[c].predictor = static_cast<int16_t>(header[0] | header[1] << 8);
+        states[c].index = header[2];
+        out[c] = static_cast<int16_t>(states[c].predictor);
+      }
+      const uint8_t* codes = block + kHeaderBytes * channels_;
+      for (size_t g = 0; g < groups_; ++g) {
+        for (size_t c = 0; c < channels_; ++c, codes += kGroupBytes) {
+          int16_t* into = out + (1 + g * kGroupSamples) * channels_ + c;
+          for (size_t i = 0; i < kGroupBytes; ++i) {
+            into[(2 * i) * channels_] = states[c].decode(codes[i] & 15);
+            into[(2 * i + 1) * channels_] = states[c].decode(codes[i] >> 4);
+          }
+        }
+      }
+      return kOk;
+    });
+  }
+
+  ZunResult Seek(int64_t, IZunStream&, IZunStream&, int64_t&) override { return kErrNotImplemented; }
+  ZunResult End(IZunStream*, IZunStream*) override { return kOk; }
+
+ private:
+  size_t frames() const { return 1 + groups_ * kGroupSamples; }
+
+  size_t channels_ = 1;
+  size_t groups_ = 0;
+  BlockRound round_;
+};
+
+}  // namespace
+
+ClassRow snd_AdpcmClass() { return classRow<AdpcmDecompressor>(); }
+
+void snd_RegisterAdpcm(RegCache& cache) {
+  RegistryDict& entry = cache.AddEntry(kAdpcmClassId, IZunSoundDecompress::kId);
+  entry.Put(key::kCompressorFormat, kWaveSampleType);
+  entry.Put(key::kCompressorName, std::string("IMA ADPCM"));
+  entry.Put(key::kCompressorId, kWaveTagImaAdpcm);
+  cache.AddEntry(kAdpcmClassId, IZunCompressionInfo::kId);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,17 @@
+// The decompressors of the sound formats module.
+#pragma once
+
+#include "registry/module.h"
+#include "registry/reg_cache.h"
+
+namespace ruvi {
+
+ClassRow snd_AdpcmClass();
+ClassRow snd_Ima4Class();
+ClassRow snd_MpegDecompressClass();
+ClassRow snd_QlaDecompressClass();
+void snd_RegisterAdpcm(RegCache& cache);
+void snd_RegisterIma4(RegCache& cache);
+void snd_RegisterMpegDecompressors(RegCache& cache);
+
+}  // namespace ruvi

@@ -1,0 +1,69 @@
+// What every reader of a sound file shares: the receptors it is given, the read that offers the sound's formats to
+// them, and the delivery of samples, of a stream of samples and of the file's markers. A format adds the parse of its
+// header and its markers.
+#pragma once
+
+#include <vector>
+
+#include "interfaces/receptors.h"
+#include "registry/media/agents.h"
+#include "registry/media/formats.h"
+#include "registry/module.h"
+#include "registry/reg_cache.h"
+#include "sound/formats/sound_services.h"
+
+namespace ruvi {
+
+class SoundReader : public Component<IZunStreamReader, IZunRegister> {
+ public:
+  ZunResult ConnectReceptor(Ref<IZunUnknown> receptor, const ZunID& kind) override;
+  size_t GetItemCount() override { return receptorCount_; }
+  ZunResult SelectItem(size_t index) override { return index < receptorCount_ ? kErrNotImplemented : kErrNoSuchItem; }
+  ZunResult ReadStream(IZunStream& stream) override;
+
+  const SoundDescription& description() const { return description_; }
+
+ protected:
+  struct Traits {
+    ZunID sampleType;
+    bool byteSwap = false;         // the file's samples are big-endian
+    bool unsignedSamples = false;  // its 8-bit samples are signed, and so differ from ours
+  };
+
+  explicit SoundReader(const Traits& traits) : traits_(traits) {}
+
+  // Fills the description, with the offset from the start of the stream, and delivers the anchors.
+  virtual ZunResult ParseHeader(IZunStream& stream, IZunReceptorAnchors* anchors, SoundDescription& description) = 0;
+
+  // For a file that says which order its samples are in.
+  void setByteSwap(bool swap) { traits_.byteSwap = swap; }
+
+  // Hands each marker of the set to the receptor, between Begin and End.
+  static ZunResult DeliverAnchors(IZunReceptorAnchors& receptor, RegistryDict& anchors);
+
+ private:
+  ZunResult deliver(IZunStream& stream, int64_t start);
+  ZunResult CopySamples(IZunStream& samples, IZunReceptorSoundSamples& receptor, int64_t count);
+  ZunResult OpenDecompressStream();
+
+  Traits traits_;
+  SoundDescription description_;
+  Ref<IZunStream> samples_;  // during a read
+  ZunID kind_;
+  Ref<IZunReceptorSound> receptor_;
+  Ref<IZunReceptorAnchors> anchors_;
+  size_t receptorCount_ = 0;
+};
+
+// The entries of a reader class: its agent, and the receptors that it feeds.
+void snd_RegisterReader(RegCache& cache, const ZunID& classId, const FormatInfo& info, bool scansForHeader,
+                        bool providesStream);
+
+// Whether the counts of a parsed header can be played without dividing by zero or running past the data.
+bool snd_IsPlausibleSound(const SoundDescription& description);
+
+// The largest number of channels that a file may claim.
+inline constexpr int64_t kMaxSoundChannels = 64;
+inline constexpr int64_t kMaxFrameRate = 1'000'000;
+
+}  // namespace ruvi

@@ -1,0 +1,128 @@
+// Sound files written by sox read to sox's own samples, and damaged files fail cleanly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "registry/registry.h"
+#include "shell/module_table.h"
+#include "sound/sound_reading.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class SoundFiles : public testing::Test {
+ protected:
+  // sox's file, and sox's own reading of it as raw samples in our form.
+  std::pair<Bytes, Bytes> made(const std::string& name, const std::string& options, const std::string& raw) {
+    const std::string command = "sox -n -r 11025 " + options + " " + name +
+                                " synth 0.3 sine 300 sine 2200 gain -2 && sox " + name + " " + raw + " out.raw";
+    EXPECT_TRUE(folder_.run(command)) << command;
+    return {fileBytes(folder_ / name), fileBytes(folder_ / "out.raw")};
+  }
+
+  TempFolder folder_;
+  RegistryScope registry_{staticModules()};
+};
+
+TEST_F(SoundFiles, ReadToSoxsSamples) {
+  struct Case {
+    std::string name;
+    std::string options;
+    std::string raw;
+    int64_t bits;
+    int64_t channels;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"a.aiff", "-c 2 -b 16", "-t raw -e signed -b 16 -L", 16, 2, false},
+      {"b.aiff", "-c 1 -b 8", "-t raw -e unsigned -b 8", 8, 1, false},
+      {"c.aifc", "-c 2 -b 16", "-t raw -e signed -b 16 -L", 16, 2, false},
+      {"d.aiff", "-c 1 -b 24", "-t raw -e signed -b 24 -L", 24, 1, false},
+      {"e.wav", "-c 2 -b 16", "-t raw -e signed -b 16 -L", 16, 2, false},
+      {"f.wav", "-c 1 -b 8", "-t raw -e unsigned -b 8", 8, 1, false},
+      {"g.wav", "-c 3 -b 24", "-t raw -e signed -b 24 -L", 24, 3, false},
+      {"h.wav", "-c 1 -e ima-adpcm", "-t raw -e signed -b 16 -L", 16, 1, true},
+      {"i.wav", "-c 2 -e ima-adpcm", "-t raw -e signed -b 16 -L", 16, 2, true},
+  };
+  for (const Case& c : cases) {
+    const auto [file, expected] = made(c.name, c.options, c.raw);
+    const auto source = strm_NewMemory(file);
+    std::optional<SoundMedia> sound = snd_ReadSound(*source, 0);
+    ASSERT_TRUE(sound && sound->description) << c.name;
+    SoundDescription d = *sound->description;
+    Bytes samples = sound->data->bytes();
+    if (c.compressed) {
+      ASSERT_TRUE(sound->isCompressed()) << c.name;
+      const Ref<IZunStream> decoded = snd_OpenDecodedSound(*sound);
+      ASSERT_TRUE(decoded) << c.name;
+      samples.clear();
+      uint8_t buffer[4096];
+      size_t got = 0;
+      while (succeeded(decoded->Read(buffer, &got)) && got > 0) samples.insert(samples.end(), buffer, buffer + got);
+      d = snd_GetDecompressedFormat(d).value();
+      // The last block is padded past the frames that the file says it holds.
+      ASSERT_GE(samples.size(), expected.size()) << c.name;
+      samples.resize(expected.size());
+    } else {
+      EXPECT_EQ(d.iNumFrames * d.iBytesPerFrame, std::ssize(expected)) << c.name;
+    }
+    EXPECT_EQ(d.iFrameRate, 11025) << c.name;
+    EXPECT_EQ(d.iBitsPerSample, c.bits) << c.name;
+    EXPECT_EQ(d.iNumChannels, c.channels) << c.name;
+    EXPECT_TRUE(samples == expected) << c.name << ": " << samples.size() << " bytes, sox " << expected.size();
+  }
+}
+
+TEST_F(SoundFiles, InfoDescribesWithoutReading) {
+  const auto [file, expected] = made("a.wav", "-c 1 -e ima-adpcm", "-t raw -e signed -b 16 -L");
+  const auto source = strm_NewMemory(file);
+  const std::optional<SoundMedia> info = snd_ReadSoundInfo(*source, 0);
+  ASSERT_TRUE(info && info->description);
+  EXPECT_FALSE(info->data);
+  EXPECT_TRUE(info->isCompressed());
+  EXPECT_EQ(info->description->iBitsPerSample, 4);
+  EXPECT_EQ(source->position(), 0);
+}
+
+// Counts, sizes and rates that a file gets wrong are refused or bounded; none of these may crash or hang.
+TEST_F(SoundFiles, RefusesDamagedHeaders) {
+  const auto [wave, unused] = made("a.wav", "-c 2 -b 16", "-t raw -e signed -b 16 -L");
+  auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+    Bytes copy = wave;
+    std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<ptrdiff_t>(at));
+    return copy;
+  };
+  // The fmt chunk sits at 12: tag at 20, channels at 22, rate at 24, bits at 34.
+  const Bytes refused[] = {
+      patched(22, {0, 0}),
+      patched(24, {0, 0, 0, 0}),
+      patched(34, {0, 0}),
+      Bytes(wave.begin(), wave.begin() + 30),
+      patched(0, {'R', 'I', 'F', 'X'}),
+  };
+  for (const Bytes& file : refused) {
+    const auto source = strm_NewMemory(file);
+    EXPECT_FALSE(snd_ReadSound(*source, 0));
+  }
+  // ADPCM that claims 16-bit codes is kept whole, but cannot be decoded.
+  const auto wrongBits = strm_NewMemory(patched(20, {0x11, 0}));
+  const std::optional<SoundMedia> adpcm = snd_ReadSound(*wrongBits, 0);
+  ASSERT_TRUE(adpcm);
+  EXPECT_FALSE(snd_OpenDecodedSound(*adpcm));
+  // A data chunk that claims more than the file holds plays what there is.
+  Bytes cut(wave.begin(), wave.end() - 1001);
+  const auto source = strm_NewMemory(cut);
+  const std::optional<SoundMedia> sound = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->data->size() % 4, 0u);
+  EXPECT_EQ(sound->description->iNumFrames * 4, std::ssize(sound->data->bytes()));
+}
+
+}  // namespace
+}  // namespace ruvi
