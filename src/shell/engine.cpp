@@ -17,6 +17,7 @@
 #include "player/upcalls.h"
 #include "player/windows/movie_windows.h"
 #include "shell/module_table.h"
+#include "sound/sound_channels.h"
 
 namespace ruvi {
 namespace {
@@ -40,6 +41,7 @@ Engine::Engine() : registry_(staticModules()), window_({}, path_GetLeafName(path
   data_ = {.open = true, .engine = &record_, .mainPlayer = &player_};
   plr_NewPlayerRecord(data_);
   plr_RegisterCoreModules();
+  snd_StartChannels();
   plr_StartModuleHosting(data_);
   evt_NewScriptRuntime(data_);
 }
@@ -51,6 +53,7 @@ Engine::~Engine() {
   evt_DisposeScriptRuntime(data_);
   plr_DisposePlayerRecord(data_);
   plr_DisposeEngineCore(record_);
+  snd_CloseChannels();
   ui_ResetInput();
   path_SetSearchHook(nullptr);
   path_SetSecurityCallback(nullptr);

@@ -6,6 +6,7 @@
 #include "host/host_module.h"
 #include "modules/modules.h"
 #include "net/modules.h"
+#include "sound/engine/sound_engine_module.h"
 #include "sound/sound_module.h"
 
 namespace ruvi {
@@ -14,8 +15,8 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,     &kSoundFormatsModule, &kMediaIoModule,   &kInetModule,   &kHostNetModule,
-    &kNetOrmelModule, &kColorRatioModule,   &kByteArrayModule, &kMatrixModule, &kFileIoModule,
+    &kHostModule,     &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,   &kHostNetModule,
+    &kNetOrmelModule, &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

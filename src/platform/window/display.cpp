@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
 
 namespace ruvi {
@@ -68,6 +69,7 @@ bool ui_StartVideo() {
 }
 
 void ui_CloseDisplay() {
+  audio_CloseDevice();
   SDL_Quit();
   headless = true;
 }

@@ -1,0 +1,236 @@
+#include "player/sound/sound_commands.h"
+
+#include "movie/cast/cast_table.h"
+#include "movie/member/linked_media.h"
+#include "movie/member/media_data.h"
+#include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
+#include "movie/member/residency.h"
+#include "movie/records/entry_scope.h"
+#include "movie/records/movie_versions.h"
+#include "platform/base/error_word.h"
+#include "platform/files/file_kind.h"
+#include "player/core/player_core.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_reading.h"
+#include "stage/channels/effect_channels.h"
+#include "stage/stage_context.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int kOwnedChannels = kSoundChannelOwnerCount;
+// Movies up to this version say that a sound without loop points does not loop.
+constexpr int32_t kLastVersionOfUnloopedSounds = 1115;
+constexpr int32_t kNoReader = 110;
+constexpr int32_t kUnreadableMedia = 112;
+
+PlayerInstance*& ownerOf(MovieRecord& movie, int channel) {
+  return playerOf(movie).core->soundChannelOwners[static_cast<size_t>(channel)];
+}
+
+bool ownedChannel(int channel) { return channel >= 0 && channel < kOwnedChannels; }
+
+struct Scope {
+  explicit Scope(MovieRecord& movie) : entry(*movie.context) {}
+  EntryScope entry;
+};
+
+// The loop region made empty, at the start of play.
+void removeLoop(SoundDescription& description) {
+  description.iLoopStart = description.iLoopEnd = description.iPlaybackStart;
+  description.iLoopStartFrame = description.iLoopEndFrame = description.iPlaybackStartFrame;
+}
+
+void noteScoreLoop(StageContext& stage, MemberRecord& member, int channel) {
+  if (channel < kFrameSoundCount)
+    stage.soundLooping[static_cast<size_t>(channel)] = !mbr_TestInfoFlag(member, MemberInfoFlag::NoLoop);
+}
+
+}  // namespace
+
+bool plr_SoundChannelPlay(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  if (!ownedChannel(channel)) return false;
+  ownerOf(movie, channel) = movie.context->instance;
+  return snd_PlayChannel(channel);
+}
+
+bool plr_SoundChannelPause(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  return ownedChannel(channel) && snd_PauseChannel(channel);
+}
+
+bool plr_SoundChannelIsPaused(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  return ownedChannel(channel) && snd_IsChannelWaiting(channel);
+}
+
+bool plr_SoundChannelSuspend(MovieRecord& movie, int channel) { return plr_SoundChannelPause(movie, channel); }
+
+bool plr_SoundChannelResume(MovieRecord& movie, int channel) { return plr_SoundChannelPlay(movie, channel); }
+
+bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  return ownedChannel(channel) && snd_IsChannelBusy(channel) && ownerOf(movie, channel) == movie.context->instance;
+}
+
+bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  return ownedChannel(channel) && snd_BreakLoop(channel);
+}
+
+bool plr_SoundChannelStop(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  return snd_StopChannel(channel);
+}
+
+bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel) {
+  MovieRecord& movie = *stage.movie;
+  const EntryScope scope(stage);
+  PathRef path;
+  if (!mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly)) {
+    err_Post(ErrorWord::NotFound);
+    return false;
+  }
+  std::unique_ptr<BufStream> file = openLinkedFile(movie, member);
+  if (!file) {
+    err_Post(ErrorWord::NotFound);
+    return false;
+  }
+  const FourCC typeCode = file_GetTypeCode(path);
+  std::optional<SoundMedia> info = snd_ReadSoundInfo(*file, typeCode);
+  if (!info || !info->description || !file->seek(0)) {
+    err_Post(static_cast<ErrorWord>(kNoReader));
+    return false;
+  }
+  SoundDescription description = *info->description;
+  removeLoop(description);
+  const bool played = snd_QueueStream(channel, description, file, typeCode, PlayFlag::Once) &&
+                      snd_SetChannelCuePoints(channel, cue_FromItems(info->cuePoints), 0, movie.context) &&
+                      plr_SoundChannelPlay(movie, channel);
+  if (played) noteScoreLoop(stage, member, channel);
+  return played;
+}
+
+bool plr_PlaySoundMember(MovieRecord& movie, StageContext& stage, MemberRecord& member, int channel) {
+  const EntryScope scope(stage);
+  const MediaLock lock(&stage, member);
+  if (!lock) return false;
+  const SoundMedia& sound = member.data<SoundMedia>();
+  if (sound.data && sound.description) {
+    SoundDescription description = *sound.description;
+    if (description.iLoopStart >= description.iLoopEnd &&
+        mov_GetFileVersion(movie.config) <= kLastVersionOfUnloopedSounds) {
+      mbr_SetInfoFlag(member, MemberInfoFlag::NoLoop);
+    }
+    if (mbr_TestInfoFlag(member, MemberInfoFlag::NoLoop)) {
+      removeLoop(description);
+    } else if (description.iLoopStart >= description.iLoopEnd) {
+      description.iLoopStart = description.iPlaybackStart;
+      description.iLoopEnd = description.iPlaybackEnd;
+      description.iLoopStartFrame = description.iPlaybackStartFrame;
+      description.iLoopEndFrame = description.iPlaybackEndFrame;
+      if (channel < kFrameSoundCount) stage.loopingMemberStarted[static_cast<size_t>(channel)] = true;
+    }
+    const bool played = snd_QueueSoundData(channel, description, sound.data, 0) &&
+                        snd_SetChannelCuePoints(channel, cue_FromItems(sound.cuePoints), 0, movie.context) &&
+                        plr_SoundChannelPlay(movie, channel);
+    if (!played) return false;
+  }
+  noteScoreLoop(stage, member, channel);
+  return true;
+}
+
+bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, PlayerMemberRef sound) {
+  const EntryScope scope(stage);
+  if (channel < 0 || channel >= kFrameSoundCount) return false;
+  const auto slot = static_cast<size_t>(channel);
+  if (sound == stage.lastSound[slot]) return true;
+  if (sound.member <= 0) {
+    switch (sound.member) {
+      case 0:
+        if (stage.soundLooping[slot]) {
+          plr_SoundChannelBreakLoop(movie, channel);
+        } else {
+          plr_SoundChannelStop(movie, channel);
+        }
+        break;
+      case kSoundStop: plr_SoundChannelStop(movie, channel); break;
+      case kSoundPause: plr_SoundChannelPause(movie, channel); return true;
+      case kSoundPlay: plr_SoundChannelPlay(movie, channel); return true;
+      default: return true;
+    }
+    stage.lastSound[slot] = sound;
+    return true;
+  }
+  MemberRecord* member = mbr_FindMember(*stage.player, sound);
+  if (member && member->type == MemberType::Sound) {
+    if (mbr_IsLinked(*member)) {
+      plr_PlaySoundFile(stage, *member, channel);
+    } else {
+      plr_PlaySoundMember(movie, stage, *member, channel);
+    }
+    mbr_TouchPurgeList(*member);
+    movie.scoreSoundStage[slot] = &stage;
+  }
+  const auto error = static_cast<int32_t>(err_Take());
+  if (error != 0) {
+    if (member && (error == kNoReader || error == kUnreadableMedia)) {
+      mbr_SetError(*member, mbr_IsLinked(*member) ? PlayerError::CannotPlayLinkedSound : PlayerError::CannotPlaySound);
+    }
+    return false;
+  }
+  stage.lastSound[slot] = sound;
+  return true;
+}
+
+bool plr_ClearScoreSound(MovieRecord& movie, int channel) {
+  if (channel < 0 || channel >= kFrameSoundCount) return true;
+  const auto slot = static_cast<size_t>(channel);
+  StageContext* stage = std::exchange(movie.scoreSoundStage[slot], nullptr);
+  if (!stage) return false;
+  return std::exchange(stage->lastSound[slot], {}).member != 0;
+}
+
+bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel) {
+  return channel >= 0 && channel < kFrameSoundCount && movie.scoreSoundOff[static_cast<size_t>(channel)];
+}
+
+void plr_SuspendMovieSounds(MovieRecord& movie, bool suspend) {
+  const Scope scope(movie);
+  for (int channel = 0; channel < kOwnedChannels; ++channel) {
+    PlayerInstance* owner = ownerOf(movie, channel);
+    if (owner && owner != movie.context->instance) continue;
+    if (suspend) {
+      plr_SoundChannelSuspend(movie, channel);
+    } else if (snd_GetChannelState(channel) == ChannelState::Paused) {
+      plr_SoundChannelResume(movie, channel);
+    }
+  }
+}
+
+void plr_ResumeMovieSounds(MovieRecord& movie) { plr_SuspendMovieSounds(movie, false); }
+
+void plr_StopPausedScoreSounds(MovieRecord& movie) {
+  const Scope scope(movie);
+  for (int channel = 0; channel < kOwnedChannels; ++channel) {
+    if (!plr_SoundChannelIsPaused(movie, channel)) continue;
+    StageContext* stage = std::exchange(movie.scoreSoundStage[0], nullptr);
+    if (stage && std::exchange(stage->lastSound[0], {}).member != 0) plr_SoundChannelStop(movie, channel);
+    return;
+  }
+}
+
+int plr_NextCuePointNumber(MovieContext& context, int tag) {
+  const EntryScope scope(context);
+  return static_cast<int>(snd_MostRecentCuePoint(&context, tag)) + 1;
+}
+
+bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint) {
+  const Scope scope(movie);
+  return cuePoint > 0 && snd_IsPastCuePoint(movie.context, tag, static_cast<uint32_t>(cuePoint), {}, false) != 0;
+}
+
+}  // namespace ruvi

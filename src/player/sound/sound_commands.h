@@ -1,0 +1,31 @@
+// The player's one layer over the sound channels, counted from 0: the built-in sound commands, the score's two sound
+// channels and the waits for cue points play and control channels through it, and it keeps which movie owns each.
+#pragma once
+
+#include "player/records/script_env.h"
+
+namespace ruvi {
+
+bool plr_SoundChannelPlay(MovieRecord& movie, int channel);
+bool plr_SoundChannelPause(MovieRecord& movie, int channel);
+bool plr_SoundChannelIsPaused(MovieRecord& movie, int channel);
+bool plr_SoundChannelSuspend(MovieRecord& movie, int channel);
+bool plr_SoundChannelResume(MovieRecord& movie, int channel);
+// Busy, and started by this movie.
+bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel);
+bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel);
+bool plr_SoundChannelStop(MovieRecord& movie, int channel);
+
+bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel);
+bool plr_PlaySoundMember(MovieRecord& movie, StageContext& stage, MemberRecord& member, int channel);
+bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, PlayerMemberRef sound);
+bool plr_ClearScoreSound(MovieRecord& movie, int channel);
+bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel);
+void plr_ResumeMovieSounds(MovieRecord& movie);
+void plr_StopPausedScoreSounds(MovieRecord& movie);
+
+// The tag is a sprite channel, or ~channel for a sound channel. The next number is the most recent one plus 1.
+int plr_NextCuePointNumber(MovieContext& context, int tag);
+bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
+
+}  // namespace ruvi

@@ -1,0 +1,70 @@
+// Cue points: named times in a sound at which a movie wants to react. A cue list belongs to a sound; bound to a
+// channel it is scanned as playback passes its times, and each passed cue becomes an event in one process-wide ring
+// that the player delivers as `cuePassed`.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interfaces/sound_description.h"
+#include "platform/base/ref.h"
+
+namespace ruvi {
+
+inline constexpr size_t kCueNameMax = 32;
+
+struct CueEntry {
+  uint32_t time = 0;  // milliseconds once bound to a channel
+  std::string name;   // UTF-8, at most 32 bytes
+};
+
+struct CueList : RefCounted {
+  uint32_t nextCue = 0;  // the first not yet reported
+  int32_t tag = 0;       // of its events: the caller's, or ~channel
+  uint32_t loopStart = 0;
+  uint32_t loopEnd = 0;  // 0 when the sound does not loop
+  uint32_t loopsSeen = 0;
+  uint32_t lastPosition = 0;
+  uint32_t mostRecentCue = 0;  // from 1; 0 before any
+  bool passedLoop = false;
+  std::vector<CueEntry> entries;
+};
+
+Ref<CueList> cue_NewList(size_t count);
+Ref<CueList> cue_FromItems(std::span<const CueItem> items);
+size_t cue_Count(const CueList* list);
+bool cue_Get(const CueList& list, size_t index, uint32_t& time, std::string& name);
+// Grows the list to hold the index. A name longer than 32 bytes is stored empty.
+bool cue_Set(CueList& list, size_t index, uint32_t time, const std::string_view* name);
+Ref<CueList> cue_SelectRange(const CueList& list, uint32_t from, uint32_t to);
+void cue_Sort(CueList& list);
+void cue_CleanNames(CueList& list);
+void cue_OffsetTimes(CueList& list, int64_t delta);
+void cue_ScaleTimes(CueList& list, double factor);
+
+struct CueEvent {
+  int32_t tag = 0;
+  int32_t number = 0;  // from 1
+  std::string_view name;
+  const void* context = nullptr;
+};
+
+// Answers false to leave the event waiting at the head of the ring.
+using CueDelivery = bool (*)(const CueEvent& event);
+void cue_SetDelivery(CueDelivery delivery);
+
+// The index counts from 0. False when the ring is full.
+bool cue_Post(int32_t tag, int32_t index, std::string_view name, const void* context);
+// Scans the channels of the context (all of them when null), then hands the waiting events to the delivery.
+void cue_Deliver(const void* context);
+// Drops the context's events and keeps the others in order.
+void cue_RemoveContext(const void* context);
+size_t cue_WaitingCount();
+
+// Reports the passed cue points of the channels bound to the context, or of every channel when it is null.
+void cue_Scan(const void* context);
+
+}  // namespace ruvi
