@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host_module.h"
+#include "modules/bitmapfilters/filter_module.h"
 #include "modules/modules.h"
 #include "net/modules.h"
 #include "sound/engine/sound_engine_module.h"
@@ -15,8 +16,8 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,     &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,   &kHostNetModule,
-    &kNetOrmelModule, &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
+    &kHostModule,    &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,
+    &kHostNetModule, &kNetOrmelModule,     &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -44,7 +44,11 @@ bool FilterObject::handleMessage(ScriptCall& call) {
   if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
   ZunMmCallInfo info = moduleCallOf(call);
   const ZunResult result = instance->CallMethod(info);
-  if (failed(result)) return result != kErrNoSuchMethod;
+  if (result == kErrNoSuchMethod) return false;
+  if (failed(result)) {
+    raiseModuleFailure(call.vm, result, call.message);
+    return true;
+  }
   noteChanged(call.vm);
   return call.answer(std::move(info.result));
 }

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+struct ScriptCase {
+  std::string statements;
+  std::string output;
+};
+
+void expectOutputs(std::initializer_list<ScriptCase> cases) {
+  for (const ScriptCase& each : cases) EXPECT_EQ(authored(each.statements), each.output) << each.statements;
+}
+
+// A 16 x 16 transparent image with an opaque red square from (4, 4) to (12, 12).
+const std::string kSquare = "img = image(16, 16, 32, 8)\nimg.setAlpha(0)\nimg.fill(4, 4, 12, 12, rgb(255, 0, 0))\n";
+
+std::string pixelsAfter(const std::string& filter, const std::string& points) {
+  return authored(kSquare + "f = filter(" + filter + ")\nimg.applyFilter(f)\nput " + points);
+}
+
+TEST(BitmapFilters, NameTheirPropertiesAndKeepThemInRange) {
+  expectOutputs({
+      {"put filter(#BlurFilter).dbgPropList()", "[#blurX, #blurY, #quality]"},
+      {"put filter(#GlowFilter).dbgPropList()",
+       "[#alpha, #blurX, #blurY, #color, #quality, #strengthPercent, #strength, #inner, #knockout]"},
+      {"put filter(#BevelFilter).dbgPropList().count, filter(#BevelFilter).quality", "11 1"},
+      {"f = filter(#BlurFilter)\nput [f.blurX, f.blurY, f.quality]", "[5, 5, 1]"},
+      {"f = filter(#GlowFilter)\nput [f.blurX, f.color, f.strength, f.strengthPercent]",
+       "[6, rgb(255, 0, 0), 2.0000, 200]"},
+      {"f = filter(#DropShadowFilter)\nf.strengthPercent = 150\nf.alpha = 100\nput [f.strength, f.alpha, f.color]",
+       "[1.5000, 100, rgb(0, 0, 0)]"},
+      {"f = filter(#BevelFilter)\nf.inner = 2\nf.distance = -32\nput [f.inner, f.distance]", "[2, -32]"},
+      {"f = filter(#DisplacementMapFilter)\nf.componentX = #green\nput [f.componentX, f.componentY]",
+       "[#green, #none]"},
+  });
+  // Values out of range, values of the wrong kind and names that are no property are refused.
+  expectOutputs({
+      {"f = filter(#BlurFilter)\nf.blurX = 256", "error 61"},
+      {"f = filter(#BlurFilter)\nf.blurX = -1", "error 61"},
+      {"f = filter(#BlurFilter)\nf.blurX = \"wide\"", "error 7"},
+      {"f = filter(#BlurFilter)\nf.quality = 16", "error 61"},
+      {"f = filter(#BevelFilter)\nf.inner = 3", "error 61"},
+      {"f = filter(#DropShadowFilter)\nf.distance = 256", "error 61"},
+      {"f = filter(#DropShadowFilter)\nf.strength = 10.5", "error 61"},
+      {"f = filter(#DisplacementMapFilter)\nf.componentX = #purple", "error 61"},
+      {"f = filter(#AdjustColorFilter)\nf.hue = 181", "error 61"},
+      {"put filter(#GlowFilter).angle", "error 55"},
+      {"put filter(#AdjustColorFilter).Matrix", "error 55"},
+      {"put filter(#BlurFilter).dbgPropList", "error 55"},
+      {"filter(#AdjustColorFilter).SetMatrixVal(20, 1)", "error 61"},
+      {"filter(#AdjustColorFilter).GetMatrixVal()", "error 21"},
+  });
+}
+
+TEST(BitmapFilters, BlurSpreadsEachChannelOverTheBox) {
+  // Black then white, blurred across by a box of three: each pixel at the edge takes a third of its neighbour.
+  EXPECT_EQ(authored("img = image(8, 2, 32)\nimg.fill(4, 0, 8, 2, rgb(255, 255, 255))\n"
+                     "img.fill(0, 0, 4, 2, rgb(0, 0, 0))\n"
+                     "img.applyFilter(filter(#BlurFilter, [#blurX: 3, #blurY: 1]))\n"
+                     "put img.getPixel(2, 0), img.getPixel(3, 0), img.getPixel(4, 1), img.getPixel(5, 1)"),
+            "rgb(0, 0, 0) rgb(85, 85, 85) rgb(170, 170, 170) rgb(255, 255, 255)");
+  // An even field stays as it is, and quality 0 turns the filter off.
+  EXPECT_EQ(authored("img = image(6, 6, 32)\nimg.fill(img.rect, rgb(10, 200, 30))\n"
+                     "img.applyFilter(filter(#BlurFilter, [#blurX: 9, #blurY: 9, #quality: 3]))\n"
+                     "put img.getPixel(0, 0), img.getPixel(3, 3)"),
+            "rgb(10, 200, 30) rgb(10, 200, 30)");
+  EXPECT_EQ(pixelsAfter("#BlurFilter, [#quality: 0]", "img.getPixel(3, 3, #integer), img.getPixel(4, 4, #integer)"),
+            "16777215 4294901760");
+}
+
+TEST(BitmapFilters, ShadowsFollowTheirModes) {
+  // With no blur and no distance the shadow is the object's own alpha: hidden, the object becomes its silhouette.
+  EXPECT_EQ(pixelsAfter("#DropShadowFilter, [#blurX: 1, #blurY: 1, #distance: 0, #hideObject: 1]",
+                        "img.getPixel(5, 5, #integer), img.getPixel(2, 2, #integer)"),
+            "4278190080 0");
+  EXPECT_EQ(pixelsAfter("#DropShadowFilter, [#blurX: 1, #blurY: 1, #distance: 0]",
+                        "img.getPixel(5, 5, #integer), img.getPixel(2, 2, #integer)"),
+            "4294901760 16777215");
+  // A glow reaches out of the object in its colour and leaves the object as it is.
+  const std::string glow = pixelsAfter("#GlowFilter, [#color: rgb(0, 0, 255)]",
+                                       "img.getPixel(3, 6, #integer) / 16777216, img.getPixel(3, 6, #integer) mod "
+                                       "16777216, img.getPixel(6, 6, #integer)");
+  EXPECT_EQ(glow.substr(glow.find(' ')), " 255 4294901760") << glow;
+  EXPECT_GT(std::stoi(glow), 0) << glow;
+  // A bevel at no distance compares a point with itself, and adds nothing; inside, what is transparent becomes 0.
+  EXPECT_EQ(pixelsAfter("#BevelFilter, [#distance: 0]", "img.getPixel(4, 4, #integer), img.getPixel(3, 3, #integer)"),
+            "4294901760 0");
+}
+
+TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
+  const auto adjusted = [](const std::string& settings, const std::string& color) {
+    return authored("img = image(2, 2, 32)\nimg.fill(img.rect, " + color + ")\nf = filter(#AdjustColorFilter)\n" +
+                    settings + "\nimg.applyFilter(f)\nput img.getPixel(1, 1)");
+  };
+  EXPECT_EQ(adjusted("f.brightness = 100", "rgb(128, 128, 128)"), "rgb(228, 228, 228)");
+  EXPECT_EQ(adjusted("f.contrast = 50", "rgb(100, 50, 200)"), "rgb(136, 36, 255)");
+  EXPECT_EQ(adjusted("f.saturation = -100", "rgb(100, 50, 200)"), "rgb(77, 77, 77)");
+  EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nput f.GetMatrixVal(4)", "rgb(100, 50, 200)"),
+            "-20.0000\nrgb(80, 50, 200)");
+  // Setting an adjustment builds the matrix anew, without what was set by hand.
+  EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nf.hue = 0", "rgb(100, 50, 200)"), "rgb(100, 50, 200)");
+}
+
+TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {
+  // The map's red moves each pixel: 129 by one to the right, 124 by the whole width, which wraps to the pixel itself.
+  const auto shifted = [](int red) {
+    return authored(
+        "img = image(4, 1, 32)\nrepeat with x = 0 to 3\nimg.setPixel(x, 0, rgb(x * 50, 0, 0))\nend repeat\n"
+        "map = image(4, 1, 32)\nmap.fill(map.rect, rgb(" +
+        std::to_string(red) +
+        ", 128, 128))\nm = new(#bitmap)\nm.image = map\n"
+        "f = filter(#DisplacementMapFilter, [#map: m, #componentX: #red, #scaleX: 256])\n"
+        "img.applyFilter(f)\nput img.getPixel(0, 0).red, img.getPixel(1, 0).red, img.getPixel(3, 0).red");
+  };
+  EXPECT_EQ(shifted(129), "50 100 0");
+  EXPECT_EQ(shifted(124), "0 50 150");
+  EXPECT_EQ(shifted(128), "0 50 150");
+}
+
+TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    art = image(20, 20, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    sprite(1).member = member(1)
+    sprite(1).loc = point(40, 40)
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on startMovie\nsprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9, "
+                            "#blurY: 9]))\nput sprite(1).filterList.count\nend\n"
+                            "on exitFrame\ngo the frame\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(player.pixel(40, 40), 0u);
+  const uint32_t edge = player.pixel(31, 40) & 0xFF;
+  EXPECT_GT(edge, 0u);
+  EXPECT_LT(edge, 255u);
+  EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace ruvi
