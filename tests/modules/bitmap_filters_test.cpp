@@ -104,6 +104,41 @@ TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
   EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nf.hue = 0", "rgb(100, 50, 200)"), "rgb(100, 50, 200)");
 }
 
+TEST(BitmapFilters, ConvolutionWeighsTheNeighboursAndKeepsItsRounding) {
+  // The kernel's sum goes 0.499 down before it is cut: 200 becomes 199, and a third of 90 becomes 29.
+  EXPECT_EQ(authored("img = image(4, 4, 32)\nimg.fill(img.rect, rgb(200, 100, 0))\n"
+                     "img.applyFilter(filter(#ConvolutionMatrixFilter))\nput img.getPixel(1, 1)"),
+            "rgb(199, 99, 0)");
+  const std::string row =
+      "img = image(3, 1, 32)\nimg.fill(img.rect, rgb(0, 0, 0))\nimg.setPixel(0, 0, rgb(90, 0, 0))\n"
+      "f = filter(#ConvolutionMatrixFilter, [#divisor: 9])\n"
+      "f.Matrix = newMatrix(3, 3, [1, 1, 1, 1, 1, 1, 1, 1, 1])\n";
+  const std::string put =
+      "\nimg.applyFilter(f)\nput img.getPixel(0, 0).red, img.getPixel(1, 0).red, img.getPixel(2, 0).red";
+  EXPECT_EQ(authored(row + put), "59 29 0");                // the edge repeats
+  EXPECT_EQ(authored(row + "f.clamp = 0" + put), "9 9 0");  // transparent beyond it, which counts for nothing
+  EXPECT_EQ(authored(row + "put f.Matrix.numRows, f.dbgPropList().numColumns"), "3 3");
+}
+
+TEST(BitmapFilters, GradientsEditTheirColourStops) {
+  expectOutputs({
+      {"put filter(#GradientGlowFilter).colorList.count, filter(#GradientBevelFilter).colorList.count", "2 3"},
+      {"g = filter(#GradientGlowFilter)\ng.ChangeColorList(1, 0)\nc = g.colorList\n"
+       "put c.count, c[1].ratio, c[1].color, c[1].alpha",
+       "1 255 rgb(0, 0, 0) 255"},
+      {"g = filter(#GradientGlowFilter)\ng.ChangeColorList(0, 51)\ng.ChangeColorList(2, 255, rgb(0, 255, 0))\n"
+       "c = g.colorList\nput c.count, c[2].ratio, c[2].alpha, c[3].color",
+       "3 51 51 rgb(0, 255, 0)"},
+      {"g = filter(#GradientBevelFilter)\ng.colorList = [newColorRatio(rgb(1, 2, 3), 7), VOID]\nput g.colorList.count",
+       "2"},
+      {"filter(#GradientGlowFilter).ChangeColorList(1, 7)", "error 61"},
+      {"filter(#GradientGlowFilter).ChangeColorList(1)", "error 25"},
+      {"g = filter(#GradientGlowFilter)\ng.colorList = [1]", "error 19"},
+  });
+  // At no distance the gradient bevel takes the middle of its gradient, which is transparent.
+  EXPECT_EQ(pixelsAfter("#GradientBevelFilter, [#distance: 0]", "img.getPixel(4, 4, #integer)"), "4294901760");
+}
+
 TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {
   // The map's red moves each pixel: 129 by one to the right, 124 by the whole width, which wraps to the pixel itself.
   const auto shifted = [](int red) {
