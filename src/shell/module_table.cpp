@@ -16,8 +16,9 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,    &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,
-    &kHostNetModule, &kNetOrmelModule,     &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
+    &kHostModule,   &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule,
+    &kInetModule,   &kHostNetModule,      &kNetOrmelModule,    &kColorRatioModule,   &kByteArrayModule,
+    &kMatrixModule, &kFileIoModule,       &kXmlModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,0 +1,72 @@
+// The XmlParser script class: parses XML from a string, a byte array or a URL, gives the parse error, turns the
+// document into lists, and lets scripts walk it node by node with property syntax (the parser object stands for the
+// root element of its current document).
+#pragma once
+
+#include <memory>
+
+#include "interfaces/host/notifications.h"
+#include "interfaces/kit/script_class.h"
+#include "modules/xml/xml_loader.h"
+
+namespace ruvi {
+
+class XmlUrlParse;
+
+class XmlParserScript final : public ScriptClass<XmlParserScript> {
+ public:
+  static constexpr ZunID kClassId = ZunID("8945B6FC-F63F-11D1-A40C-00A024C656E1");
+  using ScriptClass::ScriptClass;
+  ~XmlParserScript() override;
+
+  // Each query for a property reference gives a node value at the current document's root.
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override;
+
+  ZunResult parseString(ZunMmCallInfo& call);
+  ZunResult parseURL(ZunMmCallInfo& call);
+  ZunResult doneParsing(ZunMmCallInfo& call);
+  ZunResult ignoreWhitespace(ZunMmCallInfo& call);
+  ZunResult getError(ZunMmCallInfo& call);
+  ZunResult makeList(ZunMmCallInfo& call);
+  ZunResult makePropList(ZunMmCallInfo& call);
+  ZunResult parseByteArray(ZunMmCallInfo& call);
+
+  // The URL's data is complete, or its parse or its transfer failed with that text.
+  void urlParseEnded(const std::string& errorText);
+
+  static constexpr MessageRow<XmlParserScript> kMessages[] = {
+      {"new object me"},
+      {"-- XmlParser Plix --"},
+      {"parseString object me, string data -- parses the buffer", &XmlParserScript::parseString},
+      {"parseURL object me, string url, * -- parses the specified url", &XmlParserScript::parseURL},
+      {"doneParsing object me -- returns true if it's done parsing a URL", &XmlParserScript::doneParsing},
+      {"ignoreWhitespace object me, int ignore -- toggles whether to ignore whitespace",
+       &XmlParserScript::ignoreWhitespace},
+      {"getError object me -- returns the error string (if any) generated when parsing", &XmlParserScript::getError},
+      {"makeList object me -- make a ormel list based on the XML document", &XmlParserScript::makeList},
+      {"makePropList object me -- make a ormel property list based on the XML document",
+       &XmlParserScript::makePropList},
+      {"parseByteArray object me, ByteArray byteArrayXML -- parses the byteArray created from a XML file",
+       &XmlParserScript::parseByteArray},
+  };
+
+ private:
+  void parseWhole(std::string_view bytes, XmlDeclaration declaration);
+  void endUrlParse();
+
+  Ref<XmlDocument> document_;
+  bool ignoreWhitespace_ = true;
+  std::string error_;
+  bool done_ = false;
+  Ref<XmlUrlParse> urlParse_;
+  ScriptValue handler_;
+  ScriptValue handlerArgument_;
+};
+
+// The entry of a node, as makeList and makeSubList add it to a property list.
+void xml_AddListEntry(ModuleServices& services, const ScriptValue& list, const XmlItem& node, bool ignoreWhitespace);
+// A node of a document, or none, as a property reference and as a script value.
+Ref<IZunMmPropertyReference> xml_NewNodeRef(IZunCallback& callback, Ref<XmlDocument> document, const XmlItem* node);
+ScriptValue xml_NodeValue(IZunCallback& callback, Ref<XmlDocument> document, const XmlItem* node);
+
+}  // namespace ruvi

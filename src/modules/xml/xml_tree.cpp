@@ -1,0 +1,44 @@
+#include "modules/xml/xml_tree.h"
+
+#include <algorithm>
+
+namespace ruvi {
+
+bool xml_IsWhitespace(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+const XmlString* XmlElement::FindAttribute(std::string_view attribute) const {
+  for (const auto& [name, value] : attributes) {
+    if (name == attribute) return &value;
+  }
+  return nullptr;
+}
+
+void XmlElement::RemoveChild(const XmlItem* child) {
+  const auto found = std::ranges::find(children, child);
+  if (found != children.end()) children.erase(found);
+}
+
+XmlText::XmlText(XmlElement* parent, std::string_view text, std::pmr::memory_resource* pool)
+    : XmlItem(XmlNodeType::Text, parent), text(pool) {
+  AppendLines(text);
+}
+
+void XmlText::AppendLines(std::string_view more) {
+  const size_t start = text.size();
+  text += more;
+  const auto added = text.begin() + static_cast<ptrdiff_t>(start);
+  std::replace(added, text.end(), '\n', '\r');
+  whitespaceOnly = whitespaceOnly && xml_IsWhitespace(std::string_view(text).substr(start));
+}
+
+XmlElement& XmlDocument::makeRoot() {
+  root_ = std::pmr::polymorphic_allocator<>(&pool_).new_object<XmlElement>(nullptr, kXmlRootName, &pool_);
+  return *root_;
+}
+
+void XmlDocument::clear() {
+  root_ = nullptr;
+  pool_.release();
+}
+
+}  // namespace ruvi

@@ -1,0 +1,158 @@
+// The XML parser through scripts: strings, byte arrays in their declared character sets, URLs, lists and node values.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "authored_cases.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+// `p` is a new parser; a single quote in a statement stands for a double quote in the script.
+void expectParses(std::initializer_list<OutputCase> cases) {
+  for (const OutputCase& test : cases) {
+    const std::string statements = "p = plix(\"XmlParser\").new()\n" + replacingAll(test.statements, ";", "\n");
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, "'", "\" & QUOTE & \"")), "\n", " | "), test.output)
+        << test.statements;
+  }
+}
+
+TEST(Xml, ParsesStringsIntoLists) {
+  expectParses({
+      {"p.parseString(\"<doc id='7'/>\");put p.makeList();put p.makePropList();put p.getError()",
+       R"(["ROOT OF XML DOCUMENT": ["!ATTRIBUTES": [:], "doc": ["!ATTRIBUTES": ["id": "7"]]]] | )"
+       R"([#name: "doc", #attributes: [#id: "7"], #child: []] | VOID)"},
+      {"p.parseString(\"<?go now?><a k='1' j='2'>x<b>y</b>z<?pi data?></a>\");put p.makeList();put "
+       "p.makePropList()",
+       R"(["ROOT OF XML DOCUMENT": ["!ATTRIBUTES": [:], "!PROCINST": ["NAME": "go", "TEXT": "now"], "a": )"
+       R"(["!ATTRIBUTES": ["k": "1", "j": "2"], "!CHARDATA": "x", "b": ["!ATTRIBUTES": [:], "!CHARDATA": "y"], )"
+       R"("!CHARDATA": "z", "!PROCINST": ["NAME": "pi", "TEXT": "data"]]]] | )"
+       R"([#name: "a", #attributes: [#k: "1", #j: "2"], #child: [[#name: "b", #attributes: [:], #child: [], )"
+       R"(#chardata: "y"]], #chardata: "x", #chardata: "z", #procinst: [#name: "pi", #text: "data"]])"},
+      {"p.parseString(\"<a> <b/> </a>\");put p.child[1].child.count;p.ignoreWhitespace(0);p.parseString(\"<a> <b/> "
+       "</a>\");put p.child[1].child.count;put p.child[1].makeSubList()",
+       R"(1 | 3 | ["a": ["!ATTRIBUTES": [:], "b": ["!ATTRIBUTES": [:]]]])"},
+      {"p.parseString(\"<a><b></a>\");put p.getError();put p.makeList();put p.child.count",
+       R"("mismatched tag at line 1, column 8" | [:] | error 5)"},
+      {"p.parseString(\"\");put p.getError()", R"("no element found at line 1, column 0")"},
+  });
+}
+
+// Line ends become one CR each, entities are expanded, and an external entity is never read.
+TEST(Xml, TurnsLineEndsIntoReturnsAndLoadsNoExternalEntity) {
+  EXPECT_EQ(authored(R"(p = plix("XmlParser").new()
+p.parseString("<a>x" & numToChar(13) & numToChar(10) & "y" & numToChar(10) & "z" & numToChar(13) & "&amp;</a>")
+t = p.child[1].child[1].text
+put [length(t), charToNum(t.char[2]), charToNum(t.char[4]), charToNum(t.char[6]), t.char[7]]
+p.parseString("<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><a>&e;</a>")
+put [p.getError(), p.child[1].child.count])"),
+            R"([7, 13, 13, 13, "&"])"
+            "\n[VOID, 0]");
+}
+
+TEST(Xml, StringsSkipTheirDeclaration) {
+  expectParses({
+      {"p.parseString(\"<?xml version='1.0' encoding='ISO-8859-1'?><a>\" & numToChar(233) & \"</a>\");put "
+       "charToNum(p.child[1].child[1].text)",
+       "233"},
+      {"p.parseString(\"<?xml version='1.0' encoding='no-such-set'?><a>b</a>\");put [p.getError(), "
+       "p.child[1].name]",
+       R"([VOID, "a"])"},
+      {"p.parseString(\"<?xml version=bad?><a>b</a>\");put p.getError()", "VOID"},
+  });
+}
+
+TEST(Xml, ByteArraysAreReadInTheirDeclaredSet) {
+  expectParses({
+      {"b = byteArray(\"<?xml version='1.0' encoding='ISO-8859-1'?><a>\");b.position = b.length + 1;b.writeInt8(233);"
+       "b.writeRawString(\"</a>\", 4);p.parseByteArray(b);put charToNum(p.child[1].child[1].text)",
+       "233"},
+      {"b = byteArray(\"<?xml version='1.0' encoding='windows-1251'?><a n='\");b.position = b.length + 1;"
+       "b.writeInt8(193);b.writeRawString(\"'/>\", 3);p.parseByteArray(b);put "
+       "charToNum(p.child[1].attributeValue[\"n\"])",
+       "1041"},
+      {"b = byteArray();b.writeRawString(\"<a>\" & numToChar(233) & \"</a>\", 9, \"utf-16\");p.parseByteArray(b);"
+       "put charToNum(p.child[1].child[1].text)",
+       "233"},
+      {"b = byteArray(\"<?xml version='1.0' encoding='no-such-set'?><a/>\");p.parseByteArray(b);put p.getError()",
+       R"("unknown encoding at line 1, column 30")"},
+      {"p.parseByteArray(5)", "error 19"},
+  });
+}
+
+TEST(Xml, RefusesDeepNesting) {
+  expectParses({
+      {"t = \"\";repeat with i = 1 to 600\nput \"<a>\" after t\nend repeat;p.parseString(t);put p.getError();put "
+       "p.makeList()",
+       R"("Elements are nested too deeply at line 1, column 1536" | [:])"},
+  });
+}
+
+TEST(Xml, NodeValuesWalkTheTree) {
+  expectParses({
+      {"p.parseString(\"<doc id='7' b='2' c='3'>t<e/></doc>\");put [p.type, p.name, p.child.count, p.child[1].name];d "
+       "= p.child[1];put [d.child[1].type, d.child[1].text, d.child[1].name, d.child[2].type, d.child[1].child[1]]",
+       R"([#element, "ROOT OF XML DOCUMENT", 1, "doc"] | [#text, "t", VOID, #element, VOID])"},
+      {"p.parseString(\"<doc id='7' b='2' c='3'/>\");d = p.child[1];put [d.attributeValue[\"id\"], "
+       "d.attributeValue[\"ID\"], d.attributeName[2], d.attributeValue[3], d.attributeName.count]",
+       R"(["7", VOID, "b", "3", 3])"},
+      {"p.parseString(\"<doc id='7' b='2' c='3'/>\");put p.child[1].attributeName[1..2]", R"(["id", "b"])"},
+      {"p.parseString(\"<doc id='7' b='2' c='3'/>\");put p.child[1].attributeName[3..4]", "error 5"},
+      {"p.parseString(\"<doc/>\");put p.child[0]", "error 5"},
+      {"p.parseString(\"<doc/>\");p.child[1].name = \"x\"", "error 55"},
+      {"p.parseString(\"<old/>\");n = p.child[1];p.parseString(\"<new/>\");put [n.name, p.child[1].name]",
+       R"(["old", "new"])"},
+      {"p.parseString(\"<a><?t d?></a>\");i = p.child[1].child[1];put [i.type, i.name, i.text, i.makeSubList()]",
+       R"([#procinst, "t", "d", ["!PROCINST": ["NAME": "t", "TEXT": "d"]]])"},
+  });
+}
+
+constexpr const char* kUrlScript = R"(
+global done
+on got x
+  done = [x, p.getError(), p.child[1].name]
+end
+on main
+  global p
+  p = plix("XmlParser").new()
+  p.parseURL(u, #got, "arg")
+  put p.doneParsing()
+  repeat while not p.doneParsing()
+  end repeat
+  put done
+  put count(p.makePropList()[#child])
+end
+)";
+
+TEST(Xml, ParsesUrlsAsTheyArrive) {
+  std::string body = "<list>";
+  for (int i = 0; i < 5000; ++i) body += fmt::format("<item n='{}'/>", i);
+  body += "</list>";
+  ScriptedServer server({ScriptedServer::ok(body)});
+  const std::string script =
+      "global p\n" + replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\"");
+  const std::string output = AuthoringSession().runScript(script);
+  EXPECT_EQ(output, "0\n[\"arg\", VOID, \"list\"]\n5000");
+}
+
+// A body cut short by the server is an error, set before the handler runs.
+TEST(Xml, ATruncatedDownloadIsAnError) {
+  ScriptedServer server(
+      ScriptedServer::Reply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n<list><item/>", {}, false});
+  const std::string script =
+      "global p\n" + replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\"");
+  const std::string output = AuthoringSession().runScript(script);
+  EXPECT_EQ(output.substr(0, output.find('\n', 2)),
+            "0\n[\"arg\", \"The download failed before the document was complete\", \"list\"]");
+}
+
+TEST(Xml, AnEmptyUrlFails) {
+  expectParses({
+      {"p.parseURL(\"\");put p.doneParsing()", "error 122"},
+      {"p.parseURL(\"/no/such/file.xml\")", "error 122"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
