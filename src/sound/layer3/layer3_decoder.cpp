@@ -1,0 +1,797 @@
+#include "sound/layer3/layer3_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "sound/layer3/layer3_tables.h"
+
+namespace ruvi::layer3 {
+
+namespace {
+
+constexpr int kGranuleSamples = 576;
+constexpr int kSubbands = 32;
+constexpr int kSubbandSamples = 18;
+constexpr int kMaxBigValues = 288;
+constexpr size_t kMaxFrameBytes = 4096;
+constexpr size_t kReservoirSize = 4096;
+constexpr int kMaxLinbitsValue = 15 + (1 << 13);
+constexpr int kShortBlock = 2;
+
+// MSB-first bits of a run of bytes; reads past its end give zeros.
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, size_t size, size_t bit = 0) : data_(data), bits_(size * 8), position_(bit) {}
+
+  uint32_t read(int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 1 | bit();
+    return value;
+  }
+  uint32_t bit() {
+    const size_t at = position_++;
+    return at < bits_ ? (data_[at >> 3] >> (7 - (at & 7))) & 1 : 0;
+  }
+  size_t position() const { return position_; }
+  void seek(size_t bit) { position_ = bit; }
+
+ private:
+  const uint8_t* data_;
+  size_t bits_;
+  size_t position_;
+};
+
+// A Huffman code as a binary tree: node n's children are at 2n and 2n + 1; a leaf holds -(value + 1).
+struct HuffmanTree {
+  std::vector<int32_t> nodes;
+
+  explicit HuffmanTree(std::span<const HuffmanCode> codes) {
+    nodes.assign(2, 0);
+    for (size_t value = 0; value < codes.size(); ++value) {
+      size_t node = 0;
+      for (int b = codes[value].length - 1; b >= 0; --b) {
+        const size_t slot = node * 2 + ((codes[value].bits >> b) & 1);
+        if (b == 0) {
+          nodes[slot] = -static_cast<int32_t>(value) - 1;
+        } else {
+          if (nodes[slot] <= 0) {
+            nodes[slot] = static_cast<int32_t>(nodes.size() / 2);
+            nodes.resize(nodes.size() + 2, 0);
+          }
+          node = static_cast<size_t>(nodes[slot]);
+        }
+      }
+    }
+  }
+
+  // The value, or -1 for a run of bits that is no code.
+  int decode(BitReader& in, size_t limit) const {
+    size_t node = 0;
+    while (in.position() < limit + 32) {
+      const int32_t next = nodes[node * 2 + in.bit()];
+      if (next < 0) return -next - 1;
+      if (next == 0) return -1;
+      node = static_cast<size_t>(next);
+    }
+    return -1;
+  }
+};
+
+struct Tables {
+  std::vector<HuffmanTree> pairs;
+  HuffmanTree quadA{kQuadTableA};
+  std::array<float, kMaxLinbitsValue + 1> pow43{};
+  std::array<float, 512> window{};  // the synthesis window, in the order of the standard
+  std::array<std::array<float, 36>, 4> imdctWindow{};
+  std::array<std::array<float, 18>, 36> cos36{};
+  std::array<std::array<float, 6>, 12> cos12{};
+  std::array<std::array<float, 32>, 64> matrix{};
+  std::array<float, 8> cs{};
+  std::array<float, 8> ca{};
+
+  Tables() {
+    for (const PairTable& table : kPairTables) pairs.emplace_back(table.codes);
+    for (size_t i = 0; i < pow43.size(); ++i) pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3));
+    for (int i = 0; i < 512; ++i) {
+      const int mirrored = i <= 256 ? i : 512 - i;
+      const double sign = (i / 64) % 2 ? -1.0 : 1.0;
+      window[i] = static_cast<float>(sign * kWindowHalf[mirrored] / 65536.0);
+    }
+    using std::numbers::pi;
+    for (int i = 0; i < 36; ++i) {
+      const double longWindow = std::sin(pi / 36 * (i + 0.5));
+      imdctWindow[0][i] = static_cast<float>(longWindow);
+      imdctWindow[1][i] = static_cast<float>(i < 18   ? longWindow
+                                             : i < 24 ? 1.0
+                                             : i < 30 ? std::sin(pi / 12 * (i - 18 + 0.5))
+                                                      : 0);
+      imdctWindow[3][i] = static_cast<float>(i < 6    ? 0
+                                             : i < 12 ? std::sin(pi / 12 * (i - 6 + 0.5))
+                                             : i < 18 ? 1.0
+                                                      : longWindow);
+      for (int k = 0; k < 18; ++k) cos36[i][k] = static_cast<float>(std::cos(pi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+    }
+    for (int i = 0; i < 12; ++i) {
+      imdctWindow[2][i] = static_cast<float>(std::sin(pi / 12 * (i + 0.5)));
+      for (int k = 0; k < 6; ++k) cos12[i][k] = static_cast<float>(std::cos(pi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
+    }
+    for (int i = 0; i < 64; ++i) {
+      for (int k = 0; k < 32; ++k) matrix[i][k] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * pi / 64));
+    }
+    constexpr double kAlias[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    for (int i = 0; i < 8; ++i) {
+      const double root = std::sqrt(1 + kAlias[i] * kAlias[i]);
+      cs[i] = static_cast<float>(1 / root);
+      ca[i] = static_cast<float>(kAlias[i] / root);
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables shared;
+  return shared;
+}
+
+struct GranuleChannel {
+  int part23Length = 0;
+  int bigValues = 0;
+  int globalGain = 0;
+  int scalefacCompress = 0;
+  bool windowSwitching = false;
+  int blockType = 0;
+  bool mixed = false;
+  int tableSelect[3] = {};
+  int subblockGain[3] = {};
+  int region0Count = 0;
+  int region1Count = 0;
+  bool preflag = false;
+  int scalefacScale = 0;
+  int count1Table = 0;
+};
+
+struct SideInfo {
+  int mainDataBegin = 0;
+  int scfsi[2][4] = {};
+  GranuleChannel gr[2][2];
+};
+
+uint16_t crc16(const uint8_t* data, size_t bits, uint16_t crc) {
+  for (size_t i = 0; i < bits; ++i) {
+    const bool in = (data[i >> 3] >> (7 - (i & 7))) & 1;
+    const bool top = crc & 0x8000;
+    crc = static_cast<uint16_t>(crc << 1);
+    if (top != in) crc ^= 0x8005;
+  }
+  return crc;
+}
+
+}  // namespace
+
+struct Layer3Decoder::State {
+  std::array<uint8_t, kReservoirSize> reservoir{};
+  size_t reservoirSize = 0;
+  std::array<uint8_t, kMaxFrameBytes> frame{};
+  // Per channel: the spectrum, the scale factors of long bands and of short bands by window, the IMDCT's overlap,
+  // and the synthesis filter's history.
+  float xr[2][kGranuleSamples]{};
+  int scaleLong[2][23]{};
+  int scaleShort[2][13][3]{};
+  int isMaxLong[23]{};
+  int isMaxShort[13][3]{};
+  int nonZero[2]{};  // spectrum values past the last non-zero one are zero
+  float overlap[2][kSubbands][kSubbandSamples]{};
+  float v[2][1024]{};
+  int vOffset[2]{};
+  float subbands[kSubbandSamples][kSubbands]{};
+
+  void clear() {
+    reservoirSize = 0;
+    std::memset(overlap, 0, sizeof overlap);
+    std::memset(v, 0, sizeof v);
+    vOffset[0] = vOffset[1] = 0;
+  }
+
+  void decodeFrame(const MpegHeader& h, const SideInfo& side, BitReader& in, bool silent, int16_t* pcm);
+  void readScaleFactors(const MpegHeader& h, const SideInfo& side, int gr, int ch, BitReader& in);
+  void readSpectrum(const MpegHeader& h, const GranuleChannel& g, int ch, BitReader& in, size_t end);
+  void requantize(const MpegHeader& h, const GranuleChannel& g, int ch);
+  void stereo(const MpegHeader& h, const GranuleChannel& right);
+  void reorder(const MpegHeader& h, const GranuleChannel& g, int ch);
+  void antialias(const GranuleChannel& g, int ch);
+  void hybrid(const GranuleChannel& g, int ch);
+  void synthesize(int ch, int channels, int16_t* pcm);
+};
+
+namespace {
+
+bool readSideInfo(const MpegHeader& h, BitReader& in, SideInfo& side) {
+  const bool lower = h.lowerRates();
+  const int channels = h.channels;
+  side.mainDataBegin = static_cast<int>(in.read(lower ? 8 : 9));
+  in.read(lower ? (channels == 1 ? 1 : 2) : (channels == 1 ? 5 : 3));
+  if (!lower) {
+    for (int ch = 0; ch < channels; ++ch) {
+      for (int& band : side.scfsi[ch]) band = static_cast<int>(in.bit());
+    }
+  }
+  for (int gr = 0; gr < h.granules(); ++gr) {
+    for (int ch = 0; ch < channels; ++ch) {
+      GranuleChannel& g = side.gr[gr][ch];
+      g.part23Length = static_cast<int>(in.read(12));
+      g.bigValues = static_cast<int>(in.read(9));
+      g.globalGain = static_cast<int>(in.read(8));
+      g.scalefacCompress = static_cast<int>(in.read(lower ? 9 : 4));
+      g.windowSwitching = in.bit();
+      if (g.windowSwitching) {
+        g.blockType = static_cast<int>(in.read(2));
+        g.mixed = in.bit();
+        for (int r = 0; r < 2; ++r) g.tableSelect[r] = static_cast<int>(in.read(5));
+        g.tableSelect[2] = 0;
+        for (int& gain : g.subblockGain) gain = static_cast<int>(in.read(3));
+        g.region0Count = g.blockType == kShortBlock && !g.mixed ? 8 : 7;
+        g.region1Count = 36;
+      } else {
+        for (int& table : g.tableSelect) table = static_cast<int>(in.read(5));
+        g.region0Count = static_cast<int>(in.read(4));
+        g.region1Count = static_cast<int>(in.read(3));
+      }
+      if (!lower) g.preflag = in.bit();
+      g.scalefacScale = static_cast<int>(in.bit());
+      g.count1Table = static_cast<int>(in.bit());
+      if (lower) g.preflag = false;
+      // Damaged side information makes an empty granule.
+      if (g.bigValues > kMaxBigValues || (g.windowSwitching && g.blockType == 0)) {
+        g = GranuleChannel{};
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Layer3Decoder::State::readScaleFactors(const MpegHeader& h, const SideInfo& side, int gr, int ch, BitReader& in) {
+  const GranuleChannel& g = side.gr[gr][ch];
+  const bool shortBlocks = g.windowSwitching && g.blockType == kShortBlock;
+  if (!h.lowerRates()) {
+    const int slen1 = kSlen[0][g.scalefacCompress];
+    const int slen2 = kSlen[1][g.scalefacCompress];
+    if (shortBlocks) {
+      int sfb = 0;
+      if (g.mixed) {
+        for (; sfb < 8; ++sfb) scaleLong[ch][sfb] = static_cast<int>(in.read(slen1));
+        sfb = 3;
+      }
+      for (; sfb < 12; ++sfb) {
+        for (int w = 0; w < 3; ++w) scaleShort[ch][sfb][w] = static_cast<int>(in.read(sfb < 6 ? slen1 : slen2));
+      }
+      for (int w = 0; w < 3; ++w) scaleShort[ch][12][w] = 0;
+    } else {
+      constexpr int kGroups[5] = {0, 6, 11, 16, 21};
+      for (int group = 0; group < 4; ++group) {
+        const bool reuse = gr == 1 && side.scfsi[ch][group];
+        for (int sfb = kGroups[group]; sfb < kGroups[group + 1]; ++sfb) {
+          if (!reuse) scaleLong[ch][sfb] = static_cast<int>(in.read(group < 2 ? slen1 : slen2));
+        }
+      }
+      scaleLong[ch][21] = scaleLong[ch][22] = 0;
+    }
+    return;
+  }
+
+  // The lower rates split the scale factors into four partitions with lengths of their own.
+  int slen[4] = {};
+  int table = 0;
+  const int sfc = g.scalefacCompress;
+  const bool intensityRight = ch == 1 && h.mode == MpegHeader::kJointStereo && (h.modeExtension & 1);
+  bool preflag = false;
+  if (!intensityRight) {
+    if (sfc < 400) {
+      slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc & 15) >> 2, slen[3] = sfc & 3;
+    } else if (sfc < 500) {
+      const int s = sfc - 400;
+      slen[0] = (s >> 2) / 5, slen[1] = (s >> 2) % 5, slen[2] = s & 3;
+      table = 1;
+    } else {
+      const int s = sfc - 500;
+      slen[0] = s / 3, slen[1] = s % 3;
+      table = 2;
+      preflag = true;
+    }
+  } else {
+    const int s = sfc >> 1;
+    if (s < 180) {
+      slen[0] = s / 36, slen[1] = (s % 36) / 6, slen[2] = (s % 36) % 6;
+      table = 3;
+    } else if (s < 244) {
+      const int t = s - 180;
+      slen[0] = (t & 63) >> 4, slen[1] = (t & 15) >> 2, slen[2] = t & 3;
+      table = 4;
+    } else {
+      const int t = s - 244;
+      slen[0] = t / 3, slen[1] = t % 3;
+      table = 5;
+    }
+  }
+  const_cast<GranuleChannel&>(g).preflag = preflag;
+  const int kind = shortBlocks ? (g.mixed ? 2 : 1) : 0;
+  int index = 0;
+  for (int part = 0; part < 4; ++part) {
+    const int count = kPartitionBands[table][kind][part];
+    const int bits = slen[part];
+    const int max = (1 << bits) - 1;
+    for (int i = 0; i < count; ++i, ++index) {
+      const int value = static_cast<int>(in.read(bits));
+      if (kind == 0) {
+        if (index < 23) scaleLong[ch][index] = value, isMaxLong[index] = max;
+      } else {
+        const int longs = kind == 2 ? 6 : 0;
+        if (index < longs) {
+          scaleLong[ch][index] = value, isMaxLong[index] = max;
+        } else {
+          const int k = index - longs;
+          const int sfb = (kind == 2 ? 3 : 0) + k / 3;
+          if (sfb < 13) scaleShort[ch][sfb][k % 3] = value, isMaxShort[sfb][k % 3] = max;
+        }
+      }
+    }
+  }
+  for (int sfb = index; sfb < 23 && kind == 0; ++sfb) scaleLong[ch][sfb] = 0, isMaxLong[sfb] = 0;
+  if (kind != 0) {
+    for (int w = 0; w < 3; ++w) scaleShort[ch][12][w] = 0, isMaxShort[12][w] = 0;
+  }
+}
+
+void Layer3Decoder::State::readSpectrum(const MpegHeader& h, const GranuleChannel& g, int ch, BitReader& in,
+                                        size_t end) {
+  const Tables& t = tables();
+  const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
+  float* out = xr[ch];
+  int region1 = 0;
+  int region2 = 0;
+  if (g.windowSwitching && g.blockType == kShortBlock && !g.mixed) {
+    region1 = bands.shortBands[3] * 3;
+    region2 = kGranuleSamples;
+  } else if (g.windowSwitching) {
+    region1 = bands.longBands[8];
+    region2 = kGranuleSamples;
+  } else {
+    region1 = bands.longBands[std::min(g.region0Count + 1, 22)];
+    region2 = bands.longBands[std::min(g.region0Count + g.region1Count + 2, 22)];
+  }
+  const int bigEnd = std::min(g.bigValues * 2, kGranuleSamples);
+  int i = 0;
+  // Each value is kept as a whole number here; requantisation scales it.
+  for (; i < bigEnd; i += 2) {
+    const int table = g.tableSelect[i < region1 ? 0 : i < region2 ? 1 : 2];
+    const PairTable& pt = kPairTables[table];
+    if (pt.size == 0) {
+      out[i] = out[i + 1] = 0;
+      continue;
+    }
+    const int value = t.pairs[table].decode(in, end);
+    if (value < 0) break;
+    int x = value / pt.size;
+    int y = value % pt.size;
+    if (x == 15 && pt.linbits) x += static_cast<int>(in.read(pt.linbits));
+    if (x && in.bit()) x = -x;
+    if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
+    if (y && in.bit()) y = -y;
+    out[i] = static_cast<float>(x);
+    out[i + 1] = static_cast<float>(y);
+  }
+  for (int k = i; k < bigEnd; ++k) out[k] = 0;
+  i = bigEnd;
+  while (i + 4 <= kGranuleSamples && in.position() < end) {
+    const size_t before = in.position();
+    int value = 0;
+    if (g.count1Table) {
+      value = 15 - static_cast<int>(in.read(4));
+    } else {
+      value = t.quadA.decode(in, end);
+      if (value < 0) break;
+    }
+    int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+    for (int& v : q) {
+      if (v && in.bit()) v = -v;
+    }
+    // A quadruple that runs past the granule's bits is not part of it.
+    if (in.position() > end) {
+      in.seek(before);
+      break;
+    }
+    for (int k = 0; k < 4; ++k) out[i + k] = static_cast<float>(q[k]);
+    i += 4;
+  }
+  nonZero[ch] = i;
+  for (int k = i; k < kGranuleSamples; ++k) out[k] = 0;
+}
+
+void Layer3Decoder::State::requantize(const MpegHeader& h, const GranuleChannel& g, int ch) {
+  const Tables& t = tables();
+  const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
+  float* out = xr[ch];
+  const int shift = g.scalefacScale ? 2 : 1;  // quarter steps of a scale factor, halved
+  auto gainOf = [&](int quarters) { return static_cast<float>(std::exp2(0.25 * quarters)); };
+  auto scale = [&](int i, float gain) {
+    const float value = out[i];
+    if (value == 0) return;
+    const int magnitude = std::min(static_cast<int>(std::fabs(value)), kMaxLinbitsValue);
+    out[i] = (value < 0 ? -t.pow43[magnitude] : t.pow43[magnitude]) * gain;
+  };
+  const int limit = nonZero[ch];
+  const int base = g.globalGain - 210;
+  const bool shortBlocks = g.windowSwitching && g.blockType == kShortBlock;
+  int i = 0;
+  if (!shortBlocks || g.mixed) {
+    const int longEnd = shortBlocks ? bands.longBands[h.lowerRates() ? 6 : 8] : kGranuleSamples;
+    for (int sfb = 0; sfb < 22 && i < std::min(longEnd, limit); ++sfb) {
+      const int pre = g.preflag ? kPretab[sfb] : 0;
+      const float gain = gainOf(base - ((scaleLong[ch][sfb] + pre) << shift));
+      for (; i < bands.longBands[sfb + 1] && i < limit; ++i) scale(i, gain);
+    }
+    if (!shortBlocks) return;
+    i = longEnd;
+  }
+  for (int sfb = g.mixed ? 3 : 0; sfb < 13 && i < limit; ++sfb) {
+    const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
+    for (int w = 0; w < 3; ++w) {
+      const float gain = gainOf(base - 8 * g.subblockGain[w] - (scaleShort[ch][sfb][w] << shift));
+      const int start = bands.shortBands[sfb] * 3 + w * width;
+      for (int k = 0; k < width; ++k) {
+        if (start + k < kGranuleSamples) scale(start + k, gain);
+      }
+    }
+    i = bands.shortBands[sfb + 1] * 3;
+  }
+}
+
+void Layer3Decoder::State::stereo(const MpegHeader& h, const GranuleChannel& right) {
+  const bool ms = h.mode == MpegHeader::kJointStereo && (h.modeExtension & 2);
+  const bool intensity = h.mode == MpegHeader::kJointStereo && (h.modeExtension & 1);
+  float* l = xr[0];
+  float* r = xr[1];
+  const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
+  // Where intensity stereo applies: bands above the right channel's last non-zero value.
+  std::array<bool, kGranuleSamples> byIntensity{};
+  if (intensity) {
+    const bool lower = h.lowerRates();
+    auto apply = [&](int start, int width, int position, int illegal, int scaleBit) {
+      if (position == illegal) return;
+      float kl = 1;
+      float kr = 1;
+      if (!lower) {
+        if (position >= 7) return;
+        const double ratio = std::tan(position * std::numbers::pi / 12);
+        kl = static_cast<float>(ratio / (1 + ratio));
+        kr = static_cast<float>(1 / (1 + ratio));
+        if (position == 6) kl = 1, kr = 0;
+      } else if (position != 0) {
+        const double io = scaleBit ? std::numbers::sqrt2 / 2 : std::pow(2.0, -0.25);
+        const double factor = std::pow(io, (position + 1) / 2);
+        if (position & 1) {
+          kl = static_cast<float>(factor);
+        } else {
+          kr = static_cast<float>(std::pow(io, position / 2));
+        }
+      }
+      for (int k = start; k < start + width && k < kGranuleSamples; ++k) {
+        const float value = l[k];
+        l[k] = value * kl;
+        r[k] = value * kr;
+        byIntensity[static_cast<size_t>(k)] = true;
+      }
+    };
+    const int scaleBit = right.scalefacCompress & 1;
+    const bool shortBlocks = right.windowSwitching && right.blockType == kShortBlock;
+    if (shortBlocks) {
+      for (int w = 0; w < 3; ++w) {
+        int lastNonZero = -1;
+        for (int sfb = 0; sfb < 13; ++sfb) {
+          const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
+          const int start = bands.shortBands[sfb] * 3 + w * width;
+          for (int k = 0; k < width; ++k) {
+            if (r[start + k] != 0) lastNonZero = sfb;
+          }
+        }
+        for (int sfb = std::max(lastNonZero + 1, right.mixed ? 3 : 0); sfb < 13; ++sfb) {
+          const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
+          const int band = sfb == 12 ? 11 : sfb;
+          const int illegal = lower ? isMaxShort[band][w] : 7;
+          apply(bands.shortBands[sfb] * 3 + w * width, width, scaleShort[1][band][w], illegal, scaleBit);
+        }
+      }
+    } else {
+      int lastNonZero = -1;
+      for (int sfb = 0; sfb < 22; ++sfb) {
+        for (int k = bands.longBands[sfb]; k < bands.longBands[sfb + 1]; ++k) {
+          if (r[k] != 0) lastNonZero = sfb;
+        }
+      }
+      for (int sfb = lastNonZero + 1; sfb < 22; ++sfb) {
+        const int band = sfb == 21 ? 20 : sfb;
+        const int illegal = lower ? isMaxLong[band] : 7;
+        apply(bands.longBands[sfb], bands.longBands[sfb + 1] - bands.longBands[sfb], scaleLong[1][band], illegal,
+              scaleBit);
+      }
+    }
+  }
+  if (ms) {
+    constexpr float kHalfRoot = std::numbers::sqrt2_v<float> / 2;
+    for (int k = 0; k < kGranuleSamples; ++k) {
+      if (byIntensity[static_cast<size_t>(k)]) continue;
+      const float m = l[k];
+      const float s = r[k];
+      l[k] = (m + s) * kHalfRoot;
+      r[k] = (m - s) * kHalfRoot;
+    }
+  }
+  nonZero[0] = nonZero[1] = kGranuleSamples;
+}
+
+void Layer3Decoder::State::reorder(const MpegHeader& h, const GranuleChannel& g, int ch) {
+  if (!(g.windowSwitching && g.blockType == kShortBlock)) return;
+  const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
+  float* x = xr[ch];
+  float sorted[kGranuleSamples];
+  for (int sfb = g.mixed ? 3 : 0; sfb < 13; ++sfb) {
+    const int start = bands.shortBands[sfb] * 3;
+    const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
+    for (int w = 0; w < 3; ++w) {
+      for (int k = 0; k < width; ++k) sorted[start + 3 * k + w] = x[start + w * width + k];
+    }
+    std::copy_n(sorted + start, 3 * width, x + start);
+  }
+}
+
+void Layer3Decoder::State::antialias(const GranuleChannel& g, int ch) {
+  const Tables& t = tables();
+  const bool shortBlocks = g.windowSwitching && g.blockType == kShortBlock;
+  if (shortBlocks && !g.mixed) return;
+  const int limit = shortBlocks ? 2 : kSubbands;
+  float* x = xr[ch];
+  for (int sb = 1; sb < limit; ++sb) {
+    for (int i = 0; i < 8; ++i) {
+      float& up = x[sb * kSubbandSamples - 1 - i];
+      float& down = x[sb * kSubbandSamples + i];
+      const float bu = up;
+      const float bd = down;
+      up = bu * t.cs[i] - bd * t.ca[i];
+      down = bd * t.cs[i] + bu * t.ca[i];
+    }
+  }
+}
+
+void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
+  const Tables& t = tables();
+  const float* x = xr[ch];
+  for (int sb = 0; sb < kSubbands; ++sb) {
+    const float* in = x + sb * kSubbandSamples;
+    const int type = g.windowSwitching && !(g.mixed && sb < 2) ? g.blockType : 0;
+    float z[36] = {};
+    if (type == kShortBlock) {
+      for (int w = 0; w < 3; ++w) {
+        for (int i = 0; i < 12; ++i) {
+          float sum = 0;
+          for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.cos12[i][k];
+          z[6 + 6 * w + i] += sum * t.imdctWindow[2][i];
+        }
+      }
+    } else {
+      for (int i = 0; i < 36; ++i) {
+        float sum = 0;
+        for (int k = 0; k < 18; ++k) sum += in[k] * t.cos36[i][k];
+        z[i] = sum * t.imdctWindow[type][i];
+      }
+    }
+    for (int i = 0; i < kSubbandSamples; ++i) {
+      float value = z[i] + overlap[ch][sb][i];
+      overlap[ch][sb][i] = z[18 + i];
+      if ((sb & 1) && (i & 1)) value = -value;  // frequency inversion
+      subbands[i][sb] = value;
+    }
+  }
+}
+
+void Layer3Decoder::State::synthesize(int ch, int channels, int16_t* pcm) {
+  const Tables& t = tables();
+  float* history = v[ch];
+  for (int slot = 0; slot < kSubbandSamples; ++slot) {
+    vOffset[ch] = (vOffset[ch] + 1024 - 64) & 1023;
+    float* vv = history;
+    const int offset = vOffset[ch];
+    const float* s = subbands[slot];
+    for (int i = 0; i < 64; ++i) {
+      float sum = 0;
+      for (int k = 0; k < 32; ++k) sum += t.matrix[i][k] * s[k];
+      vv[(offset + i) & 1023] = sum;
+    }
+    for (int j = 0; j < 32; ++j) {
+      float sum = 0;
+      for (int i = 0; i < 8; ++i) {
+        sum += vv[(offset + i * 128 + j) & 1023] * t.window[i * 64 + j];
+        sum += vv[(offset + i * 128 + 96 + j) & 1023] * t.window[i * 64 + 32 + j];
+      }
+      const float scaled = std::nearbyint(sum * 32768.0f);
+      pcm[(slot * 32 + j) * channels + ch] = static_cast<int16_t>(std::clamp(scaled, -32767.0f, 32767.0f));
+    }
+  }
+}
+
+void Layer3Decoder::State::decodeFrame(const MpegHeader& h, const SideInfo& side, BitReader& in, bool silent,
+                                       int16_t* pcm) {
+  const int channels = h.channels;
+  for (int gr = 0; gr < h.granules(); ++gr) {
+    for (int ch = 0; ch < channels; ++ch) {
+      const GranuleChannel& g = side.gr[gr][ch];
+      if (silent) {
+        std::fill_n(xr[ch], kGranuleSamples, 0.0f);
+        nonZero[ch] = 0;
+        continue;
+      }
+      const size_t start = in.position();
+      readScaleFactors(h, side, gr, ch, in);
+      const size_t end = start + static_cast<size_t>(g.part23Length);
+      readSpectrum(h, g, ch, in, end);
+      in.seek(end);
+      requantize(h, g, ch);
+    }
+    if (channels == 2 && !silent) stereo(h, side.gr[gr][1]);
+    for (int ch = 0; ch < channels; ++ch) {
+      const GranuleChannel& g = side.gr[gr][ch];
+      reorder(h, g, ch);
+      antialias(g, ch);
+      hybrid(g, ch);
+      synthesize(ch, channels, pcm + gr * kGranuleSamples * channels);
+    }
+  }
+}
+
+Layer3Decoder::Layer3Decoder() : state_(std::make_unique<State>()) { tables(); }
+
+Layer3Decoder::~Layer3Decoder() = default;
+
+void Layer3Decoder::reset() {
+  inputStart_ = inputEnd_ = 0;
+  bitOffset_ = 0;
+  ended_ = false;
+  status_ = DecodeStatus::NoSync;
+  signature_ = 0;
+  state_->clear();
+}
+
+size_t Layer3Decoder::inputRoom() const { return kInputSize - (inputEnd_ - inputStart_); }
+
+size_t Layer3Decoder::feed(std::span<const uint8_t> bytes) {
+  if (inputStart_ > 0) {
+    std::memmove(input_.data(), input_.data() + inputStart_, inputEnd_ - inputStart_);
+    inputEnd_ -= inputStart_;
+    inputStart_ = 0;
+  }
+  const size_t taken = std::min(bytes.size(), kInputSize - inputEnd_);
+  std::memcpy(input_.data() + inputEnd_, bytes.data(), taken);
+  inputEnd_ += taken;
+  return taken;
+}
+
+uint32_t Layer3Decoder::peekWord(int64_t bit) const {
+  BitReader in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_ + bit));
+  return in.read(32);
+}
+
+DecodeStatus Layer3Decoder::sync() {
+  if (status_ == DecodeStatus::EndOfStream) return status_;
+  int64_t readable = static_cast<int64_t>(inputEnd_ - inputStart_) * 8 - bitOffset_;
+  const bool locked = status_ == DecodeStatus::Ok || status_ == DecodeStatus::NeedMore;
+  if (readable < 32) {
+    status_ = locked ? DecodeStatus::NeedMore : DecodeStatus::NoSync;
+  } else if (locked) {
+    const uint32_t word = peekWord(0);
+    header_ = MpegHeader::parse(word);
+    if ((word & kSignatureMask) != signature_ || !header_.isLayer3()) {
+      status_ = DecodeStatus::SyncLost;
+    } else if (readable < header_.frameBits() + 32) {
+      status_ = readable < header_.frameBits() ? DecodeStatus::NeedMore : DecodeStatus::Ok;
+    } else {
+      const uint32_t next = peekWord(header_.frameBits());
+      status_ = (next & kSignatureMask) == signature_ ? DecodeStatus::Ok : DecodeStatus::SyncLost;
+    }
+  } else {
+    status_ = DecodeStatus::NoSync;
+    while (readable >= 32) {
+      const uint32_t word = peekWord(0);
+      const MpegHeader candidate = MpegHeader::parse(word);
+      if (candidate.isLayer3()) {
+        if (readable >= candidate.frameBits() + 32) {
+          if ((peekWord(candidate.frameBits()) & kSignatureMask) == (word & kSignatureMask)) {
+            header_ = candidate;
+            signature_ = word & kSignatureMask;
+            status_ = DecodeStatus::Ok;
+            break;
+          }
+        } else {
+          // The last frame of a stream has no header after it.
+          if (ended_ && readable >= candidate.frameBits()) {
+            header_ = candidate;
+            signature_ = word & kSignatureMask;
+            status_ = DecodeStatus::Ok;
+          }
+          break;
+        }
+      }
+      ++bitOffset_;
+      if (bitOffset_ == 8) {
+        bitOffset_ = 0;
+        ++inputStart_;
+      }
+      --readable;
+    }
+  }
+  if (ended_ && (status_ == DecodeStatus::NoSync || status_ == DecodeStatus::NeedMore)) {
+    status_ = DecodeStatus::EndOfStream;
+  }
+  return status_;
+}
+
+DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
+  produced = 0;
+  const DecodeStatus synced = sync();
+  if (synced == DecodeStatus::SyncLost) {
+    state_->clear();
+    return synced;
+  }
+  if (synced != DecodeStatus::Ok) return synced;
+  const MpegHeader h = header_;
+  const size_t samples = static_cast<size_t>(h.samplesPerFrame * h.channels);
+  if (pcm.size() < samples) return DecodeStatus::NoRoom;
+
+  // The frame, moved to the start of a buffer of its own.
+  State& s = *state_;
+  const auto frameBytes = static_cast<size_t>(h.frameBytes);
+  {
+    BitReader in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_));
+    for (size_t i = 0; i < frameBytes && i < kMaxFrameBytes; ++i) s.frame[i] = static_cast<uint8_t>(in.read(8));
+    const int64_t next = bitOffset_ + h.frameBits();
+    inputStart_ += static_cast<size_t>(next / 8);
+    bitOffset_ = next % 8;
+  }
+  const size_t headerBytes = 4 + (h.isProtected ? 2 : 0);
+  const auto sideBytes = static_cast<size_t>(h.sideInfoBytes());
+  SideInfo side;
+  BitReader sideIn(s.frame.data() + headerBytes, sideBytes);
+  readSideInfo(h, sideIn, side);
+  bool crcFailed = false;
+  if (h.isProtected) {
+    uint16_t crc = crc16(s.frame.data() + 2, 16, 0xFFFF);
+    crc = crc16(s.frame.data() + headerBytes, sideBytes * 8, crc);
+    if (crc != (s.frame[4] << 8 | s.frame[5])) {
+      crcFailed = true;
+      side = SideInfo{};
+    }
+  }
+  // This frame's main data goes behind what earlier frames left; it begins `mainDataBegin` bytes before that.
+  const size_t mainStart = headerBytes + sideBytes;
+  const size_t mainBytes = frameBytes > mainStart ? frameBytes - mainStart : 0;
+  if (s.reservoirSize + mainBytes > kReservoirSize) {
+    const size_t drop = s.reservoirSize + mainBytes - kReservoirSize;
+    std::memmove(s.reservoir.data(), s.reservoir.data() + drop, s.reservoirSize - drop);
+    s.reservoirSize -= drop;
+  }
+  const bool missing = static_cast<size_t>(side.mainDataBegin) > s.reservoirSize;
+  const size_t begin = missing ? 0 : s.reservoirSize - static_cast<size_t>(side.mainDataBegin);
+  std::memcpy(s.reservoir.data() + s.reservoirSize, s.frame.data() + mainStart, mainBytes);
+  s.reservoirSize += mainBytes;
+  BitReader mainIn(s.reservoir.data(), s.reservoirSize, begin * 8);
+  s.decodeFrame(h, side, mainIn, missing, pcm.data());
+  if (crcFailed) s.reservoirSize = 0;
+
+  info_ = {h.sampleRate, h.channels, h.samplesPerFrame, h.bitRate};
+  produced = samples * sizeof(int16_t);
+  if (missing) return DecodeStatus::ReservoirMissing;
+  return crcFailed ? DecodeStatus::CrcFailed : DecodeStatus::Ok;
+}
+
+}  // namespace ruvi::layer3

@@ -1,0 +1,135 @@
+// The layer III decoder against an independent decoder's 16-bit samples, on files of every version, rate and mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/bytes.h"
+#include "sound/layer3/layer3_decoder.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+using layer3::DecodeStatus;
+using layer3::Layer3Decoder;
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<int16_t> samplesOf(const Bytes& bytes) {
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Feeds the whole file in pieces and decodes every frame.
+std::vector<int16_t> decodeAll(const Bytes& file, int* damaged) {
+  Layer3Decoder decoder;
+  std::vector<int16_t> out;
+  std::vector<int16_t> frame(Layer3Decoder::kMaxFrameSamples);
+  size_t fed = 0;
+  while (true) {
+    size_t produced = 0;
+    const DecodeStatus status = decoder.decode(frame, produced);
+    if (status == DecodeStatus::EndOfStream) break;
+    if (status == DecodeStatus::NoSync || status == DecodeStatus::NeedMore) {
+      if (fed == file.size()) {
+        decoder.endInput();
+        continue;
+      }
+      fed += decoder.feed(std::span(file).subspan(fed, std::min<size_t>(file.size() - fed, 1000)));
+      continue;
+    }
+    if (status != DecodeStatus::Ok && damaged) ++*damaged;
+    out.insert(out.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(produced / 2));
+  }
+  return out;
+}
+
+struct Encoding {
+  int rate;
+  const char* mode;  // lame's: stereo, joint, forced joint, dual channel, mono
+  int kbps;
+};
+
+class Layer3Files : public testing::Test {
+ protected:
+  // lame's file, and the reference decoder's samples of it.
+  std::pair<Bytes, std::vector<int16_t>> made(const Encoding& e) {
+    const std::string command = "sox -n -r " + std::to_string(e.rate) +
+                                " -c 2 -b 16 in.wav synth 0.6 sine 200-3000 sine 1500 noise gain -6 remix 1 2v0.3,3"
+                                " && lame -t --quiet -m " +
+                                e.mode + " -b " + std::to_string(e.kbps) +
+                                " in.wav out.mp3 && mpg123 -q -s out.mp3 > out.raw";
+    EXPECT_TRUE(folder_.run(command)) << command;
+    return {fileBytes(folder_ / "out.mp3"), samplesOf(fileBytes(folder_ / "out.raw"))};
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(Layer3Files, DecodeWithinOneOfTheReference) {
+  const Encoding encodings[] = {
+      {44100, "s", 128}, {48000, "j", 192}, {32000, "m", 64}, {44100, "f", 96},  {44100, "d", 160},
+      {22050, "j", 64},  {24000, "s", 48},  {16000, "m", 32}, {22050, "f", 40},  {11025, "j", 32},
+      {12000, "s", 24},  {8000, "m", 16},   {8000, "j", 8},   {48000, "m", 320}, {32000, "s", 32},
+  };
+  for (const Encoding& e : encodings) {
+    const auto [file, expected] = made(e);
+    const std::vector<int16_t> decoded = decodeAll(file, nullptr);
+    ASSERT_EQ(decoded.size(), expected.size()) << e.rate << " " << e.mode;
+    int worst = 0;
+    size_t where = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      const int diff = std::abs(decoded[i] - expected[i]);
+      if (diff > worst) worst = diff, where = i;
+    }
+    ASSERT_GT(decoded.size(), static_cast<size_t>(e.rate / 2)) << e.rate << " " << e.mode;
+    EXPECT_LE(worst, 1) << e.rate << " Hz, mode " << e.mode << ": " << worst << " at sample " << where << " of "
+                        << decoded.size();
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+TEST_F(Layer3Files, DamagedFramesAreSkippedOrSilenced) {
+  folder_.run("sox -n -r 44100 -c 2 -b 16 in.wav synth 1 sine 440 && lame -t --quiet -p -b 128 in.wav p.mp3");
+  const Bytes clean = fileBytes(folder_ / "p.mp3");
+  ASSERT_GT(clean.size(), 10000u);
+  const size_t frames = decodeAll(clean, nullptr).size() / 2304;
+  // Junk over the middle of the file: a frame whose protected side information no longer checks is decoded from
+  // nothing, and lost sync is found again.
+  for (const size_t at : {size_t{6000}, size_t{6002}, size_t{9000}}) {
+    Bytes damaged = clean;
+    for (size_t i = at; i < at + 300; ++i) damaged[i] = static_cast<uint8_t>(i * 7);
+    int bad = 0;
+    const std::vector<int16_t> decoded = decodeAll(damaged, &bad);
+    EXPECT_GE(decoded.size() / 2304, frames - 2) << at;
+    EXPECT_LE(decoded.size() / 2304, frames) << at;
+  }
+  Bytes flipped = clean;
+  flipped[4 + 2 + 3] ^= 0x40;  // a bit of the first frame's side information
+  int bad = 0;
+  decodeAll(flipped, &bad);
+  EXPECT_GE(bad, 1);
+
+  // Free format never syncs; too small a buffer is refused.
+  Bytes freeFormat(4000, 0);
+  for (size_t i = 0; i < freeFormat.size(); i += 400) freeFormat[i] = 0xFF, freeFormat[i + 1] = 0xFB;
+  EXPECT_TRUE(decodeAll(freeFormat, nullptr).empty());
+  Layer3Decoder decoder;
+  decoder.feed(std::span(clean).first(4000));
+  std::vector<int16_t> small(2303);
+  size_t produced = 0;
+  EXPECT_EQ(decoder.decode(small, produced), DecodeStatus::NoRoom);
+}
+
+}  // namespace
+}  // namespace ruvi
