@@ -49,6 +49,7 @@ enum SteDocAttribute : uint64_t {
   kDocResetScroll = 0x10,
   kDocHideHidden = 0x40,
   kDocShowInvisibles = 0x80,
+  kDocFormattingChanged = 0x400,
   kDocSmartQuotes = 0x800,
   kDocHostMark = 0x1000,
   kDocInactive1 = 0x10000,
@@ -74,6 +75,7 @@ enum SteDocState : uint64_t {
   kStateCopying = 0x200000,
   kStateLinkTargetTags = 0x1000000,
   kStateFloatingExclusion = 0x10000000,
+  kStateKeepFreeSlots = 0x20000000,
 };
 
 enum SteDocOption : uint64_t {

@@ -9,7 +9,6 @@ namespace {
 
 constexpr SteColor kWhite{0xFFFF, 0xFFFF, 0xFFFF, 0};
 constexpr SteColor kShade{0xC000, 0xC000, 0xC000, 0};
-constexpr uint16_t kFontKnown = 0x0004;
 constexpr uint16_t kKeyEntryFlags = 3;
 // The native format's keys 0 to 26 less three that it never uses, then two high ones.
 constexpr int16_t kHighKeys[] = {296, 297};
@@ -17,10 +16,13 @@ constexpr int16_t kHighKeys[] = {296, 297};
 void doNothingLifecycle(void*, int) {}
 
 constexpr SteCharString one(uint8_t byte) { return {1, {byte, 0, 0}}; }
+// Text is UTF-8: typographic quotes and the bullet are stored as the characters themselves.
+constexpr SteCharString punctuation(uint8_t last) { return {3, {0xE2, 0x80, last}}; }
 
 constexpr std::array<SteCharString, kCharStringCount> kCharStrings = {
-    one(0x2D), one(0x2E), one(0xA6), one(0xB9), one(0x13), one(0xB0), one(0xAD), one(0xAD), one(0x2E),
-    one(0x27), one(0x22), one(0xD4), one(0xD5), one(0xD2), one(0xD3), one(0xC9), one(0xC9)};
+    one(0x2D),         one(0x2E),         one(0xA6),         one(0xB9), one(0x13), one(0xB0),
+    one(0xAD),         one(0xAD),         one(0x2E),         one(0x27), one(0x22), punctuation(0x98),
+    punctuation(0x99), punctuation(0x9C), punctuation(0x9D), one(0xC9), one(0xC9)};
 
 }  // namespace
 
@@ -35,11 +37,11 @@ void ste_InitGlobals(SteGlobals& globals, SteMemGlobals& memGlobals) {
   memGlobals.purge = ste_PurgeDocuments;
 
   globals.charStrings = kCharStrings;
-  globals.bulletString = one(0xA5);
+  globals.bulletString = punctuation(0xA2);
   globals.markWidth = 6;
   globals.shadeColor = kShade;
   globals.defaultFont = SteFontRecord{};
-  globals.defaultFont.flags = kFontKnown;
+  globals.defaultFont.flags = kFontExists;
   globals.defaultFont.encoding = 1;
 
   ste_InitDefaultStyle(globals.defaultStyle);

@@ -1,6 +1,7 @@
 // Finding the run that holds an offset, the records in force there, and finding or adding styles and fonts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

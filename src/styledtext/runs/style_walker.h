@@ -3,6 +3,7 @@
 // whole life: nothing may resize them while a walker is open.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "styledtext/records/style_record.h"

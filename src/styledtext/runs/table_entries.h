@@ -3,6 +3,7 @@
 // entries with their use counts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,9 +22,6 @@ struct SteFontRecord;
 inline constexpr int kReasonFindOrAdd = 7;
 inline constexpr int kReasonApply = 9;
 inline constexpr int kReasonPurged = 10;
-
-inline constexpr uint64_t kStateKeepFreeSlots = 0x20000000;
-inline constexpr uint64_t kDocFormattingChanged = 0x400;
 
 // What a formatting change over runs keeps between its steps.
 struct SteRunChange {

@@ -1,0 +1,180 @@
+#include "styledtext/editing/caret_moves.h"
+
+#include <algorithm>
+
+#include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/redisplay/redisplay.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+
+namespace {
+
+std::vector<SteSelectionPoint>& points(SteDocument& document) {
+  if (document.selectionPoints.size() < 2) document.selectionPoints.resize(2);
+  return document.selectionPoints;
+}
+
+// The point that moves when the selection is extended.
+size_t movingPoint(SteDocument& document, uint16_t modifiers, bool forward) {
+  if (document.selectionPairCount == 0) return 0;
+  auto& p = points(document);
+  if (modifiers & kKeyKeyboard) return p[0].offset >= document.selectionAnchor ? 1 : 0;
+  return forward ? 2 * document.selectionPairCount - 1 : 0;
+}
+
+int64_t stepOnce(SteDocument& document, int64_t offset, bool backward) {
+  if (backward) {
+    const int64_t before = ste_PrevCharStart(document, offset);
+    int64_t start = before;
+    int64_t end = before;
+    ste_ViewCharBounds(document, before, start, end);
+    return std::min(start, before);
+  }
+  if (offset >= document.textLength) return document.textLength;
+  const int64_t next = ste_NextCharStart(document, offset);
+  int64_t start = offset;
+  int64_t end = next;
+  ste_ViewCharBounds(document, offset, start, end);
+  return std::clamp(std::max(end, next), offset, document.textLength);
+}
+
+int64_t stepFrom(SteDocument& document, int64_t offset, int64_t count) {
+  const bool backward = count < 0;
+  for (int64_t i = 0; i < (backward ? -count : count); ++i) offset = stepOnce(document, offset, backward);
+  return offset;
+}
+
+}  // namespace
+
+int64_t ste_PrevCharStart(SteDocument& document, int64_t offset) {
+  if (offset <= 0) return 0;
+  size_t index = 0;
+  SteTextBlock* block = &ste_FindBlock(document, offset, &index, true);
+  if (offset == block->start && index > 0) block = &ste_FindBlock(document, offset - 1, &index, true);
+  const auto at = static_cast<size_t>(std::clamp<int64_t>(offset - block->start, 0, block->length()));
+  return block->start + static_cast<int64_t>(txt_PrevChar(block->text, at));
+}
+
+int64_t ste_NextCharStart(SteDocument& document, int64_t offset) {
+  if (offset >= document.textLength) return document.textLength;
+  size_t index = 0;
+  const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
+  const auto at = static_cast<size_t>(offset - block.start);
+  return block.start + static_cast<int64_t>(txt_NextChar(block.text, at));
+}
+
+void ste_PlaceCaret(SteDocument& document, int64_t offset) {
+  offset = ste_NormalizeOffset(document, offset);
+  auto& p = points(document);
+  if (p[0].offset != offset) {
+    p[0].state |= kPointNeedsRedraw;
+    document.cachedCaret[0] = document.cachedCaret[1] = 0;
+  }
+  p[0].offset = offset;
+  p.resize(2);
+  p[1] = p[0];
+  document.selectionPairCount = 0;
+}
+
+void ste_SelectRangeOf(SteDocument& document, int64_t from, int64_t to, bool draw) {
+  from = ste_NormalizeOffset(document, from);
+  to = ste_NormalizeOffset(document, to);
+  if (from == to) {
+    ste_PlaceCaret(document, from);
+  } else {
+    auto& p = points(document);
+    p.resize(2);
+    p[0].offset = std::min(from, to);
+    p[1].offset = std::max(from, to);
+    p[0].state |= kPointNeedsRedraw;
+    p[1].state |= kPointNeedsRedraw;
+    document.selectionPairCount = 1;
+  }
+  ste_UpdateHighlight(document, false, kHighlightSelection);
+  if (document.selectionPairCount == 0) ste_DeriveInsertionStyle(document);
+  if (draw) ste_CaretVerb(document, 8);
+}
+
+void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool) {
+  auto& p = points(document);
+  if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
+  const bool forward = delta > 0;
+  const size_t moving = movingPoint(document, modifiers, forward);
+  const int64_t moved = ste_NormalizeOffset(document, p[moving].offset + delta);
+  const int64_t fixed = document.selectionPairCount > 0 ? p[moving == 0 ? 1 : 0].offset : p[0].offset;
+  const int64_t anchor = document.selectionPairCount > 0 ? document.selectionAnchor : fixed;
+  ste_SelectRangeOf(document, std::min(anchor, moved), std::max(anchor, moved), false);
+  document.selectionAnchor = anchor;
+}
+
+int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, bool draw) {
+  const bool backward = count < 0;
+  auto& p = points(document);
+  if (modifiers & kKeyExtend) {
+    if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
+    const size_t moving = movingPoint(document, modifiers, !backward);
+    const int64_t from = p[moving].offset;
+    const int64_t to = stepFrom(document, from, count);
+    const int64_t anchor = document.selectionAnchor;
+    ste_SelectRangeOf(document, std::min(anchor, to), std::max(anchor, to), draw);
+    document.selectionAnchor = anchor;
+    return to;
+  }
+  int64_t start = p[0].offset;
+  if (draw && document.selectionPairCount > 0) {
+    // A range collapses to the end the key points at before the caret moves on.
+    start = backward ? std::min(p[0].offset, p[1].offset) : std::max(p[0].offset, p[1].offset);
+    ste_UpdateHighlight(document, true, kHighlightSelection);
+    ste_PlaceCaret(document, start);
+  }
+  const int64_t offset = stepFrom(document, start, count);
+  if (draw) {
+    ste_SelectRangeOf(document, offset, offset, true);
+    document.selectionAnchor = offset;
+  } else {
+    ste_DeriveInsertionStyle(document);
+  }
+  return offset;
+}
+
+void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int direction) {
+  auto& p = points(document);
+  const bool extend = (modifiers & kKeyExtend) != 0;
+  if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
+  const size_t moving = extend ? movingPoint(document, modifiers, direction > 0)
+                               : (direction > 0 && document.selectionPairCount > 0 ? 1 : 0);
+  const int64_t from = p[moving].offset;
+  const int64_t line = ste_ViewLineOf(document, from, true);
+  const int64_t anchor = extend ? document.selectionAnchor : -1;
+  const auto select = [&](int64_t offset) {
+    if (extend) {
+      ste_SelectRangeOf(document, std::min(anchor, offset), std::max(anchor, offset), true);
+      document.selectionAnchor = anchor;
+    } else {
+      ste_SelectRangeOf(document, offset, offset, true);
+      document.selectionAnchor = offset;
+    }
+  };
+  if (direction < 0 && line <= 1) return select(0);
+  SteRect caret;
+  ste_ViewCharRect(document, from, caret, true, 0);
+  const int64_t target = ste_ViewLineFrom(document, line, caret.left, true, direction);
+  if (target == line || target <= 0) {
+    int64_t first = 0;
+    int64_t end = 0;
+    ste_ViewLineBounds(document, line, first, end);
+    return select(direction > 0 ? (target <= 0 ? document.textLength : end) : first);
+  }
+  SteRect rect;
+  ste_ViewLineRect(document, target, true, rect);
+  const int64_t v = direction > 0 ? (std::max(rect.top, caret.bottom) + rect.bottom) / 2
+                                  : (std::min(caret.top, rect.bottom) + rect.top) / 2;
+  select(ste_ViewOffsetAtPoint(document, {v, caret.left}));
+}
+
+}  // namespace ruvi

@@ -1,0 +1,23 @@
+// Moving the caret by the arrow keys: left and right by one character as the view groups characters, up and down
+// to the line above or below at the caret's horizontal position, and extending the selection with them.
+#pragma once
+
+#include <cstdint>
+
+namespace ruvi {
+
+struct SteDocument;
+
+// A negative count moves left. Without drawing and without extending it only computes the offset.
+int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, bool draw);
+void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int direction);
+// The start of the character that ends at the offset; 0 at 0.
+int64_t ste_PrevCharStart(SteDocument& document, int64_t offset);
+// The offset after the character that starts at the offset.
+int64_t ste_NextCharStart(SteDocument& document, int64_t offset);
+void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool throughPointer);
+void ste_PlaceCaret(SteDocument& document, int64_t offset);
+// Selects [from, to) as one range, or places the caret when they are equal.
+void ste_SelectRangeOf(SteDocument& document, int64_t from, int64_t to, bool draw);
+
+}  // namespace ruvi

@@ -1,0 +1,288 @@
+#include "styledtext/hooks/document_hooks.h"
+
+#include <algorithm>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/hooks/text_hooks.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/runs/style_walker.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int64_t kMultiByteScript = 0x0FFFFF00;
+constexpr int16_t kFamilyLimit = 1024;
+constexpr size_t kFontNameMax = 63;
+constexpr uint16_t kSideWidth = 0x07;
+constexpr uint16_t kSideBevel = 0x08;
+constexpr uint16_t kSideDotted = 0x10;
+constexpr uint16_t kSideShadow = 0x20;
+constexpr uint16_t kSideDouble = 0x40;
+constexpr int64_t kDottedPattern = 0x1000000;
+constexpr int64_t kDoubleGap = 3;
+constexpr uint64_t kPageNoClip = 0x20000000;
+
+enum Side : int { kTop = 0, kLeft = 1, kRight = 2, kBottom = 3 };
+
+int64_t clampCoordinate(int64_t value) { return std::clamp(value, -kSteCoordinateLimit, kSteCoordinateLimit); }
+
+void appendSegment(SteDocument* target, StePoint from, StePoint to) {
+  if (target) target->lineList.push_back({from.h, from.v, to.h, to.v});
+}
+
+uint8_t sideByte(uint32_t flags, int side) {
+  // Byte 0 left, 1 right, 2 top, 3 bottom.
+  static constexpr int kByteOf[] = {2, 0, 1, 3};
+  return static_cast<uint8_t>(flags >> (8 * kByteOf[side]));
+}
+
+int64_t sideWidth(uint8_t side) { return side & kSideWidth; }
+int64_t sideGrowth(uint8_t side) { return sideWidth(side) + ((side & kSideDouble) ? kDoubleGap : 0); }
+
+bool countsAsBreak(SteDocument& document, int64_t offset) {
+  const SteStyleRecord& style = ste_StyleAtOffset(document, offset);
+  return !(style.classFlags & kClassNotText2) && style.attributes[kAttrHidden] == 0;
+}
+
+}  // namespace
+
+void ste_DrawCaret(SteDocument& document, SteSelectionPoint* point, int verb) {
+  if (document.attributes & kDocReadOnly) return;
+  if (point && point->subRef != document.currentSubRef) return;
+  const bool shown = (document.attributes & kDocCaretDrawn) != 0;
+  bool draw = true;
+  switch (verb) {
+    case kCaretToggle: document.attributes ^= kDocCaretDrawn; break;
+    case kCaretShow:
+      if (shown) return;
+      document.attributes |= kDocCaretDrawn;
+      break;
+    case kCaretHide:
+    case kCaretHideQuiet:
+      if (!shown) return;
+      document.attributes &= ~static_cast<uint64_t>(kDocCaretDrawn);
+      break;
+    case kCaretDrawIfShown:
+      if (!shown) return;
+      break;
+    case kCaretDraw: draw = false; break;
+    case kCaretMeasure: break;
+    default: return;
+  }
+  if (!draw) return;
+  const int64_t offset =
+      point ? point->offset : (document.selectionPoints.empty() ? 0 : document.selectionPoints[0].offset);
+  SteRect rect;
+  ste_ViewCharRect(document, offset, rect, false, 0);
+  if (verb == kCaretMeasure) {
+    document.caretExtent[0] = rect.top == 0 ? 1 : rect.top;
+    document.caretExtent[1] = rect.bottom == 0 ? 1 : rect.bottom;
+  }
+  ste_ViewRedraw(document, 2, false);
+}
+
+void ste_IdleRedraw(SteDocument& document, int verb) {
+  if (verb != 1) return;
+  if ((document.attributes & kDocInactive) && !(document.stateFlags & kDocInactive1)) return;
+  const bool blinks = std::any_of(document.styleTable.begin(), document.styleTable.end(),
+                                  [](const SteStyleRecord& style) { return style.attributes[kAttrBlink] != 0; });
+  if (blinks) ste_ViewRedraw(document, 1, false);
+}
+
+void ste_NormalizeFontRecord(SteDocument& document, SteFontRecord& font) {
+  if (ste_FontNameText(font.name).empty() && !(font.flags & kFontNameUnnormalized)) return;
+  font.flags &= ~kFontAlternateInUse;
+  if (font.encoding == 0) font.encoding = 1;
+  ste_NormalizeFontNames(font);
+  const std::string_view name = ste_FontNameText(font.name);
+  if (name.size() > kFontNameMax) ste_SetFontNameText(font.name, name.substr(0, kFontNameMax));
+  const bool known = (font.flags & kFontExists) != 0;
+  font.flags &= ~(kFontDefaultFamily | kFontFamilyTaken);
+  const bool multiByte = (font.encoding & kMultiByteScript) != 0;
+  if (!known) {
+    SteTextView* view = document.textView;
+    if (view && view->fontAvailable(font, false)) {
+      font.flags |= kFontExists;
+    } else if (view && view->fontAvailable(font, true)) {
+      font.flags |= kFontAlternateInUse;
+    } else {
+      if (!multiByte && font.familyNumber != 0) {
+        font.substituteFamilyNumber = font.familyNumber;
+        font.flags |= kFontFamilyTaken;
+      }
+      const bool needsDefault =
+          multiByte ? font.substituteFamilyNumber == 0 : font.familyNumber == 0 && font.substituteFamilyNumber == 0;
+      if (needsDefault) {
+        if (font.charSet != 0) {
+          font.encoding = 1;
+        } else {
+          const SteFontRecord& fallback = document.globals->defaultFont;
+          font.substituteFamilyNumber = fallback.substituteFamilyNumber;
+          font.defaultFace = fallback.defaultFace;
+          if (multiByte) font.platformWord1 = -1;
+        }
+        font.flags |= kFontDefaultFamily;
+      }
+    }
+  }
+  const int16_t family = (font.flags & kFontAlternateInUse) ? font.substituteFamilyNumber : font.familyNumber;
+  if (family < kFamilyLimit) font.platformWord8 = 0;
+}
+
+int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
+  const SteGlobals& globals = *document.globals;
+  const char breakChar = static_cast<char>(globals.paraBreakChar);
+  const int64_t length = document.textLength;
+  if (!range) {
+    const int64_t caret = document.selectionPoints.empty() ? 0 : document.selectionPoints[0].offset;
+    if (caret <= 0) return 1;
+    return ste_ByteAt(document, caret - 1) == breakChar && countsAsBreak(document, caret - 1) ? 1 : 0;
+  }
+  const int64_t from = std::clamp<int64_t>(range->start, 0, length);
+  size_t index = 0;
+  ste_FindBlock(document, from, &index, true);
+  // Backward to just after the previous counting break.
+  int64_t start = 0;
+  bool found = false;
+  for (size_t b = index + 1; b-- > 0 && !found;) {
+    SteTextBlock& block = document.textBlocks[b];
+    if (document.hooks.loadBlock && !block.resident()) document.hooks.loadBlock(document, block);
+    const int64_t top = std::min<int64_t>(from, block.start + static_cast<int64_t>(block.text.size()));
+    for (int64_t p = top - 1; p >= block.start; --p) {
+      if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
+        start = p + 1;
+        found = true;
+        break;
+      }
+    }
+  }
+  int64_t end = length;
+  found = false;
+  for (size_t b = index; b < document.textBlocks.size() && !found; ++b) {
+    SteTextBlock& block = document.textBlocks[b];
+    if (document.hooks.loadBlock && !block.resident()) document.hooks.loadBlock(document, block);
+    for (int64_t p = std::max(from, block.start); p < block.start + static_cast<int64_t>(block.text.size()); ++p) {
+      if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
+        end = p + 1;
+        found = true;
+        break;
+      }
+    }
+  }
+  range->start = start;
+  range->end = end;
+  return start == from ? 1 : 0;
+}
+
+void ste_DrawPage(SteDocument& document, const SteRect& rect, int verb) {
+  if (verb != 2 || rect.width() <= 0 || rect.height() <= 0) return;
+  // The clip that the rectangle becomes is the platform's; the view draws the page itself.
+  (void)ste_VisibleClip(document, false, nullptr);
+}
+
+void ste_DrawPageFrames(SteDocument& document, int verb) {
+  if (verb != -1 || (document.attributes & kDocNoFrames)) return;
+  const uint32_t borders = static_cast<uint32_t>(document.pageInfo.word(kPageCountAt + 8));
+  if (borders == 0) return;
+  const SteRect page = document.pageShape.bounds();
+  ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+}
+
+uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, const char*, int64_t, int64_t length) {
+  const SteStyleRecord& style = *walker.curStyle;
+  if (style.attributes[kAttrNotDrawn] != 0 && length > 0) {
+    ste_DrawFrame(document, {0, 0}, {0, length}, style.attributes[kAttrNotDrawn]);
+  }
+  return ste_DecorationFlags(document, style);
+}
+
+void ste_DrawBorder(SteDocument* target, uint32_t flags, int64_t pattern, const SteColor& color, SteRect rect,
+                    bool outside, bool inside) {
+  const uint8_t top = sideByte(flags, kTop);
+  const uint8_t left = sideByte(flags, kLeft);
+  const uint8_t right = sideByte(flags, kRight);
+  const uint8_t bottom = sideByte(flags, kBottom);
+  if (inside) {
+    rect.right -= sideGrowth(right);
+    rect.bottom -= sideGrowth(bottom);
+  }
+  if (outside) {
+    rect.left -= sideGrowth(left);
+    rect.top -= sideGrowth(top);
+    rect.right += sideGrowth(right);
+    rect.bottom += sideGrowth(bottom);
+  }
+  const StePoint topLeft{rect.top, rect.left};
+  const StePoint topRight{rect.top, rect.right};
+  const StePoint bottomLeft{rect.bottom, rect.left};
+  const StePoint bottomRight{rect.bottom, rect.right};
+  if (top) ste_DrawBorderSide(target, topLeft, topRight, flags, top, pattern, color, kTop);
+  if (bottom) ste_DrawBorderSide(target, bottomLeft, bottomRight, flags, bottom, pattern, color, kBottom);
+  if (left) ste_DrawBorderSide(target, topLeft, bottomLeft, flags, left, pattern, color, kLeft);
+  if (right) ste_DrawBorderSide(target, topRight, bottomRight, flags, right, pattern, color, kRight);
+}
+
+void ste_DrawBorderSide(SteDocument* target, StePoint from, StePoint to, uint32_t, uint8_t side, int64_t pattern,
+                        const SteColor&, int which) {
+  const int64_t w = sideWidth(side);
+  const int64_t d = w + 1;
+  // Inward: down from the top, up from the bottom, right from the left, left from the right.
+  const StePoint inward = which == kTop      ? StePoint{d, 0}
+                          : which == kBottom ? StePoint{-d, 0}
+                          : which == kLeft   ? StePoint{0, d}
+                                             : StePoint{0, -d};
+  const auto moved = [](StePoint p, StePoint by) { return StePoint{p.v + by.v, p.h + by.h}; };
+  if (side & kSideBevel) {
+    appendSegment(target, from, to);
+    appendSegment(target, moved(from, inward), moved(to, inward));
+    return;
+  }
+  if (side & kSideDotted) pattern |= kDottedPattern;
+  appendSegment(target, from, to);
+  if ((side & kSideShadow) && (which == kRight || which == kBottom)) {
+    const StePoint shadow = which == kRight ? StePoint{0, w} : StePoint{w, 0};
+    appendSegment(target, moved(from, shadow), moved(to, shadow));
+  }
+  if (side & kSideDouble) appendSegment(target, moved(from, inward), moved(to, inward));
+  (void)pattern;
+}
+
+void ste_DrawFrame(SteDocument& document, StePoint from, StePoint to, int64_t thickness) {
+  SteDocument* target = &document;
+  if (thickness < 0) {
+    appendSegment(target, from, to);
+    return;
+  }
+  // Four lines around the rectangle, in shades of the background.
+  appendSegment(target, from, {from.v, to.h});
+  appendSegment(target, {from.v, to.h}, to);
+  appendSegment(target, to, {to.v, from.h});
+  appendSegment(target, {to.v, from.h}, from);
+}
+
+void ste_RefreshDrawView(SteDocument& document) { document.drawView = document.view; }
+
+SteRect ste_VisibleClip(SteDocument& document, bool, const SteShape* shape) {
+  if ((document.attributes & kDocNoFrames) || (document.pageInfo.flags() & kPageNoClip)) return {};
+  SteRect bounds = (shape ? *shape : document.visibleShape).bounds();
+  if (document.attributes & kDocOffsetByView) {
+    bounds.top += document.drawView.originV;
+    bounds.bottom += document.drawView.originV;
+    bounds.left += document.drawView.originH;
+    bounds.right += document.drawView.originH;
+  }
+  return {clampCoordinate(bounds.top), clampCoordinate(bounds.left), clampCoordinate(bounds.bottom),
+          clampCoordinate(bounds.right)};
+}
+
+int64_t ste_RoundFixed(int64_t value) { return (value + 0x8000) & ~int64_t{0xFFFF}; }
+
+void ste_DefaultResolution(SteDocument& document, uint32_t& resolution) {
+  if (resolution == 0) resolution = static_cast<uint32_t>(document.resolution);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,147 @@
+#include "styledtext/runs/text_bounds.h"
+
+#include <algorithm>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/hooks/document_hooks.h"
+#include "styledtext/hooks/text_hooks.h"
+#include "styledtext/runs/style_walker.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint64_t kBackwardExtra = 0x3000;
+constexpr uint64_t kForwardExtra = 0x3020;
+constexpr uint64_t kUnitEnd = 0x20;
+constexpr uint64_t kBlankRequest = 0x3041;
+
+uint64_t classify(SteDocument& document, SteStyleWalker& walker, const SteTextBlock& block, int64_t offset,
+                  uint64_t mask) {
+  ste_SetWalkerOffset(walker, offset);
+  const SteStyleHooks* hooks = walker.curStyle->hooks;
+  const auto query = hooks && hooks->charClass ? hooks->charClass : ste_DefaultCharClass;
+  return query(document, walker, block.text.data(), block.start, block.length(), offset - block.start, mask);
+}
+
+bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
+
+}  // namespace
+
+void ste_GetParagraphBounds(SteDocument& document, int64_t offset, int64_t* start, int64_t* end) {
+  offset = ste_NormalizeOffset(document, offset);
+  SteRange range{offset, offset};
+  const auto hook = document.hooks.atParagraphStart ? document.hooks.atParagraphStart : ste_ParagraphBounds;
+  hook(document, &range);
+  if (start) *start = range.start;
+  if (end) *end = range.end;
+}
+
+void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& start, int64_t& end,
+                    bool preferBackward) {
+  const int64_t length = document.textLength;
+  if (length == 0) {
+    start = end = 0;
+    return;
+  }
+  a = std::clamp<int64_t>(a, 0, length);
+  SteStyleWalker walker;
+  ste_OpenWalker(document, a, walker, false);
+  const SteStyleRecord& styleAtA = *walker.curStyle;
+  const int64_t unit = styleAtA.charUnitStep + 1;
+  if ((flags & kBoundsWord) && styleAtA.charUnitStep != 0 && a < length) {
+    const int64_t runStart = walker.curStyleRunStart();
+    start = runStart + (a - runStart) / unit * unit;
+    end = start + unit;
+    ste_CloseWalker(document, false);
+    return;
+  }
+  const uint64_t request = flags & ~uint64_t{kBoundsTrailingBlanks};
+  size_t index = 0;
+  const SteTextBlock& block = ste_FindBlock(document, a, &index, true);
+  const int64_t blockEnd = block.start + block.length();
+  start = block.start;
+  for (int64_t p = a - 1; p >= block.start; --p) {
+    const uint64_t bits = classify(document, walker, block, p, request | kBackwardExtra);
+    if (!isContinuation(bits) && (bits & request)) {
+      start = p + 1;
+      break;
+    }
+  }
+  end = blockEnd;
+  for (int64_t p = a; p < blockEnd; ++p) {
+    const uint64_t bits = classify(document, walker, block, p, request | kForwardExtra);
+    if ((bits & request) && !isContinuation(bits)) {
+      const bool included = ((bits & kUnitEnd) && (flags & kBoundsWord) && walker.curStyle->charUnitStep != 0) ||
+                            (flags & (kBoundsParagraph | kBoundsControl));
+      end = included ? p + 1 : p;
+      break;
+    }
+  }
+  if (flags & kBoundsTrailingBlanks) {
+    while (end < blockEnd) {
+      const uint64_t bits = classify(document, walker, block, end, kBlankRequest);
+      if (!(((bits & kClassBlank) && !(bits & kClassControl)) || isContinuation(bits))) break;
+      ++end;
+    }
+  }
+  if (start == end) {
+    if (preferBackward) {
+      if (a > 0) start = std::max<int64_t>(0, start - unit);
+    } else if (a < length) {
+      end = std::min(length, end + unit);
+    }
+  }
+  start = ste_CharStart(document,
+                        ste_SkipContinuation(document, walker, block.text.data(), block.start, block.length(), start));
+  end = ste_CharStart(document,
+                      ste_SkipContinuation(document, walker, block.text.data(), block.start, block.length(), end));
+  ste_CloseWalker(document, false);
+}
+
+void ste_FindWord(SteDocument& document, int64_t offset, int64_t& start, int64_t& end, bool preferBackward,
+                  bool withTrailingBlanks) {
+  const uint64_t flags = withTrailingBlanks ? (kBoundsWord | kBoundsTrailingBlanks) : kBoundsWord;
+  ste_FindBounds(document, offset, flags, start, end, preferBackward);
+}
+
+void ste_FindWordOrControl(SteDocument& document, int64_t offset, int64_t& start, int64_t& end, bool preferBackward) {
+  ste_FindBounds(document, offset, kBoundsControl, start, end, preferBackward);
+}
+
+void ste_FindLineBounds(SteDocument& document, int64_t offset, int64_t& start, int64_t& end) {
+  const int64_t line = ste_ViewLineOf(document, offset, true);
+  ste_ViewLineBounds(document, line, start, end);
+}
+
+int64_t ste_SkipContinuation(SteDocument& document, SteStyleWalker& walker, const char*, int64_t blockStart,
+                             int64_t blockLength, int64_t offset) {
+  const int64_t blockEnd = blockStart + blockLength;
+  if (offset < blockStart || offset >= blockEnd) return offset;
+  size_t index = 0;
+  const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
+  while (offset < blockEnd && isContinuation(classify(document, walker, block, offset, kClassContinuation))) {
+    ++offset;
+  }
+  return offset;
+}
+
+int64_t ste_TrimTrailingBlanks(SteDocument& document, const SteRange& range) {
+  int64_t end = range.end;
+  size_t index = 0;
+  if (range.empty()) return end;
+  const SteTextBlock& block = ste_FindBlock(document, end - 1, &index, true);
+  SteStyleWalker walker;
+  ste_OpenWalker(document, end - 1, walker, false);
+  while (end - 1 > range.start && end - 1 >= block.start) {
+    const uint64_t bits = classify(document, walker, block, end - 1, kBlankRequest);
+    if (!(bits & kClassBlank) || (bits & kClassControl)) break;
+    --end;
+  }
+  ste_CloseWalker(document, false);
+  return end;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,447 @@
+#include "styledtext/undo/undo_record.h"
+
+#include <algorithm>
+#include <string>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/clipboard/range_copy.h"
+#include "styledtext/editing/caret_moves.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/memory/error_frame.h"
+#include "styledtext/redisplay/redisplay.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/runs/table_entries.h"
+#include "styledtext/runs/text_bounds.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int kReasonUndoSaved = 2;
+constexpr int kReasonUndoDropped = 12;
+
+bool isTypingVerb(int16_t verb) { return verb == kUndoTyping || verb == kUndoBackspace || verb == kUndoForwardDelete; }
+
+// Insertions and pastes name the ranges their text went to; undoing them removes those ranges.
+bool removesItsRanges(int16_t firstVerb) {
+  const int16_t verb = static_cast<int16_t>(firstVerb < 0 ? -firstVerb : firstVerb);
+  return firstVerb < 0 || verb == kUndoPaste || verb == kUndoInsertLength || verb == kUndoInsertTwo ||
+         verb == kUndoInsertAt;
+}
+
+bool isShapeVerb(int16_t verb) {
+  const int16_t v = static_cast<int16_t>(verb < 0 ? -verb : verb);
+  return v >= kUndoPageShape && v <= kUndoPageInfo;
+}
+
+std::vector<SteRange> selectedRanges(SteDocument& document) {
+  if (document.selectionPairCount == 0) return {};
+  return ste_BuildRangeList(document, nullptr, false, false);
+}
+
+int64_t savedLength(const SteUndoRecord& record) { return record.savedDoc ? record.savedDoc->textLength : 0; }
+
+// The ranges of a saved document, moved to where it is pasted.
+std::vector<SteRange> rangesOfSaved(const SteDocument& saved, int64_t at) {
+  std::vector<SteRange> ranges = saved.copiedRanges;
+  if (ranges.empty()) ranges.push_back({0, saved.textLength});
+  for (SteRange& range : ranges) {
+    range.start += at;
+    range.end += at;
+  }
+  return ranges;
+}
+
+std::vector<SteRange> removalOf(const SteUndoRecord& record) {
+  if (removesItsRanges(record.undoFirstVerb) && !record.undoRanges.empty()) return record.undoRanges;
+  if (record.undoEnd > record.undoStart) return {{record.undoStart, record.undoEnd}};
+  return {};
+}
+
+SteDocPtr copyOf(SteDocument& document, const std::vector<SteRange>& ranges) {
+  if (ranges.empty()) return nullptr;
+  SteRange range{ranges.front().start, ranges.back().end};
+  if (ranges.size() == 1) range = ranges.front();
+  return ste_CopyRange(document, &range);
+}
+
+// A document that holds the formatting of another: its tables and runs.
+SteDocPtr formattingOf(SteDocument& document) {
+  SteDocPtr saved = ste_NewDefaultDocument(*document.globals);
+  saved->styleTable = document.styleTable;
+  saved->paragraphTable = document.paragraphTable;
+  saved->fontTable = document.fontTable;
+  saved->styleRuns = document.styleRuns;
+  saved->paragraphRuns = document.paragraphRuns;
+  saved->textLength = document.textLength;
+  return saved;
+}
+
+void saveShape(SteDocument& document, int16_t verb, SteUndoRecord& record) {
+  switch (verb < 0 ? -verb : verb) {
+    case kUndoPageShape: record.savedShape = document.pageShape; break;
+    case kUndoVisibleShape: record.savedShape = document.visibleShape; break;
+    case kUndoExclusionShape:
+      record.savedShape = document.exclusionShape;
+      record.savedShapeRefs = document.exclusionRefs;
+      break;
+    case kUndoPageInfo:
+      record.savedShape = document.pageShape;
+      record.savedPageInfo = document.pageInfo;
+      break;
+    default: break;
+  }
+}
+
+void restoreShape(SteDocument& document, const SteUndoRecord& record) {
+  const int16_t verb = static_cast<int16_t>(record.undoFirstVerb < 0 ? -record.undoFirstVerb : record.undoFirstVerb);
+  if (!record.savedShape) return;
+  if (verb == kUndoPageInfo && record.savedPageInfo) ste_SetPageInfo(document, *record.savedPageInfo, true, 0);
+  switch (verb) {
+    case kUndoVisibleShape: document.visibleShape = *record.savedShape; return;
+    case kUndoExclusionShape:
+      document.exclusionShape = *record.savedShape;
+      document.exclusionRefs = record.savedShapeRefs;
+      break;
+    default: document.pageShape = *record.savedShape; break;
+  }
+  for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+}
+
+uint16_t savedEntry(std::vector<SteStyleRecord>& table, SteDocument& document, const SteStyleRecord& style) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (ste_SameFields(table[i], style)) return static_cast<uint16_t>(i);
+  }
+  table.push_back(style);
+  SteStyleRecord& saved = table.back();
+  if (saved.hooks && saved.hooks->enteredTable) saved.hooks->enteredTable(&document, document, kReasonUndoSaved, saved);
+  return static_cast<uint16_t>(table.size() - 1);
+}
+
+uint16_t savedEntry(std::vector<SteParagraphRecord>& table, const SteParagraphRecord& format) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (ste_SameFields(table[i], format)) return static_cast<uint16_t>(i);
+  }
+  table.push_back(format);
+  return static_cast<uint16_t>(table.size() - 1);
+}
+
+// Saves the character a backspace or forward delete is about to remove, byte by byte with its formatting.
+void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool backspace) {
+  const int64_t at = record.undoEnd;
+  const int64_t from = backspace ? ste_PrevCharStart(document, at) : at;
+  const int64_t to = backspace ? at : ste_NextCharStart(document, at);
+  const int64_t length = to - from;
+  if (length <= 0) return;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  const SteRange range{from, to};
+  ste_CopyTextToBuffer(document, &range, bytes.data());
+  const SteStyleRecord& style = ste_StyleAtOffset(document, from);
+  if (style.hooks && style.hooks->broadcast0) {
+    SteStyleRecord& live = const_cast<SteStyleRecord&>(style);
+    style.hooks->broadcast0(nullptr, document, kReasonUndoSaved, live, 0, 0, bytes.data(), length);
+  }
+  const uint16_t styleEntry = savedEntry(record.typedStyles, document, style);
+  const uint16_t paragraphEntry = savedEntry(record.typedParagraphs, ste_ParagraphFormatAtOffset(document, from));
+  std::vector<SteTypedByte> entries;
+  for (const char byte : bytes) entries.push_back({static_cast<uint8_t>(byte), styleEntry, paragraphEntry});
+  // Backspaces keep the entries so that the last one holds the first byte of the text.
+  if (backspace) std::reverse(entries.begin(), entries.end());
+  record.typedBytes.insert(record.typedBytes.end(), entries.begin(), entries.end());
+  if (backspace) {
+    record.undoEnd -= length;
+    record.undoStart = std::min(record.undoStart, record.undoEnd);
+  }
+}
+
+SteUndoPtr prepareTyping(SteDocument& document, int16_t verb, SteUndoArgument& argument) {
+  const int64_t base = ste_GetCaretOffset(document) + static_cast<int64_t>(document.typingBuffer.size());
+  const bool selected = document.selectionPairCount > 0;
+  if (!selected && ((verb == kUndoBackspace && base == 0) ||
+                    (verb == kUndoForwardDelete &&
+                     base >= document.textLength + static_cast<int64_t>(document.typingBuffer.size())))) {
+    return std::move(argument.typing);
+  }
+  SteUndoPtr record = std::move(argument.typing);
+  const bool continued = record && record->undoFirstVerb == verb && record->undoEnd == base && !selected;
+  if (record && !continued) {
+    ste_DisposeUndo(std::move(record));
+  }
+  if (!record) {
+    record = std::make_unique<SteUndoRecord>();
+    record->undoVerb = record->undoFirstVerb = verb;
+  }
+  record->undoGlobals = document.globals;
+  if (selected) {
+    record->undoRanges = selectedRanges(document);
+    record->savedDoc = ste_CopyRange(document, nullptr);
+    const int64_t start = record->undoRanges.front().start;
+    if (verb == kUndoTyping) {
+      record->undoStart = record->undoEnd = start;
+    } else {
+      record->undoFirstVerb = kUndoBackspace;
+      record->undoStart = record->undoEnd = start;
+      record->undoSelection = {start, start};
+      return record;
+    }
+  } else if (!continued) {
+    record->undoStart = record->undoEnd = base;
+  }
+  if (verb == kUndoTyping) {
+    // The keystroke's own byte length, so that a multi-byte character is undone whole.
+    record->undoEnd += std::max<int64_t>(argument.typedLength, 1);
+    return record;
+  }
+  const int64_t removedAt = verb == kUndoBackspace ? ste_PrevCharStart(document, base) : base;
+  if ((document.attributes & kDocHideHidden) && ste_StyleAtOffset(document, removedAt).attributes[kAttrHidden] != 0) {
+    return record;
+  }
+  saveRemovedCharacter(document, *record, verb == kUndoBackspace);
+  return record;
+}
+
+// The record that undoes what performing `record` is about to do, made before it is done.
+SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
+  auto reverse = std::make_unique<SteUndoRecord>();
+  reverse->undoGlobals = document.globals;
+  reverse->undoStart = record.undoStart;
+  if (!record.typedBytes.empty()) {
+    reverse->undoVerb = reverse->undoFirstVerb = kUndoPaste;
+    reverse->undoEnd = record.undoStart + static_cast<int64_t>(record.typedBytes.size()) + savedLength(record);
+    if (reverse->undoEnd > reverse->undoStart) reverse->undoRanges = {{reverse->undoStart, reverse->undoEnd}};
+    return reverse;
+  }
+  reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-kUndoPaste);
+  const std::vector<SteRange> removal = removalOf(record);
+  if (!removal.empty()) reverse->undoStart = removal.front().start;
+  reverse->savedDoc = copyOf(document, removal);
+  reverse->undoEnd = reverse->undoStart + savedLength(record);
+  if (record.savedDoc) {
+    reverse->undoRanges = rangesOfSaved(*record.savedDoc, reverse->undoStart);
+  } else if (reverse->undoEnd > reverse->undoStart) {
+    reverse->undoRanges = {{reverse->undoStart, reverse->undoEnd}};
+  }
+  return reverse;
+}
+
+SteUndoPtr prepare(SteDocument& document, int16_t verb, SteUndoArgument& argument) {
+  if (isTypingVerb(verb)) return prepareTyping(document, verb, argument);
+  if (verb == kUndoReverse) return argument.reverse ? reverseOf(document, *argument.reverse) : nullptr;
+  auto record = std::make_unique<SteUndoRecord>();
+  record->undoVerb = record->undoFirstVerb = verb;
+  record->undoGlobals = document.globals;
+  record->undoRanges = selectedRanges(document);
+  const int64_t caret = ste_GetCaretOffset(document);
+  const int64_t selectionStart = record->undoRanges.empty() ? caret : record->undoRanges.front().start;
+  switch (verb) {
+    case kUndoCut: {
+      SteRange range;
+      if (argument.range) range = *argument.range;
+      record->undoRanges = ste_BuildRangeList(document, argument.range ? &range : nullptr, false, false);
+      if (record->undoRanges.empty()) return nullptr;
+      record->savedDoc = ste_CopyRange(document, argument.range ? &range : nullptr);
+      record->undoStart = record->undoEnd = record->undoRanges.front().start;
+      break;
+    }
+    case kUndoPaste: {
+      if (!argument.pasted) return nullptr;
+      if (!record->undoRanges.empty()) record->savedDoc = ste_CopyRange(document, nullptr);
+      record->undoStart = selectionStart;
+      record->undoEnd = selectionStart + argument.pasted->textLength;
+      record->undoRanges = rangesOfSaved(*argument.pasted, selectionStart);
+      break;
+    }
+    case kUndoFormat: record->savedDoc = formattingOf(document); break;
+    case kUndoInsertLength:
+    case kUndoInsertTwo:
+    case kUndoInsertAt: {
+      if (!record->undoRanges.empty()) record->savedDoc = ste_CopyRange(document, nullptr);
+      int64_t start = selectionStart;
+      if (verb == kUndoInsertAt && argument.offset >= 0) start = ste_NormalizeOffset(document, argument.offset);
+      const int64_t length = verb == kUndoInsertTwo ? 2 : argument.length;
+      record->undoStart = start;
+      record->undoEnd = start + length;
+      record->undoRanges = {{start, start + length}};
+      break;
+    }
+    default:
+      if (isShapeVerb(verb)) {
+        saveShape(document, verb, *record);
+        break;
+      }
+      return nullptr;
+  }
+  return record;
+}
+
+void restoreFormatting(SteDocument& document, const SteDocument& saved) {
+  document.styleTable = saved.styleTable;
+  document.paragraphTable = saved.paragraphTable;
+  document.fontTable = saved.fontTable;
+  document.styleRuns = saved.styleRuns;
+  document.paragraphRuns = saved.paragraphRuns;
+  for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+  ste_DeriveInsertionStyle(document);
+}
+
+// Puts back the bytes a backspace or forward delete removed, each run of them in its own style and format.
+void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
+  std::vector<SteTypedByte> bytes = record.typedBytes;
+  if (record.undoFirstVerb == kUndoBackspace) std::reverse(bytes.begin(), bytes.end());
+  int64_t at = record.undoStart;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t j = i;
+    std::string text;
+    while (j < bytes.size() && bytes[j].style == bytes[i].style && bytes[j].paragraph == bytes[i].paragraph) {
+      text.push_back(static_cast<char>(bytes[j++].byte));
+    }
+    ste_PlaceCaret(document, at);
+    if (bytes[i].style < record.typedStyles.size()) {
+      ste_SetInsertionStyleFrom(document, &record.typedStyles[bytes[i].style], nullptr);
+    }
+    ste_InsertText(document, text.data(), static_cast<int64_t>(text.size()), at, kInsertRaw, 0, kDrawNone);
+    if (bytes[i].paragraph < record.typedParagraphs.size()) {
+      const SteParagraphRecord& format = record.typedParagraphs[bytes[i].paragraph];
+      if (!ste_SameFields(ste_ParagraphFormatAtOffset(document, at), format)) {
+        int64_t start = 0;
+        int64_t end = 0;
+        ste_GetParagraphBounds(document, at, &start, &end);
+        const uint16_t index = ste_AddParagraphFormat(document, kReasonApply, nullptr, format);
+        SteRunChange change;
+        change.document = &document;
+        change.paragraphs = true;
+        ste_ApplyOverRuns(
+            document, document.paragraphRuns, change, [index](SteRunChange&, const SteRun&) { return index; }, start,
+            end);
+        ste_FinishRunChange(document, change, true, kDrawNone);
+      }
+    }
+    at += static_cast<int64_t>(text.size());
+    i = j;
+  }
+}
+
+void removeRanges(SteDocument& document, std::vector<SteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const SteRange& a, const SteRange& b) { return a.start > b.start; });
+  for (const SteRange& range : ranges) {
+    if (range.empty()) continue;
+    ste_DeleteRange(document, &range, kDrawNone);
+  }
+}
+
+void pasteSaved(SteDocument& document, SteDocument& saved, int64_t at) {
+  ste_PlaceCaret(document, at);
+  const uint64_t flags = saved.stateFlags;
+  saved.stateFlags |= kStateCopying;
+  ste_PasteDocument(document, saved, at, false, kDrawNone, true);
+  saved.stateFlags = flags;
+  const std::vector<SteRange> ranges = rangesOfSaved(saved, at);
+  ste_SelectRangeOf(document, ranges.front().start, ranges.back().end, false);
+}
+
+void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, bool wantRedo, bool keepFormat) {
+  const int16_t first = record.undoFirstVerb;
+  if (first == kUndoFormat || first == -kUndoFormat) {
+    if (keepFormat || !record.savedDoc) return;
+    if (wantRedo) {
+      reverse = std::make_unique<SteUndoRecord>();
+      reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-first);
+      reverse->undoGlobals = document.globals;
+      reverse->savedDoc = formattingOf(document);
+    }
+    restoreFormatting(document, *record.savedDoc);
+    return;
+  }
+  if (isShapeVerb(first)) {
+    if (wantRedo) {
+      reverse = std::make_unique<SteUndoRecord>();
+      reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-first);
+      reverse->undoGlobals = document.globals;
+      saveShape(document, first, *reverse);
+    }
+    restoreShape(document, record);
+    return;
+  }
+  if (wantRedo) {
+    reverse = reverseOf(document, record);
+    reverse->undoVerb = static_cast<int16_t>(-first);
+  }
+  if (!record.typedBytes.empty()) {
+    if (!record.undoSelection.empty()) removeRanges(document, {record.undoSelection});
+    reinsertTyped(document, record);
+    if (record.savedDoc) {
+      pasteSaved(document, *record.savedDoc, record.undoStart);
+    } else if (first == kUndoForwardDelete) {
+      ste_PlaceCaret(document, record.undoStart);
+    }
+    return;
+  }
+  const std::vector<SteRange> removal = removalOf(record);
+  int64_t at = removal.empty() ? record.undoStart : removal.front().start;
+  removeRanges(document, removal);
+  at = std::min(at, document.textLength);
+  if (record.savedDoc && record.savedDoc->textLength > 0) {
+    pasteSaved(document, *record.savedDoc, at);
+  } else {
+    ste_PlaceCaret(document, at);
+  }
+}
+
+}  // namespace
+
+SteUndoPtr ste_PrepareUndo(SteDocument& document, int16_t verb, SteUndoArgument argument) {
+  SteMemGlobals& memory = ste_DocMemGlobals(document);
+  const uint64_t copying = document.stateFlags & kStateCopying;
+  document.stateFlags |= kStateCopying;
+  SteUndoPtr record;
+  const int16_t code = ste_WithFrame(memory, [&] { record = prepare(document, verb, argument); });
+  document.stateFlags = (document.stateFlags & ~static_cast<uint64_t>(kStateCopying)) | copying;
+  if (code != kSteOk) {
+    ste_DisposeUndo(std::move(record));
+    ste_ReleaseOwnerLocks(memory, document.ownerId);
+    return nullptr;
+  }
+  if (!record) return nullptr;
+  if (document.hooks.undo) document.hooks.undo(document, record.get(), nullptr, 0);
+  record->undoSubRef = document.currentSubRef;
+  return record;
+}
+
+SteUndoPtr ste_PerformUndo(SteDocument& document, SteUndoRecord& record, bool wantRedo, int16_t drawMode,
+                           bool keepFormat) {
+  SteMemGlobals& memory = ste_DocMemGlobals(document);
+  const int64_t changeCount = document.changeCount;
+  SteUndoPtr reverse;
+  const int16_t code = ste_WithFrame(memory, [&] {
+    if (record.undoSubRef != document.currentSubRef) document.currentSubRef = record.undoSubRef;
+    if (drawMode != kDrawNone && !(document.attributes & (kDocAttr1 | kDocAttr2))) ste_EraseCaret(document, true);
+    perform(document, record, reverse, wantRedo, keepFormat);
+    if (document.hooks.undo) document.hooks.undo(document, &record, nullptr, 1);
+    if (drawMode != kDrawNone) {
+      ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);
+    }
+  });
+  if (code != kSteOk) {
+    ste_ReleaseOwnerLocks(memory, document.ownerId);
+    return nullptr;
+  }
+  document.changeCount = changeCount + (record.undoFirstVerb > 0 ? -1 : 1);
+  return reverse;
+}
+
+void ste_DisposeUndo(SteUndoPtr record) {
+  if (!record) return;
+  for (SteStyleRecord& style : record->typedStyles) {
+    if (style.hooks && style.hooks->removedFromTable && record->undoGlobals && record->savedDoc) {
+      style.hooks->removedFromTable(*record->savedDoc, *record->undoGlobals, kReasonUndoDropped, style);
+    }
+  }
+}
+
+int16_t ste_GetUndoVerb(const SteUndoRecord* record) { return record ? record->undoVerb : 0; }
+void ste_SetUndoData(SteUndoRecord& record, int64_t value) { record.undoData = value; }
+int64_t ste_GetUndoData(const SteUndoRecord* record) { return record ? record->undoData : 0; }
+
+}  // namespace ruvi

@@ -1,0 +1,83 @@
+// Undo records: before an edit the host asks for a record of what the edit will destroy; performing the record
+// puts the document back and can give the record for the opposite direction, whose verb is the negated verb.
+// A typing record grows while the host keeps passing it back for the next keystroke.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "styledtext/document/document.h"
+
+namespace ruvi {
+
+enum SteUndoVerb : int16_t {
+  kUndoReverse = -1,
+  kUndoTyping = 1,
+  kUndoBackspace = 2,
+  kUndoCut = 3,
+  kUndoForwardDelete = 4,
+  kUndoPaste = 5,
+  kUndoFormat = 6,
+  kUndoInsertLength = 7,
+  kUndoPageShape = 8,
+  kUndoVisibleShape = 9,
+  kUndoExclusionShape = 10,
+  kUndoPageInfo = 11,
+  kUndoInsertTwo = 12,
+  kUndoInsertAt = 13,
+};
+
+// A byte that a backspace or forward delete removed, with the entries of its style and paragraph format.
+struct SteTypedByte {
+  uint8_t byte = 0;
+  uint16_t style = 0;
+  uint16_t paragraph = 0;
+};
+
+struct SteUndoRecord {
+  int16_t undoVerb = 0;
+  int16_t undoFirstVerb = 0;
+  SteDocPtr savedDoc;
+  SteGlobals* undoGlobals = nullptr;
+  std::vector<SteTypedByte> typedBytes;
+  std::vector<SteStyleRecord> typedStyles;
+  std::vector<SteParagraphRecord> typedParagraphs;
+  std::vector<SteRange> undoRanges;
+  std::optional<SteShape> savedShape;
+  std::vector<std::shared_ptr<SteFloatingObject>> savedShapeRefs;
+  std::optional<StePageInfo> savedPageInfo;
+  std::vector<SteSubRefPtr> savedSubRefs;
+  SteSubRefPtr undoSubRef;
+  int64_t undoStart = 0;
+  int64_t undoEnd = 0;
+  SteRange undoSelection;
+  int64_t undoData = 0;
+};
+
+using SteUndoPtr = std::unique_ptr<SteUndoRecord>;
+
+// What a verb takes: the typing record to continue and the bytes of the keystroke (typing, backspace, delete),
+// the range to copy (cut; none for the selection), the document about to be pasted, the length and offset of
+// an insertion, or the record to reverse.
+struct SteUndoArgument {
+  SteUndoPtr typing;
+  int64_t typedLength = 1;
+  const SteRange* range = nullptr;
+  SteDocument* pasted = nullptr;
+  int64_t length = 0;
+  int64_t offset = -1;
+  const SteUndoRecord* reverse = nullptr;
+};
+
+SteUndoPtr ste_PrepareUndo(SteDocument& document, int16_t verb, SteUndoArgument argument);
+// Draw mode 1 is used as 5. With keep format a format record does nothing.
+SteUndoPtr ste_PerformUndo(SteDocument& document, SteUndoRecord& record, bool wantRedo, int16_t drawMode,
+                           bool keepFormat);
+void ste_DisposeUndo(SteUndoPtr record);
+int16_t ste_GetUndoVerb(const SteUndoRecord* record);
+void ste_SetUndoData(SteUndoRecord& record, int64_t value);
+int64_t ste_GetUndoData(const SteUndoRecord* record);
+
+}  // namespace ruvi
