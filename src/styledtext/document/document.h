@@ -29,6 +29,7 @@ struct SteDocument;
 struct SteStyleWalker;
 struct SteFloatingObject;
 struct SteUndoRecord;
+struct SteInsertStream;
 class SteTextView;
 
 void ste_DisposeDocument(SteDocument* document);
@@ -223,6 +224,18 @@ struct SteDocument {
   uint64_t skipFlags = 0;
   int64_t docWords[4] = {};
   int16_t defaultNamedStyle = 0;
+
+  // Kept by the blocks, the sub-references and the view areas.
+  SteDocument* parentDocument = nullptr;  // the document this one is nested in
+  int64_t uniqueIdCounter = 0;            // counted in the root document
+  int64_t originMode = 0;                 // -1 for the documents of a text member
+  StePoint layoutOrigin;                  // the page area's top left
+  int64_t layoutRight = 0;                // and its right edge
+  int64_t nestingCount = 0;
+  SteSubRefPtr rememberedSubRef;
+  std::shared_ptr<SteInsertStream> insertStream;
+  void (*ownerCallback)(void* owner) = nullptr;  // kept for the owner; the engine never calls it  // the newest
+                                                 // streamed insertion, which links to the older ones
 };
 
 // device: -1 copies the globals' default device, 0 leaves it cleared, anything else is a port. A null shape

@@ -25,6 +25,10 @@ inline constexpr size_t kPageFlagsAt = 0;
 inline constexpr size_t kPagePaperAt = 72;
 inline constexpr size_t kPageMarginsAt = 104;
 inline constexpr size_t kPageCountAt = 168;
+// A repeating page area: the gaps between repeats {vertical, horizontal} and the vertical offset of the first.
+inline constexpr size_t kPageGapVAt = 56;
+inline constexpr size_t kPageGapHAt = 64;
+inline constexpr size_t kPageOffsetVAt = 40;
 
 struct StePageInfo {
   std::array<uint8_t, kStePageInfoBytes> bytes{};

@@ -57,6 +57,7 @@ struct StePositionCacheEntry {
   int64_t owner = -1;
   int64_t blockStart = 0;
   int64_t blockEnd = 0;
+  int64_t useCount = 0;  // an entry in use is not taken for another block
 };
 
 // What a lifecycle hook is told.

@@ -88,7 +88,28 @@ enum : size_t {
 };
 }  // namespace paragraph_field
 
-using SteParagraphMask = FieldMask<paragraph_field::count>;
+// The border words of the table block are also masked bit by bit: a set bit of `wordBits` selects that bit of
+// borderFlags, the added borders or word 8 (in that order) while the word's unit is set.
+inline constexpr size_t kBitFieldWords[] = {kTableBorderFlags, kTableAddedBorders, kTableBitField8};
+
+struct SteParagraphMask : FieldMask<paragraph_field::count> {
+  std::array<int64_t, 3> wordBits{-1, -1, -1};
+
+  static SteParagraphMask all() {
+    SteParagraphMask mask;
+    mask.setAll();
+    return mask;
+  }
+  void setAll() {
+    FieldMask::setAll();
+    wordBits.fill(-1);
+  }
+  void clearAll() {
+    FieldMask::clearAll();
+    wordBits.fill(0);
+  }
+  bool operator==(const SteParagraphMask&) const = default;
+};
 
 // Hooks of a paragraph format; slot 1 is the paragraph-change notice, slot 6 the format-changed hook.
 struct SteParagraphHooks {

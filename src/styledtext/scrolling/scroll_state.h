@@ -27,6 +27,9 @@ struct SteScrollState {
   StePoint caretFollow;  // the caret relative to the visible area's top left
   int16_t inset = 0;     // of the visible area, for the scroll notices
   int64_t topBlock = 0;  // the block at the scroll position
+  // The laid-out text's bounds after layout, and the lower edge of its last block.
+  SteRect textBounds;
+  int64_t lastBlockBottom = 0;
 };
 
 }  // namespace ruvi

@@ -1,0 +1,285 @@
+#include "styledtext/blocks/block_table.h"
+
+#include <algorithm>
+
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/positions/position_cache.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+namespace {
+
+constexpr char kParagraphChar = 13;
+constexpr int64_t kBalanceAfter = 256;
+
+int64_t charCount(std::string_view text) { return static_cast<int64_t>(txt_CountChars(text)); }
+
+void loadBlock(SteDocument& document, SteTextBlock& block) {
+  if (document.hooks.loadBlock)
+    document.hooks.loadBlock(document, block);
+  else
+    ste_LoadBlockText(document, block);
+}
+
+// The first paragraph end in [from, from + length) of the block's text, and past the continuation bytes after
+// it; 0 when there is none, -1 when it ends a table row (a block never splits a table).
+int64_t paragraphEndIn(SteDocument& document, const SteTextBlock& block, int64_t from, int64_t length) {
+  const std::string& text = block.text;
+  const int64_t end = std::min<int64_t>(from + length, static_cast<int64_t>(text.size()));
+  for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i) {
+    if (text[i] != kParagraphChar) continue;
+    if (ste_ParagraphFormatAtOffset(document, block.start + i).isTable()) return -1;
+    int64_t split = i + 1;
+    while (split < static_cast<int64_t>(text.size()) && txt_IsContinuation(text[split])) ++split;
+    return split;
+  }
+  return 0;
+}
+
+// A blank or control character, after which a line (and so a block) may break.
+int64_t breakIn(const SteTextBlock& block, int64_t from, int64_t length) {
+  const std::string& text = block.text;
+  const int64_t end = std::min<int64_t>(from + length, static_cast<int64_t>(text.size()));
+  for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i)
+    if (static_cast<uint8_t>(text[i]) <= ' ') return i + 1;
+  return 0;
+}
+
+void notifyParagraph(SteDocument& document, int64_t index, SteParagraphNotice kind) {
+  tmb_NotifyParagraphChange(document, index, kind);
+}
+
+}  // namespace
+
+SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index, bool load) {
+  auto& blocks = document.textBlocks;
+  size_t lo = 0, hi = blocks.size() - 1, mid = 0;
+  while (true) {
+    mid = (lo + hi) / 2;
+    const SteTextBlock& block = blocks[mid];
+    if (block.start <= offset && offset < block.end) break;
+    if (offset < block.end) {
+      if (mid == 0) break;
+      hi = mid - 1;
+      if (hi < lo) break;
+    } else {
+      if (mid >= hi) break;
+      lo = mid + 1;
+    }
+  }
+  if (index) *index = mid;
+  if (load) loadBlock(document, blocks[mid]);
+  return blocks[mid];
+}
+
+SteTextBlock& ste_FindBlockByChar(SteDocument& document, int64_t charIndex, size_t* index, bool load) {
+  auto& blocks = document.textBlocks;
+  size_t lo = 0, hi = blocks.size() - 1, mid = 0;
+  while (true) {
+    mid = (lo + hi) / 2;
+    const SteTextBlock& block = blocks[mid];
+    if (block.charStart <= charIndex && charIndex < block.charEnd) break;
+    if (charIndex < block.charEnd) {
+      if (mid == 0) break;
+      hi = mid - 1;
+      if (hi < lo) break;
+    } else {
+      if (mid >= hi) break;
+      lo = mid + 1;
+    }
+  }
+  if (index) *index = mid;
+  if (load) loadBlock(document, blocks[mid]);
+  return blocks[mid];
+}
+
+void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* text, SteTextBlock& block,
+                   bool leaveEmpty) {
+  block = SteTextBlock{};
+  block.start = block.end = start;
+  block.charStart = block.charEnd = charStart;
+  block.translated = 1;
+  if (text) {
+    block.text = std::move(*text);
+    block.end += static_cast<int64_t>(block.text.size());
+    block.charEnd += charCount(block.text);
+  } else if (leaveEmpty) {
+    block.loadState = 0;
+  }
+  block.lines = ste_InitialLines();
+  block.flags = kBlockNew;
+}
+
+bool ste_BalanceBlocks(SteDocument& document) {
+  auto& blocks = document.textBlocks;
+  const int64_t limit = std::max<int64_t>(document.blockSizeLimit, 16);
+  bool changed = false;
+  for (size_t i = 0; i < blocks.size();) {
+    if (changed) {
+      blocks[i].flags |= kBlockMoved;
+      ste_ClearCurrentLaidOut(document);
+    }
+    const bool last = i + 1 == blocks.size();
+    const bool empty = blocks[i].start == blocks[i].end;
+    if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) {
+      ste_MarkSelectionForUpdate(document);
+      SteTextBlock& next = blocks[i + 1];
+      if (!empty) {
+        loadBlock(document, blocks[i]);
+        loadBlock(document, next);
+        next.start = blocks[i].start;
+        next.charStart = blocks[i].charStart;
+        next.bounds = ste_UnionRect(blocks[i].bounds, next.bounds);
+        next.text.insert(0, blocks[i].text);
+        next.subRefs.insert(next.subRefs.begin(), blocks[i].subRefs.begin(), blocks[i].subRefs.end());
+        next.flags = kBlockNew;
+        ste_DropBlockPositions(document, next);
+      } else {
+        const int64_t height = next.bounds.height();
+        next.bounds.top = blocks[i].bounds.top;
+        next.bounds.left = blocks[i].bounds.left;
+        next.bounds.bottom = next.bounds.top + height;
+      }
+      ste_DropBlockPositions(document, blocks[i]);
+      blocks.erase(blocks.begin() + static_cast<ptrdiff_t>(i));
+      notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
+      blocks[i].flags = kBlockNew;
+      changed = true;
+      continue;  // the block now at this index is visited next
+    }
+    if (blocks[i].length() > limit) {
+      loadBlock(document, blocks[i]);
+      const int64_t split = document.hooks.blockSplit ? document.hooks.blockSplit(document, blocks[i])
+                                                      : ste_FindSplitPoint(document, blocks[i]);
+      if (split > 0 && split < blocks[i].length()) {
+        SteTextBlock& block = blocks[i];
+        std::string moved = block.text.substr(static_cast<size_t>(split));
+        block.text.resize(static_cast<size_t>(split));
+        block.end = block.start + split;
+        block.charEnd = block.charStart + charCount(block.text);
+        block.flags = kBlockNew;
+        const auto anchors = std::count(moved.begin(), moved.end(), kSubRefAnchor);
+        std::vector<SteSubRefPtr> movedRefs;
+        const auto keep = block.subRefs.size() - std::min<size_t>(anchors, block.subRefs.size());
+        movedRefs.assign(block.subRefs.begin() + static_cast<ptrdiff_t>(keep), block.subRefs.end());
+        block.subRefs.resize(keep);
+        ste_DropBlockPositions(document, block);
+
+        SteTextBlock added;
+        ste_InitBlock(document, block.end, block.charEnd, &moved, added, false);
+        added.bounds = {block.bounds.bottom, block.bounds.left, block.bounds.bottom, block.bounds.right};
+        added.subRefs = std::move(movedRefs);
+        added.translated = block.translated;
+        blocks.insert(blocks.begin() + static_cast<ptrdiff_t>(i) + 1, std::move(added));
+        if (i + 2 < blocks.size()) blocks[i + 2].charStart = blocks[i + 1].charEnd;
+        notifyParagraph(document, static_cast<int64_t>(i) + 1, kParagraphInserted);
+        changed = true;
+      }
+    }
+    ++i;
+  }
+  document.bytesSinceBalance = 0;
+  if (changed) blocks.shrink_to_fit();
+  return changed;
+}
+
+int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {
+  if (document.hooks.loadBlock) document.hooks.loadBlock(document, const_cast<SteTextBlock&>(block));
+  const int64_t n = block.length();
+  const int64_t quarter = n / 4, eighth = n / 8;
+  int64_t split = paragraphEndIn(document, block, quarter + eighth, 2 * quarter - eighth);
+  if (split <= 0) split = paragraphEndIn(document, block, quarter, 2 * quarter);
+  if (split == 0) split = breakIn(block, quarter + eighth, 2 * quarter - eighth);
+  if (split == 0) {
+    for (int64_t at = n / 2; at < n; ++at) {
+      if (ste_ParagraphFormatAtOffset(document, block.start + at).isTable()) continue;
+      split = static_cast<int64_t>(txt_PrevChar(block.text, static_cast<size_t>(at) + 1));
+      if (split > 0 && !txt_IsContinuation(block.text[split])) break;
+      split = 0;
+    }
+  } else if (split > 0) {
+    // A split after a blank or a paragraph end never falls inside a character.
+    while (split < n && txt_IsContinuation(block.text[split])) ++split;
+  }
+  return std::max<int64_t>(split, 0);
+}
+
+void ste_LoadBlockText(SteDocument& document, SteTextBlock& block) {
+  if (block.resident() || !document.streamRead || !document.streamSource) return;
+  const int64_t length = block.length() + ((block.loadState & kBlockUnits16) ? 1 : 0);
+  std::string text;
+  document.streamRead(document.streamSource, block.sourcePosition, length, text);
+  text.resize(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+  text.resize(static_cast<size_t>(block.length()));
+  block.text = std::move(text);
+  block.loadState = (block.loadState & ~kBlockInSource) | kBlockResident;
+  block.translated = 1;
+}
+
+std::string_view ste_TextPointer(SteDocument& document, int64_t offset) {
+  if (offset < 0 || offset >= document.textLength) return {};
+  SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
+  const int64_t within = offset - block.start;
+  if (within < 0 || within >= static_cast<int64_t>(block.text.size())) return {};
+  return std::string_view(block.text).substr(static_cast<size_t>(within));
+}
+
+std::string_view ste_GetTextPointer(SteDocument& document, int64_t offset) {
+  return ste_TextPointer(document, ste_NormalizeOffset(document, offset));
+}
+
+int64_t ste_NormalizeOffset(const SteDocument& document, int64_t offset) {
+  if (offset == -1) return document.selectionPoints.empty() ? 0 : document.selectionPoints.front().offset;
+  if (offset < 0) return 0;
+  if (offset > document.textLength || offset == kSteTextEnd) return document.textLength;
+  return offset;
+}
+
+void ste_SetBackColor(SteDocument& document, const SteColor& color) {
+  document.backColor = color;
+  ++document.changeCount;
+}
+
+SteColor ste_GetBackColor(const SteDocument& document) { return document.backColor; }
+
+void ste_SetOriginMode(SteDocument& document, int64_t value) { document.originMode = value; }
+
+int64_t ste_GetOwnerId(const SteDocument& document) { return document.ownerId; }
+
+int64_t ste_NextUniqueId(SteDocument& document) {
+  SteDocument* root = &document;
+  while (root->parentDocument) root = root->parentDocument;
+  return ++root->uniqueIdCounter;
+}
+
+void ste_MarkSelectionForUpdate(SteDocument& document) {
+  const size_t points = document.selectionPairCount == 0 ? 1 : document.selectionPoints.size();
+  for (size_t i = 0; i < points && i < document.selectionPoints.size(); ++i)
+    document.selectionPoints[i].state |= kPointNeedsRedraw;
+}
+
+int64_t ste_NextParagraphStart(SteDocument& document, int64_t offset) {
+  for (int64_t at = std::max<int64_t>(offset, 0); at < document.textLength;) {
+    const std::string_view text = ste_TextPointer(document, at);
+    if (text.empty()) break;
+    const auto found = text.find(kParagraphChar);
+    if (found != std::string_view::npos) return at + static_cast<int64_t>(found) + 1;
+    at += static_cast<int64_t>(text.size());
+  }
+  return document.textLength;
+}
+
+std::string ste_DocumentText(SteDocument& document) {
+  std::string text;
+  for (SteTextBlock& block : document.textBlocks) {
+    loadBlock(document, block);
+    text += block.text;
+  }
+  return text;
+}
+
+}  // namespace ruvi
