@@ -16,9 +16,9 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,   &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule,
-    &kInetModule,   &kHostNetModule,      &kNetOrmelModule,    &kColorRatioModule,   &kByteArrayModule,
-    &kMatrixModule, &kFileIoModule,       &kXmlModule,
+    &kHostModule,    &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,
+    &kHostNetModule, &kNetOrmelModule,     &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
+    &kXmlModule,     &kGameCenterModule,   &kPurchaseModule,    &kBannerAdModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,0 +1,48 @@
+#include "modules/common/service_module.h"
+
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
+#include "platform/services/services.h"
+#include "platform/text/text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr NotificationPeriod kEveryTick = {0};
+
+class AnswerClient final : public Component<IZunNotificationClient> {
+ public:
+  ZunResult Notify(const ZunID&, void*, void*) override {
+    svc_DeliverAnswers();
+    return kOk;
+  }
+};
+
+}  // namespace
+
+ServiceAnswerPump::ServiceAnswerPump(IZunCallback& callback) : callback_(&callback), client_(makeRef<AnswerClient>()) {
+  if (const auto services = query<IZunNotificationServices>(callback)) {
+    services->RegisterNotificationClient(*client_, NotifyEngineIdle, kEveryTick);
+  }
+}
+
+ServiceAnswerPump::~ServiceAnswerPump() {
+  if (const auto services = query<IZunNotificationServices>(*callback_)) {
+    services->UnregisterNotificationClient(*client_, nullptr);
+  }
+}
+
+ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments) {
+  const auto player = query<IZunVtPlayer>(callback);
+  Ref<IZunVtMovie> movie;
+  if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrHandlerNotFound;
+  return movie->CallHandler(handler, arguments, nullptr);
+}
+
+std::string svc_TextArgument(IZunMmUtils& utils, const ScriptValue& value, size_t limit) {
+  std::string text;
+  if (failed(utils.ValueToString(value, text))) return {};
+  return std::string(txt_Truncate(text, limit));
+}
+
+}  // namespace ruvi

@@ -1,0 +1,29 @@
+// What the game, store and banner modules share: the answers of their platform service arrive on the engine's idle
+// ticks, and reach the movie through its handlers.
+#pragma once
+
+#include "interfaces/host/notifications.h"
+#include "interfaces/kit/script_class.h"
+
+namespace ruvi {
+
+// Delivers the service's answers each tick while the instance that registered it lives.
+class ServiceAnswerPump {
+ public:
+  explicit ServiceAnswerPump(IZunCallback& callback);
+  ~ServiceAnswerPump();
+  ServiceAnswerPump(const ServiceAnswerPump&) = delete;
+  ServiceAnswerPump& operator=(const ServiceAnswerPump&) = delete;
+
+ private:
+  Ref<IZunCallback> callback_;
+  Ref<IZunNotificationClient> client_;
+};
+
+// Calls the active movie's handler; kErrHandlerNotFound when there is no movie or no such handler.
+ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments);
+
+// The text of an argument, cut to at most that many bytes of whole characters; empty for a value that is no string.
+std::string svc_TextArgument(IZunMmUtils& utils, const ScriptValue& value, size_t limit);
+
+}  // namespace ruvi

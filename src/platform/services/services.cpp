@@ -1,0 +1,382 @@
+#include "platform/services/services.h"
+
+#include <fmt/format.h>
+#include <ini.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+
+namespace ruvi {
+namespace {
+
+constexpr std::string_view kOfferFile = "services.ini";
+constexpr std::string_view kStateFile = "services.state";
+constexpr double kCompletePercent = 100;
+
+// What the bundle's file says, section by section.
+using Section = std::map<std::string, std::string>;
+using Offers = std::map<std::string, Section>;
+
+Offers readOffers() {
+  Offers offers;
+  PathRef path = path_GetBundleFolder();
+  if (!path_Append(path, kOfferFile)) return offers;
+  const std::optional<Bytes> text = file_ReadAll(path);
+  if (!text) return offers;
+  const std::string contents(text->begin(), text->end());
+  ini_parse_string(
+      contents.c_str(),
+      [](void* user, const char* section, const char* name, const char* value) {
+        (*static_cast<Offers*>(user))[section][name] = value;
+        return 1;
+      },
+      &offers);
+  return offers;
+}
+
+std::string valueOf(const Section& section, const std::string& key, std::string fallback = {}) {
+  const auto found = section.find(key);
+  return found == section.end() ? fallback : found->second;
+}
+double numberOf(const Section& section, const std::string& key, double fallback = 0) {
+  const std::string text = valueOf(section, key);
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  return end && end != text.c_str() ? number : fallback;
+}
+bool flagOf(const Section& section, const std::string& key, bool fallback = false) {
+  return numberOf(section, key, fallback ? 1 : 0) != 0;
+}
+
+// The sections whose names begin with the kind and a space, by the rest of their name.
+std::vector<std::pair<std::string, const Section*>> sectionsOf(const Offers& offers, std::string_view kind) {
+  std::vector<std::pair<std::string, const Section*>> found;
+  const std::string prefix = std::string(kind) + " ";
+  for (const auto& [name, section] : offers) {
+    if (name.starts_with(prefix)) found.emplace_back(name.substr(prefix.size()), &section);
+  }
+  return found;
+}
+
+// Answers wait for the next delivery, as a real service answers from another thread some time later.
+std::vector<std::function<void()>>& pendingAnswers() {
+  static std::vector<std::function<void()>> answers;
+  return answers;
+}
+void later(std::function<void()> answer) { pendingAnswers().push_back(std::move(answer)); }
+
+// What the player has earned and bought, one record a line of fields separated by tabs.
+struct KeptState {
+  struct Score {
+    std::string category, playerId;
+    int64_t value = 0;
+  };
+  struct Purchase {
+    std::string transactionId, productId;
+    bool finished = false;
+  };
+  std::vector<Score> scores;
+  std::map<std::string, double> achievements;
+  std::vector<Purchase> purchases;
+
+  static PathRef path() {
+    PathRef path = path_GetAppFolder(AppFolder::Data);
+    return path_Append(path, kStateFile) ? path : PathRef();
+  }
+  void load() {
+    const std::optional<Bytes> bytes = file_ReadAll(path());
+    if (!bytes) return;
+    std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+      if (fields.size() == 4 && fields[0] == "score") {
+        scores.push_back({fields[1], fields[2], std::strtoll(fields[3].c_str(), nullptr, 10)});
+      } else if (fields.size() == 3 && fields[0] == "achievement") {
+        achievements[fields[1]] = std::strtod(fields[2].c_str(), nullptr);
+      } else if (fields.size() == 4 && fields[0] == "purchase") {
+        purchases.push_back({fields[1], fields[2], fields[3] == "1"});
+      }
+    }
+  }
+  void save() const {
+    std::string text;
+    for (const Score& score : scores)
+      text += fmt::format("score\t{}\t{}\t{}\n", score.category, score.playerId, score.value);
+    for (const auto& [identifier, percent] : achievements)
+      text += fmt::format("achievement\t{}\t{}\n", identifier, percent);
+    for (const Purchase& purchase : purchases) {
+      text +=
+          fmt::format("purchase\t{}\t{}\t{}\n", purchase.transactionId, purchase.productId, purchase.finished ? 1 : 0);
+    }
+    file_Save(path(), asBytes(text));
+  }
+};
+
+// Names that a field of the kept state cannot hold are refused.
+bool plainField(std::string_view text) {
+  return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos;
+}
+
+class LocalGameService final : public GameService {
+ public:
+  LocalGameService(const Offers& offers, KeptState& state) : state_(state) {
+    const Section& player = offers.at("Player");
+    player_ = {valueOf(player, "alias", "Player"), valueOf(player, "id", "local"), flagOf(player, "underage")};
+    for (const auto& [category, section] : sectionsOf(offers, "Leaderboard")) {
+      leaderboards_.push_back({category, valueOf(*section, "title", category)});
+    }
+    for (const auto& [identifier, section] : sectionsOf(offers, "Achievement")) {
+      achievements_.push_back({identifier, valueOf(*section, "title", identifier), flagOf(*section, "hidden"),
+                               numberOf(*section, "points"), valueOf(*section, "achieved"),
+                               valueOf(*section, "unachieved")});
+    }
+  }
+
+  void authenticate(std::function<void(ServiceError)> done) override {
+    later([this, done = std::move(done)] {
+      authenticated_ = true;
+      done(std::nullopt);
+    });
+  }
+  std::optional<GamePlayer> localPlayer() override { return authenticated_ ? std::optional(player_) : std::nullopt; }
+  void showBanner(const std::string&, const std::string&) override {}
+  void loadLeaderboards(std::function<void(std::vector<LeaderboardInfo>)> done) override {
+    later([this, done = std::move(done)] { done(leaderboards_); });
+  }
+  void reportScore(const std::string& category, int64_t value, std::function<void(ServiceError)> done) override {
+    ServiceError error = check(category);
+    if (!error) {
+      state_.scores.push_back({category, player_.playerId, value});
+      state_.save();
+    }
+    later([done = std::move(done), error] { done(error); });
+  }
+  void loadScores(const std::string& category, int64_t start, int64_t length,
+                  std::function<void(std::optional<std::vector<ScoreEntry>>)> done) override {
+    std::optional<std::vector<ScoreEntry>> answer;
+    if (!check(category)) {
+      std::vector<KeptState::Score> kept;
+      std::ranges::copy_if(state_.scores, std::back_inserter(kept),
+                           [&](const auto& s) { return s.category == category; });
+      std::ranges::stable_sort(kept, std::greater<>(), &KeptState::Score::value);
+      answer.emplace();
+      for (int64_t rank = std::max<int64_t>(start, 1); rank < start + length && rank <= std::ssize(kept); ++rank) {
+        const KeptState::Score& score = kept[static_cast<size_t>(rank - 1)];
+        answer->push_back({rank, score.playerId, score.value});
+      }
+    }
+    later([done = std::move(done), answer] { done(answer); });
+  }
+  void reportAchievement(const std::string& identifier, double percent,
+                         std::function<void(ServiceError)> done) override {
+    ServiceError error = check(identifier);
+    if (!error) {
+      double& kept = state_.achievements[identifier];
+      kept = std::max(kept, std::clamp(percent, 0.0, kCompletePercent));
+      state_.save();
+    }
+    later([done = std::move(done), error] { done(error); });
+  }
+  void loadAchievements(std::function<void(ServiceError, std::vector<AchievementProgress>)> done) override {
+    std::vector<AchievementProgress> progress;
+    for (const auto& [identifier, percent] : state_.achievements) {
+      const auto described = std::ranges::find(achievements_, identifier, &AchievementDescription::identifier);
+      const bool hidden = described != achievements_.end() && described->hidden;
+      progress.push_back({identifier, percent >= kCompletePercent, hidden, percent, true});
+    }
+    const ServiceError error = authenticated_ ? ServiceError() : "The local player is not authenticated";
+    later([done = std::move(done), error, progress] { done(error, progress); });
+  }
+  void loadAchievementDescriptions(
+      std::function<void(ServiceError, std::vector<AchievementDescription>)> done) override {
+    later([this, done = std::move(done)] { done(std::nullopt, achievements_); });
+  }
+  void presentScreen(const std::string&, const std::string&) override {}
+
+ private:
+  ServiceError check(const std::string& name) const {
+    if (!authenticated_) return "The local player is not authenticated";
+    if (!plainField(name)) return "The name is not valid";
+    return std::nullopt;
+  }
+
+  KeptState& state_;
+  GamePlayer player_;
+  bool authenticated_ = false;
+  std::vector<LeaderboardInfo> leaderboards_;
+  std::vector<AchievementDescription> achievements_;
+};
+
+class LocalStoreService final : public StoreService {
+ public:
+  LocalStoreService(const Offers& offers, KeptState& state) : state_(state) {
+    const auto store = offers.find("Store");
+    payments_ = store == offers.end() || flagOf(store->second, "payments", true);
+    for (const auto& [identifier, section] : sectionsOf(offers, "Product")) {
+      const double price = numberOf(*section, "price");
+      products_.push_back({identifier, valueOf(*section, "title", identifier), valueOf(*section, "description"), price,
+                           valueOf(*section, "priceText", fmt::format("{:.2f}", price))});
+    }
+  }
+
+  bool canMakePayments() override { return payments_; }
+  void requestProducts(
+      const std::vector<std::string>& identifiers,
+      std::function<void(ServiceError, std::vector<StoreProduct>, std::vector<std::string>)> done) override {
+    std::vector<StoreProduct> found;
+    std::vector<std::string> invalid;
+    for (const std::string& identifier : identifiers) {
+      const auto product = std::ranges::find(products_, identifier, &StoreProduct::identifier);
+      if (product == products_.end()) {
+        invalid.push_back(identifier);
+      } else {
+        found.push_back(*product);
+      }
+    }
+    later([done = std::move(done), found, invalid] { done(std::nullopt, found, invalid); });
+  }
+  void addPayment(const std::string& productId) override {
+    const bool known =
+        plainField(productId) && std::ranges::find(products_, productId, &StoreProduct::identifier) != products_.end();
+    const StoreTransaction transaction{known ? TransactionState::Purchased : TransactionState::Failed,
+                                       fmt::format("{}", state_.purchases.size() + failures_ + 1), productId};
+    if (known) {
+      state_.purchases.push_back({transaction.transactionId, productId, false});
+      state_.save();
+    } else {
+      ++failures_;
+      failed_.push_back(transaction);
+    }
+    later([this, transaction] { tell(transaction); });
+  }
+  void restoreCompletedTransactions() override {
+    for (const KeptState::Purchase& purchase : state_.purchases) {
+      if (!purchase.finished) continue;
+      const StoreTransaction restored{TransactionState::Restored, purchase.transactionId, purchase.productId};
+      later([this, restored] { tell(restored); });
+    }
+  }
+  void setObserver(std::function<void(const StoreTransaction&)> observer) override {
+    observer_ = std::move(observer);
+    later([this] {
+      for (const StoreTransaction& waiting : unfinished()) tell(waiting);
+    });
+  }
+  void finishTransaction(const std::string& transactionId) override {
+    std::erase_if(failed_, [&](const StoreTransaction& t) { return t.transactionId == transactionId; });
+    for (KeptState::Purchase& purchase : state_.purchases) {
+      if (purchase.transactionId == transactionId && !purchase.finished) {
+        purchase.finished = true;
+        state_.save();
+      }
+    }
+  }
+
+ private:
+  std::vector<StoreTransaction> unfinished() const {
+    std::vector<StoreTransaction> waiting = failed_;
+    for (const KeptState::Purchase& purchase : state_.purchases) {
+      if (!purchase.finished)
+        waiting.push_back({TransactionState::Purchased, purchase.transactionId, purchase.productId});
+    }
+    return waiting;
+  }
+  // A transaction that was finished since it was queued is not told again.
+  void tell(const StoreTransaction& transaction) {
+    if (!observer_) return;
+    if (transaction.state != TransactionState::Restored) {
+      const auto waiting = unfinished();
+      if (std::ranges::find(waiting, transaction.transactionId, &StoreTransaction::transactionId) == waiting.end()) {
+        return;
+      }
+    }
+    observer_(transaction);
+  }
+
+  KeptState& state_;
+  bool payments_ = true;
+  std::vector<StoreProduct> products_;
+  std::vector<StoreTransaction> failed_;  // unfinished, and not kept
+  size_t failures_ = 0;
+  std::function<void(const StoreTransaction&)> observer_;
+};
+
+class LocalAdService final : public AdService {
+ public:
+  explicit LocalAdService(const Section& banner)
+      : available_(flagOf(banner, "available", true)),
+        portrait_{numberOf(banner, "width", 320), numberOf(banner, "height", 50)},
+        landscape_{numberOf(banner, "landscapeWidth", 480), numberOf(banner, "landscapeHeight", 32)} {}
+
+  void requestBanner(Orientation, std::function<void()> loaded, std::function<void(std::string)> failed) override {
+    if (available_) {
+      later(std::move(loaded));
+    } else {
+      later([failed = std::move(failed)] { failed("No advertisement is available"); });
+    }
+  }
+  BannerSize bannerSize(Orientation orientation) override {
+    return orientation == Orientation::Portrait ? portrait_ : landscape_;
+  }
+
+ private:
+  bool available_;
+  BannerSize portrait_;
+  BannerSize landscape_;
+};
+
+struct StandIns {
+  std::string bundle;
+  KeptState state;
+  std::unique_ptr<LocalGameService> game;
+  std::unique_ptr<LocalStoreService> store;
+  std::unique_ptr<LocalAdService> ads;
+};
+
+std::unique_ptr<StandIns>& standInsSlot() {
+  static std::unique_ptr<StandIns> standIns;
+  return standIns;
+}
+
+// Those of the bundle that plays now, made when first asked for.
+StandIns& standIns() {
+  std::unique_ptr<StandIns>& slot = standInsSlot();
+  const std::string bundle = path_ToNative(path_GetBundleFolder());
+  if (slot && slot->bundle == bundle) return *slot;
+  slot = std::make_unique<StandIns>();
+  slot->bundle = bundle;
+  const Offers offers = readOffers();
+  if (offers.empty()) return *slot;
+  slot->state.load();
+  if (offers.contains("Player")) slot->game = std::make_unique<LocalGameService>(offers, slot->state);
+  if (offers.contains("Store") || !sectionsOf(offers, "Product").empty()) {
+    slot->store = std::make_unique<LocalStoreService>(offers, slot->state);
+  }
+  if (offers.contains("Banner")) slot->ads = std::make_unique<LocalAdService>(offers.at("Banner"));
+  return *slot;
+}
+
+}  // namespace
+
+GameService* svc_GetGameService() { return standIns().game.get(); }
+StoreService* svc_GetStoreService() { return standIns().store.get(); }
+AdService* svc_GetAdService() { return standIns().ads.get(); }
+
+void svc_DeliverAnswers() {
+  std::vector<std::function<void()>> due = std::exchange(pendingAnswers(), {});
+  for (std::function<void()>& answer : due) answer();
+}
+
+void svc_Reset() {
+  pendingAnswers().clear();
+  standInsSlot().reset();
+}
+
+}  // namespace ruvi

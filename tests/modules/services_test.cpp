@@ -1,0 +1,154 @@
+// The game, store and banner modules over the local stand-in: what the bundle's services.ini offers, what the player
+// earns and buys kept across a restart, and answers that come on a later tick.
+#include <gtest/gtest.h>
+
+#include "platform/services/services.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr const char* kOffers = R"(
+[Player]
+alias = Ann
+id = G:1001
+
+[Leaderboard high]
+title = High scores
+
+[Achievement first]
+title = First steps
+points = 10
+achieved = You took them
+unachieved = Take your first steps
+
+[Product level2]
+title = Level 2
+description = The second level
+price = 0.99
+priceText = $0.99
+
+[Banner]
+width = 320
+height = 50
+)";
+
+constexpr const char* kAuthoring = R"(
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovieScript
+)";
+
+// Each step runs on a frame of its own, so that the answers of one have come before the next.
+std::string play(TestBundle& bundle, const std::string& steps, int ticks = 40) {
+  const std::string script = "global gc, store, ads, n\non startMovie\n  n = 0\nend\non exitFrame\n  n = n + 1\n" +
+                             steps +
+                             "\n  go the frame\nend\non show x\n  put x\nend\n"
+                             "on bannerViewDidLoadAd\n  put \"loaded\" && ads.getBannerSize()\nend\n"
+                             "on didFailToReceiveAdWithError why\n  put why\nend\n";
+  EXPECT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
+  svc_Reset();  // as a new start of the application
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
+TEST(Services, ScoresAndAchievementsSurviveARestart) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    gc = plix("GameCenter").new()
+    put gc.getLocalPlayerInfo()
+    gc.authenticateLocalPlayer()
+  end if
+  if n = 3 then
+    put gc.getLocalPlayerInfo()
+    gc.reportscore("high", 50)
+    gc.reportscore("high", 70)
+    gc.reportAchievement("first", 100)
+  end if
+  if n = 5 then gc.getLeaderboardsInfo(#show))"),
+            "VOID\n[#displayName: \"Ann\", #playerId: \"G:1001\", #underage: 0]\n"
+            "[[#category: \"high\", #title: \"High scores\"]]");
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    gc = plix("GameCenter").new()
+    gc.authenticateLocalPlayer()
+  end if
+  if n = 3 then gc.retrieveScore("high", 1, 10, #show)
+  if n = 4 then gc.retrieveScore("high", 2, 10, #show)
+  if n = 5 then gc.loadPlayerAchievements(#show)
+  if n = 6 then gc.loadAllAchievements(#show))"),
+            "[[#rank: 1, #playerId: \"G:1001\", #score: 70], [#rank: 2, #playerId: \"G:1001\", #score: 50]]\n"
+            "[[#rank: 2, #playerId: \"G:1001\", #score: 50]]\n"
+            "[[#identifier: \"first\", #isCompleted: 1, #isHidden: 0, #percentageComplete: 100.0000, "
+            "#showsCompletionBanner: 1]]\n"
+            "[[#identifier: \"first\", #title: \"First steps\", #isHidden: 0, #maximumPoints: 10.0000, "
+            "#achievedDescription: \"You took them\", #unachievedDescription: \"Take your first steps\"]]");
+}
+
+TEST(Services, APurchaseWaitsForAHandlerAndSurvivesARestart) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    store = plix("IosStoreKit").new()
+    store.requestProductDetails(["level2", "level9"], #show)
+    store.makePurchase("level2")
+  end if
+  if n = 4 then store.setTransactionHandler(#show))"),
+            "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
+            "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]\n"
+            "[#transactionState: #SKPaymentTransactionStatePurchased, #transactionIdentifier: \"1\", "
+            "#productIdentifier: \"level2\"]");
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    store = plix("IosStoreKit").new()
+    store.setTransactionHandler(#show)
+    store.makePurchase("nothing")
+  end if
+  if n = 3 then store.restoreTransactions())"),
+            "[#transactionState: #SKPaymentTransactionStateFailed, #transactionIdentifier: \"2\", "
+            "#productIdentifier: \"nothing\"]\n"
+            "[#transactionState: #SKPaymentTransactionStateRestored, #transactionIdentifier: \"1\", "
+            "#productIdentifier: \"level2\"]");
+}
+
+TEST(Services, TheBannerShowsWhenAnAdvertisementLoads) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    ads = plix("IAdsManager").new()
+    put ads.getBannerSize()
+    ads.initBanner(point(0, -50), point(0, 430))
+  end if)"),
+            "point(0, 0)\n\"loaded point(320, 50)\"");
+  bundle.write("services.ini", "[Banner]\navailable = 0\n");
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    ads = plix("IAdsManager").new()
+    ads.initBanner(point(0, -50))
+  end if)"),
+            "\"No advertisement is available\"");
+}
+
+TEST(Services, WithoutTheFileNoServiceAnswers) {
+  TestBundle bundle;
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    gc = plix("GameCenter").new()
+    gc.authenticateLocalPlayer()
+    store = plix("IosStoreKit").new()
+    store.setTransactionHandler(#show)
+    store.makePurchase("level2")
+    ads = plix("IAdsManager").new()
+    ads.initBanner(point(0, -50))
+  end if
+  if n = 3 then put [gc.getLocalPlayerInfo(), ads.getBannerSize()])"),
+            "[VOID, point(0, 0)]");
+}
+
+}  // namespace
+}  // namespace ruvi
