@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "authored_cases.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -153,6 +154,25 @@ end repeat)");
       " > answer"));
   const std::string answer = folder.read("answer");
   EXPECT_EQ(answer, "160000 True\n");
+}
+
+// The network handlers hand results over, and post bodies, as byte arrays.
+TEST(ByteArray, TravelsThroughTheNetwork) {
+  ScriptedServer server({ScriptedServer::ok(std::string("\x01\x00\xFF", 3))});
+  const std::string output = AuthoringSession().runScript("on main\nu = \"" + server.url() + R"("
+  id = getNetByteArray(u)
+  repeat while not netDone(id)
+  end repeat
+  b = netByteArrayResult(id)
+  put [ilk(b), b.toHexString(1, b.length)]
+  id = postNetByteArray(u, ["part": byteArray("x" & numToChar(0) & "y")])
+  repeat while not netDone(id)
+  end repeat
+end)");
+  EXPECT_EQ(output, R"([#byteArray, "01 00 ff"])");
+  const std::vector<std::string> requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].find(std::string("\r\n\r\nx\0y\r\n", 9)), std::string::npos);
 }
 
 constexpr const char* kMemberAuthoring = R"(
