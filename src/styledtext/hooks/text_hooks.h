@@ -41,6 +41,7 @@ enum SteCharType : uint16_t {
   kTypeTab = 0x440,
   kTypeCellTab = 0x4040,
   kTypeFormFeed = 0x8040,
+  kTypeSubRefAnchor = 0x00C0,
 };
 
 uint64_t ste_DefaultCharClass(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t blockStart,

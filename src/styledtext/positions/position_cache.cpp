@@ -6,6 +6,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/hooks/text_hooks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/selection/selection_point.h"
@@ -23,19 +24,19 @@ StePositionCacheEntry& subRefEntry(SteDocument& document) { return document.curr
 
 bool isFree(const StePositionCacheEntry& entry) { return entry.owner == -1; }
 
-uint16_t defaultType(char c) {
-  switch (c) {
-    case ' ': return kTypeBlank;
-    case 13: return kTypeParagraphEnd;
-    case 9: return kTypeTab;
-    case 14: return kTypeCellTab;
-    case 12: return kTypeFormFeed;
-    case 31: return kTypeUnitSeparator;
-    case 7: return kTypeSubRefAnchor;
-    case 11: return kTypeLineBreak;
-    default: return static_cast<uint8_t>(c) < ' ' ? kTypeControl : kTypeOrdinary;
-  }
-}
+// Classes of the line-break search.
+enum LineBreakClass : uint64_t {
+  kBreakBlank = 0x1,
+  kBreakOpportunity = 0x2,
+  kBreakUnbreakable = 0x8,
+  kBreakAfter = 0x10,
+  kBreakParagraphEnd = 0x100,
+  kBreakSecondHalf = 0x1000,
+  kBreakInsideChar = 0x3000,
+  kBreakNoLineStart = 0x10000,
+  kBreakNoLineEnd = 0x20000,
+  kBreakClasses = 0x3301B,
+};
 
 // Measures `length` bytes of the block from `from` into positions[from + 1 ..] and types[from ..].
 void measureInto(SteDocument& document, SteTextBlock& block, int64_t from, int64_t length,
@@ -64,13 +65,11 @@ void measureInto(SteDocument& document, SteTextBlock& block, int64_t from, int64
     if (hideHidden && style.attributes[kAttrHidden]) {
       for (int64_t i = 0; i < piece; ++i) {
         positions[at + i + 1] = positions[at];
-        if (types) (*types)[at + i] = kTypeOrdinary;
+        if (types) (*types)[at + i] = 0;
       }
     } else {
       std::vector<int64_t> measured(static_cast<size_t>(piece) + 1, 0);
       std::vector<uint16_t> kinds(static_cast<size_t>(piece), 0);
-      for (int64_t i = 0; i < piece; ++i)
-        kinds[i] = style.charUnitStep ? uint16_t{kTypeOrdinary} : defaultType(text[i]);
       if (style.hooks && style.hooks->measure) {
         const int64_t pieceIndex = at + piece >= from + length ? -1 : at;
         style.hooks->measure(document, walker, text, piece, pieceIndex, measured.data(), kinds.data());
@@ -288,23 +287,23 @@ int64_t ste_GetCharRect(SteDocument& document, int64_t offset, bool viewRelative
   return line.lineWord1;
 }
 
-uint64_t ste_DefaultCharClass(const char* text, int64_t start, int64_t length) {
+uint64_t ste_ByteCharClass(const char* text, int64_t start, int64_t length) {
   if (start < 0 || start >= length) return 0;
   const auto byte = static_cast<uint8_t>(text[start]);
-  if (txt_IsContinuation(text[start])) return kClassInsideChar;
-  if (byte == ' ') return kClassBlank | kClassBreak;
-  if (byte == 13) return kClassParagraphEnd | kClassBreak;
-  if (byte < ' ') return kClassBreak;
-  if (byte == '-') return kClassBreakAfter;
+  if (txt_IsContinuation(text[start])) return kBreakInsideChar;
+  if (byte == ' ') return kBreakBlank | kBreakOpportunity;
+  if (byte == 13) return kBreakParagraphEnd | kBreakOpportunity;
+  if (byte < ' ') return kBreakOpportunity;
+  if (byte == '-') return kBreakAfter;
   if (byte < 0x80) return 0;
   const auto scalar = txt_DecodeScalar(std::string_view(text + start, static_cast<size_t>(length - start)));
   if (!scalar) return 0;
   const uint16_t kind = txt_CharClass(*scalar);
   uint64_t bits = 0;
-  if (kind & kCharBreaksAnywhere) bits |= kClassBreakAfter;
-  if (kind & kCharSpace) bits |= kClassBlank | kClassBreak;
-  if (kind & kCharNoLineStart) bits |= kClassNoLineStart;
-  if (kind & kCharNoLineEnd) bits |= kClassNoLineEnd;
+  if (kind & kCharBreaksAnywhere) bits |= kBreakAfter;
+  if (kind & kCharSpace) bits |= kBreakBlank | kBreakOpportunity;
+  if (kind & kCharNoLineStart) bits |= kBreakNoLineStart;
+  if (kind & kCharNoLineEnd) bits |= kBreakNoLineEnd;
   return bits;
 }
 
@@ -321,8 +320,8 @@ uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classM
     bits = style.hooks->charClass(document, walker, block.text.data(), within, block.length(), offset, classMask);
     ste_CloseWalker(document, false);
   } else {
-    bits = ste_DefaultCharClass(block.text.data(), within, block.length());
-    if (style.classFlags & kClassSelectsRun) bits |= kClassUnbreakable;
+    bits = ste_ByteCharClass(block.text.data(), within, block.length());
+    if (style.classFlags & kClassSelectsRun) bits |= kBreakUnbreakable;
   }
   return bits & classMask;
 }
@@ -396,28 +395,27 @@ void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine) {
 
 int64_t ste_FindLineBreak(SteDocument& document, SteStyleWalker&, int64_t lineStart, int64_t& candidateEnd,
                           bool force) {
-  constexpr uint64_t kBreakClasses = 0x3301B;
   const auto classAt = [&](int64_t offset) { return ste_GetCharClass(document, offset, kBreakClasses); };
   int64_t end = candidateEnd;
   int64_t found = -1;
   int64_t result = 0;
   for (int64_t at = end - 1; at > lineStart && found < 0; --at) {
     uint64_t bits = classAt(at);
-    while ((bits & kClassInsideChar) && at > lineStart) bits = classAt(--at);
-    if (bits & kClassBlank) {
+    while ((bits & kBreakInsideChar) && at > lineStart) bits = classAt(--at);
+    if (bits & kBreakBlank) {
       int64_t last = at;
-      while (last > lineStart && (classAt(last - 1) & kClassBlank)) --last;
+      while (last > lineStart && (classAt(last - 1) & kBreakBlank)) --last;
       found = at + 1;
-      while (found < document.textLength && (classAt(found) & kClassInsideChar)) ++found;
-    } else if ((bits & kClassBreak) || ((bits & kClassUnbreakable) && !(document.attributes & 0x400))) {
+      while (found < document.textLength && (classAt(found) & kBreakInsideChar)) ++found;
+    } else if ((bits & kBreakOpportunity) || ((bits & kBreakUnbreakable) && !(document.attributes & 0x400))) {
       found = at + 1;
-      result = (bits & kClassUnbreakable) ? 1 : 0;
-    } else if ((bits & kClassBreakAfter) && !(bits & kClassInsideChar)) {
+      result = (bits & kBreakUnbreakable) ? 1 : 0;
+    } else if ((bits & kBreakAfter) && !(bits & kBreakInsideChar)) {
       found = at + 1;
     }
   }
   if (found > lineStart) {
-    while (found > lineStart + 1 && ((classAt(found) & kClassNoLineStart) || (classAt(found - 1) & kClassNoLineEnd)))
+    while (found > lineStart + 1 && ((classAt(found) & kBreakNoLineStart) || (classAt(found - 1) & kBreakNoLineEnd)))
       --found;
   }
   if (found > lineStart && (found != end || force)) {
@@ -426,10 +424,10 @@ int64_t ste_FindLineBreak(SteDocument& document, SteStyleWalker&, int64_t lineSt
   }
   if (found <= lineStart && !force) {
     int64_t at = end;
-    while (at > lineStart && (classAt(at) & kClassInsideChar)) --at;
+    while (at > lineStart && (classAt(at) & kBreakInsideChar)) --at;
     if (at <= lineStart) {
       at = lineStart + 1;
-      while (at < document.textLength && (classAt(at) & kClassInsideChar)) ++at;
+      while (at < document.textLength && (classAt(at) & kBreakInsideChar)) ++at;
     }
     candidateEnd = at;
   }

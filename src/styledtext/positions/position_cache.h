@@ -17,33 +17,6 @@ struct SteStyleWalker;
 struct SteSelectionPoint;
 struct StePositionCacheEntry;
 
-// Character types a measuring hook gives each byte.
-enum SteCharType : uint16_t {
-  kTypeOrdinary = 0,
-  kTypeBlank = 0x0001,
-  kTypeControl = 0x0040,
-  kTypeParagraphEnd = 0x0140,
-  kTypeLineBreak = 0x0240,
-  kTypeTab = 0x0440,
-  kTypeCellTab = 0x4040,
-  kTypeFormFeed = 0x8040,
-  kTypeUnitSeparator = 0x0048,
-  kTypeSubRefAnchor = 0x00C0,
-};
-
-// Character classes of the class query.
-enum SteCharClassBit : uint64_t {
-  kClassBlank = 0x1,
-  kClassBreak = 0x2,
-  kClassUnbreakable = 0x8,
-  kClassBreakAfter = 0x10,
-  kClassParagraphEnd = 0x100,
-  kClassSecondHalf = 0x1000,
-  kClassInsideChar = 0x3000,
-  kClassNoLineStart = 0x10000,
-  kClassNoLineEnd = 0x20000,
-};
-
 // The positions (length + 1) and types (length) of a block, its cache entry's use count raised; release it.
 StePositionCacheEntry& ste_GetBlockPositions(SteDocument& document, SteTextBlock& block);
 void ste_ReleasePositions(SteDocument& document, StePositionCacheEntry& entry);
@@ -70,7 +43,7 @@ int64_t ste_PointLine(SteDocument& document, SteTextBlock& block, const SteSelec
 int64_t ste_GetCharRect(SteDocument& document, int64_t offset, bool viewRelative, SteRect& rect);
 uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classMask);
 // The class bits of the default query, from the bytes alone.
-uint64_t ste_DefaultCharClass(const char* text, int64_t start, int64_t length);
+uint64_t ste_ByteCharClass(const char* text, int64_t start, int64_t length);
 // Marks the lines a change touches invalid; answers the offset from which lines must be rebuilt.
 int64_t ste_InvalidateLines(SteDocument& document, SteTextBlock& block, int64_t offset, int64_t length);
 void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine);

@@ -8,6 +8,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/hooks/text_hooks.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/links/link_record.h"
 #include "styledtext/positions/position_cache.h"
@@ -431,6 +432,28 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
   return result;
 }
 
+void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool, SteSelectionPoint& result) {
+  const int64_t offset = ste_ViewOffsetAtPoint(document, point);
+  result = pointAt(document, offset, 0);
+  size_t index = 0;
+  SteTextBlock& block = ste_FindBlock(document, offset, &index, false);
+  result.blockIndex = static_cast<int64_t>(index);
+  int16_t line = 0;
+  for (size_t i = 1; i < block.lines.size() && !block.lines[i].isTerminator(); ++i)
+    if (block.start + block.lines[i].offset <= offset) line = static_cast<int16_t>(i);
+  result.lineIndex = line;
+  if (ste_GetStyleClassAt(document, offset, nullptr) & kClassSelectsRun) result.state |= kPointInClickRun;
+}
+
+void ste_DefaultAutoScroll(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode) {
+  const StePoint before = document.scroll.position;
+  ste_ScrollByUnits(document, static_cast<int16_t>(h), static_cast<int16_t>(v), drawMode);
+  if (document.attributes & kDocKeepDrawnScroll) {
+    point.v -= document.scroll.position.v - before.v;
+    point.h -= document.scroll.position.h - before.h;
+  }
+}
+
 int64_t ste_OffsetAtPoint(SteDocument& document, StePoint point, const StePoint* origin) {
   if (origin) {
     point.v += origin->v;
@@ -476,7 +499,7 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     case kCaretDocumentEnd: target = document.textLength; break;
     case kCaretNextWord: {
       int64_t from = (extend && document.selectionPairCount ? end : c) + 1;
-      while (from < document.textLength && (ste_GetCharClass(document, from, kClassSecondHalf))) ++from;
+      while (from < document.textLength && (ste_GetCharClass(document, from, kClassContinuation))) ++from;
       int64_t ws = from, we = from;
       ste_FindWord(document, std::min(from, document.textLength), ws, we, false, true);
       target = ws < from ? we : ws;
@@ -486,7 +509,7 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     }
     case kCaretWordStart: {
       int64_t from = c - 1;
-      while (from > 0 && ste_GetCharClass(document, from, kClassSecondHalf)) --from;
+      while (from > 0 && ste_GetCharClass(document, from, kClassContinuation)) --from;
       if (from < 0) {
         target = 0;
         break;

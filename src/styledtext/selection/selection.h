@@ -68,6 +68,10 @@ void ste_BroadcastStyles(SteDocument& document, void* data, int reason, int64_t 
 void ste_NotifyTables(SteDocument& document, SteGlobals& globals, int reason);
 void ste_CallPageHook(SteDocument& document, int64_t pageIndex, const StePoint* offset, int verb);
 void ste_ChangeResolution(SteDocument& document, int64_t oldResolution, int64_t newResolution, bool includePage);
+// The default pointer hooks: the view's hit test for a point of the document, and scrolling by units while the
+// pointer is outside the visible area.
+void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool edge, SteSelectionPoint& result);
+void ste_DefaultAutoScroll(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode);
 // A rectangle index of the (possibly repeating) page area: the index within the shape and the repeat offset.
 size_t ste_RepeatIndex(const SteDocument& document, size_t index, StePoint* offset);
 
