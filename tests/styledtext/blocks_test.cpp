@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/layout/invalidation.h"
+#include "styledtext/model_fixture.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+namespace {
+
+using BlocksTest = ModelTest;
+
+TEST_F(BlocksTest, LongTextIsCutAfterParagraphEndsAndTheViewIsTold) {
+  FixedPitchView& fixed = layOut(40, 10);
+  std::string line(99, 'x');
+  line += '\r';
+  std::string all;
+  for (int i = 0; i < 100; ++i) all += line;
+  insert(all, 0);
+  ste_BalanceBlocks(*document);
+  ASSERT_GT(document->textBlocks.size(), 2u);
+  int64_t at = 0, chars = 0;
+  for (const SteTextBlock& block : document->textBlocks) {
+    EXPECT_EQ(block.start, at);
+    EXPECT_EQ(block.charStart, chars);
+    EXPECT_LE(block.length(), document->blockSizeLimit);
+    if (&block != &document->textBlocks.back()) {
+      EXPECT_EQ(block.text.back(), '\r');
+    }
+    at = block.end;
+    chars = block.charEnd;
+  }
+  EXPECT_EQ(text(), all);
+  const auto inserted = std::count_if(fixed.notices.begin(), fixed.notices.end(),
+                                      [](const auto& n) { return n.kind == kParagraphInserted; });
+  EXPECT_EQ(static_cast<size_t>(inserted), document->textBlocks.size() - 1);
+
+  // Lookups by offset and by character find the block that holds them; the end gives the last block.
+  size_t index = 99;
+  for (const SteTextBlock& block : document->textBlocks) {
+    EXPECT_EQ(&ste_FindBlock(*document, block.start, &index, false), &block);
+    EXPECT_EQ(&ste_FindBlock(*document, block.end - 1, nullptr, false), &block);
+    EXPECT_EQ(&ste_FindBlockByChar(*document, block.charStart, nullptr, false), &block);
+  }
+  EXPECT_EQ(&ste_FindBlock(*document, document->textLength, nullptr, false), &document->textBlocks.back());
+}
+
+TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
+  FixedPitchView& fixed = layOut(40, 10);
+  insert("one\rtwo\r", 0);
+  SteTextBlock empty;
+  ste_InitBlock(*document, 0, 0, nullptr, empty, false);
+  document->textBlocks.insert(document->textBlocks.begin(), empty);
+  fixed.notices.clear();
+  EXPECT_TRUE(ste_BalanceBlocks(*document));
+  ASSERT_EQ(document->textBlocks.size(), 1u);
+  EXPECT_EQ(fixed.notices, (std::vector<FixedPitchView::Notice>{{0, kParagraphRemoved}}));
+  EXPECT_FALSE(ste_BalanceBlocks(*document));
+
+  // A block marked for merging joins its successor, text and all.
+  std::string second = document->textBlocks.front().text.substr(4);
+  document->textBlocks.front().text.resize(4);
+  document->textBlocks.front().end = 4;
+  document->textBlocks.front().charEnd = 4;
+  document->textBlocks.front().flags |= kBlockMergeNext;
+  SteTextBlock tail;
+  ste_InitBlock(*document, 4, 4, &second, tail, false);
+  document->textBlocks.push_back(tail);
+  EXPECT_TRUE(ste_BalanceBlocks(*document));
+  ASSERT_EQ(document->textBlocks.size(), 1u);
+  EXPECT_EQ(document->textBlocks.front().text, "one\rtwo\r");
+  EXPECT_EQ(document->textBlocks.front().charEnd, 8);
+}
+
+TEST_F(BlocksTest, OffsetsAndCharacterIndicesConvertBothWays) {
+  insert("a\xC3\xA9z\xE2\x82\xAC!", 0);  // a é z € !
+  struct Case {
+    int64_t byte, character;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 2}, Case{4, 3}, Case{7, 4}, Case{8, 5}}) {
+    EXPECT_EQ(tmb_ByteToChar(*document, c.byte), c.character) << c.byte;
+    EXPECT_EQ(tmb_CharToByte(*document, c.character), c.byte) << c.character;
+  }
+  for (const int64_t same : {int64_t{0}, int64_t{-1}, kSteTextEnd, kSteEndIndex}) {
+    EXPECT_EQ(tmb_ByteToChar(*document, same), same);
+    EXPECT_EQ(tmb_CharToByte(*document, same), same);
+  }
+  EXPECT_EQ(tmb_ByteToChar(*document, -5), 0);
+  EXPECT_EQ(ste_CharStart(*document, 2), 1);  // inside é
+  EXPECT_EQ(ste_CharStart(*document, 3), 3);
+  EXPECT_EQ(ste_CharStart(*document, 6), 4);  // inside €
+  EXPECT_EQ(ste_CharStart(*document, 7), 7);
+
+  for (const auto& [given, normal] : {std::pair<int64_t, int64_t>{-7, 0}, {5, 5}, {1000, 8}, {kSteTextEnd, 8}})
+    EXPECT_EQ(ste_NormalizeOffset(*document, given), normal) << given;
+  ste_SetSelection(*document, 3, 3, 0, 0);
+  EXPECT_EQ(ste_NormalizeOffset(*document, -1), 3);
+  EXPECT_EQ(ste_GetTextPointer(*document, 4), "\xE2\x82\xAC!");
+  EXPECT_TRUE(ste_GetTextPointer(*document, 8).empty());
+}
+
+TEST_F(BlocksTest, InvalidatingTellsTheViewOfEveryBlockItTouches) {
+  FixedPitchView& fixed = layOut(40, 10);
+  insert("first\rsecond\r", 0);
+  fixed.notices.clear();
+  document->textBlocks.front().flags = 0;
+  ste_InvalidateRange(*document, 0, 0);
+  EXPECT_EQ(document->textBlocks.front().flags & kBlockNew, kBlockNew);
+  EXPECT_EQ(fixed.notices, (std::vector<FixedPitchView::Notice>{{0, kParagraphChanged}}));
+  EXPECT_TRUE(document->attributes & kDocLayoutChanged);
+
+  fixed.followsBlocks = false;
+  fixed.notices.clear();
+  ste_InvalidateRange(*document, 0, document->textLength);
+  EXPECT_TRUE(fixed.notices.empty());
+}
+
+TEST_F(BlocksTest, UniqueIdsCountInTheRootDocument) {
+  SteDocPtr nested = ste_NewDefaultDocument(globals);
+  nested->parentDocument = document.get();
+  EXPECT_EQ(ste_NextUniqueId(*nested), 1);
+  EXPECT_EQ(ste_NextUniqueId(*document), 2);
+  EXPECT_EQ(ste_NextUniqueId(*nested), 3);
+}
+
+}  // namespace
+}  // namespace ruvi
