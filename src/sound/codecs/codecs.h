@@ -13,5 +13,8 @@ ClassRow snd_QlaDecompressClass();
 void snd_RegisterAdpcm(RegCache& cache);
 void snd_RegisterIma4(RegCache& cache);
 void snd_RegisterMpegDecompressors(RegCache& cache);
+// The layer III module.
+ClassRow snd_Layer3Class();
+void snd_RegisterLayer3(RegCache& cache);
 
 }  // namespace ruvi

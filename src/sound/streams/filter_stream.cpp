@@ -227,6 +227,13 @@ ZunResult CSoundFilterStream::Write(ByteSpan bytes, size_t* count) {
   if (count) *count = 0;
   if (!destination_) return kErrStreamPosition;
   if (wanted_ == 0) return kErrStreamFull;
+  // Without resampling, bytes to skip are taken straight from the input, however many there are.
+  size_t dropped = 0;
+  if (ratio_ == 1.0 && skip_ > 0) {
+    dropped = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(bytes.size())));
+    skip_ -= static_cast<int64_t>(dropped);
+    bytes = bytes.subspan(dropped);
+  }
   size_t consumed = 0;
   size_t produced = 0;
   if (ratio_ == 1.0) {
@@ -236,15 +243,15 @@ ZunResult CSoundFilterStream::Write(ByteSpan bytes, size_t* count) {
     return result;
   }
   if (skip_ > 0) {
-    const auto dropped = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(produced)));
-    std::memmove(destination_, destination_ + dropped, produced - dropped);
-    skip_ -= static_cast<int64_t>(dropped);
-    produced -= dropped;
+    const auto skipped = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(produced)));
+    std::memmove(destination_, destination_ + skipped, produced - skipped);
+    skip_ -= static_cast<int64_t>(skipped);
+    produced -= skipped;
   }
   wanted_ -= produced;
   delivered_ += produced;
   destination_ += produced;
-  if (count) *count = consumed;
+  if (count) *count = consumed + dropped;
   return kOk;
 }
 

@@ -1,0 +1,173 @@
+// The decompressors of MPEG audio files and of QLA files, whose data is MPEG audio frames too. The layer III module
+// decodes; these add the arithmetic of formats and seeking by the frames' headers.
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "interfaces/decompress.h"
+#include "registry/registry.h"
+#include "sound/codecs/codecs.h"
+#include "sound/formats/format_dict.h"
+#include "sound/readers/mpeg_scanner.h"
+#include "sound/readers/sound_reader.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int64_t kLayer3Code = 3;
+constexpr int kMonoMode = 3;
+constexpr int64_t kMaxMainDataBegin = 511;  // bytes that a frame may take from the frames before it
+
+int64_t platformWord(const SoundDescription& d, size_t index) {
+  int64_t value = 0;
+  std::memcpy(&value, d.uPlatformData.data() + index * 8, 8);
+  return value;
+}
+
+template <class Change>
+ZunResult rewrite(RegistryDict& dict, Change change) {
+  SoundDescription d;
+  if (const ZunResult result = snd_DictToFormat(dict, d); failed(result)) return result;
+  change(d);
+  snd_FormatToDict(d, dict);
+  return kOk;
+}
+
+// The loop of a QLA file, kept in milliseconds, as positions of the decoded sound scaled by `scale`.
+void qlaLoop(SoundDescription& d, double scale) {
+  const double start = static_cast<double>(platformWord(d, 1)) * static_cast<double>(d.iFrameRate) * scale;
+  const double end = static_cast<double>(platformWord(d, 2)) * static_cast<double>(d.iFrameRate) * scale;
+  const auto frame = static_cast<double>(d.iBytesPerFrame);
+  d.iLoopStartFrame = static_cast<int64_t>(start / 1000);
+  d.iLoopStart = static_cast<int64_t>(start * frame / 1000);
+  d.iLoopEndFrame = static_cast<int64_t>(end / 1000);
+  d.iLoopEnd = static_cast<int64_t>(end * frame / 1000);
+}
+
+template <bool Qla>
+class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
+ public:
+  static constexpr ZunID kClassId = Qla ? kQlaDecompressClassId : kMpegDecompressClassId;
+
+  ZunResult GetDecompressedFormat(RegistryDict& dict) override {
+    return rewrite(dict, [](SoundDescription& d) {
+      d.iSize = d.iNumFrames * d.iBytesPerFrame;
+      if constexpr (Qla) {
+        d.iPlaybackStart = d.iPlaybackStartFrame = 0;
+        qlaLoop(d, 1.0);
+        d.iPlaybackEnd = d.iSize + d.iOffset;
+      } else {
+        d.iPlaybackEnd = d.iSize;
+      }
+      d.iCompressionType = kNoCompression;
+      d.iBitsPerSample = d.iBytesPerSample * 8;
+    });
+  }
+
+  ZunResult GetCompressedFormat(RegistryDict& dict) override {
+    return rewrite(dict, [](SoundDescription& d) {
+      const int64_t compressed = platformWord(d, 0);
+      if constexpr (Qla) {
+        d.iPlaybackStart = d.iPlaybackStartFrame = 0;
+        qlaLoop(d, d.iNumFrames > 0 ? static_cast<double>(compressed) / static_cast<double>(d.iNumFrames) : 0.0);
+        d.iSize = compressed;
+        d.iPlaybackEnd = compressed + d.iOffset;
+      } else {
+        d.iSize = d.iPlaybackEnd = compressed;
+      }
+      d.iCompressionType = kClassId;
+      d.iBitsPerSample = 0;
+    });
+  }
+
+  ZunResult AdaptFormat(RegistryDict& dict) override {
+    ZunID type;
+    if (const ZunResult result = dict.Get(key::kSoundSampleType, type); failed(result)) return result;
+    if constexpr (Qla) {
+      return type == kQlaSampleType ? kOk : kErrNoCompressor;
+    } else {
+      int64_t output = 0;
+      if (const ZunResult result = dict.Get(key::kSoundOutputFormatId, output); failed(result)) return result;
+      return type == kMpegSampleType && output == kLayer3Code ? kOk : kErrNoCompressor;
+    }
+  }
+
+  ZunResult Begin(RegistryDict&, IZunStream& source, RegistryDict&, IZunStream&) override {
+    if (!decoder_) {
+      if (const ZunResult result = reg_CreateInstance(kLayer3ClassId, decoder_); failed(result)) return result;
+    }
+    return decoder_->Begin(source, &kLayer3FormatId);
+  }
+
+  // Restarts the decoder at a frame's header. It starts some frames early and drops their samples: the frame before
+  // the wanted one must decode whole to give the wanted one its overlap, and the frames before that hold the bits
+  // that it may take from them.
+  ZunResult Seek(int64_t position, IZunStream& source, IZunStream&, int64_t& skip) override {
+    if (!decoder_) return kErrNoSource;
+    if (const ZunResult result = source.SetPos(0); failed(result)) return result;
+    MpegHeaderScanner scanner{Ref<IZunStream>(&source)};
+    auto bytesOf = [](const MpegFrameInfo& f) { return f.samplesPerFrame * (f.channelMode == kMonoMode ? 2 : 4); };
+    int64_t remaining = position;
+    std::vector<MpegFrameInfo> frames;
+    while (frames.empty() || remaining >= bytesOf(frames.back())) {
+      if (!frames.empty()) remaining -= bytesOf(frames.back());
+      MpegFrameInfo next;
+      if (const ZunResult result = scanner.FindFrame(next); failed(result)) return result;
+      if (!scanner.SeekBit(next.nextFrame)) return kErrEndOfStream;
+      frames.push_back(next);
+    }
+    size_t restart = frames.size() - 1;
+    if (restart > 0) {
+      --restart;
+      int64_t reservoir = 0;
+      while (restart > 0 && reservoir < kMaxMainDataBegin) {
+        --restart;
+        reservoir += (frames[restart].nextFrame - frames[restart].frameStart) / 8;
+      }
+    }
+    if (const ZunResult result = source.SetPos(frames[restart].frameStart / 8); failed(result)) return result;
+    decoder_->End();
+    if (const ZunResult result = decoder_->Begin(source, &kLayer3FormatId); failed(result)) return result;
+    skip = remaining;
+    for (size_t i = restart; i + 1 < frames.size(); ++i) skip += bytesOf(frames[i]);
+    return kOk;
+  }
+
+  ZunResult Process(IZunStream& source, IZunStream& destination) override {
+    if (!decoder_) return kErrNoSource;
+    return decoder_->DecompressToStream(source, destination);
+  }
+
+  ZunResult End(IZunStream*, IZunStream*) override {
+    if (!decoder_) return kErrNoSource;
+    const ZunResult result = decoder_->End();
+    if (succeeded(result)) decoder_ = nullptr;
+    return result;
+  }
+
+  ZunResult Abort() override {
+    if (!decoder_) return kErrNoSource;
+    return decoder_->Abort();
+  }
+
+ private:
+  Ref<IZunCmpDecompress> decoder_;
+};
+
+}  // namespace
+
+ClassRow snd_MpegDecompressClass() { return classRow<MpegDecompressor<false>>(); }
+ClassRow snd_QlaDecompressClass() { return classRow<MpegDecompressor<true>>(); }
+
+void snd_RegisterMpegDecompressors(RegCache& cache) {
+  cache.AddEntry(kMpegDecompressClassId, IZunSoundDecompress::kId)
+      .Put(key::kCompressorFormat, kMpegSampleType)
+      .Put(key::kCompressorName, std::string("MPEG Layer III"))
+      .Put(key::kCompressorId, kLayer3Code);
+  cache.AddEntry(kQlaDecompressClassId, IZunSoundDecompress::kId)
+      .Put(key::kCompressorFormat, kQlaSampleType)
+      .Put(key::kCompressorName, std::string("QLA"));
+}
+
+}  // namespace ruvi

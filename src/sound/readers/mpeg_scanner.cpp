@@ -1,0 +1,197 @@
+#include "sound/readers/mpeg_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint32_t kSync = 0x7FF;
+constexpr int kSyncBits = 11;
+constexpr size_t kRefillBelow = 5;
+
+// By version index (MPEG-2, MPEG-1, MPEG-2.5) and rate index.
+constexpr double kRates[3][4] = {{22.05, 24, 16, 0}, {44.1, 48, 32, 0}, {11.025, 12, 8, 0}};
+constexpr int32_t kBitrates[2][3][16] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+};
+constexpr int64_t kSamplesPerFrame[2][3] = {{384, 1152, 1152}, {384, 1152, 576}};
+
+}  // namespace
+
+MpegHeaderScanner::MpegHeaderScanner(Ref<IZunStream> stream) : stream_(std::move(stream)) {}
+
+MpegHeaderScanner::MpegHeaderScanner(ByteSpan memory) {
+  unread_ = std::min(memory.size(), kBufferSize);
+  std::memcpy(buffer_.data(), memory.data(), unread_);
+  endOfInput_ = true;
+}
+
+void MpegHeaderScanner::refill() {
+  if (endOfInput_) return;
+  std::memmove(buffer_.data(), buffer_.data() + cursor_, unread_);
+  bufferStart_ += static_cast<int64_t>(cursor_) * 8;
+  cursor_ = 0;
+  size_t got = 0;
+  const ZunResult result = stream_->Read(std::span(buffer_).subspan(unread_), &got);
+  if (failed(result) || got == 0) endOfInput_ = true;
+  unread_ += got;
+}
+
+uint8_t MpegHeaderScanner::takeByte() {
+  if (unread_ < kRefillBelow) refill();
+  if (unread_ == 0) {
+    exhausted_ = true;
+    return 0;
+  }
+  --unread_;
+  return buffer_[cursor_++];
+}
+
+uint32_t MpegHeaderScanner::readBits(int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (bitsLeft_ == 0) {
+      current_ = takeByte();
+      bitsLeft_ = 8;
+    }
+    --bitsLeft_;
+    value = value << 1 | ((current_ >> bitsLeft_) & 1);
+    ++position_;
+  }
+  return value;
+}
+
+void MpegHeaderScanner::toByteBoundary() {
+  position_ += bitsLeft_;
+  bitsLeft_ = 0;
+}
+
+bool MpegHeaderScanner::FindSync(uint32_t pattern, int width) {
+  toByteBoundary();
+  const uint32_t mask = (1u << width) - 1;
+  uint32_t window = readBits(width);
+  while (window != pattern && !exhausted_) window = ((window << 8) | readBits(8)) & mask;
+  return !exhausted_ && window == pattern;
+}
+
+bool MpegHeaderScanner::CheckSync(uint32_t pattern, int width) {
+  toByteBoundary();
+  return readBits(width) == pattern && !exhausted_;
+}
+
+bool MpegHeaderScanner::SeekBit(int64_t position) {
+  const int64_t byte = position / 8;
+  const int64_t start = bufferStart_ / 8;
+  const int64_t end = start + static_cast<int64_t>(cursor_ + unread_);
+  if (byte >= start && byte < end) {
+    const auto at = static_cast<size_t>(byte - start);
+    unread_ = static_cast<size_t>(end - byte);
+    cursor_ = at;
+    bitsLeft_ = 0;
+    position_ = byte * 8;
+    exhausted_ = false;
+    if (position % 8) {
+      current_ = takeByte();
+      bitsLeft_ = 8 - static_cast<int>(position % 8);
+      position_ = position;
+    }
+    return true;
+  }
+  if (!stream_ || failed(stream_->SetPos(byte))) return false;
+  cursor_ = unread_ = 0;
+  bitsLeft_ = 0;
+  bufferStart_ = byte * 8;
+  position_ = byte * 8;
+  endOfInput_ = exhausted_ = false;
+  if (position % 8) readBits(static_cast<int>(position % 8));
+  return true;
+}
+
+ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
+  const int64_t started = position_;
+  bool found = FindSync(kSync, kSyncBits);
+  while (found) {
+    MpegFrameInfo f;
+    f.frameStart = position_ - kSyncBits;
+    f.versionBit1 = static_cast<int32_t>(readBits(1));
+    const auto versionBit2 = static_cast<int32_t>(readBits(1));
+    const auto layerBits = static_cast<int32_t>(readBits(2));
+    f.crcPresent = readBits(1) == 0;
+    f.bitrateIndex = static_cast<int32_t>(readBits(4));
+    f.sampleRateIndex = static_cast<int32_t>(readBits(2));
+    f.padding = static_cast<int32_t>(readBits(1));
+    f.privateBit = static_cast<int32_t>(readBits(1));
+    f.channelMode = static_cast<int32_t>(readBits(2));
+    f.modeExtension = static_cast<int32_t>(readBits(2));
+    f.copyright = static_cast<int32_t>(readBits(1));
+    f.original = static_cast<int32_t>(readBits(1));
+    f.emphasis = static_cast<int32_t>(readBits(2));
+    const int64_t afterHeader = position_;
+    f.versionIndex = f.versionBit1 == 0 && versionBit2 == 0 ? 2 : versionBit2;
+    f.layer = 4 - layerBits;
+    bool usable = layerBits != 0;
+    if (usable) {
+      const int lower = f.versionIndex == 1 ? 0 : 1;
+      f.sampleRate = kRates[f.versionIndex][f.sampleRateIndex];
+      f.bitrate = kBitrates[lower][f.layer - 1][f.bitrateIndex];
+      f.samplesPerFrame = kSamplesPerFrame[lower][f.layer - 1];
+      // The reserved version counts at half the MPEG-1 rate.
+      const double rate = f.versionBit1 == 0 && versionBit2 == 1 ? kRates[1][f.sampleRateIndex] / 2 : f.sampleRate;
+      const int slot = f.layer == 1 ? 32 : 8;
+      const auto slots = rate > 0 ? static_cast<int64_t>(static_cast<double>(f.samplesPerFrame) / rate *
+                                                         (static_cast<double>(f.bitrate) / slot))
+                                  : 0;
+      usable = static_cast<int64_t>(rate) > 0 && slots > 0;
+      f.nextFrame = f.frameStart + (f.padding + slots) * slot;
+    }
+    if (usable) {
+      if (!SeekBit(f.nextFrame)) break;
+      if (CheckSync(kSync, kSyncBits)) {
+        if (!SeekBit(afterHeader)) break;
+        info = f;
+        return kOk;
+      }
+    }
+    found = FindSync(kSync, kSyncBits);
+  }
+  SeekBit(started);
+  return kErrEndOfStream;
+}
+
+std::optional<XingHeader> xing_ReadHeader(ByteSpan p) {
+  constexpr size_t kNeeded = 156;
+  if (p.size() < kNeeded) return std::nullopt;
+  XingHeader h;
+  h.mpeg1 = (p[1] >> 3) & 1;
+  const bool mono = p[3] >= 0xC0;
+  const size_t at = h.mpeg1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
+  if (std::memcmp(p.data() + at, "Xing", 4) != 0) return std::nullopt;
+  constexpr int32_t kRatesHz[4] = {44100, 48000, 32000, 99999};
+  h.sampleRate = kRatesHz[(p[2] >> 2) & 3];
+  if (!h.mpeg1) h.sampleRate /= 2;
+  size_t next = at + 4;
+  auto word = [&] {
+    const uint32_t value = be_ReadU32(p.data() + next);
+    next += 4;
+    return value;
+  };
+  h.flags = word();
+  if (h.flags & XingHeader::kHasFrames) h.frames = static_cast<int32_t>(word());
+  if (h.flags & XingHeader::kHasBytes) h.bytes = static_cast<int32_t>(word());
+  if (h.flags & XingHeader::kHasToc) {
+    h.toc.emplace();
+    std::memcpy(h.toc->data(), p.data() + next, 100);
+    next += 100;
+  }
+  if (h.flags & XingHeader::kHasQuality) h.quality = static_cast<int32_t>(word());
+  return h;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,86 @@
+// Finding MPEG audio frames in a stream or a block of memory: a frame counts only when another frame header follows
+// it where its length says. Also the Xing header by which a variable-rate file gives its frame count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/base/bytes.h"
+#include "platform/streams/zun_stream.h"
+
+namespace ruvi {
+
+struct MpegFrameInfo {
+  int32_t versionBit1 = 0;
+  int32_t versionIndex = 0;  // 1 MPEG-1, 0 MPEG-2, 2 MPEG-2.5
+  int32_t layer = 0;
+  int32_t crcPresent = 0;
+  int32_t bitrateIndex = 0;
+  int32_t sampleRateIndex = 0;
+  int32_t padding = 0;
+  int32_t privateBit = 0;
+  int32_t channelMode = 0;  // 3 is mono
+  int32_t modeExtension = 0;
+  int32_t copyright = 0;
+  int32_t original = 0;
+  int32_t emphasis = 0;
+  double sampleRate = 0;  // kHz
+  int32_t bitrate = 0;    // kbit/s
+  int64_t samplesPerFrame = 0;
+  int64_t frameStart = 0;  // bits
+  int64_t nextFrame = 0;   // bits
+};
+
+class MpegHeaderScanner {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+
+  explicit MpegHeaderScanner(Ref<IZunStream> stream);
+  // Keeps the first 4096 bytes.
+  explicit MpegHeaderScanner(ByteSpan memory);
+
+  // kOk with the next confirmed frame, or kErrEndOfStream, back where it started.
+  ZunResult FindFrame(MpegFrameInfo& info);
+  bool FindSync(uint32_t pattern, int width);
+  bool CheckSync(uint32_t pattern, int width);
+  bool SeekBit(int64_t position);
+  int64_t bitPosition() const { return position_; }
+
+ private:
+  uint32_t readBits(int count);
+  void toByteBoundary();
+  uint8_t takeByte();
+  void refill();
+
+  Ref<IZunStream> stream_;
+  std::array<uint8_t, kBufferSize> buffer_{};
+  size_t cursor_ = 0;
+  size_t unread_ = 0;  // bytes from the cursor
+  uint8_t current_ = 0;
+  int bitsLeft_ = 0;  // of `current_`
+  int64_t position_ = 0;
+  int64_t bufferStart_ = 0;  // bit position of buffer_[0]
+  bool endOfInput_ = false;
+  bool exhausted_ = false;
+};
+
+struct XingHeader {
+  static constexpr uint32_t kHasFrames = 1;
+  static constexpr uint32_t kHasBytes = 2;
+  static constexpr uint32_t kHasToc = 4;
+  static constexpr uint32_t kHasQuality = 8;
+
+  bool mpeg1 = false;
+  int32_t sampleRate = 0;
+  uint32_t flags = 0;
+  int32_t frames = 0;
+  int32_t bytes = 0;
+  std::optional<std::array<uint8_t, 100>> toc;
+  int32_t quality = -1;
+};
+
+// From at least 156 bytes of the first frame; nothing when it holds no Xing header.
+std::optional<XingHeader> xing_ReadHeader(ByteSpan frame);
+
+}  // namespace ruvi

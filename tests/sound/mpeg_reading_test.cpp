@@ -1,0 +1,150 @@
+// MPEG audio and QLA files read through the readers, decoded by the sound services' chain, and sought in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/byte_writer.h"
+#include "registry/registry.h"
+#include "shell/module_table.h"
+#include "sound/sound_reading.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The largest difference between two runs of 16-bit samples of the same length.
+int maxDifference(ByteSpan a, ByteSpan b) {
+  int worst = 0;
+  for (size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+    int16_t x, y;
+    std::memcpy(&x, &a[i], 2);
+    std::memcpy(&y, &b[i], 2);
+    worst = std::max(worst, std::abs(x - y));
+  }
+  return worst;
+}
+
+Bytes readAll(IZunStream& stream) {
+  Bytes all;
+  uint8_t buffer[3000];
+  size_t got = 0;
+  while (succeeded(stream.Read(buffer, &got)) && got > 0) all.insert(all.end(), buffer, buffer + got);
+  return all;
+}
+
+// A QLA file over the frames. In the later layout four more bytes come before the version, and the data begins
+// four bytes further past the header size.
+Bytes qlaFile(const Bytes& frames, bool later, uint32_t rate, uint32_t sampleFrames,
+              std::span<const std::pair<uint32_t, std::string>> cues) {
+  const auto dataStart = static_cast<uint32_t>(324 + 40 * cues.size());
+  ByteWriter out;
+  out.u32(later ? dataStart - 8 : dataStart - 4);
+  if (later) out.u32(0);
+  out.u32(3);
+  out.u32(rate);
+  out.u32(64000);
+  out.u32(0);
+  out.u32(sampleFrames);
+  out.u32(0xFFFFFFFF);
+  out.u32(0xFFFFFFFF);
+  out.u16(2);
+  out.u16(2);
+  out.bytes(asBytes("PELL"));
+  out.zeros(320 - out.size());
+  out.u32(static_cast<uint32_t>(cues.size()));
+  for (const auto& [time, name] : cues) {
+    out.u32(time);
+    out.u32(0);
+    std::string padded = name;
+    padded.resize(32, '\0');
+    out.bytes(asBytes(padded));
+  }
+  out.bytes(frames);
+  return out.take();
+}
+
+class MpegFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        folder_.run("sox -n -r 22050 -c 2 -b 16 in.wav synth 1 sine 300 sine 1200 gain -4 && "
+                    "lame -t --quiet -b 64 in.wav a.mp3 && mpg123 -q -s a.mp3 > a.raw"));
+    mp3_ = fileBytes(folder_ / "a.mp3");
+    reference_ = fileBytes(folder_ / "a.raw");
+  }
+
+  TempFolder folder_;
+  RegistryScope registry_{staticModules()};
+  Bytes mp3_;
+  Bytes reference_;
+};
+
+TEST_F(MpegFiles, DecodeThroughTheReaders) {
+  const auto source = strm_NewMemory(mp3_);
+  const std::optional<SoundMedia> stored = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(stored && stored->isCompressed());
+  EXPECT_EQ(stored->data->size(), mp3_.size());
+  EXPECT_EQ(stored->description->iFrameRate, 22050);
+  EXPECT_EQ(stored->description->iNumChannels, 2);
+  EXPECT_EQ(stored->description->iBitsPerSample, 0);
+
+  const std::optional<DecodedSound> decoded = snd_OpenSoundStream(*source, 0);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->description.iBitsPerSample, 16);
+  const Bytes pcm = readAll(*decoded->samples);
+  ASSERT_EQ(pcm.size(), reference_.size());
+  EXPECT_LE(maxDifference(pcm, reference_), 1);
+
+  // Seeking restarts the decoder one frame early, so a frame that needs bits of the one before it still sounds.
+  for (const int64_t at : {int64_t{0}, int64_t{2304 * 4 + 1000}, int64_t{2304 * 11}}) {
+    ASSERT_EQ(decoded->samples->SetPos(at), kOk) << at;
+    uint8_t some[2000];
+    size_t got = 0;
+    ASSERT_EQ(decoded->samples->Read(some, &got), kOk);
+    ASSERT_EQ(got, sizeof some);
+    EXPECT_LE(maxDifference(some, std::span(reference_).subspan(static_cast<size_t>(at), got)), 1) << at;
+  }
+}
+
+TEST_F(MpegFiles, ReadQlaWithCuePoints) {
+  const std::pair<uint32_t, std::string> cues[] = {{0, "start"}, {500, "middle"}, {900, "near the end"}};
+  for (const bool later : {false, true}) {
+    const Bytes file = qlaFile(mp3_, later, 22050, static_cast<uint32_t>(reference_.size() / 4), cues);
+    const auto source = strm_NewMemory(file);
+    const std::optional<DecodedSound> decoded = snd_OpenSoundStream(*source, 0);
+    ASSERT_TRUE(decoded) << later;
+    ASSERT_EQ(decoded->cuePoints.size(), 3u);
+    EXPECT_EQ(decoded->cuePoints[1].name, "middle");
+    EXPECT_EQ(decoded->cuePoints[1].milliseconds, 500);
+    EXPECT_EQ(decoded->cuePoints[2].milliseconds, 900);
+    const Bytes pcm = readAll(*decoded->samples);
+    EXPECT_EQ(pcm.size(), reference_.size());
+    EXPECT_LE(maxDifference(pcm, reference_), 1) << later;
+  }
+}
+
+TEST_F(MpegFiles, DamagedFilesFailOrPlayOn) {
+  // Video containers and text are no MPEG audio.
+  for (const std::string_view text : {"....ftypisom and more", "no frames at all, only words"}) {
+    const auto source = strm_NewMemory(toBytes(text));
+    EXPECT_FALSE(snd_ReadSound(*source, 0));
+  }
+  // Junk in the middle costs a few frames and no more.
+  Bytes damaged = mp3_;
+  for (size_t i = 3000; i < 3400; ++i) damaged[i] = static_cast<uint8_t>(i * 13);
+  const auto source = strm_NewMemory(damaged);
+  const std::optional<DecodedSound> decoded = snd_OpenSoundStream(*source, 0);
+  ASSERT_TRUE(decoded);
+  const Bytes pcm = readAll(*decoded->samples);
+  EXPECT_GT(pcm.size(), reference_.size() * 3 / 4);
+  EXPECT_LE(pcm.size(), reference_.size());
+}
+
+}  // namespace
+}  // namespace ruvi
