@@ -285,14 +285,14 @@ void ste_PasteDocument(SteDocument& target, SteDocument& source, int64_t offset,
       progress(target, kProgressPaste, 0, total);
       SteStyleRecord continuing;
       if (!textOnly) continuing = ste_StyleAtOffset(target, position);
-      const uint16_t insertion = target.insertionStyle;
       if (textOnly) {
         // The pasted text takes the insertion style, applied as it goes in.
         for (SteSelectionPoint& point : target.selectionPoints) point.offset = position;
         target.selectionPairCount = 0;
-      } else {
-        target.insertionStyle = kSteNoIndex;
+        ste_DeriveInsertionStyle(target);
       }
+      const uint16_t insertion = target.insertionStyle;
+      if (!textOnly) target.insertionStyle = kSteNoIndex;
       const int64_t before = target.textLength;
       insertPieces(target, source, t, d, position, kProgressPaste, done, total);
       target.insertionStyle = insertion;

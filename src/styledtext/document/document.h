@@ -28,6 +28,7 @@ struct SteGlobals;
 struct SteDocument;
 struct SteStyleWalker;
 struct SteFloatingObject;
+struct SteSharedImage;
 struct SteUndoRecord;
 struct SteInsertStream;
 class SteTextView;
@@ -196,6 +197,7 @@ struct SteDocument {
   std::vector<SteRun> paragraphRuns;
   std::vector<SteNamedStyle> namedStyles;
   std::vector<SteFloatAnchor> floatingObjects;
+  std::vector<std::shared_ptr<SteSharedImage>> sharedImages;
   SteDocHooks hooks;
   SteDocPtr linkedDocument;  // shares named styles; disposed with this one
   int64_t changeCount = 0;

@@ -279,7 +279,7 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
     } else if (caret == 0 && range && !extend) {
       ste_PlaceCaret(document, 0);
     } else if (!(caret == 0 && range && extend && document.selectionAnchor != 0)) {
-      ste_MoveCaret(document, -1, static_cast<uint16_t>(modifiers | kKeyKeyboard), drawMode != kDrawNone);
+      ste_MoveCaret(document, -1, static_cast<uint16_t>(modifiers | kKeyKeyboard), true);
     }
     return finish();
   }
@@ -289,7 +289,7 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
     } else if (caret == document.textLength && range && !extend) {
       ste_PlaceCaret(document, caret);
     } else if (!(caret == document.textLength && range && extend && document.selectionAnchor < caret)) {
-      ste_MoveCaret(document, 1, static_cast<uint16_t>(modifiers | kKeyKeyboard), drawMode != kDrawNone);
+      ste_MoveCaret(document, 1, static_cast<uint16_t>(modifiers | kKeyKeyboard), true);
     }
     return finish();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/records/paragraph_record.h"
@@ -114,6 +115,10 @@ struct SteGlobals {
   void (*lifecycleHook)(void* target, int verb) = nullptr;
   SteMemRef fontCache = nullptr;
   SteColor shadeColor;
+  // The application's handler for objects read from documents, and what it is told after each read.
+  SteEmbedHandler embedHandler = nullptr;
+  SteEmbedLoaded embedLoaded = nullptr;
+  bool embedKeysInstalled = false;
 };
 
 inline constexpr int64_t kSteCellMarkExtra = 5;  // table cells and embedded objects add this to markWidth

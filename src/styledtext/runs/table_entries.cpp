@@ -64,7 +64,12 @@ void purge(SteDocument& document, bool styles, bool paragraphs, int64_t from, in
       ste_AdjustStyleUse(document, runs[runs.size() - 2].runIndex, -1);
       runs.erase(runs.end() - 2);
     }
-    runs.back().runIndex = runs[runs.size() - 2].runIndex;
+    const uint16_t last = runs[runs.size() - 2].runIndex;
+    if (runs.back().runIndex != last) {
+      ste_AdjustStyleUse(document, runs.back().runIndex, -1);
+      ste_AdjustStyleUse(document, last, 1);
+      runs.back().runIndex = last;
+    }
     runs.front().runStart = 0;
     if (!keepEntries) {
       for (size_t i = document.styleTable.size(); i-- > 0;) {
@@ -186,7 +191,8 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
     runs[i].runIndex = first;
     return;
   }
-  if (first == runs[i].runIndex && from == to) return;
+  // An empty range inside the text formats nothing: an empty run there would take the text after it.
+  if (from >= to) return;
   if (first != runs[i].runIndex) {
     uint16_t old = runs[i].runIndex;
     if (from > runs[i].runStart) {

@@ -1,0 +1,362 @@
+#include "styledtext/embedded/embed_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/editing/caret_moves.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/hooks/text_hooks.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/runs/style_walker.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint64_t kEmbedClassFlags = 0x2004;
+constexpr uint64_t kEmbedTextClassFlags = 0x200A;
+constexpr uint64_t kClassActivation = 0x800;
+constexpr uint64_t kClassEmbedMeasured = 0x100000;
+constexpr int kReasonNoNumber = 8;
+constexpr int kReasonCopy = 5;
+constexpr int kReasonPaste = 6;
+constexpr size_t kInlineTextMax = 43;
+constexpr int64_t kDefaultRoundness = 16;
+constexpr int64_t kMetafileDefaultSize = 32;
+constexpr size_t kBitmapHeaderBytes = 86;
+constexpr size_t kBitmapWidthAt = 56;
+constexpr size_t kBitmapHeightAt = 58;
+constexpr uint64_t kClassCloser = 0x1036;
+constexpr uint64_t kClassOpener = 0x0806;
+
+bool isTextKind(int64_t kind) { return kind == 11 || kind == 13 || kind == 28 || kind == 29; }
+bool takesRect(int64_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 14; }
+bool wholeLineKind(int64_t kind) { return kind == 11 || kind == 13 || kind == 37 || (kind >= 23 && kind <= 26); }
+
+int16_t word16(const std::string& bytes, size_t at) {
+  if (at + 2 > bytes.size()) return 0;
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+// The hook tables of object styles: with the object's own class query or the engine's, and with the insertion
+// fixup that keeps the object for one derived style or none.
+constexpr SteStyleHooks makeHooks(bool objectClass, bool fixupOnce) {
+  SteStyleHooks hooks{};
+  hooks.init = ste_EmbedInitHook;
+  hooks.measure = ste_EmbedMeasureHook;
+  hooks.charClass = objectClass ? ste_EmbedClassHook : ste_DefaultCharClass;
+  hooks.draw = ste_EmbedDrawHook;
+  hooks.enteredTable = ste_EmbedEnterTableHook;
+  hooks.removedFromTable = ste_EmbedLeaveTableHook;
+  hooks.insertionFixup = fixupOnce ? ste_EmbedFixupOnceHook : ste_EmbedFixupHook;
+  return hooks;
+}
+
+constexpr SteStyleHooks kEmbedHooks[2][2] = {{makeHooks(false, false), makeHooks(false, true)},
+                                             {makeHooks(true, false), makeHooks(true, true)}};
+
+const SteStyleHooks* hooksFor(bool objectClass, bool fixupOnce) { return &kEmbedHooks[objectClass][fixupOnce]; }
+
+bool objectClassOf(const SteStyleHooks* hooks) { return hooks && hooks->charClass == ste_EmbedClassHook; }
+
+void releaseImage(SteEmbedRecord& record) {
+  if (!record.image) return;
+  if (--record.image->useCount <= 0) record.image->data.clear();
+  record.image.reset();
+}
+
+void freeData(SteEmbedRecord& record) {
+  releaseImage(record);
+  record.data.clear();
+  record.data2.clear();
+  for (SteEmbedPtr next = std::move(record.next); next; next = std::move(next->next)) freeData(*next);
+}
+
+bool hasNoData(const SteEmbedRecord& record) {
+  const int64_t kind = record.kind();
+  if (isTextKind(kind) || kind == kEmbedArray) return record.text().empty() && record.data.empty();
+  if (kind == kEmbedBytes) return record.dataSize == 0;
+  return false;
+}
+
+int64_t pieceWidth(const SteEmbedRecord& record) {
+  const int64_t width = record.preferredWidth > record.width ? record.preferredWidth : record.width;
+  return width + record.padLeft + record.padRight;
+}
+
+}  // namespace
+
+std::string SteEmbedRecord::text() const {
+  if (!data.empty()) return std::string(data.c_str());
+  const auto* begin = reinterpret_cast<const char*>(inlineBytes.data());
+  return std::string(begin, strnlen(begin, inlineBytes.size()));
+}
+
+SteEmbedPtr ste_NewEmbed(SteGlobals& globals, int64_t kindFlags, const SteEmbedData* given, int64_t dataSize,
+                         int64_t flags, int64_t descent, int64_t refCon, bool ownUse) {
+  SteMemGlobals& memory = *globals.memGlobals;
+  const int64_t owner = memory.currentOwnerId;
+  memory.currentOwnerId = ++memory.idCounter;
+  auto record = std::make_shared<SteEmbedRecord>();
+  record->kindFlags = kindFlags | flags | (ownUse ? int64_t{kEmbedOwnUse} : int64_t{0});
+  record->useCount = ownUse ? 1 : 0;
+  record->refCon = refCon;
+  record->dataSize = dataSize;
+  const int64_t kind = record->kind();
+  if (wholeLineKind(kind)) record->kindFlags |= kEmbedWholeLine;
+  if (kind == kEmbedRoundRect && record->dataSize == 0) record->dataSize = kDefaultRoundness;
+  SteRect rect;
+  if (given) {
+    if (takesRect(kind)) {
+      rect = given->rect;
+      std::memcpy(record->inlineBytes.data(), &given->rect, sizeof given->rect);
+    } else if (kind == kEmbedMetafile) {
+      rect = given->rect;
+      if (rect.bottom == rect.top && rect.right == rect.left) {
+        rect.bottom = rect.top + kMetafileDefaultSize;
+        rect.right = rect.left + kMetafileDefaultSize;
+      }
+      record->data = given->bytes;
+    } else if (isTextKind(kind)) {
+      std::string text(given->bytes.c_str());
+      if (kind == kEmbedBoundedText && dataSize >= 0 && static_cast<int64_t>(text.size()) > dataSize) {
+        text.resize(static_cast<size_t>(dataSize));
+      }
+      if (text.size() + 1 <= kInlineTextMax) {
+        std::copy(text.begin(), text.end(), record->inlineBytes.begin());
+      } else {
+        record->data = text;
+      }
+    } else if (kind == kEmbedBytes) {
+      record->data = given->bytes.substr(0, static_cast<size_t>(std::max<int64_t>(dataSize, 0)));
+    } else if (kind == kEmbedBitmap) {
+      record->data = given->bytes;
+      if (given->bytes.size() >= kBitmapHeaderBytes) {
+        rect = {0, 0, word16(given->bytes, kBitmapHeightAt), word16(given->bytes, kBitmapWidthAt)};
+      }
+    } else if (kind == kEmbedPicture) {
+      record->data = given->bytes;
+      rect = {0, 0, word16(given->bytes, 2), word16(given->bytes, 0)};
+    } else if (kind == kEmbedSharedImage) {
+      record->image = given->image;
+      if (record->image) {
+        ++record->image->useCount;
+        record->image->dataKind |= 0x8;
+        rect = {0, 0, record->image->height, record->image->width};
+      }
+    } else if (kind != kEmbedFrameOnly) {
+      record->data = given->bytes;
+      if (kind == kEmbedArray) record->dataSize = static_cast<int64_t>(given->bytes.size());
+    }
+  }
+  const SteRect atOrigin{0, 0, rect.bottom - rect.top, rect.right - rect.left};
+  if (kind == kEmbedMetafile || kind == kEmbedReference20 || kind == kEmbedSharedImage) record->frame = atOrigin;
+  if (atOrigin.bottom != 0 || atOrigin.right != 0) {
+    record->width = std::max<int64_t>(atOrigin.right, 0);
+    record->height = std::max<int64_t>(atOrigin.bottom, 0);
+    record->padAbove = record->padBelow = record->padLeft = record->padRight = 1;
+  }
+  record->descent = descent < 0 ? (0x8000 - descent) >> 16 : descent;
+  memory.currentOwnerId = owner;
+  return record;
+}
+
+void ste_DisposeEmbed(SteEmbedPtr record) {
+  if (!record) return;
+  ste_DefaultEmbedHandler(nullptr, *record, record->kind(), kEmbedDispose, record->callData, nullptr, nullptr);
+}
+
+int64_t ste_DefaultEmbedHandler(SteDocument* document, SteEmbedRecord& record, int64_t kind, int message, int64_t,
+                                void* argument, void* additional) {
+  const int64_t word2 = record.currentStyle ? record.currentStyle->embedWord2 : 0;
+  switch (message) {
+    case kEmbedTextLength: {
+      const auto* text = static_cast<const char*>(argument);
+      const int64_t bound = additional ? *static_cast<const int64_t*>(additional) : 0;
+      return std::min<int64_t>(bound, text ? static_cast<int64_t>(std::strlen(text)) : 0);
+    }
+    case kEmbedPress:
+      if (document && kind != kEmbedNone4 && kind != 28 && kind != 29 && argument) {
+        const auto* point = static_cast<const SteSelectionPoint*>(argument);
+        ste_SelectRangeOf(*document, point->hitOffset, point->hitOffset + 2, false);
+      }
+      return word2;
+    case kEmbedDrag:
+    case kEmbedRelease:
+    case kEmbedPressWord: return word2;
+    case kEmbedDispose: freeData(record); return 0;
+    default: return 0;
+  }
+}
+
+SteEmbedHandler ste_EmbedHandlerOf(const SteGlobals& globals, int64_t ordinal) {
+  return ordinal == 1 && globals.embedHandler ? globals.embedHandler : ste_DefaultEmbedHandler;
+}
+
+int64_t ste_SendEmbed(SteDocument* document, const SteStyleRecord& style, SteEmbedRecord& record, int message,
+                      void* argument, void* additional) {
+  SteEmbedRecord* target = &record;
+  while (message != kEmbedDispose && target->next) target = target->next.get();
+  const SteEmbedHandler handler =
+      document ? ste_EmbedHandlerOf(*document->globals, style.embedHandler) : ste_DefaultEmbedHandler;
+  target->currentStyle = &style;
+  target->callData = style.embedData;
+  const int64_t answer = handler(document, *target, target->kind(), message, style.embedData, argument, additional);
+  target->currentStyle = nullptr;
+  return answer;
+}
+
+int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEmbedPtr& record, int16_t tag,
+                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce) {
+  if (!(document.stateFlags & kStateBulkChange)) {
+    const uint16_t insertion = document.insertionStyle;
+    style = insertion < document.styleTable.size() ? document.styleTable[insertion]
+                                                   : ste_StyleAtOffset(document, ste_GetCaretOffset(document));
+    ste_PlaceCaret(document, offset);
+  }
+  const int64_t kind = record->kind();
+  const bool text = kind == kEmbedText || kind == kEmbedBoundedText;
+  const bool notText = (record->kindFlags & kEmbedNotTextClass) || !text;
+  style.hooks = hooksFor(keepOnce && !text, keepOnce);
+  if (notText) {
+    style.classFlags |= kEmbedClassFlags;
+  } else if (record->kindFlags & kEmbedTextClass) {
+    style.classFlags |= kEmbedTextClassFlags;
+  }
+  if (record->kindFlags & kEmbedActivates) style.classFlags |= kClassActivation;
+  style.embedHandler = handler;
+  style.embedRef = record;
+  style.embedData = callData;
+  style.embedWord1 = record->refCon;
+  style.charUnitStep = 1;
+  style.embedWord2 = ste_NextUniqueId(document);
+  style.attributes[kAttrTag] = tag;
+  ste_SendEmbed(&document, style, *record, kEmbedPrepareStyle, &style, nullptr);
+  return kind;
+}
+
+void ste_InstallEmbedHandlers(SteGlobals& globals, SteEmbedHandler application, SteEmbedLoaded loaded) {
+  globals.embedHandler = application;
+  globals.embedLoaded = loaded;
+  globals.embedKeysInstalled = true;
+}
+
+void ste_EmbedInitHook(SteDocument& document, SteStyleRecord& style, const SteFontRecord& font) {
+  if (document.globals->styleHooks.init) document.globals->styleHooks.init(document, style, font);
+  style.classFlags |= kClassEmbedMeasured;
+  if (!style.embedRef) return;
+  SteEmbedRecord& record = *style.embedRef;
+  if (record.kindFlags & kEmbedWholeLine) return;
+  int64_t ascent = style.auxWord2;
+  int64_t descent = record.descent;
+  const int64_t leading = style.auxWord4;
+  if (record.kindFlags & kEmbedDescentFromAscent) {
+    descent = record.height - ascent;
+    record.descent = descent;
+  } else if (record.kindFlags & kEmbedCentred) {
+    descent = record.height / 2;
+    ascent = std::max(ascent, descent);
+    record.descent = descent;
+  } else if (record.kindFlags & kEmbedOnBaseline) {
+    descent = 0;
+    ascent = std::max(ascent, record.height);
+    record.descent = descent;
+  } else {
+    ascent = record.height + record.padAbove - record.descent;
+    descent = record.descent + record.padBelow - leading;
+  }
+  style.auxWord2 = static_cast<int16_t>(std::clamp<int64_t>(ascent, INT16_MIN, INT16_MAX));
+  style.auxWord3 = static_cast<int16_t>(std::clamp<int64_t>(descent, INT16_MIN, INT16_MAX));
+}
+
+void ste_EmbedMeasureHook(SteDocument& document, SteStyleWalker& walker, const char*, int64_t count, int64_t mode,
+                          int64_t* positions, uint16_t* types) {
+  if (types) std::fill_n(types, count, 0);
+  const SteStyleRecord& style = *walker.curStyle;
+  const int64_t start = positions[0];
+  if (!style.embedRef || count <= 0) {
+    for (int64_t i = 1; i <= count; ++i) positions[i] = start;
+    return;
+  }
+  SteEmbedRecord& record = *style.embedRef;
+  if (record.kind() == kEmbedMarker) {
+    record.height = document.globals->markWidth;
+    record.width = kSteCellMarkExtra + document.globals->markWidth;
+  } else if (record.kind() == kEmbedText || record.kind() == kEmbedBoundedText) {
+    record.width = 0;  // the view measures the text; the engine's widths are zero
+  }
+  if (mode != 1) ste_SendEmbed(&document, style, record, kEmbedMeasure, &walker, nullptr);
+  if (hasNoData(record)) record.width = std::max(record.width, record.minimumWidth);
+  const int64_t unit = style.charUnitStep + 1;
+  const int64_t total = pieceWidth(record) * (count / unit);
+  for (int64_t i = 1; i < count; ++i) positions[i] = start + i * (total / count);
+  positions[count] = start + total;
+}
+
+uint64_t ste_EmbedClassHook(SteDocument&, SteStyleWalker&, const char* text, int64_t, int64_t, int64_t position,
+                            uint64_t mask) {
+  return (text[position] == kSteEmbedClose ? kClassCloser : kClassOpener) & mask;
+}
+
+void ste_EmbedDrawHook(SteDocument& document, SteStyleWalker& walker, const char*, int64_t, int64_t baseline,
+                       int64_t left) {
+  const SteStyleRecord& style = *walker.curStyle;
+  if (!style.embedRef) return;
+  SteEmbedRecord& record = *style.embedRef;
+  if (record.kind() == kEmbedSharedImage && record.image && record.image->data.empty() && !record.image->loaded) {
+    ste_SendEmbed(&document, style, record, kEmbedLoadImage, record.image.get(), nullptr);
+  }
+  SteRect rect;
+  rect.left = left + record.padLeft;
+  rect.right = rect.left + record.width;
+  if (record.kindFlags & kEmbedWholeLine) {
+    rect.top = baseline - style.auxWord2;
+    rect.bottom = baseline + style.auxWord3;
+  } else {
+    rect.bottom = baseline + record.descent;
+    rect.top = rect.bottom - record.height;
+  }
+  ste_SendEmbed(&document, style, record, kEmbedDraw, &rect, nullptr);
+}
+
+void ste_EmbedEnterTableHook(SteDocument*, SteDocument& document, int reason, SteStyleRecord& style) {
+  if (reason == kReasonNoNumber || !style.embedRef) return;
+  style.embedWord2 = ste_NextUniqueId(document);
+  if ((style.embedRef->kindFlags & kEmbedCopied) && (reason == kReasonCopy || reason == kReasonPaste)) {
+    auto copy = std::make_shared<SteEmbedRecord>(*style.embedRef);
+    copy->useCount = 0;
+    if (copy->image) ++copy->image->useCount;
+    style.embedRef = copy;
+    ste_SendEmbed(&document, style, *copy, kEmbedDuplicate, nullptr, nullptr);
+  }
+  ++style.embedRef->useCount;
+}
+
+void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals&, int, SteStyleRecord& style) {
+  if (!style.embedRef) return;
+  if (--style.embedRef->useCount <= 0)
+    ste_SendEmbed(&document, style, *style.embedRef, kEmbedDispose, nullptr, nullptr);
+}
+
+bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t) {
+  style.classFlags = 0;
+  style.charUnitStep = 0;
+  style.attributes[kAttrTag] = 0;
+  style.embedWord1 = 0;
+  style.embedWord2 = 0;
+  style.embedRef.reset();
+  style.embedHandler = 0;
+  style.embedData = 0;
+  style.hooks = &document.globals->styleHooks;
+  return true;
+}
+
+bool ste_EmbedFixupOnceHook(SteDocument&, SteStyleRecord& style, int64_t) {
+  style.hooks = hooksFor(objectClassOf(style.hooks), false);
+  return true;
+}
+
+}  // namespace ruvi

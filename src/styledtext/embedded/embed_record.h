@@ -1,0 +1,183 @@
+// Embedded objects: pictures, bitmaps, shared images, boxes, text drawn as a unit and markers that sit in the
+// flow of the text. In the text an object is two placeholder bytes "[" "]" under a style whose `embedRef` holds
+// the object and whose hooks measure, draw and route clicks to it. Everything the engine asks of an object goes
+// through one handler with a message code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "styledtext/geometry/shape.h"
+
+namespace ruvi {
+
+struct SteDocument;
+struct SteFontRecord;
+struct SteGlobals;
+struct SteStyleRecord;
+struct SteStyleWalker;
+
+inline constexpr int16_t kSteEmbedVersion = 6;
+inline constexpr size_t kSteEmbedInlineBytes = 44;
+inline constexpr char kSteEmbedOpen = '[';
+inline constexpr char kSteEmbedClose = ']';
+
+enum SteEmbedKind : int64_t {
+  kEmbedRect = 0,
+  kEmbedOval = 1,
+  kEmbedRoundRect = 2,
+  kEmbedNone4 = 4,
+  kEmbedBitmap = 5,
+  kEmbedPicture = 6,
+  kEmbedObject = 7,
+  kEmbedFrameOnly = 8,
+  kEmbedMetafile = 9,
+  kEmbedText = 11,
+  kEmbedBytes = 12,
+  kEmbedBoundedText = 13,
+  kEmbedRect14 = 14,
+  kEmbedReference20 = 20,
+  kEmbedSharedImage = 33,
+  kEmbedArray = 36,
+  kEmbedMarker = 37,
+  kEmbedUnknown = 1024,
+};
+
+enum SteEmbedFlag : int64_t {
+  kEmbedKindMask = 0xFFFF,
+  kEmbedWholeLine = 0x10000,
+  kEmbedTrailingBlanks = 0x20000,
+  kEmbedOwnUse = 0x40000,
+  kEmbedCopied = 0x80000,
+  kEmbedNotTextClass = 0x100000,
+  kEmbedOnBaseline = 0x400000,
+  kEmbedCentred = 0x800000,
+  kEmbedActivates = 0x2000000,
+  kEmbedTextClass = 0x4000000,
+  kEmbedObjLabel = 0x8000000,
+  kEmbedDescentFromAscent = 0x20000000,
+  kEmbedClips = 0x40000000,
+};
+
+enum SteEmbedMessage : int {
+  kEmbedAttached = 0,
+  kEmbedDraw = 1,
+  kEmbedMeasure = 2,
+  kEmbedPrepareStyle = 3,
+  kEmbedTextLength = 4,
+  kEmbedActivate = 6,
+  kEmbedDeactivate = 7,
+  kEmbedPress = 8,
+  kEmbedDrag = 9,
+  kEmbedRelease = 10,
+  kEmbedPressWord = 11,
+  kEmbedDispose = 12,
+  kEmbedDuplicate = 13,
+  kEmbedSave = 14,
+  kEmbedRead = 15,
+  kEmbedLoadImage = 19,
+};
+
+// One image that kind-33 objects of a document share.
+struct SteSharedImage {
+  std::string name;         // at most 127 bytes
+  std::string displayName;  // at most 63 bytes; "image" is shown when empty
+  std::string data;
+  int16_t loaded = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+  int16_t value = 0;
+  int64_t dataKind = 8;  // 8 no data, 9 data present; 0x8 set when an object takes the image
+  int64_t value1 = 0;
+  int64_t value2 = 0;
+  int64_t useCount = 0;
+};
+
+struct SteEmbedRecord;
+using SteEmbedPtr = std::shared_ptr<SteEmbedRecord>;
+
+// (document, record, kind, message, call data, argument, additional) -> answer.
+using SteEmbedHandler = int64_t (*)(SteDocument* document, SteEmbedRecord& record, int64_t kind, int message,
+                                    int64_t callData, void* argument, void* additional);
+using SteEmbedLoaded = int16_t (*)(SteDocument& document, SteEmbedRecord& record, int phase);
+
+struct SteEmbedRecord {
+  int16_t version = kSteEmbedVersion;
+  int64_t kindFlags = 0;
+  int64_t width = 0;
+  int64_t preferredWidth = 0;
+  int64_t height = 0;
+  int64_t descent = 0;
+  int64_t value1 = 0;
+  int64_t dataSize = 0;
+  int64_t minimumWidth = 0;
+  int16_t lineWord = 0;
+  int16_t padAbove = 0;
+  int16_t padBelow = 0;
+  int16_t padLeft = 0;
+  int16_t padRight = 0;
+  std::string data;  // the object's bytes, by kind
+  std::shared_ptr<SteSharedImage> image;
+  SteEmbedPtr next;
+  std::string data2;
+  std::array<uint8_t, kSteEmbedInlineBytes> inlineBytes{};
+  int16_t frameWord1 = 1;
+  int16_t frameWord2 = 0;
+  int64_t frameValue1 = 0;
+  int64_t frameValue2 = 0;
+  SteRect frame;
+  std::array<int64_t, 7> frameValues{};
+  int64_t borderFlags = 0;
+  int64_t borderColor = 0;
+  int64_t fillColor = 0xFFFFFF;
+  const SteStyleRecord* currentStyle = nullptr;
+  int64_t refCon = 0;
+  int64_t callData = 0;
+  int64_t spare = 0;
+  int64_t useCount = 0;
+
+  int64_t kind() const { return kindFlags & kEmbedKindMask; }
+  bool hasData() const { return !data.empty() || image != nullptr; }
+  // The zero-terminated text of the text kinds, from `data` or from `inline`.
+  std::string text() const;
+};
+
+// The data a kind takes at creation: a rectangle (kinds 0, 1, 2, 14), a metafile frame (9), bytes (5, 12 and the
+// reference kinds), a text (11, 13, 28, 29) or a shared image (33).
+struct SteEmbedData {
+  SteRect rect;
+  std::string bytes;
+  std::shared_ptr<SteSharedImage> image;
+};
+
+SteEmbedPtr ste_NewEmbed(SteGlobals& globals, int64_t kindFlags, const SteEmbedData* data, int64_t dataSize,
+                         int64_t flags, int64_t descent, int64_t refCon, bool ownUse);
+void ste_DisposeEmbed(SteEmbedPtr record);
+int64_t ste_DefaultEmbedHandler(SteDocument* document, SteEmbedRecord& record, int64_t kind, int message,
+                                int64_t callData, void* argument, void* additional);
+// Fills the style that the caller inserts with the object's placeholder text; answers the object's kind.
+int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEmbedPtr& record, int16_t tag,
+                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce);
+void ste_InstallEmbedHandlers(SteGlobals& globals, SteEmbedHandler application, SteEmbedLoaded loaded);
+// The handler a style names: 0 the default, 1 the application's.
+SteEmbedHandler ste_EmbedHandlerOf(const SteGlobals& globals, int64_t ordinal);
+// Sends a message to the record's chain, through the style's handler.
+int64_t ste_SendEmbed(SteDocument* document, const SteStyleRecord& style, SteEmbedRecord& record, int message,
+                      void* argument, void* additional);
+
+// The object hooks of an embedded-object style.
+void ste_EmbedInitHook(SteDocument& document, SteStyleRecord& style, const SteFontRecord& font);
+void ste_EmbedMeasureHook(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t length, int64_t mode,
+                          int64_t* positions, uint16_t* types);
+uint64_t ste_EmbedClassHook(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t start,
+                            int64_t length, int64_t position, uint64_t mask);
+void ste_EmbedDrawHook(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t length,
+                       int64_t baseline, int64_t left);
+void ste_EmbedEnterTableHook(SteDocument* source, SteDocument& document, int reason, SteStyleRecord& style);
+void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals& globals, int reason, SteStyleRecord& style);
+bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
+bool ste_EmbedFixupOnceHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
+
+}  // namespace ruvi

@@ -1,0 +1,145 @@
+#include "engine_fixture.h"
+#include "styledtext/clipboard/range_copy.h"
+#include "styledtext/editing/caret_moves.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/memory/mem_ref.h"
+#include "styledtext/undo/undo_record.h"
+
+namespace ruvi {
+namespace {
+
+using ClipboardTest = EngineTest;
+using UndoTest = EngineTest;
+
+TEST_F(ClipboardTest, CopyKeepsStylesAndPasteKeepsWhatFollows) {
+  insert("plain BOLD plain", 0);
+  setAttribute(6, 10, kAttrBold, 1);
+  const SteRange inside{7, 9};
+  const SteDocPtr copy = ste_CopyRange(*document, &inside);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(text(copy.get()), "OL");
+  EXPECT_EQ(copy->styleRuns.size(), 2u);
+  EXPECT_EQ(attributeAt(kAttrBold, copy.get()), (std::vector<int16_t>{1, 1}));
+  expectConsistent(*copy);
+
+  const SteDocPtr target = newDocument();
+  insert("xxyy", 0, target.get());
+  setAttribute(2, 4, kAttrItalic, 1, target.get());
+  ste_PasteDocument(*target, *copy, 2, false, 0, false);
+  EXPECT_EQ(text(target.get()), "xxOLyy");
+  EXPECT_EQ(attributeAt(kAttrBold, target.get()), (std::vector<int16_t>{0, 0, 1, 1, 0, 0}));
+  EXPECT_EQ(attributeAt(kAttrItalic, target.get()), (std::vector<int16_t>{0, 0, 0, 0, 1, 1}));
+  expectConsistent(*target);
+
+  // Text only: the target's formatting, no runs of the copy.
+  ste_PasteDocument(*target, *copy, 0, true, 0, false);
+  EXPECT_EQ(text(target.get()), "OLxxOLyy");
+  EXPECT_EQ(attributeAt(kAttrBold, target.get())[0], 0);
+  expectConsistent(*target);
+}
+
+TEST_F(ClipboardTest, SeveralRangesKeepTheirDistances) {
+  insert("0123456789", 0);
+  document->selectionPoints = {{}, {}, {}, {}};
+  document->selectionPoints[0].offset = 1;
+  document->selectionPoints[1].offset = 3;
+  document->selectionPoints[2].offset = 6;
+  document->selectionPoints[3].offset = 8;
+  document->selectionPairCount = 2;
+  const SteDocPtr copy = ste_CopyRange(*document, nullptr);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(text(copy.get()), "1267");
+  EXPECT_EQ(copy->copiedRanges, (std::vector<SteRange>{{0, 2}, {5, 7}}));
+
+  const SteDocPtr target = newDocument();
+  insert("abcdefghij", 0, target.get());
+  ste_PasteDocument(*target, *copy, 2, false, 0, false);
+  // The second piece goes at 2 + 5, not right after the first.
+  EXPECT_EQ(text(target.get()), "ab12cde67fghij");
+  expectConsistent(*target);
+}
+
+TEST_F(ClipboardTest, TextBytesAndCuts) {
+  insert("hello world", 0);
+  char buffer[16] = {};
+  ste_PlaceCaret(*document, 3);
+  EXPECT_EQ(ste_CopyTextToBuffer(*document, nullptr, buffer), 0);
+  const SteRange word{6, 11};
+  EXPECT_EQ(ste_CopyTextToBuffer(*document, &word, buffer), 5);
+  EXPECT_STREQ(buffer, "world");
+  const SteMemRef bytes = ste_CopyTextBytes(*document, &word);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(ste_GetMemRefCount(bytes), 5);
+  ste_DisposeMemRef(bytes);
+
+  const int64_t changes = document->changeCount;
+  const SteDocPtr cut = ste_CutRange(*document, &word, 0);
+  EXPECT_EQ(text(cut.get()), "world");
+  EXPECT_EQ(text(), "hello ");
+  EXPECT_EQ(document->changeCount, changes + 1);
+}
+
+TEST_F(UndoTest, TypingContinuesOneRecordAndUndoesWhole) {
+  insert("ab", 0);
+  ste_SelectRangeOf(*document, 0, 1, false);
+  SteUndoPtr record;
+  for (const std::string key : {"x", "é", "z"}) {
+    SteUndoArgument argument;
+    argument.typing = std::move(record);
+    argument.typedLength = static_cast<int64_t>(key.size());
+    record = ste_PrepareUndo(*document, kUndoTyping, std::move(argument));
+    type(key);
+  }
+  ASSERT_EQ(text(), "xézb");
+  EXPECT_EQ(record->undoStart, 0);
+  EXPECT_EQ(record->undoEnd, 4);
+  const int64_t changes = document->changeCount;
+  SteUndoPtr redo = ste_PerformUndo(*document, *record, true, 0, false);
+  EXPECT_EQ(text(), "ab");
+  EXPECT_EQ(document->changeCount, changes - 1);
+  ASSERT_TRUE(redo);
+  ste_PerformUndo(*document, *redo, false, 0, false);
+  EXPECT_EQ(text(), "xézb");
+  EXPECT_EQ(document->changeCount, changes);
+  expectConsistent(*document);
+}
+
+TEST_F(UndoTest, BackspacesComeBackInTheirOwnStyles) {
+  insert("abé", 0);
+  setAttribute(1, 2, kAttrBold, 1);
+  ste_PlaceCaret(*document, 4);
+  SteUndoPtr record;
+  for (int i = 0; i < 2; ++i) {
+    SteUndoArgument argument;
+    argument.typing = std::move(record);
+    record = ste_PrepareUndo(*document, kUndoBackspace, std::move(argument));
+    type("\x08");
+  }
+  ASSERT_EQ(text(), "a");
+  EXPECT_EQ(record->typedBytes.size(), 3u);
+  ste_PerformUndo(*document, *record, false, 0, false);
+  EXPECT_EQ(text(), "abé");
+  EXPECT_EQ(attributeAt(kAttrBold), (std::vector<int16_t>{0, 1, 0, 0}));
+  expectConsistent(*document);
+
+  // Nothing to remove before offset 0: the given record comes back as it was.
+  ste_PlaceCaret(*document, 0);
+  SteUndoArgument argument;
+  SteUndoRecord* const given = record.get();
+  argument.typing = std::move(record);
+  EXPECT_EQ(ste_PrepareUndo(*document, kUndoBackspace, std::move(argument)).get(), given);
+}
+
+TEST_F(UndoTest, FormatRecordsRestoreOrKeep) {
+  insert("styled", 0);
+  SteUndoPtr record = ste_PrepareUndo(*document, kUndoFormat, {});
+  setAttribute(0, 3, kAttrBold, 1);
+  ste_PerformUndo(*document, *record, false, 0, true);
+  EXPECT_EQ(attributeAt(kAttrBold)[0], 1);
+  ste_PerformUndo(*document, *record, false, 0, false);
+  EXPECT_EQ(attributeAt(kAttrBold), std::vector<int16_t>(6, 0));
+  expectConsistent(*document);
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,161 @@
+#include "engine_fixture.h"
+#include "styledtext/editing/caret_moves.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/hooks/document_hooks.h"
+
+namespace ruvi {
+namespace {
+
+using EditingTest = EngineTest;
+
+std::vector<std::pair<int64_t, int64_t>> gChanges;
+void noteChange(SteDocument&, int64_t offset, int64_t length) { gChanges.emplace_back(offset, length); }
+
+TEST_F(EditingTest, LongTextGoesInInChunksThatKeepCharactersWhole) {
+  document->hooks.textChanged = noteChange;
+  gChanges.clear();
+  insert(std::string(10000, 'a'), 0);
+  EXPECT_EQ(gChanges, (std::vector<std::pair<int64_t, int64_t>>{{0, 4094}, {4094, 4094}, {8188, 1812}}));
+  expectConsistent(*document);
+
+  // A two-byte character across the cut point moves whole into the next chunk.
+  gChanges.clear();
+  const SteDocPtr other = newDocument();
+  other->hooks.textChanged = noteChange;
+  insert(std::string(4093, 'a') + "é" + std::string(100, 'b'), 0, other.get());
+  EXPECT_EQ(gChanges.front(), (std::pair<int64_t, int64_t>{0, 4093}));
+  expectConsistent(*other);
+
+  // Bytes that are all continuations still make progress.
+  const SteDocPtr broken = newDocument();
+  insert(std::string(9000, '\x80'), 0, broken.get());
+  EXPECT_EQ(broken->textLength, 9000);
+}
+
+TEST_F(EditingTest, TypedTextWaitsInTheBufferUntilFlushed) {
+  EXPECT_EQ(ste_InsertText(*document, "abc", 3, -1, kInsertTypedText, 0, 1), 0);
+  EXPECT_EQ(document->textLength, 0);
+  EXPECT_EQ(document->typingBuffer, "abc");
+  EXPECT_NE(ste_FlushTyping(*document), 0);
+  EXPECT_EQ(text(), "abc");
+  EXPECT_EQ(ste_GetCaretOffset(*document), 3);
+
+  document->attributes |= kDocReadOnly;
+  EXPECT_EQ(ste_InsertText(*document, "x", 1, -1, kInsertTyped, 0, 0), 0);
+  insert("raw", 0);
+  EXPECT_EQ(text(), "rawabc");
+}
+
+TEST_F(EditingTest, EditingKeysRemoveWholeCharacters) {
+  type("aé");
+  ASSERT_EQ(text(), "aé");
+  type("\x08");
+  EXPECT_EQ(text(), "a");
+  EXPECT_EQ(ste_GetCaretOffset(*document), 1);
+  ste_PlaceCaret(*document, 0);
+  type("\x08");
+  EXPECT_EQ(text(), "a");
+  type("\x7F");
+  EXPECT_EQ(text(), "");
+  type("\x7F");
+  EXPECT_EQ(text(), "");
+
+  // Arrows: left from the end, then a forward delete.
+  type("x日y");
+  type("\x1C");
+  type("\x1C");
+  EXPECT_EQ(ste_GetCaretOffset(*document), 1);
+  type("\x7F");
+  EXPECT_EQ(text(), "xy");
+  expectConsistent(*document);
+}
+
+TEST_F(EditingTest, ShiftArrowsExtendFromTheAnchor) {
+  insert("0123456789", 0);
+  ste_PlaceCaret(*document, 5);
+  ste_InsertText(*document, "\x1D", 1, -1, kInsertTyped, kKeyExtend, 0);
+  EXPECT_EQ(document->selectionPairCount, 1);
+  EXPECT_EQ(document->selectionPoints[0].offset, 5);
+  EXPECT_EQ(document->selectionPoints[1].offset, 6);
+  ste_InsertText(*document, "\x1C", 1, -1, kInsertTyped, kKeyExtend, 0);
+  EXPECT_EQ(document->selectionPairCount, 0);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 5);
+  // Backspace over a selection removes it.
+  ste_SelectRangeOf(*document, 2, 4, false);
+  type("\x08");
+  EXPECT_EQ(text(), "01456789");
+}
+
+TEST_F(EditingTest, SmartQuotesBecomeTypographicCharacters) {
+  document->attributes |= kDocSmartQuotes;
+  type("say \"hi\"");
+  EXPECT_EQ(text(), "say \u201Chi\u201D");
+  expectConsistent(*document);
+}
+
+TEST_F(EditingTest, DeletingKeepsParagraphFormatsWhereTheyBelong) {
+  // Paragraphs "aaaa\r" "bbbb\r" "cccc", indented 10, 20 and 30.
+  insert("aaaa\rbbbb\rcccc", 0);
+  setParagraphIndent(0, 5, 10);
+  setParagraphIndent(5, 10, 20);
+  setParagraphIndent(10, 14, 30);
+  ASSERT_EQ(indentAt(12), 30);
+
+  // Joining the first two keeps the first one's format.
+  SteRange join{2, 7};
+  ste_DeleteRange(*document, &join, 0);
+  EXPECT_EQ(text(), "aabb\rcccc");
+  EXPECT_EQ(indentAt(0), 10);
+  EXPECT_EQ(indentAt(4), 10);
+  EXPECT_EQ(indentAt(6), 30);
+  expectConsistent(*document);
+
+  // Removing a whole paragraph leaves the next one its own.
+  SteRange whole{0, 5};
+  ste_DeleteRange(*document, &whole, 0);
+  EXPECT_EQ(text(), "cccc");
+  EXPECT_EQ(indentAt(0), 30);
+  expectConsistent(*document);
+}
+
+TEST_F(EditingTest, DeletingSelectedRangesShiftsTheLaterOnes) {
+  globals.blockSizeLimit = 8;
+  const SteDocPtr small = newDocument();
+  insert("0123456789abcdefghij", 0, small.get());
+  small->selectionPoints = {{}, {}, {}, {}};
+  small->selectionPoints[0].offset = 2;
+  small->selectionPoints[1].offset = 4;
+  small->selectionPoints[2].offset = 6;
+  small->selectionPoints[3].offset = 17;
+  small->selectionPairCount = 2;
+  ste_DeleteRange(*small, nullptr, 0);
+  EXPECT_EQ(text(small.get()), "0145hij");
+  EXPECT_EQ(ste_GetCaretOffset(*small), 2);
+  expectConsistent(*small);
+}
+
+TEST_F(EditingTest, InsertionAtTheEndExtendsTheLastRuns) {
+  insert("one\rtwo", 0);
+  setParagraphIndent(4, 7, 40);
+  setAttribute(4, 7, kAttrBold, 1);
+  insert("!", 7);
+  EXPECT_EQ(attributeAt(kAttrBold).back(), 1);
+  EXPECT_EQ(indentAt(7), 40);
+  insert("<", 4);
+  EXPECT_EQ(indentAt(4), 40);
+  EXPECT_EQ(attributeAt(kAttrBold)[4], 0);
+  expectConsistent(*document);
+}
+
+TEST_F(EditingTest, TheCaretHookTogglesItsState) {
+  const uint64_t before = document->attributes & kDocCaretDrawn;
+  ste_DrawCaret(*document, &document->selectionPoints[0], kCaretToggle);
+  EXPECT_NE(document->attributes & kDocCaretDrawn, before);
+  ste_DrawCaret(*document, &document->selectionPoints[0], kCaretToggle);
+  EXPECT_EQ(document->attributes & kDocCaretDrawn, before);
+  ste_DrawCaret(*document, &document->selectionPoints[0], kCaretHide);
+  EXPECT_FALSE(document->attributes & kDocCaretDrawn);
+}
+
+}  // namespace
+}  // namespace ruvi
