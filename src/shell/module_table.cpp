@@ -6,6 +6,7 @@
 #include "host/host_module.h"
 #include "modules/bitmapfilters/filter_module.h"
 #include "modules/modules.h"
+#include "modules/png/png_agent.h"
 #include "net/modules.h"
 #include "sound/engine/sound_engine_module.h"
 #include "sound/sound_module.h"
@@ -16,9 +17,9 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,    &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule, &kInetModule,
-    &kHostNetModule, &kNetOrmelModule,     &kColorRatioModule,  &kByteArrayModule,    &kMatrixModule,  &kFileIoModule,
-    &kXmlModule,     &kGameCenterModule,   &kPurchaseModule,    &kBannerAdModule,
+    &kHostModule,   &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule,   &kPngModule,
+    &kInetModule,   &kHostNetModule,      &kNetOrmelModule,    &kColorRatioModule,   &kByteArrayModule, &kMatrixModule,
+    &kFileIoModule, &kXmlModule,          &kGameCenterModule,  &kPurchaseModule,     &kBannerAdModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

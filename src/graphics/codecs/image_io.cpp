@@ -49,7 +49,7 @@ struct ImageFormatHandler {
   Bytes (*write)(const Pixmap& pixmap, const ColorTable* table, bool packed);
 };
 
-// Any other kind is read through the media services, and not written.
+// Any other kind is read and written through the media services.
 constexpr ImageFormatHandler kHandlers[] = {
     {kImageKindBitd,
      [](ByteReader& in, const BitdLayout& layout) {
@@ -133,7 +133,8 @@ DecodedImage img_ReadImage(BufStream& stream, FourCC kind, const BitdLayout& lay
 
 bool img_WriteImage(BufStream& stream, const Pixmap& pixmap, const ColorTable* table, FourCC kind, bool packed) {
   const ImageFormatHandler* handler = findHandler(kind);
-  if (!handler || !handler->write) return false;
+  if (!handler) return img_ExportThroughAgent(stream, pixmap, table, kind);
+  if (!handler->write) return false;
   const Bytes encoded = handler->write(pixmap, table, packed);
   if (encoded.empty()) return kind == kImageKindBitd;  // The bits of an empty bitmap.
   const int64_t start = stream.position();
