@@ -236,6 +236,7 @@ struct SteDocument {
   int64_t nestingCount = 0;
   SteSubRefPtr rememberedSubRef;
   std::shared_ptr<SteInsertStream> insertStream;
+  std::string title;  // the document's title, as a hypertext import found it
   void (*ownerCallback)(void* owner) = nullptr;  // kept for the owner; the engine never calls it  // the newest
                                                  // streamed insertion, which links to the older ones
 };

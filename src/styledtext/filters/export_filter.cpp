@@ -1,0 +1,292 @@
+#include "styledtext/filters/export_filter.h"
+
+#include <algorithm>
+
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/formats/font_pattern.h"
+#include "styledtext/links/links.h"
+#include "styledtext/memory/error_frame.h"
+#include "styledtext/runs/run_lookup.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr size_t kBufferGrowth = 1024;
+constexpr size_t kLongestItemName = 63;
+
+}  // namespace
+
+SteExportFilter::SteExportFilter() = default;
+SteExportFilter::~SteExportFilter() = default;
+
+int16_t SteExportFilter::InitExport(SteGlobals& globals, SteFileProc* proc, std::string* data, int64_t startPosition) {
+  globals_ = &globals;
+  memoryWriter_.reset();
+  if (proc) {
+    writeProc_ = proc;
+  } else if (data) {
+    memoryWriter_.emplace(*data);
+    writeProc_ = &*memoryWriter_;
+  } else {
+    writeProc_ = &nullWriter_;
+  }
+  filePosition_ = startPosition;
+  outCount_ = 0;
+  suspendFlush_ = false;
+  outBuffer_.clear();
+  if ((exportFeatures_ & kExportBuffered) != 0) outBuffer_.reserve(bufferSize_);
+  itemList_.clear();
+  return kSteOk;
+}
+
+int16_t SteExportFilter::writeBytes(std::string_view bytes) {
+  if (bytes.empty()) return kSteOk;
+  int64_t length = static_cast<int64_t>(bytes.size());
+  std::string copy(bytes);
+  return (*writeProc_)(copy.data(), SteFileVerb::Transfer, filePosition_, length);
+}
+
+void SteExportFilter::FlushOutput() {
+  if (outBuffer_.empty() || suspendFlush_) return;
+  const int16_t answer = writeBytes(outBuffer_);
+  outBuffer_.clear();
+  if (answer != kSteOk) {
+    result_ = answer;
+    ste_RaiseError(ste_DocMemGlobals(*document_), answer, nullptr);
+  }
+}
+
+void SteExportFilter::PutByte(uint8_t byte) {
+  outBuffer_ += static_cast<char>(byte);
+  lastClass_ = byte < 32 || byte > 122 ? 1 : 0;
+  ++outCount_;
+  if (outBuffer_.size() < bufferSize_) return;
+  if (suspendFlush_) {
+    bufferSize_ += kBufferGrowth;
+  } else {
+    FlushOutput();
+  }
+}
+
+void SteExportFilter::PutString(std::string_view text, uint8_t lead, uint8_t trail) {
+  if (lead != 0) PutByte(lead);
+  for (const char c : text) {
+    if (c == '\0') break;
+    PutByte(static_cast<uint8_t>(c));
+  }
+  if (trail != 0) PutByte(trail);
+}
+
+void SteExportFilter::PutDecimal(int64_t value, bool isUnsigned) {
+  // The value is a 16-bit number.
+  int64_t v = isUnsigned ? static_cast<int64_t>(static_cast<uint16_t>(value))
+                         : static_cast<int64_t>(static_cast<int16_t>(value));
+  if (v == 0) {
+    PutByte('0');
+    return;
+  }
+  if (v < 0) {
+    PutByte('-');
+    v = -v;
+  }
+  bool leading = true;
+  for (int64_t power = 10000; power >= 10; power /= 10) {
+    const int64_t digit = v / power;
+    v %= power;
+    if (digit == 0 && leading) continue;
+    leading = false;
+    PutByte(static_cast<uint8_t>('0' + digit));
+  }
+  PutByte(static_cast<uint8_t>('0' + v));
+}
+
+void SteExportFilter::PutHexByte(uint8_t byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  PutByte(static_cast<uint8_t>(kDigits[byte >> 4]));
+  PutByte(static_cast<uint8_t>(kDigits[byte & 0xF]));
+}
+
+std::string SteExportFilter::MapExportFontName(std::string_view name) const {
+  return std::string(ste_MapFontName(ste_ExportFontMap(), name).substr(0, 63));
+}
+
+void SteExportFilter::AddExportItem(int64_t key, int64_t value, int64_t value2, std::string_view name, bool unique) {
+  const std::string kept(name.substr(0, kLongestItemName));
+  if (unique && std::any_of(itemList_.begin(), itemList_.end(),
+                            [&](const SteListEntry& e) { return e.entryKey == key && e.entryName == kept; })) {
+    return;
+  }
+  itemList_.push_back({key, 0, 0, value, value2, kept});
+}
+
+bool SteExportFilter::OutputTextRun() {
+  if (runText_.empty()) return true;
+  std::string converted;
+  std::string_view bytes = runText_;
+  if ((exportOptions_ & kExportCrLf) != 0) {
+    // A CR that ends a run has its LF at the start of the next.
+    for (const char c : runText_) {
+      if (lastChar_ == kCr) converted += static_cast<char>(kLf);
+      converted += c;
+      lastChar_ = static_cast<uint8_t>(c);
+    }
+    bytes = converted;
+  }
+  outCount_ += static_cast<int64_t>(bytes.size());
+  const int16_t answer = writeBytes(bytes);
+  if (answer != kSteOk) result_ = answer;
+  return answer == kSteOk;
+}
+
+int16_t SteExportFilter::FinishExport() {
+  int64_t length = 0;
+  return (*writeProc_)(nullptr, SteFileVerb::EndOfOutput, filePosition_, length);
+}
+
+std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
+  std::string text;
+  for (SteTextBlock& block : document_->textBlocks) {
+    if (block.end <= from || block.start >= to) continue;
+    if (!block.resident() && document_->hooks.loadBlock) document_->hooks.loadBlock(*document_, block);
+    const int64_t a = std::max(from, block.start) - block.start;
+    const int64_t b = std::min(to, block.end) - block.start;
+    if (a < static_cast<int64_t>(block.text.size())) {
+      text.append(block.text, static_cast<size_t>(a), static_cast<size_t>(std::max<int64_t>(b - a, 0)));
+    }
+  }
+  return text;
+}
+
+void SteExportFilter::walk() {
+  SteDocument& doc = *document_;
+  const auto styleAt = [&](int64_t at) { return doc.styleRuns[ste_FindRunAtOffset(doc.styleRuns, at)].runIndex; };
+  const auto paragraphAt = [&](int64_t at) {
+    return doc.paragraphRuns[ste_FindRunAtOffset(doc.paragraphRuns, at)].runIndex;
+  };
+  uint16_t previousStyle = styleAt(position_);
+  uint16_t previousParagraph = paragraphAt(position_);
+  int16_t previousFont = doc.styleTable[previousStyle].fontIndex;
+  prevStyle_ = doc.styleTable[previousStyle];
+  prevParagraph_ = doc.paragraphTable[previousParagraph];
+  bool first = true;
+  while (!stopFlag_) {
+    const uint16_t styleIndex = std::min<size_t>(styleAt(position_), doc.styleTable.size() - 1);
+    const uint16_t paragraphIndex = std::min<size_t>(paragraphAt(position_), doc.paragraphTable.size() - 1);
+    const SteStyleRecord& style = doc.styleTable[styleIndex];
+    const SteParagraphRecord& paragraph = doc.paragraphTable[paragraphIndex];
+    const SteFontRecord& font = ste_FontOfStyle(doc, style);
+    if (doc.hooks.progress) doc.hooks.progress(doc, 3, position_, endPosition_);
+    styleChanged_ = styleIndex != previousStyle || first;
+    paragraphChanged_ = paragraphIndex != previousParagraph || first;
+    fontChanged_ = style.fontIndex != previousFont || first;
+    first = false;
+    linkSourceStart_ = linkTargetStart_ = false;
+    if ((exportFeatures_ & kExportCutAtStyles) != 0) {
+      if (styleChanged_) curStyle_ = style;
+      if (fontChanged_) curFont_ = font;
+    }
+    if ((exportFeatures_ & kExportCutAtParagraphs) != 0 && paragraphChanged_) curParagraph_ = paragraph;
+
+    int64_t end = endPosition_;
+    for (const SteTextBlock& block : doc.textBlocks) {
+      if (position_ >= block.start && position_ < block.end) end = std::min(end, block.end);
+    }
+    const size_t styleRun = ste_FindRunAtOffset(doc.styleRuns, position_);
+    if ((exportFeatures_ & kExportCutAtStyles) != 0 || (style.isEmbedded() && (exportFeatures_ & kExportEmbedsAlone))) {
+      if (styleRun + 1 < doc.styleRuns.size()) end = std::min(end, doc.styleRuns[styleRun + 1].runStart);
+    }
+    if ((exportFeatures_ & kExportCutAtParagraphs) != 0) {
+      const size_t run = ste_FindRunAtOffset(doc.paragraphRuns, position_);
+      if (run + 1 < doc.paragraphRuns.size()) end = std::min(end, doc.paragraphRuns[run + 1].runStart);
+    }
+    bool crossesLink = false;
+    if ((exportOptions_ & kExportCutAtLinks) != 0) {
+      linkSource_ = SteLinkRecord();
+      linkTarget_ = SteLinkRecord();
+      auto cut = [&](const std::vector<SteLinkRecord>& links, SteLinkRecord& into, bool& starts) {
+        for (size_t i = 0; i + 1 < links.size(); ++i) {
+          const SteLinkRecord& link = links[i];
+          if (link.start >= doc.textLength) break;
+          if (link.start > position_ && link.start < end) {
+            end = link.start;
+            crossesLink = true;
+          } else if (link.start <= position_ && link.end > position_) {
+            into = link;
+            starts = true;
+            if (link.end < end) end = link.end;
+            crossesLink = true;
+          }
+        }
+      };
+      cut(doc.linkSources, linkSource_, linkSourceStart_);
+      cut(doc.linkTargets, linkTarget_, linkTargetStart_);
+    }
+    end = std::max(end, position_);
+    runText_ = textBetween(position_, end);
+    runIsEmbed_ = style.isEmbedded();
+    if ((exportFeatures_ & kExportAbsorbLineEnds) != 0 && !runIsEmbed_ && !crossesLink &&
+        paragraph.tableBlock[kTableBorderFlags] == 0 && !paragraph.isTable()) {
+      while (end < endPosition_) {
+        const std::string next = textBetween(end, end + 1);
+        if (next.empty() || (next[0] != '\r' && next[0] != '\n')) break;
+        runText_ += '\r';
+        ++end;
+      }
+    }
+    runStyle_ = &style;
+    runParagraph_ = &paragraph;
+    runFont_ = &font;
+    runStart_ = position_;
+    runStyleIndex_ = styleIndex;
+    if (!OutputTextRun()) break;
+    prevStyle_ = style;
+    prevParagraph_ = paragraph;
+    previousStyle = styleIndex;
+    previousParagraph = paragraphIndex;
+    previousFont = style.fontIndex;
+    position_ = end;
+    if (position_ >= endPosition_) break;
+  }
+}
+
+int16_t SteExportFilter::ExportDocument(SteDocument& document, const SteRange* range, uint64_t options, bool useRange) {
+  document_ = &document;
+  exportOptions_ = options;
+  outCount_ = 0;
+  result_ = kSteOk;
+  const int64_t length = ste_GetTextLength(document);
+  SteRange span{0, length};
+  if (useRange) {
+    if (range) {
+      span = *range;
+    } else if (document.selectionPoints.size() >= 2) {
+      span = {document.selectionPoints[0].offset, document.selectionPoints[1].offset};
+    }
+  }
+  span.start = std::clamp<int64_t>(std::min(span.start, span.end), 0, length);
+  span.end = std::clamp<int64_t>(std::max(span.start, span.end), span.start, length);
+  position_ = span.start;
+  endPosition_ = span.end;
+  docInfo_ = document.pageInfo;
+  curStyle_ = document.styleTable[0];
+  curParagraph_ = document.paragraphTable[0];
+  curFont_ = ste_FontOfStyle(document, curStyle_);
+
+  if (PrepareExport() == kSteOk) {
+    const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document), [&] { walk(); });
+    if (raised != kSteOk && result_ == kSteOk) result_ = raised;
+    if (document.hooks.progress) document.hooks.progress(document, 3, endPosition_ - 1, endPosition_);
+    if (result_ == kSteOk) {
+      const int16_t finished = FinishExport();
+      if (result_ == kSteOk) result_ = finished;
+    }
+    if (document.hooks.progress) document.hooks.progress(document, 3, endPosition_, endPosition_);
+  }
+  document_ = nullptr;
+  return result_;
+}
+
+}  // namespace ruvi

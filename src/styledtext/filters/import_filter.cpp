@@ -1,0 +1,293 @@
+#include "styledtext/filters/import_filter.h"
+
+#include <algorithm>
+
+#include "platform/fonts/platform_font.h"
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/formats/font_pattern.h"
+#include "styledtext/links/links.h"
+#include "styledtext/memory/error_frame.h"
+#include "styledtext/streams/insert_stream.h"
+#include "styledtext/view/text_view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr size_t kOutputGrowth = 1024;
+constexpr size_t kNoteNameLimit = 63;
+
+// A hyperlink of the text being streamed, its range counted from the stream's start.
+void streamLink(SteDocument& document, SteLinkList list, const SteLinkRecord& link) {
+  if (SteInsertStream* stream = ste_ActiveInsertStream(document)) {
+    (list == SteLinkList::Sources ? stream->streamLinkSources : stream->streamLinkTargets).push_back(link);
+  }
+}
+
+}  // namespace
+
+SteImportFilter::SteImportFilter() = default;
+SteImportFilter::~SteImportFilter() = default;
+
+int16_t SteImportFilter::AttachSource(SteGlobals& globals, SteFileProc* proc,
+                                      std::optional<std::string_view> memorySource, int64_t start, int64_t end) {
+  globals_ = &globals;
+  insertionOffset_ = insertedCount_ = 0;
+  outputTotal_ = 0;
+  output_.clear();
+  currentStyle_ = globals.defaultStyle;
+  currentParagraph_ = globals.defaultParagraph;
+  currentFont_ = globals.defaultFont;
+  defaultPointSize_ = kDefaultPointSize;
+  notes_.clear();
+  lastResult_ = source_.AttachSource(proc, memorySource, start, end, (features_ & kFeatureBuffered) != 0);
+  return lastResult_;
+}
+
+int16_t SteImportFilter::OutputChar(uint8_t byte) {
+  if ((features_ & kFeatureCollapseSpaces) != 0 && byte == ' ' && lastOutput_ <= ' ') return 0;
+  output_ += static_cast<char>(byte);
+  outputBefore_ = lastOutput_;
+  lastOutput_ = byte;
+  ++outputTotal_;
+  if (output_.size() < outputCapacity_) return 0;
+  if ((features_ & kFeatureGrowingOutput) == 0) return 1;
+  outputCapacity_ += kOutputGrowth;
+  ReportProgress();
+  return 0;
+}
+
+int16_t SteImportFilter::OutputString(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\0') break;
+    if (OutputChar(static_cast<uint8_t>(c)) != 0) return 1;
+  }
+  return 0;
+}
+
+int16_t SteImportFilter::OutputScalar(char32_t scalar) {
+  std::string bytes;
+  txt_AppendScalar(bytes, scalar);
+  int16_t full = 0;
+  for (const char c : bytes) full |= OutputChar(static_cast<uint8_t>(c));
+  return full;
+}
+
+void SteImportFilter::SaveOutput() { saved_ = {output_.size(), outputTotal_, lastOutput_, outputBefore_}; }
+
+void SteImportFilter::RestoreOutput() {
+  if (saved_.count <= output_.size()) output_.resize(saved_.count);
+  outputTotal_ = saved_.total;
+  lastOutput_ = saved_.last;
+  outputBefore_ = saved_.before;
+}
+
+void SteImportFilter::AddImportNote(int64_t kind, int64_t start, int64_t end, std::string_view name, bool unique) {
+  const std::string_view kept = txt_Truncate(name, kNoteNameLimit);
+  if (unique && std::any_of(notes_.begin(), notes_.end(),
+                            [&](const SteImportNote& note) { return note.kind == kind && note.name == kept; })) {
+    return;
+  }
+  notes_.push_back({kind, 0, start, end, std::string(kept)});
+}
+
+void SteImportFilter::ReportProgress() {
+  if (!working_ || !working_->hooks.progress) return;
+  working_->hooks.progress(*working_, kProgressImport, source_.startPosition() + source_.consumed(),
+                           source_.endPosition());
+}
+
+int16_t SteImportFilter::ReadNext() {
+  if (source_.sourcePosition() >= source_.endPosition()) return 0;
+  std::string block;
+  lastResult_ = source_.ReadBlock(block, kSteImportBlockSize);
+  if ((importFlags_ & kImportDeferredText) == 0) {
+    // A LF straight after a CR goes; every other LF becomes a CR, also across blocks.
+    for (const char c : block) {
+      const auto byte = static_cast<uint8_t>(c);
+      const bool pairedLf = byte == kLf && lastLineEndByte_ == kCr;
+      lastLineEndByte_ = byte;
+      if (pairedLf) continue;
+      output_ += static_cast<char>(byte == kLf ? kCr : byte);
+    }
+  } else {
+    output_ += block;
+  }
+  if (!output_.empty()) lastOutput_ = static_cast<uint8_t>(output_.back());
+  outputTotal_ += static_cast<int64_t>(output_.size());
+  return output_.empty() ? 0 : 1;
+}
+
+std::optional<std::string> SteImportFilter::ConvertEmbed(std::string_view, int64_t) { return std::nullopt; }
+
+void SteImportFilter::MapFont(SteFontRecord& font, int64_t, int flag) {
+  if (!working_) return;
+  const bool byAlternate = flag != 0;
+  if (ste_FontAvailable(*working_, font, false)) return;
+  const std::string name(ste_FontNameText(font.name));
+  const std::string_view mapped = ste_MapFontName(ste_ImportFontMap(), name);
+  if (!mapped.empty()) {
+    font.alternateName = font.name;
+    ste_SetFontNameText(font.name, mapped);
+  }
+  if (ste_FontAvailable(*working_, font, false)) return;
+  if (!byAlternate || !ste_FontAvailable(*working_, font, true)) {
+    // Neither is here: the default font stands in, and keeps the name that was asked for.
+    const SteFontName asked = font.name;
+    font = globals_->defaultFont;
+    font.alternateName = asked;
+  } else {
+    font.alternateName = font.name;
+  }
+}
+
+void SteImportFilter::TranslateChars(SteDocument&) {
+  // The source is brought to UTF-8 as it is read, so no block holds characters of another set.
+}
+
+void SteImportFilter::FlushText() {
+  SteDocument& document = *working_;
+  if (sourceLinkPending_) {
+    pendingSourceLink_.id = nextSourceLinkId_++;
+    if (pendingSourceLink_.start >= pendingSourceLink_.end) {
+      pendingSourceLink_.start = insertedCount_;
+      pendingSourceLink_.end = insertedCount_ + static_cast<int64_t>(output_.size());
+    }
+    streamLink(document, SteLinkList::Sources, pendingSourceLink_);
+  }
+  if (targetLinkPending_) {
+    pendingTargetLink_.id = nextTargetLinkId_++;
+    if (pendingTargetLink_.start >= pendingTargetLink_.end) {
+      pendingTargetLink_.start = insertedCount_;
+      pendingTargetLink_.end = insertedCount_ + static_cast<int64_t>(output_.size());
+    }
+    streamLink(document, SteLinkList::Targets, pendingTargetLink_);
+  }
+  if (!output_.empty()) {
+    if (firstFlush_) {
+      styleChanged_ = fontChanged_ = true;
+      firstFlush_ = false;
+    }
+    const bool styles = (importFlags_ & kImportStyles) != 0;
+    const bool paragraph =
+        paragraphChanged_ && (importFlags_ & kImportParagraphs) != 0 && (features_ & kFeatureNoParagraphRecord) == 0;
+    std::optional<SteFontRecord> font;
+    if (fontChanged_ && styles) {
+      font = currentFont_;
+      MapFont(*font, sourceCharset_, 1);
+    }
+    if (paragraph) paragraphChanged_ = false;
+    const SteParagraphRecord* given = paragraph ? &currentParagraph_ : nullptr;
+    if (pendingParagraph_ && (importFlags_ & kImportParagraphs) != 0) {
+      given = &*pendingParagraph_;
+      if (SteInsertStream* stream = ste_ActiveInsertStream(document)) {
+        stream->paragraphMode = pendingParagraphStart_ < 0 ? kStreamParagraphAtEnd : kStreamParagraphAtOffset;
+        stream->paragraphOffset = std::max<int64_t>(pendingParagraphStart_, 0);
+      }
+    }
+    const int64_t length = (importFlags_ & kImportText) != 0 ? static_cast<int64_t>(output_.size()) : 0;
+    ste_StreamText(document, output_.data(), length, font ? &*font : nullptr,
+                   styleChanged_ && styles ? &currentStyle_ : nullptr, given, 0);
+    pendingParagraph_.reset();
+    endsWithBreak_ = output_.back() == kCr;
+    insertionOffset_ += static_cast<int64_t>(output_.size());
+    insertedCount_ += static_cast<int64_t>(output_.size());
+    output_.clear();
+  }
+  sourceLinkPending_ = targetLinkPending_ = false;
+  ReportProgress();
+}
+
+void SteImportFilter::ApplyParagraph(SteParagraphRecord& paragraph, int64_t position, bool addCr) {
+  if (position == -1) {
+    const bool endsWithBreak = outputWaiting() ? lastOutput_ == kCr : (insertedCount_ == 0 || endsWithBreak_);
+    if (addCr || !endsWithBreak) {
+      output_ += static_cast<char>(kCr);
+      outputBefore_ = lastOutput_;
+      lastOutput_ = kCr;
+      ++outputTotal_;
+    }
+    FlushText();
+  }
+  // The format holds from `position` (or from here) on, and goes with the next text that is inserted.
+  pendingParagraph_ = paragraph;
+  pendingParagraph_->useCount = 0;
+  pendingParagraphStart_ = position;
+  paragraph.formatFlags &= ~kParagraphMarkWidth;
+}
+
+int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint64_t importFlags, int16_t endMode,
+                                    int16_t drawMode) {
+  // The text is built aside in a streamed insertion and goes into the document in one step at the end, so a
+  // document that held text keeps it as it was when the import fails.
+  working_ = &document;
+  drawMode_ = drawMode;
+  importFlags_ = importFlags;
+  nextSourceLinkId_ = ste_NextFreeLinkId(document, SteLinkList::Sources);
+  nextTargetLinkId_ = ste_NextFreeLinkId(document, SteLinkList::Targets);
+  firstFlush_ = true;
+  cancelled_ = false;
+  insertedCount_ = 0;
+  makeLinkStyles();
+
+  int16_t result = kSteOk;
+  bool streaming = false;
+  const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document), [&] {
+    result = BeginImport();
+    if (result != kSteOk) return;
+    const int64_t length = ste_GetTextLength(document);
+    insertionOffset_ = offset < 0 ? document.selectionAnchor : offset;
+    insertionOffset_ = std::clamp<int64_t>(insertionOffset_, 0, length);
+    ste_BeginInsertStream(document, insertionOffset_);
+    streaming = true;
+    while (!cancelled_) {
+      const int16_t more = ReadNext();
+      if (cancelled_) break;
+      FlushText();
+      if (more == 0) break;
+    }
+    if (pageSettingsPresent_ && (importFlags_ & kImportPageSettings) != 0 && !cancelled_) {
+      ste_SetPageInfo(document, pageSettings_, true, 0);
+    }
+    FinishImport();
+    result = source_.lastResult() != kSteOk ? source_.lastResult() : lastResult_;
+    if (cancelled_) return;
+    streaming = false;
+    ste_EndInsertStream(document, endMode != 0, drawMode_);
+    EndImport();
+  });
+  if (streaming && document.insertStream) {
+    document.insertStream = std::move(document.insertStream->nextStream);  // nothing goes in
+  }
+  working_ = nullptr;
+  if (cancelled_) return kSteCancelled;
+  if (raised != kSteOk) return raised;
+  return result == kSteEndOfSource ? kSteOk : result;
+}
+
+void SteImportFilter::makeLinkStyles() {
+  SteDocument& document = *working_;
+  constexpr uint16_t kOn = 0xFE00;
+  constexpr uint16_t kDim = 0x9D00;
+  const SteColor targetColors[3] = {{kOn, kDim, kOn, 0}, {kOn, kDim, 0, 0}, {kDim, kOn, kOn, 0}};
+  const SteColor sourceColors[3] = {{0, 0, 0xE000, 0}, {0xE000, 0, 0, 0}, {0xE000, 0, 0xE000, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    if (targetLinkStyles_[i] == 0) {
+      targetLinkStyles_[i] = ste_MakeLinkStyle(document, targetColors[i], 0, SteLinkColorUse::Background);
+    }
+    if (sourceLinkStyles_[i] == 0) {
+      sourceLinkStyles_[i] = ste_MakeLinkStyle(document, sourceColors[i], 1u << kAttrUnderline, SteLinkColorUse::Text);
+    }
+  }
+}
+
+bool ste_FontAvailable(SteDocument& document, SteFontRecord& font, bool byAlternate) {
+  if (document.textView) return document.textView->fontAvailable(font, byAlternate);
+  const std::string_view name = ste_FontNameText(byAlternate ? font.alternateName : font.name);
+  return !name.empty() && PlatformFont::named(name, 12).has_value();
+}
+
+}  // namespace ruvi

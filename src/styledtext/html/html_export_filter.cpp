@@ -1,0 +1,446 @@
+#include "styledtext/html/html_export_filter.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint64_t kHtmlExportFeatures = 0x1120050F;
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kTab = 9;
+constexpr int64_t kItemFontName = 257;
+constexpr int64_t kItemOddSize = 258;
+constexpr int64_t kItemEmptyLink = 260;
+constexpr int64_t kItemByteEscaped = 10;
+constexpr int64_t kHtmlTabInterval = 28;
+
+// The tags of the classes 1 to 14, in class order.
+constexpr HtmlStyleTag kClassTags[] = {
+    HtmlStyleTag::Pre,  HtmlStyleTag::Tt,  HtmlStyleTag::Blockquote, HtmlStyleTag::Address, HtmlStyleTag::Cite,
+    HtmlStyleTag::Code, HtmlStyleTag::Dfn, HtmlStyleTag::Var,        HtmlStyleTag::H1,      HtmlStyleTag::H2,
+    HtmlStyleTag::H3,   HtmlStyleTag::H4,  HtmlStyleTag::H5,         HtmlStyleTag::H6};
+
+struct AttributeTag {
+  int attribute;
+  HtmlStyleTag tag;
+};
+constexpr AttributeTag kAttributeTags[] = {{kAttrBold, HtmlStyleTag::B},          {kAttrItalic, HtmlStyleTag::I},
+                                           {kAttrUnderline, HtmlStyleTag::U},     {kAttrSubscript, HtmlStyleTag::Sub},
+                                           {kAttrSuperscript, HtmlStyleTag::Sup}, {kAttrStrikethrough, HtmlStyleTag::S},
+                                           {kAttrBlink, HtmlStyleTag::Blink}};
+
+std::string_view wordAt(std::string_view list, int16_t code) {
+  size_t at = 0;
+  for (int16_t i = 1; i < code; ++i) at = list.find(' ', at) + 1;
+  return list.substr(at, list.find(' ', at) - at);
+}
+
+HtmlStructureTag listTag(int16_t kind) {
+  switch (kind) {
+    case kHtmlListOrdered: return HtmlStructureTag::Ol;
+    case kHtmlListDefinitions: return HtmlStructureTag::Dl;
+    case kHtmlListDirectory: return HtmlStructureTag::Dir;
+    case kHtmlListMenu: return HtmlStructureTag::Menu;
+    default: return HtmlStructureTag::Ul;
+  }
+}
+
+int16_t nearestSize(int64_t points) {
+  int16_t best = 1;
+  for (int16_t i = 1; i <= 7; ++i) {
+    if (std::abs(kHtmlSizeTable[i - 1] - points) < std::abs(kHtmlSizeTable[best - 1] - points)) best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
+SteHTMLExportFilter::SteHTMLExportFilter() {
+  filterKind_ = 2;
+  exportFeatures_ = kHtmlExportFeatures;
+  fileType_ = "TEXT";
+}
+
+void SteHTMLExportFilter::attribute(std::string_view name, std::string value, bool bareNumber) {
+  pending_.push_back({name, std::move(value), bareNumber});
+}
+
+void SteHTMLExportFilter::colorAttribute(std::string_view name, const SteColor& color) {
+  attribute(name, fmt::format("#{:02X}{:02X}{:02X}", color.red >> 8, color.green >> 8, color.blue >> 8));
+}
+
+void SteHTMLExportFilter::WriteTag(std::string_view list, int16_t code, bool close, bool lineEnd) {
+  PutByte('<');
+  if (close) PutByte('/');
+  PutString(wordAt(list, code));
+  for (const PendingAttribute& a : pending_) {
+    PutByte(' ');
+    PutString(a.name);
+    if (a.value.empty() && !a.bareNumber) continue;
+    PutByte('=');
+    if (a.bareNumber) {
+      PutString(a.value);
+    } else {
+      PutByte('"');
+      escapeAttribute(a.value);
+      PutByte('"');
+    }
+  }
+  pending_.clear();
+  PutByte('>');
+  if (lineEnd) PutByte(kCr);
+}
+
+void SteHTMLExportFilter::escapeByte(uint8_t byte) {
+  static constexpr std::string_view kMarkup[] = {"amp", "gt", "lt", "quot"};
+  switch (byte) {
+    case '"': PutString(kMarkup[3], '&', ';'); return;
+    case '&': PutString(kMarkup[0], '&', ';'); return;
+    case '>': PutString(kMarkup[1], '&', ';'); return;
+    case '<': PutString(kMarkup[2], '&', ';'); return;
+    default: break;
+  }
+  PutString(fmt::format("&#{};", byte));
+  if (byte >= 0x80) AddExportItem(kItemByteEscaped, byte, 0, fmt::format("{}", byte), true);
+}
+
+void SteHTMLExportFilter::escapeAttribute(std::string_view value) {
+  // Only what could end the value or start markup is escaped.
+  for (const char c : value) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == '"' || byte == '&' || byte == '<' || byte == '>') {
+      escapeByte(byte);
+    } else if (byte >= 32) {
+      PutByte(byte);
+    }
+  }
+}
+
+void SteHTMLExportFilter::escapeText(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[at]);
+    if (byte >= 0x80) {
+      // A character of several bytes is written as it is; the text is UTF-8.
+      const size_t length = std::max<size_t>(txt_CharLength(text[at]), 1);
+      if (length > 1 && txt_DecodeScalar(text.substr(at, length))) {
+        PutString(text.substr(at, length));
+      } else {
+        escapeByte(byte);
+      }
+      at += length;
+      continue;
+    }
+    if (byte == '#' || byte == '&' || byte == '/' || byte == ':' || byte == '<' || byte == '>' || byte == '"') {
+      escapeByte(byte);
+    } else if (byte >= 32) {
+      PutByte(byte);
+    }
+    ++at;
+  }
+}
+
+const SteStyleRecord& SteHTMLExportFilter::classStyle(int64_t htmlClass) {
+  if (htmlClass <= 0 || static_cast<size_t>(htmlClass) >= classStyles_.size()) return referenceStyle_;
+  return classStyles_[static_cast<size_t>(htmlClass)];
+}
+
+int16_t SteHTMLExportFilter::PrepareExport() {
+  SteDocument& doc = document();
+  classStyles_.assign(kHtmlClassCount, SteStyleRecord());
+  for (size_t c = 0; c < kHtmlClassCount; ++c) {
+    const std::string_view name = html_ClassName(static_cast<HtmlClass>(c));
+    const int64_t index = ste_FindNamedStyle(doc, &name);
+    styleIds_[c] = index;
+    if (index != 0) ste_GetNamedStyle(doc, index, &classStyles_[c], nullptr, nullptr);
+  }
+  referenceStyle_ = styleIds_[0] != 0 ? classStyles_[0] : doc.styleTable[0];
+  classStyles_[0] = referenceStyle_;
+  previousRunStyle_ = referenceStyle_;
+  pending_.clear();
+  tag(HtmlStructureTag::Html, false, true);
+  tag(HtmlStructureTag::Head, false, true);
+  tag(HtmlStructureTag::Title);
+  if (doc.title.empty()) doc.title = "Untitled";
+  escapeText(doc.title);
+  tag(HtmlStructureTag::Title, true, false);
+  PutByte(kCr);
+  tag(HtmlStructureTag::Head, true, true);
+  StyleHook(referenceStyle_, referenceStyle_, 0);
+  ParagraphHook(prevParagraph_, prevParagraph_, 0);
+  colorAttribute("bgcolor", doc.backColor);
+  tag(HtmlStructureTag::Body, false, true);
+  atParagraphStart_ = true;
+  return kSteOk;
+}
+
+void SteHTMLExportFilter::closeClass(int64_t htmlClass) {
+  if (htmlClass <= 0 || htmlClass > 14) return;
+  if (htmlClass == 1) {
+    if (!preOpen_) return;
+    preOpen_ = false;
+  }
+  tag(kClassTags[htmlClass - 1], true);
+}
+
+void SteHTMLExportFilter::openClass(int64_t htmlClass) {
+  if (htmlClass <= 0 || htmlClass > 14) return;
+  if (htmlClass == 1) {
+    if (preOpen_) return;
+    preOpen_ = true;
+  }
+  tag(kClassTags[htmlClass - 1]);
+}
+
+void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass) {
+  const bool classChanged = htmlClass != previousClass_;
+  if (fontOpen_ && (classChanged || !(style == previousRunStyle_))) {
+    tag(HtmlStyleTag::Font, true);
+    fontOpen_ = false;
+  }
+  const SteStyleRecord& previousClassStyle = classStyle(previousClass_);
+  for (const AttributeTag& a : kAttributeTags) {
+    const bool was = previousRunStyle_.attributes[a.attribute] != 0 && previousClassStyle.attributes[a.attribute] == 0;
+    const bool is = style.attributes[a.attribute] != 0 && classStyle(htmlClass).attributes[a.attribute] == 0;
+    if (was && (!is || classChanged)) tag(a.tag, true);
+  }
+  if (classChanged) closeClass(previousClass_);
+}
+
+void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t htmlClass) {
+  const bool classChanged = htmlClass != previousClass_;
+  if (classChanged) openClass(htmlClass);
+  const SteStyleRecord& reference = classStyle(htmlClass);
+  SteDocument& doc = document();
+  if (!fontOpen_ && (style.fontIndex != reference.fontIndex || style.pointSize != reference.pointSize ||
+                     !(style.textColor == reference.textColor))) {
+    const SteFontRecord& font = ste_FontOfStyle(doc, style);
+    if (style.fontIndex != reference.fontIndex) {
+      std::string face(ste_FontNameText(font.alternateName).empty() ? ste_FontNameText(font.name)
+                                                                    : ste_FontNameText(font.alternateName));
+      AddExportItem(kItemFontName, 0, 0, face, true);
+      const std::string mapped = MapExportFontName(face);
+      if (!mapped.empty()) face += ", " + mapped;
+      attribute("face", face);
+    }
+    if (style.pointSize != reference.pointSize) {
+      const int64_t points = style.pointSize >> 16;
+      const int16_t size = nearestSize(points);
+      if (kHtmlSizeTable[size - 1] != points) AddExportItem(kItemOddSize, points, 0, {}, true);
+      attribute("size", std::to_string(size), true);
+    }
+    if (!(style.textColor == reference.textColor)) colorAttribute("color", style.textColor);
+    tag(HtmlStyleTag::Font);
+    fontOpen_ = true;
+  }
+  for (const AttributeTag& a : kAttributeTags) {
+    const bool is = style.attributes[a.attribute] != 0 && reference.attributes[a.attribute] == 0;
+    const bool was =
+        previousRunStyle_.attributes[a.attribute] != 0 && classStyle(previousClass_).attributes[a.attribute] == 0;
+    if (is && (!was || classChanged)) tag(a.tag);
+  }
+}
+
+void SteHTMLExportFilter::closeLists(int64_t toLevel) {
+  while (static_cast<int64_t>(openLists_.size()) > toLevel) {
+    PutByte(kCr);
+    tag(listTag(openLists_.back()), true);
+    openLists_.pop_back();
+  }
+}
+
+void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
+  int16_t kind = paragraph.paraWord3;
+  int64_t level = paragraph.leftIndent / kHtmlIndentStep;
+  if (kind == kHtmlListNone && level > 0) kind = kHtmlListDefinitions;
+  if (kind == kHtmlListDefinitions) level = (level + 1) / 2;
+  if (kind == kHtmlListNone) level = 0;
+  closeLists(level);
+  while (static_cast<int64_t>(openLists_.size()) < level) {
+    PutByte(kCr);
+    tag(listTag(kind));
+    openLists_.push_back(kind);
+  }
+  if (paragraph.alignment != alignment_) {
+    if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
+      tag(HtmlStructureTag::P, true, true);
+    }
+    if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
+      attribute("align", paragraph.alignment == kAlignCentre ? "center" : "right");
+      tag(HtmlStructureTag::P, false, true);
+    }
+    alignment_ = paragraph.alignment;
+  }
+  if (!openLists_.empty()) {
+    if (kind == kHtmlListDefinitions) {
+      PutByte(kCr);
+      tag(level > 1 ? HtmlStyleTag::Dd : HtmlStyleTag::Dt);
+    } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
+      PutByte(kCr);
+      tag(HtmlStructureTag::Li);
+    }
+  }
+}
+
+void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
+  const int64_t index = std::min<int64_t>(cellIndex_, kMaxTabs - 1);
+  const SteTabRecord& cell = paragraph.tabs[index];
+  const int64_t alignment = (cell.tabKind & 0xFF) - 1;
+  if (alignment == kAlignCentre || alignment == kAlignRight) {
+    attribute("align", alignment == kAlignCentre ? "center" : "right");
+  }
+  const int64_t span = (cell.tabKind >> 24) & 0xFF;
+  if (span >= 2) attribute("colspan", std::to_string(span), true);
+  if (cell.tabRef != 0) {
+    attribute("bgcolor", fmt::format("#{:02X}{:02X}{:02X}", cell.tabRef & 0xFF, (cell.tabRef >> 8) & 0xFF,
+                                     (cell.tabRef >> 16) & 0xFF));
+  }
+  if ((cell.tabPosition & 0xFFFF) != 0) attribute("width", std::to_string(cell.tabPosition & 0xFFFF), true);
+  tag(runStyle_->attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td);
+}
+
+void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
+  int64_t flags = paragraph.tableBlock[kTableBorderFlags];
+  for (int c = 0; c < std::min<int>(paragraph.tabCount, kMaxTabs); ++c) flags |= paragraph.tabs[c].tabLeader;
+  int64_t width = 0;
+  for (const int shift : {16, 24, 0, 8}) {
+    width = (flags >> shift) & 0x7;
+    if (width != 0) break;
+  }
+  if (width > 2) width -= 2;
+  attribute("border", std::to_string(width), true);
+  if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
+    attribute("align", paragraph.alignment == kAlignCentre ? "center" : "right");
+  }
+  tag(HtmlTableTag::Table, false, true);
+  tag(HtmlTableTag::Tr);
+  inTable_ = true;
+  cellIndex_ = 0;
+  openCell(paragraph);
+}
+
+bool SteHTMLExportFilter::OutputTextRun() {
+  const SteStyleRecord& style = *runStyle_;
+  const SteParagraphRecord& paragraph = *runParagraph_;
+  const int64_t htmlClass =
+      style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
+  closeCharacterTags(style, htmlClass);
+  if (atParagraphStart_) {
+    if (inTable_ && paragraph.isTable()) {
+      tag(HtmlTableTag::Tr);
+      cellIndex_ = 0;
+      openCell(paragraph);
+    } else if (inTable_) {
+      tag(HtmlTableTag::Table, true, true);
+      inTable_ = false;
+    }
+    paragraphStart(paragraph);
+    if (paragraph.isTable() && !inTable_) openTable(paragraph);
+  }
+  if (!runIsEmbed_) openCharacterTags(style, htmlClass);
+  StyleHook(style, previousRunStyle_, nestDepth_);
+  previousRunStyle_ = style;
+  previousClass_ = htmlClass;
+
+  if (linkTargetStart_ && linkTarget_.data == kSteImportedTargetData && linkTarget_.start == runStart_) {
+    attribute("name", linkTarget_.text);
+    tag(HtmlLinkTag::A);
+    tag(HtmlLinkTag::A, true);
+  }
+  if (linkSourceStart_ && !sourceLinkOpen_) {
+    std::string href = MakeLinkHref(linkSource_.text);
+    if (href.empty()) {
+      href = "??";
+      AddExportItem(kItemEmptyLink, 0, 0, {}, true);
+    }
+    attribute("href", href);
+    tag(HtmlLinkTag::A);
+    sourceLinkOpen_ = true;
+  }
+
+  atParagraphStart_ = false;
+  if (style.attributes[kAttrNotDrawn] != 0) {
+    tag(HtmlStructureTag::Hr, false, true);
+    atParagraphStart_ = true;
+  } else {
+    const std::string_view text = runText_;
+    for (size_t at = 0; at < text.size(); ++at) {
+      const auto byte = static_cast<uint8_t>(text[at]);
+      if (byte == kCr || (byte == kLf && !inTable_)) {
+        atParagraphStart_ = true;
+        if (inTable_) {
+          tag(paragraph.tabs[std::min<int64_t>(cellIndex_, kMaxTabs - 1)].tabKind != 0 &&
+                      style.attributes[kAttrBold] != 0
+                  ? HtmlTableTag::Th
+                  : HtmlTableTag::Td,
+              true);
+          tag(HtmlTableTag::Tr, true, true);
+        } else if (htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) {
+          PutByte(kCr);
+        } else {
+          // One tag a line end; a blank line, or a line end inside a list, makes a paragraph.
+          const bool blank = at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
+          if (blank || !openLists_.empty()) {
+            tag(HtmlStructureTag::P, false, true);
+            if (blank) ++at;
+          } else {
+            tag(HtmlStructureTag::Br, false, true);
+          }
+        }
+        textWritten_ = false;
+      } else if (byte == kLf) {
+        tag(HtmlStructureTag::Br, false, true);
+      } else if (byte == kTab) {
+        if (inTable_) {
+          tag(style.attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td, true);
+          ++cellIndex_;
+          openCell(paragraph);
+        } else {
+          const std::string_view face = ste_FontNameText(runFont_->name);
+          if (face.starts_with("Monaco") || face.starts_with("Courier")) {
+            const int64_t interval = paragraph.tabInterval != 0 ? paragraph.tabInterval : kHtmlTabInterval;
+            for (int64_t i = 0; i < std::max<int64_t>(interval / 7, 1); ++i) PutByte(' ');
+          } else {
+            PutByte(' ');
+          }
+        }
+      } else if (byte >= 32) {
+        const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
+        escapeText(text.substr(at, length));
+        at += length - 1;
+        textWritten_ = true;
+      }
+    }
+  }
+  if (sourceLinkOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
+    tag(HtmlLinkTag::A, true);
+    sourceLinkOpen_ = false;
+  }
+  return true;
+}
+
+int16_t SteHTMLExportFilter::FinishExport() {
+  pending_.clear();
+  const SteStyleRecord plain = referenceStyle_;
+  if (fontOpen_) tag(HtmlStyleTag::Font, true);
+  fontOpen_ = false;
+  closeCharacterTags(plain, 0);
+  previousRunStyle_ = plain;
+  if (inTable_) tag(HtmlTableTag::Table, true, true);
+  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) tag(HtmlStructureTag::P, true, true);
+  closeLists(0);
+  tag(HtmlStructureTag::Body, true, true);
+  tag(HtmlStructureTag::Html, true, true);
+  FlushOutput();
+  return SteExportFilter::FinishExport();
+}
+
+}  // namespace ruvi

@@ -1,0 +1,78 @@
+// Writes a document as hypertext: changes of style, class, font, paragraph, list level, table and hyperlink become
+// tags, and the bytes of each run escaped text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "styledtext/filters/export_filter.h"
+#include "styledtext/html/html_styles.h"
+#include "styledtext/html/html_vocabulary.h"
+
+namespace ruvi {
+
+class SteHTMLExportFilter : public SteExportFilter {
+ public:
+  SteHTMLExportFilter();
+
+  int16_t PrepareExport() override;
+  bool OutputTextRun() override;
+  int16_t FinishExport() override;
+
+ protected:
+  virtual std::string MakeLinkHref(std::string_view linkText) { return std::string(linkText); }
+  virtual void StyleHook(const SteStyleRecord&, const SteStyleRecord&, int64_t) {}
+  virtual void ParagraphHook(const SteParagraphRecord&, const SteParagraphRecord&, int64_t) {}
+
+ private:
+  struct PendingAttribute {
+    std::string_view name;
+    std::string value;
+    bool bareNumber = false;
+  };
+
+  void WriteTag(std::string_view list, int16_t code, bool close, bool lineEnd);
+  void tag(HtmlStructureTag t, bool close = false, bool lineEnd = false) {
+    WriteTag(kHtmlStructureTags, static_cast<int16_t>(t), close, lineEnd);
+  }
+  void tag(HtmlStyleTag t, bool close = false, bool lineEnd = false) {
+    WriteTag(kHtmlStyleTags, static_cast<int16_t>(t), close, lineEnd);
+  }
+  void tag(HtmlLinkTag t, bool close = false) { WriteTag(kHtmlLinkTags, static_cast<int16_t>(t), close, false); }
+  void tag(HtmlTableTag t, bool close = false, bool lineEnd = false) {
+    WriteTag(kHtmlTableTags, static_cast<int16_t>(t), close, lineEnd);
+  }
+  void attribute(std::string_view name, std::string value, bool bareNumber = false);
+  void colorAttribute(std::string_view name, const SteColor& color);
+  void escapeText(std::string_view text);
+  void escapeAttribute(std::string_view value);
+  void escapeByte(uint8_t byte);
+  void openClass(int64_t htmlClass);
+  void closeClass(int64_t htmlClass);
+  void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
+  void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
+  void paragraphStart(const SteParagraphRecord& paragraph);
+  void closeLists(int64_t toLevel);
+  void openTable(const SteParagraphRecord& paragraph);
+  void openCell(const SteParagraphRecord& paragraph);
+  const SteStyleRecord& classStyle(int64_t htmlClass);
+
+  std::vector<PendingAttribute> pending_;
+  HtmlStyleIds styleIds_{};
+  std::vector<SteStyleRecord> classStyles_;
+  SteStyleRecord referenceStyle_;
+  SteStyleRecord previousRunStyle_;
+  int64_t previousClass_ = 0;
+  bool fontOpen_ = false;
+  bool preOpen_ = false;
+  std::vector<int16_t> openLists_;  // the kinds of the open list levels
+  int16_t alignment_ = 0;
+  bool atParagraphStart_ = true;
+  bool inTable_ = false;
+  int64_t cellIndex_ = 0;
+  bool sourceLinkOpen_ = false;
+  bool textWritten_ = false;
+};
+
+}  // namespace ruvi

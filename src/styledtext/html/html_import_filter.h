@@ -1,0 +1,162 @@
+// Reads hypertext into a document: characters, entities and white space become text, and the tags change the style,
+// font and paragraph that the text is inserted with, through the filter's named styles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "styledtext/filters/import_filter.h"
+#include "styledtext/html/html_vocabulary.h"
+#include "styledtext/links/link_record.h"
+
+namespace ruvi {
+
+// One attribute of the tag being handled.
+struct HtmlAttribute {
+  int16_t code = 0;   // 1-based in the tag group's attribute list
+  std::string value;  // at most 255 bytes
+};
+
+struct HtmlTag {
+  HtmlGroup group = HtmlGroup::None;
+  int16_t code = 0;  // negative for a closing tag
+  std::string name;
+  std::vector<HtmlAttribute> attributes;
+
+  const HtmlAttribute* find(int16_t attribute) const;
+};
+
+// Kinds of the import notes that the hypertext import leaves.
+enum HtmlNote : int64_t {
+  kHtmlNoteFrame = 2,
+  kHtmlNoteForm = 3,
+  kHtmlNoteTableAlign = 4,
+  kHtmlNoteBackground = 6,
+  kHtmlNoteApplet = 7,
+  kHtmlNoteEntity = 8,
+  kHtmlNoteColor = 9,
+  kHtmlNoteFont = 11,
+  kHtmlNoteOrderedList = 15,
+  kHtmlNoteInput = 16,
+  kHtmlNoteCellBreak = 18,
+};
+
+inline constexpr size_t kHtmlStyleCount = 15;
+
+class SteHTMLImportFilter : public SteImportFilter {
+ public:
+  SteHTMLImportFilter();
+
+  int16_t VerifyFormat() override;
+  int16_t BeginImport() override;
+  int16_t ReadNext() override;
+  int16_t FinishImport() override;
+  void EndImport() override;
+
+ protected:
+  // Called before a known tag is handled; non-zero takes it over.
+  virtual int16_t TagHook(const HtmlTag&) { return 0; }
+  // Called for a tag in none of the groups; non-zero means handled.
+  virtual int16_t UnknownTagHook(std::string_view, std::string_view, bool) { return 0; }
+
+ private:
+  struct StyleEntry {
+    SteStyleRecord style;
+    SteFontRecord font;
+    int16_t sizeIndex;
+  };
+  struct IndentEntry {
+    int64_t left;
+    int64_t first;
+    int64_t right;
+  };
+  struct TableRecord {
+    int64_t columns = 0;
+    int64_t border = 0;
+    int64_t padding = 0;
+    int64_t spacing = 0;
+    int64_t background = 0;
+    int64_t width = 0;
+    int16_t alignment = 0;
+    int64_t start = 0;
+    int64_t end = 0;
+  };
+  struct TableState {
+    size_t record = 0;  // in tables_
+    SteParagraphRecord paragraph;
+    int64_t rowStart = 0;
+    int64_t column = 0;
+    bool rowOpen = false;
+    int64_t openParagraphs = 0;
+    int16_t cellAlignment = 1;
+  };
+
+  std::optional<HtmlTag> readTag();
+  void parseAttributes(HtmlTag& tag, std::string_view rest);
+  int16_t readEntity();
+  int16_t outputText(uint8_t byte);
+  int16_t handleTag(const HtmlTag& tag);
+  int16_t structureTag(const HtmlTag& tag);
+  int16_t styleTag(const HtmlTag& tag);
+  int16_t linkTag(const HtmlTag& tag);
+  int16_t tableTag(const HtmlTag& tag);
+  int16_t styleChangeAnswer();
+  void prescanTable();
+  void endRow();
+
+  void lineEnd();
+  void lineEndUnlessAtStart();
+  void blankLine();
+  void paragraphEnd();
+  void flush();
+  void pushStyle();
+  void popStyle();
+  void pushIndents();
+  void applyNamedStyle(size_t which, bool style, bool font, bool paragraph, bool keepColor);
+  void setSize(int16_t index);
+  int16_t sizeFrom(std::string_view value, int16_t base) const;
+  std::optional<SteColor> colorFrom(std::string_view value);
+  void indentForDepth(int64_t depth);
+  void skipScript();
+  void closeLink(int64_t at);
+
+  std::array<int64_t, kHtmlStyleCount> styleIds_{};
+  SteStyleRecord baseStyle_;
+  SteFontRecord baseFont_;
+  SteFontRecord initialFont_;
+  SteParagraphRecord paragraph_;
+  int16_t baseSizeIndex_ = 3;
+  int16_t sizeIndex_ = 3;
+  std::vector<StyleEntry> styleStack_;
+  std::vector<int16_t> alignmentStack_;
+  std::vector<IndentEntry> indentStack_;
+  int64_t listDepth_ = 0;
+  int64_t definitionDepth_ = 0;
+  int64_t openParagraphs_ = 0;
+  int64_t openFonts_ = 0;
+  bool keepWhiteSpace_ = false;
+  bool rawMode_ = false;
+  bool collectingTitle_ = false;
+  std::string title_;
+  uint8_t lineEndChar_ = 13;
+  bool pendingLineFeed_ = false;
+  int64_t cellContent_ = 0;
+
+  std::vector<TableRecord> tables_;
+  std::vector<TableState> tableStack_;
+  size_t nextTable_ = 0;
+  bool prescanning_ = false;
+
+  bool linkOpen_ = false;
+  int64_t linkStart_ = 0;
+  int64_t outputAtLinkOpen_ = 0;
+  HtmlTag linkTag_;
+  SteLinkRecord sourceTemplate_;
+  SteLinkRecord targetTemplate_;
+  bool anythingImported_ = false;
+  bool flushAsked_ = false;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,60 @@
+// The fifteen named styles through which the hypertext filters map elements to formatting. The class number of
+// each is kept in its style's auxValue15, which the export reads back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace ruvi {
+
+struct SteDocument;
+struct SteParagraphRecord;
+
+enum class HtmlClass : int16_t {
+  Body = 0,
+  PreTag,
+  Teletype,
+  Blockquote,
+  Address,
+  Cite,
+  Code,
+  CodeDef,
+  Var,
+  Heading1,
+  Heading2,
+  Heading3,
+  Heading4,
+  Heading5,
+  Heading6,
+};
+inline constexpr size_t kHtmlClassCount = 15;
+using HtmlStyleIds = std::array<int64_t, kHtmlClassCount>;  // 1-based named-style indices, in class order
+
+std::string_view html_ClassName(HtmlClass htmlClass);
+
+// Makes every style of the set that the document lacks and fills `ids`; an id already in `ids` is kept.
+int64_t MakeHTMLStyles(SteDocument& document, std::string_view fontName, HtmlStyleIds& ids);
+// The index of the named style called `name`: an existing one as it stands, else one made with these values.
+int64_t MakeHTMLStyle(SteDocument& document, std::string_view name, HtmlClass htmlClass, uint64_t attributeBits,
+                      int64_t points, std::string_view fontName, const SteParagraphRecord& paragraph);
+
+}  // namespace ruvi
+
+namespace ruvi {
+
+// Lists as the hypertext filters keep them in a paragraph format: the kind in paraWord3 (1 ordered, 2 unordered,
+// 3 definitions, 5 directory, 6 menu), the level in paraWord4, and a list item marked with kParagraphMarkWidth.
+enum HtmlListKind : int16_t {
+  kHtmlListNone = 0,
+  kHtmlListOrdered = 1,
+  kHtmlListUnordered = 2,
+  kHtmlListDefinitions = 3,
+  kHtmlListDirectory = 5,
+  kHtmlListMenu = 6,
+};
+inline constexpr int64_t kHtmlIndentStep = 36;
+inline constexpr uint16_t kHtmlClearBreak = 0x2000;
+inline constexpr std::array<int64_t, 7> kHtmlSizeTable = {9, 10, 12, 14, 18, 24, 32};
+
+}  // namespace ruvi

@@ -1,0 +1,333 @@
+#include "styledtext/links/links.h"
+
+#include <algorithm>
+
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/native/native_codec.h"
+#include "styledtext/runs/table_entries.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint16_t kDefaultStyle = 0;
+
+bool isLink(const SteDocument& document, const SteLinkRecord& link) { return link.start < document.textLength; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool textMatches(std::string_view linkText, const SteLinkQuery& query) {
+  if (query.text.size() > linkText.size() || (!query.prefix && query.text.size() != linkText.size())) return false;
+  for (size_t i = 0; i < query.text.size(); ++i) {
+    const char a = query.text[i];
+    const char b = linkText[i];
+    if (a != b && !(query.ignoreCase && upper(a) == upper(b))) return false;
+  }
+  return true;
+}
+
+// The index of the link that holds the position, or none.
+std::optional<size_t> linkHolding(const SteDocument& document, const std::vector<SteLinkRecord>& links,
+                                  int64_t position) {
+  for (size_t i = 0; i + 1 < links.size(); ++i) {
+    if (links[i].contains(position) && isLink(document, links[i])) return i;
+  }
+  return std::nullopt;
+}
+
+uint16_t styleFor(SteLinkState state, const SteLinkRecord& link) {
+  switch (state) {
+    case SteLinkState::Active: return link.activeStyle;
+    case SteLinkState::Visited: return link.visitedStyle;
+    case SteLinkState::Normal: break;
+  }
+  return link.normalStyle;
+}
+
+}  // namespace
+
+std::vector<SteLinkRecord>& ste_LinkList(SteDocument& document, SteLinkList list) {
+  return list == SteLinkList::Sources ? document.linkSources : document.linkTargets;
+}
+
+uint16_t ste_MakeLinkStyle(SteDocument& document, SteColor color, uint64_t attributeBits, SteLinkColorUse use) {
+  SteStyleRecord style;
+  style.hooks = document.globals ? document.globals->defaultStyle.hooks : nullptr;
+  (use == SteLinkColorUse::Text ? style.textColor : style.backColor) = color;
+  ste_BitsToAttributes(attributeBits, style);
+  for (size_t i = 0; i < document.styleTable.size(); ++i) {
+    const SteStyleRecord& existing = document.styleTable[i];
+    if (existing.attributes == style.attributes && existing.textColor == style.textColor &&
+        existing.backColor == style.backColor) {
+      return static_cast<uint16_t>(i);
+    }
+  }
+  return ste_AddStyle(document, nullptr, kReasonFindOrAdd, style);
+}
+
+void ste_DefaultSourceLinkProc(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t, const std::string&) {
+  if (verb != 0) return;
+  const int64_t at = link.start;
+  ste_SetLinkState(document, SteLinkList::Sources, -1, SteLinkState::Normal, false);
+  ste_SetLinkState(document, SteLinkList::Sources, at, SteLinkState::Active, true);
+}
+
+void ste_DefaultTargetLinkProc(SteDocument&, SteLinkRecord&, int16_t, int64_t, const std::string&) {}
+
+void ste_InitSourceLinkTemplate(SteDocument& document, SteLinkRecord& record) {
+  record = SteLinkRecord();
+  record.procedure = &ste_DefaultSourceLinkProc;
+  record.currentStyle = record.normalStyle =
+      ste_MakeLinkStyle(document, kSteSourceNormalColor, kSteLinkUnderline, SteLinkColorUse::Text);
+  record.activeStyle = ste_MakeLinkStyle(document, kSteSourceActiveColor, kSteLinkUnderline, SteLinkColorUse::Text);
+  record.visitedStyle = ste_MakeLinkStyle(document, kSteSourceVisitedColor, kSteLinkUnderline, SteLinkColorUse::Text);
+}
+
+void ste_InitTargetLinkTemplate(SteDocument& document, SteLinkRecord& record) {
+  record = SteLinkRecord();
+  record.procedure = &ste_DefaultTargetLinkProc;
+  record.currentStyle = record.normalStyle = record.activeStyle = record.visitedStyle =
+      ste_MakeLinkStyle(document, kSteTargetColor, 0, SteLinkColorUse::Background);
+}
+
+void ste_SetLinkText(SteDocument&, SteLinkRecord& link, std::string_view text) { link.text.assign(text); }
+
+void ste_DeleteLink(SteDocument& document, SteLinkList list, size_t index) {
+  std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  if (index + 1 >= links.size()) return;  // the end record stays
+  SteLinkRecord link = links[index];
+  links.erase(links.begin() + static_cast<std::ptrdiff_t>(index));
+  if (link.procedure) link.procedure(document, link, kSteLinkRemoved, link.id, link.text);
+  ++document.changeCount;
+}
+
+void ste_AddLink(SteDocument& document, SteLinkList list, const SteRange* range, SteLinkRecord record,
+                 std::optional<std::string_view>, bool) {
+  SteRange span = range ? *range : SteRange{document.selectionAnchor, document.selectionAnchor};
+  if (!range && document.selectionPoints.size() >= 2) {
+    span = {document.selectionPoints[0].offset, document.selectionPoints[1].offset};
+  }
+  if (span.start > span.end) std::swap(span.start, span.end);
+  std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  // A new link swallows the links it touches.
+  for (size_t i = 0; i + 1 < links.size();) {
+    const SteLinkRecord& old = links[i];
+    if (old.start < span.end && old.end > span.start) {
+      span.start = std::min(span.start, old.start);
+      span.end = std::max(span.end, old.end);
+      ste_DeleteLink(document, list, i);
+    } else {
+      ++i;
+    }
+  }
+  record.start = span.start;
+  record.end = span.end;
+  const auto place =
+      std::find_if(links.begin(), links.end() - 1, [&](const SteLinkRecord& l) { return l.end > record.start; });
+  links.insert(place, std::move(record));
+  ++document.changeCount;
+}
+
+void ste_NewSourceLink(SteDocument& document, const SteRange* range, std::string_view linkText,
+                       std::optional<std::string_view> insert, SteLinkProc procedure, int64_t data, int64_t id,
+                       uint16_t normalStyle, uint32_t activeAndVisited, bool redraw) {
+  SteLinkRecord link;
+  ste_InitSourceLinkTemplate(document, link);
+  if (procedure) link.procedure = procedure;
+  if (normalStyle != kDefaultStyle) link.currentStyle = link.normalStyle = normalStyle;
+  if ((activeAndVisited & 0xFFFF) != 0) link.activeStyle = static_cast<uint16_t>(activeAndVisited & 0xFFFF);
+  if (((activeAndVisited >> 16) & 0xFFFF) != 0) link.visitedStyle = static_cast<uint16_t>(activeAndVisited >> 16);
+  link.data = data;
+  link.id = id;
+  ste_SetLinkText(document, link, linkText);
+  ste_AddLink(document, SteLinkList::Sources, range, std::move(link), insert, redraw);
+}
+
+int64_t ste_NewTargetLink(SteDocument& document, const SteRange* range, std::string_view linkText,
+                          SteLinkProc procedure, int64_t data, int64_t id, int32_t style, bool redraw) {
+  SteLinkRecord link;
+  ste_InitTargetLinkTemplate(document, link);
+  if (procedure) link.procedure = procedure;
+  if (style < 0) {
+    link.currentStyle = link.normalStyle = 0;
+  } else if (style > 0) {
+    link.currentStyle = link.normalStyle = static_cast<uint16_t>(style);
+  }
+  link.data = data;
+  link.id = id != 0 ? id : ste_NextFreeLinkId(document, SteLinkList::Targets);
+  const int64_t given = link.id;
+  ste_SetLinkText(document, link, linkText);
+  ste_AddLink(document, SteLinkList::Targets, range, std::move(link), std::nullopt, redraw);
+  return given;
+}
+
+bool ste_SetLinkState(SteDocument& document, SteLinkList list, int64_t position, SteLinkState state, bool) {
+  std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  bool changed = false;
+  for (size_t i = 0; i + 1 < links.size(); ++i) {
+    SteLinkRecord& link = links[i];
+    if (position != -1 && !link.contains(position)) continue;
+    const uint16_t style = styleFor(state, link);
+    changed = changed || link.currentStyle != style;
+    link.currentStyle = style;
+  }
+  return changed;
+}
+
+bool ste_SetSourceLinkState(SteDocument& document, int64_t position, SteLinkState state, bool redraw) {
+  return ste_SetLinkState(document, SteLinkList::Sources, position, state, redraw);
+}
+
+bool ste_RemoveSourceLink(SteDocument& document, int64_t position, bool) {
+  const auto index = linkHolding(document, document.linkSources, position);
+  if (index) ste_DeleteLink(document, SteLinkList::Sources, *index);
+  return index.has_value();
+}
+
+bool ste_RemoveTargetLink(SteDocument& document, int64_t position, bool) {
+  const auto index = linkHolding(document, document.linkTargets, position);
+  if (index) ste_DeleteLink(document, SteLinkList::Targets, *index);
+  return index.has_value();
+}
+
+std::optional<SteLinkRecord> ste_GetLinkAt(SteDocument& document, SteLinkList list, int64_t position, bool any) {
+  const std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  for (size_t i = 0; i + 1 < links.size(); ++i) {
+    const SteLinkRecord& link = links[i];
+    if (link.end <= position) continue;
+    if (!isLink(document, link) || (!any && !link.contains(position))) return std::nullopt;
+    return link;
+  }
+  return std::nullopt;
+}
+
+std::optional<SteLinkRecord> ste_GetLinkInfo(SteDocument& document, int64_t position, int64_t id, bool any) {
+  if (id != 0) {
+    SteLinkRecord found;
+    if (ste_FindLink(document, SteLinkList::Sources, 0, {id, {}, false, false}, &found) < 0) return std::nullopt;
+    return found;
+  }
+  return ste_GetLinkAt(document, SteLinkList::Sources, position, any);
+}
+
+int64_t ste_FindLink(SteDocument& document, SteLinkList list, int64_t from, const SteLinkQuery& query,
+                     SteLinkRecord* found) {
+  const std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  for (size_t i = 0; i + 1 < links.size(); ++i) {
+    const SteLinkRecord& link = links[i];
+    if (link.start < from || !isLink(document, link)) continue;
+    if (query.id != 0 ? link.id == query.id : textMatches(link.text, query)) {
+      if (found) *found = link;
+      return link.start;
+    }
+  }
+  return -1;
+}
+
+std::optional<std::string> ste_GetSourceLinkText(SteDocument& document, int64_t position) {
+  const auto index = linkHolding(document, document.linkSources, position);
+  if (!index) return std::nullopt;
+  return document.linkSources[*index].text;
+}
+
+void ste_SetLinkCallbacks(SteDocument& document, SteLinkProc source, SteLinkProc target) {
+  for (SteLinkRecord& link : document.linkSources) link.procedure = source ? source : &ste_DefaultSourceLinkProc;
+  for (SteLinkRecord& link : document.linkTargets) link.procedure = target ? target : &ste_DefaultTargetLinkProc;
+}
+
+void ste_ShiftLinks(SteDocument& document, SteLinkList list, int64_t position, int64_t delta) {
+  std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  if (delta > 0) {
+    for (SteLinkRecord& link : links) {
+      if (link.start >= position) link.start += delta;
+      if (link.end > position) link.end += delta;
+    }
+    return;
+  }
+  const int64_t removedEnd = position - delta;
+  auto moved = [&](int64_t value) {
+    if (value >= removedEnd) return value + delta;
+    return value > position ? position : value;
+  };
+  for (size_t i = 0; i < links.size();) {
+    SteLinkRecord& link = links[i];
+    const bool endRecord = i + 1 == links.size();
+    if (endRecord) {
+      if (link.start > position) link.start += delta;
+      if (link.end > position) link.end += delta;
+      break;
+    }
+    link.start = std::max<int64_t>(moved(link.start), 0);
+    link.end = moved(link.end);
+    if (link.start >= link.end) {
+      ste_DeleteLink(document, list, i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void ste_SetSourceLinkColors(SteDocument& document, SteColor normal, SteColor active, SteColor visited) {
+  const uint16_t n = ste_MakeLinkStyle(document, normal, kSteLinkUnderline, SteLinkColorUse::Text);
+  const uint16_t a = ste_MakeLinkStyle(document, active, kSteLinkUnderline, SteLinkColorUse::Text);
+  const uint16_t v = ste_MakeLinkStyle(document, visited, kSteLinkUnderline, SteLinkColorUse::Text);
+  for (size_t i = 0; i + 1 < document.linkSources.size(); ++i) {
+    SteLinkRecord& link = document.linkSources[i];
+    link.currentStyle = link.normalStyle = n;
+    link.activeStyle = a;
+    link.visitedStyle = v;
+  }
+}
+
+int64_t ste_NextFreeLinkId(SteDocument& document, SteLinkList list) {
+  const std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+  const auto count = static_cast<int64_t>(links.empty() ? 0 : links.size() - 1);
+  for (int64_t id = count + 1;; ++id) {
+    if (std::none_of(links.begin(), links.end(), [&](const SteLinkRecord& l) { return l.id == id; })) return id;
+  }
+}
+
+void ste_WriteLinks(SteNativeWriter& writer, const std::vector<SteLinkRecord>& links) {
+  for (size_t i = 0; i + 1 < links.size(); ++i) {
+    const SteLinkRecord& link = links[i];
+    ste_PutLong(writer, link.start);
+    ste_PutLong(writer, link.end);
+    ste_PutShort(writer, link.currentStyle);
+    ste_PutShort(writer, link.normalStyle);
+    ste_PutShort(writer, link.activeStyle);
+    ste_PutShort(writer, link.visitedStyle);
+    ste_PutLong(writer, link.id);
+    ste_PutLong(writer, link.data);
+    ste_PutLong(writer, link.kind);
+    ste_PutLong(writer, link.userValue);
+    ste_PutLong(writer, static_cast<int64_t>(link.text.size()));
+    ste_PutBlock(writer, link.text);
+  }
+}
+
+void ste_ReadLinks(SteNativeReader& reader, std::vector<SteLinkRecord>& links, int64_t count, SteLinkProc procedure,
+                   int64_t version) {
+  links.clear();
+  constexpr size_t kLongestLinkText = 0xFFFF;
+  for (int64_t i = 0; i < count && !reader.atEnd(); ++i) {
+    SteLinkRecord link;
+    link.procedure = procedure;
+    link.start = reader.number();
+    link.end = reader.number();
+    link.currentStyle = static_cast<uint16_t>(reader.number());
+    link.normalStyle = static_cast<uint16_t>(reader.number());
+    link.activeStyle = static_cast<uint16_t>(reader.number());
+    link.visitedStyle = static_cast<uint16_t>(reader.number());
+    if (version > 0x2000E) {
+      link.id = reader.number();
+      link.data = reader.number();
+    }
+    if (version > 0x2000F) link.kind = reader.number();
+    if (version > 0x30001) link.userValue = reader.number();
+    const int64_t length = reader.number();
+    if (length > 0) reader.block(link.text, static_cast<size_t>(std::min<int64_t>(length, kLongestLinkText)));
+    links.push_back(std::move(link));
+  }
+}
+
+}  // namespace ruvi

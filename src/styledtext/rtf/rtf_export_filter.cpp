@@ -1,0 +1,486 @@
+#include "styledtext/rtf/rtf_export_filter.h"
+
+#include <algorithm>
+
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/memory/error_frame.h"
+#include "styledtext/records/named_style.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint64_t kRtfExportFeatures = 0x120010F;
+constexpr int64_t kMinimumVersion = 0x10015;
+constexpr int64_t kWrapAfter = 128;
+constexpr int16_t kFontForcingWords = -2;
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kFormFeed = 12;
+constexpr int16_t kUnicodeFallback = 2;
+
+bool sameRgb(const SteColor& a, const SteColor& b) {
+  return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
+}
+
+// A colour packed with red in the low byte.
+SteColor unpack(int64_t packed) {
+  if ((packed & 0xFFFFFF) == 0) return {};
+  return SteColor::fromBytes(static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                             static_cast<uint8_t>(packed >> 16));
+}
+
+int64_t twips(int64_t points) { return points * 20; }
+
+}  // namespace
+
+SteRTFExportFilter::SteRTFExportFilter() {
+  filterKind_ = 2;
+  exportFeatures_ = kRtfExportFeatures;
+  fileType_ = "TEXT";
+}
+
+void SteRTFExportFilter::WrapLine(bool force) {
+  if (!force && outCount_ - lastLineCount_ <= kWrapAfter) return;
+  PutByte(kCr);
+  if (lineEndMode_ == 2) PutByte(kLf);
+  lastLineCount_ = outCount_;
+}
+
+void SteRTFExportFilter::PutControlWord(RtfList list, uint16_t index, std::optional<int64_t> value, bool isUnsigned,
+                                        bool trailingSpace) {
+  WrapLine(false);
+  const std::string_view words = rtf_ListWords(list);
+  size_t at = 0;
+  for (uint16_t i = 1; i < index; ++i) at = words.find(' ', at) + 1;
+  PutByte('\\');
+  PutString(words.substr(at, words.find(' ', at) - at));
+  if (value) PutDecimal(*value, isUnsigned);
+  if (trailingSpace) {
+    PutByte(' ');
+  } else {
+    lastClass_ = 2;
+  }
+}
+
+void SteRTFExportFilter::OpenGroup() {
+  WrapLine(false);
+  PutByte('{');
+  groupStack_.push_back({curStyle_, curFont_});
+}
+
+void SteRTFExportFilter::CloseGroup() {
+  if (groupStack_.empty()) return;
+  groupStack_.pop_back();
+  PutByte('}');
+  WrapLine(false);
+}
+
+void SteRTFExportFilter::addColor(SteColor color) {
+  if (std::any_of(rtfColors_.begin(), rtfColors_.end(), [&](const SteColor& c) { return sameRgb(c, color); })) return;
+  rtfColors_.push_back(color);
+  word(RtfCharacter::Red, color.red >> 8);
+  word(RtfCharacter::Green, color.green >> 8);
+  word(RtfCharacter::Blue, color.blue >> 8);
+  PutByte(';');
+}
+
+size_t SteRTFExportFilter::colorIndex(SteColor color) const {
+  for (size_t i = 0; i < rtfColors_.size(); ++i) {
+    if (sameRgb(rtfColors_[i], color)) return i;
+  }
+  return 0;
+}
+
+void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteStyleRecord& givenBase, bool named) {
+  const SteStyleRecord& style = given;
+  SteStyleRecord base = givenBase;
+  SteDocument& doc = document();
+  if (named && style.namedStyleIndex != base.namedStyleIndex && style.namedStyleIndex > 0) {
+    const int64_t index = style.namedStyleIndex;
+    word(RtfCharacter::S, index - 1 == doc.defaultNamedStyle ? 0 : index);
+    ste_GetNamedStyle(doc, index, &base, nullptr, nullptr);
+  }
+  const auto& attrs = style.attributes;
+  const bool noAttributes = std::all_of(attrs.begin(), attrs.end(), [](int16_t a) { return a == 0; });
+  const bool plain = noAttributes && style.pointSize == base.pointSize && style.textColor == base.textColor &&
+                     std::any_of(base.attributes.begin(), base.attributes.end(), [](int16_t a) { return a != 0; });
+  if (plain) {
+    word(RtfCharacter::Plain);
+  } else {
+    auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
+    if (on(kAttrBold)) word(RtfCharacter::B);
+    if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
+    if (on(kAttrSubscript)) word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
+    if (on(kAttrItalic)) word(RtfCharacter::I);
+    if (on(kAttrOutline)) word(RtfCharacter::Outl);
+    if (on(kAttrSmallCaps)) word(RtfCharacter::Scaps);
+    if (on(kAttrStrikethrough)) word(RtfCharacter::Strike);
+    if (on(kAttrShadow)) word(RtfCharacter::Shad);
+    if (on(kAttrUnderline)) word(RtfCharacter::Ul);
+    if (on(kAttrSuperscript)) word(RtfCharacter::Up, std::max<int64_t>(attrs[kAttrSuperscript], 0) * 2);
+    if (on(kAttrWordUnderline)) word(RtfCharacter::Ulw);
+    if (on(kAttrDoubleUnderline)) word(RtfCharacter::Uldb);
+    if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
+    if (on(kAttrHidden)) word(RtfCharacter::V);
+  }
+  if (style.fontIndex != base.fontIndex) {
+    const size_t font = static_cast<size_t>(std::max<int16_t>(style.fontIndex, 0));
+    if (font < rtfFonts_.size()) word(RtfCharacter::F, rtfFonts_[font].familyNumber);
+  }
+  if (style.pointSize != base.pointSize || plain) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
+  if (!(style.textColor == base.textColor)) word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
+  if (style.charSpacing != 0 && style.charSpacing != base.charSpacing)
+    word(RtfCharacter::Expnd, style.charSpacing >> 14);
+}
+
+void SteRTFExportFilter::putBorderKind(uint8_t side) {
+  if (side & 0x40) {
+    word(RtfParagraph::Brdrdb);
+  } else if (side & 0x20) {
+    word(RtfParagraph::Brdrsh);
+  } else {
+    word(RtfParagraph::Brdrs);
+  }
+  if (side & 0x10) word(RtfParagraph::Brdrdot);
+  if (side & 0x06) word(RtfParagraph::Brdrth);
+}
+
+void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& givenBase) {
+  const bool all = format.tableTag != 0 && format.isTable();
+  const SteParagraphRecord base = all ? SteParagraphRecord() : givenBase;
+  const int64_t borders = format.tableBlock[kTableBorderFlags];
+  if (borders != 0) {
+    const uint8_t sides[4] = {static_cast<uint8_t>(borders), static_cast<uint8_t>(borders >> 8),
+                              static_cast<uint8_t>(borders >> 16), static_cast<uint8_t>(borders >> 24)};
+    if ((sides[0] & sides[1] & sides[2] & sides[3] & 0x01) != 0) {
+      word(RtfParagraph::Box);
+      putBorderKind(sides[0]);
+    } else {
+      const std::pair<RtfParagraph, uint8_t> order[] = {{RtfParagraph::Brdrl, sides[0]},
+                                                        {RtfParagraph::Brdrt, sides[2]},
+                                                        {RtfParagraph::Brdrr, sides[1]},
+                                                        {RtfParagraph::Brdrb, sides[3]}};
+      for (const auto& [which, side] : order) {
+        if (side == 0) continue;
+        word(which);
+        putBorderKind(side);
+      }
+    }
+    if (format.tableBlock[kTableBorderSpacing] != 0)
+      word(RtfParagraph::Brsp, twips(format.tableBlock[kTableBorderSpacing]));
+  }
+  if (format.alignment != base.alignment || all) {
+    switch (format.alignment) {
+      case kAlignCentre: word(RtfParagraph::Qc); break;
+      case kAlignRight:
+      case kAlignForcedRight: word(RtfParagraph::Qr); break;
+      case kAlignJustify: word(RtfParagraph::Qj); break;
+      default: word(RtfParagraph::Ql); break;
+    }
+  }
+  if (format.leftIndent != base.leftIndent) word(RtfParagraph::Li, twips(format.leftIndent));
+  if (format.rightIndent != base.rightIndent) word(RtfParagraph::Ri, twips(format.rightIndent));
+  if (format.firstIndent != base.firstIndent) word(RtfParagraph::Fi, twips(format.firstIndent));
+  if (format.spaceBefore != base.spaceBefore) word(RtfParagraph::Sb, twips(format.spaceBefore));
+  if (format.spaceAfter != base.spaceAfter) word(RtfParagraph::Sa, twips(format.spaceAfter));
+  if (format.lineSpacing1 != base.lineSpacing1 || format.lineSpacing2 != base.lineSpacing2) {
+    // A spacing given as a multiple of the line is written as the points it comes to at the base size.
+    const int64_t points = format.lineSpacing2 == 0 ? format.lineSpacing1 : format.lineSpacing1 + format.lineLeading;
+    word(RtfParagraph::Sl, twips(points));
+  }
+  if (format.paraFlags & 0x0004) word(RtfParagraph::Pagebb);
+  if (format.paraFlags & 0x0001) word(RtfParagraph::Keepn);
+  if (!format.isTable()) {
+    const SteDocument& doc = document();
+    for (int i = 0; i < std::min<int>(format.tabCount, kMaxTabs); ++i) {
+      const SteTabRecord& tab = format.tabs[i];
+      if (i < base.tabCount && base.tabs[i].tabPosition == tab.tabPosition) continue;
+      if (tab.tabKind == 4) word(RtfParagraph::Tqdec);
+      if (tab.tabKind == 3) word(RtfParagraph::Tqr);
+      if (tab.tabKind == 2) word(RtfParagraph::Tqc);
+      if (tab.tabLeader == '.') {
+        word(RtfParagraph::Tldot);
+      } else if (tab.tabLeader != 0) {
+        word(RtfParagraph::Tlhyph);
+      }
+      word(RtfParagraph::Tx, static_cast<int16_t>(twips(tab.tabPosition - doc.tabShift)));
+    }
+  }
+}
+
+void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
+  PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Trowd), std::nullopt, false, true);
+  const int64_t columns = std::clamp<int64_t>(format.tableBlock[kTableColumns], 0, kMaxTabs);
+  int64_t right = 0;
+  for (int64_t c = 0; c < columns; ++c) {
+    const SteTabRecord& cell = format.tabs[c];
+    const int64_t borders = cell.tabLeader != 0 ? cell.tabLeader : format.tableBlock[kTableAddedBorders];
+    const std::pair<RtfTable, int> sides[] = {
+        {RtfTable::Clbrdrl, 0}, {RtfTable::Clbrdrt, 16}, {RtfTable::Clbrdrr, 8}, {RtfTable::Clbrdrb, 24}};
+    for (const auto& [which, shift] : sides) {
+      if (((borders >> shift) & 0xFF) == 0) continue;
+      word(which);
+      word(RtfParagraph::Brdrs, std::nullopt, true);
+    }
+    const int64_t color = cell.tabRef != 0 ? cell.tabRef : format.tableBlock[kTableShading];
+    if (color != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(color))));
+    right += (cell.tabPosition & 0xFFFF) != 0 ? (cell.tabPosition & 0xFFFF) : format.paraValue9;
+    word(RtfTable::Cellx, twips(right), true);
+  }
+}
+
+int16_t SteRTFExportFilter::PrepareExport() {
+  SteDocument& doc = document();
+  if (doc.formatVersion < kMinimumVersion) {
+    result_ = kSteVersionTooOld;
+    return kSteVersionTooOld;
+  }
+  atParagraphStart_ = false;
+  lastLineCount_ = outCount_;
+  groupStack_.clear();
+  rtfFonts_.clear();
+  rtfColors_.clear();
+  baseStyle_ = curStyle_;
+  baseParagraph_ = curParagraph_;
+  baseFont_ = curFont_;
+  const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
+    OpenGroup();
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Rtf), 1);
+    defaultFontNumber_ = std::max<int16_t>(baseStyle_.fontIndex, 0);
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(lineEndMode_ == 1 ? RtfDocument::Mac : RtfDocument::Ansi));
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Deff), defaultFontNumber_, false, true);
+
+    // Fonts are numbered by their place in the table, so that no two share a number.
+    OpenGroup();
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Fonttbl));
+    rtfFonts_ = doc.fontTable;
+    for (size_t i = 0; i < rtfFonts_.size(); ++i) {
+      SteFontRecord& font = rtfFonts_[i];
+      OpenGroup();
+      font.familyNumber = static_cast<int16_t>(i);
+      word(RtfCharacter::F, font.familyNumber);
+      // A font that stands in for a missing one keeps the missing one's name, which is the one to pass on.
+      const std::string name(ste_FontNameText(font.alternateName).empty() ? ste_FontNameText(font.name)
+                                                                          : ste_FontNameText(font.alternateName));
+      PutString(rtf_FontFamilyWord(name), '\\', ' ');
+      for (const char c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80) {
+          PutString("\\'");
+          PutHexByte(byte);
+        } else if (byte == '\\' || byte == '{' || byte == '}' || byte == ';') {
+          continue;
+        } else {
+          PutByte(byte);
+        }
+      }
+      PutByte(';');
+      CloseGroup();
+    }
+    CloseGroup();
+
+    OpenGroup();
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Colortbl));
+    for (const SteStyleRecord& style : doc.styleTable) addColor(style.textColor);
+    for (const SteParagraphRecord& format : doc.paragraphTable) {
+      if (format.tableBlock[kTableColumns] == 0 && format.tableBlock[kTableBorderFlags] == 0) continue;
+      addColor(unpack(format.tableBlock[kTableBorderFlags]));
+      addColor(unpack(format.tableBlock[kTableShading]));
+      addColor(unpack(format.tableBlock[kTableAddedBorders]));
+      for (int c = 0; c < std::min<int>(format.tabCount, kMaxTabs); ++c) {
+        addColor(unpack(format.tabs[c].tabLeader));
+        addColor(unpack(format.tabs[c].tabRef));
+      }
+    }
+    CloseGroup();
+
+    OpenGroup();
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Stylesheet));
+    const SteStyleRecord emptyStyle;
+    const SteParagraphRecord emptyParagraph;
+    auto entry = [&](int64_t number, const SteStyleRecord& style, const SteParagraphRecord& paragraph,
+                     std::string_view name) {
+      OpenGroup();
+      word(RtfCharacter::S, number);
+      PutCharFormat(style, emptyStyle, false);
+      PutParaFormat(paragraph, emptyParagraph);
+      PutByte(' ');
+      PutString(name);
+      PutByte(';');
+      CloseGroup();
+    };
+    if (!doc.namedStyles.empty()) {
+      const auto count = static_cast<int64_t>(doc.namedStyles.size());
+      const int64_t first = std::clamp<int64_t>(doc.defaultNamedStyle, 0, count - 1);
+      for (int64_t pass = 0; pass < 2; ++pass) {
+        for (int64_t i = 0; i < count; ++i) {
+          if ((pass == 0) != (i == first)) continue;
+          SteStyleRecord style;
+          SteParagraphRecord paragraph;
+          ste_GetNamedStyle(doc, i + 1, &style, nullptr, &paragraph);
+          entry(i == first ? 0 : i + 1, style, paragraph, doc.namedStyles[i].nameText());
+        }
+      }
+    } else {
+      entry(0, baseStyle_, baseParagraph_, defaultStyleName_);
+    }
+    CloseGroup();
+
+    const SteRect margins = docInfo_.rect(kPageMarginsAt);
+    const std::pair<RtfPage, int64_t> sides[] = {{RtfPage::Margl, margins.left},
+                                                 {RtfPage::Margr, margins.right},
+                                                 {RtfPage::Margt, margins.top},
+                                                 {RtfPage::Margb, margins.bottom}};
+    for (const auto& [which, value] : sides) {
+      if (value != 0) PutControlWord(RtfList::Page, static_cast<uint16_t>(which), twips(value), false, true);
+    }
+
+    if (HeaderHook1() != 0 || HeaderHook2() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
+    word(RtfParagraph::Pard, std::nullopt, true);
+    SteStyleRecord forcing;
+    forcing.fontIndex = kFontForcingWords;
+    PutCharFormat(baseStyle_, forcing, false);
+    baseDepth_ = groupStack_.size();
+    groupStack_.back() = {curStyle_, curFont_};
+    atParagraphStart_ = true;
+  });
+  if (raised != kSteOk) result_ = raised;
+  return raised;
+}
+
+void SteRTFExportFilter::rowStart(bool table) {
+  if (!table) return;
+  if (atParagraphStart_) {
+    PutRowFormat(*runParagraph_);
+    atParagraphStart_ = false;
+  }
+  if (!rowOpened_) {
+    word(RtfTable::Intbl, std::nullopt, true);
+    rowOpened_ = true;
+  }
+}
+
+void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
+  const SteGlobals& g = globals();
+  if (byte < 32) {
+    if (byte == kTab) {
+      rowStart(table);
+      if (table) {
+        word(RtfTable::Cell, std::nullopt, true);
+      } else {
+        word(RtfSpecial::Tab, std::nullopt, false, true);
+      }
+    } else if (byte == g.paraBreakChar) {
+      rowStart(table);
+      if (table) {
+        word(RtfTable::Cell, std::nullopt, true);
+        word(RtfTable::Row);
+        rowOpened_ = false;
+      } else {
+        word(RtfSpecial::Par);
+        afterPar_ = true;
+      }
+      WrapLine(true);
+      atParagraphStart_ = true;
+      return;
+    } else if (byte == g.lineBreakChar) {
+      // A line break within a paragraph.
+      if (table) {
+        word(RtfSpecial::Par);
+      } else {
+        word(RtfSpecial::Line);
+      }
+      WrapLine(true);
+    } else if (byte == kFormFeed) {
+      word(RtfSpecial::Page, std::nullopt, false, true);
+    }
+    atParagraphStart_ = false;
+    return;
+  }
+  rowStart(table);
+  if (lastClass_ == 2) PutByte(' ');
+  if (byte == '\\' || byte == '{' || byte == '}') PutByte('\\');
+  if (byte >= 0x80) {
+    PutString("\\'");
+    PutHexByte(byte);
+    lastClass_ = 32;
+  } else {
+    PutByte(byte);
+  }
+}
+
+bool SteRTFExportFilter::OutputTextRun() {
+  SteDocument& doc = document();
+  const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
+    const SteStyleRecord& style = *runStyle_;
+    const SteParagraphRecord& paragraph = *runParagraph_;
+    if (paragraphChanged_ || styleChanged_ || fontChanged_) {
+      bool closed = false;
+      if (groupStack_.size() > baseDepth_) {
+        CloseGroup();
+        closed = true;
+      }
+      const SteStyleRecord& top = groupStack_.empty() ? baseStyle_ : groupStack_.back().style;
+      if (!(style == top) || !(paragraph == baseParagraph_)) {
+        curStyle_ = style;
+        curFont_ = *runFont_;
+        OpenGroup();
+      }
+      if (closed || paragraphChanged_) word(RtfParagraph::Pard, std::nullopt, true);
+      PutCharFormat(style, top, true);
+      if (closed || paragraphChanged_) {
+        rowOpened_ = false;
+        PutParaFormat(paragraph, baseParagraph_);
+      }
+      if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
+    }
+    const bool table = paragraph.isTable();
+    bool unicodeWritten = false;
+    const std::string_view text = runText_;
+    for (size_t at = 0; at < text.size();) {
+      const auto byte = static_cast<uint8_t>(text[at]);
+      const size_t length = byte >= 0x80 ? txt_CharLength(text[at]) : 1;
+      const auto scalar = length >= 2 ? txt_DecodeScalar(text.substr(at, length)) : std::nullopt;
+      if (scalar) {
+        rowStart(table);
+        if (!unicodeWritten) {
+          word(RtfCharacter::Uc, kUnicodeFallback);
+          PutByte(' ');
+          unicodeWritten = true;
+        }
+        // UTF-16 units, a pair for characters beyond U+FFFF, each followed by its stand-in "??".
+        const char32_t c = *scalar;
+        const uint32_t units[2] = {c >= 0x10000 ? 0xD800 + ((c - 0x10000) >> 10) : c,
+                                   c >= 0x10000 ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0};
+        for (const uint32_t unit : units) {
+          if (unit == 0) continue;
+          word(RtfSpecial::U, unit, true, true);
+          PutString("??");
+        }
+        lastClass_ = 32;
+        atParagraphStart_ = false;
+        at += length;
+        continue;
+      }
+      putTextByte(byte, table);
+      ++at;
+    }
+  });
+  return raised == kSteOk;
+}
+
+int16_t SteRTFExportFilter::FinishExport() {
+  const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document()), [&] {
+    while (!groupStack_.empty()) CloseGroup();
+    FlushOutput();
+  });
+  if (raised != kSteOk) return raised;
+  return SteExportFilter::FinishExport();
+}
+
+}  // namespace ruvi

@@ -1,0 +1,77 @@
+// Writes a range of a document as rich text: a header with the font table, colour table, style sheet and margins,
+// then the text run by run, each change of formatting in a group of its own that holds the words in which it
+// differs from the document's base formatting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "styledtext/filters/export_filter.h"
+#include "styledtext/rtf/rtf_words.h"
+
+namespace ruvi {
+
+class SteRTFExportFilter : public SteExportFilter {
+ public:
+  SteRTFExportFilter();
+
+  int16_t PrepareExport() override;
+  bool OutputTextRun() override;
+  int16_t FinishExport() override;
+
+  void setLineEndMode(int64_t mode) { lineEndMode_ = mode; }
+
+ protected:
+  virtual int16_t HeaderHook1() { return 0; }
+  virtual int16_t HeaderHook2() { return 0; }
+  virtual int16_t RunHook() { return 0; }
+
+ private:
+  struct Group {
+    SteStyleRecord style;
+    SteFontRecord font;
+  };
+
+  void PutControlWord(RtfList list, uint16_t index, std::optional<int64_t> value = std::nullopt,
+                      bool isUnsigned = false, bool trailingSpace = false);
+  void word(RtfCharacter w, std::optional<int64_t> value = std::nullopt) {
+    PutControlWord(RtfList::Character, static_cast<uint16_t>(w), value);
+  }
+  void word(RtfParagraph w, std::optional<int64_t> value = std::nullopt, bool space = false) {
+    PutControlWord(RtfList::Paragraph, static_cast<uint16_t>(w), value, false, space);
+  }
+  void word(RtfTable w, std::optional<int64_t> value = std::nullopt, bool space = false) {
+    PutControlWord(RtfList::Table, static_cast<uint16_t>(w), value, false, space);
+  }
+  void word(RtfSpecial w, std::optional<int64_t> value = std::nullopt, bool isUnsigned = false, bool space = false) {
+    PutControlWord(RtfList::Special, static_cast<uint16_t>(w), value, isUnsigned, space);
+  }
+  void WrapLine(bool force);
+  void OpenGroup();
+  void CloseGroup();
+  void addColor(SteColor color);
+  size_t colorIndex(SteColor color) const;
+  void PutCharFormat(const SteStyleRecord& style, const SteStyleRecord& base, bool namedStyles);
+  void PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& base);
+  void putBorderKind(uint8_t side);
+  void PutRowFormat(const SteParagraphRecord& format);
+  void putTextByte(uint8_t byte, bool table);
+  void rowStart(bool table);
+
+  std::string defaultStyleName_ = "Normal Text";
+  std::vector<Group> groupStack_;
+  std::vector<SteFontRecord> rtfFonts_;
+  std::vector<SteColor> rtfColors_;
+  SteStyleRecord baseStyle_;
+  SteParagraphRecord baseParagraph_;
+  SteFontRecord baseFont_;
+  int16_t defaultFontNumber_ = 0;
+  int64_t lastLineCount_ = 0;
+  size_t baseDepth_ = 0;
+  bool atParagraphStart_ = false;
+  bool rowOpened_ = false;
+  bool afterPar_ = false;
+};
+
+}  // namespace ruvi

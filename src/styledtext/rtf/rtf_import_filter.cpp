@@ -1,0 +1,591 @@
+#include "styledtext/rtf/rtf_import_filter.h"
+
+#include <algorithm>
+
+#include "platform/text/encoding.h"
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/streams/insert_stream.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint64_t kRtfFeatures = 0x0100050F;
+constexpr int64_t kMinimumVersion = 0x10015;
+constexpr uint64_t kImportStyleSheet = 0x400;
+constexpr uint64_t kImportEntries = 0x800;
+constexpr uint64_t kImportIndexLinks = 0x10000;
+constexpr uint64_t kImportContentsLinks = 0x20000;
+constexpr size_t kLongestWord = 31;
+constexpr size_t kLongestSheetName = 63;
+constexpr size_t kLongestFontName = 62;
+constexpr int64_t kSheetPointSize = 0xC0000;
+constexpr int64_t kCharsetMac = 1;
+constexpr int64_t kCharsetAnsi = 2;
+constexpr uint32_t kDefaultRowBorder = 0x01010101;
+
+bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+int hexDigit(uint8_t c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, RtfList::Document, RtfList::Page,
+                                    RtfList::Paragraph, RtfList::Character,   RtfList::Table,    RtfList::Info};
+
+// A font name read from a table: UTF-8 as it stands, else in the source's code page.
+std::string fontNameText(std::string_view bytes, CodePage codePage) {
+  if (txt_IsValidUtf8(bytes)) return std::string(bytes);
+  return txt_ToUtf8(bytes, codePage).value_or(std::string());
+}
+
+}  // namespace
+
+int16_t rtf_TwipsToUnits(int64_t twips, bool isUnsigned) {
+  int64_t t = isUnsigned ? static_cast<int64_t>(static_cast<uint16_t>(twips)) : twips;
+  int k = 0;
+  for (int64_t v = t; v < -1599 || v > 1599; v >>= 1) ++k;
+  if (k > 0) {
+    const int64_t step = int64_t{1} << k;
+    t = ((t + step / 2) >> k) << k;
+  }
+  return static_cast<int16_t>(t / 20);
+}
+
+std::optional<int64_t> rtf_ShadingGrey(int64_t shading) {
+  const int64_t v = shading * 255;
+  if (v >= -9999 && v <= 9999) return std::nullopt;
+  const int64_t g = (v >= 2550000 && v <= 2559999) ? 1 : (255 - v / 10000) & 0xFF;
+  return g | g << 8 | g << 16;
+}
+
+SteRTFImportFilter::SteRTFImportFilter() {
+  kind_ = SteFilterKind::Rtf;
+  features_ = kRtfFeatures;
+  defaultRowBorder_ = kDefaultRowBorder;
+}
+
+int16_t SteRTFImportFilter::VerifyFormat() {
+  return PeekChar() == '{' && source_.PeekAhead(1) == '\\' && source_.PeekAhead(2) == 'r' &&
+                 source_.PeekAhead(3) == 't' && source_.PeekAhead(4) == 'f'
+             ? kSteOk
+             : kSteNotThisFormat;
+}
+
+int16_t SteRTFImportFilter::BeginImport() {
+  if (workingDocument().formatVersion < kMinimumVersion) return kSteVersionTooOld;
+  groupStack_.clear();
+  rtfFonts_.clear();
+  rtfColors_.clear();
+  entryText_.clear();
+  groupStyle_ = currentStyle_;
+  groupFont_ = currentFont_;
+  groupParagraph_ = rowRecord_ = currentParagraph_;
+  basedOnMask_ = {};
+  defaultFontNumber_ = currentFontNumber_ = groupFont_.familyNumber;
+  inSheet_ = false;
+  ste_GetPageInfo(workingDocument(), pageSettings_);
+  tableId_ = rowOpen_ = tableParagraphs_ = 0;
+  borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
+  textSinceRow_ = 1;
+  return kSteOk;
+}
+
+int16_t SteRTFImportFilter::FinishImport() {
+  groupStack_.clear();
+  rtfFonts_.clear();
+  rtfColors_.clear();
+  entryText_.clear();
+  return kSteOk;
+}
+
+RtfControlWord SteRTFImportFilter::ReadControlWord() {
+  RtfControlWord answer;
+  uint8_t first = 0;
+  if (ReadChar(first) != 0) {
+    answer.symbol = -1;
+    return answer;
+  }
+  switch (first) {
+    case 10:
+    case ':':
+    case '\\':
+    case '{':
+    case '}': answer.symbol = first; return answer;
+    case '\'': {
+      uint8_t high = 0;
+      uint8_t low = 0;
+      ReadChar(high);
+      ReadChar(low);
+      const int h = hexDigit(high);
+      const int l = hexDigit(low);
+      answer.symbol = h < 0 || l < 0 ? -1 : static_cast<int16_t>(h * 16 + l);
+      return answer;
+    }
+    case '*': answer.list = RtfList::Destination; return answer;
+    default: break;
+  }
+  if (!isLetter(first)) {
+    answer.symbol = -1;
+    return answer;
+  }
+  // Letters, then an optional '-' and digits; one space after the word belongs to it, any other byte is text.
+  std::string word(1, static_cast<char>(first));
+  while (word.size() < kLongestWord && isLetter(PeekChar()))
+    word += static_cast<char>(source_.PeekChar()), source_.ReadChar(first);
+  if (word.size() < kLongestWord && (PeekChar() == '-' || isDigit(PeekChar()))) {
+    const bool negative = PeekChar() == '-';
+    if (!negative || isDigit(source_.PeekAhead(1))) {
+      uint8_t byte = 0;
+      ReadChar(byte);
+      word += static_cast<char>(byte);
+      while (word.size() < kLongestWord && isDigit(PeekChar())) {
+        ReadChar(byte);
+        word += static_cast<char>(byte);
+      }
+    }
+  }
+  if (PeekChar() == ' ') ReadChar(first);
+
+  for (const RtfList list : kLookupOrder) {
+    const RtfWordMatch match = rtf_FindControlWord(rtf_ListWords(list), word);
+    if (match.index == 0) continue;
+    if (list == RtfList::Destination) UnknownWord(word, match.number);
+    answer.list = list;
+    answer.index = match.index;
+    answer.number = match.number;
+    answer.hasNumber = match.hasNumber;
+    return answer;
+  }
+  const size_t digits = word.find_first_of("-0123456789");
+  const int16_t number = digits == std::string::npos ? 0 : rtf_ReadNumber(std::string_view(word).substr(digits));
+  UnknownWord(std::string_view(word).substr(0, digits), number);
+  return answer;
+}
+
+void SteRTFImportFilter::PushGroup() { groupStack_.push_back({groupStyle_, groupFont_, fallbackCount_}); }
+
+void SteRTFImportFilter::PopGroup() {
+  if (groupStack_.empty()) return;
+  const auto depth = static_cast<int64_t>(groupStack_.size());
+  groupStyle_ = groupStack_.back().style;
+  groupFont_ = groupStack_.back().font;
+  fallbackCount_ = groupStack_.back().fallbackCount;
+  groupStack_.pop_back();
+  if ((indexEntryDepth_ > 0 && depth <= indexEntryDepth_) ||
+      (contentsEntryDepth_ > 0 && depth <= contentsEntryDepth_)) {
+    if (!entryText_.empty()) EntryText(entryText_);
+    indexEntryDepth_ = contentsEntryDepth_ = 0;
+    entryText_.clear();
+  }
+  styleChanged_ = styleChanged_ || !(currentStyle_ == groupStyle_);
+  fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
+}
+
+void SteRTFImportFilter::SkipGroup() {
+  if (groupStack_.empty()) return;
+  int depth = 1;
+  uint8_t byte = 0;
+  while (depth > 0 && ReadChar(byte) == 0) {
+    if (byte == '\\') {
+      ReadChar(byte);  // an escaped brace is no brace
+      continue;
+    }
+    if (byte == '{') {
+      ++depth;
+      if (inSheet_) ++sheetDepth_;
+    } else if (byte == '}') {
+      --depth;
+      if (inSheet_ && depth > 0) --sheetDepth_;
+    }
+  }
+  PopGroup();
+}
+
+int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
+  const CodePage codePage =
+      sourceCharset_ == kCharsetMac ? kCodePageMacRoman : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
+  std::string text;
+  if (bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80) {
+    text.assign(bytes);
+  } else {
+    text = txt_ToUtf8(bytes, codePage).value_or(std::string());
+    if (text.empty()) text = txt_SystemToUtf8(bytes);
+  }
+  if (inEntry()) entryText_ += text;
+  if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) return 0;
+  int16_t full = 0;
+  for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
+  return full;
+}
+
+int16_t SteRTFImportFilter::OutputEscaped(uint8_t byte) {
+  // Escapes that follow one another directly make one sequence, so that a character of several bytes stays whole.
+  std::string bytes(1, static_cast<char>(byte));
+  while (PeekChar() == '\\' && source_.PeekAhead(1) == '\'' && hexDigit(source_.PeekAhead(2)) >= 0 &&
+         hexDigit(source_.PeekAhead(3)) >= 0) {
+    uint8_t skipped = 0;
+    ReadChar(skipped);
+    ReadChar(skipped);
+    uint8_t high = 0;
+    uint8_t low = 0;
+    ReadChar(high);
+    ReadChar(low);
+    bytes += static_cast<char>(hexDigit(high) * 16 + hexDigit(low));
+  }
+  if (!inTable()) textSinceRow_ += 1;
+  return outputCodePage(bytes);
+}
+
+int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
+  const auto unit = static_cast<char16_t>(static_cast<uint16_t>(number));
+  int16_t full = 0;
+  if (unit >= 0xD800 && unit < 0xDC00) {
+    highSurrogate_ = unit;
+  } else {
+    char32_t scalar = unit;
+    if (unit >= 0xDC00 && unit < 0xE000) {
+      scalar = highSurrogate_ ? 0x10000 + ((char32_t{highSurrogate_} - 0xD800) << 10) + (unit - 0xDC00) : U'\uFFFD';
+    }
+    highSurrogate_ = 0;
+    if (scalar < 0x20) scalar = U' ';
+    std::string text;
+    txt_AppendScalar(text, scalar);
+    if (inEntry()) entryText_ += text;
+    if ((importFlags_ & kImportHidden) != 0 || groupStyle_.attributes[kAttrHidden] == 0) {
+      for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
+    }
+    if (!inTable()) textSinceRow_ += 1;
+  }
+  skipFallback();
+  return full;
+}
+
+void SteRTFImportFilter::skipFallback() {
+  // The characters that stand in for a Unicode character for readers that do not know it.
+  for (int16_t left = fallbackCount_; left > 0;) {
+    const uint8_t next = PeekChar();
+    if (next == 0 || next == '{' || next == '}') return;
+    uint8_t byte = 0;
+    ReadChar(byte);
+    if (byte == '\\') {
+      const uint8_t after = PeekChar();
+      if (after == '\'') {
+        ReadChar(byte);
+        ReadChar(byte);
+        ReadChar(byte);
+      } else if (isLetter(after)) {
+        while (isLetter(PeekChar())) ReadChar(byte);
+        if (PeekChar() == '-') ReadChar(byte);
+        while (isDigit(PeekChar())) ReadChar(byte);
+        if (PeekChar() == ' ') ReadChar(byte);
+      } else {
+        ReadChar(byte);
+      }
+    } else if (byte == 13 || byte == 10) {
+      continue;  // line ends of the source are no characters
+    }
+    --left;
+  }
+}
+
+int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
+  const SteGlobals& g = globals();
+  const bool mac = sourceCharset_ == kCharsetMac;
+  const auto special = static_cast<RtfSpecial>(index);
+  if (!inTable()) textSinceRow_ += 1;
+  auto quote = [&](SteCharStringIndex which, uint8_t ansi) -> int16_t {
+    if (mac) return OutputString(g.charStrings[which].text());
+    return outputCodePage(std::string(1, static_cast<char>(ansi)));
+  };
+  switch (special) {
+    case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputCodePage("\x95");
+    case RtfSpecial::Emdash: return outputCodePage(mac ? "\xD1" : "\x97");
+    case RtfSpecial::Endash: return outputCodePage(mac ? "\xD0" : "\x96");
+    case RtfSpecial::Ldblquote: return quote(kOpenDoubleQuote, 0x93);
+    case RtfSpecial::Rdblquote: return quote(kCloseDoubleQuote, 0x94);
+    case RtfSpecial::Lquote: return quote(kOpenSingleQuote, 0x91);
+    case RtfSpecial::Rquote: return quote(kCloseSingleQuote, 0x92);
+    case RtfSpecial::Line: return OutputChar(static_cast<uint8_t>(g.lineBreakChar));
+    case RtfSpecial::Page: return OutputChar(static_cast<uint8_t>(g.formFeedChar));
+    case RtfSpecial::Par:
+      if (inTable())
+        return rowRecord_.tableBlock[kTableColumns] > 1 ? OutputChar(static_cast<uint8_t>(g.lineBreakChar)) : 0;
+      OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+      return 1;  // every paragraph is inserted with its own format
+    case RtfSpecial::Tab: return inTable() ? 0 : OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfSpecial::Sect:
+    case RtfSpecial::U: return 0;
+  }
+  return 0;
+}
+
+int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
+  switch (word.list) {
+    case RtfList::None:
+      if (word.symbol > 0) return OutputEscaped(static_cast<uint8_t>(word.symbol));
+      return 0;
+    case RtfList::Special:
+      if (static_cast<RtfSpecial>(word.index) == RtfSpecial::U && word.hasNumber) return outputUnicode(word.number);
+      return OutputSpecial(word.index);
+    case RtfList::Destination: SkipGroup(); return 0;
+    case RtfList::Document: return DocumentWord(word.index, word.number);
+    case RtfList::Page: return PageWord(word.index, word.number);
+    case RtfList::Paragraph: return ParagraphWord(word);
+    case RtfList::Character: return CharacterWord(word);
+    case RtfList::Table: return TableWord(word.index, word.number);
+    case RtfList::Info: InfoWord(word.index, word.number); return 0;
+  }
+  return 0;
+}
+
+void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
+
+void SteRTFImportFilter::EntryText(std::string_view text) {
+  if (!text.empty() && text.back() == ';') text.remove_suffix(1);
+  const bool index = indexEntryDepth_ > 0;
+  if (text.empty() || (importFlags_ & (index ? kImportIndexLinks : kImportContentsLinks)) == 0) return;
+  SteLinkRecord link;
+  link.text = std::string(text);
+  link.data = index ? 2 : 4;
+  link.currentStyle = link.normalStyle = targetLinkStyles_[1];
+  link.start = entryStart_;
+  link.end = textPosition() == entryStart_ ? entryStart_ + 1 : textPosition();
+  pendingTargetLink_ = link;
+  targetLinkPending_ = true;
+}
+
+int16_t SteRTFImportFilter::DocumentWord(uint16_t index, int16_t number) {
+  switch (static_cast<RtfDocument>(index)) {
+    case RtfDocument::Ansi: sourceCharset_ = kCharsetAnsi; return 0;
+    case RtfDocument::Mac: sourceCharset_ = kCharsetMac; return 0;
+    case RtfDocument::Bin: binCount_ = number; return 0;
+    case RtfDocument::Colortbl: readTable(false); return 0;
+    case RtfDocument::Fonttbl: readTable(true); return 0;
+    case RtfDocument::Deff: defaultFontNumber_ = number; return 0;
+    case RtfDocument::Stylesheet: beginStyleSheet(); return 0;
+    case RtfDocument::Sbasedon:
+      if (const StyleMapEntry* entry = FindStyleEntry(number)) {
+        SteParagraphRecord based;
+        ste_GetNamedStyle(workingDocument(), entry->namedIndex, nullptr, nullptr, &based);
+        ste_ApplyMasked(groupParagraph_, based, basedOnMask_);
+      }
+      return 0;
+    case RtfDocument::Trowd: return beginRow();
+    case RtfDocument::Macpict: pictureKind_ = 8; return 0;
+    case RtfDocument::Wmetafile: pictureKind_ = 9; return 0;
+    case RtfDocument::Picw:
+    case RtfDocument::Objw:
+      pictureWidth_ = pictureKind_ == 9 || pictureKind_ == 36
+                          ? (pictureWidth_ ? pictureWidth_ : rtf_TwipsToUnits(number, true))
+                          : number;
+      return 0;
+    case RtfDocument::Pich:
+    case RtfDocument::Objh:
+      pictureHeight_ = pictureKind_ == 9 || pictureKind_ == 36
+                           ? (pictureHeight_ ? pictureHeight_ : rtf_TwipsToUnits(number, true))
+                           : number;
+      return 0;
+    case RtfDocument::Picwgoal: pictureWidth_ = rtf_TwipsToUnits(number, true); return 0;
+    case RtfDocument::Pichgoal: pictureHeight_ = rtf_TwipsToUnits(number, true); return 0;
+    case RtfDocument::Pict: return BeginPicture(false);
+    case RtfDocument::Object: return BeginPicture(true);
+    default: return 0;
+  }
+}
+
+void SteRTFImportFilter::readTable(bool fonts) {
+  SteColor color;
+  SteFontRecord font;
+  std::string name;
+  int depth = 1;
+  int skipDepth = 0;
+  int nameDepth = 0;
+  uint8_t byte = 0;
+  auto takeNameByte = [&](uint8_t b) {
+    if (!fonts || skipDepth > 0) return;
+    if (nameDepth == 0) nameDepth = depth;
+    if (depth == nameDepth && name.size() < kLongestFontName) name += static_cast<char>(b);
+  };
+  while (depth > 0 && ReadChar(byte) == 0) {
+    if (byte == '{') {
+      ++depth;
+    } else if (byte == '}') {
+      --depth;
+      if (skipDepth > depth) skipDepth = 0;
+    } else if (byte == ';') {
+      if (fonts) {
+        ste_SetFontNameText(font.name, fontNameText(name, codePage_ > 0 ? codePage_ : kCodePageWindowsLatin));
+        rtfFonts_.push_back(font);
+        font = SteFontRecord();
+        name.clear();
+      } else {
+        rtfColors_.push_back(color);
+        color = SteColor();
+      }
+    } else if (byte == '\\') {
+      const RtfControlWord word = ReadControlWord();
+      if (word.list == RtfList::Destination) {
+        skipDepth = depth;
+      } else if (word.list == RtfList::None) {
+        if (word.symbol > 0) takeNameByte(static_cast<uint8_t>(word.symbol));
+      } else if (skipDepth == 0 && word.list == RtfList::Character) {
+        const auto channel = static_cast<uint16_t>(word.number << 8);
+        switch (static_cast<RtfCharacter>(word.index)) {
+          case RtfCharacter::Red: color.red = channel; break;
+          case RtfCharacter::Green: color.green = channel; break;
+          case RtfCharacter::Blue: color.blue = channel; break;
+          case RtfCharacter::F: font.familyNumber = word.number; break;
+          case RtfCharacter::Fcharset:
+          case RtfCharacter::Cchs: font.charSet = word.number; break;
+          default: break;
+        }
+      }
+    } else if (byte >= 0x20 || fonts) {
+      if (byte >= 0x20) takeNameByte(byte);
+    }
+  }
+  PopGroup();
+  if (fonts && defaultFontNumber_ != currentFontNumber_) {
+    selectFont(defaultFontNumber_);
+    SteDocument& document = workingDocument();
+    if (!document.fontTable.empty()) {
+      document.fontTable[0] = groupFont_;
+      MapFont(document.fontTable[0], sourceCharset_, 1);
+      if (document.hooks.fontInit) document.hooks.fontInit(document, document.fontTable[0]);
+    }
+    currentFontNumber_ = defaultFontNumber_;
+  }
+}
+
+void SteRTFImportFilter::beginStyleSheet() {
+  inSheet_ = true;
+  styleMap_.push_back({});
+  sheetName_.clear();
+  sheetNumber_ = 0;
+  sheetDepth_ = 1;
+  basedOnMask_.setAll();
+  groupParagraph_ = globals().defaultParagraph;
+  groupStyle_ = globals().defaultStyle;
+  groupStyle_.pointSize = kSheetPointSize;
+  SteDocument& document = workingDocument();
+  if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
+}
+
+void SteRTFImportFilter::EndStyleEntry() {
+  SteDocument& document = workingDocument();
+  if (!sheetName_.empty()) {
+    SteStyleRecord style = groupStyle_;
+    SteFontRecord font = groupFont_;
+    const SteParagraphRecord paragraph = groupParagraph_;
+    int64_t index = 0;
+    if ((importFlags_ & kImportStyleSheet) != 0) {
+      const bool known = std::any_of(document.fontTable.begin(), document.fontTable.end(), [&](const SteFontRecord& f) {
+        return ste_FontNameText(f.name) == ste_FontNameText(font.name);
+      });
+      if (!known) MapFont(font, sourceCharset_, 1);
+      index = ste_AddNamedStyle(document, sheetName_, &style, &font, &paragraph);
+    } else {
+      index = ste_AddNamedStyle(document, sheetName_, nullptr, nullptr, nullptr);
+    }
+    styleMap_.back().number = sheetNumber_;
+    styleMap_.back().namedIndex = index;
+    if (sheetNumber_ == 0 && index > 0 && !document.paragraphTable.empty()) {
+      const int64_t uses = document.paragraphTable[0].useCount;
+      document.paragraphTable[0] = paragraph;
+      document.paragraphTable[0].useCount = uses + 1;
+      document.defaultNamedStyle = static_cast<int16_t>(index - 1);
+    }
+    styleMap_.push_back({});
+  }
+  sheetName_.clear();
+  sheetNumber_ = 0;
+  groupStyle_ = globals().defaultStyle;
+  groupStyle_.pointSize = kSheetPointSize;
+  groupParagraph_ = globals().defaultParagraph;
+  if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
+}
+
+const SteRTFImportFilter::StyleMapEntry* SteRTFImportFilter::FindStyleEntry(int16_t number) const {
+  for (const StyleMapEntry& entry : styleMap_) {
+    if (entry.number == number && entry.namedIndex > 0) return &entry;
+  }
+  return nullptr;
+}
+
+int16_t SteRTFImportFilter::ReadNext() {
+  if (groupStyle_.isEmbedded()) {
+    groupStyle_.embedRef.reset();
+    groupStyle_.hooks = currentStyle_.hooks;
+    groupStyle_.charUnitStep = 0;
+    groupStyle_.classFlags = 0;
+    groupStyle_.embedHandler = groupStyle_.embedData = groupStyle_.embedWord1 = groupStyle_.embedWord2 = 0;
+  }
+  styleChanged_ = !(groupStyle_ == currentStyle_);
+  fontChanged_ = !(groupFont_ == currentFont_);
+  currentStyle_ = groupStyle_;
+  currentFont_ = groupFont_;
+
+  bool stopped = false;
+  uint8_t byte = 0;
+  int16_t readResult = 0;
+  while (!stopped && (readResult = ReadChar(byte)) == 0) {
+    if (cancelled_) break;
+    if (byte == '}') {
+      PopGroup();
+      if (inSheet_) {
+        if (--sheetDepth_ <= 0) {
+          if (!styleMap_.empty() && sheetName_.empty() && styleMap_.back().namedIndex == 0) styleMap_.pop_back();
+          inSheet_ = false;
+        } else {
+          groupStyle_ = globals().defaultStyle;
+          groupStyle_.pointSize = kSheetPointSize;
+        }
+      } else if (outputWaiting()) {
+        stopped = styleChanged_ || fontChanged_ || targetLinkPending_;
+      } else {
+        currentStyle_ = groupStyle_;
+        currentFont_ = groupFont_;
+      }
+    } else if (byte == '{') {
+      PushGroup();
+      if (inSheet_) ++sheetDepth_;
+    } else if (byte == '\\') {
+      stopped = dispatch(ReadControlWord()) != 0;
+    } else if (inSheet_) {
+      if (byte == ';') {
+        EndStyleEntry();
+      } else if (byte >= 0x20 && sheetName_.size() < kLongestSheetName) {
+        sheetName_ += static_cast<char>(byte);
+      }
+    } else if (byte >= 0x20) {
+      if (inEntry()) {
+        entryText_ += static_cast<char>(byte);
+      } else if (!inTable()) {
+        textSinceRow_ += 1;
+      }
+      if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
+      stopped = OutputChar(byte) != 0;
+    }
+  }
+
+  if (!inTable()) paragraphChanged_ = paragraphChanged_ || !(currentParagraph_ == groupParagraph_);
+  if (paragraphChanged_) {
+    if (groupParagraph_.isTable()) {
+      if (groupParagraph_.firstIndent < groupParagraph_.leftIndent)
+        groupParagraph_.leftIndent += groupParagraph_.firstIndent;
+      groupParagraph_.firstIndent = 0;
+      groupParagraph_.alignment = 0;
+    }
+    currentParagraph_ = groupParagraph_;
+  }
+  lastResult_ = stopped ? 0 : readResult;
+  return stopped ? 1 : (outputWaiting() ? 1 : 0);
+}
+
+}  // namespace ruvi

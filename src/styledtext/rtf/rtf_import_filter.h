@@ -1,0 +1,126 @@
+// Reads rich text into a document. Braces open and close groups that save and restore the character formatting;
+// control words change the formatting in force; destinations that we do not take are skipped; the font table,
+// colour table and style sheet become fonts, colours and named styles; other bytes are text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "styledtext/filters/import_filter.h"
+#include "styledtext/rtf/rtf_words.h"
+
+namespace ruvi {
+
+struct RtfControlWord {
+  RtfList list = RtfList::None;
+  uint16_t index = 0;  // 1-based in its list; 0 with `list` None: a control symbol, `symbol` its byte
+  int16_t number = 0;
+  bool hasNumber = false;
+  int16_t symbol = 0;  // -1: a symbol that is not taken
+};
+
+class SteRTFImportFilter : public SteImportFilter {
+ public:
+  SteRTFImportFilter();
+
+  int16_t VerifyFormat() override;
+  int16_t BeginImport() override;
+  int16_t ReadNext() override;
+  int16_t FinishImport() override;
+
+ protected:
+  virtual void InfoWord(uint16_t index, int16_t number);
+  virtual void EntryText(std::string_view text);
+  virtual void UnknownWord(std::string_view, int16_t) {}
+
+ private:
+  struct GroupEntry {
+    SteStyleRecord style;
+    SteFontRecord font;
+    int16_t fallbackCount;  // characters that stand in after a Unicode character
+  };
+  struct StyleMapEntry {
+    int16_t number = 0;
+    int64_t namedIndex = 0;  // 1-based
+  };
+
+  RtfControlWord ReadControlWord();
+  void PushGroup();
+  void PopGroup();
+  void SkipGroup();
+  int16_t dispatch(const RtfControlWord& word);
+  int16_t OutputSpecial(uint16_t index);
+  int16_t OutputEscaped(uint8_t byte);
+  int16_t outputCodePage(std::string_view bytes);
+  int16_t outputUnicode(int16_t number);
+  void skipFallback();
+  int16_t DocumentWord(uint16_t index, int16_t number);
+  void readTable(bool fonts);
+  void beginStyleSheet();
+  void EndStyleEntry();
+  const StyleMapEntry* FindStyleEntry(int16_t number) const;
+  void selectFont(int16_t number);
+  int16_t finishCharacterWord(int16_t answer);
+
+  int16_t CharacterWord(const RtfControlWord& word);
+  int16_t ParagraphWord(const RtfControlWord& word);
+  int16_t PageWord(uint16_t index, int16_t number);
+  int16_t TableWord(uint16_t index, int16_t number);
+  int16_t beginRow();
+  int16_t BeginPicture(bool object);
+  int16_t ReadPictureData();
+  SteTabRecord& definedCell();
+  SteTabRecord& textCell();
+  void setBorderStyle(uint32_t bit, uint32_t everySide);
+  bool inTable() const { return rowOpen_ != 0 || tableParagraphs_ != 0; }
+  bool inStyleSheet() const { return inSheet_; }
+  bool inEntry() const { return indexEntryDepth_ > 0 || contentsEntryDepth_ > 0; }
+
+  std::vector<GroupEntry> groupStack_;
+  std::vector<SteFontRecord> rtfFonts_;
+  std::vector<SteColor> rtfColors_;
+  SteStyleRecord groupStyle_;
+  SteParagraphRecord groupParagraph_;
+  SteFontRecord groupFont_;
+  int16_t fallbackCount_ = 1;
+  int32_t codePage_ = 0;  // "ansicpg"; 0 until the source names one
+  char16_t highSurrogate_ = 0;
+
+  bool inSheet_ = false;
+  std::string sheetName_;
+  int16_t sheetNumber_ = 0;
+  int16_t sheetDepth_ = 0;
+  SteParagraphMask basedOnMask_;
+  std::vector<StyleMapEntry> styleMap_;
+
+  int16_t defaultFontNumber_ = 0;
+  int16_t currentFontNumber_ = 0;
+
+  int64_t indexEntryDepth_ = 0;
+  int64_t contentsEntryDepth_ = 0;
+  int64_t entryStart_ = 0;
+  std::string entryText_;
+
+  SteParagraphRecord rowRecord_;
+  int16_t rowOpen_ = 0;
+  int16_t tableParagraphs_ = 0;
+  int64_t tableId_ = 0;
+  int64_t lastCellRight_ = 0;
+  int64_t textSinceRow_ = 1;
+  int64_t borderSide_ = 0;
+  int64_t textCell_ = 0;
+
+  int64_t binCount_ = 0;
+  int64_t pictureKind_ = 0;
+  int16_t pictureWidth_ = 0;
+  int16_t pictureHeight_ = 0;
+  bool picturePending_ = false;
+};
+
+// `TwipsToUnits`: twentieths of a point to points, keeping the value's sign.
+int16_t rtf_TwipsToUnits(int64_t twips, bool isUnsigned);
+// The grey of a shading number in hundredths of a percent, as three equal bytes; nothing for no shading.
+std::optional<int64_t> rtf_ShadingGrey(int64_t shading);
+
+}  // namespace ruvi

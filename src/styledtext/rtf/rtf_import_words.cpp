@@ -1,0 +1,433 @@
+// The character, paragraph, page and table words of the rich-text import, and its pictures.
+#include <algorithm>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/rtf/rtf_import_filter.h"
+#include "styledtext/streams/insert_stream.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int64_t kPlainPointSize = 0xC0000;
+constexpr int64_t kMaxBorderWidth = 7;
+constexpr int kMaxCells = kMaxTabs;
+constexpr int64_t kEverySide = -1;
+
+int64_t sideShift(int64_t side) { return side < 0 ? 0 : side; }
+
+}  // namespace
+
+int16_t SteRTFImportFilter::finishCharacterWord(int16_t answer) {
+  if (inSheet_) return 0;
+  styleChanged_ = styleChanged_ || !(currentStyle_ == groupStyle_);
+  if (styleChanged_ && groupStyle_.styleId > 0) groupStyle_.styleId = -groupStyle_.styleId;
+  if (!outputWaiting()) {
+    currentStyle_ = groupStyle_;
+    return answer;
+  }
+  return static_cast<int16_t>(answer | (styleChanged_ ? 1 : 0));
+}
+
+void SteRTFImportFilter::selectFont(int16_t number) {
+  const auto found = std::find_if(rtfFonts_.begin(), rtfFonts_.end(),
+                                  [&](const SteFontRecord& font) { return font.familyNumber == number; });
+  if (found == rtfFonts_.end()) return;
+  groupFont_.name = found->name;
+  groupFont_.charSet = found->charSet;
+}
+
+int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
+  const int16_t n = word.number;
+  // An on/off word turns its attribute off only with the number 0.
+  const int16_t onOff = word.hasNumber && n == 0 ? 0 : -1;
+  auto& attributes = groupStyle_.attributes;
+  int16_t answer = 0;
+  switch (static_cast<RtfCharacter>(word.index)) {
+    case RtfCharacter::Ansicpg: codePage_ = n; break;
+    case RtfCharacter::Uc: fallbackCount_ = std::max<int16_t>(0, n); return 0;
+    case RtfCharacter::B: attributes[kAttrBold] = onOff; break;
+    case RtfCharacter::I: attributes[kAttrItalic] = onOff; break;
+    case RtfCharacter::Ul: attributes[kAttrUnderline] = onOff; break;
+    case RtfCharacter::Outl: attributes[kAttrOutline] = onOff; break;
+    case RtfCharacter::Caps: attributes[kAttrAllCaps] = -1; break;
+    case RtfCharacter::Scaps: attributes[kAttrSmallCaps] = -1; break;
+    case RtfCharacter::Shad: attributes[kAttrShadow] = -1; break;
+    case RtfCharacter::Strike: attributes[kAttrStrikethrough] = onOff; break;
+    case RtfCharacter::Uld: attributes[kAttrDottedUnderline] = -1; break;
+    case RtfCharacter::Uldb: attributes[kAttrDoubleUnderline] = -1; break;
+    case RtfCharacter::Ulw: attributes[kAttrWordUnderline] = -1; break;
+    case RtfCharacter::V: attributes[kAttrHidden] = onOff; break;
+    case RtfCharacter::Dn: attributes[kAttrSubscript] = static_cast<int16_t>(n / 2); break;
+    case RtfCharacter::Up: attributes[kAttrSuperscript] = static_cast<int16_t>(n / 2); break;
+    case RtfCharacter::Cchs:
+    case RtfCharacter::Fcharset:
+      groupFont_.charSet = n;
+      if (!outputWaiting()) currentFont_.charSet = n;
+      break;
+    case RtfCharacter::Cf:
+      if (n >= 0 && static_cast<size_t>(n) < rtfColors_.size()) groupStyle_.textColor = rtfColors_[n];
+      break;
+    case RtfCharacter::F:
+      selectFont(n);
+      fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
+      if (!outputWaiting()) {
+        currentFont_ = groupFont_;
+      } else {
+        answer = fontChanged_ ? 1 : 0;
+      }
+      break;
+    case RtfCharacter::Fs: groupStyle_.pointSize = std::min<int64_t>(n / 2, pointSizeLimit_) << 16; break;
+    case RtfCharacter::Plain:
+      groupStyle_ = globals().defaultStyle;
+      groupStyle_.pointSize = kPlainPointSize;
+      break;
+    case RtfCharacter::S:
+      if (!inSheet_) {
+        if (const StyleMapEntry* entry = FindStyleEntry(n)) {
+          ste_GetNamedStyle(workingDocument(), entry->namedIndex, &groupStyle_, &groupFont_, &groupParagraph_);
+        }
+        fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
+        if (!outputWaiting()) {
+          currentFont_ = groupFont_;
+        } else {
+          answer = fontChanged_ ? 1 : 0;
+        }
+      } else {
+        sheetNumber_ = n;
+      }
+      break;
+    case RtfCharacter::Sub:
+    case RtfCharacter::Super: {
+      const bool sub = static_cast<RtfCharacter>(word.index) == RtfCharacter::Sub;
+      groupStyle_.pointSize = (groupStyle_.pointSize >> 1) + (groupStyle_.pointSize >> 2);
+      attributes[sub ? kAttrSubscript : kAttrSuperscript] = 3;
+      groupStyle_.auxWord5 = 0;
+      break;
+    }
+    case RtfCharacter::Tc:
+    case RtfCharacter::Xe:
+      if ((importFlags_ & 0x800) != 0) {
+        const auto depth = static_cast<int64_t>(groupStack_.size());
+        (static_cast<RtfCharacter>(word.index) == RtfCharacter::Xe ? indexEntryDepth_ : contentsEntryDepth_) = depth;
+        entryText_.clear();
+        entryStart_ = textPosition();
+      }
+      break;
+    default: break;
+  }
+  return finishCharacterWord(answer);
+}
+
+SteTabRecord& SteRTFImportFilter::definedCell() {
+  const int64_t c = std::clamp<int64_t>(rowRecord_.tableBlock[kTableColumns], 0, kMaxCells - 1);
+  return rowRecord_.tabs[c];
+}
+
+SteTabRecord& SteRTFImportFilter::textCell() {
+  return rowRecord_.tabs[std::clamp<int64_t>(textCell_, 0, kMaxCells - 1)];
+}
+
+void SteRTFImportFilter::setBorderStyle(uint32_t bit, uint32_t everySide) {
+  int64_t& target = inTable() ? definedCell().tabLeader : groupParagraph_.tableBlock[kTableBorderFlags];
+  target |= borderSide_ == kEverySide ? everySide : int64_t{bit} << sideShift(borderSide_);
+}
+
+int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
+  if (inEntry()) return 0;
+  const int16_t u = rtf_TwipsToUnits(word.number, false);
+  namespace f = paragraph_field;
+  SteParagraphRecord& p = groupParagraph_;
+  int64_t& borders = p.tableBlock[kTableBorderFlags];
+  const auto which = static_cast<RtfParagraph>(word.index);
+  auto side = [&](uint32_t bit, int64_t shift) {
+    borders |= bit;
+    p.tableBlock[kTableBorderSpacing] = 2;
+    borderSide_ = shift;
+    basedOnMask_.clear(f::tableBlock + size_t{kTableBorderFlags});
+  };
+  switch (which) {
+    case RtfParagraph::Box:
+      borders |= 0x01010101;
+      p.tableBlock[kTableBorderSpacing] = 2;
+      borderSide_ = kEverySide;
+      basedOnMask_.clear(f::tableBlock + size_t{kTableBorderFlags});
+      break;
+    case RtfParagraph::Brdrl: side(0x1, 0); break;
+    case RtfParagraph::Brdrr: side(0x100, 8); break;
+    case RtfParagraph::Brdrt: side(0x10000, 16); break;
+    case RtfParagraph::Brdrb: side(0x1000000, 24); break;
+    case RtfParagraph::Brdrcf:
+      if (word.number >= 0 && static_cast<size_t>(word.number) < rtfColors_.size()) {
+        const SteColor& c = rtfColors_[word.number];
+        const int64_t packed = (c.red >> 8) | (c.green >> 8) << 8 | int64_t{c.blue >> 8} << 16;
+        switch (borderSide_) {
+          case kEverySide: p.borderColors.fill(packed); break;
+          case 0: p.borderColors[0] = packed; break;
+          case 16: p.borderColors[1] = packed; break;
+          case 8: p.borderColors[2] = packed; break;
+          case 24: p.borderColors[3] = packed; break;
+          default: break;
+        }
+      }
+      break;
+    case RtfParagraph::Brdrdb: setBorderStyle(0x40, 0x40404040); break;
+    case RtfParagraph::Brdrdot: setBorderStyle(0x10, 0x10101010); break;
+    case RtfParagraph::Brdrsh: setBorderStyle(0x20, 0x21012101); break;
+    case RtfParagraph::Brdrth: {
+      int64_t& target = inTable() ? definedCell().tabLeader : borders;
+      if (borderSide_ == kEverySide) {
+        const int64_t b = borders;
+        target = (target & ~int64_t{0xFFFFFFFF}) | ((target & 0xF8F8F8F8) | ((b + (b & 0x03030303)) & 0xFFFFFFFF));
+      } else {
+        const int64_t shift = sideShift(borderSide_);
+        const int64_t w = (borders >> shift) & 0x7;
+        target = (target & ~(int64_t{0x7} << shift)) | (std::min<int64_t>(2 * w, kMaxBorderWidth) << shift);
+      }
+      break;
+    }
+    case RtfParagraph::Brdrw: {
+      const int64_t w = std::min<int64_t>(std::max<int64_t>(u, 0), kMaxBorderWidth);
+      int64_t& target = inTable() ? definedCell().tabLeader : borders;
+      if (borderSide_ == kEverySide) {
+        target = (target & ~int64_t{0x07070707}) | (w * 0x01010101);
+      } else {
+        const int64_t shift = sideShift(borderSide_);
+        target = (target & ~(int64_t{0x7} << shift)) | (w << shift);
+      }
+      basedOnMask_.clear(f::tableBlock + size_t{kTableBorderFlags});
+      break;
+    }
+    case RtfParagraph::Brsp:
+      p.tableBlock[kTableBorderSpacing] = u;
+      basedOnMask_.clear(f::tableBlock + size_t{kTableBorderSpacing});
+      break;
+    case RtfParagraph::Fi:
+      p.firstIndent = u;
+      basedOnMask_.clear(f::firstIndent);
+      break;
+    case RtfParagraph::Li:
+      p.leftIndent = u;
+      basedOnMask_.clear(f::leftIndent);
+      break;
+    case RtfParagraph::Ri:
+      p.rightIndent = u;
+      basedOnMask_.clear(f::rightIndent);
+      break;
+    case RtfParagraph::Pard: {
+      const SteDocument& document = workingDocument();
+      p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
+      p.useCount = 0;
+      tableParagraphs_ = 0;
+      basedOnMask_ = {};
+      return 0;
+    }
+    case RtfParagraph::Qc:
+    case RtfParagraph::Qj:
+    case RtfParagraph::Ql:
+    case RtfParagraph::Qr: {
+      const int16_t cellKinds[] = {2, 4, 0, 3};
+      const int16_t alignments[] = {kAlignCentre, kAlignJustify, kAlignLeft, kAlignRight};
+      const int i = static_cast<int>(which) - static_cast<int>(RtfParagraph::Qc);
+      if (inTable()) {
+        textCell().tabKind = cellKinds[i];
+      } else {
+        p.alignment = alignments[i];
+        basedOnMask_.clear(f::alignment);
+      }
+      break;
+    }
+    case RtfParagraph::Sa:
+      p.spaceAfter = std::abs(u);
+      basedOnMask_.clear(f::spaceAfter);
+      break;
+    case RtfParagraph::Sb:
+      p.spaceBefore = std::abs(u);
+      basedOnMask_.clear(f::spaceBefore);
+      break;
+    case RtfParagraph::Shading:
+      if (const auto grey = rtf_ShadingGrey(word.number)) p.tableBlock[kTableShading] = *grey;
+      break;
+    case RtfParagraph::Sl:
+      if ((importFlags_ & 0x08000000) != 0) {
+        p.lineLeading = std::max<int64_t>(std::abs(u) - (groupStyle_.pointSize >> 16), 0);
+        p.lineSpacing1 = 0;
+      } else {
+        p.lineSpacing1 = std::abs(u);
+      }
+      basedOnMask_.clear(f::lineSpacing1);
+      break;
+    case RtfParagraph::Tldot:
+    case RtfParagraph::Tlhyph:
+      if (p.tabCount < kMaxTabs) p.tabs[p.tabCount].tabLeader = which == RtfParagraph::Tldot ? '.' : '-';
+      break;
+    case RtfParagraph::Tqc:
+    case RtfParagraph::Tqr:
+    case RtfParagraph::Tqdec:
+      if (p.tabCount < kMaxTabs) {
+        p.tabs[p.tabCount].tabKind = which == RtfParagraph::Tqc ? 2 : which == RtfParagraph::Tqr ? 3 : 4;
+      }
+      break;
+    case RtfParagraph::Tx:
+      if (p.tabCount < kMaxTabs) {
+        SteTabRecord& tab = p.tabs[p.tabCount];
+        if (tab.tabKind == 0) tab.tabKind = 1;
+        tab.tabPosition = std::max<int64_t>(u + workingDocument().tabShift, 0);
+        ++p.tabCount;
+        basedOnMask_.clear(f::tabCount);
+        for (int i = 0; i < kMaxTabs; ++i) basedOnMask_.clear(f::tabs + i);
+      }
+      break;
+    default: break;
+  }
+  if (!inSheet_ && p.paraValue1 > 0) p.paraValue1 = -p.paraValue1;
+  return 0;
+}
+
+int16_t SteRTFImportFilter::PageWord(uint16_t index, int16_t number) {
+  const int16_t u = rtf_TwipsToUnits(number, false);
+  SteRect margins = pageSettings_.rect(kPageMarginsAt);
+  SteRect paper = pageSettings_.rect(kPagePaperAt);
+  int64_t* field = nullptr;
+  switch (static_cast<RtfPage>(index)) {
+    case RtfPage::Margt: field = &margins.top; break;
+    case RtfPage::Margl: field = &margins.left; break;
+    case RtfPage::Margb: field = &margins.bottom; break;
+    case RtfPage::Margr: field = &margins.right; break;
+    case RtfPage::Paperh: field = &paper.bottom; break;
+    case RtfPage::Paperw: field = &paper.right; break;
+  }
+  if (field && *field != u) {
+    *field = u;
+    pageSettingsPresent_ = true;
+    pageSettings_.setRect(kPageMarginsAt, margins);
+    pageSettings_.setRect(kPagePaperAt, paper);
+  }
+  return 0;
+}
+
+int16_t SteRTFImportFilter::beginRow() {
+  const SteDocument& document = workingDocument();
+  rowOpen_ = 1;
+  tableParagraphs_ = 0;
+  textCell_ = 0;
+  rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
+  rowRecord_.useCount = 0;
+  rowRecord_.firstIndent = groupParagraph_.firstIndent;
+  rowRecord_.rightIndent = groupParagraph_.rightIndent;
+  rowRecord_.leftIndent = groupParagraph_.leftIndent;
+  rowRecord_.tableBlock[kTableBitField8] = static_cast<int64_t>(defaultRowBorder_);
+  rowRecord_.tableBlock[kTableBorderSpacing] = 1;
+  rowRecord_.tableBlock[kTableAddedBorders] = 0x01010101;
+  rowRecord_.tableBlock[kTableCellMargin] = 2;
+  // Rows with nothing between them form one table; any text starts a new one.
+  if (textSinceRow_ != 0) tableId_ = ste_NextUniqueId(workingDocument());
+  rowRecord_.tableBlock[kTableId] = tableId_;
+  textSinceRow_ = 0;
+  lastCellRight_ = 0;
+  return outputWaiting() ? 1 : 0;
+}
+
+int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
+  const int16_t u = rtf_TwipsToUnits(number, false);
+  int64_t& cells = rowRecord_.tableBlock[kTableColumns];
+  const SteGlobals& g = globals();
+  switch (static_cast<RtfTable>(index)) {
+    case RtfTable::Cell: ++textCell_; return OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfTable::Cellx:
+      if (cells < kMaxCells) {
+        const int64_t width = u - lastCellRight_;
+        lastCellRight_ = u;
+        rowRecord_.tabs[cells].tabPosition = width;
+        if (rowRecord_.tableBlock[1] == 0) rowRecord_.tableBlock[1] = width;
+        ++cells;
+        rowRecord_.tabCount = static_cast<int16_t>(cells);
+      }
+      return 0;
+    case RtfTable::Clbrdrl:
+      definedCell().tabLeader |= 0x1;
+      borderSide_ = 0;
+      return 0;
+    case RtfTable::Clbrdrr:
+      definedCell().tabLeader |= 0x100;
+      borderSide_ = 8;
+      return 0;
+    case RtfTable::Clbrdrt:
+      definedCell().tabLeader |= 0x10000;
+      borderSide_ = 16;
+      return 0;
+    case RtfTable::Clbrdrb:
+      definedCell().tabLeader |= 0x1000000;
+      borderSide_ = 24;
+      return 0;
+    case RtfTable::Clshdng:
+      if (const auto grey = rtf_ShadingGrey(number)) definedCell().tabRef = *grey;
+      return 0;
+    case RtfTable::Intbl:
+      groupParagraph_ = rowRecord_;
+      ++tableParagraphs_;
+      return 0;
+    case RtfTable::Row: {
+      // The separator that ends the last cell goes: the row ends with its paragraph break.
+      if (outputWaiting()) {
+        if (static_cast<uint8_t>(output_.back()) == g.tabChar) output_.pop_back();
+      } else {
+        ste_StreamDropLastChar(workingDocument(), static_cast<char>(g.tabChar));
+      }
+      OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+      if (--rowOpen_ <= 0) rowOpen_ = tableParagraphs_ = 0;
+      textCell_ = 0;
+      paragraphChanged_ = paragraphChanged_ || !(currentParagraph_ == groupParagraph_);
+      if (paragraphChanged_) currentParagraph_ = groupParagraph_;
+      return 1;
+    }
+    case RtfTable::Trbrdrl: rowRecord_.tableBlock[kTableBorderFlags] |= 0x1; return 0;
+    case RtfTable::Trbrdrr: rowRecord_.tableBlock[kTableBorderFlags] |= 0x100; return 0;
+    case RtfTable::Trbrdrt: rowRecord_.tableBlock[kTableBorderFlags] |= 0x10000; return 0;
+    case RtfTable::Trbrdrb: rowRecord_.tableBlock[kTableBorderFlags] |= 0x1000000; return 0;
+    case RtfTable::Trbrdrh:
+    case RtfTable::Trbrdrv: {
+      const int64_t bit = static_cast<RtfTable>(index) == RtfTable::Trbrdrh ? 0x1000000 : 0x100;
+      for (int64_t c = 0; c < std::min<int64_t>(cells, kMaxCells); ++c) rowRecord_.tabs[c].tabLeader |= bit;
+      return 0;
+    }
+    case RtfTable::Trql: rowRecord_.alignment = kAlignLeft; return 0;
+    default: return 0;
+  }
+}
+
+int16_t SteRTFImportFilter::BeginPicture(bool object) {
+  // Pictures and objects are read past: this system keeps no picture data in text.
+  pictureWidth_ = pictureHeight_ = 0;
+  pictureKind_ = object ? 36 : 0;
+  binCount_ = 0;
+  return ReadPictureData();
+}
+
+int16_t SteRTFImportFilter::ReadPictureData() {
+  // The rest of the group, its nested groups and any binary data included.
+  int depth = 1;
+  uint8_t byte = 0;
+  while (depth > 0 && ReadChar(byte) == 0) {
+    if (byte == '\\') {
+      if (PeekChar() == 'b' && source_.PeekAhead(1) == 'i' && source_.PeekAhead(2) == 'n') {
+        const RtfControlWord word = ReadControlWord();
+        for (int64_t left = std::max<int64_t>(word.number, 0); left > 0 && ReadChar(byte) == 0; --left) {
+        }
+      } else {
+        ReadChar(byte);
+      }
+    } else if (byte == '{') {
+      ++depth;
+    } else if (byte == '}') {
+      --depth;
+    }
+  }
+  PopGroup();
+  pictureKind_ = 0;
+  return 0;
+}
+
+}  // namespace ruvi

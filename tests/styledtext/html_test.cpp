@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "format_fixture.h"
+#include "styledtext/html/html_export_filter.h"
+#include "styledtext/html/html_import_filter.h"
+#include "styledtext/html/html_styles.h"
+#include "styledtext/records/named_style.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+class HtmlTest : public FormatTest {
+ protected:
+  SteDocPtr read(std::string_view body) { return import <SteHTMLImportFilter>(body); }
+  std::string write(SteDocument& document) { return exportAll<SteHTMLExportFilter>(document); }
+};
+
+TEST_F(HtmlTest, ReadsEntitiesAndWhiteSpace) {
+  struct Case {
+    const char* html;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a &amp; b", "a & b"},
+      {"&AMP;&lt;&gt;&quot;", "&<>\""},
+      {"&#65;&#233;&#x263A;&#128512;", "A\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80"},
+      {"&eacute;&Auml;&nbsp;&euro;&shy;", "\xC3\xA9\xC3\x84\xC2\xA0\xE2\x82\xAC\xC2\xAD"},
+      {"&bogus; &", "&bogus; &"},
+      {"one  \t\r\n  two", "one two"},
+      {"<pre>a  b\nc</pre>", "\ra  b\rc\r"},
+      {"<B>x</b><X-Y>y</x-y><!-- a > b -->z", "xyz"},
+      {"<listing><b>raw</b></listing>", "<b>raw</b>\r"},
+      {"<title>The title</title>text<img src=x.png>", "text"},
+      {"<script>var a = '<b>';</script>after", "after"},
+  };
+  for (const Case& c : cases) {
+    SteDocPtr document = read(c.html);
+    EXPECT_EQ(text(*document), c.text) << c.html;
+  }
+  SteHTMLImportFilter filter;
+  SteDocPtr document = newDocument();
+  importInto(filter, *document, "&bogus; fine");
+  ASSERT_EQ(filter.notes().size(), 1u);
+  EXPECT_EQ(filter.notes()[0].kind, kHtmlNoteEntity);
+  EXPECT_EQ(filter.notes()[0].name, "bogus");
+}
+
+TEST_F(HtmlTest, TagsChangeStyles) {
+  SteDocPtr document = read("<basefont size=5>plain <b>bold</b> <font size=+1>bigger</font> <i>it</i> after");
+  EXPECT_EQ(text(*document), "plain bold bigger it after");
+  EXPECT_NE(styleOf(*document, "bold").attributes[kAttrBold], 0);
+  EXPECT_EQ(styleOf(*document, "after").attributes[kAttrBold], 0);
+  EXPECT_EQ(styleOf(*document, "bigger").pointSize, 24 << 16);
+  EXPECT_EQ(styleOf(*document, "plain").pointSize, 18 << 16);
+  EXPECT_NE(styleOf(*document, "it").attributes[kAttrItalic], 0);
+}
+
+constexpr std::string_view kHeading1 = "HTML Heading 1";
+
+TEST_F(HtmlTest, HeadingsUseTheNamedStyles) {
+  SteDocPtr document = read("<h1>Head</h1>Body text");
+  EXPECT_EQ(text(*document), "Head\r\rBody text");
+  const SteStyleRecord& head = styleOf(*document, "Head");
+  EXPECT_EQ(head.pointSize, 24 << 16);
+  EXPECT_NE(head.attributes[kAttrBold], 0);
+  EXPECT_EQ(head.auxValue15, static_cast<int64_t>(HtmlClass::Heading1));
+  EXPECT_EQ(document->namedStyles.size(), kHtmlClassCount);
+  EXPECT_NE(ste_FindNamedStyle(*document, &kHeading1), 0);
+
+  // Making the set again adds none.
+  HtmlStyleIds ids{};
+  MakeHTMLStyles(*document, "Times", ids);
+  EXPECT_EQ(document->namedStyles.size(), kHtmlClassCount);
+}
+
+TEST_F(HtmlTest, ListsIndentTheirItems) {
+  SteDocPtr document = read("<ul><li>one<li>two<ul><li>inner</ul></ul>after");
+  EXPECT_EQ(paragraphOf(*document, "one").leftIndent, 36);
+  EXPECT_EQ(paragraphOf(*document, "two").leftIndent, 36);
+  EXPECT_EQ(paragraphOf(*document, "inner").leftIndent, 72);
+  EXPECT_EQ(paragraphOf(*document, "after").leftIndent, 0);
+  EXPECT_NE(paragraphOf(*document, "one").formatFlags & kParagraphMarkWidth, 0);
+}
+
+TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
+  SteDocPtr document = read("<table border=1><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>after");
+  const std::string all = text(*document);
+  EXPECT_NE(all.find("a\tb\r"), std::string::npos) << all;
+  EXPECT_NE(all.find("c\t\r"), std::string::npos) << all;
+  const SteParagraphRecord& row = paragraphOf(*document, "a");
+  EXPECT_TRUE(row.isTable());
+  EXPECT_EQ(row.tableBlock[kTableColumns], 2);
+  EXPECT_FALSE(paragraphOf(*document, "after").isTable());
+}
+
+TEST_F(HtmlTest, AnchorsBecomeLinks) {
+  SteDocPtr document = read("see <a href=\"x%20y\">this</a> and <a name=here>there</a>.");
+  EXPECT_EQ(text(*document), "see this and there.");
+  ASSERT_EQ(document->linkSources.size(), 2u);
+  EXPECT_EQ(document->linkSources[0].text, "x y");
+  EXPECT_EQ(document->linkSources[0].start, 4);
+  EXPECT_EQ(document->linkSources[0].end, 8);
+  ASSERT_EQ(document->linkTargets.size(), 2u);
+  EXPECT_EQ(document->linkTargets[0].text, "here");
+  EXPECT_EQ(document->linkTargets[0].start, 13);
+}
+
+TEST_F(HtmlTest, WritesEscapedTextTagsAndTitle) {
+  SteDocPtr document = read("<title>a \"b\" &amp; c</title>x &lt; y &amp; z \"q\" <b>bold</b> plain <h2>Two</h2>");
+  const std::string html = write(*document);
+  EXPECT_TRUE(html.starts_with("<html>\r<head>\r<title>a &quot;b&quot; &amp; c</title>")) << html;
+  EXPECT_NE(html.find("x &lt; y &amp; z &quot;q&quot; <b>bold</b> plain"), std::string::npos) << html;
+  EXPECT_NE(html.find("<h2>Two"), std::string::npos) << html;
+  EXPECT_TRUE(html.ends_with("</body>\r</html>\r")) << html;
+}
+
+TEST_F(HtmlTest, AnEmptyDocumentIsUntitled) {
+  SteDocPtr document = newDocument();
+  const std::string html = write(*document);
+  EXPECT_EQ(html, "<html>\r<head>\r<title>Untitled</title>\r</head>\r<body bgcolor=\"#FFFFFF\">\r</body>\r</html>\r");
+}
+
+TEST_F(HtmlTest, RoundTripsTextStylesAndLinks) {
+  SteDocPtr original = read(std::string("<p>") + std::string(kWorldText) +
+                            " <b>bold</b> <i>it</i> <a href=\"http://x.org/?a=1&amp;b=\'2\'\">link</a></p>");
+  const std::string expected = text(*original);
+  SteDocPtr copy = read(write(*original));
+  EXPECT_EQ(text(*copy).substr(text(*copy).find("caf")), expected.substr(expected.find("caf")));
+  EXPECT_NE(styleOf(*copy, "bold").attributes[kAttrBold], 0);
+  EXPECT_NE(styleOf(*copy, "it").attributes[kAttrItalic], 0);
+  ASSERT_GE(copy->linkSources.size(), 2u);
+  EXPECT_EQ(copy->linkSources[0].text, "http://x.org/?a=1&b='2'");
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "format_fixture.h"
+
+namespace ruvi {
+namespace {
+
+using PlainTextTest = FormatTest;
+
+TEST_F(PlainTextTest, ImportsLineEndsAsParagraphBreaks) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a\r\nb", "a\rb"},
+      {"a\nb", "a\rb"},
+      {"a\rb", "a\rb"},
+      {"a\n\nb", "a\r\rb"},
+      {std::string("a\0b", 3), "a b"},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SteDocPtr document = import <SteImportFilter>(c.bytes);
+    EXPECT_EQ(text(*document), c.text) << c.bytes;
+    EXPECT_EQ(document->textLength, static_cast<int64_t>(c.text.size()));
+  }
+}
+
+TEST_F(PlainTextTest, ACrLfCutByABlockStaysOneBreak) {
+  const std::string bytes = std::string(kSteImportBlockSize - 1, 'x') + "\r\ny";
+  SteDocPtr document = import <SteImportFilter>(bytes);
+  EXPECT_EQ(text(*document), std::string(kSteImportBlockSize - 1, 'x') + "\ry");
+}
+
+TEST_F(PlainTextTest, ImportsIntoTextAtTheCaretInOneStep) {
+  SteDocPtr document = import <SteImportFilter>("head tail");
+  document->selectionAnchor = 5;
+  for (SteSelectionPoint& point : document->selectionPoints) point.offset = 5;
+  SteImportFilter filter;
+  ASSERT_EQ(importInto(filter, *document, "mid "), 0);
+  EXPECT_EQ(text(*document), "head mid tail");
+  EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2);
+}
+
+TEST_F(PlainTextTest, ExportsTheTextAndReportsAFailedWrite) {
+  SteDocPtr document = import <SteImportFilter>(std::string(kWorldText) + "\nline");
+  int16_t result = -1;
+  EXPECT_EQ(exportAll<SteExportFilter>(*document, &result), std::string(kWorldText) + "\rline");
+  EXPECT_EQ(result, 0);
+
+  struct Failing final : SteFileProc {
+    int16_t operator()(void*, SteFileVerb verb, int64_t&, int64_t&) override {
+      return verb == SteFileVerb::Transfer ? int16_t{-34} : int16_t{0};
+    }
+  } failing;
+  SteExportFilter filter;
+  filter.InitExport(globals, &failing, nullptr, 0);
+  EXPECT_EQ(filter.ExportDocument(*document, nullptr, kExportTextMember, false), -34);
+}
+
+TEST_F(PlainTextTest, AFailedReadIsTheImportsResultAndLeavesTheText) {
+  SteDocPtr document = import <SteImportFilter>("kept");
+  struct Failing final : SteFileProc {
+    int16_t operator()(void* data, SteFileVerb verb, int64_t&, int64_t& length) override {
+      if (verb == SteFileVerb::EndPosition) *static_cast<int64_t*>(data) = 100;
+      if (verb != SteFileVerb::Transfer) return 0;
+      length = 0;
+      return -36;
+    }
+  } failing;
+  SteImportFilter filter;
+  filter.AttachSource(globals, &failing, std::nullopt, 0, -1);
+  EXPECT_EQ(filter.ImportInto(*document, -1, kImportTextMember, 1, 0), -36);
+  EXPECT_EQ(text(*document), "kept");
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "format_fixture.h"
+#include "styledtext/records/named_style.h"
+#include "styledtext/rtf/rtf_export_filter.h"
+#include "styledtext/rtf/rtf_import_filter.h"
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+class RtfTest : public FormatTest {
+ protected:
+  SteDocPtr read(std::string_view body) { return import <SteRTFImportFilter>(body); }
+  std::string write(SteDocument& document, int16_t* result = nullptr) {
+    return exportAll<SteRTFExportFilter>(document, result);
+  }
+};
+
+constexpr std::string_view kHeader = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1 Times;}}";
+
+TEST_F(RtfTest, ReadsTextFontsAndSizes) {
+  SteDocPtr document = read(std::string(kHeader) + "\\f0\\fs24 Hello\\par}");
+  EXPECT_EQ(text(*document), "Hello\r");
+  EXPECT_EQ(styleOf(*document, "Hello").pointSize, 12 << 16);
+  EXPECT_EQ(document->fontTable.size() >= 1, true);
+  const SteFontRecord& font = ste_FontOfStyle(*document, styleOf(*document, "Hello"));
+  // An unavailable font becomes the default one, which keeps the asked-for name as its alternate.
+  EXPECT_TRUE(ste_FontNameText(font.name) == "Helvetica" || ste_FontNameText(font.alternateName) == "Helvetica");
+}
+
+TEST_F(RtfTest, GroupsKeepTheirFormatting) {
+  SteDocPtr document = read(std::string(kHeader) + "{\\b bold} plain {\\i\\ul both}{\\b0 off}\\par}");
+  EXPECT_EQ(text(*document), "bold plain bothoff\r");
+  EXPECT_NE(styleOf(*document, "bold").attributes[kAttrBold], 0);
+  EXPECT_EQ(styleOf(*document, "plain").attributes[kAttrBold], 0);
+  EXPECT_NE(styleOf(*document, "both").attributes[kAttrItalic], 0);
+  EXPECT_NE(styleOf(*document, "both").attributes[kAttrUnderline], 0);
+  EXPECT_EQ(styleOf(*document, "off").attributes[kAttrBold], 0);
+}
+
+TEST_F(RtfTest, ReadsCharactersAndEscapes) {
+  struct Case {
+    const char* body;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"caf\\'e9 bar", "caf\xC3\xA9 bar"},                  // the space after an escape is text
+      {"\\'e2\\'82\\'ac", "\xC3\xA2\xE2\x80\x9A\xC2\xAC"},  // each byte in the code page
+      {"\\u8364?x",
+       "\xE2\x82\xAC"
+       "x"},  // the stand-in after a Unicode character goes
+      {"\\uc2\\u233??y", "\xC3\xA9y"},
+      {"\\u55357?\\u56832?", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
+      {"\\u-3913?", "\xEF\x82\xB7"},               // negative numbers count from 65536
+      {"a\\line b", "a\nb"},
+      {"a\\tab b", "a\tb"},
+      {"\\{x\\}\\\\", "{x}\\"},
+      {"x, {\\i y}\\i0, z.", "x, y, z."},  // a delimiter other than a space is text
+      {"{\\*\\unknown gone}{\\comment gone}kept", "kept"},
+      {"\\emdash\\endash", "\xE2\x80\x94\xE2\x80\x93"},
+      {"{\\v hidden}shown", "hiddenshown"},
+  };
+  for (const Case& c : cases) {
+    SteDocPtr document = read(std::string("{\\rtf1\\ansi ") + c.body + "}");
+    EXPECT_EQ(text(*document), c.text) << c.body;
+  }
+  SteDocPtr withoutHidden =
+      import <SteRTFImportFilter>("{\\rtf1\\ansi {\\v hidden}shown}", kImportTextMember & ~kImportHidden);
+  EXPECT_EQ(text(*withoutHidden), "shown");
+}
+
+TEST_F(RtfTest, ReadsTheFontAndColourTables) {
+  SteDocPtr document = read(
+      "{\\rtf1\\ansi{\\fonttbl{\\f1{\\*\\panose 02020603050405020304}Times;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f1\\cf1 red\\cf2 blue\\cf9 still\\par}");
+  EXPECT_EQ(styleOf(*document, "red").textColor, SteColor::fromBytes(255, 0, 0));
+  EXPECT_EQ(styleOf(*document, "blue").textColor, SteColor::fromBytes(0, 0, 255));
+  EXPECT_EQ(styleOf(*document, "still").textColor, SteColor::fromBytes(0, 0, 255));
+  const SteFontRecord& font = ste_FontOfStyle(*document, styleOf(*document, "red"));
+  EXPECT_TRUE(ste_FontNameText(font.name) == "Times" || ste_FontNameText(font.alternateName) == "Times");
+}
+
+TEST_F(RtfTest, ReadsParagraphWords) {
+  SteDocPtr document = read("{\\rtf1\\ansi\\pard\\qc\\li720\\fi-360\\sb240 one\\par\\pard two\\par}");
+  const SteParagraphRecord& one = paragraphOf(*document, "one");
+  EXPECT_EQ(one.alignment, kAlignCentre);
+  EXPECT_EQ(one.leftIndent, 36);
+  EXPECT_EQ(one.firstIndent, -18);
+  EXPECT_EQ(one.spaceBefore, 12);
+  EXPECT_EQ(paragraphOf(*document, "two").alignment, kAlignLeft);
+}
+
+TEST_F(RtfTest, ReadsTableRows) {
+  SteDocPtr document = read(
+      "{\\rtf1\\ansi\\trowd\\cellx1440\\cellx2880\\intbl A\\cell B\\cell\\row\\trowd\\cellx1440\\intbl C\\cell\\row"
+      "\\pard after\\par}");
+  EXPECT_EQ(text(*document), "A\tB\rC\rafter\r");
+  const SteParagraphRecord& row = paragraphOf(*document, "A");
+  EXPECT_TRUE(row.isTable());
+  EXPECT_EQ(row.tableBlock[kTableColumns], 2);
+  EXPECT_EQ(row.tabs[0].tabPosition, 72);
+  EXPECT_EQ(row.tabs[1].tabPosition, 72);
+  // Rows with nothing between them are one table.
+  EXPECT_EQ(paragraphOf(*document, "C").tableBlock[kTableId], row.tableBlock[kTableId]);
+  EXPECT_FALSE(paragraphOf(*document, "after").isTable());
+}
+
+TEST_F(RtfTest, ReadsTheStyleSheetAsNamedStyles) {
+  SteDocPtr document =
+      read("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b Heading;}}\\s1 Title\\par\\s0 Body\\par}");
+  ASSERT_EQ(document->namedStyles.size(), 2u);
+  EXPECT_EQ(document->namedStyles[0].nameText(), "Normal");
+  EXPECT_EQ(document->namedStyles[1].nameText(), "Heading");
+  EXPECT_NE(styleOf(*document, "Title").attributes[kAttrBold], 0);
+  EXPECT_EQ(styleOf(*document, "Body").attributes[kAttrBold], 0);
+  EXPECT_EQ(document->defaultNamedStyle, 0);
+}
+
+TEST_F(RtfTest, DamagedSourcesStillLoad) {
+  const char* sources[] = {
+      "{\\rtf1 unclosed {\\b group",
+      "{\\rtf1 }}}} extra closing",
+      "{\\rtf1 \\'zz\\'4",
+      "{\\rtf1 {\\fonttbl{\\f1 never ends",
+      "{\\rtf1 \\cellx99999\\intbl\\row\\row\\cell}",
+      "{\\rtf1 \\u99999999999999999999? \\fs-40 x}",
+  };
+  for (const char* source : sources) {
+    SteDocPtr document = newDocument();
+    SteRTFImportFilter filter;
+    importInto(filter, *document, source);
+    EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2) << source;
+  }
+}
+
+TEST_F(RtfTest, WritesRunsInGroupsWithEscapes) {
+  SteDocPtr document = read(std::string(kHeader) + "plain {\\b bold}{\\} \\{ \\\\ caf\\'e9}\\par}");
+  const std::string rtf = write(*document);
+  EXPECT_TRUE(rtf.starts_with("{\\rtf1")) << rtf;
+  EXPECT_NE(rtf.find("{\\pard \\b bold}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\} \\{ \\\\ caf\\uc2 \\u233 ??"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\par"), std::string::npos) << rtf;
+  // Every group is closed.
+  int depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{') {
+      ++depth;
+    } else if (rtf[i] == '}') {
+      --depth;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+}
+
+TEST_F(RtfTest, RefusesOldDocuments) {
+  SteDocPtr document = read("{\\rtf1 x}");
+  document->formatVersion = 0x10014;
+  int16_t result = 0;
+  EXPECT_EQ(write(*document, &result), "");
+  EXPECT_EQ(result, kSteVersionTooOld);
+}
+
+TEST_F(RtfTest, RoundTripsTextStylesAndParagraphs) {
+  SteDocPtr original = read(std::string("{\\rtf1\\ansi{\\colortbl;\\red0\\green128\\blue0;}") + "\\qc " +
+                            "{\\b\\i\\fs36 big}{\\cf1 green} " + std::string(kWorldText) + "\\line soft\\par}");
+  const std::string expected = text(*original);
+  SteDocPtr copy = read(write(*original));
+  EXPECT_EQ(text(*copy), expected);
+  EXPECT_EQ(styleOf(*copy, "big").pointSize, 18 << 16);
+  EXPECT_NE(styleOf(*copy, "big").attributes[kAttrItalic], 0);
+  EXPECT_EQ(styleOf(*copy, "green").textColor, SteColor::fromBytes(0, 128, 0));
+  EXPECT_EQ(paragraphOf(*copy, "big").alignment, kAlignCentre);
+  EXPECT_NE(text(*copy).find("\nsoft"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ruvi
