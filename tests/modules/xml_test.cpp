@@ -147,6 +147,31 @@ TEST(Xml, ATruncatedDownloadIsAnError) {
             "0\n[\"arg\", \"The download failed before the document was complete\", \"list\"]");
 }
 
+// In a playing movie the data is read on the player's idle ticks, and the handler runs once it is complete.
+TEST(Xml, APlayingMovieHearsWhenAUrlIsParsed) {
+  TestBundle bundle;
+  bundle.write("feed.xml", "<?xml version='1.0' encoding='ISO-8859-1'?><feed>caf\xE9</feed>");
+  constexpr const char* kMovieScript = R"(
+global p
+on startMovie
+  p = plix("XmlParser").new()
+  p.parseURL("feed.xml", #parsed, 7)
+end
+on parsed n
+  put [n, p.doneParsing(), p.child[1].child[1].text]
+end
+on exitFrame
+  go the frame
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kMovieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "[7, 1, \"caf\xC3\xA9\"]");
+}
+
 TEST(Xml, AnEmptyUrlFails) {
   expectParses({
       {"p.parseURL(\"\");put p.doneParsing()", "error 122"},
