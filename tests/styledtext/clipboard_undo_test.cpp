@@ -3,6 +3,7 @@
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/memory/mem_ref.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/undo/undo_record.h"
 
 namespace ruvi {
@@ -81,7 +82,7 @@ TEST_F(ClipboardTest, TextBytesAndCuts) {
 
 TEST_F(UndoTest, TypingContinuesOneRecordAndUndoesWhole) {
   insert("ab", 0);
-  ste_SelectRangeOf(*document, 0, 1, false);
+  ste_SetSelection(*document, 0, 1, 0, 0);
   SteUndoPtr record;
   for (const std::string key : {"x", "é", "z"}) {
     SteUndoArgument argument;

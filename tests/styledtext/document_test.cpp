@@ -39,8 +39,9 @@ TEST_F(DocumentTest, StartsEmptyWithTheGlobalsDefaults) {
 TEST_F(DocumentTest, AttributesDevicesAndOwners) {
   const SteDocPtr document = ste_NewDefaultDocument(globals);
   EXPECT_TRUE(ste_SetDocAttributes(*document, kDocBoth12));
-  EXPECT_EQ(document->attributes, kDocBoth12 | kDocAttr1 | kDocAttr2);
-  EXPECT_FALSE(ste_SetDocAttributes(*document, kDocBoth12));
+  // The change of bit 0x1 invalidated the text, which marks the layout changed.
+  EXPECT_EQ(document->attributes & ~kDocLayoutChanged, kDocBoth12 | kDocAttr1 | kDocAttr2);
+  EXPECT_FALSE(ste_SetDocAttributes(*document, document->attributes));
 
   // A document's own references go with it; another document's stay.
   const SteDocPtr other = ste_NewDefaultDocument(globals);

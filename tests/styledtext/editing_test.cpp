@@ -2,6 +2,7 @@
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/hooks/document_hooks.h"
+#include "styledtext/selection/selection.h"
 
 namespace ruvi {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(EditingTest, ShiftArrowsExtendFromTheAnchor) {
   EXPECT_EQ(document->selectionPairCount, 0);
   EXPECT_EQ(ste_GetCaretOffset(*document), 5);
   // Backspace over a selection removes it.
-  ste_SelectRangeOf(*document, 2, 4, false);
+  ste_SetSelection(*document, 2, 4, 0, 0);
   type("\x08");
   EXPECT_EQ(text(), "01456789");
 }

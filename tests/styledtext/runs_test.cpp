@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 #include "styledtext/hooks/document_hooks.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/text_bounds.h"
 
@@ -78,7 +79,7 @@ TEST_F(RunsTest, CharacterClasses) {
   };
   for (const auto& [offset, mask, answer] : std::vector<Case>{
            {0, 0x1, 0}, {1, 0x1, 1}, {4, 0x1, 1}, {3, 0xFF, 0x80}, {4, 0x100, 0x100}, {1, 0x4, 0x4}, {0, 0x36, 0x30}}) {
-    EXPECT_EQ(ste_ClassAt(*document, offset, mask), answer) << offset << " " << mask;
+    EXPECT_EQ(ste_GetCharClass(*document, offset, mask), answer) << offset << " " << mask;
   }
   // A change of font face ends a word.
   SteFontRecord font = document->fontTable[0];
@@ -91,7 +92,7 @@ TEST_F(RunsTest, CharacterClasses) {
   change.document = document.get();
   ste_ApplyOverRuns(
       *document, document->styleRuns, change, [other](SteRunChange&, const SteRun&) { return other; }, 1, 5);
-  EXPECT_EQ(ste_ClassAt(*document, 0, 0x36), 0x36u);
+  EXPECT_EQ(ste_GetCharClass(*document, 0, 0x36), 0x36u);
 }
 
 TEST_F(RunsTest, WordAndParagraphBounds) {

@@ -8,6 +8,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
@@ -301,9 +302,7 @@ void ste_PasteDocument(SteDocument& target, SteDocument& source, int64_t offset,
         transferFormatting(source, target, {t, d}, {position, position + inserted}, kReasonPaste, &continuing,
                            exactParagraphs);
       }
-      for (SteTextBlock& block : target.textBlocks) {
-        if (block.end >= position && block.start <= position + inserted) block.flags |= kBlockRebuildLines;
-      }
+      ste_InvalidateRange(target, position, position + inserted);
       t = d;
       if (d >= source.textLength) break;
     }

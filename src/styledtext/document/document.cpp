@@ -1,7 +1,10 @@
 #include "styledtext/document/document.h"
 
+#include "styledtext/editing/delete_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/memory/error_frame.h"
+#include "styledtext/positions/position_cache.h"
 
 namespace ruvi {
 
@@ -144,8 +147,12 @@ bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes) {
   if (attributes & kDocResetScroll) document.scroll.position = {};
   const uint64_t changed = old ^ attributes;
   if (changed & (kDocAttr1 | kDocHideHidden)) {
-    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    ste_InvalidateRange(document, 0, document.textLength);
     ++document.changeCount;
+  }
+  if (changed & kDocHideHidden) {
+    ste_DropDocumentPositions(document);
+    if (document.selectionPairCount == 0) ste_DeriveInsertionStyle(document);
   }
   return changed != 0;
 }
@@ -158,7 +165,7 @@ void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invali
                        old.rect(kPageMarginsAt) != info.rect(kPageMarginsAt);
   if (differs) document.device.changeFlags |= kDevicePageInfo;
   if (invalidate) {
-    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    ste_InvalidateRange(document, 0, document.textLength);
     if (differs) document.attributes |= kDocPageInfoChanged;
   }
   document.pageInfo = info;

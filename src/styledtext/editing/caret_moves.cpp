@@ -8,6 +8,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/redisplay/redisplay.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -81,25 +82,6 @@ void ste_PlaceCaret(SteDocument& document, int64_t offset) {
   document.selectionPairCount = 0;
 }
 
-void ste_SelectRangeOf(SteDocument& document, int64_t from, int64_t to, bool draw) {
-  from = ste_NormalizeOffset(document, from);
-  to = ste_NormalizeOffset(document, to);
-  if (from == to) {
-    ste_PlaceCaret(document, from);
-  } else {
-    auto& p = points(document);
-    p.resize(2);
-    p[0].offset = std::min(from, to);
-    p[1].offset = std::max(from, to);
-    p[0].state |= kPointNeedsRedraw;
-    p[1].state |= kPointNeedsRedraw;
-    document.selectionPairCount = 1;
-  }
-  ste_UpdateHighlight(document, false, kHighlightSelection);
-  if (document.selectionPairCount == 0) ste_DeriveInsertionStyle(document);
-  if (draw) ste_CaretVerb(document, 8);
-}
-
 void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool) {
   auto& p = points(document);
   if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
@@ -108,7 +90,7 @@ void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifier
   const int64_t moved = ste_NormalizeOffset(document, p[moving].offset + delta);
   const int64_t fixed = document.selectionPairCount > 0 ? p[moving == 0 ? 1 : 0].offset : p[0].offset;
   const int64_t anchor = document.selectionPairCount > 0 ? document.selectionAnchor : fixed;
-  ste_SelectRangeOf(document, std::min(anchor, moved), std::max(anchor, moved), false);
+  ste_SetSelection(document, std::min(anchor, moved), std::max(anchor, moved), 0, 0);
   document.selectionAnchor = anchor;
 }
 
@@ -121,7 +103,7 @@ int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, 
     const int64_t from = p[moving].offset;
     const int64_t to = stepFrom(document, from, count);
     const int64_t anchor = document.selectionAnchor;
-    ste_SelectRangeOf(document, std::min(anchor, to), std::max(anchor, to), draw);
+    ste_SetSelection(document, std::min(anchor, to), std::max(anchor, to), 0, draw ? 1 : 0);
     document.selectionAnchor = anchor;
     return to;
   }
@@ -134,7 +116,7 @@ int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, 
   }
   const int64_t offset = stepFrom(document, start, count);
   if (draw) {
-    ste_SelectRangeOf(document, offset, offset, true);
+    ste_SetSelection(document, offset, offset, 0, 1);
     document.selectionAnchor = offset;
   } else {
     ste_DeriveInsertionStyle(document);
@@ -153,10 +135,10 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
   const int64_t anchor = extend ? document.selectionAnchor : -1;
   const auto select = [&](int64_t offset) {
     if (extend) {
-      ste_SelectRangeOf(document, std::min(anchor, offset), std::max(anchor, offset), true);
+      ste_SetSelection(document, std::min(anchor, offset), std::max(anchor, offset), 0, 1);
       document.selectionAnchor = anchor;
     } else {
-      ste_SelectRangeOf(document, offset, offset, true);
+      ste_SetSelection(document, offset, offset, 0, 1);
       document.selectionAnchor = offset;
     }
   };

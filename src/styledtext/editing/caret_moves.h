@@ -17,7 +17,5 @@ int64_t ste_PrevCharStart(SteDocument& document, int64_t offset);
 int64_t ste_NextCharStart(SteDocument& document, int64_t offset);
 void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool throughPointer);
 void ste_PlaceCaret(SteDocument& document, int64_t offset);
-// Selects [from, to) as one range, or places the caret when they are equal.
-void ste_SelectRangeOf(SteDocument& document, int64_t from, int64_t to, bool draw);
 
 }  // namespace ruvi

@@ -9,6 +9,7 @@
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
@@ -126,11 +127,12 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   int64_t paragraphStart = 0;
   ste_GetParagraphBounds(document, from, &paragraphStart, nullptr);
   const bool endsAtParagraph = to == 0 ||
-                               (ste_ClassAt(document, to - 1, kClassParagraphBreak) & kClassParagraphBreak) ||
+                               (ste_GetCharClass(document, to - 1, kClassParagraphBreak) & kClassParagraphBreak) ||
                                paragraphEnd(document, to) == to;
   // Whole paragraphs go: the paragraph after them keeps its own format.
   const bool wholeParagraphs = from == paragraphStart && endsAtParagraph;
 
+  ste_PositionsDeleted(document, block, from - block.start, length);
   uint16_t keptStyle = 0;
   uint16_t keptParagraph = 0;
   ste_RetainRunsAt(document, to, keptStyle, &keptParagraph, true);

@@ -9,6 +9,8 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/layout/invalidation.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
@@ -141,7 +143,7 @@ void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIn
 void ste_UpdateTrailingBreak(SteDocument& document) {
   document.attributes &= ~static_cast<uint64_t>(kDocEndsWithBreak);
   if (document.textLength == 0) return;
-  if (ste_ClassAt(document, document.textLength - 1, kClassParagraphBreak) & kClassParagraphBreak) {
+  if (ste_GetCharClass(document, document.textLength - 1, kClassParagraphBreak) & kClassParagraphBreak) {
     document.attributes |= kDocEndsWithBreak;
   }
 }
@@ -164,6 +166,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
     const int64_t caretBefore = ste_GetCaretOffset(document);
     document.textLength += length;
     ste_ShiftOffsets(document, block, index, offset, length, chars, offset < document.textLength, atEnd);
+    ste_PositionsInserted(document, block, static_cast<int64_t>(at), length);
     const uint16_t insertion = document.insertionStyle;
     if (caretBefore == offset && insertion != kSteNoIndex && insertion < document.styleTable.size()) {
       const int64_t before = offset == 0 ? 0 : offset - 1;
@@ -181,7 +184,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
       }
     }
   }
-  ste_FindBlock(document, offset, &index, false);
+  ste_InvalidateLines(document, ste_FindBlock(document, offset, &index, false), offset, length);
   tmb_NotifyParagraphChange(document, static_cast<int64_t>(index), kParagraphChanged);
   if (offset + length >= document.textLength) ste_UpdateTrailingBreak(document);
   if (applied) ste_DeriveInsertionStyle(document);
@@ -225,8 +228,8 @@ void ste_SmartQuoteHook(SteDocument& document, int64_t caret, uint64_t classBits
   bool opening = true;
   if (caret > block.start) {
     int64_t p = caret - 1;
-    uint64_t answer = ste_ClassAt(document, p, 0x3501);
-    while ((answer & kClassContinuation) && p > block.start) answer = ste_ClassAt(document, --p, 0x3501);
+    uint64_t answer = ste_GetCharClass(document, p, 0x3501);
+    while ((answer & kClassContinuation) && p > block.start) answer = ste_GetCharClass(document, --p, 0x3501);
     opening = (answer & kClassBlank) != 0;
   }
   const SteGlobals& g = *document.globals;
@@ -283,9 +286,7 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
       }
       ste_InsertBytes(document, bytes + done, length - done, offset + done, mode);
       document.bytesSinceBalance = kBalanceAfter;
-      for (SteTextBlock& block : document.textBlocks) {
-        if (block.end >= offset && block.start <= offset + length) block.flags |= kBlockRebuildLines;
-      }
+      ste_InvalidateRange(document, offset, offset + length);
       if (drawMode == kDrawNormal) redrawMode = kDrawEdit;
     }
     balanceIfDue(document);

@@ -11,6 +11,7 @@
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/selection/selection.h"
 
 namespace ruvi {
 
@@ -181,7 +182,7 @@ int64_t ste_DefaultEmbedHandler(SteDocument* document, SteEmbedRecord& record, i
     case kEmbedPress:
       if (document && kind != kEmbedNone4 && kind != 28 && kind != 29 && argument) {
         const auto* point = static_cast<const SteSelectionPoint*>(argument);
-        ste_SelectRangeOf(*document, point->hitOffset, point->hitOffset + 2, false);
+        ste_SetSelection(*document, point->hitOffset, point->hitOffset + 2, 0, 0);
       }
       return word2;
     case kEmbedDrag:

@@ -219,20 +219,6 @@ uint64_t ste_DecorationFlags(const SteDocument&, const SteStyleRecord& style) {
   return flags;
 }
 
-uint64_t ste_ClassAt(SteDocument& document, int64_t offset, uint64_t mask) {
-  if (offset < 0 || offset >= document.textLength) return 0;
-  size_t index = 0;
-  SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
-  SteStyleWalker walker;
-  ste_OpenWalker(document, offset, walker, false);
-  const SteStyleHooks* hooks = walker.curStyle->hooks;
-  const auto query = hooks && hooks->charClass ? hooks->charClass : ste_DefaultCharClass;
-  const uint64_t answer =
-      query(document, walker, block.text.data(), block.start, block.length(), offset - block.start, mask);
-  ste_CloseWalker(document, false);
-  return answer;
-}
-
 char ste_ByteAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return 0;
   size_t index = 0;

@@ -56,8 +56,6 @@ int64_t ste_DefaultTabPosition(SteDocument& document, SteStyleWalker& walker, in
                                int64_t& tabIndex);
 uint64_t ste_DecorationFlags(const SteDocument& document, const SteStyleRecord& style);
 
-// The class of the byte at an offset under the style in force there, through the style's class hook.
-uint64_t ste_ClassAt(SteDocument& document, int64_t offset, uint64_t mask);
 // The byte at an offset; 0 past the end.
 char ste_ByteAt(SteDocument& document, int64_t offset);
 

@@ -317,7 +317,7 @@ uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classM
   if (style.hooks && style.hooks->charClass) {
     SteStyleWalker walker;
     ste_OpenWalker(document, offset, walker, false);
-    bits = style.hooks->charClass(document, walker, block.text.data(), within, block.length(), offset, classMask);
+    bits = style.hooks->charClass(document, walker, block.text.data(), block.start, block.length(), within, classMask);
     ste_CloseWalker(document, false);
   } else {
     bits = ste_ByteCharClass(block.text.data(), within, block.length());

@@ -4,6 +4,7 @@
 
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/text_bounds.h"
 
@@ -232,7 +233,8 @@ int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invali
   purge(document, change.styles, change.paragraphs, change.low, change.high);
   if (change.changed || (document.attributes & kDocFormattingChanged)) {
     if (invalidate) {
-      for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+      ste_InvalidateRange(document, change.low < 0 ? 0 : change.low,
+                          change.high < 0 ? document.textLength : change.high);
     }
     if (change.changed) {
       document.attributes |= kDocFormattingChanged;

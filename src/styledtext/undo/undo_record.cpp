@@ -14,6 +14,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/selection/selection.h"
 
 namespace ruvi {
 
@@ -338,7 +339,7 @@ void pasteSaved(SteDocument& document, SteDocument& saved, int64_t at) {
   ste_PasteDocument(document, saved, at, false, kDrawNone, true);
   saved.stateFlags = flags;
   const std::vector<SteRange> ranges = rangesOfSaved(saved, at);
-  ste_SelectRangeOf(document, ranges.front().start, ranges.back().end, false);
+  ste_SetSelection(document, ranges.front().start, ranges.back().end, 0, 0);
 }
 
 void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, bool wantRedo, bool keepFormat) {
