@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "authored_cases.h"
+#include "modules/bytearray/byte_array.h"
+#include "registry/registry.h"
 #include "support/loopback_servers.h"
 
 namespace ruvi {
@@ -156,6 +158,15 @@ end repeat)");
   EXPECT_EQ(answer, "160000 True\n");
 }
 
+// An image's pixels go out to a byte array and come back from one.
+TEST(ByteArray, CarriesAnImagesPixels) {
+  expectAuthored({
+      {"i = image(2, 1, 32);i.fill(0, 0, 2, 1, rgb(255, 0, 0));b = i.getPixels(#rgb888);put [b.length, "
+       "b.toHexString(1, 8)];b.setAt(5, 255);i.setPixels(b, #rgb888);put i.getPixel(1, 0)",
+       R"([6, "ff 00 00 ff 00 00"] | rgb(255, 255, 0))"},
+  });
+}
+
 // The network handlers hand results over, and post bodies, as byte arrays.
 TEST(ByteArray, TravelsThroughTheNetwork) {
   ScriptedServer server({ScriptedServer::ok(std::string("\x01\x00\xFF", 3))});
@@ -204,6 +215,49 @@ TEST(ByteArray, MembersKeepTheirArrayAndOrder) {
   HeadlessPlayer player(bundle);
   player.tick(2);
   EXPECT_EQ(player.output(), "[#BigEndian, 10, \"04 00 00 00 6b 65 70 74 01 02\"]\n258\n\"6e 65 77\"");
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// Other modules see the array as a buffer and as a stream with a position of its own.
+TEST(ByteArray, OtherModulesSeeABufferAndAStream) {
+  const AuthoringSession session;  // for the registry
+  Ref<IZunByteArray> array;
+  ASSERT_EQ(reg_CreateInstance(kByteArrayClassId, array), kOk);
+  auto& object = static_cast<CByteArray&>(*array);
+  const uint8_t one[] = {7};
+  ASSERT_EQ(object.PutBytes(one), kOk);
+  EXPECT_EQ(object.capacity(), CByteArray::kMinGrowth);
+  ASSERT_EQ(object.SetSize(4097, 1), kOk);
+  EXPECT_EQ(object.capacity(), 4097u) << "an exact reservation";
+  ASSERT_EQ(object.SetSize(10, 0), kOk);
+  const uint8_t two[] = {1, 2};
+  ASSERT_EQ(array->WriteBytes(0, two), kOk);
+  EXPECT_EQ(array->GetSize(), 2u) << "a write that ends inside the array cuts it";
+  ASSERT_EQ(array->WriteBytes(8, two), kOk);
+  EXPECT_EQ(array->GetSize(), 10u);
+
+  const auto stream = query<IZunStream2>(array);
+  ASSERT_TRUE(stream);
+  uint8_t buffer[4] = {};
+  size_t count = 0;
+  EXPECT_EQ(stream->Read(buffer, &count), kErrStreamNotOpen);
+  ASSERT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kOk);
+  EXPECT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kErrStreamAlreadyOpen);
+  EXPECT_EQ(stream->Write(two, &count), kErrStreamMode);
+  EXPECT_EQ(stream->SetPos(10), kOk);
+  EXPECT_EQ(stream->SetPos(11), kErrStreamPosition);
+  EXPECT_EQ(stream->Read(buffer, &count), kErrEndOfStream);
+  stream->Close();
+  ASSERT_EQ(stream->Open(StreamMode::ReadWrite, StreamSettings::Random), kOk);
+  const size_t position = object.position();
+  ASSERT_EQ(stream->Write(two, &count), kOk);
+  EXPECT_EQ(object.position(), position) << "the stream keeps a position of its own";
+  EXPECT_EQ(array->GetSize(), 10u) << "the stream does not cut the array";
 }
 
 }  // namespace
