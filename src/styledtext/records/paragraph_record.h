@@ -86,6 +86,8 @@ enum : size_t {
   paraHooks = paraUser + 2,
   count,
 };
+constexpr size_t tab(int index) { return tabs + static_cast<size_t>(index); }
+constexpr size_t tableWord(int word) { return tableBlock + static_cast<size_t>(word); }
 }  // namespace paragraph_field
 
 // The border words of the table block are also masked bit by bit: a set bit of `wordBits` selects that bit of

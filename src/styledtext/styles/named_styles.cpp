@@ -278,6 +278,7 @@ void ste_ChangeNamedStyle(SteDocument& document, int64_t styleId, const SteStyle
 }
 
 bool ste_GetNamedStyleAtRange(SteDocument& document, const SteRange* range, std::string& name) {
+  name.clear();
   SteStyleRecord style;
   SteStyleMask mask;
   ste_GetStyleInfo(document, range, 0, style, mask);
@@ -292,7 +293,6 @@ bool ste_GetNamedStyleAtRange(SteDocument& document, const SteRange* range, std:
       name = std::string(entry.nameText());
       return true;
     }
-  name.clear();
   return false;
 }
 

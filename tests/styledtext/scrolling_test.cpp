@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/model_fixture.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
+
+namespace ruvi {
+namespace {
+
+class ScrollingTest : public ModelTest {
+ protected:
+  // `lines` lines of ten characters and a paragraph character, in a view of five lines of 20 units.
+  void lines(int count) {
+    layOut(40, 5);
+    std::string all;
+    for (int i = 0; i < count; ++i) all += std::string(10, static_cast<char>('a' + i % 26)) + "\r";
+    all.pop_back();
+    insert(all, 0);
+  }
+  int64_t v() { return document->scroll.position.v; }
+  int64_t maxV() {
+    int64_t most = 0;
+    ste_GetScrollMax(*document, nullptr, &most);
+    return most;
+  }
+};
+
+TEST_F(ScrollingTest, ContentThatFitsNeverScrolls) {
+  lines(3);
+  EXPECT_EQ(maxV(), 0);
+  ste_ScrollByUnits(*document, 0, -kScrollEnd, 0);
+  ste_ScrollByUnits(*document, 0, -kScrollPage, 0);
+  EXPECT_EQ(v(), 0);
+}
+
+TEST_F(ScrollingTest, UnitsScrollToTheEndsAndByLinesAndPages) {
+  lines(20);  // 400 units of text under a visible area of 100
+  EXPECT_EQ(maxV(), 300);
+  struct Step {
+    int16_t code;
+    int64_t after;
+  };
+  for (const Step step :
+       {Step{-kScrollEnd, 300}, Step{kScrollStart, 0}, Step{kScrollEnd, 300}, Step{kScrollStart, 0},
+        Step{-kScrollStep, 20}, Step{-kScrollPage, 120}, Step{kScrollStep, 100}, Step{kScrollPage, 0}}) {
+    ste_ScrollByUnits(*document, 0, step.code, 0);
+    EXPECT_EQ(v(), step.after) << step.code;
+  }
+
+  // A line cut by the visible area's bottom is scrolled in exactly.
+  int64_t by = -7;
+  ste_ScrollBy(*document, nullptr, &by, true, true, false, 0, false);
+  EXPECT_EQ(v(), 7);
+  ste_ScrollByUnits(*document, 0, -kScrollStep, 0);
+  EXPECT_EQ(v(), 20);
+}
+
+TEST_F(ScrollingTest, HorizontalUnitsHaveTheirSign) {
+  layOut(40, 5);
+  insert(std::string(100, 'w'), 0);  // one line a thousand units wide in a 400-unit view
+  const SteRect page{0, 0, 1000000, 1000};
+  ste_SetShapeRect(document->pageShape, &page);
+  document->scroll.textBounds.right = 1000;
+  ste_ScrollByUnits(*document, -kScrollEnd, 0, 0);
+  EXPECT_EQ(document->scroll.position.h, 600);
+  ste_ScrollByUnits(*document, kScrollEnd, 0, 0);
+  EXPECT_EQ(document->scroll.position.h, 0);
+  ste_ScrollByUnits(*document, -kScrollStep, 0, 0);
+  EXPECT_EQ(document->scroll.position.h, 50);  // an eighth of the visible width
+  ste_ScrollByUnits(*document, kScrollStart, 0, 0);
+  EXPECT_EQ(document->scroll.position.h, 0);
+}
+
+TEST_F(ScrollingTest, RoundingStopsShortOfTheMaximum) {
+  lines(20);
+  document->scroll.roundingV = ~int64_t{15};
+  int64_t by = -5;
+  ste_ScrollBy(*document, nullptr, &by, false, false, false, 0, false);
+  EXPECT_EQ(v(), 16);
+  // The maximum itself is kept to the unit, and reaching it is not rounded further.
+  by = -1000;
+  ste_ScrollBy(*document, nullptr, &by, false, true, false, 0, false);
+  EXPECT_EQ(v(), 288);
+  EXPECT_EQ(by, 16 - 288);
+}
+
+TEST_F(ScrollingTest, ScrollingToAnOffsetBringsItIntoView) {
+  lines(20);
+  EXPECT_FALSE(ste_ScrollToOffset(*document, 12, 0, 0, 0, false));
+  EXPECT_EQ(v(), 0);
+  EXPECT_TRUE(ste_ScrollToOffset(*document, 11 * 10 + 3, 0, 0, 0, false));  // line 10
+  EXPECT_EQ(v(), 221 - 100);
+  ste_ScrollByUnits(*document, 0, kScrollStart, 0);
+  EXPECT_TRUE(ste_ScrollToOffset(*document, 11 * 10 + 3, 0, 0, 0, true));
+  EXPECT_EQ(v(), 221 - 100 + 50);  // centred
+}
+
+TEST_F(ScrollingTest, ClampingAfterTheTextShrank) {
+  lines(20);
+  ste_ScrollByUnits(*document, 0, -kScrollEnd, 0);
+  const SteRange most{30, document->textLength};
+  ste_DeleteRange(*document, &most, 0);
+  EXPECT_TRUE(ste_ClampScroll(*document, 0, true));
+  EXPECT_EQ(v(), 0);
+  EXPECT_FALSE(ste_ClampScroll(*document, 0, true));
+
+  int64_t h = 0, vv = 0, mh = 0, mv = 0;
+  EXPECT_TRUE(ste_GetScrollRange(*document, &h, &vv, &mh, &mv) || mv == 0);
+  EXPECT_FALSE(ste_GetScrollRange(*document, &h, &vv, &mh, &mv));
+}
+
+}  // namespace
+}  // namespace ruvi
