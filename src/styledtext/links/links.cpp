@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "styledtext/document/document.h"
+#include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/native/native_codec.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/table_entries.h"
 
 namespace ruvi {
@@ -42,6 +45,18 @@ uint16_t styleFor(SteLinkState state, const SteLinkRecord& link) {
     case SteLinkState::Normal: break;
   }
   return link.normalStyle;
+}
+
+constexpr int16_t kLinkDrawMode = 5;
+
+bool removeLink(SteDocument& document, SteLinkList list, int64_t position, bool redraw) {
+  const auto index = linkHolding(document, ste_LinkList(document, list), position);
+  if (!index) return false;
+  const SteLinkRecord link = ste_LinkList(document, list)[*index];
+  ste_DeleteLink(document, list, *index);
+  ste_InvalidateRange(document, link.start, link.end);
+  if (redraw) ste_RequestRedraw(document, kLinkDrawMode, 0);
+  return true;
 }
 
 }  // namespace
@@ -102,7 +117,7 @@ void ste_DeleteLink(SteDocument& document, SteLinkList list, size_t index) {
 }
 
 void ste_AddLink(SteDocument& document, SteLinkList list, const SteRange* range, SteLinkRecord record,
-                 std::optional<std::string_view>, bool) {
+                 std::optional<std::string_view> insert, bool redraw) {
   SteRange span = range ? *range : SteRange{document.selectionAnchor, document.selectionAnchor};
   if (!range && document.selectionPoints.size() >= 2) {
     span = {document.selectionPoints[0].offset, document.selectionPoints[1].offset};
@@ -122,10 +137,17 @@ void ste_AddLink(SteDocument& document, SteLinkList list, const SteRange* range,
   }
   record.start = span.start;
   record.end = span.end;
+  if (insert && !insert->empty()) {
+    ste_InsertText(document, insert->data(), static_cast<int64_t>(insert->size()), span.start, kInsertRaw, 0, 0);
+    record.end = record.start + static_cast<int64_t>(insert->size());
+  }
   const auto place =
       std::find_if(links.begin(), links.end() - 1, [&](const SteLinkRecord& l) { return l.end > record.start; });
+  const SteRange changed{record.start, record.end};
   links.insert(place, std::move(record));
   ++document.changeCount;
+  ste_InvalidateRange(document, changed.start, changed.end);
+  if (redraw) ste_RequestRedraw(document, kLinkDrawMode, 0);
 }
 
 void ste_NewSourceLink(SteDocument& document, const SteRange* range, std::string_view linkText,
@@ -161,16 +183,20 @@ int64_t ste_NewTargetLink(SteDocument& document, const SteRange* range, std::str
   return given;
 }
 
-bool ste_SetLinkState(SteDocument& document, SteLinkList list, int64_t position, SteLinkState state, bool) {
+bool ste_SetLinkState(SteDocument& document, SteLinkList list, int64_t position, SteLinkState state, bool redraw) {
   std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
   bool changed = false;
   for (size_t i = 0; i + 1 < links.size(); ++i) {
     SteLinkRecord& link = links[i];
     if (position != -1 && !link.contains(position)) continue;
     const uint16_t style = styleFor(state, link);
-    changed = changed || link.currentStyle != style;
+    if (link.currentStyle != style) {
+      changed = true;
+      ste_InvalidateRange(document, link.start, link.end);
+    }
     link.currentStyle = style;
   }
+  if (changed && redraw) ste_RequestRedraw(document, kLinkDrawMode, 0);
   return changed;
 }
 
@@ -178,16 +204,12 @@ bool ste_SetSourceLinkState(SteDocument& document, int64_t position, SteLinkStat
   return ste_SetLinkState(document, SteLinkList::Sources, position, state, redraw);
 }
 
-bool ste_RemoveSourceLink(SteDocument& document, int64_t position, bool) {
-  const auto index = linkHolding(document, document.linkSources, position);
-  if (index) ste_DeleteLink(document, SteLinkList::Sources, *index);
-  return index.has_value();
+bool ste_RemoveSourceLink(SteDocument& document, int64_t position, bool redraw) {
+  return removeLink(document, SteLinkList::Sources, position, redraw);
 }
 
-bool ste_RemoveTargetLink(SteDocument& document, int64_t position, bool) {
-  const auto index = linkHolding(document, document.linkTargets, position);
-  if (index) ste_DeleteLink(document, SteLinkList::Targets, *index);
-  return index.has_value();
+bool ste_RemoveTargetLink(SteDocument& document, int64_t position, bool redraw) {
+  return removeLink(document, SteLinkList::Targets, position, redraw);
 }
 
 std::optional<SteLinkRecord> ste_GetLinkAt(SteDocument& document, SteLinkList list, int64_t position, bool any) {

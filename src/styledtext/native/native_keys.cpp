@@ -879,16 +879,22 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   if (d.fontTable.empty()) d.fontTable.push_back(d.globals->defaultFont);
   auto fixRuns = [&](std::vector<SteRun>& runs, size_t tableSize) {
     std::vector<SteRun> kept;
+    // The last run read closes the array; a run may start at the end of the text but not beyond it.
+    uint16_t closing = 0;
+    if (!runs.empty()) {
+      closing = runs.back().runIndex < tableSize ? runs.back().runIndex : 0;
+      runs.pop_back();
+    }
     for (SteRun run : runs) {
       if (run.runIndex >= tableSize) run.runIndex = 0;
-      run.runStart = std::clamp<int64_t>(run.runStart, 0, d.textLength);
+      if (run.runStart > d.textLength && !kept.empty()) continue;
+      run.runStart = std::max<int64_t>(run.runStart, 0);
       if (!kept.empty() && run.runStart < kept.back().runStart) continue;
       kept.push_back(run);
     }
-    while (kept.size() > 1 && kept.back().runStart >= d.textLength) kept.pop_back();
     if (kept.empty()) kept.push_back({0, 0, 0});
     kept.front().runStart = 0;
-    kept.push_back({d.textLength + kSteClosingRunGap, kept.back().runIndex, 0});
+    kept.push_back({d.textLength + kSteClosingRunGap, closing, 0});
     runs = std::move(kept);
   };
   fixRuns(d.styleRuns, d.styleTable.size());

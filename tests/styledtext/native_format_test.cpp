@@ -1,0 +1,161 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "format_fixture.h"
+#include "styledtext/html/html_import_filter.h"
+#include "styledtext/native/native_filters.h"
+#include "styledtext/native/native_format.h"
+#include "styledtext/rtf/rtf_import_filter.h"
+
+namespace ruvi {
+namespace {
+
+class NativeFormatTest : public FormatTest {
+ protected:
+  SteDocPtr reread(SteDocument& document) {
+    int16_t result = -1;
+    const std::string bytes = ste_NativeBytes(document, &result);
+    EXPECT_EQ(result, 0);
+    SteDocPtr copy = newDocument();
+    EXPECT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+    return copy;
+  }
+  static std::string record(std::string_view key, std::string_view payload, std::string_view count = "00000000") {
+    return std::string(key) + fmt::format("{:08X}", payload.size()) + std::string(count) + std::string(payload);
+  }
+  static constexpr std::string_view kSignature =
+      "FFFF0000000600040003\x01"
+      "77AA\x03";
+  static constexpr std::string_view kEnd =
+      "FFFE0000000600040003\x01"
+      "77AA\x03";
+};
+
+TEST_F(NativeFormatTest, BeginsWithTheSignatureAndEndsWithTheEndRecord) {
+  SteDocPtr document = newDocument();
+  const std::string bytes = ste_NativeBytes(*document);
+  EXPECT_TRUE(bytes.starts_with(kSignature)) << bytes;
+  EXPECT_TRUE(bytes.ends_with(kEnd));
+  SteMemoryReader reader(bytes);
+  EXPECT_EQ(ste_IsNativeFile(reader, 0), 0);
+}
+
+TEST_F(NativeFormatTest, KeepsTextRunsTablesAndLinks) {
+  SteDocPtr original =
+      import <SteHTMLImportFilter>(std::string("<h1>Title</h1><p align=center>") + std::string(kWorldText) +
+                                   " <b>bold</b> <a href=\"http://x.org\">link</a> <a name=mark>here</a></p>");
+  const SteDocPtr copy = reread(*original);
+  EXPECT_EQ(text(*copy), text(*original));
+  EXPECT_EQ(copy->textLength, original->textLength);
+  EXPECT_EQ(copy->styleRuns, original->styleRuns);
+  // The view's paragraph ids belong to the session, not to the file.
+  auto withoutIds = [](std::vector<SteRun> runs) {
+    for (SteRun& run : runs) run.paragraphId = 0;
+    return runs;
+  };
+  EXPECT_EQ(withoutIds(copy->paragraphRuns), withoutIds(original->paragraphRuns));
+  ASSERT_EQ(copy->styleTable.size(), original->styleTable.size() + 1);  // one more, all zero
+  for (size_t i = 0; i < original->styleTable.size(); ++i) {
+    // A font index of -1 means font 0, and the face bits are measured again from the font.
+    SteStyleRecord expected = original->styleTable[i];
+    expected.fontIndex = std::max<int16_t>(expected.fontIndex, 0);
+    SteStyleRecord got = copy->styleTable[i];
+    got.faceBits = expected.faceBits;
+    EXPECT_TRUE(got == expected) << i;
+  }
+  ASSERT_EQ(copy->paragraphTable.size(), original->paragraphTable.size());
+  for (size_t i = 0; i < original->paragraphTable.size(); ++i) {
+    EXPECT_TRUE(copy->paragraphTable[i] == original->paragraphTable[i]) << i;
+  }
+  ASSERT_EQ(copy->fontTable.size(), original->fontTable.size());
+  EXPECT_EQ(ste_FontNameText(copy->fontTable.back().name), ste_FontNameText(original->fontTable.back().name));
+  ASSERT_EQ(copy->namedStyles.size(), original->namedStyles.size());
+  EXPECT_EQ(copy->namedStyles[3], original->namedStyles[3]);
+  ASSERT_EQ(copy->linkSources.size(), 2u);
+  EXPECT_EQ(copy->linkSources[0].text, "http://x.org");
+  EXPECT_EQ(copy->linkSources[0].start, original->linkSources[0].start);
+  EXPECT_EQ(copy->linkTargets[0].text, "mark");
+  EXPECT_EQ(copy->linkSources.back().start, copy->textLength + 2);
+}
+
+TEST_F(NativeFormatTest, LeavesTransientRecordsOutAndRenumbers) {
+  SteDocPtr document = import <SteRTFImportFilter>("{\\rtf1 a{\\b b}{\\i c}}");
+  const uint16_t italic = document->styleRuns[2].runIndex;
+  document->styleTable[document->styleRuns[1].runIndex].classFlags |= 0x80000;  // the bold style is transient
+  const SteDocPtr copy = reread(*document);
+  EXPECT_EQ(copy->styleTable.size(), document->styleTable.size());  // one fewer, and the empty one
+  EXPECT_EQ(text(*copy), "abc");
+  EXPECT_NE(copy->styleTable.at(copy->styleRuns.at(2).runIndex).attributes[kAttrItalic], 0);
+  EXPECT_NE(document->styleTable.at(italic).attributes[kAttrItalic], 0);
+}
+
+TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
+  SteNativeWriter text;
+  ste_PutBlock(text, "hello");
+  ste_FinishPayload(text);
+  SteNativeWriter blocks;
+  for (const int64_t v : {0, 5}) ste_PutLong(blocks, v);
+  ste_FinishPayload(blocks);
+  SteNativeWriter runs;
+  for (const int64_t v : {0, 99, 7, 3}) ste_PutLong(runs, v);  // an index beyond the table and a start beyond the text
+  ste_FinishPayload(runs);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int16_t result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"only the signature and the end", std::string(kSignature) + std::string(kEnd), 0, ""},
+      {"an unknown key is passed over",
+       std::string(kSignature) +
+           record("01F4",
+                  "\x01"
+                  "1\x03") +
+           record("0001", blocks.bytes, "00000001") + record("0002", text.bytes) + std::string(kEnd),
+       0, "hello"},
+      {"runs beyond their tables",
+       std::string(kSignature) + record("0001", blocks.bytes, "00000001") + record("0002", text.bytes) +
+           record("0004", runs.bytes, "00000002") + std::string(kEnd),
+       0, "hello"},
+      {"a count far beyond the payload",
+       std::string(kSignature) + record("0001", blocks.bytes, "7FFFFFFF") + record("0002", text.bytes) +
+           std::string(kEnd),
+       0, "hello"},
+      {"a payload longer than the file",
+       std::string(kSignature) + "0002FFFFFFFF00000000\x00"
+                                 "5,hel",
+       0, ""},
+      {"no signature", "FFFF00000006000400030000", kSteNotThisFormat, ""},
+      {"a text block that ends before it starts",
+       std::string(kSignature) +
+           record("0001",
+                  std::string("\x02"
+                              "9\x02"
+                              "1\x03",
+                              5),
+                  "00000001") +
+           std::string(kEnd),
+       kSteBadTextBlock, ""},
+  };
+  for (const Case& c : cases) {
+    SteDocPtr document = newDocument();
+    EXPECT_EQ(ste_ReadNativeBytes(*document, c.bytes), c.result) << c.name;
+    EXPECT_EQ(FormatTest::text(*document), c.text) << c.name;
+    EXPECT_EQ(document->textLength, static_cast<int64_t>(FormatTest::text(*document).size())) << c.name;
+    EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2) << c.name;
+    for (const SteRun& run : document->styleRuns) EXPECT_LT(run.runIndex, document->styleTable.size()) << c.name;
+  }
+}
+
+TEST_F(NativeFormatTest, TheFiltersCarryAWholeDocument) {
+  SteDocPtr original = import <SteRTFImportFilter>(std::string("{\\rtf1 {\\b ") + std::string(kWorldText) + "}}");
+  const std::string bytes = exportAll<SteNativeExportFilter>(*original);
+  EXPECT_EQ(bytes, ste_NativeBytes(*original));
+  SteDocPtr copy = import <SteNativeImportFilter>(bytes);
+  EXPECT_EQ(text(*copy), std::string(kWorldText));
+  EXPECT_NE(styleOf(*copy, "caf").attributes[kAttrBold], 0);
+}
+
+}  // namespace
+}  // namespace ruvi
