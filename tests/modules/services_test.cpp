@@ -125,6 +125,14 @@ TEST(Services, TheBannerShowsWhenAnAdvertisementLoads) {
     ads.initBanner(point(0, -50), point(0, 430))
   end if)"),
             "point(0, 0)\n\"loaded point(320, 50)\"");
+  bundle.write("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>UIInterfaceOrientation</key><string>UIInterfaceOrientationLandscapeLeft</string></dict></plist>)");
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    ads = plix("IAdsManager").new()
+    ads.initBanner(point(0, -50))
+  end if)"),
+            "\"loaded point(480, 32)\"");
   bundle.write("services.ini", "[Banner]\navailable = 0\n");
   EXPECT_EQ(play(bundle, R"(
   if n = 1 then

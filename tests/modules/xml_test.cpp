@@ -4,6 +4,10 @@
 #include <fmt/format.h>
 
 #include "authored_cases.h"
+#include "interfaces/module/script_object.h"
+#include "interfaces/module/xml_parser.h"
+#include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "support/loopback_servers.h"
 
 namespace ruvi {
@@ -177,6 +181,39 @@ TEST(Xml, AnEmptyUrlFails) {
       {"p.parseURL(\"\");put p.doneParsing()", "error 122"},
       {"p.parseURL(\"/no/such/file.xml\")", "error 122"},
   });
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// Another module parses through IZunXmlParser and walks the result as scripts do.
+TEST(Xml, OtherModulesParseStringsAndStreams) {
+  AuthoringSession session;
+  Ref<IZunXmlParser> parser;
+  ASSERT_EQ(reg_CreateInstance(kXmlParserClassId, parser), kOk);
+  const auto reference = [&] { return query<IZunMmPropertyReference>(parser); };
+  const Symbol child = sym_NameStoreFind("child");
+  int32_t count = 0;
+
+  ASSERT_EQ(parser->ParseString("<a/><b/>"), kOk);
+  EXPECT_EQ(reference()->CountElements(child, count), kErrFailed) << "bad XML leaves no document";
+  ASSERT_EQ(parser->ParseString("<?xml version='1.0' encoding='ISO-8859-1'?><a> <b/> </a>"), kOk);
+  ASSERT_EQ(reference()->CountElements(child, count), kOk);
+  EXPECT_EQ(count, 1);
+
+  for (const auto& [text, result] : {std::pair{"<list><i/><i/></list>", kOk}, std::pair{"<list><i/>", kErrFailed}}) {
+    const auto stream = makeRef<CMemStream>(asBytes(text));
+    ASSERT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kOk);
+    std::optional<ZunResult> done;
+    ASSERT_EQ(parser->ParseStream(stream, [&](ZunResult answer) { done = answer; }), kOk);
+    for (int tick = 0; tick < 100 && !done; ++tick) session.tick();
+    EXPECT_EQ(done, result) << text;
+    EXPECT_EQ(reference()->CountElements(child, count), kOk);
+    EXPECT_EQ(count, 1) << "the root holds what arrived";
+  }
 }
 
 }  // namespace

@@ -7,9 +7,18 @@
 #include "modules/modules.h"
 #include "platform/base/log.h"
 #include "platform/services/services.h"
+#include "platform/system/user_defaults.h"
 
 namespace ruvi {
 namespace {
+
+// The bundle's orientation chooses the banner's content size; no key means upright.
+AdService::Orientation bannerOrientation() {
+  const std::string orientation = bundle_GetInfo("UIInterfaceOrientation").value_or("UIInterfaceOrientationPortrait");
+  const bool landscape =
+      orientation == "UIInterfaceOrientationLandscapeLeft" || orientation == "UIInterfaceOrientationLandscapeRight";
+  return landscape ? AdService::Orientation::Landscape : AdService::Orientation::Portrait;
+}
 
 struct Offset {
   double x = 0;
@@ -30,13 +39,13 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
     shown_ = shown;
     AdService* ads = svc_GetAdService();
     if (created_ || !ads) return kOk;
-    // No orientation is asked for in the bundle's settings here, which means portrait.
-    const BannerSize size = ads->bannerSize(AdService::Orientation::Portrait);
+    const AdService::Orientation orientation = bannerOrientation();
+    const BannerSize size = ads->bannerSize(orientation);
     frame_ = {shown.x, shown.y, size.width, size.height};
     created_ = true;
     visible_ = false;
     ads->requestBanner(
-        AdService::Orientation::Portrait, [self = Ref(this)] { self->bannerViewDidLoadAd(); },
+        orientation, [self = Ref(this)] { self->bannerViewDidLoadAd(); },
         [self = Ref(this)](std::string why) { self->didFailToReceiveAd(why); });
     return kOk;
   }

@@ -128,6 +128,7 @@ ZunResult XmlParserScript::parseURL(ZunMmCallInfo& call) {
   document_ = nullptr;
   std::string url;
   if (call.args.size() > 1) utils().ValueToString(call.args[1], url);
+  streamDone_ = nullptr;
   if (call.args.size() > 2) handler_ = call.args[2];
   if (call.args.size() > 3) handlerArgument_ = call.args[3];
   done_ = false;
@@ -149,12 +150,33 @@ ZunResult XmlParserScript::parseURL(ZunMmCallInfo& call) {
   if (const ZunResult result = stream->Open(StreamMode::Read, StreamSettings::Sequential); failed(result)) {
     return notOpened(result);
   }
+  startUrlParse(std::move(stream));
+  return kOk;
+}
+
+void XmlParserScript::startUrlParse(Ref<IZunStream2> stream) {
   document_ = makeRef<XmlDocument>();
-  urlParse_ = makeRef<XmlUrlParse>(*this, stream, *document_);
+  urlParse_ = makeRef<XmlUrlParse>(*this, std::move(stream), *document_);
   if (const auto services = query<IZunNotificationServices>(callback())) {
     services->RegisterNotificationClient(*urlParse_, NotifyEngineIdle, XmlUrlParse::kPollInterval);
   }
   error_.clear();
+}
+
+ZunResult XmlParserScript::ParseString(std::string_view text) {
+  const bool ignored = std::exchange(ignoreWhitespace_, true);
+  parseWhole(text, XmlDeclaration::Honoured);
+  ignoreWhitespace_ = ignored;
+  return kOk;
+}
+
+ZunResult XmlParserScript::ParseStream(Ref<IZunStream2> stream, std::function<void(ZunResult)> done) {
+  endUrlParse();
+  if (!stream) return kErrBadParam;
+  done_ = false;
+  handler_ = handlerArgument_ = kVoid;
+  streamDone_ = std::move(done);
+  startUrlParse(std::move(stream));
   return kOk;
 }
 
@@ -164,6 +186,7 @@ void XmlParserScript::urlParseEnded(const std::string& errorText) {
   urlParse_ = nullptr;
   done_ = true;
   error_ = errorText;
+  if (auto done = std::exchange(streamDone_, nullptr)) return done(errorText.empty() ? kOk : kErrFailed);
   const ScriptValue handler = std::exchange(handler_, {});
   const ScriptValue argument = std::exchange(handlerArgument_, {});
   if (handler.isVoid() || handler.isNone()) return;

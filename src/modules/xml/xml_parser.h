@@ -7,15 +7,16 @@
 
 #include "interfaces/host/notifications.h"
 #include "interfaces/kit/script_class.h"
+#include "interfaces/module/xml_parser.h"
 #include "modules/xml/xml_loader.h"
 
 namespace ruvi {
 
 class XmlUrlParse;
 
-class XmlParserScript final : public ScriptClass<XmlParserScript> {
+class XmlParserScript final : public ScriptClass<XmlParserScript, IZunXmlParser> {
  public:
-  static constexpr ZunID kClassId = ZunID("8945B6FC-F63F-11D1-A40C-00A024C656E1");
+  static constexpr ZunID kClassId = kXmlParserClassId;
   using ScriptClass::ScriptClass;
   ~XmlParserScript() override;
 
@@ -30,6 +31,9 @@ class XmlParserScript final : public ScriptClass<XmlParserScript> {
   ZunResult makeList(ZunMmCallInfo& call);
   ZunResult makePropList(ZunMmCallInfo& call);
   ZunResult parseByteArray(ZunMmCallInfo& call);
+
+  ZunResult ParseString(std::string_view text) override;
+  ZunResult ParseStream(Ref<IZunStream2> stream, std::function<void(ZunResult)> done) override;
 
   // The URL's data is complete, or its parse or its transfer failed with that text.
   void urlParseEnded(const std::string& errorText);
@@ -53,6 +57,7 @@ class XmlParserScript final : public ScriptClass<XmlParserScript> {
  private:
   void parseWhole(std::string_view bytes, XmlDeclaration declaration);
   void endUrlParse();
+  void startUrlParse(Ref<IZunStream2> stream);
 
   Ref<XmlDocument> document_;
   bool ignoreWhitespace_ = true;
@@ -61,6 +66,7 @@ class XmlParserScript final : public ScriptClass<XmlParserScript> {
   Ref<XmlUrlParse> urlParse_;
   ScriptValue handler_;
   ScriptValue handlerArgument_;
+  std::function<void(ZunResult)> streamDone_;  // for a module's stream, in place of the handler
 };
 
 // The entry of a node, as makeList and makeSubList add it to a property list.
