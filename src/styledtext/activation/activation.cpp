@@ -26,7 +26,7 @@ uint64_t applyChange(uint64_t attributes, uint64_t flag, int16_t change) {
 bool ste_IsActive(const SteDocument& document) { return (document.attributes & kDocInactive) == 0; }
 
 bool ste_Idle(SteDocument& document) {
-  const bool buffered = !document.typingBuffer.empty();
+  const bool buffered = document.typingDrawMode != 0;
   const int verb = caretBlinkDue() ? kCaretBlink : kCaretTick;
   if (document.hooks.idle) document.hooks.idle(document, verb);
   if (!(document.attributes & kDocNoTyping)) {
@@ -37,7 +37,7 @@ bool ste_Idle(SteDocument& document) {
       ste_EndDrawing(document);
     }
   }
-  return buffered && document.typingBuffer.empty();
+  return buffered && document.typingDrawMode == 0;
 }
 
 void ste_SetActivation(SteDocument& document, int16_t stateA, int16_t stateB, int16_t drawMode) {

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "styledtext/model_fixture.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/styles/paragraph_format.h"
+#include "styledtext/tables/tables.h"
+#include "styledtext/tabs/tab_sets.h"
+
+namespace ruvi {
+namespace {
+
+namespace pf = paragraph_field;
+
+class TablesTest : public ModelTest {
+ protected:
+  // Makes the paragraphs of [from, to) rows of table `id` with `columns` cells of `width`.
+  void makeRows(int64_t from, int64_t to, int columns, int64_t width, int64_t id = 7) {
+    SteParagraphRecord row;
+    row.tableBlock[kTableColumns] = columns;
+    row.tableBlock[kTableId] = id;
+    row.tabCount = static_cast<int16_t>(columns);
+    for (int i = 0; i < columns; ++i) row.tabs[i].tabPosition = width;
+    SteParagraphMask mask;
+    mask.set(pf::tabCount);
+    for (int i = 0; i < kMaxTabs; ++i) mask.set(pf::tab(i));
+    for (int i = 0; i < kTableBlockWords; ++i) mask.set(pf::tableWord(i));
+    const SteRange range{from, to};
+    ste_SetParagraphFormat(*document, &range, row, mask, 0);
+  }
+  int64_t caret() { return document->selectionPoints.front().offset; }
+};
+
+TEST_F(TablesTest, CellsAreFoundBetweenSeparators) {
+  insert("a\tbb\tc\r", 0);
+  makeRows(0, 6, 3, 100);
+  EXPECT_EQ(ste_CellIndexAt(*document, 5), 2);
+  EXPECT_EQ(ste_CellIndexAt(*document, 2), 1);
+  SteRange cell;
+  ASSERT_TRUE(ste_CellRange(*document, 5, &cell));
+  EXPECT_EQ(cell, (SteRange{5, 6}));
+  ASSERT_TRUE(ste_CellRange(*document, 3, &cell));
+  EXPECT_EQ(cell, (SteRange{2, 4}));
+  int64_t end = 7;
+  EXPECT_TRUE(ste_ClipToCell(*document, 2, end));
+  EXPECT_EQ(end, 4);
+
+  ste_SetSelection(*document, 3, 3, 0, 0);
+  ste_MoveToCell(*document, false);
+  EXPECT_EQ(caret(), 5);
+  ste_MoveToCell(*document, true);
+  EXPECT_EQ(caret(), 4);
+
+  // Cells never answer less than the least width; a paragraph outside a table takes the page's.
+  EXPECT_EQ(ste_CellWidth(*document, 0, false), 100);
+  makeRows(0, 6, 3, 5);
+  EXPECT_EQ(ste_CellWidth(*document, 0, false), kMinCellWidth);
+}
+
+TEST_F(TablesTest, TheTableRangeCoversItsRowsAndPastingFillsCells) {
+  insert("before\r\t\r\t\rafter", 0);  // rows at 7 and 9
+  makeRows(7, 10, 2, 100);
+  SteRange table;
+  ste_TableRange(*document, 8, table);
+  EXPECT_EQ(table, (SteRange{7, 11}));
+  ste_TableRange(*document, 2, table);
+  EXPECT_EQ(table, (SteRange{0, 0}));
+
+  EXPECT_TRUE(ste_PasteIntoCells(*document, 7, "1\t2\r3"));
+  EXPECT_EQ(text(), "before\r1\t2\r3\t\rafter");
+
+  // A selection across two cells is cut at the cell boundary.
+  const SteRange across{7, 10};
+  const auto pieces = ste_SplitRangeByCells(*document, &across);
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(*pieces, (std::vector<SteRange>{{7, 8}, {9, 10}}));
+}
+
+TEST_F(TablesTest, TabsAreSetReplacedAndRemoved) {
+  insert("one\rtwo\r", 0);
+  const SteRange both{0, 6};
+  ste_SetTab(*document, &both, {1, 36, 0, 0}, 0);
+  ste_SetTab(*document, &both, {1, 72, 0, 0}, 0);
+  const SteRange second{5, 5};
+  ste_SetTab(*document, &second, {2, 72, 0, 0}, 0);  // centred in the second paragraph only
+  std::vector<SteTabUse> tabs;
+  std::vector<int64_t> uniform;
+  ste_GetTabs(*document, &both, tabs, &uniform, nullptr);
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0].tab.tabPosition, 36);
+  EXPECT_EQ(uniform, (std::vector<int64_t>{-1, 0}));
+
+  ste_SetTab(*document, &both, {0, 36, 0, 0}, 0);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 0).tabCount, 1);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 0).tabs[0].tabPosition, 72);
+
+  // A paragraph that holds 32 tabs takes no more.
+  std::vector<SteTabRecord> many;
+  for (int i = 1; i <= kMaxTabs + 4; ++i) many.push_back({1, 100 + i, 0, 0});
+  ste_SetTabs(*document, &second, many, nullptr, 0);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 5).tabCount, kMaxTabs);
+  const auto before = ste_ParagraphFormatAtOffset(*document, 5);
+  ste_SetTab(*document, &second, {1, 999, 0, 0}, 0);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 5), before);
+}
+
+}  // namespace
+}  // namespace ruvi
