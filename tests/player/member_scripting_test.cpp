@@ -32,7 +32,7 @@ void expectCases(const std::string& setup, std::initializer_list<Case> cases) {
 
 TEST(MemberScripting, ReferencesStandForPositions) {
   expectCases("m = new(#field); m.name = \"Title\"; b = new(#bitmap)",
-              {{"put m; put m.ilk; put member(\"title\") = m; put m < b", "(member 1 of castLib 1); #member; 1; 1"},
+              {{"put m; put m.ilk; put member(\"title\") = m; put m < b", "member(1, 1); #member; 1; 1"},
                {"put b.number; put member(131075).castLibNum; put member(131075, 1).number", "2; 2; 3"},
                {"put m.type; put m.castType; put b.member = b", "#field; #text; 1"},
                {"put member(9).type; put member(9).name; put member(9).width", "#empty; \"\"; VOID"},
@@ -43,7 +43,7 @@ TEST(MemberScripting, ReferencesStandForPositions) {
                {"m.name = 3", "error 10"},
                {"put m.depth", "error 55"},
                {"put member(#a)", "error 36"},
-               {"put castLib(1); put castLib(1).count; put castLib(1).findEmpty()", "(castLib 1); 1; 3"},
+               {"put castLib(1); put castLib(1).count; put castLib(1).findEmpty()", "castLib(1); 1; 3"},
                {"castLib(1).name = \"Art\"; put castLib(\"art\") = castLib(1); put member(2, \"Art\") = b", "1; 1"},
                {"castLib(1).preloadMode = 2; put castLib(1).preloadMode; castLib(1).number = 2", "2; error 57"}});
 }
@@ -93,7 +93,7 @@ TEST(MemberScripting, BitmapsHavePixelsAndPalettes) {
        {"m.image = image(16, 2, 1); m.setPixel(5, 1, 1); m.crop(rect(3, 0, 9, 2)); put m.getPixel(2, 1)", "1"},
        {"m.crop(rect(20, 20, 30, 30)); put m.width", "0"},
        {"m.paletteRef = #rainbow; put m.palette; m.palette = -3; put m.paletteRef", "-2; #grayscale"},
-       {"m.paletteRef = new(#palette); put m.paletteRef; put m.palette", "(member 2 of castLib 1); 2"},
+       {"m.paletteRef = new(#palette); put m.paletteRef; put m.palette", "member(2, 1); 2"},
        {"m.paletteRef = #bold", "error 121"},
        {"m.imageCompression = #jpeg; put m.imageCompression; m.imageQuality = 101", "#jpeg; error 61"},
        {"m.setPixel(1, 1, 255); m.setPixel(3, 2, 255); b = new(#bitmap); b.picture = m.picture; put b.width", "3"},

@@ -38,7 +38,7 @@ TEST(Sprites, Properties) {
             {"s.color = rgb(1, 2, 3)\ns.backColor = 7\nput [s.color, s.bgColor]", "[rgb(1, 2, 3), paletteIndex(7)]"},
             {"t = sprite(2)\nt.member = \"box\"\nt.constraint = 1\nt.loc = point(0, 999)\nput t.loc", "point(100, 60)"},
             {"s.locZ = 9\ns.puppet = 0\nput s.locZ", "1"},
-            {"s.castNum = 5\nput [s.memberNum, s.castLibNum, s.member]", "[5, 1, (member 5 of castLib 1)]"},
+            {"s.castNum = 5\nput [s.memberNum, s.castLibNum, s.member]", "[5, 1, member(5, 1)]"},
             {"put s.mapStageToMember(point(105, 52))\nput s.mapMemberToStage(point(30, 0))", "point(5, 2)\nVOID"},
             {"s.cursor = 200\nput s.cursor\ns.cursor = [m]\nput s.cursor\ns.cursor = \"a\"", "200\n-1\nerror 64"},
             {"put [s.within(1), sprite 1 intersects 2, s = sprite(1), sprite(\"none\")]", "[1, 0, 1, VOID]"},
@@ -54,7 +54,7 @@ TEST(Sprites, ChannelObjects) {
         {
             {"put c.makeScriptedSprite(m)\nupdateStage\nput [c.scripted, c.sprite.rect]\n"
              "c.removeScriptedSprite()\nput c.scripted",
-             "(sprite 3)\n[1, rect(310, 235, 330, 245)]\n0"},
+             "sprite(3)\n[1, rect(310, 235, 330, 245)]\n0"},
             {"c.name = \"Hero\"\nput _movie.channel[\"hero\"].number", "3"},
             {"c.visible = 0\nput sprite(3).visible", "0"},
             {"put c.locH", "error 55"},

@@ -94,7 +94,7 @@ TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {
 TEST_F(Windows, AWindowWithoutAMovieIsForgotten) {
   run("w = window().new(\"missing\")\nw.open()");
   EXPECT_TRUE(session.engine().hasFailed());
-  EXPECT_EQ(run("put [voidp(w), _player.windowList]"), R"([1, [(window "stage")]])");
+  EXPECT_EQ(run("put [voidp(w), _player.windowList]"), R"([1, [window("stage")]])");
   session.tick();
 }
 
@@ -102,14 +102,14 @@ TEST_F(Windows, Stack) {
   openChild();
   run("v = window().new(\"v\")\nv.fileName = \"child.vmov\"\nv.open()");
   EXPECT_EQ(run("put [w.windowInFront, w.windowBehind]\nwindow(\"v\").moveToBack()\nput _player.frontWindow"),
-            "[(window \"v\"), (window \"stage\")]\n(window \"child.vmov\")");
+            "[window(\"v\"), window(\"stage\")]\nwindow(\"child.vmov\")");
 }
 
 TEST(WindowObjects, LookUpAndOptions) {
   const std::pair<const char*, const char*> cases[] = {
       {"put [window().new(\"Help\") = window(\"help\"), voidp(window(\"x\"))]", "[1, 1]"},
-      {"_movie.scriptExecutionStyle = 9\nx = window(\"x\")\nput the windowList", "[(window \"x\")]"},
-      {"_player.windowList = []\n_movie.stage.forget()\nput _player.windowList", "[(window \"stage\")]"},
+      {"_movie.scriptExecutionStyle = 9\nx = window(\"x\")\nput the windowList", "[window(\"x\")]"},
+      {"_player.windowList = []\n_movie.stage.forget()\nput _player.windowList", "[window(\"stage\")]"},
       {"put windowPresent(5)", "error 54"},
       {"w = window().new(\"w\")\nw.type = #dialog\nw.blend = 300\nput [w.type, w.blend]\nw.type = #fullscreen",
        "[#dialog, 255]\nerror 19"},

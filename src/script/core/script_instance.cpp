@@ -184,13 +184,16 @@ bool ScriptInstance::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
     out = *value;
     return true;
   }
-  if (const Ref<ValueObject> parent = ancestor()) {
-    const NestingGuard nesting(vm);
-    if (!nesting || parent->getProperty(vm, name, out)) return true;
+  // An instance's own script and count come before its ancestor's, as the count method's do: otherwise a child
+  // would report its parent's script and the parent's number of properties.
+  if (name == sym::script || name == sym::count) {
+    out = name == sym::script ? ScriptValue(script_) : ScriptValue(properties.size());
+    return true;
   }
-  if (name == sym::script) out = script_;
-  if (name == sym::count) out = properties.size();
-  return name == sym::script || name == sym::count;
+  const Ref<ValueObject> parent = ancestor();
+  if (!parent) return false;
+  const NestingGuard nesting(vm);
+  return !nesting || parent->getProperty(vm, name, out);
 }
 
 bool ScriptInstance::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {

@@ -142,6 +142,10 @@ TEST(Instances, AnswerThemselvesAndThroughTheirAncestors) {
       {"b = gBase.new()\nb.items[1] = b.items.count\nput b.items[1]\nput b.items[3]", "2\nerror 60"},
       {"gBase.new().getPropAt(3)", "error 60"},
       {"c = gChild.new()\nc.ancestor = c\nc.missing()", "error 5"},
+      // count and script are the instance's own; getaProp, unlike getProp, reads only the instance itself.
+      {"c = gChild.new(gBase.new())\nc.setaProp(#extra, 1)\nput c.count, c.count(), c.script = gChild, c.extra\n"
+       "put c.getaProp(#size), c[#size], c.size",
+       "3 3 1 1\nVOID 1 1"},
   });
 }
 
