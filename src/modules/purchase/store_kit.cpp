@@ -24,7 +24,9 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
   static constexpr ZunID kClassId = ZunID("07DEF663-11BF-43A5-A729-8F7387B0E73E");
   explicit StoreKitScript(IZunCallback& callback) : ScriptClass(callback), pump_(callback) {}
   ~StoreKitScript() override {
-    if (observing_ && svc_GetStoreService()) svc_GetStoreService()->setObserver(nullptr);
+    if (observer_ != this) return;
+    observer_ = nullptr;
+    if (StoreService* store = svc_GetStoreService()) store->setObserver(nullptr);
   }
 
   // requestProductDetails(list of identifiers, handler)
@@ -103,8 +105,9 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
     svc_CallMovieHandler(callback(), productDetailsHandler_, ValueSpan(&list, 1));
   }
 
+  // The store has one observer: the instance that asked last.
   void observe(StoreService& store) {
-    observing_ = true;
+    observer_ = this;
     store.setObserver([this](const StoreTransaction& transaction) { transactionCompleted(transaction); });
   }
 
@@ -124,7 +127,7 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
   ServiceAnswerPump pump_;
   Symbol completeHandler_ = kNoSymbol;
   Symbol productDetailsHandler_ = kNoSymbol;
-  bool observing_ = false;
+  static inline StoreKitScript* observer_ = nullptr;
 };
 
 ZunResult registerStoreKit(RegCache& cache, IZunCallback&) {

@@ -22,6 +22,10 @@ class XmlUrlParse final : public Component<IZunNotificationClient> {
         document_(&document),
         loader_(std::make_unique<XmlLoader>(document, true, XmlDeclaration::Honoured)) {}
 
+  ~XmlUrlParse() override {
+    if (stream_) stream_->Close();
+  }
+
   void detach() { owner_ = nullptr; }
 
   ZunResult Notify(const ZunID&, void*, void*) override {
