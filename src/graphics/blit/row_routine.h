@@ -3,16 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/base/wide_vectors.h"
 #include "platform/drawing/pixel_formats.h"
 
-// Compiles a loop twice; the loader picks the wider one where the processor has it. The picking runs before a
-// sanitiser has started, and Clang cannot clone templates.
-#if defined(__x86_64__) && defined(__OPTIMIZE__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(__SANITIZE_THREAD__)
-#define RUVI_ROW_ROUTINE __attribute__((target_clones("avx2", "default")))
-#else
-#define RUVI_ROW_ROUTINE
-#endif
+// Each row routine is compiled for two vector widths.
+#define RUVI_ROW_ROUTINE RUVI_WIDE_VECTORS
 
 namespace ruvi {
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/base/wide_vectors.h"
 #include "sound/layer3/layer3_tables.h"
 
 namespace ruvi::layer3 {
@@ -24,38 +25,61 @@ constexpr int kShortBlock = 2;
 // MSB-first bits of a run of bytes; reads past its end give zeros.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size, size_t bit = 0) : data_(data), bits_(size * 8), position_(bit) {}
+  BitReader(const uint8_t* data, size_t size, size_t bit = 0) : data_(data), size_(size), position_(bit) {}
 
+  // The next `count` bits, 1 to 24, without taking them.
+  uint32_t peek(int count) const {
+    const size_t byte = position_ >> 3;
+    uint32_t word = 0;
+    if (byte + 4 <= size_) {
+      word = static_cast<uint32_t>(data_[byte]) << 24 | static_cast<uint32_t>(data_[byte + 1]) << 16 |
+             static_cast<uint32_t>(data_[byte + 2]) << 8 | data_[byte + 3];
+    } else {
+      for (size_t i = 0; i < 4; ++i) word = word << 8 | (byte + i < size_ ? data_[byte + i] : 0);
+    }
+    return (word << (position_ & 7)) >> (32 - count);
+  }
+  void skip(int count) { position_ += static_cast<size_t>(count); }
   uint32_t read(int count) {
+    if (count == 0) return 0;
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 1 | bit();
+    if (count > 24) {
+      value = read(count - 16) << 16;
+      count = 16;
+    }
+    value |= peek(count);
+    skip(count);
     return value;
   }
-  uint32_t bit() {
-    const size_t at = position_++;
-    return at < bits_ ? (data_[at >> 3] >> (7 - (at & 7))) & 1 : 0;
-  }
+  uint32_t bit() { return read(1); }
   size_t position() const { return position_; }
   void seek(size_t bit) { position_ = bit; }
 
  private:
   const uint8_t* data_;
-  size_t bits_;
+  size_t size_;
   size_t position_;
 };
 
-// A Huffman code as a binary tree: node n's children are at 2n and 2n + 1; a leaf holds -(value + 1).
+// A Huffman code as a table of its first eight bits, with a binary tree for the longer codes: node n's children are
+// at 2n and 2n + 1, and a leaf holds -(value + 1). A pair's value is x * 16 + y.
 struct HuffmanTree {
-  std::vector<int32_t> nodes;
+  static constexpr int kLookupBits = 8;
+  static constexpr uint16_t kLonger = 0x8000;
 
-  explicit HuffmanTree(std::span<const HuffmanCode> codes) {
+  std::vector<int32_t> nodes;
+  std::array<uint16_t, 1 << kLookupBits> lookup{};  // length << 8 | value, or kLonger | node
+
+  HuffmanTree(std::span<const HuffmanCode> codes, int size) {
     nodes.assign(2, 0);
-    for (size_t value = 0; value < codes.size(); ++value) {
+    for (size_t index = 0; index < codes.size(); ++index) {
+      const auto value = static_cast<int32_t>(
+          size ? index / static_cast<size_t>(size) * 16 + index % static_cast<size_t>(size) : index);
       size_t node = 0;
-      for (int b = codes[value].length - 1; b >= 0; --b) {
-        const size_t slot = node * 2 + ((codes[value].bits >> b) & 1);
+      for (int b = codes[index].length - 1; b >= 0; --b) {
+        const size_t slot = node * 2 + ((codes[index].bits >> b) & 1);
         if (b == 0) {
-          nodes[slot] = -static_cast<int32_t>(value) - 1;
+          nodes[slot] = -value - 1;
         } else {
           if (nodes[slot] <= 0) {
             nodes[slot] = static_cast<int32_t>(nodes.size() / 2);
@@ -65,12 +89,32 @@ struct HuffmanTree {
         }
       }
     }
+    for (uint32_t prefix = 0; prefix < lookup.size(); ++prefix) {
+      size_t node = 0;
+      for (int b = kLookupBits - 1; b >= 0; --b) {
+        const int32_t next = nodes[node * 2 + ((prefix >> b) & 1)];
+        if (next < 0) {
+          lookup[prefix] = static_cast<uint16_t>((kLookupBits - b) << 8 | (-next - 1));
+          break;
+        }
+        if (next == 0) break;  // no code begins so
+        node = static_cast<size_t>(next);
+        if (b == 0) lookup[prefix] = static_cast<uint16_t>(kLonger | node);
+      }
+    }
   }
 
   // The value, or -1 for a run of bits that is no code.
-  int decode(BitReader& in, size_t limit) const {
-    size_t node = 0;
-    while (in.position() < limit + 32) {
+  int decode(BitReader& in) const {
+    const uint16_t entry = lookup[in.peek(kLookupBits)];
+    if (!(entry & kLonger)) {
+      if (entry == 0) return -1;
+      in.skip(entry >> 8);
+      return entry & 0xFF;
+    }
+    in.skip(kLookupBits);
+    size_t node = entry & ~kLonger;
+    for (int depth = 0; depth < 32; ++depth) {
       const int32_t next = nodes[node * 2 + in.bit()];
       if (next < 0) return -next - 1;
       if (next == 0) return -1;
@@ -82,18 +126,23 @@ struct HuffmanTree {
 
 struct Tables {
   std::vector<HuffmanTree> pairs;
-  HuffmanTree quadA{kQuadTableA};
+  HuffmanTree quadA{kQuadTableA, 0};
   std::array<float, kMaxLinbitsValue + 1> pow43{};
   std::array<float, 512> window{};  // the synthesis window, in the order of the standard
   std::array<std::array<float, 36>, 4> imdctWindow{};
-  std::array<std::array<float, 18>, 36> cos36{};
-  std::array<std::array<float, 6>, 12> cos12{};
-  std::array<std::array<float, 32>, 64> matrix{};
+  // Laid out by input, so that each input adds to a row of outputs. The long transform's outputs come in pairs, equal
+  // or opposite, so only the first of each pair is computed: outputs 0 to 8 and 18 to 26.
+  std::array<std::array<float, 18>, 18> cos36{};
+  std::array<std::array<float, 12>, 6> cos12{};
+  // The DCT of 32 values splits into odd outputs from differences and a DCT of 16 sums, twice over.
+  std::array<std::array<float, 16>, 16> odd32{};
+  std::array<std::array<float, 8>, 8> odd16{};
+  std::array<std::array<float, 8>, 8> dct8{};
   std::array<float, 8> cs{};
   std::array<float, 8> ca{};
 
   Tables() {
-    for (const PairTable& table : kPairTables) pairs.emplace_back(table.codes);
+    for (const PairTable& table : kPairTables) pairs.emplace_back(table.codes, table.size);
     for (size_t i = 0; i < pow43.size(); ++i) pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3));
     for (int i = 0; i < 512; ++i) {
       const int mirrored = i <= 256 ? i : 512 - i;
@@ -112,14 +161,23 @@ struct Tables {
                                              : i < 12 ? std::sin(pi / 12 * (i - 6 + 0.5))
                                              : i < 18 ? 1.0
                                                       : longWindow);
-      for (int k = 0; k < 18; ++k) cos36[i][k] = static_cast<float>(std::cos(pi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+      const int column = i < 9 ? i : i >= 18 && i < 27 ? i - 9 : -1;
+      for (int k = 0; k < 18 && column >= 0; ++k) {
+        cos36[k][column] = static_cast<float>(std::cos(pi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+      }
     }
     for (int i = 0; i < 12; ++i) {
       imdctWindow[2][i] = static_cast<float>(std::sin(pi / 12 * (i + 0.5)));
-      for (int k = 0; k < 6; ++k) cos12[i][k] = static_cast<float>(std::cos(pi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
+      for (int k = 0; k < 6; ++k) cos12[k][i] = static_cast<float>(std::cos(pi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
     }
-    for (int i = 0; i < 64; ++i) {
-      for (int k = 0; k < 32; ++k) matrix[i][k] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * pi / 64));
+    for (int k = 0; k < 16; ++k) {
+      for (int p = 0; p < 16; ++p) odd32[k][p] = static_cast<float>(std::cos((2 * p + 1) * (2 * k + 1) * pi / 64));
+    }
+    for (int k = 0; k < 8; ++k) {
+      for (int q = 0; q < 8; ++q) {
+        odd16[k][q] = static_cast<float>(std::cos((2 * q + 1) * (2 * k + 1) * pi / 32));
+        dct8[k][q] = static_cast<float>(std::cos(q * (2 * k + 1) * pi / 16));
+      }
     }
     constexpr double kAlias[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
     for (int i = 0; i < 8; ++i) {
@@ -183,7 +241,7 @@ struct Layer3Decoder::State {
   int isMaxShort[13][3]{};
   int nonZero[2]{};  // spectrum values past the last non-zero one are zero
   float overlap[2][kSubbands][kSubbandSamples]{};
-  float v[2][1024]{};
+  float v[2][2048]{};  // each value twice, 1024 apart, so that the window reads it without wrapping
   int vOffset[2]{};
   float subbands[kSubbandSamples][kSubbands]{};
 
@@ -372,10 +430,10 @@ void Layer3Decoder::State::readSpectrum(const MpegHeader& h, const GranuleChanne
       out[i] = out[i + 1] = 0;
       continue;
     }
-    const int value = t.pairs[table].decode(in, end);
+    const int value = t.pairs[table].decode(in);
     if (value < 0) break;
-    int x = value / pt.size;
-    int y = value % pt.size;
+    int x = value >> 4;
+    int y = value & 15;
     if (x == 15 && pt.linbits) x += static_cast<int>(in.read(pt.linbits));
     if (x && in.bit()) x = -x;
     if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
@@ -391,7 +449,7 @@ void Layer3Decoder::State::readSpectrum(const MpegHeader& h, const GranuleChanne
     if (g.count1Table) {
       value = 15 - static_cast<int>(in.read(4));
     } else {
-      value = t.quadA.decode(in, end);
+      value = t.quadA.decode(in);
       if (value < 0) break;
     }
     int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
@@ -565,7 +623,7 @@ void Layer3Decoder::State::antialias(const GranuleChannel& g, int ch) {
   }
 }
 
-void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
+RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
   const Tables& t = tables();
   const float* x = xr[ch];
   for (int sb = 0; sb < kSubbands; ++sb) {
@@ -574,18 +632,29 @@ void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
     float z[36] = {};
     if (type == kShortBlock) {
       for (int w = 0; w < 3; ++w) {
-        for (int i = 0; i < 12; ++i) {
-          float sum = 0;
-          for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.cos12[i][k];
-          z[6 + 6 * w + i] += sum * t.imdctWindow[2][i];
+        float y[12] = {};
+        for (int k = 0; k < 6; ++k) {
+          const float x = in[3 * k + w];
+          if (x == 0) continue;
+          for (int i = 0; i < 12; ++i) y[i] += x * t.cos12[k][i];
         }
+        for (int i = 0; i < 12; ++i) z[6 + 6 * w + i] += y[i] * t.imdctWindow[2][i];
       }
-    } else {
-      for (int i = 0; i < 36; ++i) {
-        float sum = 0;
-        for (int k = 0; k < 18; ++k) sum += in[k] * t.cos36[i][k];
-        z[i] = sum * t.imdctWindow[type][i];
+    } else if (std::any_of(in, in + kSubbandSamples, [](float x) { return x != 0; })) {
+      float half[18] = {};
+      for (int k = 0; k < 18; ++k) {
+        const float x = in[k];
+        if (x == 0) continue;
+        for (int i = 0; i < 18; ++i) half[i] += x * t.cos36[k][i];
       }
+      // Output 17 - n is the opposite of output n, and output 53 - n equals output n.
+      for (int n = 0; n < 9; ++n) {
+        z[n] = half[n];
+        z[17 - n] = -half[n];
+        z[18 + n] = half[9 + n];
+        z[35 - n] = half[9 + n];
+      }
+      for (int i = 0; i < 36; ++i) z[i] *= t.imdctWindow[type][i];
     }
     for (int i = 0; i < kSubbandSamples; ++i) {
       float value = z[i] + overlap[ch][sb][i];
@@ -596,28 +665,73 @@ void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
   }
 }
 
-void Layer3Decoder::State::synthesize(int ch, int channels, int16_t* pcm) {
+namespace {
+
+// c[m] = sum over k of s[k] cos(m (2k + 1) pi / 64).
+RUVI_WIDE_VECTORS void dct32(const Tables& t, const float* s, float* c) {
+  float sums[16];
+  float differences[16] = {};
+  float odd[16] = {};
+  for (int k = 0; k < 16; ++k) {
+    sums[k] = s[k] + s[31 - k];
+    differences[k] = s[k] - s[31 - k];
+  }
+  for (int k = 0; k < 16; ++k) {
+    for (int p = 0; p < 16; ++p) odd[p] += differences[k] * t.odd32[k][p];
+  }
+  float sums8[8];
+  float differences8[8];
+  float odd8[8] = {};
+  float even8[8] = {};
+  for (int k = 0; k < 8; ++k) {
+    sums8[k] = sums[k] + sums[15 - k];
+    differences8[k] = sums[k] - sums[15 - k];
+  }
+  for (int k = 0; k < 8; ++k) {
+    for (int q = 0; q < 8; ++q) {
+      odd8[q] += differences8[k] * t.odd16[k][q];
+      even8[q] += sums8[k] * t.dct8[k][q];
+    }
+  }
+  for (int q = 0; q < 8; ++q) {
+    c[4 * q] = even8[q];
+    c[4 * q + 2] = odd8[q];
+  }
+  for (int p = 0; p < 16; ++p) c[2 * p + 1] = odd[p];
+}
+
+}  // namespace
+
+// The matrixing of each slot is a DCT of 32 values, from which the 64 new values of the filter's history follow by
+// symmetry; the window then sums 16 of every 32 of the history's 1024 values.
+RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, int16_t* pcm) {
   const Tables& t = tables();
-  float* history = v[ch];
   for (int slot = 0; slot < kSubbandSamples; ++slot) {
+    float c[32];
+    dct32(t, subbands[slot], c);
     vOffset[ch] = (vOffset[ch] + 1024 - 64) & 1023;
-    float* vv = history;
-    const int offset = vOffset[ch];
-    const float* s = subbands[slot];
-    for (int i = 0; i < 64; ++i) {
-      float sum = 0;
-      for (int k = 0; k < 32; ++k) sum += t.matrix[i][k] * s[k];
-      vv[(offset + i) & 1023] = sum;
+    float* history = v[ch] + vOffset[ch];
+    float fresh[64];
+    for (int i = 0; i < 16; ++i) fresh[i] = c[16 + i];
+    fresh[16] = 0;
+    for (int i = 17; i < 48; ++i) fresh[i] = -c[48 - i];
+    for (int i = 48; i < 64; ++i) fresh[i] = -c[i - 48];
+    std::memcpy(history, fresh, sizeof fresh);
+    std::memcpy(history + 1024, fresh, sizeof fresh);
+    float sum[32] = {};
+    for (int i = 0; i < 8; ++i) {
+      const float* a = history + i * 128;
+      const float* d = t.window.data() + i * 64;
+      for (int j = 0; j < 32; ++j) sum[j] += a[j] * d[j] + a[96 + j] * d[32 + j];
     }
+    // Rounded half away from zero, and clipped symmetrically.
+    int32_t rounded[32];
     for (int j = 0; j < 32; ++j) {
-      float sum = 0;
-      for (int i = 0; i < 8; ++i) {
-        sum += vv[(offset + i * 128 + j) & 1023] * t.window[i * 64 + j];
-        sum += vv[(offset + i * 128 + 96 + j) & 1023] * t.window[i * 64 + 32 + j];
-      }
-      const float scaled = std::nearbyint(sum * 32768.0f);
-      pcm[(slot * 32 + j) * channels + ch] = static_cast<int16_t>(std::clamp(scaled, -32767.0f, 32767.0f));
+      const float scaled = std::min(std::max(sum[j] * 32768.0f, -32767.0f), 32767.0f);
+      rounded[j] = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5f : 0.5f));
     }
+    int16_t* out = pcm + slot * 32 * channels + ch;
+    for (int j = 0; j < 32; ++j) out[j * channels] = static_cast<int16_t>(rounded[j]);
   }
 }
 

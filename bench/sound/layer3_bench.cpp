@@ -1,0 +1,104 @@
+// Decoding layer III files made by lame, whole, into 16-bit samples. Each run turns about with libmpg123 on the same
+// bytes; the time shown is ours, and `vs_mpg123` is the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <mpg123.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sound/layer3/layer3_decoder.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+using layer3::DecodeStatus;
+using layer3::Layer3Decoder;
+
+std::vector<uint8_t> encoded(int rate, const char* mode, int kbps) {
+  TempFolder folder;
+  const std::string command = "sox -n -r " + std::to_string(rate) +
+                              " -c 2 -b 16 in.wav synth 10 sine 200-3000 sine 1500 noise gain -6 remix 1 2v0.3,3 && "
+                              "lame -t --quiet -m " +
+                              mode + " -b " + std::to_string(kbps) + " in.wav out.mp3";
+  if (!folder.run(command)) return {};
+  std::ifstream in(folder / "out.mp3", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+size_t decodeOurs(const std::vector<uint8_t>& file) {
+  Layer3Decoder decoder;
+  std::vector<int16_t> frame(Layer3Decoder::kMaxFrameSamples);
+  size_t fed = 0;
+  size_t samples = 0;
+  while (true) {
+    size_t produced = 0;
+    const DecodeStatus status = decoder.decode(frame, produced);
+    if (status == DecodeStatus::EndOfStream) break;
+    if (status == DecodeStatus::NoSync || status == DecodeStatus::NeedMore) {
+      if (fed == file.size()) {
+        decoder.endInput();
+      } else {
+        fed += decoder.feed(std::span(file).subspan(fed));
+      }
+      continue;
+    }
+    samples += produced / 2;
+  }
+  return samples;
+}
+
+size_t decodeTheirs(const std::vector<uint8_t>& file) {
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+  mpg123_open_feed(handle);
+  std::vector<unsigned char> out(1 << 16);
+  size_t samples = 0;
+  size_t done = 0;
+  int result = mpg123_decode(handle, file.data(), file.size(), out.data(), out.size(), &done);
+  samples += done / 2;
+  while (result != MPG123_ERR && result != MPG123_NEED_MORE) {
+    result = mpg123_decode(handle, nullptr, 0, out.data(), out.size(), &done);
+    samples += done / 2;
+  }
+  mpg123_delete(handle);
+  return samples;
+}
+
+template <typename Work>
+double secondsFor(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(work());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void decode(benchmark::State& state, int rate, const char* mode, int kbps) {
+  const std::vector<uint8_t> file = encoded(rate, mode, kbps);
+  if (file.empty()) {
+    state.SkipWithError("sox or lame failed");
+    return;
+  }
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    const double seconds = secondsFor([&] { return decodeOurs(file); });
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    theirs += secondsFor([&] { return decodeTheirs(file); });
+  }
+  state.counters["vs_mpg123"] = ours / theirs;
+}
+
+#define DECODE_CASE(name, ...) \
+  BENCHMARK_CAPTURE(decode, name, __VA_ARGS__)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+DECODE_CASE(mpeg1_joint_128, 44100, "j", 128);
+DECODE_CASE(mpeg1_stereo_320, 48000, "s", 320);
+DECODE_CASE(mpeg1_mono_64, 32000, "m", 64);
+DECODE_CASE(mpeg2_joint_64, 22050, "j", 64);
+DECODE_CASE(mpeg25_mono_16, 8000, "m", 16);
+
+}  // namespace
+}  // namespace ruvi
