@@ -1,7 +1,10 @@
 #include "engine_fixture.h"
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/editing/caret_moves.h"
+#include "styledtext/embedded/embed_native.h"
 #include "styledtext/embedded/embed_record.h"
+#include "styledtext/memory/error_codes.h"
+#include "styledtext/native/native_codec.h"
 #include "styledtext/runs/style_walker.h"
 
 namespace ruvi {
@@ -77,6 +80,134 @@ TEST_F(EmbedTest, CopiesShareTheObjectUnlessItAsksToBeCopied) {
   EXPECT_EQ(own->useCount, 1);
   EXPECT_NE(ste_StyleAtOffset(*copy, 3).embedRef, own);
   expectConsistent(*copy);
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+struct WrittenKey {
+  int16_t key;
+  std::string payload;
+};
+
+class EmbedNativeTest : public EmbedTest {
+ protected:
+  std::vector<WrittenKey> write(SteDocument& from) {
+    std::vector<WrittenKey> keys;
+    const SteKeyRecordPut put = [&](int16_t key, SteNativeWriter& payload) {
+      keys.push_back({key, payload.bytes});
+      return kSteOk;
+    };
+    EXPECT_EQ(ste_WriteEmbeds(from, put), kSteOk);
+    return keys;
+  }
+
+  // A document whose style table is the source's without its objects, as the style key leaves it.
+  SteDocPtr readInto(SteDocument& from, const std::vector<WrittenKey>& keys, int64_t version = kSteNativeVersion) {
+    SteDocPtr into = newDocument();
+    into->readVersion = version;
+    into->styleTable.clear();
+    for (const SteStyleRecord& style : from.styleTable) {
+      SteStyleRecord stored = style;
+      stored.embedRef.reset();
+      into->styleTable.push_back(stored);
+      into->styleEmbedNumbers.push_back(ste_EmbedNumber(from, style.embedRef.get()));
+    }
+    SteEmbedReadState state;
+    for (const WrittenKey& key : keys) {
+      SteNativeReader reader(key.payload);
+      ste_ReadEmbedKey(*into, key.key, reader, state);
+    }
+    return into;
+  }
+};
+
+TEST_F(EmbedNativeTest, ObjectsAreStoredOnceAndNamedByNumber) {
+  auto image = std::make_shared<SteSharedImage>();
+  image->name = "photo";
+  image->width = 20;
+  image->height = 10;
+  image->data = "pixels";
+  SteEmbedData data;
+  data.image = image;
+  const SteEmbedPtr picture = ste_NewEmbed(globals, kEmbedSharedImage, &data, 0, 0, 0, 0, false);
+  insert("ab", 0);
+  place(picture, 1);
+  // A second style holding the same object.
+  setAttribute(1, 2, kAttrBold, 1);
+  ASSERT_EQ(picture->useCount, 2);
+
+  const std::vector<WrittenKey> keys = write(*document);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].key, kSteSharedImageKey);
+  EXPECT_EQ(keys[1].key, kSteEmbedKey);
+  // The payload names the object by its position, never by an address.
+  SteNativeReader header(keys[1].payload);
+  EXPECT_EQ(header.number(), 1);
+
+  const SteDocPtr read = readInto(*document, keys);
+  const SteStyleRecord* first = nullptr;
+  for (const SteStyleRecord& style : read->styleTable) {
+    if (!style.embedRef) continue;
+    if (!first) first = &style;
+    EXPECT_EQ(style.embedRef, first->embedRef);
+  }
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->embedRef->useCount, 2);
+  ASSERT_TRUE(first->embedRef->image);
+  EXPECT_EQ(first->embedRef->image->name, "photo");
+  EXPECT_EQ(first->embedRef->image->data, "pixels");
+  EXPECT_EQ(first->embedRef->width, 20);
+}
+
+TEST_F(EmbedNativeTest, ChainsBordersAndBadNumbers) {
+  SteNativeWriter payload;
+  const auto record = [&](int64_t number, int64_t kind, bool withData, int64_t imageAt) {
+    payload.clear();
+    for (const int64_t v : {number, int64_t{6}, kind, int64_t{40}, int64_t{30}, int64_t{0}, int64_t{0}, int64_t{0},
+                            int64_t{0}, int64_t{withData}, int64_t{0}}) {
+      ste_PutLong(payload, v);
+    }
+    for (int i = 0; i < 5; ++i) ste_PutShort(payload, 1);
+    ste_PutBlock(payload, std::string(44, '\0'));
+    for (int i = 0; i < 3; ++i) ste_PutLong(payload, 0);
+    if (withData) ste_PutLong(payload, imageAt);
+    ste_FinishPayload(payload);
+    return payload.bytes;
+  };
+  SteDocPtr into = newDocument();
+  into->readVersion = kSteNativeVersion;
+  into->styleEmbedNumbers = {5};
+  SteEmbedReadState state;
+  // An image position that no key-298 record gave is not followed.
+  const std::string withBadImage = record(5, kEmbedSharedImage, true, 7);
+  SteNativeReader first(withBadImage);
+  ste_ReadEmbedKey(*into, kSteEmbedKey, first, state);
+  ASSERT_TRUE(into->styleTable[0].embedRef);
+  EXPECT_FALSE(into->styleTable[0].embedRef->image);
+  const std::string continuing = record(kSteChainContinues, kEmbedRect, false, 0);
+  SteNativeReader next(continuing);
+  ste_ReadEmbedKey(*into, kSteEmbedKey, next, state);
+  EXPECT_EQ(into->styleTable[0].embedRef->next, state.last);
+
+  // Before the border words, the border came as a block: all sides, double, width 2.
+  into->readVersion = 0x30000;
+  payload.clear();
+  for (const int64_t v : {int64_t{1}, int64_t{6}, int64_t{kEmbedRect}, int64_t{1}, int64_t{1}, int64_t{0}, int64_t{0},
+                          int64_t{0}, int64_t{0}, int64_t{0}, int64_t{0}}) {
+    ste_PutLong(payload, v);
+  }
+  for (int i = 0; i < 5; ++i) ste_PutShort(payload, 1);
+  ste_PutBlock(payload, std::string(44, '\0'));
+  ste_PutBlock(payload, std::string("\x01\x01\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14));
+  ste_FinishPayload(payload);
+  SteNativeReader old(payload.bytes);
+  int64_t number = 0;
+  const SteEmbedPtr bordered = ste_ReadEmbedRecord(*into, old, number);
+  EXPECT_EQ(bordered->borderFlags, 0x42424242);
 }
 
 }  // namespace

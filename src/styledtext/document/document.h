@@ -198,6 +198,8 @@ struct SteDocument {
   std::vector<SteNamedStyle> namedStyles;
   std::vector<SteFloatAnchor> floatingObjects;
   std::vector<std::shared_ptr<SteSharedImage>> sharedImages;
+  // While a native document is read: the object number each style entry named, to attach objects by.
+  std::vector<int64_t> styleEmbedNumbers;
   SteDocHooks hooks;
   SteDocPtr linkedDocument;  // shares named styles; disposed with this one
   int64_t changeCount = 0;
@@ -236,7 +238,7 @@ struct SteDocument {
   int64_t nestingCount = 0;
   SteSubRefPtr rememberedSubRef;
   std::shared_ptr<SteInsertStream> insertStream;
-  std::string title;  // the document's title, as a hypertext import found it
+  std::string title;                             // the document's title, as a hypertext import found it
   void (*ownerCallback)(void* owner) = nullptr;  // kept for the owner; the engine never calls it  // the newest
                                                  // streamed insertion, which links to the older ones
 };

@@ -59,8 +59,6 @@ constexpr SteStyleHooks makeHooks(bool objectClass, bool fixupOnce) {
 constexpr SteStyleHooks kEmbedHooks[2][2] = {{makeHooks(false, false), makeHooks(false, true)},
                                              {makeHooks(true, false), makeHooks(true, true)}};
 
-const SteStyleHooks* hooksFor(bool objectClass, bool fixupOnce) { return &kEmbedHooks[objectClass][fixupOnce]; }
-
 bool objectClassOf(const SteStyleHooks* hooks) { return hooks && hooks->charClass == ste_EmbedClassHook; }
 
 void releaseImage(SteEmbedRecord& record) {
@@ -89,6 +87,8 @@ int64_t pieceWidth(const SteEmbedRecord& record) {
 }
 
 }  // namespace
+
+const SteStyleHooks* ste_EmbedHooks(bool objectClass, bool fixupOnce) { return &kEmbedHooks[objectClass][fixupOnce]; }
 
 std::string SteEmbedRecord::text() const {
   if (!data.empty()) return std::string(data.c_str());
@@ -221,7 +221,7 @@ int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEm
   const int64_t kind = record->kind();
   const bool text = kind == kEmbedText || kind == kEmbedBoundedText;
   const bool notText = (record->kindFlags & kEmbedNotTextClass) || !text;
-  style.hooks = hooksFor(keepOnce && !text, keepOnce);
+  style.hooks = ste_EmbedHooks(keepOnce && !text, keepOnce);
   if (notText) {
     style.classFlags |= kEmbedClassFlags;
   } else if (record->kindFlags & kEmbedTextClass) {
@@ -356,7 +356,7 @@ bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t) {
 }
 
 bool ste_EmbedFixupOnceHook(SteDocument&, SteStyleRecord& style, int64_t) {
-  style.hooks = hooksFor(objectClassOf(style.hooks), false);
+  style.hooks = ste_EmbedHooks(objectClassOf(style.hooks), false);
   return true;
 }
 

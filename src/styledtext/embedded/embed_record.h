@@ -16,6 +16,7 @@ namespace ruvi {
 struct SteDocument;
 struct SteFontRecord;
 struct SteGlobals;
+struct SteStyleHooks;
 struct SteStyleRecord;
 struct SteStyleWalker;
 
@@ -166,6 +167,10 @@ SteEmbedHandler ste_EmbedHandlerOf(const SteGlobals& globals, int64_t ordinal);
 // Sends a message to the record's chain, through the style's handler.
 int64_t ste_SendEmbed(SteDocument* document, const SteStyleRecord& style, SteEmbedRecord& record, int message,
                       void* argument, void* additional);
+
+// The hook table of an object style: with the object's own class query or the engine's, and with the insertion
+// fixup that keeps the object for one derived style.
+const SteStyleHooks* ste_EmbedHooks(bool objectClass, bool fixupOnce);
 
 // The object hooks of an embedded-object style.
 void ste_EmbedInitHook(SteDocument& document, SteStyleRecord& style, const SteFontRecord& font);
