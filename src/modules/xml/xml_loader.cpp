@@ -139,7 +139,7 @@ void XmlLoader::guarded(void* data, Work work) {
   auto& self = *static_cast<XmlLoader*>(data);
   try {
     work(self);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // only memory can run out here
     self.outOfMemory_ = true;
     self.stop(kXmlOutOfMemory);
   }
