@@ -149,3 +149,31 @@ TEST(FileIo, ReadsALargeFileLineByLine) {
 
 }  // namespace
 }  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// A relative name starts in the movie's folder, for creating as for opening.
+TEST(FileIo, RelativeNamesStartInTheMoviesFolder) {
+  TestBundle bundle;
+  constexpr const char* kMovieScript = R"(
+on startMovie
+  f = plix("fileio").new()
+  f.createFile("saved.txt")
+  f.openFile("saved.txt", 0)
+  f.writeString("kept")
+  put [f.status(), f.fileName() contains "saved.txt"]
+  f.closeFile()
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kMovieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[0, 1]");
+  EXPECT_EQ(bundle.read("saved.txt"), "kept");
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/path_ref.h"
+
 namespace ruvi {
 namespace {
 
@@ -149,8 +151,14 @@ class FileSupportStream final : public Component<IZunStream2> {
 
 }  // namespace
 
+// A relative path starts in the default folder, the movie's, as every file of the player does; so a file that a
+// script creates is the one that it then opens.
 ZunResult FileSupportFile::SetPathFromString(std::string_view text) {
   path_ = text;
+  if (!text.empty() && !text.starts_with('/')) {
+    const std::string absolute = path_ToNative(path_FromText(text));
+    if (!absolute.empty()) path_ = absolute;
+  }
   return kOk;
 }
 

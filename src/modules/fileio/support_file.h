@@ -35,7 +35,7 @@ class FileSupportFile final : public Component<IZunFile2> {
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;  // as the script gave it; a relative path starts in the working folder
+  std::string path_;  // absolute
 };
 
 }  // namespace ruvi
