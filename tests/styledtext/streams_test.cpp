@@ -4,6 +4,7 @@
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/model_fixture.h"
+#include "styledtext/native/native_codec.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/subrefs/sub_ref.h"
 
@@ -179,6 +180,50 @@ TEST_F(StreamsTest, FloatingObjectsArePlacedAndAnchored) {
   EXPECT_EQ(document->lineList[2], (SteRect{0, 19, 9, 19}));
   EXPECT_EQ(document->lineList[4], (SteRect{9, 0, 0, 0}));
   EXPECT_EQ(document->lineList[0].right, 8);
+}
+
+TEST_F(StreamsTest, FloatingObjectsAndPicturesRoundTripWithoutAddresses) {
+  SteFloatingObject object;
+  std::copy_n("frame", 5, object.floatName.begin());
+  object.floatFlags = kFloatAnchored | kFloatHighlighted | kFloatNeedsDrawing;
+  object.floatWrap = {1, 2, 3, 4};
+  object.floatBounds = {5, 6, 7, 8};
+  object.floatColor = 0x123456;
+  object.floatData = 0x7F00DEADBEEF;  // the engine's own data: never written
+  SteNativeWriter writer;
+  ste_PutFloatingObject(writer, object);
+  object.hostValue = 9;  // a host's value is
+  object.floatData = 44;
+  ste_PutFloatingObject(writer, object);
+  ste_FinishPayload(writer);
+  SteNativeReader reader(writer.bytes);
+  const SteFloatingObject engine = ste_GetFloatingObject(reader);
+  const SteFloatingObject host = ste_GetFloatingObject(reader);
+  EXPECT_EQ(std::string(engine.floatName.data()), "frame");
+  EXPECT_EQ(engine.floatFlags, kFloatAnchored);
+  EXPECT_EQ(engine.floatWrap, object.floatWrap);
+  EXPECT_EQ(engine.floatBounds, object.floatBounds);
+  EXPECT_EQ(engine.floatColor, 0x123456);
+  EXPECT_EQ(engine.floatData, 0);
+  EXPECT_EQ(host.floatData, 44);
+  EXPECT_EQ(host.floatHook, &ste_DefaultFloatingHook);
+
+  StePicture picture{10, 20, 3, {{1, 2}, {3, 4}, {5, 6}}};
+  SteNativeWriter pictures;
+  ste_PutPicture(pictures, &picture);
+  ste_PutPicture(pictures, nullptr);
+  ste_FinishPayload(pictures);
+  SteNativeReader read(pictures.bytes);
+  const auto back = ste_GetPicture(read);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->points, picture.points);
+  EXPECT_EQ(back->width, 10);
+  EXPECT_FALSE(ste_GetPicture(read));
+
+  document->lineList.assign(1, SteRect{});
+  ste_DrawPicture(*document, *back, {100, 200, 150, 260});
+  EXPECT_EQ(document->lineList.size(), 2u);  // the odd last point is dropped
+  EXPECT_EQ(document->lineList[1], (SteRect{101, 202, 103, 204}));
 }
 
 }  // namespace

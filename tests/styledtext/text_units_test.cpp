@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/text/text.h"
+#include "styledtext/records/font_record.h"
+#include "styledtext/styles/style_hooks.h"
 
 namespace ruvi {
 namespace {
@@ -48,6 +50,30 @@ TEST(SteTextUnits, ByteOrderMarksAndCharacterCopies) {
   EXPECT_EQ(ste_CopyChar("xyz", out, 1), 1);
   EXPECT_EQ(ste_CStringLength("four"), 4);
   EXPECT_EQ(ste_CStringLength(nullptr), 0);
+}
+
+TEST(SteTextUnits, SixteenBitTextKeepsEveryCharacter) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € and one beyond U+FFFF
+  const SteFontRecord font;
+  uint16_t units[8] = {};
+  const int64_t count = ste_DefaultToUnits(text.data(), units, font, static_cast<int64_t>(text.size()));
+  ASSERT_EQ(count, 5);
+  EXPECT_EQ(units[3], 0xD83D);
+  EXPECT_EQ(units[4], 0xDE00);
+  EXPECT_EQ(ste_DefaultFromUnits(units, nullptr, font, count), static_cast<int64_t>(text.size()));
+  std::string back(text.size(), '\0');
+  ste_DefaultFromUnits(units, back.data(), font, count);
+  EXPECT_EQ(back, text);
+  // A lone surrogate becomes U+FFFD rather than ill-formed bytes.
+  const uint16_t lone[] = {0xD800, 0x41};
+  std::string repaired(8, '\0');
+  repaired.resize(static_cast<size_t>(ste_DefaultFromUnits(lone, repaired.data(), font, 2)));
+  EXPECT_EQ(repaired,
+            "\xEF\xBF\xBD"
+            "A");
+  // Text that carries a byte-order mark is copied as units.
+  const char marked[] = {'\xFF', '\xFE', 'A', 0};
+  EXPECT_EQ(ste_DefaultToUnits(marked, units, font, 4), 2);
 }
 
 }  // namespace

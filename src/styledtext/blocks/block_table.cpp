@@ -183,7 +183,6 @@ bool ste_BalanceBlocks(SteDocument& document) {
     ++i;
   }
   document.bytesSinceBalance = 0;
-  if (changed) blocks.shrink_to_fit();
   return changed;
 }
 

@@ -20,14 +20,12 @@ namespace ruvi {
 namespace {
 
 constexpr uint64_t kFloatAlignment = kFloatAtLeft | kFloatAtCentre | kFloatAtRight;
-constexpr int64_t kDefaultEmbedKind = 1;
+constexpr int64_t kDefaultEmbedKind = 0;
 constexpr int64_t kNearVisible = 8;
 constexpr int64_t kRelayoutMargin = 16;
 constexpr uint64_t kDeviceExclusionChanged = 0x4;
 constexpr int64_t kPageMarginsInUse = 0x40000000;
 constexpr int kShapeKindNone = 3;
-
-void syncExclusionRefs(SteDocument& document) { document.exclusionRefs.resize(document.exclusionShape.count()); }
 
 SteRect pageMargins(SteDocument& document) {
   SteRect margins;
@@ -36,8 +34,12 @@ SteRect pageMargins(SteDocument& document) {
   return margins;
 }
 
+}  // namespace
+
+void ste_SyncExclusionRefs(SteDocument& document) { document.exclusionRefs.resize(document.exclusionShape.count()); }
+
 // Lines near the rectangle flow again, from the block before the first one it reaches.
-void relayoutForRect(SteDocument& document, const SteRect& rect) {
+void ste_RelayoutForRect(SteDocument& document, const SteRect& rect) {
   const SteSubRefPath path = ste_LeaveAllSubRefs(document, true);
   SteRect grown = rect;
   ste_InsetRect(grown, -kRelayoutMargin, -kRelayoutMargin);
@@ -59,8 +61,6 @@ void relayoutForRect(SteDocument& document, const SteRect& rect) {
   }
   ste_RestoreSubRefPath(document, path);
 }
-
-}  // namespace
 
 void ste_AppendSegment(std::vector<SteRect>& lineList, StePoint from, StePoint to) {
   if (lineList.empty()) return;
@@ -156,7 +156,7 @@ int64_t ste_DefaultFloatingHook(SteDocument& document, SteFloatingObject& object
 
 void ste_AddExclusionRect(SteDocument& document, const SteRect& rect, size_t index,
                           const std::shared_ptr<SteFloatingObject>& object, int16_t drawMode) {
-  syncExclusionRefs(document);
+  ste_SyncExclusionRefs(document);
   SteShape& shape = document.exclusionShape;
   if (ste_ShapeIsEmpty(shape)) {
     ste_AddRectToShape(shape, rect);
@@ -167,12 +167,12 @@ void ste_AddExclusionRect(SteDocument& document, const SteRect& rect, size_t ind
     for (SteFloatAnchor& anchor : document.floatingObjects)
       if (anchor.rectNumber > static_cast<int16_t>(index)) ++anchor.rectNumber;
   }
-  syncExclusionRefs(document);
+  ste_SyncExclusionRefs(document);
   document.exclusionRefs.insert(document.exclusionRefs.begin() + static_cast<ptrdiff_t>(index), object);
   document.exclusionRefs.resize(shape.count());
   document.device.changeFlags |= kDeviceExclusionChanged;
   ste_RecomputeShapeBounds(shape);
-  relayoutForRect(document, rect);
+  ste_RelayoutForRect(document, rect);
   if (drawMode != 0) ste_ViewRedraw(document, 1, false);
   ++document.changeCount;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "styledtext/floating/floating_object.h"
@@ -24,6 +26,9 @@ int64_t ste_DefaultFloatingHook(SteDocument& document, SteFloatingObject& object
                                 StePoint point, int message);
 void ste_AddExclusionRect(SteDocument& document, const SteRect& rect, size_t index,
                           const std::shared_ptr<SteFloatingObject>& object, int16_t drawMode);
+// One entry of exclusionRefs for each exclusion rectangle.
+void ste_SyncExclusionRefs(SteDocument& document);
+void ste_RelayoutForRect(SteDocument& document, const SteRect& rect);
 int64_t ste_SetAnchor(SteDocument& document, int64_t offset, int16_t rectNumber, int16_t drawMode);
 // The object's bounds, wrap and data rectangles at its current exclusion rectangle.
 void ste_FloatingRects(const SteDocument& document, const SteFloatingObject& object, const SteRect& exclusion,
@@ -39,6 +44,16 @@ struct StePicture {
   int16_t value = 0;
   std::vector<StePoint> points;
 };
+
+// The records of the native format: a floating object of key 17, a picture and a bitmap of an embedded object.
+// A floating object's data is written as the host's number, or 0 for the engine's own: never as an address.
+struct SteNativeWriter;
+class SteNativeReader;
+void ste_PutFloatingObject(SteNativeWriter& payload, const SteFloatingObject& object);
+SteFloatingObject ste_GetFloatingObject(SteNativeReader& payload);
+void ste_PutPicture(SteNativeWriter& payload, const StePicture* picture);
+std::optional<StePicture> ste_GetPicture(SteNativeReader& payload);
+void ste_PutBitmap(SteNativeWriter& payload, int64_t elementCount, std::string_view bytes, std::string_view inner);
 
 void ste_AppendSegment(std::vector<SteRect>& lineList, StePoint from, StePoint to);
 void ste_DrawLine(SteDocument& document, StePoint from, StePoint to);

@@ -30,6 +30,15 @@ SteShape ste_NewShape(const SteRect* rect) {
   return shape;
 }
 
+void ste_DisposeShape(SteShape& shape) { shape.rects.assign({SteRect{}, SteRect{}}); }
+
+void ste_ScaleShapes(SteShape& shape, int64_t, int64_t) { ste_RecomputeShapeBounds(shape); }
+
+bool ste_AllZero(const void* words, size_t byteCount) {
+  const auto* bytes = static_cast<const uint8_t*>(words);
+  return std::all_of(bytes, bytes + (byteCount / 2) * 2, [](uint8_t b) { return b == 0; });
+}
+
 void ste_SetShapeRect(SteShape& shape, const SteRect* rect) {
   const SteRect r = rect ? *rect : SteRect{};
   shape.rects.assign({r, r});

@@ -51,6 +51,14 @@ enum SteShapeProperty : uint16_t {
 };
 
 SteShape ste_NewShape(const SteRect* rect);
+void ste_DisposeShape(SteShape& shape);
+// Element 0 of a list of records; for a shape, its bounds.
+template <class Record>
+void ste_CopyFirstRecord(const std::vector<Record>& records, Record& out) {
+  if (!records.empty()) out = records.front();
+}
+// Resolution scaling leaves coordinates as they are: only the bounds are brought up to date.
+void ste_ScaleShapes(SteShape& shape, int64_t oldResolution, int64_t newResolution);
 void ste_SetShapeRect(SteShape& shape, const SteRect* rect);
 bool ste_ShapeIsEmpty(const SteShape& shape);
 void ste_RecomputeShapeBounds(SteShape& shape);
@@ -77,6 +85,8 @@ int16_t ste_ClampCoordinate(int64_t value);
 constexpr int64_t ste_Abs(int64_t value) { return value < 0 ? -value : value; }
 // 1 for ordinary text, 2 for the value 0x100 and 3 for a multi-byte encoding class.
 int ste_EncodingClass(int64_t value);
+// True when every 16-bit word of the bytes is zero; fewer than two bytes count as zero.
+bool ste_AllZero(const void* words, size_t byteCount);
 
 // A rectangle of 16-bit coordinates as the drawing layer and older records hold it.
 struct SteRect16 {
