@@ -23,9 +23,9 @@ constexpr int kMaxLinbitsValue = 15 + (1 << 13);
 constexpr int kShortBlock = 2;
 
 // MSB-first bits of a run of bytes; reads past its end give zeros.
-class BitReader {
+class CBitStream {
  public:
-  BitReader(const uint8_t* data, size_t size, size_t bit = 0) : data_(data), size_(size), position_(bit) {}
+  CBitStream(const uint8_t* data, size_t size, size_t bit = 0) : data_(data), size_(size), position_(bit) {}
 
   // The next `count` bits, 1 to 24, without taking them.
   uint32_t peek(int count) const {
@@ -63,14 +63,14 @@ class BitReader {
 
 // A Huffman code as a table of its first eight bits, with a binary tree for the longer codes: node n's children are
 // at 2n and 2n + 1, and a leaf holds -(value + 1). A pair's value is x * 16 + y.
-struct HuffmanTree {
+struct CHuffmanTable {
   static constexpr int kLookupBits = 8;
   static constexpr uint16_t kLonger = 0x8000;
 
   std::vector<int32_t> nodes;
   std::array<uint16_t, 1 << kLookupBits> lookup{};  // length << 8 | value, or kLonger | node
 
-  HuffmanTree(std::span<const HuffmanCode> codes, int size) {
+  CHuffmanTable(std::span<const HuffmanCode> codes, int size) {
     nodes.assign(2, 0);
     for (size_t index = 0; index < codes.size(); ++index) {
       const auto value = static_cast<int32_t>(
@@ -105,7 +105,7 @@ struct HuffmanTree {
   }
 
   // The value, or -1 for a run of bits that is no code.
-  int decode(BitReader& in) const {
+  int decode(CBitStream& in) const {
     const uint16_t entry = lookup[in.peek(kLookupBits)];
     if (!(entry & kLonger)) {
       if (entry == 0) return -1;
@@ -125,8 +125,8 @@ struct HuffmanTree {
 };
 
 struct Tables {
-  std::vector<HuffmanTree> pairs;
-  HuffmanTree quadA{kQuadTableA, 0};
+  std::vector<CHuffmanTable> pairs;
+  CHuffmanTable quadA{kQuadTableA, 0};
   std::array<float, kMaxLinbitsValue + 1> pow43{};
   std::array<float, 512> window{};  // the synthesis window, in the order of the standard
   std::array<std::array<float, 36>, 4> imdctWindow{};
@@ -252,12 +252,12 @@ struct Layer3Decoder::State {
     vOffset[0] = vOffset[1] = 0;
   }
 
-  void decodeFrame(const MpegHeader& h, const SideInfo& side, BitReader& in, bool silent, int16_t* pcm);
-  void readScaleFactors(const MpegHeader& h, const SideInfo& side, int gr, int ch, BitReader& in);
-  void readSpectrum(const MpegHeader& h, const GranuleChannel& g, int ch, BitReader& in, size_t end);
-  void requantize(const MpegHeader& h, const GranuleChannel& g, int ch);
-  void stereo(const MpegHeader& h, const GranuleChannel& right);
-  void reorder(const MpegHeader& h, const GranuleChannel& g, int ch);
+  void decodeFrame(const CMpegHeader& h, const SideInfo& side, CBitStream& in, bool silent, int16_t* pcm);
+  void readScaleFactors(const CMpegHeader& h, const SideInfo& side, int gr, int ch, CBitStream& in);
+  void readSpectrum(const CMpegHeader& h, const GranuleChannel& g, int ch, CBitStream& in, size_t end);
+  void requantize(const CMpegHeader& h, const GranuleChannel& g, int ch);
+  void stereo(const CMpegHeader& h, const GranuleChannel& right);
+  void reorder(const CMpegHeader& h, const GranuleChannel& g, int ch);
   void antialias(const GranuleChannel& g, int ch);
   void hybrid(const GranuleChannel& g, int ch);
   void synthesize(int ch, int channels, int16_t* pcm);
@@ -265,7 +265,7 @@ struct Layer3Decoder::State {
 
 namespace {
 
-bool readSideInfo(const MpegHeader& h, BitReader& in, SideInfo& side) {
+bool readSideInfo(const CMpegHeader& h, CBitStream& in, SideInfo& side) {
   const bool lower = h.lowerRates();
   const int channels = h.channels;
   side.mainDataBegin = static_cast<int>(in.read(lower ? 8 : 9));
@@ -311,7 +311,8 @@ bool readSideInfo(const MpegHeader& h, BitReader& in, SideInfo& side) {
 
 }  // namespace
 
-void Layer3Decoder::State::readScaleFactors(const MpegHeader& h, const SideInfo& side, int gr, int ch, BitReader& in) {
+void Layer3Decoder::State::readScaleFactors(const CMpegHeader& h, const SideInfo& side, int gr, int ch,
+                                            CBitStream& in) {
   const GranuleChannel& g = side.gr[gr][ch];
   const bool shortBlocks = g.windowSwitching && g.blockType == kShortBlock;
   if (!h.lowerRates()) {
@@ -344,7 +345,7 @@ void Layer3Decoder::State::readScaleFactors(const MpegHeader& h, const SideInfo&
   int slen[4] = {};
   int table = 0;
   const int sfc = g.scalefacCompress;
-  const bool intensityRight = ch == 1 && h.mode == MpegHeader::kJointStereo && (h.modeExtension & 1);
+  const bool intensityRight = ch == 1 && h.mode == CMpegHeader::kJointStereo && (h.modeExtension & 1);
   bool preflag = false;
   if (!intensityRight) {
     if (sfc < 400) {
@@ -403,7 +404,7 @@ void Layer3Decoder::State::readScaleFactors(const MpegHeader& h, const SideInfo&
   }
 }
 
-void Layer3Decoder::State::readSpectrum(const MpegHeader& h, const GranuleChannel& g, int ch, BitReader& in,
+void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChannel& g, int ch, CBitStream& in,
                                         size_t end) {
   const Tables& t = tables();
   const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
@@ -468,7 +469,7 @@ void Layer3Decoder::State::readSpectrum(const MpegHeader& h, const GranuleChanne
   for (int k = i; k < kGranuleSamples; ++k) out[k] = 0;
 }
 
-void Layer3Decoder::State::requantize(const MpegHeader& h, const GranuleChannel& g, int ch) {
+void Layer3Decoder::State::requantize(const CMpegHeader& h, const GranuleChannel& g, int ch) {
   const Tables& t = tables();
   const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
   float* out = xr[ch];
@@ -507,9 +508,9 @@ void Layer3Decoder::State::requantize(const MpegHeader& h, const GranuleChannel&
   }
 }
 
-void Layer3Decoder::State::stereo(const MpegHeader& h, const GranuleChannel& right) {
-  const bool ms = h.mode == MpegHeader::kJointStereo && (h.modeExtension & 2);
-  const bool intensity = h.mode == MpegHeader::kJointStereo && (h.modeExtension & 1);
+void Layer3Decoder::State::stereo(const CMpegHeader& h, const GranuleChannel& right) {
+  const bool ms = h.mode == CMpegHeader::kJointStereo && (h.modeExtension & 2);
+  const bool intensity = h.mode == CMpegHeader::kJointStereo && (h.modeExtension & 1);
   float* l = xr[0];
   float* r = xr[1];
   const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
@@ -590,7 +591,7 @@ void Layer3Decoder::State::stereo(const MpegHeader& h, const GranuleChannel& rig
   nonZero[0] = nonZero[1] = kGranuleSamples;
 }
 
-void Layer3Decoder::State::reorder(const MpegHeader& h, const GranuleChannel& g, int ch) {
+void Layer3Decoder::State::reorder(const CMpegHeader& h, const GranuleChannel& g, int ch) {
   if (!(g.windowSwitching && g.blockType == kShortBlock)) return;
   const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
   float* x = xr[ch];
@@ -735,7 +736,7 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, in
   }
 }
 
-void Layer3Decoder::State::decodeFrame(const MpegHeader& h, const SideInfo& side, BitReader& in, bool silent,
+void Layer3Decoder::State::decodeFrame(const CMpegHeader& h, const SideInfo& side, CBitStream& in, bool silent,
                                        int16_t* pcm) {
   const int channels = h.channels;
   for (int gr = 0; gr < h.granules(); ++gr) {
@@ -792,7 +793,7 @@ size_t Layer3Decoder::feed(std::span<const uint8_t> bytes) {
 }
 
 uint32_t Layer3Decoder::peekWord(int64_t bit) const {
-  BitReader in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_ + bit));
+  CBitStream in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_ + bit));
   return in.read(32);
 }
 
@@ -804,7 +805,7 @@ DecodeStatus Layer3Decoder::sync() {
     status_ = locked ? DecodeStatus::NeedMore : DecodeStatus::NoSync;
   } else if (locked) {
     const uint32_t word = peekWord(0);
-    header_ = MpegHeader::parse(word);
+    header_ = CMpegHeader::parse(word);
     if ((word & kSignatureMask) != signature_ || !header_.isLayer3()) {
       status_ = DecodeStatus::SyncLost;
     } else if (readable < header_.frameBits() + 32) {
@@ -817,7 +818,7 @@ DecodeStatus Layer3Decoder::sync() {
     status_ = DecodeStatus::NoSync;
     while (readable >= 32) {
       const uint32_t word = peekWord(0);
-      const MpegHeader candidate = MpegHeader::parse(word);
+      const CMpegHeader candidate = CMpegHeader::parse(word);
       if (candidate.isLayer3()) {
         if (readable >= candidate.frameBits() + 32) {
           if ((peekWord(candidate.frameBits()) & kSignatureMask) == (word & kSignatureMask)) {
@@ -858,7 +859,7 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
     return synced;
   }
   if (synced != DecodeStatus::Ok) return synced;
-  const MpegHeader h = header_;
+  const CMpegHeader h = header_;
   const size_t samples = static_cast<size_t>(h.samplesPerFrame * h.channels);
   if (pcm.size() < samples) return DecodeStatus::NoRoom;
 
@@ -866,7 +867,7 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
   State& s = *state_;
   const auto frameBytes = static_cast<size_t>(h.frameBytes);
   {
-    BitReader in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_));
+    CBitStream in(input_.data() + inputStart_, inputEnd_ - inputStart_, static_cast<size_t>(bitOffset_));
     for (size_t i = 0; i < frameBytes && i < kMaxFrameBytes; ++i) s.frame[i] = static_cast<uint8_t>(in.read(8));
     const int64_t next = bitOffset_ + h.frameBits();
     inputStart_ += static_cast<size_t>(next / 8);
@@ -875,7 +876,7 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
   const size_t headerBytes = 4 + (h.isProtected ? 2 : 0);
   const auto sideBytes = static_cast<size_t>(h.sideInfoBytes());
   SideInfo side;
-  BitReader sideIn(s.frame.data() + headerBytes, sideBytes);
+  CBitStream sideIn(s.frame.data() + headerBytes, sideBytes);
   readSideInfo(h, sideIn, side);
   bool crcFailed = false;
   if (h.isProtected) {
@@ -898,7 +899,7 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
   const size_t begin = missing ? 0 : s.reservoirSize - static_cast<size_t>(side.mainDataBegin);
   std::memcpy(s.reservoir.data() + s.reservoirSize, s.frame.data() + mainStart, mainBytes);
   s.reservoirSize += mainBytes;
-  BitReader mainIn(s.reservoir.data(), s.reservoirSize, begin * 8);
+  CBitStream mainIn(s.reservoir.data(), s.reservoirSize, begin * 8);
   s.decodeFrame(h, side, mainIn, missing, pcm.data());
   if (crcFailed) s.reservoirSize = 0;
 

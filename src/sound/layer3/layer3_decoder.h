@@ -64,7 +64,7 @@ class Layer3Decoder {
   bool ended_ = false;
   DecodeStatus status_ = DecodeStatus::NoSync;
   uint32_t signature_ = 0;
-  MpegHeader header_;
+  CMpegHeader header_;
   FrameInfo info_;
   std::unique_ptr<State> state_;
 };

@@ -40,7 +40,7 @@ Layer3Decoder* decoderOf(Mp3DecoderHandle* handle) {
 }
 
 // Frames of one stream decoded into another; what the destination does not take waits for the next call.
-class StreamDecompress {
+class L3StreamDecompressState {
  public:
   ZunResult begin(const ZunID* format) {
     if (!format || *format != kLayer3FormatId) return kErrWrongFormat;
@@ -130,7 +130,7 @@ class StreamDecompress {
 
 // A compressed sound chunk: a sound resource's header, a count of decoded frames to drop, then layer III frames. It
 // becomes the same header over plain samples.
-class ChunkDecompress {
+class L3ChunkDecompressState {
  public:
   ZunResult begin(const ZunID* format) {
     ended_ = headerDone_ = false;
@@ -150,7 +150,7 @@ class ChunkDecompress {
       output_.clear();
       outputDelivered_ = 0;
       if (!headerDone_) {
-        if (const ZunResult result = copySoundHeader(source); failed(result)) return result;
+        if (const ZunResult result = CopySoundHeader(source); failed(result)) return result;
       } else {
         decoded_ = makeRef<CMemStream>();
         decoded_->Open(StreamMode::ReadWrite, StreamSettings::Random);
@@ -160,7 +160,7 @@ class ChunkDecompress {
         } else if (result != kErrDataNotAvailable && result != kOk) {
           remembered = result;
         }
-        convertSamples(decoded_->handle()->bytes());
+        ConvertSamples(decoded_->handle()->bytes());
       }
     }
     if (outputDelivered_ < output_.size()) {
@@ -176,7 +176,7 @@ class ChunkDecompress {
  private:
   enum SampleCode { kByte = 1, kBigEndian16 = 2 };
 
-  ZunResult copySoundHeader(IZunStream& source) {
+  ZunResult CopySoundHeader(IZunStream& source) {
     int64_t end = 0;
     if (succeeded(source.GetEnd(end)) && end == 0) return kDecompressFinished;
     auto copy = [&](size_t count) -> std::optional<Bytes> {
@@ -216,7 +216,7 @@ class ChunkDecompress {
     return kOk;
   }
 
-  void convertSamples(const Bytes& decoded) {
+  void ConvertSamples(const Bytes& decoded) {
     size_t at = static_cast<size_t>(std::min<uint64_t>(skip_, decoded.size()));
     skip_ -= at;
     for (; at + 1 < decoded.size(); at += 2) {
@@ -231,7 +231,7 @@ class ChunkDecompress {
     }
   }
 
-  StreamDecompress stream_;
+  L3StreamDecompressState stream_;
   Ref<CMemStream> decoded_;
   Bytes output_;
   size_t outputDelivered_ = 0;
@@ -314,8 +314,8 @@ class Layer3Module final : public Component<IZunCmpDecompress, IZunCmpVtDecompre
   }
 
  private:
-  StreamDecompress stream_;
-  ChunkDecompress chunks_;
+  L3StreamDecompressState stream_;
+  L3ChunkDecompressState chunks_;
 };
 
 Bytes chunkTypes() {

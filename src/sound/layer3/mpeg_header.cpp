@@ -14,8 +14,8 @@ constexpr int kLayer2BitRates[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 1
 
 }  // namespace
 
-MpegHeader MpegHeader::parse(uint32_t word) {
-  MpegHeader h;
+CMpegHeader CMpegHeader::parse(uint32_t word) {
+  CMpegHeader h;
   h.word = word;
   const uint32_t sync = word >> 21;
   const uint32_t versionBits = (word >> 19) & 3;
@@ -24,7 +24,7 @@ MpegHeader MpegHeader::parse(uint32_t word) {
   h.samplingIndex = static_cast<int>((word >> 10) & 3);
   if (sync != 0x7FF || versionBits == 1 || layerBits == 0 || h.bitRateIndex == 0 || h.bitRateIndex == 15 ||
       h.samplingIndex == 3) {
-    return MpegHeader{.word = word};
+    return CMpegHeader{.word = word};
   }
   h.version = versionBits == 3 ? Mpeg1 : versionBits == 2 ? Mpeg2 : Mpeg25;
   h.layer = 4 - static_cast<int>(layerBits);
@@ -46,7 +46,7 @@ MpegHeader MpegHeader::parse(uint32_t word) {
   return h;
 }
 
-int MpegHeader::sideInfoBytes() const {
+int CMpegHeader::sideInfoBytes() const {
   if (lowerRates()) return channels == 1 ? 9 : 17;
   return channels == 1 ? 17 : 32;
 }

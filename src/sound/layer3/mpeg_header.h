@@ -8,7 +8,7 @@ namespace ruvi::layer3 {
 // The bits that stay the same from frame to frame of one stream: sync, version, layer and sampling frequency.
 inline constexpr uint32_t kSignatureMask = 0xFFFE0C00;
 
-struct MpegHeader {
+struct CMpegHeader {
   enum Version { Mpeg1 = 0, Mpeg2 = 1, Mpeg25 = 2 };
   static constexpr int kMono = 3;
   static constexpr int kJointStereo = 1;
@@ -30,7 +30,7 @@ struct MpegHeader {
   int frameBytes = 0;
 
   // Fills every field of a valid layer I, II or III header; `valid` stays false for any other.
-  static MpegHeader parse(uint32_t word);
+  static CMpegHeader parse(uint32_t word);
   bool isLayer3() const { return valid && layer == 3; }
   bool lowerRates() const { return version != Mpeg1; }
   int granules() const { return lowerRates() ? 1 : 2; }

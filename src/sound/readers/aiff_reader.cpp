@@ -70,7 +70,7 @@ class AiffReader final : public SoundReader {
         d.iSize = std::max<int64_t>(size - 8, 0);
         sawSound = true;
       } else if (id == fourCC("MARK")) {
-        if (const ZunResult result = parseMarkers(in, markers); failed(result)) return result;
+        if (const ZunResult result = ParseMarkers(in, markers); failed(result)) return result;
       } else if (id == fourCC("INST")) {
         in.seek(static_cast<int64_t>(q + 8));
         if (in.u16() != 0) {
@@ -130,7 +130,7 @@ class AiffReader final : public SoundReader {
     return snd_IsPlausibleSound(d) ? kOk : kErrBadSoundFile;
   }
 
-  static ZunResult parseMarkers(StreamFields& in, Ref<RegistryDict>& markers) {
+  static ZunResult ParseMarkers(StreamFields& in, Ref<RegistryDict>& markers) {
     markers = makeRef<RegistryDict>();
     const uint16_t count = in.u16();
     for (uint16_t i = 0; i < count && in.ok(); ++i) {

@@ -87,7 +87,7 @@ class WaveReader final : public SoundReader {
         d.iSize = size;
         sawData = true;
       } else if (id == fourCC("cue ")) {
-        parseMarkers(in, static_cast<uint32_t>(size), cues);
+        ParseMarkers(in, static_cast<uint32_t>(size), cues);
       } else if (id == fourCC("labl")) {
         const auto cueId = static_cast<int32_t>(in.u32());
         const std::string label = in.text(std::min<size_t>(std::max(size - 4, 0), kMaxLabel));
@@ -97,23 +97,14 @@ class WaveReader final : public SoundReader {
           cue->Put(key::kAnchorLabel, std::string(label.c_str()));
         }
       } else if (id == fourCC("smpl")) {
-        parseLoops(in, loops);
+        ParseLoops(in, loops);
       }
       if (!in.ok()) return in.result();
       dataAt += static_cast<uint32_t>(size) & 1;
     }
     if (!sawData || !sawFormat || !isWave) return kErrBadSoundFile;
 
-    if (loops && !loops->entries().empty()) {
-      RegistryDict* loop = loops->subDict(loops->entries().front().key);
-      if (loop) {
-        int64_t count = 0;
-        loop->Get(key::kAnchorFrameStart, d.iLoopStartFrame);
-        loop->Get(key::kAnchorFrameCount, count);
-        d.iLoopEndFrame = d.iLoopStartFrame + count;
-        if (cues) cues->Remove(loops->entries().front().key);
-      }
-    }
+    ApplyLoop(d, cues.get(), loops.get());
     if (cues && anchors) {
       if (const ZunResult result = DeliverAnchors(*anchors, *cues); failed(result)) return result;
     }
@@ -150,7 +141,20 @@ class WaveReader final : public SoundReader {
     return snd_IsPlausibleSound(d) ? kOk : kErrBadSoundFile;
   }
 
-  static void parseMarkers(StreamFields& in, uint32_t size, Ref<RegistryDict>& cues) {
+  // The first loop of the sampler chunk becomes the sound's loop, and the cue point that names it no cue.
+  static void ApplyLoop(SoundDescription& d, RegistryDict* cues, RegistryDict* loops) {
+    if (!loops || loops->entries().empty()) return;
+    const std::string& id = loops->entries().front().key;
+    RegistryDict* loop = loops->subDict(id);
+    if (!loop) return;
+    int64_t count = 0;
+    loop->Get(key::kAnchorFrameStart, d.iLoopStartFrame);
+    loop->Get(key::kAnchorFrameCount, count);
+    d.iLoopEndFrame = d.iLoopStartFrame + count;
+    if (cues) cues->Remove(id);
+  }
+
+  static void ParseMarkers(StreamFields& in, uint32_t size, Ref<RegistryDict>& cues) {
     cues = makeRef<RegistryDict>();
     const int32_t count = in.i32();
     // No more records than the chunk holds.
@@ -163,7 +167,7 @@ class WaveReader final : public SoundReader {
     }
   }
 
-  static void parseLoops(StreamFields& in, Ref<RegistryDict>& loops) {
+  static void ParseLoops(StreamFields& in, Ref<RegistryDict>& loops) {
     std::array<int32_t, kSamplerHeaderFields> header{};
     for (int32_t& field : header) field = in.i32();
     const int32_t count = header[kLoopCountField];

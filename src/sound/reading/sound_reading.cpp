@@ -76,7 +76,7 @@ struct ReadRequest {
   std::vector<CueItem> cues;
 };
 
-ZunResult tryReader(const ZunID& classId, IZunStream& source, ReadRequest& request) {
+ZunResult snd_TryReader(const ZunID& classId, IZunStream& source, ReadRequest& request) {
   int64_t start = 0;
   if (const ZunResult result = source.GetPos(start); failed(result)) return result;
   Ref<IZunStreamReader> reader;
@@ -115,17 +115,17 @@ ZunResult tryReader(const ZunID& classId, IZunStream& source, ReadRequest& reque
   return kOk;
 }
 
-bool runReaders(IZunStream& source, FourCC format, ReadRequest& request) {
+bool snd_RunReaders(IZunStream& source, FourCC format, ReadRequest& request) {
   ReadersList& list = currentReaders();
   ReaderEntry* cached = nullptr;
   for (ReaderEntry& entry : list.entries) {
     if (entry.lastFormat == format) cached = &entry;
   }
   ReaderEntry* served = nullptr;
-  if (cached && succeeded(tryReader(cached->classId, source, request))) served = cached;
+  if (cached && succeeded(snd_TryReader(cached->classId, source, request))) served = cached;
   for (ReaderEntry& entry : list.entries) {
     if (served) break;
-    if (succeeded(tryReader(entry.classId, source, request))) served = &entry;
+    if (succeeded(snd_TryReader(entry.classId, source, request))) served = &entry;
   }
   if (!served) return false;
   if (format != kNoFormat && format != kAnyFormat) served->lastFormat = format;
@@ -164,7 +164,7 @@ std::optional<ReadRequest> read(BufStream& source, FourCC format, SoundDelivery 
   }
   ReadRequest request;
   request.delivery = delivery;
-  const bool found = runReaders(*stream, format, request);
+  const bool found = snd_RunReaders(*stream, format, request);
   source.seek(at);
   if (!found) {
     err_Post(kErrWordNoReader);
