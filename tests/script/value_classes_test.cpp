@@ -73,8 +73,9 @@ TEST(ValueClasses, CalendarAgreesWithTheStandardLibrary) {
 
 TEST(ValueClasses, Vectors) {
   expectOutputs({
-      {"x = vector(1, 0, 0); y = vector(0, 1, 0); put x.angleBetween(y), x.angleBetween(x), x.cross(y), x * y",
-       "90.0000 0.0000 vector(0.0000, 0.0000, 1.0000) 0.0000"},
+      {"x = vector(1, 0, 0); y = vector(0, 1, 0); v = vector(1, 2, 3)\n"
+       "put x.angleBetween(y), v.angleBetween(v), v.angleBetween(v * 1), x.cross(y), x * y",
+       "90.0000 0.0000 0.0000 vector(0.0000, 0.0000, 1.0000) 0.0000"},
       {"v = vector(); v.normalize(); v[1] = 3; v.y = 4; put v.length, v.getNormalized(), v.distanceTo(vector(3, 4, 2))",
        "5.0000 vector(0.6000, 0.8000, 0.0000) 2.0000"},
       {"v = vector(1, 2, 3); put v = vector(1.00005, 2, 3), v < vector(1, 2, 4), v = #a, 2 - v",

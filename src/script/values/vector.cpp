@@ -1,5 +1,6 @@
 #include "script/values/vector.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -55,8 +56,16 @@ ScriptVector normalized(const ScriptVector& v) {
   return length == 0 ? v : ScriptVector{v.x / length, v.y / length, v.z / length, v.w};
 }
 
+// In double precision: in single precision a vector's cosine with itself comes out a little below 1, which would
+// give it an angle of some hundredths of a degree.
 float angleBetween(const ScriptVector& a, const ScriptVector& b) {
-  const double cosine = dot(normalized(a), normalized(b));
+  const auto unit = [](const ScriptVector& v) {
+    const std::array<double, 3> c{v.x, v.y, v.z};
+    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    return length == 0 ? c : std::array{c[0] / length, c[1] / length, c[2] / length};
+  };
+  const auto p = unit(a), q = unit(b);
+  const double cosine = p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
   return static_cast<float>(cosine >= 1 ? 0 : cosine <= -1 ? kStraightAngle : std::acos(cosine) * kDegreesPerRadian);
 }
 
