@@ -13,7 +13,7 @@ std::vector<std::pair<int64_t, int64_t>> gChanges;
 void noteChange(SteDocument&, int64_t offset, int64_t length) { gChanges.emplace_back(offset, length); }
 
 TEST_F(EditingTest, LongTextGoesInInChunksThatKeepCharactersWhole) {
-  document->hooks.textChanged = noteChange;
+  document->hooks.TextChangedHook = noteChange;
   gChanges.clear();
   insert(std::string(10000, 'a'), 0);
   EXPECT_EQ(gChanges, (std::vector<std::pair<int64_t, int64_t>>{{0, 4094}, {4094, 4094}, {8188, 1812}}));
@@ -22,7 +22,7 @@ TEST_F(EditingTest, LongTextGoesInInChunksThatKeepCharactersWhole) {
   // A two-byte character across the cut point moves whole into the next chunk.
   gChanges.clear();
   const SteDocPtr other = newDocument();
-  other->hooks.textChanged = noteChange;
+  other->hooks.TextChangedHook = noteChange;
   insert(std::string(4093, 'a') + "é" + std::string(100, 'b'), 0, other.get());
   EXPECT_EQ(gChanges.front(), (std::pair<int64_t, int64_t>{0, 4093}));
   expectConsistent(*other);

@@ -28,7 +28,7 @@ bool ste_IsActive(const SteDocument& document) { return (document.attributes & k
 bool ste_Idle(SteDocument& document) {
   const bool buffered = document.typingDrawMode != 0;
   const int verb = caretBlinkDue() ? kCaretBlink : kCaretTick;
-  if (document.hooks.idle) document.hooks.idle(document, verb);
+  if (document.hooks.IdleHook) document.hooks.IdleHook(document, verb);
   if (!(document.attributes & kDocNoTyping)) {
     if (buffered) ste_FlushTyping(document);
     if (document.selectionPairCount == 0) {

@@ -19,8 +19,8 @@ constexpr int64_t kBalanceAfter = 256;
 int64_t charCount(std::string_view text) { return static_cast<int64_t>(txt_CountChars(text)); }
 
 void loadBlock(SteDocument& document, SteTextBlock& block) {
-  if (document.hooks.loadBlock)
-    document.hooks.loadBlock(document, block);
+  if (document.hooks.LoadBlockHook)
+    document.hooks.LoadBlockHook(document, block);
   else
     ste_LoadBlockText(document, block);
 }
@@ -153,8 +153,8 @@ bool ste_BalanceBlocks(SteDocument& document) {
     }
     if (blocks[i].length() > limit) {
       loadBlock(document, blocks[i]);
-      const int64_t split = document.hooks.blockSplit ? document.hooks.blockSplit(document, blocks[i])
-                                                      : ste_FindSplitPoint(document, blocks[i]);
+      const int64_t split = document.hooks.BlockSplitHook ? document.hooks.BlockSplitHook(document, blocks[i])
+                                                          : ste_FindSplitPoint(document, blocks[i]);
       if (split > 0 && split < blocks[i].length()) {
         SteTextBlock& block = blocks[i];
         std::string moved = block.text.substr(static_cast<size_t>(split));
@@ -187,7 +187,7 @@ bool ste_BalanceBlocks(SteDocument& document) {
 }
 
 int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {
-  if (document.hooks.loadBlock) document.hooks.loadBlock(document, const_cast<SteTextBlock&>(block));
+  if (document.hooks.LoadBlockHook) document.hooks.LoadBlockHook(document, const_cast<SteTextBlock&>(block));
   const int64_t n = block.length();
   const int64_t quarter = n / 4, eighth = n / 8;
   int64_t split = paragraphEndIn(document, block, quarter + eighth, 2 * quarter - eighth);

@@ -25,7 +25,8 @@ constexpr uint64_t kBroadcastClass = 0x200;
 constexpr int64_t kCopiedRefExtend = 512;
 
 void progress(SteDocument& document, int operation, int64_t done, int64_t total) {
-  if (total > kProgressAbove && document.hooks.progress) document.hooks.progress(document, operation, done, total);
+  if (total > kProgressAbove && document.hooks.ProgressHook)
+    document.hooks.ProgressHook(document, operation, done, total);
 }
 
 // Calls `piece` with each block piece of [from, to), in order.

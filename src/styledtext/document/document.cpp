@@ -86,7 +86,7 @@ SteDocPtr ste_NewDocument(SteGlobals& globals, int64_t device, const SteShape* v
 
     doc.fontTable.push_back(globals.defaultFont);
     doc.styleTable.push_back(globals.defaultStyle);
-    if (doc.hooks.fontInit) doc.hooks.fontInit(doc, doc.fontTable[0]);
+    if (doc.hooks.FontInitHook) doc.hooks.FontInitHook(doc, doc.fontTable[0]);
     SteStyleRecord& style = doc.styleTable[0];
     if (style.hooks && style.hooks->init) style.hooks->init(doc, style, doc.fontTable[0]);
     if (style.hooks && style.hooks->enteredTable) style.hooks->enteredTable(nullptr, doc, kReasonNewDocument, style);

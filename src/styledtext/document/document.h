@@ -118,36 +118,36 @@ struct SteFloatAnchor {
 // The document hooks, one slot each; a document gets a copy of its globals' table. Slots without a caller are
 // left out.
 struct SteDocHooks {
-  int64_t (*lineBreak)(SteDocument& document, SteStyleWalker& walker, int64_t lineStart, int64_t& candidateEnd,
-                       bool force) = nullptr;
-  void (*loadBlock)(SteDocument& document, SteTextBlock& block) = nullptr;
-  int64_t (*blockSplit)(SteDocument& document, const SteTextBlock& block) = nullptr;
-  void (*drawCaret)(SteDocument& document, SteSelectionPoint* point, int verb) = nullptr;
-  void (*idle)(SteDocument& document, int verb) = nullptr;
-  void (*pointToLine)(SteDocument& document, StePoint point, bool edge, SteSelectionPoint& result) = nullptr;
-  void (*fontInit)(SteDocument& document, SteFontRecord& font) = nullptr;
-  uint64_t (*drawDecorations)(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t offset,
-                              int64_t length) = nullptr;
-  void (*autoScroll)(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode) = nullptr;
-  void (*scroll)(SteDocument& document, int64_t dh, int64_t dv, int16_t drawMode) = nullptr;
-  void (*scrollBracket)(SteDocument& document, const SteShape* area, int64_t value, bool before) = nullptr;
-  void (*pageFrames)(SteDocument& document, int verb) = nullptr;
-  void (*offscreenDraw)(SteDocument& document, const SteRect& bounds, StePoint origin) = nullptr;
-  void (*progress)(SteDocument& document, int operation, int64_t done, int64_t total) = nullptr;
-  void (*undo)(SteDocument& document, SteUndoRecord* record, const void* other, int phase) = nullptr;
-  int (*atParagraphStart)(SteDocument& document, SteRange* range) = nullptr;
-  void (*pageDraw)(SteDocument& document, const SteRect& rect, int verb) = nullptr;
-  void (*keyTranslate)(SteDocument& document, int64_t caret, uint64_t classBits, char* buffer,
-                       int16_t& length) = nullptr;
-  void (*textChanged)(SteDocument& document, int64_t offset, int64_t length) = nullptr;
-  void (*trackDone)(SteDocument& document, int phase, uint16_t modifiers, int64_t result,
-                    const SteSelectionPoint& first, const SteSelectionPoint& last) = nullptr;
-  void (*drawing)(SteDocument& document, int phase, int64_t port) = nullptr;
-  void (*pageRect)(SteDocument& document, int verb, SteRect& rect) = nullptr;
-  uint64_t (*charClass)(SteDocument& document, const char* text, int64_t width, const SteStyleRecord& style,
-                        const SteFontRecord& font, uint64_t classBits, int64_t position, uint64_t mask) = nullptr;
-  int16_t (*typingFilter)(SteDocument& document, const char* bytes, int16_t length) = nullptr;
-  void (*offscreenDone)(SteDocument& document) = nullptr;
+  int64_t (*LineBreakHook)(SteDocument& document, SteStyleWalker& walker, int64_t lineStart, int64_t& candidateEnd,
+                           bool force) = nullptr;
+  void (*LoadBlockHook)(SteDocument& document, SteTextBlock& block) = nullptr;
+  int64_t (*BlockSplitHook)(SteDocument& document, const SteTextBlock& block) = nullptr;
+  void (*DrawCaretHook)(SteDocument& document, SteSelectionPoint* point, int verb) = nullptr;
+  void (*IdleHook)(SteDocument& document, int verb) = nullptr;
+  void (*PointToLineHook)(SteDocument& document, StePoint point, bool edge, SteSelectionPoint& result) = nullptr;
+  void (*FontInitHook)(SteDocument& document, SteFontRecord& font) = nullptr;
+  uint64_t (*DrawDecorationsHook)(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t offset,
+                                  int64_t length) = nullptr;
+  void (*AutoScrollHook)(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode) = nullptr;
+  void (*ScrollHook)(SteDocument& document, int64_t dh, int64_t dv, int16_t drawMode) = nullptr;
+  void (*ScrollBracketHook)(SteDocument& document, const SteShape* area, int64_t value, bool before) = nullptr;
+  void (*PageFramesHook)(SteDocument& document, int verb) = nullptr;
+  void (*OffscreenDrawHook)(SteDocument& document, const SteRect& bounds, StePoint origin) = nullptr;
+  void (*ProgressHook)(SteDocument& document, int operation, int64_t done, int64_t total) = nullptr;
+  void (*UndoHook)(SteDocument& document, SteUndoRecord* record, const void* other, int phase) = nullptr;
+  int (*AtParagraphStartHook)(SteDocument& document, SteRange* range) = nullptr;
+  void (*PageDrawHook)(SteDocument& document, const SteRect& rect, int verb) = nullptr;
+  void (*KeyTranslateHook)(SteDocument& document, int64_t caret, uint64_t classBits, char* buffer,
+                           int16_t& length) = nullptr;
+  void (*TextChangedHook)(SteDocument& document, int64_t offset, int64_t length) = nullptr;
+  void (*TrackDoneHook)(SteDocument& document, int phase, uint16_t modifiers, int64_t result,
+                        const SteSelectionPoint& first, const SteSelectionPoint& last) = nullptr;
+  void (*DrawingHook)(SteDocument& document, int phase, int64_t port) = nullptr;
+  void (*PageRectHook)(SteDocument& document, int verb, SteRect& rect) = nullptr;
+  uint64_t (*CharClassHook)(SteDocument& document, const char* text, int64_t width, const SteStyleRecord& style,
+                            const SteFontRecord& font, uint64_t classBits, int64_t position, uint64_t mask) = nullptr;
+  int16_t (*TypingFilterHook)(SteDocument& document, const char* bytes, int16_t length) = nullptr;
+  void (*OffscreenDoneHook)(SteDocument& document) = nullptr;
 };
 
 struct SteDocument {

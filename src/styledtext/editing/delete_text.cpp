@@ -228,7 +228,7 @@ SteDocument& ste_DeleteRange(SteDocument& document, const SteRange* range, int16
 
 uint16_t ste_StyleAtCaret(SteDocument& document) {
   int64_t offset = ste_GetCaretOffset(document);
-  const auto atStart = document.hooks.atParagraphStart;
+  const auto atStart = document.hooks.AtParagraphStartHook;
   if (offset > 0 && !(atStart && atStart(document, nullptr) == 1)) --offset;
   return document.styleRuns[ste_StyleRunAt(document, offset)].runIndex;
 }

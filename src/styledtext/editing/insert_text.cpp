@@ -137,7 +137,7 @@ void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIn
   shiftLinks(document.linkSources, offset, length);
   shiftLinks(document.linkTargets, offset, length);
   document.cachedCaret[0] = document.cachedCaret[1] = 0;
-  if (document.hooks.textChanged) document.hooks.textChanged(document, offset, length);
+  if (document.hooks.TextChangedHook) document.hooks.TextChangedHook(document, offset, length);
 }
 
 void ste_UpdateTrailingBreak(SteDocument& document) {
@@ -301,9 +301,9 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
   if (mode == kInsertTyped || mode == kInsertTypedText) {
     bool buffer = mode == kInsertTypedText;
     if (mode == kInsertTyped) {
-      buffer =
-          document.hooks.typingFilter &&
-          document.hooks.typingFilter(document, bytes, static_cast<int16_t>(std::min<int64_t>(length, INT16_MAX))) == 1;
+      buffer = document.hooks.TypingFilterHook &&
+               document.hooks.TypingFilterHook(document, bytes,
+                                               static_cast<int16_t>(std::min<int64_t>(length, INT16_MAX))) == 1;
     }
     if (buffer) {
       bool editing = false;
@@ -364,7 +364,7 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
         ste_InsertTypedRun(document, bytes, pendingStart, pendingCount, drawMode);
         int16_t count = (bits & kClassUnitStart) && i + 1 < length ? 2 : 1;
         char character[3] = {bytes[i], count == 2 ? bytes[i + 1] : '\0', '\0'};
-        const auto translate = document.hooks.keyTranslate ? document.hooks.keyTranslate : ste_SmartQuoteHook;
+        const auto translate = document.hooks.KeyTranslateHook ? document.hooks.KeyTranslateHook : ste_SmartQuoteHook;
         const int64_t consumed = count;
         translate(document, ste_GetCaretOffset(document), bits, character, count);
         ste_InsertTypedRun(document, character, 0, count, drawMode);

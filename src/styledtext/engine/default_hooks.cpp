@@ -26,18 +26,18 @@ void ste_InstallDefaultHooks(SteGlobals& globals) {
 
   SteDocHooks& document = globals.docHooks;
   document = SteDocHooks{};
-  document.drawCaret = ste_DrawCaret;
-  document.idle = ste_IdleRedraw;
-  document.fontInit = ste_NormalizeFontRecord;
-  document.drawDecorations = ste_DrawDecorations;
-  document.pageFrames = ste_DrawPageFrames;
-  document.atParagraphStart = ste_ParagraphBounds;
-  document.pageDraw = ste_DrawPage;
-  document.loadBlock = ste_LoadBlockText;
-  document.blockSplit = ste_FindSplitPoint;
-  document.lineBreak = ste_FindLineBreak;
-  document.pointToLine = ste_DefaultPointToLine;
-  document.autoScroll = ste_DefaultAutoScroll;
+  document.DrawCaretHook = ste_DrawCaret;
+  document.IdleHook = ste_IdleRedraw;
+  document.FontInitHook = ste_NormalizeFontRecord;
+  document.DrawDecorationsHook = ste_DrawDecorations;
+  document.PageFramesHook = ste_DrawPageFrames;
+  document.AtParagraphStartHook = ste_ParagraphBounds;
+  document.PageDrawHook = ste_DrawPage;
+  document.LoadBlockHook = ste_LoadBlockText;
+  document.BlockSplitHook = ste_FindSplitPoint;
+  document.LineBreakHook = ste_FindLineBreak;
+  document.PointToLineHook = ste_DefaultPointToLine;
+  document.AutoScrollHook = ste_DefaultAutoScroll;
 }
 
 }  // namespace ruvi

@@ -150,7 +150,7 @@ std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
   std::string text;
   for (SteTextBlock& block : document_->textBlocks) {
     if (block.end <= from || block.start >= to) continue;
-    if (!block.resident() && document_->hooks.loadBlock) document_->hooks.loadBlock(*document_, block);
+    if (!block.resident() && document_->hooks.LoadBlockHook) document_->hooks.LoadBlockHook(*document_, block);
     const int64_t a = std::max(from, block.start) - block.start;
     const int64_t b = std::min(to, block.end) - block.start;
     if (a < static_cast<int64_t>(block.text.size())) {
@@ -178,7 +178,7 @@ void SteExportFilter::walk() {
     const SteStyleRecord& style = doc.styleTable[styleIndex];
     const SteParagraphRecord& paragraph = doc.paragraphTable[paragraphIndex];
     const SteFontRecord& font = ste_FontOfStyle(doc, style);
-    if (doc.hooks.progress) doc.hooks.progress(doc, 3, position_, endPosition_);
+    if (doc.hooks.ProgressHook) doc.hooks.ProgressHook(doc, 3, position_, endPosition_);
     styleChanged_ = styleIndex != previousStyle || first;
     paragraphChanged_ = paragraphIndex != previousParagraph || first;
     fontChanged_ = style.fontIndex != previousFont || first;
@@ -278,12 +278,12 @@ int16_t SteExportFilter::ExportDocument(SteDocument& document, const SteRange* r
   if (PrepareExport() == kSteOk) {
     const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document), [&] { walk(); });
     if (raised != kSteOk && result_ == kSteOk) result_ = raised;
-    if (document.hooks.progress) document.hooks.progress(document, 3, endPosition_ - 1, endPosition_);
+    if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, 3, endPosition_ - 1, endPosition_);
     if (result_ == kSteOk) {
       const int16_t finished = FinishExport();
       if (result_ == kSteOk) result_ = finished;
     }
-    if (document.hooks.progress) document.hooks.progress(document, 3, endPosition_, endPosition_);
+    if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, 3, endPosition_, endPosition_);
   }
   document_ = nullptr;
   return result_;

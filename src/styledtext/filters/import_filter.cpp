@@ -95,9 +95,9 @@ void SteImportFilter::AddImportNote(int64_t kind, int64_t start, int64_t end, st
 }
 
 void SteImportFilter::ReportProgress() {
-  if (!working_ || !working_->hooks.progress) return;
-  working_->hooks.progress(*working_, kProgressImport, source_.startPosition() + source_.consumed(),
-                           source_.endPosition());
+  if (!working_ || !working_->hooks.ProgressHook) return;
+  working_->hooks.ProgressHook(*working_, kProgressImport, source_.startPosition() + source_.consumed(),
+                               source_.endPosition());
 }
 
 int16_t SteImportFilter::ReadNext() {

@@ -30,7 +30,7 @@ constexpr int kShapeKindNone = 3;
 SteRect pageMargins(SteDocument& document) {
   SteRect margins;
   if (document.pageInfo.flags() & kPageMarginsInUse) margins = document.pageInfo.rect(kPageMarginsAt);
-  if (document.hooks.pageRect) document.hooks.pageRect(document, 0, margins);
+  if (document.hooks.PageRectHook) document.hooks.PageRectHook(document, 0, margins);
   return margins;
 }
 

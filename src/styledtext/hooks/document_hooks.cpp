@@ -150,7 +150,7 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   bool found = false;
   for (size_t b = index + 1; b-- > 0 && !found;) {
     SteTextBlock& block = document.textBlocks[b];
-    if (document.hooks.loadBlock && !block.resident()) document.hooks.loadBlock(document, block);
+    if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
     const int64_t top = std::min<int64_t>(from, block.start + static_cast<int64_t>(block.text.size()));
     for (int64_t p = top - 1; p >= block.start; --p) {
       if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
@@ -164,7 +164,7 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   found = false;
   for (size_t b = index; b < document.textBlocks.size() && !found; ++b) {
     SteTextBlock& block = document.textBlocks[b];
-    if (document.hooks.loadBlock && !block.resident()) document.hooks.loadBlock(document, block);
+    if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
     for (int64_t p = std::max(from, block.start); p < block.start + static_cast<int64_t>(block.text.size()); ++p) {
       if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
         end = p + 1;

@@ -116,9 +116,9 @@ uint64_t ste_DefaultCharClass(SteDocument& document, SteStyleWalker& walker, con
   if (mask & kClassQuoteRequest) answer |= quoteBits(g, ch);
   if ((mask & kClassNoSpecial) && !(answer & kNoneOfSpecial)) answer |= kClassNoSpecial;
   if (ch == kAnchorChar) answer &= ~uint64_t{kClassBlank};
-  if ((mask & kCharStringRequestMask) && !(answer & kNoHookAnswer) && document.hooks.charClass) {
-    answer = document.hooks.charClass(document, text + position, 0, style, *walker.curFont, answer,
-                                      blockStart + position, mask);
+  if ((mask & kCharStringRequestMask) && !(answer & kNoHookAnswer) && document.hooks.CharClassHook) {
+    answer = document.hooks.CharClassHook(document, text + position, 0, style, *walker.curFont, answer,
+                                          blockStart + position, mask);
   }
   return answer & mask;
 }
@@ -168,7 +168,7 @@ int64_t ste_DefaultTabPosition(SteDocument& document, SteStyleWalker& walker, in
   if (document.attributes & kDocTabByInterval) return current + paragraph.tabInterval;
   SteRect page;
   if (document.pageInfo.flags() & kPageUsesRect) page = document.pageInfo.rect(kPageMarginsAt);
-  if (document.hooks.pageRect) document.hooks.pageRect(document, 0, page);
+  if (document.hooks.PageRectHook) document.hooks.PageRectHook(document, 0, page);
   int64_t origin = document.tabOrigin;
   if (origin == -1) {
     origin = document.pageShape.bounds().left;

@@ -142,7 +142,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   tableStack_.clear();
   tables_.clear();
   initialFont_ = document.fontTable.empty() ? globals().defaultFont : document.fontTable[0];
-  if (document.hooks.fontInit) document.hooks.fontInit(document, initialFont_);
+  if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, initialFont_);
   if (!document.fontTable.empty()) document.fontTable[0] = initialFont_;
   baseFont_ = initialFont_;
   paragraph_ = currentParagraph_;
@@ -765,7 +765,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
             if (ste_FontAvailable(workingDocument(), font, false)) {
               baseFont_ = font;
               SteDocument& document = workingDocument();
-              if (document.hooks.fontInit) document.hooks.fontInit(document, baseFont_);
+              if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, baseFont_);
               break;
             }
             AddImportNote(kHtmlNoteFont, textPosition(), textPosition(), name, true);

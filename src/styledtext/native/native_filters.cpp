@@ -88,7 +88,7 @@ int16_t SteNativeImportFilter::ReadNext() {
   for (SteFontRecord& font : doc.fontTable) {
     MapFont(font, (doc.textEncoding & 0x100000) ? 3 : (doc.textEncoding & 0x100) ? 2 : 1, 1);
     font.flags &= ~uint16_t{0x0024};
-    if (doc.hooks.fontInit) doc.hooks.fontInit(doc, font);
+    if (doc.hooks.FontInitHook) doc.hooks.FontInitHook(doc, font);
   }
   insertedCount_ = ste_GetTextLength(doc);
   return 0;

@@ -47,7 +47,7 @@ int16_t filterError(SteDocument& document, const std::vector<SteKeyEntry>& list,
 }
 
 void progress(SteDocument& document, int operation, int64_t done, int64_t total) {
-  if (document.hooks.progress) document.hooks.progress(document, operation, done, total);
+  if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, operation, done, total);
 }
 
 }  // namespace

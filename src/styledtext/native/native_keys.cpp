@@ -773,7 +773,7 @@ bool ste_DefaultKeyWriter(SteDocument& d, int16_t key, SteNativeWriter& w, int64
     case kKeyText:
       if (item < static_cast<int64_t>(d.textBlocks.size())) {
         SteTextBlock& block = d.textBlocks[static_cast<size_t>(item)];
-        if (!block.resident() && d.hooks.loadBlock) d.hooks.loadBlock(d, block);
+        if (!block.resident() && d.hooks.LoadBlockHook) d.hooks.LoadBlockHook(d, block);
         ste_PutBlock(w, block.text);
       }
       break;

@@ -124,22 +124,22 @@ void ste_RequestRedraw(SteDocument& document, int16_t drawMode, int kind) {
 }
 
 void ste_BeginDrawing(SteDocument& document, const SteDevice* device, const SteShape*, int) {
-  if (document.hooks.drawing) document.hooks.drawing(document, 0, (device ? *device : document.device).port);
+  if (document.hooks.DrawingHook) document.hooks.DrawingHook(document, 0, (device ? *device : document.device).port);
 }
 
 void ste_EndDrawing(SteDocument& document) {
-  if (document.hooks.drawing) document.hooks.drawing(document, 1, document.device.port);
+  if (document.hooks.DrawingHook) document.hooks.DrawingHook(document, 1, document.device.port);
 }
 
 void ste_DrawCaret(SteDocument& document, int verb) {
-  if (document.selectionPairCount != 0 || !document.hooks.drawCaret || document.selectionPoints.empty()) return;
-  document.hooks.drawCaret(document, &document.selectionPoints[0], verb);
+  if (document.selectionPairCount != 0 || !document.hooks.DrawCaretHook || document.selectionPoints.empty()) return;
+  document.hooks.DrawCaretHook(document, &document.selectionPoints[0], verb);
 }
 
 void ste_EraseCaret(SteDocument& document, bool bracket) {
   if (bracket) ste_BeginDrawing(document, nullptr, nullptr, 0);
-  if (document.hooks.drawCaret && !document.selectionPoints.empty()) {
-    document.hooks.drawCaret(document, &document.selectionPoints[0], 4);
+  if (document.hooks.DrawCaretHook && !document.selectionPoints.empty()) {
+    document.hooks.DrawCaretHook(document, &document.selectionPoints[0], 4);
   }
   if (bracket) ste_EndDrawing(document);
 }

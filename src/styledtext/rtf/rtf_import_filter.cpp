@@ -457,7 +457,7 @@ void SteRTFImportFilter::readTable(bool fonts) {
     if (!document.fontTable.empty()) {
       document.fontTable[0] = groupFont_;
       MapFont(document.fontTable[0], sourceCharset_, 1);
-      if (document.hooks.fontInit) document.hooks.fontInit(document, document.fontTable[0]);
+      if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, document.fontTable[0]);
     }
     currentFontNumber_ = defaultFontNumber_;
   }

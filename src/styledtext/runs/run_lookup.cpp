@@ -83,7 +83,7 @@ const SteFontRecord& ste_FontOfStyle(const SteDocument& document, const SteStyle
 
 int64_t ste_FindOrAddFont(SteDocument& document, const SteFontRecord& given) {
   SteFontRecord font = given;
-  if (document.hooks.fontInit) document.hooks.fontInit(document, font);
+  if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, font);
   if (ste_FontNameText(font.name).empty() && ste_FontNameText(font.alternateName).empty()) return -1;
   for (size_t i = 0; i < document.fontTable.size(); ++i) {
     SteFontRecord& entry = document.fontTable[i];

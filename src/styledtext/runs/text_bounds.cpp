@@ -33,7 +33,7 @@ bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
 void ste_GetParagraphBounds(SteDocument& document, int64_t offset, int64_t* start, int64_t* end) {
   offset = ste_NormalizeOffset(document, offset);
   SteRange range{offset, offset};
-  const auto hook = document.hooks.atParagraphStart ? document.hooks.atParagraphStart : ste_ParagraphBounds;
+  const auto hook = document.hooks.AtParagraphStartHook ? document.hooks.AtParagraphStartHook : ste_ParagraphBounds;
   hook(document, &range);
   if (start) *start = range.start;
   if (end) *end = range.end;

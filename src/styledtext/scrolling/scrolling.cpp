@@ -100,8 +100,8 @@ void keepCaretOnScreen(SteDocument& document) {
   auto& follow = document.scroll.caretFollow;
   for (int i = 0; i < kCaretFollowTries; ++i) {
     SteSelectionPoint point;
-    if (document.hooks.pointToLine)
-      document.hooks.pointToLine(
+    if (document.hooks.PointToLineHook)
+      document.hooks.PointToLineHook(
           document,
           {visible.top + follow.v + document.scroll.drawn.v, visible.left + follow.h + document.scroll.drawn.h}, false,
           point);
@@ -234,17 +234,17 @@ void ste_ScrollRedraw(SteDocument& document, bool notify, int16_t drawMode, bool
   document.device.changeFlags |= kDeviceScrolled;
   if (!(scroll.previous == scroll.position)) {
     const int64_t dv = scroll.previous.v - scroll.position.v, dh = scroll.previous.h - scroll.position.h;
-    if (notify && document.hooks.scroll) {
-      document.hooks.scroll(document, 0, dv, drawMode);
-      document.hooks.scroll(document, dh, 0, drawMode);
+    if (notify && document.hooks.ScrollHook) {
+      document.hooks.ScrollHook(document, 0, dv, drawMode);
+      document.hooks.ScrollHook(document, dh, 0, drawMode);
     }
     SteShape area = ste_NewShape(&document.visibleShape.bounds());
     if (scroll.inset) ste_InsetRect(area.rects[1], scroll.inset, scroll.inset), ste_RecomputeShapeBounds(area);
-    if (document.hooks.scrollBracket) document.hooks.scrollBracket(document, &area, scroll.position.v, true);
+    if (document.hooks.ScrollBracketHook) document.hooks.ScrollBracketHook(document, &area, scroll.position.v, true);
     tmb_NotifyParagraphChange(document, -1, kParagraphsAll);
     if (drawMode != 0) {
       const SteSubRefPath path = ste_LeaveAllSubRefs(document, true);
-      if (document.hooks.scrollBracket) document.hooks.scrollBracket(document, &area, scroll.position.v, false);
+      if (document.hooks.ScrollBracketHook) document.hooks.ScrollBracketHook(document, &area, scroll.position.v, false);
       if (drawMode == kDrawEdit) document.stateFlags |= kStateRedrawingScroll;
       ste_ViewRedraw(document, drawMode == kDrawNormal ? 1 : drawMode, false);
       document.stateFlags &= ~kStateRedrawingScroll;

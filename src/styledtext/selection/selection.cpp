@@ -356,8 +356,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     }
     const int h = point.h < area.left ? 1 : point.h >= area.right ? -1 : 0;
     const int v = point.v < area.top ? 1 : point.v >= area.bottom ? -1 : 0;
-    if ((h || v) && document.hooks.autoScroll) {
-      document.hooks.autoScroll(document, h, v, point, 9);
+    if ((h || v) && document.hooks.AutoScrollHook) {
+      document.hooks.AutoScrollHook(document, h, v, point, 9);
       ste_EndDrawing(document);
       ste_BeginDrawing(document, nullptr, nullptr, 1);
     }
@@ -399,8 +399,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     document.stateFlags &= ~kStateTracking;
   } else {
     SteSelectionPoint hit;
-    if (document.hooks.pointToLine)
-      document.hooks.pointToLine(document, clamped, (modifiers & (kClickEdge | kClickClassUnit)) != 0, hit);
+    if (document.hooks.PointToLineHook)
+      document.hooks.PointToLineHook(document, clamped, (modifiers & (kClickEdge | kClickClassUnit)) != 0, hit);
     SteRect box;
     if (document.textView && hit.offset < document.textLength && ste_ViewCharRect(document, hit.offset, box, true, 0) &&
         (box.left + box.right) / 2 < clamped.h)
@@ -422,9 +422,9 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     }
   }
   const size_t pair = lastPair(document);
-  if (document.hooks.trackDone)
-    document.hooks.trackDone(document, phase, modifiers, result, document.selectionPoints[pair],
-                             document.selectionPoints[document.selectionPairCount ? pair + 1 : pair]);
+  if (document.hooks.TrackDoneHook)
+    document.hooks.TrackDoneHook(document, phase, modifiers, result, document.selectionPoints[pair],
+                                 document.selectionPoints[document.selectionPairCount ? pair + 1 : pair]);
   ste_EndDrawing(document);
   if ((phase == kPointerPress || phase == kPointerRelease) && result == 0)
     if (!ste_ClickHyperlink(document, phase, modifiers, document.linkSources))
@@ -462,7 +462,7 @@ int64_t ste_OffsetAtPoint(SteDocument& document, StePoint point, const StePoint*
   point.v += document.scroll.position.v;
   point.h += document.scroll.position.h;
   SteSelectionPoint result;
-  if (document.hooks.pointToLine) document.hooks.pointToLine(document, point, false, result);
+  if (document.hooks.PointToLineHook) document.hooks.PointToLineHook(document, point, false, result);
   return result.offset;
 }
 
@@ -668,14 +668,14 @@ size_t ste_RepeatIndex(const SteDocument& document, size_t index, StePoint* offs
 }
 
 void ste_CallPageHook(SteDocument& document, int64_t pageIndex, const StePoint* offset, int verb) {
-  if (!document.hooks.pageDraw) return;
+  if (!document.hooks.PageDrawHook) return;
   StePoint by;
   const size_t index = ste_RepeatIndex(
       document, static_cast<size_t>(std::max<int64_t>(pageIndex, 0)) * std::max<size_t>(document.pageShape.count(), 1),
       &by);
   SteRect rect = document.pageShape.rects[std::min(index + 1, document.pageShape.rects.size() - 1)];
   ste_OffsetRect(rect, by.h + (offset ? offset->h : 0), by.v + (offset ? offset->v : 0));
-  document.hooks.pageDraw(document, rect, verb);
+  document.hooks.PageDrawHook(document, rect, verb);
 }
 
 void ste_ChangeResolution(SteDocument& document, int64_t oldResolution, int64_t newResolution, bool) {

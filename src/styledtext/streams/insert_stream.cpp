@@ -275,11 +275,11 @@ void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawM
     ste_BalanceBlocks(document);
   }
   ste_UpdateTrailingBreak(document);
-  if (document.hooks.atParagraphStart)
+  if (document.hooks.AtParagraphStartHook)
     for (SteLinkRecord& target : document.linkTargets)
       if (target.start == target.end && target.start < document.textLength) {
         SteRange range{target.start, target.end};
-        document.hooks.atParagraphStart(document, &range);
+        document.hooks.AtParagraphStartHook(document, &range);
         target.start = range.start;
         target.end = range.end;
       }

@@ -324,7 +324,7 @@ void ste_ApplyNamedParagraphs(SteDocument& document, int64_t progressA, int64_t 
   std::vector<Pending> pending;
   int64_t made = 0;
   for (int64_t start = 0;;) {
-    if (document.hooks.progress) document.hooks.progress(document, kProgressImport, progressA, progressB);
+    if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, kProgressImport, progressA, progressB);
     const int64_t d = ste_StyleAtOffset(document, start).namedStyleIndex;
     if (validIndex(document, d)) {
       const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, start);

@@ -161,10 +161,10 @@ void ste_ApplyStyleInfo(SteDocument& document, const SteRange* range, const SteS
       ste_AdjustStyleUse(document, only.runIndex, 1);
     }
     document.textBlocks.front().flags |= kBlockNew;
-    if (drawMode != 0 && document.hooks.drawCaret && document.selectionPairCount == 0 &&
+    if (drawMode != 0 && document.hooks.DrawCaretHook && document.selectionPairCount == 0 &&
         !document.selectionPoints.empty()) {
-      document.hooks.drawCaret(document, &document.selectionPoints.front(), 4);
-      document.hooks.drawCaret(document, &document.selectionPoints.front(), 3);
+      document.hooks.DrawCaretHook(document, &document.selectionPoints.front(), 4);
+      document.hooks.DrawCaretHook(document, &document.selectionPoints.front(), 3);
     }
   }
   (void)old;

@@ -405,7 +405,7 @@ SteUndoPtr ste_PrepareUndo(SteDocument& document, int16_t verb, SteUndoArgument 
     return nullptr;
   }
   if (!record) return nullptr;
-  if (document.hooks.undo) document.hooks.undo(document, record.get(), nullptr, 0);
+  if (document.hooks.UndoHook) document.hooks.UndoHook(document, record.get(), nullptr, 0);
   record->undoSubRef = document.currentSubRef;
   return record;
 }
@@ -419,7 +419,7 @@ SteUndoPtr ste_PerformUndo(SteDocument& document, SteUndoRecord& record, bool wa
     if (record.undoSubRef != document.currentSubRef) document.currentSubRef = record.undoSubRef;
     if (drawMode != kDrawNone && !(document.attributes & (kDocAttr1 | kDocAttr2))) ste_EraseCaret(document, true);
     perform(document, record, reverse, wantRedo, keepFormat);
-    if (document.hooks.undo) document.hooks.undo(document, &record, nullptr, 1);
+    if (document.hooks.UndoHook) document.hooks.UndoHook(document, &record, nullptr, 1);
     if (drawMode != kDrawNone) {
       ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);
     }
