@@ -17,9 +17,10 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,   &kBitmapFilterModule, &kSoundEngineModule, &kSoundFormatsModule, &kMediaIoModule,   &kPngModule,
-    &kInetModule,   &kHostNetModule,      &kNetOrmelModule,    &kColorRatioModule,   &kByteArrayModule, &kMatrixModule,
-    &kFileIoModule, &kXmlModule,          &kGameCenterModule,  &kPurchaseModule,     &kBannerAdModule,
+    &kHostModule,      &kBitmapFilterModule, &kSoundEngineModule,     &kSoundFormatsModule, &kMediaIoModule,
+    &kPngModule,       &kInetModule,         &kHostNetModule,         &kNetOrmelModule,     &kColorRatioModule,
+    &kByteArrayModule, &kMatrixModule,       &kFileIoModule,          &kXmlModule,          &kGameCenterModule,
+    &kPurchaseModule,  &kBannerAdModule,     &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -2,6 +2,7 @@
 
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
+#include "modules/modules.h"
 #include "platform/services/services.h"
 #include "platform/text/text.h"
 
@@ -18,7 +19,28 @@ class AnswerClient final : public Component<IZunNotificationClient> {
   }
 };
 
+// When the player closes, answers still waiting are dropped with the requests that they keep alive, while the objects
+// that those need are still there.
+class ServiceShutdown final : public Component<IZunMmTerminator> {
+ public:
+  static constexpr ZunID kClassId = ZunID("6E2B41D7-93A8-4C15-B0F2-7D5C1A98E304");
+
+  ZunResult Terminate() override {
+    svc_Reset();
+    return kOk;
+  }
+};
+
+ZunResult registerShutdown(RegCache& cache, IZunCallback&) {
+  cache.AddEntry(ServiceShutdown::kClassId, IZunMmTerminator::kId);
+  return kOk;
+}
+
+constexpr ClassRow kClasses[] = {classRow<ServiceShutdown>()};
+
 }  // namespace
+
+const ModuleRow kServiceShutdownModule = {"ServiceShutdown", kClasses, &registerShutdown};
 
 ServiceAnswerPump::ServiceAnswerPump(IZunCallback& callback) : callback_(&callback), client_(makeRef<AnswerClient>()) {
   if (const auto services = query<IZunNotificationServices>(callback)) {
