@@ -10,6 +10,7 @@
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/records/named_style.h"
+#include "styledtext/subrefs/sub_ref_native.h"
 
 namespace ruvi {
 namespace {
@@ -194,41 +195,11 @@ void readHeader(SteDocument& d, R& r) {
 }
 
 // Key 1.
-void putLine(W& w, const SteLineRecord& line) {
-  ste_PutShort(w, line.offset);
-  ste_PutShort(w, line.lineWord1);
-  ste_PutShort(w, line.lineWord2);
-  ste_PutShort(w, line.lineFlags);
-  ste_PutLong(w, line.lineValue);
-  putRect(w, line.lineBounds);
-}
-SteLineRecord getLine(R& r) {
-  SteLineRecord line;
-  line.offset = static_cast<uint16_t>(r.number());
-  line.lineWord1 = static_cast<int16_t>(r.number());
-  line.lineWord2 = static_cast<int16_t>(r.number());
-  line.lineFlags = static_cast<uint16_t>(r.number());
-  line.lineValue = r.number();
-  line.lineBounds = getRect(r);
-  return line;
-}
-
 void writeBlocks(const SteDocument& d, W& w, int64_t& count) {
   count = static_cast<int64_t>(d.textBlocks.size());
   for (const SteTextBlock& b : d.textBlocks) {
-    ste_PutLong(w, b.start);
-    ste_PutLong(w, b.end);
-    ste_PutShort(w, b.flags | ((d.attributes & kDocNoLineRecords) ? kBlockLayoutPending : 0));
-    ste_PutLong(w, b.layoutValue1);
-    ste_PutShort(w, b.layoutWord1);
-    ste_PutLong(w, b.layoutValue2);
-    ste_PutShort(w, b.layoutWord2);
-    ste_PutLong(w, b.layoutValue3);
-    putRect(w, b.bounds);
-    putLine(w, b.endLine);
-    ste_PutLong(w, b.charStart);
-    ste_PutLong(w, b.charEnd);
-    ste_PutLong(w, 0);  // nested texts are not kept in this form
+    ste_PutBlockItems(w, b, (d.attributes & kDocNoLineRecords) ? kBlockLayoutPending : 0);
+    ste_WriteSubRefs(w, b);
   }
 }
 
@@ -238,23 +209,13 @@ bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
   int64_t previousEnd = 0;
   for (int64_t i = 0; i < count && !r.atEnd(); ++i) {
     SteTextBlock b;
-    b.start = r.number();
-    b.end = r.number();
-    b.flags = static_cast<uint16_t>(r.number());
-    b.layoutValue1 = r.number();
-    b.layoutWord1 = static_cast<int16_t>(r.number());
-    b.layoutValue2 = r.number();
-    b.layoutWord2 = static_cast<int16_t>(r.number());
-    b.layoutValue3 = r.number();
-    b.bounds = getRect(r);
-    b.endLine = getLine(r);
-    if (read.version >= 0x40003) {
-      b.charStart = r.number();
-      b.charEnd = r.number();
-    }
-    const int64_t nested = read.version >= 0x20004 ? r.number() : (r.number(), 0);
+    ste_GetBlockItems(r, read.version, b);
+    if (read.version >= 0x20004)
+      ste_ReadSubRefs(d, r, b, d.currentSubRef, read.version);
+    else
+      r.number();
     // Blocks follow one another without gaps or overlaps.
-    if (b.end < b.start || b.charEnd < b.charStart || b.start != previousEnd || nested != 0) {
+    if (b.end < b.start || b.charEnd < b.charStart || b.start != previousEnd) {
       read.error = kSteBadTextBlock;
       break;
     }
@@ -872,6 +833,7 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
     d.textBlocks[0].lines = ste_InitialLines();
   }
   d.textLength = start;
+  ste_FitSubRefsToDocument(d);
 
   // Indices beyond their tables become 0; every run array ends two beyond the text.
   if (d.styleTable.empty()) d.styleTable.push_back(d.globals->defaultStyle);

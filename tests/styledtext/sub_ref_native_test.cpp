@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "styledtext/model_fixture.h"
+#include "styledtext/native/native_codec.h"
+#include "styledtext/native/native_format.h"
+#include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/subrefs/sub_ref_native.h"
+
+namespace ruvi {
+namespace {
+
+class SubRefNativeTest : public ModelTest {
+ protected:
+  // A sub-reference holding `text`, with one nested in it when asked.
+  SteSubRefPtr nestedText(const std::string& text, bool withInner) {
+    SteSubRefPtr subRef = ste_NewSubRef(memory);
+    ste_EnterSubRef(*document, subRef);
+    insert(withInner ? text + "\x07" : text, 0);
+    if (withInner) document->textBlocks.front().subRefs.push_back(nestedText("deep", false));
+    ste_LeaveSubRef(*document);
+    subRef->records.front().minWidth = 33;
+    return subRef;
+  }
+};
+
+TEST_F(SubRefNativeTest, NestedTextSurvivesTheNativeFormat) {
+  insert(
+      "a\x07"
+      "b",
+      0);
+  document->textBlocks.front().subRefs.push_back(nestedText("inner", true));
+  const std::string bytes = ste_NativeBytes(*document);
+
+  SteDocPtr copy = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  EXPECT_EQ(ste_DocumentText(*copy),
+            "a\x07"
+            "b");
+  const SteSubRefPtr read = ste_SubRefAt(*copy, 1);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->records.front().minWidth, 33);
+  EXPECT_TRUE(read->records.front().subFlags & kSubRefFromFile);
+  ste_EnterSubRef(*copy, read);
+  EXPECT_EQ(ste_DocumentText(*copy), "inner\x07");
+  const SteSubRefPtr deep = ste_SubRefAt(*copy, 5);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->records.front().parent.lock(), read);
+  ste_EnterSubRef(*copy, deep);
+  EXPECT_EQ(ste_DocumentText(*copy), "deep");
+  ste_LeaveAllSubRefs(*copy, true);
+  EXPECT_EQ(ste_DocumentText(*copy),
+            "a\x07"
+            "b");
+}
+
+TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {
+  SteNativeWriter writer;
+  ste_PutLong(writer, 0x7FFFFFFF);  // sub-references claimed
+  ste_PutLong(writer, 0x7FFFFFFF);  // records of the first
+  ste_PutLong(writer, 5);
+  ste_FinishPayload(writer);
+  SteNativeReader reader(writer.bytes);
+  SteTextBlock block;
+  EXPECT_LE(ste_ReadSubRefs(*document, reader, block, nullptr, kSteNativeVersion), 1);
+  EXPECT_LE(block.subRefs.size(), 1u);
+
+  // More sub-references than anchors: the extra ones go.
+  insert("x\x07", 0);
+  document->textBlocks.front().subRefs = {ste_NewSubRef(memory), ste_NewSubRef(memory)};
+  ste_FitSubRefsToDocument(*document);
+  EXPECT_EQ(document->textBlocks.front().subRefs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ruvi
