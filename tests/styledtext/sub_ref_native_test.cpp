@@ -3,6 +3,7 @@
 #include "styledtext/model_fixture.h"
 #include "styledtext/native/native_codec.h"
 #include "styledtext/native/native_format.h"
+#include "styledtext/runs/table_entries.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/subrefs/sub_ref_native.h"
 
@@ -69,6 +70,24 @@ TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {
   document->textBlocks.front().subRefs = {ste_NewSubRef(memory), ste_NewSubRef(memory)};
   ste_FitSubRefsToDocument(*document);
   EXPECT_EQ(document->textBlocks.front().subRefs.size(), 1u);
+}
+
+TEST_F(SubRefNativeTest, NestedRunsFollowTheirEntriesWhenATableIsThinned) {
+  insert("a\x07", 0);
+  SteSubRefPtr nested = nestedText("inner", false);
+  document->textBlocks.front().subRefs.push_back(nested);
+  SteStyleRecord unused = document->styleTable.front(), italic = unused;
+  unused.attributes[kAttrOutline] = -1;
+  italic.attributes[kAttrItalic] = -1;
+  const uint16_t gone = ste_AddStyle(*document, nullptr, kReasonFindOrAdd, unused);
+  const uint16_t kept = ste_AddStyle(*document, nullptr, kReasonFindOrAdd, italic);
+  ASSERT_LT(gone, kept);
+  ste_AdjustStyleUse(*document, kept, 1);
+  nested->records.front().styleRuns.front().runIndex = kept;
+  ste_PurgeRuns(*document, true, false);
+  const uint16_t now = nested->records.front().styleRuns.front().runIndex;
+  ASSERT_LT(now, document->styleTable.size());
+  EXPECT_EQ(document->styleTable[now].attributes[kAttrItalic], -1);
 }
 
 }  // namespace

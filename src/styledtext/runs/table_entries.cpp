@@ -7,6 +7,7 @@
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 
@@ -27,6 +28,7 @@ bool removeStyleEntry(SteDocument& document, size_t index) {
   document.styleTable.erase(document.styleTable.begin() + static_cast<ptrdiff_t>(index));
   const auto removed = static_cast<uint16_t>(index);
   ste_RenumberRuns(document.styleRuns, removed, document.styleTable.size());
+  ste_RenumberSubRefRuns(document, removed, document.styleTable.size(), false);
   for (SteStyleRecord& style : document.styleTable) {
     if (style.attributes[kAttrSmallCaps] != 0 && style.smallCapsStyle > removed) --style.smallCapsStyle;
   }
@@ -37,6 +39,7 @@ bool removeStyleEntry(SteDocument& document, size_t index) {
 void removeParagraphEntry(SteDocument& document, size_t index) {
   document.paragraphTable.erase(document.paragraphTable.begin() + static_cast<ptrdiff_t>(index));
   ste_RenumberRuns(document.paragraphRuns, static_cast<uint16_t>(index), document.paragraphTable.size());
+  ste_RenumberSubRefRuns(document, static_cast<uint16_t>(index), document.paragraphTable.size(), true);
 }
 
 // Removes the runs that add nothing within the change's range, each giving back
