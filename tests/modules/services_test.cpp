@@ -142,6 +142,39 @@ TEST(Services, TheBannerShowsWhenAnAdvertisementLoads) {
             "\"No advertisement is available\"");
 }
 
+// The banner lies over the stage where it has shown, and a tap on it reaches the movie when the script allows.
+TEST(Services, TheBannerIsDrawnAndTapped) {
+  TestBundle bundle;
+  bundle.write("services.ini", "[Banner]\ncolor = 00FF00\n");
+  const std::string script = R"(
+global ads
+on startMovie
+  ads = plix("IAdsManager").new()
+  ads.initBanner(point(0, 50), point(10, 20))
+end
+on bannerViewActionShouldBegin
+  put "begin"
+end
+on bannerViewActionDidFinish
+  put "finish"
+  ads.shouldExecuteBannerAction(0)
+end
+on exitFrame
+  go the frame
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
+  svc_Reset();
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  EXPECT_EQ(player.pixel(25, 45), 0x00FF00u) << "shown at its place moved by the shown offset";
+  EXPECT_NE(player.pixel(15, 25), 0x00FF00u);
+  player.click({100, 60});
+  player.click({100, 60});
+  player.tick(2);
+  EXPECT_EQ(player.output(), "\"begin\"\n\"finish\"");
+}
+
 TEST(Services, WithoutTheFileNoServiceAnswers) {
   TestBundle bundle;
   EXPECT_EQ(play(bundle, R"(

@@ -1,13 +1,17 @@
 // The IAdsManager script class: one advertising banner over the stage. It shows, moved by its shown offset, when an
 // advertisement has loaded, and hides, moved by its hidden offset, when none can be had; the movie's handlers of fixed
-// names hear of both.
+// names hear of both, and of a tap on it. The banner lies over the stage's window and sees its touches first.
 #include <fmt/format.h>
 
+#include <cmath>
+
+#include "interfaces/host/text_services.h"
 #include "modules/common/service_module.h"
 #include "modules/modules.h"
 #include "platform/base/log.h"
 #include "platform/services/services.h"
 #include "platform/system/user_defaults.h"
+#include "platform/window/window.h"
 
 namespace ruvi {
 namespace {
@@ -25,10 +29,11 @@ struct Offset {
   double y = 0;
 };
 
-class BannerAdScript final : public ScriptClass<BannerAdScript> {
+class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
  public:
   static constexpr ZunID kClassId = ZunID("1532F78E-9691-403D-B396-4B8434606008");
   explicit BannerAdScript(IZunCallback& callback) : ScriptClass(callback), pump_(callback) {}
+  ~BannerAdScript() override { detach(); }
 
   // initBanner(hidden offset [, shown offset])
   ZunResult initBanner(ZunMmCallInfo& call) {
@@ -42,6 +47,8 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
     const AdService::Orientation orientation = bannerOrientation();
     const BannerSize size = ads->bannerSize(orientation);
     frame_ = {shown.x, shown.y, size.width, size.height};
+    color_ = size.color;
+    window_ = stageWindow();
     created_ = true;
     visible_ = false;
     ads->requestBanner(
@@ -86,6 +93,43 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
     double x = 0, y = 0, width = 0, height = 0;
   };
 
+  Window* stageWindow() {
+    const auto text = query<IZunVtTextServices>(callback());
+    std::string bundle;
+    void* window = nullptr;
+    return text && succeeded(text->GetAppBundleAndWindow(bundle, window)) ? static_cast<Window*>(window) : nullptr;
+  }
+  GfxRect bannerRect() const {
+    return {static_cast<int32_t>(std::lround(frame_.x)), static_cast<int32_t>(std::lround(frame_.y)),
+            static_cast<int32_t>(std::lround(frame_.x + frame_.width)),
+            static_cast<int32_t>(std::lround(frame_.y + frame_.height))};
+  }
+  // Another overlay, the field editor's, may hold the window; the banner then waits for its next showing.
+  void attach() {
+    if (ui_IsLiveWindow(window_) && !window_->overlay()) window_->setOverlay(this);
+  }
+  void detach() {
+    if (ui_IsLiveWindow(window_) && window_->overlay() == this) window_->setOverlay(nullptr);
+  }
+
+  void draw(const Surface& window) override {
+    const GfxRect shown = bannerRect().intersection({0, 0, window.width, window.height});
+    for (int32_t y = shown.top; y < shown.bottom; ++y) {
+      for (int32_t x = shown.left; x < shown.right; ++x) window.store(x, y, 0xFF000000 | color_);
+    }
+  }
+  // A tap opens the advertisement only when the script allows it; it has nothing to show here, so it closes at once.
+  bool handleEvent(const EventRecord& event) override {
+    if (!visible_ || !bannerRect().contains(event.point)) return false;
+    if (event.type != EventType::TouchBegan) return event.type == EventType::TouchEnded;
+    if (executeAction_) {
+      const Ref<BannerAdScript> keep(this);
+      svc_CallMovieHandler(callback(), symbolFor("bannerViewActionShouldBegin"), {});
+      svc_CallMovieHandler(callback(), symbolFor("bannerViewActionDidFinish"), {});
+    }
+    return true;
+  }
+
   bool offsetOf(const ScriptValue& value, Offset& offset) {
     GfxPoint point;
     if (failed(utils().ValueToPoint(value, point))) return false;
@@ -99,6 +143,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
     frame_.x += shown_.x;
     frame_.y += shown_.y;
     visible_ = true;
+    attach();
   }
 
   void didFailToReceiveAd(const std::string& why) {
@@ -109,6 +154,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
     frame_.x += hidden_.x;
     frame_.y += hidden_.y;
     visible_ = false;
+    detach();
   }
 
   ServiceAnswerPump pump_;
@@ -118,6 +164,8 @@ class BannerAdScript final : public ScriptClass<BannerAdScript> {
   bool created_ = false;
   bool visible_ = false;
   bool executeAction_ = true;
+  uint32_t color_ = 0;
+  Window* window_ = nullptr;
 };
 
 ZunResult registerBannerAds(RegCache& cache, IZunCallback&) {

@@ -308,12 +308,21 @@ class LocalStoreService final : public StoreService {
   std::function<void(const StoreTransaction&)> observer_;
 };
 
+constexpr uint32_t kBannerColor = 0x3366CC;
+
+uint32_t colorOf(const Section& banner) {
+  const std::string text = valueOf(banner, "color");
+  char* end = nullptr;
+  const unsigned long color = std::strtoul(text.c_str(), &end, 16);
+  return end && end != text.c_str() && *end == '\0' ? static_cast<uint32_t>(color & 0xFFFFFF) : kBannerColor;
+}
+
 class LocalAdService final : public AdService {
  public:
   explicit LocalAdService(const Section& banner)
       : available_(flagOf(banner, "available", true)),
-        portrait_{numberOf(banner, "width", 320), numberOf(banner, "height", 50)},
-        landscape_{numberOf(banner, "landscapeWidth", 480), numberOf(banner, "landscapeHeight", 32)} {}
+        portrait_{numberOf(banner, "width", 320), numberOf(banner, "height", 50), colorOf(banner)},
+        landscape_{numberOf(banner, "landscapeWidth", 480), numberOf(banner, "landscapeHeight", 32), colorOf(banner)} {}
 
   void requestBanner(Orientation, std::function<void()> loaded, std::function<void(std::string)> failed) override {
     if (available_) {

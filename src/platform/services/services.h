@@ -100,6 +100,7 @@ class StoreService {
 struct BannerSize {
   double width = 0;
   double height = 0;
+  uint32_t color = 0;  // 0xRRGGBB: the stand-in's advertisement is a plain box
 };
 
 class AdService {
