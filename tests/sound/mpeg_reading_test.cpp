@@ -112,6 +112,21 @@ TEST_F(MpegFiles, DecodeThroughTheReaders) {
   }
 }
 
+// A tag in front of the frames is passed over, false sync words in it too.
+TEST_F(MpegFiles, SkipTagsBeforeTheFrames) {
+  Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 7, 0x68};  // 1000 bytes of tag follow
+  for (int i = 0; i < 1000; ++i) tagged.push_back(i % 50 == 0 ? 0xFF : static_cast<uint8_t>(0xE0 | (i & 0x1F)));
+  tagged.insert(tagged.end(), mp3_.begin(), mp3_.end());
+  const auto source = strm_NewMemory(tagged);
+  const std::optional<SoundMedia> info = snd_ReadSoundInfo(*source, 0);
+  ASSERT_TRUE(info);
+  const std::optional<DecodedSound> decoded = snd_OpenSoundStream(*source, 0);
+  ASSERT_TRUE(decoded);
+  const Bytes pcm = readAll(*decoded->samples);
+  EXPECT_EQ(pcm.size(), reference_.size());
+  EXPECT_LE(maxDifference(pcm, reference_), 1);
+}
+
 TEST_F(MpegFiles, ReadQlaWithCuePoints) {
   const std::pair<uint32_t, std::string> cues[] = {{0, "start"}, {500, "middle"}, {900, "near the end"}};
   for (const bool later : {false, true}) {

@@ -114,6 +114,16 @@ bool MpegHeaderScanner::SeekBit(int64_t position) {
   return true;
 }
 
+// Whether the header after the sync word just read has the version, layer and sampling frequency of the frame.
+bool MpegHeaderScanner::agrees(const MpegFrameInfo& frame, int32_t versionBit2, int32_t layerBits) {
+  const auto version = static_cast<int32_t>(readBits(2));
+  const auto layer = static_cast<int32_t>(readBits(2));
+  readBits(5);
+  const auto rate = static_cast<int32_t>(readBits(2));
+  return !exhausted_ && version == (frame.versionBit1 << 1 | versionBit2) && layer == layerBits &&
+         rate == frame.sampleRateIndex;
+}
+
 ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
   const int64_t started = position_;
   bool found = FindSync(kSync, kSyncBits);
@@ -151,14 +161,13 @@ ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
       usable = static_cast<int64_t>(rate) > 0 && slots > 0;
       f.nextFrame = f.frameStart + (f.padding + slots) * slot;
     }
-    if (usable) {
-      if (!SeekBit(f.nextFrame)) break;
-      if (CheckSync(kSync, kSyncBits)) {
-        if (!SeekBit(afterHeader)) break;
-        info = f;
-        return kOk;
-      }
+    if (usable && SeekBit(f.nextFrame) && CheckSync(kSync, kSyncBits) && agrees(f, versionBit2, layerBits)) {
+      if (!SeekBit(afterHeader)) break;
+      info = f;
+      return kOk;
     }
+    // The search goes on just past the false sync word, so that no frame after it is passed over.
+    if (!SeekBit(f.frameStart + 8)) break;
     found = FindSync(kSync, kSyncBits);
   }
   SeekBit(started);

@@ -1,5 +1,6 @@
-// Finding MPEG audio frames in a stream or a block of memory: a frame counts only when another frame header follows
-// it where its length says. Also the Xing header by which a variable-rate file gives its frame count.
+// Finding MPEG audio frames in a stream or a block of memory: a frame counts only when a header of the same version,
+// layer and sampling frequency follows it where its length says. Also the Xing header by which a variable-rate file
+// gives its frame count.
 #pragma once
 
 #include <array>
@@ -49,6 +50,7 @@ class MpegHeaderScanner {
 
  private:
   uint32_t readBits(int count);
+  bool agrees(const MpegFrameInfo& frame, int32_t versionBit2, int32_t layerBits);
   void toByteBoundary();
   uint8_t takeByte();
   void refill();

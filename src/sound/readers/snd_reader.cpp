@@ -75,6 +75,7 @@ class SndReader final : public SoundReader {
       in.skip(14);
       if (!in.ok()) return in.result();
       const int64_t channels = length;
+      if (channels < 1 || channels > kMaxSoundChannels) return kErrBadSoundFile;
       const int64_t bytes = (sampleSize + 7) / 8;
       d.iOffset = in.position();
       d.iBitsPerSample = sampleSize;
