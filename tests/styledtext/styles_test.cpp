@@ -214,5 +214,29 @@ TEST_F(StylesTest, ParagraphFormatsApplyOnlyTheMaskedFields) {
   EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 5).tableBlock[kTableBorderFlags], 0x020001);
 }
 
+TEST_F(StylesTest, ImportedParagraphsTakeTheParagraphDefinitionOfTheirNamedStyle) {
+  insert("title\rbody\r", 0);
+  SteStyleRecord style = document->globals->defaultStyle;
+  SteParagraphRecord centred = document->globals->defaultParagraph;
+  centred.alignment = kAlignCentre;
+  const int64_t withParagraph = ste_AddNamedStyle(*document, "Title", &style, nullptr, &centred);
+  style.attributes[kAttrBold] = -1;
+  const int64_t plain = ste_AddNamedStyle(*document, "Strong", &style, nullptr, nullptr);
+  const SteRange first{0, 5}, second{6, 10};
+  ste_ApplyNamedStyleIndex(*document, &first, withParagraph, 0);
+  ste_SetParagraphFormat(*document, &first, document->globals->defaultParagraph, SteParagraphMask::all(), 0);
+  ste_ApplyNamedStyleIndex(*document, &second, plain, 0);
+  ste_ApplyNamedParagraphs(*document, 0, 0);
+
+  const SteParagraphRecord& title = ste_ParagraphFormatAtOffset(*document, 2);
+  EXPECT_EQ(title.tableTag, withParagraph);
+  EXPECT_EQ(title.paraValue1, -document->namedStyles[0].paragraphId);
+  // A named style without a paragraph definition is given one, made from the default format.
+  EXPECT_NE(document->namedStyles[1].paragraphId, 0);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 7).tableTag, plain);
+  const std::string_view strong = "Strong";
+  EXPECT_EQ(ste_FindNamedStyle(*document, &strong), plain);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,6 +1,7 @@
 #include "styledtext/engine/globals.h"
 
 #include "styledtext/engine/default_hooks.h"
+#include "styledtext/fonts/font_list.h"
 #include "styledtext/memory/error_frame.h"
 
 namespace ruvi {
@@ -56,6 +57,8 @@ void ste_InitGlobals(SteGlobals& globals, SteMemGlobals& memGlobals) {
   ste_InitDevice(globals, 0, 0, globals.defaultDevice);
   ste_ResetKeyTable(globals);
   for (StePositionCacheEntry& entry : globals.positionCache) entry = StePositionCacheEntry{};
+  globals.fontList = ste_NewFontList();
+  ste_LoadSystemFonts(*globals.fontList);
 }
 
 void ste_DisposeGlobals(SteGlobals& globals, int64_t) {

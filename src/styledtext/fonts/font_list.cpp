@@ -94,14 +94,20 @@ void ste_SortFontList(SteFontList& list) {
 }
 
 void ste_LoadSystemFonts(SteFontList& list) {
-  const std::string interfaceFont = fnt_InterfaceFontName();
-  ste_AddSystemFontFile(list, {.fontName = interfaceFont, .familyName = interfaceFont});
+  // The system's fonts do not change while we run: they are listed and sorted once, for every text object.
+  static const std::vector<fontFileInfo> installed = [] {
+    SteFontList fonts;
+    const std::string interfaceFont = fnt_InterfaceFontName();
+    ste_AddSystemFontFile(fonts, {.fontName = interfaceFont, .familyName = interfaceFont});
+    for (const InstalledFace& face : fnt_InstalledFaces()) {
+      const uint8_t flags = (face.traits.bold ? kFontFileBold : 0) | (face.traits.italic ? kFontFileItalic : 0);
+      ste_AddSystemFontFile(fonts, {.fontName = face.fontName, .familyName = face.family, .styleFlags = flags});
+    }
+    ste_SortFontList(fonts);
+    return fonts.systemFonts;
+  }();
+  list.systemFonts.insert(list.systemFonts.end(), installed.begin(), installed.end());
   ste_ActivateFontFile(list, 0);
-  for (const InstalledFace& face : fnt_InstalledFaces()) {
-    const uint8_t flags = (face.traits.bold ? kFontFileBold : 0) | (face.traits.italic ? kFontFileItalic : 0);
-    ste_AddSystemFontFile(list, {.fontName = face.fontName, .familyName = face.family, .styleFlags = flags});
-  }
-  ste_SortFontList(list);
 }
 
 int32_t ste_SearchFontList(SteFontList& list, fontFileInfo query) {
