@@ -51,8 +51,8 @@ std::vector<int16_t> decodeAll(const Bytes& file, int* damaged) {
 
 struct Encoding {
   int rate;
-  const char* mode;  // lame's: stereo, joint, forced joint, dual channel, mono
-  int kbps;
+  const char* mode;         // lame's: stereo, joint, forced joint, dual channel, mono
+  std::string rateOptions;  // a constant bit rate, or a quality of variable rate
 };
 
 class Layer3Files : public testing::Test {
@@ -62,8 +62,7 @@ class Layer3Files : public testing::Test {
     const std::string command = "sox -n -r " + std::to_string(e.rate) +
                                 " -c 2 -b 16 in.wav synth 0.6 sine 200-3000 sine 1500 noise gain -6 remix 1 2v0.3,3"
                                 " && lame -t --quiet -m " +
-                                e.mode + " -b " + std::to_string(e.kbps) +
-                                " in.wav out.mp3 && mpg123 -q -s out.mp3 > out.raw";
+                                e.mode + " " + e.rateOptions + " in.wav out.mp3 && mpg123 -q -s out.mp3 > out.raw";
     EXPECT_TRUE(folder_.run(command)) << command;
     return {fileBytes(folder_ / "out.mp3"), samplesOf(fileBytes(folder_ / "out.raw"))};
   }
@@ -73,9 +72,11 @@ class Layer3Files : public testing::Test {
 
 TEST_F(Layer3Files, DecodeWithinOneOfTheReference) {
   const Encoding encodings[] = {
-      {44100, "s", 128}, {48000, "j", 192}, {32000, "m", 64}, {44100, "f", 96},  {44100, "d", 160},
-      {22050, "j", 64},  {24000, "s", 48},  {16000, "m", 32}, {22050, "f", 40},  {11025, "j", 32},
-      {12000, "s", 24},  {8000, "m", 16},   {8000, "j", 8},   {48000, "m", 320}, {32000, "s", 32},
+      {44100, "s", "-b 128"}, {48000, "j", "-b 192"}, {32000, "m", "-b 64"},          {44100, "f", "-b 96"},
+      {44100, "d", "-b 160"}, {22050, "j", "-b 64"},  {24000, "s", "-b 48"},          {16000, "m", "-b 32"},
+      {22050, "f", "-b 40"},  {11025, "j", "-b 32"},  {12000, "s", "-b 24"},          {8000, "m", "-b 16"},
+      {8000, "j", "-b 8"},    {48000, "m", "-b 320"}, {32000, "s", "-b 32"},          {44100, "j", "-V 2"},
+      {22050, "j", "-V 6"},   {11025, "m", "-V 9"},   {44100, "s", "-b 128 --nores"},
   };
   for (const Encoding& e : encodings) {
     const auto [file, expected] = made(e);

@@ -51,8 +51,8 @@ Bytes qlaFile(const Bytes& frames, bool later, uint32_t rate, uint32_t sampleFra
   out.u32(64000);
   out.u32(0);
   out.u32(sampleFrames);
-  out.u32(0xFFFFFFFF);
-  out.u32(0xFFFFFFFF);
+  out.u32(500);  // the loop, in milliseconds
+  out.u32(900);
   out.u16(2);
   out.u16(2);
   out.bytes(asBytes("PELL"));
@@ -138,6 +138,9 @@ TEST_F(MpegFiles, ReadQlaWithCuePoints) {
     EXPECT_EQ(decoded->cuePoints[1].name, "middle");
     EXPECT_EQ(decoded->cuePoints[1].milliseconds, 500);
     EXPECT_EQ(decoded->cuePoints[2].milliseconds, 900);
+    EXPECT_EQ(decoded->description.iLoopStartFrame, 11025);
+    EXPECT_EQ(decoded->description.iLoopEndFrame, 19845);
+    EXPECT_EQ(decoded->description.iLoopStart, 11025 * 4);
     const Bytes pcm = readAll(*decoded->samples);
     EXPECT_EQ(pcm.size(), reference_.size());
     EXPECT_LE(maxDifference(pcm, reference_), 1) << later;
