@@ -2,6 +2,7 @@
 
 #include "styledtext/model_fixture.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 namespace {
@@ -135,6 +136,28 @@ TEST_F(SelectionTest, RangesAndTheirHighlight) {
   const std::vector<SteRange> none;
   ste_SetSelectionRanges(*document, &none, 0, 0);
   EXPECT_EQ(document->selectionPairCount, 0);
+}
+
+TEST_F(SelectionTest, NestedTextIsHighlightedWhenItsAnchorIsSelected) {
+  insert(
+      "ab\x07"
+      "cd\x07",
+      0);
+  SteSubRefPtr first = ste_NewSubRef(memory), second = ste_NewSubRef(memory);
+  document->textBlocks.front().subRefs = {first, second};
+  EXPECT_EQ(ste_SubRefAnchorOffset(*document, second), 5);
+  ste_EnterSubRef(*document, first);
+  insert("inner", 0);
+  ste_LeaveSubRef(*document);
+  ste_SetSelection(*document, 1, 4, 0, 0);
+  ste_EnterSubRef(*document, first);
+  SteRange drawn{0, 5};
+  EXPECT_TRUE(ste_SelectionHighlight(*document, drawn));
+  EXPECT_EQ(ste_SubRefAnchorOffset(*document, first), 2);
+  ste_LeaveSubRef(*document);
+  ste_EnterSubRef(*document, second);
+  EXPECT_FALSE(ste_SelectionHighlight(*document, drawn));
+  ste_LeaveSubRef(*document);
 }
 
 }  // namespace

@@ -578,8 +578,22 @@ void ste_SetSelectionRanges(SteDocument& document, const std::vector<SteRange>* 
 bool ste_SelectionHighlight(SteDocument& document, SteRange& range) {
   if (!isActive(document) || (document.attributes & kDocReadOnly) || document.selectionPairCount == 0) return false;
   const auto& points = document.selectionPoints;
+  const auto selected = [&](int64_t offset) {
+    for (size_t pair = 0; pair < document.selectionPairCount && 2 * pair + 1 < points.size(); ++pair) {
+      const int64_t s = std::min(points[2 * pair].offset, points[2 * pair + 1].offset);
+      const int64_t e = std::max(points[2 * pair].offset, points[2 * pair + 1].offset);
+      if (offset >= s && offset < e) return true;
+    }
+    return false;
+  };
   if (!points.empty() && points.front().subRef != document.currentSubRef) {
     // The selection lies in another level: the drawn text is selected when one of its enclosing anchors is.
+    const SteSubRefPtr context = points.front().subRef;
+    for (SteSubRefPtr level = document.currentSubRef; level;) {
+      const SteSubRefPtr parent = level->records.front().parent.lock();
+      if (parent == context) return selected(ste_SubRefAnchorOffset(document, level));
+      level = parent;
+    }
     return false;
   }
   for (size_t pair = 0; pair < document.selectionPairCount && 2 * pair + 1 < points.size(); ++pair) {

@@ -67,6 +67,14 @@ void ste_InitSubRefContent(SteSubRef& record, int64_t ownerId) {
   record.linkTargets = {endLink(0)};
 }
 
+std::vector<SteTextBlock>& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level) {
+  if (level == document.currentSubRef) return document.textBlocks;
+  // A level on the entered path keeps its content in the stack entry pushed when the level inside it was entered.
+  for (SteSubRefPtr& entry : document.subRefTable)
+    if (entry->records.front().savedCurrent == level) return entry->records.front().blocks;
+  return level ? level->active().blocks : topLevelBlocks(document);
+}
+
 SteSubRefPtr ste_NewSubRef(SteMemGlobals& globals) {
   auto subRef = std::make_shared<SteSubRefSet>();
   subRef->records.emplace_back();
@@ -186,12 +194,7 @@ int64_t ste_SubRefAnchorOffset(SteDocument& document, const SteSubRefPtr& subRef
   if (!subRef) return 0;
   const SteSubRefPtr parent = subRef->records.front().parent.lock();
   // The parent's blocks are in the document when it is the current level, in its record otherwise.
-  std::vector<SteTextBlock>* blocks = &topLevelBlocks(document);
-  if (parent)
-    blocks = parent == document.currentSubRef ? &document.textBlocks : &parent->active().blocks;
-  else if (!document.currentSubRef)
-    blocks = &document.textBlocks;
-  for (const SteTextBlock& block : *blocks) {
+  for (const SteTextBlock& block : ste_ContentBlocks(document, parent)) {
     const auto found = std::find(block.subRefs.begin(), block.subRefs.end(), subRef);
     if (found == block.subRefs.end()) continue;
     auto wanted = static_cast<int64_t>(found - block.subRefs.begin()) + 1;

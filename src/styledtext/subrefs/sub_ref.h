@@ -89,6 +89,8 @@ size_t ste_SubRefIndexAt(const SteTextBlock& block, int64_t position);
 size_t ste_SubRefIndexBefore(const SteTextBlock& block, int64_t position);
 bool ste_HasSubRefAt(const SteTextBlock& block, int64_t position);
 SteSubRefPtr ste_SubRefAt(SteDocument& document, int64_t offset);
+// The blocks of a level of text (null: the document's own), wherever its content is while others are entered.
+std::vector<SteTextBlock>& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level);
 int64_t ste_SubRefAnchorOffset(SteDocument& document, const SteSubRefPtr& subRef);
 int64_t ste_SubRefWidth(SteDocument& document, const SteTextBlock& block, size_t index);
 void ste_MarkSubRefForLayout(SteDocument& document, SteSubRef& record);
