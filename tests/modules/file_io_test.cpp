@@ -110,6 +110,8 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
       {"ab\xFF"
        "c",
        "f.openFile(p, 1);put f.readFile()", "\"ab\""},
+      {"abc", "f.openFile(p, 1);f.setPosition(-1);put [f.readFile(), f.status(), f.readChar(), f.readByteArray(1)]",
+       "[VOID, -36, VOID, VOID]"},
       {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",
        "[\"bc\", 3, \"\"]"},
   });

@@ -358,7 +358,7 @@ ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
 ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   const int64_t length = fileLength();
-  if (length < 0) return status_ = FileStatus::IoError, kOk;
+  if (length < 0 || position_ < 0) return status_ = FileStatus::IoError, kOk;
   if (position_ >= length) return call.result = utils().StringToValue(""), kOk;
   std::string bytes;
   try {
@@ -438,6 +438,7 @@ ZunResult FileIoScript::readByteArray(ZunMmCallInfo& call) {
     return status_ = FileStatus::IoError, result;
   }
   const int64_t length = fileLength();
+  if (length < 0 || position_ < 0) return status_ = FileStatus::IoError, kOk;
   if (position_ >= length) return status_ = FileStatus::EndOfFile, kOk;
   Bytes bytes(static_cast<size_t>(std::min(count, length - position_)));
   size_t got = 0;

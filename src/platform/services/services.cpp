@@ -167,7 +167,9 @@ class LocalGameService final : public GameService {
                            [&](const auto& s) { return s.category == category; });
       std::ranges::stable_sort(kept, std::greater<>(), &KeptState::Score::value);
       answer.emplace();
-      for (int64_t rank = std::max<int64_t>(start, 1); rank < start + length && rank <= std::ssize(kept); ++rank) {
+      const int64_t first = std::max<int64_t>(start, 1);
+      const int64_t count = std::clamp<int64_t>(length, 0, std::ssize(kept));
+      for (int64_t rank = first; rank - first < count && rank <= std::ssize(kept); ++rank) {
         const KeptState::Score& score = kept[static_cast<size_t>(rank - 1)];
         answer->push_back({rank, score.playerId, score.value});
       }
