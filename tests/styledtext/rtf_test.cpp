@@ -117,6 +117,24 @@ TEST_F(RtfTest, ReadsTheStyleSheetAsNamedStyles) {
   EXPECT_EQ(document->defaultNamedStyle, 0);
 }
 
+TEST_F(RtfTest, NeverLeavesPartOfACharacter) {
+  struct Case {
+    const char* body;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a\\'f\xC2\xB8 b", "a b"},                    // an escape that is no hex number
+      {"a\\\xC3\xA9 b", "a b"},                      // a backslash before a character of two bytes
+      {"\\uc1\\u8364\xC2\xB2 y", "\xE2\x82\xAC y"},  // a stand-in of two bytes
+      {"\\u8364\\\xC2\xB2 y", "\xE2\x82\xAC y"},
+      {"\\u-2?", "\xEF\xBF\xBD"},  // a noncharacter
+  };
+  for (const Case& c : cases) {
+    SteDocPtr document = read(std::string("{\\rtf1 ") + c.body + "}");
+    EXPECT_EQ(text(*document), c.text) << c.body;
+  }
+}
+
 TEST_F(RtfTest, DamagedSourcesStillLoad) {
   const char* sources[] = {
       "{\\rtf1 unclosed {\\b group",

@@ -184,8 +184,11 @@ void SteImportFilter::FlushText() {
     if (pendingParagraph_ && (importFlags_ & kImportParagraphs) != 0) {
       given = &*pendingParagraph_;
       if (SteInsertStream* stream = ste_ActiveInsertStream(document)) {
-        stream->paragraphMode = pendingParagraphStart_ < 0 ? kStreamParagraphAtEnd : kStreamParagraphAtOffset;
-        stream->paragraphOffset = std::max<int64_t>(pendingParagraphStart_, 0);
+        // Paragraph runs go in order: a format never starts before the one given last.
+        const int64_t start = pendingParagraphStart_ < 0 ? insertedCount_ : pendingParagraphStart_;
+        lastParagraphStart_ = std::clamp<int64_t>(start, lastParagraphStart_, insertedCount_);
+        stream->paragraphMode = kStreamParagraphAtOffset;
+        stream->paragraphOffset = lastParagraphStart_;
       }
     }
     const int64_t length = (importFlags_ & kImportText) != 0 ? static_cast<int64_t>(output_.size()) : 0;
@@ -231,6 +234,7 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
   firstFlush_ = true;
   cancelled_ = false;
   insertedCount_ = 0;
+  lastParagraphStart_ = 0;
   makeLinkStyles();
 
   int16_t result = kSteOk;

@@ -173,6 +173,7 @@ class SteImportFilter {
   bool endsWithBreak_ = false;                          // the inserted text ends with a paragraph break
   std::optional<SteParagraphRecord> pendingParagraph_;  // from ApplyParagraph, for the next text
   int64_t pendingParagraphStart_ = -1;                  // where it starts; -1 at the end of the text
+  int64_t lastParagraphStart_ = 0;
 };
 
 // Whether the platform has the font named in the record (or its alternate name): the document's view answers when

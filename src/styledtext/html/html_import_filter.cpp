@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/formats/characters.h"
 #include "styledtext/html/html_styles.h"
 #include "styledtext/links/links.h"
 #include "styledtext/styles/named_styles.h"
@@ -98,7 +99,7 @@ std::string decodeEntities(std::string_view value) {
           scalar = html_EntityChar(name);
         }
         if (scalar) {
-          txt_AppendScalar(out, *scalar);
+          txt_AppendScalar(out, ste_IsNoncharacter(*scalar) ? U'\uFFFD' : *scalar);
           i = end;
           continue;
         }
@@ -272,6 +273,7 @@ int16_t SteHTMLImportFilter::readEntity() {
     return 0;
   }
   if (*scalar < 0x20) scalar = U' ';
+  if (ste_IsNoncharacter(*scalar)) scalar = U'\uFFFD';
   if (collectingTitle_) {
     txt_AppendScalar(title_, *scalar);
     return 0;

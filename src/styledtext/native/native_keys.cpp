@@ -818,6 +818,8 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   int64_t start = 0;
   int64_t chars = 0;
   for (SteTextBlock& block : d.textBlocks) {
+    // Bytes from a file that are not UTF-8 become replacement characters.
+    if (!txt_IsValidUtf8(block.text)) block.text = txt_RepairUtf8(block.text);
     const auto length = static_cast<int64_t>(block.text.size());
     block.start = start;
     block.end = start + length;

@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/formats/characters.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
 
@@ -104,6 +105,15 @@ int16_t SteRTFImportFilter::FinishImport() {
   return kSteOk;
 }
 
+void SteRTFImportFilter::dropRestOfChar(uint8_t lead) {
+  // What is dropped goes whole, so that no part of a character is left behind.
+  uint8_t byte = 0;
+  for (size_t more = txt_CharLength(static_cast<char>(lead));
+       more > 1 && txt_IsContinuation(static_cast<char>(PeekChar())); --more) {
+    ReadChar(byte);
+  }
+}
+
 RtfControlWord SteRTFImportFilter::ReadControlWord() {
   RtfControlWord answer;
   uint8_t first = 0;
@@ -121,7 +131,9 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
       uint8_t high = 0;
       uint8_t low = 0;
       ReadChar(high);
+      if (high >= 0x80) dropRestOfChar(high);
       ReadChar(low);
+      if (low >= 0x80) dropRestOfChar(low);
       const int h = hexDigit(high);
       const int l = hexDigit(low);
       answer.symbol = h < 0 || l < 0 ? -1 : static_cast<int16_t>(h * 16 + l);
@@ -131,6 +143,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     default: break;
   }
   if (!isLetter(first)) {
+    if (first >= 0x80) dropRestOfChar(first);
     answer.symbol = -1;
     return answer;
   }
@@ -254,6 +267,7 @@ int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
     }
     highSurrogate_ = 0;
     if (scalar < 0x20) scalar = U' ';
+    if (ste_IsNoncharacter(scalar)) scalar = U'\uFFFD';
     std::string text;
     txt_AppendScalar(text, scalar);
     if (inEntry()) entryText_ += text;
@@ -277,8 +291,10 @@ void SteRTFImportFilter::skipFallback() {
       const uint8_t after = PeekChar();
       if (after == '\'') {
         ReadChar(byte);
-        ReadChar(byte);
-        ReadChar(byte);
+        for (int digit = 0; digit < 2; ++digit) {
+          ReadChar(byte);
+          if (byte >= 0x80) dropRestOfChar(byte);
+        }
       } else if (isLetter(after)) {
         while (isLetter(PeekChar())) ReadChar(byte);
         if (PeekChar() == '-') ReadChar(byte);
@@ -286,9 +302,12 @@ void SteRTFImportFilter::skipFallback() {
         if (PeekChar() == ' ') ReadChar(byte);
       } else {
         ReadChar(byte);
+        if (byte >= 0x80) dropRestOfChar(byte);
       }
     } else if (byte == 13 || byte == 10) {
       continue;  // line ends of the source are no characters
+    } else if (byte >= 0x80) {
+      dropRestOfChar(byte);  // a character of several bytes stands in as one
     }
     --left;
   }
@@ -562,6 +581,8 @@ int16_t SteRTFImportFilter::ReadNext() {
         EndStyleEntry();
       } else if (byte >= 0x20 && sheetName_.size() < kLongestSheetName) {
         sheetName_ += static_cast<char>(byte);
+        if (sheetName_.size() == kLongestSheetName)
+          sheetName_ = std::string(txt_Truncate(sheetName_, kLongestSheetName));
       }
     } else if (byte >= 0x20) {
       if (inEntry()) {

@@ -46,6 +46,7 @@ class SteRTFImportFilter : public SteImportFilter {
   };
 
   RtfControlWord ReadControlWord();
+  void dropRestOfChar(uint8_t lead);
   void PushGroup();
   void PopGroup();
   void SkipGroup();

@@ -1,0 +1,7 @@
+// Arbitrary bytes imported as hypertext styled text, which must leave a valid document that exports again.
+#include "support/styled_text_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ruvi::checkStyledTextImport(ruvi::StyledTextFormat::Html, {reinterpret_cast<const char*>(data), size});
+  return 0;
+}

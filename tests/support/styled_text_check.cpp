@@ -1,0 +1,77 @@
+#include "support/styled_text_check.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/html/html_export_filter.h"
+#include "styledtext/html/html_import_filter.h"
+#include "styledtext/native/native_filters.h"
+#include "styledtext/rtf/rtf_export_filter.h"
+#include "styledtext/rtf/rtf_import_filter.h"
+
+namespace ruvi {
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkDocument(const SteDocument& d) {
+  int64_t offset = 0;
+  for (const SteTextBlock& block : d.textBlocks) {
+    require(block.start == offset && block.end >= block.start);
+    require(static_cast<int64_t>(block.text.size()) == block.length());
+    require(txt_IsValidUtf8(block.text));
+    offset = block.end;
+  }
+  require(offset == d.textLength);
+  for (const std::vector<SteRun>* runs : {&d.styleRuns, &d.paragraphRuns}) {
+    require(runs->size() >= 2 && runs->front().runStart == 0 && runs->back().runStart == d.textLength + 2);
+    for (size_t i = 1; i < runs->size(); ++i) require((*runs)[i].runStart >= (*runs)[i - 1].runStart);
+  }
+  for (const SteRun& run : d.styleRuns) require(run.runIndex < d.styleTable.size());
+  for (const SteRun& run : d.paragraphRuns) require(run.runIndex < d.paragraphTable.size());
+  for (const SteStyleRecord& style : d.styleTable) require(style.fontIndex < static_cast<int64_t>(d.fontTable.size()));
+  for (const std::vector<SteLinkRecord>* links : {&d.linkSources, &d.linkTargets}) {
+    require(!links->empty() && links->back().start == d.textLength + 2);
+    for (size_t i = 0; i + 1 < links->size(); ++i) require((*links)[i].start >= 0 && (*links)[i].end <= d.textLength);
+  }
+}
+
+template <class Import, class Export>
+void roundTrip(SteGlobals& globals, std::string_view bytes) {
+  SteDocPtr document = ste_NewDefaultDocument(globals);
+  require(document != nullptr);
+  {
+    Import filter;
+    if (filter.AttachSource(globals, nullptr, bytes, 0, -1) == 0)
+      filter.ImportInto(*document, -1, kImportTextMember, 1, 0);
+  }
+  checkDocument(*document);
+  Export exporter;
+  std::string out;
+  exporter.InitExport(globals, nullptr, &out, 0);
+  exporter.ExportDocument(*document, nullptr, kExportTextMember, false);
+}
+
+}  // namespace
+
+void checkStyledTextImport(StyledTextFormat format, std::string_view bytes) {
+  SteMemGlobals memory;
+  SteGlobals globals;
+  ste_InitMemGlobals(memory, 0);
+  ste_InitGlobals(globals, memory);
+  switch (format) {
+    case StyledTextFormat::PlainText: roundTrip<SteImportFilter, SteExportFilter>(globals, bytes); break;
+    case StyledTextFormat::Rtf: roundTrip<SteRTFImportFilter, SteRTFExportFilter>(globals, bytes); break;
+    case StyledTextFormat::Html: roundTrip<SteHTMLImportFilter, SteHTMLExportFilter>(globals, bytes); break;
+    case StyledTextFormat::Native: roundTrip<SteNativeImportFilter, SteNativeExportFilter>(globals, bytes); break;
+  }
+  ste_DisposeGlobals(globals, 0);
+  ste_DisposeMemGlobals(memory);
+}
+
+}  // namespace ruvi
