@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "styledtext/model_fixture.h"
+#include "styledtext/runs/table_entries.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
 
@@ -158,6 +159,40 @@ TEST_F(SelectionTest, NestedTextIsHighlightedWhenItsAnchorIsSelected) {
   ste_EnterSubRef(*document, second);
   EXPECT_FALSE(ste_SelectionHighlight(*document, drawn));
   ste_LeaveSubRef(*document);
+}
+
+int64_t clickAnswer = 0;
+int clicks = 0;
+int64_t takeClick(SteDocument&, int, const SteSelectionPoint&, SteSelectionPoint&, SteStyleWalker&, const char*,
+                  const SteLineRecord&, uint16_t, void*) {
+  ++clicks;
+  return clickAnswer;
+}
+
+TEST_F(SelectionTest, ARunWithAClickHookTakesTheClick) {
+  layOut(40, 5);
+  insert("ab[]cd", 0);
+  SteStyleHooks hooks = globals.styleHooks;
+  hooks.click = takeClick;
+  SteStyleRecord object = document->styleTable.front();
+  object.hooks = &hooks;
+  const uint16_t index = ste_FindOrAddStyle(*document, nullptr, kReasonFindOrAdd, object);
+  SteRunChange change;
+  change.document = document.get();
+  change.styles = true;
+  ste_ApplyOverRuns(
+      *document, document->styleRuns, change, [&](SteRunChange&, const SteRun&) { return index; }, 2, 4);
+  ste_FinishRunChange(*document, change, false, 0);
+  ste_SetSelection(*document, 0, 1, 0, 0);
+
+  clickAnswer = 1;
+  EXPECT_EQ(ste_TrackPointer(*document, at(2), kPointerPress, 0, nullptr, false), 1);
+  EXPECT_EQ(clicks, 1);
+  clickAnswer = 0;
+  EXPECT_EQ(ste_TrackPointer(*document, at(3), kPointerPress, 0, nullptr, false), 0);
+  ste_TrackPointer(*document, at(3), kPointerRelease, 0, nullptr, false);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(selection(), (Span{3, 3}));  // not taken: an ordinary caret
 }
 
 }  // namespace

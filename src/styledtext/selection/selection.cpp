@@ -442,7 +442,11 @@ void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool, SteSele
   for (size_t i = 1; i < block.lines.size() && !block.lines[i].isTerminator(); ++i)
     if (block.start + block.lines[i].offset <= offset) line = static_cast<int16_t>(i);
   result.lineIndex = line;
-  if (ste_GetStyleClassAt(document, offset, nullptr) & kClassSelectsRun) result.state |= kPointInClickRun;
+  // A run whose style has a click hook of its own (an embedded object's) takes clicks itself.
+  if (offset < document.textLength) {
+    const SteStyleRecord& style = ste_StyleAtOffset(document, offset);
+    if (style.hooks && style.hooks->click) result.state |= kPointInClickRun;
+  }
 }
 
 void ste_DefaultAutoScroll(SteDocument& document, int h, int v, StePoint& point, int16_t drawMode) {
