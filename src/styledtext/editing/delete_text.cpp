@@ -39,23 +39,24 @@ int64_t paragraphEnd(SteDocument& document, int64_t offset) {
   return end;
 }
 
-// Runs `from` on that begin inside the range go, each giving back its use; run 0 and the closing run stay.
+// Runs that begin inside the range go, each giving back its use; run 0 and the closing run stay.
 void removeRuns(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t low, int64_t high,
                 bool lowInclusive) {
-  for (size_t i = 1; i + 1 < runs.size();) {
-    const int64_t start = runs[i].runStart;
-    const bool inside = (lowInclusive ? start >= low : start > low) && (lowInclusive ? start < high : start <= high);
-    if (!inside) {
-      ++i;
-      continue;
-    }
+  const auto starts = [](const SteRun& run, int64_t offset) { return run.runStart < offset; };
+  const auto first = lowInclusive
+                         ? std::lower_bound(runs.begin() + 1, runs.end() - 1, low, starts)
+                         : std::upper_bound(runs.begin() + 1, runs.end() - 1, low,
+                                            [](int64_t offset, const SteRun& run) { return offset < run.runStart; });
+  auto last = first;
+  while (last != runs.end() - 1 && (lowInclusive ? last->runStart < high : last->runStart <= high)) {
     if (styles) {
-      ste_AdjustStyleUse(document, runs[i].runIndex, -1);
+      ste_AdjustStyleUse(document, last->runIndex, -1);
     } else {
-      useParagraph(document, runs[i].runIndex, -1);
+      useParagraph(document, last->runIndex, -1);
     }
-    runs.erase(runs.begin() + static_cast<ptrdiff_t>(i));
+    ++last;
   }
+  runs.erase(first, last);
 }
 
 void takeIndex(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t offset, uint16_t index) {
@@ -163,9 +164,10 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
 
   ste_ShiftOffsets(document, block, index, from, -length, -chars, false, false);
   ste_RestoreRunsAt(document, keptStyle, keptParagraph, from);
-  ste_PurgeRuns(document, true, false);
+  // Only the runs around the deletion point can have become redundant.
+  ste_PurgeRunsIn(document, true, false, from, from);
   if (from == document.textLength) ste_UpdateTrailingBreak(document);
-  ste_PurgeRuns(document, false, true);
+  ste_PurgeRunsIn(document, false, true, from, from);
 
   int64_t result = 0;
   if (merge) {

@@ -89,8 +89,10 @@ int16_t ste_FlushTyping(SteDocument& document) {
 
 void ste_ShiftRunOffsets(std::vector<SteRun>& runs, int64_t offset, int64_t length, bool rule) {
   const int64_t key = rule ? offset - 1 : offset;
-  size_t i = 0;
-  while (i < runs.size() && runs[i].runStart <= key) ++i;
+  // Runs are in ascending order of start: the first one past the key is found by halving.
+  size_t i = static_cast<size_t>(
+      std::upper_bound(runs.begin(), runs.end(), key, [](int64_t k, const SteRun& run) { return k < run.runStart; }) -
+      runs.begin());
   if (i + 1 < runs.size() && (runs[i].runStart == runs[i + 1].runStart || runs[i].runStart == 0)) ++i;
   for (; i < runs.size(); ++i) runs[i].runStart = std::max<int64_t>(runs[i].runStart + length, 0);
 }

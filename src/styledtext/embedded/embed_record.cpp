@@ -53,6 +53,7 @@ constexpr SteStyleHooks makeHooks(bool objectClass, bool fixupOnce) {
   hooks.enteredTable = ste_EmbedEnterTableHook;
   hooks.removedFromTable = ste_EmbedLeaveTableHook;
   hooks.insertionFixup = fixupOnce ? ste_EmbedFixupOnceHook : ste_EmbedFixupHook;
+  hooks.click = ste_EmbedClickHook;
   return hooks;
 }
 
@@ -340,6 +341,23 @@ void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals&, int, SteStyleRe
   if (!style.embedRef) return;
   if (--style.embedRef->useCount <= 0)
     ste_SendEmbed(&document, style, *style.embedRef, kEmbedDispose, nullptr, nullptr);
+}
+
+int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionPoint& point, SteSelectionPoint&,
+                           SteStyleWalker& walker, const char*, const SteLineRecord&, uint16_t modifiers, void*) {
+  const SteStyleRecord& style = *walker.curStyle;
+  if (!style.embedRef) return 0;
+  constexpr uint16_t kWordClick = 0x2;
+  if (phase == 0 && (modifiers & ~kWordClick) != 0) return 0;
+  const int message = phase == 0   ? ((modifiers & kWordClick) ? kEmbedPressWord : kEmbedPress)
+                      : phase == 1 ? kEmbedDrag
+                                   : kEmbedRelease;
+  SteSelectionPoint pressed = point;
+  const int64_t answer = ste_SendEmbed(&document, style, *style.embedRef, message, &pressed, nullptr);
+  for (SteSelectionPoint& each : document.selectionPoints) {
+    each.state = answer ? (each.state | kPointInClickRun) : (each.state & ~kPointInClickRun);
+  }
+  return answer;
 }
 
 bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t) {

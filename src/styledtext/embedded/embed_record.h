@@ -19,6 +19,8 @@ struct SteGlobals;
 struct SteStyleHooks;
 struct SteStyleRecord;
 struct SteStyleWalker;
+struct SteSelectionPoint;
+struct SteLineRecord;
 
 inline constexpr int16_t kSteEmbedVersion = 6;
 inline constexpr size_t kSteEmbedInlineBytes = 44;
@@ -182,6 +184,9 @@ void ste_EmbedDrawHook(SteDocument& document, SteStyleWalker& walker, const char
                        int64_t baseline, int64_t left);
 void ste_EmbedEnterTableHook(SteDocument* source, SteDocument& document, int reason, SteStyleRecord& style);
 void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals& globals, int reason, SteStyleRecord& style);
+int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionPoint& point,
+                           SteSelectionPoint& newPoint, SteStyleWalker& walker, const char* runText,
+                           const SteLineRecord& line, uint16_t modifiers, void* data);
 bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
 bool ste_EmbedFixupOnceHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
 

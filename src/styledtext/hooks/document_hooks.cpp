@@ -5,7 +5,9 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/filters/import_filter.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/memory/error_frame.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
@@ -104,10 +106,9 @@ void ste_NormalizeFontRecord(SteDocument& document, SteFontRecord& font) {
   font.flags &= ~(kFontDefaultFamily | kFontFamilyTaken);
   const bool multiByte = (font.encoding & kMultiByteScript) != 0;
   if (!known) {
-    SteTextView* view = document.textView;
-    if (view && view->fontAvailable(font, false)) {
+    if (ste_FontAvailable(document, font, false)) {
       font.flags |= kFontExists;
-    } else if (view && view->fontAvailable(font, true)) {
+    } else if (ste_FontAvailable(document, font, true)) {
       font.flags |= kFontAlternateInUse;
     } else {
       if (!multiByte && font.familyNumber != 0) {
@@ -277,6 +278,38 @@ SteRect ste_VisibleClip(SteDocument& document, bool, const SteShape* shape) {
   }
   return {clampCoordinate(bounds.top), clampCoordinate(bounds.left), clampCoordinate(bounds.bottom),
           clampCoordinate(bounds.right)};
+}
+
+bool ste_OffscreenPass(SteDocument& document, const SteRect& rect, SteRect& bounds, StePoint& origin, int verb) {
+  SteGlobals& globals = *document.globals;
+  globals.offscreenBounds = rect;
+  globals.offscreenOrigin = {-rect.top, -rect.left};
+  constexpr int64_t kUnit = 8;
+  const int64_t width = std::max<int64_t>(rect.width(), 0);
+  const int64_t rowBytes = ((width + 2 * kUnit - 1) / (2 * kUnit)) * 2 * kUnit + 2 * kUnit;
+  const int64_t height = std::max<int64_t>(rect.height(), 0);
+  const int16_t code = ste_WithFrame(*globals.memGlobals, [&] {
+    globals.offscreenBuffer.assign(static_cast<size_t>(rowBytes * height), 0);
+    globals.offscreenBuffer.shrink_to_fit();
+  });
+  if (code != kSteOk) {
+    globals.offscreenOrigin = {};
+    globals.offscreenState = -1;
+    if (verb == 5 && document.hooks.PageDrawHook) document.hooks.PageDrawHook(document, rect, 2);
+    return false;
+  }
+  globals.offscreenRect = rect;
+  if (globals.offscreenOriginFlag) globals.offscreenRect.right = rect.left + width;
+  globals.offscreenState = 1;
+  bounds = globals.offscreenRect;
+  origin = globals.offscreenOrigin;
+  if (document.hooks.OffscreenDrawHook) document.hooks.OffscreenDrawHook(document, bounds, origin);
+  return true;
+}
+
+SteDocument& ste_ProbeErrorFrame(SteDocument& document) {
+  ste_WithFrame(ste_DocMemGlobals(document), [] {});
+  return document;
 }
 
 int64_t ste_RoundFixed(int64_t value) { return (value + 0x8000) & ~int64_t{0xFFFF}; }

@@ -45,6 +45,11 @@ void ste_DrawFrame(SteDocument& document, StePoint from, StePoint to, int64_t th
 void ste_RefreshDrawView(SteDocument& document);
 // The visible area as a clipping rectangle; empty when nothing is clipped.
 SteRect ste_VisibleClip(SteDocument& document, bool flag, const SteShape* shape);
+// Prepares the offscreen buffer for a rectangle and hands the pass to OffscreenDrawHook; false when the buffer could
+// not be had (the state is then -1 and the page is drawn directly).
+bool ste_OffscreenPass(SteDocument& document, const SteRect& rect, SteRect& bounds, StePoint& origin, int verb);
+// Opens and closes an error frame.
+SteDocument& ste_ProbeErrorFrame(SteDocument& document);
 int64_t ste_RoundFixed(int64_t value);
 void ste_DefaultResolution(SteDocument& document, uint32_t& resolution);
 

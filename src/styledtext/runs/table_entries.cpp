@@ -184,6 +184,8 @@ void ste_MoveUse(SteRunChange& change, uint16_t oldIndex, uint16_t newIndex) {
 
 void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunChange& change, const SteRunStep& step,
                        int64_t from, int64_t to) {
+  change.low = change.low < 0 ? from : std::min(change.low, from);
+  change.high = std::max(change.high, to);
   const size_t atTo = ste_FindRunAtOffset(runs, to);
   const SteRun remembered = runs[atTo];
   size_t i = ste_FindRunAtOffset(runs, from);
@@ -248,6 +250,10 @@ int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invali
 }
 
 void ste_PurgeRuns(SteDocument& document, bool styles, bool paragraphs) { purge(document, styles, paragraphs, -1, -1); }
+
+void ste_PurgeRunsIn(SteDocument& document, bool styles, bool paragraphs, int64_t from, int64_t to) {
+  purge(document, styles, paragraphs, from, to);
+}
 
 size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRun>& runs, uint16_t* tableIndex,
                             int64_t from, int64_t to) {

@@ -45,6 +45,8 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
 void ste_MoveUse(SteRunChange& change, uint16_t oldIndex, uint16_t newIndex);
 int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invalidate, int16_t drawMode);
 void ste_PurgeRuns(SteDocument& document, bool styles, bool paragraphs);
+// The purge of a change: redundant runs within [from, to], then unused entries.
+void ste_PurgeRunsIn(SteDocument& document, bool styles, bool paragraphs, int64_t from, int64_t to);
 // The index of a run that can go, or 0; `tableIndex` receives the entry it used.
 size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRun>& runs, uint16_t* tableIndex,
                             int64_t from, int64_t to);
