@@ -6,7 +6,9 @@
 
 #include "platform/base/byte_writer.h"
 #include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "shell/module_table.h"
+#include "sound/formats/sound_services.h"
 #include "sound/sound_reading.h"
 #include "support/temp_folder.h"
 
@@ -110,6 +112,42 @@ TEST_F(MpegFiles, DecodeThroughTheReaders) {
     ASSERT_EQ(got, sizeof some);
     EXPECT_LE(maxDifference(some, std::span(reference_).subspan(static_cast<size_t>(at), got)), 1) << at;
   }
+}
+
+// A player that wants 8-bit mono at twice the rate gets it from a compressed stereo file: decoded, its depth
+// changed, mixed and then resampled.
+TEST_F(MpegFiles, ConvertToThePreferredForm) {
+  const auto source = strm_NewMemory(mp3_);
+  const std::optional<SoundMedia> stored = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(stored);
+  const auto prefs = makeRef<RegistryDict>();
+  prefs->Put(key::kPrefFrameRate, int64_t{44100});
+  prefs->Put(key::kPrefNumChannels, int64_t{1});
+  prefs->Put(key::kPrefBitsSample, int64_t{8});
+  const auto file = makeRef<CMemStream>(stored->data);
+  file->Open(StreamMode::Read, StreamSettings::Random);
+  SoundDescription out;
+  Ref<IZunStream> stream;
+  ASSERT_EQ(
+      snd_SoundServices()->NewPreferredStream(*stored->description, file, kNoCompression, prefs.get(), out, stream),
+      kOk);
+  EXPECT_EQ(out.iFrameRate, 44100);
+  EXPECT_EQ(out.iNumChannels, 1);
+  EXPECT_EQ(out.iBitsPerSample, 8);
+  EXPECT_EQ(out.iCompressionType, kNoCompression);
+  const Bytes pcm = readAll(*stream);
+  const size_t frames = reference_.size() / 4;
+  EXPECT_NEAR(static_cast<double>(pcm.size()), 2.0 * frames, 4);
+  // Output frame 2n lies on input frame n - 1: both channels summed, in unsigned 8 bits.
+  int worst = 0;
+  for (size_t n = 1; n < frames && 2 * n < pcm.size(); ++n) {
+    int16_t left, right;
+    std::memcpy(&left, &reference_[(n - 1) * 4], 2);
+    std::memcpy(&right, &reference_[(n - 1) * 4 + 2], 2);
+    const int expected = std::clamp((left + right) / 256 + 127, 0, 255);
+    worst = std::max(worst, std::abs(pcm[2 * n] - expected));
+  }
+  EXPECT_LE(worst, 2);
 }
 
 // A tag in front of the frames is passed over, false sync words in it too.
