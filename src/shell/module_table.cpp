@@ -9,6 +9,7 @@
 #include "modules/png/png_agent.h"
 #include "net/modules.h"
 #include "sound/engine/sound_engine_module.h"
+#include "sound/script/sound_channel_module.h"
 #include "sound/sound_module.h"
 
 namespace ruvi {
@@ -17,10 +18,25 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,      &kBitmapFilterModule, &kSoundEngineModule,     &kSoundFormatsModule, &kMediaIoModule,
-    &kPngModule,       &kInetModule,         &kHostNetModule,         &kNetOrmelModule,     &kColorRatioModule,
-    &kByteArrayModule, &kMatrixModule,       &kFileIoModule,          &kXmlModule,          &kGameCenterModule,
-    &kPurchaseModule,  &kBannerAdModule,     &kServiceShutdownModule,
+    &kHostModule,
+    &kBitmapFilterModule,
+    &kSoundEngineModule,
+    &kSoundFormatsModule,
+    &kMediaIoModule,
+    &kPngModule,
+    &kInetModule,
+    &kHostNetModule,
+    &kNetOrmelModule,
+    &kColorRatioModule,
+    &kByteArrayModule,
+    &kMatrixModule,
+    &kFileIoModule,
+    &kXmlModule,
+    &kGameCenterModule,
+    &kPurchaseModule,
+    &kBannerAdModule,
+    &kSoundChannelModule,
+    &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

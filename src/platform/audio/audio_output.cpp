@@ -22,6 +22,7 @@ constexpr uint16_t kDeviceFrames = 1024;
 constexpr size_t kSinkChunkFrames = 512;
 constexpr uint32_t kSinkPeriodMilliseconds = 5;
 constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+constexpr uint64_t kMaxCatchUpFrames = kOutputRate;
 
 float sampleAt(const uint8_t* at, uint32_t bits) {
   switch (bits) {
@@ -52,6 +53,8 @@ class AudioMixer {
 
   bool add(AudioOutputQueue& queue) {
     if (!ensureOpen()) return false;
+    // Made again, since the clock may have been replaced since the last queue played.
+    if (!device_) pump_ = std::make_unique<Timer>(kSinkPeriodMilliseconds, [this] { pump(); });
     const std::scoped_lock lock(mutex_);
     queues_.push_back(&queue);
     return true;
@@ -76,7 +79,13 @@ class AudioMixer {
 
   void pump() {
     if (!open_ || device_) return;
-    const uint64_t due = (time_Microseconds() - sinkStart_) * rate_ / kMicrosecondsPerSecond;
+    const uint64_t now = time_Microseconds();
+    // A clock that was replaced, or a main loop that stood still for long, is not made up for.
+    if (now < sinkStart_ || (now - sinkStart_) * rate_ / kMicrosecondsPerSecond > sinkFrames_ + kMaxCatchUpFrames) {
+      sinkStart_ = now;
+      sinkFrames_ = 0;
+    }
+    const uint64_t due = (now - sinkStart_) * rate_ / kMicrosecondsPerSecond;
     while (sinkFrames_ < due) {
       const size_t frames = std::min<uint64_t>(due - sinkFrames_, kSinkChunkFrames);
       {

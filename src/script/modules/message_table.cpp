@@ -58,7 +58,8 @@ class TableParser {
       if (!isWord(token_) && !token_.is(sym::opTimes)) return ScriptError::BadMethodLine;
       method.argumentTypes.push_back(token_.symbol);
       advance();
-      if (isWord(token_)) advance();
+      // The name after the type, which may be a wildcard too.
+      if (isWord(token_) || token_.is(sym::opTimes)) advance();
     }
     method.index = methodCount_++;
     table_.methods[name] = std::move(method);

@@ -60,6 +60,7 @@ struct SoundChannel {
   VolumePair fadeStart;
   int32_t fadeDuration = 0;
   uint32_t fadeLastTick = 0;
+  uint32_t fadeStartTick = 0;
   int64_t readPosition = 0;
   std::array<BufferSlot, kSlotCount> slots;
   bool slotsAllocated = false;
@@ -406,14 +407,16 @@ void fadeTick() {
   for (int at = 0; at < state.channelCount; ++at) {
     SoundChannel& channel = state.channels[static_cast<size_t>(at)];
     if (channel.fadeChange == VolumePair{}) continue;
+    // Measured from the start of the fade, so that a slow fade is not rounded to no change at every tick.
     const uint32_t elapsed = now - channel.fadeLastTick;
+    const uint32_t sinceStart = now - channel.fadeStartTick;
     channel.fadeLastTick = now;
-    auto stepOf = [&](int32_t change) {
-      return channel.fadeDuration ? static_cast<int32_t>(int64_t{change} * elapsed / channel.fadeDuration) : 0;
+    auto sideAt = [&](int32_t start, int32_t change) {
+      const int64_t moved = channel.fadeDuration ? int64_t{change} * sinceStart / channel.fadeDuration : 0;
+      return static_cast<int32_t>(std::clamp<int64_t>(start + moved, 0, kFullVolume));
     };
-    const VolumePair present = engineVolume(channel);
-    VolumePair next = {std::clamp(present.left + stepOf(channel.fadeChange.left), 0, kFullVolume),
-                       std::clamp(present.right + stepOf(channel.fadeChange.right), 0, kFullVolume)};
+    VolumePair next = {sideAt(channel.fadeStart.left, channel.fadeChange.left),
+                       sideAt(channel.fadeStart.right, channel.fadeChange.right)};
     bool reached = false;
     if (reachedTarget(channel.fadeChange.left, next.left, channel.fadeTarget.left)) {
       next.left = channel.fadeTarget.left;
@@ -426,8 +429,12 @@ void fadeTick() {
     }
     setEngineVolume(channel, next);
     channel.current = next;
-    auto atLimit = [](int32_t value) { return value == 0 || value == kFullVolume; };
-    if (reached || (elapsed > 0 && atLimit(next.left) && atLimit(next.right))) {
+    // A side is done at the limit that it moves towards; a slow fade that has not left its start yet is not.
+    auto atLimit = [](int32_t change, int32_t value) {
+      return change == 0 || (change < 0 && value == 0) || (change > 0 && value == kFullVolume);
+    };
+    if (reached ||
+        (elapsed > 0 && atLimit(channel.fadeChange.left, next.left) && atLimit(channel.fadeChange.right, next.right))) {
       if (next != VolumePair{}) channel.resting = next;
       channel.fadeChange = {};
       updateFadeTimer();
@@ -848,7 +855,7 @@ bool snd_FadeChannel(int channelIndex, int32_t milliseconds, VolumePair change, 
   channel->fadeChange = {std::clamp(change.left, -kFullVolume, kFullVolume),
                          std::clamp(change.right, -kFullVolume, kFullVolume)};
   channel->fadeDuration = milliseconds;
-  channel->fadeLastTick = time_Milliseconds();
+  channel->fadeLastTick = channel->fadeStartTick = time_Milliseconds();
   channel->fadeStart = engineVolume(*channel);
   channel->fadeTarget = target ? *target
                                : VolumePair{channel->fadeChange.left <= 0 ? 0 : channel->fadeStart.left,

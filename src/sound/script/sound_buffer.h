@@ -1,0 +1,49 @@
+// One sound of a sound object's play list as it is read out to its channel: from the start time, the loop region as
+// many times as the loop count says, then on to the end time. Times are milliseconds of the sound; a sound whose data
+// ends early has its end, and the loop points beyond it, pulled in to where the data ended.
+#pragma once
+
+#include "interfaces/script_value.h"
+#include "interfaces/sound_description.h"
+#include "platform/streams/zun_stream.h"
+
+namespace ruvi {
+
+struct QueueItem {
+  SoundDescription description;  // of the samples that `stream` reads
+  Ref<IZunStream> stream;
+  double startTime = 0;
+  double loopStartTime = 0;
+  int64_t loopCount = 1;  // 0 repeats the loop for ever; 1 plays the sound once
+  double loopEndTime = 0;
+  double endTime = 0;
+  ScriptValue member;
+};
+
+class CSoundBuffer {
+ public:
+  explicit CSoundBuffer(QueueItem item);
+
+  // Positions the stream at the start.
+  ZunResult Preload();
+  // Fills as much of the span as the sound gives; kErrEndOfStream once it has ended and nothing was read.
+  ZunResult Read(MutableByteSpan into, size_t& count);
+  // The sound time of the next byte to be read.
+  double SourceTime() const;
+  ZunResult Restart();
+
+  const QueueItem& item() const { return item_; }
+  int64_t loopsLeft() const { return loopsLeft_; }
+  void breakLoop() { item_.loopCount = loopsLeft_ = 1; }
+
+ private:
+  int64_t byteOf(double milliseconds) const;
+  double timeOf(int64_t byte) const;
+  void markRealEnd();
+
+  QueueItem item_;
+  int64_t loopsLeft_;
+  int64_t position_ = 0;  // in the stream
+};
+
+}  // namespace ruvi
