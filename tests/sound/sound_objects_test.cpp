@@ -89,7 +89,8 @@ TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
       "sound(2).play()");
   play(300);
   EXPECT_EQ(run("put [sound(2).status, sound(2).startTime, sound(2).getPlayList().count]"), "[3, 0.0000, 0]");
-  play(700);
+  // The second sound begins once the first has been heard, not when its data is read.
+  while (heard_.size() < kRate * 600 / 1000 && heard_.size() < kRate * 10) play(50);
   EXPECT_EQ(run("put [sound(2).startTime, sound(2).endTime]"), "[2500.0000, 3000.0000]");
   play(1000);
   std::vector<int> expected = frames(0, 500);

@@ -10,8 +10,11 @@
 #include "player/score/score_recording.h"
 #include "script/core/conversions.h"
 #include "script/core/vocabulary.h"
+#include "script/modules/plix_modules.h"
 
 namespace ruvi {
+
+constexpr std::string_view kSoundChannelModule = "SoundChannel";
 namespace {
 
 constexpr int kDefaultPaletteRate = 28;
@@ -123,8 +126,13 @@ constexpr MethodRow<MovieScriptEnv> kSoundVerbs[] = {
 };
 
 ScriptValue sound(MovieScriptEnv& env, ScriptCall& call) {
-  if (call.wantsResult && call.has(1)) return bi_SoundChannel(call);
   const auto* verb = call[1].isSymbol() ? findRow(kSoundVerbs, call[1].symbol()) : nullptr;
+  // The sound channel module, when there is one, gives the sound objects and carries out the verbs.
+  const ScriptValue module = findPlixModule(call.vm, kSoundChannelModule);
+  if (module.isObject() && call.has(1) && (verb || !call[1].isSymbol())) {
+    if (call.forward(*module.object(), sym::sound) || call.failed()) return std::move(call.result);
+  }
+  if (call.wantsResult && call.has(1)) return bi_SoundChannel(call);
   return verb ? verb->run(env, call) : call.fail(ScriptError::BadSoundCommand, call[1]);
 }
 

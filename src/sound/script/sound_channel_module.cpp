@@ -802,7 +802,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
   static constexpr MessageRow<CSoundScript> kMessages[] = {
       {"new object me"},
       {"-- Template handlers --"},
-      {"* sound * * -- Gets a sound object for the given channel.", &CSoundScript::sound},
+      {"+ sound * * -- Gets a sound object for the given channel.", &CSoundScript::sound},
   };
 
  private:
