@@ -55,14 +55,17 @@ void notifyParagraph(SteDocument& document, int64_t index, SteParagraphNotice ki
 
 }  // namespace
 
-SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index, bool load) {
+// The binary search of both lookups, over [start, end) or [charStart, charEnd): a value at or past the end gives
+// the last block.
+template <int64_t SteTextBlock::*First, int64_t SteTextBlock::*Last>
+SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, bool load) {
   auto& blocks = document.textBlocks;
   size_t lo = 0, hi = blocks.size() - 1, mid = 0;
   while (true) {
     mid = (lo + hi) / 2;
     const SteTextBlock& block = blocks[mid];
-    if (block.start <= offset && offset < block.end) break;
-    if (offset < block.end) {
+    if (block.*First <= value && value < block.*Last) break;
+    if (value < block.*Last) {
       if (mid == 0) break;
       hi = mid - 1;
       if (hi < lo) break;
@@ -76,25 +79,12 @@ SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index
   return blocks[mid];
 }
 
+SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index, bool load) {
+  return findBlock<&SteTextBlock::start, &SteTextBlock::end>(document, offset, index, load);
+}
+
 SteTextBlock& ste_FindBlockByChar(SteDocument& document, int64_t charIndex, size_t* index, bool load) {
-  auto& blocks = document.textBlocks;
-  size_t lo = 0, hi = blocks.size() - 1, mid = 0;
-  while (true) {
-    mid = (lo + hi) / 2;
-    const SteTextBlock& block = blocks[mid];
-    if (block.charStart <= charIndex && charIndex < block.charEnd) break;
-    if (charIndex < block.charEnd) {
-      if (mid == 0) break;
-      hi = mid - 1;
-      if (hi < lo) break;
-    } else {
-      if (mid >= hi) break;
-      lo = mid + 1;
-    }
-  }
-  if (index) *index = mid;
-  if (load) loadBlock(document, blocks[mid]);
-  return blocks[mid];
+  return findBlock<&SteTextBlock::charStart, &SteTextBlock::charEnd>(document, charIndex, index, load);
 }
 
 void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* text, SteTextBlock& block,

@@ -12,19 +12,6 @@ constexpr uint64_t kFlagsNotRead = kFlagsNotWritten | kFloatFromFile;
 constexpr int64_t kPictureHeaderBytes = 8;
 constexpr int64_t kPointBytes = 16;
 
-void putRect(SteNativeWriter& w, const SteRect& r) {
-  for (const int64_t value : {r.top, r.left, r.bottom, r.right}) ste_PutLong(w, value);
-}
-
-SteRect getRect(SteNativeReader& r) {
-  SteRect rect;
-  rect.top = r.number();
-  rect.left = r.number();
-  rect.bottom = r.number();
-  rect.right = r.number();
-  return rect;
-}
-
 }  // namespace
 
 void ste_PutFloatingObject(SteNativeWriter& w, const SteFloatingObject& object) {
@@ -36,8 +23,8 @@ void ste_PutFloatingObject(SteNativeWriter& w, const SteFloatingObject& object) 
   ste_PutLong(w, static_cast<int64_t>(object.floatFlags & ~kFlagsNotWritten));
   ste_PutLong(w, object.floatBorder);
   ste_PutLong(w, object.floatColor);
-  putRect(w, object.floatBounds);
-  putRect(w, object.floatWrap);
+  ste_PutRect(w, object.floatBounds);
+  ste_PutRect(w, object.floatWrap);
   ste_PutLong(w, object.hostValue != 0 ? object.floatData : 0);
 }
 
@@ -53,8 +40,8 @@ SteFloatingObject ste_GetFloatingObject(SteNativeReader& r) {
   object.floatFlags = static_cast<uint64_t>(r.number()) & ~kFlagsNotRead;
   object.floatBorder = r.number();
   object.floatColor = r.number();
-  object.floatBounds = getRect(r);
-  object.floatWrap = getRect(r);
+  object.floatBounds = ste_GetRect(r);
+  object.floatWrap = ste_GetRect(r);
   // The engine's own data is not in the file: only a host's number is kept.
   const int64_t data = r.number();
   object.floatData = object.hostValue != 0 ? data : 0;

@@ -181,4 +181,17 @@ bool ste_HasNativeSignature(std::string_view bytes) {
          bytes.substr(kSteKeyHeaderSize, kSteSignaturePayload.size()) == kSteSignaturePayload;
 }
 
+void ste_PutRect(SteNativeWriter& writer, const SteRect& rect) {
+  for (const int64_t value : {rect.top, rect.left, rect.bottom, rect.right}) ste_PutLong(writer, value);
+}
+
+SteRect ste_GetRect(SteNativeReader& reader) {
+  SteRect rect;
+  rect.top = reader.number();
+  rect.left = reader.number();
+  rect.bottom = reader.number();
+  rect.right = reader.number();
+  return rect;
+}
+
 }  // namespace ruvi

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "styledtext/geometry/shape.h"
+
 namespace ruvi {
 
 enum class SteNumberKind : uint8_t { Short = 1, Long = 2 };
@@ -43,6 +45,8 @@ void ste_PutNumber(SteNativeWriter& writer, SteNumberKind kind, int64_t value);
 inline void ste_PutShort(SteNativeWriter& writer, int64_t value) { ste_PutNumber(writer, SteNumberKind::Short, value); }
 inline void ste_PutLong(SteNativeWriter& writer, int64_t value) { ste_PutNumber(writer, SteNumberKind::Long, value); }
 void ste_PutBlock(SteNativeWriter& writer, std::string_view block);
+// A rectangle as four 64-bit numbers: top, left, bottom, right.
+void ste_PutRect(SteNativeWriter& writer, const SteRect& rect);
 // The block of a text held in 16-bit units: a 0xFE byte before the units.
 void ste_PutTextBlock(SteNativeWriter& writer, std::string_view units);
 // Closes the payload with the end mark and packs runs of repeats; the payload is then ready to write.
@@ -70,6 +74,7 @@ class SteNativeReader {
 };
 
 inline int64_t ste_GetNumber(SteNativeReader& reader) { return reader.number(); }
+SteRect ste_GetRect(SteNativeReader& reader);
 inline bool ste_GetBlock(SteNativeReader& reader, std::string& into, size_t maximum) {
   return reader.block(into, maximum);
 }

@@ -71,19 +71,8 @@ void putPair(W& w, int64_t a, int64_t b) {
   ste_PutLong(w, a);
   ste_PutLong(w, b);
 }
-void putRect(W& w, const SteRect& r) {
-  for (const int64_t v : {r.top, r.left, r.bottom, r.right}) ste_PutLong(w, v);
-}
 void putColor(W& w, const SteColor& c) {
   for (const uint16_t v : {c.red, c.green, c.blue, c.spare}) ste_PutShort(w, v);
-}
-SteRect getRect(R& r) {
-  SteRect rect;
-  rect.top = r.number();
-  rect.left = r.number();
-  rect.bottom = r.number();
-  rect.right = r.number();
-  return rect;
 }
 SteColor getColor(R& r) {
   SteColor c;
@@ -141,7 +130,7 @@ void writeHeader(const SteDocument& d, W& w) {
   putPair(w, d.scroll.position.v, d.scroll.position.h);
   putPair(w, 0, 0);
   ste_PutLong(w, 0);
-  putRect(w, SteRect{});
+  ste_PutRect(w, SteRect{});
   putColor(w, d.backColor);
   putPair(w, 0, 0);
   ste_PutLong(w, 0);
@@ -177,7 +166,7 @@ void readHeader(SteDocument& d, R& r) {
   r.number();
   r.number();
   r.number();
-  getRect(r);
+  ste_GetRect(r);
   if (r.remaining() > 1) {
     d.backColor = getColor(r);
     r.number();
@@ -533,13 +522,13 @@ bool readFonts(SteDocument& d, R& r, SteKeyRead& read) {
 // Keys 9 to 11.
 void writeShape(const SteShape& shape, W& w, int64_t& count) {
   count = static_cast<int64_t>(shape.rects.size());
-  for (const SteRect& rect : shape.rects) putRect(w, rect);
+  for (const SteRect& rect : shape.rects) ste_PutRect(w, rect);
 }
 void readShape(SteShape& shape, R& r, int64_t count) {
   const int64_t n = checkedCount(count, r);
   if (n < 1) return;
   shape.rects.clear();
-  for (int64_t i = 0; i < n; ++i) shape.rects.push_back(getRect(r));
+  for (int64_t i = 0; i < n; ++i) shape.rects.push_back(ste_GetRect(r));
   if (shape.rects.size() < 2) shape.rects.emplace_back();
 }
 
@@ -602,7 +591,7 @@ void writePageInfo(const StePageInfo& info, W& w) {
       case 1: ste_PutShort(w, info.word16(item.at)); break;
       case 2: ste_PutLong(w, info.word(item.at)); break;
       case 3: putPair(w, info.word(item.at), info.word(item.at + 8)); break;
-      case 4: putRect(w, info.rect(item.at)); break;
+      case 4: ste_PutRect(w, info.rect(item.at)); break;
       case 5: ste_PutShort(w, info.bytes[item.at]); break;
     }
   }
@@ -617,7 +606,7 @@ void readPageInfo(StePageInfo& info, R& r, int64_t version) {
         info.setWord(item.at, r.number());
         info.setWord(item.at + 8, r.number());
         break;
-      case 4: info.setRect(item.at, getRect(r)); break;
+      case 4: info.setRect(item.at, ste_GetRect(r)); break;
       case 5: info.bytes[item.at] = static_cast<uint8_t>(r.number()); break;
     }
     if (item.at == 544) {

@@ -21,25 +21,13 @@ constexpr size_t kSubBytes = 8;
 using W = SteNativeWriter;
 using R = SteNativeReader;
 
-void putRect(W& w, const SteRect& r) {
-  for (const int64_t value : {r.top, r.left, r.bottom, r.right}) ste_PutLong(w, value);
-}
-SteRect getRect(R& r) {
-  SteRect rect;
-  rect.top = r.number();
-  rect.left = r.number();
-  rect.bottom = r.number();
-  rect.right = r.number();
-  return rect;
-}
-
 void putLine(W& w, const SteLineRecord& line) {
   ste_PutShort(w, line.offset);
   ste_PutShort(w, line.lineWord1);
   ste_PutShort(w, line.lineWord2);
   ste_PutShort(w, line.lineFlags);
   ste_PutLong(w, line.lineValue);
-  putRect(w, line.lineBounds);
+  ste_PutRect(w, line.lineBounds);
 }
 SteLineRecord getLine(R& r) {
   SteLineRecord line;
@@ -48,7 +36,7 @@ SteLineRecord getLine(R& r) {
   line.lineWord2 = static_cast<int16_t>(r.number());
   line.lineFlags = static_cast<uint16_t>(r.number());
   line.lineValue = r.number();
-  line.lineBounds = getRect(r);
+  line.lineBounds = ste_GetRect(r);
   return line;
 }
 
@@ -102,7 +90,7 @@ void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
   ste_PutLong(w, b.layoutValue2);
   ste_PutShort(w, b.layoutWord2);
   ste_PutLong(w, b.layoutValue3);
-  putRect(w, b.bounds);
+  ste_PutRect(w, b.bounds);
   putLine(w, b.endLine);
   ste_PutLong(w, b.charStart);
   ste_PutLong(w, b.charEnd);
@@ -117,7 +105,7 @@ void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
   b.layoutValue2 = r.number();
   b.layoutWord2 = static_cast<int16_t>(r.number());
   b.layoutValue3 = r.number();
-  b.bounds = getRect(r);
+  b.bounds = ste_GetRect(r);
   b.endLine = getLine(r);
   if (version >= kVersionCharIndices) {
     b.charStart = r.number();
@@ -135,7 +123,7 @@ void ste_WriteSubRefs(W& w, const SteTextBlock& block) {
       ste_PutLong(w, s.textLength);
       ste_PutShort(w, s.insertionStyle);
       ste_PutLong(w, static_cast<int64_t>(s.subAttributes));
-      putRect(w, s.subBounds);
+      ste_PutRect(w, s.subBounds);
       ste_PutLong(w, s.subValue1);
       ste_PutLong(w, s.minWidth);
       ste_PutLong(w, s.subValue2);
@@ -181,7 +169,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
       if (version < kVersionNoExtraNumber) r.number();
       s.insertionStyle = static_cast<uint16_t>(r.number());
       s.subAttributes = static_cast<uint64_t>(r.number());
-      s.subBounds = getRect(r);
+      s.subBounds = ste_GetRect(r);
       s.subValue1 = r.number();
       s.minWidth = r.number();
       s.subValue2 = r.number();
