@@ -160,3 +160,33 @@ TEST_F(EditingTest, TheCaretHookTogglesItsState) {
 
 }  // namespace
 }  // namespace ruvi
+
+#include "support/fixed_pitch_view.h"
+
+namespace ruvi {
+namespace {
+
+TEST_F(EditingTest, UpAndDownArrowsFollowTheLaidOutLines) {
+  FixedPitchView view(*document, 10);
+  document->textView = &view;
+  insert("aaaa bbbb cccc dddd\rxyz", 0);  // lines "aaaa bbbb ", "cccc dddd\r", "xyz"
+  ste_PlaceCaret(*document, 12);
+  type("\x1F", kInsertTyped, 1);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 22);
+  type("\x1F", kInsertTyped, 1);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 23);
+  type("\x1E", kInsertTyped, 1);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 13);
+  ste_PlaceCaret(*document, 3);
+  type("\x1E", kInsertTyped, 1);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 0);
+  // Typing with drawing asks the view to redraw.
+  view.redraws.clear();
+  type("!", kInsertTyped, 1);
+  EXPECT_EQ(text(), "!aaaa bbbb cccc dddd\rxyz");
+  EXPECT_FALSE(view.redraws.empty());
+  document->textView = nullptr;
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -67,6 +67,17 @@ TEST_F(MemRefTest, InsertAndAppendKeepTheCallersLocks) {
   ste_DeleteElements(ref, 0, 3);
   EXPECT_EQ(std::memcmp(ste_GetElementPtr(ref, 0, false), "bcd", 3), 0);
   EXPECT_EQ(ste_GetMemRefCount(ref), 3);
+  // Ranges and indices beyond the elements in use, as a damaged file may name them, touch nothing outside.
+  ste_DeleteElements(ref, 2, 100);
+  EXPECT_EQ(ste_GetMemRefCount(ref), 2);
+  ste_DeleteElements(ref, -1, 1);
+  ste_DeleteElements(ref, 5, 1);
+  EXPECT_EQ(ste_GetMemRefCount(ref), 2);
+  char record = '?';
+  ste_CopyRecord(ref, 7, &record);
+  EXPECT_EQ(record, '?');
+  ste_CopyRecord(ref, 1, &record);
+  EXPECT_EQ(record, 'c');
 }
 
 TEST_F(MemRefTest, MasterBlocksAndOwnerIds) {

@@ -1,5 +1,6 @@
 #include "styledtext/memory/mem_ref.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -356,7 +357,9 @@ std::byte* ste_GetElementPtr(SteMemRef ref, int64_t index, bool lock) {
   return data;
 }
 
+// An index outside the elements in use copies nothing: indices may come from a file.
 void ste_CopyRecord(SteMemRef ref, int64_t index, void* destination) {
+  if (!ref || index < 0 || index >= ref->count) return;
   std::memcpy(destination, ref->handle->data() + index * ref->elementSize, ref->elementSize);
 }
 
@@ -380,8 +383,10 @@ std::byte* ste_InsertElements(SteMemRef ref, int64_t index, int64_t n) {
   return data + index * size;
 }
 
+// The range is kept within the elements in use.
 void ste_DeleteElements(SteMemRef ref, int64_t index, int64_t n) {
-  if (!ref || n == 0) return;
+  if (!ref || index < 0 || index >= ref->count || n <= 0) return;
+  n = std::min(n, ref->count - index);
   auto* const data = reinterpret_cast<std::byte*>(ref->handle->data());
   const int64_t size = ref->elementSize;
   std::memmove(data + index * size, data + (index + n) * size, static_cast<size_t>((ref->count - index - n) * size));
