@@ -15,21 +15,12 @@ constexpr size_t kHeaderBytes = 4;  // a channel's
 constexpr size_t kGroupBytes = 4;   // a channel's part of a group
 constexpr size_t kGroupSamples = 8;
 
-template <class Change>
-ZunResult rewrite(RegistryDict& dict, Change change) {
-  SoundDescription d;
-  if (const ZunResult result = snd_DictToFormat(dict, d); failed(result)) return result;
-  if (const ZunResult result = change(d); failed(result)) return result;
-  snd_FormatToDict(d, dict);
-  return kOk;
-}
-
 class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
  public:
   static constexpr ZunID kClassId = kAdpcmClassId;
 
   ZunResult GetDecompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       const int64_t c = d.iNumChannels;
       const int64_t b = d.iBytesPerBlock;
       if (d.iBitsPerSample != 4 || c < 1 || b < static_cast<int64_t>(kHeaderBytes) * c) return kErrNoCompressor;
@@ -48,7 +39,7 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
   }
 
   ZunResult GetCompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       const int64_t c = d.iNumChannels;
       const int64_t b = d.iBytesPerBlock;
       const int64_t decoded = 4 * b - 14 * c;
@@ -71,8 +62,7 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
   ZunResult AdaptFormat(RegistryDict& dict) override {
     ZunID type;
     int64_t output = 0;
-    if (const ZunResult result = dict.Get(key::kSoundSampleType, type); failed(result)) return result;
-    if (const ZunResult result = dict.Get(key::kSoundOutputFormatId, output); failed(result)) return result;
+    if (const ZunResult result = snd_WantedFormat(dict, type, output); failed(result)) return result;
     return type == kWaveSampleType && output == kWaveTagImaAdpcm ? kOk : kErrNoCompressor;
   }
 

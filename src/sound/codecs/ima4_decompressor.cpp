@@ -20,15 +20,6 @@ constexpr size_t kPacketBytes = 34;
 constexpr size_t kPacketSamples = 64;
 constexpr uint16_t kIndexMask = 0x7F;
 
-template <class Change>
-ZunResult rewrite(RegistryDict& dict, Change change) {
-  SoundDescription d;
-  if (const ZunResult result = snd_DictToFormat(dict, d); failed(result)) return result;
-  change(d);
-  snd_FormatToDict(d, dict);
-  return kOk;
-}
-
 bool takesType(const ZunID& type) { return type == kAiffSampleType || type == kSndSampleType; }
 
 class Ima4Decompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
@@ -36,7 +27,7 @@ class Ima4Decompressor final : public Component<IZunSoundDecompress, IZunCompres
   static constexpr ZunID kClassId = kIma4ClassId;
 
   ZunResult GetDecompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       d.iNumFrames *= kPacketSamples;
       d.iPlaybackEndFrame *= kPacketSamples;
       d.iBitsPerSample = 16;
@@ -48,7 +39,7 @@ class Ima4Decompressor final : public Component<IZunSoundDecompress, IZunCompres
   }
 
   ZunResult GetCompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       d.iNumFrames /= kPacketSamples;
       d.iPlaybackEndFrame /= kPacketSamples;
       d.iBitsPerSample = 4;
@@ -69,8 +60,7 @@ class Ima4Decompressor final : public Component<IZunSoundDecompress, IZunCompres
   ZunResult AdaptFormat(RegistryDict& dict) override {
     ZunID type;
     int64_t output = 0;
-    if (const ZunResult result = dict.Get(key::kSoundSampleType, type); failed(result)) return result;
-    if (const ZunResult result = dict.Get(key::kSoundOutputFormatId, output); failed(result)) return result;
+    if (const ZunResult result = snd_WantedFormat(dict, type, output); failed(result)) return result;
     if (!takesType(type) || output != kIma4Code) return kErrNoCompressor;
     dict.Put(key::kSoundBitsPerSample, int64_t{4});
     return kOk;

@@ -25,15 +25,6 @@ int64_t platformWord(const SoundDescription& d, size_t index) {
   return value;
 }
 
-template <class Change>
-ZunResult rewrite(RegistryDict& dict, Change change) {
-  SoundDescription d;
-  if (const ZunResult result = snd_DictToFormat(dict, d); failed(result)) return result;
-  change(d);
-  snd_FormatToDict(d, dict);
-  return kOk;
-}
-
 // The loop of a QLA file, kept in milliseconds, as positions of the decoded sound scaled by `scale`.
 void qlaLoop(SoundDescription& d, double scale) {
   const double start = static_cast<double>(platformWord(d, 1)) * static_cast<double>(d.iFrameRate) * scale;
@@ -51,7 +42,7 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
   static constexpr ZunID kClassId = Qla ? kQlaDecompressClassId : kMpegDecompressClassId;
 
   ZunResult GetDecompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       d.iSize = d.iNumFrames * d.iBytesPerFrame;
       if constexpr (Qla) {
         d.iPlaybackStart = d.iPlaybackStartFrame = 0;
@@ -66,7 +57,7 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
   }
 
   ZunResult GetCompressedFormat(RegistryDict& dict) override {
-    return rewrite(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       const int64_t compressed = platformWord(d, 0);
       if constexpr (Qla) {
         d.iPlaybackStart = d.iPlaybackStartFrame = 0;

@@ -14,16 +14,6 @@ namespace {
 constexpr size_t kInputSize = 0x8000;
 constexpr size_t kOutputSize = 4096;
 
-// Reads the dictionary, lets `change` rewrite the description, and writes it back; nothing changes on a refusal.
-template <class Change>
-ZunResult adapt(RegistryDict& dict, Change change) {
-  SoundDescription description;
-  if (const ZunResult result = snd_DictToFormat(dict, description); failed(result)) return result;
-  if (const ZunResult result = change(description); failed(result)) return result;
-  snd_FormatToDict(description, dict);
-  return kOk;
-}
-
 // The changes that a filter which scales the data by `factor` makes to a format.
 void scale(SoundDescription& d, double factor) {
   d.iSize = static_cast<int64_t>(static_cast<double>(d.iSize) * factor);
@@ -165,7 +155,7 @@ void store16(uint8_t* at, int32_t value) {
 class CMixFilter final : public ConversionFilter<IZunSoundMix> {
  public:
   ZunResult AdaptFormat(RegistryDict& dict) override {
-    return adapt(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       if ((d.iBitsPerSample != 8 && d.iBitsPerSample != 16) || d.iNumChannels != 2) return kErrNoCompressor;
       scale(d, 0.5);
       d.iNumChannels = 1;
@@ -197,7 +187,7 @@ class CMixFilter final : public ConversionFilter<IZunSoundMix> {
 class CSplitFilter final : public ConversionFilter<IZunSoundSplit> {
  public:
   ZunResult AdaptFormat(RegistryDict& dict) override {
-    return adapt(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       const int64_t bits = d.iBitsPerSample;
       if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || d.iNumChannels != 1) return kErrNoCompressor;
       scale(d, 2.0);
@@ -228,7 +218,7 @@ class CSplitFilter final : public ConversionFilter<IZunSoundSplit> {
 class CDepthFilter final : public ConversionFilter<IZunSoundDepth> {
  public:
   ZunResult AdaptFormat(RegistryDict& dict) override {
-    return adapt(dict, [](SoundDescription& d) {
+    return snd_RewriteFormat(dict, [](SoundDescription& d) {
       if (d.iBitsPerSample != 8 && d.iBitsPerSample != 16) return kErrNoCompressor;
       const int64_t bits = d.iBitsPerSample == 8 ? 16 : 8;
       scale(d, static_cast<double>(bits) / static_cast<double>(d.iBitsPerSample));

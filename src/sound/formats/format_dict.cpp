@@ -63,4 +63,9 @@ Ref<RegistryDict> snd_NewFormatDict(const SoundDescription& description) {
   return dict;
 }
 
+ZunResult snd_WantedFormat(IZunMIOProperties& dict, ZunID& sampleType, int64_t& outputId) {
+  if (const ZunResult result = dict.Get(key::kSoundSampleType, sampleType); failed(result)) return result;
+  return dict.Get(key::kSoundOutputFormatId, outputId);
+}
+
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 #include "interfaces/sound_description.h"
 #include "registry/dictionary.h"
@@ -56,5 +57,23 @@ void snd_FormatToDict(const SoundDescription& description, IZunMIOProperties& di
 // it keep their values.
 ZunResult snd_DictToFormat(IZunMIOProperties& dict, SoundDescription& description);
 Ref<RegistryDict> snd_NewFormatDict(const SoundDescription& description);
+
+// Reads the dictionary, lets `change` rewrite the description, and writes it back. A change that answers a failure
+// leaves the dictionary as it was.
+template <class Change>
+ZunResult snd_RewriteFormat(RegistryDict& dict, Change change) {
+  SoundDescription description;
+  if (const ZunResult result = snd_DictToFormat(dict, description); failed(result)) return result;
+  if constexpr (std::is_same_v<decltype(change(description)), void>) {
+    change(description);
+  } else if (const ZunResult result = change(description); failed(result)) {
+    return result;
+  }
+  snd_FormatToDict(description, dict);
+  return kOk;
+}
+
+// What a dictionary asks of a decompressor: the sample type of its data and the format wanted of it.
+ZunResult snd_WantedFormat(IZunMIOProperties& dict, ZunID& sampleType, int64_t& outputId);
 
 }  // namespace ruvi
