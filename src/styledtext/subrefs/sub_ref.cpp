@@ -32,6 +32,19 @@ void swapContent(SteDocument& document, SteSubRef& record) {
   record.subAttributes = mine;
 }
 
+// The content of one record moves into another.
+void moveContent(SteSubRef& from, SteSubRef& to) {
+  to.textLength = from.textLength;
+  to.blocks = std::move(from.blocks);
+  to.styleRuns = std::move(from.styleRuns);
+  to.paragraphRuns = std::move(from.paragraphRuns);
+  to.linkSources = std::move(from.linkSources);
+  to.linkTargets = std::move(from.linkTargets);
+  to.ownerId = from.ownerId;
+  to.insertionStyle = from.insertionStyle;
+  to.subAttributes = from.subAttributes;
+}
+
 SteLinkRecord endLink(int64_t textLength) {
   SteLinkRecord link;
   link.start = link.end = textLength + kSteLinkEndBeyond;
@@ -105,15 +118,7 @@ void ste_EnterSubRef(SteDocument& document, const SteSubRefPtr& subRef) {
   SteSubRef& active = subRef->active();
   // The content moves into the document; what it replaces waits in the stack entry.
   swapContent(document, active);
-  saved.textLength = active.textLength;
-  saved.blocks = std::move(active.blocks);
-  saved.styleRuns = std::move(active.styleRuns);
-  saved.paragraphRuns = std::move(active.paragraphRuns);
-  saved.linkSources = std::move(active.linkSources);
-  saved.linkTargets = std::move(active.linkTargets);
-  saved.ownerId = active.ownerId;
-  saved.insertionStyle = active.insertionStyle;
-  saved.subAttributes = active.subAttributes;
+  moveContent(active, saved);
   document.subRefTable.push_back(std::move(entry));
   document.currentSubRef = subRef;
   if (!(subRef->records.front().subFlags & kSubRefNoLevel)) ++document.nestingCount;
@@ -125,15 +130,7 @@ SteSubRefPtr ste_LeaveSubRef(SteDocument& document) {
   SteSubRef& saved = document.subRefTable.back()->records.front();
   SteSubRef& active = left->active();
   // The nested content goes back into its record; the content of the level below returns.
-  active.textLength = saved.textLength;
-  active.blocks = std::move(saved.blocks);
-  active.styleRuns = std::move(saved.styleRuns);
-  active.paragraphRuns = std::move(saved.paragraphRuns);
-  active.linkSources = std::move(saved.linkSources);
-  active.linkTargets = std::move(saved.linkTargets);
-  active.ownerId = saved.ownerId;
-  active.insertionStyle = saved.insertionStyle;
-  active.subAttributes = saved.subAttributes;
+  moveContent(saved, active);
   swapContent(document, active);
   document.currentSubRef = saved.savedCurrent;
   document.subRefTable.pop_back();
