@@ -7,6 +7,7 @@
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/undo/undo_record.h"
+#include "support/fixed_pitch_view.h"
 
 namespace ruvi {
 namespace {
@@ -62,10 +63,12 @@ class EditModelTest : public EngineTest {
     return bytes;
   }
 
+  void run(int16_t drawMode);
+
   std::mt19937 random{20261228};
 };
 
-TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) {
+void EditModelTest::run(int16_t drawMode) {
   Model model;
   for (int step = 0; step < 1000; ++step) {
     const Model before = model;
@@ -89,13 +92,13 @@ TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) {
       argument.offset = a;
       undo = ste_PrepareUndo(*document, kUndoInsertAt, std::move(argument));
       document->insertionStyle = kSteNoIndex;
-      insert(bytes, a);
+      ste_InsertText(*document, bytes.data(), static_cast<int64_t>(bytes.size()), a, kInsertRaw, 0, drawMode);
       model.insert(a, bytes, style);
     } else if (op <= 4) {
       SteUndoArgument argument;
       argument.range = &range;
       undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
-      ste_DeleteRange(*document, &range, 0);
+      ste_DeleteRange(*document, &range, drawMode);
       model.erase(from, to);
     } else if (op <= 6) {
       const int16_t value = static_cast<int16_t>(step % 3);
@@ -111,7 +114,7 @@ TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) {
       SteUndoArgument argument;
       argument.pasted = copy.get();
       undo = ste_PrepareUndo(*document, kUndoPaste, std::move(argument));
-      ste_PasteDocument(*document, *copy, at, false, 0, false);
+      ste_PasteDocument(*document, *copy, at, false, drawMode, false);
       const std::vector<int16_t> pasted(model.bold.begin() + from, model.bold.begin() + to);
       model.text.insert(static_cast<size_t>(at),
                         before.text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
@@ -128,16 +131,27 @@ TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) {
     expectConsistent(*document);
     if (undo && step % 4 == 0) {
       const Model after = model;
-      SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, 0, false);
+      SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, drawMode, false);
       ASSERT_EQ(read(), before) << "undo at step " << step << " op " << op;
       expectConsistent(*document);
       ASSERT_TRUE(redo);
-      ste_PerformUndo(*document, *redo, false, 0, false);
+      ste_PerformUndo(*document, *redo, false, drawMode, false);
       ASSERT_EQ(read(), after) << "redo at step " << step << " op " << op;
       expectConsistent(*document);
     }
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) { run(0); }
+
+// The same through a view that lays the text out, with every edit drawn.
+TEST_F(EditModelTest, RandomEditsAgreeWhileAViewRedraws) {
+  FixedPitchView view(*document, 16);
+  document->textView = &view;
+  run(1);
+  EXPECT_FALSE(view.redraws.empty());
+  document->textView = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/layout/invalidation.h"
+#include "styledtext/links/links.h"
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
@@ -55,20 +56,6 @@ void shiftPositionCache(SteDocument& document, int64_t blockStart, int64_t lengt
 void releasePositionCache(SteDocument& document) {
   for (StePositionCacheEntry& entry : document.globals->positionCache) {
     if (entry.owner == document.ownerId) entry = StePositionCacheEntry{};
-  }
-}
-
-int64_t shiftedOffset(int64_t position, int64_t offset, int64_t length, bool moveAtOffset) {
-  if (length >= 0) return position > offset || (moveAtOffset && position == offset) ? position + length : position;
-  if (position <= offset) return position;
-  return position + length < offset ? offset : position + length;
-}
-
-void shiftLinks(std::vector<SteLinkRecord>& links, int64_t offset, int64_t length) {
-  for (SteLinkRecord& link : links) {
-    const bool empty = link.start == link.end;
-    link.start = shiftedOffset(link.start, offset, length, true);
-    link.end = empty ? link.start : shiftedOffset(link.end, offset, length, false);
   }
 }
 
@@ -136,8 +123,8 @@ void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIn
       range.end += length;
     }
   }
-  shiftLinks(document.linkSources, offset, length);
-  shiftLinks(document.linkTargets, offset, length);
+  ste_ShiftLinks(document, SteLinkList::Sources, offset, length);
+  ste_ShiftLinks(document, SteLinkList::Targets, offset, length);
   document.cachedCaret[0] = document.cachedCaret[1] = 0;
   if (document.hooks.TextChangedHook) document.hooks.TextChangedHook(document, offset, length);
 }
