@@ -162,15 +162,20 @@ void XMLCALL XmlLoader::processingInstruction(void* data, const XML_Char* target
     self.document_.add<XmlProcInst>(*self.current_, std::string_view(target ? target : ""),
                                     std::string_view(text ? text : ""));
     self.openText_ = nullptr;
+    self.heldSpace_.clear();
   });
 }
 
 void XmlLoader::startElement(const XML_Char* name, const XML_Char** attributes) {
   if (++depth_ > kMaxXmlDepth) return stop("Elements are nested too deeply");
   XmlElement& element = document_.add<XmlElement>(*current_, std::string_view(name));
+  size_t count = 0;
+  while (attributes[2 * count]) ++count;
+  element.attributes.reserve(count);
   for (const XML_Char** pair = attributes; pair[0]; pair += 2) element.attributes.emplace_back(pair[0], pair[1]);
   current_ = &element;
   openText_ = nullptr;
+  heldSpace_.clear();
 }
 
 void XmlLoader::endElement() {
@@ -183,13 +188,19 @@ void XmlLoader::endElement() {
   --depth_;
   current_ = element.parent;
   openText_ = nullptr;
+  heldSpace_.clear();
 }
 
+// Spaces between elements that would only be removed again wait here, and become a text only if more text follows.
 void XmlLoader::characterData(std::string_view piece) {
   if (openText_) {
     openText_->AppendLines(piece);
+  } else if (ignoreWhitespace_ && xml_IsWhitespace(piece)) {
+    heldSpace_ += piece;
   } else {
-    openText_ = &document_.add<XmlText>(*current_, piece);
+    openText_ = &document_.add<XmlText>(*current_, heldSpace_);
+    openText_->AppendLines(piece);
+    heldSpace_.clear();
   }
 }
 

@@ -61,6 +61,7 @@ class XmlLoader {
   std::string carried_;                // the start of a character that a piece cut in two
   XmlElement* current_ = nullptr;
   XmlText* openText_ = nullptr;  // the text that more character data joins
+  std::string heldSpace_;
   int depth_ = 0;
   bool failed_ = false;
   bool outOfMemory_ = false;
