@@ -117,6 +117,12 @@ TEST(Builtins, InstallMenusOnlyWhereTheHostShowsThem) {
   EXPECT_EQ(std::tie(shown[0].title, items[0].title, items[0].key, items[0].script),
             std::tuple("File", "Open", 'O', "put 7"));
   EXPECT_TRUE(items[1].separator && items[2].checked && items[2].style == 1);
+  EXPECT_EQ(session.run(
+                "m = _menuBar.getAt(\"File\")\nput [_menuBar.count, m.name, m.count, m.getAt(1).name, m.Open.name]\n"
+                "i = m.getAt(3)\ni.checkMark = 5\ni.enabled = 0\ni.name = \"Heavy\"\ni.script = \"beep\"\n"
+                "put [i.checkMark, i.enabled, i.name, i.script, m.getAt(9).name, ilk(m.getAt(9))]\nput _menuBar.Edit"),
+            "[1, \"File\", 3, \"Open\", \"Open\"]\n[1, 0, \"Heavy\", \"beep\", VOID, #menuItem]\n"
+            "error 55");
   session.run("installMenu 0");
   EXPECT_TRUE(shown.empty());
 }
