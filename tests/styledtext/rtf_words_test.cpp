@@ -30,7 +30,7 @@ TEST(RtfWords, FindsWordsWithTheirNumbers) {
       {kRtfCharacterWords, "zzz", 0, 0, false},
   };
   for (const Case& c : cases) {
-    const RtfWordMatch match = rtf_FindControlWord(c.list, c.word);
+    const RtfWordMatch match = FindControlWord(c.list, c.word);
     EXPECT_EQ(match.index, c.index) << c.word;
     EXPECT_EQ(match.number, c.number) << c.word;
     EXPECT_EQ(match.hasNumber, c.hasNumber) << c.word;
@@ -38,10 +38,10 @@ TEST(RtfWords, FindsWordsWithTheirNumbers) {
 }
 
 TEST(RtfWords, EnumsFollowTheLists) {
-  EXPECT_EQ(rtf_FindControlWord(kRtfInfoWords, "yr").index, static_cast<uint16_t>(RtfInfo::Yr));
-  EXPECT_EQ(rtf_FindControlWord(kRtfDocumentWords, "wmetafile").index, static_cast<uint16_t>(RtfDocument::Wmetafile));
-  EXPECT_EQ(rtf_FindControlWord(kRtfCharacterWords, "xe").index, static_cast<uint16_t>(RtfCharacter::Xe));
-  EXPECT_EQ(rtf_FindControlWord(kRtfDestinationWords, "rxe").index, static_cast<uint16_t>(RtfDestination::Rxe));
+  EXPECT_EQ(FindControlWord(kRtfInfoWords, "yr").index, static_cast<uint16_t>(RtfInfo::Yr));
+  EXPECT_EQ(FindControlWord(kRtfDocumentWords, "wmetafile").index, static_cast<uint16_t>(RtfDocument::Wmetafile));
+  EXPECT_EQ(FindControlWord(kRtfCharacterWords, "xe").index, static_cast<uint16_t>(RtfCharacter::Xe));
+  EXPECT_EQ(FindControlWord(kRtfDestinationWords, "rxe").index, static_cast<uint16_t>(RtfDestination::Rxe));
 }
 
 TEST(FontPattern, MapsNamesByPattern) {
@@ -51,15 +51,15 @@ TEST(FontPattern, MapsNamesByPattern) {
     std::string_view mapped;
   };
   const Case cases[] = {
-      {ste_ExportFontMap(), "Helvetica", "Arial"},
-      {ste_ExportFontMap(), "N Helvetica Narrow", "Arial"},
-      {ste_ExportFontMap(), "Times", "Times New Roman"},
-      {ste_ExportFontMap(), "Geneva Bold", ""},
-      {ste_ImportFontMap(), "Arial Narrow", "Helvetica"},
-      {ste_ImportFontMap(), "Roman", "New York"},
-      {ste_ImportFontMap(), "Romanesque", ""},
-      {ste_ImportFontMap(), "MS Sans Serif", "Geneva"},
-      {ste_ImportFontMap(), "", ""},
+      {ExportFontMap(), "Helvetica", "Arial"},
+      {ExportFontMap(), "N Helvetica Narrow", "Arial"},
+      {ExportFontMap(), "Times", "Times New Roman"},
+      {ExportFontMap(), "Geneva Bold", ""},
+      {ImportFontMap(), "Arial Narrow", "Helvetica"},
+      {ImportFontMap(), "Roman", "New York"},
+      {ImportFontMap(), "Romanesque", ""},
+      {ImportFontMap(), "MS Sans Serif", "Geneva"},
+      {ImportFontMap(), "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ste_MapFontName(c.map, c.name), c.mapped) << c.name;
   EXPECT_EQ(ste_MatchFontPattern("Arials", "Arial*[Helvetica]"), 7u);

@@ -110,7 +110,7 @@ void SteExportFilter::PutHexByte(uint8_t byte) {
 }
 
 std::string SteExportFilter::MapExportFontName(std::string_view name) const {
-  return std::string(ste_MapFontName(ste_ExportFontMap(), name).substr(0, 63));
+  return std::string(ste_MapFontName(ExportFontMap(), name).substr(0, 63));
 }
 
 void SteExportFilter::AddExportItem(int64_t key, int64_t value, int64_t value2, std::string_view name, bool unique) {

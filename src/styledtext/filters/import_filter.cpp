@@ -105,20 +105,24 @@ int16_t SteImportFilter::ReadNext() {
   std::string block;
   lastResult_ = source_.ReadBlock(block, kSteImportBlockSize);
   if ((importFlags_ & kImportDeferredText) == 0) {
-    // A LF straight after a CR goes; every other LF becomes a CR, also across blocks.
-    for (const char c : block) {
-      const auto byte = static_cast<uint8_t>(c);
-      const bool pairedLf = byte == kLf && lastLineEndByte_ == kCr;
-      lastLineEndByte_ = byte;
-      if (pairedLf) continue;
-      output_ += static_cast<char>(byte == kLf ? kCr : byte);
-    }
+    ConvertLineEnds(block);
   } else {
     output_ += block;
   }
   if (!output_.empty()) lastOutput_ = static_cast<uint8_t>(output_.back());
   outputTotal_ += static_cast<int64_t>(output_.size());
   return output_.empty() ? 0 : 1;
+}
+
+void SteImportFilter::ConvertLineEnds(std::string_view block) {
+  // A LF straight after a CR goes; every other LF becomes a CR, also across blocks.
+  for (const char c : block) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool pairedLf = byte == kLf && lastLineEndByte_ == kCr;
+    lastLineEndByte_ = byte;
+    if (pairedLf) continue;
+    output_ += static_cast<char>(byte == kLf ? kCr : byte);
+  }
 }
 
 std::optional<std::string> SteImportFilter::ConvertEmbed(std::string_view, int64_t) { return std::nullopt; }
@@ -128,7 +132,7 @@ void SteImportFilter::MapFont(SteFontRecord& font, int64_t, int flag) {
   const bool byAlternate = flag != 0;
   if (ste_FontAvailable(*working_, font, false)) return;
   const std::string name(ste_FontNameText(font.name));
-  const std::string_view mapped = ste_MapFontName(ste_ImportFontMap(), name);
+  const std::string_view mapped = ste_MapFontName(ImportFontMap(), name);
   if (!mapped.empty()) {
     font.alternateName = font.name;
     ste_SetFontNameText(font.name, mapped);

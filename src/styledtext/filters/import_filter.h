@@ -110,6 +110,8 @@ class SteImportFilter {
   void RestoreOutput();
   void ReplayBytes(std::optional<std::string> bytes) { source_.ReplayBytes(std::move(bytes)); }
   void ReportProgress();
+  // Appends a plain-text block to the output with its line ends made paragraph breaks.
+  void ConvertLineEnds(std::string_view block);
   bool outputWaiting() const { return !output_.empty(); }
   // Where the next output byte lands in the imported text.
   int64_t textPosition() const { return insertedCount_ + static_cast<int64_t>(output_.size()); }

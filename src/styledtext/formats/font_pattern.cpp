@@ -60,8 +60,8 @@ std::string_view ste_MapFontName(std::span<const std::string_view> map, std::str
   return {};
 }
 
-std::span<const std::string_view> ste_ExportFontMap() { return kExportFontMap; }
-std::span<const std::string_view> ste_ImportFontMap() { return kImportFontMap; }
+std::span<const std::string_view> ExportFontMap() { return kExportFontMap; }
+std::span<const std::string_view> ImportFontMap() { return kImportFontMap; }
 std::span<const std::string_view> ste_RtfFamilyMap() { return kRtfFamilyMap; }
 
 }  // namespace ruvi

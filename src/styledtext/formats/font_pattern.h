@@ -15,9 +15,9 @@ size_t ste_MatchFontPattern(std::string_view name, std::string_view entry);
 std::string_view ste_MapFontName(std::span<const std::string_view> map, std::string_view name);
 
 // The export map: names of this system's fonts to the names that other systems know.
-std::span<const std::string_view> ste_ExportFontMap();
+std::span<const std::string_view> ExportFontMap();
 // The import map: names that other systems write to the names of this system's fonts.
-std::span<const std::string_view> ste_ImportFontMap();
+std::span<const std::string_view> ImportFontMap();
 // Font names to the family words of rich text.
 std::span<const std::string_view> ste_RtfFamilyMap();
 

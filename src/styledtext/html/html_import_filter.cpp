@@ -7,6 +7,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/characters.h"
+#include "styledtext/formats/filter_helpers.h"
 #include "styledtext/html/html_styles.h"
 #include "styledtext/links/links.h"
 #include "styledtext/styles/named_styles.h"
@@ -124,15 +125,7 @@ SteHTMLImportFilter::SteHTMLImportFilter() {
   features_ = kHtmlFeatures;
 }
 
-int16_t SteHTMLImportFilter::VerifyFormat() {
-  std::string start;
-  for (size_t i = 0; i < 1024 && source_.PeekAhead(i) != 0; ++i) start += static_cast<char>(source_.PeekAhead(i));
-  const size_t open = start.find('<');
-  if (open == std::string::npos) return kSteNotThisFormat;
-  if (start.compare(open + 1, 3, "!--") == 0) return kSteOk;
-  const size_t close = start.find('>', open);
-  return close != std::string::npos && close >= 2 ? kSteOk : kSteNotThisFormat;
-}
+int16_t SteHTMLImportFilter::VerifyFormat() { return ste_IsHtmlSource(source_.startPosition(), source_.proc()); }
 
 int16_t SteHTMLImportFilter::BeginImport() {
   SteDocument& document = workingDocument();

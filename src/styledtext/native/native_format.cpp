@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/error_frame.h"
 
@@ -150,6 +151,12 @@ int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<
       }
       progress(document, kProgressExport, std::min(position, total), total);
     }
+    // The embedded objects that styles name, and the images they share.
+    const int16_t embeds = ste_WriteEmbeds(document, [&](int16_t key, SteNativeWriter& objects) -> int16_t {
+      ste_FinishPayload(objects);
+      return ste_PutKeyRecord(document, key, objects.bytes, 0, proc, position);
+    });
+    if (embeds != kSteOk) ste_RaiseError(ste_DocMemGlobals(document), embeds, nullptr);
   });
   if (noLines) document.attributes &= ~kDocNoLineRecords;
   progress(document, kProgressExport, code == kSteOk ? total : 0, code == kSteOk ? total : 0);
@@ -192,6 +199,7 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
     };
     bool first = true;
     bool skippingNested = false;
+    SteEmbedReadState embeds;
     std::string payload;
     while (position < size) {
       std::string header(kSteKeyHeaderSize, '\0');
@@ -230,6 +238,11 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
       }
       if (parsed->key == kHeaderKey && parsed->count != 0) skippingNested = true;  // no reader takes a nested document
       if (skippingNested) continue;
+      if (parsed->key == kSteEmbedKey || parsed->key == kSteSharedImageKey) {
+        SteNativeReader reader(payload);
+        ste_ReadEmbedKey(document, parsed->key, reader, embeds);
+        continue;
+      }
       const SteKeyEntry* entry = ste_FindNativeKeyHandler(list, parsed->key, nullptr);
       if (!entry) {
         fail(kSteUnknownKey);

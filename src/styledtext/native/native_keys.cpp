@@ -6,6 +6,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_format.h"
@@ -275,9 +276,10 @@ void writeStyles(SteDocument& d, W& w, int64_t& count) {
     ste_PutLong(w, s.auxValue11);
     ste_PutLong(w, s.auxValue16);
     ste_PutLong(w, s.useCount);
-    // The embedded object's kind is an ordinal; its record is kept by the keys of embedded objects, never here.
+    // The handler is an ordinal, and the object is named by its number among the objects of the table: the objects
+    // themselves are in keys 20 and 298.
     for (const int64_t v : {s.auxValue13, s.auxValue14, s.auxValue15, s.embedHandler, s.embedData, s.embedWord1,
-                            s.embedWord2, int64_t{0}}) {
+                            s.embedWord2, ste_EmbedNumber(d, s.embedRef.get())}) {
       ste_PutLong(w, v);
     }
     for (const int16_t a : s.attributes) ste_PutShort(w, a);
@@ -293,7 +295,11 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
   d.insertionStyle = static_cast<uint16_t>(r.number());
   const int64_t count = checkedCount(read.count, r);
   if (count == 0) return true;
-  if ((d.stateFlags & kStateKeepStyles) == 0) d.styleTable.clear();
+  if ((d.stateFlags & kStateKeepStyles) == 0) {
+    d.styleTable.clear();
+    d.styleEmbedNumbers.clear();
+  }
+  d.styleEmbedNumbers.resize(d.styleTable.size());
   for (int64_t i = 0; i <= count; ++i) {
     SteStyleRecord s;
     s.hooks = &d.globals->styleHooks;
@@ -318,7 +324,7 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
          {&s.auxValue13, &s.auxValue14, &s.auxValue15, &s.embedHandler, &s.embedData, &s.embedWord1, &s.embedWord2}) {
       *f = r.number();
     }
-    r.number();  // the stored reference of an embedded object carries nothing
+    const int64_t embedNumber = r.number();  // the object is attached when keys 20 and 298 are read
     const int words = v <= 0x100 ? 16 : kStyleAttributeCount;
     for (int a = 0; a < words; ++a) s.attributes[a] = static_cast<int16_t>(r.number());
     if (v >= 0x10000) s.smallCapsStyle = r.number();
@@ -331,6 +337,7 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
     if (v >= 0x10013) s.namedStyleIndex = r.number();
     if (s.styleId > 0) s.bookkeeping |= kBookkeepingDefinition;
     d.styleTable.push_back(s);
+    d.styleEmbedNumbers.push_back(embedNumber);
   }
   if (v < 0x10011 && !d.styleTable.empty()) ++d.styleTable[0].useCount;
   return true;

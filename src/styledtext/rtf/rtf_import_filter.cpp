@@ -7,6 +7,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/characters.h"
+#include "styledtext/formats/filter_helpers.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
 
@@ -47,7 +48,7 @@ std::string fontNameText(std::string_view bytes, CodePage codePage) {
 
 }  // namespace
 
-int16_t rtf_TwipsToUnits(int64_t twips, bool isUnsigned) {
+int16_t TwipsToUnits(int64_t twips, bool isUnsigned) {
   int64_t t = isUnsigned ? static_cast<int64_t>(static_cast<uint16_t>(twips)) : twips;
   int k = 0;
   for (int64_t v = t; v < -1599 || v > 1599; v >>= 1) ++k;
@@ -58,7 +59,7 @@ int16_t rtf_TwipsToUnits(int64_t twips, bool isUnsigned) {
   return static_cast<int16_t>(t / 20);
 }
 
-std::optional<int64_t> rtf_ShadingGrey(int64_t shading) {
+std::optional<int64_t> ShadingGrey(int64_t shading) {
   const int64_t v = shading * 255;
   if (v >= -9999 && v <= 9999) return std::nullopt;
   const int64_t g = (v >= 2550000 && v <= 2559999) ? 1 : (255 - v / 10000) & 0xFF;
@@ -71,12 +72,7 @@ SteRTFImportFilter::SteRTFImportFilter() {
   defaultRowBorder_ = kDefaultRowBorder;
 }
 
-int16_t SteRTFImportFilter::VerifyFormat() {
-  return PeekChar() == '{' && source_.PeekAhead(1) == '\\' && source_.PeekAhead(2) == 'r' &&
-                 source_.PeekAhead(3) == 't' && source_.PeekAhead(4) == 'f'
-             ? kSteOk
-             : kSteNotThisFormat;
-}
+int16_t SteRTFImportFilter::VerifyFormat() { return ste_IsRtfSource(source_.startPosition(), source_.proc()); }
 
 int16_t SteRTFImportFilter::BeginImport() {
   if (workingDocument().formatVersion < kMinimumVersion) return kSteVersionTooOld;
@@ -166,7 +162,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   if (PeekChar() == ' ') ReadChar(first);
 
   for (const RtfList list : kLookupOrder) {
-    const RtfWordMatch match = rtf_FindControlWord(rtf_ListWords(list), word);
+    const RtfWordMatch match = FindControlWord(rtf_ListWords(list), word);
     if (match.index == 0) continue;
     if (list == RtfList::Destination) UnknownWord(word, match.number);
     answer.list = list;
@@ -176,7 +172,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     return answer;
   }
   const size_t digits = word.find_first_of("-0123456789");
-  const int16_t number = digits == std::string::npos ? 0 : rtf_ReadNumber(std::string_view(word).substr(digits));
+  const int16_t number = digits == std::string::npos ? 0 : ReadRtfNumber(std::string_view(word).substr(digits));
   UnknownWord(std::string_view(word).substr(0, digits), number);
   return answer;
 }
@@ -401,17 +397,17 @@ int16_t SteRTFImportFilter::DocumentWord(uint16_t index, int16_t number) {
     case RtfDocument::Picw:
     case RtfDocument::Objw:
       pictureWidth_ = pictureKind_ == 9 || pictureKind_ == 36
-                          ? (pictureWidth_ ? pictureWidth_ : rtf_TwipsToUnits(number, true))
+                          ? (pictureWidth_ ? pictureWidth_ : TwipsToUnits(number, true))
                           : number;
       return 0;
     case RtfDocument::Pich:
     case RtfDocument::Objh:
       pictureHeight_ = pictureKind_ == 9 || pictureKind_ == 36
-                           ? (pictureHeight_ ? pictureHeight_ : rtf_TwipsToUnits(number, true))
+                           ? (pictureHeight_ ? pictureHeight_ : TwipsToUnits(number, true))
                            : number;
       return 0;
-    case RtfDocument::Picwgoal: pictureWidth_ = rtf_TwipsToUnits(number, true); return 0;
-    case RtfDocument::Pichgoal: pictureHeight_ = rtf_TwipsToUnits(number, true); return 0;
+    case RtfDocument::Picwgoal: pictureWidth_ = TwipsToUnits(number, true); return 0;
+    case RtfDocument::Pichgoal: pictureHeight_ = TwipsToUnits(number, true); return 0;
     case RtfDocument::Pict: return BeginPicture(false);
     case RtfDocument::Object: return BeginPicture(true);
     default: return 0;

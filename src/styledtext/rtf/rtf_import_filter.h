@@ -119,9 +119,9 @@ class SteRTFImportFilter : public SteImportFilter {
   bool picturePending_ = false;
 };
 
-// `TwipsToUnits`: twentieths of a point to points, keeping the value's sign.
-int16_t rtf_TwipsToUnits(int64_t twips, bool isUnsigned);
+// Twentieths of a point to points, keeping the value's sign.
+int16_t TwipsToUnits(int64_t twips, bool isUnsigned);
 // The grey of a shading number in hundredths of a percent, as three equal bytes; nothing for no shading.
-std::optional<int64_t> rtf_ShadingGrey(int64_t shading);
+std::optional<int64_t> ShadingGrey(int64_t shading);
 
 }  // namespace ruvi

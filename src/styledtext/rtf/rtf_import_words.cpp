@@ -137,7 +137,7 @@ void SteRTFImportFilter::setBorderStyle(uint32_t bit, uint32_t everySide) {
 
 int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
   if (inEntry()) return 0;
-  const int16_t u = rtf_TwipsToUnits(word.number, false);
+  const int16_t u = TwipsToUnits(word.number, false);
   namespace f = paragraph_field;
   SteParagraphRecord& p = groupParagraph_;
   int64_t& borders = p.tableBlock[kTableBorderFlags];
@@ -248,7 +248,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       basedOnMask_.clear(f::spaceBefore);
       break;
     case RtfParagraph::Shading:
-      if (const auto grey = rtf_ShadingGrey(word.number)) p.tableBlock[kTableShading] = *grey;
+      if (const auto grey = ShadingGrey(word.number)) p.tableBlock[kTableShading] = *grey;
       break;
     case RtfParagraph::Sl:
       if ((importFlags_ & 0x08000000) != 0) {
@@ -287,7 +287,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
 }
 
 int16_t SteRTFImportFilter::PageWord(uint16_t index, int16_t number) {
-  const int16_t u = rtf_TwipsToUnits(number, false);
+  const int16_t u = TwipsToUnits(number, false);
   SteRect margins = pageSettings_.rect(kPageMarginsAt);
   SteRect paper = pageSettings_.rect(kPagePaperAt);
   int64_t* field = nullptr;
@@ -331,7 +331,7 @@ int16_t SteRTFImportFilter::beginRow() {
 }
 
 int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
-  const int16_t u = rtf_TwipsToUnits(number, false);
+  const int16_t u = TwipsToUnits(number, false);
   int64_t& cells = rowRecord_.tableBlock[kTableColumns];
   const SteGlobals& g = globals();
   switch (static_cast<RtfTable>(index)) {
@@ -363,7 +363,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       borderSide_ = 24;
       return 0;
     case RtfTable::Clshdng:
-      if (const auto grey = rtf_ShadingGrey(number)) definedCell().tabRef = *grey;
+      if (const auto grey = ShadingGrey(number)) definedCell().tabRef = *grey;
       return 0;
     case RtfTable::Intbl:
       groupParagraph_ = rowRecord_;

@@ -25,7 +25,7 @@ std::string_view rtf_ListWords(RtfList list) {
   return {};
 }
 
-int16_t rtf_ReadNumber(std::string_view digits, size_t* used) {
+int16_t ReadRtfNumber(std::string_view digits, size_t* used) {
   size_t at = 0;
   const bool negative = !digits.empty() && digits[0] == '-';
   if (negative) ++at;
@@ -36,7 +36,7 @@ int16_t rtf_ReadNumber(std::string_view digits, size_t* used) {
   return static_cast<int16_t>(negative ? 0 - value : value);
 }
 
-RtfWordMatch rtf_FindControlWord(std::string_view list, std::string_view word) {
+RtfWordMatch FindControlWord(std::string_view list, std::string_view word) {
   RtfWordMatch match;
   if (word.empty()) return match;
   uint16_t index = 0;
@@ -55,7 +55,7 @@ RtfWordMatch rtf_FindControlWord(std::string_view list, std::string_view word) {
     if (word.size() > entry.size()) {
       const std::string_view rest = word.substr(entry.size());
       if (isDigit(rest[0]) || rest[0] == '-') {
-        match.number = rtf_ReadNumber(rest);
+        match.number = ReadRtfNumber(rest);
         match.hasNumber = true;
       } else {
         match.number = static_cast<int16_t>(static_cast<unsigned char>(rest[0]));

@@ -238,13 +238,13 @@ struct RtfWordMatch {
   size_t length = 0;  // the characters of the word that the entry covers
 };
 
-// `FindControlWord`: the entry of `list` that `word` begins with, the next character being no letter; a number
+// The entry of `list` that `word` begins with, the next character being no letter; a number
 // that follows (an optional '-' and digits) is read as a signed 16-bit value, and any other next character is
 // given as the number.
-RtfWordMatch rtf_FindControlWord(std::string_view list, std::string_view word);
+RtfWordMatch FindControlWord(std::string_view list, std::string_view word);
 
-// `ReadRtfNumber`: an optional '-' and decimal digits, kept to a signed 16-bit value.
-int16_t rtf_ReadNumber(std::string_view digits, size_t* used = nullptr);
+// An optional '-' and decimal digits, kept to a signed 16-bit value.
+int16_t ReadRtfNumber(std::string_view digits, size_t* used = nullptr);
 
 // The family word of a font name (fswiss, froman, ...), "fnil" for a name that the map does not hold.
 std::string_view rtf_FontFamilyWord(std::string_view fontName);
