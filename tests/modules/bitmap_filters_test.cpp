@@ -100,6 +100,11 @@ TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
   EXPECT_EQ(adjusted("f.saturation = -100", "rgb(100, 50, 200)"), "rgb(77, 77, 77)");
   EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nput f.GetMatrixVal(4)", "rgb(100, 50, 200)"),
             "-20.0000\nrgb(80, 50, 200)");
+  // A list applies each in turn; an image without alpha counts as opaque.
+  EXPECT_EQ(
+      authored("img = image(2, 2, 32)\nimg.fill(img.rect, rgb(100, 100, 100))\n"
+               "f = filter(#AdjustColorFilter, [#brightness: 50])\nimg.applyFilter([f, f])\nput img.getPixel(0, 0)"),
+      "rgb(200, 200, 200)");
   // Setting an adjustment builds the matrix anew, without what was set by hand.
   EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nf.hue = 0", "rgb(100, 50, 200)"), "rgb(100, 50, 200)");
 }

@@ -11,7 +11,7 @@ namespace {
 
 using namespace filters;
 
-class FilterRegistration final : public Component<IZunRegister> {
+class CBitmapFilterRegister_IZunRegister final : public Component<IZunRegister> {
  public:
   static constexpr ZunID kClassId = ZunID("E4CF1FF3-29EB-462D-AD14-39B3A7133304");
 };
@@ -36,7 +36,7 @@ const std::array kFilterClasses = {
 
 ZunResult registerFilters(RegCache& cache, IZunCallback&) {
   constexpr int64_t kTakesImages = 1;
-  cache.AddEntry(FilterRegistration::kClassId, IZunRegister::kId).Put(key::kSafeForQuellarin, true);
+  cache.AddEntry(CBitmapFilterRegister_IZunRegister::kClassId, IZunRegister::kId).Put(key::kSafeForQuellarin, true);
   for (size_t i = 0; i < kFilterClasses.size(); ++i) {
     const QPString displayName("FilterNames", static_cast<int32_t>(i + 1));
     cache.AddEntry(kFilterClasses[i].row->classId, IZunBitmapFilter::kId)
@@ -49,7 +49,7 @@ ZunResult registerFilters(RegCache& cache, IZunCallback&) {
 }
 
 const std::array kClasses = [] {
-  std::array<ClassRow, kFilterClasses.size() + 1> rows{classRow<FilterRegistration>()};
+  std::array<ClassRow, kFilterClasses.size() + 1> rows{classRow<CBitmapFilterRegister_IZunRegister>()};
   for (size_t i = 0; i < kFilterClasses.size(); ++i) rows[i + 1] = *kFilterClasses[i].row;
   return rows;
 }();

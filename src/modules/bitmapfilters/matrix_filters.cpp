@@ -167,7 +167,7 @@ class AdjustColorFilter final : public TableFilter<AdjustColorFilter> {
   }
 
   void saveParams(ByteWriter& out) override {
-    for (const double element : matrix_) out.i32(truncToInt(element * kMatrixRecordFactor));
+    for (const double element : matrix_) out.i32(recordWord(element, kMatrixRecordFactor));
     for (const int32_t word : {brightness_, contrast_, saturation_, hue_}) out.i32(word);
   }
   ZunResult loadParams(IZunStream& in) override {

@@ -71,13 +71,13 @@ ScriptValue applyFilter(ImageCall& call) {
   if (call.count() == 3 && !call.rectAt(3)) return call.fail(ScriptError::WrongType, call[3]);
   const GfxRect rect = call.count() == 3 ? call.mapped(*call.rectAt(3)) : call.pixmap->bounds();
 
-  if (const ListObject* list = val_AsList(given)) {
-    applyEach(call, *list, rect);
-  } else if (const auto* filter = given.as<FilterObject>(); !filter) {
-    return call.fail(ScriptError::WrongType, given);
-  } else if (call.pixmap->depth == kFormatRgb32.depth) {
+  const ListObject* list = val_AsList(given);
+  const auto* filter = given.as<FilterObject>();
+  if (!list && !filter) return call.fail(ScriptError::WrongType, given);
+  // Filters work on 32 bits, and take an image without alpha as opaque.
+  if (call.pixmap->depth == kFormatRgb32.depth) {
     if (!call.pixmap->hasAlpha()) pix_SetAlpha(*call.pixmap, kOpaqueAlpha);
-    flt_Apply(call.vm, *filter, *call.pixmap, rect);
+    list ? applyEach(call, *list, rect) : (void)flt_Apply(call.vm, *filter, *call.pixmap, rect);
   }
   return call.changed(true, std::nullopt);
 }

@@ -1,0 +1,140 @@
+// Bitmap filters over 1024 x 768 pixels, each run turn about with pixman doing like work: a box blur as its
+// separable convolution, a shadow as that blur of the alpha composited under the image, and a 3 x 3 convolution as
+// its convolution filter. The time shown is ours, and `vs_pixman` is the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <random>
+
+#include "graphics/port/port.h"
+#include "host/graphics/draw_targets.h"
+#include "interfaces/module/bitmap_filter.h"
+#include "modules/bitmapfilters/filters.h"
+#include "platform/base/byte_writer.h"
+#include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+using namespace filters;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+template <class Work>
+double secondsFor(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An image with a hole of transparency, so that the shadow has edges to follow.
+Ref<Pixmap> picture() {
+  Ref<Pixmap> pixmap = pix_NewPixmap(kFormatArgb32, {}, kWidth, kHeight);
+  std::mt19937 random;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inside = x > kWidth / 4 && x < 3 * kWidth / 4 && y > kHeight / 4 && y < 3 * kHeight / 4;
+      pixmap->row32(y)[x] = inside ? 0xFF000000 | (random() & 0xFFFFFF) : 0;
+    }
+  }
+  return pixmap;
+}
+
+pixman_image_t* boxFiltered(pixman_image_t* image, int size) {
+  int count = 0;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &count, pixman_double_to_fixed(size), pixman_double_to_fixed(size), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+      PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+  pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
+  free(params);
+  return image;
+}
+
+enum class Peer { Blur, Shadow, Convolution };
+
+void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair<std::string_view, ScriptValue>> props,
+            Peer peer) {
+  AuthoringSession session;
+  Ref<IZunBitmapFilter> instance;
+  if (failed(reg_CreateInstance(classId, instance))) return state.SkipWithError("no filter");
+  for (const auto& [name, value] : props) (void)instance->SetProp(sym_NameStoreFind(name), value);
+  if (peer == Peer::Convolution) {
+    // A 3 x 3 box as the stored record gives it: the matrix, then bias, divisor, alpha, colour, clamp, preserveAlpha.
+    ByteWriter record;
+    for (const uint32_t word : {0u, 3u, 3u}) record.u32(word);
+    for (int i = 0; i < 9; ++i) record.f32(1);
+    record.f32(0);
+    record.f32(9);
+    for (const uint32_t word : {0u, 0u, 1u, 1u}) record.u32(word);
+    (void)instance->ReadParams(*makeRef<CMemStream>(record.data()));
+  }
+  const Ref<Pixmap> original = picture();
+  GfxPort port(pix_Duplicate(original.get()), nullptr);
+  const Ref<IZunMmGC> surface = host_NewGraphicsContext(plr_GetPortOffscreenTarget(port));
+  const FilterRect object{1, {0, 0, kWidth, kHeight}};
+
+  const Ref<Pixmap> peerCopy = pix_Duplicate(original.get());
+  const Ref<Pixmap> peerOut = pix_NewPixmap(kFormatArgb32, {}, kWidth, kHeight);
+  pixman_image_t* from =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, peerCopy->row32(0), peerCopy->rowBytes);
+  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, peerOut->row32(0), peerOut->rowBytes);
+  pixman_image_t* alpha = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, nullptr, 0);
+  const pixman_color_t black{0, 0, 0, 0xFFFF};
+  pixman_image_t* ink = pixman_image_create_solid_fill(&black);
+  const auto size = static_cast<int>(state.range(0));
+  if (peer == Peer::Convolution) {
+    const pixman_fixed_t kernel[] = {
+        pixman_int_to_fixed(3),          pixman_int_to_fixed(3),          pixman_double_to_fixed(1 / 9.0),
+        pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0),
+        pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0),
+        pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0)};
+    pixman_image_set_filter(from, PIXMAN_FILTER_CONVOLUTION, kernel, 11);
+  } else {
+    boxFiltered(peer == Peer::Shadow ? alpha : from, size);
+  }
+
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    std::copy_n(original->base, original->byteSize(), port.pixmap()->base);
+    const double seconds = secondsFor([&] { (void)instance->Apply(*surface, object); });
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    theirs += secondsFor([&] {
+      if (peer == Peer::Shadow) {
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, alpha, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        boxFiltered(alpha, size);
+        pixman_image_composite32(PIXMAN_OP_SRC, ink, alpha, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_set_filter(alpha, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+      } else {
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+      }
+    });
+  }
+  state.counters["vs_pixman"] = ours / theirs;
+  for (pixman_image_t* image : {from, to, alpha, ink}) pixman_image_unref(image);
+}
+
+void blur(benchmark::State& state) {
+  const auto size = static_cast<int>(state.range(0));
+  filter(state, kBlurFilterClassId, {{"blurX", size}, {"blurY", size}}, Peer::Blur);
+}
+
+void shadow(benchmark::State& state) {
+  const auto size = static_cast<int>(state.range(0));
+  filter(state, kDropShadowFilterClassId, {{"blurX", size}, {"blurY", size}}, Peer::Shadow);
+}
+
+void convolution(benchmark::State& state) { filter(state, kConvolutionFilterClassId, {}, Peer::Convolution); }
+
+// The blur's own time stays while its size grows; pixman's grows with it.
+BENCHMARK(blur)->Arg(5)->Arg(15)->Arg(45)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(shadow)->Arg(5)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(convolution)->Arg(3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ruvi
