@@ -395,39 +395,45 @@ void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine) {
 
 int64_t ste_FindLineBreak(SteDocument& document, SteStyleWalker&, int64_t lineStart, int64_t& candidateEnd,
                           bool force) {
-  const auto classAt = [&](int64_t offset) { return ste_GetCharClass(document, offset, kBreakClasses); };
-  int64_t end = candidateEnd;
+  // Word characters carry 0x30 and punctuation 0x14: asking for 0x20 as well tells a letter, after which a line
+  // may not break, from punctuation, after which it may.
+  constexpr uint64_t kWordChar = 0x20;
+  const auto classAt = [&](int64_t offset) { return ste_GetCharClass(document, offset, kBreakClasses | kWordChar); };
+  const auto inside = [&](int64_t offset) {
+    const std::string_view text = ste_TextPointer(document, offset);
+    return !text.empty() && txt_IsContinuation(text.front());
+  };
+  const int64_t end = candidateEnd;
   int64_t found = -1;
   int64_t result = 0;
   for (int64_t at = end - 1; at > lineStart && found < 0; --at) {
-    uint64_t bits = classAt(at);
-    while ((bits & kBreakInsideChar) && at > lineStart) bits = classAt(--at);
+    while (at > lineStart && inside(at)) --at;
+    const uint64_t bits = classAt(at);
     if (bits & kBreakBlank) {
       int64_t last = at;
       while (last > lineStart && (classAt(last - 1) & kBreakBlank)) --last;
-      found = at + 1;
-      while (found < document.textLength && (classAt(found) & kBreakInsideChar)) ++found;
+      found = last > lineStart ? last : at + 1;
     } else if ((bits & kBreakOpportunity) || ((bits & kBreakUnbreakable) && !(document.attributes & 0x400))) {
       found = at + 1;
       result = (bits & kBreakUnbreakable) ? 1 : 0;
-    } else if ((bits & kBreakAfter) && !(bits & kBreakInsideChar)) {
+    } else if ((bits & kBreakAfter) && !(bits & kWordChar)) {
       found = at + 1;
     }
+    while (found > 0 && found < document.textLength && inside(found)) ++found;
   }
-  if (found > lineStart) {
-    while (found > lineStart + 1 && ((classAt(found) & kBreakNoLineStart) || (classAt(found - 1) & kBreakNoLineEnd)))
-      --found;
-  }
+  while (found > lineStart + 1 && ((classAt(found) & kBreakNoLineStart) || (classAt(found - 1) & kBreakNoLineEnd)))
+    --found;
   if (found > lineStart && (found != end || force)) {
     candidateEnd = found;
     return result;
   }
   if (found <= lineStart && !force) {
+    // At least one whole character a line.
     int64_t at = end;
-    while (at > lineStart && (classAt(at) & kBreakInsideChar)) --at;
+    while (at > lineStart && inside(at)) --at;
     if (at <= lineStart) {
       at = lineStart + 1;
-      while (at < document.textLength && (classAt(at) & kBreakInsideChar)) ++at;
+      while (at < document.textLength && inside(at)) ++at;
     }
     candidateEnd = at;
   }
