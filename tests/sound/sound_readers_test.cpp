@@ -1,10 +1,17 @@
 // Sound files written by sox read to sox's own samples, and damaged files fail cleanly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <tuple>
 
+#include "platform/base/byte_writer.h"
+#include "registry/media/agents.h"
 #include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "shell/module_table.h"
+#include "sound/formats/sound_ids.h"
+#include "sound/reading/sound_receptors.h"
 #include "sound/sound_reading.h"
 #include "support/temp_folder.h"
 
@@ -122,6 +129,83 @@ TEST_F(SoundFiles, RefusesDamagedHeaders) {
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->data->size() % 4, 0u);
   EXPECT_EQ(sound->description->iNumFrames * 4, std::ssize(sound->data->bytes()));
+}
+
+// Markers of an AIFF file: the two that its sustain loop names make the loop, the others become cue points.
+TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
+  ByteWriter body;
+  auto chunk = [&](const char(&id)[5], const Bytes& data) {
+    body.bytes(asBytes(id));
+    body.u32(static_cast<uint32_t>(data.size()));
+    body.bytes(data);
+    if (data.size() % 2) body.u8(0);
+  };
+  ByteWriter comm;
+  comm.u16(1);
+  comm.u32(400);
+  comm.u16(8);
+  comm.bytes(Bytes{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});  // 8000
+  chunk("COMM", comm.take());
+  ByteWriter mark;
+  mark.u16(3);
+  for (const auto& [id, frame, name] : {std::tuple{1, 100, "a"}, {2, 200, "bb"}, {3, 300, "start"}}) {
+    mark.u16(static_cast<uint16_t>(id));
+    mark.u32(static_cast<uint32_t>(frame));
+    mark.u8(static_cast<uint8_t>(std::strlen(name)));
+    mark.bytes(asBytes(name));
+    if (std::strlen(name) % 2 == 0) mark.u8(0);
+  }
+  chunk("MARK", mark.take());
+  ByteWriter inst;
+  inst.zeros(8);
+  for (const uint16_t field : {1, 2, 3, 0, 0, 0}) inst.u16(field);
+  chunk("INST", inst.take());
+  ByteWriter ssnd;
+  ssnd.zeros(8);
+  for (int i = 0; i < 400; ++i) ssnd.u8(static_cast<uint8_t>(i));
+  chunk("SSND", ssnd.take());
+  ByteWriter file;
+  file.bytes(asBytes("FORM"));
+  file.u32(static_cast<uint32_t>(body.size() + 4));
+  file.bytes(asBytes("AIFF"));
+  file.bytes(body.take());
+
+  const auto source = strm_NewMemory(file.take());
+  const std::optional<SoundMedia> sound = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->description->iLoopStartFrame, 200);
+  EXPECT_EQ(sound->description->iLoopEndFrame, 300);
+  ASSERT_EQ(sound->cuePoints.size(), 1u);
+  EXPECT_EQ(sound->cuePoints[0].name, "a");
+  EXPECT_EQ(sound->cuePoints[0].milliseconds, 12);
+  // Signed samples become unsigned ones.
+  EXPECT_EQ(sound->data->bytes()[0], 0x80);
+  EXPECT_EQ(sound->data->bytes()[200], (200 ^ 0x80));
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// The readers take one receptor of samples or of a stream, and one of markers; a read with only the second parses the
+// file and hands over its markers.
+TEST_F(SoundFiles, ConnectReceptorsOnce) {
+  const auto [file, unused] = made("a.aiff", "-c 1 -b 16", "-t raw -e signed -b 16 -L");
+  Ref<IZunStreamReader> reader;
+  ASSERT_EQ(reg_CreateInstance(kAiffSampleType, reader), kOk);
+  EXPECT_EQ(reader->GetItemCount(), 0u);
+  const auto cues = makeRef<CueReceptor>();
+  EXPECT_EQ(reader->ConnectReceptor(cues, IZunReceptorAnchors::kId), kOk);
+  EXPECT_EQ(reader->ConnectReceptor(cues, IZunReceptorAnchors::kId), kErrReceptorTaken);
+  EXPECT_EQ(reader->ConnectReceptor(cues, IZunReader::kId), kErrUnknownReceptor);
+  EXPECT_EQ(reader->GetItemCount(), 1u);
+  EXPECT_EQ(reader->SelectItem(0), kErrNotImplemented);
+  EXPECT_EQ(reader->SelectItem(1), kErrNoSuchItem);
+  const auto stream = makeRef<CMemStream>(ByteSpan(file));
+  stream->Open(StreamMode::Read, StreamSettings::Random);
+  EXPECT_EQ(reader->ReadStream(*stream), kOk);
 }
 
 }  // namespace
