@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "format_fixture.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/records/named_style.h"
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
@@ -133,6 +134,25 @@ TEST_F(RtfTest, NeverLeavesPartOfACharacter) {
     SteDocPtr document = read(std::string("{\\rtf1 ") + c.body + "}");
     EXPECT_EQ(text(*document), c.text) << c.body;
   }
+}
+
+TEST_F(RtfTest, PicturesAndObjectsBecomeEmbeddedObjects) {
+  SteDocPtr document = read(
+      "{\\rtf1 a{\\pict\\macpict\\picw100\\pich50\\picwgoal3000 0a0b0c}b"
+      "{\\object\\objw20\\objh20{\\*\\objdata 0102}{\\result{\\pict\\wmetafile8\\picw2000 ff}}}c"
+      "{\\pict 0a0b}d}");
+  EXPECT_EQ(text(*document), "a[]b[]cd");  // a picture of no known kind leaves nothing
+  const SteStyleRecord& picture = ste_StyleAtOffset(*document, 1);
+  ASSERT_TRUE(picture.isEmbedded());
+  EXPECT_EQ(picture.embedRef->kind(), kEmbedFrameOnly);
+  EXPECT_EQ(picture.embedRef->width, 150);
+  EXPECT_EQ(picture.embedRef->height, 50);
+  const SteStyleRecord& object = ste_StyleAtOffset(*document, 4);
+  ASSERT_TRUE(object.isEmbedded());
+  EXPECT_EQ(object.embedRef->kind(), kEmbedArray);
+  EXPECT_EQ(object.embedRef->data, std::string("\x01\x02", 2));
+  EXPECT_EQ(object.embedRef->width, 100);  // the result picture's size
+  EXPECT_FALSE(styleOf(*document, "c").isEmbedded());
 }
 
 TEST_F(RtfTest, DamagedSourcesStillLoad) {

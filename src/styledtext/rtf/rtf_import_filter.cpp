@@ -406,6 +406,7 @@ int16_t SteRTFImportFilter::DocumentWord(uint16_t index, int16_t number) {
                            ? (pictureHeight_ ? pictureHeight_ : TwipsToUnits(number, true))
                            : number;
       return 0;
+    case RtfDocument::Result: objectHasResult_ = lastObject_ != nullptr; return 0;
     case RtfDocument::Picwgoal: pictureWidth_ = TwipsToUnits(number, true); return 0;
     case RtfDocument::Pichgoal: pictureHeight_ = TwipsToUnits(number, true); return 0;
     case RtfDocument::Pict: return BeginPicture(false);
@@ -545,6 +546,7 @@ int16_t SteRTFImportFilter::ReadNext() {
   fontChanged_ = !(groupFont_ == currentFont_);
   currentStyle_ = groupStyle_;
   currentFont_ = groupFont_;
+  if (picturePending_ && ReadPictureData() != 0) return 1;
 
   bool stopped = false;
   uint8_t byte = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t pictureWidth_ = 0;
   int16_t pictureHeight_ = 0;
   bool picturePending_ = false;
+  bool objectHasResult_ = false;
+  std::shared_ptr<SteEmbedRecord> lastObject_;
 };
 
 // Twentieths of a point to points, keeping the value's sign.

@@ -3,6 +3,7 @@
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/rtf/rtf_import_filter.h"
 #include "styledtext/streams/insert_stream.h"
@@ -399,35 +400,104 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
 }
 
 int16_t SteRTFImportFilter::BeginPicture(bool object) {
-  // Pictures and objects are read past: this system keeps no picture data in text.
   pictureWidth_ = pictureHeight_ = 0;
-  pictureKind_ = object ? 36 : 0;
+  pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
-  return ReadPictureData();
+  bool objectMode = object;
+  if (object) lastObject_.reset();
+  int depth = 0;
+  uint8_t byte = 0;
+  while (true) {
+    const uint8_t next = PeekChar();
+    const bool hex = (next >= '0' && next <= '9') || (next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F');
+    if (depth <= 0 && !objectMode && (hex || binCount_ != 0)) break;
+    if (ReadChar(byte) != 0) return 0;
+    if (byte == '{') {
+      PushGroup();
+      ++depth;
+    } else if (byte == '}') {
+      PopGroup();
+      if (--depth < 0) return 0;  // the group ended before any data
+    } else if (byte == '\\') {
+      const RtfControlWord word = ReadControlWord();
+      if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) == RtfDocument::Objdata) {
+        objectMode = false;
+        depth = 0;
+      } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) == RtfDocument::Result) {
+        objectHasResult_ = lastObject_ != nullptr;
+      } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) != RtfDocument::Pict &&
+                 static_cast<RtfDocument>(word.index) != RtfDocument::Object) {
+        DocumentWord(word.index, word.number);
+      }
+    }
+  }
+  picturePending_ = true;
+  return outputWaiting() ? 1 : ReadPictureData();
 }
 
 int16_t SteRTFImportFilter::ReadPictureData() {
-  // The rest of the group, its nested groups and any binary data included.
-  int depth = 1;
+  picturePending_ = false;
+  std::string data;
   uint8_t byte = 0;
-  while (depth > 0 && ReadChar(byte) == 0) {
-    if (byte == '\\') {
-      if (PeekChar() == 'b' && source_.PeekAhead(1) == 'i' && source_.PeekAhead(2) == 'n') {
-        const RtfControlWord word = ReadControlWord();
-        for (int64_t left = std::max<int64_t>(word.number, 0); left > 0 && ReadChar(byte) == 0; --left) {
-        }
-      } else {
-        ReadChar(byte);
-      }
-    } else if (byte == '{') {
-      ++depth;
-    } else if (byte == '}') {
-      --depth;
+  if (binCount_ > 0) {
+    for (int64_t left = binCount_; left > 0 && ReadChar(byte) == 0; --left) data += static_cast<char>(byte);
+  }
+  int pending = -1;
+  while (ReadChar(byte) == 0 && byte != '}') {
+    if (binCount_ > 0) continue;
+    int digit = -1;
+    if (byte >= '0' && byte <= '9') digit = byte - '0';
+    if (byte >= 'a' && byte <= 'f') digit = byte - 'a' + 10;
+    if (byte >= 'A' && byte <= 'F') digit = byte - 'A' + 10;
+    if (digit < 0) continue;
+    if (pending < 0) {
+      pending = digit;
+    } else {
+      data += static_cast<char>(pending << 4 | digit);
+      pending = -1;
     }
   }
   PopGroup();
+  binCount_ = 0;
+  const bool keep = (importFlags_ & kImportText) != 0 && !data.empty() && pictureKind_ != 0;
+  const int64_t width = std::max<int16_t>(pictureWidth_, 0);
+  const int64_t height = std::max<int16_t>(pictureHeight_, 0);
+  if (keep && objectHasResult_ && lastObject_) {
+    // The picture that shows an object stands for it: the object takes its size.
+    lastObject_->width = width;
+    lastObject_->height = height;
+    objectHasResult_ = false;
+    lastObject_.reset();
+    pictureKind_ = 0;
+    return 0;
+  }
+  objectHasResult_ = false;
+  if (!keep) {
+    pictureKind_ = 0;
+    return 0;
+  }
+  SteEmbedData given;
+  int64_t kind = pictureKind_;
+  if (const auto converted = ConvertEmbed(data, kind)) data = *converted;
+  if (kind == kEmbedArray) {
+    given.bytes = data;
+  } else {
+    kind = kEmbedFrameOnly;  // the picture's own bytes are not kept, only its place and size
+  }
+  given.rect = {0, 0, height, width};
+  SteEmbedPtr object = ste_NewEmbed(globals(), kind, &given,
+                                    kind == kEmbedArray ? static_cast<int64_t>(data.size()) : 0, 0, 0, 0, false);
   pictureKind_ = 0;
-  return 0;
+  if (!object) return 0;
+  object->width = width;
+  object->height = height;
+  lastObject_ = object;
+  ste_PrepareEmbedStyle(workingDocument(), 0, object, 0, 0, 0, groupStyle_, false);
+  OutputChar('[');
+  OutputChar(']');
+  currentStyle_ = groupStyle_;
+  styleChanged_ = true;
+  return 1;
 }
 
 }  // namespace ruvi
