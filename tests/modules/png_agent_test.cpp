@@ -217,6 +217,45 @@ class RgbSource final : public Component<IZunReader> {
   const ZunID kinds_[1] = {IZunReceptorPixels::kId};
 };
 
+// Feeds a palette of three with each index's alpha beside it: red opaque, green half, blue clear.
+class PairSource final : public Component<IZunReader> {
+ public:
+  std::span<const ZunID> ReceptorKinds() override { return kinds_; }
+  ZunResult SetDataObject(Ref<DataObject>) override { return kOk; }
+  ZunResult ReadInto(IZunUnknown& receptor, const ZunID&) override {
+    const auto pixels = query<IZunReceptorPixels>(receptor);
+    const PixelLayout offered[] = {PixelLayout::IndexedWithAlpha};
+    PixelLayout chosen{};
+    if (const ZunResult result = pixels->ChoosePixelType(offered, chosen); failed(result)) return result;
+    ImageInfo info{.width = 3, .height = 1, .rowBytes = 6, .layout = chosen, .components = 1, .bitsPerComponent = 8};
+    info.colors = {{0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}};
+    if (const ZunResult result = pixels->BeginImage(info); failed(result)) return result;
+    pixels->WriteRow(0, Bytes{0, 255, 1, 128, 2, 0});
+    return pixels->EndImage();
+  }
+
+ private:
+  const ZunID kinds_[1] = {IZunReceptorPixels::kId};
+};
+
+TEST_F(PngAgent, WritesThePaletteAsTransparentAsItsPixels) {
+  Ref<IZunAgentServices> agents;
+  ASSERT_EQ(reg_CreateInstance(kMediaServicesClassId, agents), kOk);
+  const auto writers = agents->EnumerateWriters(std::span(&IZunReceptorPixels::kId, 1));
+  ASSERT_FALSE(writers.empty());
+  Ref<IZunWriter> writer;
+  ASSERT_EQ(agents->NewWriter(writers.front(), makeRef<PairSource>(), writer), kOk);
+  const auto out = makeRef<CMemStream>();
+  ASSERT_EQ(out->Open(StreamMode::Write, StreamSettings::Random), kOk);
+  ASSERT_EQ(writer->WriteFrom(*out), kOk);
+  folder_.write("out.png", asText(out->handle()->bytes()));
+  ASSERT_TRUE(folder_.run("pngcheck out.png > check.txt && pngtopnm out.png > out.pnm && pngtopnm -alpha out.png > "
+                          "alpha.pgm"));
+  EXPECT_NE(folder_.read("check.txt").find("palette+trns"), std::string::npos) << folder_.read("check.txt");
+  EXPECT_EQ(readNetpbm(folder_.read("out.pnm")), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(readNetpbm(folder_.read("alpha.pgm")), (std::vector<int>{255, 128, 0}));
+}
+
 TEST_F(PngAgent, OffersLayoutsByColourTypeAndWritesByOptions) {
   Ref<IZunAgentServices> agents;
   ASSERT_EQ(reg_CreateInstance(kMediaServicesClassId, agents), kOk);

@@ -265,13 +265,27 @@ class ConvolutionFilter final : public TableFilter<ConvolutionFilter> {
       return in.at(px, py);
     };
     const auto channel = [&](float sum) { return static_cast<uint32_t>(std::clamp(truncToInt(f + h * sum), 0, 255)); };
+    // Where every tap lies inside the surface, each reads at a fixed step from the pixel.
+    int32_t reachX = 0, reachY = 0;
+    std::vector<ptrdiff_t> steps;
+    for (const Tap& tap : taps) {
+      reachX = std::max(reachX, std::abs(tap.dx));
+      reachY = std::max(reachY, std::abs(tap.dy));
+      steps.push_back(tap.dy * in.rowPixels + tap.dx);
+    }
+    const auto add = [](float* sums, float weight, Pixel p) {
+      if (alphaOf(p) == 0) return;
+      for (int c = 0; c < 4; ++c) sums[c] += weight * static_cast<float>((p >> (8 * c)) & 0xFF);
+    };
     for (int32_t y = clip.top; y < clip.bottom; ++y) {
+      const bool rowInside = y >= reachY && y + reachY < in.height;
       for (int32_t x = clip.left; x < clip.right; ++x) {
         float sums[4] = {};
-        for (const Tap& tap : taps) {
-          const Pixel p = sample(x + tap.dx, y + tap.dy);
-          if (alphaOf(p) == 0) continue;
-          for (int c = 0; c < 4; ++c) sums[c] += tap.weight * static_cast<float>((p >> (8 * c)) & 0xFF);
+        if (rowInside && x >= reachX && x + reachX < in.width) {
+          const Pixel* centre = &in.at(x, y);
+          for (size_t i = 0; i < taps.size(); ++i) add(sums, taps[i].weight, centre[steps[i]]);
+        } else {
+          for (const Tap& tap : taps) add(sums, tap.weight, sample(x + tap.dx, y + tap.dy));
         }
         const uint32_t alpha = preserveAlpha_ ? alphaOf(in.at(x, y)) : channel(sums[3]);
         work.raster.at(x, y) = alpha << 24 | channel(sums[2]) << 16 | channel(sums[1]) << 8 | channel(sums[0]);
