@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "styledtext/model_fixture.h"
+#include "styledtext/runs/style_walker.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/paragraph_format.h"
 #include "styledtext/tables/tables.h"
@@ -101,6 +102,32 @@ TEST_F(TablesTest, TabsAreSetReplacedAndRemoved) {
   const auto before = ste_ParagraphFormatAtOffset(*document, 5);
   ste_SetTab(*document, &second, {1, 999, 0, 0}, 0);
   EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 5), before);
+}
+
+void measureTen(SteDocument&, SteStyleWalker&, const char*, int64_t length, int64_t, int64_t* positions, uint16_t*) {
+  for (int64_t i = 1; i <= length; ++i) positions[i] = positions[0] + 10 * i;
+}
+
+TEST_F(TablesTest, AutomaticColumnsFitTheirContent) {
+  globals.styleHooks.measure = measureTen;
+  insert("ab\tcdef\rx\ty\r", 0);
+  makeRows(0, document->textLength, 2, 0);
+  const SteRange table{0, document->textLength};
+  ste_FitTableColumns(*document, table, false);
+  const SteParagraphRecord& row = ste_ParagraphFormatAtOffset(*document, 0);
+  EXPECT_EQ(row.tabs[0].tabPosition, 20 + 2);  // the widest text of the column, and two
+  EXPECT_EQ(row.tabs[1].tabPosition, 40 + 2);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 10).tabs[1].tabPosition, 42);
+
+  // Fixed widths are left alone.
+  makeRows(0, document->textLength, 2, 0);
+  SteParagraphRecord fixed = ste_ParagraphFormatAtOffset(*document, 0);
+  fixed.tableBlock[kTableFixedWidths] = 1;
+  SteParagraphMask mask;
+  mask.set(pf::tableWord(kTableFixedWidths));
+  ste_SetParagraphFormat(*document, &table, fixed, mask, 0);
+  ste_FitTableColumns(*document, table, false);
+  EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 0).tabs[0].tabPosition, 0);
 }
 
 }  // namespace
