@@ -210,5 +210,32 @@ TEST_F(EmbedNativeTest, ChainsBordersAndBadNumbers) {
   EXPECT_EQ(bordered->borderFlags, 0x42424242);
 }
 
+TEST_F(EmbedNativeTest, PicturesAndBitmapsReadBackAsWritten) {
+  SteEmbedData picture;
+  picture.picture = StePicture{30, 20, 0, {{1, 2}, {3, 4}}};
+  const SteEmbedPtr drawing = ste_NewEmbed(globals, kEmbedPicture, &picture, 0, 0, 0, 0, false);
+  EXPECT_EQ(drawing->width, 30);
+  SteEmbedData bitmap;
+  bitmap.bytes = std::string(86, '\0') + "rowsofpixels";
+  bitmap.bytes[56] = 8;
+  bitmap.bytes[58] = 4;
+  const SteEmbedPtr pixels = ste_NewEmbed(globals, kEmbedBitmap, &bitmap, 0, 0, 0, 0, false);
+  EXPECT_EQ(pixels->width, 8);
+  EXPECT_EQ(pixels->height, 4);
+  insert("ab", 0);
+  place(drawing, 1);
+  place(pixels, 3);
+  const SteDocPtr read = readInto(*document, write(*document));
+  std::vector<SteEmbedPtr> objects;
+  for (const SteStyleRecord& style : read->styleTable) {
+    if (style.embedRef) objects.push_back(style.embedRef);
+  }
+  ASSERT_EQ(objects.size(), 2u);
+  ASSERT_TRUE(objects[0]->picture);
+  EXPECT_EQ(objects[0]->picture->points.size(), 2u);
+  EXPECT_EQ(objects[0]->picture->points[1].h, 4);
+  EXPECT_EQ(objects[1]->data, bitmap.bytes);
+}
+
 }  // namespace
 }  // namespace ruvi

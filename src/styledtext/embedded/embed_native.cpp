@@ -5,6 +5,7 @@
 
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/native/native_codec.h"
 
@@ -23,9 +24,7 @@ constexpr size_t kOldBorderBytes = 14;
 constexpr uint64_t kClassAttached = 0x200000;
 constexpr uint64_t kClassEngineQuery = 0x400000;
 
-bool framed(int64_t kind) {
-  return kind == kEmbedBitmap || kind == kEmbedFrameOnly || kind == kEmbedMetafile || (kind >= 15 && kind <= 22);
-}
+bool framed(int64_t kind) { return kind == kEmbedFrameOnly || kind == kEmbedMetafile || (kind >= 15 && kind <= 22); }
 bool byteKind(int64_t kind) { return kind == 11 || kind == 12 || kind == 13 || kind == 28 || kind == 29 || kind == 36; }
 
 // The distinct objects of the style table, in the order of the styles that first hold them.
@@ -134,7 +133,10 @@ void ste_WriteEmbedRecord(SteNativeWriter& payload, const std::vector<std::share
   } else if (kind == kEmbedObject) {
     ste_PutLong(payload, 1);  // the data is kept, never its address
   } else if (kind == kEmbedPicture) {
-    ste_PutBlock(payload, record.data);
+    ste_PutPicture(payload, record.picture ? &*record.picture : nullptr);
+  } else if (kind == kEmbedBitmap) {
+    ste_WriteEmbedFrame(payload, record);
+    ste_PutBitmap(payload, static_cast<int64_t>(record.data.size()), record.data, record.data2);
   } else if (byteKind(kind)) {
     ste_PutBlock(payload, record.data);
     if (!record.data2.empty()) ste_PutBlock(payload, record.data2);
@@ -287,7 +289,13 @@ SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload,
     } else if (kind == kEmbedObject) {
       payload.number();  // a number that stood for the data; nothing to follow
     } else if (kind == kEmbedPicture) {
+      record->picture = ste_GetPicture(payload);
+    } else if (kind == kEmbedBitmap) {
+      // As the writer puts it: the frame, then the bitmap's element count, bytes and inner block.
+      ste_ReadEmbedFrame(payload, *record);
+      payload.number();
       record->data = readBlock(payload);
+      if (payload.number() > 0) record->data2 = readBlock(payload);
     } else if (byteKind(kind)) {
       record->data = readBlock(payload);
       if (hasData2) record->data2 = readBlock(payload);

@@ -70,6 +70,7 @@ void releaseImage(SteEmbedRecord& record) {
 
 void freeData(SteEmbedRecord& record) {
   releaseImage(record);
+  record.picture.reset();
   record.data.clear();
   record.data2.clear();
   for (SteEmbedPtr next = std::move(record.next); next; next = std::move(next->next)) freeData(*next);
@@ -140,8 +141,8 @@ SteEmbedPtr ste_NewEmbed(SteGlobals& globals, int64_t kindFlags, const SteEmbedD
         rect = {0, 0, word16(given->bytes, kBitmapHeightAt), word16(given->bytes, kBitmapWidthAt)};
       }
     } else if (kind == kEmbedPicture) {
-      record->data = given->bytes;
-      rect = {0, 0, word16(given->bytes, 2), word16(given->bytes, 0)};
+      record->picture = given->picture;
+      if (record->picture) rect = {0, 0, record->picture->height, record->picture->width};
     } else if (kind == kEmbedSharedImage) {
       record->image = given->image;
       if (record->image) {

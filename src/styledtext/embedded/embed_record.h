@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/geometry/shape.h"
 
 namespace ruvi {
@@ -121,7 +123,8 @@ struct SteEmbedRecord {
   int16_t padBelow = 0;
   int16_t padLeft = 0;
   int16_t padRight = 0;
-  std::string data;  // the object's bytes, by kind
+  std::string data;                   // the object's bytes, by kind
+  std::optional<StePicture> picture;  // kind 6
   std::shared_ptr<SteSharedImage> image;
   SteEmbedPtr next;
   std::string data2;
@@ -142,7 +145,7 @@ struct SteEmbedRecord {
   int64_t useCount = 0;
 
   int64_t kind() const { return kindFlags & kEmbedKindMask; }
-  bool hasData() const { return !data.empty() || image != nullptr; }
+  bool hasData() const { return !data.empty() || image != nullptr || picture.has_value(); }
   // The zero-terminated text of the text kinds, from `data` or from `inline`.
   std::string text() const;
 };
@@ -152,6 +155,7 @@ struct SteEmbedRecord {
 struct SteEmbedData {
   SteRect rect;
   std::string bytes;
+  std::optional<StePicture> picture;
   std::shared_ptr<SteSharedImage> image;
 };
 
