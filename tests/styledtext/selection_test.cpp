@@ -121,6 +121,17 @@ TEST_F(SelectionTest, HitTestsAndViewAreas) {
   EXPECT_EQ(document->layoutRight, 200);
 }
 
+TEST_F(SelectionTest, ASelectionNamingMorePairsThanItHoldsStaysInBounds) {
+  layOut(40, 5);
+  insert("0123456789", 0);
+  document->selectionPoints.resize(2);
+  document->selectionPairCount = 5;
+  ste_TrackPointer(*document, at(3), kPointerPress, kClickExtend, nullptr, false);
+  ste_TrackPointer(*document, at(3), kPointerRelease, kClickExtend, nullptr, false);
+  ste_CaretCommand(*document, kCaretLineEnd | kCaretExtend, 0);
+  EXPECT_LE(document->selectionPairCount * 2u, std::max<size_t>(document->selectionPoints.size(), 2));
+}
+
 TEST_F(SelectionTest, RangesAndTheirHighlight) {
   insert(std::string(50, 'a'), 0);
   const std::vector<SteRange> ranges{{2, 4}, {10, 20}};

@@ -55,7 +55,9 @@ int64_t caretOffset(const SteDocument& document) {
 
 // The pair that moves: the last one.
 size_t lastPair(const SteDocument& document) {
-  return document.selectionPairCount == 0 ? 0 : 2 * (static_cast<size_t>(document.selectionPairCount) - 1);
+  const size_t pair = document.selectionPairCount == 0 ? 0 : 2 * (static_cast<size_t>(document.selectionPairCount) - 1);
+  // A selection read from a file may name more pairs than it holds points.
+  return std::min(pair, document.selectionPoints.size() < 2 ? 0 : document.selectionPoints.size() - 2);
 }
 
 }  // namespace
