@@ -168,6 +168,37 @@ TEST_F(SoundResources, DecompressSoundChunks) {
   EXPECT_LE(worst, 1);
 }
 
+// An extended header of two channels of 16 bits: the decoded samples come out big-endian, after the priming ones.
+TEST_F(SoundResources, DecompressStereoSoundChunks) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 0.3 sine 500 sine 900 && "
+                 "lame -t --quiet -b 64 a.wav a.mp3 && mpg123 -q -s a.mp3 > a.raw"));
+  const Bytes raw = fileBytes(folder / "a.raw");
+  constexpr uint32_t kPriming = 576;
+  ByteWriter chunk = resourceHead(2);
+  standardHeader(chunk, 2, kRate22050, 0xFF);
+  chunk.u32(static_cast<uint32_t>(raw.size() / 4 - kPriming));
+  chunk.zeros(10 + 12);
+  chunk.u16(16);
+  chunk.zeros(14);
+  const size_t headerSize = chunk.size();
+  chunk.u32(kPriming);
+  chunk.u32(0);
+  chunk.bytes(fileBytes(folder / "a.mp3"));
+  Bytes data = chunk.take();
+  const auto length = static_cast<uint32_t>(headerSize + raw.size() - kPriming * 4);
+  ASSERT_EQ(decompressChunk(ZunID("7204A889-AFD0-11CF-A222-00A02453444C"), fourCC("snd "), length, data),
+            ChunkError::None);
+  int worst = 0;
+  for (size_t i = 0; i + 1 < length - headerSize; i += 2) {
+    int16_t sample;
+    std::memcpy(&sample, &raw[kPriming * 4 + i], 2);
+    worst = std::max(worst, std::abs(static_cast<int16_t>(be_ReadU16(&data[headerSize + i])) - sample));
+  }
+  EXPECT_LE(worst, 1);
+}
+
 TEST(SoundDescription, NormalisesPositions) {
   struct Case {
     int64_t start, loopStart, loopEnd, end;
