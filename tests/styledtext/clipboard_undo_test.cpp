@@ -144,3 +144,33 @@ TEST_F(UndoTest, FormatRecordsRestoreOrKeep) {
 
 }  // namespace
 }  // namespace ruvi
+
+#include "styledtext/styles/named_styles.h"
+
+namespace ruvi {
+namespace {
+
+TEST_F(ClipboardTest, CopiesCarryTheirNamedStyleDefinitions) {
+  insert("heading text", 0);
+  SteStyleRecord look = document->styleTable[0];
+  look.attributes[kAttrBold] = 1;
+  const int64_t index = ste_AddNamedStyle(*document, "Heading", &look, nullptr, nullptr);
+  ASSERT_GT(index, 0);
+  const SteRange all{0, 7};
+  ste_ApplyNamedStyle(*document, &all, "Heading", 0);
+  ASSERT_LT(ste_StyleAtOffset(*document, 0).styleId, 0);
+
+  const SteDocPtr copy = ste_CopyRange(*document, &all);
+  ASSERT_TRUE(copy);
+  const SteStyleRecord& copied = ste_StyleAtOffset(*copy, 0);
+  EXPECT_EQ(copied.attributes[kAttrBold], 1);
+  ASSERT_LT(copied.styleId, 0);
+  // The copy holds a definition for the id its text names.
+  const SteStyleRecord* definition = ste_FindStyleById(*copy, -copied.styleId, nullptr);
+  ASSERT_NE(definition, nullptr);
+  EXPECT_TRUE(definition->isDefinition());
+  EXPECT_EQ(definition->attributes[kAttrBold], 1);
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -14,6 +14,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/styles/named_styles.h"
 
 namespace ruvi {
 
@@ -172,8 +173,21 @@ void transferFormatting(SteDocument& source, SteDocument& target, SteRange from,
 
 }  // namespace
 
-uint16_t ste_TransferStyle(SteDocument& target, SteDocument&, int reason, const SteStyleRecord& style) {
-  return ste_FindOrAddStyle(target, nullptr, reason, style);
+uint16_t ste_TransferStyle(SteDocument& target, SteDocument& source, int reason, const SteStyleRecord& style) {
+  SteStyleRecord record = style;
+  if (style.styleId != 0 && &target != &source) {
+    // A style derived from a named style takes the target's equal definition, made there when it has none.
+    const int64_t id = style.styleId < 0 ? -style.styleId : style.styleId;
+    if (const SteStyleRecord* definition = ste_FindStyleById(source, id, nullptr)) {
+      const SteFontRecord font = ste_FontOfStyle(source, *definition);
+      SteStyleRecord mapped = *definition;
+      mapped.fontIndex = static_cast<int16_t>(ste_FindOrAddFont(target, font));
+      int64_t targetId = ste_FindStyleDefinition(target, &mapped);
+      if (targetId == 0) targetId = ste_AddStyleDefinition(target, *definition, &font);
+      record.styleId = style.styleId < 0 ? -targetId : targetId;
+    }
+  }
+  return ste_FindOrAddStyle(target, nullptr, reason, record);
 }
 
 SteDocPtr ste_CopyRange(SteDocument& document, const SteRange* range) {

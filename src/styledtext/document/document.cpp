@@ -5,6 +5,7 @@
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/positions/position_cache.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 
@@ -32,9 +33,11 @@ void dispose(SteDocument* document, bool full) {
   if (!document) return;
   SteGlobals& globals = *document->globals;
   tellLifecycle(globals, document, kLifecycleDocumentGoes);
+  if (full) ste_LeaveAllSubRefs(*document, true);
   if (!full || !(document->optionFlags & kOptionQuietTables)) tellTablesTheyGo(*document);
   if (document->linkedDocument) dispose(document->linkedDocument.release(), true);
   document->copiedRanges.clear();
+  if (full) ste_DisposeSubRefsOfBlocks(document->textBlocks);
   if (!(document->attributes & kDocDefaultDevice) && !(full && (document->optionFlags & kOptionKeepDeviceStack))) {
     ste_DisposeDevice(globals, document->device);
   }

@@ -14,6 +14,8 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -155,6 +157,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   const auto at = static_cast<size_t>(from - block.start);
   const std::string_view removed(block.text.data() + at, static_cast<size_t>(length));
   const auto chars = static_cast<int64_t>(txt_CountChars(removed));
+  ste_DeleteSubRefs(block, static_cast<int64_t>(at), length);
   block.text.erase(at, static_cast<size_t>(length));
   document.textLength -= length;
   const bool merge = document.textBlocks.size() > 1 &&
@@ -302,7 +305,10 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
                             k == g.upArrowChar ? -1 : 1);
     return finish();
   }
-  if (k == g.cellTabChar) return finish();
+  if (k == g.cellTabChar) {
+    ste_MoveToCell(document, extend);
+    return finish();
+  }
   if (k != g.backspaceChar && k != g.forwardDeleteChar) return finish();
   if (range) {
     ste_DeleteRange(document, nullptr, drawMode);
