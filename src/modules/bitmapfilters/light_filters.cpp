@@ -2,6 +2,7 @@
 // shadow by the difference, and the two gradient filters, whose colours come from a list of colour stops: the
 // gradient glow by the strength of an offset glow, the gradient bevel by the bevel's difference.
 #include <algorithm>
+#include <array>
 
 #include "modules/bitmapfilters/filters.h"
 #include "modules/bitmapfilters/gradient_stops.h"
@@ -28,6 +29,22 @@ class LightFilter : public TableFilter<Self> {
                                          : shadowEffect(object.rect, angle_, distance_, object.scale, reach);
     if (inner_ != 0 && inner_ != kFullBevel) RectIntersect(effect.rect, effect.rect, object.rect);
     return kOk;
+  }
+
+  // The rows of the properties that the three share.
+  using Rows = std::array<FilterProperty<Self>, 9>;
+  static constexpr Rows lightRows() {
+    return {{
+        {"angle", PropertyKind::Integer, 361, &Self::angle_},
+        {"blurX", PropertyKind::Integer, kLargestBlurSize + 1, &Self::blurX_},
+        {"blurY", PropertyKind::Integer, kLargestBlurSize + 1, &Self::blurY_},
+        {"distance", PropertyKind::Signed, kLongestBevel, &Self::distance_},
+        {"quality", PropertyKind::Integer, kHighestQuality + 1, &Self::quality_},
+        {"strengthPercent", PropertyKind::StrengthPercent, 1001, nullptr, nullptr, &Self::strength_},
+        {"strength", PropertyKind::Strength, 0, nullptr, nullptr, &Self::strength_},
+        {"inner", PropertyKind::Integer, kFullBevel + 1, &Self::inner_},
+        {"knockout", PropertyKind::Boolean, 0, &Self::knockout_},
+    }};
   }
 
  protected:
@@ -68,19 +85,6 @@ class LightFilter : public TableFilter<Self> {
   int32_t knockout_ = 0;
 };
 
-// The rows that the three share, of the filter F.
-#define LIGHT_ROWS(F)                                                                            \
-  {"angle", PropertyKind::Integer, 361, &F::angle_},                                             \
-      {"blurX", PropertyKind::Integer, kLargestBlurSize + 1, &F::blurX_},                        \
-      {"blurY", PropertyKind::Integer, kLargestBlurSize + 1, &F::blurY_},                        \
-      {"distance", PropertyKind::Signed, kLongestBevel, &F::distance_},                          \
-      {"quality", PropertyKind::Integer, kHighestQuality + 1, &F::quality_},                     \
-      {"strengthPercent", PropertyKind::StrengthPercent, 1001, nullptr, nullptr, &F::strength_}, \
-      {"strength", PropertyKind::Strength, 0, nullptr, nullptr, &F::strength_},                  \
-      {"inner", PropertyKind::Integer, kFullBevel + 1, &F::inner_}, {                            \
-    "knockout", PropertyKind::Boolean, 0, &F::knockout_                                          \
-  }
-
 class BevelFilter final : public LightFilter<BevelFilter, Reach::Bevel> {
  public:
   using LightFilter::LightFilter;
@@ -95,7 +99,7 @@ class BevelFilter final : public LightFilter<BevelFilter, Reach::Bevel> {
                      [=](int32_t d) { return AlphaScale(d > 0 ? light : dark, strengthAlpha(std::abs(d), strength)); });
   }
 
-  static const FilterProperty<BevelFilter> kProperties[13];
+  static const std::array<FilterProperty<BevelFilter>, 13> kProperties;
 
  private:
   void saveParams(ByteWriter& out) override {
@@ -129,13 +133,15 @@ class BevelFilter final : public LightFilter<BevelFilter, Reach::Bevel> {
   uint32_t shadow_ = kOpaque;
 };
 
-constexpr FilterProperty<BevelFilter> BevelFilter::kProperties[13] = {
-    LIGHT_ROWS(BevelFilter),
-    {"highlightColor", PropertyKind::Color, 0, nullptr, &BevelFilter::highlight_},
-    {"highlightAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::highlight_},
-    {"shadowColor", PropertyKind::Color, 0, nullptr, &BevelFilter::shadow_},
-    {"shadowAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::shadow_},
-};
+constexpr std::array<FilterProperty<BevelFilter>, 13> BevelFilter::kProperties = [] {
+  std::array<FilterProperty<BevelFilter>, 13> rows{};
+  std::ranges::copy(lightRows(), rows.begin());
+  rows[9] = {"highlightColor", PropertyKind::Color, 0, nullptr, &BevelFilter::highlight_};
+  rows[10] = {"highlightAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::highlight_};
+  rows[11] = {"shadowColor", PropertyKind::Color, 0, nullptr, &BevelFilter::shadow_};
+  rows[12] = {"shadowAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::shadow_};
+  return rows;
+}();
 
 // The colour list, the method that edits it, and the record that the two gradient filters share.
 template <class Self, Reach kReach>
@@ -234,13 +240,13 @@ class GradientGlowFilter final : public GradientFilter<GradientGlowFilter, Reach
     return applyWith(*pixels, object, [this, strength](int32_t a) { return stops_.color(strengthAlpha(a, strength)); });
   }
 
-  static const FilterProperty<GradientGlowFilter> kProperties[9];
+  static const Rows kProperties;
 
  private:
   int64_t paramsSize() override { return 168; }
 };
 
-constexpr FilterProperty<GradientGlowFilter> GradientGlowFilter::kProperties[9] = {LIGHT_ROWS(GradientGlowFilter)};
+constexpr GradientGlowFilter::Rows GradientGlowFilter::kProperties = lightRows();
 
 class GradientBevelFilter final : public GradientFilter<GradientBevelFilter, Reach::Bevel> {
  public:
@@ -263,15 +269,13 @@ class GradientBevelFilter final : public GradientFilter<GradientBevelFilter, Rea
     });
   }
 
-  static const FilterProperty<GradientBevelFilter> kProperties[9];
+  static const Rows kProperties;
 
  private:
   int64_t paramsSize() override { return 336; }
 };
 
-constexpr FilterProperty<GradientBevelFilter> GradientBevelFilter::kProperties[9] = {LIGHT_ROWS(GradientBevelFilter)};
-
-#undef LIGHT_ROWS
+constexpr GradientBevelFilter::Rows GradientBevelFilter::kProperties = lightRows();
 
 }  // namespace
 
