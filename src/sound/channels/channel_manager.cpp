@@ -29,7 +29,7 @@ constexpr uint32_t kFallbackBufferSize = 5512;
 constexpr uint32_t kIdleTicks = 3;
 constexpr int kNoEngine = -2;
 constexpr int kFirstThatOpens = -1;
-constexpr std::array<int32_t, 8> kSoundLevels = {0, 24770, 35030, 42903, 49540, 55388, 60674, 65535};
+constexpr std::array<int32_t, 8> kSoundLevelTable = {0, 24770, 35030, 42903, 49540, 55388, 60674, 65535};
 
 struct BufferSlot {
   bool submitPending = false;
@@ -167,7 +167,7 @@ void freeSlots(SoundChannel& channel) {
   channel.slotsAllocated = false;
 }
 
-bool allocSlots(SoundChannel& channel, uint32_t size) {
+bool snd_AllocChannelBuffers(SoundChannel& channel, uint32_t size) {
   freeSlots(channel);
   for (uint32_t tried = size ? size : kFallbackBufferSize; tried >= 1; tried /= 2) {
     try {
@@ -188,7 +188,7 @@ uint32_t bufferSizeFor(const SoundDescription& format) {
   return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
 }
 
-bool isDone(const SoundChannel& channel) {
+bool snd_IsChannelDone(const SoundChannel& channel) {
   if (channel.state == ChannelState::Queued) return false;
   if (!channel.active || !channel.decoder) return true;
   for (const BufferSlot& slot : channel.slots) {
@@ -201,7 +201,7 @@ bool isDone(const SoundChannel& channel) {
   return sounding == 0;
 }
 
-void resetChannel(SoundChannel& channel, bool force) {
+void snd_ResetChannel(SoundChannel& channel, bool force) {
   if (channel.state == ChannelState::Paused && !force) return;
   if (engine()) engine()->StopChannel(channel.index);
   if (channel.active) {
@@ -222,9 +222,10 @@ void resetChannel(SoundChannel& channel, bool force) {
 
 void serviceTick();
 void fadeTick();
-void checkTimeCallbacks();
+void snd_CheckTimeCallbacks();
+void snd_Service();
 
-void updateServiceTimer() {
+void snd_UpdateServiceTimer() {
   SoundChannelTable& state = table();
   const bool anyActive = std::any_of(state.channels.begin(), state.channels.begin() + state.channelCount,
                                      [](auto& c) { return c.active; });
@@ -236,7 +237,7 @@ void updateServiceTimer() {
   }
 }
 
-void updateFadeTimer() {
+void snd_UpdateFadeTimer() {
   SoundChannelTable& state = table();
   const bool anyFade = std::any_of(state.channels.begin(), state.channels.begin() + state.channelCount,
                                    [](auto& c) { return c.fadeChange != VolumePair{}; });
@@ -248,7 +249,7 @@ void updateFadeTimer() {
   }
 }
 
-TCoreBuffer* submitBuffer(SoundChannel& channel, BufferSlot& slot) {
+TCoreBuffer* snd_SubmitBuffer(SoundChannel& channel, BufferSlot& slot) {
   if (!makeActive(true)) return nullptr;
   if (!engine()) {
     channel.state = ChannelState::Playing;
@@ -326,7 +327,7 @@ size_t readIntoSlot(SoundChannel& channel, BufferSlot& slot) {
   return got;
 }
 
-void refillChannel(SoundChannel& channel) {
+void snd_RefillChannel(SoundChannel& channel) {
   if (!channel.active || channel.finished) return;
   int filled = 0;
   for (BufferSlot& slot : channel.slots) {
@@ -343,7 +344,7 @@ void refillChannel(SoundChannel& channel) {
     if (channel.state == ChannelState::Queued) {
       slot.submitPending = true;
     } else {
-      slot.engineBuffer = submitBuffer(channel, slot);
+      slot.engineBuffer = snd_SubmitBuffer(channel, slot);
     }
   }
 }
@@ -355,14 +356,14 @@ void setEngineFormat(const SoundChannel& channel, const SoundDescription& format
 
 void serviceChannel(SoundChannel& channel) {
   if (channel.finished) {
-    if (isDone(channel) && !channel.cues) resetChannel(channel, false);
+    if (snd_IsChannelDone(channel) && !channel.cues) snd_ResetChannel(channel, false);
     return;
   }
   if (channel.formatChangePending) {
     for (const BufferSlot& slot : channel.slots) {
       if (bufferInUse(slot)) return;
     }
-    if (!allocSlots(channel, bufferSizeFor(channel.newFormat))) {
+    if (!snd_AllocChannelBuffers(channel, bufferSizeFor(channel.newFormat))) {
       if (engine()) engine()->StopChannel(channel.index);
       return;
     }
@@ -374,7 +375,7 @@ void serviceChannel(SoundChannel& channel) {
     setEngineFormat(channel, channel.description);
     channel.formatChangePending = false;
   }
-  if (channel.state == ChannelState::Playing) refillChannel(channel);
+  if (channel.state == ChannelState::Playing) snd_RefillChannel(channel);
 }
 
 void serviceTick() {
@@ -390,7 +391,7 @@ void serviceTick() {
   }
   // Cues are noticed within a period of the timer, and wait for the player to deliver them.
   cue_Scan(nullptr);
-  updateServiceTimer();
+  snd_UpdateServiceTimer();
 }
 
 bool reachedTarget(int32_t change, int32_t value, int32_t target) {
@@ -437,12 +438,12 @@ void fadeTick() {
         (elapsed > 0 && atLimit(channel.fadeChange.left, next.left) && atLimit(channel.fadeChange.right, next.right))) {
       if (next != VolumePair{}) channel.resting = next;
       channel.fadeChange = {};
-      updateFadeTimer();
+      snd_UpdateFadeTimer();
     }
   }
 }
 
-void checkTimeCallbacks() {
+void snd_CheckTimeCallbacks() {
   if (inTimeCallbacks || !lock_TryEnter()) return;
   const struct Leave {
     ~Leave() { lock_Leave(); }
@@ -455,7 +456,7 @@ void checkTimeCallbacks() {
     SoundChannel& channel = state.channels[static_cast<size_t>(at)];
     while (SoundTimeCallback callback = std::exchange(channel.timeCallback, nullptr)) {
       const bool live =
-          channel.state == ChannelState::Queued || channel.state == ChannelState::Paused || !isDone(channel);
+          channel.state == ChannelState::Queued || channel.state == ChannelState::Paused || !snd_IsChannelDone(channel);
       if (!live) break;
       const uint32_t now = snd_GetChannelTime(at);
       if (now != 0 && now >= channel.timeTarget) {
@@ -468,10 +469,10 @@ void checkTimeCallbacks() {
       break;
     }
   }
-  if (soonest) state.timeCallbackTimer = std::make_unique<Timer>(std::max(*soonest, 1u), &checkTimeCallbacks);
+  if (soonest) state.timeCallbackTimer = std::make_unique<Timer>(std::max(*soonest, 1u), &snd_CheckTimeCallbacks);
 }
 
-void buildEngineList() {
+void snd_BuildEngineList() {
   SoundChannelTable& state = table();
   state.engines.clear();
   RegCache* cache = reg_GetRegCache();
@@ -486,7 +487,7 @@ void buildEngineList() {
   std::ranges::stable_sort(state.engines, std::greater{}, &SoundEngineEntry::priority);
 }
 
-Ref<IZunSoundEngine> openEngine(const SoundEngineEntry& entry) {
+Ref<IZunSoundEngine> snd_OpenEngine(const SoundEngineEntry& entry) {
   Ref<IZunSoundEngine> made;
   if (failed(reg_CreateInstance(entry.classId, made)) || !made) return nullptr;
   int64_t available = 0;
@@ -499,13 +500,13 @@ void chooseEngine(int index) {
   state.engineIndex = kNoEngine;
   if (index == kNoEngine || state.engines.empty()) return;
   if (index >= 0 && index < std::ssize(state.engines)) {
-    if ((state.engine = openEngine(state.engines[static_cast<size_t>(index)]))) {
+    if ((state.engine = snd_OpenEngine(state.engines[static_cast<size_t>(index)]))) {
       state.engineIndex = index;
       return;
     }
   }
   for (size_t at = 0; at < state.engines.size(); ++at) {
-    if ((state.engine = openEngine(state.engines[at]))) {
+    if ((state.engine = snd_OpenEngine(state.engines[at]))) {
       state.engineIndex = static_cast<int>(at);
       return;
     }
@@ -561,9 +562,9 @@ bool startChannel(SoundChannel& channel, const SoundDescription& description, Re
   }
   SoundChannelTable& state = table();
   if (state.queueCallback && decoded) state.queueCallback(channel.index, decoded, own, state.queueValue);
-  if (!allocSlots(channel, bufferSizeFor(own))) {
+  if (!snd_AllocChannelBuffers(channel, bufferSizeFor(own))) {
     post(SoundError::NoBufferMemory);
-    resetChannel(channel, true);
+    snd_ResetChannel(channel, true);
     return false;
   }
   if (channel.cues) {
@@ -576,7 +577,7 @@ bool startChannel(SoundChannel& channel, const SoundDescription& description, Re
   channel.decoder = decoded;
   if (!decoded) {
     channel.finished = true;
-    resetChannel(channel, true);
+    snd_ResetChannel(channel, true);
     post(SoundError::NothingToPlay);
     return false;
   }
@@ -585,7 +586,7 @@ bool startChannel(SoundChannel& channel, const SoundDescription& description, Re
   setEngineFormat(channel, own);
   channel.loopsAtBreak = 0;
   channel.loopBroken = false;
-  refillChannel(channel);
+  snd_RefillChannel(channel);
   return true;
 }
 
@@ -614,7 +615,7 @@ void snd_InitChannels(int engineIndex) {
   state = SoundChannelTable{};
   state.initialising = true;
   state.engines = std::move(kept);
-  if (state.engines.empty()) buildEngineList();
+  if (state.engines.empty()) snd_BuildEngineList();
   chooseEngine(engineIndex);
   if (engine() && succeeded(engine()->Open())) {
     makeActive(true);
@@ -640,7 +641,7 @@ void snd_CloseChannels() {
   SoundChannelTable& state = table();
   for (int at = 0; at < state.channelCount; ++at) {
     SoundChannel& channel = state.channels[static_cast<size_t>(at)];
-    if (channel.state != ChannelState::Stopped) resetChannel(channel, true);
+    if (channel.state != ChannelState::Stopped) snd_ResetChannel(channel, true);
     channel.fadeChange = {};
     channel.active = false;
     channel.timeTarget = 0;
@@ -663,7 +664,7 @@ bool snd_ShutdownChannels() {
     return true;
   }
   snd_CloseChannels();
-  buildEngineList();
+  snd_BuildEngineList();
   snd_InitChannels(kFirstThatOpens);
   return true;
 }
@@ -680,7 +681,7 @@ bool snd_QueueStream(int channelIndex, const SoundDescription& description, std:
   }
   SoundChannel* channel = checkedChannel(channelIndex);
   if (!channel) return false;
-  if (channel->state != ChannelState::Stopped) resetChannel(*channel, false);
+  if (channel->state != ChannelState::Stopped) snd_ResetChannel(*channel, false);
   channel->state = ChannelState::Queued;
   channel->description = description;
   channel->playFlags = flags;
@@ -705,7 +706,7 @@ bool snd_QueueSoundData(int channelIndex, const SoundDescription& description, R
     post(SoundError::MissingStream);
     return false;
   }
-  if (channel->state != ChannelState::Stopped) resetChannel(*channel, false);
+  if (channel->state != ChannelState::Stopped) snd_ResetChannel(*channel, false);
   channel->state = ChannelState::Queued;
   channel->playFlags = flags;
   Ref<IZunStream> decoded;
@@ -735,7 +736,7 @@ bool snd_PlayChannel(int channelIndex) {
       if (!channel->active) break;
       for (BufferSlot& slot : channel->slots) {
         if (!std::exchange(slot.submitPending, false)) continue;
-        slot.engineBuffer = submitBuffer(*channel, slot);
+        slot.engineBuffer = snd_SubmitBuffer(*channel, slot);
       }
       channel->state = ChannelState::Playing;
       result = true;
@@ -747,7 +748,7 @@ bool snd_PlayChannel(int channelIndex) {
       result = true;
       break;
   }
-  updateServiceTimer();
+  snd_UpdateServiceTimer();
   return result;
 }
 
@@ -756,7 +757,7 @@ bool snd_PauseChannel(int channelIndex) {
   SoundChannel* channel = channelAt(channelIndex);
   if (!channel) return false;
   if (channel->state != ChannelState::Playing) return true;
-  if (isDone(*channel)) return snd_StopChannel(channelIndex);
+  if (snd_IsChannelDone(*channel)) return snd_StopChannel(channelIndex);
   if (engine()) engine()->PauseChannel(channelIndex);
   channel->state = ChannelState::Paused;
   return true;
@@ -766,8 +767,8 @@ bool snd_StopChannel(int channelIndex) {
   const EngineLock lock;
   SoundChannel* channel = channelAt(channelIndex);
   if (!channel) return false;
-  if (channel->state != ChannelState::Stopped) resetChannel(*channel, true);
-  updateServiceTimer();
+  if (channel->state != ChannelState::Stopped) snd_ResetChannel(*channel, true);
+  snd_UpdateServiceTimer();
   return true;
 }
 
@@ -788,8 +789,9 @@ bool snd_IsChannelBusy(int channelIndex) {
   SoundChannel* channel = channelAt(channelIndex);
   if (!channel) return false;
   snd_Idle();
-  updateServiceTimer();
-  return channel->state == ChannelState::Queued || channel->state == ChannelState::Paused || !isDone(*channel);
+  snd_UpdateServiceTimer();
+  return channel->state == ChannelState::Queued || channel->state == ChannelState::Paused ||
+         !snd_IsChannelDone(*channel);
 }
 
 bool snd_IsChannelWaiting(int channelIndex) {
@@ -833,7 +835,7 @@ bool snd_SetChannelVolume(int channelIndex, VolumePair volume) {
   if (channel->fadeChange == VolumePair{}) channel->resting = volume;
   channel->fadeChange = {};
   channel->restoreAfterFade = false;
-  updateFadeTimer();
+  snd_UpdateFadeTimer();
   return true;
 }
 
@@ -861,7 +863,7 @@ bool snd_FadeChannel(int channelIndex, int32_t milliseconds, VolumePair change, 
                                : VolumePair{channel->fadeChange.left <= 0 ? 0 : channel->fadeStart.left,
                                             channel->fadeChange.right <= 0 ? 0 : channel->fadeStart.right};
   channel->restoreAfterFade = restore && target && *target == VolumePair{};
-  updateFadeTimer();
+  snd_UpdateFadeTimer();
   return true;
 }
 
@@ -869,7 +871,7 @@ uint32_t snd_GetChannelTime(int channelIndex, uint32_t* loops) {
   const EngineLock lock;
   if (loops) *loops = 0;
   SoundChannel* channel = channelAt(channelIndex);
-  if (!channel || isDone(*channel)) return 0;
+  if (!channel || snd_IsChannelDone(*channel)) return 0;
   int64_t played = 0;
   if (engine()) engine()->GetChannelProp(channelIndex, ChannelProp::PlayedTime, played);
   uint32_t time = static_cast<uint32_t>(played) + channel->timeOffset;
@@ -896,7 +898,7 @@ bool snd_SetTimeCallback(int channelIndex, uint32_t target, void* value, SoundTi
   channel->timeTarget = target;
   channel->timeValue = value;
   channel->timeCallback = callback;
-  checkTimeCallbacks();
+  snd_CheckTimeCallbacks();
   return true;
 }
 
@@ -993,7 +995,8 @@ SoundChannel* channelForTag(const void* context, int32_t tag) {
   SoundChannelTable& state = table();
   for (int at = 0; at < state.channelCount; ++at) {
     SoundChannel& channel = state.channels[static_cast<size_t>(at)];
-    if (channel.cues && channel.cueContext == context && channel.cues->tag == tag && !isDone(channel)) return &channel;
+    if (channel.cues && channel.cueContext == context && channel.cues->tag == tag && !snd_IsChannelDone(channel))
+      return &channel;
   }
   return nullptr;
 }
@@ -1008,7 +1011,7 @@ void cue_Scan(const void* context) {
     if (!channel.cues || (context && channel.cueContext != context)) continue;
     const Ref<CueList> hold = channel.cues;
     CueList& list = *hold;
-    const bool done = isDone(channel);
+    const bool done = snd_IsChannelDone(channel);
     uint32_t passes = 0;
     uint32_t time = snd_GetChannelTime(at, &passes);
     const size_t count = list.entries.size();
@@ -1033,7 +1036,7 @@ void cue_Scan(const void* context) {
     while (list.nextCue < count && list.entries[list.nextCue].time <= time) reportCue(channel, list, list.nextCue);
     list.lastPosition = time;
     list.loopsSeen = passes;
-    if (done) resetChannel(channel, false);
+    if (done) snd_ResetChannel(channel, false);
   }
 }
 
@@ -1067,7 +1070,7 @@ int snd_GetSoundLevel() {
   if (!engine() || failed(engine()->GetEngineProp(EngineProp::MasterVolume, pair))) pair = packed(state.master);
   const auto left = static_cast<int32_t>(volumeLeft(pair));
   for (int level = 0; level < 7; ++level) {
-    const int32_t upper = (kSoundLevels[level] + kSoundLevels[level + 1]) / 2 + 1;
+    const int32_t upper = (kSoundLevelTable[level] + kSoundLevelTable[level + 1]) / 2 + 1;
     if (left < upper) return level;
   }
   return 7;
@@ -1075,7 +1078,7 @@ int snd_GetSoundLevel() {
 
 void snd_SetSoundLevel(int level) {
   const EngineLock lock;
-  const int32_t volume = kSoundLevels[static_cast<size_t>(std::clamp(level, 0, 7))];
+  const int32_t volume = kSoundLevelTable[static_cast<size_t>(std::clamp(level, 0, 7))];
   table().master = {volume, volume};
   if (engine()) engine()->SetEngineProp(EngineProp::MasterVolume, packed(table().master));
 }
@@ -1087,7 +1090,7 @@ std::vector<std::string> snd_ListSoundEngines(bool refresh) {
     const std::string current = state.engineIndex >= 0 && state.engineIndex < std::ssize(state.engines)
                                     ? state.engines[static_cast<size_t>(state.engineIndex)].name
                                     : std::string();
-    buildEngineList();
+    snd_BuildEngineList();
     const auto found = std::ranges::find(state.engines, current, &SoundEngineEntry::name);
     state.engineIndex =
         !current.empty() && found != state.engines.end() ? static_cast<int>(found - state.engines.begin()) : -1;
@@ -1119,6 +1122,12 @@ void snd_Idle() {
   if (now - lastIdle <= kIdleTicks) return;
   const ScopedValue guard(inIdle, true);
   lastIdle = now;
+  snd_Service();
+}
+
+namespace {
+
+void snd_Service() {
   if (!lock_TryEnter()) return;
   const struct Leave {
     ~Leave() { lock_Leave(); }
@@ -1127,7 +1136,9 @@ void snd_Idle() {
   SoundChannelTable& state = table();
   if (state.fadeTimer) fadeTick();
   if (state.serviceTimer) serviceTick();
-  if (state.timeCallbackTimer) checkTimeCallbacks();
+  if (state.timeCallbackTimer) snd_CheckTimeCallbacks();
 }
+
+}  // namespace
 
 }  // namespace ruvi

@@ -28,7 +28,7 @@ Bytes toStereo(const uint8_t* data, uint32_t length, uint32_t sampleBytes, uint3
 }
 
 // Holds the stream's lock. Fills the pull buffer from the callback; false when it gave nothing.
-bool pullStreamData(TAudioStream& stream) {
+bool PullStreamData(TAudioStream& stream) {
   if (!stream.pullCallback) return false;
   TCoreBuffer& pull = stream.pullBuffer;
   uint64_t count = pull.length;
@@ -40,7 +40,7 @@ bool pullStreamData(TAudioStream& stream) {
   return true;
 }
 
-void outputCallback(void* user, AudioOutputQueue& output, AudioQueueBuffer& buffer) {
+void CoreAudioOutputCallback(void* user, AudioOutputQueue& output, AudioQueueBuffer& buffer) {
   FillAudioQueueBuffer(*static_cast<TAudioStream*>(user), output, buffer);
 }
 
@@ -103,7 +103,7 @@ void FillAudioQueueBuffer(TAudioStream& stream, AudioOutputQueue& output, AudioQ
     TCoreBuffer* source = nullptr;
     if (stream.pullMode) {
       source = &stream.pullBuffer;
-      if ((queue.empty() || source->position >= source->length) && !pullStreamData(stream)) source = nullptr;
+      if ((queue.empty() || source->position >= source->length) && !PullStreamData(stream)) source = nullptr;
     } else if (!queue.empty()) {
       source = queue.front();
     }
@@ -115,7 +115,7 @@ void FillAudioQueueBuffer(TAudioStream& stream, AudioOutputQueue& output, AudioQ
       source->position += count;
       if (source->position < source->length || filled == capacity) break;
       if (stream.pullMode) {
-        if (!pullStreamData(stream)) break;
+        if (!PullStreamData(stream)) break;
         continue;
       }
       queue.erase(queue.begin());
@@ -180,7 +180,8 @@ TAudioStream* CCoreAudioChannel::NewStream(uint32_t outputChannels) {
   pull.bitsPerSample = bitsPerSample;
   pull.frameRate = frameRate;
   pull.channelCount = outputChannels;
-  stream->output = AudioOutputQueue::create({frameRate, outputChannels, bitsPerSample}, &outputCallback, stream.get());
+  stream->output =
+      AudioOutputQueue::create({frameRate, outputChannels, bitsPerSample}, &CoreAudioOutputCallback, stream.get());
   if (!stream->output) return nullptr;
   stream->output->setPaused(paused_);
   for (int count = 0; count < kOutputBuffers; ++count) {

@@ -88,7 +88,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
 
   ~CSoundChannel() override { close(); }
 
-  void setChannel(int32_t index, Ref<IZunVtMovie> movie, const void* cueContext) {
+  void SetChannel(int32_t index, Ref<IZunVtMovie> movie, const void* cueContext) {
     channel_ = index;
     movie_ = std::move(movie);
     cueContext_ = cueContext;
@@ -142,7 +142,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
 
   void stop();
   ZunResult fade(bool in, int64_t milliseconds);
-  ZunResult playFile(std::string_view file);
+  ZunResult PlayFile(std::string_view file);
 
  private:
   struct Timing {
@@ -155,7 +155,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   Timing timingAt(const BegunSound& sound, double channelTime) const;
   double channelTime() const { return snd_GetChannelTime(channel_); }
   double handedMilliseconds() const;
-  ZunResult queueValue(const ScriptValue& entry);
+  ZunResult QueueValue(const ScriptValue& entry);
   ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
   void loadNext();
   void clearNext();
@@ -164,7 +164,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void playNext();
   void service();
   void postCues();
-  void setVolumePan(int64_t volume, int64_t pan);
+  void SetVolumePan(int64_t volume, int64_t pan);
   VolumePair volumePanPair(int64_t volume, int64_t pan) const;
   ZunResult property(Symbol property, ScriptValue& value);
   void showProps();
@@ -468,7 +468,7 @@ VolumePair CSoundChannel::volumePanPair(int64_t volume, int64_t pan) const {
   return pair;
 }
 
-void CSoundChannel::setVolumePan(int64_t volume, int64_t pan) {
+void CSoundChannel::SetVolumePan(int64_t volume, int64_t pan) {
   snd_SetChannelVolume(channel_, volumePanPair(volume, pan));
 }
 
@@ -494,7 +494,7 @@ ZunResult CSoundChannel::fade(bool in, int64_t milliseconds) {
   return kOk;
 }
 
-ZunResult CSoundChannel::queueValue(const ScriptValue& entry) {
+ZunResult CSoundChannel::QueueValue(const ScriptValue& entry) {
   const auto media = query<IZunMmMediaUtils>(callback());
   MovieMemberRef member;
   ScriptValue queued = entry;
@@ -514,7 +514,7 @@ ZunResult CSoundChannel::queueValue(const ScriptValue& entry) {
   return kOk;
 }
 
-ZunResult CSoundChannel::playFile(std::string_view file) {
+ZunResult CSoundChannel::PlayFile(std::string_view file) {
   const auto player = query<IZunVtPlayer>(callback());
   std::string path;
   if (!player || failed(player->ResolveFileName(file, path))) return kErrFailed;
@@ -599,8 +599,8 @@ ZunResult CSoundChannel::SetProp(Symbol property, ValueSpan indexes, const Scrip
   if (is("volume") || is("pan") || is("preLoadTime")) {
     int64_t number = 0;
     if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
-    if (is("volume")) setVolumePan(std::clamp<int64_t>(number, 0, kMaxVolume), pan_);
-    if (is("pan")) setVolumePan(volumeOf(channel_), pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
+    if (is("volume")) SetVolumePan(std::clamp<int64_t>(number, 0, kMaxVolume), pan_);
+    if (is("pan")) SetVolumePan(volumeOf(channel_), pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
     if (is("preLoadTime")) preLoadTime_ = std::max<int64_t>(number, 0);
     return kOk;
   }
@@ -703,7 +703,7 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     if (args.size() == 1) {
       stop();
       waiting_.clear();
-      if (const ZunResult result = queueValue(args[0]); failed(result)) return result;
+      if (const ZunResult result = QueueValue(args[0]); failed(result)) return result;
     }
     if (status_ == QueueStatus::Paused && snd_PlayChannel(channel_)) {
       status_ = QueueStatus::Playing;
@@ -712,7 +712,7 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     return play();
   }
   if (is("playNext")) return playNext(), kOk;
-  if (is("queue")) return argumentCount(1, 1) ? queueValue(args[0]) : kErrWrongArguments;
+  if (is("queue")) return argumentCount(1, 1) ? QueueValue(args[0]) : kErrWrongArguments;
   if (is("rewind")) {
     if (!current_ && begun_.empty()) return kOk;
     const BegunSound* sound = published();
@@ -755,14 +755,14 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     if (!argumentCount(1, 1)) return kErrWrongArguments;
     std::string file;
     if (const ZunResult result = utils().ValueToString(args[0], file); failed(result)) return result;
-    playFile(file);
+    PlayFile(file);
     return kOk;
   }
   return kErrNoSuchMethod;
 }
 
 // The objects of each movie, by channel number; a channel that was never asked for has none.
-using MovieObjects = std::map<int64_t, ScriptValue>;
+using SoundObjectTable = std::map<int64_t, ScriptValue>;
 
 class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClient> {
  public:
@@ -814,7 +814,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     return data.stage;
   }
 
-  static void closeAll(MovieObjects& objects) {
+  static void closeAll(SoundObjectTable& objects) {
     for (auto& [number, value] : objects) {
       if (auto* object = dynamic_cast<CSoundChannel*>(value.object())) object->close();
     }
@@ -834,7 +834,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
       auto* object = dynamic_cast<CSoundChannel*>(made.get());
       if (!object) return kErrNoInterface;
       // Numbers above the channels still give an object, which plays nowhere.
-      object->setChannel(static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX) - 1), movie, stage);
+      object->SetChannel(static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX) - 1), movie, stage);
       if (const ZunResult wrapped = wrap(*made, entry); failed(wrapped)) return wrapped;
     }
     result = entry;
@@ -864,12 +864,12 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
       if (args.size() != 3) return kErrWrongArguments;
       std::string file;
       if (const ZunResult result = utils().ValueToString(args[2], file); failed(result)) return result;
-      return object->playFile(file);
+      return object->PlayFile(file);
     }
     return kErrNotSupported;
   }
 
-  std::map<const void*, MovieObjects> movies_;
+  std::map<const void*, SoundObjectTable> movies_;
 };
 
 ZunResult registerSoundChannels(RegCache& cache, IZunCallback&) {
