@@ -81,7 +81,8 @@ class AudioMixer {
     if (!open_ || device_) return;
     const uint64_t now = time_Microseconds();
     // A clock that was replaced, or a main loop that stood still for long, is not made up for.
-    if (now < sinkStart_ || (now - sinkStart_) * rate_ / kMicrosecondsPerSecond > sinkFrames_ + kMaxCatchUpFrames) {
+    const uint64_t elapsedFrames = now < sinkStart_ ? 0 : (now - sinkStart_) * rate_ / kMicrosecondsPerSecond;
+    if (now < sinkStart_ || elapsedFrames < sinkFrames_ || elapsedFrames > sinkFrames_ + kMaxCatchUpFrames) {
       sinkStart_ = now;
       sinkFrames_ = 0;
     }
