@@ -110,5 +110,17 @@ TEST_F(ScrollingTest, ClampingAfterTheTextShrank) {
   EXPECT_FALSE(ste_GetScrollRange(*document, &h, &vv, &mh, &mv));
 }
 
+TEST_F(ScrollingTest, DraggingBelowTheVisibleAreaScrollsAndExtends) {
+  lines(20);
+  ste_TrackPointer(*document, {5, 15}, kPointerPress, 0, nullptr, true);
+  ste_TrackPointer(*document, {150, 15}, kPointerDrag, 0, nullptr, true);
+  EXPECT_EQ(v(), 20);  // one line further
+  ste_TrackPointer(*document, {150, 15}, kPointerRelease, 0, nullptr, true);
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document, &start, &end);
+  EXPECT_EQ(start, 2);     // the boundary nearest the press
+  EXPECT_GT(end, 5 * 11);  // below the fifth line, now in view
+}
+
 }  // namespace
 }  // namespace ruvi
