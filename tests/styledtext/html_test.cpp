@@ -5,6 +5,7 @@
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/html/html_styles.h"
 #include "styledtext/records/named_style.h"
+#include "styledtext/rtf/rtf_import_filter.h"
 #include "styledtext/styles/named_styles.h"
 
 namespace ruvi {
@@ -113,6 +114,12 @@ TEST_F(HtmlTest, WritesEscapedTextTagsAndTitle) {
   EXPECT_NE(html.find("x &lt; y &amp; z &quot;q&quot; <b>bold</b> plain"), std::string::npos) << html;
   EXPECT_NE(html.find("<h2>Two"), std::string::npos) << html;
   EXPECT_TRUE(html.ends_with("</body>\r</html>\r")) << html;
+}
+
+TEST_F(HtmlTest, WritesEmbeddedObjectsAsImages) {
+  SteDocPtr document = import <SteRTFImportFilter>("{\\rtf1 a{\\pict\\macpict\\picw150\\pich50 0a0b}b}");
+  const std::string html = write(*document);
+  EXPECT_NE(html.find("a<img src=\"\" width=150 height=50 alt=\"[]\">b"), std::string::npos) << html;
 }
 
 TEST_F(HtmlTest, AnEmptyDocumentIsUntitled) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/font_pattern.h"
 #include "styledtext/links/links.h"
@@ -139,6 +140,17 @@ bool SteExportFilter::OutputTextRun() {
   const int16_t answer = writeBytes(bytes);
   if (answer != kSteOk) result_ = answer;
   return answer == kSteOk;
+}
+
+const std::string* SteExportFilter::GetEmbedData(const SteEmbedRecord& object, int64_t& length, int64_t& kind) {
+  kind = object.kind();
+  const std::string* data = &object.data;
+  if (kind == kEmbedSharedImage && object.image) {
+    kind = object.image->dataKind;
+    data = &object.image->data;
+  }
+  length = static_cast<int64_t>(data->size());
+  return data->empty() ? nullptr : data;
 }
 
 int16_t SteExportFilter::FinishExport() {

@@ -21,6 +21,7 @@ namespace ruvi {
 
 struct SteDocument;
 struct SteGlobals;
+struct SteEmbedRecord;
 
 enum SteExportFeature : uint64_t {
   kExportCutAtStyles = 0x2,
@@ -61,6 +62,10 @@ class SteExportFilter {
   // False ends the walk.
   virtual bool OutputTextRun();
   virtual int16_t FinishExport();
+  // The data of an embedded object and its kind; an object that shares an image gives the image's. Null when the
+  // object holds none.
+  virtual const std::string* GetEmbedData(const SteEmbedRecord& object, int64_t& length, int64_t& kind);
+  virtual void ReleaseEmbedData(const SteEmbedRecord&) {}
 
   std::string_view fileType() const { return fileType_; }
   const std::vector<SteListEntry>& items() const { return itemList_; }

@@ -10,6 +10,7 @@
 #include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/streams/insert_stream.h"
+#include "styledtext/styles/named_styles.h"
 #include "styledtext/view/text_view.h"
 
 namespace ruvi {
@@ -266,6 +267,7 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
     streaming = false;
     ste_EndInsertStream(document, endMode != 0, drawMode_);
     EndImport();
+    if ((importFlags_ & kImportNamedStylePass) != 0) ste_ApplyNamedParagraphs(document, 0, 0);
   });
   if (streaming && document.insertStream) {
     document.insertStream = std::move(document.insertStream->nextStream);  // nothing goes in

@@ -74,6 +74,13 @@ class SteFileNumberProc final : public SteFileProc {
   int16_t fileNumber_;
 };
 
+// The built-in procedures by the names the format gives them: the null ones move nothing and only advance the
+// position; the file ones take the file's number.
+inline SteNullProc ste_NullRead() { return {}; }
+inline SteNullProc ste_NullWrite() { return {}; }
+inline SteFileNumberProc ste_FileRead(int16_t fileNumber) { return SteFileNumberProc(fileNumber); }
+inline SteFileNumberProc ste_FileWrite(int16_t fileNumber) { return SteFileNumberProc(fileNumber); }
+
 // The format's file error for a transfer's failure code.
 int16_t ste_MapFileError(int code);
 

@@ -6,6 +6,7 @@
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
@@ -85,7 +86,6 @@ void SteHTMLExportFilter::WriteTag(std::string_view list, int16_t code, bool clo
   for (const PendingAttribute& a : pending_) {
     PutByte(' ');
     PutString(a.name);
-    if (a.value.empty() && !a.bareNumber) continue;
     PutByte('=');
     if (a.bareNumber) {
       PutString(a.value);
@@ -229,7 +229,7 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
       AddExportItem(kItemFontName, 0, 0, face, true);
       const std::string mapped = MapExportFontName(face);
       if (!mapped.empty()) face += ", " + mapped;
-      attribute("face", face);
+      if (!face.empty()) attribute("face", face);
     }
     if (style.pointSize != reference.pointSize) {
       const int64_t points = style.pointSize >> 16;
@@ -238,8 +238,10 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
       attribute("size", std::to_string(size), true);
     }
     if (!(style.textColor == reference.textColor)) colorAttribute("color", style.textColor);
-    tag(HtmlStyleTag::Font);
-    fontOpen_ = true;
+    if (!pending_.empty()) {
+      tag(HtmlStyleTag::Font);
+      fontOpen_ = true;
+    }
   }
   for (const AttributeTag& a : kAttributeTags) {
     const bool is = style.attributes[a.attribute] != 0 && reference.attributes[a.attribute] == 0;
@@ -367,7 +369,16 @@ bool SteHTMLExportFilter::OutputTextRun() {
   }
 
   atParagraphStart_ = false;
-  if (style.attributes[kAttrNotDrawn] != 0) {
+  if (runIsEmbed_ && style.embedRef) {
+    // An object shows as an image, named as its shared image is.
+    const SteEmbedRecord& object = *style.embedRef;
+    attribute("src", object.image ? object.image->name : std::string());
+    attribute("width", std::to_string(object.width), true);
+    attribute("height", std::to_string(object.height), true);
+    attribute("alt", std::string(txt_Truncate(runText_, 63)));
+    tag(HtmlLinkTag::Img);
+    ++imageCount_;
+  } else if (style.attributes[kAttrNotDrawn] != 0) {
     tag(HtmlStructureTag::Hr, false, true);
     atParagraphStart_ = true;
   } else {

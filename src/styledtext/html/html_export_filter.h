@@ -73,6 +73,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   int64_t cellIndex_ = 0;
   bool sourceLinkOpen_ = false;
   bool textWritten_ = false;
+  int64_t imageCount_ = 0;
 };
 
 }  // namespace ruvi

@@ -9,6 +9,9 @@
 #include "styledtext/native/native_codec.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/table_entries.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 namespace {
@@ -306,6 +309,41 @@ int64_t ste_NextFreeLinkId(SteDocument& document, SteLinkList list) {
   const auto count = static_cast<int64_t>(links.empty() ? 0 : links.size() - 1);
   for (int64_t id = count + 1;; ++id) {
     if (std::none_of(links.begin(), links.end(), [&](const SteLinkRecord& l) { return l.id == id; })) return id;
+  }
+}
+
+namespace {
+
+int64_t linkAtPoint(SteDocument& document, SteLinkList list, StePoint point) {
+  int64_t offset = ste_OffsetAtPoint(document, point, nullptr);
+  SteRect rect;
+  ste_ViewCharRect(document, offset, rect, true, 0);
+  if (point.h >= rect.right && rect.right > rect.left) ++offset;
+  const auto index = linkHolding(document, ste_LinkList(document, list), offset);
+  return index ? ste_LinkList(document, list)[*index].start : -1;
+}
+
+}  // namespace
+
+int64_t ste_SourceLinkAtPoint(SteDocument& document, StePoint point) {
+  return linkAtPoint(document, SteLinkList::Sources, point);
+}
+
+int64_t ste_TargetLinkAtPoint(SteDocument& document, StePoint point) {
+  return linkAtPoint(document, SteLinkList::Targets, point);
+}
+
+void ste_ScrollLinkIntoView(SteDocument& document, int64_t offset) {
+  constexpr int kSteps = 3;
+  for (int step = 0; step < kSteps; ++step) {
+    SteRect character;
+    SteRect visible;
+    ste_ViewCharRect(document, offset, character, false, 0);
+    ste_GetViewRects(document, nullptr, &visible);
+    const int16_t v = character.top < visible.top ? -1 : character.bottom > visible.bottom ? 1 : 0;
+    const int16_t h = character.left < visible.left ? -1 : character.right > visible.right ? 1 : 0;
+    if (v == 0 && h == 0) return;
+    ste_ScrollByUnits(document, h, v, 0);
   }
 }
 

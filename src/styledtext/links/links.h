@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "styledtext/geometry/shape.h"
 #include "styledtext/links/link_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run.h"
@@ -80,6 +81,13 @@ void ste_SetLinkCallbacks(SteDocument& document, SteLinkProc source, SteLinkProc
 void ste_ShiftLinks(SteDocument& document, SteLinkList list, int64_t position, int64_t delta);
 void ste_SetSourceLinkColors(SteDocument& document, SteColor normal, SteColor active, SteColor visited);
 int64_t ste_NextFreeLinkId(SteDocument& document, SteLinkList list);
+
+// The start of the link under the point, or -1. A point at or beyond the right edge of a character's rectangle
+// counts for the character after it.
+int64_t ste_SourceLinkAtPoint(SteDocument& document, StePoint point);
+int64_t ste_TargetLinkAtPoint(SteDocument& document, StePoint point);
+// Scrolls, a few steps at most, until the character at `offset` lies within the view.
+void ste_ScrollLinkIntoView(SteDocument& document, int64_t offset);
 
 // The native payload of a list, without its end record; and the reading of `count` links into a cleared list.
 void ste_WriteLinks(SteNativeWriter& writer, const std::vector<SteLinkRecord>& links);

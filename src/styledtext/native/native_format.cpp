@@ -112,6 +112,27 @@ int16_t ste_PutKeyRecord(SteDocument&, int16_t key, std::string_view payload, in
   return proc(record.data(), SteFileVerb::Transfer, position, length);
 }
 
+int16_t ste_WriteKey(SteDocument& document, const std::vector<SteKeyEntry>& list, const SteKeyEntry& entry,
+                     int64_t countValue, SteFileProc& proc, int64_t& position, int64_t item) {
+  const SteKeyHandlers handlers = ste_KeyHandlers(entry);
+  if (!handlers.writer) return kSteOk;
+  SteFileProc& writeProc = handlers.writeProc ? *handlers.writeProc : proc;
+  SteNativeWriter payload;
+  // Each call of the writer makes one key record; it says when the key is complete.
+  for (bool done = false; !done;) {
+    payload.clear();
+    int64_t count = countValue;
+    done = handlers.writer(document, entry.key, payload, count, item);
+    if (payload.bytes.empty()) continue;
+    ste_FinishPayload(payload);
+    int16_t answer = ste_PutKeyRecord(document, entry.key, payload.bytes, count, writeProc, position);
+    if (answer == kSteOk && (entry.flags & kKeyDefaultWriter) == 0) answer = kSteForeignWriter;
+    answer = filterError(document, list, answer, false);
+    if (answer != kSteOk) return answer;
+  }
+  return kSteOk;
+}
+
 int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<std::span<const int16_t>> keys,
                         SteFileProc& proc, int64_t headerValue) {
   SteGlobals& globals = *document.globals;
@@ -138,16 +159,11 @@ int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<
       const int64_t items =
           entry.key == kTextKey || entry.key == kLineKey ? static_cast<int64_t>(document.textBlocks.size()) : 1;
       for (int64_t item = 0; item < items; ++item) {
-        for (bool done = false; !done;) {
-          payload.clear();
-          int64_t count = 0;
-          if (entry.key == kTextKey || entry.key == kLineKey) count = document.textBlocks[item].start;
-          if (entry.key == kHeaderKey) count = headerValue;
-          done = handlers.writer(document, entry.key, payload, count, item);
-          if (payload.bytes.empty()) continue;
-          ste_FinishPayload(payload);
-          put(entry.key, payload.bytes, count, &entry);
-        }
+        int64_t count = 0;
+        if (entry.key == kTextKey || entry.key == kLineKey) count = document.textBlocks[item].start;
+        if (entry.key == kHeaderKey) count = headerValue;
+        const int16_t answer = ste_WriteKey(document, list, entry, count, proc, position, item);
+        if (answer != kSteOk) ste_RaiseError(ste_DocMemGlobals(document), answer, nullptr);
       }
       progress(document, kProgressExport, std::min(position, total), total);
     }

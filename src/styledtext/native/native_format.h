@@ -58,6 +58,9 @@ std::vector<SteKeyEntry> ste_NewKeyList(SteGlobals& globals, std::optional<std::
 // Writes the signature record and every key of the list (none: the globals' table). The end record is apart.
 int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<std::span<const int16_t>> keys,
                         SteFileProc& proc, int64_t headerValue);
+// Calls the entry's writer until the key is complete, one key record a call.
+int16_t ste_WriteKey(SteDocument& document, const std::vector<SteKeyEntry>& list, const SteKeyEntry& entry,
+                     int64_t countValue, SteFileProc& proc, int64_t& position, int64_t item);
 int16_t ste_WriteNativeEnd(SteDocument& document, int64_t& position, SteFileProc& proc);
 int16_t ste_PutKeyRecord(SteDocument& document, int16_t key, std::string_view payload, int64_t count, SteFileProc& proc,
                          int64_t& position);

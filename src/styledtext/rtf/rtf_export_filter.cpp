@@ -4,6 +4,7 @@
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/records/named_style.h"
@@ -472,6 +473,49 @@ bool SteRTFExportFilter::OutputTextRun() {
     }
   });
   return raised == kSteOk;
+}
+
+void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
+  int64_t length = 0;
+  int64_t kind = 0;
+  const std::string* data = GetEmbedData(object, length, kind);
+  auto documentWord = [&](RtfDocument w, std::optional<int64_t> value = std::nullopt) {
+    PutControlWord(RtfList::Document, static_cast<uint16_t>(w), value);
+  };
+  OpenGroup();
+  if (kind == kEmbedFrameOnly || kind == kEmbedMetafile) {
+    documentWord(RtfDocument::Pict);
+    if (kind == kEmbedFrameOnly) {
+      documentWord(RtfDocument::Macpict);
+      documentWord(RtfDocument::Picw, object.width);
+      documentWord(RtfDocument::Pich, object.height);
+    } else {
+      documentWord(RtfDocument::Wmetafile, 8);
+      documentWord(RtfDocument::Picw, twips(object.width));
+      documentWord(RtfDocument::Pich, twips(object.height));
+      documentWord(RtfDocument::Picwgoal, twips(object.width));
+      documentWord(RtfDocument::Pichgoal, twips(object.height));
+    }
+  } else if (kind == kEmbedObject || kind == kEmbedArray) {
+    documentWord(RtfDocument::Object);
+    documentWord(RtfDocument::Objw, twips(object.width));
+    documentWord(RtfDocument::Objh, twips(object.height));
+  }
+  PutByte(' ');
+  if (data) {
+    for (const char c : *data) {
+      WrapLine(false);
+      PutHexByte(static_cast<uint8_t>(c));
+    }
+  }
+  ReleaseEmbedData(object);
+  CloseGroup();
+  if (object.next) {
+    OpenGroup();
+    documentWord(RtfDocument::Result);
+    WriteEmbed(*object.next);
+    CloseGroup();
+  }
 }
 
 int16_t SteRTFExportFilter::FinishExport() {

@@ -12,6 +12,8 @@
 
 namespace ruvi {
 
+struct SteEmbedRecord;
+
 class SteRTFExportFilter : public SteExportFilter {
  public:
   SteRTFExportFilter();
@@ -26,6 +28,8 @@ class SteRTFExportFilter : public SteExportFilter {
   virtual int16_t HeaderHook1() { return 0; }
   virtual int16_t HeaderHook2() { return 0; }
   virtual int16_t RunHook() { return 0; }
+  // Writes an embedded object as a picture or object group; no run of this filter calls it.
+  virtual void WriteEmbed(const SteEmbedRecord& object);
 
  private:
   struct Group {
