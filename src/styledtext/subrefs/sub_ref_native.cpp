@@ -211,7 +211,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
         SteTextBlock nested;
         ste_GetBlockItems(r, version, nested);
         std::string text;
-        r.block(text, static_cast<size_t>(std::clamp<int64_t>(nested.end - nested.start, 0, int64_t{1} << 24)));
+        r.block(text, std::min(static_cast<size_t>(std::max<int64_t>(nested.end - nested.start, 0)), r.remaining()));
         nested.start = at;
         nested.text = std::move(text);
         nested.end = at + static_cast<int64_t>(nested.text.size());
