@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "format_fixture.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/native/native_filters.h"
 #include "styledtext/native/native_format.h"
@@ -146,6 +147,21 @@ TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
     EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2) << c.name;
     for (const SteRun& run : document->styleRuns) EXPECT_LT(run.runIndex, document->styleTable.size()) << c.name;
   }
+}
+
+TEST_F(NativeFormatTest, DeferredTextIsReadWhenABlockIsNeeded) {
+  const std::string source = std::string(kWorldText) + "\r" + std::string(5000, 'x') + "\rend";
+  SteDocPtr original = import <SteImportFilter>(source);
+  ASSERT_GT(original->textBlocks.size(), 1u);
+  const std::string bytes = ste_NativeBytes(*original);
+  SteMemoryReader reader(bytes);
+  SteDocPtr copy = newDocument();
+  int64_t position = 0;
+  ASSERT_EQ(ste_ReadNativeDeferred(*copy, position, std::nullopt, reader), 0);
+  EXPECT_EQ(copy->textLength, original->textLength);
+  for (const SteTextBlock& block : copy->textBlocks) EXPECT_FALSE(block.resident());
+  for (SteTextBlock& block : copy->textBlocks) ste_LoadBlockText(*copy, block);
+  EXPECT_EQ(text(*copy), text(*original));
 }
 
 TEST_F(NativeFormatTest, TheFiltersCarryAWholeDocument) {

@@ -47,6 +47,8 @@ class SteImportSource {
   void ReplayBytes(std::optional<std::string> bytes);
 
   SteFileProc& proc() { return *proc_; }
+  // Whether the procedure is the caller's, and so outlives the import.
+  bool callerProc() const { return proc_ != &memoryReader_ && proc_ != &nullReader_; }
   int64_t sourcePosition() const { return sourcePosition_; }
   int64_t startPosition() const { return startPosition_; }
   int64_t endPosition() const { return endPosition_; }

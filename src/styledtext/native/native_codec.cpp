@@ -134,6 +134,22 @@ bool SteNativeReader::nextIsBlock() const {
   return repeats_ == 0 && at_ < payload_.size() && static_cast<uint8_t>(payload_[at_]) == kBlockByte;
 }
 
+int64_t SteNativeReader::blockLength() const {
+  if (!nextIsBlock()) return -1;
+  int64_t length = 0;
+  for (size_t at = at_ + 1; at < payload_.size() && hexValue(payload_[at]) >= 0 && length <= (int64_t{1} << 40); ++at) {
+    length = length * 16 + hexValue(payload_[at]);
+  }
+  return length;
+}
+
+size_t SteNativeReader::offsetAfterBlockHeader() const {
+  if (!nextIsBlock()) return 0;
+  size_t at = at_ + 1;
+  while (at < payload_.size() && hexValue(payload_[at]) >= 0) ++at;
+  return at < payload_.size() && payload_[at] == ',' ? at + 1 : 0;
+}
+
 bool SteNativeReader::block(std::string& into, size_t maximum) {
   if (!nextIsBlock()) return false;
   size_t at = at_ + 1;

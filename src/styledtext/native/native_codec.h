@@ -62,6 +62,9 @@ class SteNativeReader {
   // payload does not hold, gives `maximum` zero bytes and ends the payload.
   bool block(std::string& into, size_t maximum);  // `ste_GetBlock`
   bool nextIsBlock() const;
+  // Of the next item, a block: its length, and the offset of its bytes in the payload (0 when it is none).
+  int64_t blockLength() const;
+  size_t offsetAfterBlockHeader() const;
   // Whether any item but the end mark remains.
   bool atEnd() const { return at_ >= payload_.size() || static_cast<uint8_t>(payload_[at_]) == 0x03; }
   size_t remaining() const { return at_ >= payload_.size() ? 0 : payload_.size() - at_; }

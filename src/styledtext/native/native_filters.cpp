@@ -81,7 +81,10 @@ int16_t SteNativeImportFilter::BeginImport() {
 int16_t SteNativeImportFilter::ReadNext() {
   SteDocument& doc = workingDocument();
   int64_t position = source_.startPosition();
-  lastResult_ = ste_ReadNative(doc, position, std::nullopt, source_.proc());
+  const bool deferred =
+      (importFlags_ & kImportDeferredText) != 0 && (features_ & kFeatureDeferredText) != 0 && source_.callerProc();
+  lastResult_ = deferred ? ste_ReadNativeDeferred(doc, position, std::nullopt, source_.proc())
+                         : ste_ReadNative(doc, position, std::nullopt, source_.proc());
   doc.skipFlags = 0;
   if (doc.paragraphTable.empty()) doc.paragraphTable.push_back(globals().defaultParagraph);
   if (doc.styleTable.empty()) doc.styleTable.push_back(globals().defaultStyle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
@@ -285,6 +286,32 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
   document.attributes &= ~kDocReading;
   if (quiet) return kSteOk;
   return code;
+}
+
+namespace {
+
+int64_t readFromSource(void* source, int64_t position, int64_t length, std::string& into) {
+  into.assign(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
+  int64_t got = length;
+  (*static_cast<SteFileProc*>(source))(into.data(), SteFileVerb::Transfer, position, got);
+  into.resize(static_cast<size_t>(std::clamp<int64_t>(got, 0, length)));
+  return got;
+}
+
+}  // namespace
+
+int16_t ste_ReadNativeDeferred(SteDocument& document, int64_t& position, std::optional<std::span<const int16_t>> keys,
+                               SteFileProc& proc) {
+  document.streamSource = &proc;
+  document.streamRead = &readFromSource;
+  const int16_t result = ste_ReadNative(document, position, keys, proc);
+  if (result != kSteOk) {
+    // Blocks that could not be placed in the source are read now, while it is at hand.
+    for (SteTextBlock& block : document.textBlocks) ste_LoadBlockText(document, block);
+    document.streamSource = nullptr;
+    document.streamRead = nullptr;
+  }
+  return result;
 }
 
 std::string ste_NativeBytes(SteDocument& document, int16_t* result) {

@@ -67,6 +67,10 @@ int16_t ste_PutKeyRecord(SteDocument& document, int16_t key, std::string_view pa
 // Reads a whole file into the document.
 int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<std::span<const int16_t>> keys,
                        SteFileProc& proc);
+// As ste_ReadNative, but the text of the blocks stays in the source, which must outlive the document, and is read
+// when a block is first needed.
+int16_t ste_ReadNativeDeferred(SteDocument& document, int64_t& position, std::optional<std::span<const int16_t>> keys,
+                               SteFileProc& proc);
 // 0 for a native file, else 769; the position is left where it was.
 int16_t ste_IsNativeFile(SteFileProc& proc, int64_t position);
 void ste_FinishNativeRead(SteDocument& document, bool withBlocksAndLines);

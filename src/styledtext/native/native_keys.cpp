@@ -226,9 +226,18 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
   const auto found = std::find_if(d.textBlocks.begin(), d.textBlocks.end(),
                                   [&](const SteTextBlock& b) { return b.start == read.count; });
   if (found == d.textBlocks.end()) return true;
+  const int64_t length = std::max<int64_t>(found->end - found->start, 0);
+  if (d.streamSource && found->text.empty() && r.nextIsBlock()) {
+    // The text stays where it is in the source: after the block's mark, its hex length and the comma.
+    const size_t comma = r.offsetAfterBlockHeader();
+    if (comma != 0 && r.blockLength() == length) {
+      found->sourcePosition = read.position + static_cast<int64_t>(comma);
+      found->loadState = kBlockInSource;
+      return true;
+    }
+  }
   std::string bytes;
-  const size_t room =
-      static_cast<size_t>(std::max<int64_t>(found->end - found->start, 0) - static_cast<int64_t>(found->text.size()));
+  const size_t room = static_cast<size_t>(length - static_cast<int64_t>(found->text.size()));
   r.block(bytes, room);
   found->text += bytes;
   return true;
@@ -814,6 +823,18 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   int64_t start = 0;
   int64_t chars = 0;
   for (SteTextBlock& block : d.textBlocks) {
+    if (!block.resident()) {
+      // Text still in the source keeps the length its record gave.
+      const int64_t length = block.end - block.start;
+      const int64_t count = block.charEnd - block.charStart;
+      block.start = start;
+      block.end = start + length;
+      block.charStart = chars;
+      chars += count;
+      block.charEnd = chars;
+      start = block.end;
+      continue;
+    }
     // Bytes from a file that are not UTF-8 become replacement characters.
     if (!txt_IsValidUtf8(block.text)) block.text = txt_RepairUtf8(block.text);
     const auto length = static_cast<int64_t>(block.text.size());
