@@ -189,5 +189,34 @@ TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
 }
 
+TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    art = image(20, 20, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    sprite(1).member = member(1)
+    sprite(1).loc = point(40, 40)
+    sprite(1).filterList.add(filter(#DropShadowFilter, [#distance: -7, #strength: 2.5, #color: rgb(0, 0, 255)]))
+    sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9, #blurY: 9]))
+    sprite(1).filterList[2].enabled = 0
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on exitFrame\nl = sprite(1).filterList\nput l.count, l[1].filterType, "
+                            "l[1].distance, l[1].strength, l[1].color, l[2].blurX, l[2].enabled\n"
+                            "go the frame\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string output = player.output();
+  EXPECT_EQ(output.substr(0, output.find('\n')), "2 #DropShadowFilter -7 2.5000 rgb(0, 0, 255) 9 0");
+  EXPECT_EQ(player.pixel(40, 40), 0u);
+}
+
 }  // namespace
 }  // namespace ruvi

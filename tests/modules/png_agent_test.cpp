@@ -249,8 +249,9 @@ TEST_F(PngAgent, WritesThePaletteAsTransparentAsItsPixels) {
   ASSERT_EQ(out->Open(StreamMode::Write, StreamSettings::Random), kOk);
   ASSERT_EQ(writer->WriteFrom(*out), kOk);
   folder_.write("out.png", asText(out->handle()->bytes()));
-  ASSERT_TRUE(folder_.run("pngcheck out.png > check.txt && pngtopnm out.png > out.pnm && pngtopnm -alpha out.png > "
-                          "alpha.pgm"));
+  ASSERT_TRUE(
+      folder_.run("pngcheck out.png > check.txt && pngtopnm out.png > out.pnm && pngtopnm -alpha out.png > "
+                  "alpha.pgm"));
   EXPECT_NE(folder_.read("check.txt").find("palette+trns"), std::string::npos) << folder_.read("check.txt");
   EXPECT_EQ(readNetpbm(folder_.read("out.pnm")), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 255}));
   EXPECT_EQ(readNetpbm(folder_.read("alpha.pgm")), (std::vector<int>{255, 128, 0}));

@@ -5,6 +5,7 @@
 #include "movie/cast/cast_table.h"
 #include "stage/score/span_editing.h"
 #include "stage/score/span_table.h"
+#include "stage/sprites/sprite_filters.h"
 #include "stage/stage_context.h"
 #include "stage/upcalls.h"
 
@@ -34,6 +35,16 @@ void span_AttachBehavior(ScoreRecord& score, SpanItem item, MovieMemberRef behav
   span_AppendBehavior(*data, item, {behavior, std::move(parameters)});
 }
 
+// The filters of the channel's sprite go along with the span that it begins.
+void span_StoreFilters(ScoreRecord& score, SpanItem item, int channel) {
+  StageContext* stage = score.ownerStage;
+  const int index = channel - kEffectChannelCount;
+  if (item == 0 || !score.recording || !stage || !stage->hasChannel(index)) return;
+  std::vector<SpanObjectRecord> filters = evt_StoreFilterList(*stage, stage->sprites[index]);
+  SpanRecord* span = span_Get(*score.data, item);
+  if (span && !filters.empty()) span->contents.objects = std::move(filters);
+}
+
 void notePending(ScoreRecord& score, int channel, SpanSplit split) {
   if (split.rest != 0) score.recording->pending[channel] = split.rest;
 }
@@ -48,7 +59,10 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
   if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0)) {
     notePending(score, channel, score_LeaveSpan(edit));
   }
-  if (edit.span() == 0) span_AttachBehavior(score, score_JoinSpan(edit, behavior, KeyFrames::Always), behavior);
+  if (edit.span() != 0) return;
+  const SpanItem joined = score_JoinSpan(edit, behavior, KeyFrames::Always);
+  span_AttachBehavior(score, joined, behavior);
+  span_StoreFilters(score, joined, channel);
 }
 
 void score_EncodeRecordedFrame(ScoreRecord& score) {

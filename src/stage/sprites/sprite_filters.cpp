@@ -60,6 +60,22 @@ ScriptValue evt_BuildFilterList(StageContext& stage, const SpriteRecord& sprite)
   return val_NewList(env->vm(), std::move(filters), ListKind::Filter);
 }
 
+std::vector<SpanObjectRecord> evt_StoreFilterList(StageContext& stage, const SpriteRecord& sprite) {
+  const ListObject* list = val_AsList(sprite.filterList);
+  if (!list) return {};
+  const PlixClassTable& classes = reg_GetPlixClassTable(*stage.player);
+  std::vector<SpanObjectRecord> records;
+  for (int64_t index = 0; index < val_ListCount(*list); ++index) {
+    const FilterObject* filter = img_GetFilterListItem(*list, index);
+    const PlixClass* found = filter ? classes.find(filter->type) : nullptr;
+    if (!found) continue;
+    const auto stream = makeRef<CMemStream>();
+    if (failed(reg_CallOut(&stage, filter->instance, &IZunBitmapFilter::WriteParams, *stream))) continue;
+    records.push_back({0, filter->enabled, found->registration.classId, stream->handle()->bytes()});
+  }
+  return records;
+}
+
 int evt_FilterBounds(const SpriteRecord& sprite, GfxRect& rect) {
   const ListObject* list = val_AsList(sprite.filterList);
   if (!list) return 0;

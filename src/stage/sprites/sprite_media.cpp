@@ -76,7 +76,7 @@ bool prepareMedia(StageContext& stage, SpriteRecord& sprite, uint32_t changes) {
   if (sprite.drawType == SpriteDrawType::None || sprite.locZ != sprite.filedLocZ) fileInOrder(stage, sprite);
 
   if (changes & kSpriteDropFilters) spr_ReleaseFilters(stage, sprite);
-  if (sprite.filterList.isVoid()) {
+  if (sprite.filterList.isNone() || sprite.filterList.isVoid()) {
     sprite.filterList = evt_BuildFilterList(stage, sprite);
     sprite.filterCount = 0;
   }
