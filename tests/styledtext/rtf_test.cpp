@@ -71,6 +71,23 @@ TEST_F(RtfTest, ReadsCharactersAndEscapes) {
   EXPECT_EQ(text(*withoutHidden), "shown");
 }
 
+TEST_F(RtfTest, KeepsFontsThatThePlatformHas) {
+  SteDocPtr document = read("{\\rtf1{\\fonttbl{\\f0 Liberation Serif;}{\\f1 No Such Font;}}\\f0 a\\f1 b}");
+  EXPECT_EQ(fontOf(*document, "a"), "Liberation Serif");
+  const SteFontRecord& missing = ste_FontOfStyle(*document, styleOf(*document, "b"));
+  EXPECT_EQ(ste_FontNameText(missing.name), ste_FontNameText(globals.defaultFont.name));
+  EXPECT_EQ(ste_FontNameText(missing.alternateName), "No Such Font");
+}
+
+TEST_F(RtfTest, WritesCellColoursWithRedAndBlueInTheirPlaces) {
+  SteDocPtr document = read("{\\rtf1\\trowd\\cellx1440\\intbl a\\cell\\row}");
+  SteParagraphRecord& row = document->paragraphTable.at(document->paragraphRuns.at(0).runIndex);
+  ASSERT_TRUE(row.isTable());
+  row.tabs[0].tabRef = 0x0000FF;  // red, kept in the low byte
+  const std::string rtf = write(*document);
+  EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos) << rtf;
+}
+
 TEST_F(RtfTest, ReadsTheFontAndColourTables) {
   SteDocPtr document = read(
       "{\\rtf1\\ansi{\\fonttbl{\\f1{\\*\\panose 02020603050405020304}Times;}}"
