@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "styledtext/activation/activation.h"
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/embedded/embed_native.h"
@@ -235,6 +236,27 @@ TEST_F(EmbedNativeTest, PicturesAndBitmapsReadBackAsWritten) {
   EXPECT_EQ(objects[0]->picture->points.size(), 2u);
   EXPECT_EQ(objects[0]->picture->points[1].h, 4);
   EXPECT_EQ(objects[1]->data, bitmap.bytes);
+}
+
+std::vector<int> gMessages;
+int64_t noteMessage(SteDocument*, SteEmbedRecord&, int64_t, int message, int64_t, void*, void*) {
+  gMessages.push_back(message);
+  return 0;
+}
+
+TEST_F(EmbedTest, ObjectsThatAskAreToldOfActivation) {
+  ste_InstallEmbedHandlers(globals, noteMessage, nullptr);
+  SteEmbedData box;
+  box.rect = {0, 0, 10, 10};
+  const SteEmbedPtr record = ste_NewEmbed(globals, kEmbedRect, &box, 0, kEmbedActivates, 0, 0, false);
+  SteStyleRecord style;
+  ste_PrepareEmbedStyle(*document, 0, record, 0, 1, 0, style, false);
+  document->insertionStyle = ste_FindOrAddStyle(*document, nullptr, kReasonApply, style);
+  ste_InsertText(*document, "[]", 2, 0, kInsertRaw, 0, 0);
+  gMessages.clear();
+  ste_SetActivation(*document, kActivationOff, kActivationKeep, 0);
+  ste_SetActivation(*document, kActivationOn, kActivationKeep, 0);
+  EXPECT_EQ(gMessages, (std::vector<int>{kEmbedDeactivate, kEmbedActivate}));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ constexpr SteStyleHooks makeHooks(bool objectClass, bool fixupOnce) {
   hooks.removedFromTable = ste_EmbedLeaveTableHook;
   hooks.insertionFixup = fixupOnce ? ste_EmbedFixupOnceHook : ste_EmbedFixupHook;
   hooks.click = ste_EmbedClickHook;
+  hooks.broadcast2 = ste_EmbedActivateHook;
   return hooks;
 }
 
@@ -359,6 +360,13 @@ int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionP
     each.state = answer ? (each.state | kPointInClickRun) : (each.state & ~kPointInClickRun);
   }
   return answer;
+}
+
+void ste_EmbedActivateHook(SteDocument& document, SteStyleRecord& style, int64_t, int64_t, const char*, int64_t,
+                           int64_t, int64_t) {
+  if (!style.embedRef || !(style.embedRef->kindFlags & kEmbedActivates)) return;
+  const bool active = !(document.attributes & kDocInactive);
+  ste_SendEmbed(&document, style, *style.embedRef, active ? kEmbedActivate : kEmbedDeactivate, nullptr, nullptr);
 }
 
 bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t) {

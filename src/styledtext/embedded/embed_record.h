@@ -191,6 +191,9 @@ void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals& globals, int rea
 int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionPoint& point,
                            SteSelectionPoint& newPoint, SteStyleWalker& walker, const char* runText,
                            const SteLineRecord& line, uint16_t modifiers, void* data);
+// Told of activation through the style broadcasts of kind 2; only objects with kEmbedActivates take part.
+void ste_EmbedActivateHook(SteDocument& document, SteStyleRecord& style, int64_t start, int64_t end, const char* text,
+                           int64_t first, int64_t second, int64_t third);
 bool ste_EmbedFixupHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
 bool ste_EmbedFixupOnceHook(SteDocument& document, SteStyleRecord& style, int64_t offset);
 
