@@ -1,0 +1,226 @@
+#include "platform/fonts/line_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fonts/typeface.h"
+
+namespace ruvi {
+namespace {
+
+double fromPango(int value) { return static_cast<double>(value) / PANGO_SCALE; }
+int toPango(double value) { return static_cast<int>(std::lround(value * PANGO_SCALE)); }
+
+// Bytes of the UTF-8 character that starts with `lead`; 1 for a byte that starts none.
+size_t sequenceLength(std::string_view text, size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  const size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+  if (length == 1 || at + length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+PangoTabAlign tabAlign(LineTabKind kind) {
+  switch (kind) {
+    case LineTabKind::Center: return PANGO_TAB_CENTER;
+    case LineTabKind::Right: return PANGO_TAB_RIGHT;
+    case LineTabKind::Decimal: return PANGO_TAB_DECIMAL;
+    case LineTabKind::Left: break;
+  }
+  return PANGO_TAB_LEFT;
+}
+
+void addAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end) {
+  attribute->start_index = static_cast<guint>(start);
+  attribute->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(list, attribute);
+}
+
+bool isBlank(std::string_view text, int32_t byte) { return text[byte] == ' ' || text[byte] == '\t'; }
+
+}  // namespace
+
+struct LineLayout::Pango {
+  GObjectPtr<PangoLayout> layout;
+  std::string text;  // as laid out: every byte that starts no character became '?'
+  std::vector<PangoLayoutLine*> lines;
+};
+
+LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style)
+    : pango_(std::make_unique<Pango>()) {
+  std::string& clean = pango_->text;
+  clean.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = sequenceLength(text, at);
+    charBytes_.push_back(static_cast<int32_t>(at));
+    if (length == 1 && static_cast<uint8_t>(text[at]) >= 0x80) {
+      clean.push_back('?');
+    } else {
+      clean.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  charBytes_.push_back(static_cast<int32_t>(text.size()));
+
+  PangoLayout* layout = pango_layout_new(sharedPangoContext());
+  pango_->layout.reset(layout);
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_text(layout, clean.data(), static_cast<int>(clean.size()));
+
+  PangoAttrList* attributes = pango_attr_list_new();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const LineStyleRun& run = runs[i];
+    const size_t start = std::min(run.start, clean.size());
+    const size_t end = i + 1 < runs.size() ? std::min(runs[i + 1].start, clean.size()) : clean.size();
+    if (start >= end && !(clean.empty() && i == 0)) continue;
+    if (!run.family.empty()) addAttribute(attributes, pango_attr_family_new(run.family.c_str()), start, end);
+    addAttribute(attributes, pango_attr_size_new_absolute(std::max(1, toPango(run.size))), start, end);
+    addAttribute(attributes, pango_attr_weight_new(run.traits.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), start,
+                 end);
+    addAttribute(attributes, pango_attr_style_new(run.traits.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), start,
+                 end);
+    addAttribute(attributes,
+                 pango_attr_foreground_new(static_cast<guint16>(((run.color >> 16) & 0xFF) * 257),
+                                           static_cast<guint16>(((run.color >> 8) & 0xFF) * 257),
+                                           static_cast<guint16>((run.color & 0xFF) * 257)),
+                 start, end);
+    if (run.letterSpacing != 0) {
+      addAttribute(attributes, pango_attr_letter_spacing_new(toPango(run.letterSpacing)), start, end);
+    }
+  }
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+
+  // Pango indents the first line by a positive indent and the others by a negative one; the left edge is ours.
+  const double firstLeft = style.leftIndent + style.firstIndent;
+  const double baseLeft = std::min(style.leftIndent, firstLeft);
+  pango_layout_set_indent(layout, toPango(firstLeft - style.leftIndent));
+  if (style.width >= 0) {
+    const double width = std::max(1.0, style.width - baseLeft - style.rightIndent);
+    pango_layout_set_width(layout, toPango(width));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, style.alignment == LineAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : style.alignment == LineAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                                 : PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, style.alignment == LineAlignment::Justify);
+  }
+  if (!style.tabs.empty()) {
+    PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(style.tabs.size()), FALSE);
+    for (size_t i = 0; i < style.tabs.size(); ++i) {
+      pango_tab_array_set_tab(tabs, static_cast<int>(i), tabAlign(style.tabs[i].kind),
+                              toPango(std::max(0.0, style.tabs[i].position - baseLeft)));
+      if (style.tabs[i].kind == LineTabKind::Decimal) pango_tab_array_set_decimal_point(tabs, static_cast<int>(i), '.');
+    }
+    pango_layout_set_tabs(layout, tabs);
+    pango_tab_array_free(tabs);
+  }
+
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  double top = 0;
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const double naturalTop = fromPango(logical.y);
+    const double ascent = fromPango(pango_layout_iter_get_baseline(iter)) - naturalTop;
+    const double natural = fromPango(logical.height);
+    const double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : natural * style.lineSpacingFactor;
+    LineBox box;
+    box.start = charOfByte(line->start_index);
+    box.end = charOfByte(line->start_index + line->length);
+    box.top = top;
+    box.bottom = top + height;
+    box.baseline = top + std::min(ascent, height);
+    box.left = baseLeft + fromPango(logical.x);
+    box.right = box.left + fromPango(logical.width);
+    lines_.push_back(box);
+    pango_->lines.push_back(line);
+    width_ = std::max(width_, box.right);
+    top = box.bottom;
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  height_ = top;
+  if (!lines_.empty()) lines_.back().end = length();
+  lineOffsets_.assign(lines_.size(), baseLeft);
+}
+
+LineLayout::~LineLayout() = default;
+LineLayout::LineLayout(LineLayout&&) noexcept = default;
+LineLayout& LineLayout::operator=(LineLayout&&) noexcept = default;
+
+int64_t LineLayout::byteOf(int64_t index) const {
+  return charBytes_[static_cast<size_t>(std::clamp<int64_t>(index, 0, length()))];
+}
+
+int64_t LineLayout::charOfByte(int64_t byte) const {
+  const auto found = std::upper_bound(charBytes_.begin(), charBytes_.end(), byte);
+  return std::max<int64_t>(0, found - charBytes_.begin() - 1);
+}
+
+size_t LineLayout::lineOf(int64_t index) const {
+  for (size_t i = 0; i + 1 < lines_.size(); ++i) {
+    if (index < lines_[i + 1].start) return i;
+  }
+  return lines_.size() - 1;
+}
+
+int64_t LineLayout::charAt(double x, double y) const {
+  if (y >= height_) return length();
+  size_t i = 0;
+  while (i + 1 < lines_.size() && y >= lines_[i].bottom) ++i;
+  const LineBox& line = lines_[i];
+  if (x <= line.left) return line.start;
+  if (x >= line.right) {
+    const bool wrapped = i + 1 < lines_.size() && line.end > line.start;
+    return wrapped && isBlank(pango_->text, charBytes_[line.end - 1]) ? line.end - 1 : line.end;
+  }
+  int byte = 0;
+  int trailing = 0;
+  PangoLayoutLine* pangoLine = pango_->lines[i];
+  PangoRectangle own;
+  pango_layout_line_get_extents(pangoLine, nullptr, &own);
+  const double origin = line.left - fromPango(own.x);
+  pango_layout_line_x_to_index(pangoLine, toPango(x - origin), &byte, &trailing);
+  return std::clamp(charOfByte(byte) + trailing, line.start, line.end);
+}
+
+LineRect LineLayout::caretRect(int64_t index) const {
+  index = std::clamp<int64_t>(index, 0, length());
+  const LineBox& line = lines_[lineOf(index)];
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(pango_->layout.get(), static_cast<int>(byteOf(index)), &strong, nullptr);
+  const double x = lineOffsets_.front() + fromPango(strong.x);
+  return {line.top, x, line.bottom, x};
+}
+
+LineRect LineLayout::charRect(int64_t index) const {
+  if (index >= length()) return caretRect(index);
+  index = std::max<int64_t>(index, 0);
+  const LineBox& line = lines_[lineOf(index)];
+  PangoRectangle box;
+  pango_layout_index_to_pos(pango_->layout.get(), static_cast<int>(byteOf(index)), &box);
+  const double a = lineOffsets_.front() + fromPango(box.x);
+  const double b = a + fromPango(box.width);
+  return {line.top, std::min(a, b), line.bottom, std::max(a, b)};
+}
+
+void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cairo = cairo_create(surface);
+  cairo_scale(cairo, scale, scale);
+  cairo_translate(cairo, x, y);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    PangoRectangle own;
+    pango_layout_line_get_extents(pango_->lines[i], nullptr, &own);
+    cairo_move_to(cairo, lines_[i].left - fromPango(own.x), lines_[i].baseline);
+    pango_cairo_show_layout_line(cairo, pango_->lines[i]);
+  }
+  cairo_destroy(cairo);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,104 @@
+// One paragraph of styled text laid out in lines of a given width: where each character lies, which character lies
+// at a point, and drawing into a 32-bit premultiplied bitmap. Positions are characters (Unicode scalar values)
+// from the paragraph's start, never bytes or UTF-16 units; lengths are in points.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fonts/platform_font.h"
+
+namespace ruvi {
+
+struct LineStyleRun {
+  size_t start = 0;  // byte of the paragraph's text where the run begins
+  std::string family;
+  double size = 12;
+  FontTraits traits;
+  uint32_t color = 0;  // 0xRRGGBB
+  double letterSpacing = 0;
+};
+
+enum class LineTabKind { Left, Center, Right, Decimal };
+
+struct LineTabStop {
+  double position = 0;
+  LineTabKind kind = LineTabKind::Left;
+};
+
+enum class LineAlignment { Left, Center, Right, Justify };
+
+struct LineParagraphStyle {
+  double width = -1;  // negative: no wrapping
+  LineAlignment alignment = LineAlignment::Left;
+  double leftIndent = 0;
+  double rightIndent = 0;
+  double firstIndent = 0;      // relative to the left indent
+  double fixedLineHeight = 0;  // 0: the fonts' own
+  double lineSpacingFactor = 1;
+  std::vector<LineTabStop> tabs;
+};
+
+struct LineRect {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+};
+
+// A line: its characters [start, end), its box and the baseline, relative to the paragraph's top left.
+struct LineBox {
+  int64_t start = 0;
+  int64_t end = 0;
+  double top = 0;
+  double bottom = 0;
+  double baseline = 0;
+  double left = 0;
+  double right = 0;
+};
+
+class LineLayout {
+ public:
+  // `text` holds no paragraph break. Runs are in order; the first starts at 0.
+  LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style);
+  ~LineLayout();
+  LineLayout(LineLayout&&) noexcept;
+  LineLayout& operator=(LineLayout&&) noexcept;
+
+  int64_t length() const { return static_cast<int64_t>(charBytes_.size()) - 1; }
+  double height() const { return height_; }
+  // The widest line's right edge.
+  double width() const { return width_; }
+  const std::vector<LineBox>& lines() const { return lines_; }
+
+  // The line holding a character; the end of the text belongs to the last line.
+  size_t lineOf(int64_t index) const;
+  // Left of a line gives its start, right of it its end (before a blank that wrapped it); above the text gives
+  // the first line, below it the end of the text.
+  int64_t charAt(double x, double y) const;
+  // The caret's rectangle before a character: zero width, the line's height.
+  LineRect caretRect(int64_t index) const;
+  // The character's own box; at the end of the text, the caret.
+  LineRect charRect(int64_t index) const;
+
+  // Draws at (x, y) in points onto a bitmap of `scale` pixels a point.
+  void draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
+
+  int64_t byteOf(int64_t index) const;
+  int64_t charOfByte(int64_t byte) const;
+
+ private:
+  struct Pango;
+  std::unique_ptr<Pango> pango_;
+  std::vector<int32_t> charBytes_;  // byte of each character, and the text's length at the end
+  std::vector<LineBox> lines_;
+  std::vector<double> lineOffsets_;  // horizontal shift of each line for the indents
+  double height_ = 0;
+  double width_ = 0;
+};
+
+}  // namespace ruvi
