@@ -8,6 +8,7 @@
 #include "modules/modules.h"
 #include "modules/png/png_agent.h"
 #include "net/modules.h"
+#include "sound/channels/channel_access.h"
 #include "sound/engine/sound_engine_module.h"
 #include "sound/script/sound_channel_module.h"
 #include "sound/sound_module.h"
@@ -18,25 +19,10 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,
-    &kBitmapFilterModule,
-    &kSoundEngineModule,
-    &kSoundFormatsModule,
-    &kMediaIoModule,
-    &kPngModule,
-    &kInetModule,
-    &kHostNetModule,
-    &kNetOrmelModule,
-    &kColorRatioModule,
-    &kByteArrayModule,
-    &kMatrixModule,
-    &kFileIoModule,
-    &kXmlModule,
-    &kGameCenterModule,
-    &kPurchaseModule,
-    &kBannerAdModule,
-    &kSoundChannelModule,
-    &kServiceShutdownModule,
+    &kHostModule,       &kBitmapFilterModule, &kSoundEngineModule, &kSoundAccessModule,  &kSoundFormatsModule,
+    &kMediaIoModule,    &kPngModule,          &kInetModule,        &kHostNetModule,      &kNetOrmelModule,
+    &kColorRatioModule, &kByteArrayModule,    &kMatrixModule,      &kFileIoModule,       &kXmlModule,
+    &kGameCenterModule, &kPurchaseModule,     &kBannerAdModule,    &kSoundChannelModule, &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

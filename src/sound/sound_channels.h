@@ -31,12 +31,6 @@ inline constexpr uint64_t ReadToEnd = 2;  // when not looping, read until the de
 // A raw stream holds samples in the description's format, and is played as it is.
 inline constexpr FourCC kRawSamples = fourCC("raw ");
 
-struct VolumePair {
-  int32_t left = 0;
-  int32_t right = 0;
-  bool operator==(const VolumePair&) const = default;
-};
-inline constexpr int32_t kFullVolume = 0xFFFF;
 
 // Sound errors posted to the error word.
 namespace SoundError {
@@ -85,16 +79,12 @@ bool snd_FadeChannel(int channel, int32_t milliseconds, VolumePair change, const
 
 // The play position in milliseconds, folded into the loop of the channel's cue list, whose passes it counts.
 uint32_t snd_GetChannelTime(int channel, uint32_t* loops = nullptr);
-using SoundTimeCallback = void (*)(int channel, uint32_t target, uint32_t now, void* value);
 bool snd_SetTimeCallback(int channel, uint32_t target, void* value, SoundTimeCallback callback);
 // Drops what waits to be played; the bytes dropped.
 uint32_t snd_FlushChannel(int channel);
 bool snd_ChangeChannelFormat(int channel, const SoundDescription& description);
 bool snd_GetChannelStream(int channel, SoundDescription* description, Ref<IZunStream>* stream);
 bool snd_ReplaceChannelStream(int channel, Ref<IZunStream> stream);
-// Called with each newly queued channel's stream, which it may replace.
-using SoundQueueCallback = void (*)(int channel, Ref<IZunStream>& stream, const SoundDescription& description,
-                                    int32_t value);
 void snd_SetQueueCallback(SoundQueueCallback callback, int32_t value);
 
 // Binds the list, or appends it to the one already bound. A tag of 0 becomes ~channel.

@@ -10,6 +10,8 @@
 #include "platform/base/clock.h"
 #include "platform/system/timer.h"
 #include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
+#include "sound/channels/channel_access.h"
 #include "sound/engine/sound_engine_module.h"
 #include "sound/sound_channels.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;
-const ModuleRow* const kModules[] = {&kSoundEngineModule};
+const ModuleRow* const kModules[] = {&kSoundEngineModule, &kSoundAccessModule};
 
 // A stereo sound at the sink's own rate, so that it plays sample for sample. The left side counts frames from 1 and
 // the right side is its negative, so that every frame of a second and a half is told apart.
@@ -282,6 +284,62 @@ TEST_F(ChannelPlayback, TheSoundLevelRoundsToTheTable) {
   EXPECT_EQ(snd_GetSoundLevel(), 3);
   snd_SetSoundLevel(0);
   EXPECT_EQ(snd_GetSoundLevel(), 0);
+}
+
+TEST_F(ChannelPlayback, ModulesDriveChannelsThroughTheInterface) {
+  Ref<IZunSoundChannels> channels;
+  ASSERT_EQ(reg_CreateInstance(kSoundChannelsClassId, channels), kOk);
+  const TestSound sound = testSound(400);
+  auto stream = makeRef<CMemStream>(sound.samples);
+  ASSERT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kOk);
+  EXPECT_EQ(channels->QueueStream(16, sound.description, *stream, 0), kErrBadSoundChannel);
+  EXPECT_EQ(channels->PlayChannel(16), kErrBadSoundChannel);
+  EXPECT_FALSE(channels->IsChannelBusy(16));
+  ASSERT_EQ(channels->QueueStream(3, sound.description, *stream, 0), kOk);
+  EXPECT_TRUE(channels->IsChannelWaiting(3));
+  EXPECT_EQ(channels->PlayChannel(3), kOk);
+  EXPECT_EQ(channels->FadeOut(3, 2000, {-kFullVolume, -kFullVolume}), kOk);
+  run(1000);
+  EXPECT_EQ(std::ranges::count_if(heard_, [](int value) { return value != 0; }) > 0, true);
+  EXPECT_FALSE(channels->IsChannelBusy(3));
+  VolumePair engine;
+  EXPECT_EQ(channels->GetVolume(3, &engine, nullptr), kOk);
+  EXPECT_EQ(engine, (VolumePair{kFullVolume, kFullVolume}));
+}
+
+TEST_F(ChannelPlayback, CueListsKeepShortNamesAndSelectByTime) {
+  Ref<IZunCuePointList> lists;
+  ASSERT_EQ(reg_CreateInstance(kCuePointClassId, lists), kOk);
+  const Ref<CueList> list = lists->NewList(0);
+  lists->SetCuePoint(*list, 2, 300, "third");
+  lists->SetCuePoint(*list, 0, 500, std::string(40, 'x'));
+  lists->SetCuePoint(*list, 1, 100, "second");
+  lists->SortCuePoints(*list);
+  std::string name;
+  uint32_t time = 0;
+  ASSERT_EQ(lists->CountCuePoints(list.get()), 3u);
+  EXPECT_EQ(lists->GetCuePoint(*list, 0, time, name), kOk);
+  EXPECT_EQ(std::pair(time, name), std::pair(100u, std::string("second")));
+  EXPECT_EQ(lists->GetCuePoint(*list, 2, time, name), kOk);
+  EXPECT_EQ(std::pair(time, name), std::pair(500u, std::string()));
+  EXPECT_EQ(lists->GetCuePoint(*list, 3, time, name), 1);
+  EXPECT_EQ(lists->CountCuePoints(lists->SelectRange(*list, 100, 500).get()), 2u);
+}
+
+TEST_F(ChannelPlayback, RemovingOneOwnersCuesKeepsTheOthersInOrder) {
+  const int first = 0, second = 0;
+  for (int index = 0; index < 6; ++index) cue_Post(-1, index, "cue", index % 2 ? &second : &first);
+  cue_RemoveContext(&first);
+  std::vector<int32_t> numbers;
+  static std::vector<int32_t>* delivered = nullptr;
+  delivered = &numbers;
+  cue_SetDelivery([](const CueEvent& event) { return delivered->push_back(event.number), true; });
+  cue_Deliver(&second);
+  cue_SetDelivery(nullptr);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{2, 4, 6}));
+  for (int index = 0; index < 300; ++index) cue_Post(-1, index, "cue", &first);
+  EXPECT_EQ(cue_WaitingCount(), 255u);
+  cue_RemoveContext(&first);
 }
 
 }  // namespace

@@ -212,6 +212,8 @@ void snd_ResetChannel(SoundChannel& channel, bool force) {
   }
   channel.cues = nullptr;
   if (channel.restoreAfterFade) {
+    // The fade ends with the sound, or its next step would undo the restored volume.
+    channel.fadeChange = {};
     setEngineVolume(channel, channel.resting);
     channel.current = channel.resting;
   }

@@ -9,29 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "interfaces/sound_access.h"
 #include "interfaces/sound_description.h"
 #include "platform/base/ref.h"
 
 namespace ruvi {
-
-inline constexpr size_t kCueNameMax = 32;
-
-struct CueEntry {
-  uint32_t time = 0;  // milliseconds once bound to a channel
-  std::string name;   // UTF-8, at most 32 bytes
-};
-
-struct CueList : RefCounted {
-  uint32_t nextCue = 0;  // the first not yet reported
-  int32_t tag = 0;       // of its events: the caller's, or ~channel
-  uint32_t loopStart = 0;
-  uint32_t loopEnd = 0;  // 0 when the sound does not loop
-  uint32_t loopsSeen = 0;
-  uint32_t lastPosition = 0;
-  uint32_t mostRecentCue = 0;  // from 1; 0 before any
-  bool passedLoop = false;
-  std::vector<CueEntry> entries;
-};
 
 Ref<CueList> cue_NewList(size_t count);
 Ref<CueList> cue_FromItems(std::span<const CueItem> items);
