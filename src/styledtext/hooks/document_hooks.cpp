@@ -6,6 +6,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/filters/import_filter.h"
+#include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/runs/run_lookup.h"
@@ -17,7 +18,6 @@ namespace ruvi {
 namespace {
 
 constexpr int64_t kMultiByteScript = 0x0FFFFF00;
-constexpr int16_t kFamilyLimit = 1024;
 constexpr size_t kFontNameMax = 63;
 constexpr uint16_t kSideWidth = 0x07;
 constexpr uint16_t kSideBevel = 0x08;
@@ -130,8 +130,7 @@ void ste_NormalizeFontRecord(SteDocument& document, SteFontRecord& font) {
       }
     }
   }
-  const int16_t family = (font.flags & kFontAlternateInUse) ? font.substituteFamilyNumber : font.familyNumber;
-  if (family < kFamilyLimit) font.platformWord8 = 0;
+  tmb_FontNormalized(document, font);
 }
 
 int ste_ParagraphBounds(SteDocument& document, SteRange* range) {

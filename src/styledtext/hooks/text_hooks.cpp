@@ -5,6 +5,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 
@@ -123,12 +124,17 @@ uint64_t ste_DefaultCharClass(SteDocument& document, SteStyleWalker& walker, con
   return answer & mask;
 }
 
-void ste_DefaultMeasure(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t length, int64_t,
-                        int64_t* positions, uint16_t* types) {
+void ste_DefaultMeasure(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t length,
+                        int64_t addedSpacing, int64_t* positions, uint16_t* types) {
   const SteGlobals& g = *document.globals;
   const SteStyleRecord& style = *walker.curStyle;
-  // The view measures the text itself: every width the engine receives is zero.
-  for (int64_t i = 1; i <= length; ++i) positions[i] = positions[0];
+  const int64_t start = positions[0];
+  if (isNotText(style)) {
+    for (int64_t i = 1; i <= length; ++i) positions[i] = start;
+  } else {
+    tmb_MeasurePiece(document, *walker.curFont, text, length, addedSpacing, positions);
+    for (int64_t i = 0; i <= length; ++i) positions[i] += start;
+  }
   if (!types) return;
   const bool plain = !isNotText(style) && style.charUnitStep == 0;
   for (int64_t i = 0; i < length; ++i) {
@@ -156,8 +162,17 @@ void ste_DefaultMeasure(SteDocument& document, SteStyleWalker& walker, const cha
   }
 }
 
-// The view draws the text; the engine's drawing primitive only lets the style hooks see the piece.
-void ste_DefaultDraw(SteDocument&, SteStyleWalker&, const char*, int64_t, int64_t, int64_t) {}
+void ste_DefaultDraw(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t length, int64_t baseline,
+                     int64_t left) {
+  const SteStyleRecord& style = *walker.curStyle;
+  if (isNotText(style) || style.attributes[kAttrNotDrawn] != 0) return;
+  baseline = std::clamp(baseline, -kSteCoordinateLimit, kSteCoordinateLimit);
+  left = std::clamp(left, -kSteCoordinateLimit, kSteCoordinateLimit);
+  tmb_DrawPiece(text, length, style.charSpacing, document, walker, baseline, left, 0);
+  if (tmb_WantsDecorations(document) && document.hooks.DrawDecorationsHook) {
+    document.hooks.DrawDecorationsHook(document, walker, text, 0, length);
+  }
+}
 
 int64_t ste_DefaultTabPosition(SteDocument& document, SteStyleWalker& walker, int64_t current, int64_t lineLeft,
                                int64_t lineRight, const char* following, int64_t count, const int64_t* positions,
