@@ -34,6 +34,13 @@ TEST_F(DocumentTest, StartsEmptyWithTheGlobalsDefaults) {
   EXPECT_EQ(document->pageInfo.flags(), kPageDefault);
   EXPECT_EQ(document->linkSources.at(0).start, 2);
   EXPECT_TRUE(document->attributes & kDocDefaultDevice);
+
+  // Keys 0 to 26 but 3, 20 and 24, then two high ones, however often the table is reset.
+  ste_ResetKeyTable(globals);
+  ste_ResetKeyTable(globals);
+  ASSERT_EQ(globals.keyTable.size(), 26u);
+  EXPECT_EQ(globals.keyTable[3].key, 4);
+  EXPECT_EQ(globals.keyTable.back().key, 297);
 }
 
 TEST_F(DocumentTest, AttributesDevicesAndOwners) {
