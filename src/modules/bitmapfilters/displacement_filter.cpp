@@ -260,7 +260,7 @@ constexpr FilterProperty<DisplacementMapFilter> DisplacementMapFilter::kProperti
     {"scaleY", PropertyKind::Float, 0, nullptr, nullptr, nullptr, &DisplacementMapFilter::scaleY_},
     {"mode", PropertyKind::Integer, 4, &DisplacementMapFilter::mode_},
     {"color", PropertyKind::Color, 0, nullptr, &DisplacementMapFilter::colorWord_},
-    {"alpha", PropertyKind::Integer, 256, &DisplacementMapFilter::alpha_},
+    {"alpha", PropertyKind::Integer, kAlphaLimit, &DisplacementMapFilter::alpha_},
 };
 
 }  // namespace

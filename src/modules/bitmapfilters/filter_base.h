@@ -46,6 +46,11 @@ struct FilterProperty {
   float high = 0;
 };
 
+// Integer properties are below their limit.
+inline constexpr int32_t kAngleLimit = 361;     // degrees, 0 to 360
+inline constexpr int32_t kAlphaLimit = 256;     // 0 to 255
+inline constexpr int32_t kPercentLimit = 1001;  // a strength of 0 to 10, in hundredths
+
 // The range of a distance as each filter stores it.
 inline constexpr int32_t kLongestShadow = 255;
 inline constexpr int32_t kLongestBevel = 32;

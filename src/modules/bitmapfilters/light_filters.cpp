@@ -35,12 +35,12 @@ class LightFilter : public TableFilter<Self> {
   using Rows = std::array<FilterProperty<Self>, 9>;
   static constexpr Rows lightRows() {
     return {{
-        {"angle", PropertyKind::Integer, 361, &Self::angle_},
+        {"angle", PropertyKind::Integer, kAngleLimit, &Self::angle_},
         {"blurX", PropertyKind::Integer, kLargestBlurSize + 1, &Self::blurX_},
         {"blurY", PropertyKind::Integer, kLargestBlurSize + 1, &Self::blurY_},
         {"distance", PropertyKind::Signed, kLongestBevel, &Self::distance_},
         {"quality", PropertyKind::Integer, kHighestQuality + 1, &Self::quality_},
-        {"strengthPercent", PropertyKind::StrengthPercent, 1001, nullptr, nullptr, &Self::strength_},
+        {"strengthPercent", PropertyKind::StrengthPercent, kPercentLimit, nullptr, nullptr, &Self::strength_},
         {"strength", PropertyKind::Strength, 0, nullptr, nullptr, &Self::strength_},
         {"inner", PropertyKind::Integer, kFullBevel + 1, &Self::inner_},
         {"knockout", PropertyKind::Boolean, 0, &Self::knockout_},
@@ -137,9 +137,9 @@ constexpr std::array<FilterProperty<BevelFilter>, 13> BevelFilter::kProperties =
   std::array<FilterProperty<BevelFilter>, 13> rows{};
   std::ranges::copy(lightRows(), rows.begin());
   rows[9] = {"highlightColor", PropertyKind::Color, 0, nullptr, &BevelFilter::highlight_};
-  rows[10] = {"highlightAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::highlight_};
+  rows[10] = {"highlightAlpha", PropertyKind::Alpha, kAlphaLimit, nullptr, &BevelFilter::highlight_};
   rows[11] = {"shadowColor", PropertyKind::Color, 0, nullptr, &BevelFilter::shadow_};
-  rows[12] = {"shadowAlpha", PropertyKind::Alpha, 256, nullptr, &BevelFilter::shadow_};
+  rows[12] = {"shadowAlpha", PropertyKind::Alpha, kAlphaLimit, nullptr, &BevelFilter::shadow_};
   return rows;
 }();
 

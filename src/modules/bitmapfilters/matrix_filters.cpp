@@ -404,7 +404,7 @@ constexpr FilterProperty<ConvolutionFilter> ConvolutionFilter::kProperties[6] = 
     {"bias", PropertyKind::Float, 0, nullptr, nullptr, nullptr, &ConvolutionFilter::bias_, -127, 127},
     {"divisor", PropertyKind::Float, 0, nullptr, nullptr, nullptr, &ConvolutionFilter::divisor_, 1, 255},
     {"color", PropertyKind::Color, 0, nullptr, &ConvolutionFilter::colorWord_},
-    {"alpha", PropertyKind::Integer, 256, &ConvolutionFilter::alpha_},
+    {"alpha", PropertyKind::Integer, kAlphaLimit, &ConvolutionFilter::alpha_},
     {"clamp", PropertyKind::Boolean, 0, &ConvolutionFilter::clamp_},
     {"preserveAlpha", PropertyKind::Boolean, 0, &ConvolutionFilter::preserveAlpha_},
 };

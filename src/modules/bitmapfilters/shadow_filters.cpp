@@ -111,14 +111,14 @@ class DropShadowFilter final : public ShadowFilter<DropShadowFilter> {
 };
 
 constexpr FilterProperty<DropShadowFilter> DropShadowFilter::kProperties[12] = {
-    {"angle", PropertyKind::Integer, 361, &DropShadowFilter::angle_},
-    {"alpha", PropertyKind::Alpha, 256, nullptr, &DropShadowFilter::colorWord_},
+    {"angle", PropertyKind::Integer, kAngleLimit, &DropShadowFilter::angle_},
+    {"alpha", PropertyKind::Alpha, kAlphaLimit, nullptr, &DropShadowFilter::colorWord_},
     {"blurX", PropertyKind::Integer, kLargestBlurSize + 1, &DropShadowFilter::blurX_},
     {"blurY", PropertyKind::Integer, kLargestBlurSize + 1, &DropShadowFilter::blurY_},
     {"color", PropertyKind::Color, 0, nullptr, &DropShadowFilter::colorWord_},
     {"distance", PropertyKind::Signed, kLongestShadow, &DropShadowFilter::distance_},
     {"quality", PropertyKind::Integer, kHighestQuality + 1, &DropShadowFilter::quality_},
-    {"strengthPercent", PropertyKind::StrengthPercent, 1001, nullptr, nullptr, &DropShadowFilter::strength_},
+    {"strengthPercent", PropertyKind::StrengthPercent, kPercentLimit, nullptr, nullptr, &DropShadowFilter::strength_},
     {"strength", PropertyKind::Strength, 0, nullptr, nullptr, &DropShadowFilter::strength_},
     {"hideObject", PropertyKind::Boolean, 0, &DropShadowFilter::hideObject_},
     {"inner", PropertyKind::Boolean, 0, &DropShadowFilter::inner_},
@@ -148,12 +148,12 @@ class GlowFilter final : public ShadowFilter<GlowFilter> {
 };
 
 constexpr FilterProperty<GlowFilter> GlowFilter::kProperties[9] = {
-    {"alpha", PropertyKind::Alpha, 256, nullptr, &GlowFilter::colorWord_},
+    {"alpha", PropertyKind::Alpha, kAlphaLimit, nullptr, &GlowFilter::colorWord_},
     {"blurX", PropertyKind::Integer, kLargestBlurSize + 1, &GlowFilter::blurX_},
     {"blurY", PropertyKind::Integer, kLargestBlurSize + 1, &GlowFilter::blurY_},
     {"color", PropertyKind::Color, 0, nullptr, &GlowFilter::colorWord_},
     {"quality", PropertyKind::Integer, kHighestQuality + 1, &GlowFilter::quality_},
-    {"strengthPercent", PropertyKind::StrengthPercent, 1001, nullptr, nullptr, &GlowFilter::strength_},
+    {"strengthPercent", PropertyKind::StrengthPercent, kPercentLimit, nullptr, nullptr, &GlowFilter::strength_},
     {"strength", PropertyKind::Strength, 0, nullptr, nullptr, &GlowFilter::strength_},
     {"inner", PropertyKind::Boolean, 0, &GlowFilter::inner_},
     {"knockout", PropertyKind::Boolean, 0, &GlowFilter::knockout_},
