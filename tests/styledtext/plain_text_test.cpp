@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "format_fixture.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 namespace {
@@ -59,6 +61,19 @@ TEST_F(PlainTextTest, ExportsTheTextAndReportsAFailedWrite) {
   SteExportFilter filter;
   filter.InitExport(globals, &failing, nullptr, 0);
   EXPECT_EQ(filter.ExportDocument(*document, nullptr, kExportTextMember, false), -34);
+}
+
+TEST_F(PlainTextTest, ExportsNestedTextInPlaceOfItsAnchor) {
+  SteDocPtr document = import <SteImportFilter>(
+      "ab\x07"
+      "cd");
+  SteSubRefPtr nested = ste_NewSubRef(memory);
+  document->textBlocks.front().subRefs = {nested};
+  ste_EnterSubRef(*document, nested);
+  ste_InsertText(*document, "inner", 5, 0, kInsertRaw, 0, 0);
+  ste_LeaveSubRef(*document);
+  EXPECT_EQ(exportAll<SteExportFilter>(*document), "abinnercd");
+  EXPECT_EQ(document->currentSubRef, nullptr);
 }
 
 TEST_F(PlainTextTest, AFailedReadIsTheImportsResultAndLeavesTheText) {

@@ -9,6 +9,7 @@
 #include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 namespace {
@@ -184,7 +185,26 @@ void SteExportFilter::walk() {
   prevStyle_ = doc.styleTable[previousStyle];
   prevParagraph_ = doc.paragraphTable[previousParagraph];
   bool first = true;
-  while (!stopFlag_) {
+  while (!stopFlag_ && !walkStopped_) {
+    // Nested text anchored here is written as runs of its own, in place of its anchor.
+    if (textBetween(position_, position_ + 1) == std::string_view(&kSubRefAnchor, 1)) {
+      if (const SteSubRefPtr nested = ste_SubRefAt(doc, position_)) {
+        const int64_t anchor = position_;
+        const int64_t end = endPosition_;
+        ste_EnterSubRef(doc, nested);
+        ++nestDepth_;
+        position_ = 0;
+        endPosition_ = doc.textLength;
+        if (endPosition_ > 0) walk();
+        ste_LeaveSubRef(doc);
+        --nestDepth_;
+        position_ = anchor + 1;
+        endPosition_ = end;
+        first = true;
+        if (position_ >= endPosition_) break;
+        continue;
+      }
+    }
     const uint16_t styleIndex = std::min<size_t>(styleAt(position_), doc.styleTable.size() - 1);
     const uint16_t paragraphIndex = std::min<size_t>(paragraphAt(position_), doc.paragraphTable.size() - 1);
     const SteStyleRecord& style = doc.styleTable[styleIndex];
@@ -238,6 +258,15 @@ void SteExportFilter::walk() {
     }
     end = std::max(end, position_);
     runText_ = textBetween(position_, end);
+    // A run ends before the anchor of nested text.
+    for (size_t at = runText_.find(kSubRefAnchor, 1); at != std::string::npos;
+         at = runText_.find(kSubRefAnchor, at + 1)) {
+      if (ste_SubRefAt(doc, position_ + static_cast<int64_t>(at))) {
+        end = position_ + static_cast<int64_t>(at);
+        runText_.resize(at);
+        break;
+      }
+    }
     runIsEmbed_ = style.isEmbedded();
     if ((exportFeatures_ & kExportAbsorbLineEnds) != 0 && !runIsEmbed_ && !crossesLink &&
         paragraph.tableBlock[kTableBorderFlags] == 0 && !paragraph.isTable()) {
@@ -253,7 +282,10 @@ void SteExportFilter::walk() {
     runFont_ = &font;
     runStart_ = position_;
     runStyleIndex_ = styleIndex;
-    if (!OutputTextRun()) break;
+    if (!OutputTextRun()) {
+      walkStopped_ = true;
+      break;
+    }
     prevStyle_ = style;
     prevParagraph_ = paragraph;
     previousStyle = styleIndex;
@@ -287,8 +319,12 @@ int16_t SteExportFilter::ExportDocument(SteDocument& document, const SteRange* r
   curParagraph_ = document.paragraphTable[0];
   curFont_ = ste_FontOfStyle(document, curStyle_);
 
+  const SteSubRefPath path = ste_LeaveAllSubRefs(document, true);
+  walkStopped_ = false;
+  nestDepth_ = 0;
   if (PrepareExport() == kSteOk) {
     const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document), [&] { walk(); });
+    for (; nestDepth_ > 0; --nestDepth_) ste_LeaveSubRef(document);
     if (raised != kSteOk && result_ == kSteOk) result_ = raised;
     if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, 3, endPosition_ - 1, endPosition_);
     if (result_ == kSteOk) {
@@ -297,6 +333,7 @@ int16_t SteExportFilter::ExportDocument(SteDocument& document, const SteRange* r
     }
     if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, 3, endPosition_, endPosition_);
   }
+  ste_RestoreSubRefPath(document, path);
   document_ = nullptr;
   return result_;
 }

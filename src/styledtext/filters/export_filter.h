@@ -97,6 +97,7 @@ class SteExportFilter {
   bool stopFlag_ = false;
   int16_t lastClass_ = 0;  // 1 after a byte below 32 or above 122; 2 after a control word
   bool suspendFlush_ = false;
+  bool walkStopped_ = false;
   int64_t outCount_ = 0;
   int64_t position_ = 0;
   int64_t endPosition_ = 0;

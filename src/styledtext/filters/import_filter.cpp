@@ -250,6 +250,7 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
     const int64_t length = ste_GetTextLength(document);
     insertionOffset_ = offset < 0 ? document.selectionAnchor : offset;
     insertionOffset_ = std::clamp<int64_t>(insertionOffset_, 0, length);
+    streamOffset_ = insertionOffset_;
     ste_BeginInsertStream(document, insertionOffset_);
     streaming = true;
     while (!cancelled_) {

@@ -155,6 +155,7 @@ class SteImportFilter {
   int16_t lastResult_ = 0;
   int64_t insertedCount_ = 0;
   int64_t insertionOffset_ = 0;
+  int64_t streamOffset_ = 0;  // where the imported text goes in the document
 
  private:
   struct SavedOutput {

@@ -11,6 +11,7 @@
 #include "styledtext/html/html_styles.h"
 #include "styledtext/links/links.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 namespace {
@@ -159,6 +160,12 @@ int16_t SteHTMLImportFilter::FinishImport() {
 
 void SteHTMLImportFilter::EndImport() {
   collectingTitle_ = false;
+  // Every table's columns are fitted to its content and the width at hand.
+  for (const TableRecord& table : tables_) {
+    if (table.end <= table.start) continue;
+    const SteRange range{streamOffset_ + table.start, streamOffset_ + table.end};
+    ste_FitTableColumns(workingDocument(), range, true);
+  }
   tables_.clear();
 }
 
@@ -1052,6 +1059,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         lineEndChar_ = kLf;
         TableState state;
         state.record = nextTable_++;
+        tables_[state.record].start = textPosition();
         state.paragraph = paragraph_;
         state.rowStart = textPosition();
         tableStack_.push_back(state);
