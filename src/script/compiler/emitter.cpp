@@ -104,6 +104,12 @@ void emitString(CompileState& state, std::string_view text) {
   ocmp_EmitOp(state, Opcode::PushLit, ocmp_AddLiteral(state, std::string(text)), 1);
 }
 
+void emitLineText(CompileState& state, std::string_view text, uint8_t lineEnd) {
+  auto& literals = state.script.literals;
+  literals.push_back(LiteralRecord{LiteralType::String, std::string(text), lineEnd});
+  ocmp_EmitOp(state, Opcode::PushLit, static_cast<int>(literals.size() - 1), 1);
+}
+
 void ocmp_EmitLiteral(CompileState& state, const Token& token) {
   switch (token.kind) {
     case Token::Kind::Integer: return ocmp_EmitInt(state, token.integer);

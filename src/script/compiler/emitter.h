@@ -23,6 +23,8 @@ void ocmp_EmitSymbol(CompileState& state, Symbol symbol);
 // The index of a string or float in the script's literals, where equal ones are stored once.
 int ocmp_AddLiteral(CompileState& state, const LiteralConstant& constant);
 void emitString(CompileState& state, std::string_view text);
+// A string literal of its own whose stored bytes end in the line end that follows the text, not in a zero.
+void emitLineText(CompileState& state, std::string_view text, uint8_t lineEnd);
 
 // Pushes the value of a number, string or symbol token.
 void ocmp_EmitLiteral(CompileState& state, const Token& token);

@@ -42,7 +42,9 @@ void parseWhen(CompileState& state) {
   requireSymbol(state, sym::then, CompileError::ThenExpected);
 
   LexerState& lexer = state.lexer;
-  emitString(state, lexer.source.substr(lexer.position, ocmp_LineEndPosition(lexer) - lexer.position));
+  const size_t end = ocmp_LineEndPosition(lexer);
+  const uint8_t lineEnd = end < lexer.source.size() ? static_cast<uint8_t>(lexer.source[end]) : 0;
+  emitLineText(state, lexer.source.substr(lexer.position, end - lexer.position), lineEnd);
   ocmp_EmitInt(state, static_cast<int32_t>(known - kWhenEvents) + 1);
   ocmp_EmitOp(state, Opcode::TheSet, static_cast<int>(TheCategory::Runtime), -2);
   while (!ocmp_ReadRestOfLine(lexer).empty()) {

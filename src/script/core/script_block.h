@@ -59,6 +59,7 @@ enum class LiteralType : int32_t { String = 1, Integer = 4, Float = 9, Data = 11
 struct LiteralRecord {
   LiteralType type = LiteralType::Integer;  // as stored; files may hold other numbers
   ScriptValue value;                        // what the code pushes; a string of the bytes for Data
+  uint8_t terminator = 0;                   // a String's last stored byte: the line end of a `when` text, else 0
 };
 
 class ScriptBlock final : public ContainerObject {

@@ -150,19 +150,21 @@ class ScriptReader {
     for (ByteReader in(take(records.offset, records.count, recordSize)); in.remaining() > 0 && sound_;) {
       const auto type = static_cast<LiteralType>(oldest() ? in.i16() : in.i32());
       const int32_t value = in.i32();
-      script_.literals.push_back({type, hasLiteralData(type)
-                                            ? readLiteralData(type, dataOffset + static_cast<uint32_t>(value))
-                                            : ScriptValue(value)});
+      LiteralRecord& literal = script_.literals.emplace_back(LiteralRecord{type, ScriptValue(value)});
+      if (hasLiteralData(type)) literal.value = readLiteralData(literal, dataOffset + static_cast<uint32_t>(value));
     }
   }
 
-  ScriptValue readLiteralData(LiteralType type, uint64_t offset) {
+  ScriptValue readLiteralData(LiteralRecord& literal, uint64_t offset) {
     ByteReader length(take(offset, 1, sizeof(int32_t)));
     const ByteSpan data = take(offset + sizeof(int32_t), length.i32(), 1);
-    if (type == LiteralType::Float) return readFloat(data);
+    if (literal.type == LiteralType::Float) return readFloat(data);
     std::string text(data.begin(), data.end());
-    if (type != LiteralType::String) return text;
-    if (!text.empty()) text.pop_back();  // the terminator
+    if (literal.type != LiteralType::String) return text;
+    if (!text.empty()) {  // the terminator, kept so that a save writes it again
+      literal.terminator = static_cast<uint8_t>(text.back());
+      text.pop_back();
+    }
     return storedTextToUtf8(vm_, std::move(text), version_);
   }
 

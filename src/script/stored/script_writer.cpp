@@ -32,7 +32,7 @@ void writeLiteralData(ByteWriter& data, const LiteralRecord& literal) {
   const bool terminated = literal.type == LiteralType::String;
   data.u32(literal.value.text().size() + (terminated ? 1 : 0));
   data.text(literal.value.text());
-  if (terminated) data.u8(0);
+  if (terminated) data.u8(literal.terminator);
   data.alignTo(2);
 }
 

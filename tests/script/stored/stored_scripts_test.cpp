@@ -65,6 +65,17 @@ TEST_F(StoredScripts, RunAlikeAfterSavingAndLoading) {
   EXPECT_EQ(loadAndCall("later"), "#" + longName + "\n" + std::string(kOutput));
 }
 
+TEST(StoredScript, AWhenTextEndsInItsLineEnd) {
+  ScriptRunner runner;
+  const Ref<ScriptBlock> script = runner.compile("on h\nwhen mouseUp then beep\nend");
+  ASSERT_TRUE(script);
+  const std::optional<Bytes> stored = lcontext_WriteScript(*script);
+  ASSERT_TRUE(stored);
+  const std::string_view bytes(reinterpret_cast<const char*>(stored->data()), stored->size());
+  EXPECT_NE(bytes.find(std::string_view("\0\0\0\6 beep\r", 10)), std::string_view::npos);
+  EXPECT_EQ(script->literals.at(0).value.text(), " beep");
+}
+
 TEST_F(StoredScripts, DeletedScriptsAreDroppedAndDamagedOnesFailTheLoad) {
   const auto script = author.compile(kSource, kScriptMovie);
   save(ScriptSaveMode::Full);
