@@ -2,6 +2,8 @@
 // netpbm reads back.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +160,16 @@ TEST_F(PngAgent, RefusesDamagedFilesWholly) {
   ASSERT_TRUE(folder_.run("pnmtopng -force in.pnm > in.png"));
   const std::string good = folder_.read("in.png");
   ASSERT_TRUE(decode(good).image.pixmap);
+
+  // A header that claims more pixels than any image may have is refused before anything is made for them.
+  std::string huge = good.substr(0, 33) + good.substr(good.find("IEND") - 4);
+  const auto put32 = [&huge](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, 900000);  // width
+  put32(20, 900000);  // height
+  put32(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17)));
+  EXPECT_FALSE(decode(huge).image.pixmap);
 
   std::string badCrc = good;
   badCrc[good.find("IDAT") + 10] ^= 0x55;
