@@ -6,6 +6,7 @@
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/memory/error_codes.h"
 #include "styledtext/native/native_codec.h"
+#include "styledtext/native/native_format.h"
 #include "styledtext/runs/style_walker.h"
 
 namespace ruvi {
@@ -257,6 +258,25 @@ TEST_F(EmbedTest, ObjectsThatAskAreToldOfActivation) {
   ste_SetActivation(*document, kActivationOff, kActivationKeep, 0);
   ste_SetActivation(*document, kActivationOn, kActivationKeep, 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kEmbedDeactivate, kEmbedActivate}));
+}
+
+TEST_F(EmbedNativeTest, ADocumentWithAnObjectReadsBackWhole) {
+  ste_InstallEmbedHandlers(globals, nullptr, nullptr);
+  SteEmbedData text;
+  text.bytes = "a label drawn as one unit";
+  const SteEmbedPtr label = ste_NewEmbed(globals, kEmbedText, &text, 0, 0, 0, 0, false);
+  insert("before after", 0);
+  place(label, 7);
+  const std::string bytes = ste_NativeBytes(*document);
+  const SteDocPtr read = newDocument();
+  ASSERT_EQ(ste_ReadNativeBytes(*read, bytes), kSteOk);
+  EXPECT_EQ(this->text(read.get()), "before []after");
+  const SteStyleRecord& style = ste_StyleAtOffset(*read, 7);
+  ASSERT_TRUE(style.embedRef);
+  EXPECT_EQ(style.embedRef->text(), "a label drawn as one unit");
+  EXPECT_EQ(style.embedRef->useCount, 1);
+  EXPECT_FALSE(ste_StyleAtOffset(*read, 9).embedRef);
+  EXPECT_EQ(ste_StyleAtOffset(*read, 8).embedRef, style.embedRef);
 }
 
 }  // namespace

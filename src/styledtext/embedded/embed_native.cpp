@@ -21,7 +21,6 @@ constexpr int64_t kVersionWithRecordVersion = 0x1000C;
 constexpr int64_t kVersionWithSecondData = 0x20000;
 constexpr int64_t kVersionWithBorderWords = 0x30001;
 constexpr size_t kOldBorderBytes = 14;
-constexpr uint64_t kClassAttached = 0x200000;
 constexpr uint64_t kClassEngineQuery = 0x400000;
 
 bool framed(int64_t kind) { return kind == kEmbedFrameOnly || kind == kEmbedMetafile || (kind >= 15 && kind <= 22); }
@@ -67,10 +66,11 @@ void attach(SteDocument& document, const SteEmbedPtr& record, int64_t number) {
   SteGlobals& globals = *document.globals;
   for (size_t i = 0; i < document.styleTable.size() && i < document.styleEmbedNumbers.size(); ++i) {
     SteStyleRecord& style = document.styleTable[i];
-    if (document.styleEmbedNumbers[i] != number || (style.classFlags & kClassAttached)) continue;
+    if (document.styleEmbedNumbers[i] != number) continue;
+    // A style takes its object once: its number is spent, and no mark is left to be saved with it.
+    document.styleEmbedNumbers[i] = 0;
     ++record->useCount;
     style.embedRef = record;
-    style.classFlags |= kClassAttached;
     const int64_t kind = record->kind();
     const bool engineQuery = (style.classFlags & kClassEngineQuery) || kind == kEmbedText ||
                              kind == kEmbedBoundedText || style.charUnitStep != 1;

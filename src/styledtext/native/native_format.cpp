@@ -170,7 +170,6 @@ int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<
     }
     // The embedded objects that styles name, and the images they share.
     const int16_t embeds = ste_WriteEmbeds(document, [&](int16_t key, SteNativeWriter& objects) -> int16_t {
-      ste_FinishPayload(objects);
       return ste_PutKeyRecord(document, key, objects.bytes, 0, proc, position);
     });
     if (embeds != kSteOk) ste_RaiseError(ste_DocMemGlobals(document), embeds, nullptr);
