@@ -114,6 +114,11 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   };
   for (const auto& [statements, output] : cases) EXPECT_EQ(run(statements), output) << statements;
 
+  // The sound command's verbs reach the same objects.
+  EXPECT_EQ(run(fmt::format("sound playFile 2, \"{}\"\nput [soundBusy(2), sound(2).status]", folder_ / "short.wav")),
+            "[1, 3]");
+  EXPECT_EQ(run("sound stop 2\nput [soundBusy(2), sound(2).status]"), "[0, 0]");
+
   run("sound(1).volume = 200\nsound(1).pan = -50");
   VolumePair volume;
   snd_GetChannelVolume(0, &volume, nullptr);

@@ -73,7 +73,9 @@ bool plr_SoundChannelResume(MovieRecord& movie, int channel) { return plr_SoundC
 
 bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel) {
   const Scope scope(movie);
-  return ownedChannel(channel) && snd_IsChannelBusy(channel) && ownerOf(movie, channel) == movie.context->instance;
+  // A channel that no movie started here was started by a sound object, which plays for the movie that asks.
+  const PlayerInstance* owner = ownedChannel(channel) ? ownerOf(movie, channel) : nullptr;
+  return ownedChannel(channel) && snd_IsChannelBusy(channel) && (!owner || owner == movie.context->instance);
 }
 
 bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel) {

@@ -616,6 +616,7 @@ ZunResult CSoundChannel::SetProp(Symbol property, ValueSpan indexes, const Scrip
 
 void CSoundChannel::showProps() {
   const auto output = query<IZunVtMessageOutput>(callback());
+  const auto player = query<IZunVtPlayer>(callback());
   if (!output) return;
   for (const std::string_view property : kPropertyNames) {
     ScriptValue value;
@@ -624,7 +625,8 @@ void CSoundChannel::showProps() {
       text = "<<error_1>>";
     } else if (value.isSymbol()) {
       text = "#" + std::string(sym_GetName(value.symbol()));
-    } else if (failed(utils().ValueToString(value, text))) {
+    } else if (ScriptValue shown; !player || failed(player->CallHandler(name("string"), {&value, 1}, &shown)) ||
+                                  failed(utils().ValueToString(shown, text))) {
       text = "<<error_2>>";
     }
     std::string line = std::string(property) + ": ";
@@ -814,9 +816,14 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     return data.stage;
   }
 
-  static void closeAll(SoundObjectTable& objects) {
+  CSoundChannel* channelObject(const ScriptValue& value) const {
+    Ref<IZunMmXValue> object;
+    return succeeded(unwrap(value, object)) ? dynamic_cast<CSoundChannel*>(object.get()) : nullptr;
+  }
+
+  void closeAll(SoundObjectTable& objects) const {
     for (auto& [number, value] : objects) {
-      if (auto* object = dynamic_cast<CSoundChannel*>(value.object())) object->close();
+      if (CSoundChannel* object = channelObject(value)) object->close();
     }
   }
 
@@ -850,7 +857,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     if (const ZunResult result = utils().ValueToInteger(args[1], number); failed(result)) return result;
     ScriptValue value;
     if (const ZunResult result = objectFor(number, value); failed(result)) return result;
-    auto* object = dynamic_cast<CSoundChannel*>(value.object());
+    CSoundChannel* object = channelObject(value);
     if (!object) return kErrFailed;
     auto is = [&](std::string_view text) { return verb == name(text); };
     if (is("stop") || is("close")) return args.size() <= 2 ? (object->stop(), kOk) : kErrWrongArguments;
