@@ -174,3 +174,45 @@ TEST_F(ClipboardTest, CopiesCarryTheirNamedStyleDefinitions) {
 
 }  // namespace
 }  // namespace ruvi
+
+#include "styledtext/links/links.h"
+
+namespace ruvi {
+namespace {
+
+// The source links of a document as {start, end} pairs, the end record left out.
+std::vector<SteRange> sourceLinks(SteDocument& document) {
+  std::vector<SteRange> links;
+  const auto& list = document.linkSources;
+  for (size_t i = 0; i + 1 < list.size(); ++i) links.push_back({list[i].start, list[i].end});
+  return links;
+}
+
+TEST_F(ClipboardTest, LinksMoveWithTheTextAndTravelInCopies) {
+  insert("see the manual here", 0);
+  SteLinkRecord link;
+  link.text = "manual.html";
+  const SteRange words{8, 14};
+  ste_AddLink(*document, SteLinkList::Sources, &words, link, std::nullopt, false);
+  ASSERT_EQ(sourceLinks(*document), (std::vector<SteRange>{{8, 14}}));
+
+  insert("<<", 0);   // before the link: it moves
+  insert("++", 12);  // inside it: it grows
+  EXPECT_EQ(sourceLinks(*document), (std::vector<SteRange>{{10, 18}}));
+  const SteRange cut{9, 12};
+  ste_DeleteRange(*document, &cut, 0);
+  EXPECT_EQ(sourceLinks(*document), (std::vector<SteRange>{{9, 15}}));
+  EXPECT_EQ(document->linkSources.back().start, document->textLength + 2);
+
+  const SteRange all{0, document->textLength};
+  const SteDocPtr copy = ste_CopyRange(*document, &all);
+  const SteDocPtr target = newDocument();
+  insert("0123", 0, target.get());
+  ste_PasteDocument(*target, *copy, 2, false, 0, false);
+  ASSERT_EQ(sourceLinks(*target), (std::vector<SteRange>{{11, 17}}));
+  EXPECT_EQ(target->linkSources[0].text, "manual.html");
+  EXPECT_EQ(target->linkSources.back().start, target->textLength + 2);
+}
+
+}  // namespace
+}  // namespace ruvi
