@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "format_fixture.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/html/html_styles.h"
@@ -93,6 +94,17 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   EXPECT_TRUE(row.isTable());
   EXPECT_EQ(row.tableBlock[kTableColumns], 2);
   EXPECT_FALSE(paragraphOf(*document, "after").isTable());
+}
+
+TEST_F(HtmlTest, ListsInCellsDrawTheirMarks) {
+  SteDocPtr document = read("<table><tr><td><ul><li>x</ul></td></tr></table>");
+  const std::string all = text(*document);
+  const size_t mark = all.find("[]x");
+  ASSERT_NE(mark, std::string::npos) << all;
+  const SteStyleRecord& style = ste_StyleAtOffset(*document, static_cast<int64_t>(mark));
+  ASSERT_TRUE(style.isEmbedded());
+  EXPECT_EQ(style.embedRef->kind(), kEmbedMarker);
+  EXPECT_FALSE(styleOf(*document, "x").isEmbedded());
 }
 
 TEST_F(HtmlTest, AnchorsBecomeLinks) {

@@ -5,6 +5,7 @@
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/characters.h"
 #include "styledtext/formats/filter_helpers.h"
@@ -148,13 +149,17 @@ int16_t SteHTMLImportFilter::BeginImport() {
 
   ste_InitTargetLinkTemplate(document, targetTemplate_);
   ste_InitSourceLinkTemplate(document, sourceTemplate_);
+  for (size_t i = 0; i < bullets_.size(); ++i) {
+    bullets_[i] = ste_NewEmbed(globals(), kEmbedMarker, nullptr, 0, 0, 0, 0, false);
+    if (bullets_[i]) bullets_[i]->value1 = static_cast<int64_t>(i + 1);
+  }
   if ((importFlags_ & kImportHtmlBackground) != 0) document.backColor = kBodyBackground;
   if ((importFlags_ & kImportHtmlClearAttributes) != 0) document.attributes &= ~uint64_t{0x5};
   return kSteOk;
 }
 
 int16_t SteHTMLImportFilter::FinishImport() {
-  title_.shrink_to_fit();
+  for (auto& bullet : bullets_) bullet.reset();
   return kSteOk;
 }
 
@@ -611,7 +616,18 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
       } else {
+        // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth.
         lineEndUnlessAtStart();
+        constexpr int64_t kSpaceWidth = 7;
+        for (int64_t i = 0; i < paragraph_.leftIndent / kSpaceWidth; ++i) OutputChar(' ');
+        const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];
+        if (bullet) {
+          FlushText();
+          ste_PrepareEmbedStyle(workingDocument(), 0, bullet, 0, 0, 0, currentStyle_, false);
+          OutputChar('[');
+          OutputChar(']');
+          styleChanged_ = true;
+        }
       }
       return 1;
     case T::Hr: {

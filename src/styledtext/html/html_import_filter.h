@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "styledtext/links/link_record.h"
 
 namespace ruvi {
+
+struct SteEmbedRecord;
 
 // One attribute of the tag being handled.
 struct HtmlAttribute {
@@ -155,6 +158,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   HtmlTag linkTag_;
   SteLinkRecord sourceTemplate_;
   SteLinkRecord targetTemplate_;
+  std::array<std::shared_ptr<SteEmbedRecord>, 4> bullets_;  // list marks inside tables, one for each depth
   bool anythingImported_ = false;
   bool flushAsked_ = false;
 };
