@@ -12,6 +12,7 @@
 #include "sound/engine/sound_engine_module.h"
 #include "sound/script/sound_channel_module.h"
 #include "sound/sound_module.h"
+#include "text/module/text_member_module.h"
 
 namespace ruvi {
 
@@ -19,10 +20,13 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,       &kBitmapFilterModule, &kSoundEngineModule, &kSoundAccessModule,  &kSoundFormatsModule,
-    &kMediaIoModule,    &kPngModule,          &kInetModule,        &kHostNetModule,      &kNetOrmelModule,
-    &kColorRatioModule, &kByteArrayModule,    &kMatrixModule,      &kFileIoModule,       &kXmlModule,
-    &kGameCenterModule, &kPurchaseModule,     &kBannerAdModule,    &kSoundChannelModule, &kServiceShutdownModule,
+    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,
+    &kSoundAccessModule,  &kSoundFormatsModule, &kMediaIoModule,
+    &kPngModule,          &kInetModule,         &kHostNetModule,
+    &kNetOrmelModule,     &kColorRatioModule,   &kByteArrayModule,
+    &kMatrixModule,       &kFileIoModule,       &kXmlModule,
+    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,
+    &kSoundChannelModule, &kTextMemberModule,   &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,0 +1,333 @@
+#include "text/member/text_asset.h"
+
+#include <algorithm>
+
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
+#include "interfaces/host/text_services.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/four_cc.h"
+#include "registry/streams/mem_stream.h"
+#include "registry/streams/whole_stream.h"
+#include "text/sprite/text_sprite.h"
+
+namespace ruvi {
+
+namespace {
+
+// Stored media may begin with a header of this length whose first four bytes are this tag.
+constexpr uint32_t kMediaHeaderTag = fourCC("TXhd");
+constexpr size_t kMediaHeaderSize = 16;
+// Anti-aliasing threshold handed to the engine while anti-aliasing is off.
+constexpr int64_t kNoAntiAliasThreshold = 3000;
+// A position past the end of any text.
+constexpr int64_t kPastTheEnd = 0x7FFFFFF;
+
+struct DrawingOff {
+  explicit DrawingOff(IZunText& text) : text_(text) {
+    (void)text_.GetDrawEnabled(was_);
+    (void)text_.SetDrawEnabled(false);
+  }
+  ~DrawingOff() { (void)text_.SetDrawEnabled(was_); }
+  DrawingOff(const DrawingOff&) = delete;
+  DrawingOff& operator=(const DrawingOff&) = delete;
+
+ private:
+  IZunText& text_;
+  bool was_ = false;
+};
+
+}  // namespace
+
+ZunResult CTextAsset::SetCallback(IZunMmAssetCallback* callback) {
+  if (const ZunResult result = DefaultAsset::SetCallback(callback); failed(result)) return result;
+  if (const ZunResult result = createEngine(); failed(result)) {
+    text_ = nullptr;
+    paragraph_ = nullptr;
+    hypertext_ = nullptr;
+    lineNumbers_ = nullptr;
+    return result;
+  }
+  return kOk;
+}
+
+ZunResult CTextAsset::createEngine() {
+  const auto services = query<IZunVtTextServices>(callback());
+  Ref<IZunUnknown> found;
+  if (!services || failed(services->GetTextManager(found))) return kErrNotAvailable;
+  const auto manager = query<IZunTextManager>(found);
+  if (!manager) return kErrNotAvailable;
+  if (const ZunResult result = manager->CreateText(kTextMemberCreationFlags, text_); failed(result)) return result;
+  if (!text_) return kErrNotAvailable;
+  const SteRect rect = box();
+  (void)text_->SetViewFlag(false);
+  (void)text_->SetRects(&rect, &rect);
+  (void)text_->SetFixedBox(false);
+  (void)text_->SetDrawEnabled(false);
+  (void)applyRenderOptions();
+  paragraph_ = query<IZunTextParagraph>(text_);
+  hypertext_ = query<IZunTextHypertext>(text_);
+  lineNumbers_ = query<IZunTextLineNumUtils>(text_);
+  if (!paragraph_ || !hypertext_ || !lineNumbers_) return kErrNotAvailable;
+  return kOk;
+}
+
+ZunResult CTextAsset::applyRenderOptions() {
+  if (!text_) return kErrNotAvailable;
+  (void)text_->SetAntiAlias(props_.antiAliasMode,
+                            props_.antiAliasMode != 0 ? props_.antiAliasThreshold : kNoAntiAliasThreshold);
+  (void)text_->SetKerning(props_.kerning != 0, props_.kerningThreshold);
+  return text_->SetHinting(props_.hinting);
+}
+
+ZunResult CTextAsset::bindTarget(IZunMmGC& target, const SteRect& rect) {
+  if (!text_) return kErrNotAvailable;
+  if (const ZunResult result = text_->SetGraphicsContext(&target); failed(result)) return result;
+  (void)text_->SetRects(&rect, &rect);
+  return applyRenderOptions();
+}
+
+ZunResult CTextAsset::ensureLoaded() { return mediaLoaded_ ? kOk : ensureMedia(); }
+
+void CTextAsset::resetMemberState() const {
+  if (member()) (void)member()->ResetMemberState();
+}
+
+void CTextAsset::notifySprites(int32_t code, void* data) const {
+  if (member()) (void)member()->NotifySprites(code, data);
+}
+
+void CTextAsset::changed(uint32_t what) {
+  noteChange(what);
+  cachedMediaSize_ = -1;
+}
+
+int64_t CTextAsset::measureHeight(bool always) {
+  if ((props_.boxType != 0 && !always) || !text_) return props_.rectBottom - props_.rectTop;
+  const SteRect rect = box();
+  (void)text_->SetRects(&rect, &rect);
+  int64_t start = 0;
+  int64_t end = 0;
+  (void)text_->GetSelectionBytes(start, end);
+  SteRect first;
+  SteRect last;
+  const bool measured =
+      succeeded(text_->CharPosToLoc(0, 0, 1, first)) && succeeded(text_->CharPosToLoc(kPastTheEnd, 0, 1, last));
+  (void)text_->SetSelectionBytes(start, end);
+  return measured ? std::clamp<int64_t>(last.bottom - first.top, 0, kTextMaxHeight)
+                  : props_.rectBottom - props_.rectTop;
+}
+
+void CTextAsset::updateHeight(bool always) {
+  const int64_t height = measureHeight(always);
+  if (props_.boxType != 0 || props_.rectBottom - props_.rectTop == height || !text_) return;
+  props_.rectBottom = props_.rectTop + height;
+  const SteRect rect = box();
+  (void)text_->SetRects(&rect, &rect);
+  resetMemberState();
+}
+
+void CTextAsset::setWidth(int64_t width) {
+  props_.rectRight = props_.rectLeft + std::clamp(width, kTextMinWidth, kTextMaxWidth);
+  if (text_) {
+    const SteRect rect = box();
+    (void)text_->SetRects(&rect, &rect);
+  }
+  props_.rectBottom = props_.rectTop + measureHeight(false);
+  resetMemberState();
+}
+
+ZunResult CTextAsset::Notify(int32_t code, void* data) {
+  switch (code) {
+    case kNoticeRectChanged:
+      if (data) {
+        const auto& rect = *static_cast<const GfxRect*>(data);
+        props_.rectRight = std::clamp<int64_t>(int64_t{rect.right} - rect.left, kTextMinWidth, kTextMaxWidth);
+        props_.rectBottom = std::clamp<int64_t>(int64_t{rect.bottom} - rect.top, 0, kTextMaxHeight);
+        resetMemberState();
+      }
+      break;
+    case kNoticeTextEdited:
+      noteChange(kTextMediaChanged);
+      cachedMediaSize_ = -1;
+      break;
+    case kNoticeSprites:
+    case kNoticeSpritesFromCompanion: notifySprites(code, data); break;
+    case kNoticeChanged:
+      noteChange(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
+      cachedMediaSize_ = -1;
+      break;
+    case kNoticeKeepCompanionColour:
+      if (data) keepCompanionColour_ = *static_cast<const int32_t*>(data) != 0;
+      break;
+    case kNoticeGetBoxType:
+      if (data) {
+        auto* words = static_cast<int64_t*>(data);
+        words[0] = props_.boxType;
+        words[1] = scrollBarWidth_;
+      }
+      break;
+    case kNoticeSetBoxType:
+      if (data) {
+        const auto* words = static_cast<const int64_t*>(data);
+        props_.boxType = words[0];
+        scrollBarWidth_ = words[1];
+        if (text_) (void)text_->SetFixedBox(props_.boxType != 0);
+        if (props_.boxType == 0) updateHeight(false);
+        resetMemberState();
+      }
+      break;
+    default: break;
+  }
+  return kOk;
+}
+
+ZunResult CTextAsset::GetDefaultRect(GfxRect& rect) {
+  SteRect box = this->box();
+  if (props_.boxType == static_cast<int64_t>(TextBoxType::Scroll)) box.right += scrollBarWidth_;
+  if (props_.centerRegPoint == 1) {
+    props_.regPointV = (box.bottom - box.top) / 2;
+    props_.regPointH = (box.right - box.left) / 2;
+  }
+  rect = {static_cast<int32_t>(box.left - props_.regPointH), static_cast<int32_t>(box.top - props_.regPointV),
+          static_cast<int32_t>(box.right - props_.regPointH), static_cast<int32_t>(box.bottom - props_.regPointV)};
+  return kOk;
+}
+
+ZunResult CTextAsset::InitNewMedia(uint32_t) {
+  newContent_ = true;
+  mediaLoaded_ = true;
+  return kOk;
+}
+
+ZunResult CTextAsset::StreamOutMedia(IZunStream& stream) {
+  if (!text_) return kErrNotAvailable;
+  const auto memory = makeRef<CMemStream>();
+  ZunResult result = memory->Open(StreamMode::Write, StreamSettings::Random);
+  if (succeeded(result)) result = text_->StreamOutNative(*memory);
+  const ZunResult closed = memory->Close();
+  if (succeeded(result)) result = closed;
+  if (failed(result)) return result;
+  return writeWholeStream(stream, memory->handle()->bytes());
+}
+
+ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
+  if (!stream) return kErrBadParam;
+  if (!text_) return kOk;
+  Bytes bytes;
+  if (const ZunResult result = readWholeStream(*stream, bytes); failed(result)) return result;
+  ByteSpan document = bytes;
+  if (ByteReader(bytes).u32() == kMediaHeaderTag && bytes.size() >= kMediaHeaderSize)
+    document = document.subspan(kMediaHeaderSize);
+
+  const DrawingOff drawing(*text_);
+  bool held = false;
+  (void)text_->GetHoldFlag(held);
+  (void)text_->SetHoldFlag(false);
+  const auto memory = makeRef<CMemStream>(document);
+  ZunResult result = memory->Open(StreamMode::Read, StreamSettings::Random);
+  if (succeeded(result)) result = text_->StreamInNative(*memory);
+  (void)memory->Close();
+  (void)text_->SetHoldFlag(held);
+  mediaLoaded_ = true;
+  cachedMediaSize_ = -1;
+  if (failed(result)) return result;
+
+  SteRect view;
+  SteRect page;
+  if (succeeded(text_->GetRects(view, page))) {
+    if (props_.boxType != 0) page.bottom = view.bottom;
+    props_.rectRight = std::clamp(page.right - page.left, kTextMinWidth, kTextMaxWidth);
+    props_.rectBottom = std::clamp<int64_t>(page.bottom - page.top, 0, kTextMaxHeight);
+    props_.rectTop = props_.rectLeft = 0;
+  }
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t length = 0;
+  if (succeeded(text_->GetSelectionBytes(start, end)) && start != end && succeeded(text_->GetByteLength(length)))
+    (void)text_->SetSelectionBytes(length, length);
+  int64_t h = 0;
+  int64_t v = 0;
+  int64_t maxH = 0;
+  int64_t maxV = 0;
+  if (succeeded(text_->GetScrollValues(h, v, maxH, maxV))) props_.scrollTop = v;
+  (void)text_->ScrollTo(0, props_.boxType != 0 ? props_.scrollTop : 0, false);
+  newContent_ = false;
+  return kOk;
+}
+
+ZunResult CTextAsset::FreeMedia() {
+  if (text_) {
+    const DrawingOff drawing(*text_);
+    (void)text_->SetText("");
+  }
+  mediaLoaded_ = false;
+  return kOk;
+}
+
+ZunResult CTextAsset::GetMediaSize(int64_t& size) {
+  if (cachedMediaSize_ != -1) return size = cachedMediaSize_, kOk;
+  size = 0;
+  if (text_) {
+    if (const ZunResult result = text_->GetStreamOutSize(size); failed(result)) return result;
+  }
+  cachedMediaSize_ = size;
+  return kOk;
+}
+
+ZunResult CTextAsset::GetStreamOutMediaSize(int64_t& size) {
+  if (props_.saveBitmap == 1) return size = kUnknownMediaSize, kOk;
+  if (!text_) return size = 0, kOk;
+  const SteRect rect = box();
+  (void)text_->SetRects(&rect, &rect);
+  return text_->GetStreamOutSize(size);
+}
+
+ZunResult CTextAsset::GetPropsSize(int64_t& size) {
+  size = static_cast<int64_t>(sizeof(*this));
+  return kOk;
+}
+
+Bytes CTextAsset::saveProps() { return txt_WriteProps(props_); }
+
+ZunResult CTextAsset::loadProps(ByteSpan bytes) {
+  txt_ReadProps(bytes, bytes.size(), props_);
+  if (hypertext_) (void)hypertext_->SetUseHypertextStyles(props_.useHypertextStyles != 0);
+  if (text_) {
+    const SteRect rect = box();
+    (void)text_->SetRects(&rect, &rect);
+    (void)text_->SetFixedBox(props_.boxType != 0);
+  }
+  return kOk;
+}
+
+ZunResult CTextAsset::Close() {
+  text_ = nullptr;
+  paragraph_ = nullptr;
+  hypertext_ = nullptr;
+  lineNumbers_ = nullptr;
+  return kOk;
+}
+
+ZunResult CTextAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
+  if (!text_) return actor = nullptr, kOk;
+  actor = makeRef<CTextSprite>(callback(), *this);
+  return kOk;
+}
+
+ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
+  if (!text_) return kErrNotAvailable;
+  const DrawingOff drawing(*text_);
+  if (const ZunResult opened = stream.Open(StreamMode::Read, StreamSettings::Random); failed(opened)) return opened;
+  const ZunResult result = text_->Import(stream);
+  (void)stream.Close();
+  if (failed(result)) return result;
+  mediaLoaded_ = true;
+  updateHeight(false);
+  changed(kTextMediaChanged);
+  return kOk;
+}
+
+ZunResult CTextAsset::ImportFromFile(IZunPathName&) { return kErrNotSupported; }
+
+}  // namespace ruvi

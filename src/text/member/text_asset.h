@@ -1,0 +1,114 @@
+// The media of a styled-text cast member: its stored properties, its text engine object, and the properties and
+// sizes that the player asks of it. Sprites of the member draw through CTextSprite.
+#pragma once
+
+#include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/module_object.h"
+#include "text/engine/text_interfaces.h"
+#include "text/member/member_props.h"
+
+namespace ruvi {
+
+class CTextSprite;
+
+// The codes of IZunMmXAsset::Notify that the member's actors and the player send.
+enum TextAssetNotice : int32_t {
+  kNoticeRectChanged = 2,
+  kNoticeTextEdited = 3,
+  kNoticeSprites = 4,
+  kNoticeRenderImages = 1002,
+  kNoticeChanged = 1003,
+  kNoticeSpritesFromCompanion = 1004,
+  kNoticeKeepCompanionColour = 1005,
+  kNoticeGetBoxType = 1006,
+  kNoticeSetBoxType = 1007,
+};
+
+// The codes that the member sends its actors through IZunMmAssetCallback::NotifySprites.
+enum TextSpriteNotice : int32_t {
+  kSpriteNoticeAttach = 1,
+  kSpriteNoticeRect = 2,
+  kSpriteNoticeRedraw = 3,
+  kSpriteNoticeEndEdit = 4,
+  kSpriteNoticeAutoTab = 5,
+  kSpriteNoticeDirectToStage = 6,
+  kSpriteNoticeScrolled = 7,
+};
+
+// What NoteChange receives after a script's change.
+enum TextChange : uint32_t { kTextMediaChanged = 1, kTextPropsChanged = 2, kTextBothChanged = 3 };
+
+inline constexpr ZunID kTextAssetClassId = ZunID("1C073EC6-E3DB-11D0-BFB4-01059A206D9E");
+inline constexpr uint64_t kTextMemberCreationFlags = 0x20;
+inline constexpr int64_t kTextScrollBarWidth = 16;
+
+class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
+ public:
+  static constexpr ZunID kClassId = kTextAssetClassId;
+  using ModuleObject::ModuleObject;
+
+  ZunResult GetProp(Symbol name, ScriptValue& value) override;
+  ZunResult SetProp(Symbol name, const ScriptValue& value) override;
+  ZunResult SetCallback(IZunMmAssetCallback* callback) override;
+  ZunResult Notify(int32_t code, void* data) override;
+  ZunResult GetDefaultRect(GfxRect& rect) override;
+
+  ZunResult InitNewMedia(uint32_t flags) override;
+  ZunResult StreamOutMedia(IZunStream& stream) override;
+  ZunResult StreamInMedia(IZunStream* stream) override;
+  ZunResult FreeMedia() override;
+  ZunResult GetMediaSize(int64_t& size) override;
+  ZunResult GetStreamOutMediaSize(int64_t& size) override;
+  ZunResult GetPropsSize(int64_t& size) override;
+
+  ZunResult Close() override;
+  ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
+
+  ZunResult ImportFromStream(IZunStream& stream) override;
+  ZunResult ImportFromFile(IZunPathName& path) override;
+
+  // For the member's sprites.
+  IZunText* text() const { return text_.get(); }
+  IZunTextHypertext* hypertext() const { return hypertext_.get(); }
+  const TextMemberProps& props() const { return props_; }
+  IZunMmAssetCallback* memberCallback() const { return member(); }
+  int64_t scrollBarWidth() const { return scrollBarWidth_; }
+  void setScrollTop(int64_t value) { props_.scrollTop = value; }
+  // The member box at the origin.
+  SteRect box() const { return {props_.rectTop, props_.rectLeft, props_.rectBottom, props_.rectRight}; }
+  // Binds the engine to `target` over `rect`, with the member's rendering options.
+  ZunResult bindTarget(IZunMmGC& target, const SteRect& rect);
+  ZunResult ensureLoaded();
+  // The height that the text takes when laid out in the member's width.
+  int64_t measureHeight(bool always);
+  void updateHeight(bool always);
+  // After a script's change: the images are stale and the host knows.
+  void changed(uint32_t what);
+
+ private:
+  Bytes saveProps() override;
+  ZunResult loadProps(ByteSpan bytes) override;
+
+  ZunResult createEngine();
+  ZunResult applyRenderOptions();
+  void setWidth(int64_t width);
+  void resetMemberState() const;
+  void notifySprites(int32_t code, void* data = nullptr) const;
+
+  friend struct TextAssetProperties;
+
+  Ref<IZunText> text_;
+  Ref<IZunTextParagraph> paragraph_;
+  Ref<IZunTextHypertext> hypertext_;
+  Ref<IZunTextLineNumUtils> lineNumbers_;
+
+  TextMemberProps props_;
+  bool mediaLoaded_ = false;
+  bool newContent_ = false;
+  bool keepCompanionColour_ = false;
+  int64_t cachedMediaSize_ = -1;
+  int64_t scrollBarWidth_ = kTextScrollBarWidth;
+  int64_t activeHyperlink_ = -1;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,550 @@
+// The member-level properties of a text member: its box, rendering options and content, and the character and
+// paragraph formats of its first character (read) or whole text (set).
+#include <algorithm>
+#include <array>
+
+#include "graphics/color/color_record.h"
+#include "interfaces/host/rich_values.h"
+#include "interfaces/kit/vocabulary.h"
+#include "text/member/arg_check.h"
+#include "text/member/text_asset.h"
+
+namespace ruvi {
+
+namespace {
+
+// A symbol's stored value, by its name.
+struct SymbolCode {
+  std::string_view name;
+  int64_t value;
+};
+
+constexpr SymbolCode kBoxTypes[] = {{"adjust", 0}, {"scroll", 1}, {"fixed", 2}};
+constexpr SymbolCode kPreRenders[] = {{"none", 0}, {"copyInk", 1}, {"otherInk", 2}};
+constexpr SymbolCode kHintings[] = {{"none", 0}, {"auto", 1}, {"algorithmic", 2}, {"tvMode", 3}};
+constexpr SymbolCode kAntiAliasTypes[] = {{"noneAlias", 0},
+                                          {"grayscaleLargerThanAlias", 1},
+                                          {"autoAlias", 2},
+                                          {"subpixelAllAlias", 9},
+                                          {"grayscaleAllAlias", 10}};
+constexpr SymbolCode kAlignments[] = {{"left", 0}, {"center", 1}, {"right", 2}, {"full", 3}};
+constexpr int64_t kGreyAllAlias = 10;
+constexpr int64_t kGreyLargerThanAlias = 1;
+constexpr int64_t kDefaultAliasThreshold = 14;
+constexpr int64_t kLargestAliasThreshold = 32000;
+
+// Style bits in list order; the bit 0x4000 has no name.
+constexpr SymbolCode kFontStyles[] = {
+    {"bold", 0x1},
+    {"italic", 0x2},
+    {"underline", 0x4},
+    {"outline", 0x8},
+    {"shadow", 0x10},
+    {"condense", 0x20},
+    {"extend", 0x40},
+    {"doubleUnderline", 0x80},
+    {"wordUnderline", 0x100},
+    {"dottedUnderline", 0x200},
+    {"hiddenText", 0x400},
+    {"strikeOut", 0x800},
+    {"superScript", 0x1000},
+    {"subScript", 0x2000},
+    {"allCaps", 0x8000},
+    {"allLower", 0x10000},
+    {"smallCaps", 0x20000},
+    {"overline", 0x40000},
+    {"boxed", 0x80000},
+};
+
+template <size_t N>
+std::optional<int64_t> codeOf(const SymbolCode (&codes)[N], Symbol symbol) {
+  for (const SymbolCode& code : codes) {
+    if (sym_NameStoreFind(code.name) == symbol) return code.value;
+  }
+  return std::nullopt;
+}
+
+template <size_t N>
+std::optional<std::string_view> nameOf(const SymbolCode (&codes)[N], int64_t value) {
+  for (const SymbolCode& code : codes) {
+    if (code.value == value) return code.name;
+  }
+  return std::nullopt;
+}
+
+int64_t bit(int64_t value) { return value != 0 ? 1 : 0; }
+
+}  // namespace
+
+struct TextAssetProperties {
+  using Row = NamedProperty<TextAssetProperties>;
+
+  CTextAsset& asset;
+  TextMemberProps& props;
+
+  IZunMmUtils& utils() const { return asset.utils(); }
+
+  ZunResult integerArg(const ScriptValue& value, int64_t& number) const {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::Integer}); failed(result)) return result;
+    return utils().ValueToInteger(value, number);
+  }
+  ZunResult symbolArg(const ScriptValue& value, Symbol& symbol) const {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::Symbol}); failed(result)) return result;
+    return utils().ValueToSymbol(value, symbol);
+  }
+  ScriptValue symbol(std::string_view name) const { return ModuleServices::symbolValue(name); }
+  ZunResult integer(ScriptValue& value, int64_t number) const { return value = utils().IntegerToValue(number), kOk; }
+
+  // A stored flag or number whose change needs nothing more than the note.
+  template <int64_t TextMemberProps::*Field, uint32_t Change, bool Flag>
+  ZunResult setStored(const ScriptValue& value) {
+    int64_t number = 0;
+    if (const ZunResult result = integerArg(value, number); failed(result)) return result;
+    props.*Field = Flag ? bit(number) : number;
+    asset.changed(Change);
+    return kOk;
+  }
+  template <int64_t TextMemberProps::*Field>
+  ZunResult getStored(ScriptValue& value) {
+    return integer(value, props.*Field);
+  }
+
+  ZunResult getWidth(ScriptValue& value) { return integer(value, props.rectRight - props.rectLeft); }
+  ZunResult setWidth(const ScriptValue& value) {
+    int64_t width = 0;
+    if (const ZunResult result = integerArg(value, width); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    asset.setWidth(width);
+    asset.changed(kTextBothChanged);
+    return kOk;
+  }
+  ZunResult getHeight(ScriptValue& value) { return integer(value, asset.measureHeight(true)); }
+  ZunResult setHeight(const ScriptValue& value) {
+    int64_t height = 0;
+    if (const ZunResult result = integerArg(value, height); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    if (props.boxType == 0) return kOk;
+    props.rectBottom = props.rectTop + std::clamp<int64_t>(height, 0, kTextMaxHeight);
+    asset.resetMemberState();
+    asset.changed(kTextBothChanged);
+    return kOk;
+  }
+  ZunResult getRect(ScriptValue& value) {
+    const int64_t bottom = props.boxType == 2 ? props.rectBottom : props.rectTop + asset.measureHeight(true);
+    value = utils().RectToValue({static_cast<int32_t>(props.rectLeft), static_cast<int32_t>(props.rectTop),
+                                 static_cast<int32_t>(props.rectRight), static_cast<int32_t>(bottom)});
+    return kOk;
+  }
+  ZunResult setRect(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::Rect}); failed(result)) return result;
+    GfxRect rect;
+    if (const ZunResult result = utils().ValueToRect(value, rect); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    asset.setWidth(rect.width());
+    asset.changed(kTextBothChanged);
+    return kOk;
+  }
+  ZunResult getPageHeight(ScriptValue& value) { return integer(value, props.rectBottom - props.rectTop); }
+  ZunResult getRegPoint(ScriptValue& value) {
+    value = utils().PointToValue({static_cast<int32_t>(props.regPointH), static_cast<int32_t>(props.regPointV)});
+    return kOk;
+  }
+  ZunResult setRegPoint(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::Point}); failed(result)) return result;
+    GfxPoint point;
+    if (const ZunResult result = utils().ValueToPoint(value, point); failed(result)) return result;
+    props.regPointH = point.x;
+    props.regPointV = point.y;
+    props.centerRegPoint = 0;
+    asset.resetMemberState();
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setCenterRegPoint(const ScriptValue& value) {
+    int64_t number = 0;
+    if (const ZunResult result = integerArg(value, number); failed(result)) return result;
+    props.centerRegPoint = bit(number);
+    asset.resetMemberState();
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult getBoxType(ScriptValue& value) {
+    const auto name = nameOf(kBoxTypes, props.boxType);
+    return name ? (value = symbol(*name), kOk) : kErrBadParam;
+  }
+  ZunResult setBoxType(const ScriptValue& value) {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    const auto code = codeOf(kBoxTypes, name);
+    if (!code) return kErrBadParam;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    props.boxType = *code;
+    if (IZunText* text = asset.text()) (void)text->SetFixedBox(props.boxType != 0);
+    if (props.boxType != 2) asset.updateHeight(false);
+    asset.resetMemberState();
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setScrollTop(const ScriptValue& value) {
+    int64_t top = 0;
+    if (const ZunResult result = integerArg(value, top); failed(result)) return result;
+    props.scrollTop = top;
+    if (props.boxType != 0) {
+      if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+      if (IZunText* text = asset.text()) {
+        (void)text->ScrollTo(0, top, false);
+        int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+        if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) props.scrollTop = v;
+      }
+      asset.notifySprites(kSpriteNoticeScrolled);
+    }
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setEditable(const ScriptValue& value) {
+    int64_t number = 0;
+    if (const ZunResult result = integerArg(value, number); failed(result)) return result;
+    props.editable = bit(number);
+    if (props.editable == 0) asset.notifySprites(kSpriteNoticeEndEdit);
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult getAntiAlias(ScriptValue& value) { return integer(value, bit(props.antiAliasMode)); }
+  ZunResult getAntiAliasType(ScriptValue& value) {
+    value = symbol(nameOf(kAntiAliasTypes, props.antiAliasMode).value_or("grayscaleAllAlias"));
+    return kOk;
+  }
+  ZunResult setAntiAliasType(const ScriptValue& value) {
+    const MmValueType kind = utils().ValueType(value);
+    if (kind == MmValueType::Integer) {
+      (void)utils().ValueToInteger(value, props.antiAliasMode);
+    } else if (kind == MmValueType::Symbol) {
+      Symbol name;
+      (void)utils().ValueToSymbol(value, name);
+      props.antiAliasMode = codeOf(kAntiAliasTypes, name).value_or(kGreyAllAlias);
+      if (props.antiAliasMode == kGreyLargerThanAlias) {
+        if (props.antiAliasThreshold <= 0) props.antiAliasThreshold = kDefaultAliasThreshold;
+      } else {
+        props.antiAliasThreshold = 0;
+      }
+    }
+    asset.notifySprites(kSpriteNoticeRedraw);
+    (void)asset.applyRenderOptions();
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setAntiAliasThreshold(const ScriptValue& value) {
+    int64_t threshold = 0;
+    if (const ZunResult result = integerArg(value, threshold); failed(result)) return result;
+    props.antiAliasThreshold = threshold < 0 || threshold > kLargestAliasThreshold ? 0 : threshold;
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setAutoTab(const ScriptValue& value) {
+    if (const ZunResult result = setStored<&TextMemberProps::autoTab, kTextPropsChanged, true>(value); failed(result))
+      return result;
+    asset.notifySprites(kSpriteNoticeAutoTab);
+    return kOk;
+  }
+  ZunResult setDirectToStage(const ScriptValue& value) {
+    if (const ZunResult result = setStored<&TextMemberProps::directToStage, kTextPropsChanged, true>(value);
+        failed(result))
+      return result;
+    asset.notifySprites(kSpriteNoticeDirectToStage);
+    return kOk;
+  }
+  ZunResult setKerningThreshold(const ScriptValue& value) {
+    int64_t threshold = 0;
+    if (const ZunResult result = integerArg(value, threshold); failed(result)) return result;
+    props.kerningThreshold = std::max<int64_t>(threshold, 0);
+    if (IZunText* text = asset.text()) (void)text->SetKerning(props.kerning != 0, props.kerningThreshold);
+    asset.changed(kTextBothChanged);
+    return kOk;
+  }
+  ZunResult setUseHypertextStyles(const ScriptValue& value) {
+    if (const ZunResult result = setStored<&TextMemberProps::useHypertextStyles, kTextBothChanged, true>(value);
+        failed(result))
+      return result;
+    if (IZunTextHypertext* links = asset.hypertext()) (void)links->SetUseHypertextStyles(props.useHypertextStyles);
+    return kOk;
+  }
+  ZunResult getPreRender(ScriptValue& value) {
+    const auto name = nameOf(kPreRenders, props.preRender);
+    return name ? (value = symbol(*name), kOk) : kErrBadParam;
+  }
+  ZunResult setPreRender(const ScriptValue& value) {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    props.preRender = codeOf(kPreRenders, name).value_or(0);
+    asset.changed(props.saveBitmap == 1 ? kTextBothChanged : kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult setSaveBitmap(const ScriptValue& value) {
+    return setStored<&TextMemberProps::saveBitmap, kTextBothChanged, true>(value);
+  }
+  ZunResult getHinting(ScriptValue& value) {
+    value = symbol(nameOf(kHintings, props.hinting).value_or("auto"));
+    return kOk;
+  }
+  ZunResult setHinting(const ScriptValue& value) {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    const auto code = codeOf(kHintings, name);
+    if (!code) return kErrBadParam;
+    props.hinting = *code;
+    asset.notifySprites(kSpriteNoticeRedraw);
+    if (IZunText* text = asset.text()) (void)text->SetHinting(props.hinting);
+    asset.changed(kTextPropsChanged);
+    return kOk;
+  }
+  ZunResult getWordWrap(ScriptValue& value) {
+    bool noWrap = false;
+    if (IZunText* text = asset.text()) (void)text->GetNoWordWrap(noWrap);
+    return integer(value, noWrap ? 0 : 1);
+  }
+  ZunResult setWordWrap(const ScriptValue& value) {
+    int64_t number = 0;
+    (void)utils().ValueToInteger(value, number);
+    if (IZunText* text = asset.text()) (void)text->SetNoWordWrap(number == 0);
+    asset.updateHeight(false);
+    asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+  ZunResult getNewContent(ScriptValue& value) { return integer(value, std::exchange(asset.newContent_, false)); }
+
+  ZunResult getText(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    IZunText* text = asset.text();
+    int64_t length = 0;
+    if (!text || failed(text->GetByteLength(length)) || length == 0) return value = ScriptValue(""), kOk;
+    Ref<MemHandle> handle;
+    if (const ZunResult result = text->CopyText(0, length, handle); failed(result)) return result;
+    const Bytes& bytes = handle ? handle->bytes() : Bytes{};
+    value = utils().StringToValue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return kOk;
+  }
+  ZunResult setText(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::String}); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    std::string characters;
+    if (const ZunResult result = utils().ValueToString(value, characters); failed(result)) return result;
+    IZunText* text = asset.text();
+    if (!text) return kErrNotAvailable;
+    if (const ZunResult result = text->SetText(characters); failed(result)) return result;
+    asset.updateHeight(false);
+    asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+  ZunResult getSelection(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    int64_t start = 0, end = 0;
+    if (IZunText* text = asset.text()) (void)text->GetSelection(start, end);
+    (void)asset.lists().NewList(value);
+    (void)asset.lists().Append(value, utils().IntegerToValue(start));
+    (void)asset.lists().Append(value, utils().IntegerToValue(end));
+    return kOk;
+  }
+  ZunResult setSelection(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::List}); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    ScriptValue first, second;
+    if (failed(asset.lists().GetAt(value, 1, first)) || failed(asset.lists().GetAt(value, 2, second)))
+      return kErrOutOfRange;
+    int64_t start = 0, end = 0;
+    (void)utils().ValueToInteger(first, start);
+    (void)utils().ValueToInteger(second, end);
+    IZunText* text = asset.text();
+    if (!text) return kErrNotAvailable;
+    bool drawing = false;
+    (void)text->GetDrawEnabled(drawing);
+    (void)text->SetDrawEnabled(true);
+    const ZunResult result = text->SetSelection(std::max<int64_t>(start, 0), std::max<int64_t>(end, 0));
+    (void)text->SetDrawEnabled(drawing);
+    if (failed(result)) return result;
+    asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+
+  // Formats of the first character, set over the whole text.
+  TextRange whole() const {
+    int64_t length = 0;
+    if (IZunText* text = asset.text()) (void)text->GetCharLength(length);
+    return {0, length};
+  }
+  static constexpr TextRange kFirst = {0, 1};
+
+  ZunResult getFont(ScriptValue& value) {
+    std::string name;
+    bool uniform = false;
+    if (const ZunResult result = asset.text()->GetFont(&kFirst, name, uniform); failed(result)) return result;
+    return value = utils().StringToValue(name), kOk;
+  }
+  ZunResult setFont(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::String}); failed(result)) return result;
+    std::string name;
+    (void)utils().ValueToString(value, name);
+    constexpr size_t kLongestFontName = 63;
+    if (name.size() > kLongestFontName) name.resize(kLongestFontName);
+    return rangeChanged(asset.text()->SetFont(ptr(whole()), name));
+  }
+  ZunResult getFontSize(ScriptValue& value) {
+    int64_t size = 0;
+    bool uniform = false;
+    if (const ZunResult result = asset.text()->GetFontSize(&kFirst, size, uniform); failed(result)) return result;
+    return integer(value, size);
+  }
+  ZunResult setFontSize(const ScriptValue& value) {
+    int64_t size = 0;
+    if (const ZunResult result = integerArg(value, size); failed(result)) return result;
+    return rangeChanged(asset.text()->SetFontSize(ptr(whole()), size));
+  }
+  ZunResult getFontStyle(ScriptValue& value) {
+    uint32_t bits = 0, uniform = 0;
+    if (const ZunResult result = asset.text()->GetStyle(&kFirst, bits, uniform); failed(result)) return result;
+    (void)asset.lists().NewList(value);
+    for (const SymbolCode& style : kFontStyles) {
+      if (bits & style.value) (void)asset.lists().Append(value, symbol(style.name));
+    }
+    if (bits == 0) (void)asset.lists().Append(value, symbol("plain"));
+    return kOk;
+  }
+  ZunResult setFontStyle(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::List}); failed(result)) return result;
+    uint32_t wanted = 0;
+    bool plain = false;
+    const int32_t count = asset.lists().Count(value);
+    for (int32_t i = 1; i <= count; ++i) {
+      ScriptValue entry;
+      Symbol name;
+      if (failed(asset.lists().GetAt(value, i, entry)) || failed(utils().ValueToSymbol(entry, name))) continue;
+      if (name == sym_NameStoreFind("plain")) plain = true;
+      wanted |= static_cast<uint32_t>(codeOf(kFontStyles, name).value_or(0));
+    }
+    if (plain) wanted = 0;
+    const TextRange range = whole();
+    uint32_t current = 0, same = 0;
+    (void)asset.text()->GetStyle(&range, current, same);
+    // SetStyle toggles the faces it is given that are uniform over the range: give it exactly those to change.
+    return rangeChanged(asset.text()->SetStyle(&range, wanted, ~(current & wanted & same)));
+  }
+  ZunResult getColor(ScriptValue& value) {
+    TextRgb rgb{};
+    bool uniform = false;
+    if (const ZunResult result = asset.text()->GetColor(&kFirst, rgb, uniform); failed(result)) return result;
+    const auto colors = query<IZunMmColor>(asset.callback());
+    if (!colors) return kErrNotAvailable;
+    value = colors->ColorToValue(ColorRecord::fromRgb(rgb[0], rgb[1], rgb[2]));
+    return kOk;
+  }
+  ZunResult setColor(const ScriptValue& value) {
+    const auto colors = query<IZunMmColor>(asset.callback());
+    if (!colors) return kErrNotAvailable;
+    ColorRecord color;
+    if (const ZunResult result = colors->ValueToColor(value, color); failed(result)) return result;
+    TextRgb rgb{color.red, color.green, color.blue};
+    if (color.kind != ColorKind::Rgb) {
+      RgbTriple triple;
+      if (const ZunResult result = colors->IndexToRGB(color.red, triple); failed(result)) return result;
+      rgb = {triple.red, triple.green, triple.blue};
+    }
+    return rangeChanged(asset.text()->SetColor(ptr(whole()), rgb));
+  }
+  ZunResult getAlignment(ScriptValue& value) {
+    int32_t alignment = 0;
+    bool uniform = false;
+    if (const ZunResult result = asset.paragraph_->GetAlignment(&kFirst, alignment, uniform); failed(result))
+      return result;
+    value = symbol(nameOf(kAlignments, alignment).value_or("left"));
+    return kOk;
+  }
+  ZunResult setAlignment(const ScriptValue& value) {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    const auto alignment = static_cast<int32_t>(codeOf(kAlignments, name).value_or(0));
+    return rangeChanged(asset.paragraph_->SetAlignment(ptr(whole()), alignment));
+  }
+
+  const TextRange* ptr(const TextRange& range) {
+    range_ = range;
+    return &range_;
+  }
+  ZunResult rangeChanged(ZunResult result) {
+    if (failed(result)) return result;
+    asset.changed(kTextMediaChanged);
+    asset.updateHeight(false);
+    return kOk;
+  }
+  TextRange range_;
+
+  // Rows that need the text engine come after kFirstEngineRow.
+  static constexpr Row kRows[] = {
+      {"width", &TextAssetProperties::getWidth, &TextAssetProperties::setWidth},
+      {"height", &TextAssetProperties::getHeight, &TextAssetProperties::setHeight},
+      {"rect", &TextAssetProperties::getRect, &TextAssetProperties::setRect},
+      {"pageHeight", &TextAssetProperties::getPageHeight, nullptr},
+      {"regPoint", &TextAssetProperties::getRegPoint, &TextAssetProperties::setRegPoint},
+      {"centerRegPoint", &TextAssetProperties::getStored<&TextMemberProps::centerRegPoint>,
+       &TextAssetProperties::setCenterRegPoint},
+      {"editable", &TextAssetProperties::getStored<&TextMemberProps::editable>, &TextAssetProperties::setEditable},
+      {"boxType", &TextAssetProperties::getBoxType, &TextAssetProperties::setBoxType},
+      {"scrollTop", &TextAssetProperties::getStored<&TextMemberProps::scrollTop>, &TextAssetProperties::setScrollTop},
+      {"antiAlias", &TextAssetProperties::getAntiAlias, &TextAssetProperties::setAntiAliasType},
+      {"antiAliasType", &TextAssetProperties::getAntiAliasType, &TextAssetProperties::setAntiAliasType},
+      {"antiAliasThreshold", &TextAssetProperties::getStored<&TextMemberProps::antiAliasThreshold>,
+       &TextAssetProperties::setAntiAliasThreshold},
+      {"autoTab", &TextAssetProperties::getStored<&TextMemberProps::autoTab>, &TextAssetProperties::setAutoTab},
+      {"directToStage", &TextAssetProperties::getStored<&TextMemberProps::directToStage>,
+       &TextAssetProperties::setDirectToStage},
+      {"kerning", &TextAssetProperties::getStored<&TextMemberProps::kerning>,
+       &TextAssetProperties::setStored<&TextMemberProps::kerning, kTextBothChanged, true>},
+      {"kerningThreshold", &TextAssetProperties::getStored<&TextMemberProps::kerningThreshold>,
+       &TextAssetProperties::setKerningThreshold},
+      {"useHypertextStyles", &TextAssetProperties::getStored<&TextMemberProps::useHypertextStyles>,
+       &TextAssetProperties::setUseHypertextStyles},
+      {"preRender", &TextAssetProperties::getPreRender, &TextAssetProperties::setPreRender},
+      {"saveBitmap", &TextAssetProperties::getStored<&TextMemberProps::saveBitmap>,
+       &TextAssetProperties::setSaveBitmap},
+      {"hinting", &TextAssetProperties::getHinting, &TextAssetProperties::setHinting},
+      {"newContent", &TextAssetProperties::getNewContent, nullptr},
+      {"wordWrap", &TextAssetProperties::getWordWrap, &TextAssetProperties::setWordWrap},
+      {"text", &TextAssetProperties::getText, &TextAssetProperties::setText},
+      {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
+  };
+  static constexpr Row kRangeRows[] = {
+      {"font", &TextAssetProperties::getFont, &TextAssetProperties::setFont},
+      {"fontSize", &TextAssetProperties::getFontSize, &TextAssetProperties::setFontSize},
+      {"fontStyle", &TextAssetProperties::getFontStyle, &TextAssetProperties::setFontStyle},
+      {"color", &TextAssetProperties::getColor, &TextAssetProperties::setColor},
+      {"alignment", &TextAssetProperties::getAlignment, &TextAssetProperties::setAlignment},
+  };
+};
+
+ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
+  TextAssetProperties properties{*this, props_};
+  if (const ZunResult result = getNamed<TextAssetProperties::kRows>(properties, name, value);
+      result != kErrNoSuchProperty)
+    return result;
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  return getNamed<TextAssetProperties::kRangeRows>(properties, name, value);
+}
+
+ZunResult CTextAsset::SetProp(Symbol name, const ScriptValue& value) {
+  TextAssetProperties properties{*this, props_};
+  if (const ZunResult result = setNamed<TextAssetProperties::kRows>(properties, name, value);
+      result != kErrNoSuchProperty)
+    return result;
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,223 @@
+#include "text/sprite/text_sprite.h"
+
+#include "interfaces/host/callbacks.h"
+#include "platform/drawing/draw_context.h"
+#include "text/member/text_asset.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr char32_t kBackspace = 8;
+constexpr char32_t kTab = 9;
+constexpr char32_t kReturn = 13;
+constexpr char32_t kDelete = 127;
+constexpr char32_t kFirstPrintable = 32;
+
+// Drag-select verbs.
+constexpr int32_t kSelectPress = 0;
+constexpr int32_t kSelectRelease = 2;
+
+TextUndoKind undoKindOf(char32_t c) {
+  if (c == kBackspace) return TextUndoKind::Backspace;
+  if (c == kDelete) return TextUndoKind::ForwardDelete;
+  if (c >= kFirstPrintable || c == kTab || c == kReturn) return TextUndoKind::Typing;
+  return TextUndoKind::None;
+}
+
+// A key's character as its UTF-8 bytes packed lowest first.
+uint64_t packUtf8(char32_t c) {
+  char bytes[4];
+  int length = 0;
+  if (c < 0x80) {
+    bytes[length++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  uint64_t packed = 0;
+  for (int i = length - 1; i >= 0; --i) packed = packed << 8 | static_cast<uint8_t>(bytes[i]);
+  return packed;
+}
+
+}  // namespace
+
+CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {}
+
+CTextSprite::~CTextSprite() = default;
+
+ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
+
+bool CTextSprite::editable() const { return asset_->props().editable != 0; }
+
+SteRect CTextSprite::textRect() const {
+  const SteRect box = asset_->box();
+  return {spriteRect_.top, spriteRect_.left, spriteRect_.top + (box.bottom - box.top),
+          spriteRect_.left + (box.right - box.left)};
+}
+
+StePoint CTextSprite::toText(GfxPoint point) const { return {point.y, point.x}; }
+
+void CTextSprite::redraw() {
+  if (sprite()) (void)sprite()->InvalidateSprite();
+}
+
+ZunResult CTextSprite::Notify(int32_t code, void* data) {
+  switch (code) {
+    case kSpriteNoticeRedraw:
+    case kSpriteNoticeAutoTab:
+    case kSpriteNoticeDirectToStage:
+      if (sprite()) (void)sprite()->ForceRedraw();
+      break;
+    case kSpriteNoticeEndEdit:
+      if (data == this) {
+        beginEditing();
+      } else {
+        endEditing();
+      }
+      break;
+    case kSpriteNoticeRect:
+    case kSpriteNoticeScrolled: redraw(); break;
+    default: break;
+  }
+  return kOk;
+}
+
+ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
+  caps = {};
+  caps.events = kActorWantsControl;
+  int64_t links = 0;
+  if (asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0)
+    caps.events |= kActorWantsPointer | kActorWantsRollover;
+  if (editable())
+    caps.events |= kActorWantsPointer | kActorWantsFocus | kActorWantsRollover | kActorWantsIdle | kActorWantsExtended;
+  if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
+    caps.events |= kActorWantsPointer | kActorWantsFrameStart;
+  if (asset_->props().autoTab != 0) caps.spriteFlags |= kActorFocusOption;
+  caps.drawMode = ActorDrawMode::Offscreen;
+  return kOk;
+}
+
+ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
+  IZunText* text = asset_->text();
+  if (!text) return kOk;
+  spriteRect_ = info.rect;
+  const DrawTarget surface = target.GetSurface();
+  if (!surface.context) return kErrBadParam;
+  const SteRect rect = textRect();
+  TextRgb back{255, 255, 255};
+  (void)text->GetBackColor(back);
+  DrawContext& context = *surface.context;
+  context.saveState();
+  context.state().fill = Paint::solid(uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2]);
+  context.fillShape(
+      {ShapeKind::Rectangle, double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
+  context.restoreState();
+  if (const ZunResult result = asset_->bindTarget(target, rect); failed(result)) return result;
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(true);
+  const ZunResult result = text->Draw(nullptr, 0);
+  (void)text->SetDrawEnabled(drawing);
+  return result;
+}
+
+void CTextSprite::beginEditing() {
+  IZunText* text = asset_->text();
+  if (editing_ || !text || !editable()) return;
+  (void)text->Activate(1);
+  editing_ = true;
+  redraw();
+}
+
+void CTextSprite::endEditing() {
+  IZunText* text = asset_->text();
+  if (!editing_ || !text) return;
+  if (modified_) {
+    (void)asset_->Notify(kNoticeTextEdited, nullptr);
+    modified_ = false;
+  }
+  (void)text->Deactivate(1);
+  editing_ = false;
+  redraw();
+}
+
+void CTextSprite::prepareUndo(TextUndoKind kind) {
+  const bool runs =
+      kind == TextUndoKind::Typing || kind == TextUndoKind::Backspace || kind == TextUndoKind::ForwardDelete;
+  if (undo_ && (!runs || kind != undoKind_)) undo_ = nullptr;
+  undoKind_ = kind;
+  IZunText* text = asset_->text();
+  Ref<IZunTextUndo> record;
+  if (text && succeeded(text->NewUndo(static_cast<int16_t>(kind), undo_.get(), record)) && record)
+    undo_ = std::move(record);
+}
+
+void CTextSprite::typeKey(const ActorEventRecord& event) {
+  IZunText* text = asset_->text();
+  const auto c = static_cast<char32_t>(event.data != 0 ? event.data : event.keyByte);
+  if (!text || c == 0) return;
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(true);
+  prepareUndo(undoKindOf(c));
+  (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
+  (void)text->SetDrawEnabled(drawing);
+  asset_->updateHeight(false);
+  // An edit that keeps the length still changes the text.
+  modified_ = true;
+  redraw();
+}
+
+ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
+  handled = false;
+  IZunText* text = asset_->text();
+  if (!text) return kOk;
+  switch (event.code) {
+    case ActorEvent::MouseDown:
+    case ActorEvent::MouseUp: {
+      if (editable()) break;
+      const StePoint point = toText(event.pointer);
+      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress,
+                             event.code == ActorEvent::MouseUp);
+      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease,
+                             event.code == ActorEvent::MouseUp);
+      redraw();
+      break;
+    }
+    case ActorEvent::KeyDown:
+      if (!editable()) break;
+      handled = true;
+      typeKey(event);
+      break;
+    case ActorEvent::FocusGained:
+      beginEditing();
+      handled = true;
+      break;
+    case ActorEvent::FocusLost:
+      endEditing();
+      handled = true;
+      break;
+    case ActorEvent::FrameStart:
+      if (editing_) {
+        (void)text->Idle();
+        redraw();
+      }
+      break;
+    default:
+      if (event.code >= ActorEvent::FirstControl && event.code <= ActorEvent::LastControl) handled = true;
+      break;
+  }
+  return kOk;
+}
+
+}  // namespace ruvi

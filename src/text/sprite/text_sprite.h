@@ -1,0 +1,54 @@
+// The actor that draws one sprite of a text member and turns its pointer, key and focus events into work on the
+// member's text engine object.
+#pragma once
+
+#include "interfaces/kit/default_actor.h"
+#include "registry/callback.h"
+#include "text/engine/text_interfaces.h"
+
+namespace ruvi {
+
+class CTextAsset;
+
+inline constexpr ZunID kTextSpriteClassId = ZunID("30F91F98-E3DB-11D0-BFB4-01059A206D9E");
+
+// The kinds of undo step that a key makes; runs of one kind form one step.
+enum class TextUndoKind : int16_t { None = 0, Typing = 1, Backspace = 2, ForwardDelete = 4 };
+
+class CTextSprite final : public Component<DefaultActor> {
+ public:
+  static constexpr ZunID kClassId = kTextSpriteClassId;
+  CTextSprite(IZunCallback& host, CTextAsset& asset);
+  ~CTextSprite() override;
+
+  ZunResult SetCallback(IZunMmSpriteCallback* callback) override;
+  ZunResult Notify(int32_t code, void* data) override;
+  ZunResult GetCaps(ActorCaps& caps) override;
+  ZunResult Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) override;
+  ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
+
+  bool editing() const { return editing_; }
+  // The undo record that the current run of keys extends, for the member's undo method.
+  IZunTextUndo* undoRecord() const { return undo_.get(); }
+
+ private:
+  bool editable() const;
+  void beginEditing();
+  void endEditing();
+  void typeKey(const ActorEventRecord& event);
+  void prepareUndo(TextUndoKind kind);
+  // The member's box at the sprite's place on the stage.
+  SteRect textRect() const;
+  StePoint toText(GfxPoint point) const;
+  void redraw();
+
+  Ref<IZunCallback> host_;
+  Ref<CTextAsset> asset_;
+  GfxRect spriteRect_;
+  bool editing_ = false;
+  bool modified_ = false;
+  Ref<IZunTextUndo> undo_;
+  TextUndoKind undoKind_ = TextUndoKind::None;
+};
+
+}  // namespace ruvi
