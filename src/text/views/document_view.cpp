@@ -1,0 +1,290 @@
+#include "text/views/document_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fonts/platform_font.h"
+#include "styledtext/document/document.h"
+#include "styledtext/records/font_record.h"
+
+namespace ruvi {
+namespace {
+
+void fillRect(const TextBitmap& target, double top, double left, double bottom, double right, uint32_t pixel) {
+  const auto clampTo = [](double value, int limit) {
+    return static_cast<int>(std::clamp<double>(std::floor(value), 0, limit));
+  };
+  const int y0 = clampTo(top * target.scale, target.height), y1 = clampTo(bottom * target.scale, target.height);
+  const int x0 = clampTo(left * target.scale, target.width), x1 = clampTo(right * target.scale, target.width);
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(target.pixels + static_cast<ptrdiff_t>(y) * target.stride);
+    std::fill(row + x0, row + x1, pixel);
+  }
+}
+
+}  // namespace
+
+CDocumentView::CDocumentView(SteDocument& document) : document_(document) {
+  resync();
+  document_.textView = this;
+}
+
+CDocumentView::~CDocumentView() {
+  if (document_.textView == this) document_.textView = nullptr;
+}
+
+void CDocumentView::SetLayoutWidth(double width) {
+  if (width == layoutWidth_) return;
+  layoutWidth_ = width;
+  for (auto& child : children_) child->laidOut = false;
+  placed_ = 0;
+}
+
+void CDocumentView::resync() {
+  children_.clear();
+  for (size_t i = 0; i < document_.textBlocks.size(); ++i) children_.push_back(std::make_unique<CParagraphView>());
+  placed_ = 0;
+}
+
+void CDocumentView::ensurePlaced(size_t last) {
+  if (children_.size() != document_.textBlocks.size()) resync();
+  if (children_.empty()) return;
+  last = std::min(last, children_.size() - 1);
+  for (size_t i = 0; i <= last; ++i) {
+    CParagraphView& child = *children_[i];
+    if (!child.laidOut) {
+      child.renderer.Layout(document_, i, layoutWidth_);
+      child.laidOut = true;
+      ++layoutCount_;
+      placed_ = std::min(placed_, i);
+    }
+    if (i < placed_) continue;
+    const int64_t top = i == 0 ? 0 : children_[i - 1]->rect.bottom;
+    child.rect = {top, 0, top + std::lround(child.renderer.height()), std::lround(child.renderer.width())};
+    child.firstLine = i == 0 ? 1 : children_[i - 1]->firstLine + children_[i - 1]->renderer.GetLineCount();
+    placed_ = i + 1;
+  }
+}
+
+void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) {
+  const auto index = static_cast<size_t>(std::max<int64_t>(blockIndex, 0));
+  switch (kind) {
+    case kParagraphInserted:
+      if (index <= children_.size()) {
+        children_.insert(children_.begin() + static_cast<ptrdiff_t>(index), std::make_unique<CParagraphView>());
+      }
+      break;
+    case kParagraphRemoved:
+      if (index < children_.size()) children_.erase(children_.begin() + static_cast<ptrdiff_t>(index));
+      break;
+    case kParagraphChanged:
+      if (index < children_.size()) children_[index]->laidOut = false;
+      break;
+    case kParagraphsAll: resync(); return;
+  }
+  placed_ = std::min(placed_, index);
+}
+
+void CDocumentView::stylesChanged() {
+  for (auto& child : children_) child->laidOut = false;
+  placed_ = 0;
+}
+
+void CDocumentView::requestRedraw(int, bool) {
+  if (redraw_) redraw_();
+}
+
+bool CDocumentView::fontAvailable(SteFontRecord& font, bool byAlternate) {
+  const std::string_view name = ste_FontNameText(byAlternate ? font.alternateName : font.name);
+  return !name.empty() && PlatformFont::named(name, 12).has_value();
+}
+
+StePoint CDocumentView::pageOrigin() const { return document_.pageShape.bounds().topLeft(); }
+StePoint CDocumentView::scroll() const { return document_.scroll.position; }
+
+size_t CDocumentView::childOfChar(int64_t index) {
+  const auto& blocks = document_.textBlocks;
+  if (blocks.empty()) return 0;
+  if (index < 0 || index >= blocks.back().charEnd) return blocks.size() - 1;
+  const auto found = std::upper_bound(blocks.begin(), blocks.end(), index,
+                                      [](int64_t value, const SteTextBlock& block) { return value < block.charEnd; });
+  return static_cast<size_t>(found - blocks.begin());
+}
+
+size_t CDocumentView::childOfLine(int64_t line) {
+  for (size_t i = 0; i < children_.size(); ++i) {
+    ensurePlaced(i);
+    if (line < children_[i]->firstLine + children_[i]->renderer.GetLineCount()) return i;
+  }
+  return children_.empty() ? 0 : children_.size() - 1;
+}
+
+int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
+  if (!includesScroll) {
+    point.v += scroll().v;
+    point.h += scroll().h;
+  }
+  const StePoint origin = pageOrigin();
+  const double y = static_cast<double>(point.v - origin.v), x = static_cast<double>(point.h - origin.h);
+  if (children_.size() != document_.textBlocks.size()) resync();
+  for (size_t i = 0; i < children_.size(); ++i) {
+    ensurePlaced(i);
+    const CParagraphView& child = *children_[i];
+    if (y < static_cast<double>(child.rect.bottom) || i + 1 == children_.size()) {
+      const int64_t base = document_.textBlocks[i].charStart;
+      if (y >= static_cast<double>(child.rect.bottom)) return document_.textBlocks[i].charEnd;
+      return base +
+             std::min(child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top))),
+                      document_.textBlocks[i].charEnd - base);
+    }
+  }
+  return 0;
+}
+
+int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& rect) {
+  rect = {};
+  if (document_.textBlocks.empty()) return 0;
+  const size_t i = childOfChar(index);
+  ensurePlaced(i);
+  const SteTextBlock& block = document_.textBlocks[i];
+  const CParagraphView& child = *children_[i];
+  const int64_t within = index < 0 ? -1 : std::min(index, block.charEnd) - block.charStart;
+  SteRect r = child.renderer.GetCharRect(within);
+  if (within >= 0 && within < block.charEnd - block.charStart) {
+    const SteRect box = child.renderer.GetCharBox(within);
+    if (box.top == r.top) r.right = std::max(r.right, box.right);
+  }
+  const StePoint origin = pageOrigin();
+  rect = {r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
+          r.right + origin.h};
+  if (!noScroll) {
+    rect.top -= scroll().v;
+    rect.bottom -= scroll().v;
+    rect.left -= scroll().h;
+    rect.right -= scroll().h;
+  }
+  return 1;
+}
+
+int64_t CDocumentView::lineOf(int64_t index, bool) {
+  if (document_.textBlocks.empty()) return 1;
+  const size_t i = childOfChar(index);
+  ensurePlaced(i);
+  const int64_t within = index < 0 ? document_.textBlocks[i].charEnd : index;
+  return children_[i]->firstLine - 1 + children_[i]->renderer.LineOfChar(within - document_.textBlocks[i].charStart);
+}
+
+void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
+  rect = {};
+  if (children_.empty() && document_.textBlocks.empty()) return;
+  line = std::clamp<int64_t>(line, 1, lineCount());
+  const size_t i = childOfLine(line);
+  const CParagraphView& child = *children_[i];
+  const SteRect r = child.renderer.GetLineRect(line - child.firstLine + 1);
+  const StePoint origin = pageOrigin();
+  rect = {r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
+          r.right + origin.h};
+  if (!noScroll) {
+    rect.top -= scroll().v;
+    rect.bottom -= scroll().v;
+    rect.left -= scroll().h;
+    rect.right -= scroll().h;
+  }
+}
+
+void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
+  first = end = 0;
+  if (document_.textBlocks.empty()) return;
+  line = std::clamp<int64_t>(line, 1, lineCount());
+  const size_t i = childOfLine(line);
+  const CParagraphView& child = *children_[i];
+  child.renderer.GetLineRange(line - child.firstLine + 1, first, end);
+  const SteTextBlock& block = document_.textBlocks[i];
+  first = std::min(first + block.charStart, block.charEnd);
+  end = std::min(end + block.charStart, block.charEnd);
+}
+
+void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
+  const int64_t length = document_.textBlocks.empty() ? 0 : document_.textBlocks.back().charEnd;
+  start = std::clamp<int64_t>(index, 0, length);
+  end = std::min(start + 1, length);
+}
+
+int64_t CDocumentView::lineFrom(int64_t line, int64_t, bool, int direction) {
+  return std::clamp<int64_t>(line + direction, 1, lineCount());
+}
+
+int64_t CDocumentView::lineCount() {
+  if (document_.textBlocks.empty()) return 1;
+  placeAll();
+  const CParagraphView& last = *children_.back();
+  return std::max<int64_t>(1, last.firstLine + last.renderer.GetLineCount() - 1);
+}
+
+int64_t CDocumentView::ParagraphOfChar(int64_t index) { return static_cast<int64_t>(childOfChar(index)) + 1; }
+
+void CDocumentView::ParagraphRange(int64_t paragraph, int64_t& start, int64_t& end) {
+  start = end = 0;
+  if (document_.textBlocks.empty()) return;
+  const auto i = static_cast<size_t>(std::clamp<int64_t>(paragraph, 1, GetParagraphCount()) - 1);
+  start = document_.textBlocks[i].charStart;
+  end = document_.textBlocks[i].charEnd;
+}
+
+SteRect CDocumentView::ParagraphRect(int64_t paragraph) {
+  if (children_.empty()) return {};
+  const auto i = static_cast<size_t>(std::clamp<int64_t>(paragraph, 1, GetParagraphCount()) - 1);
+  ensurePlaced(i);
+  const StePoint origin = pageOrigin();
+  const SteRect& r = children_[i]->rect;
+  return {r.top + origin.v, r.left + origin.h, r.bottom + origin.v, r.right + origin.h};
+}
+
+void CDocumentView::GetSize(int64_t& width, int64_t& height) {
+  width = height = 0;
+  placeAll();
+  for (const auto& child : children_) width = std::max(width, child->rect.right);
+  if (!children_.empty()) height = children_.back()->rect.bottom;
+}
+
+double CDocumentView::InsertionLineHeight() {
+  if (document_.textBlocks.empty()) return 0;
+  ensurePlaced(0);
+  return children_.front()->renderer.GetInsertionLineHeight();
+}
+
+void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque,
+                         int64_t selectionStart, int64_t selectionEnd, uint32_t highlight) {
+  if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+  // One fill for the whole bitmap, before any paragraph: a paragraph never paints over another.
+  fillRect(target, 0, 0, target.height / target.scale, target.width / target.scale,
+           opaque ? (0xFF000000u | background) : 0);
+  if (children_.size() != document_.textBlocks.size()) resync();
+  const double bottom = static_cast<double>(origin.v) + target.height / target.scale;
+  const int64_t low = std::min(selectionStart, selectionEnd), high = std::max(selectionStart, selectionEnd);
+  for (size_t i = 0; i < children_.size(); ++i) {
+    ensurePlaced(i);
+    const CParagraphView& child = *children_[i];
+    if (static_cast<double>(child.rect.top) > bottom) break;
+    if (child.rect.bottom < origin.v) continue;
+    const double x = static_cast<double>(-origin.h);
+    const double y = static_cast<double>(child.rect.top - origin.v);
+    const SteTextBlock& block = document_.textBlocks[i];
+    if (low < high && low < block.charEnd && high > block.charStart) {
+      for (int64_t line = 1; line <= child.renderer.GetLineCount(); ++line) {
+        int64_t start = 0, end = 0;
+        child.renderer.GetLineRange(line, start, end);
+        const int64_t from = std::max(start, low - block.charStart), to = std::min(end, high - block.charStart);
+        if (from >= to) continue;
+        const SteRect a = child.renderer.GetCharRect(from);
+        SteRect b = child.renderer.GetCharRect(to);
+        if (b.top != a.top) b.left = child.renderer.GetLineRect(line).right;
+        fillRect(target, y + static_cast<double>(a.top), x + static_cast<double>(a.left),
+                 y + static_cast<double>(a.bottom), x + static_cast<double>(b.left), 0xFF000000u | highlight);
+      }
+    }
+    child.renderer.Draw(target.pixels, target.width, target.height, target.stride, x, y, target.scale);
+  }
+}
+
+}  // namespace ruvi

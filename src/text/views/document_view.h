@@ -1,0 +1,99 @@
+// The view tree of a text engine object: the root lays the document out paragraph by paragraph (one child for
+// each engine text block), places the paragraphs one under the other, draws the visible ones into a 32-bit
+// bitmap and answers the engine's geometric questions. A paragraph is laid out again only when the engine says
+// that it changed, or when the layout width changes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "styledtext/view/text_view.h"
+#include "text/views/text_renderer.h"
+
+namespace ruvi {
+
+struct SteDocument;
+
+class CParagraphView {
+ public:
+  CTextRenderer renderer;
+  bool laidOut = false;
+  SteRect rect;  // from the page's top left
+  int64_t firstLine = 1;
+};
+
+struct TextBitmap {
+  uint8_t* pixels = nullptr;  // premultiplied 0xAARRGGBB words
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  double scale = 1;
+};
+
+class CDocumentView final : public SteTextView {
+ public:
+  explicit CDocumentView(SteDocument& document);
+  ~CDocumentView() override;
+  CDocumentView(const CDocumentView&) = delete;
+  CDocumentView& operator=(const CDocumentView&) = delete;
+
+  // Negative: no wrapping. A change lays every paragraph out again.
+  void SetLayoutWidth(double width);
+  double layoutWidth() const { return layoutWidth_; }
+  void SetLinksVisible(bool visible) { linksVisible_ = visible; }
+  void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
+
+  // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).
+  // Opaque: the bitmap is filled with `background` first; otherwise it is cleared.
+  void Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque, int64_t selectionStart,
+            int64_t selectionEnd, uint32_t highlight);
+
+  int64_t GetParagraphCount() const { return static_cast<int64_t>(children_.size()); }
+  // Paragraphs and lines count from 1; a paragraph is a text block.
+  int64_t ParagraphOfChar(int64_t index);
+  void ParagraphRange(int64_t paragraph, int64_t& start, int64_t& end);
+  SteRect ParagraphRect(int64_t paragraph);
+  void GetSize(int64_t& width, int64_t& height);
+  double InsertionLineHeight();
+  // How many paragraph layouts ran: what an unchanged document must not add to.
+  int64_t layoutCount() const { return layoutCount_; }
+
+  int64_t hitTest(StePoint point, bool includesScroll) override;
+  int64_t charRect(int64_t index, bool noScroll, int64_t value, SteRect& rect) override;
+  int64_t lineOf(int64_t index, bool noScroll) override;
+  void lineRect(int64_t line, bool noScroll, SteRect& rect) override;
+  void lineBounds(int64_t line, int64_t& first, int64_t& end) override;
+  void charBounds(int64_t index, int64_t& start, int64_t& end) override;
+  int64_t lineFrom(int64_t line, int64_t h, bool noScroll, int direction) override;
+  int64_t lineCount() override;
+  bool linksVisible() override { return linksVisible_; }
+  void requestRedraw(int kind, bool refreshImage) override;
+  bool wantsParagraphNotices() const override { return true; }
+  void paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) override;
+  void textRemoved(int64_t) override {}
+  void stylesChanged() override;
+  bool wantsDecorations() override { return false; }
+  bool fontAvailable(SteFontRecord& font, bool byAlternate) override;
+
+ private:
+  // Lays out and places every paragraph up to `last` (an index; clamped).
+  void ensurePlaced(size_t last);
+  void placeAll() { ensurePlaced(children_.size()); }
+  void resync();
+  size_t childOfChar(int64_t index);
+  size_t childOfLine(int64_t line);
+  StePoint pageOrigin() const;
+  StePoint scroll() const;
+
+  SteDocument& document_;
+  std::vector<std::unique_ptr<CParagraphView>> children_;
+  size_t placed_ = 0;  // children below this have their rect and first line
+  double layoutWidth_ = -1;
+  bool linksVisible_ = true;
+  int64_t layoutCount_ = 0;
+  std::function<void()> redraw_;
+};
+
+}  // namespace ruvi

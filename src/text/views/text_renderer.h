@@ -1,0 +1,66 @@
+// The renderer of one engine paragraph: it turns the paragraph's text, style runs and paragraph formats into the
+// line layout's runs, one layout for each part between line breaks, and answers where characters and lines lie.
+// Positions are characters from the paragraph's first character; coordinates are points from its top left.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/fonts/line_layout.h"
+#include "styledtext/geometry/shape.h"
+
+namespace ruvi {
+
+struct SteDocument;
+
+class CTextRenderer {
+ public:
+  // Lays the paragraph (an engine text block) out at `width` points; negative: no wrapping.
+  void Layout(SteDocument& document, size_t blockIndex, double width);
+
+  bool laidOut() const { return !parts_.empty(); }
+  double height() const { return height_; }
+  double width() const { return width_; }
+  int64_t length() const { return length_; }
+  bool endsWithBreak() const { return endsWithBreak_; }
+
+  int64_t GetLineCount() const { return static_cast<int64_t>(lines_.size()); }
+  // Lines count from 1 within the paragraph.
+  int64_t LineOfChar(int64_t offset) const;
+  SteRect GetLineRect(int64_t line) const;
+  void GetLineRange(int64_t line, int64_t& start, int64_t& end) const;
+  int64_t CharOffsetAtPoint(double x, double y) const;
+  // The caret's rectangle before a character, a line high; -1: after the last character.
+  SteRect GetCharRect(int64_t offset) const;
+  // The character's own box.
+  SteRect GetCharBox(int64_t offset) const;
+  double GetInsertionLineHeight() const;
+
+  void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
+
+ private:
+  struct Part {
+    int64_t start = 0;  // first character, from the paragraph's start
+    int64_t end = 0;    // after the last, its line break excluded
+    double top = 0;
+    LineLayout layout;
+  };
+  struct Line {
+    size_t part = 0;
+    size_t line = 0;  // within the part
+    int64_t start = 0;
+    int64_t end = 0;  // a break that ends the line included
+    SteRect rect;
+  };
+
+  const Part& partOf(int64_t offset) const;
+
+  std::vector<Part> parts_;
+  std::vector<Line> lines_;
+  double height_ = 0;
+  double width_ = 0;
+  int64_t length_ = 0;
+  bool endsWithBreak_ = false;
+};
+
+}  // namespace ruvi

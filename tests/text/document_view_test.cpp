@@ -1,0 +1,138 @@
+#include "text/views/document_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/memory/mem_ref.h"
+#include "styledtext/selection/selection.h"
+
+namespace ruvi {
+namespace {
+
+class DocumentViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ste_InitMemGlobals(memory, 0);
+    ste_InitGlobals(globals, memory);
+    globals.blockSizeLimit = 128;
+    document = ste_NewDefaultDocument(globals);
+    const SteRect page{0, 0, 1000, 200};
+    ste_SetViewRects(*document, &page, &page);
+  }
+  void TearDown() override {
+    view.reset();
+    document.reset();
+    ste_DisposeGlobals(globals, 0);
+    ste_DisposeMemGlobals(memory);
+  }
+  void insert(const std::string& text, int64_t at) {
+    ste_InsertText(*document, text.data(), static_cast<int64_t>(text.size()), at, kInsertRaw, 0, 0);
+  }
+  CDocumentView& makeView(double width = 200) {
+    view = std::make_unique<CDocumentView>(*document);
+    view->SetLayoutWidth(width);
+    return *view;
+  }
+
+  SteMemGlobals memory;
+  SteGlobals globals;
+  SteDocPtr document;
+  std::unique_ptr<CDocumentView> view;
+};
+
+TEST_F(DocumentViewTest, AnEmptyDocumentHasOneLineAndOneParagraph) {
+  CDocumentView& v = makeView();
+  EXPECT_EQ(v.lineCount(), 1);
+  EXPECT_EQ(v.GetParagraphCount(), 1);
+  EXPECT_EQ(v.hitTest({50, 50}, true), 0);
+  SteRect caret;
+  v.charRect(0, true, 0, caret);
+  EXPECT_GT(caret.bottom, caret.top);
+}
+
+TEST_F(DocumentViewTest, LinesAnswerFromTheirBoxes) {
+  insert("one two three four five six seven eight nine ten\rsecond\r", 0);
+  CDocumentView& v = makeView(80);
+  const int64_t lines = v.lineCount();
+  ASSERT_GE(lines, 4);  // the wrapped paragraph, "second" and the empty last line
+  int64_t previousEnd = 0;
+  int64_t previousBottom = 0;
+  for (int64_t line = 1; line <= lines; ++line) {
+    int64_t first = 0, end = 0;
+    v.lineBounds(line, first, end);
+    EXPECT_EQ(first, previousEnd) << line;
+    previousEnd = end;
+    SteRect rect;
+    v.lineRect(line, true, rect);
+    EXPECT_EQ(rect.top, previousBottom) << line;
+    EXPECT_GT(rect.bottom, rect.top) << line;
+    previousBottom = rect.bottom;
+    EXPECT_EQ(v.lineOf(first, true), line);
+  }
+  EXPECT_EQ(previousEnd, 56);
+  // Home and End of the "second" line come from its bounds: the break belongs to the line.
+  int64_t first = 0, end = 0;
+  v.lineBounds(v.lineOf(52, true), first, end);
+  EXPECT_EQ(first, 49);
+  EXPECT_EQ(end, 56);
+  // Below the text: its end. Right of "second": before its break.
+  EXPECT_EQ(v.hitTest({5000, 5}, true), 56);
+  SteRect rect;
+  v.lineRect(v.lineOf(50, true), true, rect);
+  EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 190}, true), 55);
+}
+
+TEST_F(DocumentViewTest, CharactersNotBytesAcrossBlocks) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "\xC3\xA9t\xC3\xA9 " + std::to_string(i) + "\r";
+  insert(text, 0);
+  ASSERT_GT(document->textBlocks.size(), 1u);
+  CDocumentView& v = makeView();
+  const int64_t characters = document->textBlocks.back().charEnd;
+  SteRect previous{};
+  for (int64_t i = 0; i <= characters; ++i) {
+    SteRect r;
+    v.charRect(i, true, 0, r);
+    EXPECT_TRUE(r.top > previous.top || (r.top == previous.top && r.left >= previous.left)) << i;
+    previous = r;
+    if (i < characters && i % 7 != 6) {  // not a break: the character's middle hits it
+      SteRect box;
+      v.charRect(i, true, 0, box);
+      EXPECT_EQ(v.hitTest({(box.top + box.bottom) / 2, box.left + 1}, true), i) << i;
+    }
+  }
+}
+
+TEST_F(DocumentViewTest, AnEditLaysOutOnlyItsParagraph) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "paragraph number " + std::to_string(i) + " with some words\r";
+  insert(text, 0);
+  const size_t blocks = document->textBlocks.size();
+  ASSERT_GT(blocks, 3u);
+  CDocumentView& v = makeView();
+  v.lineCount();
+  EXPECT_EQ(v.layoutCount(), static_cast<int64_t>(blocks));
+  v.lineCount();
+  SteRect r;
+  v.charRect(500, true, 0, r);
+  EXPECT_EQ(v.layoutCount(), static_cast<int64_t>(blocks));  // nothing changed, nothing laid out
+
+  const int64_t before = v.layoutCount();
+  insert("x", 200);
+  v.lineCount();
+  EXPECT_EQ(v.layoutCount() - before, 1);
+
+  // The inserted character moved what follows it: offsets after it find it.
+  int64_t first = 0, end = 0;
+  v.lineBounds(v.lineCount(), first, end);
+  EXPECT_EQ(end, document->textBlocks.back().charEnd);
+}
+
+}  // namespace
+}  // namespace ruvi
