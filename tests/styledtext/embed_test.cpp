@@ -1,4 +1,6 @@
+#include <random>
 #include "engine_fixture.h"
+
 #include "styledtext/activation/activation.h"
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/editing/caret_moves.h"
@@ -277,6 +279,24 @@ TEST_F(EmbedNativeTest, ADocumentWithAnObjectReadsBackWhole) {
   EXPECT_EQ(style.embedRef->useCount, 1);
   EXPECT_FALSE(ste_StyleAtOffset(*read, 9).embedRef);
   EXPECT_EQ(ste_StyleAtOffset(*read, 8).embedRef, style.embedRef);
+}
+
+TEST_F(EmbedNativeTest, DamagedObjectRecordsLeaveAUsableDocument) {
+  // Payloads cut short or filled with noise read as zeros and blocks of what is there; nothing is followed.
+  std::mt19937 random(5);
+  const std::string alphabet = std::string("\x01\x02\x81\x82\xC1\xC2\x00\x03-,0123456789ABCDEF", 26);
+  SteDocPtr into = newDocument();
+  into->styleEmbedNumbers = {1};
+  SteEmbedReadState state;
+  for (int round = 0; round < 300; ++round) {
+    std::string payload;
+    for (size_t n = random() % 120; n > 0; --n) payload += alphabet[random() % alphabet.size()];
+    SteNativeReader reader(payload);
+    ste_ReadEmbedKey(*into, round % 3 == 0 ? kSteSharedImageKey : kSteEmbedKey, reader, state);
+  }
+  insert("ok", 0, into.get());
+  EXPECT_EQ(text(into.get()), "ok");
+  expectConsistent(*into);
 }
 
 }  // namespace
