@@ -10,6 +10,7 @@
 #include "styledtext/native/native_codec.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/undo/undo_record.h"
 
 namespace ruvi {
 namespace {
@@ -297,6 +298,23 @@ TEST_F(EmbedNativeTest, DamagedObjectRecordsLeaveAUsableDocument) {
   insert("ok", 0, into.get());
   EXPECT_EQ(text(into.get()), "ok");
   expectConsistent(*into);
+}
+
+TEST_F(EmbedTest, UndoingAFormatChangeKeepsTheObjects) {
+  SteEmbedData text;
+  text.bytes = "a long enough label to be kept in the object's own data";
+  const SteEmbedPtr label = ste_NewEmbed(globals, kEmbedText, &text, 0, 0, 0, 0, false);
+  insert("xy", 0);
+  place(label, 1);
+  SteUndoPtr record = ste_PrepareUndo(*document, kUndoFormat, {});
+  setAttribute(0, 4, kAttrItalic, 1);
+  ste_PerformUndo(*document, *record, false, 0, false);
+  EXPECT_EQ(attributeAt(kAttrItalic), std::vector<int16_t>(4, 0));
+  EXPECT_EQ(ste_StyleAtOffset(*document, 1).embedRef, label);
+  EXPECT_EQ(label->text(), text.bytes);
+  // One use for each style entry that holds it.
+  EXPECT_EQ(label->useCount, std::count_if(document->styleTable.begin(), document->styleTable.end(),
+                                           [&](const SteStyleRecord& style) { return style.embedRef == label; }));
 }
 
 }  // namespace

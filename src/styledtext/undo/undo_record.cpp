@@ -278,7 +278,20 @@ SteUndoPtr prepare(SteDocument& document, int16_t verb, SteUndoArgument& argumen
 }
 
 void restoreFormatting(SteDocument& document, const SteDocument& saved) {
+  constexpr int kReasonRestored = 1;
+  constexpr int kReasonReplaced = 4;
+  // The restored entries are told they entered before the replaced ones are told they leave, so that what both
+  // hold (an embedded object) never runs out of uses on the way.
+  std::vector<SteStyleRecord> replaced = std::move(document.styleTable);
   document.styleTable = saved.styleTable;
+  for (SteStyleRecord& style : document.styleTable) {
+    if (style.hooks && style.hooks->enteredTable) style.hooks->enteredTable(nullptr, document, kReasonRestored, style);
+  }
+  for (SteStyleRecord& style : replaced) {
+    if (style.hooks && style.hooks->removedFromTable) {
+      style.hooks->removedFromTable(document, *document.globals, kReasonReplaced, style);
+    }
+  }
   document.paragraphTable = saved.paragraphTable;
   document.fontTable = saved.fontTable;
   document.styleRuns = saved.styleRuns;
