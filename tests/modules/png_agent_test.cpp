@@ -262,7 +262,7 @@ TEST_F(PngAgent, WritesThePaletteAsTransparentAsItsPixels) {
   ASSERT_EQ(writer->WriteFrom(*out), kOk);
   folder_.write("out.png", asText(out->handle()->bytes()));
   ASSERT_TRUE(
-      folder_.run("pngcheck out.png > check.txt && pngtopnm out.png > out.pnm && pngtopnm -alpha out.png > "
+      folder_.run("pngcheck out.png > check.txt && pngtopnm out.png 2>/dev/null > out.pnm && pngtopnm -alpha out.png > "
                   "alpha.pgm"));
   EXPECT_NE(folder_.read("check.txt").find("palette+trns"), std::string::npos) << folder_.read("check.txt");
   EXPECT_EQ(readNetpbm(folder_.read("out.pnm")), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 255}));
@@ -346,10 +346,8 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
     PixelFormat format;
     std::string kind;
   } cases[] = {
-      {kFormatArgb32, "32-bit RGB+alpha"},
-      {kFormatRgb32, "24-bit RGB"},
-      {{8, 0}, "8-bit palette"},
-      {{2, 0}, "2-bit palette"},
+      {kFormatArgb32, "32-bit RGB+alpha"}, {kFormatRgb32, "24-bit RGB"}, {{8, 0}, "8-bit palette"},
+      {{2, 0}, "2-bit palette"},           {{16, 0}, "24-bit RGB"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.kind);
@@ -360,13 +358,16 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
     const std::optional<Bytes> written = stream->readRest();
     ASSERT_TRUE(written);
     folder_.write("out.png", asText(*written));
-    ASSERT_TRUE(
-        folder_.run("pngcheck out.png > check.txt && pngtopnm out.png > out.pnm && pngtopnm -alpha out.png > "
-                    "alpha.pgm"))
+    ASSERT_TRUE(folder_.run(
+        "pngcheck out.png > check.txt && pngtopnm out.png 2>/dev/null > out.pnm && pngtopnm -alpha out.png > "
+        "alpha.pgm"))
         << folder_.read("check.txt");
     EXPECT_NE(folder_.read("check.txt").find(each.kind), std::string::npos) << folder_.read("check.txt");
 
-    const std::vector<int> rgb = readNetpbm(folder_.read("out.pnm")), alpha = readNetpbm(folder_.read("alpha.pgm"));
+    std::vector<int> rgb = readNetpbm(folder_.read("out.pnm"));
+    const std::vector<int> alpha = readNetpbm(folder_.read("alpha.pgm"));
+    // netpbm keeps the five significant bits that the file says it has.
+    if (pixmap->depth == 16) std::ranges::transform(rgb, rgb.begin(), [](int v) { return v << 3 | v >> 2; });
     ASSERT_EQ(rgb.size(), static_cast<size_t>(3 * pixmap->width * pixmap->height));
     for (int y = 0; y < pixmap->height; ++y) {
       for (int x = 0; x < pixmap->width; ++x) {
@@ -375,6 +376,9 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
         if (pixmap->isIndexed()) {
           const ColorSpec c = pixmap->colorTable->colors[expected];
           expected = 0xFF000000 | rgbOf(c);
+        } else if (pixmap->depth == 16) {  // five bits a component, widened
+          const auto widen = [](uint32_t v) { return (v & 0x1F) << 3 | (v & 0x1F) >> 2; };
+          expected = widen(expected >> 10) << 16 | widen(expected >> 5) << 8 | widen(expected);
         }
         EXPECT_EQ(static_cast<uint32_t>(rgb[3 * at] << 16 | rgb[3 * at + 1] << 8 | rgb[3 * at + 2]),
                   expected & 0xFFFFFF);
@@ -383,10 +387,11 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
         }
       }
     }
-    // And it comes back in through the agent as it went out.
+    // And it comes back in through the agent as netpbm read it.
     const DecodedPixels again = decode(std::string(asText(*written)));
     ASSERT_TRUE(again.image.pixmap);
-    EXPECT_EQ(again.rgb(3, 2), (pixmap->isIndexed() ? again.rgb(3, 2) : pixmap->row32(2)[3] & 0xFFFFFF));
+    const size_t probe = 3 * static_cast<size_t>(2 * pixmap->width + 3);
+    EXPECT_EQ(again.rgb(3, 2), static_cast<uint32_t>(rgb[probe] << 16 | rgb[probe + 1] << 8 | rgb[probe + 2]));
   }
 }
 
