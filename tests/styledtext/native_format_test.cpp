@@ -164,6 +164,30 @@ TEST_F(NativeFormatTest, DeferredTextIsReadWhenABlockIsNeeded) {
   EXPECT_EQ(text(*copy), text(*original));
 }
 
+std::string readByOwnKey;
+
+TEST_F(NativeFormatTest, KeyHandlersAddKeysOfTheirOwn) {
+  ste_SetNativeKeyHandler(
+      globals, 500,
+      [](SteDocument&, int16_t, SteNativeReader& payload, SteKeyRead&) { return payload.block(readByOwnKey, 16); },
+      [](SteDocument&, int16_t, SteNativeWriter& payload, int64_t&, int64_t) {
+        ste_PutBlock(payload, "mine");
+        return true;
+      },
+      nullptr, nullptr);
+  SteDocPtr document = newDocument();
+  int16_t result = -1;
+  const std::string bytes = ste_NativeBytes(*document, &result);
+  EXPECT_EQ(result, 0);  // a key of another writer is no failure
+  EXPECT_NE(bytes.find(std::string("01F40000000800000000\0"
+                                   "4,mine\x03",
+                                   28)),
+            std::string::npos);
+  SteDocPtr copy = newDocument();
+  EXPECT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  EXPECT_EQ(readByOwnKey, "mine");
+}
+
 TEST_F(NativeFormatTest, TheFiltersCarryAWholeDocument) {
   SteDocPtr original = import <SteRTFImportFilter>(std::string("{\\rtf1 {\\b ") + std::string(kWorldText) + "}}");
   const std::string bytes = exportAll<SteNativeExportFilter>(*original);

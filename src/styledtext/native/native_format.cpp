@@ -1,6 +1,7 @@
 #include "styledtext/native/native_format.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
@@ -79,8 +80,9 @@ void ste_SetNativeKeyHandler(SteGlobals& globals, int16_t key, SteKeyReader read
     globals.keyTable.insert(globals.keyTable.begin() + static_cast<std::ptrdiff_t>(at), entry);
   }
   SteKeyEntry& entry = globals.keyTable[at];
-  // Handler sets live as long as the process; one is made for each change.
-  auto* handlers = new SteKeyHandlers(ste_KeyHandlers(entry));
+  // Entries point at handler sets that last as long as the process; one is kept for each change.
+  static std::deque<SteKeyHandlers> installed;
+  SteKeyHandlers* handlers = &installed.emplace_back(ste_KeyHandlers(entry));
   if (reader) {
     handlers->reader = reader;
     entry.flags &= ~kKeyDefaultReader;
