@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/byte_writer.h"
+#include "text/companion/buddy_record.h"
 #include "text/member/member_props.h"
 
 namespace ruvi {
@@ -81,6 +82,35 @@ TEST(TextMemberProps, AStoredBoxLiesAtTheOriginWithinTheWidthsAMemberCanHave) {
     EXPECT_EQ(props.rectRight, c.width) << c.left << " " << c.right;
     EXPECT_EQ(props.rectBottom, c.height) << c.top << " " << c.bottom;
   }
+}
+
+TEST(TextMemberProps, TheCompanionRecordKeepsItsFieldsAndIgnoresAForeignOrShortRecord) {
+  TextBuddyRecord record;
+  record.displayMode = 1;
+  record.bevelType = 2;
+  record.specularColor = {10, 20, 30, 0};
+  record.cameraPosition = {1.5f, -2, 3, 1};
+  record.textureMember = "Marble";
+  record.cameraOverrides = 3;
+  const Bytes bytes = txt_WriteBuddyRecord(record);
+  ASSERT_EQ(bytes.size(), kBuddyRecordSize);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 16),
+            Bytes({'3', 'T', 'E', 'X', 0, 0, 0, 0, 0, 0, 1, 0xA0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(bytes.begin() + 72, bytes.begin() + 80), Bytes({0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(bytes[148], 'M');
+  // The default tunnel depth is 50 in 16.16.
+  EXPECT_EQ(Bytes(bytes.begin() + 24, bytes.begin() + 28), Bytes({0, 0x32, 0, 0}));
+
+  TextBuddyRecord read;
+  ASSERT_TRUE(txt_ReadBuddyRecord(bytes, read));
+  EXPECT_EQ(read, record);
+
+  Bytes foreign = bytes;
+  foreign[0] = 'X';
+  TextBuddyRecord kept;
+  EXPECT_FALSE(txt_ReadBuddyRecord(foreign, kept));
+  EXPECT_FALSE(txt_ReadBuddyRecord(ByteSpan(bytes).first(kBuddyRecordSize - 1), kept));
+  EXPECT_EQ(kept, TextBuddyRecord{});
 }
 
 }  // namespace

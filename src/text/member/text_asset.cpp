@@ -288,10 +288,16 @@ ZunResult CTextAsset::GetPropsSize(int64_t& size) {
   return kOk;
 }
 
-Bytes CTextAsset::saveProps() { return txt_WriteProps(props_); }
+Bytes CTextAsset::saveProps() {
+  Bytes bytes = txt_WriteProps(props_);
+  const Bytes companion = txt_WriteBuddyRecord(companionRecord_);
+  bytes.insert(bytes.end(), companion.begin(), companion.end());
+  return bytes;
+}
 
 ZunResult CTextAsset::loadProps(ByteSpan bytes) {
-  txt_ReadProps(bytes, bytes.size(), props_);
+  const size_t read = txt_ReadProps(bytes, bytes.size(), props_);
+  txt_ReadBuddyRecord(bytes.subspan(read), companionRecord_);
   if (hypertext_) (void)hypertext_->SetUseHypertextStyles(props_.useHypertextStyles != 0);
   if (text_) {
     const SteRect rect = box();

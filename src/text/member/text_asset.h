@@ -4,6 +4,7 @@
 
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
+#include "text/companion/buddy_record.h"
 #include "text/engine/text_interfaces.h"
 #include "text/member/member_props.h"
 
@@ -103,6 +104,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
   Ref<IZunTextLineNumUtils> lineNumbers_;
 
   TextMemberProps props_;
+  // Kept and stored as it was read, for the 3D display mode.
+  TextBuddyRecord companionRecord_;
   bool mediaLoaded_ = false;
   bool newContent_ = false;
   bool keepCompanionColour_ = false;

@@ -19,15 +19,15 @@ struct SymbolCode {
   int64_t value;
 };
 
-constexpr SymbolCode kBoxTypes[] = {{"adjust", 0}, {"scroll", 1}, {"fixed", 2}};
-constexpr SymbolCode kPreRenders[] = {{"none", 0}, {"copyInk", 1}, {"otherInk", 2}};
-constexpr SymbolCode kHintings[] = {{"none", 0}, {"auto", 1}, {"algorithmic", 2}, {"tvMode", 3}};
-constexpr SymbolCode kAntiAliasTypes[] = {{"noneAlias", 0},
-                                          {"grayscaleLargerThanAlias", 1},
-                                          {"autoAlias", 2},
-                                          {"subpixelAllAlias", 9},
-                                          {"grayscaleAllAlias", 10}};
-constexpr SymbolCode kAlignments[] = {{"left", 0}, {"center", 1}, {"right", 2}, {"full", 3}};
+constexpr SymbolCode kBoxTypes[] = {{"Adjust", 0}, {"Scroll", 1}, {"Fixed", 2}};
+constexpr SymbolCode kPreRenders[] = {{"None", 0}, {"CopyInk", 1}, {"OtherInk", 2}};
+constexpr SymbolCode kHintings[] = {{"None", 0}, {"Auto", 1}, {"Algorithmic", 2}, {"TvMode", 3}};
+constexpr SymbolCode kAntiAliasTypes[] = {{"NoneAlias", 0},
+                                          {"GrayscaleLargerThanAlias", 1},
+                                          {"AutoAlias", 2},
+                                          {"SubpixelAllAlias", 9},
+                                          {"GrayscaleAllAlias", 10}};
+constexpr SymbolCode kAlignments[] = {{"Left", 0}, {"Center", 1}, {"Right", 2}, {"Full", 3}};
 constexpr int64_t kGreyAllAlias = 10;
 constexpr int64_t kGreyLargerThanAlias = 1;
 constexpr int64_t kDefaultAliasThreshold = 14;
@@ -35,25 +35,25 @@ constexpr int64_t kLargestAliasThreshold = 32000;
 
 // Style bits in list order; the bit 0x4000 has no name.
 constexpr SymbolCode kFontStyles[] = {
-    {"bold", 0x1},
-    {"italic", 0x2},
-    {"underline", 0x4},
-    {"outline", 0x8},
-    {"shadow", 0x10},
-    {"condense", 0x20},
-    {"extend", 0x40},
-    {"doubleUnderline", 0x80},
-    {"wordUnderline", 0x100},
-    {"dottedUnderline", 0x200},
-    {"hiddenText", 0x400},
-    {"strikeOut", 0x800},
-    {"superScript", 0x1000},
-    {"subScript", 0x2000},
-    {"allCaps", 0x8000},
-    {"allLower", 0x10000},
-    {"smallCaps", 0x20000},
-    {"overline", 0x40000},
-    {"boxed", 0x80000},
+    {"Bold", 0x1},
+    {"Italic", 0x2},
+    {"Underline", 0x4},
+    {"Outline", 0x8},
+    {"Shadow", 0x10},
+    {"Condense", 0x20},
+    {"Extend", 0x40},
+    {"DoubleUnderline", 0x80},
+    {"WordUnderline", 0x100},
+    {"DottedUnderline", 0x200},
+    {"HiddenText", 0x400},
+    {"StrikeOut", 0x800},
+    {"SuperScript", 0x1000},
+    {"SubScript", 0x2000},
+    {"AllCaps", 0x8000},
+    {"AllLower", 0x10000},
+    {"SmallCaps", 0x20000},
+    {"Overline", 0x40000},
+    {"Boxed", 0x80000},
 };
 
 template <size_t N>
@@ -215,7 +215,7 @@ struct TextAssetProperties {
   }
   ZunResult getAntiAlias(ScriptValue& value) { return integer(value, bit(props.antiAliasMode)); }
   ZunResult getAntiAliasType(ScriptValue& value) {
-    value = symbol(nameOf(kAntiAliasTypes, props.antiAliasMode).value_or("grayscaleAllAlias"));
+    value = symbol(nameOf(kAntiAliasTypes, props.antiAliasMode).value_or("GrayscaleAllAlias"));
     return kOk;
   }
   ZunResult setAntiAliasType(const ScriptValue& value) {
@@ -287,7 +287,7 @@ struct TextAssetProperties {
     return setStored<&TextMemberProps::saveBitmap, kTextBothChanged, true>(value);
   }
   ZunResult getHinting(ScriptValue& value) {
-    value = symbol(nameOf(kHintings, props.hinting).value_or("auto"));
+    value = symbol(nameOf(kHintings, props.hinting).value_or("Auto"));
     return kOk;
   }
   ZunResult setHinting(const ScriptValue& value) {
@@ -412,7 +412,7 @@ struct TextAssetProperties {
     for (const SymbolCode& style : kFontStyles) {
       if (bits & style.value) (void)asset.lists().Append(value, symbol(style.name));
     }
-    if (bits == 0) (void)asset.lists().Append(value, symbol("plain"));
+    if (bits == 0) (void)asset.lists().Append(value, symbol("Plain"));
     return kOk;
   }
   ZunResult setFontStyle(const ScriptValue& value) {
@@ -425,7 +425,7 @@ struct TextAssetProperties {
       ScriptValue entry;
       Symbol name;
       if (failed(asset.lists().GetAt(value, i, entry)) || failed(utils().ValueToSymbol(entry, name))) continue;
-      if (name == sym_NameStoreFind("plain")) plain = true;
+      if (name == sym_NameStoreFind("Plain")) plain = true;
       wanted |= static_cast<uint32_t>(codeOf(kFontStyles, name).value_or(0));
     }
     if (plain) wanted = 0;
@@ -462,7 +462,7 @@ struct TextAssetProperties {
     bool uniform = false;
     if (const ZunResult result = asset.paragraph_->GetAlignment(&kFirst, alignment, uniform); failed(result))
       return result;
-    value = symbol(nameOf(kAlignments, alignment).value_or("left"));
+    value = symbol(nameOf(kAlignments, alignment).value_or("Left"));
     return kOk;
   }
   ZunResult setAlignment(const ScriptValue& value) {

@@ -1,0 +1,46 @@
+// Text member properties through scripts: the box, the rendering options and their symbols.
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+#include "support/script_cases.h"
+
+namespace ruvi {
+namespace {
+
+void expectPrinted(std::initializer_list<OutputCase> cases) {
+  for (const OutputCase& test : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(test.statements, ";", "\n")), "\n", " | "), test.output)
+        << test.statements;
+  }
+}
+
+TEST(TextMemberProperties, BoundTheBoxAndCentreTheRegistrationPoint) {
+  expectPrinted({
+      {"m = new(#text);put m.type;put [m.width, m.pageHeight, m.boxType]", "#text | [500, 200, #adjust]"},
+      {"m = new(#text);m.width = 5;put m.width;m.width = 10000;put m.width", "16 | 8000"},
+      {"m = new(#text);m.width = \"wide\"", "error 7"},
+      {"m = new(#text);m.regPoint = point(-3, 4);put [m.regPoint, m.centerRegPoint]", "[point(-3, 4), 0]"},
+      {"m = new(#text);m.centerRegPoint = 1;m.regPoint = point(1, 2);put m.centerRegPoint", "0"},
+      {"m = new(#text);m.boxType = #fixed;put m.rect", "rect(0, 0, 500, 200)"},
+      {"m = new(#text);m.boxType = #sideways", "error 121"},
+      {"m = new(#text);m.pageHeight = 3", "error 57"},
+  });
+}
+
+TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
+  expectPrinted({
+      {"m = new(#text);put [m.antiAlias, m.antiAliasType, m.hinting, m.preRender]", "[1, #AutoAlias, #auto, #none]"},
+      {"m = new(#text);m.antiAlias = 1;put [m.antiAliasType, m.antiAliasThreshold]", "[#GrayscaleLargerThanAlias, 0]"},
+      {"m = new(#text);m.antiAliasType = #grayscaleLargerThanAlias;put m.antiAliasThreshold;"
+       "m.antiAliasType = #autoAlias;put m.antiAliasThreshold",
+       "14 | 0"},
+      {"m = new(#text);m.antiAliasType = #shiny;put m.antiAliasType", "#GrayscaleAllAlias"},
+      {"m = new(#text);m.antiAliasThreshold = 40000;put m.antiAliasThreshold", "0"},
+      {"m = new(#text);m.preRender = #shiny;put m.preRender;m.hinting = #shiny", "#none | error 121"},
+      {"m = new(#text);m.editable = 7;m.kerningThreshold = -4;put [m.editable, m.kerningThreshold]", "[1, 0]"},
+      {"m = new(#text);put m.newContent;put m.newContent", "1 | 0"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
