@@ -4,6 +4,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/undo/undo_record.h"
 
 namespace ruvi {
@@ -212,6 +213,35 @@ TEST_F(ClipboardTest, LinksMoveWithTheTextAndTravelInCopies) {
   ASSERT_EQ(sourceLinks(*target), (std::vector<SteRange>{{11, 17}}));
   EXPECT_EQ(target->linkSources[0].text, "manual.html");
   EXPECT_EQ(target->linkSources.back().start, target->textLength + 2);
+}
+
+TEST_F(ClipboardTest, NestedTextTravelsWithItsAnchor) {
+  insert(
+      "ab\x07"
+      "cd",
+      0);
+  SteSubRefPtr nested = ste_NewSubRef(memory);
+  document->textBlocks.front().subRefs = {nested};
+  ste_EnterSubRef(*document, nested);
+  insert("inner", 0);
+  ste_LeaveSubRef(*document);
+
+  const SteRange piece{1, 4};
+  const SteDocPtr copy = ste_CopyRange(*document, &piece);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->textBlocks.front().subRefs.size(), 1u);
+  const SteDocPtr target = newDocument();
+  insert("xy", 0, target.get());
+  ste_PasteDocument(*target, *copy, 1, false, 0, false);
+  EXPECT_EQ(text(target.get()),
+            "xb\x07"
+            "cy");
+  ASSERT_EQ(target->textBlocks.front().subRefs.size(), 1u);
+  SteSubRefPtr pasted = target->textBlocks.front().subRefs.front();
+  EXPECT_NE(pasted, nested);
+  ste_EnterSubRef(*target, pasted);
+  EXPECT_EQ(text(target.get()), "inner");
+  ste_LeaveSubRef(*target);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 
@@ -164,6 +165,9 @@ void transferLinks(SteDocument& source, SteDocument& target, std::vector<SteLink
 
 void transferFormatting(SteDocument& source, SteDocument& target, SteRange from, SteRange to, int reason,
                         const SteStyleRecord* override, bool exact) {
+  // The nested text anchored in the piece goes with it, one copy for each anchor.
+  ste_CopySubRefsOfRange(source, target, from.start, from.end, to.start);
+  ste_BalanceBlocks(target);
   transferStyles(source, target, from, to, reason, override);
   transferParagraphs(source, target, from, to, exact);
   transferLinks(source, target, source.linkSources, target.linkSources, from, to.start);
