@@ -244,5 +244,30 @@ TEST_F(ClipboardTest, NestedTextTravelsWithItsAnchor) {
   ste_LeaveSubRef(*target);
 }
 
+TEST_F(UndoTest, ABackspacedAnchorComesBackWithItsNestedText) {
+  insert(
+      "ab\x07"
+      "cd",
+      0);
+  SteSubRefPtr nested = ste_NewSubRef(memory);
+  document->textBlocks.front().subRefs = {nested};
+  ste_EnterSubRef(*document, nested);
+  insert("inner", 0);
+  ste_LeaveSubRef(*document);
+  ste_PlaceCaret(*document, 3);
+  SteUndoPtr record = ste_PrepareUndo(*document, kUndoBackspace, {});
+  type("\x08");
+  ASSERT_EQ(text(), "abcd");
+  EXPECT_TRUE(document->textBlocks.front().subRefs.empty());
+  ste_PerformUndo(*document, *record, false, 0, false);
+  EXPECT_EQ(text(),
+            "ab\x07"
+            "cd");
+  ASSERT_EQ(document->textBlocks.front().subRefs.size(), 1u);
+  ste_EnterSubRef(*document, document->textBlocks.front().subRefs.front());
+  EXPECT_EQ(text(), "inner");
+  ste_LeaveSubRef(*document);
+}
+
 }  // namespace
 }  // namespace ruvi

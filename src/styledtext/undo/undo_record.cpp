@@ -15,6 +15,7 @@
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 
@@ -139,6 +140,12 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
   std::string bytes(static_cast<size_t>(length), '\0');
   const SteRange range{from, to};
   ste_CopyTextToBuffer(document, &range, bytes.data());
+  if (length == 1 && bytes[0] == kSubRefAnchor) {
+    // The nested text the anchor holds is kept, to be anchored again when the byte comes back.
+    if (const SteSubRefPtr nested = ste_SubRefAt(document, from)) {
+      record.savedSubRefs.push_back(ste_CopySubRef(&document, &document, nested, nullptr));
+    }
+  }
   const SteStyleRecord& style = ste_StyleAtOffset(document, from);
   if (style.hooks && style.hooks->broadcast0) {
     SteStyleRecord& live = const_cast<SteStyleRecord&>(style);
@@ -303,7 +310,12 @@ void restoreFormatting(SteDocument& document, const SteDocument& saved) {
 // Puts back the bytes a backspace or forward delete removed, each run of them in its own style and format.
 void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
   std::vector<SteTypedByte> bytes = record.typedBytes;
-  if (record.undoFirstVerb == kUndoBackspace) std::reverse(bytes.begin(), bytes.end());
+  std::vector<SteSubRefPtr> nested = record.savedSubRefs;
+  if (record.undoFirstVerb == kUndoBackspace) {
+    std::reverse(bytes.begin(), bytes.end());
+    std::reverse(nested.begin(), nested.end());
+  }
+  size_t nextNested = 0;
   int64_t at = record.undoStart;
   for (size_t i = 0; i < bytes.size();) {
     size_t j = i;
@@ -316,6 +328,14 @@ void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
       ste_SetInsertionStyleFrom(document, &record.typedStyles[bytes[i].style], nullptr);
     }
     ste_InsertText(document, text.data(), static_cast<int64_t>(text.size()), at, kInsertRaw, 0, kDrawNone);
+    for (size_t k = 0; k < text.size(); ++k) {
+      if (text[k] != kSubRefAnchor || nextNested >= nested.size()) continue;
+      SteTextBlock& block = ste_FindBlock(document, at + static_cast<int64_t>(k), nullptr, true);
+      const int64_t position = at + static_cast<int64_t>(k) - block.start;
+      const size_t index = std::min(ste_SubRefIndexAt(block, position), block.subRefs.size());
+      block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index),
+                           ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
+    }
     if (bytes[i].paragraph < record.typedParagraphs.size()) {
       const SteParagraphRecord& format = record.typedParagraphs[bytes[i].paragraph];
       if (!ste_SameFields(ste_ParagraphFormatAtOffset(document, at), format)) {
