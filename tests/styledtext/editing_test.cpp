@@ -188,5 +188,15 @@ TEST_F(EditingTest, UpAndDownArrowsFollowTheLaidOutLines) {
   document->textView = nullptr;
 }
 
+TEST_F(EditingTest, HidingHiddenTextMovesTheSelectionOutOfIt) {
+  insert("shown secret shown", 0);
+  setAttribute(6, 12, kAttrHidden, 1);
+  ste_SetSelection(*document, 7, 10, 0, 0);
+  ste_SetDocAttributes(*document, document->attributes | kDocHideHidden);
+  // Both ends move past the hidden run, and the empty range left is a caret.
+  EXPECT_EQ(document->selectionPairCount, 0);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 12);
+}
+
 }  // namespace
 }  // namespace ruvi

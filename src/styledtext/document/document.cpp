@@ -1,10 +1,14 @@
 #include "styledtext/document/document.h"
 
+#include <algorithm>
+
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/positions/position_cache.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
@@ -43,6 +47,39 @@ void dispose(SteDocument* document, bool full) {
   }
   ste_DisposeOwnerRefs(*globals.memGlobals, document->ownerId);
   delete document;
+}
+
+bool hiddenAt(SteDocument& document, int64_t offset) {
+  return offset >= 0 && offset < document.textLength &&
+         ste_StyleAtOffset(document, offset).attributes[kAttrHidden] != 0;
+}
+
+// Selection points that now lie in hidden text move past it; ranges that became empty go.
+void leaveHiddenText(SteDocument& document) {
+  auto& points = document.selectionPoints;
+  const bool caretOnly = document.selectionPairCount == 0;
+  const size_t used = caretOnly ? std::min<size_t>(1, points.size()) : 2 * document.selectionPairCount;
+  for (size_t i = 0; i < used && i < points.size(); ++i) {
+    SteSelectionPoint& point = points[i];
+    const auto inHidden = [&] { return hiddenAt(document, caretOnly ? point.offset - 1 : point.offset); };
+    while (point.offset < document.textLength && inHidden()) {
+      const size_t run = ste_StyleRunAt(document, caretOnly ? point.offset - 1 : point.offset);
+      point.offset = std::min(document.styleRuns[run + 1].runStart, document.textLength) + (caretOnly ? 1 : 0);
+      point.offset = std::min(point.offset, document.textLength);
+      point.state |= kPointNeedsRedraw;
+    }
+  }
+  if (caretOnly && points.size() >= 2) points[1] = points[0];
+  size_t index = 0;
+  while (const int remove = ste_RemoveEmptyRange(document, index)) {
+    if (remove == 2) {
+      points.erase(points.begin() + static_cast<ptrdiff_t>(index), points.begin() + static_cast<ptrdiff_t>(index) + 2);
+    } else {
+      const SteSelectionPoint caret = points[index];
+      points.assign(2, caret);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -155,6 +192,7 @@ bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes) {
   }
   if (changed & kDocHideHidden) {
     ste_DropDocumentPositions(document);
+    if (attributes & kDocHideHidden) leaveHiddenText(document);
     if (document.selectionPairCount == 0) ste_DeriveInsertionStyle(document);
   }
   return changed != 0;
