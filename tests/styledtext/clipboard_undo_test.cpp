@@ -269,5 +269,22 @@ TEST_F(UndoTest, ABackspacedAnchorComesBackWithItsNestedText) {
   ste_LeaveSubRef(*document);
 }
 
+TEST_F(ClipboardTest, APasteKeepsTheFormatOfTheParagraphItGoesInto) {
+  insert("xx\r", 0);
+  setParagraphIndent(0, 3, 50);
+  const SteRange all{0, 3};
+  const SteDocPtr copy = ste_CopyRange(*document, &all);
+  ASSERT_EQ(ste_ParagraphFormatAtOffset(*copy, 0).leftIndent, 50);
+
+  for (const bool exact : {false, true}) {
+    const SteDocPtr target = newDocument();
+    insert("aaaa", 0, target.get());
+    ste_PasteDocument(*target, *copy, 2, false, 0, exact);
+    EXPECT_EQ(text(target.get()), "aaxx\raa");
+    EXPECT_EQ(ste_ParagraphFormatAtOffset(*target, 0).leftIndent, exact ? 50 : 0) << exact;
+    expectConsistent(*target);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
