@@ -9,6 +9,7 @@
 #include "container/codecs/codec_modules.h"
 #include "container/decompressors.h"
 #include "interfaces/decompress.h"
+#include "platform/resources/resources.h"
 #include "registry/registry.h"
 #include "support/arriving_file.h"
 #include "support/movie_builder.h"
@@ -177,6 +178,21 @@ TEST_F(ChunkFileTest, DecompressorsServeTheirFormats) {
   }
   data = {9, 0, 0, 0};
   EXPECT_EQ(decompressChunk(fontMapFormatId, kData, 9, data), ChunkError::NoDecompressor);
+}
+
+// A font map is replaced by the player's own, padded with spaces to the length that its stored word gives; that word
+// must not make more than the map promised.
+TEST_F(ChunkFileTest, AReplacedFontMapHasTheLengthOfTheMap) {
+  constexpr FourCC kFontMap = fourCC("FXmp");
+  const std::string_view ours = res_File("font_map.txt");
+  const uint32_t padded = ours.size() + 40000;
+  Bytes data = {uint8_t(padded), uint8_t(padded >> 8), uint8_t(padded >> 16), 0};
+  ASSERT_EQ(decompressChunk(fontMapFormatId, kFontMap, padded, data), ChunkError::None);
+  EXPECT_EQ(asText(data), std::string(ours) + std::string(40000, ' '));
+
+  data = {0xFF, 0xFF, 0xFF, 0x7F};
+  EXPECT_EQ(decompressChunk(fontMapFormatId, kFontMap, 9, data), ChunkError::Damaged);
+  EXPECT_LE(data.size(), 9u);
 }
 
 }  // namespace

@@ -67,7 +67,10 @@ class NullCodecModule final : public Component<IZunCmpDecompress, IZunCmpVtDecom
     const ByteSpan text = asBytes(res_File(kReplacementFontMap));
     if (text.empty()) return kErrNoResource;
     ZunResult result = output.Write(text.first(std::min<size_t>(text.size(), fontMapLength_)), nullptr);
-    for (size_t i = text.size(); result == kOk && i < fontMapLength_; ++i) result = output.Write(asBytes(" "), nullptr);
+    const Bytes spaces(std::min<size_t>(kBlockSize, fontMapLength_), ' ');
+    for (size_t at = text.size(); result == kOk && at < fontMapLength_; at += spaces.size()) {
+      result = output.Write(std::span(spaces).first(std::min<size_t>(spaces.size(), fontMapLength_ - at)), nullptr);
+    }
     return result == kOk ? kDecompressFinished : result;
   }
 
