@@ -11,7 +11,7 @@ namespace {
 constexpr QueryServices* kServiceFamilies[] = {
     queryValueServices,   queryListServices,   queryRichValueServices,   queryImageServices,   queryMediaServices,
     queryMemoryServices,  queryPlayerServices, queryApplicationServices, queryIdleServices,    queryTextServices,
-    queryCharsetServices, queryMemberServices, queryMovieServices,       queryUtilityServices,
+    queryCharsetServices, queryMemberServices, queryMovieServices,       queryUtilityServices, querySoundServices,
 };
 
 class HostServiceObject final : public IZunUnknown {

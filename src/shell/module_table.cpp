@@ -10,6 +10,7 @@
 #include "net/modules.h"
 #include "sound/channels/channel_access.h"
 #include "sound/engine/sound_engine_module.h"
+#include "sound/qla/streaming_module.h"
 #include "sound/script/sound_channel_module.h"
 #include "sound/sound_module.h"
 #include "text/module/text_member_module.h"
@@ -20,13 +21,11 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,
-    &kSoundAccessModule,  &kSoundFormatsModule, &kMediaIoModule,
-    &kPngModule,          &kInetModule,         &kHostNetModule,
-    &kNetOrmelModule,     &kColorRatioModule,   &kByteArrayModule,
-    &kMatrixModule,       &kFileIoModule,       &kXmlModule,
-    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,
-    &kSoundChannelModule, &kTextMemberModule,   &kServiceShutdownModule,
+    &kHostModule,       &kBitmapFilterModule,    &kSoundEngineModule, &kSoundAccessModule, &kSoundFormatsModule,
+    &kMediaIoModule,    &kStreamingAudioModule,  &kPngModule,         &kInetModule,        &kHostNetModule,
+    &kNetOrmelModule,   &kColorRatioModule,      &kByteArrayModule,   &kMatrixModule,      &kFileIoModule,
+    &kXmlModule,        &kGameCenterModule,      &kPurchaseModule,    &kBannerAdModule,    &kSoundChannelModule,
+    &kTextMemberModule, &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

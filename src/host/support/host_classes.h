@@ -18,7 +18,7 @@ CreateHostObject createMovieObject, createCastLibObject, createCastMemberObject,
 using QueryServices = void*(const ZunID& id, Ref<IZunUnknown>& holder);
 QueryServices queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,
     queryMemoryServices, queryPlayerServices, queryApplicationServices, queryIdleServices, queryTextServices,
-    queryCharsetServices, queryMemberServices, queryMovieServices, queryUtilityServices;
+    queryCharsetServices, queryMemberServices, queryMovieServices, queryUtilityServices, querySoundServices;
 
 // Among all the families.
 QueryServices host_GetInterface;

@@ -1,0 +1,133 @@
+// The movie's sound channels for modules, counted from 1, over the player's layer of the channel manager, which counts
+// from 0. A stream played here is taken as plain samples of its description and read until it ends.
+
+#include <memory>
+
+#include "host/movie/movie_object.h"
+#include "host/support/host_classes.h"
+#include "host/support/module_call.h"
+#include "interfaces/host/results.h"
+#include "interfaces/host/sound.h"
+#include "interfaces/host/values.h"
+#include "platform/base/four_cc.h"
+#include "platform/streams/buf_stream.h"
+#include "player/sound/sound_commands.h"
+#include "sound/cues/cue_points.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_reading.h"
+
+namespace ruvi {
+namespace {
+
+constexpr ZunResult kErrNoSuchSoundChannel = 0x80040bce;
+constexpr ZunResult kErrSoundRefused = 0x80040bc0;
+
+class SoundServices final : public Service<IZunVtSound2> {
+ public:
+  int32_t GetChannelCount() override {
+    const EngineLock lock;
+    return snd_GetChannelCount();
+  }
+
+  ZunResult IsChannelPlaying(int32_t channel) override {
+    const EngineLock lock;
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    return snd_IsChannelBusy(channel - 1) ? kOk : kFalse;
+  }
+
+  ZunResult GetPlayingChannel(int32_t& channel) override {
+    const EngineLock lock;
+    for (channel = snd_GetChannelCount(); channel >= 1; --channel) {
+      if (!snd_IsChannelBusy(channel - 1)) return kOk;
+    }
+    channel = 0;
+    return kFalse;
+  }
+
+  ZunResult PlayMember(int32_t channel, IZunStream& file, std::string_view formatName, const ScriptValue* tag,
+                       IZunVtMovie* movie) override {
+    const EngineLock lock;
+    MovieRecord* record = movieOf(movie);
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    if (!record) return kErrNoActiveMovie;
+    std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&file), StreamAccess::Read);
+    if (!source) return kErrSoundRefused;
+    FourCC format = 0;
+    if (formatName.size() == 4) {
+      for (const char c : formatName) format = format << 8 | static_cast<uint8_t>(c);
+    }
+    const int64_t start = source->position();
+    std::optional<SoundMedia> info = snd_ReadSoundInfo(*source, format);
+    if (!info || !info->description || !source->seek(start)) return kErrSoundRefused;
+    const int index = channel - 1;
+    const bool played = snd_QueueStream(index, *info->description, source, format, PlayFlag::Once) &&
+                        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), tagOf(tag), record->context) &&
+                        plr_SoundChannelPlay(*record, index);
+    return played ? kOk : kErrSoundRefused;
+  }
+
+  ZunResult PlayStream(int32_t channel, IZunStream& samples, const SoundDescription& description,
+                       std::span<const CueItem> cues, const ScriptValue* tag, IZunVtMovie* movie) override {
+    const EngineLock lock;
+    MovieRecord* record = movieOf(movie);
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    if (!record) return kErrNoActiveMovie;
+    std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&samples), StreamAccess::Read);
+    if (!source) return kErrSoundRefused;
+    const int index = channel - 1;
+    const bool played =
+        snd_QueueStream(index, description, source, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd) &&
+        snd_SetChannelCuePoints(index, cue_FromItems(cues), tagOf(tag), record->context) &&
+        plr_SoundChannelPlay(*record, index);
+    return played ? kOk : kErrSoundRefused;
+  }
+
+  ZunResult StopChannel(int32_t channel) override {
+    const EngineLock lock;
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    return snd_StopChannel(channel - 1) ? kOk : kErrSoundRefused;
+  }
+
+  ZunResult SetVolume(int32_t channel, int32_t volume) override {
+    const EngineLock lock;
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    const int32_t level = std::clamp(volume, 0, 255) * kFullVolume / 255;
+    return snd_SetChannelVolume(channel - 1, {level, level}) ? kOk : kErrSoundRefused;
+  }
+
+  ZunResult GetChannelInfo(int32_t channel, int64_t& milliseconds) override {
+    const EngineLock lock;
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    milliseconds = snd_GetChannelTime(channel - 1);
+    return kOk;
+  }
+
+  ZunResult PauseChannel(int32_t channel, bool pause) override {
+    const EngineLock lock;
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    return (pause ? snd_PauseChannel(channel - 1) : snd_PlayChannel(channel - 1)) ? kOk : kErrSoundRefused;
+  }
+
+ private:
+  static bool exists(int32_t channel) { return channel >= 1 && channel <= snd_GetChannelCount(); }
+
+  // The given movie, else the one that called.
+  static MovieRecord* movieOf(IZunVtMovie* movie) {
+    StageContext* stage = movie ? host_MovieFromInterface(*movie) : callingStage();
+    return isOpen(stage) ? stage->movie : nullptr;
+  }
+
+  // Cue events go to a sprite by its channel number; 0 sends them to the sound channel.
+  int32_t tagOf(const ScriptValue* tag) {
+    int32_t sprite = 0;
+    const auto values = query<IZunVtValue>(*this);
+    if (tag && values && succeeded(values->ValueToSpriteNum(*tag, sprite))) return sprite;
+    return 0;
+  }
+};
+
+}  // namespace
+
+void* querySoundServices(const ZunID& id, Ref<IZunUnknown>& holder) { return queryAmong<SoundServices>(id, holder); }
+
+}  // namespace ruvi

@@ -1,0 +1,16 @@
+// The sprite of a streaming audio member. It shows nothing; it answers the sprite's cue point questions from the
+// sound channel that its member plays on, and starts and stops the member with the sprite.
+#pragma once
+
+#include "platform/base/component.h"
+#include "registry/callback.h"
+
+namespace ruvi::qla {
+
+inline constexpr ZunID kActorClassId = ZunID("AC404242-000A-175C-0000-080007206326");
+
+class StreamingMember;
+
+Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, StreamingMember& member);
+
+}  // namespace ruvi::qla

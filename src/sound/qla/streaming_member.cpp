@@ -1,0 +1,740 @@
+#include "sound/qla/streaming_member.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "interfaces/host/results.h"
+#include "interfaces/host/values.h"
+#include "net/upcalls.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/byte_writer.h"
+#include "registry/files/file_object.h"
+#include "sound/qla/streaming_actor.h"
+
+namespace ruvi::qla {
+
+namespace {
+
+constexpr std::string_view kDefaultUrl = "http://localhost/samples/noURL.qla";
+constexpr size_t kMaxUrl = 4095;
+constexpr uint32_t kPropsMagic = 0x50454C4C;  // "PELL"
+constexpr size_t kPropsHeaderSize = 20;
+constexpr int64_t kIdleInterval = 75;  // milliseconds
+constexpr int64_t kStreamBuffer = 0x8000;
+constexpr int32_t kCacheInMemoryOnly = 2;
+constexpr int64_t kSkipStep = 1000;
+constexpr int32_t kMaxVolume = 255;
+constexpr int64_t kMinPreload = 2;
+constexpr int64_t kMaxPreload = 100;
+// The ring holds at least this much, whatever the stream says of its bit rate.
+constexpr int64_t kMinRing = 16 * 1024;
+constexpr int64_t kMaxRing = 8 * 1024 * 1024;
+constexpr double kUnknownTotal = 999999999;
+constexpr GfxRect kDefaultRect = {-16, -16, 16, 16};
+constexpr int32_t kNotifyPlay = 14;
+constexpr int32_t kNotifyStop = 15;
+// Idle steps that ForcePreloadCuepoints takes at most while it waits for the cue points.
+constexpr int kForcedSteps = 2000;
+
+constexpr ZunResult kErrWrongState = 0x80040014;
+constexpr ZunResult kErrNoUrl = 0x80040006;
+constexpr ZunResult kErrNoChannel = 0x8004000d;
+constexpr ZunResult kErrNoCompanion = 0x800407ea;
+constexpr ZunResult kErrNoMemory = 0x80040002;
+
+// How a failure is reported to scripts: its class and the id of its message.
+struct ErrorRow {
+  ZunResult from;
+  ZunResult to;
+  int64_t errorClass;
+  int32_t message;
+};
+constexpr ErrorRow kErrorTable[] = {
+    {0, 0, 0, 6},
+    {0x80041030, 0x80041038, 2, 8},
+    {0x80041039, 0x80041039, 2, 10},
+    {0x8004103A, 0x8004103A, 2, 8},
+    {0x8004103B, 0x8004103B, 1, 9},
+    {0x80040001, 0x80040001, 2, 11},
+    {0x8004103C, 0x8004103C, 2, 8},
+    {0x8004103D, 0x8004103D, 2, 12},
+    {0x8004103E, 0x8004103E, 2, 8},
+    {0x8004103F, 0x8004103F, 2, 11},
+    {0x80041040, 0x80041044, 2, 8},
+    {0x80041045, 0x80041045, 2, 11},
+    {0x80041046, 0x80041048, 2, 8},
+    {0x80040384, 0x80040386, 2, 8},
+    {0x80040387, 0x80040387, 2, 13},
+    {0x80040388, 0x80040388, 2, 14},
+    {0x80040389, 0x80040389, 2, 11},
+    {0x80040050, 0x80040052, 2, 10},
+    {0x80040053, 0x80040053, 2, 8},
+    {0x80040054, 0x80040054, 2, 15},
+    {0x80040055, 0x80040057, 2, 10},
+    {0x80040058, 0x80040058, 2, 8},
+    {0x80040002, 0x80040002, 1, 9},
+    {0x80040006, 0x80040006, 2, 11},
+    {0x80040003, 0x8004000A, 2, 10},
+    {0x8004000B, 0x8004000B, 2, 16},
+    {0x8004000C, 0x8004000C, 2, 17},
+    {0x8004000D, 0x8004000D, 3, 18},
+    {0x8004000E, 0x8004000F, 2, 19},
+    {0x80040010, 0x80040010, 2, 13},
+    {0x80040011, 0x80040011, 2, 9},
+    {0x80040012, 0x80040017, 2, 10},
+    {0x80040BB8, 0x80040BBD, 3, 10},
+    {0x80040BBE, 0x80040BBE, 3, 20},
+    {0x80040BBF, 0x80040BBF, 3, 11},
+    {0x80040BC0, 0x80040BC2, 3, 10},
+    {0x80040BC4, 0x80040BC5, 3, 10},
+    {0x800407DE, 0x800407DE, 3, 10},
+    {0x80040BC7, 0x80040BCD, 3, 10},
+    {0x80040BCE, 0x80040BCE, 3, 18},
+    {0x80040BD4, 0x80040BD4, 3, 21},
+    {0x80041090, 0x80041093, 3, 8},
+    {0x800412E0, 0x800412E1, 2, 8},
+    {0x800412E2, 0x800412E3, 2, 10},
+    {0x800412E4, 0x800412E5, 2, 8},
+    {0x800412E6, 0x800412E6, 2, 10},
+};
+constexpr int64_t kUnlistedClass = 99;
+constexpr int32_t kUnlistedMessage = 7;
+
+const ErrorRow* errorRow(ZunResult code) {
+  for (const ErrorRow& row : kErrorTable) {
+    if (code >= row.from && code <= row.to) return &row;
+  }
+  return nullptr;
+}
+
+// The texts of the messages are the host's; in this player it has none.
+std::string messageText(int32_t) { return {}; }
+
+bool hasScheme(std::string_view url) {
+  const size_t colon = url.find("://");
+  return colon != std::string_view::npos && colon > 1;
+}
+
+}  // namespace
+
+StreamingMember::StreamingMember(IZunCallback& callback) : ModuleObject(callback), url_(kDefaultUrl) {}
+
+ZunResult StreamingMember::init() {
+  if (const ZunResult result = ModuleServices::init(); failed(result)) return result;
+  player_ = query<IZunVtPlayer>(callback());
+  sound_ = query<IZunVtSound2>(callback());
+  if (!player_ || !sound_) return kErrNoInterface;
+  if (const auto notifications = query<IZunNotificationServices>(callback())) {
+    notifications->RegisterNotificationClient(*this, NotifyEngineIdle, NotificationPeriod{kIdleInterval});
+    notifications->RegisterNotificationClient(*this, NotifyPlayState);
+    registered_ = true;
+  }
+  // Asking makes the network script module ready for our status notes; without it we send none.
+  if (failed(player_->CallHandler(symbolFor("getLatestNetID"), {}, nullptr))) netId_ = -1;
+  return kOk;
+}
+
+StreamingMember::~StreamingMember() { Close(); }
+
+ZunResult StreamingMember::Close() {
+  stop();
+  if (registered_) {
+    registered_ = false;
+    // Unregistering may release the last reference but ours.
+    const Ref<IZunUnknown> self(static_cast<IZunMmXAsset*>(this));
+    if (const auto notifications = query<IZunNotificationServices>(callback())) {
+      notifications->UnregisterNotificationClient(*this, nullptr);
+    }
+  }
+  return kOk;
+}
+
+// Properties and methods.
+
+ZunResult StreamingMember::GetProp(Symbol name, ScriptValue& value) {
+  return getNamed<kProperties>(*this, name, value);
+}
+
+ZunResult StreamingMember::SetProp(Symbol name, const ScriptValue& value) {
+  const Row* row = findNamed<kProperties>(name);
+  if (!row || !row->set) return kErrNoSuchProperty;
+  const ZunResult result = (this->*row->set)(value);
+  const bool isUrl = row->set == &StreamingMember::setUrl;
+  if (isUrl || succeeded(result)) noteChange(kAssetPropsChanged);
+  return result;
+}
+
+ZunResult StreamingMember::CallFunction(ZunMmCallInfo& call) {
+  const auto* row = findNamed<kMethods>(call.method);
+  if (!row) return kErrNoSuchMethod;
+  (this->*row->call)(call);
+  return kOk;
+}
+
+ZunResult StreamingMember::Notify(int32_t code, void* data) {
+  if (code == kNotifyPlay) play(static_cast<const int16_t*>(data));
+  if (code == kNotifyStop) stop();
+  return kOk;
+}
+
+ZunResult StreamingMember::Notify(const ZunID& id, void* data, void*) {
+  const Ref<IZunUnknown> self(static_cast<IZunMmXAsset*>(this));
+  if (id == NotifyEngineIdle) {
+    idle();
+  } else if (id == NotifyPlayState && data && *static_cast<const int16_t*>(data) <= 0) {
+    stop();
+  }
+  return kOk;
+}
+
+ZunResult StreamingMember::GetDefaultRect(GfxRect& rect) { return rect = kDefaultRect, kOk; }
+
+// No editor of our own asks the author for a URL.
+ZunResult StreamingMember::InitNewMedia(uint32_t flags) {
+  return flags & kInitMediaInteractive ? kErrNoCompanion : kOk;
+}
+
+ZunResult StreamingMember::NewSpriteActor(Ref<IZunUnknown>& actor) {
+  return actor = newStreamingActor(callback(), *this), kOk;
+}
+
+ZunResult StreamingMember::getUrl(ScriptValue& value) {
+  value = resolvedUrl();
+  return kOk;
+}
+
+ZunResult StreamingMember::setUrl(const ScriptValue& value) {
+  if (!value.isString()) {
+    setError(kErrStringExpected);
+    return kErrStringExpected;
+  }
+  std::string text;
+  utils().ValueToString(value, text);
+  if (text.size() > kMaxUrl) text.resize(kMaxUrl);
+  url_ = std::move(text);
+  return kOk;
+}
+
+ZunResult StreamingMember::setPreLoadTime(const ScriptValue& value) {
+  if (!value.isInteger()) return kErrIntegerExpected;
+  int64_t seconds = 0;
+  utils().ValueToInteger(value, seconds);
+  preLoadTime_ = static_cast<int32_t>(seconds);
+  return kOk;
+}
+
+ZunResult StreamingMember::setVolume(const ScriptValue& value) {
+  if (!value.isInteger()) return kErrIntegerExpected;
+  int64_t volume = 0;
+  utils().ValueToInteger(value, volume);
+  volume_ = static_cast<int32_t>(std::clamp<int64_t>(volume, 0, kMaxVolume));
+  applyVolume();
+  return kOk;
+}
+
+ZunResult StreamingMember::setSoundChannel(const ScriptValue& value) {
+  if (!value.isInteger()) return kErrIntegerExpected;
+  int64_t channel = 0;
+  utils().ValueToInteger(value, channel);
+  soundChannel_ = static_cast<int32_t>(std::clamp<int64_t>(channel, INT32_MIN, INT32_MAX));
+  return kOk;
+}
+
+ZunResult StreamingMember::getCurrentChannel(ScriptValue& value) {
+  value = state_ == MemberState::Playing || state_ == MemberState::Paused ? channel_ : 0;
+  return kOk;
+}
+
+ZunResult StreamingMember::getCurrentTime(ScriptValue& value) {
+  bool finished = false;
+  value = currentTime(finished);
+  return kOk;
+}
+
+ZunResult StreamingMember::getBitsPerSample(ScriptValue& value) {
+  value = infoKnown_ ? description_.iBitsPerSample : 0;
+  return kOk;
+}
+
+ZunResult StreamingMember::getCopyright(ScriptValue& value) {
+  value = infoKnown_ ? ScriptValue(facts_.copyright) : ScriptValue();
+  return kOk;
+}
+
+ZunResult StreamingMember::getId3Tags(ScriptValue& value) {
+  value = ScriptValue();
+  if (!infoKnown_) return kOk;
+  ScriptValue tags;
+  if (failed(lists().NewPropList(tags))) return kOk;
+  for (const auto& [id, text] : id3Tags_) lists().AddProp(tags, symbolValue(id), ScriptValue(text));
+  value = tags;
+  return kOk;
+}
+
+ZunResult StreamingMember::getCueNames(ScriptValue& value) {
+  if (const ZunResult result = lists().NewList(value); failed(result)) return result;
+  for (const CueItem& cue : cues_) lists().Append(value, ScriptValue(cue.name));
+  return kOk;
+}
+
+ZunResult StreamingMember::getCueTimes(ScriptValue& value) {
+  if (const ZunResult result = lists().NewList(value); failed(result)) return result;
+  for (const CueItem& cue : cues_) lists().Append(value, cue.milliseconds);
+  return kOk;
+}
+
+// The stored properties: "PELL", the URL's length, volume, preload time and channel, then the URL's bytes.
+
+Bytes StreamingMember::saveProps() {
+  ByteWriter out;
+  out.u32(kPropsMagic);
+  out.u32(static_cast<uint32_t>(url_.size()));
+  out.u32(static_cast<uint32_t>(volume_));
+  out.u32(static_cast<uint32_t>(preLoadTime_));
+  out.u32(static_cast<uint32_t>(soundChannel_));
+  out.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(url_.data()), url_.size()));
+  return out.take();
+}
+
+ZunResult StreamingMember::loadProps(ByteSpan bytes) {
+  ByteReader in(bytes);
+  if (in.remaining() < kPropsHeaderSize || in.u32() != kPropsMagic) return kOk;
+  const int32_t length = in.i32();
+  const int32_t volume = in.i32();
+  const int32_t preload = in.i32();
+  const int32_t channel = in.i32();
+  volume_ = std::clamp(volume, 0, kMaxVolume);
+  preLoadTime_ = preload;
+  soundChannel_ = channel;
+  const size_t n = std::min({static_cast<size_t>(std::max(length, 0)), kMaxUrl, in.remaining()});
+  url_ = in.text(n);
+  return kOk;
+}
+
+// The operations.
+
+void StreamingMember::play(const int16_t* sprite) {
+  if (sprite) spriteNumber_ = *sprite;
+  switch (state_) {
+    case MemberState::Ready:
+    case MemberState::Paused:
+      if (const ZunResult result = startPlayback(); failed(result)) setError(result);
+      break;
+    case MemberState::Finished:
+    case MemberState::Error:
+      reset();
+      if (sprite) spriteNumber_ = *sprite;
+      [[fallthrough]];
+    case MemberState::Closed:
+      if (const ZunResult result = openStream(); failed(result)) {
+        setError(result);
+        break;
+      }
+      autoplay_ = true;
+      break;
+    case MemberState::Preloading:
+    case MemberState::ReadingHeader:
+    case MemberState::ReadingCues:
+    case MemberState::SkippingToData: autoplay_ = true; break;
+    case MemberState::Playing: break;
+  }
+}
+
+void StreamingMember::pause() {
+  if (state_ != MemberState::Playing) return;
+  if (const ZunResult result = pausePlayback(); failed(result)) setError(result);
+}
+
+void StreamingMember::stop() { reset(); }
+
+void StreamingMember::preloadBuffer() {
+  if (state_ == MemberState::Finished || state_ == MemberState::Error) reset();
+  if (state_ != MemberState::Closed) return;
+  if (const ZunResult result = openStream(); failed(result)) setError(result);
+}
+
+void StreamingMember::forcePreloadCuepoints() {
+  preloadBuffer();
+  for (int step = 0;
+       step < kForcedSteps && (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues); ++step) {
+    if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
+      ZunResult status = kOk;
+      manager->Idle(status);
+    }
+    idle();
+  }
+}
+
+void StreamingMember::idle() {
+  const Ref<IZunUnknown> self(static_cast<IZunMmXAsset*>(this));
+  ZunResult result = kOk;
+  switch (state_) {
+    case MemberState::Closed:
+    case MemberState::Finished: return;
+    case MemberState::ReadingHeader: result = readHeader(); break;
+    case MemberState::ReadingCues: result = readCues(); break;
+    case MemberState::SkippingToData: result = skipToData(); break;
+    case MemberState::Preloading: result = preloadStep(); break;
+    case MemberState::Ready: result = driver_ ? driver_->Pump() : kOk; break;
+    case MemberState::Playing:
+    case MemberState::Paused: result = playStep(); break;
+    case MemberState::Error: releaseStream(); return;
+  }
+  if (failed(result) && result != kErrDataNotAvailable) setError(result);
+}
+
+void StreamingMember::reset() {
+  releaseStream();
+  lastError_ = kOk;
+  state_ = MemberState::Closed;
+  postStreamStatus(StreamStatusNote::Kind::Ended);
+}
+
+ZunResult StreamingMember::openStream() {
+  if (state_ != MemberState::Closed) return kErrWrongState;
+  if (const ZunResult result = openSourceStream(); failed(result)) return result;
+  player_->GetActiveMovie(movie_);
+  infoKnown_ = false;
+  id3Size_.reset();
+  id3Buffer_.clear();
+  id3Tags_.clear();
+  cues_.clear();
+  state_ = MemberState::ReadingHeader;
+  postStreamStatus(StreamStatusNote::Kind::Opened);
+  return kOk;
+}
+
+ZunResult StreamingMember::openSourceStream() {
+  if (url_.empty()) return kErrNoUrl;
+  Ref<IZunFile2> file;
+  if (const ZunResult result = callback().CreateInstance(kUrlFileClassId, file); failed(result)) return result;
+  std::string name = url_;
+  if (!hasScheme(url_)) player_->ResolveFileName(url_, name);
+  if (const ZunResult result = file->SetPathFromString(name); failed(result)) return result;
+  file->SetCacheMode(kCacheInMemoryOnly);
+  Ref<IZunStream2> stream;
+  if (const ZunResult result = file->NewStream(kStreamBuffer, stream); failed(result)) return result;
+  if (const ZunResult result = stream->Open(StreamMode::Read, StreamSettings::Sequential); failed(result)) {
+    stream->Close();
+    return result;
+  }
+  source_ = stream;
+  return kOk;
+}
+
+std::string StreamingMember::resolvedUrl() {
+  if (hasScheme(url_)) return url_;
+  std::string path = url_;
+  player_->ResolveFileName(url_, path);
+  return path;
+}
+
+ZunResult StreamingMember::beginCuePoints() {
+  if (state_ != MemberState::ReadingHeader) return kErrWrongState;
+  cues_.clear();
+  state_ = MemberState::ReadingCues;
+  return facts_.cueCount == 0 ? beginDataSkip() : kOk;
+}
+
+ZunResult StreamingMember::beginDataSkip() {
+  if (state_ != MemberState::ReadingCues) return kErrWrongState;
+  state_ = MemberState::SkippingToData;
+  bytesToSkip_ = std::max<int64_t>(0, facts_.dataStart - position());
+  return bytesToSkip_ == 0 ? createDriver() : kOk;
+}
+
+ZunResult StreamingMember::createDriver() {
+  if (state_ != MemberState::SkippingToData) return kErrWrongState;
+  driver_ = makeRef<DecompressionDriver>(callback());
+  const auto ring = static_cast<size_t>(std::clamp(preloadBytes_, kMinRing, kMaxRing));
+  if (const ZunResult result = driver_->Begin(*source_, facts_.decompressor, facts_.primingBytes, ring, *this);
+      failed(result)) {
+    return result;
+  }
+  state_ = MemberState::Preloading;
+  return kOk;
+}
+
+ZunResult StreamingMember::finishPreload() {
+  if (state_ != MemberState::Preloading) return kErrWrongState;
+  state_ = MemberState::Ready;
+  return autoplay_ ? startPlayback() : kOk;
+}
+
+ZunResult StreamingMember::startPlayback() {
+  if (state_ == MemberState::Paused) {
+    state_ = MemberState::Playing;
+    driver_->SetPaused(false);
+    return sound_->PauseChannel(channel_, false);
+  }
+  if (state_ != MemberState::Ready) return kErrWrongState;
+  driver_->SetPaused(false);
+  int32_t channel = soundChannel_;
+  if (channel == 0 && (sound_->GetPlayingChannel(channel) != kOk || channel == 0)) return kErrNoChannel;
+  Ref<IZunStream> samples;
+  if (const ZunResult result = driver_->GetDecompressedStream(samples); failed(result)) return result;
+  ScriptValue sprite;
+  const ScriptValue* tag = nullptr;
+  if (spriteNumber_ != 0) {
+    if (const auto values = query<IZunVtValue>(callback());
+        values && succeeded(values->SpriteNumToValue(spriteNumber_, sprite))) {
+      tag = &sprite;
+    }
+  }
+  sound_->SetVolume(channel, volume_);
+  state_ = MemberState::Playing;
+  const ZunResult result = sound_->PlayStream(channel, *samples, description_, cues_, tag, movie_.get());
+  if (succeeded(result)) channel_ = channel;
+  return result;
+}
+
+ZunResult StreamingMember::pausePlayback() {
+  const ZunResult result = sound_->PauseChannel(channel_, true);
+  driver_->SetPaused(true);
+  state_ = MemberState::Paused;
+  return result;
+}
+
+void StreamingMember::finishPlayback() {
+  if (state_ != MemberState::Playing && state_ != MemberState::Paused) return;
+  state_ = MemberState::Finished;
+  postStreamStatus(StreamStatusNote::Kind::Ended);
+  channel_ = 0;
+}
+
+void StreamingMember::setError(ZunResult code) {
+  if (state_ != MemberState::Error) {
+    lastError_ = code;
+    state_ = MemberState::Error;
+    postStreamStatus(StreamStatusNote::Kind::Ended);
+  }
+  state_ = MemberState::Error;
+}
+
+void StreamingMember::releaseStream() {
+  if (driver_) driver_->EndDecompression();
+  if (channel_ != 0) {
+    sound_->StopChannel(channel_);
+    channel_ = 0;
+  }
+  if (driver_) driver_->Close();
+  driver_ = nullptr;
+  if (source_) source_->Close();
+  source_ = nullptr;
+  autoplay_ = false;
+  movie_ = nullptr;
+  spriteNumber_ = 0;
+}
+
+void StreamingMember::postStreamStatus(StreamStatusNote::Kind kind) {
+  if (netId_ == -1) return;
+  const auto notifications = query<IZunNotificationServices>(callback());
+  if (!notifications) {
+    netId_ = -1;
+    return;
+  }
+  StreamStatusNote note{static_cast<IZunMmXAsset*>(this), kind, lastError_, netId_};
+  notifications->SendNotification(NotifyStreamStatus, &note);
+  netId_ = note.netId;
+}
+
+void StreamingMember::applyVolume() {
+  if (state_ == MemberState::Playing || state_ == MemberState::Paused) sound_->SetVolume(channel_, volume_);
+}
+
+// Reading the start of the stream. Each step reads only what has arrived, and waits for the rest.
+
+int64_t StreamingMember::position() {
+  int64_t at = 0;
+  return source_ && succeeded(source_->GetPos(at)) ? at : 0;
+}
+
+int64_t StreamingMember::received() {
+  int64_t length = 0;
+  return source_ && succeeded(source_->GetCurrentLength(length)) ? length : 0;
+}
+
+std::optional<int64_t> StreamingMember::streamEnd() {
+  int64_t end = 0;
+  if (!source_ || failed(source_->GetEnd(end))) return std::nullopt;
+  return end;
+}
+
+ZunResult StreamingMember::readHeader() {
+  const int64_t available = received() - position();
+  const std::optional<int64_t> end = streamEnd();
+  if (!id3Size_) {
+    if (available < int64_t{kId3HeaderSize} && !(end && *end - position() < int64_t{kId3HeaderSize})) return kOk;
+    std::array<uint8_t, kId3HeaderSize> first{};
+    size_t got = 0;
+    const ZunResult result = source_->ReadAhead(first, &got);
+    if (failed(result)) return result;
+    const uint32_t size = got == first.size() ? id3TagSize(first) : 0;
+    if (size > kMaxId3TagSize) return kErrBadStreamHeader;
+    id3Size_ = size;
+    id3Buffer_.reserve(size);
+  }
+  if (id3Buffer_.size() < *id3Size_) {
+    std::array<uint8_t, 4096> chunk;
+    const size_t want = std::min<size_t>(chunk.size(), *id3Size_ - id3Buffer_.size());
+    size_t got = 0;
+    const ZunResult result = source_->Read(std::span(chunk).first(want), &got);
+    if (failed(result) && result != kErrDataNotAvailable && !(result == kErrEndOfStream && got > 0)) return result;
+    if (result == kErrEndOfStream && got == 0) return kErrShortStream;
+    id3Buffer_.insert(id3Buffer_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got));
+    if (id3Buffer_.size() < *id3Size_) return kOk;
+    // A damaged tag costs its tags, not the sound.
+    if (std::optional<Id3Frames> frames = readId3Tags(id3Buffer_)) id3Tags_ = std::move(*frames);
+    id3Buffer_ = {};
+  }
+
+  const int64_t start = position();
+  const int64_t ready = received() - start;
+  if (ready < int64_t{kHeaderImageSize}) {
+    if (!end) return kOk;
+    if (*end - start < int64_t{kHeaderImageSize}) return kErrShortStream;
+    return kOk;
+  }
+  std::array<uint8_t, kHeaderImageSize> image{};
+  size_t got = 0;
+  if (const ZunResult result = source_->ReadAhead(image, &got); failed(result)) return result;
+  if (got < image.size()) return kOk;
+  std::optional<StreamFacts> facts;
+  if (isQlaHeaderImage(image)) {
+    facts = readQlaHeader(image);
+    if (!facts) return kErrBadStreamHeader;
+    // The tag in front is part of what comes before the audio.
+    facts->dataStart += start;
+    if (const ZunResult result = source_->Read(image, &got); failed(result)) return result;
+  } else {
+    Bytes search(static_cast<size_t>(std::min<int64_t>(ready, kMpegSearchSize)));
+    if (const ZunResult result = source_->ReadAhead(search, &got); failed(result)) return result;
+    search.resize(got);
+    facts = readMpegStart(search, end ? std::optional(*end - start) : std::nullopt);
+    if (!facts) return kErrUnknownStreamFormat;
+    facts->dataStart += start;
+  }
+  facts_ = std::move(*facts);
+  description_ = describeSamples(facts_);
+  infoKnown_ = true;
+  const int64_t seconds = preLoadTime_ < 0 ? kMaxPreload : std::clamp<int64_t>(preLoadTime_, kMinPreload, kMaxPreload);
+  preloadBytes_ = seconds * (facts_.bitRate / 8);
+  return beginCuePoints();
+}
+
+ZunResult StreamingMember::readCues() {
+  const size_t size = size_t{facts_.cueCount} * kCueRecordSize;
+  if (received() - position() < static_cast<int64_t>(size)) {
+    if (const auto end = streamEnd(); end && *end - position() < static_cast<int64_t>(size)) return kErrShortStream;
+    return kOk;
+  }
+  Bytes records(size);
+  size_t got = 0;
+  if (const ZunResult result = source_->Read(records, &got); failed(result)) return result;
+  if (got < size) return kErrShortStream;
+  cues_ = sortCuePoints(readCueRecords(records, facts_.cueCount));
+  return beginDataSkip();
+}
+
+ZunResult StreamingMember::skipToData() {
+  std::array<uint8_t, kSkipStep> skipped;
+  const auto want = static_cast<size_t>(std::min(bytesToSkip_, kSkipStep));
+  size_t got = 0;
+  const ZunResult result = source_->Read(std::span(skipped).first(want), &got);
+  if (result == kErrEndOfStream && got == 0) return kErrShortStream;
+  if (failed(result) && result != kErrDataNotAvailable && result != kErrEndOfStream) return result;
+  bytesToSkip_ -= static_cast<int64_t>(got);
+  return bytesToSkip_ <= 0 ? createDriver() : kOk;
+}
+
+ZunResult StreamingMember::preloadStep() {
+  if (const ZunResult result = driver_->Pump(); failed(result)) return result;
+  const int64_t arrived = received();
+  const std::optional<int64_t> end = streamEnd();
+  if (driver_->IsEndOfData() || arrived >= preloadBytes_ + facts_.dataStart || (end && arrived >= *end)) {
+    return finishPreload();
+  }
+  return kOk;
+}
+
+ZunResult StreamingMember::playStep() {
+  if (channelIdle()) {
+    finishPlayback();
+    return kOk;
+  }
+  return driver_ ? driver_->Pump() : kOk;
+}
+
+bool StreamingMember::channelIdle() { return channel_ == 0 || sound_->IsChannelPlaying(channel_) != kOk; }
+
+// Timing and errors.
+
+int64_t StreamingMember::currentTime(bool& finished) {
+  finished = state_ == MemberState::Finished;
+  if (state_ != MemberState::Playing && state_ != MemberState::Paused) return 0;
+  if (channelIdle()) {
+    finished = true;
+    return 0;
+  }
+  int64_t milliseconds = 0;
+  if (const ZunResult result = sound_->GetChannelInfo(channel_, milliseconds); failed(result)) {
+    setError(result);
+    return 0;
+  }
+  return milliseconds;
+}
+
+double StreamingMember::duration() const {
+  return description_.iFrameRate > 0 ? double(description_.iNumFrames) / double(description_.iFrameRate) : 0.0;
+}
+
+double StreamingMember::percentPlayed() {
+  bool finished = false;
+  const int64_t time = currentTime(finished);
+  if (finished) return 100;
+  const double seconds = duration();
+  return time == 0 || seconds <= 0 ? 0 : double(time) / 10 / seconds;
+}
+
+double StreamingMember::percentStreamed() {
+  switch (state_) {
+    case MemberState::Preloading:
+    case MemberState::Ready:
+    case MemberState::Playing:
+    case MemberState::Paused:
+    case MemberState::Finished:
+    case MemberState::ReadingCues:
+    case MemberState::SkippingToData: break;
+    default: return 0;
+  }
+  const double arrived = double(received());
+  const std::optional<int64_t> end = streamEnd();
+  double total = end ? double(*end) : double(facts_.dataStart) + duration() * double(facts_.bitRate / 8);
+  if (total <= 0) total = kUnknownTotal;
+  return arrived * 100 / total;
+}
+
+int64_t StreamingMember::scriptState() {
+  switch (state_) {
+    case MemberState::ReadingHeader:
+    case MemberState::ReadingCues:
+    case MemberState::SkippingToData: return int64_t(MemberState::Preloading);
+    default: return int64_t(state_);
+  }
+}
+
+int64_t StreamingMember::errorClass() const {
+  if (state_ != MemberState::Error) return 0;
+  const ErrorRow* row = errorRow(lastError_);
+  return row ? row->errorClass : kUnlistedClass;
+}
+
+std::string StreamingMember::errorString() const {
+  if (state_ != MemberState::Error) return messageText(kErrorTable[0].message);
+  const ErrorRow* row = errorRow(lastError_);
+  return fmt::format("{}. {:x}.", messageText(row ? row->message : kUnlistedMessage), uint32_t(lastError_));
+}
+
+}  // namespace ruvi::qla

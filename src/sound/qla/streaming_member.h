@@ -1,0 +1,205 @@
+// The streaming audio member: it holds a URL, a volume, a preload time and a preferred channel, and plays the MPEG
+// audio that the URL names while it arrives. Loading and playing move on in small steps on the player's idle
+// notification, so a slow download never holds the engine.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interfaces/host/movie.h"
+#include "interfaces/host/notifications.h"
+#include "interfaces/host/player.h"
+#include "interfaces/host/sound.h"
+#include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/module_object.h"
+#include "interfaces/kit/vocabulary.h"
+#include "interfaces/sound_description.h"
+#include "platform/streams/zun_stream.h"
+#include "sound/qla/decompression_driver.h"
+#include "sound/qla/stream_header.h"
+
+namespace ruvi::qla {
+
+inline constexpr ZunID kMemberClassId = ZunID("AC404223-000A-10EF-0000-0800072C6327");
+
+// The internal states; scripts see 10 to 12 as 1.
+enum class MemberState : int64_t {
+  Closed = 0,
+  Preloading = 1,
+  Ready = 2,
+  Playing = 3,
+  Paused = 4,
+  Finished = 5,
+  Error = 9,
+  ReadingHeader = 10,
+  ReadingCues = 11,
+  SkippingToData = 12,
+};
+
+class StreamingMember final : public ModuleObject<DefaultAsset, IZunNotificationClient>, public DriverOwner {
+ public:
+  static constexpr ZunID kClassId = kMemberClassId;
+
+  explicit StreamingMember(IZunCallback& callback);
+  ZunResult init();
+  ~StreamingMember() override;
+
+  ZunResult GetProp(Symbol name, ScriptValue& value) override;
+  ZunResult SetProp(Symbol name, const ScriptValue& value) override;
+  ZunResult CallFunction(ZunMmCallInfo& call) override;
+  ZunResult Notify(int32_t code, void* data) override;
+  ZunResult GetDefaultRect(GfxRect& rect) override;
+  ZunResult InitNewMedia(uint32_t flags) override;
+  ZunResult Close() override;
+  ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
+  ZunResult Notify(const ZunID& id, void* data, void* refCon) override;
+
+  bool isPlaying() const override { return state_ == MemberState::Playing; }
+  MemberState state() const { return state_; }
+  int32_t channel() const { return channel_; }
+
+  // The operations that scripts and sprites start.
+  void play(const int16_t* sprite);
+  void pause();
+  void stop();
+  void preloadBuffer();
+  void idle();
+  void forcePreloadCuepoints();
+
+ private:
+  Bytes saveProps() override;
+  ZunResult loadProps(ByteSpan bytes) override;
+
+  // States and their steps.
+  void reset();
+  ZunResult openStream();
+  ZunResult beginCuePoints();
+  ZunResult beginDataSkip();
+  ZunResult createDriver();
+  ZunResult finishPreload();
+  ZunResult startPlayback();
+  ZunResult pausePlayback();
+  void finishPlayback();
+  void setError(ZunResult code);
+  ZunResult readHeader();
+  ZunResult readCues();
+  ZunResult skipToData();
+  ZunResult preloadStep();
+  ZunResult playStep();
+  void releaseStream();
+  void postStreamStatus(StreamStatusNote::Kind kind);
+  void applyVolume();
+
+  ZunResult openSourceStream();
+  std::string resolvedUrl();
+  bool channelIdle();
+  int64_t currentTime(bool& finished);
+  double percentPlayed();
+  double percentStreamed();
+  double duration() const;
+  int64_t scriptState();
+  int64_t errorClass() const;
+  std::string errorString() const;
+  std::optional<int64_t> streamEnd();
+  int64_t received();
+  int64_t position();
+
+  // Properties.
+  ZunResult getUrl(ScriptValue& value);
+  ZunResult setUrl(const ScriptValue& value);
+  ZunResult getPreLoadTime(ScriptValue& value) { return value = preLoadTime_, kOk; }
+  ZunResult setPreLoadTime(const ScriptValue& value);
+  ZunResult getVolume(ScriptValue& value) { return value = volume_, kOk; }
+  ZunResult setVolume(const ScriptValue& value);
+  ZunResult getSoundChannel(ScriptValue& value) { return value = soundChannel_, kOk; }
+  ZunResult setSoundChannel(const ScriptValue& value);
+  ZunResult getState(ScriptValue& value) { return value = scriptState(), kOk; }
+  ZunResult getStatus(ScriptValue& value) { return value = "", kOk; }
+  ZunResult getCurrentChannel(ScriptValue& value);
+  ZunResult getCurrentTime(ScriptValue& value);
+  ZunResult getDuration(ScriptValue& value) { return value = infoKnown_ ? duration() : 0.0, kOk; }
+  ZunResult getPercentPlayed(ScriptValue& value) { return value = percentPlayed(), kOk; }
+  ZunResult getPercentStreamed(ScriptValue& value) { return value = percentStreamed(), kOk; }
+  ZunResult getBitrate(ScriptValue& value) { return value = infoKnown_ ? facts_.bitRate : 0, kOk; }
+  ZunResult getMpegLayer(ScriptValue& value) { return value = infoKnown_ ? facts_.mpegLayer : 0, kOk; }
+  ZunResult getSampleRate(ScriptValue& value) { return value = infoKnown_ ? description_.iFrameRate : 0, kOk; }
+  ZunResult getNumChannels(ScriptValue& value) { return value = infoKnown_ ? description_.iNumChannels : 0, kOk; }
+  ZunResult getBitsPerSample(ScriptValue& value);
+  ZunResult getCopyright(ScriptValue& value);
+  ZunResult getId3Tags(ScriptValue& value);
+  ZunResult getCueNames(ScriptValue& value);
+  ZunResult getCueTimes(ScriptValue& value);
+
+  // Methods.
+  ZunResult callPlay(ZunMmCallInfo&) { return play(nullptr), kOk; }
+  ZunResult callPause(ZunMmCallInfo&) { return pause(), kOk; }
+  ZunResult callStop(ZunMmCallInfo&) { return stop(), kOk; }
+  ZunResult callPreLoadBuffer(ZunMmCallInfo&) { return preloadBuffer(), kOk; }
+  ZunResult callIdle(ZunMmCallInfo&) { return idle(), kOk; }
+  ZunResult callForcePreload(ZunMmCallInfo&) { return forcePreloadCuepoints(), kOk; }
+  ZunResult callGetError(ZunMmCallInfo& call) { return call.result = errorClass(), kOk; }
+  ZunResult callGetErrorString(ZunMmCallInfo& call) { return call.result = errorString(), kOk; }
+
+  using Row = NamedProperty<StreamingMember>;
+  static constexpr Row kProperties[] = {
+      {"URL", &StreamingMember::getUrl, &StreamingMember::setUrl},
+      {"streamName", &StreamingMember::getUrl, &StreamingMember::setUrl},
+      {"preLoadTime", &StreamingMember::getPreLoadTime, &StreamingMember::setPreLoadTime},
+      {"volume", &StreamingMember::getVolume, &StreamingMember::setVolume},
+      {"soundChannel", &StreamingMember::getSoundChannel, &StreamingMember::setSoundChannel},
+      {"state", &StreamingMember::getState},
+      {"status", &StreamingMember::getStatus},
+      {"currentChannel", &StreamingMember::getCurrentChannel},
+      {"currentTime", &StreamingMember::getCurrentTime},
+      {"duration", &StreamingMember::getDuration},
+      {"percentPlayed", &StreamingMember::getPercentPlayed},
+      {"percentStreamed", &StreamingMember::getPercentStreamed},
+      {"bitrate", &StreamingMember::getBitrate},
+      {"mpegLayer", &StreamingMember::getMpegLayer},
+      {"samplerate", &StreamingMember::getSampleRate},
+      {"numChannels", &StreamingMember::getNumChannels},
+      {"bitsPerSample", &StreamingMember::getBitsPerSample},
+      {"copyrightInfo", &StreamingMember::getCopyright},
+      {"id3Tags", &StreamingMember::getId3Tags},
+      {"cuepointNames", &StreamingMember::getCueNames},
+      {"cuepointTimes", &StreamingMember::getCueTimes},
+  };
+
+  static constexpr NamedMethod<StreamingMember> kMethods[] = {
+      {"Play", &StreamingMember::callPlay},         {"Pause", &StreamingMember::callPause},
+      {"Stop", &StreamingMember::callStop},         {"PreLoadBuffer", &StreamingMember::callPreLoadBuffer},
+      {"Idle", &StreamingMember::callIdle},         {"ForcePreloadCuepoints", &StreamingMember::callForcePreload},
+      {"GetError", &StreamingMember::callGetError}, {"GetErrorString", &StreamingMember::callGetErrorString},
+  };
+
+  Ref<IZunVtPlayer> player_;
+  Ref<IZunVtSound2> sound_;
+  bool registered_ = false;
+
+  int32_t volume_ = 255;
+  int32_t preLoadTime_ = 5;
+  int32_t soundChannel_ = 0;
+  std::string url_;
+  MemberState state_ = MemberState::Closed;
+  int64_t netId_ = 0;
+
+  bool infoKnown_ = false;
+  Ref<IZunStream2> source_;
+  Ref<IZunVtMovie> movie_;
+  int16_t spriteNumber_ = 0;
+  StreamFacts facts_;
+  SoundDescription description_;
+  int64_t bytesToSkip_ = 0;
+  int64_t preloadBytes_ = 0;
+  Ref<DecompressionDriver> driver_;
+  bool autoplay_ = false;
+  ZunResult lastError_ = kOk;
+  int32_t channel_ = 0;
+  std::vector<CueItem> cues_;
+  std::optional<uint32_t> id3Size_;  // once the start has been looked at
+  Bytes id3Buffer_;
+  Id3Frames id3Tags_;
+};
+
+}  // namespace ruvi::qla
