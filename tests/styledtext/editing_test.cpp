@@ -41,10 +41,20 @@ TEST_F(EditingTest, TypedTextWaitsInTheBufferUntilFlushed) {
   EXPECT_EQ(text(), "abc");
   EXPECT_EQ(ste_GetCaretOffset(*document), 3);
 
+  // A filter that lets one key wait, but not two: the second key has the buffer go in at once.
+  document->hooks.TypingFilterHook = [](SteDocument&, const char*, int16_t length) -> int16_t {
+    return length < 2 ? 1 : 0;
+  };
+  EXPECT_EQ(ste_InsertText(*document, "d", 1, -1, kInsertTyped, 0, 1), 0);
+  EXPECT_EQ(text(), "abc");
+  EXPECT_NE(ste_InsertText(*document, "e", 1, -1, kInsertTyped, 0, 1), 0);
+  EXPECT_EQ(text(), "abcde");
+  EXPECT_TRUE(document->typingBuffer.empty());
+
   document->attributes |= kDocReadOnly;
   EXPECT_EQ(ste_InsertText(*document, "x", 1, -1, kInsertTyped, 0, 0), 0);
   insert("raw", 0);
-  EXPECT_EQ(text(), "rawabc");
+  EXPECT_EQ(text(), "rawabcde");
 }
 
 TEST_F(EditingTest, EditingKeysRemoveWholeCharacters) {

@@ -303,7 +303,14 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
       if (!editing && drawMode != kDrawNone && modifiers == 0) {
         const bool pending = document.typingDrawMode != 0;
         document.typingBuffer.append(bytes, static_cast<size_t>(length));
-        if (!pending) document.typingDrawMode = drawMode;
+        if (!pending) {
+          document.typingDrawMode = drawMode;
+        } else if (mode == kInsertTyped) {
+          // A filter that no longer lets keys wait has the buffer go in at once.
+          const auto& buffered = document.typingBuffer;
+          const auto count = static_cast<int16_t>(std::min<size_t>(buffered.size(), INT16_MAX));
+          if (document.hooks.TypingFilterHook(document, buffered.data(), count) == 0) return ste_FlushTyping(document);
+        }
         return 0;
       }
     }
