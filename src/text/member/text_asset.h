@@ -43,7 +43,7 @@ inline constexpr ZunID kTextAssetClassId = ZunID("1C073EC6-E3DB-11D0-BFB4-01059A
 inline constexpr uint64_t kTextMemberCreationFlags = 0x20;
 inline constexpr int64_t kTextScrollBarWidth = 16;
 
-class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
+class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTextHyperlinkCallback> {
  public:
   static constexpr ZunID kClassId = kTextAssetClassId;
   using ModuleObject::ModuleObject;
@@ -65,8 +65,18 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
   ZunResult Close() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
 
+  ZunResult HyperlinkEvent(int32_t event, int64_t position, std::string_view linkText,
+                           std::string_view secondText) override;
+
   ZunResult ImportFromStream(IZunStream& stream) override;
   ZunResult ImportFromFile(IZunPathName& path) override;
+
+  // Character and paragraph formats over a range of characters, end exclusive.
+  ZunResult GetRangeProp(const TextRange& range, Symbol name, ScriptValue& value);
+  ZunResult SetRangeProp(const TextRange& range, Symbol name, const ScriptValue& value);
+  ZunResult CallFunction(ZunMmCallInfo& call) override;
+  // Each query for a chunk reference makes a new one over the whole text.
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override;
 
   // For the member's sprites.
   IZunText* text() const { return text_.get(); }
@@ -74,6 +84,11 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
   const TextMemberProps& props() const { return props_; }
   IZunMmAssetCallback* memberCallback() const { return member(); }
   int64_t scrollBarWidth() const { return scrollBarWidth_; }
+  int64_t activeHyperlink() const { return activeHyperlink_; }
+  void clearActiveHyperlink() { activeHyperlink_ = -1; }
+  // The sprite that the member's pointer events last came through; it clears itself as it ends.
+  CTextSprite* editingSprite() const { return editingSprite_; }
+  void setEditingSprite(CTextSprite* sprite) { editingSprite_ = sprite; }
   void setScrollTop(int64_t value) { props_.scrollTop = value; }
   // The member box at the origin.
   SteRect box() const { return {props_.rectTop, props_.rectLeft, props_.rectBottom, props_.rectRight}; }
@@ -97,6 +112,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
   void notifySprites(int32_t code, void* data = nullptr) const;
 
   friend struct TextAssetProperties;
+  friend struct TextAssetMethods;
 
   Ref<IZunText> text_;
   Ref<IZunTextParagraph> paragraph_;
@@ -112,6 +128,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport> {
   int64_t cachedMediaSize_ = -1;
   int64_t scrollBarWidth_ = kTextScrollBarWidth;
   int64_t activeHyperlink_ = -1;
+  CTextSprite* editingSprite_ = nullptr;
 };
 
 }  // namespace ruvi

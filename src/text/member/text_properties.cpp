@@ -2,6 +2,7 @@
 // paragraph formats of its first character (read) or whole text (set).
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
@@ -377,12 +378,15 @@ struct TextAssetProperties {
     if (IZunText* text = asset.text()) (void)text->GetCharLength(length);
     return {0, length};
   }
-  static constexpr TextRange kFirst = {0, 1};
+  // The range that range properties read, and the one they set (the whole text when absent).
+  TextRange getRange = {0, 1};
+  std::optional<TextRange> setRange;
+  TextRange target() const { return setRange ? *setRange : whole(); }
 
   ZunResult getFont(ScriptValue& value) {
     std::string name;
     bool uniform = false;
-    if (const ZunResult result = asset.text()->GetFont(&kFirst, name, uniform); failed(result)) return result;
+    if (const ZunResult result = asset.text()->GetFont(&getRange, name, uniform); failed(result)) return result;
     return value = utils().StringToValue(name), kOk;
   }
   ZunResult setFont(const ScriptValue& value) {
@@ -392,22 +396,22 @@ struct TextAssetProperties {
     (void)utils().ValueToString(value, name);
     constexpr size_t kLongestFontName = 63;
     if (name.size() > kLongestFontName) name.resize(kLongestFontName);
-    return rangeChanged(asset.text()->SetFont(ptr(whole()), name));
+    return rangeChanged(asset.text()->SetFont(ptr(target()), name));
   }
   ZunResult getFontSize(ScriptValue& value) {
     int64_t size = 0;
     bool uniform = false;
-    if (const ZunResult result = asset.text()->GetFontSize(&kFirst, size, uniform); failed(result)) return result;
+    if (const ZunResult result = asset.text()->GetFontSize(&getRange, size, uniform); failed(result)) return result;
     return integer(value, size);
   }
   ZunResult setFontSize(const ScriptValue& value) {
     int64_t size = 0;
     if (const ZunResult result = integerArg(value, size); failed(result)) return result;
-    return rangeChanged(asset.text()->SetFontSize(ptr(whole()), size));
+    return rangeChanged(asset.text()->SetFontSize(ptr(target()), size));
   }
   ZunResult getFontStyle(ScriptValue& value) {
     uint32_t bits = 0, uniform = 0;
-    if (const ZunResult result = asset.text()->GetStyle(&kFirst, bits, uniform); failed(result)) return result;
+    if (const ZunResult result = asset.text()->GetStyle(&getRange, bits, uniform); failed(result)) return result;
     (void)asset.lists().NewList(value);
     for (const SymbolCode& style : kFontStyles) {
       if (bits & style.value) (void)asset.lists().Append(value, symbol(style.name));
@@ -429,7 +433,7 @@ struct TextAssetProperties {
       wanted |= static_cast<uint32_t>(codeOf(kFontStyles, name).value_or(0));
     }
     if (plain) wanted = 0;
-    const TextRange range = whole();
+    const TextRange range = target();
     uint32_t current = 0, same = 0;
     (void)asset.text()->GetStyle(&range, current, same);
     // SetStyle toggles the faces it is given that are uniform over the range: give it exactly those to change.
@@ -438,7 +442,7 @@ struct TextAssetProperties {
   ZunResult getColor(ScriptValue& value) {
     TextRgb rgb{};
     bool uniform = false;
-    if (const ZunResult result = asset.text()->GetColor(&kFirst, rgb, uniform); failed(result)) return result;
+    if (const ZunResult result = asset.text()->GetColor(&getRange, rgb, uniform); failed(result)) return result;
     const auto colors = query<IZunMmColor>(asset.callback());
     if (!colors) return kErrNotAvailable;
     value = colors->ColorToValue(ColorRecord::fromRgb(rgb[0], rgb[1], rgb[2]));
@@ -455,12 +459,12 @@ struct TextAssetProperties {
       if (const ZunResult result = colors->IndexToRGB(color.red, triple); failed(result)) return result;
       rgb = {triple.red, triple.green, triple.blue};
     }
-    return rangeChanged(asset.text()->SetColor(ptr(whole()), rgb));
+    return rangeChanged(asset.text()->SetColor(ptr(target()), rgb));
   }
   ZunResult getAlignment(ScriptValue& value) {
     int32_t alignment = 0;
     bool uniform = false;
-    if (const ZunResult result = asset.paragraph_->GetAlignment(&kFirst, alignment, uniform); failed(result))
+    if (const ZunResult result = asset.paragraph_->GetAlignment(&getRange, alignment, uniform); failed(result))
       return result;
     value = symbol(nameOf(kAlignments, alignment).value_or("Left"));
     return kOk;
@@ -469,7 +473,7 @@ struct TextAssetProperties {
     Symbol name;
     if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
     const auto alignment = static_cast<int32_t>(codeOf(kAlignments, name).value_or(0));
-    return rangeChanged(asset.paragraph_->SetAlignment(ptr(whole()), alignment));
+    return rangeChanged(asset.paragraph_->SetAlignment(ptr(target()), alignment));
   }
 
   const TextRange* ptr(const TextRange& range) {
@@ -526,6 +530,22 @@ struct TextAssetProperties {
       {"alignment", &TextAssetProperties::getAlignment, &TextAssetProperties::setAlignment},
   };
 };
+
+ZunResult CTextAsset::GetRangeProp(const TextRange& range, Symbol name, ScriptValue& value) {
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  TextAssetProperties properties{*this, props_};
+  properties.getRange = range;
+  return getNamed<TextAssetProperties::kRangeRows>(properties, name, value);
+}
+
+ZunResult CTextAsset::SetRangeProp(const TextRange& range, Symbol name, const ScriptValue& value) {
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  TextAssetProperties properties{*this, props_};
+  properties.setRange = range;
+  return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
+}
 
 ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
   TextAssetProperties properties{*this, props_};

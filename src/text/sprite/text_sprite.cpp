@@ -1,6 +1,8 @@
 #include "text/sprite/text_sprite.h"
 
 #include "interfaces/host/callbacks.h"
+#include "interfaces/host/lists.h"
+#include "interfaces/kit/module_object.h"
 #include "platform/drawing/draw_context.h"
 #include "text/member/text_asset.h"
 
@@ -53,7 +55,21 @@ uint64_t packUtf8(char32_t c) {
 
 CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {}
 
-CTextSprite::~CTextSprite() = default;
+CTextSprite::~CTextSprite() {
+  if (asset_->editingSprite() == this) asset_->setEditingSprite(nullptr);
+}
+
+void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t end) {
+  const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+  if (!vtSprite || vtSprite->GetSpriteChannel() <= 0) return;
+  const auto lists = query<IZunMmList>(host_);
+  ScriptValue range;
+  if (!lists || failed(lists->NewList(range))) return;
+  (void)lists->Append(range, start + 1);
+  (void)lists->Append(range, end);
+  const ScriptValue args[] = {ScriptValue(linkText), range};
+  (void)vtSprite->SendSpriteMessage(ModuleServices::symbolFor("hyperlinkClicked"), args, nullptr, nullptr);
+}
 
 ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
 
@@ -186,11 +202,16 @@ ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&,
     case ActorEvent::MouseDown:
     case ActorEvent::MouseUp: {
       if (editable()) break;
+      asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress,
                              event.code == ActorEvent::MouseUp);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease,
                              event.code == ActorEvent::MouseUp);
+      if (asset_->activeHyperlink() >= 0 && asset_->hypertext()) {
+        (void)asset_->hypertext()->SetHyperlinkState(asset_->activeHyperlink(), 0);
+        asset_->clearActiveHyperlink();
+      }
       redraw();
       break;
     }

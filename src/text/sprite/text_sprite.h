@@ -28,6 +28,8 @@ class CTextSprite final : public Component<DefaultActor> {
   ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
 
   bool editing() const { return editing_; }
+  // Sends the sprite's behaviours #hyperlinkClicked with the link's text and its characters [start + 1, end].
+  void linkClicked(std::string_view linkText, int64_t start, int64_t end);
   // The undo record that the current run of keys extends, for the member's undo method.
   IZunTextUndo* undoRecord() const { return undo_.get(); }
 

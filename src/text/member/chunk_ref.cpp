@@ -1,0 +1,249 @@
+#include "text/member/chunk_ref.h"
+
+#include <algorithm>
+
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
+#include "text/member/chunks.h"
+#include "text/member/text_asset.h"
+
+namespace ruvi {
+
+namespace {
+
+// How chunk puts insert text into the engine.
+constexpr int32_t kInsertMode = 2;
+
+Symbol named(std::string_view name) { return ModuleServices::symbolFor(name); }
+
+// The whole text as UTF-8.
+std::string wholeText(IZunText& text) {
+  int64_t length = 0;
+  Ref<MemHandle> handle;
+  if (failed(text.GetByteLength(length)) || length == 0 || failed(text.CopyText(0, length, handle)) || !handle)
+    return {};
+  return {reinterpret_cast<const char*>(handle->data()), handle->size()};
+}
+
+int64_t toBytes(IZunText& text, int64_t offset) {
+  int64_t bytes = 0;
+  return succeeded(text.CharToByteOffset(offset, &bytes)) ? bytes : offset;
+}
+
+int64_t toChars(IZunText& text, int64_t offset) {
+  int64_t chars = 0;
+  return succeeded(text.ByteToCharOffset(offset, &chars)) ? chars : offset;
+}
+
+// The first character of the movie's itemDelimiter, or 0.
+char itemDelimiter(CTextAsset& asset) {
+  const auto player = query<IZunVtPlayer>(asset.callback());
+  Ref<IZunVtMovie> movie;
+  if (!player || failed(player->GetActiveMovie(movie)) || !movie) return 0;
+  const ScriptValue args[] = {ScriptValue("the itemDelimiter")};
+  ScriptValue result;
+  std::string text;
+  if (failed(movie->CallHandler(named("value"), args, &result)) || failed(asset.utils().ValueToString(result, text)) ||
+      text.empty())
+    return 0;
+  return text.front();
+}
+
+std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
+  if (kind == named("Word")) return ChunkSplit{.words = true};
+  if (kind == named("Line") || kind == named("Paragraph")) return ChunkSplit{kLineSeparator, false};
+  if (kind == named("Item")) {
+    const char delimiter = itemDelimiter(asset);
+    if (delimiter == 0) return std::nullopt;
+    return ChunkSplit{delimiter, false};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset) {
+  (void)asset.ensureLoaded();
+  if (IZunText* text = asset.text()) (void)text->GetCharLength(span_.range.end);
+}
+
+TextMemberChunkRef::~TextMemberChunkRef() = default;
+
+ZunResult TextMemberChunkRef::CountElements(Symbol kind, int32_t& count) {
+  IZunText* text = asset_->text();
+  if (!valid() || !text) return kErrNoSuchProperty;
+  if (kind == named("Char")) return count = static_cast<int32_t>(span_.range.end - span_.range.start), kOk;
+  const int64_t start = toBytes(*text, span_.range.start);
+  const int64_t end = toBytes(*text, span_.range.end);
+  if (kind == named("Byte")) return count = static_cast<int32_t>(end - start), kOk;
+  const auto split = splitOf(*asset_, kind);
+  if (!split) return kErrNoSuchProperty;
+  const std::string all = wholeText(*text);
+  const std::string_view part = std::string_view(all).substr(start, end - start);
+  count = static_cast<int32_t>(txt_CountChunks(part, *split));
+  return kOk;
+}
+
+std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan indexes) const {
+  IZunText* text = asset_->text();
+  if (!valid() || !text || indexes.empty() || indexes.size() > 2) return std::nullopt;
+  int64_t first = 0;
+  if (failed(asset_->utils().ValueToInteger(indexes[0], first)) || first < 1) return std::nullopt;
+  std::optional<int64_t> last;
+  if (indexes.size() == 2) {
+    int64_t value = 0;
+    if (failed(asset_->utils().ValueToInteger(indexes[1], value)) || value < first) return std::nullopt;
+    last = value;
+  }
+  ChunkSpan chunk{span_.range, kind};
+  const bool single = !last || *last == 1;
+  TextRange found;
+  if (kind == named("Char") || kind == named("Byte")) {
+    found = {span_.range.start + first - 1, span_.range.start + last.value_or(first)};
+    const int64_t length = span_.range.end - span_.range.start;
+    if (kind == named("Char") && single && first - 1 > length) {
+      chunk.padCount = first - 1 - length;
+      chunk.padChar = ' ';
+    }
+  } else {
+    const auto split = splitOf(*asset_, kind);
+    if (!split) return std::nullopt;
+    const int64_t start = toBytes(*text, span_.range.start);
+    const int64_t end = toBytes(*text, span_.range.end);
+    const std::string all = wholeText(*text);
+    const FoundChunk hit = txt_FindChunk(std::string_view(all).substr(start, end - start), *split, first, last);
+    if (single && hit.chunksMet < first) {
+      chunk.padCount = first - hit.chunksMet;
+      chunk.padChar = split->words ? ' ' : split->separator;
+    }
+    found = {toChars(*text, start + hit.start), toChars(*text, start + hit.end)};
+  }
+  chunk.range.start = std::min(std::max(span_.range.start, found.start), span_.range.end);
+  chunk.range.end = std::max(std::min(span_.range.end, found.end), chunk.range.start);
+  return chunk;
+}
+
+ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue&, Symbol kind, ValueSpan indexes,
+                                            ScriptValue& reference) {
+  auto chunk = narrowed(kind, indexes);
+  if (!chunk) return kErrNoSuchProperty;
+  const auto instances = query<IZunMmInstance>(asset_->callback());
+  if (!instances) return kErrNotAvailable;
+  reference = instances->InstanceToValue(*makeRef<TextMemberChunkRef>(*asset_, *chunk));
+  return kOk;
+}
+
+ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) {
+  if (!indexes.empty()) {
+    const auto chunk = narrowed(property, indexes);
+    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->GetContents(value) : kErrNoSuchProperty;
+  }
+  if (property == named("Ref")) return value = self, kOk;
+  if (property == named("Text")) return GetContents(value);
+  if (property == named("Range")) {
+    (void)asset_->lists().NewList(value);
+    (void)asset_->lists().Append(value, span_.range.start + 1);
+    (void)asset_->lists().Append(value, span_.range.end);
+    return kOk;
+  }
+  return asset_->GetRangeProp(span_.range, property, value);
+}
+
+ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (!indexes.empty()) {
+    const auto chunk = narrowed(property, indexes);
+    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->PutInto(&value) : kErrNoSuchProperty;
+  }
+  if (property == named("Range")) return kErrNoSuchProperty;
+  return asset_->SetRangeProp(span_.range, property, value);
+}
+
+ZunResult TextMemberChunkRef::GetContents(ScriptValue& value) {
+  IZunText* text = asset_->text();
+  if (!valid() || !text) return kErrNoSuchProperty;
+  const int64_t start = toBytes(*text, span_.range.start);
+  const int64_t end = toBytes(*text, span_.range.end);
+  const std::string all = wholeText(*text);
+  value = asset_->utils().StringToValue(std::string_view(all).substr(start, std::max<int64_t>(end - start, 0)));
+  return kOk;
+}
+
+ZunResult TextMemberChunkRef::textOf(const ScriptValue& value, std::string& text) const {
+  if (succeeded(asset_->utils().ValueToString(value, text))) return kOk;
+  const auto player = query<IZunVtPlayer>(asset_->callback());
+  Ref<IZunVtMovie> movie;
+  if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrNotAvailable;
+  ScriptValue converted;
+  const ScriptValue args[] = {value};
+  if (const ZunResult result = movie->CallHandler(named("string"), args, &converted); failed(result)) return result;
+  return asset_->utils().ValueToString(converted, text);
+}
+
+ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_view characters) {
+  IZunText* text = asset_->text();
+  if (!text) return kErrNotAvailable;
+  if (end > start) {
+    const TextRange range{start, end};
+    if (const ZunResult result = text->DeleteRange(&range); failed(result)) return result;
+  }
+  if (!characters.empty()) {
+    if (const ZunResult result = text->InsertText(characters, start, kInsertMode); failed(result)) return result;
+    const auto inserted = static_cast<int64_t>(
+        std::ranges::count_if(characters, [](char byte) { return (static_cast<uint8_t>(byte) & 0xC0) != 0x80; }));
+    (void)text->SetSelection(start + inserted, start + inserted);
+    (void)text->ScrollToSelection();
+    int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+    if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
+  }
+  asset_->updateHeight(false);
+  asset_->changed(kTextMediaChanged);
+  return kOk;
+}
+
+ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
+  IZunText* text = asset_->text();
+  if (!valid() || !text) return kErrNoSuchProperty;
+  int64_t length = 0;
+  (void)text->GetCharLength(length);
+  if (!value || value->isVoid()) {
+    TextRange range = span_.range;
+    const std::string all = wholeText(*text);
+    const auto byteAt = [&](int64_t chars) {
+      const int64_t offset = toBytes(*text, chars);
+      return offset >= 0 && offset < static_cast<int64_t>(all.size()) ? all[offset] : '\0';
+    };
+    if (span_.kind == named("Word")) {
+      while (range.end < length && static_cast<uint8_t>(byteAt(range.end)) <= kLastWordSeparator) ++range.end;
+    } else if (span_.kind == named("Line") || span_.kind == named("Paragraph")) {
+      if (range.end < length) {
+        ++range.end;
+      } else if (range.start == range.end && range.start > 0 && byteAt(range.start - 1) == kLineSeparator) {
+        --range.start;
+      }
+    }
+    return replace(range.start, range.end, {});
+  }
+  std::string characters;
+  if (const ZunResult result = textOf(*value, characters); failed(result)) return result;
+  characters.insert(0, static_cast<size_t>(span_.padCount), span_.padChar);
+  return replace(span_.range.start, span_.range.end, characters);
+}
+
+ZunResult TextMemberChunkRef::PutBefore(const ScriptValue& value) {
+  if (!valid()) return kErrNoSuchProperty;
+  std::string characters;
+  if (const ZunResult result = textOf(value, characters); failed(result)) return result;
+  characters.insert(0, static_cast<size_t>(span_.padCount), span_.padChar);
+  return replace(span_.range.start, span_.range.start, characters);
+}
+
+ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
+  if (!valid()) return kErrNoSuchProperty;
+  std::string characters;
+  if (const ZunResult result = textOf(value, characters); failed(result)) return result;
+  // Putting after a chunk past the end also pads the separator that precedes it.
+  if (span_.padCount != 0) characters.insert(0, static_cast<size_t>(span_.padCount + 1), span_.padChar);
+  return replace(span_.range.end, span_.range.end, characters);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,55 @@
+// A chunk of a text member's text that a script names, such as member.word[3] or member.line[2..4]: it reads and
+// sets the text and formats of its range, narrows to smaller chunks, and puts text into, before or after itself.
+#pragma once
+
+#include <optional>
+
+#include "interfaces/module/script_object.h"
+#include "text/engine/text_interfaces.h"
+
+namespace ruvi {
+
+class CTextAsset;
+
+// A range of characters, end exclusive, with the kind of chunk that narrowed it and the separators to put before
+// text when the chunk lies past the end. A start of -1 marks a reference that names nothing.
+struct ChunkSpan {
+  TextRange range;
+  Symbol kind = {};
+  int64_t padCount = 0;
+  char padChar = ' ';
+};
+
+class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
+ public:
+  // Over the whole text.
+  explicit TextMemberChunkRef(CTextAsset& asset);
+  TextMemberChunkRef(CTextAsset& asset, const ChunkSpan& span) : asset_(&asset), span_(span) {}
+  ~TextMemberChunkRef() override;
+
+  const TextRange& range() const { return span_.range; }
+
+  ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
+  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
+  ZunResult CountElements(Symbol kind, int32_t& count) override;
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes, ScriptValue& reference) override;
+  ZunResult GetContents(ScriptValue& value) override;
+  ZunResult PutInto(const ScriptValue* value) override;
+  ZunResult PutBefore(const ScriptValue& value) override;
+  ZunResult PutAfter(const ScriptValue& value) override;
+  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNotSupported; }
+
+ private:
+  bool valid() const { return span_.range.start >= 0; }
+  // The narrower chunk, or nothing when the indexes or the kind do not name one.
+  std::optional<ChunkSpan> narrowed(Symbol kind, ValueSpan indexes) const;
+  ZunResult replace(int64_t start, int64_t end, std::string_view text);
+  ZunResult textOf(const ScriptValue& value, std::string& text) const;
+
+  Ref<CTextAsset> asset_;
+  ChunkSpan span_;
+};
+
+}  // namespace ruvi
