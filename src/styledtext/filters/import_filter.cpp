@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/formats/characters.h"
 #include "styledtext/formats/font_pattern.h"
 #include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
@@ -155,6 +156,17 @@ void SteImportFilter::TranslateChars(SteDocument&) {
 
 void SteImportFilter::FlushText() {
   SteDocument& document = *working_;
+  // Only whole UTF-8 goes into the document: a character cut by the end of the output waits for the next flush,
+  // and bytes that make no character become replacement characters.
+  std::string carried;
+  if (!lastFlush_) {
+    const size_t tail = ste_UnfinishedTail(output_);
+    if (tail > 0 && tail < output_.size()) {
+      carried = output_.substr(output_.size() - tail);
+      output_.resize(output_.size() - tail);
+    }
+  }
+  if (!txt_IsValidUtf8(output_)) output_ = txt_RepairUtf8(output_);
   if (sourceLinkPending_) {
     pendingSourceLink_.id = nextSourceLinkId_++;
     if (pendingSourceLink_.start >= pendingSourceLink_.end) {
@@ -205,6 +217,7 @@ void SteImportFilter::FlushText() {
     insertedCount_ += static_cast<int64_t>(output_.size());
     output_.clear();
   }
+  output_ = std::move(carried);
   sourceLinkPending_ = targetLinkPending_ = false;
   ReportProgress();
 }
@@ -253,9 +266,11 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
     streamOffset_ = insertionOffset_;
     ste_BeginInsertStream(document, insertionOffset_);
     streaming = true;
+    lastFlush_ = false;
     while (!cancelled_) {
       const int16_t more = ReadNext();
       if (cancelled_) break;
+      lastFlush_ = more == 0;
       FlushText();
       if (more == 0) break;
     }
@@ -267,6 +282,18 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
     if (cancelled_) return;
     streaming = false;
     ste_EndInsertStream(document, endMode != 0, drawMode_);
+    // A link lies within the text, however much of the text its source dropped again.
+    for (std::vector<SteLinkRecord>* links : {&document.linkSources, &document.linkTargets}) {
+      for (size_t i = 0; i + 1 < links->size();) {
+        SteLinkRecord& link = (*links)[i];
+        link.end = std::min(link.end, document.textLength);
+        if (link.start < 0 || link.start >= link.end) {
+          links->erase(links->begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          ++i;
+        }
+      }
+    }
     EndImport();
     if ((importFlags_ & kImportNamedStylePass) != 0) ste_ApplyNamedParagraphs(document, 0, 0);
   });

@@ -174,6 +174,7 @@ class SteImportFilter {
   SavedOutput saved_;
   std::vector<SteImportNote> notes_;
   bool endsWithBreak_ = false;                          // the inserted text ends with a paragraph break
+  bool lastFlush_ = false;                              // the flush after the last read, which takes every byte
   std::optional<SteParagraphRecord> pendingParagraph_;  // from ApplyParagraph, for the next text
   int64_t pendingParagraphStart_ = -1;                  // where it starts; -1 at the end of the text
   int64_t lastParagraphStart_ = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
+#include "styledtext/formats/characters.h"
 
 namespace ruvi {
 namespace {
@@ -11,18 +12,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
-
-// The bytes at the end of `block` that begin a character the block does not finish.
-size_t unfinishedTail(std::string_view block) {
-  const size_t lookBack = std::min<size_t>(block.size(), 3);
-  for (size_t back = 1; back <= lookBack; ++back) {
-    const char byte = block[block.size() - back];
-    if (txt_IsContinuation(byte)) continue;
-    const size_t length = txt_CharLength(byte);
-    return length > back ? back : 0;
-  }
-  return 0;
-}
 
 // The bytes at the end of UTF-16 `block` that do not make a whole character: an odd byte, a lone high surrogate.
 size_t unfinishedUnits(std::string_view block, bool bigEndian) {
@@ -104,7 +93,7 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
   // A character that the block cuts is read whole with the next block.
   const bool more = sourcePosition_ < endPosition_;
   const bool utf16 = encoding_ == SteSourceEncoding::Utf16Little || encoding_ == SteSourceEncoding::Utf16Big;
-  size_t tail = utf16 ? unfinishedUnits(text, encoding_ == SteSourceEncoding::Utf16Big) : unfinishedTail(text);
+  size_t tail = utf16 ? unfinishedUnits(text, encoding_ == SteSourceEncoding::Utf16Big) : ste_UnfinishedTail(text);
   if (!more || tail >= text.size()) tail = 0;
   if (tail > 0 && !utf16 && !txt_IsValidUtf8(text.substr(0, text.size() - tail))) tail = 0;
   if (tail > 0) {
