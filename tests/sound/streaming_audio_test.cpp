@@ -1,0 +1,251 @@
+// The streaming audio member: the start of its files, and movies that play it from a file and from a URL, with its
+// cue points, ID3 tags and stored properties.
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include "sound/qla/stream_header.h"
+#include "support/headless_player.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+void putBig(std::string& to, uint32_t value, int size = 4) {
+  for (int at = size - 1; at >= 0; --at) to.push_back(static_cast<char>(value >> (8 * at)));
+}
+
+struct Cue {
+  uint32_t milliseconds;
+  std::string name;
+};
+
+struct QlaLayout {
+  bool later = true;  // four more bytes before the version
+  uint32_t version = 3;
+  uint32_t rate = 22050;
+  uint16_t channels = 1;
+  std::string signature = "PELL";
+  std::string copyright = "(c) Ruvi";
+  int64_t headerSize = -1;  // by default, what the cue records need
+};
+
+// A QLA file over the given audio.
+std::string qlaFile(const QlaLayout& layout, const std::vector<Cue>& cues, std::string_view audio = {}) {
+  const uint32_t records = static_cast<uint32_t>(324 + 40 * cues.size());
+  const int64_t lead = layout.later ? 8 : 4;
+  const auto size = static_cast<uint32_t>(layout.headerSize >= 0 ? layout.headerSize : records - lead);
+  std::string bytes;
+  putBig(bytes, size);
+  if (layout.later) putBig(bytes, 0);
+  putBig(bytes, layout.version);
+  putBig(bytes, layout.rate);
+  putBig(bytes, 32000);  // bit rate
+  putBig(bytes, 0);      // priming frames
+  putBig(bytes, layout.rate);
+  putBig(bytes, 0xFFFFFFFF), putBig(bytes, 0xFFFFFFFF);
+  putBig(bytes, 2, 2), putBig(bytes, layout.channels, 2);
+  bytes += layout.signature;
+  bytes.append(16 + 8 + (layout.later ? 4 : 0), '\0');  // the decompressor (none: layer III) and unused fields
+  std::string copyright = layout.copyright;
+  copyright.resize(320 - bytes.size(), '\0');
+  bytes += copyright;
+  putBig(bytes, static_cast<uint32_t>(cues.size()));
+  for (const Cue& cue : cues) {
+    putBig(bytes, cue.milliseconds), putBig(bytes, 0);
+    std::string name = cue.name;
+    name.resize(32, '\0');
+    bytes += name;
+  }
+  bytes.resize(std::max<size_t>(bytes.size(), size + lead), '\0');
+  return bytes + std::string(audio);
+}
+
+ByteSpan spanOf(const std::string& text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
+
+std::vector<std::pair<int64_t, std::string>> flat(const std::vector<CueItem>& cues) {
+  std::vector<std::pair<int64_t, std::string>> out;
+  for (const CueItem& cue : cues) out.emplace_back(cue.milliseconds, cue.name);
+  return out;
+}
+
+TEST(StreamingAudioHeader, ReadsBothLayoutsAndSortsTheirCuePoints) {
+  const std::vector<Cue> cues = {{3000, "c"}, {1000, "a"}, {1000, "b"}, {2147483647, "gone"}, {500, "x\xCAy"}};
+  for (const bool later : {true, false}) {
+    const std::string file = qlaFile({.later = later}, cues);
+    const auto facts = qla::readQlaHeader(spanOf(file));
+    ASSERT_TRUE(facts) << later;
+    EXPECT_EQ(facts->sampleRate, 22050);
+    EXPECT_EQ(facts->channels, 1);
+    EXPECT_EQ(facts->dataStart, 324 + 40 * 5);
+    EXPECT_EQ(facts->copyright, "(c) Ruvi");
+    ASSERT_EQ(facts->cueCount, 5u);
+    const auto sorted =
+        qla::sortCuePoints(qla::readCueRecords(spanOf(file).subspan(qla::kHeaderImageSize), facts->cueCount));
+    const std::vector<std::pair<int64_t, std::string>> expected = {{500, "x y"}, {1000, "a"}, {1000, "b"}, {3000, "c"}};
+    EXPECT_EQ(flat(sorted), expected);
+  }
+}
+
+TEST(StreamingAudioHeader, TakesPlainHeadersAndRefusesWhatCannotPlay) {
+  // Without the extended part there are no cue points, no copyright and the layer III decompressor.
+  for (const QlaLayout& layout :
+       {QlaLayout{.version = 2}, QlaLayout{.signature = "LLEP"}, QlaLayout{.headerSize = 100}}) {
+    const auto facts = qla::readQlaHeader(spanOf(qlaFile(layout, {{10, "a"}})));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->cueCount, 0u);
+    EXPECT_EQ(facts->copyright, "");
+  }
+  // Header sizes out of range are no QLA header; fields that nothing could play are refused.
+  EXPECT_FALSE(qla::isQlaHeaderImage(spanOf(qlaFile({.headerSize = 31}, {}))));
+  EXPECT_FALSE(qla::isQlaHeaderImage(spanOf(qlaFile({.headerSize = 65537}, {}))));
+  EXPECT_FALSE(qla::readQlaHeader(spanOf(qlaFile({.channels = 9}, {}))));
+  EXPECT_FALSE(qla::readQlaHeader(spanOf(qlaFile({.rate = 5000000}, {}))));
+  // A count of cue points that the header cannot hold is not believed.
+  std::string lying = qlaFile({}, {});
+  lying[323] = '\x7F';
+  const auto facts = qla::readQlaHeader(spanOf(lying));
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->cueCount, 0u);
+}
+
+std::string id3Frame(std::string_view id, std::string_view body) {
+  std::string frame(id);
+  putBig(frame, static_cast<uint32_t>(body.size()));
+  putBig(frame, 0, 2);
+  return frame + std::string(body);
+}
+
+std::string id3Tag(int major, const std::string& frames) {
+  std::string tag = "ID3";
+  tag.push_back(static_cast<char>(major));
+  tag.append(2, '\0');
+  const auto size = static_cast<uint32_t>(frames.size());
+  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<char>((size >> shift) & 0x7F));
+  return tag + frames;
+}
+
+TEST(StreamingAudioHeader, ReadsTextAndCommentFramesOfVersionThreeTags) {
+  const std::string frames = id3Frame("TIT2", std::string("\0Song", 5)) +
+                             id3Frame("COMM", std::string("\0eng\0Nice", 9)) + id3Frame("APIC", "xxxx") +
+                             id3Frame("TPE1", std::string("\1\xFF\xFEO\0k\0", 7)) + std::string(8, '\0');
+  const std::string tag = id3Tag(3, frames);
+  EXPECT_EQ(qla::id3TagSize(spanOf(tag)), tag.size());
+  const auto tags = qla::readId3Tags(spanOf(tag));
+  ASSERT_TRUE(tags);
+  const qla::Id3Frames expected = {{"TIT2", "Song"}, {"COMM", "Nice"}, {"TPE1", "Ok"}};
+  EXPECT_EQ(*tags, expected);
+  EXPECT_EQ(qla::id3TagSize(spanOf(id3Tag(4, frames))), 0u);
+  // A frame that claims more than the tag holds makes the tag unreadable, not the reader run on.
+  EXPECT_FALSE(qla::readId3Tags(spanOf(id3Tag(3, id3Frame("TIT2", "abc").substr(0, 11)))));
+}
+
+// Movies that play the member.
+constexpr std::string_view kCueReport = R"(on startMovie
+  member("stream").Play()
+end
+on cuePassed channel, number, name
+  put [channel, number, name], member("stream").state, member("stream").currentChannel
+end
+on half
+end
+on finale
+end)";
+
+class StreamingAudioMovie : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        bundle_.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440 && "
+                    "lame -t --quiet -b 32 --tt Song a.wav plain.mp3 && lame -t --quiet -b 32 a.wav raw.mp3"));
+    bundle_.write("cues.qla", qlaFile({}, {{600, "second"}, {200, "first"}}, bundle_.read("raw.mp3")));
+  }
+
+  // A movie whose member plays the URL from its start. At the movie's 15 frames a second the frame script calls its
+  // handler `half` after half a second and `finale` after three.
+  std::string author(const std::string& url, std::string_view more = "", std::string_view handlers = "") {
+    return bundle_.author("a.vmov",
+                          fmt::format(R"(m = new(#QLA)
+m.name = "stream"
+m.URL = "{}"
+m.soundChannel = 3
+m.preLoadTime = 2
+{}
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = movieScript
+f = new(#script)
+f.scriptType = #score
+f.scriptText = frameScript
+beginRecording
+set the frameScript to f.number
+updateFrame
+endRecording)",
+                                      url, more),
+                          {{"movieScript", handlers.empty() ? std::string(kCueReport) : std::string(handlers)},
+                           {"frameScript", R"(on exitFrame
+  global ticks
+  ticks = ticks + 1
+  if ticks = 8 then half
+  if ticks = 45 then finale
+  go the frame
+end)"}});
+  }
+
+  TestBundle bundle_;
+};
+
+TEST_F(StreamingAudioMovie, PlaysAFileAndItsCuePointsArriveInOrder) {
+  author(bundle_ / "cues.qla");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 2);
+  EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
+}
+
+TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
+  const std::string file = bundle_.read("cues.qla");
+  ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(file)});
+  author(server.url("/cues.qla"));
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 3);
+  EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
+}
+
+TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {
+  author(bundle_ / "plain.mp3", "m.volume = 300\nm.preLoadTime = 7", R"(on startMovie
+  m = member("stream")
+  put m.volume, m.preLoadTime, m.soundChannel, m.state, m.id3Tags
+  m.Play()
+end
+on half
+  m = member("stream")
+  put m.state, m.samplerate, m.numChannels, m.bitrate, m.mpegLayer, m.id3Tags[#TIT2], m.cuepointNames
+end
+on finale
+  put member("stream").state, member("stream").percentPlayed
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 4);
+  EXPECT_EQ(player.output(), "255 7 3 0 VOID\n3 22050 1 32000 3 \"Song\" []\n5 100.0000");
+}
+
+TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {
+  EXPECT_EQ(authored(R"(m = new(#QLA)
+put m.volume, m.preLoadTime, m.soundChannel, m.state, m.URL, m.copyrightInfo, m.cuepointNames
+m.volume = -5
+put m.volume
+m.Pause()
+m.Idle()
+put m.state, m.GetError(), m.GetErrorString()
+m.URL = "/nowhere/at/all.qla"
+m.Play()
+put m.state, m.GetError(), m.GetErrorString()
+m.Stop()
+put m.state
+m.URL = 3)"),
+            "255 5 0 0 \"http://localhost/samples/noURL.qla\" VOID []\n0\n0 0 \"\"\n"
+            "9 2 \". 80040006.\"\n0\nerror 10");
+}
+
+}  // namespace
+}  // namespace ruvi
