@@ -179,15 +179,30 @@ TEST_F(PngAgent, RefusesDamagedFilesWholly) {
   }
 }
 
+// A linked image is read from its file again once the movie is opened anew, and its kind is known only by its name.
 TEST_F(PngAgent, ImportsIntoMembersFromScripts) {
   const Samples s = pattern(6, 2, 255, 3);
   folder_.write("in.pnm", s.netpbm(s.values, 3));
   ASSERT_TRUE(folder_.run("pnmtopng -force in.pnm > in.png"));
   const uint32_t corner = s.expectedRgb(5, 1);
-  EXPECT_EQ(session_.run("m = new(#bitmap)\nm.importFileInto(\"" + (folder_ / "in.png") +
-                         "\")\nput m.width, m.height, m.image.getPixel(5, 1)"),
-            "6 2 rgb(" + std::to_string(corner >> 16) + ", " + std::to_string((corner >> 8) & 0xFF) + ", " +
-                std::to_string(corner & 0xFF) + ")");
+  const std::string expected = "6 2 rgb(" + std::to_string(corner >> 16) + ", " + std::to_string((corner >> 8) & 0xFF) +
+                               ", " + std::to_string(corner & 0xFF) + ")";
+  const std::string file = "\"" + (folder_ / "in.png") + "\"";
+  constexpr std::string_view kShow = "put m.width, m.height, m.image.getPixel(5, 1)";
+  EXPECT_EQ(session_.run("m = new(#bitmap, member 1)\nm.importFileInto(" + file + ")\n" + std::string(kShow)),
+            expected);
+  EXPECT_EQ(session_.run("m = new(#bitmap, member 2)\nm.importFileInto(" + file + ", [#linked: true])\n" +
+                         std::string(kShow)),
+            expected);
+  ASSERT_TRUE(session_.save(folder_ / "both.vmov"));
+
+  AuthoringSession reader;
+  for (const int number : {1, 2}) {
+    EXPECT_EQ(reader.run("go movie \"" + (folder_ / "both.vmov") + "\"\nm = member " + std::to_string(number) + "\n" +
+                         std::string(kShow)),
+              expected)
+        << number;
+  }
 }
 
 // Keeps what a reader offers and says, and takes RGB.

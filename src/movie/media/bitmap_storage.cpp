@@ -10,6 +10,7 @@
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
+#include "platform/files/file_kind.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -36,9 +37,10 @@ Ref<Pixmap> withAlpha(const DecodedImage& image) {
   return deep;
 }
 
-// The file is the truth about the image, but not about what was done to it on import or by scripts.
-bool readImageFile(MemberRecord& member, BufStream& file) {
-  DecodedImage image = img_ReadImage(file);
+// The file is the truth about the image, but not about what was done to it on import or by scripts. Its kind is
+// needed for the formats that only a module reads, as their bytes are not recognised.
+bool readImageFile(MemberRecord& member, BufStream& file, FourCC kind) {
+  DecodedImage image = img_ReadImage(file, kind);
   if (!image.pixmap) return false;
   BitmapData& data = member.data<BitmapData>();
   const BitmapData before = data;
@@ -91,7 +93,7 @@ bool takeChunk(MemberRecord& member, FourCC kind, const Ref<MemHandle>& chunk) {
   bool taken = true;
   if (kind == kBitmapBitsChunk) taken = readBits(data, chunk->bytes());
   if (kind == kBitmapColorsChunk) taken = readColors(data, chunk->bytes());
-  if (kind == kSharedMediaChunk) taken = readImageFile(member, *readerOver(chunk));
+  if (kind == kSharedMediaChunk) taken = readImageFile(member, *readerOver(chunk), mbr_GetMediaFormatId(member));
   if (!taken) mbr_SetError(member, PlayerError::DamagedData);
   return taken;
 }
@@ -110,7 +112,9 @@ bool loadStored(MemberRecord& member) {
 bool loadLinked(StageContext* stage, MemberRecord& member) {
   if (!stage) return false;
   const auto file = openLinkedFile(*stage->movie, member);
-  if (!file || readImageFile(member, *file)) return true;
+  PathRef path;
+  mbr_ResolveLinkedFile(*stage->movie, member, path, LinkSearch::None);
+  if (!file || readImageFile(member, *file, file_GetTypeCode(path))) return true;
   mbr_SetError(member, PlayerError::DamagedData);
   return false;
 }
