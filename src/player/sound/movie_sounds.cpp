@@ -19,7 +19,10 @@ namespace {
 MovieScriptEnv* delivering = nullptr;
 
 bool deliverToMovie(const CueEvent& event) {
-  if (!delivering || event.context != delivering->movieContext) return false;
+  // Sound objects name the movie by its stage.
+  const bool ours =
+      delivering && (event.context == delivering->movieContext || event.context == delivering->movie->stage);
+  if (!ours) return false;
   evt_DeliverCuePoint(*delivering, event.tag, event.number, event.name);
   return true;
 }
@@ -41,6 +44,7 @@ void plr_StopMovieSounds(MovieRecord& movie) {
   for (int channel = 0; channel < kScoreSoundChannels; ++channel) plr_ClearScoreSound(movie, channel);
   if (movie.stage) movie.stage->lastSound = {};
   cue_RemoveContext(movie.context);
+  cue_RemoveContext(movie.stage);
   err_Take();
 }
 
