@@ -208,5 +208,13 @@ TEST_F(EditingTest, HidingHiddenTextMovesTheSelectionOutOfIt) {
   EXPECT_EQ(ste_GetCaretOffset(*document), 12);
 }
 
+TEST_F(EditingTest, BordersBecomeSegmentsOfTheLineList) {
+  // A double top side of width 2: two lines, three units apart.
+  ste_DrawBorder(document.get(), 0x42u << 16, 0, document->backColor, {10, 20, 50, 80}, false, false);
+  ASSERT_EQ(document->lineList.size(), 2u);
+  EXPECT_EQ(document->lineList[0], (SteRect{20, 10, 80, 10}));
+  EXPECT_EQ(document->lineList[1].left - document->lineList[0].left, 3);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -25,6 +25,9 @@ inline constexpr size_t kPageFlagsAt = 0;
 inline constexpr size_t kPagePaperAt = 72;
 inline constexpr size_t kPageMarginsAt = 104;
 inline constexpr size_t kPageCountAt = 168;
+// The colour of the frame drawn around each page, and the page's border flags (one byte a side).
+inline constexpr size_t kPageFrameColorAt = 176;
+inline constexpr size_t kPageBorderFlagsAt = 184;
 // A repeating page area: the gaps between repeats {vertical, horizontal} and the vertical offset of the first.
 inline constexpr size_t kPageGapVAt = 56;
 inline constexpr size_t kPageGapHAt = 64;

@@ -186,10 +186,12 @@ void ste_DrawPage(SteDocument& document, const SteRect& rect, int verb) {
 
 void ste_DrawPageFrames(SteDocument& document, int verb) {
   if (verb != -1 || (document.attributes & kDocNoFrames)) return;
-  const uint32_t borders = static_cast<uint32_t>(document.pageInfo.word(kPageCountAt + 8));
-  if (borders == 0) return;
+  const int64_t frameColor = document.pageInfo.word(kPageFrameColorAt);
+  const auto borders = static_cast<uint32_t>(document.pageInfo.word(kPageBorderFlagsAt));
+  if (frameColor == 0 && borders == 0) return;
   const SteRect page = document.pageShape.bounds();
-  ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+  if (frameColor != 0) ste_DrawFrame(document, page.topLeft(), page.botRight(), -1);
+  if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
 }
 
 uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, const char*, int64_t, int64_t length) {
