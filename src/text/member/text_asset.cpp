@@ -9,7 +9,6 @@
 #include "platform/base/four_cc.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
-#include "text/sprite/text_sprite.h"
 
 namespace ruvi {
 
@@ -42,6 +41,7 @@ struct DrawingOff {
 ZunResult CTextAsset::SetCallback(IZunMmAssetCallback* callback) {
   if (const ZunResult result = DefaultAsset::SetCallback(callback); failed(result)) return result;
   if (const ZunResult result = createEngine(); failed(result)) {
+    companion_.reset();
     text_ = nullptr;
     paragraph_ = nullptr;
     hypertext_ = nullptr;
@@ -69,6 +69,8 @@ ZunResult CTextAsset::createEngine() {
   hypertext_ = query<IZunTextHypertext>(text_);
   lineNumbers_ = query<IZunTextLineNumUtils>(text_);
   if (!paragraph_ || !hypertext_ || !lineNumbers_) return kErrNotAvailable;
+  (void)hypertext_->SetHyperlinkCallback(this);
+  companion_ = std::make_unique<TextBuddy>(callback(), *this);
   return kOk;
 }
 
@@ -290,14 +292,15 @@ ZunResult CTextAsset::GetPropsSize(int64_t& size) {
 
 Bytes CTextAsset::saveProps() {
   Bytes bytes = txt_WriteProps(props_);
-  const Bytes companion = txt_WriteBuddyRecord(companionRecord_);
+  const Bytes companion = txt_WriteBuddyRecord(companion_ ? companion_->record() : TextBuddyRecord{});
   bytes.insert(bytes.end(), companion.begin(), companion.end());
   return bytes;
 }
 
 ZunResult CTextAsset::loadProps(ByteSpan bytes) {
   const size_t read = txt_ReadProps(bytes, bytes.size(), props_);
-  txt_ReadBuddyRecord(bytes.subspan(read), companionRecord_);
+  TextBuddyRecord record;
+  if (companion_ && txt_ReadBuddyRecord(bytes.subspan(read), record)) companion_->setRecord(record);
   if (hypertext_) (void)hypertext_->SetUseHypertextStyles(props_.useHypertextStyles != 0);
   if (text_) {
     const SteRect rect = box();
@@ -307,7 +310,14 @@ ZunResult CTextAsset::loadProps(ByteSpan bytes) {
   return kOk;
 }
 
+ZunResult CTextAsset::GetStreamOutPropsSize(int64_t& size) {
+  size = static_cast<int64_t>(kTextPropsSize + kBuddyRecordSize);
+  return kOk;
+}
+
 ZunResult CTextAsset::Close() {
+  if (companion_) companion_->reset();
+  if (hypertext_) (void)hypertext_->SetHyperlinkCallback(nullptr);
   text_ = nullptr;
   paragraph_ = nullptr;
   hypertext_ = nullptr;
@@ -316,8 +326,8 @@ ZunResult CTextAsset::Close() {
 }
 
 ZunResult CTextAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
-  if (!text_) return actor = nullptr, kOk;
-  actor = makeRef<CTextSprite>(callback(), *this);
+  if (!text_ || !companion_) return actor = nullptr, kOk;
+  actor = companion_->makeOuterActor();
   return kOk;
 }
 

@@ -2,9 +2,11 @@
 // sizes that the player asks of it. Sprites of the member draw through CTextSprite.
 #pragma once
 
+#include <memory>
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
-#include "text/companion/buddy_record.h"
+
+#include "text/companion/text_buddy.h"
 #include "text/engine/text_interfaces.h"
 #include "text/member/member_props.h"
 
@@ -104,6 +106,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
  private:
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
+  ZunResult GetStreamOutPropsSize(int64_t& size) override;
 
   ZunResult createEngine();
   ZunResult applyRenderOptions();
@@ -120,8 +123,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   Ref<IZunTextLineNumUtils> lineNumbers_;
 
   TextMemberProps props_;
-  // Kept and stored as it was read, for the 3D display mode.
-  TextBuddyRecord companionRecord_;
+  // Made with the engine object; it carries the 3D display mode.
+  std::unique_ptr<TextBuddy> companion_;
   bool mediaLoaded_ = false;
   bool newContent_ = false;
   bool keepCompanionColour_ = false;

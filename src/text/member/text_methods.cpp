@@ -178,8 +178,8 @@ struct TextAssetMethods {
 ZunResult CTextAsset::CallFunction(ZunMmCallInfo& call) {
   if (!text_) return kErrNotAvailable;
   const auto* row = findNamed<TextAssetMethods::kMethods>(call.method);
-  if (!row) return kErrNoSuchMethod;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  if (!row) return companion_ ? companion_->callFunction(call) : kErrNoSuchMethod;
   TextAssetMethods methods{*this, *text_, call};
   return (methods.*row->run)();
 }

@@ -552,7 +552,8 @@ ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
   if (const ZunResult result = getNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
     return result;
-  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name))
+    return companion_ ? companion_->getProp(name, value) : kErrNoSuchProperty;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   return getNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }
@@ -562,7 +563,8 @@ ZunResult CTextAsset::SetProp(Symbol name, const ScriptValue& value) {
   if (const ZunResult result = setNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
     return result;
-  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name))
+    return companion_ ? companion_->setProp(name, value) : kErrNoSuchProperty;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }

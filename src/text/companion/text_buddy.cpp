@@ -1,0 +1,228 @@
+#include "text/companion/text_buddy.h"
+
+#include <algorithm>
+
+#include "interfaces/host/values.h"
+#include "interfaces/kit/module_object.h"
+#include "registry/keys.h"
+#include "registry/reg_cache.h"
+#include "text/companion/uber_sprite.h"
+#include "text/member/text_asset.h"
+
+namespace ruvi {
+
+namespace {
+
+// The member type that the hidden 3D member is registered as.
+constexpr std::string_view kThreeDMemberType = "Quellarin3D";
+constexpr int64_t kFixedScale = 0x10000;
+constexpr int64_t kLeastSmoothness = 1;
+constexpr int64_t kMostSmoothness = 10;
+
+enum FaceBit : int64_t { kFaceFront = 1, kFaceTunnel = 2, kFaceBack = 4 };
+
+Symbol named(std::string_view name) { return ModuleServices::symbolFor(name); }
+
+constexpr std::string_view kBevelNames[] = {"none", "miter", "round"};
+
+}  // namespace
+
+TextBuddy::TextBuddy(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {}
+
+TextBuddy::~TextBuddy() {
+  for (CUberSprite* actor : actors_) actor->companionEnded();
+}
+
+void TextBuddy::reset() {
+  record_ = {};
+  if (hidden_) (void)setDisplayMode(TextDisplayMode::Normal);
+}
+
+void TextBuddy::changed() {
+  (void)asset_->Notify(kNoticeChanged, reinterpret_cast<void*>(uintptr_t{kTextPropsChanged}));
+}
+
+ZunResult TextBuddy::findClass(ZunID& classId) {
+  const Symbol wanted = named(kThreeDMemberType);
+  for (const RegEntry& entry : host_->GetRegistry().entriesFor(IZunMmXAsset::kId)) {
+    const std::string symbol = entry.dict->getOr(key::kSymbolString, std::string());
+    if (!symbol.empty() && named(symbol) == wanted) {
+      classId = entry.classId;
+      return kOk;
+    }
+  }
+  return kErrNoSuchClass;
+}
+
+ZunResult TextBuddy::createAsset() {
+  ZunID classId;
+  if (const ZunResult result = findClass(classId); failed(result)) return result;
+  Ref<IZunMmXAsset> asset;
+  if (failed(host_->CreateInstance(classId, asset)) || !asset) return kErrNotAvailable;
+  if (const ZunResult result = asset->SetCallback(asset_->memberCallback()); failed(result)) return result;
+  if (const ZunResult result = asset->InitNewMedia(0); failed(result)) return result;
+  hidden_ = std::move(asset);
+  return kOk;
+}
+
+void TextBuddy::releaseAsset() { hidden_ = nullptr; }
+
+ZunResult TextBuddy::setDisplayMode(TextDisplayMode mode) {
+  if (switching_) return kOk;
+  switching_ = true;
+  ZunResult result = kOk;
+  if (mode == mode_) {
+    switching_ = false;
+    return kOk;
+  }
+  if (mode == TextDisplayMode::ThreeD) {
+    result = createAsset();
+    if (succeeded(result)) {
+      mode_ = mode;
+      for (CUberSprite* actor : actors_) actor->swapInner(mode);
+    }
+  } else if (hidden_) {
+    mode_ = mode;
+    for (CUberSprite* actor : actors_) actor->swapInner(mode);
+    releaseAsset();
+  } else {
+    mode_ = mode;
+  }
+  if (succeeded(result)) record_.displayMode = static_cast<int64_t>(mode_);
+  // A 3D member shows no scroll bar, so a scrolling box becomes fixed.
+  int64_t box[2] = {};
+  (void)asset_->Notify(kNoticeGetBoxType, box);
+  if (box[0] == static_cast<int64_t>(TextBoxType::Scroll) && hidden_) {
+    box[0] = static_cast<int64_t>(TextBoxType::Fixed);
+    (void)asset_->Notify(kNoticeSetBoxType, box);
+  }
+  switching_ = false;
+  return result;
+}
+
+ZunResult TextBuddy::getProp(Symbol name, ScriptValue& value) {
+  IZunMmUtils& utils = asset_->utils();
+  if (name == named("displayMode")) return value = named(threeD() ? "mode3D" : "modeNormal"), kOk;
+  if (name == named("vertexList")) return kErrNotImplemented;
+  if (name == named("displayFace")) {
+    (void)asset_->lists().NewList(value);
+    for (const auto& [bit, face] : {std::pair{kFaceFront, "front"}, {kFaceBack, "back"}, {kFaceTunnel, "tunnel"}}) {
+      if (record_.displayFace & bit) (void)asset_->lists().Append(value, named(face));
+    }
+    return kOk;
+  }
+  if (name == named("bevelType")) {
+    const auto type = static_cast<size_t>(record_.bevelType);
+    return value = named(type < std::size(kBevelNames) ? kBevelNames[type] : "none"), kOk;
+  }
+  if (name == named("bevelDepth")) return value = utils.FloatToValue(double(record_.bevelDepth) / kFixedScale), kOk;
+  if (name == named("tunnelDepth")) return value = utils.FloatToValue(double(record_.tunnelDepth) / kFixedScale), kOk;
+  if (name == named("smoothness")) return value = utils.IntegerToValue(record_.smoothness), kOk;
+  if (name == named("reflectivity") && !hidden_) return value = utils.IntegerToValue(record_.reflectivity), kOk;
+  if (name == named("textureMember") && !hidden_) return value = utils.StringToValue(record_.textureMember), kOk;
+  if (name == named("autoCameraPosition")) return value = utils.IntegerToValue(record_.cameraOverrides == 0), kOk;
+  if (name == named("diffuseColor") && !hidden_) return asset_->GetProp(named("color"), value);
+  return hidden_ ? hidden_->GetProp(name, value) : kErrNoSuchProperty;
+}
+
+ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
+  IZunMmUtils& utils = asset_->utils();
+  if (name == named("displayMode")) {
+    Symbol mode;
+    if (failed(utils.ValueToSymbol(value, mode))) return kErrNoSuchProperty;
+    ZunResult result = kErrNoSuchProperty;
+    if (mode == named("modeNormal")) result = setDisplayMode(TextDisplayMode::Normal);
+    if (mode == named("mode3D")) result = setDisplayMode(TextDisplayMode::ThreeD);
+    if (result == kErrNoSuchProperty) return result;
+    changed();
+    return result;
+  }
+  if (name == named("vertexList")) return kErrReadOnlyProperty;
+  const auto storedThen = [&](ZunResult stored) {
+    if (failed(stored)) return stored;
+    const ZunResult result = hidden_ ? hidden_->SetProp(name, value) : kOk;
+    changed();
+    return result;
+  };
+  if (name == named("bevelType")) {
+    Symbol type;
+    (void)utils.ValueToSymbol(value, type);
+    record_.bevelType = type == named("miter") ? 1 : type == named("round") ? 2 : 0;
+    return storedThen(kOk);
+  }
+  if (name == named("bevelDepth") || name == named("tunnelDepth")) {
+    double number = 0;
+    if (const ZunResult result = utils.ValueToFloat(value, number); failed(result)) return result;
+    (name == named("bevelDepth") ? record_.bevelDepth : record_.tunnelDepth) =
+        static_cast<int64_t>(number * kFixedScale);
+    return storedThen(kOk);
+  }
+  if (name == named("smoothness")) {
+    int64_t number = 0;
+    if (const ZunResult result = utils.ValueToInteger(value, number); failed(result)) return result;
+    record_.smoothness = number == 0                                                 ? kLeastSmoothness
+                         : static_cast<uint64_t>(number) > uint64_t{kMostSmoothness} ? kMostSmoothness
+                                                                                     : number;
+    return storedThen(kOk);
+  }
+  if (name == named("displayFace")) {
+    int64_t faces = 0;
+    const int32_t count = asset_->lists().Count(value);
+    for (int32_t i = 1; i <= count; ++i) {
+      ScriptValue entry;
+      Symbol face;
+      if (failed(asset_->lists().GetAt(value, i, entry)) || failed(utils.ValueToSymbol(entry, face))) continue;
+      if (face == named("front")) faces |= kFaceFront;
+      if (face == named("back")) faces |= kFaceBack;
+      if (face == named("tunnel")) faces |= kFaceTunnel;
+    }
+    record_.displayFace = faces;
+    return storedThen(kOk);
+  }
+  if (name == named("reflectivity")) return storedThen(utils.ValueToInteger(value, record_.reflectivity));
+  if (name == named("textureMember")) return storedThen(utils.ValueToString(value, record_.textureMember));
+  if (name == named("autoCameraPosition")) {
+    int64_t automatic = 0;
+    (void)utils.ValueToInteger(value, automatic);
+    record_.cameraOverrides = automatic == 0 ? 3 : 0;
+    changed();
+    return kOk;
+  }
+  if (name == named("diffuseColor")) {
+    if (hidden_) {
+      if (const ZunResult result = hidden_->SetProp(name, value); failed(result)) return result;
+    }
+    int32_t keep = 1;
+    (void)asset_->Notify(kNoticeKeepCompanionColour, &keep);
+    const ZunResult result = asset_->SetProp(named("color"), value);
+    keep = 0;
+    (void)asset_->Notify(kNoticeKeepCompanionColour, &keep);
+    return result;
+  }
+  return hidden_ ? hidden_->SetProp(name, value) : kErrNoSuchProperty;
+}
+
+ZunResult TextBuddy::callFunction(ZunMmCallInfo& call) {
+  if (call.method == named("extrude3D")) {
+    // The extruded model comes from the 3D member; without one there is nothing to answer with.
+    if (!hidden_) return kErrNoSuchMember;
+    return hidden_->CallFunction(call);
+  }
+  if (call.method == named("resetWorld") || call.method == named("revertToWorldDefaults")) {
+    const ZunResult result = hidden_ ? hidden_->CallFunction(call) : kOk;
+    record_.cameraOverrides = 0;
+    return result;
+  }
+  return hidden_ ? hidden_->CallFunction(call) : kErrNoSuchMethod;
+}
+
+Ref<IZunUnknown> TextBuddy::makeOuterActor() {
+  const auto actor = makeRef<CUberSprite>(*this, *host_, *asset_);
+  actors_.push_back(actor.get());
+  actor->swapInner(mode_);
+  return actor;
+}
+
+void TextBuddy::forget(CUberSprite& actor) { std::erase(actors_, &actor); }
+
+}  // namespace ruvi

@@ -1,0 +1,60 @@
+// The companion of a text member that carries its 3D display mode: the extrusion, lighting and camera settings,
+// the hidden 3D member that shows the text in that mode, and the outer actors of the member's sprites, which it
+// switches between the 2D text actor and the 3D member's actor. It answers the properties and methods that the
+// text member itself does not know.
+#pragma once
+
+#include <vector>
+
+#include "interfaces/module/asset.h"
+#include "interfaces/script_value.h"
+#include "registry/callback.h"
+#include "text/companion/buddy_record.h"
+
+namespace ruvi {
+
+class CTextAsset;
+class CUberSprite;
+
+inline constexpr ZunID kUberSpriteClassId = ZunID("30F71797-E7DB-11D0-BF74-01057A20EDEE");
+
+enum class TextDisplayMode : int64_t { Normal = 0, ThreeD = 1 };
+
+class TextBuddy {
+ public:
+  TextBuddy(IZunCallback& host, CTextAsset& asset);
+  TextBuddy(const TextBuddy&) = delete;
+  TextBuddy& operator=(const TextBuddy&) = delete;
+  ~TextBuddy();
+
+  bool threeD() const { return mode_ == TextDisplayMode::ThreeD; }
+  IZunMmXAsset* hiddenAsset() const { return hidden_.get(); }
+  const TextBuddyRecord& record() const { return record_; }
+  void setRecord(const TextBuddyRecord& record) { record_ = record; }
+  void reset();
+
+  ZunResult getProp(Symbol name, ScriptValue& value);
+  ZunResult setProp(Symbol name, const ScriptValue& value);
+  ZunResult callFunction(ZunMmCallInfo& call);
+  ZunResult setDisplayMode(TextDisplayMode mode);
+
+  // The actor that the member hands the player for each sprite.
+  Ref<IZunUnknown> makeOuterActor();
+  void forget(CUberSprite& actor);
+
+ private:
+  ZunResult findClass(ZunID& classId);
+  ZunResult createAsset();
+  void releaseAsset();
+  void changed();
+
+  Ref<IZunCallback> host_;
+  CTextAsset* asset_;  // owns this companion
+  TextBuddyRecord record_;
+  TextDisplayMode mode_ = TextDisplayMode::Normal;
+  Ref<IZunMmXAsset> hidden_;
+  bool switching_ = false;
+  std::vector<CUberSprite*> actors_;  // each removes itself as it ends
+};
+
+}  // namespace ruvi
