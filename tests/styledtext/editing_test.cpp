@@ -2,6 +2,7 @@
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/hooks/document_hooks.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/selection/selection.h"
 
 namespace ruvi {
@@ -214,6 +215,41 @@ TEST_F(EditingTest, BordersBecomeSegmentsOfTheLineList) {
   ASSERT_EQ(document->lineList.size(), 2u);
   EXPECT_EQ(document->lineList[0], (SteRect{20, 10, 80, 10}));
   EXPECT_EQ(document->lineList[1].left - document->lineList[0].left, 3);
+}
+
+TEST_F(EditingTest, HighlightChangesNotifyTheParagraphsTheyTouch) {
+  globals.blockSizeLimit = 8;
+  const SteDocPtr small = newDocument();
+  FixedPitchView view(*small, 40);
+  small->textView = &view;
+  insert(std::string(40, 'x'), 0, small.get());
+  const auto blockOf = [&](int64_t offset) {
+    size_t index = 0;
+    ste_FindBlock(*small, offset, &index, false);
+    return static_cast<int64_t>(index);
+  };
+  const auto changed = [&] {
+    std::vector<int64_t> blocks;
+    for (const auto& notice : view.notices) {
+      if (notice.kind == kParagraphChanged) blocks.push_back(notice.block);
+    }
+    return blocks;
+  };
+  ste_SetSelection(*small, 15, 30, 0, 0);
+  ste_UpdateHighlight(*small, false, kHighlightSelection);
+  view.notices.clear();
+  ste_SetSelection(*small, 10, 20, 0, 0);
+  ste_UpdateHighlight(*small, false, kHighlightSelection);
+  std::vector<int64_t> expected;
+  for (int64_t block = blockOf(10); block <= blockOf(30); ++block) expected.push_back(block);
+  EXPECT_EQ(changed(), expected);
+
+  view.notices.clear();
+  ste_PlaceCaret(*small, 12);
+  ste_UpdateHighlight(*small, true, kHighlightSelection);
+  EXPECT_EQ(small->savedSelection[1].offset, -1);
+  EXPECT_FALSE(changed().empty());
+  small->textView = nullptr;
 }
 
 }  // namespace
