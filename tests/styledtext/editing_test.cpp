@@ -252,5 +252,27 @@ TEST_F(EditingTest, HighlightChangesNotifyTheParagraphsTheyTouch) {
   small->textView = nullptr;
 }
 
+std::vector<int64_t> gPorts;
+
+TEST_F(EditingTest, ADeviceGivenToADrawIsInForceOnlyThen) {
+  insert("text", 0);
+  SteDevice other;
+  ste_InitDevice(globals, 99, 0, other);
+  const int64_t own = document->device.port;
+  document->device.changeFlags = 0;
+  document->hooks.DrawingHook = [](SteDocument&, int phase, int64_t port) {
+    if (phase == 0) gPorts.push_back(port);
+  };
+  gPorts.clear();
+  ste_DrawDocument(*document, nullptr, &other, nullptr, nullptr, nullptr, 1, 0);
+  EXPECT_EQ(gPorts, std::vector<int64_t>{99});
+  EXPECT_EQ(document->device.port, own);
+  EXPECT_TRUE(document->device.changeFlags & kDeviceReplaced);
+  // Draw mode 0 draws nothing.
+  gPorts.clear();
+  ste_DrawDocument(*document, nullptr, &other, nullptr, nullptr, nullptr, 0, 0);
+  EXPECT_TRUE(gPorts.empty());
+}
+
 }  // namespace
 }  // namespace ruvi
