@@ -13,6 +13,7 @@
 #include "sound/qla/streaming_module.h"
 #include "sound/script/sound_channel_module.h"
 #include "sound/sound_module.h"
+#include "text/engine/text_manager.h"
 #include "text/module/text_member_module.h"
 
 namespace ruvi {
@@ -21,11 +22,12 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,       &kBitmapFilterModule,    &kSoundEngineModule, &kSoundAccessModule, &kSoundFormatsModule,
-    &kMediaIoModule,    &kStreamingAudioModule,  &kPngModule,         &kInetModule,        &kHostNetModule,
-    &kNetOrmelModule,   &kColorRatioModule,      &kByteArrayModule,   &kMatrixModule,      &kFileIoModule,
-    &kXmlModule,        &kGameCenterModule,      &kPurchaseModule,    &kBannerAdModule,    &kSoundChannelModule,
-    &kTextMemberModule, &kServiceShutdownModule,
+    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,     &kSoundAccessModule,
+    &kSoundFormatsModule, &kMediaIoModule,      &kStreamingAudioModule,  &kPngModule,
+    &kInetModule,         &kHostNetModule,      &kNetOrmelModule,        &kColorRatioModule,
+    &kByteArrayModule,    &kMatrixModule,       &kFileIoModule,          &kXmlModule,
+    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,        &kSoundChannelModule,
+    &kTextEngineModule,   &kTextMemberModule,   &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

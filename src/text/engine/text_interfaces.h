@@ -41,29 +41,27 @@ enum TextFaceBit : uint32_t {
   kFaceUnderline = 1u << 2,
   kFaceOutline = 1u << 3,
   kFaceShadow = 1u << 4,
-  kFaceCondensed = 1u << 5,
-  kFaceExtended = 1u << 6,
-  kFaceStrikeOut = 1u << 7,
+  kFaceStrikeOut = 1u << 11,
 };
 
 // Keys of NavigateKey.
 enum TextNavigationKey : int32_t {
-  kKeyHome = 115,
-  kKeyPageUp = 116,
-  kKeyEnd = 119,
-  kKeyPageDown = 121,
+  kTextKeyHome = 115,
+  kTextKeyPageUp = 116,
+  kTextKeyEnd = 119,
+  kTextKeyPageDown = 121,
 };
 enum TextNavigationModifier : int32_t {
-  kModExtendSelection = 1 << 0,
-  kModDocumentEnds = 1 << 2,
+  kTextModExtendSelection = 1 << 0,
+  kTextModDocumentEnds = 1 << 2,
 };
 
 // Formats of Export.
 enum class TextExportFormat : int32_t {
-  Native = 0,
   Plain = 1,
   Rtf = 2,
-  Html = 3,
+  Native = 3,
+  Html = 4,
 };
 
 // Values handed to the platform's glyph renderer; kept per object and as the module-wide current copy.
@@ -204,14 +202,7 @@ struct IZunText : virtual IZunUnknown {
   virtual ZunResult Initialize(int32_t version, const TextInitRecord& init) = 0;
 };
 
-// Alignments of a paragraph format.
-enum TextAlignment : int32_t {
-  kAlignLeft = 0,
-  kAlignCenter = 1,
-  kAlignRight = 2,
-  kAlignJustify = 3,
-};
-
+// Alignments are those of the engine's paragraph format (SteAlignment).
 struct IZunTextParagraph : virtual IZunUnknown {
   static constexpr ZunID kId{"5064551A-5CF7-11D1-889D-00059A206D9E"};
 
@@ -298,12 +289,14 @@ struct IZunTextLineNumUtils : virtual IZunUnknown {
   virtual ZunResult ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) = 0;
 };
 
-// Conversions of text from and to the classic single-byte character set.
+// The text with a separate table of style runs in the classic 20-byte-a-run layout (big-endian).
 struct IZunTextMacConversion : virtual IZunUnknown {
   static constexpr ZunID kId{"06AB5E10-92CB-11D1-8F9D-00A0C90868B1"};
 
-  virtual ZunResult ToUtf8(std::string_view classic, std::string& utf8) = 0;
-  virtual ZunResult FromUtf8(std::string_view utf8, std::string& classic) = 0;
+  virtual ZunResult ExportStyledText(int32_t script, std::string& text, std::string& styles) = 0;
+  // Without styles the text keeps the insertion style. `replace`: the text replaces the whole document.
+  virtual ZunResult ImportStyledText(int32_t script, std::string_view text, const std::string* styles,
+                                     bool replace) = 0;
 };
 
 struct IZunTextUndo : virtual IZunUnknown {

@@ -1,0 +1,739 @@
+// Character and paragraph formats, named styles, hyperlinks and line numbers of the text engine object.
+#include <algorithm>
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/links/links.h"
+#include "styledtext/records/font_record.h"
+#include "styledtext/records/named_style.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/styles/font_info.h"
+#include "styledtext/styles/named_styles.h"
+#include "styledtext/styles/paragraph_format.h"
+#include "styledtext/styles/style_info.h"
+#include "styledtext/tabs/tab_sets.h"
+#include "styledtext/view/layout_bridge.h"
+#include "text/engine/zun_text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int64_t kFixedOne = 65536;
+constexpr int64_t kDefaultPoints = 12;
+constexpr int kFaceEntries = 32;
+
+// A link list ends with a record beyond the text, which is no link.
+int64_t linkCount(const SteDocument& document, const std::vector<SteLinkRecord>& links) {
+  return std::count_if(links.begin(), links.end(),
+                       [&](const SteLinkRecord& link) { return link.start <= document.textLength; });
+}
+
+uint32_t faceBits(const SteStyleRecord& style) {
+  uint32_t bits = 0;
+  for (int i = 0; i < kFaceEntries; ++i) {
+    if (style.attributes[static_cast<size_t>(i)] != 0) bits |= 1u << i;
+  }
+  return bits;
+}
+
+uint32_t uniformFaceBits(const SteStyleMask& mask) {
+  uint32_t bits = 0;
+  for (int i = 0; i < kFaceEntries; ++i) {
+    if (mask.has(style_field::attribute(i))) bits |= 1u << i;
+  }
+  return bits;
+}
+
+TextRgb rgbOf(const SteColor& color) {
+  return {static_cast<uint8_t>(color.red >> 8), static_cast<uint8_t>(color.green >> 8),
+          static_cast<uint8_t>(color.blue >> 8)};
+}
+
+bool uniformColor(const SteStyleMask& mask) { return mask.has(style_field::textColor); }
+
+}  // namespace
+
+SteStyleRecord CZunText::styleOver(const TextRange* range, SteStyleMask& uniform) {
+  SteStyleRecord style;
+  uniform.clearAll();
+  ste_GetStyleInfo(*document_, toBytes(range), 0, style, uniform);
+  return style;
+}
+
+SteParagraphRecord CZunText::formatOver(const TextRange* range, SteParagraphMask& uniform) {
+  SteParagraphRecord format;
+  uniform.clearAll();
+  ste_GetParagraphFormat(*document_, toBytes(range), false, format, uniform);
+  return format;
+}
+
+ZunResult CZunText::applyStyle(const TextRange* range, const SteStyleRecord& style, const SteStyleMask& mask) {
+  if (!document_) return kErrBadParam;
+  ste_SetStyleInfo(*document_, toBytes(range), style, mask, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::applyParagraph(const TextRange* range, const SteParagraphRecord& format,
+                                   const SteParagraphMask& mask) {
+  if (!document_) return kErrBadParam;
+  ste_SetParagraphFormat(*document_, toBytes(range), format, mask, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::GetFont(const TextRange* range, std::string& name, bool& uniform) {
+  name.clear();
+  uniform = false;
+  if (!document_) return kErrBadParam;
+  SteFontRecord font;
+  SteFontMask mask;
+  ste_GetFontInfo(*document_, toBytes(range), false, font, mask);
+  name = std::string(ste_FontNameText(font.name));
+  uniform = mask.has(font_field::name);
+  return kOk;
+}
+
+ZunResult CZunText::SetFont(const TextRange* range, std::string_view name) {
+  if (!document_) return kErrBadParam;
+  SteFontRecord font;
+  // The name field holds 63 bytes; a longer name is cut at a character boundary.
+  size_t length = std::min<size_t>(name.size(), 63);
+  while (length > 0 && length < name.size() && (static_cast<uint8_t>(name[length]) & 0xC0) == 0x80) --length;
+  ste_SetFontNameText(font.name, name.substr(0, length));
+  font.flags &= static_cast<uint16_t>(~1u);
+  SteFontMask mask;
+  mask.set(font_field::name);
+  ste_SetFontInfo(*document_, toBytes(range), font, mask, drawMode_);
+  clampOrScroll();
+  return kOk;
+}
+
+ZunResult CZunText::GetFontSize(const TextRange* range, int64_t& points, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteStyleMask mask;
+  points = styleOver(range, mask).pointSize / kFixedOne;
+  uniform = mask.has(style_field::pointSize);
+  return kOk;
+}
+
+ZunResult CZunText::SetFontSize(const TextRange* range, int64_t points) {
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  style.pointSize = (points != 0 ? points : kDefaultPoints) * kFixedOne;
+  SteStyleMask mask;
+  mask.set(style_field::pointSize);
+  applyStyle(range, style, mask);
+  clampOrScroll();
+  return kOk;
+}
+
+ZunResult CZunText::GetStyle(const TextRange* range, uint32_t& bits, uint32_t& uniformBits) {
+  if (!document_) return kErrBadParam;
+  SteStyleMask mask;
+  bits = faceBits(styleOver(range, mask));
+  uniformBits = uniformFaceBits(mask);
+  return kOk;
+}
+
+ZunResult CZunText::SetStyle(const TextRange* range, uint32_t bits, uint32_t changeMask) {
+  if (!document_) return kErrBadParam;
+  if (bits == 0 && changeMask == 0) return kOk;
+  SteStyleMask uniform;
+  SteStyleRecord style = styleOver(range, uniform);
+  // A requested face that is the same throughout flips; the change mask names what is written.
+  SteStyleMask mask;
+  for (int i = 0; i < kFaceEntries; ++i) {
+    const auto entry = static_cast<size_t>(i);
+    if ((bits >> i & 1) && uniform.has(style_field::attribute(i))) {
+      style.attributes[entry] = style.attributes[entry] != 0 ? 0 : 1;
+    } else if (bits >> i & 1) {
+      style.attributes[entry] = 1;
+    }
+    if (changeMask >> i & 1) mask.set(style_field::attribute(i));
+  }
+  return applyStyle(range, style, mask);
+}
+
+ZunResult CZunText::GetCharSpacing(const TextRange* range, int64_t& spacing, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteStyleMask mask;
+  spacing = styleOver(range, mask).charSpacing;
+  uniform = mask.has(style_field::charSpacing);
+  return kOk;
+}
+
+ZunResult CZunText::SetCharSpacing(const TextRange* range, int64_t spacing) {
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  style.charSpacing = spacing;
+  style.auxValue7 = spacing;
+  SteStyleMask mask;
+  mask.set(style_field::charSpacing);
+  mask.set(style_field::auxValue7);
+  applyStyle(range, style, mask);
+  scrollAfterEdit();
+  return kOk;
+}
+
+ZunResult CZunText::GetColor(const TextRange* range, TextRgb& rgb, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteStyleMask mask;
+  rgb = rgbOf(styleOver(range, mask).textColor);
+  uniform = uniformColor(mask);
+  return kOk;
+}
+
+ZunResult CZunText::SetColor(const TextRange* range, const TextRgb& rgb) {
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  style.textColor = SteColor::fromBytes(rgb[0], rgb[1], rgb[2]);
+  SteStyleMask mask;
+  mask.set(style_field::textColor);
+  return applyStyle(range, style, mask);
+}
+
+ZunResult CZunText::SetColorBytes(const TextRange* range, const TextRgb& rgb) {
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  style.textColor = SteColor::fromBytes(rgb[0], rgb[1], rgb[2]);
+  SteStyleMask mask;
+  mask.set(style_field::textColor);
+  SteRange bytes;
+  if (range) bytes = {range->start, range->end};
+  ste_SetStyleInfo(*document_, range ? &bytes : nullptr, style, mask, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::GetColorBytes(const TextRange* range, TextRgb& rgb, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  SteStyleMask mask;
+  SteRange bytes;
+  if (range) bytes = {range->start, range->end};
+  ste_GetStyleInfo(*document_, range ? &bytes : nullptr, 0, style, mask);
+  rgb = rgbOf(style.textColor);
+  uniform = uniformColor(mask);
+  return kOk;
+}
+
+// Paragraphs.
+
+ZunResult CZunText::GetAlignment(const TextRange* range, int32_t& alignment, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteParagraphMask mask;
+  alignment = formatOver(range, mask).alignment;
+  uniform = mask.has(paragraph_field::alignment);
+  return kOk;
+}
+
+ZunResult CZunText::SetAlignment(const TextRange* range, int32_t alignment) {
+  SteParagraphRecord format;
+  format.alignment = static_cast<int16_t>(alignment);
+  SteParagraphMask mask;
+  mask.set(paragraph_field::alignment);
+  return applyParagraph(range, format, mask);
+}
+
+ZunResult CZunText::GetLineSpacing(const TextRange* range, int32_t& kind, int64_t& value, bool& uniform) {
+  if (!document_) return kErrBadParam;
+  SteParagraphMask mask;
+  const SteParagraphRecord format = formatOver(range, mask);
+  kind = format.lineSpacing1 != 0 ? 1 : 0;
+  value = kind == 1 ? format.lineSpacing1 : format.lineSpacing2;
+  uniform = mask.has(paragraph_field::lineSpacing1) && mask.has(paragraph_field::lineSpacing2);
+  return kOk;
+}
+
+ZunResult CZunText::SetLineSpacing(const TextRange* range, int32_t kind, int64_t value) {
+  SteParagraphRecord format;
+  value = std::max<int64_t>(value, 0);
+  format.lineSpacing1 = kind == 1 ? value : 0;
+  format.lineSpacing2 = kind == 1 ? 0 : value;
+  SteParagraphMask mask;
+  mask.set(paragraph_field::lineSpacing1);
+  mask.set(paragraph_field::lineSpacing2);
+  const ZunResult result = applyParagraph(range, format, mask);
+  if (drawMode_ != kTextDrawNone) ScrollToSelection();
+  return result;
+}
+
+ZunResult CZunText::GetIndents(const TextRange* range, int64_t& left, int64_t& right, int64_t& first,
+                               uint32_t& uniformBits) {
+  if (!document_) return kErrBadParam;
+  SteParagraphMask mask;
+  const SteParagraphRecord format = formatOver(range, mask);
+  left = format.leftIndent;
+  right = format.rightIndent;
+  first = format.firstIndent;
+  uniformBits = (mask.has(paragraph_field::leftIndent) ? 1u : 0u) | (mask.has(paragraph_field::rightIndent) ? 2u : 0u) |
+                (mask.has(paragraph_field::firstIndent) ? 4u : 0u);
+  return kOk;
+}
+
+ZunResult CZunText::SetIndents(const TextRange* range, int64_t left, int64_t right, int64_t first, uint32_t mask) {
+  SteParagraphRecord format;
+  format.leftIndent = left;
+  format.rightIndent = right;
+  format.firstIndent = first;
+  SteParagraphMask fields;
+  if (mask & 1) fields.set(paragraph_field::leftIndent);
+  if (mask & 2) fields.set(paragraph_field::rightIndent);
+  if (mask & 4) fields.set(paragraph_field::firstIndent);
+  return applyParagraph(range, format, fields);
+}
+
+ZunResult CZunText::GetSpacing(const TextRange* range, int64_t& top, int64_t& bottom, uint32_t& uniformBits) {
+  if (!document_) return kErrBadParam;
+  SteParagraphMask mask;
+  const SteParagraphRecord format = formatOver(range, mask);
+  top = format.spaceBefore;
+  bottom = format.spaceAfter;
+  uniformBits = (mask.has(paragraph_field::spaceBefore) ? 1u : 0u) | (mask.has(paragraph_field::spaceAfter) ? 2u : 0u);
+  return kOk;
+}
+
+ZunResult CZunText::SetSpacing(const TextRange* range, int64_t top, int64_t bottom, uint32_t mask) {
+  SteParagraphRecord format;
+  format.spaceBefore = top;
+  format.spaceAfter = bottom;
+  SteParagraphMask fields;
+  if (mask & 1) fields.set(paragraph_field::spaceBefore);
+  if (mask & 2) fields.set(paragraph_field::spaceAfter);
+  return applyParagraph(range, format, fields);
+}
+
+ZunResult CZunText::GetTabCount(const TextRange* range, int64_t& count) {
+  count = 0;
+  if (!document_) return kErrBadParam;
+  std::vector<SteTabUse> tabs;
+  ste_GetTabs(*document_, toBytes(range), tabs, nullptr, nullptr);
+  count = static_cast<int64_t>(tabs.size());
+  return kOk;
+}
+
+ZunResult CZunText::GetTab(const TextRange* range, int64_t index, int32_t& type, int64_t& position, bool& uniform) {
+  type = 0;
+  position = 0;
+  uniform = false;
+  if (!document_) return kErrBadParam;
+  std::vector<SteTabUse> tabs;
+  std::vector<int64_t> same;
+  ste_GetTabs(*document_, toBytes(range), tabs, &same, nullptr);
+  if (index < 1 || index > static_cast<int64_t>(tabs.size())) return kErrOutOfRange;
+  const auto i = static_cast<size_t>(index - 1);
+  type = static_cast<int32_t>(tabs[i].tab.tabKind);
+  position = tabs[i].tab.tabPosition;
+  uniform = i < same.size() && same[i] != 0;
+  return kOk;
+}
+
+ZunResult CZunText::AddTab(const TextRange* range, int32_t type, int64_t position) {
+  if (!document_) return kErrBadParam;
+  ste_SetTab(*document_, toBytes(range), {type, position, 0, 0}, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::RemoveTab(const TextRange* range, int64_t position) {
+  if (!document_) return kErrBadParam;
+  ste_SetTab(*document_, toBytes(range), {0, position, 0, 0}, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::GetInsertionLineHeight(int64_t& height) {
+  height = 0;
+  if (!document_) return kErrBadParam;
+  height = static_cast<int64_t>(EnsureView().InsertionLineHeight());
+  return kOk;
+}
+
+// Named styles.
+
+int64_t CZunText::namedStyleIndex(std::string_view name) { return ste_FindNamedStyle(*document_, &name); }
+
+ZunResult CZunText::GetStyleCount(int64_t& count) {
+  count = document_ ? ste_GetNamedStyleCount(*document_) : 0;
+  return kOk;
+}
+
+ZunResult CZunText::GetStyleName(int64_t index, std::string& name) {
+  name.clear();
+  if (!document_) return kErrBadParam;
+  SteNamedStyle entry;
+  if (ste_GetNamedStyleName(*document_, index, &entry)) name = std::string(entry.nameText());
+  return kOk;
+}
+
+ZunResult CZunText::GetStyleAtRange(const TextRange* range, std::string& name, bool& found) {
+  name.clear();
+  if (!document_) return kErrBadParam;
+  found = ste_GetNamedStyleAtRange(*document_, toBytes(range), name);
+  return kOk;
+}
+
+ZunResult CZunText::GetStyleAtRangeBytes(const TextRange* range, std::string& name, bool& found) {
+  name.clear();
+  if (!document_) return kErrBadParam;
+  SteRange bytes;
+  if (range) bytes = {range->start, range->end};
+  found = ste_GetNamedStyleAtRange(*document_, range ? &bytes : nullptr, name);
+  return kOk;
+}
+
+ZunResult CZunText::ApplyStyle(const TextRange* range, std::string_view name) {
+  if (!document_) return kErrBadParam;
+  ste_ApplyNamedStyle(*document_, toBytes(range), name, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::ApplyStyleBytes(const TextRange* range, std::string_view name) {
+  if (!document_) return kErrBadParam;
+  SteRange bytes;
+  if (range) bytes = {range->start, range->end};
+  ste_ApplyNamedStyle(*document_, range ? &bytes : nullptr, name, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::DefineStyleFromRange(const TextRange* range, std::string_view name) {
+  if (!document_) return kErrBadParam;
+  SteStyleMask styleMask;
+  const SteStyleRecord style = styleOver(range, styleMask);
+  SteFontRecord font;
+  SteFontMask fontMask;
+  ste_GetFontInfo(*document_, toBytes(range), false, font, fontMask);
+  SteParagraphMask formatMask;
+  const SteParagraphRecord format = formatOver(range, formatMask);
+  if (const int64_t existing = namedStyleIndex(name); existing > 0) ste_RemoveNamedStyle(*document_, existing);
+  ste_AddNamedStyle(*document_, name, &style, &font, &format);
+  return kOk;
+}
+
+ZunResult CZunText::RemoveStyle(std::string_view name) {
+  if (!document_) return kErrBadParam;
+  if (const int64_t index = namedStyleIndex(name); index > 0) ste_RemoveNamedStyle(*document_, index);
+  return kOk;
+}
+
+namespace {
+
+// The named style's records, changed by `change` and defined again.
+template <class Change>
+ZunResult redefine(SteDocument& document, int64_t index, int16_t drawMode, Change&& change) {
+  if (index <= 0) return kErrOutOfRange;
+  SteStyleRecord style;
+  SteFontRecord font;
+  ste_GetNamedStyle(document, index, &style, &font, nullptr);
+  change(style, font);
+  ste_ChangeNamedStyle(document, style.styleId, style, &font, drawMode);
+  return kOk;
+}
+
+}  // namespace
+
+ZunResult CZunText::GetStyleFont(std::string_view name, std::string& font) {
+  font.clear();
+  if (!document_) return kErrBadParam;
+  const int64_t index = namedStyleIndex(name);
+  if (index <= 0) return kOk;
+  SteFontRecord record;
+  ste_GetNamedStyle(*document_, index, nullptr, &record, nullptr);
+  font = std::string(ste_FontNameText(record.name));
+  return kOk;
+}
+
+ZunResult CZunText::SetStyleFont(std::string_view name, std::string_view font) {
+  if (!document_) return kErrBadParam;
+  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord&, SteFontRecord& record) {
+    ste_SetFontNameText(record.name, font.substr(0, std::min<size_t>(font.size(), 63)));
+    record.flags &= static_cast<uint16_t>(~1u);
+  });
+}
+
+ZunResult CZunText::GetStyleSize(std::string_view name, int64_t& points) {
+  points = 0;
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  if (const int64_t index = namedStyleIndex(name); index > 0) {
+    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    points = style.pointSize / kFixedOne;
+  }
+  return kOk;
+}
+
+ZunResult CZunText::SetStyleSize(std::string_view name, int64_t points) {
+  if (!document_) return kErrBadParam;
+  return redefine(*document_, namedStyleIndex(name), drawMode_,
+                  [&](SteStyleRecord& style, SteFontRecord&) { style.pointSize = points * kFixedOne; });
+}
+
+ZunResult CZunText::GetStyleFace(std::string_view name, uint32_t& bits) {
+  bits = 0;
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  if (const int64_t index = namedStyleIndex(name); index > 0) {
+    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    bits = faceBits(style);
+  }
+  return kOk;
+}
+
+ZunResult CZunText::SetStyleFace(std::string_view name, uint32_t bits) {
+  if (!document_) return kErrBadParam;
+  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
+    for (int i = 0; i < kFaceEntries; ++i) style.attributes[static_cast<size_t>(i)] = (bits >> i & 1) ? 1 : 0;
+  });
+}
+
+ZunResult CZunText::GetStyleSpacing(std::string_view name, int64_t& value) {
+  value = 0;
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  if (const int64_t index = namedStyleIndex(name); index > 0) {
+    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    value = style.charSpacing;
+  }
+  return kOk;
+}
+
+ZunResult CZunText::SetStyleSpacing(std::string_view name, int64_t value) {
+  if (!document_) return kErrBadParam;
+  return redefine(*document_, namedStyleIndex(name), drawMode_,
+                  [&](SteStyleRecord& style, SteFontRecord&) { style.charSpacing = value; });
+}
+
+ZunResult CZunText::GetStyleColor(std::string_view name, TextRgb& rgb) {
+  rgb = {0, 0, 0};
+  if (!document_) return kErrBadParam;
+  SteStyleRecord style;
+  if (const int64_t index = namedStyleIndex(name); index > 0) {
+    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    rgb = rgbOf(style.textColor);
+  }
+  return kOk;
+}
+
+ZunResult CZunText::SetStyleColor(std::string_view name, const TextRgb& rgb) {
+  if (!document_) return kErrBadParam;
+  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
+    style.textColor = SteColor::fromBytes(rgb[0], rgb[1], rgb[2]);
+  });
+}
+
+// Hyperlinks and targets.
+
+int64_t CZunText::linkPosition(int64_t position) {
+  if (position >= 0) return tmb_CharToByte(*document_, std::min(position, TextEnd()));
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document_, &start, &end);
+  return std::min(start, end);
+}
+
+ZunResult CZunText::SetHyperlinkCallback(IZunTextHyperlinkCallback* callback) {
+  hyperlinkCallback_ = callback;
+  if (document_) ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+  return kOk;
+}
+
+ZunResult CZunText::IsHyperlinkRange(const TextRange& byteRange) {
+  if (!document_) return 0;
+  for (const SteLinkRecord& link : document_->linkSources) {
+    if (link.start > document_->textLength) break;
+    if (link.start < byteRange.end && byteRange.start < link.end) return 1;
+    if (byteRange.start == byteRange.end && link.contains(byteRange.start)) return 1;
+  }
+  return 0;
+}
+
+ZunResult CZunText::SetUseHypertextStyles(bool flag) {
+  if (flag == useHypertextStyles_) return kOk;
+  useHypertextStyles_ = flag;
+  if (view_) {
+    view_->SetLinksVisible(flag);
+    view_->stylesChanged();
+  }
+  return kOk;
+}
+
+ZunResult CZunText::GetTargetCount(int64_t& count) {
+  count = document_ ? linkCount(*document_, document_->linkTargets) : 0;
+  return kOk;
+}
+
+ZunResult CZunText::GetTargetName(int64_t index, std::string& name) {
+  name.clear();
+  if (!document_ || index < 1 || index > linkCount(*document_, document_->linkTargets)) return kErrOutOfRange;
+  name = document_->linkTargets[static_cast<size_t>(index - 1)].text;
+  return kOk;
+}
+
+ZunResult CZunText::FindTarget(std::string_view name, int64_t& position) {
+  position = -1;
+  if (!document_) return kErrBadParam;
+  for (const SteLinkRecord& target : document_->linkTargets) {
+    if (target.text == name && target.start <= document_->textLength) {
+      position = tmb_ByteToChar(*document_, target.start);
+      break;
+    }
+  }
+  return kOk;
+}
+
+ZunResult CZunText::ScrollToTarget(std::string_view name) {
+  int64_t position = -1;
+  FindTarget(name, position);
+  if (position < 0) return kOk;
+  EnsureView();
+  ste_ScrollLinkIntoView(*document_, tmb_CharToByte(*document_, position));
+  return kOk;
+}
+
+ZunResult CZunText::AddTarget(int64_t position, std::string_view name) {
+  if (!document_) return kErrBadParam;
+  int64_t existing = -1;
+  FindTarget(name, existing);
+  if (existing >= 0) return kOk;
+  const int64_t at = linkPosition(position);
+  const SteRange range{at, at};
+  ste_NewTargetLink(*document_, &range, name, nullptr, 1, 0, 0, drawMode_ != kTextDrawNone);
+  return kOk;
+}
+
+ZunResult CZunText::RemoveTarget(std::string_view name) {
+  if (!document_) return kErrBadParam;
+  for (const SteLinkRecord& target : document_->linkTargets) {
+    if (target.text == name) {
+      ste_RemoveTargetLink(*document_, target.start, drawMode_ != kTextDrawNone);
+      break;
+    }
+  }
+  return kOk;
+}
+
+ZunResult CZunText::GetHyperlinkCount(int64_t& count) {
+  count = document_ ? linkCount(*document_, document_->linkSources) : 0;
+  return kOk;
+}
+
+ZunResult CZunText::GetHyperlink(int64_t position, bool& found, std::string& linkText) {
+  found = false;
+  linkText.clear();
+  if (!document_) return kErrBadParam;
+  const std::optional<SteLinkRecord> link =
+      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+  if (!link) return kOk;
+  found = true;
+  linkText = link->text;
+  return kOk;
+}
+
+ZunResult CZunText::GetHyperlinkRange(int64_t position, int64_t& start, int64_t& end) {
+  start = end = 0;
+  if (!document_) return kErrBadParam;
+  const std::optional<SteLinkRecord> link =
+      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+  if (!link) return kOk;
+  start = tmb_ByteToChar(*document_, link->start);
+  end = tmb_ByteToChar(*document_, link->end);
+  return kOk;
+}
+
+ZunResult CZunText::SetHyperlink(const TextRange* range, std::string_view linkText) {
+  if (!document_) return kErrBadParam;
+  const SteRange* bytes = toBytes(range);
+  SteRange target;
+  if (bytes) {
+    target = *bytes;
+  } else {
+    ste_GetSelection(*document_, &target.start, &target.end);
+  }
+  if (target.start > target.end) std::swap(target.start, target.end);
+  for (size_t i = document_->linkSources.size(); i-- > 0;) {
+    const SteLinkRecord& link = document_->linkSources[i];
+    if (link.start < target.end && target.start < link.end) ste_DeleteLink(*document_, SteLinkList::Sources, i);
+  }
+  if (linkText.empty() || target.start == target.end) return kOk;
+  ste_NewSourceLink(*document_, &target, linkText, std::nullopt, &tmb_HyperlinkCallback, 1, 0, 0, 0,
+                    drawMode_ != kTextDrawNone);
+  return kOk;
+}
+
+ZunResult CZunText::RemoveHyperlink(int64_t position) {
+  if (!document_) return kErrBadParam;
+  ste_RemoveSourceLink(*document_, linkPosition(position), drawMode_ != kTextDrawNone);
+  return kOk;
+}
+
+ZunResult CZunText::GetHyperlinkState(int64_t position, int32_t& state) {
+  state = 0;
+  if (!document_) return kErrBadParam;
+  const std::optional<SteLinkRecord> link =
+      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+  if (!link) return kOk;
+  state = link->currentStyle == link->activeStyle ? 1 : link->currentStyle == link->visitedStyle ? 2 : 0;
+  if (link->activeStyle == link->normalStyle && link->currentStyle == link->normalStyle) state = 0;
+  return kOk;
+}
+
+ZunResult CZunText::SetHyperlinkState(int64_t position, int32_t state) {
+  if (!document_) return kErrBadParam;
+  const SteLinkState value = state == 1   ? SteLinkState::Active
+                             : state == 2 ? SteLinkState::Visited
+                                          : SteLinkState::Normal;
+  ste_SetSourceLinkState(*document_, linkPosition(position), value, drawMode_ != kTextDrawNone);
+  return kOk;
+}
+
+// Lines and paragraphs, as the view tree lays them out.
+
+ZunResult CZunText::GetLineCount(int64_t* count) {
+  if (!count) return kOk;
+  *count = document_ ? EnsureView().lineCount() : 0;
+  return kOk;
+}
+
+ZunResult CZunText::PositionToLine(int64_t position, int32_t, int64_t& line) {
+  line = 1;
+  if (!document_ || document_->textLength == 0) return kOk;
+  line = EnsureView().lineOf(std::clamp<int64_t>(position, 0, TextEnd()), true);
+  return kOk;
+}
+
+ZunResult CZunText::LineToRange(int64_t line, int64_t& start, int64_t& end) {
+  start = end = 0;
+  if (!document_) return kOk;
+  EnsureView().lineBounds(line, start, end);
+  return kOk;
+}
+
+ZunResult CZunText::LineToRect(int64_t line, int32_t flags, SteRect& rect) {
+  rect = {};
+  if (!document_) return kOk;
+  EnsureView().lineRect(line, flags != 0, rect);
+  return kOk;
+}
+
+ZunResult CZunText::GetParagraphCount(int64_t& count) {
+  count = view_ ? view_->GetParagraphCount() : 0;
+  return kOk;
+}
+
+ZunResult CZunText::PositionToParagraph(int64_t position, int64_t& paragraph) {
+  paragraph = 0;
+  if (!document_ || !view_ || document_->textLength == 0) return kOk;
+  paragraph = view_->ParagraphOfChar(position);
+  return kOk;
+}
+
+ZunResult CZunText::ParagraphToRange(int64_t paragraph, int64_t& start, int64_t& end) {
+  start = end = 0;
+  if (!view_) return kOk;
+  view_->ParagraphRange(paragraph, start, end);
+  return kOk;
+}
+
+ZunResult CZunText::ParagraphToRect(int64_t paragraph, int32_t, SteRect& rect) {
+  rect = {};
+  if (!view_) return kOk;
+  rect = view_->ParagraphRect(paragraph);
+  return kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,51 @@
+#include "text/engine/text_manager.h"
+
+#include "styledtext/fonts/font_list.h"
+#include "text/engine/text_undo.h"
+#include "text/engine/zun_text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint8_t kAddedFontFlags = 0x18;
+
+const ClassRow kClasses[] = {
+    classRow<CZunTextManager>(),
+    classRow<CZunText>(),
+    classRow<CZunTextUndo>(),
+};
+
+}  // namespace
+
+CZunTextManager::CZunTextManager(IZunCallback& callback) : ModuleObject(callback) {
+  ste_InitMemGlobals(memory_, 0);
+  ste_InitGlobals(globals_, memory_);
+}
+
+CZunTextManager::~CZunTextManager() {
+  ste_DisposeGlobals(globals_, 0);
+  ste_DisposeMemGlobals(memory_);
+}
+
+ZunResult CZunTextManager::CreateText(uint64_t flags, Ref<IZunText>& text) {
+  text = nullptr;
+  const Ref<CZunText> made = makeRef<CZunText>(callback());
+  const TextInitRecord init{this, &memory_, &globals_, flags};
+  if (const ZunResult result = made->Initialize(1, init); failed(result)) return result;
+  text = made;
+  return kOk;
+}
+
+ZunResult CZunTextManager::AddFont(std::string_view name, int32_t flag) {
+  if (name.empty() || flag == 0 || !globals_.fontList) return kOk;
+  fontFileInfo entry;
+  entry.fontName = std::string(name.substr(0, 223));
+  entry.familyName = entry.fontName;
+  entry.styleFlags = kAddedFontFlags;
+  ste_AddFontFile(*globals_.fontList, entry);
+  return kOk;
+}
+
+const ModuleRow kTextEngineModule = {"TextEngine", kClasses, nullptr};
+
+}  // namespace ruvi

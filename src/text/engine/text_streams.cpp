@@ -1,0 +1,313 @@
+// Reading and writing the text engine object's document: the native format, imports of plain text, rich text and
+// hypertext with their detection, exports in four formats, and the text with a separate table of style runs.
+#include <algorithm>
+#include <memory>
+
+#include "platform/text/encoding.h"
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/filters/export_filter.h"
+#include "styledtext/filters/import_filter.h"
+#include "styledtext/formats/file_proc.h"
+#include "styledtext/html/html_export_filter.h"
+#include "styledtext/html/html_import_filter.h"
+#include "styledtext/links/links.h"
+#include "styledtext/native/native_filters.h"
+#include "styledtext/native/native_format.h"
+#include "styledtext/records/font_record.h"
+#include "styledtext/rtf/rtf_export_filter.h"
+#include "styledtext/rtf/rtf_import_filter.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/styles/style_info.h"
+#include "text/engine/zun_text.h"
+
+namespace ruvi {
+namespace {
+
+constexpr ZunResult kErrNativeReadFailed = 0x800407E7;
+constexpr ZunResult kNotThisFormat = 769;
+constexpr int16_t kReadMemoryFull = -108;
+constexpr int16_t kReadBadRecord = 1033;
+constexpr size_t kSniffSize = 1024;
+constexpr size_t kStylRunSize = 20;
+constexpr int64_t kFixedOne = 65536;
+
+ZunResult fromEngine(int16_t result) {
+  return result == kSteCountsAsSuccess || result == kSteOk ? kOk : static_cast<ZunResult>(result);
+}
+
+// The rest of the stream from its position.
+std::optional<std::string> readRest(IZunStream& stream) {
+  int64_t position = 0, end = 0;
+  if (failed(stream.GetPos(position)) || failed(stream.GetEnd(end)) || end < position) return std::nullopt;
+  std::string bytes(static_cast<size_t>(end - position), '\0');
+  size_t count = 0;
+  if (!bytes.empty() && failed(stream.Read({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, &count))) {
+    return std::nullopt;
+  }
+  bytes.resize(std::min(count, bytes.size()));
+  return bytes;
+}
+
+ZunResult writeAll(IZunStream& stream, std::string_view bytes) {
+  size_t count = 0;
+  return stream.Write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &count);
+}
+
+enum class SourceKind { Plain, Rtf, Native, Html };
+
+// A hypertext source starts, after blanks, with a comment or an "<html" tag, perhaps after other tags.
+bool looksLikeHtml(std::string_view head) {
+  size_t at = 0;
+  while (at < head.size()) {
+    while (at < head.size() && static_cast<uint8_t>(head[at]) < '!') ++at;
+    if (at >= head.size() || head[at] != '<') return false;
+    if (head.substr(at, 4) == "<!--") return true;
+    if (head.size() - at >= 5) {
+      std::string tag(head.substr(at + 1, 4));
+      std::transform(tag.begin(), tag.end(), tag.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+      if (tag == "HTML") return true;
+    }
+    const size_t close = head.find('>', at);
+    if (close == std::string_view::npos) return false;
+    at = close + 1;
+  }
+  return false;
+}
+
+// Text that begins with a UTF-16 byte-order mark becomes UTF-8; a UTF-8 mark is dropped.
+std::string withoutByteOrderMark(std::string bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+  if (bytes.size() >= 2 && (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE"))) {
+    const CodePage page = bytes[0] == '\xFE' ? kCodePageUtf16Big : kCodePageUtf16Little;
+    if (auto converted = txt_ToUtf8(std::string_view(bytes).substr(2), page)) return *converted;
+  }
+  return bytes;
+}
+
+SourceKind kindOf(std::string_view bytes) {
+  SteMemoryReader reader(bytes);
+  if (ste_IsNativeFile(reader, 0) == kSteOk) return SourceKind::Native;
+  if (bytes.starts_with("{\\rtf")) return SourceKind::Rtf;
+  return looksLikeHtml(bytes.substr(0, kSniffSize)) ? SourceKind::Html : SourceKind::Plain;
+}
+
+std::unique_ptr<SteImportFilter> importFilterFor(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Rtf: return std::make_unique<SteRTFImportFilter>();
+    case SourceKind::Native: return std::make_unique<SteNativeImportFilter>();
+    case SourceKind::Html: return std::make_unique<SteHTMLImportFilter>();
+    case SourceKind::Plain: break;
+  }
+  return std::make_unique<SteImportFilter>();
+}
+
+void putBig(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+uint64_t getBig(std::string_view in, size_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+}  // namespace
+
+ZunResult CZunText::GetStreamOutSize(int64_t& size) {
+  size = 0;
+  if (!document_) return kErrBadParam;
+  std::string bytes;
+  SteMemoryWriter writer(bytes);
+  int64_t position = 0;
+  const ZunResult result = fromEngine(ste_WriteNative(*document_, position, std::nullopt, writer, 0));
+  size = position;
+  return result;
+}
+
+ZunResult CZunText::StreamOutNative(IZunStream& stream) {
+  if (!document_) return kErrBadParam;
+  int16_t result = 0;
+  const std::string bytes = ste_NativeBytes(*document_, &result);
+  if (const ZunResult answer = fromEngine(result); failed(answer) || answer != kOk) return answer;
+  return writeAll(stream, bytes);
+}
+
+ZunResult CZunText::StreamInNative(IZunStream& stream) {
+  if (!document_) return kErrBadParam;
+  if (nativeReadFailed_) return kErrNativeReadFailed;
+  const bool hold = holdFlag_;
+  holdFlag_ = false;
+  const std::optional<std::string> bytes = readRest(stream);
+  if (!bytes) return kErrNativeReadFailed;
+  if (document_->textLength > 0) SetText({});
+  const int16_t result = ste_ReadNativeBytes(*document_, *bytes);
+  if (result == kReadMemoryFull || result == kReadBadRecord) {
+    nativeReadFailed_ = true;
+    return kErrNativeReadFailed;
+  }
+  ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+  holdFlag_ = hold;
+  DropView();
+  return fromEngine(result);
+}
+
+ZunResult CZunText::importBytes(std::string_view bytes) {
+  const SourceKind kind = kindOf(bytes);
+  if (document_->textLength > 0) {
+    if (kind == SourceKind::Plain) {
+      SetText({});
+    } else {
+      SteRect page, view;
+      ste_GetViewRects(*document_, &page, &view);
+      ResetDocument();
+      ste_SetViewRects(*document_, &page, &view);
+    }
+  }
+  std::unique_ptr<SteImportFilter> filter = importFilterFor(kind);
+  int16_t result = filter->AttachSource(*globals_, nullptr, bytes, 0, -1);
+  if (result == kSteOk || result == kSteCountsAsSuccess) {
+    result = filter->ImportInto(*document_, -1, kImportTextMember, 1, drawMode_);
+  }
+  ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+  return fromEngine(result);
+}
+
+ZunResult CZunText::Import(IZunStream& stream) {
+  if (!document_ || !globals_) return kErrBadParam;
+  const bool hold = holdFlag_;
+  holdFlag_ = false;
+  const std::optional<std::string> bytes = readRest(stream);
+  if (!bytes) return kErrEndOfStream;
+  if (const ZunResult result = importBytes(withoutByteOrderMark(*bytes)); result != kOk) return result;
+  holdFlag_ = hold;
+  DropView();
+  ste_ClampScroll(*document_, 0, true);
+  return kOk;
+}
+
+ZunResult CZunText::exportBytes(TextExportFormat format, std::string& bytes) {
+  std::unique_ptr<SteExportFilter> filter;
+  switch (format) {
+    case TextExportFormat::Plain: filter = std::make_unique<SteExportFilter>(); break;
+    case TextExportFormat::Rtf: filter = std::make_unique<SteRTFExportFilter>(); break;
+    case TextExportFormat::Native: filter = std::make_unique<SteNativeExportFilter>(); break;
+    case TextExportFormat::Html: filter = std::make_unique<SteHTMLExportFilter>(); break;
+    default: return kNotThisFormat;
+  }
+  const int16_t opened = filter->InitExport(*globals_, nullptr, &bytes, 0);
+  if (opened != kSteOk && opened != kSteCountsAsSuccess) return fromEngine(opened);
+  return fromEngine(filter->ExportDocument(*document_, nullptr, kExportTextMember, false));
+}
+
+ZunResult CZunText::Export(IZunStream& stream, TextExportFormat format, int32_t) {
+  if (!document_ || !globals_) return kErrBadParam;
+  std::string bytes;
+  if (const ZunResult result = exportBytes(format, bytes); result != kOk) return result;
+  return writeAll(stream, bytes);
+}
+
+ZunResult CZunText::GetMissingFonts(ScriptValue&) {
+  // No platform font substitutes a missing one here: the lists stay empty.
+  return kOk;
+}
+
+ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view newName) {
+  if (!document_) return kErrBadParam;
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  bool changed = false;
+  for (SteFontRecord& font : document_->fontTable) {
+    if (same(ste_FontNameText(font.name), oldName)) {
+      ste_SetFontNameText(font.name, newName.substr(0, std::min<size_t>(newName.size(), 63)));
+      font.flags &= static_cast<uint16_t>(~1u);
+      changed = true;
+    }
+    if (same(ste_FontNameText(font.alternateName), oldName)) {
+      ste_SetFontNameText(font.alternateName, newName.substr(0, std::min<size_t>(newName.size(), 63)));
+      font.flags &= static_cast<uint16_t>(~0x40u);
+      changed = true;
+    }
+  }
+  if (changed && view_) view_->stylesChanged();
+  return kOk;
+}
+
+ZunResult CZunText::ExportStyledText(int32_t, std::string& text, std::string& styles) {
+  text.clear();
+  styles.clear();
+  if (!document_) return kErrBadParam;
+  text = ste_DocumentText(*document_);
+  std::vector<std::pair<int64_t, const SteStyleRecord*>> runs;
+  for (const SteRun& run : document_->styleRuns) {
+    if (run.runStart >= document_->textLength && !runs.empty()) break;
+    if (run.runIndex >= document_->styleTable.size()) break;
+    runs.emplace_back(run.runStart, &document_->styleTable[run.runIndex]);
+  }
+  putBig(styles, runs.size(), 2);
+  for (const auto& [start, style] : runs) {
+    putBig(styles, static_cast<uint64_t>(start), 4);
+    putBig(styles, 0, 2);
+    putBig(styles, 0, 2);
+    putBig(styles, static_cast<uint64_t>(ste_FontOfStyle(*document_, *style).familyNumber), 2);
+    uint8_t face = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (style->attributes[static_cast<size_t>(i)] != 0) face = static_cast<uint8_t>(face | 1 << i);
+    }
+    styles.push_back(static_cast<char>(face));
+    styles.push_back(0);
+    putBig(styles, static_cast<uint64_t>(style->pointSize / kFixedOne), 2);
+    putBig(styles, style->textColor.red, 2);
+    putBig(styles, style->textColor.green, 2);
+    putBig(styles, style->textColor.blue, 2);
+  }
+  return kOk;
+}
+
+ZunResult CZunText::ImportStyledText(int32_t, std::string_view text, const std::string* styles, bool replace) {
+  if (!document_) return kErrBadParam;
+  int64_t base = 0;
+  if (replace) {
+    SetText(text);
+  } else {
+    int64_t start = 0, end = 0;
+    ste_GetSelection(*document_, &start, &end);
+    base = std::min(start, end);
+    InsertTextBytes(text, -1, kInsertRaw);
+  }
+  if (!styles || styles->size() < 2) return kOk;
+  // A count larger than the records present reads only those present.
+  const size_t count = std::min<size_t>(getBig(*styles, 0, 2), (styles->size() - 2) / kStylRunSize);
+  const auto length = static_cast<int64_t>(text.size());
+  for (size_t k = 0; k < count; ++k) {
+    const size_t at = 2 + k * kStylRunSize;
+    const auto start = static_cast<int64_t>(getBig(*styles, at, 4));
+    const int64_t end = k + 1 < count ? static_cast<int64_t>(getBig(*styles, at + kStylRunSize, 4)) : length;
+    if (start >= length || end <= start) continue;
+    SteStyleRecord style;
+    SteStyleMask mask;
+    const auto face = static_cast<uint8_t>((*styles)[at + 10]);
+    for (int i = 0; i < 8; ++i) {
+      style.attributes[static_cast<size_t>(i)] = (face >> i & 1) ? 1 : 0;
+      mask.set(style_field::attribute(i));
+    }
+    if (const uint64_t points = getBig(*styles, at + 12, 2); points > 0) {
+      style.pointSize = static_cast<int64_t>(points) * kFixedOne;
+      mask.set(style_field::pointSize);
+    }
+    style.textColor = {static_cast<uint16_t>(getBig(*styles, at + 14, 2)),
+                       static_cast<uint16_t>(getBig(*styles, at + 16, 2)),
+                       static_cast<uint16_t>(getBig(*styles, at + 18, 2)), 0};
+    mask.set(style_field::textColor);
+    const SteRange range{base + start, base + std::min(end, length)};
+    ste_SetStyleInfo(*document_, &range, style, mask, 0);
+  }
+  return kOk;
+}
+
+}  // namespace ruvi

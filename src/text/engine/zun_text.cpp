@@ -1,0 +1,826 @@
+#include "text/engine/zun_text.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/drawing/draw_context.h"
+#include "styledtext/activation/activation.h"
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/clipboard/range_copy.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/editing/insert_text.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
+#include "styledtext/links/links.h"
+#include "styledtext/runs/text_bounds.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
+#include "styledtext/undo/undo_record.h"
+#include "styledtext/view/layout_bridge.h"
+#include "text/engine/text_manager.h"
+#include "text/engine/text_undo.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint64_t kAttrDocumentBit12 = 0x1000;
+constexpr uint32_t kHighlightColor = 0xB4D5FE;
+constexpr int64_t kBlockSizeMin = 128;
+constexpr int64_t kBlockSizeMax = 4096;
+constexpr int16_t kDrawKerned = 5;
+
+// The engine's link procedures name the document; this finds the text object that owns it.
+std::unordered_map<const SteDocument*, CZunText*>& owners() {
+  static std::unordered_map<const SteDocument*, CZunText*> map;
+  return map;
+}
+
+}  // namespace
+
+void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t, const std::string& text) {
+  if (verb == kSteLinkRemoved) return;
+  const auto found = owners().find(&document);
+  if (found == owners().end()) return;
+  const int64_t position = document.selectionPoints.empty() ? link.start : document.selectionPoints.front().offset;
+  found->second->HyperlinkEvent(verb, position, {link.start, link.end}, text);
+}
+
+CZunText::CZunText(IZunCallback& callback) : ModuleObject(callback) {}
+
+CZunText::~CZunText() {
+  DropView();
+  if (document_) owners().erase(document_.get());
+}
+
+ZunResult CZunText::Initialize(int32_t version, const TextInitRecord& init) {
+  if (version != 1 || !init.engineGlobals) return kOk;
+  manager_ = init.manager;
+  globals_ = static_cast<SteGlobals*>(init.engineGlobals);
+  creationFlags_ = init.attributes & ~kTextAttrBit30;
+  attributeBit30_ = (init.attributes & kTextAttrBit30) != 0;
+  SteDocPtr document = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
+  if (!document) return kErrOutOfMemory;
+  document->attributes |= kAttrDocumentBit12;
+  ste_SetLinkCallbacks(*document, &tmb_HyperlinkCallback, nullptr);
+  AttachDocument(std::move(document));
+  return kOk;
+}
+
+void CZunText::AttachDocument(SteDocPtr document) {
+  DropView();
+  if (document_) owners().erase(document_.get());
+  document_ = std::move(document);
+  if (document_) owners()[document_.get()] = this;
+}
+
+void CZunText::DropView() {
+  view_.reset();
+  bitmap_.clear();
+  bitmapWidth_ = bitmapHeight_ = 0;
+}
+
+CDocumentView& CZunText::EnsureView() {
+  if (!view_) {
+    view_ = std::make_unique<CDocumentView>(*document_);
+    view_->SetRedrawHandler({});
+  }
+  const SteRect page = document_->pageShape.bounds();
+  double width = static_cast<double>(std::abs(page.right - page.left));
+  if (document_->attributes & kTextAttrNoWordWrap) width = -1;
+  view_->SetLayoutWidth(width);
+  view_->SetLinksVisible(useHypertextStyles_);
+  return *view_;
+}
+
+const SteRange* CZunText::toBytes(const TextRange* range) {
+  if (!range || !document_) return nullptr;
+  rangeScratch_ = {tmb_CharToByte(*document_, range->start), tmb_CharToByte(*document_, range->end)};
+  if (rangeScratch_.start < 0) rangeScratch_.start = document_->textLength;
+  if (rangeScratch_.end < 0) rangeScratch_.end = document_->textLength;
+  rangeScratch_.start = std::min(rangeScratch_.start, document_->textLength);
+  rangeScratch_.end = std::min(rangeScratch_.end, document_->textLength);
+  return &rangeScratch_;
+}
+
+int64_t CZunText::TextEnd() const {
+  return document_ && !document_->textBlocks.empty() ? document_->textBlocks.back().charEnd : 0;
+}
+
+void CZunText::scrollAfterEdit() {
+  if (drawMode_ != kTextDrawNone && fixedBox_) ste_ScrollToOffset(*document_, -1, 0, 0, enabledDrawMode_, false);
+}
+
+void CZunText::clampOrScroll() {
+  if (drawMode_ != kTextDrawNone && fixedBox_)
+    scrollAfterEdit();
+  else
+    ste_ClampScroll(*document_, drawMode_, false);
+}
+
+void CZunText::NotifySelection() {
+  int64_t start = 0, end = 0;
+  if (failed(GetSelection(start, end))) return;
+  if (start == lastSelectionStart_ && end == lastSelectionEnd_) return;
+  lastSelectionStart_ = start;
+  lastSelectionEnd_ = end;
+  if (client_) client_->TextEvent(TextNotificationClient::kEventSelection, start, end);
+}
+
+void CZunText::NotifyScroll() {
+  if (!client_ || !document_) return;
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  ste_GetScrollRange(*document_, &h, &v, &maxH, &maxV);
+  client_->ScrollChanged(document_->scroll.position.h, document_->scroll.position.v, maxH, maxV);
+}
+
+void CZunText::HyperlinkEvent(int32_t kind, int64_t bytePosition, const SteRange& linkRange,
+                              std::string_view linkText) {
+  if (kind == kSteLinkRemoved || !hyperlinkCallback_ || !document_) return;
+  std::string under;
+  for (int64_t at = linkRange.start; at < linkRange.end;) {
+    const std::string_view piece = ste_GetTextPointer(*document_, at);
+    if (piece.empty()) break;
+    const auto take = std::min<int64_t>(static_cast<int64_t>(piece.size()), linkRange.end - at);
+    under.append(piece.substr(0, static_cast<size_t>(take)));
+    at += take;
+  }
+  const Ref<IZunTextHyperlinkCallback> callback = hyperlinkCallback_;
+  callback->HyperlinkEvent(kind, tmb_ByteToChar(*document_, bytePosition), linkText, under);
+  ste_InvalidateRange(*document_, linkRange.start, linkRange.end);
+}
+
+ZunResult CZunText::SetGraphicsContext(IZunMmGC* context) {
+  context_ = context;
+  return kOk;
+}
+
+ZunResult CZunText::SetNotificationClient(TextNotificationClient* client) {
+  client_ = client;
+  return kOk;
+}
+
+ZunResult CZunText::GetRects(SteRect& viewRect, SteRect& pageRect) {
+  if (!document_) return kErrBadParam;
+  ste_GetViewRects(*document_, &pageRect, &viewRect);
+  return kOk;
+}
+
+ZunResult CZunText::SetRects(const SteRect* viewRect, const SteRect* pageRect) {
+  if (!document_) return kErrBadParam;
+  SteRect page, view;
+  ste_GetViewRects(*document_, &page, &view);
+  const bool samePage =
+      !pageRect || (pageRect->top == page.top && pageRect->left == page.left && pageRect->right == page.right);
+  if (samePage && (!viewRect || *viewRect == view)) return kOk;
+  ste_SetViewRects(*document_, pageRect, viewRect);
+  if (pageRect && pageRect->width() != page.width() && !(document_->attributes & kTextAttrNoWordWrap)) {
+    layoutPending_ = true;
+  }
+  if (drawMode_ != kTextDrawNone) NotifyScroll();
+  return kOk;
+}
+
+ZunResult CZunText::GetDrawEnabled(bool& flag) {
+  flag = drawMode_ != kTextDrawNone;
+  return kOk;
+}
+
+ZunResult CZunText::SetDrawEnabled(bool flag) {
+  if (!flag)
+    drawMode_ = kTextDrawNone;
+  else if (drawMode_ == kTextDrawNone)
+    drawMode_ = enabledDrawMode_;
+  return kOk;
+}
+
+ZunResult CZunText::GetFixedBox(bool& flag) {
+  flag = fixedBox_;
+  return kOk;
+}
+
+ZunResult CZunText::SetFixedBox(bool flag) {
+  fixedBox_ = flag;
+  return kOk;
+}
+
+ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
+  if (!document_) return kErrBadParam;
+  if (layoutPending_) ClampScroll();
+  SteRect page, viewRect;
+  ste_GetViewRects(*document_, &page, &viewRect);
+  if (viewRect.width() <= 0 || viewRect.height() <= 0) return kOk;
+  CDocumentView& view = EnsureView();
+  const int width = static_cast<int>(std::min<int64_t>(viewRect.width(), kSteCoordinateLimit));
+  const int height = static_cast<int>(std::min<int64_t>(viewRect.height(), kSteCoordinateLimit));
+  if (width != bitmapWidth_ || height != bitmapHeight_) {
+    bitmap_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    bitmapWidth_ = width;
+    bitmapHeight_ = height;
+  }
+  if (flag & 1) transparent_ = true;
+  if (!(flag & 2) && !(flag & 1)) transparent_ = false;
+  TextRgb back{255, 255, 255};
+  GetBackColor(back);
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document_, &start, &end);
+  const bool active = ste_IsActive(*document_);
+  const int64_t low = active ? tmb_ByteToChar(*document_, std::min(start, end)) : 0;
+  const int64_t high = active ? tmb_ByteToChar(*document_, std::max(start, end)) : 0;
+  const TextBitmap target{reinterpret_cast<uint8_t*>(bitmap_.data()), width, height, width * 4, 1.0};
+  // The bitmap's top left in the page's coordinates.
+  const StePoint origin{viewRect.top - page.top + document_->scroll.position.v,
+                        viewRect.left - page.left + document_->scroll.position.h};
+  view.Draw(target, origin, uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2], !transparent_, low, high,
+            kHighlightColor);
+  if (active && low == high) {
+    SteRect caret;
+    view.charRect(low, true, 0, caret);
+    const int64_t x0 = std::clamp<int64_t>(caret.left - page.left - origin.h, 0, width - 1);
+    for (int64_t y = std::max<int64_t>(caret.top - page.top - origin.v, 0);
+         y < std::min<int64_t>(caret.bottom - page.top - origin.v, height); ++y) {
+      bitmap_[static_cast<size_t>(y * width + x0)] = 0xFF000000;
+    }
+  }
+  if (drawHook_) drawHook_(drawHookData_, drawHookValue_);
+  if (!context_) return kOk;
+  const DrawTarget surface = context_->GetSurface();
+  if (!surface.context) return kOk;
+  const Surface image{reinterpret_cast<uint8_t*>(bitmap_.data()), width * 4, width, height, 32, true, nullptr};
+  const GfxRect whole{0, 0, width, height};
+  const GfxRect into{static_cast<int32_t>(viewRect.left), static_cast<int32_t>(viewRect.top),
+                     static_cast<int32_t>(viewRect.left) + width, static_cast<int32_t>(viewRect.top) + height};
+  surface.context->drawImage(image, whole, into);
+  return kOk;
+}
+
+ZunResult CZunText::GetAntiAlias(int64_t& mode, int64_t& threshold) {
+  mode = antiAliasMode_;
+  threshold = antiAliasThreshold_;
+  return kOk;
+}
+
+ZunResult CZunText::SetAntiAlias(int64_t mode, int64_t threshold) {
+  if (mode != antiAliasMode_ || threshold != antiAliasThreshold_) {
+    antiAliasMode_ = mode;
+    antiAliasThreshold_ = threshold;
+    if (view_) view_->stylesChanged();
+  }
+  return kOk;
+}
+
+ZunResult CZunText::GetKerning(bool& on, int64_t& threshold) {
+  on = kerningOn_;
+  threshold = kerningThreshold_;
+  return kOk;
+}
+
+ZunResult CZunText::SetKerning(bool on, int64_t threshold) {
+  if (on == kerningOn_ && threshold == kerningThreshold_) return kOk;
+  kerningOn_ = on;
+  kerningThreshold_ = threshold;
+  if (!document_) return kOk;
+  ste_InvalidateRange(*document_, 0, document_->textLength);
+  if (view_) view_->stylesChanged();
+  if (drawMode_ != kTextDrawNone) Draw(nullptr, 0);
+  return kOk;
+}
+
+ZunResult CZunText::SetHinting(int64_t mode) {
+  if (mode == hintingMode_) return kOk;
+  hintingMode_ = mode;
+  if (view_) view_->stylesChanged();
+  if (document_ && drawMode_ != kTextDrawNone) Draw(nullptr, 0);
+  return kOk;
+}
+
+ZunResult CZunText::GetNoWordWrap(bool& flag) {
+  flag = document_ && (document_->attributes & kTextAttrNoWordWrap) != 0;
+  return kOk;
+}
+
+ZunResult CZunText::SetNoWordWrap(bool flag) {
+  if (!document_) return kErrBadParam;
+  if (flag != ((creationFlags_ & kTextAttrNoWordWrap) != 0)) DropView();
+  if (flag) {
+    document_->attributes |= kTextAttrNoWordWrap;
+    creationFlags_ |= kTextAttrNoWordWrap;
+  } else {
+    document_->attributes &= ~kTextAttrNoWordWrap;
+    creationFlags_ &= ~kTextAttrNoWordWrap;
+  }
+  return kOk;
+}
+
+ZunResult CZunText::Idle() {
+  if (!document_) return kOk;
+  ste_Idle(*document_);
+  const int64_t end = TextEnd();
+  if (end != lastTextEnd_) {
+    lastTextEnd_ = end;
+    if (client_) client_->TextEvent(TextNotificationClient::kEventTextEnd, 0, end);
+    NotifyScroll();
+  }
+  NotifySelection();
+  return kOk;
+}
+
+ZunResult CZunText::Activate(int16_t drawMode) {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_SetActivation(*document_, 1, 1, drawMode);
+  return kOk;
+}
+
+ZunResult CZunText::Deactivate(int16_t drawMode) {
+  if (!document_) return kErrBadParam;
+  ste_SetActivation(*document_, 2, 2, drawMode);
+  return kOk;
+}
+
+ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
+  if (!document_) return kErrBadParam;
+  int64_t s = 0, e = 0;
+  GetSelection(s, e);
+  const int64_t textEnd = TextEnd();
+  const bool extend = (modifiers & kTextModExtendSelection) != 0;
+  int64_t target = 0;
+  switch (key) {
+    case kTextKeyHome:
+    case kTextKeyEnd: {
+      if (modifiers & kTextModDocumentEnds) {
+        target = key == kTextKeyHome ? 0 : textEnd;
+        break;
+      }
+      int64_t start = 0, end = 0;
+      if (key == kTextKeyHome) {
+        GetLineBounds(s == textEnd && s > 0 ? s - 1 : s, start, end);
+        target = start;
+      } else {
+        GetLineBounds(e, start, end);
+        target = end;
+        const std::string text = ste_DocumentText(*document_);
+        const auto lastIsBreak = [&] {
+          const int64_t byte = tmb_CharToByte(*document_, target) - 1;
+          return byte >= 0 && (text[static_cast<size_t>(byte)] == '\r' || text[static_cast<size_t>(byte)] == '\n');
+        };
+        if ((target < textEnd || (target == textEnd && target != 0)) && lastIsBreak()) --target;
+      }
+      break;
+    }
+    case kTextKeyPageUp:
+    case kTextKeyPageDown: {
+      ScrollToSelection();
+      SteRect rect;
+      CharPosToLoc(s, 0, 1, rect);
+      ste_ScrollByUnits(*document_, 0, key == kTextKeyPageUp ? 2 : -2, drawMode_);
+      LocToCharPos({(rect.top + rect.bottom) / 2, rect.left}, 0, target);
+      break;
+    }
+    default: return kOk;
+  }
+  if (!extend)
+    SetSelection(target, target);
+  else if (key == kTextKeyHome || key == kTextKeyPageUp)
+    SetSelection(target, e);
+  else
+    SetSelection(s, target);
+  ScrollToSelection();
+  return kOk;
+}
+
+ZunResult CZunText::TypeChar(uint64_t packed, int32_t modifiers) {
+  if (!document_) return kErrBadParam;
+  char bytes[8];
+  size_t count = 0;
+  do {
+    bytes[count++] = static_cast<char>(packed & 0xFF);
+    packed >>= 8;
+  } while (packed != 0 && count < sizeof bytes);
+  const auto flags = static_cast<uint16_t>(((modifiers & 4) ? 0x200 : 0) | (modifiers & 1));
+  int16_t mode = enabledDrawMode_;
+  if (mode == kTextDrawNormal && kerningOn_) mode = kDrawKerned;
+  ste_InsertText(*document_, bytes, static_cast<int64_t>(count), -1, kInsertTyped, flags, mode);
+  scrollAfterEdit();
+  NotifySelection();
+  return kOk;
+}
+
+ZunResult CZunText::DragSelect(const StePoint& point, int32_t modifiers, int32_t verb, bool extend) {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_TrackPointer(*document_, point, static_cast<int16_t>(verb),
+                   static_cast<uint16_t>((modifiers & 1) | (extend ? 2 : 0)), nullptr, true);
+  NotifySelection();
+  return kOk;
+}
+
+ZunResult CZunText::GetSelection(int64_t& start, int64_t& end) {
+  if (!document_) return kErrBadParam;
+  ste_GetSelection(*document_, &start, &end);
+  start = tmb_ByteToChar(*document_, start);
+  end = tmb_ByteToChar(*document_, end);
+  return kOk;
+}
+
+ZunResult CZunText::SetSelection(int64_t start, int64_t end) {
+  if (!document_) return kErrBadParam;
+  const TextRange range{start, end};
+  const SteRange* bytes = toBytes(&range);
+  ste_SetSelection(*document_, bytes->start, bytes->end, 0, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::GetSelectionBytes(int64_t& start, int64_t& end) {
+  if (!document_) return kErrBadParam;
+  ste_GetSelection(*document_, &start, &end);
+  return kOk;
+}
+
+ZunResult CZunText::SetSelectionBytes(int64_t start, int64_t end) {
+  if (!document_) return kErrBadParam;
+  ste_SetSelection(*document_, std::clamp<int64_t>(start, 0, document_->textLength),
+                   std::clamp<int64_t>(end, 0, document_->textLength), 0, drawMode_ != kTextDrawNone ? 1 : 0);
+  return kOk;
+}
+
+ZunResult CZunText::Cut(const TextRange* range, Ref<IZunText>& text) {
+  text = nullptr;
+  if (!document_ || !manager_) return kErrBadParam;
+  SteDocPtr cut = ste_CutRange(*document_, toBytes(range), drawMode_);
+  if (!cut) return kOk;
+  if (const ZunResult result = manager_->CreateText(kTextAttrCopiedText, text); failed(result)) return result;
+  static_cast<CZunText*>(text.get())->AttachDocument(std::move(cut));
+  scrollAfterEdit();
+  return kOk;
+}
+
+ZunResult CZunText::Copy(const TextRange* range, Ref<IZunText>& text) {
+  text = nullptr;
+  if (!document_ || !manager_) return kErrBadParam;
+  SteDocPtr copy = ste_CopyRange(*document_, toBytes(range));
+  if (!copy) return kOk;
+  if (const ZunResult result = manager_->CreateText(kTextAttrCopiedText, text); failed(result)) return result;
+  static_cast<CZunText*>(text.get())->AttachDocument(std::move(copy));
+  return kOk;
+}
+
+ZunResult CZunText::Paste(IZunText* source, int64_t position) {
+  auto* other = dynamic_cast<CZunText*>(source);
+  if (!document_ || !other || !other->document_) return kOk;
+  bool textOnly = false;
+  other->GetViewFlag(textOnly);
+  const int64_t at = position < 0 ? -1 : tmb_CharToByte(*document_, std::min(position, TextEnd()));
+  ste_PasteDocument(*document_, *other->document_, at, textOnly, drawMode_, false);
+  scrollAfterEdit();
+  return kOk;
+}
+
+ZunResult CZunText::DeleteRange(const TextRange* range) {
+  if (!document_) return kErrBadParam;
+  ste_DeleteRange(*document_, toBytes(range), drawMode_);
+  if (drawMode_ == kTextDrawNone) layoutPending_ = true;
+  return kOk;
+}
+
+ZunResult CZunText::DeleteRangeBytes(const TextRange* range) {
+  if (!document_) return kErrBadParam;
+  SteRange bytes;
+  if (range) {
+    bytes = {std::clamp<int64_t>(range->start, 0, document_->textLength),
+             std::clamp<int64_t>(range->end, 0, document_->textLength)};
+  }
+  ste_DeleteRange(*document_, range ? &bytes : nullptr, drawMode_);
+  if (drawMode_ == kTextDrawNone) layoutPending_ = true;
+  return kOk;
+}
+
+ZunResult CZunText::LocToCharPos(const StePoint& point, int32_t flags, int64_t& position) {
+  position = 0;
+  if (!document_ || document_->textLength == 0) return kOk;
+  position = EnsureView().hitTest(point, flags != 0);
+  return kOk;
+}
+
+ZunResult CZunText::CharPosToLoc(int64_t position, int32_t flags, int32_t, SteRect& rect) {
+  rect = {};
+  if (!document_) return kErrBadParam;
+  CDocumentView& view = EnsureView();
+  const int64_t end = TextEnd();
+  if (position > end || position == kSteEndIndex || position < 0) position = end;
+  view.charRect(position, flags != 0, 0, rect);
+  return kOk;
+}
+
+ZunResult CZunText::GetTextExtent(int64_t& width, int64_t& height) {
+  width = height = 0;
+  if (!document_) return kOk;
+  EnsureView().GetSize(width, height);
+  return kOk;
+}
+
+ZunResult CZunText::GetByteLength(int64_t& length) {
+  length = document_ ? document_->textLength : 0;
+  return kOk;
+}
+
+ZunResult CZunText::GetCharLength(int64_t& length) {
+  length = TextEnd();
+  return kOk;
+}
+
+ZunResult CZunText::InsertText(std::string_view bytes, int64_t position, int32_t mode) {
+  if (!document_) return kErrBadParam;
+  int64_t at = position < 0 ? -1 : tmb_CharToByte(*document_, std::min(position, TextEnd()));
+  if (at < -1) at = 0;
+  const int16_t changed = ste_InsertText(*document_, bytes.data(), static_cast<int64_t>(bytes.size()), at,
+                                         static_cast<int16_t>(mode), 0, drawMode_);
+  if (changed >= 0 && fixedBox_ && drawMode_ != kTextDrawNone) scrollAfterEdit();
+  return kOk;
+}
+
+ZunResult CZunText::InsertTextBytes(std::string_view bytes, int64_t position, int32_t mode) {
+  if (!document_) return kErrBadParam;
+  const int64_t at = position < 0 ? -1 : std::min(position, document_->textLength);
+  ste_InsertText(*document_, bytes.data(), static_cast<int64_t>(bytes.size()), at, static_cast<int16_t>(mode), 0,
+                 drawMode_);
+  if (fixedBox_ && drawMode_ != kTextDrawNone) scrollAfterEdit();
+  return kOk;
+}
+
+ZunResult CZunText::SetText(std::string_view bytes) {
+  if (!document_) return kErrBadParam;
+  if (bytes.empty()) DropView();
+  const bool hold = holdFlag_;
+  holdFlag_ = false;
+  DeleteRangeBytes(nullptr);
+  const TextRange all{0, document_->textLength};
+  DeleteRangeBytes(&all);
+  holdFlag_ = hold;
+  DropView();
+  if (!bytes.empty()) InsertTextBytes(bytes, -1, kInsertRaw);
+  return kOk;
+}
+
+ZunResult CZunText::CopyText(int64_t start, int64_t end, Ref<MemHandle>& handle) {
+  handle = nullptr;
+  if (!document_) return kErrBadParam;
+  start = std::clamp<int64_t>(start, 0, document_->textLength);
+  end = std::clamp<int64_t>(end, 0, document_->textLength);
+  if (end <= start) return kOk;
+  const Ref<IZunHandle> handles = query<IZunHandle>(callback());
+  if (!handles) return kOk;
+  handle = handles->Alloc(static_cast<size_t>(end - start + 1));
+  if (!handle) return kErrOutOfMemory;
+  uint8_t* bytes = handles->Lock(handle.get());
+  size_t copied = 0;
+  for (int64_t at = start; at < end;) {
+    const std::string_view piece = ste_GetTextPointer(*document_, at);
+    if (piece.empty()) break;
+    const auto take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.size()), end - at));
+    std::copy_n(piece.data(), take, bytes + copied);
+    copied += take;
+    at += static_cast<int64_t>(take);
+  }
+  bytes[copied] = 0;
+  return kOk;
+}
+
+ZunResult CZunText::CopyCharRange(int64_t start, int64_t end, Ref<MemHandle>& handle) {
+  handle = nullptr;
+  if (!document_) return kErrBadParam;
+  const TextRange range{start, end};
+  const SteRange* bytes = toBytes(&range);
+  return CopyText(bytes->start, bytes->end, handle);
+}
+
+ZunResult CZunText::GetBackColor(TextRgb& rgb) {
+  rgb = {255, 255, 255};
+  if (!document_) return kOk;
+  const SteColor color = ste_GetBackColor(*document_);
+  rgb = {static_cast<uint8_t>(color.red >> 8), static_cast<uint8_t>(color.green >> 8),
+         static_cast<uint8_t>(color.blue >> 8)};
+  return kOk;
+}
+
+ZunResult CZunText::SetBackColor(const TextRgb& rgb) {
+  if (!document_) return kErrBadParam;
+  const SteColor color = SteColor::fromBytes(rgb[0], rgb[1], rgb[2]);
+  if (color == ste_GetBackColor(*document_)) return kOk;
+  ste_SetBackColor(*document_, color);
+  return kOk;
+}
+
+ZunResult CZunText::ScrollToSelection() {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_ScrollToOffset(*document_, -1, 0, 0, drawMode_, false);
+  return kOk;
+}
+
+ZunResult CZunText::GetScrollValues(int64_t& h, int64_t& v, int64_t& maxH, int64_t& maxV) {
+  h = v = maxH = maxV = 0;
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_GetScrollRange(*document_, &h, &v, &maxH, &maxV);
+  return kOk;
+}
+
+ZunResult CZunText::ScrollTo(int64_t h, int64_t v, bool) {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_ScrollToPosition(*document_, h, v, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::ScrollBy(int16_t hUnits, int16_t vUnits) {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_ScrollByUnits(*document_, hUnits, vUnits, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::ClampScroll() {
+  if (!document_) return kErrBadParam;
+  EnsureView();
+  ste_ClampScroll(*document_, drawMode_, false);
+  layoutPending_ = false;
+  return kOk;
+}
+
+ZunResult CZunText::NewUndo(int16_t verb, IZunUnknown* source, Ref<IZunTextUndo>& undo) {
+  undo = nullptr;
+  if (!document_) return kErrBadParam;
+  SteUndoArgument argument;
+  if (verb == kUndoTyping || verb == kUndoBackspace || verb == kUndoForwardDelete) {
+    if (auto* previous = dynamic_cast<CZunTextUndo*>(source)) argument.typing = previous->TakeRecord();
+  } else if (verb == kUndoPaste) {
+    if (auto* text = dynamic_cast<CZunText*>(source)) argument.pasted = text->document();
+  } else if (verb == kUndoInsertLength) {
+    if (auto* record = dynamic_cast<CZunTextUndo*>(source)) argument.reverse = record->record();
+  }
+  SteUndoPtr record = ste_PrepareUndo(*document_, verb, std::move(argument));
+  if (!record) return kOk;
+  undo = makeRef<CZunTextUndo>(callback(), std::move(record));
+  return kOk;
+}
+
+ZunResult CZunText::PerformUndo(IZunTextUndo* undo, int16_t, Ref<IZunTextUndo>& redo) {
+  redo = nullptr;
+  auto* record = dynamic_cast<CZunTextUndo*>(undo);
+  if (!document_ || !record || !record->record()) return kErrBadParam;
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document_, &start, &end);
+  if (start != end) ste_InvalidateRange(*document_, std::min(start, end), std::max(start, end));
+  SteUndoPtr opposite = ste_PerformUndo(*document_, *record->mutableRecord(), true, drawMode_, viewFlag_);
+  if (drawMode_ != kTextDrawNone && client_) {
+    ste_ClampScroll(*document_, drawMode_, false);
+    NotifyScroll();
+  }
+  if (opposite) redo = makeRef<CZunTextUndo>(callback(), std::move(opposite));
+  return kOk;
+}
+
+ZunResult CZunText::GetWordBounds(int64_t offset, int64_t& start, int64_t& end) {
+  if (!document_) return kErrBadParam;
+  const int64_t byte = tmb_CharToByte(*document_, std::clamp<int64_t>(offset, 0, TextEnd()));
+  ste_FindWord(*document_, byte, start, end, false, false);
+  start = tmb_ByteToChar(*document_, start);
+  end = tmb_ByteToChar(*document_, end);
+  return kOk;
+}
+
+ZunResult CZunText::GetWordBoundsBytes(int64_t byteOffset, int64_t& start, int64_t& end) {
+  if (!document_) return kErrBadParam;
+  ste_FindWord(*document_, std::clamp<int64_t>(byteOffset, 0, document_->textLength), start, end, false, false);
+  return kOk;
+}
+
+ZunResult CZunText::GetLineBounds(int64_t offset, int64_t& start, int64_t& end) {
+  start = end = 0;
+  if (!document_) return kErrBadParam;
+  CDocumentView& view = EnsureView();
+  view.lineBounds(view.lineOf(std::clamp<int64_t>(offset, 0, TextEnd()), true), start, end);
+  return kOk;
+}
+
+ZunResult CZunText::GetParagraphBounds(int64_t offset, int64_t& start, int64_t& end) {
+  if (!document_) return kErrBadParam;
+  const int64_t byte = tmb_CharToByte(*document_, std::clamp<int64_t>(offset, 0, TextEnd()));
+  ste_GetParagraphBounds(*document_, byte, &start, &end);
+  return kOk;
+}
+
+ZunResult CZunText::ResetDocument() {
+  if (!globals_) return kErrBadParam;
+  SteDocPtr document = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
+  if (!document) return kErrOutOfMemory;
+  document->attributes |= kAttrDocumentBit12;
+  ste_SetLinkCallbacks(*document, &tmb_HyperlinkCallback, nullptr);
+  AttachDocument(std::move(document));
+  return kOk;
+}
+
+ZunResult CZunText::GetCharBlock(int64_t offset, std::string_view& bytes) {
+  bytes = {};
+  if (!document_) return kErrBadParam;
+  bytes = ste_GetTextPointer(*document_, tmb_CharToByte(*document_, std::clamp<int64_t>(offset, 0, TextEnd())));
+  return kOk;
+}
+
+ZunResult CZunText::GetTextBlock(int64_t byteOffset, std::string_view& bytes) {
+  bytes = {};
+  if (!document_) return kErrBadParam;
+  bytes = ste_GetTextPointer(*document_, std::clamp<int64_t>(byteOffset, 0, document_->textLength));
+  return kOk;
+}
+
+ZunResult CZunText::DrawInRect(GfxPort*, int64_t& offset, SteRect& rect) {
+  if (!document_) return kErrBadParam;
+  int64_t width = 0, height = 0;
+  GetTextExtent(width, height);
+  offset = 0;
+  rect.bottom = std::min(rect.bottom, rect.top + height);
+  return kOk;
+}
+
+ZunResult CZunText::GetAttributeBit30(bool& flag) {
+  flag = document_ && (document_->attributes & kTextAttrBit30) != 0;
+  return kOk;
+}
+
+ZunResult CZunText::SetAttributeBit30(bool flag) {
+  if (!document_) return kErrBadParam;
+  if (flag) {
+    document_->attributes |= kTextAttrBit30;
+    creationFlags_ |= kTextAttrBit30;
+  } else {
+    document_->attributes &= ~(kTextAttrBit30 | 0x2);
+  }
+  return kOk;
+}
+
+ZunResult CZunText::GetRenderSettings(TextRenderSettings* settings) {
+  if (!settings) return kErrBadParam;
+  *settings = renderSettings_;
+  return kOk;
+}
+
+ZunResult CZunText::SetRenderSettings(const TextRenderSettings* settings) {
+  if (!settings) return kErrBadParam;
+  renderSettings_ = *settings;
+  return kOk;
+}
+
+ZunResult CZunText::SetDrawHook(const std::array<uint8_t, 16>* value, TextDrawHook hook, void* data) {
+  drawHook_ = hook;
+  drawHookData_ = data;
+  drawHookValue_ = value ? *value : std::array<uint8_t, 16>{};
+  return kOk;
+}
+
+ZunResult CZunText::SetViewFlag(bool flag) {
+  viewFlag_ = flag;
+  return kOk;
+}
+
+ZunResult CZunText::GetViewFlag(bool& flag) {
+  flag = viewFlag_;
+  return kOk;
+}
+
+ZunResult CZunText::CharToByteOffset(int64_t offset, int64_t* byteOffset) {
+  if (byteOffset && document_) *byteOffset = tmb_CharToByte(*document_, offset);
+  return kOk;
+}
+
+ZunResult CZunText::ByteToCharOffset(int64_t byteOffset, int64_t* offset) {
+  if (offset && document_) *offset = tmb_ByteToChar(*document_, byteOffset);
+  return kOk;
+}
+
+ZunResult CZunText::SetHoldFlag(bool flag) {
+  holdFlag_ = flag;
+  return kOk;
+}
+
+ZunResult CZunText::GetHoldFlag(bool& flag) {
+  flag = holdFlag_;
+  return kOk;
+}
+
+ZunResult CZunText::SetBlockSize(int64_t bytes) {
+  if (document_ && bytes >= kBlockSizeMin && bytes <= kBlockSizeMax) document_->blockSizeLimit = bytes;
+  return kOk;
+}
+
+ZunResult CZunText::GetWordBoundsInHandle(int64_t byteOffset, int64_t& start, int64_t& end, std::string_view text) {
+  start = end = 0;
+  if (!globals_) return kErrBadParam;
+  SteDocPtr scratch = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
+  if (!scratch) return kErrOutOfMemory;
+  ste_InsertText(*scratch, text.data(), static_cast<int64_t>(text.size()), 0, kInsertRaw, 0, 0);
+  ste_FindWord(*scratch, std::clamp<int64_t>(byteOffset, 0, scratch->textLength), start, end, false, false);
+  return kOk;
+}
+
+}  // namespace ruvi

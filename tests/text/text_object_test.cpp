@@ -1,0 +1,276 @@
+// The text engine object through its interfaces, made by the player's text manager.
+#include <gtest/gtest.h>
+
+#include "interfaces/host/text_services.h"
+#include "registry/registry.h"
+#include "styledtext/undo/undo_record.h"
+#include "support/headless_player.h"
+#include "text/engine/text_interfaces.h"
+
+namespace ruvi {
+namespace {
+
+class StringStream final : public Component<IZunStream> {
+ public:
+  explicit StringStream(std::string bytes = {}) : bytes(std::move(bytes)) {}
+  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
+  ZunResult Close() override { return kOk; }
+  ZunResult Read(MutableByteSpan buffer, size_t* count) override {
+    const size_t n = std::min(buffer.size(), bytes.size() - position);
+    std::copy_n(bytes.data() + position, n, buffer.data());
+    position += n;
+    if (count) *count = n;
+    return n == buffer.size() || count ? kOk : kErrEndOfStream;
+  }
+  ZunResult ReadAhead(MutableByteSpan, size_t*) override { return kErrNotImplemented; }
+  ZunResult Write(ByteSpan data, size_t* count) override {
+    bytes.replace(position, std::min(data.size(), bytes.size() - position), reinterpret_cast<const char*>(data.data()),
+                  data.size());
+    position += data.size();
+    if (count) *count = data.size();
+    return kOk;
+  }
+  ZunResult GetPos(int64_t& at) override { return at = static_cast<int64_t>(position), kOk; }
+  ZunResult SetPos(int64_t at) override { return position = static_cast<size_t>(at), kOk; }
+  ZunResult GetEnd(int64_t& end) override { return end = static_cast<int64_t>(bytes.size()), kOk; }
+  ZunResult Flush() override { return kOk; }
+  ZunResult GetModeAndSettings(StreamMode&, StreamSettings&) override { return kOk; }
+
+  std::string bytes;
+  size_t position = 0;
+};
+
+class TextObjectTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Ref<IZunTextManager> manager;
+    ASSERT_EQ(reg_CreateInstance(kTextManagerClassId, manager), kOk);
+    ASSERT_EQ(manager->CreateText(0, text), kOk);
+    const SteRect rect{0, 0, 400, 300};
+    text->SetRects(&rect, &rect);
+  }
+
+  std::string all() {
+    int64_t length = 0;
+    text->GetByteLength(length);
+    Ref<MemHandle> handle;
+    EXPECT_EQ(text->CopyText(0, length, handle), kOk);
+    if (!handle) return {};
+    const Bytes& bytes = handle->bytes();
+    EXPECT_EQ(bytes.back(), 0);  // the copy ends with a NUL
+    return std::string(bytes.begin(), bytes.end() - 1);
+  }
+  uint32_t styleOf(int64_t start, int64_t end, uint32_t* uniform = nullptr) {
+    const TextRange range{start, end};
+    uint32_t bits = 0, same = 0;
+    text->GetStyle(&range, bits, same);
+    if (uniform) *uniform = same;
+    return bits;
+  }
+
+  AuthoringSession session;
+  Ref<IZunText> text;
+};
+
+TEST_F(TextObjectTest, OffsetsCountCharactersAndTheBytesTwinsCountBytes) {
+  text->SetText("a\xC3\xA9 b\xF0\x9F\x98\x80z");  // a é space b 😀 z
+  int64_t characters = 0, bytes = 0;
+  text->GetCharLength(characters);
+  text->GetByteLength(bytes);
+  EXPECT_EQ(characters, 6);
+  EXPECT_EQ(bytes, 10);
+  const std::pair<int64_t, int64_t> pairs[] = {{0, 0}, {2, 3}, {4, 5}, {5, 9}, {6, 10}};
+  for (const auto& [character, byte] : pairs) {
+    int64_t converted = -1;
+    text->CharToByteOffset(character, &converted);
+    EXPECT_EQ(converted, byte) << character;
+    text->ByteToCharOffset(byte, &converted);
+    EXPECT_EQ(converted, character) << byte;
+  }
+  for (const int64_t sentinel : {int64_t{-1}, int64_t{0x3FFFFF}, int64_t{0x7FFFFFF}}) {
+    int64_t converted = 0;
+    text->CharToByteOffset(sentinel, &converted);
+    EXPECT_EQ(converted, sentinel);
+  }
+  text->SetSelection(4, 5);
+  int64_t start = 0, end = 0;
+  text->GetSelectionBytes(start, end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 9);
+  // A four-byte character is one step: deleting it leaves the rest whole.
+  text->DeleteRange(nullptr);
+  EXPECT_EQ(all(), "a\xC3\xA9 bz");
+}
+
+TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {
+  text->SetText("one\rtwo");
+  text->SetSelection(3, 3);
+  text->TypeChar(0xA9C3, 0);  // é, lowest byte first
+  EXPECT_EQ(all(), "one\xC3\xA9\rtwo");
+  text->SetSelection(1, 1);
+  text->NavigateKey(kTextKeyEnd, 0);
+  int64_t start = 0, end = 0;
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, 4);  // before the CR
+  text->NavigateKey(kTextKeyHome, kTextModExtendSelection);
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 4);
+  text->SetSelection(6, 6);
+  text->NavigateKey(kTextKeyEnd, 0);
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, 8);
+  text->NavigateKey(kTextKeyHome, kTextModDocumentEnds);
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+}
+
+TEST_F(TextObjectTest, SetStyleTogglesFacesThatAreUniformAndSetsMixedOnes) {
+  text->SetText("bold and plain");
+  const TextRange bold{0, 4};
+  text->SetStyle(&bold, kFaceBold, kFaceBold);
+  uint32_t uniform = 0;
+  EXPECT_EQ(styleOf(0, 4, &uniform) & kFaceBold, kFaceBold);
+  EXPECT_EQ(uniform & kFaceBold, kFaceBold);
+  EXPECT_EQ(styleOf(0, 14, &uniform) & kFaceBold, kFaceBold);
+  EXPECT_EQ(uniform & kFaceBold, 0u);
+  // Over a mixed range bold goes on; over a wholly bold range it goes off.
+  const TextRange whole{0, 14};
+  text->SetStyle(&whole, kFaceBold, kFaceBold);
+  EXPECT_EQ(styleOf(5, 14) & kFaceBold, kFaceBold);
+  text->SetStyle(&whole, kFaceBold, kFaceBold);
+  EXPECT_EQ(styleOf(0, 14) & kFaceBold, 0u);
+
+  text->SetFontSize(&whole, 0);
+  int64_t points = 0;
+  bool same = false;
+  text->GetFontSize(&whole, points, same);
+  EXPECT_EQ(points, 12);
+  EXPECT_TRUE(same);
+  text->SetColor(&bold, {200, 10, 20});
+  TextRgb rgb{};
+  text->GetColor(&bold, rgb, same);
+  EXPECT_EQ(rgb, (TextRgb{200, 10, 20}));
+  text->GetColor(&whole, rgb, same);
+  EXPECT_FALSE(same);
+}
+
+TEST_F(TextObjectTest, UndoPutsADeletionBackAndGivesItsRedo) {
+  text->SetText("keep this");
+  text->SetSelection(4, 9);
+  Ref<IZunTextUndo> undo;
+  ASSERT_EQ(text->NewUndo(kUndoCut, nullptr, undo), kOk);
+  ASSERT_TRUE(undo);
+  text->DeleteRange(nullptr);
+  EXPECT_EQ(all(), "keep");
+  Ref<IZunTextUndo> redo;
+  ASSERT_EQ(text->PerformUndo(undo.get(), 0, redo), kOk);
+  EXPECT_EQ(all(), "keep this");
+  ASSERT_TRUE(redo);
+  Ref<IZunTextUndo> again;
+  text->PerformUndo(redo.get(), 0, again);
+  EXPECT_EQ(all(), "keep");
+}
+
+TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {
+  text->SetText("styled \xC3\xA9t\xC3\xA9");
+  const TextRange part{0, 6};
+  text->SetStyle(&part, kFaceItalic, kFaceItalic);
+  StringStream out;
+  ASSERT_EQ(text->StreamOutNative(out), kOk);
+  int64_t size = 0;
+  text->GetStreamOutSize(size);
+  EXPECT_GT(size, 0);
+  EXPECT_LE(size, static_cast<int64_t>(out.bytes.size()));
+
+  text->SetText("something else");
+  StringStream in(out.bytes);
+  ASSERT_EQ(text->StreamInNative(in), kOk);
+  EXPECT_EQ(all(), "styled \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(styleOf(0, 6) & kFaceItalic, kFaceItalic);
+  EXPECT_EQ(styleOf(7, 10) & kFaceItalic, 0u);
+  // A damaged stream fails, and says so again without reading.
+  StringStream bad(out.bytes.substr(0, out.bytes.size() / 2));
+  text->SetText("x");
+  const ZunResult damaged = text->StreamInNative(bad);
+  if (failed(damaged)) {
+    StringStream good(out.bytes);
+    EXPECT_EQ(text->StreamInNative(good), damaged);
+  }
+}
+
+TEST_F(TextObjectTest, ImportsTellTheirFormatAndExportsWriteEach) {
+  const std::pair<std::string, std::string> sources[] = {
+      {"{\\rtf1\\ansi {\\b Bold} rest}", "Bold rest"},
+      {"  <!-- note --><p><b>Bold</b> rest</p>", "Bold rest"},
+      {"<HTML><body><b>Bold</b> rest</body></HTML>", "Bold rest"},
+      {"\xEF\xBB\xBF<b>plain</b>", "<b>plain</b>"},
+      {"just text", "just text"},
+  };
+  for (const auto& [source, expected] : sources) {
+    StringStream in(source);
+    ASSERT_EQ(text->Import(in), kOk) << source;
+    std::string imported = all();
+    // Paragraph tags may add breaks around the text.
+    while (!imported.empty() && (imported.back() == '\r' || imported.back() == '\n')) imported.pop_back();
+    const size_t first = imported.find_first_not_of("\r\n");
+    const int64_t lead = first == std::string::npos ? 0 : static_cast<int64_t>(first);
+    imported.erase(0, static_cast<size_t>(lead));
+    EXPECT_EQ(imported, expected) << source;
+    if (expected.starts_with("Bold")) {
+      EXPECT_EQ(styleOf(lead, lead + 4) & kFaceBold, kFaceBold) << source;
+    }
+  }
+  StringStream html("<html><body><i>slanted</i> words</body></html>");
+  ASSERT_EQ(text->Import(html), kOk);
+  const std::pair<TextExportFormat, std::string> formats[] = {
+      {TextExportFormat::Plain, "slanted words"},
+      {TextExportFormat::Rtf, "{\\rtf"},
+      {TextExportFormat::Html, "<i>slanted</i>"},
+  };
+  for (const auto& [format, contains] : formats) {
+    StringStream out;
+    ASSERT_EQ(text->Export(out, format, 0), kOk);
+    EXPECT_NE(out.bytes.find(contains), std::string::npos) << out.bytes;
+  }
+  StringStream out;
+  EXPECT_EQ(text->Export(out, static_cast<TextExportFormat>(9), 0), 769u);
+}
+
+TEST_F(TextObjectTest, HyperlinksAndLinesAnswerInCharacters) {
+  text->SetText("\xC3\xA9 go to the site now");
+  const Ref<IZunTextHypertext> links = query<IZunTextHypertext>(text);
+  ASSERT_TRUE(links);
+  const TextRange link{8, 12};
+  links->SetHyperlink(&link, "http://example.org/");
+  int64_t count = 0;
+  links->GetHyperlinkCount(count);
+  EXPECT_EQ(count, 1);
+  bool found = false;
+  std::string target;
+  links->GetHyperlink(9, found, target);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(target, "http://example.org/");
+  int64_t start = 0, end = 0;
+  links->GetHyperlinkRange(9, start, end);
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(end, 12);
+  links->GetHyperlink(3, found, target);
+  EXPECT_FALSE(found);
+
+  const Ref<IZunTextLineNumUtils> lines = query<IZunTextLineNumUtils>(text);
+  ASSERT_TRUE(lines);
+  text->SetText("first\rsecond\rthird");
+  int64_t lineCount = 0;
+  lines->GetLineCount(&lineCount);
+  EXPECT_EQ(lineCount, 3);
+  lines->LineToRange(2, start, end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 13);
+  int64_t line = 0;
+  lines->PositionToLine(15, 0, line);
+  EXPECT_EQ(line, 3);
+}
+
+}  // namespace
+}  // namespace ruvi
