@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/kit/vocabulary.h"
+#include "registry/streams/mem_stream.h"
 #include "text/member/arg_check.h"
 #include "text/member/text_asset.h"
 
@@ -29,6 +31,11 @@ constexpr SymbolCode kAntiAliasTypes[] = {{"NoneAlias", 0},
                                           {"SubpixelAllAlias", 9},
                                           {"GrayscaleAllAlias", 10}};
 constexpr SymbolCode kAlignments[] = {{"Left", 0}, {"Center", 1}, {"Right", 2}, {"Full", 3}};
+constexpr SymbolCode kTabTypes[] = {{"Left", 1}, {"Center", 2}, {"Right", 3}, {"Decimal", 4}};
+constexpr SymbolCode kLinkStates[] = {{"Normal", 0}, {"Active", 1}, {"Visited", 2}};
+// Kinds of line spacing of a paragraph.
+constexpr int32_t kFixedSpacing = 1;
+constexpr int32_t kProportionalSpacing = 2;
 constexpr int64_t kGreyAllAlias = 10;
 constexpr int64_t kGreyLargerThanAlias = 1;
 constexpr int64_t kDefaultAliasThreshold = 14;
@@ -476,6 +483,329 @@ struct TextAssetProperties {
     return rangeChanged(asset.paragraph_->SetAlignment(ptr(target()), alignment));
   }
 
+  // The text in a format of the engine's export.
+  ZunResult exportText(TextExportFormat format, ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    IZunText* text = asset.text();
+    if (!text) return kErrNotAvailable;
+    const auto stream = makeRef<CMemStream>();
+    ZunResult result = stream->Open(StreamMode::Write, StreamSettings::Random);
+    if (succeeded(result)) result = text->Export(*stream, format, 0);
+    const ZunResult closed = stream->Close();
+    if (failed(result) || failed(result = closed)) return result;
+    const Bytes& bytes = stream->handle()->bytes();
+    value = utils().StringToValue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return kOk;
+  }
+  ZunResult importText(const ScriptValue& value) {
+    std::string source;
+    if (const ZunResult result = utils().ValueToString(value, source); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    const auto stream = makeRef<CMemStream>(ByteSpan(reinterpret_cast<const uint8_t*>(source.data()), source.size()));
+    IZunText* text = asset.text();
+    if (!text) return kErrNotAvailable;
+    ZunResult result = stream->Open(StreamMode::Read, StreamSettings::Random);
+    if (succeeded(result)) result = text->Import(*stream);
+    (void)stream->Close();
+    if (failed(result)) return result;
+    asset.updateHeight(false);
+    asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+  ZunResult getHtml(ScriptValue& value) { return exportText(TextExportFormat::Html, value); }
+  ZunResult getRtf(ScriptValue& value) { return exportText(TextExportFormat::Rtf, value); }
+
+  Ref<IZunMmColor> colors() const { return query<IZunMmColor>(asset.callback()); }
+  ZunResult backColor(TextRgb& rgb) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    IZunText* text = asset.text();
+    return text ? text->GetBackColor(rgb) : kErrNotAvailable;
+  }
+  ZunResult setBack(const TextRgb& rgb) {
+    IZunText* text = asset.text();
+    if (!text) return kErrNotAvailable;
+    if (const ZunResult result = text->SetBackColor(rgb); failed(result)) return result;
+    asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+  ZunResult getBackColor(ScriptValue& value) {
+    TextRgb rgb{};
+    const auto palette = colors();
+    if (!palette) return kErrNotAvailable;
+    if (const ZunResult result = backColor(rgb); failed(result)) return result;
+    uint8_t index = 0;
+    if (const ZunResult result = palette->RGBToIndex({rgb[0], rgb[1], rgb[2]}, index); failed(result)) return result;
+    return integer(value, index);
+  }
+  ZunResult setBackColor(const ScriptValue& value) {
+    int64_t index = 0;
+    if (const ZunResult result = integerArg(value, index); failed(result)) return result;
+    const auto palette = colors();
+    if (!palette) return kErrNotAvailable;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    RgbTriple rgb;
+    if (const ZunResult result = palette->IndexToRGB(static_cast<int32_t>(index), rgb); failed(result)) return result;
+    return setBack({rgb.red, rgb.green, rgb.blue});
+  }
+  ZunResult getBgColor(ScriptValue& value) {
+    TextRgb rgb{};
+    const auto palette = colors();
+    if (!palette) return kErrNotAvailable;
+    if (const ZunResult result = backColor(rgb); failed(result)) return result;
+    value = palette->ColorToValue(ColorRecord::fromRgb(rgb[0], rgb[1], rgb[2]));
+    return kOk;
+  }
+  // A colour value as RGB, a palette colour through the palette.
+  ZunResult rgbOf(const ScriptValue& value, TextRgb& rgb) {
+    const auto palette = colors();
+    if (!palette) return kErrNotAvailable;
+    ColorRecord color;
+    if (const ZunResult result = palette->ValueToColor(value, color); failed(result)) return result;
+    rgb = {color.red, color.green, color.blue};
+    if (color.kind == ColorKind::Rgb) return kOk;
+    RgbTriple triple;
+    if (const ZunResult result = palette->IndexToRGB(color.red, triple); failed(result)) return result;
+    rgb = {triple.red, triple.green, triple.blue};
+    return kOk;
+  }
+  ZunResult setBgColor(const ScriptValue& value) {
+    TextRgb rgb{};
+    if (const ZunResult result = rgbOf(value, rgb); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    return setBack(rgb);
+  }
+
+  // 16.16 fixed point as scripts see it: an integer when whole.
+  ScriptValue fixedValue(int64_t fixed) const {
+    return fixed % 0x10000 == 0 ? utils().IntegerToValue(fixed / 0x10000)
+                                : utils().FloatToValue(double(fixed) / 0x10000);
+  }
+  ZunResult fixedArg(const ScriptValue& value, int64_t& fixed) const {
+    const MmValueType kind = utils().ValueType(value);
+    if (kind == MmValueType::Integer) {
+      int64_t number = 0;
+      (void)utils().ValueToInteger(value, number);
+      fixed = number * 0x10000;
+      return kOk;
+    }
+    if (kind != MmValueType::Float) return kErrTypeMismatch;
+    double number = 0;
+    (void)utils().ValueToFloat(value, number);
+    fixed = static_cast<int64_t>(number * 0x10000);
+    return kOk;
+  }
+  ZunResult getForeColor(ScriptValue& value) {
+    TextRgb rgb{};
+    bool uniform = false;
+    if (const ZunResult result = asset.text()->GetColor(&getRange, rgb, uniform); failed(result)) return result;
+    const auto palette = colors();
+    uint8_t index = 0;
+    if (!palette || failed(palette->RGBToIndex({rgb[0], rgb[1], rgb[2]}, index))) return kErrNotAvailable;
+    return integer(value, index);
+  }
+  ZunResult setForeColor(const ScriptValue& value) {
+    int64_t index = 0;
+    if (const ZunResult result = integerArg(value, index); failed(result)) return result;
+    const auto palette = colors();
+    RgbTriple rgb;
+    if (!palette || failed(palette->IndexToRGB(static_cast<int32_t>(index), rgb))) return kErrNotAvailable;
+    return rangeChanged(asset.text()->SetColor(ptr(target()), {rgb.red, rgb.green, rgb.blue}));
+  }
+  ZunResult getCharSpacing(ScriptValue& value) {
+    int64_t spacing = 0;
+    bool uniform = false;
+    if (const ZunResult result = asset.text()->GetCharSpacing(&getRange, spacing, uniform); failed(result))
+      return result;
+    return value = fixedValue(spacing), kOk;
+  }
+  ZunResult setCharSpacing(const ScriptValue& value) {
+    int64_t fixed = 0;
+    if (const ZunResult result = fixedArg(value, fixed); failed(result)) return result;
+    return rangeChanged(asset.text()->SetCharSpacing(ptr(target()), fixed));
+  }
+  ZunResult getLinespace(ScriptValue& value) {
+    int32_t kind = 0;
+    int64_t spacing = 0;
+    bool uniform = false;
+    if (const ZunResult result = asset.paragraph_->GetLineSpacing(&getRange, kind, spacing, uniform); failed(result))
+      return result;
+    return value = kind == kProportionalSpacing ? fixedValue(spacing) : ScriptValue(0), kOk;
+  }
+  ZunResult setLinespace(const ScriptValue& value) {
+    int64_t fixed = 0;
+    if (const ZunResult result = fixedArg(value, fixed); failed(result)) return result;
+    return rangeChanged(asset.paragraph_->SetLineSpacing(ptr(target()), kProportionalSpacing, fixed));
+  }
+  ZunResult getFixedLinespace(ScriptValue& value) {
+    int32_t kind = 0;
+    int64_t spacing = 0;
+    bool uniform = false;
+    if (const ZunResult result = asset.paragraph_->GetLineSpacing(&getRange, kind, spacing, uniform); failed(result))
+      return result;
+    return integer(value, kind == kFixedSpacing && spacing >= 0 ? spacing : 0);
+  }
+  ZunResult setFixedLinespace(const ScriptValue& value) {
+    int64_t spacing = 0;
+    if (const ZunResult result = integerArg(value, spacing); failed(result)) return result;
+    return rangeChanged(asset.paragraph_->SetLineSpacing(ptr(target()), kFixedSpacing, spacing));
+  }
+
+  // Indents: mask 1 left, 2 right, 4 first line. Spacing: mask 1 top, 2 bottom.
+  template <uint32_t Mask>
+  ZunResult getIndent(ScriptValue& value) {
+    int64_t left = 0, right = 0, first = 0;
+    uint32_t uniform = 0;
+    if (const ZunResult result = asset.paragraph_->GetIndents(&getRange, left, right, first, uniform); failed(result))
+      return result;
+    return integer(value, Mask == 1 ? left : Mask == 2 ? right : first);
+  }
+  template <uint32_t Mask>
+  ZunResult setIndent(const ScriptValue& value) {
+    int64_t indent = 0;
+    if (const ZunResult result = integerArg(value, indent); failed(result)) return result;
+    return rangeChanged(asset.paragraph_->SetIndents(ptr(target()), indent, indent, indent, Mask));
+  }
+  template <uint32_t Mask>
+  ZunResult getSpacing(ScriptValue& value) {
+    int64_t top = 0, bottom = 0;
+    uint32_t uniform = 0;
+    if (const ZunResult result = asset.paragraph_->GetSpacing(&getRange, top, bottom, uniform); failed(result))
+      return result;
+    return integer(value, Mask == 1 ? top : bottom);
+  }
+  template <uint32_t Mask>
+  ZunResult setSpacing(const ScriptValue& value) {
+    int64_t spacing = 0;
+    if (const ZunResult result = integerArg(value, spacing); failed(result)) return result;
+    return rangeChanged(asset.paragraph_->SetSpacing(ptr(target()), spacing, spacing, Mask));
+  }
+
+  ZunResult getTabs(ScriptValue& value) {
+    int64_t count = 0;
+    if (const ZunResult result = asset.paragraph_->GetTabCount(&getRange, count); failed(result)) return result;
+    (void)asset.lists().NewList(value);
+    for (int64_t i = 1; i <= count; ++i) {
+      int32_t type = 0;
+      int64_t position = 0;
+      bool uniform = false;
+      if (failed(asset.paragraph_->GetTab(&getRange, i, type, position, uniform))) continue;
+      ScriptValue tab;
+      (void)asset.lists().NewPropList(tab);
+      (void)asset.lists().AddProp(tab, symbol("Type"), symbol(nameOf(kTabTypes, type).value_or("Left")));
+      (void)asset.lists().AddProp(tab, symbol("Position"), utils().IntegerToValue(position));
+      (void)asset.lists().Append(value, tab);
+    }
+    return kOk;
+  }
+  ZunResult setTabs(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::List}); failed(result)) return result;
+    const TextRange range = target();
+    const int32_t count = asset.lists().Count(value);
+    struct Tab {
+      int32_t type;
+      int64_t position;
+    };
+    std::vector<Tab> tabs;
+    for (int32_t i = 1; i <= count; ++i) {
+      ScriptValue entry, type, position;
+      if (failed(asset.lists().GetAt(value, i, entry))) return kErrOutOfRange;
+      const int32_t fields = asset.lists().Count(entry);
+      if (fields < 1 || fields > 2) return kErrOutOfRange;
+      if (failed(asset.lists().GetProp(entry, symbol("Position"), position))) return kErrOutOfRange;
+      Tab tab{1, 0};
+      if (failed(utils().ValueToInteger(position, tab.position))) return kErrIntegerExpected;
+      Symbol kind;
+      if (succeeded(asset.lists().GetProp(entry, symbol("Type"), type)) && succeeded(utils().ValueToSymbol(type, kind)))
+        tab.type = static_cast<int32_t>(codeOf(kTabTypes, kind).value_or(1));
+      tabs.push_back(tab);
+    }
+    int64_t existing = 0;
+    (void)asset.paragraph_->GetTabCount(&range, existing);
+    for (int64_t i = existing; i >= 1; --i) {
+      int32_t type = 0;
+      int64_t position = 0;
+      bool uniform = false;
+      if (succeeded(asset.paragraph_->GetTab(&range, i, type, position, uniform)))
+        (void)asset.paragraph_->RemoveTab(&range, position);
+    }
+    for (const Tab& tab : tabs) {
+      if (const ZunResult result = asset.paragraph_->AddTab(&range, tab.type, tab.position); failed(result))
+        return result;
+    }
+    return rangeChanged(kOk);
+  }
+  ZunResult getTabCount(ScriptValue& value) {
+    int64_t count = 0;
+    if (const ZunResult result = asset.paragraph_->GetTabCount(&getRange, count); failed(result)) return result;
+    return integer(value, count);
+  }
+
+  // [first, last] of a range: 1-based, last inclusive; an empty range keeps its start.
+  ScriptValue rangeValue(int64_t start, int64_t end) const {
+    ScriptValue value;
+    (void)asset.lists().NewList(value);
+    (void)asset.lists().Append(value, utils().IntegerToValue(start == end ? start : start + 1));
+    (void)asset.lists().Append(value, utils().IntegerToValue(end));
+    return value;
+  }
+  ZunResult getHyperlink(ScriptValue& value) {
+    bool found = false;
+    std::string link;
+    if (const ZunResult result = asset.hypertext_->GetHyperlink(getRange.start, found, link); failed(result))
+      return result;
+    return value = utils().StringToValue(found ? link : std::string()), kOk;
+  }
+  ZunResult setHyperlink(const ScriptValue& value) {
+    const ScriptValue args[] = {value};
+    if (const ZunResult result = tmb_CheckArgs(utils(), args, {MmValueType::String}); failed(result)) return result;
+    std::string link;
+    (void)utils().ValueToString(value, link);
+    const TextRange range = target();
+    if (link.empty()) return rangeChanged(asset.hypertext_->RemoveHyperlink(range.start));
+    if (const ZunResult result = asset.hypertext_->SetHyperlink(&range, link); failed(result)) return result;
+    asset.notifySprites(kSpriteNoticeRedraw);
+    return rangeChanged(kOk);
+  }
+  ZunResult getHyperlinks(ScriptValue& value) {
+    (void)asset.lists().NewList(value);
+    for (int64_t position = getRange.start; position < getRange.end;) {
+      bool found = false;
+      std::string link;
+      int64_t start = 0, end = 0;
+      if (succeeded(asset.hypertext_->GetHyperlink(position, found, link)) && found &&
+          succeeded(asset.hypertext_->GetHyperlinkRange(position, start, end)) && end > position) {
+        ScriptValue pair;
+        (void)asset.lists().NewList(pair);
+        (void)asset.lists().Append(pair, utils().IntegerToValue(start + 1));
+        (void)asset.lists().Append(pair, utils().IntegerToValue(end));
+        (void)asset.lists().Append(value, pair);
+        position = end + 1;
+      } else {
+        ++position;
+      }
+    }
+    return kOk;
+  }
+  ZunResult getHyperlinkRange(ScriptValue& value) {
+    int64_t start = 0, end = 0;
+    if (const ZunResult result = asset.hypertext_->GetHyperlinkRange(getRange.start, start, end); failed(result))
+      return result;
+    return value = rangeValue(start, end), kOk;
+  }
+  ZunResult getHyperlinkState(ScriptValue& value) {
+    int32_t state = 0;
+    if (const ZunResult result = asset.hypertext_->GetHyperlinkState(getRange.start, state); failed(result))
+      return result;
+    return value = symbol(nameOf(kLinkStates, state).value_or("Normal")), kOk;
+  }
+  ZunResult setHyperlinkState(const ScriptValue& value) {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    const auto state = static_cast<int32_t>(codeOf(kLinkStates, name).value_or(0));
+    return rangeChanged(asset.hypertext_->SetHyperlinkState(target().start, state));
+  }
+
   const TextRange* ptr(const TextRange& range) {
     range_ = range;
     return &range_;
@@ -521,6 +851,10 @@ struct TextAssetProperties {
       {"wordWrap", &TextAssetProperties::getWordWrap, &TextAssetProperties::setWordWrap},
       {"text", &TextAssetProperties::getText, &TextAssetProperties::setText},
       {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
+      {"html", &TextAssetProperties::getHtml, &TextAssetProperties::importText},
+      {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::importText},
+      {"backColor", &TextAssetProperties::getBackColor, &TextAssetProperties::setBackColor},
+      {"bgColor", &TextAssetProperties::getBgColor, &TextAssetProperties::setBgColor},
   };
   static constexpr Row kRangeRows[] = {
       {"font", &TextAssetProperties::getFont, &TextAssetProperties::setFont},
@@ -528,6 +862,21 @@ struct TextAssetProperties {
       {"fontStyle", &TextAssetProperties::getFontStyle, &TextAssetProperties::setFontStyle},
       {"color", &TextAssetProperties::getColor, &TextAssetProperties::setColor},
       {"alignment", &TextAssetProperties::getAlignment, &TextAssetProperties::setAlignment},
+      {"foreColor", &TextAssetProperties::getForeColor, &TextAssetProperties::setForeColor},
+      {"charSpacing", &TextAssetProperties::getCharSpacing, &TextAssetProperties::setCharSpacing},
+      {"linespace", &TextAssetProperties::getLinespace, &TextAssetProperties::setLinespace},
+      {"fixedLinespace", &TextAssetProperties::getFixedLinespace, &TextAssetProperties::setFixedLinespace},
+      {"firstIndent", &TextAssetProperties::getIndent<4>, &TextAssetProperties::setIndent<4>},
+      {"leftIndent", &TextAssetProperties::getIndent<1>, &TextAssetProperties::setIndent<1>},
+      {"rightIndent", &TextAssetProperties::getIndent<2>, &TextAssetProperties::setIndent<2>},
+      {"topSpacing", &TextAssetProperties::getSpacing<1>, &TextAssetProperties::setSpacing<1>},
+      {"bottomSpacing", &TextAssetProperties::getSpacing<2>, &TextAssetProperties::setSpacing<2>},
+      {"tabs", &TextAssetProperties::getTabs, &TextAssetProperties::setTabs},
+      {"tabCount", &TextAssetProperties::getTabCount, nullptr},
+      {"hyperlink", &TextAssetProperties::getHyperlink, &TextAssetProperties::setHyperlink},
+      {"hyperlinks", &TextAssetProperties::getHyperlinks, nullptr},
+      {"hyperlinkRange", &TextAssetProperties::getHyperlinkRange, nullptr},
+      {"hyperlinkState", &TextAssetProperties::getHyperlinkState, &TextAssetProperties::setHyperlinkState},
   };
 };
 
@@ -555,6 +904,8 @@ ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
   if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name))
     return companion_ ? companion_->getProp(name, value) : kErrNoSuchProperty;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  // The member's hyperlinks are those of its whole text; other formats are those of its first character.
+  if (name == sym_NameStoreFind("hyperlinks")) properties.getRange = properties.whole();
   return getNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }
 
