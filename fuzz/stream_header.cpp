@@ -7,12 +7,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ruvi::qla;
   const ruvi::ByteSpan bytes(data, size);
-  const uint32_t tag = id3TagSize(bytes);
-  if (tag > 0) readId3Tags(bytes.first(std::min<size_t>(tag, size)));
+  const uint32_t tag = GetId3TagSize(bytes);
+  if (tag > 0) ReadId3Tags(bytes.first(std::min<size_t>(tag, size)));
   const ruvi::ByteSpan rest = bytes.subspan(std::min<size_t>(tag, size));
   if (const auto facts = readQlaHeader(rest)) {
     const auto records = rest.subspan(std::min(rest.size(), kHeaderImageSize));
-    sortCuePoints(readCueRecords(records, facts->cueCount));
+    SortCuePoints(readCueRecords(records, facts->cueCount));
     describeSamples(*facts);
   } else if (const auto mpeg = readMpegStart(rest, static_cast<int64_t>(rest.size()))) {
     describeSamples(*mpeg);

@@ -81,7 +81,7 @@ TEST(StreamingAudioHeader, ReadsBothLayoutsAndSortsTheirCuePoints) {
     EXPECT_EQ(facts->copyright, "(c) Ruvi");
     ASSERT_EQ(facts->cueCount, 5u);
     const auto sorted =
-        qla::sortCuePoints(qla::readCueRecords(spanOf(file).subspan(qla::kHeaderImageSize), facts->cueCount));
+        qla::SortCuePoints(qla::readCueRecords(spanOf(file).subspan(qla::kHeaderImageSize), facts->cueCount));
     const std::vector<std::pair<int64_t, std::string>> expected = {{500, "x y"}, {1000, "a"}, {1000, "b"}, {3000, "c"}};
     EXPECT_EQ(flat(sorted), expected);
   }
@@ -130,14 +130,14 @@ TEST(StreamingAudioHeader, ReadsTextAndCommentFramesOfVersionThreeTags) {
                              id3Frame("COMM", std::string("\0eng\0Nice", 9)) + id3Frame("APIC", "xxxx") +
                              id3Frame("TPE1", std::string("\1\xFF\xFEO\0k\0", 7)) + std::string(8, '\0');
   const std::string tag = id3Tag(3, frames);
-  EXPECT_EQ(qla::id3TagSize(spanOf(tag)), tag.size());
-  const auto tags = qla::readId3Tags(spanOf(tag));
+  EXPECT_EQ(qla::GetId3TagSize(spanOf(tag)), tag.size());
+  const auto tags = qla::ReadId3Tags(spanOf(tag));
   ASSERT_TRUE(tags);
   const qla::Id3Frames expected = {{"TIT2", "Song"}, {"COMM", "Nice"}, {"TPE1", "Ok"}};
   EXPECT_EQ(*tags, expected);
-  EXPECT_EQ(qla::id3TagSize(spanOf(id3Tag(4, frames))), 0u);
+  EXPECT_EQ(qla::GetId3TagSize(spanOf(id3Tag(4, frames))), 0u);
   // A frame that claims more than the tag holds makes the tag unreadable, not the reader run on.
-  EXPECT_FALSE(qla::readId3Tags(spanOf(id3Tag(3, id3Frame("TIT2", "abc").substr(0, 11)))));
+  EXPECT_FALSE(qla::ReadId3Tags(spanOf(id3Tag(3, id3Frame("TIT2", "abc").substr(0, 11)))));
 }
 
 // Movies that play the member.
@@ -161,9 +161,10 @@ class StreamingAudioMovie : public testing::Test {
     bundle_.write("cues.qla", qlaFile({}, {{600, "second"}, {200, "first"}}, bundle_.read("raw.mp3")));
   }
 
-  // A movie whose member plays the URL from its start. At the movie's 15 frames a second the frame script calls its
-  // handler `half` after half a second and `finale` after three.
-  std::string author(const std::string& url, std::string_view more = "", std::string_view handlers = "") {
+  // A movie whose member plays the URL from its start. The frame script calls the movie's handler `half` at the 20th
+  // exitFrame, a little after the first cue point, and `finale` at the 45th, once the sound has ended.
+  std::string author(const std::string& url, std::string_view more = "", std::string_view handlers = "",
+                     std::string_view recorded = "") {
     return bundle_.author("a.vmov",
                           fmt::format(R"(m = new(#QLA)
 m.name = "stream"
@@ -179,14 +180,15 @@ f.scriptType = #score
 f.scriptText = frameScript
 beginRecording
 set the frameScript to f.number
+{}
 updateFrame
 endRecording)",
-                                      url, more),
+                                      url, more, recorded),
                           {{"movieScript", handlers.empty() ? std::string(kCueReport) : std::string(handlers)},
                            {"frameScript", R"(on exitFrame
   global ticks
   ticks = ticks + 1
-  if ticks = 8 then half
+  if ticks = 20 then half
   if ticks = 45 then finale
   go the frame
 end)"}});
@@ -227,6 +229,26 @@ end)");
   HeadlessPlayer player(bundle_);
   player.tick(60 * 4);
   EXPECT_EQ(player.output(), "255 7 3 0 VOID\n3 22050 1 32000 3 \"Song\" []\n5 100.0000");
+}
+
+TEST_F(StreamingAudioMovie, ItsSpriteStartsItAndAnswersFromTheChannel) {
+  author(bundle_ / "cues.qla", "", R"(on cuePassed channel, number, name
+  put [channel, number, name]
+end
+on half
+  s = sprite(1)
+  put s.mediaBusy, s.mostRecentCuePoint, s.isPastCuePoint(1), s.isPastCuePoint(2), s.isPastCuePoint("first")
+  -- A name is asked of the channel as it stands, never made into a script.
+  put s.isPastCuePoint(QUOTE & "), put(" & QUOTE & "injected" & QUOTE & "), (" & QUOTE)
+end
+on finale
+  s = sprite(1)
+  put s.mediaBusy, s.mostRecentCuePoint, s.isPastCuePoint(1), member("stream").state
+end)",
+         "sprite(1).member = m");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 4);
+  EXPECT_EQ(player.output(), "[1, 1, \"first\"]\n1 1 1 0 1\n0\n[1, 2, \"second\"]\n0 0 0 5");
 }
 
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {

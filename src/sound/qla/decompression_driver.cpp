@@ -42,10 +42,10 @@ ZunResult DecompressedDataStream::GetPos(int64_t& position) {
   return kOk;
 }
 
-DecompressionDriver::~DecompressionDriver() { Close(); }
+CDecompressionDriver::~CDecompressionDriver() { Close(); }
 
-ZunResult DecompressionDriver::Begin(IZunStream& source, const ZunID& decompressor, int64_t skipBytes, size_t ringSize,
-                                     DriverOwner& owner) {
+ZunResult CDecompressionDriver::Begin(IZunStream& source, const ZunID& decompressor, int64_t skipBytes, size_t ringSize,
+                                      DriverOwner& owner) {
   source_ = &source;
   skipBytes_ = std::max<int64_t>(skipBytes, 0);
   owner_ = &owner;
@@ -61,7 +61,7 @@ ZunResult DecompressionDriver::Begin(IZunStream& source, const ZunID& decompress
   return decompressor_->Begin(*compressed_, &kLayer3FormatId);
 }
 
-ZunResult DecompressionDriver::EndDecompression() {
+ZunResult CDecompressionDriver::EndDecompression() {
   if (decompressor_) decompressor_->End();
   decompressor_ = nullptr;
   if (decompressed_) decompressed_->detach();
@@ -69,7 +69,7 @@ ZunResult DecompressionDriver::EndDecompression() {
   return kOk;
 }
 
-ZunResult DecompressionDriver::Close() {
+ZunResult CDecompressionDriver::Close() {
   EndDecompression();
   ring_ = {};
   readPos_ = buffered_ = 0;
@@ -80,15 +80,15 @@ ZunResult DecompressionDriver::Close() {
   return kOk;
 }
 
-ZunResult DecompressionDriver::GetDecompressedStream(Ref<IZunStream>& stream) {
+ZunResult CDecompressionDriver::GetDecompressedStream(Ref<IZunStream>& stream) {
   if (!decompressed_) return kErrNoObject;
   stream = decompressed_;
   return kOk;
 }
 
-bool DecompressionDriver::IsEndOfData() { return !decompressed_ || endOfData_; }
+bool CDecompressionDriver::IsEndOfData() { return !decompressed_ || endOfData_; }
 
-ZunResult DecompressionDriver::Pump() {
+ZunResult CDecompressionDriver::Pump() {
   // Give the network its time; a download moves on only when its manager is idled.
   if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
     ZunResult status = kOk;
@@ -104,7 +104,7 @@ ZunResult DecompressionDriver::Pump() {
   return kOk;
 }
 
-ZunResult DecompressionDriver::readCompressed(MutableByteSpan buffer, size_t* count) {
+ZunResult CDecompressionDriver::readCompressed(MutableByteSpan buffer, size_t* count) {
   if (buffered_ == 0) return source_ ? source_->Read(buffer, count) : kErrEndOfStream;
   const size_t n = std::min({ring_.size() - readPos_, buffered_, buffer.size()});
   std::memcpy(buffer.data(), ring_.data() + readPos_, n);
@@ -115,7 +115,7 @@ ZunResult DecompressionDriver::readCompressed(MutableByteSpan buffer, size_t* co
   return kOk;
 }
 
-ZunResult DecompressionDriver::readDecoded(MutableByteSpan buffer, size_t* count) {
+ZunResult CDecompressionDriver::readDecoded(MutableByteSpan buffer, size_t* count) {
   if (endOfData_) return kErrEndOfStream;
   if (!owner_ || !owner_->isPlaying() || paused_ || buffer.empty() || !decompressor_) return kOk;
   target_ = buffer.data();
@@ -143,7 +143,7 @@ ZunResult DecompressionDriver::readDecoded(MutableByteSpan buffer, size_t* count
   return outcome == kErrEndOfStream && got > 0 ? kOk : outcome;
 }
 
-ZunResult DecompressionDriver::writeDecoded(ByteSpan bytes, size_t* count) {
+ZunResult CDecompressionDriver::writeDecoded(ByteSpan bytes, size_t* count) {
   const size_t dropped = static_cast<size_t>(std::min<int64_t>(skipBytes_, static_cast<int64_t>(bytes.size())));
   skipBytes_ -= static_cast<int64_t>(dropped);
   bytes = bytes.subspan(dropped);

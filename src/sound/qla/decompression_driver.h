@@ -24,12 +24,25 @@ class DriverOwner {
   ~DriverOwner() = default;
 };
 
-class DecompressionDriver;
+class CDecompressionDriver;
+
+// The ring's bytes, for the decompressor.
+struct ICompressedDataStream : IZunStream {
+  using Extends = IZunStream;
+  static constexpr ZunID kId{"57C76C4A-A560-11D0-A345-00A024C656E1"};
+};
+
+// The decoded samples, for the sound channel.
+struct IDecompressedDataStream : IZunStream {
+  using Extends = IZunStream;
+  static constexpr ZunID kId{"57C76C49-A560-11D0-A345-00A024C656E1"};
+};
 
 // Both streams are views of their driver, which closes them; a stream that outlives it answers nothing.
-class DriverStream : public Component<IZunStream> {
+template <class Interface>
+class DriverStream : public Component<Interface> {
  public:
-  explicit DriverStream(DecompressionDriver& driver) : driver_(&driver) {}
+  explicit DriverStream(CDecompressionDriver& driver) : driver_(&driver) {}
   void detach() { driver_ = nullptr; }
 
   ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
@@ -50,10 +63,10 @@ class DriverStream : public Component<IZunStream> {
   }
 
  protected:
-  DecompressionDriver* driver_;
+  CDecompressionDriver* driver_;
 };
 
-class CompressedDataStream final : public DriverStream {
+class CompressedDataStream final : public DriverStream<ICompressedDataStream> {
  public:
   using DriverStream::DriverStream;
   ZunResult Read(MutableByteSpan buffer, size_t* count) override;
@@ -62,7 +75,7 @@ class CompressedDataStream final : public DriverStream {
   ZunResult SetPos(int64_t position) override;
 };
 
-class DecompressedDataStream final : public DriverStream {
+class DecompressedDataStream final : public DriverStream<IDecompressedDataStream> {
  public:
   using DriverStream::DriverStream;
   ZunResult Read(MutableByteSpan buffer, size_t* count) override;
@@ -86,12 +99,12 @@ class IDecompressionDriver : public virtual IZunUnknown {
   virtual void SetPaused(bool paused) = 0;
 };
 
-class DecompressionDriver final : public Component<IDecompressionDriver> {
+class CDecompressionDriver final : public Component<IDecompressionDriver> {
  public:
   static constexpr ZunID kClassId = kDriverClassId;
 
-  explicit DecompressionDriver(IZunCallback& callback) : callback_(&callback) {}
-  ~DecompressionDriver() override;
+  explicit CDecompressionDriver(IZunCallback& callback) : callback_(&callback) {}
+  ~CDecompressionDriver() override;
 
   ZunResult Begin(IZunStream& source, const ZunID& decompressor, int64_t skipBytes, size_t ringSize,
                   DriverOwner& owner) override;

@@ -78,7 +78,7 @@ std::vector<std::string> splitText(ByteSpan bytes, uint8_t encoding) {
 
 std::string macRoman(std::string text) { return txt_ToUtf8(text, kCodePageMacRoman).value_or(std::string()); }
 
-std::optional<std::string> frameText(ByteReader frame, const std::string& id, uint16_t flags) {
+std::optional<std::string> ReadId3Text(ByteReader frame, const std::string& id, uint16_t flags) {
   Bytes inflated;
   if (flags & kFrameCompressed) {
     const uint32_t size = frame.u32();
@@ -108,7 +108,7 @@ std::optional<std::string> frameText(ByteReader frame, const std::string& id, ui
 
 }  // namespace
 
-uint32_t id3TagSize(ByteSpan first) {
+uint32_t GetId3TagSize(ByteSpan first) {
   if (first.size() < kId3HeaderSize || first[0] != 'I' || first[1] != 'D' || first[2] != '3' ||
       first[3] != kId3Version) {
     return 0;
@@ -209,19 +209,19 @@ std::vector<CueItem> readCueRecords(ByteSpan records, uint32_t count) {
   return cues;
 }
 
-std::vector<CueItem> sortCuePoints(std::vector<CueItem> cues) {
+std::vector<CueItem> SortCuePoints(std::vector<CueItem> cues) {
   std::erase_if(cues, [](const CueItem& cue) { return cue.milliseconds >= kDroppedCueTime; });
   std::stable_sort(cues.begin(), cues.end(),
                    [](const CueItem& a, const CueItem& b) { return a.milliseconds < b.milliseconds; });
   return cues;
 }
 
-std::optional<Id3Frames> readId3Tags(ByteSpan tag) {
+std::optional<Id3Frames> ReadId3Tags(ByteSpan tag) {
   ByteReader in(tag);
   const ByteSpan header = in.bytes(kId3HeaderSize);
   if (!in.ok()) return std::nullopt;
   Id3Frames frames;
-  if (id3TagSize(header) == 0) return frames;
+  if (GetId3TagSize(header) == 0) return frames;
   if (header[5] & kId3ExtendedHeader) {
     in.skip(10);
     if (!in.ok()) return std::nullopt;
@@ -235,7 +235,7 @@ std::optional<Id3Frames> readId3Tags(ByteSpan tag) {
     const ByteReader body = in.sub(size);
     const std::string id(idBytes.begin(), idBytes.end());
     if (id.front() == 'T' || id == "COMM") {
-      std::optional<std::string> text = frameText(body, id, flags);
+      std::optional<std::string> text = ReadId3Text(body, id, flags);
       if (!text) return std::nullopt;
       frames.emplace_back(id, std::move(*text));
     }

@@ -58,7 +58,7 @@ struct StreamFacts {
 
 // The size of the tag that the first ten bytes open, its header included; 0 when they open none. Only version 2.3
 // tags count.
-uint32_t id3TagSize(ByteSpan first);
+uint32_t GetId3TagSize(ByteSpan first);
 
 // A header image of the first 324 bytes; nothing when they are no QLA header. The header's own size is checked
 // against what it claims to hold.
@@ -72,11 +72,11 @@ std::optional<StreamFacts> readMpegStart(ByteSpan start, std::optional<int64_t> 
 // The cue point records, in file order, with 0xCA in a name read as a space.
 std::vector<CueItem> readCueRecords(ByteSpan records, uint32_t count);
 // By time, the first of equal times first; a time of 2147483647 or more drops out.
-std::vector<CueItem> sortCuePoints(std::vector<CueItem> cues);
+std::vector<CueItem> SortCuePoints(std::vector<CueItem> cues);
 
 // The text frames ("T...") and the comment ("COMM") of a version 2.3 tag, by frame id, in tag order.
 using Id3Frames = std::vector<std::pair<std::string, std::string>>;
-std::optional<Id3Frames> readId3Tags(ByteSpan tag);
+std::optional<Id3Frames> ReadId3Tags(ByteSpan tag);
 
 // The description of the decoded samples.
 SoundDescription describeSamples(const StreamFacts& facts);

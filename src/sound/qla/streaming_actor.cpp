@@ -19,9 +19,9 @@ constexpr int32_t kNotifyStop = 15;
 // Pointer, play state, and the sprite's begin and end.
 constexpr uint32_t kActorEvents = kActorWantsPointer | kActorWantsPlayState | kActorWantsBeginEnd;
 
-class StreamingActor final : public Component<DefaultActor>, public ModuleServices {
+class CQlaActor final : public Component<DefaultActor>, public ModuleServices {
  public:
-  StreamingActor(IZunCallback& callback, StreamingMember& member) : ModuleServices(callback), owner_(&member) {}
+  CQlaActor(IZunCallback& callback, CQlaAsset& member) : ModuleServices(callback), owner_(&member) {}
 
   ZunResult SetCallback(IZunMmSpriteCallback* callback) override {
     DefaultActor::SetCallback(callback);
@@ -107,20 +107,20 @@ class StreamingActor final : public Component<DefaultActor>, public ModuleServic
     return kErrOutOfRange;
   }
 
-  static constexpr NamedProperty<StreamingActor> kProperties[] = {
-      {"currentTime", &StreamingActor::getCurrentTime},
-      {"mediaBusy", &StreamingActor::getMediaBusy},
-      {"mostRecentCuePoint", &StreamingActor::getMostRecentCuePoint},
+  static constexpr NamedProperty<CQlaActor> kProperties[] = {
+      {"currentTime", &CQlaActor::getCurrentTime},
+      {"mediaBusy", &CQlaActor::getMediaBusy},
+      {"mostRecentCuePoint", &CQlaActor::getMostRecentCuePoint},
   };
 
-  Ref<StreamingMember> owner_;
+  Ref<CQlaAsset> owner_;
   int16_t spriteChannel_ = 0;
 };
 
 }  // namespace
 
-Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, StreamingMember& member) {
-  return Ref<IZunUnknown>(static_cast<IZunMmXSpriteActor*>(makeRef<StreamingActor>(callback, member).get()));
+Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, CQlaAsset& member) {
+  return Ref<IZunUnknown>(static_cast<IZunMmXSpriteActor*>(makeRef<CQlaActor>(callback, member).get()));
 }
 
 }  // namespace ruvi::qla

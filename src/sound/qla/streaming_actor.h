@@ -9,8 +9,8 @@ namespace ruvi::qla {
 
 inline constexpr ZunID kActorClassId = ZunID("AC404242-000A-175C-0000-080007206326");
 
-class StreamingMember;
+class CQlaAsset;
 
-Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, StreamingMember& member);
+Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, CQlaAsset& member);
 
 }  // namespace ruvi::qla

@@ -119,9 +119,9 @@ bool hasScheme(std::string_view url) {
 
 }  // namespace
 
-StreamingMember::StreamingMember(IZunCallback& callback) : ModuleObject(callback), url_(kDefaultUrl) {}
+CQlaAsset::CQlaAsset(IZunCallback& callback) : ModuleObject(callback), url_(kDefaultUrl) {}
 
-ZunResult StreamingMember::init() {
+ZunResult CQlaAsset::init() {
   if (const ZunResult result = ModuleServices::init(); failed(result)) return result;
   player_ = query<IZunVtPlayer>(callback());
   sound_ = query<IZunVtSound2>(callback());
@@ -136,10 +136,10 @@ ZunResult StreamingMember::init() {
   return kOk;
 }
 
-StreamingMember::~StreamingMember() { Close(); }
+CQlaAsset::~CQlaAsset() { Close(); }
 
-ZunResult StreamingMember::Close() {
-  stop();
+ZunResult CQlaAsset::Close() {
+  Stop();
   if (registered_) {
     registered_ = false;
     // Unregistering may release the last reference but ours.
@@ -153,61 +153,57 @@ ZunResult StreamingMember::Close() {
 
 // Properties and methods.
 
-ZunResult StreamingMember::GetProp(Symbol name, ScriptValue& value) {
-  return getNamed<kProperties>(*this, name, value);
-}
+ZunResult CQlaAsset::GetProp(Symbol name, ScriptValue& value) { return getNamed<kProperties>(*this, name, value); }
 
-ZunResult StreamingMember::SetProp(Symbol name, const ScriptValue& value) {
+ZunResult CQlaAsset::SetProp(Symbol name, const ScriptValue& value) {
   const Row* row = findNamed<kProperties>(name);
   if (!row || !row->set) return kErrNoSuchProperty;
   const ZunResult result = (this->*row->set)(value);
-  const bool isUrl = row->set == &StreamingMember::setUrl;
+  const bool isUrl = row->set == &CQlaAsset::SetUrl;
   if (isUrl || succeeded(result)) noteChange(kAssetPropsChanged);
   return result;
 }
 
-ZunResult StreamingMember::CallFunction(ZunMmCallInfo& call) {
+ZunResult CQlaAsset::CallFunction(ZunMmCallInfo& call) {
   const auto* row = findNamed<kMethods>(call.method);
   if (!row) return kErrNoSuchMethod;
   (this->*row->call)(call);
   return kOk;
 }
 
-ZunResult StreamingMember::Notify(int32_t code, void* data) {
-  if (code == kNotifyPlay) play(static_cast<const int16_t*>(data));
-  if (code == kNotifyStop) stop();
+ZunResult CQlaAsset::Notify(int32_t code, void* data) {
+  if (code == kNotifyPlay) Play(static_cast<const int16_t*>(data));
+  if (code == kNotifyStop) Stop();
   return kOk;
 }
 
-ZunResult StreamingMember::Notify(const ZunID& id, void* data, void*) {
+ZunResult CQlaAsset::Notify(const ZunID& id, void* data, void*) {
   const Ref<IZunUnknown> self(static_cast<IZunMmXAsset*>(this));
   if (id == NotifyEngineIdle) {
-    idle();
+    Idle();
   } else if (id == NotifyPlayState && data && *static_cast<const int16_t*>(data) <= 0) {
-    stop();
+    Stop();
   }
   return kOk;
 }
 
-ZunResult StreamingMember::GetDefaultRect(GfxRect& rect) { return rect = kDefaultRect, kOk; }
+ZunResult CQlaAsset::GetDefaultRect(GfxRect& rect) { return rect = kDefaultRect, kOk; }
 
 // No editor of our own asks the author for a URL.
-ZunResult StreamingMember::InitNewMedia(uint32_t flags) {
-  return flags & kInitMediaInteractive ? kErrNoCompanion : kOk;
-}
+ZunResult CQlaAsset::InitNewMedia(uint32_t flags) { return flags & kInitMediaInteractive ? kErrNoCompanion : kOk; }
 
-ZunResult StreamingMember::NewSpriteActor(Ref<IZunUnknown>& actor) {
+ZunResult CQlaAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
   return actor = newStreamingActor(callback(), *this), kOk;
 }
 
-ZunResult StreamingMember::getUrl(ScriptValue& value) {
-  value = resolvedUrl();
+ZunResult CQlaAsset::getUrl(ScriptValue& value) {
+  value = GetResolvedUrl();
   return kOk;
 }
 
-ZunResult StreamingMember::setUrl(const ScriptValue& value) {
+ZunResult CQlaAsset::SetUrl(const ScriptValue& value) {
   if (!value.isString()) {
-    setError(kErrStringExpected);
+    SetError(kErrStringExpected);
     return kErrStringExpected;
   }
   std::string text;
@@ -217,7 +213,7 @@ ZunResult StreamingMember::setUrl(const ScriptValue& value) {
   return kOk;
 }
 
-ZunResult StreamingMember::setPreLoadTime(const ScriptValue& value) {
+ZunResult CQlaAsset::setPreLoadTime(const ScriptValue& value) {
   if (!value.isInteger()) return kErrIntegerExpected;
   int64_t seconds = 0;
   utils().ValueToInteger(value, seconds);
@@ -225,16 +221,16 @@ ZunResult StreamingMember::setPreLoadTime(const ScriptValue& value) {
   return kOk;
 }
 
-ZunResult StreamingMember::setVolume(const ScriptValue& value) {
+ZunResult CQlaAsset::setVolume(const ScriptValue& value) {
   if (!value.isInteger()) return kErrIntegerExpected;
   int64_t volume = 0;
   utils().ValueToInteger(value, volume);
   volume_ = static_cast<int32_t>(std::clamp<int64_t>(volume, 0, kMaxVolume));
-  applyVolume();
+  ApplyVolume();
   return kOk;
 }
 
-ZunResult StreamingMember::setSoundChannel(const ScriptValue& value) {
+ZunResult CQlaAsset::setSoundChannel(const ScriptValue& value) {
   if (!value.isInteger()) return kErrIntegerExpected;
   int64_t channel = 0;
   utils().ValueToInteger(value, channel);
@@ -242,28 +238,28 @@ ZunResult StreamingMember::setSoundChannel(const ScriptValue& value) {
   return kOk;
 }
 
-ZunResult StreamingMember::getCurrentChannel(ScriptValue& value) {
+ZunResult CQlaAsset::getCurrentChannel(ScriptValue& value) {
   value = state_ == MemberState::Playing || state_ == MemberState::Paused ? channel_ : 0;
   return kOk;
 }
 
-ZunResult StreamingMember::getCurrentTime(ScriptValue& value) {
+ZunResult CQlaAsset::getCurrentTime(ScriptValue& value) {
   bool finished = false;
-  value = currentTime(finished);
+  value = GetCurrentTime(finished);
   return kOk;
 }
 
-ZunResult StreamingMember::getBitsPerSample(ScriptValue& value) {
+ZunResult CQlaAsset::getBitsPerSample(ScriptValue& value) {
   value = infoKnown_ ? description_.iBitsPerSample : 0;
   return kOk;
 }
 
-ZunResult StreamingMember::getCopyright(ScriptValue& value) {
+ZunResult CQlaAsset::getCopyright(ScriptValue& value) {
   value = infoKnown_ ? ScriptValue(facts_.copyright) : ScriptValue();
   return kOk;
 }
 
-ZunResult StreamingMember::getId3Tags(ScriptValue& value) {
+ZunResult CQlaAsset::getId3Tags(ScriptValue& value) {
   value = ScriptValue();
   if (!infoKnown_) return kOk;
   ScriptValue tags;
@@ -273,13 +269,13 @@ ZunResult StreamingMember::getId3Tags(ScriptValue& value) {
   return kOk;
 }
 
-ZunResult StreamingMember::getCueNames(ScriptValue& value) {
+ZunResult CQlaAsset::getCueNames(ScriptValue& value) {
   if (const ZunResult result = lists().NewList(value); failed(result)) return result;
   for (const CueItem& cue : cues_) lists().Append(value, ScriptValue(cue.name));
   return kOk;
 }
 
-ZunResult StreamingMember::getCueTimes(ScriptValue& value) {
+ZunResult CQlaAsset::getCueTimes(ScriptValue& value) {
   if (const ZunResult result = lists().NewList(value); failed(result)) return result;
   for (const CueItem& cue : cues_) lists().Append(value, cue.milliseconds);
   return kOk;
@@ -287,7 +283,7 @@ ZunResult StreamingMember::getCueTimes(ScriptValue& value) {
 
 // The stored properties: "PELL", the URL's length, volume, preload time and channel, then the URL's bytes.
 
-Bytes StreamingMember::saveProps() {
+Bytes CQlaAsset::saveProps() {
   ByteWriter out;
   out.u32(kPropsMagic);
   out.u32(static_cast<uint32_t>(url_.size()));
@@ -298,7 +294,7 @@ Bytes StreamingMember::saveProps() {
   return out.take();
 }
 
-ZunResult StreamingMember::loadProps(ByteSpan bytes) {
+ZunResult CQlaAsset::loadProps(ByteSpan bytes) {
   ByteReader in(bytes);
   if (in.remaining() < kPropsHeaderSize || in.u32() != kPropsMagic) return kOk;
   const int32_t length = in.i32();
@@ -315,21 +311,21 @@ ZunResult StreamingMember::loadProps(ByteSpan bytes) {
 
 // The operations.
 
-void StreamingMember::play(const int16_t* sprite) {
+void CQlaAsset::Play(const int16_t* sprite) {
   if (sprite) spriteNumber_ = *sprite;
   switch (state_) {
     case MemberState::Ready:
     case MemberState::Paused:
-      if (const ZunResult result = startPlayback(); failed(result)) setError(result);
+      if (const ZunResult result = StartPlayback(); failed(result)) SetError(result);
       break;
     case MemberState::Finished:
     case MemberState::Error:
-      reset();
+      Reset();
       if (sprite) spriteNumber_ = *sprite;
       [[fallthrough]];
     case MemberState::Closed:
-      if (const ZunResult result = openStream(); failed(result)) {
-        setError(result);
+      if (const ZunResult result = OpenStream(); failed(result)) {
+        SetError(result);
         break;
       }
       autoplay_ = true;
@@ -342,32 +338,32 @@ void StreamingMember::play(const int16_t* sprite) {
   }
 }
 
-void StreamingMember::pause() {
+void CQlaAsset::Pause() {
   if (state_ != MemberState::Playing) return;
-  if (const ZunResult result = pausePlayback(); failed(result)) setError(result);
+  if (const ZunResult result = PausePlayback(); failed(result)) SetError(result);
 }
 
-void StreamingMember::stop() { reset(); }
+void CQlaAsset::Stop() { Reset(); }
 
-void StreamingMember::preloadBuffer() {
-  if (state_ == MemberState::Finished || state_ == MemberState::Error) reset();
+void CQlaAsset::PreLoadBuffer() {
+  if (state_ == MemberState::Finished || state_ == MemberState::Error) Reset();
   if (state_ != MemberState::Closed) return;
-  if (const ZunResult result = openStream(); failed(result)) setError(result);
+  if (const ZunResult result = OpenStream(); failed(result)) SetError(result);
 }
 
-void StreamingMember::forcePreloadCuepoints() {
-  preloadBuffer();
+void CQlaAsset::ForcePreloadCuepoints() {
+  PreLoadBuffer();
   for (int step = 0;
        step < kForcedSteps && (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues); ++step) {
     if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
       ZunResult status = kOk;
       manager->Idle(status);
     }
-    idle();
+    Idle();
   }
 }
 
-void StreamingMember::idle() {
+void CQlaAsset::Idle() {
   const Ref<IZunUnknown> self(static_cast<IZunMmXAsset*>(this));
   ZunResult result = kOk;
   switch (state_) {
@@ -380,21 +376,21 @@ void StreamingMember::idle() {
     case MemberState::Ready: result = driver_ ? driver_->Pump() : kOk; break;
     case MemberState::Playing:
     case MemberState::Paused: result = playStep(); break;
-    case MemberState::Error: releaseStream(); return;
+    case MemberState::Error: ReleaseStream(); return;
   }
-  if (failed(result) && result != kErrDataNotAvailable) setError(result);
+  if (failed(result) && result != kErrDataNotAvailable) SetError(result);
 }
 
-void StreamingMember::reset() {
-  releaseStream();
+void CQlaAsset::Reset() {
+  ReleaseStream();
   lastError_ = kOk;
   state_ = MemberState::Closed;
-  postStreamStatus(StreamStatusNote::Kind::Ended);
+  PostStreamStatus(StreamStatusNote::Kind::Ended);
 }
 
-ZunResult StreamingMember::openStream() {
+ZunResult CQlaAsset::OpenStream() {
   if (state_ != MemberState::Closed) return kErrWrongState;
-  if (const ZunResult result = openSourceStream(); failed(result)) return result;
+  if (const ZunResult result = OpenSourceStream(); failed(result)) return result;
   player_->GetActiveMovie(movie_);
   infoKnown_ = false;
   id3Size_.reset();
@@ -402,11 +398,11 @@ ZunResult StreamingMember::openStream() {
   id3Tags_.clear();
   cues_.clear();
   state_ = MemberState::ReadingHeader;
-  postStreamStatus(StreamStatusNote::Kind::Opened);
+  PostStreamStatus(StreamStatusNote::Kind::Opened);
   return kOk;
 }
 
-ZunResult StreamingMember::openSourceStream() {
+ZunResult CQlaAsset::OpenSourceStream() {
   if (url_.empty()) return kErrNoUrl;
   Ref<IZunFile2> file;
   if (const ZunResult result = callback().CreateInstance(kUrlFileClassId, file); failed(result)) return result;
@@ -424,30 +420,30 @@ ZunResult StreamingMember::openSourceStream() {
   return kOk;
 }
 
-std::string StreamingMember::resolvedUrl() {
+std::string CQlaAsset::GetResolvedUrl() {
   if (hasScheme(url_)) return url_;
   std::string path = url_;
   player_->ResolveFileName(url_, path);
   return path;
 }
 
-ZunResult StreamingMember::beginCuePoints() {
+ZunResult CQlaAsset::BeginCuePoints() {
   if (state_ != MemberState::ReadingHeader) return kErrWrongState;
   cues_.clear();
   state_ = MemberState::ReadingCues;
-  return facts_.cueCount == 0 ? beginDataSkip() : kOk;
+  return facts_.cueCount == 0 ? BeginDataSkip() : kOk;
 }
 
-ZunResult StreamingMember::beginDataSkip() {
+ZunResult CQlaAsset::BeginDataSkip() {
   if (state_ != MemberState::ReadingCues) return kErrWrongState;
   state_ = MemberState::SkippingToData;
   bytesToSkip_ = std::max<int64_t>(0, facts_.dataStart - position());
-  return bytesToSkip_ == 0 ? createDriver() : kOk;
+  return bytesToSkip_ == 0 ? CreateDriver() : kOk;
 }
 
-ZunResult StreamingMember::createDriver() {
+ZunResult CQlaAsset::CreateDriver() {
   if (state_ != MemberState::SkippingToData) return kErrWrongState;
-  driver_ = makeRef<DecompressionDriver>(callback());
+  driver_ = makeRef<CDecompressionDriver>(callback());
   const auto ring = static_cast<size_t>(std::clamp(preloadBytes_, kMinRing, kMaxRing));
   if (const ZunResult result = driver_->Begin(*source_, facts_.decompressor, facts_.primingBytes, ring, *this);
       failed(result)) {
@@ -457,13 +453,13 @@ ZunResult StreamingMember::createDriver() {
   return kOk;
 }
 
-ZunResult StreamingMember::finishPreload() {
+ZunResult CQlaAsset::FinishPreload() {
   if (state_ != MemberState::Preloading) return kErrWrongState;
   state_ = MemberState::Ready;
-  return autoplay_ ? startPlayback() : kOk;
+  return autoplay_ ? StartPlayback() : kOk;
 }
 
-ZunResult StreamingMember::startPlayback() {
+ZunResult CQlaAsset::StartPlayback() {
   if (state_ == MemberState::Paused) {
     state_ = MemberState::Playing;
     driver_->SetPaused(false);
@@ -490,30 +486,30 @@ ZunResult StreamingMember::startPlayback() {
   return result;
 }
 
-ZunResult StreamingMember::pausePlayback() {
+ZunResult CQlaAsset::PausePlayback() {
   const ZunResult result = sound_->PauseChannel(channel_, true);
   driver_->SetPaused(true);
   state_ = MemberState::Paused;
   return result;
 }
 
-void StreamingMember::finishPlayback() {
+void CQlaAsset::FinishPlayback() {
   if (state_ != MemberState::Playing && state_ != MemberState::Paused) return;
   state_ = MemberState::Finished;
-  postStreamStatus(StreamStatusNote::Kind::Ended);
+  PostStreamStatus(StreamStatusNote::Kind::Ended);
   channel_ = 0;
 }
 
-void StreamingMember::setError(ZunResult code) {
+void CQlaAsset::SetError(ZunResult code) {
   if (state_ != MemberState::Error) {
     lastError_ = code;
     state_ = MemberState::Error;
-    postStreamStatus(StreamStatusNote::Kind::Ended);
+    PostStreamStatus(StreamStatusNote::Kind::Ended);
   }
   state_ = MemberState::Error;
 }
 
-void StreamingMember::releaseStream() {
+void CQlaAsset::ReleaseStream() {
   if (driver_) driver_->EndDecompression();
   if (channel_ != 0) {
     sound_->StopChannel(channel_);
@@ -528,7 +524,7 @@ void StreamingMember::releaseStream() {
   spriteNumber_ = 0;
 }
 
-void StreamingMember::postStreamStatus(StreamStatusNote::Kind kind) {
+void CQlaAsset::PostStreamStatus(StreamStatusNote::Kind kind) {
   if (netId_ == -1) return;
   const auto notifications = query<IZunNotificationServices>(callback());
   if (!notifications) {
@@ -540,29 +536,29 @@ void StreamingMember::postStreamStatus(StreamStatusNote::Kind kind) {
   netId_ = note.netId;
 }
 
-void StreamingMember::applyVolume() {
+void CQlaAsset::ApplyVolume() {
   if (state_ == MemberState::Playing || state_ == MemberState::Paused) sound_->SetVolume(channel_, volume_);
 }
 
 // Reading the start of the stream. Each step reads only what has arrived, and waits for the rest.
 
-int64_t StreamingMember::position() {
+int64_t CQlaAsset::position() {
   int64_t at = 0;
   return source_ && succeeded(source_->GetPos(at)) ? at : 0;
 }
 
-int64_t StreamingMember::received() {
+int64_t CQlaAsset::received() {
   int64_t length = 0;
   return source_ && succeeded(source_->GetCurrentLength(length)) ? length : 0;
 }
 
-std::optional<int64_t> StreamingMember::streamEnd() {
+std::optional<int64_t> CQlaAsset::streamEnd() {
   int64_t end = 0;
   if (!source_ || failed(source_->GetEnd(end))) return std::nullopt;
   return end;
 }
 
-ZunResult StreamingMember::readHeader() {
+ZunResult CQlaAsset::readHeader() {
   const int64_t available = received() - position();
   const std::optional<int64_t> end = streamEnd();
   if (!id3Size_) {
@@ -571,7 +567,7 @@ ZunResult StreamingMember::readHeader() {
     size_t got = 0;
     const ZunResult result = source_->ReadAhead(first, &got);
     if (failed(result)) return result;
-    const uint32_t size = got == first.size() ? id3TagSize(first) : 0;
+    const uint32_t size = got == first.size() ? GetId3TagSize(first) : 0;
     if (size > kMaxId3TagSize) return kErrBadStreamHeader;
     id3Size_ = size;
     id3Buffer_.reserve(size);
@@ -586,7 +582,7 @@ ZunResult StreamingMember::readHeader() {
     id3Buffer_.insert(id3Buffer_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got));
     if (id3Buffer_.size() < *id3Size_) return kOk;
     // A damaged tag costs its tags, not the sound.
-    if (std::optional<Id3Frames> frames = readId3Tags(id3Buffer_)) id3Tags_ = std::move(*frames);
+    if (std::optional<Id3Frames> frames = ReadId3Tags(id3Buffer_)) id3Tags_ = std::move(*frames);
     id3Buffer_ = {};
   }
 
@@ -621,10 +617,10 @@ ZunResult StreamingMember::readHeader() {
   infoKnown_ = true;
   const int64_t seconds = preLoadTime_ < 0 ? kMaxPreload : std::clamp<int64_t>(preLoadTime_, kMinPreload, kMaxPreload);
   preloadBytes_ = seconds * (facts_.bitRate / 8);
-  return beginCuePoints();
+  return BeginCuePoints();
 }
 
-ZunResult StreamingMember::readCues() {
+ZunResult CQlaAsset::readCues() {
   const size_t size = size_t{facts_.cueCount} * kCueRecordSize;
   if (received() - position() < static_cast<int64_t>(size)) {
     if (const auto end = streamEnd(); end && *end - position() < static_cast<int64_t>(size)) return kErrShortStream;
@@ -634,11 +630,11 @@ ZunResult StreamingMember::readCues() {
   size_t got = 0;
   if (const ZunResult result = source_->Read(records, &got); failed(result)) return result;
   if (got < size) return kErrShortStream;
-  cues_ = sortCuePoints(readCueRecords(records, facts_.cueCount));
-  return beginDataSkip();
+  cues_ = SortCuePoints(readCueRecords(records, facts_.cueCount));
+  return BeginDataSkip();
 }
 
-ZunResult StreamingMember::skipToData() {
+ZunResult CQlaAsset::skipToData() {
   std::array<uint8_t, kSkipStep> skipped;
   const auto want = static_cast<size_t>(std::min(bytesToSkip_, kSkipStep));
   size_t got = 0;
@@ -646,32 +642,32 @@ ZunResult StreamingMember::skipToData() {
   if (result == kErrEndOfStream && got == 0) return kErrShortStream;
   if (failed(result) && result != kErrDataNotAvailable && result != kErrEndOfStream) return result;
   bytesToSkip_ -= static_cast<int64_t>(got);
-  return bytesToSkip_ <= 0 ? createDriver() : kOk;
+  return bytesToSkip_ <= 0 ? CreateDriver() : kOk;
 }
 
-ZunResult StreamingMember::preloadStep() {
+ZunResult CQlaAsset::preloadStep() {
   if (const ZunResult result = driver_->Pump(); failed(result)) return result;
   const int64_t arrived = received();
   const std::optional<int64_t> end = streamEnd();
   if (driver_->IsEndOfData() || arrived >= preloadBytes_ + facts_.dataStart || (end && arrived >= *end)) {
-    return finishPreload();
+    return FinishPreload();
   }
   return kOk;
 }
 
-ZunResult StreamingMember::playStep() {
+ZunResult CQlaAsset::playStep() {
   if (channelIdle()) {
-    finishPlayback();
+    FinishPlayback();
     return kOk;
   }
   return driver_ ? driver_->Pump() : kOk;
 }
 
-bool StreamingMember::channelIdle() { return channel_ == 0 || sound_->IsChannelPlaying(channel_) != kOk; }
+bool CQlaAsset::channelIdle() { return channel_ == 0 || sound_->IsChannelPlaying(channel_) != kOk; }
 
 // Timing and errors.
 
-int64_t StreamingMember::currentTime(bool& finished) {
+int64_t CQlaAsset::GetCurrentTime(bool& finished) {
   finished = state_ == MemberState::Finished;
   if (state_ != MemberState::Playing && state_ != MemberState::Paused) return 0;
   if (channelIdle()) {
@@ -680,25 +676,25 @@ int64_t StreamingMember::currentTime(bool& finished) {
   }
   int64_t milliseconds = 0;
   if (const ZunResult result = sound_->GetChannelInfo(channel_, milliseconds); failed(result)) {
-    setError(result);
+    SetError(result);
     return 0;
   }
   return milliseconds;
 }
 
-double StreamingMember::duration() const {
+double CQlaAsset::GetDuration() const {
   return description_.iFrameRate > 0 ? double(description_.iNumFrames) / double(description_.iFrameRate) : 0.0;
 }
 
-double StreamingMember::percentPlayed() {
+double CQlaAsset::GetPercentPlayed() {
   bool finished = false;
-  const int64_t time = currentTime(finished);
+  const int64_t time = GetCurrentTime(finished);
   if (finished) return 100;
-  const double seconds = duration();
+  const double seconds = GetDuration();
   return time == 0 || seconds <= 0 ? 0 : double(time) / 10 / seconds;
 }
 
-double StreamingMember::percentStreamed() {
+double CQlaAsset::GetPercentStreamed() {
   switch (state_) {
     case MemberState::Preloading:
     case MemberState::Ready:
@@ -711,12 +707,12 @@ double StreamingMember::percentStreamed() {
   }
   const double arrived = double(received());
   const std::optional<int64_t> end = streamEnd();
-  double total = end ? double(*end) : double(facts_.dataStart) + duration() * double(facts_.bitRate / 8);
+  double total = end ? double(*end) : double(facts_.dataStart) + GetDuration() * double(facts_.bitRate / 8);
   if (total <= 0) total = kUnknownTotal;
   return arrived * 100 / total;
 }
 
-int64_t StreamingMember::scriptState() {
+int64_t CQlaAsset::GetStateCode() {
   switch (state_) {
     case MemberState::ReadingHeader:
     case MemberState::ReadingCues:
@@ -725,13 +721,13 @@ int64_t StreamingMember::scriptState() {
   }
 }
 
-int64_t StreamingMember::errorClass() const {
+int64_t CQlaAsset::GetError() const {
   if (state_ != MemberState::Error) return 0;
   const ErrorRow* row = errorRow(lastError_);
   return row ? row->errorClass : kUnlistedClass;
 }
 
-std::string StreamingMember::errorString() const {
+std::string CQlaAsset::GetErrorString() const {
   if (state_ != MemberState::Error) return messageText(kErrorTable[0].message);
   const ErrorRow* row = errorRow(lastError_);
   return fmt::format("{}. {:x}.", messageText(row ? row->message : kUnlistedMessage), uint32_t(lastError_));

@@ -37,13 +37,13 @@ enum class MemberState : int64_t {
   SkippingToData = 12,
 };
 
-class StreamingMember final : public ModuleObject<DefaultAsset, IZunNotificationClient>, public DriverOwner {
+class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient>, public DriverOwner {
  public:
   static constexpr ZunID kClassId = kMemberClassId;
 
-  explicit StreamingMember(IZunCallback& callback);
+  explicit CQlaAsset(IZunCallback& callback);
   ZunResult init();
-  ~StreamingMember() override;
+  ~CQlaAsset() override;
 
   ZunResult GetProp(Symbol name, ScriptValue& value) override;
   ZunResult SetProp(Symbol name, const ScriptValue& value) override;
@@ -60,67 +60,67 @@ class StreamingMember final : public ModuleObject<DefaultAsset, IZunNotification
   int32_t channel() const { return channel_; }
 
   // The operations that scripts and sprites start.
-  void play(const int16_t* sprite);
-  void pause();
-  void stop();
-  void preloadBuffer();
-  void idle();
-  void forcePreloadCuepoints();
+  void Play(const int16_t* sprite);
+  void Pause();
+  void Stop();
+  void PreLoadBuffer();
+  void Idle();
+  void ForcePreloadCuepoints();
 
  private:
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
 
   // States and their steps.
-  void reset();
-  ZunResult openStream();
-  ZunResult beginCuePoints();
-  ZunResult beginDataSkip();
-  ZunResult createDriver();
-  ZunResult finishPreload();
-  ZunResult startPlayback();
-  ZunResult pausePlayback();
-  void finishPlayback();
-  void setError(ZunResult code);
+  void Reset();
+  ZunResult OpenStream();
+  ZunResult BeginCuePoints();
+  ZunResult BeginDataSkip();
+  ZunResult CreateDriver();
+  ZunResult FinishPreload();
+  ZunResult StartPlayback();
+  ZunResult PausePlayback();
+  void FinishPlayback();
+  void SetError(ZunResult code);
   ZunResult readHeader();
   ZunResult readCues();
   ZunResult skipToData();
   ZunResult preloadStep();
   ZunResult playStep();
-  void releaseStream();
-  void postStreamStatus(StreamStatusNote::Kind kind);
-  void applyVolume();
+  void ReleaseStream();
+  void PostStreamStatus(StreamStatusNote::Kind kind);
+  void ApplyVolume();
 
-  ZunResult openSourceStream();
-  std::string resolvedUrl();
+  ZunResult OpenSourceStream();
+  std::string GetResolvedUrl();
   bool channelIdle();
-  int64_t currentTime(bool& finished);
-  double percentPlayed();
-  double percentStreamed();
-  double duration() const;
-  int64_t scriptState();
-  int64_t errorClass() const;
-  std::string errorString() const;
+  int64_t GetCurrentTime(bool& finished);
+  double GetPercentPlayed();
+  double GetPercentStreamed();
+  double GetDuration() const;
+  int64_t GetStateCode();
+  int64_t GetError() const;
+  std::string GetErrorString() const;
   std::optional<int64_t> streamEnd();
   int64_t received();
   int64_t position();
 
   // Properties.
   ZunResult getUrl(ScriptValue& value);
-  ZunResult setUrl(const ScriptValue& value);
+  ZunResult SetUrl(const ScriptValue& value);
   ZunResult getPreLoadTime(ScriptValue& value) { return value = preLoadTime_, kOk; }
   ZunResult setPreLoadTime(const ScriptValue& value);
   ZunResult getVolume(ScriptValue& value) { return value = volume_, kOk; }
   ZunResult setVolume(const ScriptValue& value);
   ZunResult getSoundChannel(ScriptValue& value) { return value = soundChannel_, kOk; }
   ZunResult setSoundChannel(const ScriptValue& value);
-  ZunResult getState(ScriptValue& value) { return value = scriptState(), kOk; }
+  ZunResult getState(ScriptValue& value) { return value = GetStateCode(), kOk; }
   ZunResult getStatus(ScriptValue& value) { return value = "", kOk; }
   ZunResult getCurrentChannel(ScriptValue& value);
   ZunResult getCurrentTime(ScriptValue& value);
-  ZunResult getDuration(ScriptValue& value) { return value = infoKnown_ ? duration() : 0.0, kOk; }
-  ZunResult getPercentPlayed(ScriptValue& value) { return value = percentPlayed(), kOk; }
-  ZunResult getPercentStreamed(ScriptValue& value) { return value = percentStreamed(), kOk; }
+  ZunResult getDuration(ScriptValue& value) { return value = infoKnown_ ? GetDuration() : 0.0, kOk; }
+  ZunResult getPercentPlayed(ScriptValue& value) { return value = GetPercentPlayed(), kOk; }
+  ZunResult getPercentStreamed(ScriptValue& value) { return value = GetPercentStreamed(), kOk; }
   ZunResult getBitrate(ScriptValue& value) { return value = infoKnown_ ? facts_.bitRate : 0, kOk; }
   ZunResult getMpegLayer(ScriptValue& value) { return value = infoKnown_ ? facts_.mpegLayer : 0, kOk; }
   ZunResult getSampleRate(ScriptValue& value) { return value = infoKnown_ ? description_.iFrameRate : 0, kOk; }
@@ -132,45 +132,45 @@ class StreamingMember final : public ModuleObject<DefaultAsset, IZunNotification
   ZunResult getCueTimes(ScriptValue& value);
 
   // Methods.
-  ZunResult callPlay(ZunMmCallInfo&) { return play(nullptr), kOk; }
-  ZunResult callPause(ZunMmCallInfo&) { return pause(), kOk; }
-  ZunResult callStop(ZunMmCallInfo&) { return stop(), kOk; }
-  ZunResult callPreLoadBuffer(ZunMmCallInfo&) { return preloadBuffer(), kOk; }
-  ZunResult callIdle(ZunMmCallInfo&) { return idle(), kOk; }
-  ZunResult callForcePreload(ZunMmCallInfo&) { return forcePreloadCuepoints(), kOk; }
-  ZunResult callGetError(ZunMmCallInfo& call) { return call.result = errorClass(), kOk; }
-  ZunResult callGetErrorString(ZunMmCallInfo& call) { return call.result = errorString(), kOk; }
+  ZunResult callPlay(ZunMmCallInfo&) { return Play(nullptr), kOk; }
+  ZunResult callPause(ZunMmCallInfo&) { return Pause(), kOk; }
+  ZunResult callStop(ZunMmCallInfo&) { return Stop(), kOk; }
+  ZunResult callPreLoadBuffer(ZunMmCallInfo&) { return PreLoadBuffer(), kOk; }
+  ZunResult callIdle(ZunMmCallInfo&) { return Idle(), kOk; }
+  ZunResult callForcePreload(ZunMmCallInfo&) { return ForcePreloadCuepoints(), kOk; }
+  ZunResult callGetError(ZunMmCallInfo& call) { return call.result = GetError(), kOk; }
+  ZunResult callGetErrorString(ZunMmCallInfo& call) { return call.result = GetErrorString(), kOk; }
 
-  using Row = NamedProperty<StreamingMember>;
+  using Row = NamedProperty<CQlaAsset>;
   static constexpr Row kProperties[] = {
-      {"URL", &StreamingMember::getUrl, &StreamingMember::setUrl},
-      {"streamName", &StreamingMember::getUrl, &StreamingMember::setUrl},
-      {"preLoadTime", &StreamingMember::getPreLoadTime, &StreamingMember::setPreLoadTime},
-      {"volume", &StreamingMember::getVolume, &StreamingMember::setVolume},
-      {"soundChannel", &StreamingMember::getSoundChannel, &StreamingMember::setSoundChannel},
-      {"state", &StreamingMember::getState},
-      {"status", &StreamingMember::getStatus},
-      {"currentChannel", &StreamingMember::getCurrentChannel},
-      {"currentTime", &StreamingMember::getCurrentTime},
-      {"duration", &StreamingMember::getDuration},
-      {"percentPlayed", &StreamingMember::getPercentPlayed},
-      {"percentStreamed", &StreamingMember::getPercentStreamed},
-      {"bitrate", &StreamingMember::getBitrate},
-      {"mpegLayer", &StreamingMember::getMpegLayer},
-      {"samplerate", &StreamingMember::getSampleRate},
-      {"numChannels", &StreamingMember::getNumChannels},
-      {"bitsPerSample", &StreamingMember::getBitsPerSample},
-      {"copyrightInfo", &StreamingMember::getCopyright},
-      {"id3Tags", &StreamingMember::getId3Tags},
-      {"cuepointNames", &StreamingMember::getCueNames},
-      {"cuepointTimes", &StreamingMember::getCueTimes},
+      {"URL", &CQlaAsset::getUrl, &CQlaAsset::SetUrl},
+      {"streamName", &CQlaAsset::getUrl, &CQlaAsset::SetUrl},
+      {"preLoadTime", &CQlaAsset::getPreLoadTime, &CQlaAsset::setPreLoadTime},
+      {"volume", &CQlaAsset::getVolume, &CQlaAsset::setVolume},
+      {"soundChannel", &CQlaAsset::getSoundChannel, &CQlaAsset::setSoundChannel},
+      {"state", &CQlaAsset::getState},
+      {"status", &CQlaAsset::getStatus},
+      {"currentChannel", &CQlaAsset::getCurrentChannel},
+      {"currentTime", &CQlaAsset::getCurrentTime},
+      {"duration", &CQlaAsset::getDuration},
+      {"percentPlayed", &CQlaAsset::getPercentPlayed},
+      {"percentStreamed", &CQlaAsset::getPercentStreamed},
+      {"bitrate", &CQlaAsset::getBitrate},
+      {"mpegLayer", &CQlaAsset::getMpegLayer},
+      {"samplerate", &CQlaAsset::getSampleRate},
+      {"numChannels", &CQlaAsset::getNumChannels},
+      {"bitsPerSample", &CQlaAsset::getBitsPerSample},
+      {"copyrightInfo", &CQlaAsset::getCopyright},
+      {"id3Tags", &CQlaAsset::getId3Tags},
+      {"cuepointNames", &CQlaAsset::getCueNames},
+      {"cuepointTimes", &CQlaAsset::getCueTimes},
   };
 
-  static constexpr NamedMethod<StreamingMember> kMethods[] = {
-      {"Play", &StreamingMember::callPlay},         {"Pause", &StreamingMember::callPause},
-      {"Stop", &StreamingMember::callStop},         {"PreLoadBuffer", &StreamingMember::callPreLoadBuffer},
-      {"Idle", &StreamingMember::callIdle},         {"ForcePreloadCuepoints", &StreamingMember::callForcePreload},
-      {"GetError", &StreamingMember::callGetError}, {"GetErrorString", &StreamingMember::callGetErrorString},
+  static constexpr NamedMethod<CQlaAsset> kMethods[] = {
+      {"Play", &CQlaAsset::callPlay},         {"Pause", &CQlaAsset::callPause},
+      {"Stop", &CQlaAsset::callStop},         {"PreLoadBuffer", &CQlaAsset::callPreLoadBuffer},
+      {"Idle", &CQlaAsset::callIdle},         {"ForcePreloadCuepoints", &CQlaAsset::callForcePreload},
+      {"GetError", &CQlaAsset::callGetError}, {"GetErrorString", &CQlaAsset::callGetErrorString},
   };
 
   Ref<IZunVtPlayer> player_;
@@ -192,7 +192,7 @@ class StreamingMember final : public ModuleObject<DefaultAsset, IZunNotification
   SoundDescription description_;
   int64_t bytesToSkip_ = 0;
   int64_t preloadBytes_ = 0;
-  Ref<DecompressionDriver> driver_;
+  Ref<CDecompressionDriver> driver_;
   bool autoplay_ = false;
   ZunResult lastError_ = kOk;
   int32_t channel_ = 0;

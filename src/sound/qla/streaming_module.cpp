@@ -19,7 +19,7 @@ constexpr ZunResult kErrNoSuchFile = 0x80040001;
 constexpr uint32_t kStreamingAssetCaps = 3;
 
 // The files of the two classes whose modules the member relies on: the layer III decompressor and the URL files.
-class SupportFileList final : public ModuleObject<IZunVtSupportFileEnumerator> {
+class CQlaFileEnum final : public ModuleObject<IZunVtSupportFileEnumerator> {
  public:
   static constexpr ZunID kClassId = kFileEnumClassId;
   using ModuleObject::ModuleObject;
@@ -45,7 +45,7 @@ class SupportFileList final : public ModuleObject<IZunVtSupportFileEnumerator> {
   }
 };
 
-class RegisterObject final : public Component<IZunRegister> {
+class CRegister final : public Component<IZunRegister> {
  public:
   static constexpr ZunID kClassId = kRegisterClassId;
 };
@@ -60,10 +60,10 @@ ZunResult registerStreamingAudio(RegCache& cache, IZunCallback& callback) {
 }
 
 constexpr ClassRow kClasses[] = {
-    classRow<RegisterObject>(),
-    classRow<qla::StreamingMember>(),
-    classRow<qla::DecompressionDriver>(),
-    classRow<SupportFileList>(),
+    classRow<CRegister>(),
+    classRow<qla::CQlaAsset>(),
+    classRow<qla::CDecompressionDriver>(),
+    classRow<CQlaFileEnum>(),
 };
 
 }  // namespace
