@@ -141,7 +141,7 @@ TEST(StreamingAudioHeader, ReadsTextAndCommentFramesOfVersionThreeTags) {
 }
 
 // Movies that play the member.
-constexpr std::string_view kCueReport = R"(on startMovie
+constexpr std::string_view kCuePrinter = R"(on startMovie
   member("stream").Play()
 end
 on cuePassed channel, number, name
@@ -149,8 +149,8 @@ on cuePassed channel, number, name
 end
 on half
 end
-on finale
-end)";
+)";
+const std::string kCueReport = std::string(kCuePrinter) + "on finale\nend";
 
 class StreamingAudioMovie : public testing::Test {
  protected:
@@ -165,8 +165,9 @@ class StreamingAudioMovie : public testing::Test {
   // exitFrame, a little after the first cue point, and `finale` at the 45th, once the sound has ended.
   std::string author(const std::string& url, std::string_view more = "", std::string_view handlers = "",
                      std::string_view recorded = "") {
-    return bundle_.author("a.vmov",
-                          fmt::format(R"(m = new(#QLA)
+    return bundle_.author(
+        "a.vmov",
+        fmt::format(R"(m = new(#QLA)
 m.name = "stream"
 m.URL = "{}"
 m.soundChannel = 3
@@ -183,9 +184,8 @@ set the frameScript to f.number
 {}
 updateFrame
 endRecording)",
-                                      url, more, recorded),
-                          {{"movieScript", handlers.empty() ? std::string(kCueReport) : std::string(handlers)},
-                           {"frameScript", R"(on exitFrame
+                    url, more, recorded),
+        {{"movieScript", handlers.empty() ? kCueReport : std::string(handlers)}, {"frameScript", R"(on exitFrame
   global ticks
   ticks = ticks + 1
   if ticks = 20 then half
@@ -249,6 +249,26 @@ end)",
   HeadlessPlayer player(bundle_);
   player.tick(60 * 4);
   EXPECT_EQ(player.output(), "[1, 1, \"first\"]\n1 1 1 0 1\n0\n[1, 2, \"second\"]\n0 0 0 5");
+}
+
+TEST_F(StreamingAudioMovie, PlaysOnOverDamageAndRefusesAStreamTooShortForAHeader) {
+  std::string damaged = bundle_.read("cues.qla");
+  for (size_t at = damaged.size() / 3; at < damaged.size() / 3 + 700; ++at) damaged[at] = static_cast<char>(at * 7);
+  bundle_.write("damaged.qla", damaged);
+  bundle_.write("short.qla", qlaFile({}, {}).substr(0, 200));
+  author(bundle_ / "damaged.qla", "", std::string(kCuePrinter) + R"(on finale
+  m = member("stream")
+  put m.state
+  m.URL = ")" + bundle_ / "short.qla" + R"("
+  m.Play()
+  repeat with i = 1 to 5
+    m.Idle()
+  end repeat
+  put m.state, m.GetError(), m.GetErrorString()
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 4);
+  EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3\n5\n9 3 \". 80040bbe.\"");
 }
 
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {
