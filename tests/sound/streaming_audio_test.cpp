@@ -271,6 +271,19 @@ end)");
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3\n5\n9 3 \". 80040bbe.\"");
 }
 
+TEST(StreamingAudio, TakesTheDurationOfAVariableRateFileFromItsXingHeader) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440 && lame --quiet -V 5 a.wav v.mp3"));
+  // 41 frames of 576 samples, as the Xing header that lame writes says.
+  EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+put m.duration
+m.ForcePreloadCuepoints()
+put m.state, m.duration, m.mpegLayer, m.percentStreamed)",
+                                 folder / "v.mp3")),
+            "0.0000\n1 1.0710 3 100.0000");
+}
+
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {
   EXPECT_EQ(authored(R"(m = new(#QLA)
 put m.volume, m.preLoadTime, m.soundChannel, m.state, m.URL, m.copyrightInfo, m.cuepointNames
