@@ -284,6 +284,21 @@ put m.state, m.duration, m.mpegLayer, m.percentStreamed)",
             "0.0000\n1 1.0710 3 100.0000");
 }
 
+TEST(StreamingAudio, AnnouncesItsStreamsToTheNetworkScripts) {
+  TempFolder folder;
+  folder.write("a.qla", qlaFile({}, {}));
+  EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+put getLatestNetID()
+m.Play()
+id = getLatestNetID()
+put id, netDone(id)
+m.Stop()
+put netDone(id), netError(id))",
+                                 folder / "a.qla")),
+            "0\n1 0\n1 \"OK\"");
+}
+
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {
   EXPECT_EQ(authored(R"(m = new(#QLA)
 put m.volume, m.preLoadTime, m.soundChannel, m.state, m.URL, m.copyrightInfo, m.cuepointNames
