@@ -106,6 +106,29 @@ TEST_F(MemberMedia, ImportedImagesKeepTheirColoursAndTheirTrimming) {
   EXPECT_EQ(imageOf(member(2))->width, 0) << "a missing file loads as nothing";
 }
 
+// Such a movie shows every image in the colours of its palette, the system's here.
+TEST_F(MemberMedia, AMovieOfFewColoursImportsImagesInItsOwn) {
+  const Ref<Pixmap> image = pix_NewPixmap(kFormatRgb32, {}, 2, 1);
+  pix_SetRawPixel(*image, 0, 0, 0xFF0000);
+  pix_SetRawPixel(*image, 1, 0, 0xFFFFFF);
+  ASSERT_TRUE(file_Save(path("red.bmp"), img_WriteDib(*image, nullptr)));
+  for (const int16_t depth : {8, 4}) {
+    SCOPED_TRACE(depth);
+    MovieBuilder builder;
+    builder.config.colorDepth = depth;
+    builder.write(folder / "few.vmov");
+    ASSERT_EQ(load("few.vmov"), LoadResult::Done);
+    ASSERT_TRUE(mbr_ImportFromFile(stage(), ref(1), path_ToString(path("red.bmp")), false, 0));
+    const Ref<Pixmap> read = imageOf(member(1));
+    ASSERT_EQ(read->depth, depth);
+    const ColorTable& colors = *mbr_GetBitmapColorTable(stage(), member(1));
+    EXPECT_TRUE(colors.colors[*pix_GetRawPixel(*read, 1, 0)].isWhite());
+    const ColorSpec red = colors.colors[*pix_GetRawPixel(*read, 0, 0)];
+    EXPECT_GT(red.red, 0xC000);
+    EXPECT_LT(std::max(red.green, red.blue), 0x4000);
+  }
+}
+
 TEST_F(MemberMedia, ACutBlobChangesNothing) {
   MediaRequest whole;
   mbr_GetMediaData(movie(), make(1, MemberType::Bitmap, sampleImage({8}, 4)), whole, false);

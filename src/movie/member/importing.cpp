@@ -1,6 +1,7 @@
 // Making a member from a file or a stream, and giving one a new image.
 
 #include "graphics/codecs/image_io.h"
+#include "graphics/port/port_copy.h"
 #include "movie/file/movie_file.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
@@ -8,6 +9,8 @@
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
 #include "movie/member/type_services.h"
+#include "movie/movie_settings.h"
+#include "movie/palettes.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"
@@ -52,10 +55,42 @@ bool canBeTrimmed(const DecodedImage& image) {
   return !image.mask && (!table || table->colors.front().isWhite());
 }
 
-bool mbr_ReadImage(BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
+// A movie of 8 bits or less shows every image in the colours of its palette, so an image is read into them. A masked
+// image keeps its own, as its mask makes it one of 32 bits.
+bool fitToMovieColors(StageContext& stage, DecodedImage& image) {
+  const int depth = mov_GetColorDepth(*stage.movie);
+  if (depth > kMaxIndexedDepth || image.mask) return true;
+  const Ref<ColorTable> table = clr_GetPaletteTable(stage, plr_GetFramePalette(*stage.movie), depth);
+  if (!table) return false;
+  const GfxPort from(image.pixmap, image.pixmap->colorTable);
+  const GfxRect bounds = image.pixmap->bounds();
+  // The blitter finds the nearest of 256 colours; fewer are looked for here, over the pixels in RGB.
+  const bool full = depth == kMaxIndexedDepth;
+  const Ref<Pixmap> drawn = pix_NewPixmap(full ? PixelFormat{kMaxIndexedDepth} : kFormatRgb32, full ? table : nullptr,
+                                          bounds.width(), bounds.height());
+  if (!drawn) return false;
+  GfxPort to(drawn, full ? table : nullptr);
+  if (!gfx_CopyBits(to, bounds, from, bounds)) return false;
+  image.pixmap = drawn;
+  if (full) return true;
+  image.pixmap = pix_NewPixmap({static_cast<uint8_t>(depth)}, table, bounds.width(), bounds.height());
+  if (!image.pixmap) return false;
+  constexpr int kToWide = 257;
+  for (int y = 0; y < bounds.height(); ++y) {
+    for (int x = 0; x < bounds.width(); ++x) {
+      const ColorRecord color = *pix_GetPixel(*drawn, x, y);
+      const int nearest = clr_NearestIndex(*table, color.red * kToWide, color.green * kToWide, color.blue * kToWide);
+      pix_SetRawPixel(*image.pixmap, x, y, static_cast<uint32_t>(nearest));
+    }
+  }
+  return true;
+}
+
+bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
   DecodedImage image = img_ReadImage(in, typeCode);
   if (!image.pixmap) return false;
   if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
+  if (!fitToMovieColors(stage, image)) return false;
   if ((flags & kImportTrimWhiteSpace) && canBeTrimmed(image) && !pix_TrimWhiteSpace(image.pixmap)) return false;
   source.media = image.pixmap;
   if (image.mask) source.valueA = image.mask;
@@ -79,9 +114,10 @@ bool readText(BufStream& in, MemberSource& source) {
   return true;
 }
 
-bool readMedia(BufStream& in, MemberType type, FourCC typeCode, uint32_t flags, MemberSource& source) {
+bool readMedia(StageContext& stage, BufStream& in, MemberType type, FourCC typeCode, uint32_t flags,
+               MemberSource& source) {
   switch (type) {
-    case MemberType::Bitmap: return mbr_ReadImage(in, typeCode, flags, source);
+    case MemberType::Bitmap: return mbr_ReadImage(stage, in, typeCode, flags, source);
     case MemberType::Palette: return readPalette(in, typeCode, source);
     case MemberType::Sound: return mbr_ReadSoundSource(in, typeCode, source);
     case MemberType::Field: return readText(in, source);
@@ -115,7 +151,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   MemberSource source{.path = &path, .link = link};
   if (!path.isUrl()) {
     const auto file = strm_OpenFile(path, StreamAccess::Read);
-    if (!file || !readMedia(*file, type, file_GetTypeCode(path), flags, source)) return false;
+    if (!file || !readMedia(stage, *file, type, file_GetTypeCode(path), flags, source)) return false;
   }
   MemberRecord* member = createImported(stage, ref, type, source);
   if (!member) return false;
@@ -129,7 +165,7 @@ bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStre
   const MemberType type = file_GetMemberTypeOfKind(kind);
   const auto in = type == MemberType::Empty ? nullptr : strm_OpenComponentStream(stream, StreamAccess::Read);
   MemberSource source{.sourceStream = stream};
-  return in && readMedia(*in, type, typeCodeOfKind(kind), kImportTrimWhiteSpace, source) &&
+  return in && readMedia(stage, *in, type, typeCodeOfKind(kind), kImportTrimWhiteSpace, source) &&
          createImported(stage, ref, type, source);
 }
 
