@@ -4,6 +4,8 @@
 #include "styledtext/hooks/document_hooks.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/styles/paragraph_format.h"
+#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 namespace {
@@ -272,6 +274,33 @@ TEST_F(EditingTest, ADeviceGivenToADrawIsInForceOnlyThen) {
   gPorts.clear();
   ste_DrawDocument(*document, nullptr, &other, nullptr, nullptr, nullptr, 0, 0);
   EXPECT_TRUE(gPorts.empty());
+}
+
+TEST_F(EditingTest, EditsInsideTableCellsKeepTheCellDelimiters) {
+  insert("a\tbb\tc\r", 0);
+  SteParagraphRecord row;
+  row.tableBlock[kTableColumns] = 3;
+  row.tabCount = 3;
+  for (int i = 0; i < 3; ++i) row.tabs[i].tabPosition = 100;
+  SteParagraphMask mask;
+  mask.set(paragraph_field::tabCount);
+  for (int i = 0; i < kMaxTabs; ++i) mask.set(paragraph_field::tab(i));
+  for (int i = 0; i < kTableBlockWords; ++i) mask.set(paragraph_field::tableWord(i));
+  const SteRange rows{0, 6};
+  ste_SetParagraphFormat(*document, &rows, row, mask, 0);
+  ASSERT_TRUE(ste_IsInTable(*document, 1));
+
+  // Forward delete at the end of a cell leaves the delimiter; a break typed in a cell is a soft one.
+  ste_PlaceCaret(*document, 1);
+  type("\x7F");
+  EXPECT_EQ(text(), "a\tbb\tc\r");
+  type("\r");
+  EXPECT_EQ(text(), "a\n\tbb\tc\r");
+  // A deletion across cells empties them one at a time.
+  const SteRange across{0, 5};
+  ste_DeleteRange(*document, &across, 0);
+  EXPECT_EQ(text(), "\t\tc\r");
+  expectConsistent(*document);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 
@@ -50,8 +51,13 @@ void insertPieces(SteDocument& target, SteDocument& source, int64_t from, int64_
   std::string pieces;
   forEachPiece(source, from, to, [&](const char* bytes, int64_t length) {
     pieces.assign(bytes, static_cast<size_t>(length));
-    ste_InsertText(target, pieces.data(), length, position, kInsertRaw, 0, kDrawNone);
-    position += length;
+    const int64_t before = target.textLength;
+    // Tab- and break-separated text pasted into a table fills its cells.
+    const bool intoCells = operation == kProgressPaste && ste_IsInTable(target, position) &&
+                           pieces.find_first_of("\t\r") != std::string::npos &&
+                           ste_PasteIntoCells(target, position, pieces);
+    if (!intoCells) ste_InsertText(target, pieces.data(), length, position, kInsertRaw, 0, kDrawNone);
+    position += target.textLength - before;
     done += length;
     progress(operation == kProgressCopy ? source : target, operation, done, total);
   });

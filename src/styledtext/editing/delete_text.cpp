@@ -199,7 +199,11 @@ SteDocument& ste_DeleteRange(SteDocument& document, const SteRange* range, int16
   ++document.changeCount;
   SteRange pair;
   if (range) pair = *range;
-  const std::vector<SteRange> list = ste_BuildRangeList(document, range ? &pair : nullptr, false, false);
+  std::vector<SteRange> list = ste_BuildRangeList(document, range ? &pair : nullptr, false, false);
+  // A range that crosses table cells goes one cell at a time, and the cell delimiters stay.
+  if (list.size() == 1 && (ste_IsInTable(document, list[0].start) || ste_IsInTable(document, list[0].end))) {
+    list = ste_SplitRangeByCells(document, &list[0]).value_or(std::vector<SteRange>{});
+  }
   if (list.empty()) return document;
   auto& points = document.selectionPoints;
   if (points.size() < 2) points.resize(2);
@@ -317,7 +321,9 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
   const bool backspace = k == g.backspaceChar;
   if ((backspace && caret == 0) || (!backspace && caret >= document.textLength)) return finish();
   const int64_t from = backspace ? ste_PrevCharStart(document, caret) : caret;
-  const int64_t to = backspace ? caret : ste_NextCharStart(document, caret);
+  int64_t to = backspace ? caret : ste_NextCharStart(document, caret);
+  ste_ClipToCell(document, from, to);
+  if (to <= from) return finish();
   if ((document.attributes & kDocHideHidden) && ste_StyleAtOffset(document, from).attributes[kAttrHidden] != 0) {
     return finish();
   }

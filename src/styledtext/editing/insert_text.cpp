@@ -16,6 +16,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/table_entries.h"
+#include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -183,8 +184,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
 int16_t ste_IsEditingChar(SteDocument& document, int64_t offset, char* byte) {
   const SteGlobals& g = *document.globals;
   const auto ch = static_cast<uint8_t>(*byte);
-  if (offset >= 0 && (ch == g.tabChar || ch == g.paraBreakChar) &&
-      ste_ParagraphFormatAtOffset(document, offset).isTable()) {
+  if (offset >= 0 && (ch == g.tabChar || ch == g.paraBreakChar) && ste_IsInTable(document, offset)) {
     if (ch == g.tabChar) {
       *byte = static_cast<char>(g.cellTabChar);
       return 1;
