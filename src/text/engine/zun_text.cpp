@@ -223,7 +223,7 @@ ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
   GetBackColor(back);
   int64_t start = 0, end = 0;
   ste_GetSelection(*document_, &start, &end);
-  const bool active = ste_IsActive(*document_);
+  const bool active = active_ && ste_IsActive(*document_);
   const int64_t low = active ? tmb_ByteToChar(*document_, std::min(start, end)) : 0;
   const int64_t high = active ? tmb_ByteToChar(*document_, std::max(start, end)) : 0;
   const TextBitmap target{reinterpret_cast<uint8_t*>(bitmap_.data()), width, height, width * 4, 1.0};
@@ -327,12 +327,14 @@ ZunResult CZunText::Idle() {
 ZunResult CZunText::Activate(int16_t drawMode) {
   if (!document_) return kErrBadParam;
   EnsureView();
+  active_ = true;
   ste_SetActivation(*document_, 1, 1, drawMode);
   return kOk;
 }
 
 ZunResult CZunText::Deactivate(int16_t drawMode) {
   if (!document_) return kErrBadParam;
+  active_ = false;
   ste_SetActivation(*document_, 2, 2, drawMode);
   return kOk;
 }

@@ -252,6 +252,7 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   bool layoutPending_ = false;
   bool transparent_ = false;
   bool nativeReadFailed_ = false;
+  bool active_ = false;  // between Activate and Deactivate: the caret and the highlight show
   std::vector<uint32_t> bitmap_;
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;

@@ -59,6 +59,56 @@ SteRect toRect(double top, double left, double bottom, double right) {
 
 }  // namespace
 
+namespace {
+
+constexpr double kCellMargin = 3;
+constexpr double kDefaultColumnWidth = 100;
+constexpr uint32_t kBorderPixel = 0xFF808080;
+
+std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length) {
+  std::vector<LineStyleRun> runs;
+  if (document.styleRuns.empty()) return runs;
+  for (size_t k = ste_StyleRunAt(document, from); k < document.styleRuns.size(); ++k) {
+    const SteRun& run = document.styleRuns[k];
+    if (!runs.empty() && run.runStart >= from + static_cast<int64_t>(length)) break;
+    if (run.runIndex >= document.styleTable.size()) break;
+    const auto start = static_cast<size_t>(std::max<int64_t>(run.runStart - from, 0));
+    if (!runs.empty() && runs.back().start == start) runs.pop_back();
+    runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
+  }
+  return runs;
+}
+
+double columnWidth(const SteParagraphRecord& format, size_t column, size_t columns, double width) {
+  if (column < static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs))) {
+    const int64_t own = format.tabs[column].tabPosition & 0xFFFF;
+    if (own > 0) return static_cast<double>(own);
+  }
+  const double table = width > 0 ? width - static_cast<double>(format.leftIndent) : kDefaultColumnWidth * columns;
+  return std::max(1.0, table / static_cast<double>(std::max<size_t>(columns, 1)));
+}
+
+// The outline of a box, clipped to the bitmap.
+void outline(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom, double right,
+             double scale) {
+  const auto at = [&](double value, int limit) {
+    return static_cast<int>(std::clamp<double>(std::floor(value * scale), 0, limit));
+  };
+  const int y0 = at(top, height - 1), y1 = at(bottom, height - 1), x0 = at(left, width - 1), x1 = at(right, width - 1);
+  if (top * scale >= height || bottom < 0 || left * scale >= width || right < 0) return;
+  for (int x = x0; x <= x1; ++x) {
+    reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y0) * stride)[x] = kBorderPixel;
+    reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y1) * stride)[x] = kBorderPixel;
+  }
+  for (int y = y0; y <= y1; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
+    row[x0] = kBorderPixel;
+    row[x1] = kBorderPixel;
+  }
+}
+
+}  // namespace
+
 void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double width) {
   parts_.clear();
   lines_.clear();
@@ -82,31 +132,67 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double widt
       if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
     }
     const int64_t partStart = block.start + static_cast<int64_t>(at);
-    std::vector<LineStyleRun> runs;
-    if (!document.styleRuns.empty()) {
-      for (size_t k = ste_StyleRunAt(document, partStart); k < document.styleRuns.size(); ++k) {
-        const SteRun& run = document.styleRuns[k];
-        if (!runs.empty() && run.runStart >= partStart + static_cast<int64_t>(partText.size())) break;
-        if (run.runIndex >= document.styleTable.size()) break;
-        const auto start = static_cast<size_t>(std::max<int64_t>(run.runStart - partStart, 0));
-        if (!runs.empty() && runs.back().start == start) runs.pop_back();
-        runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
-      }
-    }
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, partStart);
     top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
-    Part part{character, 0, top, LineLayout(partText, runs, paragraphStyleOf(format, width))};
-    part.end = character + part.layout.length();
-    const bool hasBreak = end < text.size();
-    for (size_t i = 0; i < part.layout.lines().size(); ++i) {
-      const LineBox& box = part.layout.lines()[i];
-      Line line{parts_.size(), i, part.start + box.start, part.start + box.end,
-                toRect(top + box.top, box.left, top + box.bottom, box.right)};
-      if (hasBreak && i + 1 == part.layout.lines().size()) ++line.end;
-      lines_.push_back(line);
+    Part part;
+    part.start = character;
+    part.top = top;
+    part.tableRow = format.isTable();
+    if (!part.tableRow) {
+      part.cells.push_back(
+          {character, 0, 0, width,
+           LineLayout(partText, runsOf(document, partStart, partText.size()), paragraphStyleOf(format, width))});
+      part.cells.back().end = character + part.cells.back().layout.length();
+      part.height = part.cells.back().layout.height();
+    } else {
+      // Cells are split at tabs; each is a paragraph of its own in its column.
+      std::vector<std::string_view> cells;
+      for (size_t from = 0;;) {
+        const size_t tab = partText.find('\t', from);
+        cells.push_back(std::string_view(partText).substr(from, tab == std::string::npos ? tab : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      const size_t columns =
+          std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
+      double left = static_cast<double>(format.leftIndent);
+      int64_t cellChar = character;
+      size_t cellByte = 0;
+      for (size_t c = 0; c < cells.size(); ++c) {
+        const double column = columnWidth(format, c, columns, width);
+        LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
+        style.leftIndent = style.rightIndent = style.firstIndent = 0;
+        style.tabs.clear();
+        Cell cell{
+            cellChar, 0, left, column,
+            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size()), style)};
+        cell.end = cellChar + cell.layout.length();
+        part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
+        cellChar = cell.end + 1;
+        cellByte += cells[c].size() + 1;
+        left += column;
+        part.cells.push_back(std::move(cell));
+      }
+      width_ = std::max(width_, left);
     }
-    width_ = std::max(width_, part.layout.width());
-    top += part.layout.height() + static_cast<double>(std::max<int64_t>(format.spaceAfter, 0));
+    part.end = part.cells.back().end;
+    const bool hasBreak = end < text.size();
+    if (part.tableRow) {
+      lines_.push_back(
+          {parts_.size(), 0, part.start, part.end + (hasBreak ? 1 : 0),
+           toRect(top, part.cells.front().left, top + part.height, part.cells.back().left + part.cells.back().width)});
+    } else {
+      const LineLayout& layout = part.cells.front().layout;
+      for (size_t i = 0; i < layout.lines().size(); ++i) {
+        const LineBox& box = layout.lines()[i];
+        Line line{parts_.size(), i, part.start + box.start, part.start + box.end,
+                  toRect(top + box.top, box.left, top + box.bottom, box.right)};
+        if (hasBreak && i + 1 == layout.lines().size()) ++line.end;
+        lines_.push_back(line);
+      }
+      width_ = std::max(width_, layout.width());
+    }
+    top += part.height + static_cast<double>(std::max<int64_t>(format.spaceAfter, 0));
     character = part.end + (hasBreak ? 1 : 0);
     parts_.push_back(std::move(part));
     if (!hasBreak) break;
@@ -123,6 +209,13 @@ const CTextRenderer::Part& CTextRenderer::partOf(int64_t offset) const {
     if (offset <= part.end) return part;
   }
   return parts_.back();
+}
+
+const CTextRenderer::Cell& CTextRenderer::cellOf(const Part& part, int64_t offset) {
+  for (const Cell& cell : part.cells) {
+    if (offset <= cell.end) return cell;
+  }
+  return part.cells.back();
 }
 
 int64_t CTextRenderer::LineOfChar(int64_t offset) const {
@@ -151,7 +244,12 @@ int64_t CTextRenderer::CharOffsetAtPoint(double x, double y) const {
   for (const Part& candidate : parts_) {
     if (candidate.top <= y) part = &candidate;
   }
-  return part->start + part->layout.charAt(x, y - part->top);
+  const Cell* cell = &part->cells.front();
+  for (const Cell& candidate : part->cells) {
+    if (candidate.left <= x) cell = &candidate;
+  }
+  const double inset = part->tableRow ? kCellMargin : 0;
+  return cell->start + cell->layout.charAt(x - cell->left - inset, y - part->top - inset);
 }
 
 SteRect CTextRenderer::GetCharRect(int64_t offset) const {
@@ -159,15 +257,22 @@ SteRect CTextRenderer::GetCharRect(int64_t offset) const {
   if (offset < 0 || offset > length_) offset = length_;
   // After a break that ends the paragraph, the caret stands at the end of the last part.
   const Part& part = partOf(offset);
-  const LineRect r = part.layout.caretRect(std::min(offset, part.end) - part.start);
-  return toRect(part.top + r.top, r.left, part.top + r.bottom, r.right);
+  const Cell& cell = cellOf(part, offset);
+  const double inset = part.tableRow ? kCellMargin : 0;
+  const LineRect r = cell.layout.caretRect(std::min(offset, cell.end) - cell.start);
+  return toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
+                cell.left + inset + r.right);
 }
 
 SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   if (parts_.empty()) return {};
-  const Part& part = partOf(std::clamp<int64_t>(offset, 0, length_));
-  const LineRect r = part.layout.charRect(std::min(offset, part.end) - part.start);
-  return toRect(part.top + r.top, r.left, part.top + r.bottom, r.right);
+  offset = std::clamp<int64_t>(offset, 0, length_);
+  const Part& part = partOf(offset);
+  const Cell& cell = cellOf(part, offset);
+  const double inset = part.tableRow ? kCellMargin : 0;
+  const LineRect r = cell.layout.charRect(std::min(offset, cell.end) - cell.start);
+  return toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
+                cell.left + inset + r.right);
 }
 
 double CTextRenderer::GetInsertionLineHeight() const {
@@ -179,8 +284,22 @@ double CTextRenderer::GetInsertionLineHeight() const {
 void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
   for (const Part& part : parts_) {
     const double top = y + part.top;
-    if (top * scale >= height || (top + part.layout.height()) * scale < 0) continue;
-    part.layout.draw(pixels, width, height, stride, x, top, scale);
+    if (top * scale >= height || (top + part.height) * scale < 0) continue;
+    for (const Cell& cell : part.cells) {
+      if (!part.tableRow) {
+        cell.layout.draw(pixels, width, height, stride, x, top, scale);
+        continue;
+      }
+      // Each cell draws inside its own box, so that a long word never runs into the next column.
+      const double left = x + cell.left;
+      const int clipRight = static_cast<int>(std::clamp<double>(std::floor((left + cell.width) * scale), 0, width));
+      const int clipLeft = static_cast<int>(std::clamp<double>(std::floor(left * scale), 0, clipRight));
+      if (clipRight > clipLeft) {
+        cell.layout.draw(pixels + static_cast<ptrdiff_t>(clipLeft) * 4, clipRight - clipLeft, height, stride,
+                         left - clipLeft / scale + kCellMargin, top + kCellMargin, scale);
+      }
+      outline(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale);
+    }
   }
 }
 

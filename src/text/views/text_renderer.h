@@ -1,6 +1,8 @@
 // The renderer of one engine paragraph: it turns the paragraph's text, style runs and paragraph formats into the
 // line layout's runs, one layout for each part between line breaks, and answers where characters and lines lie.
-// Positions are characters from the paragraph's first character; coordinates are points from its top left.
+// A part under a table format is a table row: its cells, split at tabs, lay out side by side in their columns
+// and the row is one line as high as its tallest cell. Positions are characters from the paragraph's first
+// character; coordinates are points from its top left.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +41,20 @@ class CTextRenderer {
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
 
  private:
+  struct Cell {
+    int64_t start = 0;  // first character, from the paragraph's start
+    int64_t end = 0;
+    double left = 0;  // of its column
+    double width = 0;
+    LineLayout layout;
+  };
   struct Part {
     int64_t start = 0;  // first character, from the paragraph's start
     int64_t end = 0;    // after the last, its line break excluded
     double top = 0;
-    LineLayout layout;
+    double height = 0;
+    bool tableRow = false;
+    std::vector<Cell> cells;  // one for a plain part
   };
   struct Line {
     size_t part = 0;
@@ -54,6 +65,7 @@ class CTextRenderer {
   };
 
   const Part& partOf(int64_t offset) const;
+  static const Cell& cellOf(const Part& part, int64_t offset);
 
   std::vector<Part> parts_;
   std::vector<Line> lines_;
