@@ -222,13 +222,18 @@ end
 on half
   m = member("stream")
   put m.state, m.samplerate, m.numChannels, m.bitrate, m.mpegLayer, m.id3Tags[#TIT2], m.cuepointNames
+  m.Pause()
+  put m.state, m.currentChannel
+  m.Pause()
+  m.Play()
+  put m.state, m.currentChannel
 end
 on finale
   put member("stream").state, member("stream").percentPlayed
 end)");
   HeadlessPlayer player(bundle_);
   player.tick(60 * 4);
-  EXPECT_EQ(player.output(), "255 7 3 0 VOID\n3 22050 1 32000 3 \"Song\" []\n5 100.0000");
+  EXPECT_EQ(player.output(), "255 7 3 0 VOID\n3 22050 1 32000 3 \"Song\" []\n4 3\n3 3\n5 100.0000");
 }
 
 TEST_F(StreamingAudioMovie, ItsSpriteStartsItAndAnswersFromTheChannel) {

@@ -42,7 +42,6 @@ constexpr ZunResult kErrWrongState = 0x80040014;
 constexpr ZunResult kErrNoUrl = 0x80040006;
 constexpr ZunResult kErrNoChannel = 0x8004000d;
 constexpr ZunResult kErrNoCompanion = 0x800407ea;
-constexpr ZunResult kErrNoMemory = 0x80040002;
 
 // How a failure is reported to scripts: its class and the id of its message.
 struct ErrorRow {
