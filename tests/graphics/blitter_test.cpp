@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -206,6 +207,43 @@ TEST(Blitter, DitheringKeepsTheMeanAndExactMatchingTheColor) {
   gfx_CopyBits(greys, greys.bounds(), GfxPort(pixmapOf({32}, 2, {0x818181, 0x828282})), greys.bounds(),
                {.dither = DitherMode::ExactMatch});
   EXPECT_EQ(rawPixels(*greys.pixmap()), (RawPixels{126, 125}));
+}
+
+// Patterned diffusion into 16 bits, stated plainly. The noise row follows a counter that runs on from copy to copy,
+// so the first row's phase is given.
+RawPixels patternedTo16(const RawPixels& colors, int width, int phase) {
+  constexpr int kNoise[4][4] = {{6, 0, -6, 0}, {0, 0, 0, 0}, {-6, 0, 6, 0}, {0, 0, 0, 0}};
+  std::vector<std::array<int, 3>> above(static_cast<size_t>(width));
+  RawPixels out;
+  for (size_t row = 0; row < colors.size() / width; ++row) {
+    std::array<int, 3> left{};
+    for (int x = 0; x < width; ++x) {
+      uint32_t pixel = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int channel = int(colors[row * width + x] >> (16 - 8 * c) & 255);
+        const int error = (above[x][c] * 86 + left[c] * 170) >> 8;
+        const int noise = kNoise[(phase + row) & 3][x & 3];
+        const int v = std::clamp(channel + error + noise * error / 10, 0, 255);
+        const int shortfall = v - (v & 0xF8) - (v >> 5);
+        const int damped = shortfall + left[c] / 2 - left[c];
+        int kept = std::abs(damped) <= std::abs(shortfall) ? damped : shortfall;
+        if (std::abs(kept) < 2) kept = 0;
+        above[x][c] = left[c] = std::clamp(kept, -255, 255);
+        pixel |= uint32_t(v >> 3) << (10 - 5 * c);
+      }
+      out.push_back(pixel);
+    }
+  }
+  return out;
+}
+
+TEST(Blitter, PatternedDitherFollowsItsStatement) {
+  constexpr int kWidth = 37, kHeight = 9;
+  const Ref<Pixmap> src = randomPixmap({32}, kWidth, kHeight, 8);
+  const Ref<Pixmap> dst = pix_NewPixmap({16}, {}, kWidth, kHeight);
+  const RawPixels drawn = copied(dst, src, {.dither = DitherMode::Patterned});
+  const auto matches = [&](int phase) { return drawn == patternedTo16(rawPixels(*src), kWidth, phase); };
+  EXPECT_TRUE(matches(0) || matches(1) || matches(2) || matches(3));
 }
 
 TEST(Blitter, AClippedCopyDrawsThePixelsOfTheWholeOne) {

@@ -166,6 +166,46 @@ TEST(Dib, RunLengthEscapesAndTheBitsOffset) {
             (RawPixels{0, 0, 0, 0, 4, 5, 6, 0, 9, 1, 2, 1}));
 }
 
+Bytes littleEndian(std::initializer_list<std::pair<uint32_t, int>> fields) {
+  Bytes out;
+  for (const auto& [value, size] : fields) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> 8 * i));
+  }
+  return out;
+}
+
+// No tool writes these: two pixels of a 2-colour palette, green and red, or of 24 bits.
+TEST(Dib, EveryHeaderForm) {
+  const Bytes palette = {0, 0xFF, 0, 0, 0, 0, 0xFF, 0};
+  const auto withFileHeader = [](Bytes info) {
+    Bytes file = littleEndian({{0x4D42, 2}, {0, 4}, {0, 4}, {0, 4}});
+    file.insert(file.end(), info.begin(), info.end());
+    return file;
+  };
+  const auto plus = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Bytes bareInfo = littleEndian({{40, 4}, {2, 4}, {1, 4}, {1, 2}, {8, 2}, {0, 4}, {0, 12}, {2, 4}, {0, 4}});
+  const Bytes longInfo = littleEndian({{60, 4}, {2, 2}, {1, 2}, {1, 2}, {8, 2}, {0, 4}, {0, 12}, {2, 4}, {0, 28}});
+  const Bytes coreInfo = littleEndian({{12, 4}, {2, 2}, {1, 2}, {1, 2}, {1, 2}});
+  const Bytes legacy = littleEndian({{0, 2}, {2, 2}, {1, 2}, {0, 2}, {1, 1}, {24, 1}});
+  const struct {
+    Bytes file;
+    RawPixels expected;
+  } cases[] = {
+      {plus(plus(bareInfo, palette), {1, 0, 0, 0}), {0xFF0000, 0x00FF00}},
+      {withFileHeader(plus(plus(longInfo, palette), {1, 0, 0, 0})), {0xFF0000, 0x00FF00}},
+      {withFileHeader(plus(plus(coreInfo, {0, 0xFF, 0, 0, 0, 0xFF}), {0x40, 0, 0, 0})), {0x00FF00, 0xFF0000}},
+      {plus(legacy, {1, 2, 3, 4, 5, 6, 0, 0}), {0x030201, 0x060504}},
+  };
+  for (const auto& [file, expected] : cases) {
+    const DecodedImage image = read(file, kImageKindDib);
+    ASSERT_TRUE(image.pixmap);
+    EXPECT_EQ(shownColors(*image.pixmap, image.colorTable.get()), expected);
+  }
+}
+
 TEST(Bitd, StoredForms) {
   const Ref<Pixmap> pixmap = pixmapOf({16}, 4, {0x0102, 0x0103, 0x0103, 0x0104});
   EXPECT_EQ(bitd_Write(*pixmap, false), (Bytes{1, 2, 1, 3, 1, 3, 1, 4}));

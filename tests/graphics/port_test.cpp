@@ -111,6 +111,20 @@ TEST(PortDrawing, PatternsAndInks) {
   }
 }
 
+TEST(PortDrawing, StencilsInvertUnderTheirSetPixels) {
+  const RawPixels colors = {0x000000, 0x123456, 0xFFFFFF, 0x00FF00};
+  GfxPort port(pixmapOf({32}, 4, colors));
+  ASSERT_TRUE(gfx_DrawPixmapInRect(port, {0, 0, 2, 1}, *pixmapOf({1}, 1, {1})));
+  EXPECT_EQ(shownColors(*port.pixmap()), (RawPixels{0xFFFFFF, 0xEDCBA9, 0xFFFFFF, 0x00FF00}));
+  EXPECT_FALSE(gfx_DrawPixmapInRect(port, {}, *pixmapOf({1}, 1, {1})));
+
+  GfxPort again(pixmapOf({32}, 4, colors));
+  ASSERT_TRUE(gfx_DrawPixmapInQuad(again, geo_QuadFromRect({1, 0, 5, 1}), pixmapOf({1}, 2, {0, 1}).get(), false));
+  EXPECT_EQ(shownColors(*again.pixmap()), (RawPixels{0x000000, 0x123456, 0xFFFFFF, 0xFF00FF}));
+  ASSERT_TRUE(gfx_DrawPixmapInQuad(again, geo_QuadFromRect({0, 0, 1, 1}), nullptr, true));
+  EXPECT_EQ(shownColors(*again.pixmap())[0], 0xFFFFFFu);
+}
+
 TEST(CoverageRuns, MixByCoverageAndKeepColorsOfHiddenRows) {
   const Bytes image = {0, 5, 0, 3, 0, 4, /**/ 31, 0, 0, 255, 15, 5, 0, 0, /**/ 15, 2, 8, 0, 1, 7, 0, 0, /**/ 15};
   const auto drawn = [&](int depth, InkParams ink) {
