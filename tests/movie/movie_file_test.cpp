@@ -13,6 +13,14 @@ namespace {
 constexpr FourCC kColors = fourCC("CLUT");
 constexpr FourCC kUnknown = fourCC("what");
 
+// Bytes that do not compress, so that a compressed file arrives as slowly as a plain one.
+Bytes noise(size_t length) {
+  Bytes bytes(length);
+  uint32_t state = 1;
+  for (uint8_t& byte : bytes) byte = (state = state * 1664525 + 1013904223) >> 24;
+  return bytes;
+}
+
 class MovieFileTest : public MovieFixture {
  protected:
   Bytes chunkOf(const MemberRecord& of, FourCC code) {
@@ -187,20 +195,24 @@ TEST_F(MovieFileTest, ACastBringsTheCastsThatItRefersTo) {
 }
 
 TEST_F(MovieFileTest, AMoviePlaysBeforeItsMediaHasArrived) {
-  MovieBuilder builder;
-  builder.cast().add(1, MemberType::Palette).chunk(kColors, Bytes(1536, 1));
-  const auto download = makeRef<ArrivingFile>(builder.build(), 0);
-  const PathRef url = path_FromText("http://localhost/a.vmov");
-  movie().loadStep = LoadStep::Container;
-  movie().awaitedPath = url;
-  movie().download = download;
+  for (const FileForm form : kAllFileForms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    MovieBuilder builder;
+    builder.cast().add(1, MemberType::Palette).chunk(kColors, noise(1536));
+    const auto download = makeRef<ArrivingFile>(builder.build(form), 0);
+    const PathRef url = path_FromText("http://localhost/a.vmov");
+    movie().loadStep = LoadStep::Container;
+    movie().awaitedPath = url;
+    movie().download = download;
 
-  while (mov_LoadMovie(stage(), url, 0, 0) == LoadResult::StillStreaming) download->receive(40);
-  ASSERT_TRUE(movie().hasFile);
-  EXPECT_FALSE(MediaLock(&stage(), member(1)));
-  EXPECT_FALSE(mbr_EnsureMediaAvailable(movie(), member(1)));
-  download->receive(2000);
-  EXPECT_TRUE(MediaLock(&stage(), member(1)));
+    while (mov_LoadMovie(stage(), url, 0, 0) == LoadResult::StillStreaming) download->receive(40);
+    ASSERT_TRUE(movie().hasFile);
+    EXPECT_FALSE(MediaLock(&stage(), member(1)));
+    EXPECT_FALSE(mbr_EnsureMediaAvailable(movie(), member(1)));
+    download->receive(2000);
+    EXPECT_TRUE(MediaLock(&stage(), member(1)));
+    mov_NewEmptyMovie(movie());
+  }
 }
 
 }  // namespace
