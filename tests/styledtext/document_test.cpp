@@ -43,6 +43,14 @@ TEST_F(DocumentTest, StartsEmptyWithTheGlobalsDefaults) {
   EXPECT_EQ(globals.keyTable.back().key, 297);
 }
 
+TEST_F(DocumentTest, TheViewStartsAtThePageArea) {
+  const SteRect page{10, 20, 500, 400};
+  SteShape shape = ste_NewShape(&page);
+  const SteDocPtr document = ste_NewDocument(globals, -1, nullptr, &shape, nullptr, 0);
+  EXPECT_EQ(document->layoutOrigin, (StePoint{10, 20}));
+  EXPECT_EQ(document->layoutRight, 400);
+}
+
 TEST_F(DocumentTest, AttributesDevicesAndOwners) {
   const SteDocPtr document = ste_NewDefaultDocument(globals);
   EXPECT_TRUE(ste_SetDocAttributes(*document, kDocBoth12));

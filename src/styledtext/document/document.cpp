@@ -143,6 +143,7 @@ SteDocPtr ste_NewDocument(SteGlobals& globals, int64_t device, const SteShape* v
     doc.linkSources = {closing};
     doc.linkTargets = {closing};
 
+    ste_SyncLayoutOrigin(doc);
     memory.currentOwnerId = ++memory.idCounter;
     doc.pageInfo.setFlags(kPageDefault);
     doc.blockSizeLimit = globals.blockSizeLimit;
