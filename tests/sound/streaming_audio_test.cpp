@@ -204,6 +204,17 @@ TEST_F(StreamingAudioMovie, PlaysAFileAndItsCuePointsArriveInOrder) {
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
 }
 
+TEST_F(StreamingAudioMovie, FindsTheAudioOfAQlaFileBehindAnId3Tag) {
+  bundle_.write("tagged.qla", id3Tag(3, id3Frame("TIT2", std::string("\0Tagged", 7))) + bundle_.read("cues.qla"));
+  author(bundle_ / "tagged.qla", "", std::string(kCuePrinter) + R"(on finale
+  put member("stream").state, member("stream").id3Tags, member("stream").copyrightInfo
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 4);
+  EXPECT_EQ(player.output(),
+            "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3\n5 [#TIT2: \"Tagged\"] \"(c) Ruvi\"");
+}
+
 TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   const std::string file = bundle_.read("cues.qla");
   ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(file)});
