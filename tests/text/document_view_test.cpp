@@ -11,6 +11,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/styles/paragraph_format.h"
 
 namespace ruvi {
 namespace {
@@ -132,6 +133,39 @@ TEST_F(DocumentViewTest, AnEditLaysOutOnlyItsParagraph) {
   int64_t first = 0, end = 0;
   v.lineBounds(v.lineCount(), first, end);
   EXPECT_EQ(end, document->textBlocks.back().charEnd);
+}
+
+TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
+  insert("Longwordlongwordlongwordlongword\tBeta\rafter", 0);
+  SteParagraphRecord format;
+  format.tableBlock[kTableColumns] = 2;
+  SteParagraphMask mask;
+  mask.set(size_t{paragraph_field::tableBlock} + kTableColumns);
+  const SteRange row{0, 10};
+  ste_SetParagraphFormat(*document, &row, format, mask, 0);
+  CDocumentView& v = makeView(200);
+  SteRect beta;
+  v.charRect(33, true, 0, beta);
+  EXPECT_GE(beta.left, 100);
+  EXPECT_EQ(v.hitTest({(beta.top + beta.bottom) / 2, beta.left + 1}, true), 33);
+  SteRect first;
+  v.charRect(0, true, 0, first);
+  EXPECT_EQ(first.top, beta.top);
+
+  std::vector<uint32_t> pixels(200 * 60);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 60, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);
+  const auto dark = [&](int x0, int x1, int y0, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) count += (pixels[static_cast<size_t>(y * 200 + x)] & 0xFF) < 0x60;
+    return count;
+  };
+  const int rowBottom = static_cast<int>(beta.bottom);
+  EXPECT_GT(dark(103, 197, 2, rowBottom), 0);  // the second cell's text
+  EXPECT_GT(dark(2, 98, 2, rowBottom), 0);     // the first cell's
+  // The long word stops at its column: between the border and "Beta" nothing is drawn.
+  EXPECT_EQ(dark(101, static_cast<int>(beta.left) - 1, 2, rowBottom - 2), 0);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void CDocumentView::ensurePlaced(size_t last) {
   for (size_t i = 0; i <= last; ++i) {
     CParagraphView& child = *children_[i];
     if (!child.laidOut) {
-      child.renderer.Layout(document_, i, layoutWidth_);
+      child.renderer.Layout(document_, i, layoutWidth_, linksVisible_);
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);

@@ -42,7 +42,10 @@ class CDocumentView final : public SteTextView {
   // Negative: no wrapping. A change lays every paragraph out again.
   void SetLayoutWidth(double width);
   double layoutWidth() const { return layoutWidth_; }
-  void SetLinksVisible(bool visible) { linksVisible_ = visible; }
+  void SetLinksVisible(bool visible) {
+    if (visible != linksVisible_) stylesChanged();
+    linksVisible_ = visible;
+  }
   void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
 
   // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "styledtext/document/document.h"
+#include "styledtext/links/link_record.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
@@ -65,16 +66,42 @@ constexpr double kCellMargin = 3;
 constexpr double kDefaultColumnWidth = 100;
 constexpr uint32_t kBorderPixel = 0xFF808080;
 
-std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length) {
+std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length, bool links) {
   std::vector<LineStyleRun> runs;
   if (document.styleRuns.empty()) return runs;
+  const int64_t to = from + static_cast<int64_t>(length);
   for (size_t k = ste_StyleRunAt(document, from); k < document.styleRuns.size(); ++k) {
     const SteRun& run = document.styleRuns[k];
-    if (!runs.empty() && run.runStart >= from + static_cast<int64_t>(length)) break;
+    if (!runs.empty() && run.runStart >= to) break;
     if (run.runIndex >= document.styleTable.size()) break;
     const auto start = static_cast<size_t>(std::max<int64_t>(run.runStart - from, 0));
     if (!runs.empty() && runs.back().start == start) runs.pop_back();
     runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
+  }
+  if (!links) return runs;
+  // A hyperlink shows in the colour of its current link style over the runs it covers.
+  for (const SteLinkRecord& link : document.linkSources) {
+    if (link.start > document.textLength || link.end <= from || link.start >= to) continue;
+    if (link.currentStyle >= document.styleTable.size()) continue;
+    const SteColor& color = document.styleTable[link.currentStyle].textColor;
+    const auto first = static_cast<size_t>(std::max<int64_t>(link.start - from, 0));
+    const auto last = static_cast<size_t>(std::min<int64_t>(link.end, to) - from);
+    const auto split = [&](size_t at) {
+      size_t i = 0;
+      while (i + 1 < runs.size() && runs[i + 1].start <= at) ++i;
+      if (runs[i].start == at) return;
+      LineStyleRun piece = runs[i];
+      piece.start = at;
+      runs.insert(runs.begin() + static_cast<ptrdiff_t>(i + 1), piece);
+    };
+    split(first);
+    if (last < length) split(last);
+    for (LineStyleRun& run : runs) {
+      if (run.start >= first && run.start < last) {
+        run.color = static_cast<uint32_t>(color.red >> 8) << 16 | static_cast<uint32_t>(color.green >> 8) << 8 |
+                    (color.blue >> 8);
+      }
+    }
   }
   return runs;
 }
@@ -109,7 +136,7 @@ void outline(uint8_t* pixels, int width, int height, int stride, double top, dou
 
 }  // namespace
 
-void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double width) {
+void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double width, bool links) {
   parts_.clear();
   lines_.clear();
   height_ = width_ = 0;
@@ -141,7 +168,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double widt
     if (!part.tableRow) {
       part.cells.push_back(
           {character, 0, 0, width,
-           LineLayout(partText, runsOf(document, partStart, partText.size()), paragraphStyleOf(format, width))});
+           LineLayout(partText, runsOf(document, partStart, partText.size(), links), paragraphStyleOf(format, width))});
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
@@ -165,7 +192,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double widt
         style.tabs.clear();
         Cell cell{
             cellChar, 0, left, column,
-            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size()), style)};
+            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), links),
+                       style)};
         cell.end = cellChar + cell.layout.length();
         part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
         cellChar = cell.end + 1;

@@ -17,8 +17,9 @@ struct SteDocument;
 
 class CTextRenderer {
  public:
-  // Lays the paragraph (an engine text block) out at `width` points; negative: no wrapping.
-  void Layout(SteDocument& document, size_t blockIndex, double width);
+  // Lays the paragraph (an engine text block) out at `width` points; negative: no wrapping. With `links`,
+  // hyperlinks show in their link styles' colours.
+  void Layout(SteDocument& document, size_t blockIndex, double width, bool links);
 
   bool laidOut() const { return !parts_.empty(); }
   double height() const { return height_; }
