@@ -300,6 +300,18 @@ put m.state, m.duration, m.mpegLayer, m.percentStreamed)",
             "0.0000\n1 1.0710 3 100.0000");
 }
 
+TEST(StreamingAudio, DescribesOtherSoundsThatItCannotStream) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440"));
+  // The readers know the file; no stream decompressor takes its samples.
+  EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+m.ForcePreloadCuepoints()
+put m.state, m.samplerate, m.numChannels, m.bitsPerSample, m.duration, m.GetError(), m.GetErrorString())",
+                                 folder / "a.wav")),
+            "9 22050 1 16 1.0000 2 \". 80040001.\"");
+}
+
 TEST(StreamingAudio, AnnouncesItsStreamsToTheNetworkScripts) {
   TempFolder folder;
   folder.write("a.qla", qlaFile({}, {}));

@@ -7,10 +7,13 @@
 
 #include "interfaces/host/results.h"
 #include "interfaces/host/values.h"
+#include "interfaces/sound_access.h"
 #include "net/upcalls.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/byte_writer.h"
 #include "registry/files/file_object.h"
+#include "registry/streams/mem_stream.h"
+#include "sound/channels/channel_access.h"
 #include "sound/qla/streaming_actor.h"
 
 namespace ruvi::qla {
@@ -608,6 +611,7 @@ ZunResult CQlaAsset::readHeader() {
     if (const ZunResult result = source_->ReadAhead(search, &got); failed(result)) return result;
     search.resize(got);
     facts = readMpegStart(search, end ? std::optional(*end - start) : std::nullopt);
+    if (!facts) facts = readOtherFormat(search, end.has_value());
     if (!facts) return kErrUnknownStreamFormat;
     facts->dataStart += start;
   }
@@ -617,6 +621,33 @@ ZunResult CQlaAsset::readHeader() {
   const int64_t seconds = preLoadTime_ < 0 ? kMaxPreload : std::clamp<int64_t>(preLoadTime_, kMinPreload, kMaxPreload);
   preloadBytes_ = seconds * (facts_.bitRate / 8);
   return BeginCuePoints();
+}
+
+// Any other sound that the player's readers know. Only the whole stream gives its length; otherwise the first bytes
+// are read for the format alone.
+std::optional<StreamFacts> CQlaAsset::readOtherFormat(ByteSpan start, bool endKnown) {
+  Ref<IZunSoundChannels> channels;
+  if (failed(callback().CreateInstance(kSoundChannelsClassId, channels)) || !channels) return std::nullopt;
+  Ref<IZunStream> stream = source_;
+  const Ref<CMemStream> memory = makeRef<CMemStream>(start);
+  if (!endKnown) {
+    if (failed(memory->Open(StreamMode::Read, StreamSettings::Random))) return std::nullopt;
+    stream = memory;
+  }
+  SoundDescription d;
+  if (failed(channels->ReadSoundDescription(*stream, d)) || d.iNumChannels < 1 || d.iBytesPerSample < 1) {
+    return std::nullopt;
+  }
+  StreamFacts facts;
+  facts.dataStart = d.iOffset;
+  facts.bitRate = d.iByteRate * 8;
+  facts.mpegLayer = 3;
+  facts.sampleRate = d.iFrameRate;
+  facts.frames = endKnown ? d.iNumFrames : 0;
+  facts.bytesPerSample = d.iBytesPerSample;
+  facts.channels = d.iNumChannels;
+  facts.decompressor = d.SampleType;
+  return facts;
 }
 
 ZunResult CQlaAsset::readCues() {

@@ -83,6 +83,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   void FinishPlayback();
   void SetError(ZunResult code);
   ZunResult readHeader();
+  std::optional<StreamFacts> readOtherFormat(ByteSpan start, bool endKnown);
   ZunResult readCues();
   ZunResult skipToData();
   ZunResult preloadStep();
