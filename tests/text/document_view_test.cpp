@@ -135,6 +135,29 @@ TEST_F(DocumentViewTest, AnEditLaysOutOnlyItsParagraph) {
   EXPECT_EQ(end, document->textBlocks.back().charEnd);
 }
 
+TEST_F(DocumentViewTest, TheBackgroundIsFilledOnceInItsColourBeforeAnyParagraph) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "WWWWWWWWWWWW\r";
+  insert(text, 0);
+  ASSERT_GT(document->textBlocks.size(), 1u);
+  CDocumentView& v = makeView(200);
+  std::vector<uint32_t> pixels(200 * 300, 0);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 300, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0x336699, true, 0, 0, 0);
+  EXPECT_EQ(pixels[199], 0xFF336699u);        // right of the first line
+  EXPECT_EQ(pixels[299 * 200], 0xFF336699u);  // below the text
+  // Every paragraph's text is there: none was painted over by a later one.
+  for (size_t p = 0; p < document->textBlocks.size(); ++p) {
+    const SteRect rect = v.ParagraphRect(static_cast<int64_t>(p) + 1);
+    int dark = 0;
+    for (int64_t y = rect.top; y < std::min<int64_t>(rect.bottom, 300); ++y)
+      for (int x = 0; x < 100; ++x) dark += (pixels[static_cast<size_t>(y * 200 + x)] & 0xFF) < 0x40;
+    if (rect.top < 300) {
+      EXPECT_GT(dark, 0) << p;
+    }
+  }
+}
+
 TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   insert("Longwordlongwordlongwordlongword\tBeta\rafter", 0);
   SteParagraphRecord format;

@@ -272,5 +272,47 @@ TEST_F(TextObjectTest, HyperlinksAndLinesAnswerInCharacters) {
   EXPECT_EQ(line, 3);
 }
 
+TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
+  text->SetText("plain bold");
+  const TextRange bold{6, 10};
+  text->SetStyle(&bold, kFaceBold, kFaceBold);
+  text->SetFontSize(&bold, 30);
+  text->SetColor(&bold, {255, 0, 0});
+  const Ref<IZunTextMacConversion> styled = query<IZunTextMacConversion>(text);
+  ASSERT_TRUE(styled);
+  std::string bytes, styles;
+  styled->ExportStyledText(0, bytes, styles);
+  EXPECT_EQ(bytes, "plain bold");
+  ASSERT_EQ(styles.size(), 2 + 2 * 20u);
+  EXPECT_EQ(styles.substr(0, 2), std::string("\0\2", 2));
+  EXPECT_EQ(styles.substr(22, 4), std::string("\0\0\0\6", 4));  // the second run starts at byte 6
+  EXPECT_EQ(static_cast<uint8_t>(styles[22 + 10]) & 1, 1);      // bold
+  EXPECT_EQ(static_cast<uint8_t>(styles[22 + 13]), 30);
+
+  text->SetText("");
+  std::string claimsMore = styles;
+  claimsMore[1] = 9;  // nine runs claimed, two present
+  styled->ImportStyledText(0, "plain bold", &claimsMore, true);
+  EXPECT_EQ(all(), "plain bold");
+  EXPECT_EQ(styleOf(6, 10) & kFaceBold, kFaceBold);
+  EXPECT_EQ(styleOf(0, 5) & kFaceBold, 0u);
+}
+
+TEST_F(TextObjectTest, AFontNameLongerThanItsFieldIsCutAtACharacter) {
+  text->SetText("words");
+  const TextRange all{0, 5};
+  std::string name(62, 'a');
+  name += "\xC3\xA9\xC3\xA9";  // the 63rd byte starts a two-byte character
+  text->SetFont(&all, name);
+  std::string stored;
+  bool uniform = false;
+  text->GetFont(&all, stored, uniform);
+  EXPECT_TRUE(uniform);
+  EXPECT_EQ(stored, std::string(62, 'a'));
+  text->SetFont(&all, "Liberation Serif");
+  text->GetFont(&all, stored, uniform);
+  EXPECT_EQ(stored, "Liberation Serif");
+}
+
 }  // namespace
 }  // namespace ruvi
