@@ -272,6 +272,48 @@ TEST_F(TextObjectTest, HyperlinksAndLinesAnswerInCharacters) {
   EXPECT_EQ(line, 3);
 }
 
+class LinkRecorder final : public Component<IZunTextHyperlinkCallback> {
+ public:
+  ZunResult HyperlinkEvent(int32_t event, int64_t position, std::string_view linkText,
+                           std::string_view secondText) override {
+    events.push_back({event, position, std::string(linkText), std::string(secondText)});
+    return kOk;
+  }
+  struct Event {
+    int32_t kind;
+    int64_t position;
+    std::string link, under;
+  };
+  std::vector<Event> events;
+};
+
+TEST_F(TextObjectTest, AClickOnAHyperlinkTellsTheCallbackItsTextAndPosition) {
+  text->SetText("\xC3\xA9 go to the site now");
+  const Ref<IZunTextHypertext> links = query<IZunTextHypertext>(text);
+  const TextRange link{12, 16};
+  links->SetHyperlink(&link, "http://example.org/");
+  const Ref<LinkRecorder> recorder = makeRef<LinkRecorder>();
+  links->SetHyperlinkCallback(recorder.get());
+  SteRect rect;
+  text->CharPosToLoc(13, 1, 0, rect);
+  const StePoint inside{(rect.top + rect.bottom) / 2, rect.left + 2};
+  text->DragSelect(inside, 0, 0, false);
+  text->DragSelect(inside, 0, 2, false);
+  ASSERT_EQ(recorder->events.size(), 2u);
+  EXPECT_EQ(recorder->events[0].kind, 0);
+  EXPECT_EQ(recorder->events[1].kind, 2);
+  for (const auto& event : recorder->events) {
+    EXPECT_EQ(event.link, "http://example.org/");
+    EXPECT_EQ(event.under, "site");
+    EXPECT_GE(event.position, 12);
+    EXPECT_LE(event.position, 16);
+  }
+  // A click beside the link tells nothing.
+  text->CharPosToLoc(2, 1, 0, rect);
+  text->DragSelect({(rect.top + rect.bottom) / 2, rect.left + 1}, 0, 0, false);
+  EXPECT_EQ(recorder->events.size(), 2u);
+}
+
 TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
   text->SetText("plain bold");
   const TextRange bold{6, 10};
