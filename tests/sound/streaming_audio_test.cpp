@@ -224,6 +224,24 @@ TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
 }
 
+TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
+  ASSERT_TRUE(
+      bundle_.run("sox -n -r 22050 -c 1 -b 16 long.wav synth 6 sine 440 && lame -t --quiet -b 32 long.wav long.mp3"));
+  const std::string file = qlaFile({}, {{500, "early"}, {5000, "late"}}, bundle_.read("long.mp3"));
+  const std::string reply = ScriptedServer::ok(file);
+  const size_t cut = reply.size() - file.size() + 12000;
+  ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+  author(server.url("/long.qla"), "", std::string(kCuePrinter) + R"(on finale
+  put member("stream").state
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 6);
+  EXPECT_EQ(player.output(), "[#sound3, 1, \"early\"] 3 3\n3");
+  server.release();
+  player.tick(60 * 6);
+  EXPECT_EQ(player.output(), "[#sound3, 2, \"late\"] 3 3");
+}
+
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {
   author(bundle_ / "plain.mp3", "m.volume = 300\nm.preLoadTime = 7", R"(on startMovie
   m = member("stream")
