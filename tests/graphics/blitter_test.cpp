@@ -192,6 +192,19 @@ TEST(Blitter, ScalingPicksOrAverages) {
             (RawPixels{10}));
 }
 
+// Red 247 is 5-bit 31 when rounded for a few colours, and 30 when cut for 256.
+TEST(Blitter, PackedIndicesRoundAndByteIndicesCut) {
+  const ColorSpec reds[] = {ColorSpec::fromRgb(255, 255, 255), ColorSpec::fromRgb(248, 0, 0),
+                            ColorSpec::fromRgb(240, 0, 0)};
+  for (const auto& [depth, expected] : {std::pair{2, 1u}, {8, 2u}}) {
+    Ref<ColorTable> table = clr_NewColorTable(1 << depth);
+    clr_SetColors(*table, 0, reds);
+    GfxPort dst(pix_NewPixmap({depth}, {}, 1, 1), table);
+    ASSERT_TRUE(gfx_CopyBits(dst, dst.bounds(), GfxPort(pixmapOf({32}, 1, {0xF70000})), dst.bounds()));
+    EXPECT_EQ(rawPixels(*dst.pixmap()), RawPixels{expected}) << depth;
+  }
+}
+
 TEST(Blitter, DitheringKeepsTheMeanAndExactMatchingTheColor) {
   for (const DitherMode mode : {DitherMode::Diffusion, DitherMode::Patterned}) {
     const Ref<Pixmap> dst = pix_NewPixmap({8}, {}, 32, 32);
