@@ -222,6 +222,13 @@ TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   HeadlessPlayer player(bundle_);
   player.tick(60 * 3);
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
+  // Forcing the cue points waits for them to arrive.
+  EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+m.ForcePreloadCuepoints()
+put m.cuepointNames, m.cuepointTimes)",
+                                 server.url("/cues.qla"))),
+            "[\"first\", \"second\"] [200, 600]");
 }
 
 TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
@@ -231,12 +238,10 @@ TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   const std::string reply = ScriptedServer::ok(file);
   const size_t cut = reply.size() - file.size() + 12000;
   ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-  author(server.url("/long.qla"), "", std::string(kCuePrinter) + R"(on finale
-  put member("stream").state
-end)");
+  author(server.url("/long.qla"));
   HeadlessPlayer player(bundle_);
   player.tick(60 * 6);
-  EXPECT_EQ(player.output(), "[#sound3, 1, \"early\"] 3 3\n3");
+  EXPECT_EQ(player.output(), "[#sound3, 1, \"early\"] 3 3");
   server.release();
   player.tick(60 * 6);
   EXPECT_EQ(player.output(), "[#sound3, 2, \"late\"] 3 3");

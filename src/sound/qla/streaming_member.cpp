@@ -11,6 +11,7 @@
 #include "net/upcalls.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/byte_writer.h"
+#include "platform/base/clock.h"
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/channels/channel_access.h"
@@ -38,8 +39,9 @@ constexpr double kUnknownTotal = 999999999;
 constexpr GfxRect kDefaultRect = {-16, -16, 16, 16};
 constexpr int32_t kNotifyPlay = 14;
 constexpr int32_t kNotifyStop = 15;
-// Idle steps that ForcePreloadCuepoints takes at most while it waits for the cue points.
-constexpr int kForcedSteps = 2000;
+// How long ForcePreloadCuepoints waits for the cue points at most, and how often it looks, in microseconds.
+constexpr uint64_t kForcedWait = 10'000'000;
+constexpr uint64_t kForcedStep = 5'000;
 
 constexpr ZunResult kErrWrongState = 0x80040014;
 constexpr ZunResult kErrNoUrl = 0x80040006;
@@ -355,13 +357,16 @@ void CQlaAsset::PreLoadBuffer() {
 
 void CQlaAsset::ForcePreloadCuepoints() {
   PreLoadBuffer();
-  for (int step = 0;
-       step < kForcedSteps && (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues); ++step) {
+  // The caller wants the cue points on return, so the network is given its time here, within a bound.
+  const uint64_t deadline = time_Microseconds() + kForcedWait;
+  while ((state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) &&
+         time_Microseconds() < deadline) {
     if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
       ZunResult status = kOk;
       manager->Idle(status);
     }
     Idle();
+    if (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) time_Wait(kForcedStep);
   }
 }
 
