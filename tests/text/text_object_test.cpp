@@ -1,6 +1,7 @@
 // The text engine object through its interfaces, made by the player's text manager.
 #include <gtest/gtest.h>
 
+#include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
 #include "registry/registry.h"
 #include "styledtext/undo/undo_record.h"
@@ -338,6 +339,18 @@ TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
   EXPECT_EQ(all(), "plain bold");
   EXPECT_EQ(styleOf(6, 10) & kFaceBold, kFaceBold);
   EXPECT_EQ(styleOf(0, 5) & kFaceBold, 0u);
+}
+
+TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
+  text->SetText("one two three");
+  const TextRange a{0, 3}, b{4, 7}, c{8, 13};
+  text->SetFont(&a, "Nosuch Fontface");
+  text->SetFont(&b, "NOSUCH FONTFACE");
+  text->SetFont(&c, "Liberation Sans");
+  ScriptValue list;
+  ASSERT_EQ(text->GetMissingFonts(list), kOk);
+  query<IZunVtPlayer>(reg_GetRegistry())->SetGlobalValue(sym_NameStoreFind("gFonts"), list);
+  EXPECT_EQ(session.run("global gFonts\nput gFonts"), "[\"Nosuch Fontface\"]");
 }
 
 TEST_F(TextObjectTest, AFontNameLongerThanItsFieldIsCutAtACharacter) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "interfaces/host/lists.h"
+#include "platform/fonts/platform_font.h"
 #include "platform/text/encoding.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/editing/insert_text.h"
@@ -209,8 +211,26 @@ ZunResult CZunText::Export(IZunStream& stream, TextExportFormat format, int32_t)
   return writeAll(stream, bytes);
 }
 
-ZunResult CZunText::GetMissingFonts(ScriptValue&) {
-  // No platform font substitutes a missing one here: the lists stay empty.
+ZunResult CZunText::GetMissingFonts(ScriptValue& list) {
+  if (!document_) return kErrBadParam;
+  if (const ZunResult result = lists().NewList(list); failed(result)) return result;
+  // Each font that a run uses and the system lacks, under either of its names, once whatever its case.
+  std::vector<std::string> listed;
+  for (const SteRun& run : document_->styleRuns) {
+    if (run.runStart >= document_->textLength || run.runIndex >= document_->styleTable.size()) break;
+    SteFontRecord font = ste_FontOfStyle(*document_, document_->styleTable[run.runIndex]);
+    const std::string name(ste_FontNameText(font.name));
+    if (name.empty() || (view_ ? view_->fontAvailable(font, false) || view_->fontAvailable(font, true)
+                               : PlatformFont::named(name, 12).has_value())) {
+      continue;
+    }
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (std::find(listed.begin(), listed.end(), folded) != listed.end()) continue;
+    listed.push_back(folded);
+    if (const ZunResult result = lists().Append(list, utils().StringToValue(name)); failed(result)) return result;
+  }
   return kOk;
 }
 
