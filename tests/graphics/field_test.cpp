@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "graphics/color/builtin_palettes.h"
 #include "graphics/fields/field_drawing.h"
 #include "graphics/fields/field_geometry.h"
 #include "graphics/fields/field_lines.h"
@@ -40,6 +42,20 @@ TEST(Fonts, UnknownNamesFallBackAndMissingGlyphsHaveNoWidth) {
   for (const char* text : {"\xF4\x80\x80\x80", "\xC3"}) {
     EXPECT_EQ(font_MeasureText(font, text).width, std::nullopt);
     EXPECT_EQ(font_MeasureText(font, text).height, kLine);
+  }
+}
+
+TEST(Fonts, TextShowsItsColorAtEveryDepth) {
+  const FontRecord font = *font_New(100, 0, "");
+  for (const int depth : {8, 16, 24, 32}) {
+    const Ref<Pixmap> pixmap = pix_NewPixmap({depth}, {}, 60, 120);
+    pix_FillBlackOrWhite(*pixmap, FillShade::White);
+    GfxPort port(pixmap, PaletteCache().get(kSystemPalette, depth));
+    font_DrawText(port, {0, 90}, font, "I", ColorRecord::fromRgb(255, 0, 0));
+    const RawPixels shown = shownColors(*pixmap, port.colorTable());
+    const RawPixels row(shown.begin() + 80 * 60, shown.begin() + 81 * 60);
+    EXPECT_GE(std::ranges::count(row, 0xFF0000u), 8) << depth;
+    EXPECT_EQ(std::ranges::count(row, 0xFFFFFFu), 50) << depth;
   }
 }
 
