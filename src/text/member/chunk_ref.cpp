@@ -22,7 +22,8 @@ std::string wholeText(IZunText& text) {
   Ref<MemHandle> handle;
   if (failed(text.GetByteLength(length)) || length == 0 || failed(text.CopyText(0, length, handle)) || !handle)
     return {};
-  return {reinterpret_cast<const char*>(handle->data()), handle->size()};
+  // The copy ends in a zero byte that is not part of the text.
+  return {reinterpret_cast<const char*>(handle->data()), std::min(handle->size(), static_cast<size_t>(length))};
 }
 
 int64_t toBytes(IZunText& text, int64_t offset) {

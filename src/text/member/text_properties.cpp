@@ -331,8 +331,9 @@ struct TextAssetProperties {
     if (!text || failed(text->GetByteLength(length)) || length == 0) return value = ScriptValue(""), kOk;
     Ref<MemHandle> handle;
     if (const ZunResult result = text->CopyText(0, length, handle); failed(result)) return result;
-    const Bytes& bytes = handle ? handle->bytes() : Bytes{};
-    value = utils().StringToValue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    // The copy ends in a zero byte that is not part of the text.
+    const size_t size = handle ? std::min(handle->size(), static_cast<size_t>(length)) : 0;
+    value = utils().StringToValue({reinterpret_cast<const char*>(size ? handle->data() : nullptr), size});
     return kOk;
   }
   ZunResult setText(const ScriptValue& value) {

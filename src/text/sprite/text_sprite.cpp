@@ -142,6 +142,12 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
+  // Only the sprite that edits shows the caret and an active selection.
+  if (editing_) {
+    (void)text->Activate(0);
+  } else {
+    (void)text->Deactivate(0);
+  }
   const ZunResult result = text->Draw(nullptr, 0);
   (void)text->SetDrawEnabled(drawing);
   return result;

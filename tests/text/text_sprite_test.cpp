@@ -1,0 +1,71 @@
+// Text members on the stage: saved with their text and formats, reloaded and drawn by their sprites.
+#include <gtest/gtest.h>
+
+#include "platform/window/window.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Sprite 1 shows the text member "note" with its top left at (20, 40).
+void authorTextMovie(TestBundle& bundle, std::string_view setUp) {
+  EXPECT_EQ(bundle.author("a.vmov", std::string(R"(
+    m = new(#text)
+    m.name = "note"
+    m.text = "Wide letters"
+    m.fontSize = 40
+    )") + std::string(setUp) + R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(20, 40)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)"),
+            "");
+}
+
+// The pixels of the box that `matches` accepts, as 0xRRGGBB.
+template <class Match>
+int countPixels(const Frame& frame, GfxRect box, Match matches) {
+  int count = 0;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) count += matches(frame.at(x, y) & 0xFFFFFF) ? 1 : 0;
+  }
+  return count;
+}
+
+bool red(uint32_t pixel) { return (pixel >> 16) > 0x80 && (pixel & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60; }
+bool inked(uint32_t pixel) { return pixel != 0xFFFFFF; }
+
+TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
+  TestBundle bundle;
+  authorTextMovie(bundle, "m.color = rgb(200, 0, 0)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  EXPECT_GT(countPixels(frame, {20, 40, 300, 100}, red), 200);
+  EXPECT_EQ(countPixels(frame, {0, 0, 640, 38}, inked), 0);
+  EXPECT_EQ(countPixels(frame, {0, 110, 640, 480}, inked), 0);
+}
+
+TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.width = 5000
+    m.boxType = #fixed
+    m.editable = 1
+    m.regPoint = point(-4, -9)
+    m.hinting = #TvMode
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on startMovie" & RETURN & "n = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
+      "put n.text" & RETURN & "put [n.width, n.boxType, n.editable, n.regPoint, n.hinting, n.fontSize]" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "\"Wide letters\"\n[5000, #fixed, 1, point(-4, -9), #TvMode, 40]");
+}
+
+}  // namespace
+}  // namespace ruvi
