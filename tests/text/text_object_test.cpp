@@ -341,6 +341,20 @@ TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
   EXPECT_EQ(styleOf(0, 5) & kFaceBold, 0u);
 }
 
+TEST_F(TextObjectTest, DrawInRectSaysWhereTheNextRectangleBegins) {
+  text->SetText("one\rtwo\rthree\rfour");
+  SteRect line;
+  text->CharPosToLoc(0, 1, 0, line);
+  const int64_t height = line.bottom - line.top;
+  int64_t offset = 0;
+  SteRect rect{0, 0, 2 * height + height / 2, 200};
+  text->DrawInRect(nullptr, offset, rect);
+  EXPECT_EQ(offset, 8);  // "three" did not fit
+  text->DrawInRect(nullptr, offset, rect);
+  EXPECT_EQ(offset, 0);  // the rest did
+  EXPECT_EQ(rect.bottom, 2 * height);
+}
+
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
   text->SetText("one two three");
   const TextRange a{0, 3}, b{4, 7}, c{8, 13};

@@ -738,10 +738,27 @@ ZunResult CZunText::GetTextBlock(int64_t byteOffset, std::string_view& bytes) {
 
 ZunResult CZunText::DrawInRect(GfxPort*, int64_t& offset, SteRect& rect) {
   if (!document_) return kErrBadParam;
-  int64_t width = 0, height = 0;
-  GetTextExtent(width, height);
+  // The lines from the one that holds the offset fill the rectangle; the first line that does not fit is where
+  // the next rectangle begins, and 0 says that the text ended in this one.
+  CDocumentView& view = EnsureView();
+  const int64_t lines = view.lineCount();
+  const int64_t first = view.lineOf(std::clamp<int64_t>(offset, 0, TextEnd()), true);
+  SteRect top;
+  view.lineRect(first, true, top);
   offset = 0;
-  rect.bottom = std::min(rect.bottom, rect.top + height);
+  int64_t used = 0;
+  for (int64_t line = first; line <= lines; ++line) {
+    SteRect r;
+    view.lineRect(line, true, r);
+    if (r.bottom - top.top > rect.height()) {
+      int64_t start = 0, end = 0;
+      view.lineBounds(line, start, end);
+      offset = start;
+      break;
+    }
+    used = r.bottom - top.top;
+  }
+  if (offset == 0) rect.bottom = std::min(rect.bottom, rect.top + used);
   return kOk;
 }
 
