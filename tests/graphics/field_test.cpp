@@ -145,6 +145,11 @@ TEST(FieldGeometry, PointsAndOffsets) {
               ElementsAre(GfxRect{10, 0, 40, kLine}, GfxRect{20, -kLine, 40, 0}, GfxRect{20, kLine, 30, 2 * kLine}));
   EXPECT_THAT(fld_HighlightRects(*text, 4, 2, true), ElementsAre(GfxRect{0, 0, 30, kLine}));
   EXPECT_EQ(fld_CaretRect(*text, text->length())->top, 2 * kLine);
+  // After a final line end the caret stands where the next character would, whatever the line before.
+  for (const auto& [alignment, left] :
+       {std::pair{FieldAlignment::Left, 1}, {FieldAlignment::Center, 25}, {FieldAlignment::Right, 49}}) {
+    EXPECT_EQ(fld_CaretRect(*digits("7\r", {.width = 50, .alignment = alignment}), 2)->left, left);
+  }
   EXPECT_EQ(fld_CaretRect(*digits(""), 0), (GfxRect{0, 0, 1, kLine}));
   EXPECT_EQ(fld_GetLinesHeight(*digits("")), kLine);
 }

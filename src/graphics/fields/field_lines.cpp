@@ -206,7 +206,8 @@ bool fld_Layout(FieldText& text) {
   } while (offset < text.length() && text.layout.multiLine);
 
   if (const FieldLine last = lines.back(); offset == text.length() && endsParagraph(text, last)) {
-    lines.push_back({last.x, kEmptyLineWidth, last.height, last.baseline, offset});
+    // Aligned as a line of its own, so that a caret after the last line end sits where typing will appear.
+    lines.push_back({alignedX(text.layout, kEmptyLineWidth), kEmptyLineWidth, last.height, last.baseline, offset});
   }
   text.lines = std::move(lines);
   return true;
