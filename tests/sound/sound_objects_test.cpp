@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "platform/audio/audio_output.h"
 #include "sound/sound_channels.h"
@@ -17,23 +19,49 @@ constexpr int kRate = 44100;
 // The left side counts frames from 1, so that the order in which frames are heard shows.
 int16_t leftAt(int64_t frame) { return static_cast<int16_t>(frame % 32000 + 1); }
 
-std::string waveFile(int milliseconds) {
+// A stereo WAVE file, with cue points at the given milliseconds and their labels.
+std::string waveFile(int milliseconds, const std::vector<std::pair<int, std::string>>& cues = {}) {
   const int64_t frames = int64_t{kRate} * milliseconds / 1000;
-  std::string data;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int at = 0; at < bytes; ++at) data.push_back(static_cast<char>(value >> (8 * at)));
+  auto put = [](std::string& to, uint32_t value, int bytes) {
+    for (int at = 0; at < bytes; ++at) to.push_back(static_cast<char>(value >> (8 * at)));
   };
-  data += "RIFF";
-  put(static_cast<uint32_t>(36 + frames * 4), 4);
-  data += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(2, 2), put(kRate, 4), put(kRate * 4, 4), put(4, 2), put(16, 2);
-  data += "data";
-  put(static_cast<uint32_t>(frames * 4), 4);
+  auto chunk = [&](std::string_view id, const std::string& body) {
+    std::string made(id);
+    put(made, static_cast<uint32_t>(body.size()), 4);
+    made += body;
+    if (body.size() % 2) made.push_back('\0');
+    return made;
+  };
+  std::string format;
+  put(format, 1, 2), put(format, 2, 2), put(format, kRate, 4), put(format, kRate * 4, 4), put(format, 4, 2),
+      put(format, 16, 2);
+  std::string samples;
   for (int64_t frame = 0; frame < frames; ++frame) {
-    put(static_cast<uint16_t>(leftAt(frame)), 2);
-    put(static_cast<uint16_t>(-leftAt(frame)), 2);
+    put(samples, static_cast<uint16_t>(leftAt(frame)), 2);
+    put(samples, static_cast<uint16_t>(-leftAt(frame)), 2);
   }
-  return data;
+  std::string body = "WAVE" + chunk("fmt ", format);
+  if (!cues.empty()) {
+    std::string points;
+    std::string labels = "adtl";
+    put(points, static_cast<uint32_t>(cues.size()), 4);
+    for (size_t at = 0; at < cues.size(); ++at) {
+      const auto id = static_cast<uint32_t>(at + 1);
+      const auto offset = static_cast<uint32_t>(int64_t{kRate} * cues[at].first / 1000);
+      put(points, id, 4), put(points, offset, 4);
+      points += "data";
+      put(points, 0, 4), put(points, 0, 4), put(points, offset, 4);
+      std::string label;
+      put(label, id, 4);
+      label += cues[at].second + '\0';
+      labels += chunk("labl", label);
+    }
+    body += chunk("cue ", points) + chunk("LIST", labels);
+  }
+  body += chunk("data", samples);
+  std::string data = "RIFF";
+  put(data, static_cast<uint32_t>(body.size()), 4);
+  return data + body;
 }
 
 class SoundObjects : public testing::Test {
@@ -44,6 +72,12 @@ class SoundObjects : public testing::Test {
         fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"long\"\n"
                     "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"short\"",
                     folder_.write("long.wav", waveFile(3000)), folder_.write("short.wav", waveFile(500))));
+    session_.run(
+        fmt::format(
+            "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"cues\"\n"
+            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript",
+            folder_.write("cues.wav", waveFile(3000, {{500, "early"}, {1200, "a"}, {1500, "b"}, {2500, "tail"}}))),
+        {{"movieScript", "on cuePassed channel, number, name\nput [number, name, sound(1).currentTime]\nend"}});
   }
   ~SoundObjects() override { audio_CaptureSink(false); }
 
@@ -57,6 +91,11 @@ class SoundObjects : public testing::Test {
       const auto value = static_cast<int>(std::lround(played[at] * 32768));
       if (value != 0) heard_.push_back(value);
     }
+  }
+
+  // Plays until the sound's own time has reached the given milliseconds.
+  void playUntil(double milliseconds) {
+    for (int step = 0; step < 200 && std::stod(run("put sound(1).currentTime")) < milliseconds; ++step) play(20);
   }
 
   static std::vector<int> frames(int64_t fromMs, int64_t toMs) {
@@ -132,6 +171,88 @@ TEST_F(SoundObjects, ALongQuietFadeStillMoves) {
   snd_GetChannelVolume(0, &volume, nullptr);
   EXPECT_GT(volume.left, 0);
   EXPECT_LT(volume.left, 2 * 257);
+}
+
+// Each cue arrives once per pass of the loop that holds it, in order, never before its time and within a timer period.
+TEST_F(SoundObjects, CuesArriveOncePerPassOnTime) {
+  run("sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: 3, #loopStartTime: 1000, "
+      "#loopEndTime: 2000])");
+  std::string heard;
+  std::vector<std::string> elapsed;
+  for (int step = 0; step < 300 && run("put sound(1).isBusy()") == "1"; ++step) {
+    elapsed.push_back(run("put sound(1).elapsedTime"));
+    if (const std::string output = session_.tick(3); !output.empty()) heard += output + "\n";
+  }
+  std::vector<std::string> names;
+  size_t from = 0;
+  for (size_t end; (end = heard.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = heard.substr(from, end - from);
+    int number = 0;
+    char name[16] = {};
+    double time = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[%d, \"%15[a-z]\", %lf]", &number, name, &time), 3) << line;
+    const std::map<std::string, double> cueTimes = {{"a", 1200}, {"b", 1500}, {"tail", 2500}};
+    ASSERT_TRUE(cueTimes.contains(name)) << line;
+    EXPECT_GE(time, cueTimes.at(name)) << line;
+    EXPECT_LT(time, cueTimes.at(name) + 100) << line;
+    names.emplace_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "a", "b", "a", "b", "tail"}));
+  // The elapsed time grows across the passes while the sound's own time goes back to the loop start.
+  EXPECT_TRUE(std::ranges::is_sorted(elapsed, {}, [](const std::string& text) { return std::stod(text); }));
+}
+
+TEST_F(SoundObjects, TheLoopsAndTimesFollowThePasses) {
+  run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+  const std::pair<int, std::string_view> checks[] = {
+      {500, "3"},   // before the loop
+      {1000, "2"},  // the first pass, from the loop start
+      {1000, "1"},  // the second pass
+      {1000, "0"},  // the third
+  };
+  for (const auto& [milliseconds, remaining] : checks) {
+    play(milliseconds);
+    EXPECT_EQ(run("put sound(1).loopsRemaining"), remaining) << milliseconds;
+    const double current = std::stod(run("put sound(1).currentTime"));
+    EXPECT_GE(current, remaining == "3" ? 0 : 1000);
+    EXPECT_LE(current, 2000);
+  }
+  EXPECT_EQ(run("put [sound(1).isPastCuePoint(1), sound(1).isPastCuePoint(\"a\")]"), "[0, 0]");
+}
+
+TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
+  run("sound(1).play(member(\"cues\"))");
+  playUntil(1300);
+  EXPECT_EQ(run("put [sound(1).isPastCuePoint(2), sound(1).isPastCuePoint(\"a\"), sound(1).isPastCuePoint(3), "
+                "sound(1).isPastCuePoint(\"b\"), sound(1).isPastCuePoint(9), sound(1).isPastCuePoint(\"none\")]"),
+            "[1, 1, 0, 0, 0, 0]");
+  playUntil(1500);
+  EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\")]"), "[1, 1]");
+}
+
+// Setting the time and rewinding keep what the channel holds, then go on from the new place without a gap.
+TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
+  run("sound(1).play(member(\"long\"))");
+  play(500);
+  run("sound(1).currentTime = 2000");
+  play(3000);
+  const std::vector<int> tail = frames(2000, 3000);
+  ASSERT_GT(heard_.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), heard_.end() - std::ssize(tail)));
+  const std::vector<int> head(heard_.begin(), heard_.end() - std::ssize(tail));
+  const std::vector<int> start = frames(0, 3000);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), start.begin()));
+  EXPECT_EQ(run("put sound(1).status"), "0");
+
+  heard_.clear();
+  run("sound(1).play(member(\"short\"))");
+  play(300);
+  EXPECT_EQ(run("sound(1).rewind()\nput sound(1).status"), "3");
+  play(1000);
+  const std::vector<int> whole = frames(0, 500);
+  ASSERT_GT(heard_.size(), whole.size());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), heard_.end() - std::ssize(whole)));
+  EXPECT_EQ(run("put sound(1).status"), "0");
 }
 
 }  // namespace

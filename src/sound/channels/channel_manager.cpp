@@ -220,6 +220,7 @@ void snd_ResetChannel(SoundChannel& channel, bool force) {
   channel.active = false;
   channel.state = ChannelState::Stopped;
   channel.restoreAfterFade = false;
+  channel.timeCallback = nullptr;  // it belongs to the stream that played
 }
 
 void serviceTick();

@@ -34,6 +34,11 @@ ZunResult CSoundBuffer::Preload() {
   return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
 }
 
+ZunResult CSoundBuffer::SetPos(int64_t position) {
+  position_ = std::max<int64_t>(position, 0);
+  return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
+}
+
 ZunResult CSoundBuffer::Restart() {
   loopsLeft_ = item_.loopCount;
   return Preload();

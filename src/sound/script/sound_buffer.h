@@ -17,6 +17,7 @@ struct QueueItem {
   int64_t loopCount = 1;  // 0 repeats the loop for ever; 1 plays the sound once
   double loopEndTime = 0;
   double endTime = 0;
+  double rateShift = 0;  // semitones
   ScriptValue member;
 };
 
@@ -31,13 +32,16 @@ class CSoundBuffer {
   // The sound time of the next byte to be read.
   double SourceTime() const;
   ZunResult Restart();
+  int64_t GetPos() const { return position_; }
+  ZunResult SetPos(int64_t position);
+  // The byte of a sound time, rounded up to a whole frame.
+  int64_t byteOf(double milliseconds) const;
 
   const QueueItem& item() const { return item_; }
   int64_t loopsLeft() const { return loopsLeft_; }
   void breakLoop() { item_.loopCount = loopsLeft_ = 1; }
 
  private:
-  int64_t byteOf(double milliseconds) const;
   double timeOf(int64_t byte) const;
   void markRealEnd();
 

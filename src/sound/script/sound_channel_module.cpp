@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -41,12 +42,54 @@ enum class QueueStatus : int32_t { Idle = 0, Loading = 1, Queued = 2, Playing = 
 
 Symbol name(std::string_view text) { return ModuleServices::symbolFor(text); }
 
-// The published timing of a sound that the channel has begun, from the channel time at which it began.
-struct BegunSound {
-  double beganAt = 0;  // channel milliseconds
+using SharedCues = std::shared_ptr<const std::vector<CueItem>>;
+
+// A sound whose data has reached the channel, waiting for the channel's clock to reach it.
+struct RingItem {
   QueueItem item;
-  std::vector<CueItem> cues;
+  SharedCues cues;
 };
+
+// The published times, kept in single precision as scripts read them.
+struct PublishedSound {
+  float startTime = 0;
+  float loopStartTime = 0;
+  float loopEndTime = 0;
+  float endTime = 0;
+  int64_t loopCount = 1;
+  int64_t loopsRemaining = 1;
+  double rateShift = 0;
+  SoundDescription format;
+  ScriptValue member;
+};
+
+// A channel time in whole milliseconds, as the manager's clock counts them.
+uint32_t whole(double milliseconds) {
+  const double rounded = std::trunc(milliseconds + 0.5);
+  if (!(rounded > 0)) return 0;
+  return rounded >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rounded);
+}
+
+uint32_t wholeCue(const CueItem& cue) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(cue.milliseconds, 0, UINT32_MAX));
+}
+
+// Semitones of a rate shift become a factor on the sound's times, built from whole octaves, semitones and cents so
+// that the usual shifts come out exact.
+double rateFactor(double semitones) {
+  constexpr double kSemitone = 1.0594630943592953;
+  constexpr double kCent = 1.0005777895065548;
+  constexpr int64_t kCentsPerOctave = 1200;
+  constexpr int64_t kCentsPerSemitone = 100;
+  const auto cents = static_cast<int64_t>(std::trunc(std::clamp(semitones, -1e6, 1e6) * 100));
+  const bool up = cents > 0;
+  int64_t rest = up ? cents : -cents;
+  double factor = 1;
+  for (; rest >= kCentsPerOctave; rest -= kCentsPerOctave) factor *= up ? 0.5 : 2;
+  for (; rest >= kCentsPerSemitone; rest -= kCentsPerSemitone) factor = up ? factor / kSemitone : factor * kSemitone;
+  for (; rest > 0; --rest) factor = up ? factor / kCent : factor * kCent;
+  return factor;
+}
 
 class CSoundChannel;
 
@@ -145,16 +188,27 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult PlayFile(std::string_view file);
 
  private:
-  struct Timing {
-    double time = 0;     // in the sound
-    int64_t passes = 0;  // of the loop completed
-    bool inLoop = false;
-  };
-
-  const BegunSound* published() const;
-  Timing timingAt(const BegunSound& sound, double channelTime) const;
+  // The clock half: the channel's clock against the current sound's own time.
+  double TimeInSound(double channelTime) const { return channelTime - began_; }
+  double SoundTime(double channelTime) const;
+  double ChannelTimeOf(double soundTime) const;
+  double ChannelEndOf(int64_t passes) const;
+  double loopLength() const { return static_cast<double>(published_.loopEndTime - published_.loopStartTime); }
+  void BeginSound(const RingItem& sound, uint32_t channelTime);
+  void OnTime(uint32_t channelTime);
+  void ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn, const QueueItem& copy);
+  void arm(uint32_t channelTime);
+  void setCallback(uint32_t channelTime);
+  void rearm();
+  void postCue(size_t index);
+  void refreshCopy(const QueueItem& item);
+  ZunResult Rewind();
+  ZunResult Seek(double soundTime);
+  ZunResult BreakLoop();
+  int64_t IsPastCuePoint(const ScriptValue& cue);
+  ZunResult requeue();
+  bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
   double channelTime() const { return snd_GetChannelTime(channel_); }
-  double handedMilliseconds() const;
   ZunResult QueueValue(const ScriptValue& entry);
   ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
   void loadNext();
@@ -175,19 +229,26 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   QueueStatus status_ = QueueStatus::Idle;
   std::vector<ScriptValue> waiting_;  // the entries of the play list not yet loaded
   std::unique_ptr<CSoundBuffer> current_;
+  SharedCues currentCues_;
   std::unique_ptr<CSoundBuffer> next_;
-  std::vector<CueItem> nextCues_;
-  std::vector<BegunSound> begun_;  // the sounds handed to the channel, in order
-  int64_t handedBytes_ = 0;
+  SharedCues nextCues_;
+  std::deque<RingItem> ring_;  // oldest first
   SoundDescription handedFormat_;
   Ref<QueueStream> stream_;
   int64_t pan_ = 0;
   int64_t preLoadTime_ = kDefaultPreloadMilliseconds;
-  // The cue reports of the published sound: how far they went.
-  const BegunSound* cueSound_ = nullptr;
-  double cueTime_ = -1;
-  int64_t cuePasses_ = 0;
-  int32_t mostRecentCue_ = 0;
+  // The clock of the published sound.
+  PublishedSound published_;
+  QueueItem copy_{.loopCount = 1};  // the current sound's timing, as the clock follows it
+  double began_ = 0;                // the channel time at which it began
+  double adjustment_ = 0;           // of its own time against the channel's, from a rewind or a seek
+  double pendingAdjustment_ = 0;
+  uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
+  int64_t passes_ = 0;           // of the loop played
+  uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
+  SharedCues cues_;
+  size_t cueIndex_ = 0;
+  int32_t rememberedCue_ = 0;
   bool finished_ = false;
   bool closed_ = false;
 };
@@ -210,52 +271,172 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     size_t got = 0;
     const ZunResult result = current_->Read(into.subspan(count), got);
     count += got;
-    handedBytes_ += static_cast<int64_t>(got);
     if (succeeded(result) && got > 0) continue;
     if (result != kErrEndOfStream) return count ? kOk : result;
-    // The next sound follows without a gap when it is loaded and has the same format.
+    // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
+    if (!ring_.empty()) {
+      ring_.back().item = current_->item();
+    } else {
+      refreshCopy(current_->item());
+    }
+    // The next sound follows without a gap when it is loaded and has the same format; it begins on the channel's
+    // clock when the sound before has been heard.
     if (!next_ || !sameFormat(next_->item().description, handedFormat_)) {
       current_.reset();
+      currentCues_.reset();
       break;
     }
     current_ = std::move(next_);
-    begun_.push_back({handedMilliseconds(), current_->item(), std::move(nextCues_)});
+    currentCues_ = std::move(nextCues_);
+    ring_.push_back({current_->item(), currentCues_});
   }
   if (count == 0) finished_ = true;
   return count ? kOk : kErrEndOfStream;
 }
 
-double CSoundChannel::handedMilliseconds() const {
-  const double rate = static_cast<double>(handedFormat_.iFrameRate * handedFormat_.iBytesPerFrame);
-  return rate > 0 ? static_cast<double>(handedBytes_) * kMillisecondsPerSecond / rate : 0;
+void CSoundChannel::refreshCopy(const QueueItem& item) {
+  copy_.startTime = item.startTime;
+  copy_.loopStartTime = item.loopStartTime;
+  copy_.loopEndTime = item.loopEndTime;
+  copy_.endTime = item.endTime;
+  published_.startTime = static_cast<float>(item.startTime);
+  published_.loopStartTime = static_cast<float>(item.loopStartTime);
+  published_.loopEndTime = static_cast<float>(item.loopEndTime);
+  published_.endTime = static_cast<float>(item.endTime);
+  if (copy_.loopCount >= 1) timeTarget_ = whole(ChannelEndOf(copy_.loopCount));
+  rearm();
 }
 
-const BegunSound* CSoundChannel::published() const {
-  if (begun_.empty() || status_ == QueueStatus::Idle || status_ == QueueStatus::Loading) return nullptr;
-  const double now = channelTime();
-  const BegunSound* found = &begun_.front();
-  for (const BegunSound& sound : begun_) {
-    if (sound.beganAt <= now) found = &sound;
-  }
-  return found;
+double CSoundChannel::SoundTime(double channelTime) const {
+  return adjustment_ + (channelTime - began_) + published_.startTime - loopLength() * static_cast<double>(passes_);
 }
 
-// The first pass runs from the start to the loop end, each further one through the loop, the last on to the end.
-CSoundChannel::Timing CSoundChannel::timingAt(const BegunSound& sound, double now) const {
+double CSoundChannel::ChannelTimeOf(double soundTime) const {
+  return began_ + (soundTime - published_.startTime) - adjustment_ + loopLength() * static_cast<double>(passes_);
+}
+
+double CSoundChannel::ChannelEndOf(int64_t passes) const {
+  return began_ + (published_.endTime - published_.startTime) - adjustment_ +
+         static_cast<double>(passes - 1) * loopLength();
+}
+
+void CSoundChannel::setCallback(uint32_t channelTime) {
+  snd_SetTimeCallback(channel_, channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
+    static_cast<CSoundChannel*>(value)->OnTime(target);
+  });
+}
+
+void CSoundChannel::arm(uint32_t channelTime) {
+  timeTarget_ = channelTime;
+  setCallback(channelTime);
+}
+
+// Arms the next event from the present, after the current sound's times have changed.
+void CSoundChannel::rearm() {
+  if (idle()) return;
+  const uint32_t now = snd_GetChannelTime(channel_);
+  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
+  ArmTimer(now, whole(SoundTime(now)), cueIndex_, runsOn, copy_);
+}
+
+void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
   const QueueItem& item = sound.item;
-  const double elapsed = std::max(0.0, now - sound.beganAt);
-  const double length = item.loopEndTime - item.loopStartTime;
-  if (item.loopCount == 1 || length <= 0 || elapsed < item.loopEndTime - item.startTime) {
-    return {std::min(item.startTime + elapsed, item.endTime), 0,
-            item.loopCount != 1 && item.startTime + elapsed >= item.loopStartTime};
+  began_ = channelTime;
+  published_ = {.startTime = static_cast<float>(item.startTime),
+                .loopStartTime = static_cast<float>(item.loopStartTime),
+                .loopEndTime = static_cast<float>(item.loopEndTime),
+                .endTime = static_cast<float>(item.endTime),
+                .loopCount = item.loopCount,
+                .loopsRemaining = item.loopCount,
+                .rateShift = item.rateShift,
+                .format = item.description,
+                .member = item.member};
+  rememberedCue_ = 0;
+  cues_ = sound.cues;
+  cueIndex_ = 0;
+  passes_ = 0;
+  adjustmentMark_ = 0;
+  pendingAdjustment_ = adjustment_ = 0;
+  copy_ = item;
+  if (item.loopCount >= 1) arm(whole(ChannelEndOf(item.loopCount)));
+}
+
+void CSoundChannel::postCue(size_t index) {
+  if (status_ == QueueStatus::Idle) return;
+  cue_Post(~channel_, static_cast<int32_t>(index), (*cues_)[index].name, cueContext_);
+  rememberedCue_ = static_cast<int32_t>(index + 1);
+}
+
+// Each time callback begins a sound that the channel has reached, posts the cues passed, counts the loop and arms
+// the next event: a cue, a loop point or the end.
+void CSoundChannel::OnTime(uint32_t channelTime) {
+  const uint32_t a = channelTime;
+  double d = SoundTime(a);
+  if (adjustmentMark_ != 0 && a == adjustmentMark_) {
+    adjustment_ += std::exchange(pendingAdjustment_, 0);
+    adjustmentMark_ = 0;
+    if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
   }
-  const double rest = elapsed - (item.loopEndTime - item.startTime);
-  const auto passes = static_cast<int64_t>(rest / length) + 1;
-  if (item.loopCount == 0 || passes < item.loopCount) {
-    return {item.loopStartTime + std::fmod(rest, length), passes, true};
+  if (a == timeTarget_ && !ring_.empty()) {
+    const RingItem item = std::move(ring_.front());
+    ring_.pop_front();
+    BeginSound(item, a);
+    d = SoundTime(a);
   }
-  const double tail = rest - static_cast<double>(item.loopCount - 1) * length;
-  return {std::min(item.loopEndTime + tail, item.endTime), item.loopCount - 1, false};
+  const double c = SoundTime(a);
+  size_t next = cueIndex_;
+  if (cues_) {
+    const std::vector<CueItem>& cues = *cues_;
+    const uint32_t upTo = whole(d);
+    const uint32_t start = whole(published_.startTime);
+    for (; next < cues.size() && wholeCue(cues[next]) <= upTo; ++next) {
+      if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
+      postCue(next);
+    }
+    if (whole(c) != upTo) {
+      // An adjustment moved the sound's time: go on from there, posting a cue right at it once.
+      const uint32_t now = whole(c);
+      for (next = 0; next < cues.size() && wholeCue(cues[next]) <= now; ++next) {
+        if (wholeCue(cues[next]) == now && rememberedCue_ != static_cast<int32_t>(next + 1)) postCue(next);
+      }
+    }
+  }
+  const uint32_t f = whole(c);
+  if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
+    --published_.loopsRemaining;
+  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
+  if (f == whole(published_.loopEndTime) && published_.loopCount != 1) {
+    if (runsOn) ++passes_;
+    if (published_.loopsRemaining > 0) --published_.loopsRemaining;
+    next = 0;
+  }
+  ArmTimer(a, f, next, runsOn, copy_);
+}
+
+void CSoundChannel::ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn,
+                             const QueueItem& copy) {
+  double target = copy.endTime;
+  double floor = copy.startTime;
+  if (copy.loopCount != 1) {
+    if (soundTime < whole(copy.loopStartTime)) {
+      target = copy.loopStartTime;
+    } else if (soundTime <= whole(copy.loopEndTime) && loopRunsOn) {
+      target = copy.loopEndTime;
+      floor = copy.loopStartTime;
+    } else {
+      floor = !loopRunsOn && soundTime >= whole(copy.loopEndTime) ? copy.loopEndTime : copy.startTime;
+    }
+  }
+  if (cues_) {
+    const std::vector<CueItem>& cues = *cues_;
+    while (cueIndex < cues.size() && wholeCue(cues[cueIndex]) <= whole(floor)) ++cueIndex;
+    if (cueIndex < cues.size() && wholeCue(cues[cueIndex]) < whole(target))
+      target = static_cast<double>(wholeCue(cues[cueIndex]));
+  }
+  cueIndex_ = cueIndex;
+  // A target at or before the present is the end of the sound, already reached.
+  const uint32_t at = whole(ChannelTimeOf(target));
+  if (at > channelTime) setCallback(at);
 }
 
 ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues) {
@@ -274,10 +455,28 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
     return result;
   if (!samples) return kErrFailed;
   samples->Open(StreamMode::Read, StreamSettings::Random);
-  // Every sound of the queue becomes the format of the first, so that one follows the other without a gap.
+  auto number = [&](std::string_view key, double& out) {
+    ScriptValue value;
+    double read = 0;
+    if (isList && succeeded(lists().GetProp(entry, symbolValue(key), value)) &&
+        succeeded(utils().ValueToFloat(value, read))) {
+      out = read;
+      return true;
+    }
+    return false;
+  };
+  // Every sound of the queue becomes the format of the first, so that one follows the other without a gap. A rate
+  // shift plays the samples as if recorded at another rate, and the conversion brings them back to the queue's.
   auto preferences = makeRef<RegistryDict>();
   preferences->Put("PrefNumChannels", int64_t{kPreferredChannels});
   preferences->Put("PrefBitsSample", int64_t{kPreferredBits});
+  double factor = 1;
+  if (number("rateShift", item.rateShift)) {
+    factor = rateFactor(item.rateShift);
+    if (handedFormat_.iFrameRate <= 0) preferences->Put("PrefFrameRate", description.iFrameRate);
+    description.iFrameRate = static_cast<int64_t>(std::trunc(static_cast<double>(description.iFrameRate) / factor));
+    if (description.iFrameRate <= 0) return kErrOutOfRange;
+  }
   if (handedFormat_.iFrameRate > 0) preferences->Put("PrefFrameRate", handedFormat_.iFrameRate);
   const Ref<IZunSoundServices> services = snd_SoundServices();
   item.description = description;
@@ -292,37 +491,30 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
       item.stream = stream;
     }
   }
-  const SoundDescription& format = item.description;
-  const double rate = static_cast<double>(std::max<int64_t>(format.iFrameRate, 1));
-  const int64_t endFrame = format.iPlaybackEndFrame ? format.iPlaybackEndFrame : format.iNumFrames;
+  const double rate = static_cast<double>(std::max<int64_t>(description.iFrameRate, 1));
+  const int64_t endFrame = description.iPlaybackEndFrame ? description.iPlaybackEndFrame : description.iNumFrames;
   const double length = static_cast<double>(endFrame) * kMillisecondsPerSecond / rate;
   item.member = memberValue;
   item.startTime = 0;
   item.endTime = length;
-  item.loopStartTime = static_cast<double>(format.iLoopStartFrame) * kMillisecondsPerSecond / rate;
-  item.loopEndTime =
-      format.iLoopEndFrame ? static_cast<double>(format.iLoopEndFrame) * kMillisecondsPerSecond / rate : length;
-  item.loopCount = format.iLoopEndFrame > format.iLoopStartFrame ? 0 : 1;
-  auto number = [&](std::string_view key, double& out) {
-    ScriptValue value;
-    double read = 0;
-    if (isList && succeeded(lists().GetProp(entry, symbolValue(key), value)) &&
-        succeeded(utils().ValueToFloat(value, read)))
-      out = read;
-  };
+  item.loopStartTime = static_cast<double>(description.iLoopStartFrame) * kMillisecondsPerSecond / rate;
+  item.loopEndTime = description.iLoopEndFrame
+                         ? static_cast<double>(description.iLoopEndFrame) * kMillisecondsPerSecond / rate
+                         : length;
+  item.loopCount = description.iLoopEndFrame > description.iLoopStartFrame ? 0 : 1;
   if (isList) {
-    number("startTime", item.startTime);
-    number("endTime", item.endTime);
+    if (number("startTime", item.startTime)) item.startTime *= factor;
+    if (number("endTime", item.endTime)) item.endTime *= factor;
     // A sound without a loop "loops" over what is played, once.
     if (item.loopCount == 1) {
       item.loopStartTime = item.startTime;
       item.loopEndTime = item.endTime;
     }
-    number("loopStartTime", item.loopStartTime);
-    number("loopEndTime", item.loopEndTime);
+    if (number("loopStartTime", item.loopStartTime)) item.loopStartTime *= factor;
     double loops = static_cast<double>(item.loopCount);
     number("loopCount", loops);
-    item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(loops));
+    item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(std::clamp(loops, -1.0, 1e15)));
+    if (number("loopEndTime", item.loopEndTime)) item.loopEndTime *= factor;
     double preload = static_cast<double>(preLoadTime_);
     number("preLoadTime", preload);
   }
@@ -333,6 +525,10 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
   item.loopEndTime = std::min(item.loopEndTime, length);
   if (item.loopStartTime > item.loopEndTime || item.startTime > item.loopEndTime || item.endTime < item.loopStartTime)
     item.loopCount = 1;
+  if (factor != 1) {
+    for (CueItem& cue : cues)
+      cue.milliseconds = static_cast<int64_t>(std::llround(static_cast<double>(cue.milliseconds) * factor));
+  }
   item.loopEndTime = std::min(item.loopEndTime, item.endTime);
   item.loopStartTime = std::min(item.loopStartTime, item.loopEndTime);
   item.startTime = std::min(item.startTime, item.loopStartTime);
@@ -349,24 +545,24 @@ void CSoundChannel::loadNext() {
     auto buffer = std::make_unique<CSoundBuffer>(std::move(item));
     if (failed(buffer->Preload())) continue;
     next_ = std::move(buffer);
-    nextCues_ = std::move(cues);
+    nextCues_ = std::make_shared<const std::vector<CueItem>>(std::move(cues));
     if (status_ == QueueStatus::Idle) status_ = QueueStatus::Loading;
   }
 }
 
 void CSoundChannel::clearNext() {
   next_.reset();
-  nextCues_.clear();
+  nextCues_.reset();
   if (status_ == QueueStatus::Loading) status_ = QueueStatus::Idle;
 }
 
+// Queues the engine on the channel, with the next sound as the one being read; it begins at the first time callback.
 ZunResult CSoundChannel::handOver() {
   if (!next_) return kErrFailed;
   current_ = std::move(next_);
+  currentCues_ = std::move(nextCues_);
   handedFormat_ = current_->item().description;
-  handedBytes_ = 0;
-  begun_ = {{0, current_->item(), std::move(nextCues_)}};
-  cueSound_ = nullptr;
+  ring_ = {{current_->item(), currentCues_}};
   if (stream_) stream_->detach();
   stream_ = makeRef<QueueStream>(*this);
   std::unique_ptr<BufStream> wrapped = strm_OpenComponentStream(stream_, StreamAccess::Read);
@@ -376,6 +572,7 @@ ZunResult CSoundChannel::handOver() {
   finished_ = false;
   if (!snd_QueueStream(channel_, description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd)) {
     current_.reset();
+    ring_.clear();
     return kErrFailed;
   }
   status_ = QueueStatus::Queued;
@@ -388,6 +585,12 @@ ZunResult CSoundChannel::play() {
   if (status_ == QueueStatus::Loading) {
     if (const ZunResult result = handOver(); failed(result)) return result;
   }
+  if (status_ != QueueStatus::Playing && status_ != QueueStatus::Paused && status_ != QueueStatus::Suspended) {
+    // The present is already reached: the sound begins now rather than at the clock's next step.
+    const uint32_t now = snd_GetChannelTime(channel_);
+    arm(now);
+    OnTime(now);
+  }
   if (!snd_PlayChannel(channel_)) return kErrFailed;
   status_ = QueueStatus::Playing;
   loadNext();
@@ -398,7 +601,8 @@ void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
   snd_StopChannel(channel_);
   current_.reset();
-  begun_.clear();
+  currentCues_.reset();
+  ring_.clear();
   status_ = next_ ? QueueStatus::Loading : QueueStatus::Idle;
   if (playing || next_) play();
 }
@@ -407,18 +611,17 @@ void CSoundChannel::stop() {
   snd_StopChannel(channel_);
   status_ = QueueStatus::Idle;
   current_.reset();
+  currentCues_.reset();
   next_.reset();
-  nextCues_.clear();
-  begun_.clear();
-  cueSound_ = nullptr;
-  mostRecentCue_ = 0;
+  nextCues_.reset();
+  ring_.clear();
+  BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
   finished_ = false;
 }
 
 void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();
-  if (status_ == QueueStatus::Playing) postCues();
   const bool ended = status_ == QueueStatus::Playing && finished_ && !snd_IsChannelBusy(channel_);
   if (!ended) return;
   finished_ = false;
@@ -427,36 +630,107 @@ void CSoundChannel::service() {
     status_ = QueueStatus::Loading;
     play();
   } else {
+    // The last cues, up to the end that the channel has now played.
+    OnTime(timeTarget_);
     stop();
   }
 }
 
-// Cue points of the published sound pass as it plays, once each pass through the loop.
-void CSoundChannel::postCues() {
-  const BegunSound* sound = published();
-  if (!sound) return;
-  if (sound != cueSound_) {
-    cueSound_ = sound;
-    cueTime_ = -1;
-    cuePasses_ = 0;
-    mostRecentCue_ = 0;
+// Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
+// played what was kept.
+ZunResult CSoundChannel::Rewind() {
+  if (!current_) return idle() ? kOk : requeue();
+  const uint32_t dropped = snd_FlushChannel(channel_);
+  const double before = current_->SourceTime();
+  if (const ZunResult result = current_->Restart(); failed(result)) return result;
+  const double after = current_->SourceTime();
+  const SoundDescription& format = current_->item().description;
+  const double bytesPerMillisecond =
+      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
+      kMillisecondsPerSecond;
+  const double kept = before - static_cast<double>(dropped) / bytesPerMillisecond;
+  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
+  pendingAdjustment_ += after - kept;
+  setCallback(adjustmentMark_);
+  return kOk;
+}
+
+// The channel has read all its data already: the current sound is queued again from its start.
+ZunResult CSoundChannel::requeue() {
+  if (!copy_.stream) return kOk;
+  auto buffer = std::make_unique<CSoundBuffer>(copy_);
+  if (failed(buffer->Restart())) return kErrFailed;
+  std::unique_ptr<CSoundBuffer> following = std::move(next_);
+  SharedCues followingCues = std::move(nextCues_);
+  snd_StopChannel(channel_);
+  next_ = std::move(buffer);
+  nextCues_ = cues_;
+  status_ = QueueStatus::Loading;
+  const ZunResult handed = handOver();
+  next_ = std::move(following);
+  nextCues_ = std::move(followingCues);
+  if (failed(handed)) return handed;
+  return play();
+}
+
+ZunResult CSoundChannel::Seek(double soundTime) {
+  if (!current_) return kOk;
+  const int64_t byte = current_->byteOf(soundTime);
+  if (byte == current_->GetPos()) return kOk;
+  const uint32_t dropped = snd_FlushChannel(channel_);
+  const double before = current_->SourceTime();
+  if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
+  const double after = current_->SourceTime();
+  if (status_ == QueueStatus::Loading) return kOk;
+  const SoundDescription& format = current_->item().description;
+  const double bytesPerMillisecond =
+      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
+      kMillisecondsPerSecond;
+  const double kept = before - static_cast<double>(dropped) / bytesPerMillisecond;
+  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
+  pendingAdjustment_ += after - kept;
+  setCallback(adjustmentMark_);
+  return kOk;
+}
+
+ZunResult CSoundChannel::BreakLoop() {
+  if (!current_) return kOk;
+  current_->breakLoop();
+  copy_.loopCount = 1;
+  published_.loopCount = 1;
+  published_.loopsRemaining = 0;
+  if (!snd_BreakLoop(channel_)) return kErrFailed;
+  timeTarget_ = whole(ChannelEndOf(passes_ + 1));
+  return kOk;
+}
+
+int64_t CSoundChannel::IsPastCuePoint(const ScriptValue& cue) {
+  constexpr size_t kMaxCueName = 32;
+  const bool byName = utils().ValueType(cue) == MmValueType::String;
+  std::string wanted;
+  int64_t number = 0;
+  if (byName ? failed(utils().ValueToString(cue, wanted)) : failed(utils().ValueToInteger(cue, number))) return 0;
+  if (wanted.size() > kMaxCueName) wanted.resize(kMaxCueName);
+  if (status_ == QueueStatus::Idle) {
+    return snd_IsPastCuePoint(cueContext_, ~channel_, static_cast<uint32_t>(std::clamp<int64_t>(number, 0, UINT32_MAX)),
+                              wanted, byName);
   }
-  const Timing now = timingAt(*sound, channelTime());
-  const QueueItem& item = sound->item;
-  auto postBetween = [&](double after, double upTo) {
-    for (size_t at = 0; at < sound->cues.size(); ++at) {
-      const double time = static_cast<double>(sound->cues[at].milliseconds);
-      if (time <= after || time > upTo || (cuePasses_ == 0 && time < item.startTime)) continue;
-      cue_Post(~channel_, static_cast<int32_t>(at), sound->cues[at].name, cueContext_);
-      mostRecentCue_ = static_cast<int32_t>(at + 1);
-    }
-  };
-  for (; cuePasses_ < now.passes; ++cuePasses_) {
-    postBetween(cueTime_, item.loopEndTime);
-    cueTime_ = item.loopStartTime - std::numeric_limits<double>::epsilon();
+  if (!cues_) return 0;
+  const std::vector<CueItem>& cues = *cues_;
+  const CueItem* found = nullptr;
+  if (byName) {
+    const auto at = std::ranges::find(cues, wanted, &CueItem::name);
+    if (at != cues.end()) found = &*at;
+  } else if (number >= 1 && number <= std::ssize(cues)) {
+    found = &cues[static_cast<size_t>(number - 1)];
   }
-  postBetween(cueTime_, now.time);
-  cueTime_ = now.time;
+  if (!found) return 0;
+  const double time = static_cast<double>(found->milliseconds);
+  const double now = whole(SoundTime(channelTime()));
+  const bool inReach = (passes_ == 0 && published_.startTime <= time && time <= published_.loopEndTime) ||
+                       (passes_ >= 1 && published_.loopStartTime <= time && time <= published_.loopEndTime) ||
+                       (published_.loopEndTime <= time && time <= published_.endTime);
+  return now >= time && inReach;
 }
 
 VolumePair CSoundChannel::volumePanPair(int64_t volume, int64_t pan) const {
@@ -532,7 +806,7 @@ ZunResult CSoundChannel::PlayFile(std::string_view file) {
   auto buffer = std::make_unique<CSoundBuffer>(std::move(item));
   if (failed(buffer->Preload())) return kErrFailed;
   next_ = std::move(buffer);
-  nextCues_ = std::move(decoded->cuePoints);
+  nextCues_ = std::make_shared<const std::vector<CueItem>>(std::move(decoded->cuePoints));
   status_ = QueueStatus::Loading;
   return play();
 }
@@ -545,45 +819,35 @@ const std::string_view kPropertyNames[] = {
 };
 
 ZunResult CSoundChannel::property(Symbol property, ScriptValue& value) {
-  const BegunSound* sound = published();
-  const QueueItem empty{.loopCount = 1};
-  const QueueItem& item = sound ? sound->item : empty;
-  const SoundDescription& format = item.description;
-  const Timing timing = sound ? timingAt(*sound, channelTime()) : Timing{};
+  const PublishedSound& sound = published_;
+  const SoundDescription& format = sound.format;
   auto is = [&](std::string_view text) { return property == name(text); };
-  if (is("currentTime")) return value = utils().FloatToValue(sound ? timing.time : channelTime()), kOk;
-  if (is("elapsedTime")) return value = utils().FloatToValue(sound ? channelTime() - sound->beganAt : 0), kOk;
-  if (is("startTime")) return value = utils().FloatToValue(item.startTime), kOk;
-  if (is("loopStartTime")) return value = utils().FloatToValue(item.loopStartTime), kOk;
-  if (is("loopEndTime")) return value = utils().FloatToValue(item.loopEndTime), kOk;
-  if (is("endTime")) return value = utils().FloatToValue(item.endTime), kOk;
-  if (is("loopCount")) return value = utils().IntegerToValue(sound ? item.loopCount : 1), kOk;
-  if (is("loopsRemaining")) {
-    int64_t remaining = 0;
-    if (sound && item.loopCount > 1) {
-      remaining = timing.passes == 0 && !timing.inLoop ? item.loopCount : item.loopCount - 1 - timing.passes;
-    }
-    return value = utils().IntegerToValue(std::max<int64_t>(remaining, 0)), kOk;
-  }
-  if (is("rateShift")) return value = utils().FloatToValue(0), kOk;
-  if (is("member")) return value = item.member.isNone() ? kVoid : item.member, kOk;
-  if (is("preLoadTime")) return value = utils().IntegerToValue(preLoadTime_), kOk;
-  if (is("pan")) return value = utils().IntegerToValue(pan_), kOk;
-  if (is("volume")) return value = utils().IntegerToValue(volumeOf(channel_)), kOk;
-  if (is("currentChannel")) return value = utils().IntegerToValue(channel_ + 1), kOk;
-  if (is("channelCount")) return value = utils().IntegerToValue(format.iNumChannels), kOk;
+  auto real = [&](double number) { return value = utils().FloatToValue(number), kOk; };
+  auto integer = [&](int64_t number) { return value = utils().IntegerToValue(number), kOk; };
+  if (is("currentTime")) return real(status_ == QueueStatus::Idle ? channelTime() : SoundTime(channelTime()));
+  if (is("elapsedTime")) return real(status_ == QueueStatus::Idle ? 0 : TimeInSound(channelTime()));
+  if (is("startTime")) return real(sound.startTime);
+  if (is("loopStartTime")) return real(sound.loopStartTime);
+  if (is("loopEndTime")) return real(sound.loopEndTime);
+  if (is("endTime")) return real(sound.endTime);
+  if (is("loopCount")) return integer(sound.loopCount);
+  if (is("loopsRemaining")) return integer(sound.loopsRemaining);
+  if (is("rateShift")) return real(sound.rateShift);
+  if (is("member")) return value = sound.member.isNone() ? kVoid : sound.member, kOk;
+  if (is("preLoadTime")) return integer(preLoadTime_);
+  if (is("pan")) return integer(pan_);
+  if (is("volume")) return integer(volumeOf(channel_));
+  if (is("currentChannel")) return integer(channel_ + 1);
+  if (is("channelCount")) return integer(format.iNumChannels);
   if (is("sampleCount")) {
-    const auto count = static_cast<int64_t>((item.endTime - item.startTime) * static_cast<double>(format.iFrameRate) /
-                                            kMillisecondsPerSecond);
-    return value = utils().IntegerToValue(count), kOk;
+    return integer(static_cast<int64_t>(static_cast<double>(sound.endTime - sound.startTime) *
+                                        static_cast<double>(format.iFrameRate) / kMillisecondsPerSecond));
   }
-  if (is("sampleRate")) return value = utils().IntegerToValue(format.iFrameRate), kOk;
-  if (is("sampleSize")) return value = utils().IntegerToValue(format.iBitsPerSample), kOk;
-  if (is("mostRecentCuePoint")) {
-    if (status_ == QueueStatus::Playing) postCues();
-    return value = utils().IntegerToValue(sound ? mostRecentCue_ : snd_GetMostRecentCuePoint(channel_)), kOk;
-  }
-  if (is("status")) return value = utils().IntegerToValue(static_cast<int32_t>(status_)), kOk;
+  if (is("sampleRate")) return integer(format.iFrameRate);
+  if (is("sampleSize")) return integer(format.iBitsPerSample);
+  if (is("mostRecentCuePoint"))
+    return integer(status_ == QueueStatus::Idle ? snd_GetMostRecentCuePoint(channel_) : rememberedCue_);
+  if (is("status")) return integer(static_cast<int32_t>(status_));
   if (is("ilk")) return value = symbolValue("sound"), kOk;
   return kErrNoSuchProperty;
 }
@@ -605,10 +869,13 @@ ZunResult CSoundChannel::SetProp(Symbol property, ValueSpan indexes, const Scrip
     return kOk;
   }
   if (is("currentTime")) {
-    // Only a rewind to the start is carried out: the queue's stream cannot go back.
     double time = 0;
     if (const ZunResult result = utils().ValueToFloat(value, time); failed(result)) return result;
-    return kErrNotSupported;
+    time = std::clamp(time, 0.0, static_cast<double>(published_.endTime));
+    if (time > published_.loopEndTime) {
+      if (const ZunResult result = BreakLoop(); failed(result)) return result;
+    }
+    return Seek(time);
   }
   ScriptValue unused;
   return succeeded(this->property(property, unused)) ? kErrReadOnlyProperty : kErrNoSuchProperty;
@@ -648,9 +915,7 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
   call.result = ScriptValue();
   if (is("showProps")) return argumentCount(0, 0) ? (showProps(), kOk) : kErrWrongArguments;
   if (is("breakLoop")) {
-    if (current_) current_->breakLoop();
-    for (BegunSound& sound : begun_) sound.item.loopCount = 1;
-    return kOk;
+    return BreakLoop();
   }
   if (is("fadeIn") || is("fadeOut")) {
     if (!argumentCount(0, 1)) return kErrWrongArguments;
@@ -715,43 +980,13 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
   }
   if (is("playNext")) return playNext(), kOk;
   if (is("queue")) return argumentCount(1, 1) ? QueueValue(args[0]) : kErrWrongArguments;
-  if (is("rewind")) {
-    if (!current_ && begun_.empty()) return kOk;
-    const BegunSound* sound = published();
-    if (!sound) return kOk;
-    QueueItem again = sound->item;
-    std::vector<CueItem> cues = sound->cues;
-    snd_StopChannel(channel_);
-    auto buffer = std::make_unique<CSoundBuffer>(std::move(again));
-    if (failed(buffer->Restart())) return kErrFailed;
-    std::unique_ptr<CSoundBuffer> following = std::move(next_);
-    next_ = std::move(buffer);
-    nextCues_ = std::move(cues);
-    status_ = QueueStatus::Loading;
-    const ZunResult result = play();
-    if (!next_) next_ = std::move(following);
-    return result;
-  }
+  if (is("rewind")) return Rewind();
   if (is("stop")) return stop(), kOk;
   if (is("isBusy")) return call.result = utils().IntegerToValue(snd_IsChannelBusy(channel_)), kOk;
   if (is("isPaused")) return call.result = utils().IntegerToValue(snd_IsChannelWaiting(channel_)), kOk;
   if (is("isPastCuePoint")) {
     if (!argumentCount(1, 1)) return kErrWrongArguments;
-    const BegunSound* sound = published();
-    if (!sound) return call.result = utils().IntegerToValue(0), kOk;
-    const double now = timingAt(*sound, channelTime()).time;
-    int64_t passed = 0;
-    if (utils().ValueType(args[0]) == MmValueType::String) {
-      std::string wanted;
-      utils().ValueToString(args[0], wanted);
-      const auto cue = std::ranges::find(sound->cues, wanted, &CueItem::name);
-      passed = cue != sound->cues.end() && static_cast<double>(cue->milliseconds) <= now;
-    } else {
-      const int64_t number = integerArgument(0, 0);
-      passed = number >= 1 && number <= std::ssize(sound->cues) &&
-               static_cast<double>(sound->cues[static_cast<size_t>(number - 1)].milliseconds) <= now;
-    }
-    return call.result = utils().IntegerToValue(passed), kOk;
+    return call.result = utils().IntegerToValue(IsPastCuePoint(args[0])), kOk;
   }
   if (is("playFile")) {
     if (!argumentCount(1, 1)) return kErrWrongArguments;
