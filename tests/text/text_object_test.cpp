@@ -1,6 +1,8 @@
 // The text engine object through its interfaces, made by the player's text manager.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
 #include "registry/registry.h"
@@ -124,6 +126,48 @@ TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {
   text->NavigateKey(kTextKeyHome, kTextModDocumentEnds);
   text->GetSelection(start, end);
   EXPECT_EQ(start, 0);
+}
+
+TEST_F(TextObjectTest, UpAndDownArrowsMoveByTheLaidOutLines) {
+  text->SetText("first line\rsecond line\rthird");
+  text->Activate(1);
+  text->SetSelection(3, 3);
+  constexpr uint64_t kUpArrow = 30, kDownArrow = 31;
+  int64_t start = 0, end = 0;
+  text->TypeChar(kDownArrow, 0);
+  text->GetSelection(start, end);
+  EXPECT_GE(start, 13);  // about the same place on the next line
+  EXPECT_LE(start, 15);
+  text->TypeChar(kDownArrow, 0);
+  text->GetSelection(start, end);
+  EXPECT_GE(start, 23);
+  EXPECT_LE(start, 26);
+  text->TypeChar(kUpArrow, 0);
+  text->TypeChar(kUpArrow, 0);
+  text->GetSelection(start, end);
+  EXPECT_LE(start, 4);
+  EXPECT_GE(start, 2);
+}
+
+class NoticeRecorder final : public Component<TextNotificationClient> {
+ public:
+  void EngineChanged(int64_t, int64_t) override {}
+  void ScrollChanged(int64_t, int64_t, int64_t, int64_t) override { ++scrolls; }
+  void TextEvent(int32_t kind, int64_t a, int64_t b) override { events.push_back({kind, a, b}); }
+  std::vector<std::array<int64_t, 3>> events;
+  int scrolls = 0;
+};
+
+TEST_F(TextObjectTest, IdleReportsANewTextEndAndSelectionOnce) {
+  const Ref<NoticeRecorder> client = makeRef<NoticeRecorder>();
+  text->SetNotificationClient(client.get());
+  text->SetText("\xC3\xA9t\xC3\xA9");
+  text->SetSelection(1, 2);
+  text->Idle();
+  text->Idle();
+  const std::vector<std::array<int64_t, 3>> expected = {{100, 0, 3}, {101, 1, 2}};
+  EXPECT_EQ(client->events, expected);
+  EXPECT_EQ(client->scrolls, 1);
 }
 
 TEST_F(TextObjectTest, SetStyleTogglesFacesThatAreUniformAndSetsMixedOnes) {
