@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "registry/dictionary.h"
 #include "sound/formats/sound_services.h"
+#include "sound/script/channel_link.h"
 #include "sound/script/sound_buffer.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_reading.h"
@@ -133,6 +134,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
 
   void SetChannel(int32_t index, Ref<IZunVtMovie> movie, const void* cueContext) {
     channel_ = index;
+    link_ = ChannelLink(index);
     movie_ = std::move(movie);
     cueContext_ = cueContext;
     if (auto notifications = query<IZunNotificationServices>(callback())) {
@@ -208,7 +210,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   int64_t IsPastCuePoint(const ScriptValue& cue);
   ZunResult requeue();
   bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
-  double channelTime() const { return snd_GetChannelTime(channel_); }
+  double channelTime() const { return link_.time(); }
   ZunResult QueueValue(const ScriptValue& entry);
   ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
   void loadNext();
@@ -220,10 +222,12 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void postCues();
   void SetVolumePan(int64_t volume, int64_t pan);
   VolumePair volumePanPair(int64_t volume, int64_t pan) const;
+  int64_t volume() const;
   ZunResult property(Symbol property, ScriptValue& value);
   void showProps();
 
   int32_t channel_ = 0;
+  ChannelLink link_;
   Ref<IZunVtMovie> movie_;
   const void* cueContext_ = nullptr;
   QueueStatus status_ = QueueStatus::Idle;
@@ -321,7 +325,7 @@ double CSoundChannel::ChannelEndOf(int64_t passes) const {
 }
 
 void CSoundChannel::setCallback(uint32_t channelTime) {
-  snd_SetTimeCallback(channel_, channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
+  link_.setTimeCallback(channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
     static_cast<CSoundChannel*>(value)->OnTime(target);
   });
 }
@@ -334,7 +338,7 @@ void CSoundChannel::arm(uint32_t channelTime) {
 // Arms the next event from the present, after the current sound's times have changed.
 void CSoundChannel::rearm() {
   if (idle()) return;
-  const uint32_t now = snd_GetChannelTime(channel_);
+  const uint32_t now = link_.time();
   const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
   ArmTimer(now, whole(SoundTime(now)), cueIndex_, runsOn, copy_);
 }
@@ -570,7 +574,7 @@ ZunResult CSoundChannel::handOver() {
   SoundDescription description = handedFormat_;
   description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
   finished_ = false;
-  if (!snd_QueueStream(channel_, description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd)) {
+  if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
     current_.reset();
     ring_.clear();
     return kErrFailed;
@@ -587,11 +591,11 @@ ZunResult CSoundChannel::play() {
   }
   if (status_ != QueueStatus::Playing && status_ != QueueStatus::Paused && status_ != QueueStatus::Suspended) {
     // The present is already reached: the sound begins now rather than at the clock's next step.
-    const uint32_t now = snd_GetChannelTime(channel_);
+    const uint32_t now = link_.time();
     arm(now);
     OnTime(now);
   }
-  if (!snd_PlayChannel(channel_)) return kErrFailed;
+  if (const ZunResult result = link_.play(); failed(result)) return result;
   status_ = QueueStatus::Playing;
   loadNext();
   return kOk;
@@ -599,7 +603,7 @@ ZunResult CSoundChannel::play() {
 
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
-  snd_StopChannel(channel_);
+  link_.stop();
   current_.reset();
   currentCues_.reset();
   ring_.clear();
@@ -608,7 +612,7 @@ void CSoundChannel::playNext() {
 }
 
 void CSoundChannel::stop() {
-  snd_StopChannel(channel_);
+  link_.stop();
   status_ = QueueStatus::Idle;
   current_.reset();
   currentCues_.reset();
@@ -622,7 +626,7 @@ void CSoundChannel::stop() {
 void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();
-  const bool ended = status_ == QueueStatus::Playing && finished_ && !snd_IsChannelBusy(channel_);
+  const bool ended = status_ == QueueStatus::Playing && finished_ && !link_.busy();
   if (!ended) return;
   finished_ = false;
   if (next_) {
@@ -640,7 +644,7 @@ void CSoundChannel::service() {
 // played what was kept.
 ZunResult CSoundChannel::Rewind() {
   if (!current_) return idle() ? kOk : requeue();
-  const uint32_t dropped = snd_FlushChannel(channel_);
+  const uint32_t dropped = link_.flush();
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->Restart(); failed(result)) return result;
   const double after = current_->SourceTime();
@@ -662,7 +666,7 @@ ZunResult CSoundChannel::requeue() {
   if (failed(buffer->Restart())) return kErrFailed;
   std::unique_ptr<CSoundBuffer> following = std::move(next_);
   SharedCues followingCues = std::move(nextCues_);
-  snd_StopChannel(channel_);
+  link_.stop();
   next_ = std::move(buffer);
   nextCues_ = cues_;
   status_ = QueueStatus::Loading;
@@ -677,7 +681,7 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   if (!current_) return kOk;
   const int64_t byte = current_->byteOf(soundTime);
   if (byte == current_->GetPos()) return kOk;
-  const uint32_t dropped = snd_FlushChannel(channel_);
+  const uint32_t dropped = link_.flush();
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
   const double after = current_->SourceTime();
@@ -699,7 +703,7 @@ ZunResult CSoundChannel::BreakLoop() {
   copy_.loopCount = 1;
   published_.loopCount = 1;
   published_.loopsRemaining = 0;
-  if (!snd_BreakLoop(channel_)) return kErrFailed;
+  if (const ZunResult result = link_.breakLoop(); failed(result)) return result;
   timeTarget_ = whole(ChannelEndOf(passes_ + 1));
   return kOk;
 }
@@ -742,13 +746,11 @@ VolumePair CSoundChannel::volumePanPair(int64_t volume, int64_t pan) const {
   return pair;
 }
 
-void CSoundChannel::SetVolumePan(int64_t volume, int64_t pan) {
-  snd_SetChannelVolume(channel_, volumePanPair(volume, pan));
-}
+void CSoundChannel::SetVolumePan(int64_t volume, int64_t pan) { link_.setVolume(volumePanPair(volume, pan)); }
 
-int64_t volumeOf(int32_t channel) {
+int64_t CSoundChannel::volume() const {
   VolumePair engine;
-  snd_GetChannelVolume(channel, &engine, nullptr);
+  link_.volumes(&engine, nullptr);
   return std::max(engine.left, engine.right) / kVolumeStep;
 }
 
@@ -757,15 +759,10 @@ ZunResult CSoundChannel::fade(bool in, int64_t milliseconds) {
   if (milliseconds < 0) return kErrOutOfRange;
   const auto duration = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX));
   VolumePair resting;
-  snd_GetChannelVolume(channel_, nullptr, &resting);
-  if (in) {
-    snd_SetChannelVolume(channel_, {});
-    snd_FadeChannel(channel_, duration, {std::max(resting.left, 1), std::max(resting.right, 1)}, &resting, false);
-  } else {
-    const VolumePair silence;
-    snd_FadeChannel(channel_, duration, {-std::max(resting.left, 1), -std::max(resting.right, 1)}, &silence, true);
-  }
-  return kOk;
+  link_.volumes(nullptr, &resting);
+  if (!in) return link_.fadeOut(duration, {-std::max(resting.left, 1), -std::max(resting.right, 1)});
+  link_.setVolume({});
+  return link_.fade(duration, {std::max(resting.left, 1), std::max(resting.right, 1)}, resting);
 }
 
 ZunResult CSoundChannel::QueueValue(const ScriptValue& entry) {
@@ -836,7 +833,7 @@ ZunResult CSoundChannel::property(Symbol property, ScriptValue& value) {
   if (is("member")) return value = sound.member.isNone() ? kVoid : sound.member, kOk;
   if (is("preLoadTime")) return integer(preLoadTime_);
   if (is("pan")) return integer(pan_);
-  if (is("volume")) return integer(volumeOf(channel_));
+  if (is("volume")) return integer(volume());
   if (is("currentChannel")) return integer(channel_ + 1);
   if (is("channelCount")) return integer(format.iNumChannels);
   if (is("sampleCount")) {
@@ -864,7 +861,7 @@ ZunResult CSoundChannel::SetProp(Symbol property, ValueSpan indexes, const Scrip
     int64_t number = 0;
     if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
     if (is("volume")) SetVolumePan(std::clamp<int64_t>(number, 0, kMaxVolume), pan_);
-    if (is("pan")) SetVolumePan(volumeOf(channel_), pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
+    if (is("pan")) SetVolumePan(volume(), pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
     if (is("preLoadTime")) preLoadTime_ = std::max<int64_t>(number, 0);
     return kOk;
   }
@@ -927,14 +924,12 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     if (milliseconds < 0) return kErrOutOfRange;
     const VolumePair target = volumePanPair(integerArgument(0, 0), pan_);
     VolumePair present;
-    snd_GetChannelVolume(channel_, &present, nullptr);
+    link_.volumes(&present, nullptr);
     const VolumePair change = {target.left - present.left, target.right - present.right};
     if (change == VolumePair{}) return kOk;
     // A side that does not change still needs a direction, or the fade would stop at once.
     const VolumePair moving = {change.left ? change.left : change.right, change.right ? change.right : change.left};
-    snd_FadeChannel(channel_, static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, &target,
-                    false);
-    return kOk;
+    return link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, target);
   }
   if (is("getPlayList")) {
     lists().NewList(call.result);
@@ -956,13 +951,13 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
   }
   if (is("pause") || is("suspend")) {
     if (status_ != QueueStatus::Playing) return kOk;
-    snd_PauseChannel(channel_);
+    if (const ZunResult result = link_.pause(); failed(result)) return result;
     status_ = is("pause") ? QueueStatus::Paused : QueueStatus::Suspended;
     return kOk;
   }
   if (is("resume")) {
-    if (status_ == QueueStatus::Idle) snd_PlayChannel(channel_);
-    if (status_ == QueueStatus::Suspended && snd_PlayChannel(channel_)) status_ = QueueStatus::Playing;
+    if (status_ == QueueStatus::Idle) link_.play();
+    if (status_ == QueueStatus::Suspended && succeeded(link_.play())) status_ = QueueStatus::Playing;
     return kOk;
   }
   if (is("play")) {
@@ -972,7 +967,7 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
       waiting_.clear();
       if (const ZunResult result = QueueValue(args[0]); failed(result)) return result;
     }
-    if (status_ == QueueStatus::Paused && snd_PlayChannel(channel_)) {
+    if (status_ == QueueStatus::Paused && succeeded(link_.play())) {
       status_ = QueueStatus::Playing;
       return kOk;
     }
@@ -982,8 +977,8 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
   if (is("queue")) return argumentCount(1, 1) ? QueueValue(args[0]) : kErrWrongArguments;
   if (is("rewind")) return Rewind();
   if (is("stop")) return stop(), kOk;
-  if (is("isBusy")) return call.result = utils().IntegerToValue(snd_IsChannelBusy(channel_)), kOk;
-  if (is("isPaused")) return call.result = utils().IntegerToValue(snd_IsChannelWaiting(channel_)), kOk;
+  if (is("isBusy")) return call.result = utils().IntegerToValue(link_.busy()), kOk;
+  if (is("isPaused")) return call.result = utils().IntegerToValue(!link_.notWaiting()), kOk;
   if (is("isPastCuePoint")) {
     if (!argumentCount(1, 1)) return kErrWrongArguments;
     return call.result = utils().IntegerToValue(IsPastCuePoint(args[0])), kOk;
