@@ -554,7 +554,6 @@ ZunResult CZunText::SetText(std::string_view bytes) {
   if (bytes.empty()) DropView();
   const bool hold = holdFlag_;
   holdFlag_ = false;
-  DeleteRangeBytes(nullptr);
   const TextRange all{0, document_->textLength};
   DeleteRangeBytes(&all);
   holdFlag_ = hold;
