@@ -158,6 +158,42 @@ TEST_F(DocumentViewTest, TheBackgroundIsFilledOnceInItsColourBeforeAnyParagraph)
   }
 }
 
+TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
+  insert("ab\rab\rab\rx\tab\r", 0);
+  const auto format = [&](int64_t from, int64_t to, auto&& change, std::initializer_list<size_t> fields) {
+    SteParagraphRecord record;
+    change(record);
+    SteParagraphMask mask;
+    for (const size_t field : fields) mask.set(field);
+    const SteRange range{from, to};
+    ste_SetParagraphFormat(*document, &range, record, mask, 0);
+  };
+  format(0, 2, [](SteParagraphRecord& r) { r.alignment = kAlignCentre; }, {paragraph_field::alignment});
+  format(3, 5, [](SteParagraphRecord& r) { r.leftIndent = 30; }, {paragraph_field::leftIndent});
+  format(6, 8, [](SteParagraphRecord& r) { r.alignment = kAlignRight; }, {paragraph_field::alignment});
+  format(9, 13,
+         [](SteParagraphRecord& r) {
+           r.tabCount = 1;
+           r.tabs[0] = {3, 150, 0, 0};  // a right tab
+         },
+         {paragraph_field::tabCount, paragraph_field::tabs});
+  CDocumentView& v = makeView(200);
+  const auto leftOf = [&](int64_t index) {
+    SteRect r;
+    v.charRect(index, true, 0, r);
+    return r.left;
+  };
+  const auto rightOf = [&](int64_t index) {
+    SteRect r;
+    v.charRect(index, true, 0, r);
+    return r.right;
+  };
+  EXPECT_NEAR(static_cast<double>(leftOf(0) + rightOf(1)) / 2, 100, 2);  // centred
+  EXPECT_EQ(leftOf(3), 30);                                              // indented
+  EXPECT_NEAR(static_cast<double>(rightOf(7)), 200, 1);                  // against the right edge
+  EXPECT_NEAR(static_cast<double>(rightOf(12)), 150, 1);                 // ends at the right tab
+}
+
 TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   insert("Longwordlongwordlongwordlongword\tBeta\rafter", 0);
   SteParagraphRecord format;
