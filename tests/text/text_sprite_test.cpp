@@ -9,7 +9,7 @@ namespace ruvi {
 namespace {
 
 // Sprite 1 shows the text member "note" with its top left at (20, 40).
-void authorTextMovie(TestBundle& bundle, std::string_view setUp) {
+void authorTextMovie(TestBundle& bundle, std::string_view setUp, std::string_view recording = "") {
   EXPECT_EQ(bundle.author("a.vmov", std::string(R"(
     m = new(#text)
     m.name = "note"
@@ -23,6 +23,7 @@ void authorTextMovie(TestBundle& bundle, std::string_view setUp) {
     sprite(1).member = m
     sprite(1).loc = point(20, 40)
     set the frameScript to f.number
+    )" + std::string(recording) + R"(
     updateFrame
     endRecording)"),
             "");

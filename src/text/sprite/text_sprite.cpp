@@ -204,7 +204,11 @@ ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&,
   handled = false;
   IZunText* text = asset_->text();
   if (!text) return kOk;
+  // Points arrive relative to the sprite, where the member's box lies at the origin.
+  const SteRect rect = asset_->box();
+  (void)text->SetRects(&rect, &rect);
   switch (event.code) {
+    case ActorEvent::TouchBegan:
     case ActorEvent::MouseDown:
     case ActorEvent::MouseUp: {
       if (editable()) break;
