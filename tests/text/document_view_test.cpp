@@ -177,7 +177,11 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
            r.tabs[0] = {3, 150, 0, 0};  // a right tab
          },
          {paragraph_field::tabCount, paragraph_field::tabs});
+  format(3, 5, [](SteParagraphRecord& r) { r.lineSpacing1 = 40; }, {paragraph_field::lineSpacing1});
   CDocumentView& v = makeView(200);
+  SteRect spaced;
+  v.lineRect(2, true, spaced);
+  EXPECT_EQ(spaced.bottom - spaced.top, 40);  // a fixed line spacing
   const auto leftOf = [&](int64_t index) {
     SteRect r;
     v.charRect(index, true, 0, r);

@@ -43,6 +43,8 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
   style.leftIndent = static_cast<double>(format.leftIndent);
   style.rightIndent = static_cast<double>(format.rightIndent);
   style.firstIndent = static_cast<double>(format.firstIndent);
+  // A fixed line spacing is the height of every line, in points.
+  if (format.lineSpacing1 > 0) style.fixedLineHeight = static_cast<double>(format.lineSpacing1);
   for (int i = 0; i < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++i) {
     const SteTabRecord& tab = format.tabs[static_cast<size_t>(i)];
     const LineTabKind kind = tab.tabKind == 2   ? LineTabKind::Center
