@@ -58,6 +58,23 @@ TEST(LineLayout, PointsOutsideTheLinesMapToTheNearestEnd) {
   EXPECT_EQ(layout.lineOf(layout.length()), lines.size() - 1);
 }
 
+TEST(LineLayout, ARaisedRunDrawsAboveTheRestOfItsLine) {
+  constexpr int kWidth = 60, kHeight = 40;
+  const LineStyleRun runs[] = {{.start = 0, .family = "Liberation Sans", .size = 12},
+                               {.start = 1, .family = "Liberation Sans", .size = 12, .rise = 5}};
+  const LineLayout layout("xx", runs, {});
+  std::vector<uint32_t> pixels(kWidth * kHeight, 0);
+  layout.draw(reinterpret_cast<uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 4, 0, 0, 1);
+  const auto inkTop = [&](int x0, int x1) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (pixels[static_cast<size_t>(y * kWidth + x)] >> 24 > 0x80) return y;
+    return kHeight;
+  };
+  const int middle = static_cast<int>(layout.caretRect(1).left);
+  EXPECT_NEAR(inkTop(0, middle) - inkTop(middle, kWidth), 5, 1);
+}
+
 TEST(LineLayout, DrawsInTheRunColourAndLeavesTheRestAlone) {
   const LineLayout layout = layOut("WWWW", -1, 0xFF0000);
   constexpr int kWidth = 80, kHeight = 20;

@@ -21,6 +21,7 @@ struct LineStyleRun {
   FontTraits traits;
   uint32_t color = 0;  // 0xRRGGBB
   double letterSpacing = 0;
+  double rise = 0;  // above the baseline; negative below it
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };

@@ -27,6 +27,7 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
+  run.rise = static_cast<double>(style.attributes[kAttrSuperscript]) - style.attributes[kAttrSubscript];
   return run;
 }
 
