@@ -110,7 +110,9 @@ ZunResult CTextSprite::Notify(int32_t code, void* data) {
 
 ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
   caps = {};
-  caps.events = kActorWantsControl;
+  // Scroll commands come only from a platform scroll bar, which this platform never makes; asking for them would
+  // make the player treat the sprite as a control that takes its clicks.
+  caps.events = 0;
   int64_t links = 0;
   if (asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0)
     caps.events |= kActorWantsPointer | kActorWantsRollover;
