@@ -198,6 +198,27 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
   EXPECT_NEAR(static_cast<double>(rightOf(12)), 150, 1);                 // ends at the right tab
 }
 
+TEST_F(DocumentViewTest, TheSelectionIsHighlightedOnItsLinesOnly) {
+  insert("first line\rsecond line\rthird line", 0);
+  CDocumentView& v = makeView(200);
+  std::vector<uint32_t> pixels(200 * 100, 0);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 100, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0xFFFFFF, true, 13, 16, 0x00FF00);  // "ond" on the second line
+  SteRect second, from, to;
+  v.lineRect(2, true, second);
+  v.charRect(13, true, 0, from);
+  v.charRect(16, true, 0, to);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool green = pixels[static_cast<size_t>(y * 200 + x)] == 0xFF00FF00;
+      const bool within = y >= second.top && y < second.bottom && x >= from.left && x < to.left;
+      (within ? inside : outside) += green;
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   insert("Longwordlongwordlongwordlongword\tBeta\rafter", 0);
   SteParagraphRecord format;
