@@ -68,5 +68,25 @@ TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
   EXPECT_EQ(player.output(), "\"Wide letters\"\n[5000, #fixed, 1, point(-4, -9), #TvMode, 40]");
 }
 
+TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({30, 55});
+  player.tick(5);
+  constexpr uint8_t kBackspaceKey = 51;
+  player.key(0, 'x');
+  player.key(0, U'\u00E9');
+  player.key(kBackspaceKey, 8);
+  player.key(0, 'y');
+  player.tick(5);
+  EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"");
+}
+
 }  // namespace
 }  // namespace ruvi
