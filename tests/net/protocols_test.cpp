@@ -1,4 +1,5 @@
 // URLs, and the bytes that HTTP and FTP put on the wire.
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST(Ftp, UploadsToARealServer) {
   EXPECT_EQ(ftp->PutFile(local, "stopped"), kFtpStopped);
   EXPECT_EQ(ftp->PutFile(folder / "missing", "y"), kFtpSendFailed);
   EXPECT_EQ(folder.read("in/up"), contents);
+}
+
+// The lines inside a long reply may begin with a number; only the reply's own code without the hyphen ends it.
+TEST(Ftp, ReadsALongReplyToItsEnd) {
+  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address = {.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  socklen_t size = sizeof address;
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  ASSERT_FALSE(bind(listener.get(), generic, size) || listen(listener.get(), 1) ||
+               getsockname(listener.get(), generic, &size));
+  std::jthread server([&] {
+    const Descriptor connection(accept(listener.get(), nullptr, nullptr));
+    const auto say = [&](std::string_view text) { send(connection.get(), text.data(), text.size(), MSG_NOSIGNAL); };
+    say("220-Welcome\r\n123 users are on line\r\n220 ready\r\n");
+    // One reply for each command, so that a reader that stops early takes the rest of the greeting for the next.
+    for (const std::string_view reply : {"331 password?\r\n", "530 refused\r\n"}) {
+      for (char byte = 0; byte != '\n' && recv(connection.get(), &byte, 1, 0) == 1;) {
+      }
+      say(reply);
+    }
+  });
+  const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "wrong", ntohs(address.sin_port)), kFtpPasswordRefused);
+  ftp->Close();
 }
 
 }  // namespace

@@ -46,9 +46,12 @@ CFTP::CFTP() : dataPort_(randomPort()) {}
 int CFTP::ReadReply() {
   auto line = control_.ReadLine(kMaxReplyLine);
   const int code = line ? codeOf(*line) : 0;
-  // The middle lines of a long reply need not begin with a code.
-  while (code != 0 && line && (promisesMore(*line) || codeOf(*line) == 0)) line = control_.ReadLine(kMaxReplyLine);
-  return code;
+  if (code == 0 || !promisesMore(*line)) return code;
+  // A long reply ends only at its own code without the hyphen: the lines between may say anything, numbers too.
+  const std::string prefix = line->substr(0, kCodeLength);
+  while ((line = control_.ReadLine(kMaxReplyLine)) && !(line->starts_with(prefix) && !promisesMore(*line))) {
+  }
+  return line ? code : 0;
 }
 
 int CFTP::command(std::string_view verb, std::string_view argument) {
