@@ -25,6 +25,8 @@ TEST(TextMemberChunks, CountAndReadWordsItemsLinesAndCharacters) {
       {"m = new(#text);m.text = \"h\xC3\xA9llo w\";put [m.char.count, m.char[2], m.word[2]]",
        "[7, \"\xC3\xA9\", \"w\"]"},
       {"m = new(#text);m.text = \"one two\";r = m.word[2].ref;put r.range", "[5, 7]"},
+      {"m = new(#text);m.text = \"one two three\";m.selection = [4, 7];r = m.selectedText;put [r.text, r.range]",
+       "[\"two\", [5, 7]]"},
   });
 }
 

@@ -10,6 +10,7 @@
 #include "interfaces/kit/vocabulary.h"
 #include "registry/streams/mem_stream.h"
 #include "text/member/arg_check.h"
+#include "text/member/chunk_ref.h"
 #include "text/member/text_asset.h"
 
 namespace ruvi {
@@ -377,6 +378,24 @@ struct TextAssetProperties {
     (void)text->SetDrawEnabled(drawing);
     if (failed(result)) return result;
     asset.changed(kTextMediaChanged);
+    return kOk;
+  }
+
+  ZunResult getMissingFonts(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    IZunText* text = asset.text();
+    return text ? text->GetMissingFonts(value) : kErrNotAvailable;
+  }
+  // A chunk reference over the current selection.
+  ZunResult getSelectedText(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    IZunText* text = asset.text();
+    const auto instances = query<IZunMmInstance>(asset.callback());
+    if (!text || !instances) return kErrNotAvailable;
+    int64_t start = 0, end = 0;
+    if (const ZunResult result = text->GetSelection(start, end); failed(result)) return result;
+    value = instances->InstanceToValue(
+        *makeRef<TextMemberChunkRef>(asset, ChunkSpan{{std::min(start, end), std::max(start, end)}}));
     return kOk;
   }
 
@@ -852,6 +871,8 @@ struct TextAssetProperties {
       {"wordWrap", &TextAssetProperties::getWordWrap, &TextAssetProperties::setWordWrap},
       {"text", &TextAssetProperties::getText, &TextAssetProperties::setText},
       {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
+      {"missingFonts", &TextAssetProperties::getMissingFonts, nullptr},
+      {"selectedText", &TextAssetProperties::getSelectedText, nullptr},
       {"html", &TextAssetProperties::getHtml, &TextAssetProperties::importText},
       {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::importText},
       {"backColor", &TextAssetProperties::getBackColor, &TextAssetProperties::setBackColor},
