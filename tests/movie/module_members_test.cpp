@@ -138,5 +138,18 @@ TEST_F(ModuleMembers, NotificationsAreMergedPacedAndSurviveLeavers) {
   EXPECT_EQ(timer->notes, (std::vector<int64_t>{120, 120}));
 }
 
+TEST_F(ModuleMembers, UnregisteringWithoutAnIdLeavesEveryKind) {
+  const auto client = makeRef<Client>();
+  const NotificationKind kinds[] = {NotificationKind::General, NotificationKind::PlayState, NotificationKind::Kind17,
+                                    NotificationKind::Kind22};
+  for (const NotificationKind kind : kinds) {
+    ASSERT_EQ(reg_RegisterNotificationClient(player(), *client, notificationId(kind)), kOk);
+  }
+  EXPECT_EQ(reg_UnregisterNotificationClient(player(), *client, nullptr), kOk);
+  for (const NotificationKind kind : kinds) reg_NotifyPlixByIndex(context(), static_cast<int32_t>(kind), nullptr);
+  EXPECT_TRUE(client->notes.empty());
+  EXPECT_EQ(client->refCount(), 1);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -172,9 +172,10 @@ ZunResult reg_UnregisterNotificationClient(PlayerRecord& player, IZunNotificatio
   const Ref<IZunNotificationClient> hold(&client);
   auto& registrations = player.notifications->registrations;
   for (const auto& each : registrations) {
-    const NotificationKind kind = notificationKind(each->id);
-    const bool named = id ? each->id == *id : kind <= PlayState;
-    const bool matched = std::holds_alternative<std::monostate>(match) || subjectOf(kind, match) == each->subject;
+    // Without an id every kind's registrations go, so that nothing keeps calling a client that has left.
+    const bool named = !id || each->id == *id;
+    const bool matched =
+        std::holds_alternative<std::monostate>(match) || subjectOf(notificationKind(each->id), match) == each->subject;
     if (each->client == &client && named && matched) each->client = nullptr;
   }
   std::erase_if(registrations, [](const auto& each) { return !each->client; });
