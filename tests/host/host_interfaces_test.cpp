@@ -223,6 +223,28 @@ TEST_F(Host, TheImageReceptorKeepsColoursAndChecksItsInput) {
   EXPECT_FALSE(pix_MaskPixel(image.mask.get(), 1, 0));
 }
 
+TEST_F(Host, ThePaletteReceptorKeepsOnlyStandardTablesInOrder) {
+  constexpr ReceptorColor kWhite{0xFFFF, 0xFFFF, 0xFFFF}, kRed{0xFFFF, 0, 0}, kBlack{};
+  struct Case {
+    std::vector<ReceptorColor> offered;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {{kWhite, kRed, kRed, kBlack}, 0xFFFFFF},  // standard: kept
+      {{kBlack, kRed, kRed, kWhite}, 0xFFFFFF},  // black first: reversed
+      {{kWhite, kRed, kBlack}, 0x000000},        // no depth has three colours: always reversed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offered.size());
+    Ref<IZunReceptorPalette> receptor;
+    Ref<ColorTable> table;
+    ASSERT_EQ(reg_CreateInstance(kPaletteReceptorClassId, receptor), kOk);
+    receptor->SetSourceInfo(&table);
+    ASSERT_EQ(receptor->SetPalette(c.offered), kOk);
+    EXPECT_EQ(table->colors.front().pixel32(), c.first);
+  }
+}
+
 TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
   const Ref<ChunkFile> file = rif_CreateChunkFile();
   Ref<IZunStream2> stream;
