@@ -75,6 +75,14 @@ TEST(LineLayout, ARaisedRunDrawsAboveTheRestOfItsLine) {
   EXPECT_NEAR(inkTop(0, middle) - inkTop(middle, kWidth), 5, 1);
 }
 
+TEST(LineLayout, KerningIsARunsOwnChoice) {
+  const auto widthOf = [](bool kerning) {
+    const LineStyleRun runs[] = {{.start = 0, .family = "Liberation Sans", .size = 40, .kerning = kerning}};
+    return LineLayout("AVAVAVAV", runs, {}).width();
+  };
+  EXPECT_LT(widthOf(true), widthOf(false) - 4);
+}
+
 TEST(LineLayout, DrawsInTheRunColourAndLeavesTheRestAlone) {
   const LineLayout layout = layOut("WWWW", -1, 0xFF0000);
   constexpr int kWidth = 80, kHeight = 20;

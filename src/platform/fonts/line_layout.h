@@ -22,6 +22,7 @@ struct LineStyleRun {
   uint32_t color = 0;  // 0xRRGGBB
   double letterSpacing = 0;
   double rise = 0;  // above the baseline; negative below it
+  bool kerning = true;
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };

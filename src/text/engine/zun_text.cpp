@@ -89,6 +89,7 @@ CDocumentView& CZunText::EnsureView() {
   if (document_->attributes & kTextAttrNoWordWrap) width = -1;
   view_->SetLayoutWidth(width);
   view_->SetLinksVisible(useHypertextStyles_);
+  view_->SetKerning(kerningOn_, kerningThreshold_);
   return *view_;
 }
 

@@ -53,7 +53,11 @@ void CDocumentView::ensurePlaced(size_t last) {
   for (size_t i = 0; i <= last; ++i) {
     CParagraphView& child = *children_[i];
     if (!child.laidOut) {
-      child.renderer.Layout(document_, i, layoutWidth_, linksVisible_);
+      child.renderer.Layout(document_, i,
+                            {.width = layoutWidth_,
+                             .links = linksVisible_,
+                             .kerning = kerningOn_,
+                             .kerningFrom = static_cast<double>(kerningThreshold_)});
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);

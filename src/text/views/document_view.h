@@ -46,6 +46,13 @@ class CDocumentView final : public SteTextView {
     if (visible != linksVisible_) stylesChanged();
     linksVisible_ = visible;
   }
+  // Runs from the threshold's size up are kerned while kerning is on.
+  void SetKerning(bool on, int64_t threshold) {
+    if (on == kerningOn_ && threshold == kerningThreshold_) return;
+    kerningOn_ = on;
+    kerningThreshold_ = threshold;
+    stylesChanged();
+  }
   void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
 
   // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).
@@ -95,6 +102,8 @@ class CDocumentView final : public SteTextView {
   size_t placed_ = 0;  // children below this have their rect and first line
   double layoutWidth_ = -1;
   bool linksVisible_ = true;
+  bool kerningOn_ = false;
+  int64_t kerningThreshold_ = 0;
   int64_t layoutCount_ = 0;
   std::function<void()> redraw_;
 };

@@ -69,7 +69,8 @@ constexpr double kCellMargin = 3;
 constexpr double kDefaultColumnWidth = 100;
 constexpr uint32_t kBorderPixel = 0xFF808080;
 
-std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length, bool links) {
+std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length,
+                                 const CTextRenderer::Options& options) {
   std::vector<LineStyleRun> runs;
   if (document.styleRuns.empty()) return runs;
   const int64_t to = from + static_cast<int64_t>(length);
@@ -80,8 +81,9 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
     const auto start = static_cast<size_t>(std::max<int64_t>(run.runStart - from, 0));
     if (!runs.empty() && runs.back().start == start) runs.pop_back();
     runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
+    runs.back().kerning = options.kerning && runs.back().size >= options.kerningFrom;
   }
-  if (!links) return runs;
+  if (!options.links) return runs;
   // A hyperlink shows in the colour of its current link style over the runs it covers.
   for (const SteLinkRecord& link : document.linkSources) {
     if (link.start > document.textLength || link.end <= from || link.start >= to) continue;
@@ -139,7 +141,8 @@ void outline(uint8_t* pixels, int width, int height, int stride, double top, dou
 
 }  // namespace
 
-void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double width, bool links) {
+void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options) {
+  const double width = options.width;
   parts_.clear();
   lines_.clear();
   height_ = width_ = 0;
@@ -169,9 +172,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double widt
     part.top = top;
     part.tableRow = format.isTable();
     if (!part.tableRow) {
-      part.cells.push_back(
-          {character, 0, 0, width,
-           LineLayout(partText, runsOf(document, partStart, partText.size(), links), paragraphStyleOf(format, width))});
+      part.cells.push_back({character, 0, 0, width,
+                            LineLayout(partText, runsOf(document, partStart, partText.size(), options),
+                                       paragraphStyleOf(format, width))});
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
@@ -195,7 +198,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, double widt
         style.tabs.clear();
         Cell cell{
             cellChar, 0, left, column,
-            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), links),
+            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options),
                        style)};
         cell.end = cellChar + cell.layout.length();
         part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);

@@ -17,9 +17,14 @@ struct SteDocument;
 
 class CTextRenderer {
  public:
-  // Lays the paragraph (an engine text block) out at `width` points; negative: no wrapping. With `links`,
-  // hyperlinks show in their link styles' colours.
-  void Layout(SteDocument& document, size_t blockIndex, double width, bool links);
+  struct Options {
+    double width = -1;  // negative: no wrapping
+    bool links = true;  // hyperlinks show in their link styles' colours
+    bool kerning = false;
+    double kerningFrom = 0;  // the smallest size in points that is kerned
+  };
+  // Lays the paragraph (an engine text block) out.
+  void Layout(SteDocument& document, size_t blockIndex, const Options& options);
 
   bool laidOut() const { return !parts_.empty(); }
   double height() const { return height_; }
