@@ -42,5 +42,17 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
   });
 }
 
+TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
+  // The text's ink lies at the top left, within the box; a longer text reaches further right.
+  expectPrinted({
+      {"m = new(#text);m.width = 300;m.text = \"one\";m.fontSize = 30;i = m.image;put [i.width, i.height = "
+       "m.height, i.getPixel(299, 0)];r = i.trimWhiteSpace().rect;put [r.left, r.top, r.right < 100]",
+       "[300, 1, rgb(255, 255, 255)] | [0, 0, 1]"},
+      {"m = new(#text);m.text = \"one\";a = m.image.trimWhiteSpace().width;m.text = \"one one\";put "
+       "m.image.trimWhiteSpace().width > a * 3 / 2",
+       "1"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

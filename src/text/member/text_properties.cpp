@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "graphics/color/color_record.h"
+#include "interfaces/host/graphics_context.h"
+#include "interfaces/host/images.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/kit/vocabulary.h"
+#include "platform/drawing/draw_context.h"
 #include "registry/streams/mem_stream.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
@@ -386,6 +389,49 @@ struct TextAssetProperties {
     IZunText* text = asset.text();
     return text ? text->GetMissingFonts(value) : kErrNotAvailable;
   }
+  // The laid-out text drawn on its background into a new 32-bit image of the member's size.
+  ZunResult getImage(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    asset.updateHeight(false);
+    IZunText* text = asset.text();
+    const auto images = query<IZunMmImage>(asset.callback());
+    const auto contexts = query<IZunMmUtils2>(asset.callback());
+    if (!text || !images || !contexts) return kErrNotAvailable;
+    const SteRect box = asset.box();
+    const auto width = static_cast<int32_t>(box.right - box.left);
+    const auto height = static_cast<int32_t>(box.bottom - box.top);
+    if (width <= 0 || height <= 0) return value = ScriptValue(), kOk;
+    constexpr int32_t kImageDepth = 32;
+    ScriptValue image;
+    if (const ZunResult result = images->NewImage(width, height, kImageDepth, 0, nullptr, image); failed(result))
+      return result;
+    MmImageInfo info;
+    uint8_t* pixels = nullptr;
+    if (const ZunResult result = images->GetImageInfo(image, info); failed(result)) return result;
+    if (const ZunResult result = images->LockPixels(image, pixels); failed(result)) return result;
+    DrawContext context(Surface{pixels, info.rowBytes, info.width, info.height, kImageDepth});
+    TextRgb back{255, 255, 255};
+    (void)text->GetBackColor(back);
+    context.state().fill = Paint::solid(uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2]);
+    context.fillShape({ShapeKind::Rectangle, 0, 0, double(width), double(height)});
+    Ref<IZunMmGC> target;
+    ZunResult result = contexts->NewGC({.kind = SurfaceKind::Bitmap, .context = &context}, target);
+    if (succeeded(result)) result = asset.bindTarget(*target, box);
+    if (succeeded(result)) {
+      bool drawing = false;
+      (void)text->GetDrawEnabled(drawing);
+      (void)text->SetDrawEnabled(true);
+      (void)text->Deactivate(0);
+      result = text->Draw(nullptr, 0);
+      (void)text->SetDrawEnabled(drawing);
+      (void)text->SetGraphicsContext(nullptr);
+    }
+    (void)images->UnlockPixels(image);
+    if (failed(result)) return result;
+    value = std::move(image);
+    return kOk;
+  }
+
   // A chunk reference over the current selection.
   ZunResult getSelectedText(ScriptValue& value) {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
@@ -872,6 +918,7 @@ struct TextAssetProperties {
       {"text", &TextAssetProperties::getText, &TextAssetProperties::setText},
       {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
       {"missingFonts", &TextAssetProperties::getMissingFonts, nullptr},
+      {"image", &TextAssetProperties::getImage, nullptr},
       {"selectedText", &TextAssetProperties::getSelectedText, nullptr},
       {"html", &TextAssetProperties::getHtml, &TextAssetProperties::importText},
       {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::importText},
