@@ -1,4 +1,4 @@
-// The image that a stage is composed in: a port with a pixmap in the screen's format.
+// The image that a stage is composed in: a port with a pixmap in the format of the screen that shows it.
 #pragma once
 
 #include <optional>
@@ -9,12 +9,20 @@ namespace ruvi {
 
 struct PlayerRecord;
 
-// A buffer is open while it is not null. These answer false when the pixmap cannot be had.
-bool mov_OpenOffscreen(PlayerRecord& player, Ref<GfxPort>& buffer, const GfxRect& rect);
-// Keeps the pixels when the size stays the same.
-bool mov_ResizeOffscreen(PlayerRecord& player, Ref<GfxPort>& buffer, const GfxRect& rect);
-void mov_CloseOffscreen(Ref<GfxPort>& buffer);
-// The size and format of an open buffer.
-std::optional<PixmapInfo> mov_GetOffscreenInfo(const Ref<GfxPort>& buffer);
+enum class OffscreenResult : int { Done = 0, NotOpen = 1, Failed = 2 };
+
+struct OffscreenInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  PixelFormat format;
+};
+
+// A buffer is open while it is not null; it covers (0, 0, width, height) of the rectangle, which is where it shows
+// on the screens. A buffer that cannot be had is left closed.
+OffscreenResult mov_OpenOffscreen(PlayerRecord& player, Ref<GfxPort>& buffer, const GfxRect& rect);
+// Keeps the pixmap, and its pixels, when the size stays the same.
+OffscreenResult mov_ResizeOffscreen(PlayerRecord& player, Ref<GfxPort>& buffer, const GfxRect& rect);
+OffscreenResult mov_CloseOffscreen(Ref<GfxPort>& buffer);
+std::optional<OffscreenInfo> mov_GetOffscreenInfo(const Ref<GfxPort>& buffer);
 
 }  // namespace ruvi

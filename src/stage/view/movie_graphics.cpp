@@ -40,7 +40,8 @@ bool stage_InitView(MovieContext& context, StageView& view, Window* window) {
   view.window = window;
   view.updates.owner = &view;
   view.updates.stageColor = context.movie->config.stageColor;
-  if (!mov_OpenOffscreen(*context.player, view.updates.port, kSinglePixel)) return false;
+  if (mov_OpenOffscreen(*context.player, view.updates.port, kSinglePixel.offset(view.origin)) != OffscreenResult::Done)
+    return false;
   startNewImage(*context.graphics, view, true);
   return true;
 }
@@ -72,7 +73,12 @@ bool stage_NewGraphics(MovieContext& context, Window* window, uint16_t options) 
   return stage_InitView(context, graphics.view, window);
 }
 
-void stage_DisposeGraphics(MovieContext& context) { delete std::exchange(context.graphics, nullptr); }
+void stage_DisposeGraphics(MovieContext& context) {
+  MovieGraphics* graphics = std::exchange(context.graphics, nullptr);
+  if (!graphics) return;
+  mov_CloseOffscreen(graphics->view.updates.port);
+  delete graphics;
+}
 
 bool stage_SetViewRect(StageView& view, int width, int height, int x, int y) {
   const GfxPoint origin{inPixels(x), inPixels(y)};
@@ -87,8 +93,9 @@ bool stage_SetViewRect(StageView& view, int width, int height, int x, int y) {
 
 bool stage_ResizeViewPort(StageView& view, bool minimal) {
   const GfxRect wanted = minimal || view.bounds().empty() ? kSinglePixel : view.bounds();
-  if (!view.updates.port) return false;
-  if (view.updates.port->bounds() == wanted) return true;
+  const std::optional<OffscreenInfo> image = mov_GetOffscreenInfo(view.updates.port);
+  if (!image) return false;
+  if (image->width == wanted.width() && image->height == wanted.height()) return true;
 
   MovieContext& context = *view.owner;
   if (StageContext* stage = context.movie->stage) {
@@ -96,7 +103,7 @@ bool stage_ResizeViewPort(StageView& view, bool minimal) {
     stage_SetScaleRects(*stage, rect,
                         {inPixels(rect.left), inPixels(rect.top), inPixels(rect.right), inPixels(rect.bottom)});
   }
-  if (!mov_ResizeOffscreen(*context.player, view.updates.port, wanted)) {
+  if (mov_ResizeOffscreen(*context.player, view.updates.port, wanted.offset(view.origin)) != OffscreenResult::Done) {
     err_SetPlayerError(context, PlayerError::CannotMakeView);
     return false;
   }
