@@ -136,10 +136,13 @@ void mbr_DropMediaChunks(MemberRecord& member) {
 bool mbr_PurgeOne(StageContext& stage) {
   PlayerRecord& player = playerOf(*stage.movie);
   if (player.loading) return false;
+  // A link that names no member means the lists no longer hold together: the walk stops rather than guess.
   for (const PurgeList& list : std::span(player.purgeLists).first(kNeverPurged)) {
-    for (MemberRecord* member = mbr_FindMember(player, list.tail); member;
-         member = mbr_FindMember(player, member->previousInPurgeList)) {
+    for (PlayerMemberRef ref = list.tail; !ref.isNull();) {
+      MemberRecord* member = mbr_FindMember(player, ref);
+      if (!member) return false;
       if (mbr_TryPurgeMedia(&stage, *member)) return true;
+      ref = member->previousInPurgeList;
     }
   }
   return false;
