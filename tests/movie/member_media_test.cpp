@@ -106,8 +106,9 @@ TEST_F(MemberMedia, ImportedImagesKeepTheirColoursAndTheirTrimming) {
   EXPECT_EQ(imageOf(member(2))->width, 0) << "a missing file loads as nothing";
 }
 
-// Such a movie shows every image in the colours of its palette, the system's here.
-TEST_F(MemberMedia, AMovieOfFewColoursImportsImagesInItsOwn) {
+// Such a movie shows every image in the colours of its palette, the system's here: an imported one, and a linked one
+// also when it is read from its file again.
+TEST_F(MemberMedia, AMovieOfFewColoursReadsImagesInItsOwn) {
   const Ref<Pixmap> image = pix_NewPixmap(kFormatRgb32, {}, 2, 1);
   pix_SetRawPixel(*image, 0, 0, 0xFF0000);
   pix_SetRawPixel(*image, 1, 0, 0xFFFFFF);
@@ -119,13 +120,18 @@ TEST_F(MemberMedia, AMovieOfFewColoursImportsImagesInItsOwn) {
     builder.write(folder / "few.vmov");
     ASSERT_EQ(load("few.vmov"), LoadResult::Done);
     ASSERT_TRUE(mbr_ImportFromFile(stage(), ref(1), path_ToString(path("red.bmp")), false, 0));
-    const Ref<Pixmap> read = imageOf(member(1));
-    ASSERT_EQ(read->depth, depth);
-    const ColorTable& colors = *mbr_GetBitmapColorTable(stage(), member(1));
-    EXPECT_TRUE(colors.colors[*pix_GetRawPixel(*read, 1, 0)].isWhite());
-    const ColorSpec red = colors.colors[*pix_GetRawPixel(*read, 0, 0)];
-    EXPECT_GT(red.red, 0xC000);
-    EXPECT_LT(std::max(red.green, red.blue), 0x4000);
+    ASSERT_TRUE(mbr_ImportFromFile(stage(), ref(2), path_ToString(path("red.bmp")), true, 0));
+    mbr_UnloadMedia(&stage(), member(2), false);
+    for (const int16_t number : {1, 2}) {
+      SCOPED_TRACE(number);
+      const Ref<Pixmap> read = imageOf(member(number));
+      ASSERT_EQ(read->depth, depth);
+      const ColorTable& colors = *mbr_GetBitmapColorTable(stage(), member(number));
+      EXPECT_TRUE(colors.colors[*pix_GetRawPixel(*read, 1, 0)].isWhite());
+      const ColorSpec red = colors.colors[*pix_GetRawPixel(*read, 0, 0)];
+      EXPECT_GT(red.red, 0xC000);
+      EXPECT_LT(std::max(red.green, red.blue), 0x4000);
+    }
   }
 }
 

@@ -39,9 +39,11 @@ Ref<Pixmap> withAlpha(const DecodedImage& image) {
 
 // The file is the truth about the image, but not about what was done to it on import or by scripts. Its kind is
 // needed for the formats that only a module reads, as their bytes are not recognised.
-bool readImageFile(MemberRecord& member, BufStream& file, FourCC kind) {
+bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, FourCC kind) {
   DecodedImage image = img_ReadImage(file, kind);
   if (!image.pixmap) return false;
+  if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
+  if (stage && !mbr_FitImageToMovieColors(*stage, image)) return false;
   BitmapData& data = member.data<BitmapData>();
   const BitmapData before = data;
   const auto fits = [&](const Pixmap& pixmap) { return pixmap.bounds() == before.rect.offset(-before.rect.topLeft()); };
@@ -93,7 +95,8 @@ bool takeChunk(MemberRecord& member, FourCC kind, const Ref<MemHandle>& chunk) {
   bool taken = true;
   if (kind == kBitmapBitsChunk) taken = readBits(data, chunk->bytes());
   if (kind == kBitmapColorsChunk) taken = readColors(data, chunk->bytes());
-  if (kind == kSharedMediaChunk) taken = readImageFile(member, *readerOver(chunk), mbr_GetMediaFormatId(member));
+  if (kind == kSharedMediaChunk)
+    taken = readImageFile(nullptr, member, *readerOver(chunk), mbr_GetMediaFormatId(member));
   if (!taken) mbr_SetError(member, PlayerError::DamagedData);
   return taken;
 }
@@ -114,7 +117,7 @@ bool loadLinked(StageContext* stage, MemberRecord& member) {
   const auto file = openLinkedFile(*stage->movie, member);
   PathRef path;
   mbr_ResolveLinkedFile(*stage->movie, member, path, LinkSearch::None);
-  if (!file || readImageFile(member, *file, file_GetTypeCode(path))) return true;
+  if (!file || readImageFile(stage, member, *file, file_GetTypeCode(path))) return true;
   mbr_SetError(member, PlayerError::DamagedData);
   return false;
 }

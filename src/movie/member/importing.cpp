@@ -55,42 +55,11 @@ bool canBeTrimmed(const DecodedImage& image) {
   return !image.mask && (!table || table->colors.front().isWhite());
 }
 
-// A movie of 8 bits or less shows every image in the colours of its palette, so an image is read into them. A masked
-// image keeps its own, as its mask makes it one of 32 bits.
-bool fitToMovieColors(StageContext& stage, DecodedImage& image) {
-  const int depth = mov_GetColorDepth(*stage.movie);
-  if (depth > kMaxIndexedDepth || image.mask) return true;
-  const Ref<ColorTable> table = clr_GetPaletteTable(stage, plr_GetFramePalette(*stage.movie), depth);
-  if (!table) return false;
-  const GfxPort from(image.pixmap, image.pixmap->colorTable);
-  const GfxRect bounds = image.pixmap->bounds();
-  // The blitter finds the nearest of 256 colours; fewer are looked for here, over the pixels in RGB.
-  const bool full = depth == kMaxIndexedDepth;
-  const Ref<Pixmap> drawn = pix_NewPixmap(full ? PixelFormat{kMaxIndexedDepth} : kFormatRgb32, full ? table : nullptr,
-                                          bounds.width(), bounds.height());
-  if (!drawn) return false;
-  GfxPort to(drawn, full ? table : nullptr);
-  if (!gfx_CopyBits(to, bounds, from, bounds)) return false;
-  image.pixmap = drawn;
-  if (full) return true;
-  image.pixmap = pix_NewPixmap({static_cast<uint8_t>(depth)}, table, bounds.width(), bounds.height());
-  if (!image.pixmap) return false;
-  constexpr int kToWide = 257;
-  for (int y = 0; y < bounds.height(); ++y) {
-    for (int x = 0; x < bounds.width(); ++x) {
-      const ColorRecord color = *pix_GetPixel(*drawn, x, y);
-      const int nearest = clr_NearestIndex(*table, color.red * kToWide, color.green * kToWide, color.blue * kToWide);
-      pix_SetRawPixel(*image.pixmap, x, y, static_cast<uint32_t>(nearest));
-    }
-  }
-  return true;
-}
-
 bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
   DecodedImage image = img_ReadImage(in, typeCode);
   if (!image.pixmap) return false;
   if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
-  if (!fitToMovieColors(stage, image)) return false;
+  if (!mbr_FitImageToMovieColors(stage, image)) return false;
   if ((flags & kImportTrimWhiteSpace) && canBeTrimmed(image) && !pix_TrimWhiteSpace(image.pixmap)) return false;
   source.media = image.pixmap;
   if (image.mask) source.valueA = image.mask;
@@ -136,6 +105,36 @@ MemberRecord* createImported(StageContext& stage, PlayerMemberRef ref, MemberTyp
 bool isImage(const MemberRecord& member) { return member.type == MemberType::Bitmap || member.type == MemberType::Ole; }
 
 }  // namespace
+
+bool mbr_FitImageToMovieColors(StageContext& stage, DecodedImage& image) {
+  const int depth = mov_GetColorDepth(*stage.movie);
+  if (depth > kMaxIndexedDepth || image.mask) return true;
+  const Ref<ColorTable> table = clr_GetPaletteTable(stage, plr_GetFramePalette(*stage.movie), depth);
+  if (!table) return false;
+  const GfxPort from(image.pixmap, image.pixmap->colorTable);
+  const GfxRect bounds = image.pixmap->bounds();
+  // The blitter finds the nearest of 256 colours; fewer are looked for here, over the pixels in RGB.
+  const bool full = depth == kMaxIndexedDepth;
+  const Ref<Pixmap> drawn = pix_NewPixmap(full ? PixelFormat{kMaxIndexedDepth} : kFormatRgb32, full ? table : nullptr,
+                                          bounds.width(), bounds.height());
+  if (!drawn) return false;
+  GfxPort to(drawn, full ? table : nullptr);
+  if (!gfx_CopyBits(to, bounds, from, bounds)) return false;
+  image.pixmap = drawn;
+  image.colorTable = table;
+  if (full) return true;
+  image.pixmap = pix_NewPixmap({static_cast<uint8_t>(depth)}, table, bounds.width(), bounds.height());
+  if (!image.pixmap) return false;
+  constexpr int kToWide = 257;
+  for (int y = 0; y < bounds.height(); ++y) {
+    for (int x = 0; x < bounds.width(); ++x) {
+      const ColorRecord color = *pix_GetPixel(*drawn, x, y);
+      const int nearest = clr_NearestIndex(*table, color.red * kToWide, color.green * kToWide, color.blue * kToWide);
+      pix_SetRawPixel(*image.pixmap, x, y, static_cast<uint32_t>(nearest));
+    }
+  }
+  return true;
+}
 
 bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link,
                         uint32_t flags) {

@@ -14,6 +14,7 @@ namespace ruvi {
 struct MovieRecord;
 struct StageContext;
 class BufStream;
+struct DecodedImage;
 
 enum class LinkSearch : int32_t { None = 0, WithPrompt = 1, Quietly = 2 };
 
@@ -51,5 +52,8 @@ constexpr uint32_t kImportTrimWhiteSpace = 4;
 
 bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link, uint32_t flags);
 bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind);
+// A movie of 8 bits or less shows every image in the colours of its palette, so an image from a file, imported or
+// linked, is read into them. A masked image keeps its own, as its mask makes it one of 32 bits.
+bool mbr_FitImageToMovieColors(StageContext& stage, DecodedImage& image);
 
 }  // namespace ruvi
