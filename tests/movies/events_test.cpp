@@ -160,4 +160,26 @@ TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   EXPECT_TRUE(player.engine().hasFailed());
 }
 
+TEST(Shell, ReportsErrorsInTheStartupScript) {
+  const struct {
+    const char* script;
+    const char* report;
+  } cases[] = {
+      {"on startUp\nx = = 1\nend\n", "Compile error"},
+      {"on startUp\nput 1\nx = 1 / 0\nput 2\nend\n", "Script error 6"},
+  };
+  for (const auto& [script, report] : cases) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}});
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    bundle.write("ORMEL.INI", script);
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    EXPECT_FALSE(player.tick(20));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(report), std::string::npos) << script;
+    EXPECT_TRUE(player.engine().hasFailed()) << script;
+    EXPECT_NE(player.output().find("\"a.vmov\""), std::string::npos) << script;
+  }
+}
+
 }  // namespace ruvi

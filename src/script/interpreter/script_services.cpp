@@ -19,7 +19,8 @@ CompileOptions optionsOf(CompileKind kind) {
     case CompileKind::Statements: return {kNoSymbol, kScriptUnsaved | kScriptFreeNamesAreGlobal | kScriptKeepsSource};
     case CompileKind::Score: return {sym::on, kScriptLeadingHandler | kScriptOneHandler | kScriptFreeNamesAreGlobal};
     case CompileKind::Movie: return {sym::on, kScriptMovie};
-    case CompileKind::Startup: return {sym::on, kScriptQuiet | kScriptMovie | kScriptKeepsSource};
+    // Not quiet: the start-up script's errors are reported like any other script's.
+    case CompileKind::Startup: return {sym::on, kScriptMovie | kScriptKeepsSource};
     case CompileKind::Message: return {kNoSymbol, kScriptUnsaved | kScriptFreeNamesByName | kScriptKeepsSource};
     default: return {sym::on, 0};
   }
