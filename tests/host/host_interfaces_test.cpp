@@ -15,6 +15,7 @@
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/score_access.h"
 #include "interfaces/host/text_services.h"
+#include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
 #include "registry/registry.h"
@@ -243,6 +244,22 @@ TEST_F(Host, ThePaletteReceptorKeepsOnlyStandardTablesInOrder) {
     ASSERT_EQ(receptor->SetPalette(c.offered), kOk);
     EXPECT_EQ(table->colors.front().pixel32(), c.first);
   }
+}
+
+TEST_F(Host, MediaAndFileInfoAnswerWhatTheyHandedOut) {
+  Ref<IZunVtCastLib> cast;
+  Ref<IZunVtMember> member;
+  ASSERT_EQ(movie()->GetNthCast(1, cast), kOk);
+  ASSERT_EQ(cast->NewMember(2, sym::field), kOk);
+  ASSERT_EQ(cast->GetMember(2, member), kOk);
+  session->run("member(2).text = \"abc\"");
+  MediaInfo editable{sym::editableMedia, sym::zunHandle};
+  EXPECT_EQ(member->GetMedia(editable), kErrNoMediaData);
+  EXPECT_FALSE(editable.data);
+
+  MmMovieFileInfo info{.productVersion = 7};
+  EXPECT_EQ(service<IZunVtUtils>()->GetMovieFileInfo("no/such/movie.vmov", info), kErrFileNotFound);
+  EXPECT_EQ(info.productVersion, 7);
 }
 
 TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
