@@ -31,7 +31,6 @@ inline constexpr uint64_t ReadToEnd = 2;  // when not looping, read until the de
 // A raw stream holds samples in the description's format, and is played as it is.
 inline constexpr FourCC kRawSamples = fourCC("raw ");
 
-
 // Sound errors posted to the error word.
 namespace SoundError {
 inline constexpr int32_t MissingStream = 101;

@@ -83,16 +83,18 @@ endRecording)",
 TEST(ScoreSound, ASoundObjectsCuesReachTheMovie) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.wav", waveWithCues(1000, {{200, "first"}, {600, "second"}}));
-  bundle.author("a.vmov", fmt::format(R"(m = new(#sound)
+  bundle.author("a.vmov",
+                fmt::format(R"(m = new(#sound)
 m.importFileInto("{}")
 m.name = "cues"
 s = new(#script)
 s.scriptType = #movie
 s.scriptText = movieScript)",
-                                      file),
-                {{"movieScript", "on startMovie\nsound(3).play(member(\"cues\"))\nend\n"
-                                 "on exitFrame\ngo the frame\nend\n"
-                                 "on cuePassed channel, number, name\nput [channel, number, name]\nend"}});
+                            file),
+                {{"movieScript",
+                  "on startMovie\nsound(3).play(member(\"cues\"))\nend\n"
+                  "on exitFrame\ngo the frame\nend\n"
+                  "on cuePassed channel, number, name\nput [channel, number, name]\nend"}});
   HeadlessPlayer player(bundle);
   player.tick(60 * 2);
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"]\n[#sound3, 2, \"second\"]");
