@@ -262,6 +262,20 @@ TEST_F(Host, MediaAndFileInfoAnswerWhatTheyHandedOut) {
   EXPECT_EQ(info.productVersion, 7);
 }
 
+TEST_F(Host, AFailedPixelLockLeavesNothingLocked) {
+  const auto images = service<IZunMmImage>();
+  session->run("m = new(#bitmap, member 4)\nm.image = image(2, 2, 32)\nglobal gImage\ngImage = member(4).image");
+  const ScriptValue image = service<IZunVtPlayer>()->GetGlobalValue(sym_NameStoreFind("gImage"));
+  uint8_t* pixels = nullptr;
+  session->run("erase member 4");
+  EXPECT_EQ(images->LockPixels(image, pixels), kErrFailed);
+  session->run("m = new(#bitmap, member 4)\nm.image = image(2, 2, 32)");
+  ASSERT_EQ(images->LockPixels(image, pixels), kOk);
+  EXPECT_TRUE(pixels);
+  EXPECT_EQ(images->UnlockPixels(image), kOk);
+  EXPECT_EQ(images->UnlockPixels(image), kErrFailed) << "the failed lock was counted";
+}
+
 TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
   const Ref<ChunkFile> file = rif_CreateChunkFile();
   Ref<IZunStream2> stream;
