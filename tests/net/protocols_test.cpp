@@ -74,6 +74,11 @@ TEST(Http, SendsExactRequests) {
        {},
        "GET /p%20q HTTP/1.0\r\nX: y\r\n" + host + "Connection: close\r\nReferer: http://127.0.0.1/\r\n" + accept +
            "\r\n"},
+      {server.url("/p?q#part"),
+       false,
+       {},
+       "GET /p?q HTTP/1.0\r\nX: y\r\n" + host + "Connection: close\r\nReferer: http://127.0.0.1/\r\n" + accept +
+           "\r\n"},
       {"http://example/p",
        true,
        {},

@@ -12,10 +12,12 @@ std::string hostAndPort(const UrlParts& url) {
   return url.port == kHttpPort ? url.host : fmt::format("{}:{}", url.host, url.port);
 }
 
-// A blank would end the path in the request line.
+// A blank would end the path in the request line. A fragment names a place in the answer and is never sent.
 std::string requestPath(const UrlParts& url) {
   std::string path;
-  for (const char& c : url.path) path += c == ' ' ? "%20" : std::string_view(&c, 1);
+  for (const char& c : std::string_view(url.path).substr(0, url.path.find('#'))) {
+    path += c == ' ' ? "%20" : std::string_view(&c, 1);
+  }
   return path;
 }
 
