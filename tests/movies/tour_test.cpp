@@ -6,26 +6,52 @@
 #include "support/headless_player.h"
 
 namespace ruvi {
+namespace {
 
-TEST(Tour, GreetsWhoeverTypesTheirName) {
-  const TempFolder bundle;
-  std::filesystem::copy(RUVI_TOUR_FOLDER, bundle.path());
-  HeadlessPlayer player(bundle);
-  player.tick(3);
-  const uint32_t nightSky = player.pixel(5, 400);
+uint8_t red(uint32_t pixel) { return static_cast<uint8_t>(pixel >> 16); }
 
-  player.click({410, 338});
-  constexpr uint8_t kKeyM = 46;
-  player.key(kKeyM, 'm');
-  player.key(kKeySynthetic, txt_PackChar("é"));
-  player.click({318, 395});
-  ASSERT_TRUE(player.tick(60));
-  EXPECT_EQ(player.output(), "\"Welcome, Adamé\"");
-  EXPECT_NE(player.pixel(5, 400), nightSky);
-
-  player.click({318, 435});
-  ASSERT_TRUE(player.tick(5));
-  EXPECT_EQ(player.pixel(5, 400), nightSky);
+const TempFolder& withTour(const TempFolder& folder) {
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder.path());
+  return folder;
 }
 
+// The tour, copied where it may write, playing its first movie.
+class Tour : public testing::Test {
+ protected:
+  // Goes on from the welcome with the name as typed, through the wipe.
+  void enterGarden() {
+    player_.click({318, 395});
+    ASSERT_TRUE(player_.tick(60));
+  }
+
+  TempFolder bundle_;
+  HeadlessPlayer player_{withTour(bundle_)};
+};
+
+TEST_F(Tour, GreetsWhoeverTypesTheirName) {
+  player_.tick(3);
+  const uint32_t nightSky = player_.pixel(5, 400);
+
+  player_.click({410, 338});
+  constexpr uint8_t kKeyM = 46;
+  player_.key(kKeyM, 'm');
+  player_.key(kKeySynthetic, txt_PackChar("é"));
+  enterGarden();
+  EXPECT_EQ(player_.output(), "\"Welcome, Adamé\"");
+  EXPECT_NE(player_.pixel(5, 400), nightSky);
+
+  player_.click({318, 435});
+  ASSERT_TRUE(player_.tick(5));
+  EXPECT_EQ(player_.pixel(5, 400), nightSky);
+}
+
+// The moon's behaviour gives it a glow as it appears: the sky just beyond its edge is lit, further out it is not.
+TEST_F(Tour, TheMoonGlows) {
+  enterGarden();
+  const uint32_t sky = player_.pixel(5, 190);
+  EXPECT_EQ(player_.pixel(630, 190), sky);
+  EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
+}
+
+}  // namespace
 }  // namespace ruvi
