@@ -1,0 +1,80 @@
+// The player program as a user meets it: its command line, its exit status and what it says about a bundle it cannot
+// play.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string errors;  // standard error
+};
+
+// Runs the player in `folder`, with standard output thrown away.
+Outcome runPlayer(const TempFolder& folder, const std::string& arguments) {
+  const std::string command = "cd '" + folder.path() + "' && '" RUVI_PROGRAM "' " + arguments + " 2>&1 >/dev/null";
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char block[512];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) outcome.errors.append(block, got);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  return outcome;
+}
+
+void authorMovie(TestBundle& bundle, const std::string& name, const std::string& movieScript) {
+  bundle.author(name, "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovie", {{"kMovie", movieScript}});
+}
+
+TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
+  TestBundle bundle;
+  authorMovie(bundle, "good.vmov", "on startMovie\nput 1\nend");
+  authorMovie(bundle, "failing.vmov", "on startMovie\nx = 1 / 0\nend");
+  bundle.write("bad.vmov", "no movie");
+  bundle.write("plays/ruvi.ini", "[Movies]\n1=../good.vmov\n");
+  bundle.write("fails/ruvi.ini", "[Movies]\n1=../failing.vmov\n");
+  bundle.write("nomovies/ruvi.ini", "[Settings]\nLoop=1\n");
+  bundle.write("unopened/ruvi.ini", "[Movies]\n1=../bad.vmov\n");
+  bundle.write("missing/ruvi.ini", "[Movies]\n1=absent.vmov\n");
+  bundle.write("nosettings/readme", "");
+  const struct {
+    std::string arguments;
+    int status;
+    std::string named;  // what the one line of errors names, besides its reason
+  } cases[] = {
+      {"--headless --ticks 30 plays", 0, ""},
+      {"--help", 0, ""},
+      {"--version", 0, ""},
+      {"--headless --ticks 30 fails", 1, "Script error 6"},
+      {"--headless nowhere", 1, "nowhere: "},
+      {"--headless nosettings", 1, "nosettings/ruvi.ini: "},
+      {"--headless nomovies", 1, "nomovies/ruvi.ini: "},
+      {"--headless unopened", 1, "bad.vmov"},
+      {"--headless missing", 1, "missing/absent.vmov"},
+      {"", 2, ""},
+      {"--headless --ticks many plays", 2, "--ticks"},
+      {"--headless --frobnicate plays", 2, "--frobnicate"},
+      {"--headless plays and more", 2, "and"},
+  };
+  for (const auto& [arguments, status, named] : cases) {
+    const Outcome outcome = runPlayer(bundle, arguments);
+    EXPECT_EQ(outcome.status, status) << arguments << "\n" << outcome.errors;
+    EXPECT_NE(outcome.errors.find(named), std::string::npos) << arguments << "\n" << outcome.errors;
+    if (status == 1 && named.find("error") == std::string::npos) {
+      EXPECT_EQ(std::ranges::count(outcome.errors, '\n'), 1) << arguments << "\n" << outcome.errors;
+    }
+    if (status == 0) {
+      EXPECT_EQ(outcome.errors, "") << arguments;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
