@@ -90,6 +90,16 @@ TEST_F(MemberStoreTest, PurgesByPriorityThenLeastRecentUse) {
   EXPECT_FALSE(mbr_UnlockMedia(member(2)));
   ASSERT_TRUE(mov_SaveMovie(movie(), nullptr, false));
   EXPECT_EQ(purgeAll(), (std::vector{2, 3}));
+
+  // A list whose link names no member stops the walk before the lists of later priorities.
+  use(1);
+  use(2);
+  mbr_LockMedia(&stage(), member(2));
+  member(2).previousInPurgeList = ref(9);
+  EXPECT_EQ(purgeAll(), std::vector<int>{});
+  EXPECT_TRUE(member(1).has(kMemberLoaded));
+  member(2).previousInPurgeList = {};
+  EXPECT_TRUE(mbr_UnlockMedia(member(2)));
 }
 
 TEST_F(MemberStoreTest, PreloadsRangesNowOrInIdleTime) {
