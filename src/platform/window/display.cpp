@@ -57,7 +57,10 @@ bool ui_IsHeadless() { return headless; }
 std::optional<std::string> ui_OpenDisplay() {
   if (!startVideo()) return SDL_GetError();
   const std::string_view driver = SDL_GetCurrentVideoDriver();
-  if (driver == "offscreen" || driver == "dummy") return "no display is available";
+  if (driver == "offscreen" || driver == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return "no display is available";
+  }
   headless = false;
   return std::nullopt;
 }
