@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "graphics/pixmap/pixmap.h"
+#include "graphics/port/port.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
 #include "registry/registry.h"
@@ -385,18 +387,54 @@ TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
   EXPECT_EQ(styleOf(0, 5) & kFaceBold, 0u);
 }
 
-TEST_F(TextObjectTest, DrawInRectSaysWhereTheNextRectangleBegins) {
+TEST_F(TextObjectTest, DrawInRectDrawsTheLinesThatFitAndSaysWhereTheNextRectangleBegins) {
   text->SetText("one\rtwo\rthree\rfour");
   SteRect line;
   text->CharPosToLoc(0, 1, 0, line);
-  const int64_t height = line.bottom - line.top;
+  const int height = static_cast<int>(line.bottom - line.top);
+  constexpr uint32_t kRed = 0xFF0000;
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 200);
+  ASSERT_TRUE(pixmap);
+  GfxPort port(pixmap);
+  const auto pixel = [&](int x, int y) { return *pix_GetRawPixel(*pixmap, x, y) & 0xFFFFFF; };
+  const auto darkRows = [&](int y0, int y1) {
+    int rows = 0;
+    for (int y = y0; y < y1; ++y) {
+      bool dark = false;
+      for (int x = 0; x < 300; ++x) dark = dark || (pixel(x, y) & 0x808080) == 0;
+      rows += dark;
+    }
+    return rows;
+  };
+  const auto paintRed = [&] {
+    for (int y = 0; y < 200; ++y) std::fill_n(pixmap->row32(y), 300, kRed);
+  };
+
+  paintRed();
   int64_t offset = 0;
-  SteRect rect{0, 0, 2 * height + height / 2, 200};
-  text->DrawInRect(nullptr, offset, rect);
+  const int top = 20, left = 10;
+  SteRect rect{top, left, top + 2 * height + height / 2, left + 150};
+  ASSERT_EQ(text->DrawInRect(&port, offset, rect), kOk);
   EXPECT_EQ(offset, 8);  // "three" did not fit
-  text->DrawInRect(nullptr, offset, rect);
+  EXPECT_EQ(pixel(left, top), 0xFFFFFFu) << "the document's white background";
+  EXPECT_EQ(pixel(left - 1, top), kRed);
+  EXPECT_EQ(pixel(left + 150, top), kRed);
+  EXPECT_EQ(pixel(left, top + 2 * height), kRed) << "the line that did not fit is not drawn";
+  EXPECT_GT(darkRows(top, top + height), 0);
+  EXPECT_GT(darkRows(top + height, top + 2 * height), 0);
+  EXPECT_EQ(darkRows(0, top) + darkRows(top + 2 * height, 200), 0);
+
+  paintRed();
+  ASSERT_EQ(text->DrawInRect(&port, offset, rect), kOk);
   EXPECT_EQ(offset, 0);  // the rest did
-  EXPECT_EQ(rect.bottom, 2 * height);
+  EXPECT_EQ(rect.bottom, top + 2 * height);
+  EXPECT_GT(darkRows(top, top + height), 0) << "\"three\" starts at the rectangle's top";
+
+  offset = 0;
+  SteRect tall{0, 0, 200, 150};
+  EXPECT_EQ(text->DrawInRect(nullptr, offset, tall), kOk);  // without a port it only measures
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(tall.bottom, 4 * height);
 }
 
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "graphics/port/port.h"
 #include "platform/drawing/draw_context.h"
 #include "styledtext/activation/activation.h"
 #include "styledtext/blocks/block_table.h"
@@ -736,7 +737,7 @@ ZunResult CZunText::GetTextBlock(int64_t byteOffset, std::string_view& bytes) {
   return kOk;
 }
 
-ZunResult CZunText::DrawInRect(GfxPort*, int64_t& offset, SteRect& rect) {
+ZunResult CZunText::DrawInRect(GfxPort* port, int64_t& offset, SteRect& rect) {
   if (!document_) return kErrBadParam;
   // The lines from the one that holds the offset fill the rectangle; the first line that does not fit is where
   // the next rectangle begins, and 0 says that the text ended in this one.
@@ -758,7 +759,26 @@ ZunResult CZunText::DrawInRect(GfxPort*, int64_t& offset, SteRect& rect) {
     }
     used = r.bottom - top.top;
   }
+  const SteRect into = rect;
   if (offset == 0) rect.bottom = std::min(rect.bottom, rect.top + used);
+  if (!port || !port->pixmap()) return kOk;
+
+  // Only the lines that fit are drawn: the bitmap ends at the bottom of the last of them.
+  const int width = static_cast<int>(std::clamp<int64_t>(into.width(), 0, kSteCoordinateLimit));
+  const int height = static_cast<int>(std::clamp<int64_t>(std::min(used, into.height()), 0, kSteCoordinateLimit));
+  if (width == 0 || height == 0) return kOk;
+  SteRect page, viewRect;
+  ste_GetViewRects(*document_, &page, &viewRect);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4, 1.0};
+  TextRgb back{255, 255, 255};
+  GetBackColor(back);
+  view.Draw(target, StePoint{top.top - page.top, 0}, uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2],
+            !transparent_, 0, 0, kHighlightColor);
+  const Surface image{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height, 32, true, nullptr};
+  const GfxRect to{static_cast<int32_t>(into.left), static_cast<int32_t>(into.top),
+                   static_cast<int32_t>(into.left) + width, static_cast<int32_t>(into.top) + height};
+  port->context().drawImage(image, GfxRect{0, 0, width, height}, to);
   return kOk;
 }
 
