@@ -88,5 +88,25 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"");
 }
 
+TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({30, 55});
+  player.tick(5);
+  player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
+  player.post({.type = EventType::TextInput, .composing = true, .text = "ka"});
+  player.post({.type = EventType::TextInput, .text = "\xE3\x81\x8B"});
+  player.key(0, 0);  // changes nothing; its release shows the text
+  player.tick(5);
+  EXPECT_EQ(player.output(), "\"abk\"\n\"abka\"\n\"ab\xE3\x81\x8B\"");
+  EXPECT_TRUE(player.tick());
+}
+
 }  // namespace
 }  // namespace ruvi

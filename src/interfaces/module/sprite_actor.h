@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "interfaces/host/graphics_context.h"
 #include "interfaces/module/script_object.h"
@@ -118,6 +119,9 @@ struct ActorEventRecord {
   int64_t data = 0;   // For a key event, the source's second value.
   uint32_t modifiers = 0;
   uint8_t keyByte = 0;
+  // For text input: what was committed or, while `composing`, what the input method shows so far.
+  std::string_view text = {};
+  bool composing = false;
 };
 
 // The data of the FocusLost event that precedes an actor's release.

@@ -60,6 +60,10 @@ void describeInput(ActorEventRecord& record, const EventRecord& source) {
   for (size_t bit = 0; bit < std::size(kModifierSources); ++bit) {
     record.modifiers |= (source.modifiers >> kModifierSources[bit] & 1u) << bit;
   }
+  if (record.code == ActorEvent::Extended) {
+    record.text = source.text;
+    record.composing = source.composing;
+  }
   if (record.code != ActorEvent::KeyDown && record.code != ActorEvent::KeyUp) return;
   record.data = source.character;
   record.keyByte = source.keyCode;

@@ -202,6 +202,24 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   redraw();
 }
 
+void CTextSprite::compose(const ActorEventRecord& event) {
+  IZunText* text = asset_->text();
+  if (!text || !editable()) return;
+  if (!ime_) ime_ = std::make_unique<ZunTextIMEHelper>(*text);
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(true);
+  if (event.composing) {
+    (void)ime_->textEvent({}, event.text);
+  } else {
+    (void)ime_->textEvent(event.text, {});
+  }
+  (void)text->SetDrawEnabled(drawing);
+  asset_->updateHeight(false);
+  modified_ = true;
+  redraw();
+}
+
 ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
   handled = false;
   IZunText* text = asset_->text();
@@ -231,6 +249,10 @@ ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&,
       if (!editable()) break;
       handled = true;
       typeKey(event);
+      break;
+    case ActorEvent::Extended:
+      handled = true;
+      compose(event);
       break;
     case ActorEvent::FocusGained:
       beginEditing();

@@ -2,9 +2,12 @@
 // member's text engine object.
 #pragma once
 
+#include <memory>
 #include "interfaces/kit/default_actor.h"
+
 #include "registry/callback.h"
 #include "text/engine/text_interfaces.h"
+#include "text/sprite/ime_helper.h"
 
 namespace ruvi {
 
@@ -38,6 +41,7 @@ class CTextSprite final : public Component<DefaultActor> {
   void beginEditing();
   void endEditing();
   void typeKey(const ActorEventRecord& event);
+  void compose(const ActorEventRecord& event);
   void prepareUndo(TextUndoKind kind);
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
@@ -51,6 +55,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool modified_ = false;
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
+  std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
 };
 
 }  // namespace ruvi
