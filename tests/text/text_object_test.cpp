@@ -437,6 +437,35 @@ TEST_F(TextObjectTest, DrawInRectDrawsTheLinesThatFitAndSaysWhereTheNextRectangl
   EXPECT_EQ(tall.bottom, 4 * height);
 }
 
+TEST_F(TextObjectTest, ProportionalLineSpacingMultipliesTheLineHeightAndFixedSpacingReplacesIt) {
+  text->SetText("one\rtwo\rthree");
+  const Ref<IZunTextParagraph> paragraphs = query<IZunTextParagraph>(text);
+  ASSERT_TRUE(paragraphs);
+  const auto heightOf = [&](int64_t offset) {
+    SteRect r;
+    text->CharPosToLoc(offset, 1, 0, r);
+    return r.bottom - r.top;
+  };
+  const int64_t single = heightOf(4);
+  ASSERT_GT(single, 0);
+  const TextRange second{4, 5};
+  struct Case {
+    int32_t kind;
+    int64_t value;
+    double expected;
+  };
+  for (const Case c : {Case{2, 0x20000, 2.0 * single}, Case{2, 0x18000, 1.5 * single}, Case{2, 0x10000, 1.0 * single},
+                       Case{1, 40, 40}, Case{2, 0, 1.0 * single}}) {
+    ASSERT_EQ(paragraphs->SetLineSpacing(&second, c.kind, c.value), kOk);
+    EXPECT_NEAR(static_cast<double>(heightOf(4)), c.expected, 1.0) << c.kind << " " << c.value;
+    EXPECT_EQ(heightOf(0), single) << "the paragraph before keeps its spacing";
+  }
+  ASSERT_EQ(paragraphs->SetLineSpacing(&second, 2, 0x20000), kOk);
+  SteRect third;
+  text->CharPosToLoc(8, 1, 0, third);
+  EXPECT_NEAR(static_cast<double>(third.top), 3.0 * single, 1.0) << "the next paragraph moves down";
+}
+
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
   text->SetText("one two three");
   const TextRange a{0, 3}, b{4, 7}, c{8, 13};

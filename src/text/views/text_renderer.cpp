@@ -44,8 +44,12 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
   style.leftIndent = static_cast<double>(format.leftIndent);
   style.rightIndent = static_cast<double>(format.rightIndent);
   style.firstIndent = static_cast<double>(format.firstIndent);
-  // A fixed line spacing is the height of every line, in points.
-  if (format.lineSpacing1 > 0) style.fixedLineHeight = static_cast<double>(format.lineSpacing1);
+  // A fixed line spacing is the height of every line, in points; a proportional one, kept in 16.16 fixed point,
+  // multiplies the height that the line's fonts give it (1.0 is single spacing). The fixed one wins.
+  if (format.lineSpacing1 > 0)
+    style.fixedLineHeight = static_cast<double>(format.lineSpacing1);
+  else if (format.lineSpacing2 > 0)
+    style.lineSpacingFactor = static_cast<double>(format.lineSpacing2) / 65536.0;
   for (int i = 0; i < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++i) {
     const SteTabRecord& tab = format.tabs[static_cast<size_t>(i)];
     const LineTabKind kind = tab.tabKind == 2   ? LineTabKind::Center
