@@ -54,5 +54,24 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   });
 }
 
+TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
+  const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
+  expectPrinted({
+      {text + "p = m.charPosToLoc(6);put p.locH > 0;put m.locToCharPos(point(p.locH + 1, p.locV - 2))", "1 | 6"},
+      {text + "put m.locToCharPos(point(1, 1))", "1"},
+      {text + "a = m.linePosToLocV(1);b = m.linePosToLocV(2);put [a > 0, b > a, m.linePosToLocV(0)]", "[1, 1, 0]"},
+      {text + "put [m.locVToLinePos(m.linePosToLocV(1) + 2), m.locVToLinePos(1)]", "[2, 1]"},
+      {text + "put m.scrollByLine(0)", "0"},
+      {text + "put m.charPosToLoc(\"x\")", "error 7"},
+  });
+}
+
+TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
+  expectPrinted({
+      {"m = new(#text);m.text = \"abc\";m.streamOut(123456)", "error 109"},
+      {"m = new(#text);m.streamIn(7)", "error 109"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi
