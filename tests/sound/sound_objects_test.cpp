@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/audio/audio_output.h"
+#include "player/playback/playback.h"
 #include "sound/sound_channels.h"
 #include "support/headless_player.h"
 
@@ -230,6 +231,9 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
             "[1, 1, 0, 0, 0, 0]");
   playUntil(1500);
   EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\")]"), "[1, 1]");
+  // The sound channel's own properties see the object's cues too.
+  EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4)]"),
+            "[3, 1, 0]");
 }
 
 // Setting the time and rewinding keep what the channel holds, then go on from the new place without a gap.
@@ -255,6 +259,17 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   ASSERT_GT(heard_.size(), whole.size());
   EXPECT_TRUE(std::equal(whole.begin(), whole.end(), heard_.end() - std::ssize(whole)));
   EXPECT_EQ(run("put sound(1).status"), "0");
+}
+
+// The player's own sound commands go to the sound object that plays on the channel.
+TEST_F(SoundObjects, HaltingTheMovieSuspendsAndResumesTheSoundObject) {
+  MovieContext& movie = *session_.engine().player().context;
+  run("sound(1).play(member(\"long\"))");
+  play(300);
+  ASSERT_TRUE(plr_SetHalted(movie, true));
+  EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[5, 1]");
+  ASSERT_TRUE(plr_SetHalted(movie, false));
+  EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[3, 0]");
 }
 
 }  // namespace

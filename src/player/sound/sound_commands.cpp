@@ -11,6 +11,7 @@
 #include "platform/base/error_word.h"
 #include "platform/files/file_kind.h"
 #include "player/core/player_core.h"
+#include "player/sound/plix_channel.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_reading.h"
 #include "stage/channels/effect_channels.h"
@@ -48,10 +49,20 @@ void noteScoreLoop(StageContext& stage, MemberRecord& member, int channel) {
     stage.soundLooping[static_cast<size_t>(channel)] = !mbr_TestInfoFlag(member, MemberInfoFlag::NoLoop);
 }
 
+// A request goes first to the sound channel module's object for the channel, while that object has a sound of its
+// own on the channel. An idle object leaves the channel to the player, which queues score and puppet sounds itself.
+std::optional<int64_t> offerToModule(MovieRecord& movie, int channel, std::string_view method,
+                                     const ScriptValue* argument = nullptr) {
+  const std::optional<PlixChannel> object = snd_GetPlixChannel(movie, channel);
+  if (!object || snd_GetPlixChannelProp(*object, "status").value_or(0) == 0) return std::nullopt;
+  return snd_CallPlixChannel(*object, method, argument);
+}
+
 }  // namespace
 
 bool plr_SoundChannelPlay(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (offerToModule(movie, channel, "play")) return true;
   if (!ownedChannel(channel)) return false;
   ownerOf(movie, channel) = movie.context->instance;
   return snd_PlayChannel(channel);
@@ -59,20 +70,33 @@ bool plr_SoundChannelPlay(MovieRecord& movie, int channel) {
 
 bool plr_SoundChannelPause(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (offerToModule(movie, channel, "pause")) return true;
   return ownedChannel(channel) && snd_PauseChannel(channel);
 }
 
 bool plr_SoundChannelIsPaused(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (const auto paused = offerToModule(movie, channel, "isPaused")) return *paused != 0;
   return ownedChannel(channel) && snd_IsChannelWaiting(channel);
 }
 
-bool plr_SoundChannelSuspend(MovieRecord& movie, int channel) { return plr_SoundChannelPause(movie, channel); }
+bool plr_SoundChannelSuspend(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  if (offerToModule(movie, channel, "suspend")) return true;
+  return ownedChannel(channel) && snd_PauseChannel(channel);
+}
 
-bool plr_SoundChannelResume(MovieRecord& movie, int channel) { return plr_SoundChannelPlay(movie, channel); }
+bool plr_SoundChannelResume(MovieRecord& movie, int channel) {
+  const Scope scope(movie);
+  if (offerToModule(movie, channel, "resume")) return true;
+  if (!ownedChannel(channel)) return false;
+  ownerOf(movie, channel) = movie.context->instance;
+  return snd_PlayChannel(channel);
+}
 
 bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (const auto busy = offerToModule(movie, channel, "isBusy")) return *busy != 0;
   // A channel that no movie started here was started by a sound object, which plays for the movie that asks.
   const PlayerInstance* owner = ownedChannel(channel) ? ownerOf(movie, channel) : nullptr;
   return ownedChannel(channel) && snd_IsChannelBusy(channel) && (!owner || owner == movie.context->instance);
@@ -80,11 +104,13 @@ bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel) {
 
 bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (offerToModule(movie, channel, "breakLoop")) return true;
   return ownedChannel(channel) && snd_BreakLoop(channel);
 }
 
 bool plr_SoundChannelStop(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (offerToModule(movie, channel, "stop")) return true;
   return snd_StopChannel(channel);
 }
 
@@ -227,11 +253,22 @@ void plr_StopPausedScoreSounds(MovieRecord& movie) {
 
 int plr_NextCuePointNumber(MovieContext& context, int tag) {
   const EntryScope scope(context);
+  if (tag < 0 && context.movie) {
+    const std::optional<PlixChannel> object = snd_GetPlixChannel(*context.movie, ~tag);
+    if (object && snd_GetPlixChannelProp(*object, "status").value_or(0) != 0) {
+      if (const auto number = snd_GetPlixChannelProp(*object, "mostRecentCuePoint"))
+        return static_cast<int>(*number) + 1;
+    }
+  }
   return static_cast<int>(snd_MostRecentCuePoint(&context, tag)) + 1;
 }
 
 bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint) {
   const Scope scope(movie);
+  const ScriptValue number = cuePoint;
+  if (tag < 0) {
+    if (const auto passed = offerToModule(movie, ~tag, "isPastCuePoint", &number)) return *passed != 0;
+  }
   return cuePoint > 0 && snd_IsPastCuePoint(movie.context, tag, static_cast<uint32_t>(cuePoint), {}, false) != 0;
 }
 

@@ -1035,6 +1035,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
       {"new object me"},
       {"-- Template handlers --"},
       {"+ sound * * -- Gets a sound object for the given channel.", &CSoundScript::sound},
+      {"/* _soundPlix * * -- Private routine to get a sound object.", &CSoundScript::sound},
   };
 
  private:
