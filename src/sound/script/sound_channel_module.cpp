@@ -147,7 +147,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void close() {
     if (closed_) return;
     closed_ = true;
-    stop();
+    if (!idle()) stop();
     if (stream_) stream_->detach();
     if (auto notifications = query<IZunNotificationServices>(callback()))
       notifications->UnregisterNotificationClient(*this, nullptr);
@@ -156,10 +156,14 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult Notify(const ZunID& id, void* data, void*) override {
     switch (notificationKind(id)) {
       case NotificationKind::EngineIdle: service(); break;
-      case NotificationKind::SoundDeviceChosen: stop(); break;
+      // An object with nothing on its channel leaves the channel to whoever plays there.
+      case NotificationKind::SoundDeviceChosen:
+        if (!idle()) stop();
+        break;
       case NotificationKind::PlayState:
         if (data && *static_cast<int16_t*>(data) < 1) {
-          stop();
+          if (!idle()) stop();
+          clearNext();
           waiting_.clear();
         }
         break;
@@ -1021,6 +1025,24 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     return made;
   }
 
+  // The player's own sound commands find the objects that scripts made; they make none, since an object would
+  // take part in the channel's life from then on.
+  ZunResult privateSound(ZunMmCallInfo& call) {
+    if (call.args.empty()) return kErrWrongArguments;
+    if (utils().ValueType(call.args[0]) == MmValueType::Symbol) return soundPlix(call);
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(call.args[0], number); failed(result)) return result;
+    const auto player = query<IZunVtPlayer>(callback());
+    Ref<IZunVtMovie> movie;
+    if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrFailed;
+    const auto objects = movies_.find(stageOf(movie.get()));
+    if (objects == movies_.end()) return kErrFailed;
+    const auto found = objects->second.find(number);
+    if (found == objects->second.end() || !found->second.isObject()) return kErrFailed;
+    call.result = found->second;
+    return kOk;
+  }
+
   ZunResult Notify(const ZunID& id, void* data, void*) override {
     if (notificationKind(id) != NotificationKind::MovieReleased || !data) return kOk;
     const void* stage = stageOf(static_cast<IZunVtMovie*>(data));
@@ -1035,7 +1057,7 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
       {"new object me"},
       {"-- Template handlers --"},
       {"+ sound * * -- Gets a sound object for the given channel.", &CSoundScript::sound},
-      {"/* _soundPlix * * -- Private routine to get a sound object.", &CSoundScript::sound},
+      {"/* _soundPlix * * -- Private routine to get a sound object.", &CSoundScript::privateSound},
   };
 
  private:
