@@ -76,6 +76,8 @@ TEST_F(Host, ValuesConvertOrAnswerTheirCode) {
   EXPECT_EQ(utils->ValueType(item), MmValueType::Point);
   EXPECT_EQ(lists->Count(5), -1);
   EXPECT_EQ(shown(list), "[point(1, 2)]");
+  EXPECT_EQ(shown(utils->StringHandleToValue(makeRef<MemHandle>(Bytes{'a', 'b', 0, 'c'}))), "\"ab\"");
+  EXPECT_TRUE(utils->StringHandleToValue(nullptr).isVoid());
 
   EXPECT_EQ(service<IZunMmDate>()->ValueToTime(service<IZunMmDate>()->TimeToValue(-86401), number), kOk);
   EXPECT_EQ(number, -86401);

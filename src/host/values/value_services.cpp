@@ -78,6 +78,11 @@ class ValueServices final : public Service<IZunMmUtils, IZunMmUtils2, IZunMmStub
   ScriptValue SymbolToValue(Symbol symbol) override { return symbolNumber(symbol) > 0 ? symbol : ScriptValue(); }
   ScriptValue FloatToValue(double number) override { return number; }
   ScriptValue StringToValue(std::string_view text) override { return text; }
+  ScriptValue StringHandleToValue(Ref<MemHandle> text) override {
+    if (!text) return kVoid;
+    const std::string_view bytes(reinterpret_cast<const char*>(text->data()), text->size());
+    return StringToValue(bytes.substr(0, bytes.find('\0')));
+  }
   ScriptValue PointToValue(GfxPoint point) override {
     VmContext* vm = callingVm();
     return vm ? val_NewPoint(*vm, ScriptPoint::from(point)) : kVoid;

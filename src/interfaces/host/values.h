@@ -65,6 +65,8 @@ class IZunMmValue : public virtual IZunUnknown {
   virtual ScriptValue SymbolToValue(Symbol symbol) = 0;
   virtual ScriptValue FloatToValue(double number) = 0;
   virtual ScriptValue StringToValue(std::string_view text) = 0;
+  // The text up to the handle's first zero byte; void for no handle. The handle is given up.
+  virtual ScriptValue StringHandleToValue(Ref<MemHandle> text) = 0;
   virtual ScriptValue PointToValue(GfxPoint point) = 0;
   virtual ScriptValue RectToValue(const GfxRect& rect) = 0;
 };
