@@ -31,6 +31,19 @@ struct QlaLayout {
 };
 
 // A QLA file over the given audio.
+// Ticks until the player has printed `text`, giving a loopback server real time to answer; what was printed.
+std::string ticksUntil(HeadlessPlayer& player, std::string_view text) {
+  std::string output;
+  eventually([&] {
+    player.tick();
+    const std::string more = player.output();
+    if (!output.empty() && !more.empty()) output += '\n';
+    output += more;
+    return output.find(text) != std::string::npos;
+  });
+  return output;
+}
+
 std::string qlaFile(const QlaLayout& layout, const std::vector<Cue>& cues, std::string_view audio = {}) {
   const uint32_t records = static_cast<uint32_t>(324 + 40 * cues.size());
   const int64_t lead = layout.later ? 8 : 4;
@@ -220,8 +233,7 @@ TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(file)});
   author(server.url("/cues.qla"));
   HeadlessPlayer player(bundle_);
-  player.tick(60 * 3);
-  EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
+  EXPECT_EQ(ticksUntil(player, "second"), "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3");
   // Forcing the cue points waits for them to arrive.
   EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
 m.URL = "{}"
@@ -240,11 +252,11 @@ TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
   author(server.url("/long.qla"));
   HeadlessPlayer player(bundle_);
+  EXPECT_EQ(ticksUntil(player, "early"), "[#sound3, 1, \"early\"] 3 3");
   player.tick(60 * 6);
-  EXPECT_EQ(player.output(), "[#sound3, 1, \"early\"] 3 3");
+  EXPECT_EQ(player.output(), "");
   server.release();
-  player.tick(60 * 6);
-  EXPECT_EQ(player.output(), "[#sound3, 2, \"late\"] 3 3");
+  EXPECT_EQ(ticksUntil(player, "late"), "[#sound3, 2, \"late\"] 3 3");
 }
 
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {

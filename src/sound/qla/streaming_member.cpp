@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "interfaces/host/results.h"
 #include "interfaces/host/values.h"
@@ -11,7 +13,6 @@
 #include "net/upcalls.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/byte_writer.h"
-#include "platform/base/clock.h"
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/channels/channel_access.h"
@@ -39,9 +40,9 @@ constexpr double kUnknownTotal = 999999999;
 constexpr GfxRect kDefaultRect = {-16, -16, 16, 16};
 constexpr int32_t kNotifyPlay = 14;
 constexpr int32_t kNotifyStop = 15;
-// How long ForcePreloadCuepoints waits for the cue points at most, and how often it looks, in microseconds.
-constexpr uint64_t kForcedWait = 10'000'000;
-constexpr uint64_t kForcedStep = 5'000;
+// How long ForcePreloadCuepoints waits for the cue points at most, and how often it looks.
+constexpr std::chrono::seconds kForcedWait{10};
+constexpr std::chrono::milliseconds kForcedStep{5};
 
 constexpr ZunResult kErrWrongState = 0x80040014;
 constexpr ZunResult kErrNoUrl = 0x80040006;
@@ -357,16 +358,19 @@ void CQlaAsset::PreLoadBuffer() {
 
 void CQlaAsset::ForcePreloadCuepoints() {
   PreLoadBuffer();
-  // The caller wants the cue points on return, so the network is given its time here, within a bound.
-  const uint64_t deadline = time_Microseconds() + kForcedWait;
+  // The caller wants the cue points on return, so the network is given its time here, within a bound. The
+  // network answers in real time even when the engine's clock is stepped, so the wait is on the system's clock.
+  const auto deadline = std::chrono::steady_clock::now() + kForcedWait;
   while ((state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) &&
-         time_Microseconds() < deadline) {
+         std::chrono::steady_clock::now() < deadline) {
     if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
       ZunResult status = kOk;
       manager->Idle(status);
     }
     Idle();
-    if (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) time_Wait(kForcedStep);
+    if (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) {
+      std::this_thread::sleep_for(kForcedStep);
+    }
   }
 }
 
