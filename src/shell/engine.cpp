@@ -68,6 +68,7 @@ void Engine::installCallbacks() {
   record_.callbacks.writeMessage = writeToStandardOutput;
   record_.callbacks.noteFailure = [this] { failed_ = true; };
   record_.callbacks.askNetworkAccess = askNetworkAccess;
+  record_.callbacks.minimize = [this](bool minimized) { window_.setMinimized(minimized); };
   path_SetSecurityCallback([this](std::string_view domain, std::string_view url) {
     return player_.context && sec_CheckAccess(*player_.context, domain, url);
   });

@@ -66,6 +66,7 @@ GlView::~GlView() {
 uint32_t GlView::systemId() const { return SDL_GetWindowID(window_); }
 void GlView::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 void GlView::show(bool visible) { visible ? SDL_ShowWindow(window_) : SDL_HideWindow(window_); }
+void GlView::minimize(bool minimized) { minimized ? SDL_MinimizeWindow(window_) : SDL_RestoreWindow(window_); }
 void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 void GlView::swap() { SDL_GL_SwapWindow(window_); }
 

@@ -17,6 +17,7 @@ class GlView {
   void place(const GfxRect& frame);
   void setTitle(const std::string& title);
   void show(bool visible);
+  void minimize(bool minimized);
 
   void upload(const Frame& image, const GfxRect& area);
   void draw();

@@ -64,6 +64,10 @@ void Window::setVisible(bool visible) {
   if (view_) view_->show(visible);
 }
 
+void Window::setMinimized(bool minimized) {
+  if (view_) view_->minimize(minimized);
+}
+
 void Window::update(const Surface& image, const GfxRect& changed) {
   const GfxRect area = changed.intersection(image_.bounds()).intersection({0, 0, image.width, image.height});
   if (area.empty() || !image.isDrawable()) return;

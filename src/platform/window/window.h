@@ -54,6 +54,8 @@ class Window {
   void setTitle(std::string title);
   bool visible() const { return visible_; }
   void setVisible(bool visible);
+  // To the desktop's dock or task bar, and back. Nothing happens without a display.
+  void setMinimized(bool minimized);
 
   // Takes over the part `changed` of an image that lies at the window's origin.
   void update(const Surface& image, const GfxRect& changed);
