@@ -84,6 +84,13 @@ TEST_F(Host, ValuesConvertOrAnswerTheirCode) {
   EXPECT_EQ(service<IZunMmVectorServices>()->MatrixToTransform({}, item), kErrNoClass);
   EXPECT_EQ(service<IZunVtValue>()->MemberRefToValue({-1, -8}, item), kOk);
   EXPECT_EQ(shown(item), "#web216");
+  const auto references = service<IZunVtValue>();
+  for (const int32_t wide : {65537, -32769}) {
+    EXPECT_EQ(references->SpriteNumToValue(wide, item), kErrOutOfRange);
+    EXPECT_EQ(references->SoundChannelToValue(wide, item), kErrOutOfRange);
+    EXPECT_EQ(references->CastLibNumToValue(wide, item), kErrOutOfRange);
+  }
+  EXPECT_EQ(shown(item), "#web216");
 
   const auto images = service<IZunMmImage>();
   ASSERT_EQ(images->NewImage(4, 4, 32, 0, nullptr, item), kOk);

@@ -1,5 +1,7 @@
 // Plain values, references to the player's objects, and the objects of modules as values.
 
+#include <utility>
+
 #include "host/graphics/draw_targets.h"
 #include "host/support/from_value.h"
 #include "host/support/host_classes.h"
@@ -129,7 +131,9 @@ class ReferenceServices final : public Service<IZunVtValue> {
     if (succeeded(result)) out = number;
     return result;
   }
+  // The player numbers these in 16 bits: a wider number would name another object.
   static ZunResult make(ZunResult (*convert)(VmContext&, int16_t, ScriptValue&), int32_t number, ScriptValue& out) {
+    if (!std::in_range<int16_t>(number)) return kErrOutOfRange;
     return withCallingVm([&](VmContext& vm) { return convert(vm, static_cast<int16_t>(number), out); });
   }
 };
