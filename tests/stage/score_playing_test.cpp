@@ -5,6 +5,7 @@
 #include "stage/score/recording.h"
 #include "stage/score/span_table.h"
 #include "support/score_builder.h"
+#include "support/test_stage.h"
 
 namespace ruvi {
 namespace {
@@ -14,11 +15,15 @@ using namespace sprite_field;
 constexpr int kChannel = recordOfSprite(0);
 
 // Sprite 1 is at x = its frame number, in a single span.
-Ref<ScoreRecord> countingScore(int frames, uint32_t productVersion = 0) {
+Ref<ScoreData> countingData(int frames) {
   const auto data =
       buildScore(frames, [](int number, FrameBuffer& frame) { frame[kChannel] = spriteRecord(1, number, 3); });
   span_SetLastFrame(*data, span_Create(*data, kChannel, 1), frames);
-  return playScore(data, productVersion);
+  return data;
+}
+
+Ref<ScoreRecord> countingScore(int frames, uint32_t productVersion = 0) {
+  return playScore(countingData(frames), productVersion);
 }
 
 std::vector<int> fieldByFrame(const ScoreRecord& score, ChannelField field) {
@@ -144,6 +149,19 @@ TEST(ScoreRecording, EditsFrames) {
     recorder.end();
     EXPECT_EQ(fieldByFrame(*score, kLocH), test.expected);
   }
+}
+
+TEST(ScoreRecording, DeletingAFrameDropsOnlyItsMarkerAndMovesLaterOnesBack) {
+  TestStage stage;
+  ASSERT_TRUE(stage.play(countingData(4)));
+  stage.movie().labels = {{1, "one"}, {2, "two"}, {3, "three"}, {5, "five"}};
+  Recorder recorder(*stage->score, 2);
+  recorder.remove();
+  recorder.end();
+  EXPECT_EQ(fieldByFrame(*stage->score, kLocH), (std::vector<int>{1, 3, 4}));
+  std::vector<std::pair<int, std::string>> markers;
+  for (const Marker& marker : stage.movie().labels) markers.emplace_back(marker.number, marker.text);
+  EXPECT_EQ(markers, (std::vector<std::pair<int, std::string>>{{1, "one"}, {2, "three"}, {4, "five"}}));
 }
 
 TEST(ScoreRecording, ABehaviourSplitsTheSpanAroundItsFrames) {
