@@ -9,6 +9,8 @@
 #include "platform/window/display.h"
 #include "stage/members/clipboard_paste.h"
 #include "stage/members/shape_media.h"
+#include "stage/score/recording.h"
+#include "stage/score/score_chunk.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/compositor.h"
 #include "support/pixels.h"
@@ -235,6 +237,57 @@ TEST_F(SpriteDrawing, ChangedAreasGiveWhatAFullRedrawGives) {
       ASSERT_TRUE(partly == shownColors(movie.image())) << "seed " << seed << ", frame " << frame;
     }
   }
+}
+
+TEST_F(SpriteDrawing, ARecordedScoreShowsTheSamePicturesOnceSavedAndLoaded) {
+  constexpr int kChannels = 6, kFrames = 24;
+  movie.addBitmap(1, randomPixmap(kFormatRgb32, 30, 20, 5));
+  movie.addBitmap(2, randomPixmap(kFormatArgb32, 17, 13, 6));
+  movie.add(3, MemberType::Shape).data<ShapeData>() = {.type = ShapeType::Rect, .filled = 1};
+
+  std::mt19937 random(7);
+  const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+  std::vector<std::vector<ChannelRecord>> frames{{}};
+  for (int channel = 0; channel < kChannels; ++channel) {
+    frames[0].push_back(spriteAt(channel % 3 + 1, {below(80), below(50)}, {{kWidth, 20}, {kHeight, 15}}));
+  }
+  while (frames.size() < kFrames) {
+    frames.push_back(frames.back());
+    ChannelRecord& changed = frames.back()[below(kChannels)];
+    // Sprites come and go, so that spans begin and end while recording.
+    changed = below(4) == 0 ? ChannelRecord{} : spriteAt(below(3) + 1, {below(90), below(60)}, {{kInk, below(9)}});
+  }
+
+  const auto picturesOf = [&](Ref<ScoreData> score) {
+    std::vector<RawPixels> pictures;
+    movie.play(std::move(score));
+    for (int frame = 1; frame <= kFrames; ++frame, movie.step()) pictures.push_back(shownColors(movie.image()));
+    return pictures;
+  };
+  const std::vector<RawPixels> expected = picturesOf(scoreOf(frames));
+
+  // Records each frame into an empty score, as a script would.
+  const Ref<ScoreRecord> recorded = score_New(nullptr, 0, nullptr);
+  ASSERT_TRUE(score_SetData(*recorded, score_NewEmptyData(), 0, false));
+  score_GoToFrame(*recorded, 1, Tracking::On);
+  ASSERT_TRUE(score_BeginRecording(*recorded, RecordingMode::WithSpans));
+  for (const auto& sprites : frames) {
+    for (int channel = 0; channel < kChannels; ++channel) {
+      recorded->sprite(channel) = sprites[channel];
+      score_MarkChannelChanged(*recorded, recordOfSprite(channel));
+    }
+    score_UpdateFrame(*recorded);
+    score_StepFrame(*recorded, Tracking::On);
+    score_ApplyPendingSpans(*recorded);
+    score_CountUpdatedFrame(*recorded);
+  }
+  ASSERT_TRUE(score_EndRecording(*recorded));
+
+  const Ref<ScoreData> loaded = decodeScore(encodeScore(*recorded->data)).data;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->frames.header.frameCount, kFrames);
+  const std::vector<RawPixels> seen = picturesOf(loaded);
+  for (int frame = 0; frame < kFrames; ++frame) EXPECT_TRUE(seen[frame] == expected[frame]) << "frame " << frame + 1;
 }
 
 TEST_F(SpriteDrawing, PastedTextBecomesAFieldThatFitsIt) {
