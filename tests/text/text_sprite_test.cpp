@@ -108,5 +108,23 @@ TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   EXPECT_TRUE(player.tick());
 }
 
+TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three"
+    m.fontSize = 20
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on mouseUp" & RETURN & "p = the mouseLoc" & RETURN & \
+      "put [sprite(1).pointToChar(p), sprite(1).pointToWord(p), sprite(1).pointToLine(p)]" & RETURN & \
+      "put [sprite(1).pointToChar(point(5, 5)), sprite(1).pointInHyperlink(p), sprite(1).IMLScrollBar]" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({22, 42});
+  player.tick(5);
+  player.click({22, 72});
+  player.tick(5);
+  EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
+}
+
 }  // namespace
 }  // namespace ruvi

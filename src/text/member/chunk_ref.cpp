@@ -36,8 +36,9 @@ int64_t toChars(IZunText& text, int64_t offset) {
   return succeeded(text.ByteToCharOffset(offset, &chars)) ? chars : offset;
 }
 
-// The first character of the movie's itemDelimiter, or 0.
-char itemDelimiter(CTextAsset& asset) {
+}  // namespace
+
+char txt_ItemDelimiter(CTextAsset& asset) {
   const auto player = query<IZunVtPlayer>(asset.callback());
   Ref<IZunVtMovie> movie;
   if (!player || failed(player->GetActiveMovie(movie)) || !movie) return 0;
@@ -50,11 +51,13 @@ char itemDelimiter(CTextAsset& asset) {
   return text.front();
 }
 
+namespace {
+
 std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
   if (kind == named("Word")) return ChunkSplit{.words = true};
   if (kind == named("Line") || kind == named("Paragraph")) return ChunkSplit{kLineSeparator, false};
   if (kind == named("Item")) {
-    const char delimiter = itemDelimiter(asset);
+    const char delimiter = txt_ItemDelimiter(asset);
     if (delimiter == 0) return std::nullopt;
     return ChunkSplit{delimiter, false};
   }

@@ -11,6 +11,9 @@ namespace ruvi {
 
 class CTextAsset;
 
+// The first character of the movie's itemDelimiter, or 0 when it cannot be had.
+char txt_ItemDelimiter(CTextAsset& asset);
+
 // A range of characters, end exclusive, with the kind of chunk that narrowed it and the separators to put before
 // text when the chunk lies past the end. A start of -1 marks a reference that names nothing.
 struct ChunkSpan {

@@ -1,9 +1,15 @@
 #include "text/sprite/text_sprite.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "interfaces/host/callbacks.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/drawing/draw_context.h"
+#include "text/member/arg_check.h"
+#include "text/member/chunk_ref.h"
+#include "text/member/chunks.h"
 #include "text/member/text_asset.h"
 
 namespace ruvi {
@@ -72,6 +78,67 @@ void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t 
 }
 
 ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
+
+// The platform makes no scroll bar for a text sprite.
+ZunResult CTextSprite::GetProp(Symbol name, ScriptValue& value) {
+  if (name != ModuleServices::symbolFor("IMLScrollBar")) return kErrNoSuchProperty;
+  value = 0;
+  return kOk;
+}
+
+ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
+  enum class Unit { Hyperlink, Char, Word, Item, Line, Paragraph };
+  static constexpr std::pair<std::string_view, Unit> kFunctions[] = {
+      {"PointInHyperlink", Unit::Hyperlink}, {"PointToChar", Unit::Char}, {"PointToWord", Unit::Word},
+      {"PointToItem", Unit::Item},           {"PointToLine", Unit::Line}, {"PointToParagraph", Unit::Paragraph},
+  };
+  const auto* row = std::ranges::find_if(
+      kFunctions, [&](const auto& function) { return ModuleServices::symbolFor(function.first) == call.method; });
+  if (row == std::end(kFunctions)) return kErrNoSuchMethod;
+  IZunText* text = asset_->text();
+  if (!text) return kErrNotAvailable;
+  const ValueSpan args = call.args.empty() ? call.args : call.args.subspan(1);
+  if (const ZunResult result = tmb_CheckArgs(asset_->utils(), args, {MmValueType::Point}); failed(result))
+    return result;
+  GfxPoint point;
+  if (const ZunResult result = asset_->utils().ValueToPoint(args[0], point); failed(result)) return result;
+  const Unit unit = row->second;
+  int32_t right = spriteRect_.right;
+  if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
+    right -= static_cast<int32_t>(asset_->scrollBarWidth());
+  const bool inside =
+      point.x >= spriteRect_.left && point.x < right && point.y >= spriteRect_.top && point.y < spriteRect_.bottom;
+  if (!inside) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
+  const SteRect box = asset_->box();
+  (void)text->SetRects(&box, &box);
+  const StePoint at{point.y - spriteRect_.top, point.x - spriteRect_.left};
+  int64_t position = 0;
+  if (const ZunResult result = text->LocToCharPos(at, 0, position); failed(result)) return result;
+  if (unit == Unit::Hyperlink) {
+    bool found = false;
+    std::string link;
+    return call.result =
+               asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlink(position, found, link)) && found ? 1
+                                                                                                                   : 0,
+           kOk;
+  }
+  SteRect character;
+  if ((unit == Unit::Char || unit == Unit::Item) && succeeded(text->CharPosToLoc(position, 0, 1, character)) &&
+      character.right > character.left && at.h >= character.right)
+    ++position;
+  if (unit == Unit::Char) return call.result = position + 1, kOk;
+  // Count the chunks from the start of the text up to the character.
+  int64_t byteOffset = 0;
+  (void)text->CharToByteOffset(position, &byteOffset);
+  Ref<MemHandle> handle;
+  std::string before;
+  if (byteOffset > 0 && succeeded(text->CopyText(0, byteOffset, handle)) && handle)
+    before.assign(reinterpret_cast<const char*>(handle->data()), std::min<size_t>(handle->size(), byteOffset));
+  ChunkSplit split{kLineSeparator, unit == Unit::Word};
+  if (unit == Unit::Item) split.separator = txt_ItemDelimiter(*asset_);
+  call.result = txt_CountChunks(before, split);
+  return kOk;
+}
 
 bool CTextSprite::editable() const { return asset_->props().editable != 0; }
 

@@ -25,6 +25,9 @@ class CTextSprite final : public Component<DefaultActor> {
   ~CTextSprite() override;
 
   ZunResult SetCallback(IZunMmSpriteCallback* callback) override;
+  ZunResult GetProp(Symbol name, ScriptValue& value) override;
+  // The functions that map a point on the stage into the text: pointToChar, pointToWord and the like.
+  ZunResult CallFunction(ZunMmCallInfo& call) override;
   ZunResult Notify(int32_t code, void* data) override;
   ZunResult GetCaps(ActorCaps& caps) override;
   ZunResult Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) override;
