@@ -61,6 +61,17 @@ TEST(Builtins, RestrictedPlaybackRefusesWhatReachesOutside) {
   }
 }
 
+TEST(Builtins, RestrictedPlaybackPastesOnlyWithConsent) {
+  AuthoringSession session;
+  const char* const paste =
+      "f = new(#field)\nf.text = \"kept\"\ng = new(#field)\ng.text = \"pasted\"\ng.copyToClipBoard()\n"
+      "put f.pasteClipboardInto(), f.text";
+  EXPECT_EQ(session.run(paste), "0 \"pasted\"");
+  // Headless, nobody can consent.
+  session.engine().data()->restricted = true;
+  EXPECT_EQ(session.run(paste), "0 \"kept\"");
+}
+
 TEST(Builtins, KeepPreferencesWithinTheirFolderAndQuota) {
   const TempFolder home;
   const char* const previous = getenv("XDG_CONFIG_HOME");
