@@ -252,5 +252,53 @@ TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   EXPECT_EQ(dark(101, static_cast<int>(beta.left) - 1, 2, rowBottom - 2), 0);
 }
 
+TEST_F(DocumentViewTest, TableCellsFillWithTheirColumnOrRowColourAndDrawTheBordersTheirFlagsAsk) {
+  insert("a\tb\rc\td\rafter", 0);
+  SteParagraphRecord format;
+  format.tableBlock[kTableColumns] = 2;
+  format.tableBlock[kTableShading] = 0xFF0000;  // blue, red in the low byte
+  format.tableBlock[kTableBorderFlags] = 0x02;  // a left line two wide
+  format.borderColors[0] = 0x0000FF;            // red
+  format.tabs[1].tabRef = 0x00FF00;             // the second column's own green
+  format.tabs[1].tabLeader = 0x010000;          // and its own top line, in the default colour
+  SteParagraphMask mask;
+  for (const int word : {kTableColumns, kTableShading, kTableBorderFlags})
+    mask.set(size_t{paragraph_field::tableBlock} + static_cast<size_t>(word));
+  mask.set(paragraph_field::borderColors);
+  mask.set(paragraph_field::tab(1));
+  const SteRange first{0, 3};
+  ste_SetParagraphFormat(*document, &first, format, mask, 0);
+  SteParagraphRecord plain;
+  plain.tableBlock[kTableColumns] = 2;
+  SteParagraphMask columnsOnly;
+  columnsOnly.set(size_t{paragraph_field::tableBlock} + kTableColumns);
+  const SteRange second{4, 7};
+  ste_SetParagraphFormat(*document, &second, plain, columnsOnly, 0);
+
+  CDocumentView& v = makeView(200);
+  SteRect row1, row2;
+  v.lineRect(1, true, row1);
+  v.lineRect(2, true, row2);
+  std::vector<uint32_t> pixels(200 * 100);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 100, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);
+  const auto at = [&](int64_t x, int64_t y) { return pixels[static_cast<size_t>(y * 200 + x)] & 0xFFFFFF; };
+  const int64_t low = row1.bottom - 2;  // below the cells' text
+  struct Case {
+    int64_t x, y;
+    uint32_t expected;
+    const char* what;
+  };
+  for (const Case& c : {Case{90, low, 0x0000FF, "the row's colour"}, Case{190, low, 0x00FF00, "the column's own"},
+                        Case{0, low, 0xFF0000, "the row's left line"}, Case{1, low, 0xFF0000, "two wide"},
+                        Case{2, low, 0x0000FF, "and no wider"}, Case{50, row1.top, 0x0000FF, "no top line"},
+                        Case{100, low, 0x00FF00, "the cell's own flags replace the row's"},
+                        Case{150, row1.top, 0x808080, "the cell's own top line"},
+                        Case{0, row2.bottom - 2, 0xFFFFFF, "a row without colours or flags draws neither"},
+                        Case{100, row2.top + 1, 0xFFFFFF, "nor lines between its cells"}}) {
+    EXPECT_EQ(at(c.x, c.y), c.expected) << c.what << " at " << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -124,23 +124,37 @@ double columnWidth(const SteParagraphRecord& format, size_t column, size_t colum
   return std::max(1.0, table / static_cast<double>(std::max<size_t>(columns, 1)));
 }
 
-// The outline of a box, clipped to the bitmap.
-void outline(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom, double right,
-             double scale) {
+// A colour of a table record, 8-bit channels with red in the low byte, as an opaque pixel.
+uint32_t pixelOf(int64_t packed) {
+  return 0xFF000000u | static_cast<uint32_t>(packed & 0xFF) << 16 | static_cast<uint32_t>(packed & 0xFF00) |
+         static_cast<uint32_t>(packed >> 16 & 0xFF);
+}
+
+// Fills a box, given in points, clipped to the bitmap.
+void fillBox(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom, double right,
+             double scale, uint32_t pixel) {
   const auto at = [&](double value, int limit) {
     return static_cast<int>(std::clamp<double>(std::floor(value * scale), 0, limit));
   };
-  const int y0 = at(top, height - 1), y1 = at(bottom, height - 1), x0 = at(left, width - 1), x1 = at(right, width - 1);
-  if (top * scale >= height || bottom < 0 || left * scale >= width || right < 0) return;
-  for (int x = x0; x <= x1; ++x) {
-    reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y0) * stride)[x] = kBorderPixel;
-    reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y1) * stride)[x] = kBorderPixel;
-  }
-  for (int y = y0; y <= y1; ++y) {
+  const int y0 = at(top, height), y1 = at(bottom, height), x0 = at(left, width), x1 = at(right, width);
+  for (int y = y0; y < y1; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride);
-    row[x0] = kBorderPixel;
-    row[x1] = kBorderPixel;
+    std::fill(row + x0, row + x1, pixel);
   }
+}
+
+// The cell's border lines, each inside the box on its side and as wide as its side's byte says.
+void drawBorders(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom,
+                 double right, double scale, int64_t borders, const std::array<uint32_t, 4>& colors) {
+  const auto lineWidth = [&](int byte) { return static_cast<double>(borders >> (8 * byte) & 0x7); };
+  if (const double w = lineWidth(0); w > 0)
+    fillBox(pixels, width, height, stride, top, left, bottom, left + w, scale, colors[0]);
+  if (const double w = lineWidth(2); w > 0)
+    fillBox(pixels, width, height, stride, top, left, top + w, right, scale, colors[1]);
+  if (const double w = lineWidth(1); w > 0)
+    fillBox(pixels, width, height, stride, top, right - w, bottom, right, scale, colors[2]);
+  if (const double w = lineWidth(3); w > 0)
+    fillBox(pixels, width, height, stride, bottom - w, left, bottom, right, scale, colors[3]);
 }
 
 }  // namespace
@@ -205,6 +219,15 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
             LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options),
                        style)};
         cell.end = cellChar + cell.layout.length();
+        // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
+        const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
+        const int64_t color = own && own->tabRef != 0 ? own->tabRef : format.tableBlock[kTableShading];
+        if (color != 0) cell.fill = pixelOf(color);
+        cell.borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
+                       format.tableBlock[kTableAddedBorders];
+        for (size_t side = 0; side < 4; ++side) {
+          cell.borderPixels[side] = format.borderColors[side] != 0 ? pixelOf(format.borderColors[side]) : kBorderPixel;
+        }
         part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
         cellChar = cell.end + 1;
         cellByte += cells[c].size() + 1;
@@ -330,13 +353,16 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
       }
       // Each cell draws inside its own box, so that a long word never runs into the next column.
       const double left = x + cell.left;
+      if (cell.fill != 0)
+        fillBox(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale, cell.fill);
       const int clipRight = static_cast<int>(std::clamp<double>(std::floor((left + cell.width) * scale), 0, width));
       const int clipLeft = static_cast<int>(std::clamp<double>(std::floor(left * scale), 0, clipRight));
       if (clipRight > clipLeft) {
         cell.layout.draw(pixels + static_cast<ptrdiff_t>(clipLeft) * 4, clipRight - clipLeft, height, stride,
                          left - clipLeft / scale + kCellMargin, top + kCellMargin, scale);
       }
-      outline(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale);
+      drawBorders(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale, cell.borders,
+                  cell.borderPixels);
     }
   }
 }

@@ -5,6 +5,7 @@
 // character; coordinates are points from its top left.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,11 @@ class CTextRenderer {
     double left = 0;  // of its column
     double width = 0;
     LineLayout layout;
+    // A table cell's own fill (premultiplied 0xAARRGGBB, 0 for none) and its borders: one byte a side (left, right,
+    // top, bottom) with the line width in bits 0..2, and a pixel a side (left, top, right, bottom).
+    uint32_t fill = 0;
+    int64_t borders = 0;
+    std::array<uint32_t, 4> borderPixels{};
   };
   struct Part {
     int64_t start = 0;  // first character, from the paragraph's start
