@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/lists/item_list.h"
+#include "platform/streams/buf_stream.h"
 #include "stage/score/score_chunk.h"
 #include "stage/score/span_table.h"
 #include "support/score_builder.h"
+#include "support/test_stage.h"
 
 namespace ruvi {
 namespace {
@@ -116,6 +118,29 @@ TEST(ScoreFormat, RefusesWhatCannotBePlayed) {
 
   data->frames.header = {.spriteCount = 1001};
   EXPECT_FALSE(score_SetData(*score_New(nullptr, 0, nullptr), data, 0, false));
+}
+
+TEST(ScoreFormat, LoadingAChunkReportsWhatIsWrongWithIt) {
+  auto unreleased = score_NewEmptyData();
+  unreleased->frames.header.version = 9;
+  const struct {
+    const char* name;
+    Bytes chunk;
+    bool loads;
+    int error;
+  } cases[] = {
+      {"neither frames nor a list", Bytes(40, 0xAB), false, -120},
+      {"too short", Bytes(5, 0), false, -120},
+      {"unreleased version", encodeScore(*unreleased), true, -111},
+      {"current version", encodeScore(*score_NewEmptyData()), true, 0},
+  };
+  for (const auto& test : cases) {
+    TestStage stage;
+    const auto stream = strm_NewMemory(test.chunk);
+    const auto size = static_cast<uint32_t>(test.chunk.size());
+    EXPECT_EQ(bool(score_LoadChunk(*stream, size, stage.movie(), false, nullptr)), test.loads) << test.name;
+    EXPECT_EQ(static_cast<int>(err_GetPlayerErrorCode(stage.player)), test.error) << test.name;
+  }
 }
 
 TEST(ScoreVersions, RawFramesGetSpansAndBehaviours) {
