@@ -86,6 +86,8 @@ std::optional<ScreenInfo> ui_GetScreenInfo(int index) {
   return ScreenInfo{{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h}};
 }
 
+bool ui_SetScreenDepth(int index, int depth) { return index >= 0 && index < ui_GetScreenCount() && depth > 0; }
+
 void ui_ShowAlert(std::string_view message, std::string_view title) {
   constexpr SDL_MessageBoxButtonData kButtons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};

@@ -24,6 +24,9 @@ struct ScreenInfo {
 int ui_GetScreenCount();
 // From 0.
 std::optional<ScreenInfo> ui_GetScreenInfo(int index);
+// Asks for a screen to switch to a depth in bits. Screens here keep their depth, so the request is granted without a
+// change.
+bool ui_SetScreenDepth(int index, int depth);
 // Pixels to a point. Our windows are measured in pixels.
 constexpr double ui_GetScreenScale() { return 1.0; }
 

@@ -15,6 +15,7 @@
 #include "player/core/player_core.h"
 #include "player/playback/playback.h"
 #include "player/score/markers.h"
+#include "player/sound/sound_commands.h"
 #include "player/upcalls.h"
 #include "stage/movie_state.h"
 #include "stage/view/placement.h"
@@ -122,6 +123,7 @@ bool plr_StartStage(StageContext& stage) {
   plr_SetMovieLatch(movie, true);
   plr_SetMovieLatchValue(movie, 0);
   evt_ResetScriptEnvForMovie(*movie.scriptEnv);
+  plr_ApplyScreenDepth(movie);
   return true;
 }
 

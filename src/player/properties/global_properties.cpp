@@ -6,6 +6,7 @@
 #include "player/commands/play_stack.h"
 #include "player/editing/edited_field.h"
 #include "player/playback/playback.h"
+#include "player/sound/sound_commands.h"
 #include "registry/registry.h"
 #include "script/core/conversions.h"
 #include "script/core/script_error.h"
@@ -145,11 +146,13 @@ constexpr GlobalRow kRows[] = {
     {SoundEnabled, [](MovieScriptEnv& env) -> int64_t { return !plr_GetSoundDisabled(*env.movie); },
      [](MovieScriptEnv& env, int32_t on) { plr_SetSoundDisabled(*env.movie->stage, !on); }},
     {SoundLevel, [](MovieScriptEnv&) -> int64_t { return snd_GetSoundLevel(); }, &setSoundLevel},
-    {StageColor, &getStageColor, &setStageColor}, stored<&MovieScriptEnv::stopEvent>(StopEvent), stored < [
-    ](MovieScriptEnv& env) -> auto& {
-  return env.movie->settings.switchColorDepth;
-}
-> (SwitchColorDepth), stored<&MovieScriptEnv::timeoutKeydown>(TimeoutKeydown),
+    {StageColor, &getStageColor, &setStageColor}, stored<&MovieScriptEnv::stopEvent>(StopEvent),
+    {SwitchColorDepth, [](MovieScriptEnv& env) -> int64_t { return env.movie->settings.switchColorDepth; },
+     [](MovieScriptEnv& env, int32_t on) {
+       env.movie->settings.switchColorDepth = on != 0;
+       if (on) plr_ApplyScreenDepth(*env.movie);
+     }},
+    stored<&MovieScriptEnv::timeoutKeydown>(TimeoutKeydown),
     {TimeoutLength, [](MovieScriptEnv& env) { return env.timeoutLength; }, &setTimeoutLength},
     stored<&MovieScriptEnv::timeoutMouse>(TimeoutMouse), stored<&MovieScriptEnv::timeoutPlay>(TimeoutPlay),
     stopwatch<&MovieScriptEnv::movieStartTime>(GlobalPropCode::Timer), {NetPresent, &isNetPresent},

@@ -6,16 +6,20 @@
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
+#include "movie/movie_settings.h"
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
 #include "platform/base/error_word.h"
 #include "platform/files/file_kind.h"
+#include "platform/window/display.h"
+#include "platform/window/window.h"
 #include "player/core/player_core.h"
 #include "player/sound/plix_channel.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_reading.h"
 #include "stage/channels/effect_channels.h"
 #include "stage/stage_context.h"
+#include "stage/view/stage_view.h"
 
 namespace ruvi {
 
@@ -248,6 +252,16 @@ void plr_StopPausedScoreSounds(MovieRecord& movie) {
     StageContext* stage = std::exchange(movie.scoreSoundStage[0], nullptr);
     if (stage && std::exchange(stage->lastSound[0], {}).member != 0) plr_SoundChannelStop(movie, channel);
     return;
+  }
+}
+
+void plr_ApplyScreenDepth(MovieRecord& movie) {
+  const int depth = mov_GetColorDepth(movie);
+  const Window* window = movie.stage && movie.stage->view ? movie.stage->view->window : nullptr;
+  if (!window || depth <= 0) return;
+  for (int screen = 0; screen < ui_GetScreenCount(); ++screen) {
+    const std::optional<ScreenInfo> info = ui_GetScreenInfo(screen);
+    if (info && info->rect.intersects(window->frame())) ui_SetScreenDepth(screen, depth);
   }
 }
 

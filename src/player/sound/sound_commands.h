@@ -28,4 +28,7 @@ void plr_StopPausedScoreSounds(MovieRecord& movie);
 int plr_NextCuePointNumber(MovieContext& context, int tag);
 bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
 
+// Asks the screens that show the stage for the movie's colour depth, once a movie is loaded.
+void plr_ApplyScreenDepth(MovieRecord& movie);
+
 }  // namespace ruvi
