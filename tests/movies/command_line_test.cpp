@@ -60,6 +60,7 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
       {"--headless missing", 1, "missing/absent.vmov"},
       {"", 2, ""},
       {"--headless --ticks many plays", 2, "--ticks"},
+      {"--headless --ticks -5 plays", 2, "--ticks"},
       {"--headless --frobnicate plays", 2, "--frobnicate"},
       {"--headless plays and more", 2, "and"},
   };
