@@ -14,11 +14,13 @@
 #include "interfaces/host/results.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/score_access.h"
+#include "interfaces/host/sound.h"
 #include "interfaces/host/text_services.h"
 #include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
 #include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -283,6 +285,23 @@ TEST_F(Host, AFailedPixelLockLeavesNothingLocked) {
   EXPECT_TRUE(pixels);
   EXPECT_EQ(images->UnlockPixels(image), kOk);
   EXPECT_EQ(images->UnlockPixels(image), kErrFailed) << "the failed lock was counted";
+}
+
+TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
+  const auto sound = service<IZunVtSound2>();
+  ASSERT_GE(sound->GetChannelCount(), 1);
+  const auto stream = makeRef<CMemStream>(makeRef<MemHandle>());
+  EXPECT_EQ(sound->PlayMember(0, *stream, "WAVE", nullptr, nullptr), 0x80040bceu);
+  const ScriptValue text = "not a channel";
+  EXPECT_EQ(sound->PlayMember(1, *stream, "WAVE", &text, nullptr), 0x80040bcdu);
+  EXPECT_EQ(sound->PlayMember(1, *stream, "WAVE", nullptr, nullptr), kErrInternal) << "no sound in the stream";
+
+  int32_t channel = 0;
+  EXPECT_EQ(sound->GetPlayingChannel(channel), kOk);
+  EXPECT_EQ(channel, sound->GetChannelCount());
+  session.reset();
+  EXPECT_EQ(sound->GetPlayingChannel(channel), kErrInternal) << "no movie";
+  EXPECT_EQ(channel, 0);
 }
 
 TEST_F(Host, AChunkStreamStaysWithinItsChunk) {

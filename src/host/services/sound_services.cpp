@@ -20,7 +20,8 @@ namespace ruvi {
 namespace {
 
 constexpr ZunResult kErrNoSuchSoundChannel = 0x80040bce;
-constexpr ZunResult kErrSoundRefused = 0x80040bc0;
+// Also the answer when no movie made the call.
+constexpr ZunResult kErrSoundRefused = kErrInternal;
 
 class SoundServices final : public Service<IZunVtSound2> {
  public:
@@ -37,11 +38,14 @@ class SoundServices final : public Service<IZunVtSound2> {
 
   ZunResult GetPlayingChannel(int32_t& channel) override {
     const EngineLock lock;
-    for (channel = snd_GetChannelCount(); channel >= 1; --channel) {
-      if (!snd_IsChannelBusy(channel - 1)) return kOk;
+    MovieRecord* record = movieOf(nullptr);
+    for (channel = record ? snd_GetChannelCount() : 0; channel >= 1; --channel) {
+      if (snd_IsChannelBusy(channel - 1)) continue;
+      plr_SoundChannelClaim(*record, channel - 1);
+      return kOk;
     }
     channel = 0;
-    return kFalse;
+    return record ? kFalse : kErrSoundRefused;
   }
 
   ZunResult PlayMember(int32_t channel, IZunStream& file, std::string_view formatName, const ScriptValue* tag,
@@ -49,7 +53,9 @@ class SoundServices final : public Service<IZunVtSound2> {
     const EngineLock lock;
     MovieRecord* record = movieOf(movie);
     if (!exists(channel)) return kErrNoSuchSoundChannel;
-    if (!record) return kErrNoActiveMovie;
+    if (!record) return kErrSoundRefused;
+    int32_t cueTag = 0;
+    if (const ZunResult result = tagOf(tag, cueTag); failed(result)) return result;
     std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&file), StreamAccess::Read);
     if (!source) return kErrSoundRefused;
     FourCC format = 0;
@@ -61,7 +67,7 @@ class SoundServices final : public Service<IZunVtSound2> {
     if (!info || !info->description || !source->seek(start)) return kErrSoundRefused;
     const int index = channel - 1;
     const bool played = snd_QueueStream(index, *info->description, source, format, PlayFlag::Once) &&
-                        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), tagOf(tag), record->context) &&
+                        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), cueTag, record->context) &&
                         plr_SoundChannelPlay(*record, index);
     return played ? kOk : kErrSoundRefused;
   }
@@ -71,13 +77,15 @@ class SoundServices final : public Service<IZunVtSound2> {
     const EngineLock lock;
     MovieRecord* record = movieOf(movie);
     if (!exists(channel)) return kErrNoSuchSoundChannel;
-    if (!record) return kErrNoActiveMovie;
+    if (!record) return kErrSoundRefused;
+    int32_t cueTag = 0;
+    if (const ZunResult result = tagOf(tag, cueTag); failed(result)) return result;
     std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&samples), StreamAccess::Read);
     if (!source) return kErrSoundRefused;
     const int index = channel - 1;
     const bool played =
         snd_QueueStream(index, description, source, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd) &&
-        snd_SetChannelCuePoints(index, cue_FromItems(cues), tagOf(tag), record->context) &&
+        snd_SetChannelCuePoints(index, cue_FromItems(cues), cueTag, record->context) &&
         plr_SoundChannelPlay(*record, index);
     return played ? kOk : kErrSoundRefused;
   }
@@ -117,12 +125,17 @@ class SoundServices final : public Service<IZunVtSound2> {
     return isOpen(stage) ? stage->movie : nullptr;
   }
 
-  // Cue events go to a sprite by its channel number; 0 sends them to the sound channel.
-  int32_t tagOf(const ScriptValue* tag) {
-    int32_t sprite = 0;
+  // Cue events go to a sprite by its channel number, to a sound channel as the complement of its index, and by
+  // default (0) to the channel that plays. Any other value is refused.
+  ZunResult tagOf(const ScriptValue* tag, int32_t& cueTag) {
+    if (!tag) return kOk;
     const auto values = query<IZunVtValue>(*this);
-    if (tag && values && succeeded(values->ValueToSpriteNum(*tag, sprite))) return sprite;
-    return 0;
+    if (!values) return kErrInternal;
+    if (succeeded(values->ValueToSpriteNum(*tag, cueTag))) return kOk;
+    int32_t soundChannel = 0;
+    const ZunResult result = values->ValueToSoundChannel(*tag, soundChannel);
+    cueTag = succeeded(result) ? ~(soundChannel - 1) : 0;
+    return result;
   }
 };
 

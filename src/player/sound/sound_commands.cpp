@@ -72,6 +72,10 @@ bool plr_SoundChannelPlay(MovieRecord& movie, int channel) {
   return snd_PlayChannel(channel);
 }
 
+void plr_SoundChannelClaim(MovieRecord& movie, int channel) {
+  if (ownedChannel(channel)) ownerOf(movie, channel) = movie.context->instance;
+}
+
 bool plr_SoundChannelPause(MovieRecord& movie, int channel) {
   const Scope scope(movie);
   if (offerToModule(movie, channel, "pause")) return true;

@@ -7,6 +7,8 @@
 namespace ruvi {
 
 bool plr_SoundChannelPlay(MovieRecord& movie, int channel);
+// Makes the movie the channel's owner without playing anything.
+void plr_SoundChannelClaim(MovieRecord& movie, int channel);
 bool plr_SoundChannelPause(MovieRecord& movie, int channel);
 bool plr_SoundChannelIsPaused(MovieRecord& movie, int channel);
 bool plr_SoundChannelSuspend(MovieRecord& movie, int channel);
