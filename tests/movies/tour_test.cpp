@@ -37,7 +37,9 @@ TEST_F(Tour, GreetsWhoeverTypesTheirName) {
   player_.key(kKeyM, 'm');
   player_.key(kKeySynthetic, txt_PackChar("é"));
   enterGarden();
-  EXPECT_EQ(player_.output(), "\"Welcome, Adamé\"");
+  const std::string output = player_.output();
+  EXPECT_EQ(output.substr(0, output.find('\n')), "\"Welcome, Adamé\"");
+
   EXPECT_NE(player_.pixel(5, 400), nightSky);
 
   player_.click({318, 435});
@@ -51,6 +53,16 @@ TEST_F(Tour, TheMoonGlows) {
   const uint32_t sky = player_.pixel(5, 190);
   EXPECT_EQ(player_.pixel(630, 190), sky);
   EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
+}
+
+// The garden writes its chime, with a cue point, imports and plays it; the movie hears the cue once, in time.
+TEST_F(Tour, TheGardensChimeReachesItsCue) {
+  player_.click({318, 395});
+  ASSERT_TRUE(player_.tick(20));
+  EXPECT_EQ(player_.output(), "\"Welcome, Ada\"");
+  ASSERT_TRUE(player_.tick(60));
+  EXPECT_EQ(player_.output(), "\"The bell rings again at its cue ring\"");
+  EXPECT_TRUE(std::filesystem::exists(bundle_.path() + "/chime.wav"));
 }
 
 }  // namespace
