@@ -466,6 +466,45 @@ TEST_F(TextObjectTest, ProportionalLineSpacingMultipliesTheLineHeightAndFixedSpa
   EXPECT_NEAR(static_cast<double>(third.top), 3.0 * single, 1.0) << "the next paragraph moves down";
 }
 
+TEST_F(TextObjectTest, HyperlinksShowTheirLinkColourUnlessHypertextStylesAreOff) {
+  text->SetText("go link");
+  const TextRange all{0, 7}, word{3, 7};
+  text->SetFontSize(&all, 36);
+  const Ref<IZunTextHypertext> links = query<IZunTextHypertext>(text);
+  ASSERT_TRUE(links);
+  links->SetHyperlink(&word, "http://example.org/");
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 80);
+  GfxPort port(pixmap);
+  // Pixels of the link's blue, and dark ones of the text's own black.
+  const auto count = [&] {
+    int64_t offset = 0;
+    SteRect rect{0, 0, 80, 300};
+    text->DrawInRect(&port, offset, rect);
+    int blue = 0, black = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const uint32_t p = *pix_GetRawPixel(*pixmap, x, y);
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        blue += b > 0x90 && r < 0x50 && g < 0x50;
+        black += b < 0x50 && r < 0x50 && g < 0x50;
+      }
+    }
+    return std::pair{blue, black};
+  };
+  EXPECT_GT(count().first, 20) << "on by default";
+  links->SetUseHypertextStyles(false);
+  EXPECT_EQ(count().first, 0);
+  EXPECT_GT(count().second, 20);
+  links->SetUseHypertextStyles(true);
+  EXPECT_GT(count().first, 20);
+
+  // A text's first link, made while the styles are off, shows none either.
+  links->SetUseHypertextStyles(false);
+  links->RemoveHyperlink(4);
+  links->SetHyperlink(&word, "http://example.org/");
+  EXPECT_EQ(count().first, 0);
+}
+
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
   text->SetText("one two three");
   const TextRange a{0, 3}, b{4, 7}, c{8, 13};

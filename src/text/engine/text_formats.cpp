@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "styledtext/blocks/block_table.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/links/links.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/records/named_style.h"
@@ -50,6 +51,22 @@ TextRgb rgbOf(const SteColor& color) {
 }
 
 bool uniformColor(const SteStyleMask& mask) { return mask.has(style_field::textColor); }
+
+// The document's first hyperlink; the list ends with a record that is none.
+const SteLinkRecord* firstLink(const SteDocument& document) {
+  return document.linkSources.size() > 1 ? &document.linkSources.front() : nullptr;
+}
+
+// Makes the link's three styles show nothing: each becomes the first one without underline or colour.
+void hideLinkStyles(SteDocument& document, const SteLinkRecord& link) {
+  if (link.normalStyle >= document.styleTable.size()) return;
+  SteStyleRecord hidden = document.styleTable[link.normalStyle];
+  hidden.attributes[kAttrUnderline] = 0;
+  hidden.textColor.red = hidden.textColor.green = hidden.textColor.blue = 0;
+  for (const uint16_t number : {link.normalStyle, link.activeStyle, link.visitedStyle}) {
+    if (number != 0 && number < document.styleTable.size()) document.styleTable[number] = hidden;
+  }
+}
 
 }  // namespace
 
@@ -545,10 +562,14 @@ ZunResult CZunText::IsHyperlinkRange(const TextRange& byteRange) {
 ZunResult CZunText::SetUseHypertextStyles(bool flag) {
   if (flag == useHypertextStyles_) return kOk;
   useHypertextStyles_ = flag;
-  if (view_) {
-    view_->SetLinksVisible(flag);
-    view_->stylesChanged();
+  if (!document_) return kOk;
+  if (flag) {
+    ste_SetSourceLinkColors(*document_, kSteSourceNormalColor, kSteSourceActiveColor, kSteSourceVisitedColor);
+  } else if (const SteLinkRecord* link = firstLink(*document_)) {
+    hideLinkStyles(*document_, *link);
   }
+  ste_InvalidateRange(*document_, 0, document_->textLength);
+  if (view_) view_->stylesChanged();
   return kOk;
 }
 
@@ -650,8 +671,16 @@ ZunResult CZunText::SetHyperlink(const TextRange* range, std::string_view linkTe
     if (link.start < target.end && target.start < link.end) ste_DeleteLink(*document_, SteLinkList::Sources, i);
   }
   if (linkText.empty() || target.start == target.end) return kOk;
-  ste_NewSourceLink(*document_, &target, linkText, std::nullopt, &tmb_HyperlinkCallback, 1, 0, 0, 0,
+  // A new link takes the styles of the first one, so that every link of a text looks alike.
+  const SteLinkRecord* first = firstLink(*document_);
+  const uint16_t normal = first ? first->normalStyle : 0;
+  const uint32_t activeAndVisited = first ? uint32_t{first->activeStyle} | uint32_t{first->visitedStyle} << 16 : 0;
+  const bool hadLink = first != nullptr;
+  ste_NewSourceLink(*document_, &target, linkText, std::nullopt, &tmb_HyperlinkCallback, 1, 0, normal, activeAndVisited,
                     drawMode_ != kTextDrawNone);
+  if (!hadLink && !useHypertextStyles_) {
+    if (const SteLinkRecord* link = firstLink(*document_)) hideLinkStyles(*document_, *link);
+  }
   return kOk;
 }
 

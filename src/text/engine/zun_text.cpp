@@ -89,9 +89,23 @@ CDocumentView& CZunText::EnsureView() {
   double width = static_cast<double>(std::abs(page.right - page.left));
   if (document_->attributes & kTextAttrNoWordWrap) width = -1;
   view_->SetLayoutWidth(width);
-  view_->SetLinksVisible(useHypertextStyles_);
+  view_->SetLinksVisible(LinkStylesVisible());
   view_->SetKerning(kerningOn_, kerningThreshold_);
   return *view_;
+}
+
+bool CZunText::LinkStylesVisible() const {
+  // Links look like their styles while one of the first link's three styles underlines or colours.
+  if (!document_ || document_->linkSources.size() < 2) return true;
+  const SteLinkRecord& link = document_->linkSources.front();
+  for (const uint16_t number : {link.normalStyle, link.activeStyle, link.visitedStyle}) {
+    if (number >= document_->styleTable.size()) continue;
+    const SteStyleRecord& style = document_->styleTable[number];
+    if (style.attributes[kAttrUnderline] != 0 || style.textColor.red != 0 || style.textColor.green != 0 ||
+        style.textColor.blue != 0)
+      return true;
+  }
+  return false;
 }
 
 const SteRange* CZunText::toBytes(const TextRange* range) {

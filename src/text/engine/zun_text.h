@@ -208,6 +208,8 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void scrollAfterEdit();
   void clampOrScroll();
   CDocumentView& EnsureView();
+  // Whether hyperlinks show in their link styles: not when every style of the first link has been emptied.
+  bool LinkStylesVisible() const;
   void DropView();
   void NotifySelection();
   void NotifyScroll();
