@@ -1,6 +1,7 @@
 // The movie's sound channels for modules, counted from 1, over the player's layer of the channel manager, which counts
 // from 0. A stream played here is taken as plain samples of its description and read until it ends.
 
+#include <algorithm>
 #include <memory>
 
 #include "host/movie/movie_object.h"
@@ -22,6 +23,20 @@ namespace {
 constexpr ZunResult kErrNoSuchSoundChannel = 0x80040bce;
 // Also the answer when no movie made the call.
 constexpr ZunResult kErrSoundRefused = kErrInternal;
+
+constexpr ZunID kRawSampleType = ZunID("8F584C70-A892-11D1-A6C0-00A0C98B9FF5");
+
+// A module's description of plain samples covers at least all its frames, and its loop lies within what plays.
+SoundDescription rawDescription(const SoundDescription& given) {
+  SoundDescription d = given;
+  d.SampleType = kRawSampleType;
+  const int64_t frames = d.iNumFrames * d.iBytesPerFrame;
+  d.iSize = std::max(d.iSize, frames);
+  d.iPlaybackEnd = std::max(d.iPlaybackEnd, frames);
+  d.iLoopStart = std::clamp<int64_t>(d.iLoopStart, 0, d.iPlaybackEnd);
+  d.iLoopEnd = std::clamp<int64_t>(d.iLoopEnd, 0, d.iPlaybackEnd);
+  return d;
+}
 
 class SoundServices final : public Service<IZunVtSound2> {
  public:
@@ -83,10 +98,10 @@ class SoundServices final : public Service<IZunVtSound2> {
     std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&samples), StreamAccess::Read);
     if (!source) return kErrSoundRefused;
     const int index = channel - 1;
-    const bool played =
-        snd_QueueStream(index, description, source, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd) &&
-        snd_SetChannelCuePoints(index, cue_FromItems(cues), cueTag, record->context) &&
-        plr_SoundChannelPlay(*record, index);
+    const bool played = snd_QueueStream(index, rawDescription(description), source, kRawSamples,
+                                        PlayFlag::Once | PlayFlag::ReadToEnd) &&
+                        snd_SetChannelCuePoints(index, cue_FromItems(cues), cueTag, record->context) &&
+                        plr_SoundChannelPlay(*record, index);
     return played ? kOk : kErrSoundRefused;
   }
 
