@@ -81,9 +81,10 @@ class SoundServices final : public Service<IZunVtSound2> {
     std::optional<SoundMedia> info = snd_ReadSoundInfo(*source, format);
     if (!info || !info->description || !source->seek(start)) return kErrSoundRefused;
     const int index = channel - 1;
-    const bool played = snd_QueueStream(index, *info->description, source, format, PlayFlag::Once) &&
-                        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), cueTag, record->context) &&
-                        plr_SoundChannelPlay(*record, index);
+    const bool played =
+        snd_QueueStream(index, *info->description, source, format, PlayFlag::Once | PlayFlag::ReadToEnd) &&
+        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), cueTag, record->context) &&
+        plr_SoundChannelPlay(*record, index);
     return played ? kOk : kErrSoundRefused;
   }
 
