@@ -8,6 +8,8 @@ namespace ruvi {
 namespace {
 
 constexpr double kMillisecondsPerSecond = 1000;
+// A preload time from a script is not trusted with memory: a step is at most a second of 32-bit 8-channel sound.
+constexpr int64_t kMaxStepBytes = 192000 * 32;
 
 }  // namespace
 
@@ -27,21 +29,57 @@ double CSoundBuffer::timeOf(int64_t byte) const {
   return rate > 0 ? static_cast<double>(byte) * kMillisecondsPerSecond / rate : 0;
 }
 
-double CSoundBuffer::SourceTime() const { return timeOf(position_); }
+double CSoundBuffer::SourceTime() const { return timeOf(position_ - waiting_); }
 
+// A step is a tenth of the preload time, a whole number of frames; the block holds ten.
 ZunResult CSoundBuffer::Preload() {
+  constexpr size_t kStepsPerBlock = 10;
+  constexpr float kStepsPerMillisecond = 10000;
+  const SoundDescription& format = item_.description;
+  const auto stepBytes = static_cast<int64_t>(std::trunc(static_cast<double>(format.iBytesPerFrame) *
+                                                         static_cast<float>(format.iFrameRate / kStepsPerMillisecond) *
+                                                         static_cast<double>(std::max<int64_t>(item_.preloadTime, 0))));
+  step_ = static_cast<size_t>(std::clamp<int64_t>(byteOf(timeOf(stepBytes)), 0, kMaxStepBytes));
+  capacity_ = step_ * kStepsPerBlock;
+  block_.clear();
+  waiting_ = 0;
   position_ = byteOf(item_.startTime);
-  return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
+  if (!item_.stream) return kErrStreamNotOpen;
+  const ZunResult result = item_.stream->SetPos(position_);
+  if (failed(result)) capacity_ = 0;
+  return result;
+}
+
+bool CSoundBuffer::PreloadMore() {
+  if (!item_.stream || waiting_ != std::ssize(block_)) return false;
+  const int64_t stop = loopsLeft_ != 1 ? byteOf(item_.loopEndTime) : byteOf(item_.endTime);
+  const auto wanted = static_cast<size_t>(
+      std::clamp<int64_t>(stop - position_, 0, static_cast<int64_t>(std::min(step_, capacity_ - block_.size()))));
+  if (wanted == 0) return false;
+  const size_t held = block_.size();
+  block_.resize(held + wanted);
+  size_t got = 0;
+  const ZunResult result = item_.stream->Read(MutableByteSpan(block_.data() + held, wanted), &got);
+  block_.resize(held + got);
+  position_ += static_cast<int64_t>(got);
+  waiting_ += static_cast<int64_t>(got);
+  if (failed(result) && got == 0) markRealEnd();
+  return got > 0 && succeeded(result);
 }
 
 ZunResult CSoundBuffer::SetPos(int64_t position) {
-  position_ = std::max<int64_t>(position, 0);
+  const int64_t frameBytes = std::max<int64_t>(item_.description.iBytesPerFrame, 1);
+  waiting_ = 0;
+  position_ = (std::max<int64_t>(position, 0) + frameBytes - 1) / frameBytes * frameBytes;
   return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
 }
 
+// The block is handed out again before the stream is read on from where the block ends.
 ZunResult CSoundBuffer::Restart() {
   loopsLeft_ = item_.loopCount;
-  return Preload();
+  waiting_ = std::ssize(block_);
+  position_ = byteOf(item_.startTime) + waiting_;
+  return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
 }
 
 void CSoundBuffer::markRealEnd() {
@@ -53,6 +91,13 @@ void CSoundBuffer::markRealEnd() {
 
 ZunResult CSoundBuffer::Read(MutableByteSpan into, size_t& count) {
   count = 0;
+  if (waiting_ > 0) {
+    const auto from = static_cast<size_t>(std::ssize(block_) - waiting_);
+    count = std::min(static_cast<size_t>(waiting_), into.size());
+    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(from), count, into.begin());
+    waiting_ -= static_cast<int64_t>(count);
+    return kOk;
+  }
   if (!item_.stream) return kErrEndOfStream;
   bool wrappedEmpty = false;
   while (count < into.size()) {

@@ -1,7 +1,11 @@
 // One sound of a sound object's play list as it is read out to its channel: from the start time, the loop region as
 // many times as the loop count says, then on to the end time. Times are milliseconds of the sound; a sound whose data
-// ends early has its end, and the loop points beyond it, pulled in to where the data ended.
+// ends early has its end, and the loop points beyond it, pulled in to where the data ended. The first part of the
+// sound is preloaded into a block, a step at a time, so that playback can start without waiting for the decoder;
+// a restart hands the block out again.
 #pragma once
+
+#include <vector>
 
 #include "interfaces/script_value.h"
 #include "interfaces/sound_description.h"
@@ -17,7 +21,8 @@ struct QueueItem {
   int64_t loopCount = 1;  // 0 repeats the loop for ever; 1 plays the sound once
   double loopEndTime = 0;
   double endTime = 0;
-  double rateShift = 0;  // semitones
+  double rateShift = 0;     // semitones
+  int64_t preloadTime = 0;  // ms of the sound kept in memory before it plays
   ScriptValue member;
 };
 
@@ -25,14 +30,17 @@ class CSoundBuffer {
  public:
   explicit CSoundBuffer(QueueItem item);
 
-  // Positions the stream at the start.
+  // Positions the stream at the start and makes the block.
   ZunResult Preload();
+  // Reads the next step into the block: false once the preload is complete.
+  bool PreloadMore();
   // Fills as much of the span as the sound gives; kErrEndOfStream once it has ended and nothing was read.
   ZunResult Read(MutableByteSpan into, size_t& count);
   // The sound time of the next byte to be read.
   double SourceTime() const;
   ZunResult Restart();
-  int64_t GetPos() const { return position_; }
+  // The stream byte of the next byte to be handed out.
+  int64_t GetPos() const { return position_ - waiting_; }
   ZunResult SetPos(int64_t position);
   // The byte of a sound time, rounded up to a whole frame.
   int64_t byteOf(double milliseconds) const;
@@ -47,7 +55,11 @@ class CSoundBuffer {
 
   QueueItem item_;
   int64_t loopsLeft_;
-  int64_t position_ = 0;  // in the stream
+  int64_t position_ = 0;        // in the stream, of the next byte read from it
+  std::vector<uint8_t> block_;  // the preloaded start; its size is what it holds
+  size_t capacity_ = 0;
+  size_t step_ = 0;
+  int64_t waiting_ = 0;  // preloaded bytes not yet handed out: the last ones of the block
 };
 
 }  // namespace ruvi

@@ -503,6 +503,7 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
   const int64_t endFrame = description.iPlaybackEndFrame ? description.iPlaybackEndFrame : description.iNumFrames;
   const double length = static_cast<double>(endFrame) * kMillisecondsPerSecond / rate;
   item.member = memberValue;
+  item.preloadTime = preLoadTime_;
   item.startTime = 0;
   item.endTime = length;
   item.loopStartTime = static_cast<double>(description.iLoopStartFrame) * kMillisecondsPerSecond / rate;
@@ -523,8 +524,8 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
     number("loopCount", loops);
     item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(std::clamp(loops, -1.0, 1e15)));
     if (number("loopEndTime", item.loopEndTime)) item.loopEndTime *= factor;
-    double preload = static_cast<double>(preLoadTime_);
-    number("preLoadTime", preload);
+    double preload = static_cast<double>(item.preloadTime);
+    if (number("preLoadTime", preload)) item.preloadTime = static_cast<int64_t>(std::clamp(preload, 0.0, 1e9));
   }
   item.startTime = std::max(item.startTime, 0.0);
   item.endTime = std::min(item.endTime, length);
@@ -630,6 +631,7 @@ void CSoundChannel::stop() {
 void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();
+  if (next_) next_->PreloadMore();
   const bool ended = status_ == QueueStatus::Playing && finished_ && !link_.busy();
   if (!ended) return;
   finished_ = false;
