@@ -145,6 +145,16 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+TEST(Events, AnOpenedUrlReachesTheMovie) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
+  HeadlessPlayer player(bundle);
+  EXPECT_FALSE(ui_OpenUrl(""));
+  EXPECT_TRUE(ui_OpenUrl("vnd-ruvi://open?level=2"));
+  EXPECT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "\"vnd-ruvi://open?level=2\"");
+}
+
 TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
