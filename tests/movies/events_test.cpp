@@ -155,6 +155,24 @@ TEST(Events, AnOpenedUrlReachesTheMovie) {
   EXPECT_EQ(player.output(), "\"vnd-ruvi://open?level=2\"");
 }
 
+TEST(Events, RegisteredGesturesCallTheirHandlers) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov",
+              {{"kFrame", kStay},
+               {"kMovie",
+                "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
+                "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
+  HeadlessPlayer player(bundle);
+  // A swipe the other way has no handler.
+  for (const EventRecord& gesture :
+       {EventRecord{.type = EventType::SwipeRight}, EventRecord{.type = EventType::SwipeLeft},
+        EventRecord{.type = EventType::Pinch, .value = 1.5}}) {
+    player.post(gesture);
+  }
+  EXPECT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(), "\"left\"\n1.5000");
+}
+
 TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
