@@ -130,6 +130,9 @@ TEST_F(Host, CastsAndMembers) {
   Ref<IZunVtMember> member;
   int32_t number = 0;
   EXPECT_EQ(movie()->GetNthCast(2, first), kErrOutOfRange);
+  Ref<IZunVtMovie> kept = movie();
+  EXPECT_EQ(service<IZunVtPlayer>()->GetNthMovie(2, kept), kErrOutOfRange);
+  EXPECT_EQ(kept, movie()) << "a refused index changes nothing";
   ASSERT_EQ(movie()->GetNthCast(1, first), kOk);
   ASSERT_EQ(movie()->NewCast("More", false, number), kOk);
   ASSERT_EQ(movie()->GetCastFromName("more", second), kOk);

@@ -69,7 +69,6 @@ class PlayerServices final : public Service<IZunVtPlayer> {
     return player ? static_cast<int32_t>(player->contexts.size()) : 0;
   }
   ZunResult GetNthMovie(int32_t index, Ref<IZunVtMovie>& movie) override {
-    movie = nullptr;
     if (index < 1 || index > GetMovieCount()) return kErrOutOfRange;
     const MovieContext* context = callingPlayer()->contexts[index - 1].get();
     return context && context->movie ? host_GetMovieObject(context->movie->stage, movie) : kErrOutOfRange;
