@@ -173,6 +173,19 @@ TEST(Events, RegisteredGesturesCallTheirHandlers) {
   EXPECT_EQ(player.output(), "\"left\"\n1.5000");
 }
 
+TEST(Events, MotionReadingsReachTheSensorObjects) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov",
+              {{"kFrame", "on exitFrame\nput [_accelerometer.x, _accelerometer.z, _gyroscope.y]\ngo the frame\nend"}});
+  HeadlessPlayer player(bundle);
+  player.output();
+  player.post({.type = EventType::Accelerometer, .motion = {0.25, 0, -1}});
+  player.post({.type = EventType::Gyroscope, .motion = {0, 2, 0}});
+  player.tick(1);
+  const std::string output = player.output();
+  EXPECT_EQ(output.substr(output.rfind('[')), "[0.2500, -1.0000, 2.0000]") << output;
+}
+
 TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
