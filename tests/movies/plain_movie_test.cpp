@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A movie with no scripts at all: a box crosses the stage in 30 frames, and the tenth comes with a wipe.
+TEST(PlainMovie, PlaysFromStartToEnd) {
+  TestBundle bundle;
+  bundle.author("plain.vmov",
+                "box = new(#shape)\n"
+                "box.shapeType = #rect\n"
+                "box.filled = 1\n"
+                "box.pattern = 1\n"
+                "beginRecording\n"
+                "repeat with i = 1 to 30\n"
+                "  sprite(1).member = box\n"
+                "  sprite(1).rect = rect(i * 10, 50, i * 10 + 40, 90)\n"
+                "  if i = 10 then set the frameTransition to 1\n"
+                "  updateFrame\n"
+                "end repeat\n"
+                "endRecording\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_NE(player.pixel(30, 70), kWhite);
+  EXPECT_EQ(player.pixel(230, 70), kWhite);
+
+  int ticks = 0;
+  while (player.pixel(230, 70) == kWhite && ticks < 600 && player.tick()) ++ticks;
+  EXPECT_NE(player.pixel(230, 70), kWhite);
+  EXPECT_EQ(player.pixel(30, 70), kWhite);
+
+  while (ticks < 600 && player.tick()) ++ticks;
+  EXPECT_LT(ticks, 600) << "the movie never ended";
+  EXPECT_EQ(player.output(), "");
+}
+
+}  // namespace
+}  // namespace ruvi
