@@ -505,6 +505,40 @@ TEST_F(TextObjectTest, HyperlinksShowTheirLinkColourUnlessHypertextStylesAreOff)
   EXPECT_EQ(count().first, 0);
 }
 
+TEST_F(TextObjectTest, TheAntiAliasModeDecidesWhetherGlyphEdgesAreSmoothed) {
+  text->SetText("Smooth edges");
+  const TextRange all{0, 12};
+  text->SetFontSize(&all, 36);
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 80);
+  GfxPort port(pixmap);
+  // Pixels between white and black: what smoothing leaves at the edges.
+  const auto greys = [&] {
+    int64_t offset = 0;
+    SteRect rect{0, 0, 80, 300};
+    text->DrawInRect(&port, offset, rect);
+    int count = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const uint32_t green = *pix_GetRawPixel(*pixmap, x, y) >> 8 & 0xFF;
+        count += green > 0x20 && green < 0xE0;
+      }
+    }
+    return count;
+  };
+  struct Case {
+    int64_t mode, threshold;
+    bool smoothed;
+  };
+  for (const Case c :
+       {Case{2, 0, true}, Case{0, 3000, false}, Case{1, 48, false}, Case{1, 24, true}, Case{10, 0, true}}) {
+    text->SetAntiAlias(c.mode, c.threshold);
+    if (c.smoothed)
+      EXPECT_GT(greys(), 50) << c.mode << " " << c.threshold;
+    else
+      EXPECT_EQ(greys(), 0) << c.mode << " " << c.threshold;
+  }
+}
+
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
   text->SetText("one two three");
   const TextRange a{0, 3}, b{4, 7}, c{8, 13};

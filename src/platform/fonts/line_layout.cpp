@@ -1,6 +1,7 @@
 #include "platform/fonts/line_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/fonts/typeface.h"
@@ -38,6 +39,29 @@ void addAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, 
   pango_attr_list_insert(list, attribute);
 }
 
+// The shared context draws smoothed, unhinted glyphs; the other renderings each have a context of their own, with
+// the same measures.
+PangoContext* contextFor(LineSmoothing smoothing, LineHinting hinting) {
+  if (smoothing == LineSmoothing::Gray && hinting == LineHinting::None) return sharedPangoContext();
+  static std::array<PangoContext*, 9> contexts{};
+  PangoContext*& context = contexts[static_cast<size_t>(smoothing) * 3 + static_cast<size_t>(hinting)];
+  if (context) return context;
+  context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, hinting == LineHinting::Full     ? CAIRO_HINT_STYLE_FULL
+                                             : hinting == LineHinting::Slight ? CAIRO_HINT_STYLE_SLIGHT
+                                                                              : CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, smoothing == LineSmoothing::None       ? CAIRO_ANTIALIAS_NONE
+                                            : smoothing == LineSmoothing::Subpixel ? CAIRO_ANTIALIAS_SUBPIXEL
+                                                                                   : CAIRO_ANTIALIAS_GRAY);
+  if (smoothing == LineSmoothing::Subpixel) cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_RGB);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  return context;
+}
+
 bool isBlank(std::string_view text, int32_t byte) { return text[byte] == ' ' || text[byte] == '\t'; }
 
 }  // namespace
@@ -64,7 +88,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   }
   charBytes_.push_back(static_cast<int32_t>(text.size()));
 
-  PangoLayout* layout = pango_layout_new(sharedPangoContext());
+  PangoLayout* layout = pango_layout_new(contextFor(style.smoothing, style.hinting));
   pango_->layout.reset(layout);
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_single_paragraph_mode(layout, TRUE);

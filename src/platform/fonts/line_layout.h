@@ -34,6 +34,10 @@ struct LineTabStop {
 
 enum class LineAlignment { Left, Center, Right, Justify };
 
+// How glyph edges are smoothed, and how far outlines are fitted to the pixel grid. Neither changes a measure.
+enum class LineSmoothing { None, Gray, Subpixel };
+enum class LineHinting { None, Slight, Full };
+
 struct LineParagraphStyle {
   double width = -1;  // negative: no wrapping
   LineAlignment alignment = LineAlignment::Left;
@@ -42,6 +46,8 @@ struct LineParagraphStyle {
   double firstIndent = 0;      // relative to the left indent
   double fixedLineHeight = 0;  // 0: the fonts' own
   double lineSpacingFactor = 1;
+  LineSmoothing smoothing = LineSmoothing::Gray;
+  LineHinting hinting = LineHinting::None;
   std::vector<LineTabStop> tabs;
 };
 

@@ -91,6 +91,7 @@ CDocumentView& CZunText::EnsureView() {
   view_->SetLayoutWidth(width);
   view_->SetLinksVisible(LinkStylesVisible());
   view_->SetKerning(kerningOn_, kerningThreshold_);
+  view_->SetRendering(antiAliasMode_, antiAliasThreshold_, hintingMode_);
   return *view_;
 }
 

@@ -57,7 +57,10 @@ void CDocumentView::ensurePlaced(size_t last) {
                             {.width = layoutWidth_,
                              .links = linksVisible_,
                              .kerning = kerningOn_,
-                             .kerningFrom = static_cast<double>(kerningThreshold_)});
+                             .kerningFrom = static_cast<double>(kerningThreshold_),
+                             .antiAliasMode = antiAliasMode_,
+                             .antiAliasThreshold = antiAliasThreshold_,
+                             .hintingMode = hintingMode_});
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);

@@ -53,6 +53,14 @@ class CDocumentView final : public SteTextView {
     kerningThreshold_ = threshold;
     stylesChanged();
   }
+  void SetRendering(int64_t antiAliasMode, int64_t antiAliasThreshold, int64_t hintingMode) {
+    if (antiAliasMode == antiAliasMode_ && antiAliasThreshold == antiAliasThreshold_ && hintingMode == hintingMode_)
+      return;
+    antiAliasMode_ = antiAliasMode;
+    antiAliasThreshold_ = antiAliasThreshold;
+    hintingMode_ = hintingMode;
+    stylesChanged();
+  }
   void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
 
   // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).
@@ -104,6 +112,9 @@ class CDocumentView final : public SteTextView {
   bool linksVisible_ = true;
   bool kerningOn_ = false;
   int64_t kerningThreshold_ = 0;
+  int64_t antiAliasMode_ = 2;
+  int64_t antiAliasThreshold_ = 0;
+  int64_t hintingMode_ = 1;
   int64_t layoutCount_ = 0;
   std::function<void()> redraw_;
 };

@@ -115,6 +115,28 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
   return runs;
 }
 
+// Anti-alias modes: 0 none, 1 smoothed from the threshold's size up (a paragraph by its largest run), 9 sub-pixel;
+// every other mode smooths in grey. Hinting modes: 0 and 1 (automatic) leave outlines as drawn, 2 fits them lightly
+// to the pixel grid and 3, for television, fully.
+LineParagraphStyle rendered(LineParagraphStyle style, const CTextRenderer::Options& options,
+                            const std::vector<LineStyleRun>& runs) {
+  switch (options.antiAliasMode) {
+    case 0: style.smoothing = LineSmoothing::None; break;
+    case 1: {
+      double largest = 0;
+      for (const LineStyleRun& run : runs) largest = std::max(largest, run.size);
+      if (largest < static_cast<double>(options.antiAliasThreshold)) style.smoothing = LineSmoothing::None;
+      break;
+    }
+    case 9: style.smoothing = LineSmoothing::Subpixel; break;
+    default: break;
+  }
+  style.hinting = options.hintingMode == 3   ? LineHinting::Full
+                  : options.hintingMode == 2 ? LineHinting::Slight
+                                             : LineHinting::None;
+  return style;
+}
+
 double columnWidth(const SteParagraphRecord& format, size_t column, size_t columns, double width) {
   if (column < static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs))) {
     const int64_t own = format.tabs[column].tabPosition & 0xFFFF;
@@ -190,9 +212,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     part.top = top;
     part.tableRow = format.isTable();
     if (!part.tableRow) {
+      const std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
       part.cells.push_back({character, 0, 0, width,
-                            LineLayout(partText, runsOf(document, partStart, partText.size(), options),
-                                       paragraphStyleOf(format, width))});
+                            LineLayout(partText, runs, rendered(paragraphStyleOf(format, width), options, runs))});
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
@@ -214,10 +236,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
         style.leftIndent = style.rightIndent = style.firstIndent = 0;
         style.tabs.clear();
-        Cell cell{
-            cellChar, 0, left, column,
-            LineLayout(cells[c], runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options),
-                       style)};
+        const std::vector<LineStyleRun> runs =
+            runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options);
+        Cell cell{cellChar, 0, left, column, LineLayout(cells[c], runs, rendered(std::move(style), options, runs))};
         cell.end = cellChar + cell.layout.length();
         // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
         const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;

@@ -23,6 +23,10 @@ class CTextRenderer {
     bool links = true;  // hyperlinks show in their link styles' colours
     bool kerning = false;
     double kerningFrom = 0;  // the smallest size in points that is kerned
+    // The text object's anti-alias mode and threshold (in points) and its hinting mode.
+    int64_t antiAliasMode = 2;
+    int64_t antiAliasThreshold = 0;
+    int64_t hintingMode = 1;
   };
   // Lays the paragraph (an engine text block) out.
   void Layout(SteDocument& document, size_t blockIndex, const Options& options);
