@@ -14,6 +14,8 @@
 
 namespace ruvi {
 
+enum class LineUnderline { None, Single, Double, Dotted };
+
 struct LineStyleRun {
   size_t start = 0;  // byte of the paragraph's text where the run begins
   std::string family;
@@ -23,6 +25,8 @@ struct LineStyleRun {
   double letterSpacing = 0;
   double rise = 0;  // above the baseline; negative below it
   bool kerning = true;
+  LineUnderline underline = LineUnderline::None;
+  bool strikethrough = false;
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };
