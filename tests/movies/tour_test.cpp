@@ -3,12 +3,25 @@
 #include <filesystem>
 
 #include "platform/text/text.h"
+#include "platform/window/window.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
 namespace {
 
 uint8_t red(uint32_t pixel) { return static_cast<uint8_t>(pixel >> 16); }
+uint8_t green(uint32_t pixel) { return static_cast<uint8_t>(pixel >> 8); }
+uint8_t blue(uint32_t pixel) { return static_cast<uint8_t>(pixel); }
+
+template <class Match>
+int countPixels(const Frame& frame, GfxRect box, Match matches) {
+  int count = 0;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) count += matches(frame.at(x, y)) ? 1 : 0;
+  }
+  return count;
+}
 
 const TempFolder& withTour(const TempFolder& folder) {
   std::filesystem::copy(RUVI_TOUR_FOLDER, folder.path());
@@ -45,6 +58,19 @@ TEST_F(Tour, GreetsWhoeverTypesTheirName) {
   player_.click({318, 435});
   ASSERT_TRUE(player_.tick(5));
   EXPECT_EQ(player_.pixel(5, 400), nightSky);
+}
+
+// The welcome's text member shows its heading in bold near-white and one word in gold, on a box of the sky's colour.
+TEST_F(Tour, TheWelcomeDescribesItselfInStyledText) {
+  player_.tick(3);
+  const Frame frame = player_.engine().window().contents();
+  const uint32_t box = frame.at(124, 204);
+  EXPECT_EQ(box & 0xFFFFFF, 0x442951u);
+  auto pale = [](uint32_t pixel) { return red(pixel) > 220 && blue(pixel) > 200; };
+  auto gold = [](uint32_t pixel) { return red(pixel) > 220 && green(pixel) > 180 && blue(pixel) < 170; };
+  EXPECT_GT(countPixels(frame, {120, 200, 520, 228}, pale), 150);
+  EXPECT_EQ(countPixels(frame, {120, 200, 520, 228}, gold), 0);
+  EXPECT_GT(countPixels(frame, {120, 236, 520, 262}, gold), 20);
 }
 
 // The moon's behaviour gives it a glow as it appears: the sky just beyond its edge is lit, further out it is not.
