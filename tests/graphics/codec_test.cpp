@@ -169,7 +169,7 @@ TEST(Dib, RunLengthEscapesAndTheBitsOffset) {
 Bytes littleEndian(std::initializer_list<std::pair<uint32_t, int>> fields) {
   Bytes out;
   for (const auto& [value, size] : fields) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> 8 * i));
+    for (int i = 0; i < size; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(value >> 8 * i) : 0);
   }
   return out;
 }

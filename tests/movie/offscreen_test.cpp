@@ -51,18 +51,18 @@ TEST(Offscreen, OpensResizesAndClosesInTheScreensFormat) {
 }
 
 TEST(Offscreen, TheStageImageFollowsTheViewAndGoesWithTheGraphics) {
-  TestPlayer engine;
-  MovieContext& context = engine.context();
-  ASSERT_TRUE(stage_NewGraphics(context, nullptr, 0));
-  StageView& view = context.graphics->view;
-  ASSERT_TRUE(stage_SetViewRect(view, 320, 240, 0, 0));
-  ASSERT_TRUE(stage_ResizeViewPort(view, false));
-  const auto info = mov_GetOffscreenInfo(view.updates.port);
-  ASSERT_TRUE(info);
-  EXPECT_EQ(std::pair(info->width, info->height), std::pair(320, 240));
-
-  const Ref<GfxPort> image = view.updates.port;
-  stage_DisposeGraphics(context);
+  Ref<GfxPort> image;
+  {
+    TestPlayer engine;  // its movie context makes the graphics, and closes them after its movie
+    ASSERT_TRUE(engine.context().graphics);
+    StageView& view = engine.context().graphics->view;
+    ASSERT_TRUE(stage_SetViewRect(view, 320, 240, 0, 0));
+    ASSERT_TRUE(stage_ResizeViewPort(view, false));
+    const auto info = mov_GetOffscreenInfo(view.updates.port);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(std::pair(info->width, info->height), std::pair(320, 240));
+    image = view.updates.port;
+  }
   EXPECT_EQ(image->pixmap(), nullptr);
 }
 

@@ -94,8 +94,8 @@ TEST_F(MemRefTest, MasterBlocksAndOwnerIds) {
   ste_LockMemRef(sibling);
   ste_UnlockOwnerRefs(globals, 8, false);
   EXPECT_EQ(ste_GetMemRefLockCount(sibling), 1);
-  ste_DisposeOwnerRefs(globals, 7);
-  EXPECT_EQ(second->master->used, 1);
+  ste_DisposeOwnerRefs(globals, 7);  // `second` is gone with its owner; its sibling shares the block
+  EXPECT_EQ(sibling->master->used, 1);
   EXPECT_EQ(sibling->ownerId, 8);
   ste_DisposeMemRef(sibling);
   EXPECT_EQ(refs.front()->master->next->lowestOwner, 0);
