@@ -93,7 +93,11 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   const SteParagraphRecord& row = paragraphOf(*document, "a");
   EXPECT_TRUE(row.isTable());
   EXPECT_EQ(row.tableBlock[kTableColumns], 2);
+  EXPECT_TRUE(paragraphOf(*document, "c").isTable()) << "the last row too";
   EXPECT_FALSE(paragraphOf(*document, "after").isTable());
+  SteDocPtr last = read("<html><body><table bgcolor=#00FF00><tr><td>x</td><td>y</td></tr></table></body></html>");
+  EXPECT_TRUE(paragraphOf(*last, "x").isTable()) << "a table that ends the text";
+  EXPECT_EQ(paragraphOf(*last, "x").tableBlock[kTableShading], 0x00FF00);
 }
 
 TEST_F(HtmlTest, ListsInCellsDrawTheirMarks) {

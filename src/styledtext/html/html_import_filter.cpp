@@ -1026,13 +1026,14 @@ void SteHTMLImportFilter::endRow() {
   const TableRecord& table = tables_[state.record];
   for (int64_t column = state.column; column < table.columns; ++column) OutputChar(kTab);
   OutputChar(kCr);
-  flush();
+  // The row's format goes out with its closing break, before what follows the row can set another.
   state.paragraph.tableBlock[kTableColumns] = std::max<int64_t>(table.columns, 1);
   state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(table.columns, kMaxColumns));
   state.paragraph.tableBlock[kTableBorderFlags] = table.border;
   state.paragraph.tableBlock[kTableShading] = table.background;
   state.paragraph.alignment = table.alignment;
   ApplyParagraph(state.paragraph, state.rowStart, false);
+  flush();
   state.rowOpen = false;
   state.column = 0;
   state.paragraph.tabs = {};
