@@ -156,7 +156,7 @@ TEST(FieldGeometry, PointsAndOffsets) {
 
 TEST(FieldGeometry, WordBounds) {
   const Ref<FieldText> text = digits("one, tü two");
-  const std::pair<int, TextRange> kCases[] = {{0, {0, 3}}, {3, {3, 4}}, {4, {4, 5}}, {7, {5, 8}}, {12, {9, 12}}};
+  const std::pair<int, FieldRange> kCases[] = {{0, {0, 3}}, {3, {3, 4}}, {4, {4, 5}}, {7, {5, 8}}, {12, {9, 12}}};
   for (const auto& [offset, word] : kCases) EXPECT_EQ(fld_WordBounds(*text, offset), word) << offset;
   EXPECT_FALSE(fld_WordBounds(*text, 13));
 }

@@ -54,6 +54,19 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   });
 }
 
+// Chunks carry their own character range down to the engine, so a format set over a part stays within it.
+TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
+  const std::string text = "m = new(#text);m.text = \"one two three\";m.fontSize = 12;";
+  expectPrinted({
+      {text + "m.font = \"Liberation Serif\";put m.font", "\"Liberation Serif\""},
+      {text + "m.word[2].font = \"Liberation Mono\";put [m.word[2].font, m.word[1].font = m.font, m.char[5].font]",
+       "[\"Liberation Mono\", 1, \"Liberation Mono\"]"},
+      {text + "m.char[1..3].fontSize = 20;put [m.char[1].fontSize, m.char[3].fontSize, m.char[4].fontSize, "
+              "m.word[2].fontSize]",
+       "[20, 20, 12, 12]"},
+  });
+}
+
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
   expectPrinted({

@@ -161,7 +161,7 @@ std::optional<GfxRect> fld_CaretRect(FieldText& text, int32_t offset) {
   return GfxRect{left, rects[0].top, left + 1, rects[0].bottom};
 }
 
-std::optional<TextRange> fld_WordBounds(const FieldText& text, int32_t offset) {
+std::optional<FieldRange> fld_WordBounds(const FieldText& text, int32_t offset) {
   constexpr uint16_t kSeparator = kCharPunctuation | kCharSpace | kCharLineEnd | kCharBreaksAnywhere;
   if (offset < 0 || offset > text.length()) return std::nullopt;
   offset = fld_CharStart(text, offset);
@@ -174,7 +174,7 @@ std::optional<TextRange> fld_WordBounds(const FieldText& text, int32_t offset) {
     const uint16_t flags = classAt(text, at);
     const bool clings = (std::exchange(previous, flags) & kCharNoLineEnd) || (flags & kCharNoLineStart);
     if (flags & kSeparator) {
-      if (at == offset && !(flags & (kCharNoLineStart | kCharNoLineEnd))) return TextRange{at, next};
+      if (at == offset && !(flags & (kCharNoLineStart | kCharNoLineEnd))) return FieldRange{at, next};
       if (at > offset && !clings) break;
       if (at < offset && !(flags & kCharNoLineEnd) && !(classAt(text, next) & kCharNoLineStart)) {
         wordStarts = true;
@@ -184,7 +184,7 @@ std::optional<TextRange> fld_WordBounds(const FieldText& text, int32_t offset) {
     if (std::exchange(wordStarts, false)) start = at;
     if (at >= offset) last = at;
   }
-  return TextRange{start, fld_NextCharOffset(text, last)};
+  return FieldRange{start, fld_NextCharOffset(text, last)};
 }
 
 int32_t fld_BackOverLineEnd(const FieldText& text, int32_t offset) {

@@ -39,16 +39,16 @@ std::optional<GfxPoint> fld_PointOfOffset(FieldText& text, int32_t offset);
 std::vector<GfxRect> fld_HighlightRects(FieldText& text, int32_t start, int32_t count, bool fullWidth);
 std::optional<GfxRect> fld_CaretRect(FieldText& text, int32_t offset);
 
-struct TextRange {
+struct FieldRange {
   int32_t start = 0;
   int32_t end = 0;
 
   bool empty() const { return start >= end; }
-  bool operator==(const TextRange&) const = default;
+  bool operator==(const FieldRange&) const = default;
 };
 
 // The word around an offset; a separator there is a word by itself. Nothing outside the text.
-std::optional<TextRange> fld_WordBounds(const FieldText& text, int32_t offset);
+std::optional<FieldRange> fld_WordBounds(const FieldText& text, int32_t offset);
 // Steps back over one white-space or line-end character.
 int32_t fld_BackOverLineEnd(const FieldText& text, int32_t offset);
 

@@ -35,7 +35,7 @@ struct FieldData {
   int16_t spare = 0;
   ButtonType buttonType = ButtonType::None;
 
-  TextRange selection;
+  FieldRange selection;
   int32_t caret = 0;  // the text position
 
   Ref<FieldText> scaledText;  // kept by mbr_GetStageScaledText

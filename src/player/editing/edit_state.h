@@ -12,16 +12,16 @@ struct FieldEditState {
   PlayerMemberRef member;
   bool mouseDownInField = false;
   uint32_t mouseDownTime = 0;
-  TextRange wordAnchor;                   // of the last double click
+  FieldRange wordAnchor;                  // of the last double click
   std::optional<TextStyle> pendingStyle;  // of replaced text, for what is typed next
 
   // Text that an input method is still composing, and the style in which it will end up.
-  std::optional<TextRange> mark;
+  std::optional<FieldRange> mark;
   TextStyle markStyle;
 
   // Held while the in-place editor lies over this movie's field; letting go closes it.
   std::shared_ptr<void> editor;
-  std::optional<TextRange> editorSelection;  // as the editor was last told
+  std::optional<FieldRange> editorSelection;  // as the editor was last told
 };
 
 }  // namespace ruvi

@@ -86,7 +86,7 @@ bool EditedField::type(std::string_view chars) {
   return true;
 }
 
-void EditedField::deleteRange(TextRange range) {
+void EditedField::deleteRange(FieldRange range) {
   if (range.empty()) return;
   const int32_t start = fld_CharStart(text(), range.start);
   const int32_t end = fld_NextCharOffset(text(), fld_PrevCharOffset(text(), range.end));
@@ -110,7 +110,7 @@ void EditedField::replaceAll(std::string_view chars) {
 void EditedField::compose(std::string_view chars, bool composing) {
   FieldEditState& edit = state();
   if (!edit.mark) {
-    edit.mark = selection().empty() ? TextRange{caret(), caret()} : selection();
+    edit.mark = selection().empty() ? FieldRange{caret(), caret()} : selection();
     edit.markStyle = fld_GetStyleAt(text(), edit.mark->start);
   }
   deleteRange(*edit.mark);
@@ -119,7 +119,7 @@ void EditedField::compose(std::string_view chars, bool composing) {
   if (composing) edit.pendingStyle->face |= kFaceMarked;
   const int32_t end = insert(chars, start) ? start + static_cast<int32_t>(chars.size()) : start;
   edit.pendingStyle.reset();
-  edit.mark = composing ? std::optional(TextRange{start, end}) : std::nullopt;
+  edit.mark = composing ? std::optional(FieldRange{start, end}) : std::nullopt;
   select(end, end);
   moveCaret(end);
 }

@@ -21,7 +21,7 @@ class EditedField {
   FieldText& drawnText() const { return *mbr_GetStageScaledText(*member_, stage_.get()); }
   int32_t length() const { return text().length(); }
   int32_t caret() const { return fld_CharStart(text(), data_->caret); }
-  TextRange selection() const { return data_->selection; }
+  FieldRange selection() const { return data_->selection; }
   GfxRect spriteRect() const { return stage_->sprites[channel_ - 1].rect; }
   GfxRect caretRect(int32_t offset) const { return fld_CaretRect(drawnText(), offset).value_or(GfxRect{}); }
   // The nearest gap between characters.
@@ -44,7 +44,7 @@ class EditedField {
   // Inserts at the caret and moves it on.
   bool type(std::string_view chars);
   // Widened to whole characters. The caret goes to its start.
-  void deleteRange(TextRange range);
+  void deleteRange(FieldRange range);
   // A limited box keeps as much as it holds.
   void replaceAll(std::string_view chars);
   // From an input method: `composing` text replaces what was being composed, and other text ends the composition.

@@ -127,7 +127,7 @@ void fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
   };
   if (!font_DrawEditableText(shown)) state.editor.reset(&state, [](void*) { font_CloseEditor(); });
 
-  const TextRange selection = field.selection().empty() ? TextRange{field.caret(), field.caret()} : field.selection();
+  const FieldRange selection = field.selection().empty() ? FieldRange{field.caret(), field.caret()} : field.selection();
   if (std::exchange(state.editorSelection, selection) != selection) {
     font_GetEditor()->select(selection.start, selection.end);
   }

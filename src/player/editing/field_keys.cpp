@@ -110,8 +110,8 @@ bool keyAtCaret(EditedField& field, const EventRecord& event) {
   if (moves(key)) {
     moveFromCaret(field, event);
   } else if (deletes(key)) {
-    field.deleteRange(key == kKeyBackspace ? TextRange{fld_PrevCharOffset(field.text(), caret), caret}
-                                           : TextRange{caret, fld_NextCharOffset(field.text(), caret)});
+    field.deleteRange(key == kKeyBackspace ? FieldRange{fld_PrevCharOffset(field.text(), caret), caret}
+                                           : FieldRange{caret, fld_NextCharOffset(field.text(), caret)});
     field.redraw();
   } else if (key != kKeyTab && event.character != 0) {
     typeAtCaret(field, event);
@@ -138,7 +138,7 @@ bool pressAtCaret(EditedField& field, const EventRecord& event) {
 }
 
 void selectWordAtCaret(EditedField& field) {
-  const std::optional<TextRange> word = fld_WordBounds(field.text(), field.caret());
+  const std::optional<FieldRange> word = fld_WordBounds(field.text(), field.caret());
   if (!word || field.length() == 0) return;
   field.setCaret(word->start);
   field.state().wordAnchor = *word;
@@ -148,7 +148,7 @@ void selectWordAtCaret(EditedField& field) {
 
 // Keys that go back move the start of the selection, and the others its end.
 void extendSelection(EditedField& field, uint8_t key) {
-  TextRange range = field.selection();
+  FieldRange range = field.selection();
   const int32_t to = destinationOf(field, key, pages(key) ? field.caret() : movesBack(key) ? range.start : range.end);
   ((pages(key) ? to < range.start : movesBack(key)) ? range.start : range.end) = to;
   field.select(range.start, range.end);
@@ -164,7 +164,7 @@ bool collapseAndPassOn(EditedField& field, int32_t offset, const EventRecord& ev
 }
 
 bool typeOverSelection(EditedField& field, const EventRecord& event) {
-  const TextRange range = field.selection();
+  const FieldRange range = field.selection();
   const char shortcut = shortcutOf(event);
   if (shortcut && (shortcut == 'a' || shortcut == 'z' || !shortcutsEnabled(field))) return true;
   if (shortcut == 'c' || shortcut == 'x') {
@@ -193,7 +193,7 @@ bool keyInSelection(EditedField& field, const EventRecord& event) {
 }
 
 void pressInSelection(EditedField& field, const EventRecord& event) {
-  const TextRange range = field.selection();
+  const FieldRange range = field.selection();
   if (!hasShift(event)) return void(collapseAndPassOn(field, range.start, event));
   field.state().mouseDownInField = true;
   const std::optional<int32_t> offset = offsetOfPress(field, event);
@@ -216,7 +216,7 @@ std::optional<int32_t> offsetOfDrag(EditedField& field, GfxPoint point) {
 
 void endDrag(EditedField& field) {
   field.state().mouseDownInField = false;
-  const TextRange range = field.selection();
+  const FieldRange range = field.selection();
   if (range.empty()) {
     field.showCaret(field.caret());
   } else {
@@ -232,9 +232,9 @@ bool drag(MovieScriptEnv& env, const EventRecord& event, bool byWords) {
   if (!field || typeOf(event) != EventType::MouseMoved) return false;
   const std::optional<int32_t> offset = offsetOfDrag(field, event.point);
   if (!offset) return false;
-  const TextRange here = byWords ? *fld_WordBounds(field.text(), *offset) : TextRange{*offset, *offset};
-  const TextRange anchor = byWords ? field.state().wordAnchor : TextRange{field.caret(), field.caret()};
-  const TextRange range{std::min(here.start, anchor.start), std::max(here.end, anchor.end)};
+  const FieldRange here = byWords ? *fld_WordBounds(field.text(), *offset) : FieldRange{*offset, *offset};
+  const FieldRange anchor = byWords ? field.state().wordAnchor : FieldRange{field.caret(), field.caret()};
+  const FieldRange range{std::min(here.start, anchor.start), std::max(here.end, anchor.end)};
   if (range == field.selection()) return false;
   field.select(range.start, range.end);
   field.redraw();

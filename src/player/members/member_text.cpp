@@ -57,7 +57,7 @@ bool plr_SetMemberSelection(MovieContext& context, StageContext* stage, PlayerMe
 
 std::optional<TextSelection> plr_GetMemberSelection(MovieContext& context, StageContext* stage, PlayerMemberRef id) {
   return withTextMember(context, stage, id, std::optional<TextSelection>(), [](StageContext&, MemberRecord& member) {
-    const TextRange range = member.data<FieldData>().selection;
+    const FieldRange range = member.data<FieldData>().selection;
     return std::optional(TextSelection{range.start, range.end});
   });
 }

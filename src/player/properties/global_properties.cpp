@@ -73,22 +73,22 @@ void setPaused(MovieScriptEnv& env, int32_t paused) {
 }
 
 // As offsets; a caret is an empty selection.
-TextRange scr_GetEditSelection(const EditedField& field) {
-  const TextRange selection = field.selection();
-  return selection.start == 0 && selection.end == 0 ? TextRange{field.caret(), field.caret()} : selection;
+FieldRange scr_GetEditSelection(const EditedField& field) {
+  const FieldRange selection = field.selection();
+  return selection.start == 0 && selection.end == 0 ? FieldRange{field.caret(), field.caret()} : selection;
 }
 
-template <int32_t TextRange::*edge>
+template <int32_t FieldRange::*edge>
 int64_t getSelectionEdge(MovieScriptEnv& env) {
   const EditedField field(env);
   return field ? scr_GetEditSelection(field).*edge : 0;
 }
 
-template <int32_t TextRange::*edge>
+template <int32_t FieldRange::*edge>
 void setSelectionEdge(MovieScriptEnv& env, int32_t position) {
   EditedField field(env);
   if (!field) return;
-  TextRange selection = scr_GetEditSelection(field);
+  FieldRange selection = scr_GetEditSelection(field);
   selection.*edge = fld_CharStart(field.text(), std::clamp(position, 0, field.length()));
   selection.end = std::max(selection.start, selection.end);
   field.setCaret(selection.end);
@@ -141,8 +141,8 @@ constexpr GlobalRow kRows[] = {
     {LastKey, &ticksSince<&ScriptRuntime::lastKeyTime>}, {LastRoll, &ticksSince<&ScriptRuntime::lastMouseTime>},
     stopwatch<&MovieScriptEnv::lastUserEventTime>(TimeoutLapsed), {MultiSound, &always<1>},
     {PauseState, [](MovieScriptEnv& env) -> int64_t { return env.pausedFrame >= 0; }, &setPaused},
-    {SelEnd, &getSelectionEdge<&TextRange::end>, &setSelectionEdge<&TextRange::end>},
-    {SelStart, &getSelectionEdge<&TextRange::start>, &setSelectionEdge<&TextRange::start>},
+    {SelEnd, &getSelectionEdge<&FieldRange::end>, &setSelectionEdge<&FieldRange::end>},
+    {SelStart, &getSelectionEdge<&FieldRange::start>, &setSelectionEdge<&FieldRange::start>},
     {SoundEnabled, [](MovieScriptEnv& env) -> int64_t { return !plr_GetSoundDisabled(*env.movie); },
      [](MovieScriptEnv& env, int32_t on) { plr_SetSoundDisabled(*env.movie->stage, !on); }},
     {SoundLevel, [](MovieScriptEnv&) -> int64_t { return snd_GetSoundLevel(); }, &setSoundLevel},
