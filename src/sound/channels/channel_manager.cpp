@@ -614,6 +614,11 @@ bool snd_StartChannels() {
 
 void snd_InitChannels(int engineIndex) {
   SoundChannelTable& state = table();
+  // Channels still open (a second engine in the process starts them again) give their buffers back first.
+  for (int at = 0; at < state.channelCount; ++at) {
+    if (engine()) engine()->StopChannel(at);
+    freeSlots(state.channels[static_cast<size_t>(at)]);
+  }
   std::vector<SoundEngineEntry> kept = std::move(state.engines);
   state = SoundChannelTable{};
   state.initialising = true;
@@ -658,6 +663,8 @@ void snd_CloseChannels() {
     engine()->SetEngineProp(EngineProp::MasterVolume, packed(state.savedMaster));
     engine()->Close();
   }
+  // A stopped channel may still hold the buffers it last played; the closed engine hands them back here.
+  for (int at = 0; at < state.channelCount; ++at) freeSlots(state.channels[static_cast<size_t>(at)]);
   state = SoundChannelTable{};
 }
 
