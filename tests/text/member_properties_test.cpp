@@ -39,6 +39,9 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
       {"m = new(#text);m.preRender = #shiny;put m.preRender;m.hinting = #shiny", "#none | error 121"},
       {"m = new(#text);m.editable = 7;m.kerningThreshold = -4;put [m.editable, m.kerningThreshold]", "[1, 0]"},
       {"m = new(#text);put m.newContent;put m.newContent", "1 | 0"},
+      {"m = new(#text);m.text = \"ab\";m.linespace = 2;put [m.linespace, m.fixedLinespace];m.fixedLinespace = 30;"
+       "put [m.linespace, m.fixedLinespace]",
+       "[2, 0] | [0, 30]"},
   });
 }
 

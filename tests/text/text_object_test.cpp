@@ -459,6 +459,11 @@ TEST_F(TextObjectTest, ProportionalLineSpacingMultipliesTheLineHeightAndFixedSpa
     ASSERT_EQ(paragraphs->SetLineSpacing(&second, c.kind, c.value), kOk);
     EXPECT_NEAR(static_cast<double>(heightOf(4)), c.expected, 1.0) << c.kind << " " << c.value;
     EXPECT_EQ(heightOf(0), single) << "the paragraph before keeps its spacing";
+    int32_t kind = 0;
+    int64_t value = -1;
+    bool uniform = false;
+    paragraphs->GetLineSpacing(&second, kind, value, uniform);
+    EXPECT_EQ(std::tuple(kind, value, uniform), std::tuple(c.kind, c.value, true));
   }
   ASSERT_EQ(paragraphs->SetLineSpacing(&second, 2, 0x20000), kOk);
   SteRect third;

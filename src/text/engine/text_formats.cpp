@@ -254,9 +254,21 @@ ZunResult CZunText::GetLineSpacing(const TextRange* range, int32_t& kind, int64_
   if (!document_) return kErrBadParam;
   SteParagraphMask mask;
   const SteParagraphRecord format = formatOver(range, mask);
-  kind = format.lineSpacing1 != 0 ? 1 : 0;
-  value = kind == 1 ? format.lineSpacing1 : format.lineSpacing2;
-  uniform = mask.has(paragraph_field::lineSpacing1) && mask.has(paragraph_field::lineSpacing2);
+  // Kind 1 is a fixed spacing, kind 2 a proportional one; a uniform fixed spacing that is not 0 wins.
+  const int64_t fixed = format.lineSpacing1, proportional = format.lineSpacing2;
+  const bool fixedUniform =
+      mask.has(paragraph_field::lineSpacing1) && (fixed != 0 || !mask.has(paragraph_field::lineSpacing2));
+  const bool proportionalUniform = mask.has(paragraph_field::lineSpacing2);
+  if (fixedUniform) {
+    kind = 1, value = fixed, uniform = true;
+  } else if (proportionalUniform) {
+    kind = 2, value = proportional, uniform = true;
+  } else {
+    uniform = false;
+    kind = fixed != 0 ? 1 : 2;
+    value = fixed != 0 ? fixed : proportional;
+  }
+  value = std::max<int64_t>(value, 0);
   return kOk;
 }
 
