@@ -126,5 +126,26 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
 }
 
+// The link covers "here" (characters 4 to 7): a click on it sends one message with the link and its range as values;
+// a click on "go" beside it sends none.
+TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
+  TestBundle bundle;
+  authorTextMovie(bundle,
+                  R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "http://example.org/" & \
+      QUOTE & ">here</a> now</body></html>"
+    m.fontSize = 20
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range]" & RETURN & "end")script",
+                  "sprite(1).scriptNum = b.number");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({20 + 35, 40 + 10});
+  player.tick(5);
+  player.click({22, 50});
+  player.tick(5);
+  EXPECT_EQ(player.output(), "[\"http://example.org/\", [4, 7]]");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -191,9 +191,11 @@ ZunResult CTextAsset::HyperlinkEvent(int32_t event, int64_t position, std::strin
     activeHyperlink_ = position;
   } else if (event == IZunTextHyperlinkCallback::kReleased) {
     (void)hypertext_->SetHyperlinkState(position, 0);
+    // A click is a press and a release on the link; the further releases a sprite's mouse-up reports are no clicks.
+    const bool pressed = activeHyperlink_ >= 0;
     activeHyperlink_ = -1;
     int64_t start = 0, end = 0;
-    if (editingSprite_ && succeeded(hypertext_->GetHyperlinkRange(position, start, end)))
+    if (pressed && editingSprite_ && succeeded(hypertext_->GetHyperlinkRange(position, start, end)))
       editingSprite_->linkClicked(linkText, start, end);
   }
   return kOk;

@@ -5,6 +5,7 @@
 
 #include "interfaces/host/callbacks.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/movie.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/drawing/draw_context.h"
 #include "text/member/arg_check.h"
@@ -73,8 +74,12 @@ void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t 
   if (!lists || failed(lists->NewList(range))) return;
   (void)lists->Append(range, start + 1);
   (void)lists->Append(range, end);
-  const ScriptValue args[] = {ScriptValue(linkText), range};
-  (void)vtSprite->SendSpriteMessage(ModuleServices::symbolFor("hyperlinkClicked"), args, nullptr, nullptr);
+  // Sent as the movie's sendSprite would send it, so that behaviours receive it with `me` first.
+  Ref<IZunVtMovie> movie;
+  if (failed(vtSprite->GetMovie(movie)) || !movie) return;
+  const ScriptValue args[] = {ScriptValue(int64_t{vtSprite->GetSpriteChannel()}),
+                              ScriptValue(ModuleServices::symbolFor("hyperlinkClicked")), ScriptValue(linkText), range};
+  (void)movie->CallHandler(ModuleServices::symbolFor("sendSprite"), args, nullptr);
 }
 
 ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
@@ -148,7 +153,8 @@ SteRect CTextSprite::textRect() const {
           spriteRect_.left + (box.right - box.left)};
 }
 
-StePoint CTextSprite::toText(GfxPoint point) const { return {point.y, point.x}; }
+// The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner.
+StePoint CTextSprite::toText(GfxPoint point) const { return {point.y - spriteRect_.top, point.x - spriteRect_.left}; }
 
 void CTextSprite::redraw() {
   if (sprite()) (void)sprite()->InvalidateSprite();
@@ -291,7 +297,7 @@ ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&,
   handled = false;
   IZunText* text = asset_->text();
   if (!text) return kOk;
-  // Points arrive relative to the sprite, where the member's box lies at the origin.
+  // The engine lays the member's box out at the origin.
   const SteRect rect = asset_->box();
   (void)text->SetRects(&rect, &rect);
   switch (event.code) {
