@@ -126,13 +126,14 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
 }
 
-// The link covers "here" (characters 4 to 7): a click on it sends one message with the link and its range as values;
-// a click on "go" beside it sends none.
+// The imported link covers "here" (characters 4 to 7) and is then given a target with quotes in it. A click on it
+// sends one message with the target and the range as values, quotes and all; a click on "go" beside it sends none.
 TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   TestBundle bundle;
   authorTextMovie(bundle,
                   R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "http://example.org/" & \
       QUOTE & ">here</a> now</body></html>"
+    m.word[2].hyperlink = "say " & QUOTE & "hi" & QUOTE
     m.fontSize = 20
     b = new(#script)
     b.scriptType = #score
@@ -144,7 +145,7 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   player.tick(5);
   player.click({22, 50});
   player.tick(5);
-  EXPECT_EQ(player.output(), "[\"http://example.org/\", [4, 7]]");
+  EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7]]");
 }
 
 }  // namespace
