@@ -544,42 +544,6 @@ TEST_F(TextObjectTest, TheAntiAliasModeDecidesWhetherGlyphEdgesAreSmoothed) {
   }
 }
 
-TEST_F(TextObjectTest, UnderlinedStruckOutAndLinkedTextDrawItsLines) {
-  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 80);
-  GfxPort port(pixmap);
-  // Rows crossed by a line: 60 or more coloured pixels side by side (the letters alone leave gaps between them).
-  const auto lineRows = [&] {
-    for (int y = 0; y < 80; ++y) std::fill_n(pixmap->row32(y), 300, 0xFFFFFFu);
-    int64_t offset = 0;
-    SteRect rect{0, 0, 80, 300};
-    text->DrawInRect(&port, offset, rect);
-    int rows = 0;
-    for (int y = 0; y < 80; ++y) {
-      int run = 0, longest = 0;
-      for (int x = 0; x < 300; ++x) {
-        run = (*pix_GetRawPixel(*pixmap, x, y) & 0xFFFFFF) != 0xFFFFFF ? run + 1 : 0;
-        longest = std::max(longest, run);
-      }
-      rows += longest >= 60;
-    }
-    return rows;
-  };
-  const Ref<IZunTextHypertext> links = query<IZunTextHypertext>(text);
-  const TextRange all{0, 13};
-  for (const uint32_t face : std::initializer_list<uint32_t>{0u, kFaceUnderline, kFaceStrikeOut, ~0u}) {
-    text->SetText("l l l l l l l");
-    text->SetFontSize(&all, 36);
-    if (face == ~0u)
-      links->SetHyperlink(&all, "http://example.org/");
-    else
-      text->SetStyle(&all, face, kFaceUnderline | kFaceStrikeOut);
-    if (face == 0)
-      EXPECT_EQ(lineRows(), 0);
-    else
-      EXPECT_GT(lineRows(), 0) << face;
-  }
-}
-
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {
   text->SetText("one two three");
   const TextRange a{0, 3}, b{4, 7}, c{8, 13};

@@ -112,14 +112,6 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
                                            static_cast<guint16>((run.color & 0xFF) * 257)),
                  start, end);
     if (!run.kerning) addAttribute(attributes, pango_attr_font_features_new("kern 0"), start, end);
-    if (run.underline != LineUnderline::None) {
-      addAttribute(attributes,
-                   pango_attr_underline_new(run.underline == LineUnderline::Double   ? PANGO_UNDERLINE_DOUBLE
-                                            : run.underline == LineUnderline::Dotted ? PANGO_UNDERLINE_ERROR
-                                                                                     : PANGO_UNDERLINE_SINGLE),
-                   start, end);
-    }
-    if (run.strikethrough) addAttribute(attributes, pango_attr_strikethrough_new(TRUE), start, end);
     if (run.rise != 0) addAttribute(attributes, pango_attr_rise_new(toPango(run.rise)), start, end);
     if (run.letterSpacing != 0) {
       addAttribute(attributes, pango_attr_letter_spacing_new(toPango(run.letterSpacing)), start, end);

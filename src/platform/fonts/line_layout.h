@@ -14,8 +14,6 @@
 
 namespace ruvi {
 
-enum class LineUnderline { None, Single, Double, Dotted };
-
 struct LineStyleRun {
   size_t start = 0;  // byte of the paragraph's text where the run begins
   std::string family;
@@ -25,8 +23,6 @@ struct LineStyleRun {
   double letterSpacing = 0;
   double rise = 0;  // above the baseline; negative below it
   bool kerning = true;
-  LineUnderline underline = LineUnderline::None;
-  bool strikethrough = false;
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };

@@ -18,13 +18,6 @@ constexpr double kDefaultPoints = 12;
 
 bool isBreak(char byte) { return byte == '\r' || byte == '\n'; }
 
-LineUnderline underlineOf(const SteStyleRecord& style) {
-  if (style.attributes[kAttrDoubleUnderline] != 0) return LineUnderline::Double;
-  if (style.attributes[kAttrDottedUnderline] != 0) return LineUnderline::Dotted;
-  if (style.attributes[kAttrUnderline] != 0 || style.attributes[kAttrWordUnderline] != 0) return LineUnderline::Single;
-  return LineUnderline::None;
-}
-
 LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t start) {
   LineStyleRun run;
   run.start = start;
@@ -35,8 +28,6 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
   run.rise = static_cast<double>(style.attributes[kAttrSuperscript]) - style.attributes[kAttrSubscript];
-  run.underline = underlineOf(style);
-  run.strikethrough = style.attributes[kAttrStrikethrough] != 0;
   return run;
 }
 
@@ -101,8 +92,7 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
   for (const SteLinkRecord& link : document.linkSources) {
     if (link.start > document.textLength || link.end <= from || link.start >= to) continue;
     if (link.currentStyle >= document.styleTable.size()) continue;
-    const SteStyleRecord& linkStyle = document.styleTable[link.currentStyle];
-    const SteColor& color = linkStyle.textColor;
+    const SteColor& color = document.styleTable[link.currentStyle].textColor;
     const auto first = static_cast<size_t>(std::max<int64_t>(link.start - from, 0));
     const auto last = static_cast<size_t>(std::min<int64_t>(link.end, to) - from);
     const auto split = [&](size_t at) {
@@ -119,8 +109,6 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
       if (run.start >= first && run.start < last) {
         run.color = static_cast<uint32_t>(color.red >> 8) << 16 | static_cast<uint32_t>(color.green >> 8) << 8 |
                     (color.blue >> 8);
-        if (const LineUnderline underline = underlineOf(linkStyle); underline != LineUnderline::None)
-          run.underline = underline;
       }
     }
   }
