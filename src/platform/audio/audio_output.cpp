@@ -87,6 +87,10 @@ class AudioMixer {
       sinkFrames_ = 0;
     }
     const uint64_t due = (now - sinkStart_) * rate_ / kMicrosecondsPerSecond;
+    if (!capture_ && !anyWaiting()) {
+      sinkFrames_ = due;  // silence, which nobody keeps, is not worth mixing
+      return;
+    }
     while (sinkFrames_ < due) {
       const size_t frames = std::min<uint64_t>(due - sinkFrames_, kSinkChunkFrames);
       {
@@ -150,6 +154,11 @@ class AudioMixer {
     rate_ = static_cast<uint32_t>(have.freq);
     SDL_PauseAudioDevice(device_, 0);
     return true;
+  }
+
+  bool anyWaiting() {
+    const std::scoped_lock lock(mutex_);
+    return std::ranges::any_of(queues_, [](const AudioOutputQueue* queue) { return queue->count_ > 0; });
   }
 
   // Holds `mutex_`. Allocates nothing.
