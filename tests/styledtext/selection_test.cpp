@@ -204,6 +204,8 @@ TEST_F(SelectionTest, ARunWithAClickHookTakesTheClick) {
   ste_TrackPointer(*document, at(3), kPointerRelease, 0, nullptr, false);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(selection(), (Span{3, 3}));  // not taken: an ordinary caret
+  view.reset();                          // the document goes while the hooks that its styles name still live
+  document.reset();
 }
 
 }  // namespace
