@@ -12,7 +12,7 @@ namespace {
 
 constexpr ZunResult kErrNoObject = 0x80040001;
 constexpr ZunResult kErrNoMemory = 0x80040002;
-// Decoding calls that deliver nothing, one after another, before a read gives up for now.
+// Decoding calls that deliver nothing, one after another, before a read gives up until it is called again.
 constexpr int kIdleDecodes = 8;
 constexpr ZunResult kErrNoPosition = 0x80040053;
 
