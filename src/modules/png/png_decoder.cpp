@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 
 #include "graphics/pixmap/pixmap.h"
+#include "modules/png/png_session.h"
 
 namespace ruvi::png {
 namespace {
@@ -16,7 +16,6 @@ namespace {
 using enum PixelLayout;
 
 constexpr std::array<uint8_t, kSignatureSize> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr double kInchesPerMetre = 0.0254;
 constexpr int kFullDepth = 8;
 constexpr int kDeepDepth = 16;
 constexpr int kFiveBits = 5;
@@ -25,34 +24,16 @@ constexpr uint16_t kWhite = 0xFFFF;
 
 uint16_t wide(uint8_t value) { return static_cast<uint16_t>(value * 257); }
 
-// libpng reports an error only by not returning. Each step given to `attempt` holds nothing that needs destroying,
-// so that the jump back to `attempt` leaves nothing behind.
-class ReadContext {
+class ReadContext : public PngSession {
  public:
   explicit ReadContext(ByteSpan file) : file_(file) {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &ReadContext::onError, &ReadContext::onWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (info_) png_set_read_fn(png_, this, &ReadContext::readBytes);
   }
-  ReadContext(const ReadContext&) = delete;
-  ReadContext& operator=(const ReadContext&) = delete;
   ~ReadContext() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
 
-  bool ready() const { return png_ && info_; }
-
-  template <class Step>
-  bool attempt(const Step& step) {
-    if (setjmp(png_jmpbuf(png_)) != 0) return false;
-    step();
-    return true;
-  }
-
-  png_structp png() const { return png_; }
-  png_infop info() const { return info_; }
-
  private:
-  static void onError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
-  static void onWarning(png_structp, png_const_charp) {}
   static void readBytes(png_structp png, png_bytep out, size_t length) {
     auto* self = static_cast<ReadContext*>(png_get_io_ptr(png));
     if (length > self->file_.size() - self->at_) png_error(png, "truncated");
@@ -62,8 +43,6 @@ class ReadContext {
 
   ByteSpan file_;
   size_t at_ = 0;
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
 };
 
 struct RawHeader {

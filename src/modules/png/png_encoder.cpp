@@ -4,16 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 
 #include "graphics/pixmap/pixmap.h"
+#include "modules/png/png_session.h"
 
 namespace ruvi::png {
 namespace {
 
 using enum PixelLayout;
 
-constexpr double kInchesPerMetre = 0.0254;
 constexpr int kByteBits = 8;
 constexpr int kDeepBits = 16;
 constexpr int kFiveBits = 5;
@@ -29,31 +28,16 @@ constexpr TypeRow kTypes[] = {
     {16, WriterType::Rgb555, Rgb16},   {48, WriterType::Cmyk, Deep}, {64, WriterType::Deep, Deep},
 };
 
-// Like the reader's, each step holds nothing that needs destroying.
-class WriteContext {
+class WriteContext : public PngSession {
  public:
   explicit WriteContext(IZunStream& output) : output_(output) {
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &WriteContext::onError, &WriteContext::onWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (info_) png_set_write_fn(png_, this, &WriteContext::writeBytes, &WriteContext::flush);
   }
-  WriteContext(const WriteContext&) = delete;
-  WriteContext& operator=(const WriteContext&) = delete;
   ~WriteContext() { png_destroy_write_struct(&png_, info_ ? &info_ : nullptr); }
 
-  bool ready() const { return png_ && info_; }
-  template <class Step>
-  bool attempt(const Step& step) {
-    if (setjmp(png_jmpbuf(png_)) != 0) return false;
-    step();
-    return true;
-  }
-  png_structp png() const { return png_; }
-  png_infop info() const { return info_; }
-
  private:
-  static void onError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
-  static void onWarning(png_structp, png_const_charp) {}
   static void writeBytes(png_structp png, png_bytep data, size_t length) {
     auto* self = static_cast<WriteContext*>(png_get_io_ptr(png));
     if (failed(self->output_.Write(ByteSpan(data, length), nullptr))) png_error(png, "OutOfMem");
@@ -61,8 +45,6 @@ class WriteContext {
   static void flush(png_structp) {}
 
   IZunStream& output_;
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
 };
 
 uint8_t high(uint16_t component) { return static_cast<uint8_t>(component >> kByteBits); }
