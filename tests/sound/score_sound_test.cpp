@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include "support/headless_player.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -11,44 +12,10 @@ namespace {
 constexpr int kRate = 22050;
 
 // A mono WAVE file of a tone, with cue points at the given milliseconds and their labels.
-std::string waveWithCues(int milliseconds, const std::vector<std::pair<int, std::string>>& cues) {
-  std::string bytes;
-  auto put = [&](std::string& to, uint32_t value, int size) {
-    for (int at = 0; at < size; ++at) to.push_back(static_cast<char>(value >> (8 * at)));
-  };
-  auto chunk = [&](std::string_view id, const std::string& body) {
-    std::string made(id);
-    put(made, static_cast<uint32_t>(body.size()), 4);
-    made += body;
-    if (body.size() % 2) made.push_back('\0');
-    return made;
-  };
-  std::string format;
-  put(format, 1, 2), put(format, 1, 2), put(format, kRate, 4), put(format, kRate * 2, 4), put(format, 2, 2),
-      put(format, 16, 2);
-  std::string samples;
-  const int frames = kRate * milliseconds / 1000;
-  for (int frame = 0; frame < frames; ++frame) put(samples, static_cast<uint16_t>(frame % 2 ? 8000 : -8000), 2);
-  std::string points;
-  put(points, static_cast<uint32_t>(cues.size()), 4);
-  std::string labels = "adtl";
-  for (size_t at = 0; at < cues.size(); ++at) {
-    const auto id = static_cast<uint32_t>(at + 1);
-    const auto offset = static_cast<uint32_t>(int64_t{kRate} * cues[at].first / 1000);
-    put(points, id, 4), put(points, offset, 4);
-    points += "data";
-    put(points, 0, 4), put(points, 0, 4), put(points, offset, 4);
-    std::string label;
-    put(label, id, 4);
-    label += cues[at].second;
-    label.push_back('\0');
-    labels += chunk("labl", label);
-  }
-  const std::string body =
-      "WAVE" + chunk("fmt ", format) + chunk("cue ", points) + chunk("LIST", labels) + chunk("data", samples);
-  bytes = "RIFF";
-  put(bytes, static_cast<uint32_t>(body.size()), 4);
-  return bytes + body;
+std::string waveWithCues(int milliseconds, const WaveCues& cues) {
+  return waveFile(
+      kRate, 1, int64_t{kRate} * milliseconds / 1000,
+      [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }, cues);
 }
 
 TEST(ScoreSound, ALoopingScoreSoundReportsItsCuesOncePerPass) {

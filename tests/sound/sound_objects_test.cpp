@@ -11,6 +11,7 @@
 #include "player/playback/playback.h"
 #include "sound/sound_channels.h"
 #include "support/headless_player.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -21,48 +22,10 @@ constexpr int kRate = 44100;
 int16_t leftAt(int64_t frame) { return static_cast<int16_t>(frame % 32000 + 1); }
 
 // A stereo WAVE file, with cue points at the given milliseconds and their labels.
-std::string waveFile(int milliseconds, const std::vector<std::pair<int, std::string>>& cues = {}) {
-  const int64_t frames = int64_t{kRate} * milliseconds / 1000;
-  auto put = [](std::string& to, uint32_t value, int bytes) {
-    for (int at = 0; at < bytes; ++at) to.push_back(static_cast<char>(value >> (8 * at)));
-  };
-  auto chunk = [&](std::string_view id, const std::string& body) {
-    std::string made(id);
-    put(made, static_cast<uint32_t>(body.size()), 4);
-    made += body;
-    if (body.size() % 2) made.push_back('\0');
-    return made;
-  };
-  std::string format;
-  put(format, 1, 2), put(format, 2, 2), put(format, kRate, 4), put(format, kRate * 4, 4), put(format, 4, 2),
-      put(format, 16, 2);
-  std::string samples;
-  for (int64_t frame = 0; frame < frames; ++frame) {
-    put(samples, static_cast<uint16_t>(leftAt(frame)), 2);
-    put(samples, static_cast<uint16_t>(-leftAt(frame)), 2);
-  }
-  std::string body = "WAVE" + chunk("fmt ", format);
-  if (!cues.empty()) {
-    std::string points;
-    std::string labels = "adtl";
-    put(points, static_cast<uint32_t>(cues.size()), 4);
-    for (size_t at = 0; at < cues.size(); ++at) {
-      const auto id = static_cast<uint32_t>(at + 1);
-      const auto offset = static_cast<uint32_t>(int64_t{kRate} * cues[at].first / 1000);
-      put(points, id, 4), put(points, offset, 4);
-      points += "data";
-      put(points, 0, 4), put(points, 0, 4), put(points, offset, 4);
-      std::string label;
-      put(label, id, 4);
-      label += cues[at].second + '\0';
-      labels += chunk("labl", label);
-    }
-    body += chunk("cue ", points) + chunk("LIST", labels);
-  }
-  body += chunk("data", samples);
-  std::string data = "RIFF";
-  put(data, static_cast<uint32_t>(body.size()), 4);
-  return data + body;
+std::string stereoWave(int milliseconds, const WaveCues& cues = {}) {
+  return waveFile(
+      kRate, 2, int64_t{kRate} * milliseconds / 1000,
+      [](int64_t frame, int channel) { return static_cast<int16_t>(channel ? -leftAt(frame) : leftAt(frame)); }, cues);
 }
 
 class SoundObjects : public testing::Test {
@@ -72,12 +35,12 @@ class SoundObjects : public testing::Test {
     session_.run(
         fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"long\"\n"
                     "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"short\"",
-                    folder_.write("long.wav", waveFile(3000)), folder_.write("short.wav", waveFile(500))));
+                    folder_.write("long.wav", stereoWave(3000)), folder_.write("short.wav", stereoWave(500))));
     session_.run(
         fmt::format(
             "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"cues\"\n"
             "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript",
-            folder_.write("cues.wav", waveFile(3000, {{500, "early"}, {1200, "a"}, {1500, "b"}, {2500, "tail"}}))),
+            folder_.write("cues.wav", stereoWave(3000, {{500, "early"}, {1200, "a"}, {1500, "b"}, {2500, "tail"}}))),
         {{"movieScript", "on cuePassed channel, number, name\nput [number, name, sound(1).currentTime]\nend"}});
   }
   ~SoundObjects() override { audio_CaptureSink(false); }
