@@ -5,7 +5,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "interfaces/host/cast.h"
 #include "interfaces/host/media.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/host/notifications.h"
@@ -217,6 +219,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double channelTime() const { return link_.time(); }
   ZunResult QueueValue(const ScriptValue& entry);
   ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
+  std::optional<bool> memberLoops(MovieMemberRef member);
   void loadNext();
   void clearNext();
   ZunResult handOver();
@@ -447,6 +450,16 @@ void CSoundChannel::ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cu
   if (at > channelTime) setCallback(at);
 }
 
+std::optional<bool> CSoundChannel::memberLoops(MovieMemberRef member) {
+  Ref<IZunVtMember> sound;
+  ScriptValue loops;
+  int64_t flag = 0;
+  if (!movie_ || failed(movie_->GetMemberFromMemberRef(member, sound)) || !sound ||
+      failed(sound->GetProp(name("loop"), loops)) || failed(utils().ValueToInteger(loops, flag)))
+    return std::nullopt;
+  return flag != 0;
+}
+
 ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues) {
   const auto media = query<IZunMmMediaUtils>(callback());
   const auto hostUtils = query<IZunVtUtils>(callback());
@@ -514,11 +527,15 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
   if (isList) {
     if (number("startTime", item.startTime)) item.startTime *= factor;
     if (number("endTime", item.endTime)) item.endTime *= factor;
-    // A sound without a loop "loops" over what is played, once.
-    if (item.loopCount == 1) {
-      item.loopStartTime = item.startTime;
-      item.loopEndTime = item.endTime;
-    }
+  }
+  // The member's loop setting decides: a looping member repeats its loop, or the whole sound, for ever; any other
+  // "loops" once over what is played.
+  if (const std::optional<bool> loops = memberLoops(member)) item.loopCount = *loops ? 0 : 1;
+  if (item.loopCount == 1) {
+    item.loopStartTime = item.startTime;
+    item.loopEndTime = item.endTime;
+  }
+  if (isList) {
     if (number("loopStartTime", item.loopStartTime)) item.loopStartTime *= factor;
     double loops = static_cast<double>(item.loopCount);
     number("loopCount", loops);
