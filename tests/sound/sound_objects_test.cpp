@@ -224,6 +224,35 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   EXPECT_EQ(run("put sound(1).status"), "0");
 }
 
+// A looping member repeats the whole sound until its loop is broken.
+TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
+  run("member(\"short\").loop = 1\nsound(1).play(member(\"short\"))");
+  play(1200);
+  EXPECT_EQ(run("put [sound(1).status, sound(1).loopCount, sound(1).loopStartTime, sound(1).loopEndTime]"),
+            "[3, 0, 0.0000, 500.0000]");
+  run("sound(1).breakLoop()");
+  play(1000);
+  EXPECT_EQ(run("put sound(1).status"), "0");
+  std::vector<int> expected = frames(0, 500);
+  std::ranges::copy(frames(0, 500), std::back_inserter(expected));
+  std::ranges::copy(frames(0, 500), std::back_inserter(expected));
+  EXPECT_TRUE(heard_ == expected) << heard_.size();
+}
+
+// Once a script has a sound object for a channel, the player's own sounds on that channel play through it.
+TEST_F(SoundObjects, PuppetSoundsPlayThroughTheChannelsObject) {
+  EXPECT_EQ(run("put sound(2).status"), "0");
+  EXPECT_EQ(run("puppetSound 2, member(\"short\")\nput [sound(2).status, sound(2).member]"), "[3, member(2, 1)]");
+  play(3000);
+  EXPECT_TRUE(heard_ == frames(0, 500));
+  EXPECT_EQ(run("put [sound(2).status, soundBusy(2)]"), "[0, 0]");
+  // A channel without an object is the player's own.
+  heard_.clear();
+  run("puppetSound 3, member(\"short\")\nupdateStage");
+  play(1000);
+  EXPECT_TRUE(heard_ == frames(0, 500));
+}
+
 // The player's own sound commands go to the sound object that plays on the channel.
 TEST_F(SoundObjects, HaltingTheMovieSuspendsAndResumesTheSoundObject) {
   MovieContext& movie = *session_.engine().player().context;

@@ -10,10 +10,8 @@ namespace ruvi {
 
 namespace {
 
-std::optional<int64_t> integerOf(const ScriptValue& value) {
-  if (value.isInteger()) return value.integer();
-  return value.isVoid() ? std::optional<int64_t>(0) : std::nullopt;
-}
+// A method that answers nothing has still done what it was asked.
+int64_t integerOf(const ScriptValue& value) { return value.isInteger() ? value.integer() : 0; }
 
 }  // namespace
 
@@ -39,8 +37,9 @@ std::optional<int64_t> snd_CallPlixChannel(const PlixChannel& channel, std::stri
 
 std::optional<int64_t> snd_GetPlixChannelProp(const PlixChannel& channel, std::string_view property) {
   ScriptValue value;
-  if (failed(channel.access->GetProp(channel.object, sym_NameStoreFind(property), {}, value))) return std::nullopt;
-  return integerOf(value);
+  if (failed(channel.access->GetProp(channel.object, sym_NameStoreFind(property), {}, value)) || !value.isInteger())
+    return std::nullopt;
+  return value.integer();
 }
 
 }  // namespace ruvi

@@ -14,6 +14,7 @@
 #include "platform/window/display.h"
 #include "platform/window/window.h"
 #include "player/core/player_core.h"
+#include "player/members/member_object.h"
 #include "player/sound/plix_channel.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_reading.h"
@@ -60,6 +61,15 @@ std::optional<int64_t> offerToModule(MovieRecord& movie, int channel, std::strin
   const std::optional<PlixChannel> object = snd_GetPlixChannel(movie, channel);
   if (!object || snd_GetPlixChannelProp(*object, "status").value_or(0) == 0) return std::nullopt;
   return snd_CallPlixChannel(*object, method, argument);
+}
+
+// A member to play goes to the channel's object whenever a script made one, busy or not: the object then owns what
+// plays there, and the requests that follow reach it because it is busy.
+bool memberToModule(MovieRecord& movie, const MemberRecord& member, int channel) {
+  const std::optional<PlixChannel> object = snd_GetPlixChannel(movie, channel);
+  if (!object) return false;
+  const ScriptValue value = obj_NewMemberObject(plr_CastLibIdToPos(movie, member.ref));
+  return snd_CallPlixChannel(*object, "play", &value).has_value();
 }
 
 }  // namespace
@@ -135,6 +145,10 @@ bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel) {
     err_Post(ErrorWord::NotFound);
     return false;
   }
+  if (memberToModule(movie, member, channel)) {
+    noteScoreLoop(stage, member, channel);
+    return true;
+  }
   const FourCC typeCode = file_GetTypeCode(path);
   std::optional<SoundMedia> info = snd_ReadSoundInfo(*file, typeCode);
   if (!info || !info->description || !file->seek(0)) {
@@ -152,6 +166,10 @@ bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel) {
 
 bool plr_PlaySoundMember(MovieRecord& movie, StageContext& stage, MemberRecord& member, int channel) {
   const EntryScope scope(stage);
+  if (memberToModule(movie, member, channel)) {
+    noteScoreLoop(stage, member, channel);
+    return true;
+  }
   const MediaLock lock(&stage, member);
   if (!lock) return false;
   const SoundMedia& sound = member.data<SoundMedia>();
