@@ -102,5 +102,27 @@ end)",
   EXPECT_TRUE(output.starts_with("error") && output.ends_with("\n\"a.vmov\"")) << output;
 }
 
+TEST(Navigation, AFailedSaveOnLeavingKeepsThisMoviePlaying) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov", R"(on startMovie
+  _movie.updateMovieEnabled = TRUE
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then go movie "b"
+  if the frame = 4 then halt
+end
+on stopMovie
+  put #stop
+end)");
+  authorMovie(bundle, "b.vmov", "on startMovie\nput #b\nend");
+  HeadlessPlayer player(bundle);
+  // The movie's file can no longer be replaced.
+  ASSERT_TRUE(bundle.run("rm a.vmov && mkdir -p a.vmov/kept"));
+  player.tick(30);
+  const std::string output = player.output();
+  EXPECT_TRUE(output.starts_with("1\n2\nerror") && output.ends_with("\n3\n4\n#stop")) << output;
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -113,6 +113,11 @@ bool openMovie(MovieContext& context, const PathRef& path) {
 // Without a target the movie starts where it was preloaded for. False for a label that the new movie lacks.
 bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* target) {
   MovieContext& context = *env.movieContext;
+  // A movie that must be saved on leaving, and cannot be, plays on.
+  if (!plr_IsMovieLoading(context) && !saveOnLeaving(*context.movie)) {
+    showFailure(env, plr_TakeLastError(*context.player).text);
+    return true;
+  }
   leaveMovie(env);
   context.movie->deferredFrame = 0;
   if (!openMovie(context, path)) return stopWithAlert(liveEnv(env), path), true;
