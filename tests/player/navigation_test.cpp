@@ -124,5 +124,17 @@ end)");
   EXPECT_TRUE(output.starts_with("1\n2\nerror") && output.ends_with("\n3\n4\n#stop")) << output;
 }
 
+// A loaded movie brings its own stage size; one that was preloaded keeps the size of the stage. Both are centred.
+TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
+  const char* const other = "on startMovie\nput (the stage).rect, the fixStageSize\nend";
+  for (const std::string preload : {"", "preloadMovie \"b\"\n"}) {
+    EXPECT_EQ(played("on startMovie\n" + preload +
+                         "(the stage).rect = rect(10, 20, 330, 260)\nend\non exitFrame\ngo movie \"b\"\nend",
+                     3, other),
+              preload.empty() ? "rect(192, 144, 832, 624) 0" : "rect(352, 264, 672, 504) 0")
+        << preload;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -86,6 +86,8 @@ LoadResult switchMovie(MovieContext& context, const PathRef& path, int32_t openM
     if (preloaded && preloaded->loadStep == LoadStep::None) {
       mov_AdoptPreloadedMovie(movie, plr_TakePreloadedMovie(*context.player, preloaded));
       const EntryScope scope(context);
+      // The swapped-in movie takes over the stage as it stands.
+      const ScopedValue fixed(context.movie->settings.fixStageSize, true);
       return startAdoptedMovie(context, flags) ? LoadResult::Done : LoadResult::Failed;
     }
   }
