@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "styledtext/blocks/block_table.h"
+#include "styledtext/editing/delete_text.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/selection/selection.h"
@@ -71,6 +72,20 @@ TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   ASSERT_EQ(document->textBlocks.size(), 1u);
   EXPECT_EQ(document->textBlocks.front().text, "one\rtwo\r");
   EXPECT_EQ(document->textBlocks.front().charEnd, 8);
+
+  // Deleting all the text of the last block removes that block too, and the view drops its paragraph.
+  insert(std::string(3000, 'a') + "\r" + std::string(3000, 'b'), document->textLength);
+  ste_BalanceBlocks(*document);
+  ASSERT_EQ(document->textBlocks.size(), 2u);
+  const int64_t lastStart = document->textBlocks.back().start;
+  ste_SetSelection(*document, lastStart, document->textLength, 0, 0);
+  fixed.notices.clear();
+  ste_DeleteRange(*document, nullptr, 0);
+  ste_BalanceBlocks(*document);
+  ASSERT_EQ(document->textBlocks.size(), 1u);
+  EXPECT_EQ(document->textBlocks.back().end, document->textLength);
+  EXPECT_NE(std::find(fixed.notices.begin(), fixed.notices.end(), FixedPitchView::Notice{1, kParagraphRemoved}),
+            fixed.notices.end());
 }
 
 TEST_F(BlocksTest, OffsetsAndCharacterIndicesConvertBothWays) {

@@ -115,6 +115,15 @@ bool ste_BalanceBlocks(SteDocument& document) {
     }
     const bool last = i + 1 == blocks.size();
     const bool empty = blocks[i].start == blocks[i].end;
+    // An empty last block goes too, unless it is the only one.
+    if (empty && last && i > 0) {
+      ste_MarkSelectionForUpdate(document);
+      ste_DropBlockPositions(document, blocks[i]);
+      blocks.pop_back();
+      notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
+      changed = true;
+      break;
+    }
     if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) {
       ste_MarkSelectionForUpdate(document);
       SteTextBlock& next = blocks[i + 1];
