@@ -65,6 +65,26 @@ TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {
   EXPECT_LE(ste_ReadSubRefs(*document, reader, block, nullptr, kSteNativeVersion), 1);
   EXPECT_LE(block.subRefs.size(), 1u);
 
+  // Nested text that is not UTF-8, with character indices that do not fit it, reads back repaired and counted.
+  {
+    SteDocPtr source = ste_NewDefaultDocument(globals);
+    const std::string anchor = "a\x07";
+    ste_InsertText(*source, anchor.data(), 2, 0, kInsertRaw, 0, 0);
+    SteSubRefPtr subRef = nestedText("xyz", false);
+    SteTextBlock& nested = subRef->records.front().blocks.front();
+    nested.text = "\xFF\xC3z";
+    nested.charEnd = 999;
+    source->textBlocks.front().subRefs.push_back(subRef);
+    SteDocPtr copy = ste_NewDefaultDocument(globals);
+    ASSERT_EQ(ste_ReadNativeBytes(*copy, ste_NativeBytes(*source)), 0);
+    const SteSubRefPtr read = ste_SubRefAt(*copy, 1);
+    ASSERT_NE(read, nullptr);
+    const SteTextBlock& back = read->records.front().blocks.front();
+    EXPECT_EQ(back.text, "\xEF\xBF\xBD\xEF\xBF\xBDz");
+    EXPECT_EQ(back.charStart, 0);
+    EXPECT_EQ(back.charEnd, 3);
+  }
+
   // More sub-references than anchors: the extra ones go.
   insert("x\x07", 0);
   document->textBlocks.front().subRefs = {ste_NewSubRef(memory), ste_NewSubRef(memory)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/links/links.h"
 #include "styledtext/memory/mem_ref.h"
@@ -193,8 +194,8 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
       }
       s.styleRuns = getRuns(r, s.textLength);
       s.paragraphRuns = getRuns(r, s.textLength);
+      if (version < kVersionNoExtraNumber) r.number();  // a count of rectangles, not kept
       if (version < kVersionLinks) {
-        r.number();  // a count of rectangles, not kept
         s.linkSources.clear();
         s.linkTargets.clear();
       } else {
@@ -206,15 +207,20 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
       // Its blocks tile its text: a block that would not is dropped, and the text length follows the blocks.
       const int64_t blocks = version < kVersionBlockCount ? 1 : checkedCount(r.number(), r);
       std::vector<SteTextBlock> read;
-      int64_t at = 0;
+      int64_t at = 0, chars = 0;
       for (int64_t b = 0; b < blocks && !r.atEnd(); ++b) {
         SteTextBlock nested;
         ste_GetBlockItems(r, version, nested);
         std::string text;
         r.block(text, std::min(static_cast<size_t>(std::max<int64_t>(nested.end - nested.start, 0)), r.remaining()));
+        // Bytes that are not UTF-8 become replacement characters; the character indices follow the text.
+        if (!txt_IsValidUtf8(text)) text = txt_RepairUtf8(text);
         nested.start = at;
         nested.text = std::move(text);
         nested.end = at + static_cast<int64_t>(nested.text.size());
+        nested.charStart = chars;
+        chars += static_cast<int64_t>(txt_CountChars(nested.text));
+        nested.charEnd = chars;
         nested.lines = ste_InitialLines();
         nested.flags |= kBlockNew;
         ste_ReadSubRefs(document, r, nested, subRef, version, depth + 1);
