@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/runs/table_entries.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/paragraph_format.h"
 #include "styledtext/tables/tables.h"
@@ -128,6 +130,23 @@ TEST_F(TablesTest, AutomaticColumnsFitTheirContent) {
   ste_SetParagraphFormat(*document, &table, fixed, mask, 0);
   ste_FitTableColumns(*document, table, false);
   EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 0).tabs[0].tabPosition, 0);
+}
+
+TEST_F(TablesTest, AnObjectInACellWidensItsColumn) {
+  insert("a\tb\r", 0);
+  makeRows(0, document->textLength, 2, 0);
+  SteEmbedData box;
+  box.rect = {0, 0, 50, 200};
+  const SteEmbedPtr object = ste_NewEmbed(globals, kEmbedRect, &box, 0, 0, 0, 77, false);
+  SteStyleRecord style;
+  ste_PrepareEmbedStyle(*document, 2, object, 0, 0, 0, style, false);
+  document->insertionStyle = ste_FindOrAddStyle(*document, nullptr, kReasonApply, style);
+  ste_InsertText(*document, "[]", 2, 2, kInsertRaw, 0, 0);
+  ASSERT_EQ(text(), "a\t[]b\r");
+  // The object's own width with its pads, never the caller's value it carries.
+  EXPECT_EQ(ste_MaxEmbedWidth(*document, {0, document->textLength}, false), 202);
+  EXPECT_EQ(ste_ColumnContentWidth(*document, 0, 1), kMinCellWidth + 202);
+  EXPECT_EQ(ste_ColumnContentWidth(*document, 0, 0), kMinCellWidth);
 }
 
 }  // namespace

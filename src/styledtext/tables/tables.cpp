@@ -5,6 +5,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/insert_text.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/positions/position_cache.h"
@@ -149,7 +150,10 @@ int64_t ste_MaxEmbedWidth(SteDocument& document, const SteRange& range, bool wit
     const SteRun& run = document.styleRuns[i];
     if (run.runStart >= range.end) break;
     const SteStyleRecord& style = document.styleTable[run.runIndex];
-    if (style.isEmbedded()) widest = std::max(widest, style.embedWord1);
+    if (!style.isEmbedded()) continue;
+    // The width the object takes in its line, as its measuring hook gives it.
+    const SteEmbedRecord& object = *style.embedRef;
+    widest = std::max(widest, std::max(object.width, object.preferredWidth) + object.padLeft + object.padRight);
   }
   if (withNestedTables)
     for (int64_t at = range.start; at < range.end; ++at) {
