@@ -144,6 +144,7 @@ TEST_F(EmbedNativeTest, ObjectsAreStoredOnceAndNamedByNumber) {
   // A second style holding the same object.
   setAttribute(1, 2, kAttrBold, 1);
   ASSERT_EQ(picture->useCount, 2);
+  image->dataKind = 1;  // as a file may give it: data present, no mark of an object taking it
 
   const std::vector<WrittenKey> keys = write(*document);
   ASSERT_EQ(keys.size(), 2u);
@@ -261,6 +262,25 @@ TEST_F(EmbedTest, ObjectsThatAskAreToldOfActivation) {
   ste_SetActivation(*document, kActivationOff, kActivationKeep, 0);
   ste_SetActivation(*document, kActivationOn, kActivationKeep, 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kEmbedDeactivate, kEmbedActivate}));
+}
+
+TEST_F(EmbedTest, TheHandlerDrawsObjectsButNotTextsDrawnAsAUnit) {
+  ste_InstallEmbedHandlers(globals, noteMessage, nullptr);
+  SteEmbedData box, label;
+  box.rect = {0, 0, 10, 10};
+  label.bytes = "label";
+  insert("ab", 0);
+  for (const auto& [kind, data] : {std::pair{kEmbedRect, &box}, std::pair{kEmbedText, &label}}) {
+    SteStyleRecord style;
+    ste_PrepareEmbedStyle(*document, 1, ste_NewEmbed(globals, kind, data, 0, 0, 0, 0, false), 0, 1, 0, style, false);
+    SteStyleWalker walker;
+    ste_OpenWalker(*document, 0, walker, false);
+    walker.curStyle = &style;
+    gMessages.clear();
+    style.hooks->draw(*document, walker, "[]", 2, 20, 0);
+    ste_CloseWalker(*document, false);
+    EXPECT_EQ(gMessages, kind == kEmbedRect ? std::vector<int>{kEmbedDraw} : std::vector<int>{}) << kind;
+  }
 }
 
 TEST_F(EmbedNativeTest, ADocumentWithAnObjectReadsBackWhole) {

@@ -15,13 +15,15 @@ namespace {
 
 constexpr size_t kImageNameMax = 127;
 constexpr size_t kImageDisplayNameMax = 63;
-constexpr int64_t kImageDataPresent = 9;
 constexpr int64_t kImageHasData = 0x1;
 constexpr int64_t kVersionWithRecordVersion = 0x1000C;
 constexpr int64_t kVersionWithSecondData = 0x20000;
 constexpr int64_t kVersionWithBorderWords = 0x30001;
 constexpr size_t kOldBorderBytes = 14;
 constexpr uint64_t kClassEngineQuery = 0x400000;
+
+// A size from a file made positive; the most negative number has no positive twin and is read as 0.
+int64_t positive(int64_t value) { return value == INT64_MIN ? 0 : std::abs(value); }
 
 bool framed(int64_t kind) { return kind == kEmbedFrameOnly || kind == kEmbedMetafile || (kind >= 15 && kind <= 22); }
 bool byteKind(int64_t kind) { return kind == 11 || kind == 12 || kind == 13 || kind == 28 || kind == 29 || kind == 36; }
@@ -255,8 +257,8 @@ SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload,
                                     (kindFlags & kEmbedOwnUse) != 0);
   record->kindFlags = kindFlags;
   record->version = static_cast<int16_t>(std::clamp<int64_t>(version, 0, kSteEmbedVersion));
-  record->width = std::abs(payload.number());
-  record->height = std::abs(payload.number());
+  record->width = positive(payload.number());
+  record->height = positive(payload.number());
   record->descent = payload.number();
   record->value1 = payload.number();
   record->dataSize = payload.number();
@@ -340,9 +342,8 @@ int16_t ste_ReadEmbedKey(SteDocument& document, int16_t key, SteNativeReader& pa
     image->value = static_cast<int16_t>(payload.number());
     image->value1 = payload.number();
     image->value2 = payload.number();
-    if ((image->dataKind & kImageDataPresent) == kImageDataPresent) {
-      image->data = readBlock(payload);
-    }
+    // As the writer puts it: a block only when the data bit is set.
+    if (image->dataKind & kImageHasData) image->data = readBlock(payload);
     document.sharedImages.push_back(std::move(image));
     return kSteOk;
   }

@@ -310,6 +310,8 @@ void ste_EmbedDrawHook(SteDocument& document, SteStyleWalker& walker, const char
   const SteStyleRecord& style = *walker.curStyle;
   if (!style.embedRef) return;
   SteEmbedRecord& record = *style.embedRef;
+  // An object of text is drawn as text, by the view: the handler draws nothing for it.
+  if (record.kind() == kEmbedText || record.kind() == kEmbedBoundedText) return;
   if (record.kind() == kEmbedSharedImage && record.image && record.image->data.empty() && !record.image->loaded) {
     ste_SendEmbed(&document, style, record, kEmbedLoadImage, record.image.get(), nullptr);
   }
