@@ -188,6 +188,17 @@ TEST_F(TextObjectTest, SetStyleTogglesFacesThatAreUniformAndSetsMixedOnes) {
   text->SetStyle(&whole, kFaceBold, kFaceBold);
   EXPECT_EQ(styleOf(0, 14) & kFaceBold, 0u);
 
+  // A face in the change mask but not among the bits goes off.
+  text->SetStyle(&bold, kFaceBold | kFaceItalic, kFaceBold | kFaceItalic);
+  text->SetStyle(&bold, 0, kFaceBold);
+  EXPECT_EQ(styleOf(0, 4), kFaceItalic);
+  // Superscript switched on by its bit raises the text by 3 points, which rich text writes in half points.
+  constexpr uint32_t kFaceSuperscript = 1u << 12;
+  text->SetStyle(&bold, kFaceSuperscript, kFaceSuperscript);
+  StringStream rtf;
+  ASSERT_EQ(text->Export(rtf, TextExportFormat::Rtf, 0), kOk);
+  EXPECT_NE(rtf.bytes.find("\\up6"), std::string::npos) << rtf.bytes;
+
   text->SetFontSize(&whole, 0);
   int64_t points = 0;
   bool same = false;
@@ -200,6 +211,65 @@ TEST_F(TextObjectTest, SetStyleTogglesFacesThatAreUniformAndSetsMixedOnes) {
   EXPECT_EQ(rgb, (TextRgb{200, 10, 20}));
   text->GetColor(&whole, rgb, same);
   EXPECT_FALSE(same);
+}
+
+TEST_F(TextObjectTest, ANamedStyleDefinedFromARangeCoversItAndADefinitionAgainChangesItsText) {
+  const Ref<IZunTextStylesheet> sheet = query<IZunTextStylesheet>(text);
+  ASSERT_TRUE(sheet);
+  text->SetText("big small");
+  const TextRange big{0, 3}, small{4, 9};
+  text->SetFontSize(&big, 30);
+  text->SetFontSize(&small, 10);
+  sheet->DefineStyleFromRange(&big, "Heading");
+  std::string name;
+  bool found = false;
+  sheet->GetStyleAtRange(&big, name, found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(name, "Heading");
+  int64_t points = 0;
+  sheet->GetStyleSize("Heading", points);
+  EXPECT_EQ(points, 30);
+
+  // Defined again from the small text: the big text, which is in the style, follows.
+  sheet->DefineStyleFromRange(&small, "Heading");
+  int64_t count = 0;
+  sheet->GetStyleCount(count);
+  EXPECT_EQ(count, 1);
+  bool uniform = false;
+  text->GetFontSize(&big, points, uniform);
+  EXPECT_EQ(points, 10);
+  sheet->GetStyleAtRange(&small, name, found);
+  EXPECT_EQ(name, "Heading");
+}
+
+TEST_F(TextObjectTest, TabStopsAreReadByIndexFromOne) {
+  const Ref<IZunTextParagraph> paragraph = query<IZunTextParagraph>(text);
+  ASSERT_TRUE(paragraph);
+  text->SetText("a\tb\tc");
+  const TextRange all{0, 5};
+  int32_t type = 0;
+  int64_t position = 0;
+  bool uniform = false;
+  EXPECT_EQ(paragraph->GetTab(&all, 1, type, position, uniform), kErrOutOfRange);  // no tabs yet
+  paragraph->AddTab(&all, 1, 72);
+  paragraph->AddTab(&all, 2, 144);
+  int64_t count = 0;
+  paragraph->GetTabCount(&all, count);
+  EXPECT_EQ(count, 2);
+  struct Case {
+    int64_t index;
+    ZunResult result;
+    int64_t position;
+  };
+  // An index past the last tab reads the last one.
+  for (const Case& c : {Case{1, kOk, 72}, Case{2, kOk, 144}, Case{5, kOk, 144}, Case{0, kErrOutOfRange, 0}}) {
+    position = 0;
+    EXPECT_EQ(paragraph->GetTab(&all, c.index, type, position, uniform), c.result) << c.index;
+    EXPECT_EQ(position, c.position) << c.index;
+  }
+  paragraph->RemoveTab(&all, 72);
+  paragraph->GetTabCount(&all, count);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(TextObjectTest, UndoPutsADeletionBackAndGivesItsRedo) {
@@ -385,6 +455,17 @@ TEST_F(TextObjectTest, StyledTextRunsTravelAndAShortTableReadsOnlyWhatItHolds) {
   EXPECT_EQ(all(), "plain bold");
   EXPECT_EQ(styleOf(6, 10) & kFaceBold, kFaceBold);
   EXPECT_EQ(styleOf(0, 5) & kFaceBold, 0u);
+  // Text typed after the end continues the last run.
+  text->SetSelection(10, 10);
+  text->TypeChar('!', 0);
+  EXPECT_EQ(styleOf(10, 11) & kFaceBold, kFaceBold);
+
+  // A count from 0x8000 on is no table at all.
+  std::string tooMany = styles;
+  tooMany[0] = '\x80';
+  tooMany[1] = 0;
+  styled->ImportStyledText(0, "plain bold", &tooMany, true);
+  EXPECT_EQ(styleOf(0, 10) & kFaceBold, 0u);
 }
 
 TEST_F(TextObjectTest, DrawInRectDrawsTheLinesThatFitAndSaysWhereTheNextRectangleBegins) {

@@ -22,6 +22,9 @@ namespace {
 constexpr int64_t kFixedOne = 65536;
 constexpr int64_t kDefaultPoints = 12;
 constexpr int kFaceEntries = 32;
+// What a face switched on by its bit stands for: small capitals at 75 percent, a shift of 3 points.
+constexpr int64_t kSmallCapsPercent = 75;
+constexpr int64_t kScriptShiftPoints = 3;
 
 // A link list ends with a record beyond the text, which is no link.
 int64_t linkCount(const SteDocument& document, const std::vector<SteLinkRecord>& links) {
@@ -112,10 +115,7 @@ ZunResult CZunText::GetFont(const TextRange* range, std::string& name, bool& uni
 ZunResult CZunText::SetFont(const TextRange* range, std::string_view name) {
   if (!document_) return kErrBadParam;
   SteFontRecord font;
-  // The name field holds 63 bytes; a longer name is cut at a character boundary.
-  size_t length = std::min<size_t>(name.size(), 63);
-  while (length > 0 && length < name.size() && (static_cast<uint8_t>(name[length]) & 0xC0) == 0x80) --length;
-  ste_SetFontNameText(font.name, name.substr(0, length));
+  ste_SetFontNameText(font.name, name);  // a name longer than the field is cut at a character
   font.flags &= static_cast<uint16_t>(~1u);
   SteFontMask mask;
   mask.set(font_field::name);
@@ -156,15 +156,17 @@ ZunResult CZunText::SetStyle(const TextRange* range, uint32_t bits, uint32_t cha
   if (bits == 0 && changeMask == 0) return kOk;
   SteStyleMask uniform;
   SteStyleRecord style = styleOver(range, uniform);
-  // A requested face that is the same throughout flips; the change mask names what is written.
+  // The faces become the bits, except that a requested face that is the same throughout flips; the change mask
+  // names what is written, so a face in the mask but not in the bits goes off.
   SteStyleMask mask;
   for (int i = 0; i < kFaceEntries; ++i) {
     const auto entry = static_cast<size_t>(i);
-    if ((bits >> i & 1) && uniform.has(style_field::attribute(i))) {
-      style.attributes[entry] = style.attributes[entry] != 0 ? 0 : 1;
-    } else if (bits >> i & 1) {
-      style.attributes[entry] = 1;
-    }
+    const bool requested = (bits >> i & 1) != 0;
+    int64_t value = requested ? 1 : 0;
+    if (requested && uniform.has(style_field::attribute(i))) value = style.attributes[entry] != 0 ? 0 : 1;
+    if (value != 0 && i == kAttrSmallCaps) value = kSmallCapsPercent;
+    if (value != 0 && (i == kAttrSuperscript || i == kAttrSubscript)) value = kScriptShiftPoints;
+    style.attributes[entry] = static_cast<int16_t>(value);
     if (changeMask >> i & 1) mask.set(style_field::attribute(i));
   }
   return applyStyle(range, style, mask);
@@ -347,8 +349,9 @@ ZunResult CZunText::GetTab(const TextRange* range, int64_t index, int32_t& type,
   std::vector<SteTabUse> tabs;
   std::vector<int64_t> same;
   ste_GetTabs(*document_, toBytes(range), tabs, &same, nullptr);
-  if (index < 1 || index > static_cast<int64_t>(tabs.size())) return kErrOutOfRange;
-  const auto i = static_cast<size_t>(index - 1);
+  // An index past the last tab reads the last one; with no tabs there is none to read.
+  if (index < 1 || tabs.empty()) return kErrOutOfRange;
+  const auto i = std::min(static_cast<size_t>(index - 1), tabs.size() - 1);
   type = static_cast<int32_t>(tabs[i].tab.tabKind);
   position = tabs[i].tab.tabPosition;
   uniform = i < same.size() && same[i] != 0;
@@ -428,10 +431,17 @@ ZunResult CZunText::DefineStyleFromRange(const TextRange* range, std::string_vie
   SteFontRecord font;
   SteFontMask fontMask;
   ste_GetFontInfo(*document_, toBytes(range), false, font, fontMask);
-  SteParagraphMask formatMask;
-  const SteParagraphRecord format = formatOver(range, formatMask);
-  if (const int64_t existing = namedStyleIndex(name); existing > 0) ste_RemoveNamedStyle(*document_, existing);
-  ste_AddNamedStyle(*document_, name, &style, &font, &format);
+  // An existing style is defined again in place, so that the text already in it follows.
+  const int64_t existing = namedStyleIndex(name);
+  const int16_t definition = existing > 0 ? document_->namedStyles[static_cast<size_t>(existing - 1)].styleId : 0;
+  if (definition != 0) {
+    SteStyleRecord redefined = style;
+    redefined.namedStyleIndex = 0;
+    ste_ChangeNamedStyle(*document_, definition, redefined, &font, drawMode_);
+  } else {
+    ste_AddNamedStyle(*document_, name, &style, &font, nullptr);
+  }
+  ste_ApplyNamedStyle(*document_, toBytes(range), name, drawMode_);
   return kOk;
 }
 
@@ -471,7 +481,7 @@ ZunResult CZunText::GetStyleFont(std::string_view name, std::string& font) {
 ZunResult CZunText::SetStyleFont(std::string_view name, std::string_view font) {
   if (!document_) return kErrBadParam;
   return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord&, SteFontRecord& record) {
-    ste_SetFontNameText(record.name, font.substr(0, std::min<size_t>(font.size(), 63)));
+    ste_SetFontNameText(record.name, font);
     record.flags &= static_cast<uint16_t>(~1u);
   });
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "interfaces/host/lists.h"
+#include "interfaces/host/text_services.h"
 #include "platform/fonts/platform_font.h"
 #include "platform/text/encoding.h"
 #include "styledtext/blocks/block_table.h"
@@ -22,6 +23,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/styles/font_info.h"
 #include "styledtext/styles/style_info.h"
 #include "text/engine/zun_text.h"
 
@@ -34,6 +36,8 @@ constexpr int16_t kReadMemoryFull = -108;
 constexpr int16_t kReadBadRecord = 1033;
 constexpr size_t kSniffSize = 1024;
 constexpr size_t kStylRunSize = 20;
+constexpr uint64_t kStylCountLimit = 0x8000;
+constexpr int kStylFaceBits = 8;
 constexpr int64_t kFixedOne = 65536;
 
 ZunResult fromEngine(int16_t result) {
@@ -244,12 +248,12 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
   bool changed = false;
   for (SteFontRecord& font : document_->fontTable) {
     if (same(ste_FontNameText(font.name), oldName)) {
-      ste_SetFontNameText(font.name, newName.substr(0, std::min<size_t>(newName.size(), 63)));
+      ste_SetFontNameText(font.name, newName);
       font.flags &= static_cast<uint16_t>(~1u);
       changed = true;
     }
     if (same(ste_FontNameText(font.alternateName), oldName)) {
-      ste_SetFontNameText(font.alternateName, newName.substr(0, std::min<size_t>(newName.size(), 63)));
+      ste_SetFontNameText(font.alternateName, newName);
       font.flags &= static_cast<uint16_t>(~0x40u);
       changed = true;
     }
@@ -258,7 +262,7 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
   return kOk;
 }
 
-ZunResult CZunText::ExportStyledText(int32_t, std::string& text, std::string& styles) {
+ZunResult CZunText::ExportStyledText(int32_t script, std::string& text, std::string& styles) {
   text.clear();
   styles.clear();
   if (!document_) return kErrBadParam;
@@ -270,11 +274,17 @@ ZunResult CZunText::ExportStyledText(int32_t, std::string& text, std::string& st
     runs.emplace_back(run.runStart, &document_->styleTable[run.runIndex]);
   }
   putBig(styles, runs.size(), 2);
+  // Fonts are numbered by the movie's font map, when there is one.
+  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(callback());
   for (const auto& [start, style] : runs) {
     putBig(styles, static_cast<uint64_t>(start), 4);
     putBig(styles, 0, 2);
     putBig(styles, 0, 2);
-    putBig(styles, static_cast<uint64_t>(ste_FontOfStyle(*document_, *style).familyNumber), 2);
+    const SteFontRecord font = ste_FontOfStyle(*document_, *style);
+    int32_t number = font.familyNumber;
+    if (fonts && failed(fonts->MapFontName(script, ste_FontNameText(font.name), number, nullptr)))
+      number = font.familyNumber;
+    putBig(styles, static_cast<uint16_t>(number), 2);
     uint8_t face = 0;
     for (int i = 0; i < 8; ++i) {
       if (style->attributes[static_cast<size_t>(i)] != 0) face = static_cast<uint8_t>(face | 1 << i);
@@ -289,7 +299,7 @@ ZunResult CZunText::ExportStyledText(int32_t, std::string& text, std::string& st
   return kOk;
 }
 
-ZunResult CZunText::ImportStyledText(int32_t, std::string_view text, const std::string* styles, bool replace) {
+ZunResult CZunText::ImportStyledText(int32_t script, std::string_view text, const std::string* styles, bool replace) {
   if (!document_) return kErrBadParam;
   int64_t base = 0;
   if (replace) {
@@ -301,31 +311,59 @@ ZunResult CZunText::ImportStyledText(int32_t, std::string_view text, const std::
     InsertTextBytes(text, -1, kInsertRaw);
   }
   if (!styles || styles->size() < 2) return kOk;
-  // A count larger than the records present reads only those present.
-  const size_t count = std::min<size_t>(getBig(*styles, 0, 2), (styles->size() - 2) / kStylRunSize);
+  // A count from 0x8000 on is no table; one larger than the records present reads only those present.
+  const uint64_t claimed = getBig(*styles, 0, 2);
+  if (claimed >= kStylCountLimit) return kOk;
+  const size_t count = std::min<size_t>(claimed, (styles->size() - 2) / kStylRunSize);
   const auto length = static_cast<int64_t>(text.size());
+  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(callback());
+  SteStyleRecord style;
+  SteStyleMask mask;
+  SteFontRecord font;
+  SteFontMask fontMask;
   for (size_t k = 0; k < count; ++k) {
     const size_t at = 2 + k * kStylRunSize;
     const auto start = static_cast<int64_t>(getBig(*styles, at, 4));
     const int64_t end = k + 1 < count ? static_cast<int64_t>(getBig(*styles, at + kStylRunSize, 4)) : length;
-    if (start >= length || end <= start) continue;
-    SteStyleRecord style;
-    SteStyleMask mask;
+    style = {};
+    mask.clearAll();
     const auto face = static_cast<uint8_t>((*styles)[at + 10]);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kStylFaceBits; ++i) {
       style.attributes[static_cast<size_t>(i)] = (face >> i & 1) ? 1 : 0;
       mask.set(style_field::attribute(i));
     }
-    if (const uint64_t points = getBig(*styles, at + 12, 2); points > 0) {
-      style.pointSize = static_cast<int64_t>(points) * kFixedOne;
-      mask.set(style_field::pointSize);
-    }
+    int32_t points = static_cast<int32_t>(getBig(*styles, at + 12, 2));
     style.textColor = {static_cast<uint16_t>(getBig(*styles, at + 14, 2)),
                        static_cast<uint16_t>(getBig(*styles, at + 16, 2)),
                        static_cast<uint16_t>(getBig(*styles, at + 18, 2)), 0};
     mask.set(style_field::textColor);
+    // The run's font is named by the movie's font map, which may also size it.
+    std::string name;
+    if (fonts && start < length) {
+      std::string sample(text.substr(static_cast<size_t>(start)));
+      if (failed(fonts->MapFontNumber(script, static_cast<int32_t>(getBig(*styles, at + 8, 2)), points, name, &sample)))
+        name.clear();
+    }
+    if (points > 0) {
+      style.pointSize = int64_t{points} * kFixedOne;
+      mask.set(style_field::pointSize);
+    }
+    font = {};
+    fontMask.clearAll();
+    if (!name.empty()) {
+      ste_SetFontNameText(font.name, name);
+      fontMask.set(font_field::name);
+    }
+    if (start >= length || end <= start) continue;
     const SteRange range{base + start, base + std::min(end, length)};
     ste_SetStyleInfo(*document_, &range, style, mask, 0);
+    if (!name.empty()) ste_SetFontInfo(*document_, &range, font, fontMask, 0);
+  }
+  // Text typed after the end continues the last run.
+  if (count > 0) {
+    const SteRange tail{base + length, base + length};
+    ste_SetStyleInfo(*document_, &tail, style, mask, 0);
+    if (fontMask.has(font_field::name)) ste_SetFontInfo(*document_, &tail, font, fontMask, 0);
   }
   return kOk;
 }
