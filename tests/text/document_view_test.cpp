@@ -10,6 +10,7 @@
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/mem_ref.h"
+#include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/paragraph_format.h"
 
@@ -123,6 +124,13 @@ TEST_F(DocumentViewTest, AnEditLaysOutOnlyItsParagraph) {
   SteRect r;
   v.charRect(500, true, 0, r);
   EXPECT_EQ(v.layoutCount(), static_cast<int64_t>(blocks));  // nothing changed, nothing laid out
+
+  // Scrolling and keeping the scroll inside the text move the view, not the text: nothing is laid out again.
+  ste_ScrollToPosition(*document, 0, 300, 0);
+  ste_ClampScroll(*document, 0, false);
+  v.lineCount();
+  v.charRect(500, false, 0, r);
+  EXPECT_EQ(v.layoutCount(), static_cast<int64_t>(blocks));
 
   const int64_t before = v.layoutCount();
   insert("x", 200);

@@ -87,7 +87,12 @@ void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind
     case kParagraphChanged:
       if (index < children_.size()) children_[index]->laidOut = false;
       break;
-    case kParagraphsAll: resync(); return;
+    case kParagraphsAll:
+      // The engine says this when it scrolls or keeps the scroll inside the text: the paragraphs are placed
+      // again, but only a change of the blocks themselves lays them out again.
+      if (children_.size() != document_.textBlocks.size()) resync();
+      placed_ = 0;
+      return;
   }
   placed_ = std::min(placed_, index);
 }
