@@ -7,6 +7,7 @@
 #include "graphics/port/port.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
+#include "interfaces/host/values.h"
 #include "registry/registry.h"
 #include "styledtext/undo/undo_record.h"
 #include "support/headless_player.h"
@@ -623,6 +624,39 @@ TEST_F(TextObjectTest, TheAntiAliasModeDecidesWhetherGlyphEdgesAreSmoothed) {
     else
       EXPECT_EQ(greys(), 0) << c.mode << " " << c.threshold;
   }
+}
+
+TEST_F(TextObjectTest, DeferredDrawingLaysOutButLeavesTheTargetToTheDrawHook) {
+  text->SetText("Deferred");
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 400, 300);
+  GfxPort port(pixmap);
+  Ref<IZunMmGC> target;
+  ASSERT_EQ(query<IZunMmUtils>(reg_GetRegistry())->NewGC({.kind = SurfaceKind::Port, .port = &port}, target), kOk);
+  text->SetGraphicsContext(target.get());
+  std::vector<int64_t> finished;
+  text->SetDrawHook(
+      nullptr,
+      [](int64_t mode, int64_t, int64_t, void* data) { static_cast<std::vector<int64_t>*>(data)->push_back(mode); },
+      &finished);
+  const auto whitePixels = [&] {
+    int count = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) count += (*pix_GetRawPixel(*pixmap, x, y) & 0xFFFFFF) == 0xFFFFFF;
+    return count;
+  };
+  text->SetAntiAlias(kTextDeferredDrawMode, 0);
+  text->Draw(nullptr, 0);
+  EXPECT_EQ(whitePixels(), 0);
+  EXPECT_EQ(finished, std::vector<int64_t>{kTextDeferredDrawMode});
+  int64_t lines = 0;
+  query<IZunTextLineNumUtils>(text)->GetLineCount(&lines);
+  EXPECT_EQ(lines, 1);
+
+  // Any other mode draws into the target and leaves the hook alone.
+  text->SetAntiAlias(2, 0);
+  text->Draw(nullptr, 0);
+  EXPECT_GT(whitePixels(), 1000);
+  EXPECT_EQ(finished.size(), 1u);
 }
 
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {

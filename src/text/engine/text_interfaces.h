@@ -77,8 +77,12 @@ struct TextRenderSettings {
   bool operator==(const TextRenderSettings&) const = default;
 };
 
-// Called before the object draws (SetDrawHook); the value travels with it.
-using TextDrawHook = void (*)(void* data, const std::array<uint8_t, 16>& value);
+// The anti-alias mode in which the object lays its text out but leaves the drawing to its draw hook.
+inline constexpr int64_t kTextDeferredDrawMode = 8;
+
+// Finishes a deferred draw (anti-alias mode 8, SetDrawHook): told the mode and the two values of the render
+// record that the host's font service filled, with the hook's data.
+using TextDrawHook = void (*)(int64_t antiAliasMode, int64_t first, int64_t second, void* data);
 
 // The record that Initialize receives from the manager.
 struct TextInitRecord {

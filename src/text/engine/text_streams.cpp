@@ -144,8 +144,7 @@ ZunResult CZunText::StreamOutNative(IZunStream& stream) {
 ZunResult CZunText::StreamInNative(IZunStream& stream) {
   if (!document_) return kErrBadParam;
   if (nativeReadFailed_) return kErrNativeReadFailed;
-  const bool hold = holdFlag_;
-  holdFlag_ = false;
+  const HoldReleased released(*this);
   const std::optional<std::string> bytes = readRest(stream);
   if (!bytes) return kErrNativeReadFailed;
   if (document_->textLength > 0) SetText({});
@@ -155,7 +154,6 @@ ZunResult CZunText::StreamInNative(IZunStream& stream) {
     return kErrNativeReadFailed;
   }
   ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
-  holdFlag_ = hold;
   DropView();
   return fromEngine(result);
 }
@@ -183,12 +181,10 @@ ZunResult CZunText::importBytes(std::string_view bytes) {
 
 ZunResult CZunText::Import(IZunStream& stream) {
   if (!document_ || !globals_) return kErrBadParam;
-  const bool hold = holdFlag_;
-  holdFlag_ = false;
+  const HoldReleased released(*this);
   const std::optional<std::string> bytes = readRest(stream);
   if (!bytes) return kErrEndOfStream;
   if (const ZunResult result = importBytes(withoutByteOrderMark(*bytes)); result != kOk) return result;
-  holdFlag_ = hold;
   DropView();
   ste_ClampScroll(*document_, 0, true);
   return kOk;

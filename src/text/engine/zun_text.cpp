@@ -84,6 +84,7 @@ CDocumentView& CZunText::EnsureView() {
   if (!view_) {
     view_ = std::make_unique<CDocumentView>(*document_);
     view_->SetRedrawHandler({});
+    view_->SetHeld(holdFlag_);
   }
   const SteRect page = document_->pageShape.bounds();
   double width = static_cast<double>(std::abs(page.right - page.left));
@@ -258,16 +259,28 @@ ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
       bitmap_[static_cast<size_t>(y * width + x0)] = 0xFF000000;
     }
   }
-  if (drawHook_) drawHook_(drawHookData_, drawHookValue_);
+  // Deferred, the text is laid out but the target is left to the draw hook.
+  if (antiAliasMode_ == kTextDeferredDrawMode) {
+    FinishDeferredDraw();
+    return kOk;
+  }
   if (!context_) return kOk;
   const DrawTarget surface = context_->GetSurface();
-  if (!surface.context) return kOk;
+  DrawContext* into = surface.context ? surface.context : surface.port ? &surface.port->context() : nullptr;
+  if (!into) return kOk;
   const Surface image{reinterpret_cast<uint8_t*>(bitmap_.data()), width * 4, width, height, 32, true, nullptr};
   const GfxRect whole{0, 0, width, height};
-  const GfxRect into{static_cast<int32_t>(viewRect.left), static_cast<int32_t>(viewRect.top),
-                     static_cast<int32_t>(viewRect.left) + width, static_cast<int32_t>(viewRect.top) + height};
-  surface.context->drawImage(image, whole, into);
+  const GfxRect to{static_cast<int32_t>(viewRect.left), static_cast<int32_t>(viewRect.top),
+                   static_cast<int32_t>(viewRect.left) + width, static_cast<int32_t>(viewRect.top) + height};
+  into->drawImage(image, whole, to);
   return kOk;
+}
+
+void CZunText::FinishDeferredDraw() {
+  if (!drawHook_) return;
+  const auto [first, second] = renderRecord_;
+  renderRecord_ = {};
+  drawHook_(antiAliasMode_, first, second, drawHookData_);
 }
 
 ZunResult CZunText::GetAntiAlias(int64_t& mode, int64_t& threshold) {
@@ -569,11 +582,11 @@ ZunResult CZunText::InsertTextBytes(std::string_view bytes, int64_t position, in
 ZunResult CZunText::SetText(std::string_view bytes) {
   if (!document_) return kErrBadParam;
   if (bytes.empty()) DropView();
-  const bool hold = holdFlag_;
-  holdFlag_ = false;
-  const TextRange all{0, document_->textLength};
-  DeleteRangeBytes(&all);
-  holdFlag_ = hold;
+  {
+    const HoldReleased released(*this);
+    const TextRange all{0, document_->textLength};
+    DeleteRangeBytes(&all);
+  }
   DropView();
   if (!bytes.empty()) InsertTextBytes(bytes, -1, kInsertRaw);
   return kOk;
@@ -854,6 +867,7 @@ ZunResult CZunText::ByteToCharOffset(int64_t byteOffset, int64_t* offset) {
 
 ZunResult CZunText::SetHoldFlag(bool flag) {
   holdFlag_ = flag;
+  if (view_) view_->SetHeld(flag);
   return kOk;
 }
 

@@ -202,6 +202,19 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void HyperlinkEvent(int32_t kind, int64_t bytePosition, const SteRange& linkRange, std::string_view linkText);
 
  private:
+  // Clears the hold flag while whole documents are read or replaced, and puts it back whatever happens.
+  class HoldReleased {
+   public:
+    explicit HoldReleased(CZunText& text) : text_(text), held_(text.holdFlag_) { text_.SetHoldFlag(false); }
+    ~HoldReleased() { text_.SetHoldFlag(held_); }
+    HoldReleased(const HoldReleased&) = delete;
+    HoldReleased& operator=(const HoldReleased&) = delete;
+
+   private:
+    CZunText& text_;
+    const bool held_;
+  };
+
   // A character range as a byte range; null stays null (the selection).
   const SteRange* toBytes(const TextRange* range);
   int16_t drawMode() const { return drawMode_; }
@@ -211,6 +224,7 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   // Whether hyperlinks show in their link styles: not when every style of the first link has been emptied.
   bool LinkStylesVisible() const;
   void DropView();
+  void FinishDeferredDraw();
   void NotifySelection();
   void NotifyScroll();
   int64_t TextEnd() const;
@@ -250,6 +264,7 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   std::array<uint8_t, 16> drawHookValue_{};
   TextDrawHook drawHook_ = nullptr;
   void* drawHookData_ = nullptr;
+  std::array<int64_t, 2> renderRecord_{};  // what a deferred draw hands its hook
   bool holdFlag_ = true;
   bool layoutPending_ = false;
   bool transparent_ = false;

@@ -40,14 +40,19 @@ void CDocumentView::SetLayoutWidth(double width) {
   placed_ = 0;
 }
 
+void CDocumentView::SetHeld(bool held) { held_ = held; }
+
+bool CDocumentView::outOfStep() const { return stale_ || children_.size() != document_.textBlocks.size(); }
+
 void CDocumentView::resync() {
+  stale_ = false;
   children_.clear();
   for (size_t i = 0; i < document_.textBlocks.size(); ++i) children_.push_back(std::make_unique<CParagraphView>());
   placed_ = 0;
 }
 
 void CDocumentView::ensurePlaced(size_t last) {
-  if (children_.size() != document_.textBlocks.size()) resync();
+  if (outOfStep()) resync();
   if (children_.empty()) return;
   last = std::min(last, children_.size() - 1);
   for (size_t i = 0; i <= last; ++i) {
@@ -74,6 +79,11 @@ void CDocumentView::ensurePlaced(size_t last) {
 }
 
 void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) {
+  // Not held, the view does not follow the blocks: it starts again from them when next asked.
+  if (!held_) {
+    stale_ = true;
+    return;
+  }
   const auto index = static_cast<size_t>(std::max<int64_t>(blockIndex, 0));
   switch (kind) {
     case kParagraphInserted:
@@ -90,7 +100,7 @@ void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind
     case kParagraphsAll:
       // The engine says this when it scrolls or keeps the scroll inside the text: the paragraphs are placed
       // again, but only a change of the blocks themselves lays them out again.
-      if (children_.size() != document_.textBlocks.size()) resync();
+      if (outOfStep()) resync();
       placed_ = 0;
       return;
   }
@@ -138,7 +148,7 @@ int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
   }
   const StePoint origin = pageOrigin();
   const double y = static_cast<double>(point.v - origin.v), x = static_cast<double>(point.h - origin.h);
-  if (children_.size() != document_.textBlocks.size()) resync();
+  if (outOfStep()) resync();
   for (size_t i = 0; i < children_.size(); ++i) {
     ensurePlaced(i);
     const CParagraphView& child = *children_[i];
@@ -271,7 +281,7 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
   // One fill for the whole bitmap, before any paragraph: a paragraph never paints over another.
   fillRect(target, 0, 0, target.height / target.scale, target.width / target.scale,
            opaque ? (0xFF000000u | background) : 0);
-  if (children_.size() != document_.textBlocks.size()) resync();
+  if (outOfStep()) resync();
   const double bottom = static_cast<double>(origin.v) + target.height / target.scale;
   const int64_t low = std::min(selectionStart, selectionEnd), high = std::max(selectionStart, selectionEnd);
   for (size_t i = 0; i < children_.size(); ++i) {

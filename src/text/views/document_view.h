@@ -62,6 +62,9 @@ class CDocumentView final : public SteTextView {
     stylesChanged();
   }
   void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
+  // Held (the text object's hold flag), the view follows the engine's paragraph changes one by one; otherwise
+  // it ignores them and lays the document out afresh when next asked.
+  void SetHeld(bool held);
 
   // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).
   // Opaque: the bitmap is filled with `background` first; otherwise it is cleared.
@@ -88,7 +91,7 @@ class CDocumentView final : public SteTextView {
   int64_t lineCount() override;
   bool linksVisible() override { return linksVisible_; }
   void requestRedraw(int kind, bool refreshImage) override;
-  bool wantsParagraphNotices() const override { return true; }
+  bool wantsParagraphNotices() const override { return held_; }
   void paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) override;
   void textRemoved(int64_t) override {}
   void stylesChanged() override;
@@ -100,6 +103,7 @@ class CDocumentView final : public SteTextView {
   void ensurePlaced(size_t last);
   void placeAll() { ensurePlaced(children_.size()); }
   void resync();
+  bool outOfStep() const;
   size_t childOfChar(int64_t index);
   size_t childOfLine(int64_t line);
   StePoint pageOrigin() const;
@@ -116,6 +120,8 @@ class CDocumentView final : public SteTextView {
   int64_t antiAliasThreshold_ = 0;
   int64_t hintingMode_ = 1;
   int64_t layoutCount_ = 0;
+  bool held_ = true;
+  bool stale_ = false;  // changes went by while not held
   std::function<void()> redraw_;
 };
 
