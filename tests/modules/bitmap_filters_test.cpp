@@ -123,6 +123,13 @@ TEST(BitmapFilters, ConvolutionWeighsTheNeighboursAndKeepsItsRounding) {
   EXPECT_EQ(authored(row + put), "59 29 0");                // the edge repeats
   EXPECT_EQ(authored(row + "f.clamp = 0" + put), "9 9 0");  // transparent beyond it, which counts for nothing
   EXPECT_EQ(authored(row + "put f.Matrix.numRows, f.dbgPropList().numColumns"), "3 3");
+  // A matrix of zeros weighs nothing, and every channel is the bias.
+  EXPECT_EQ(authored("img = image(2, 2, 32)\nimg.fill(img.rect, rgb(200, 100, 0))\n"
+                     "f = filter(#ConvolutionMatrixFilter, [#bias: 50])\nf.Matrix = newMatrix(3, 3)\n"
+                     "img.applyFilter(f)\nput img.getPixel(1, 1)"),
+            "rgb(49, 49, 49)");
+  // A divisor is held to its range even when it is no number.
+  EXPECT_EQ(authored("f = filter(#ConvolutionMatrixFilter)\nf.divisor = \"half\"\nput f.divisor"), "error 61");
 }
 
 TEST(BitmapFilters, GradientsEditTheirColourStops) {
@@ -139,6 +146,10 @@ TEST(BitmapFilters, GradientsEditTheirColourStops) {
       {"filter(#GradientGlowFilter).ChangeColorList(1, 7)", "error 61"},
       {"filter(#GradientGlowFilter).ChangeColorList(1)", "error 25"},
       {"g = filter(#GradientGlowFilter)\ng.colorList = [1]", "error 19"},
+      // A stop moved far outside 0 to 255 still gives a gradient.
+      {"g = filter(#GradientGlowFilter)\ng.ChangeColorList(3, 255, -2147483647 - 1)\nimg = image(2, 2, 32)\n"
+       "img.applyFilter(g)\nput g.colorList[2].ratio",
+       "-2147483648"},
   });
   // At no distance the gradient bevel takes the middle of its gradient, which is transparent.
   EXPECT_EQ(pixelsAfter("#GradientBevelFilter, [#distance: 0]", "img.getPixel(4, 4, #integer)"), "4294901760");
@@ -187,6 +198,43 @@ TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   EXPECT_GT(edge, 0u);
   EXPECT_LT(edge, 255u);
   EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
+}
+
+TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
+  // A matrix or a colour stop that a sprite's filter holds changes later, through the value that a script keeps.
+  const auto redrawn = [](const std::string& filter, const std::string& change) {
+    TestBundle bundle;
+    EXPECT_EQ(
+        bundle.author("a.vmov", R"(
+      art = image(20, 20, 32)
+      art.fill(art.rect, rgb(200, 0, 0))
+      new(#bitmap).image = art
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      beginRecording
+      sprite(1).member = member(1)
+      sprite(1).loc = point(40, 40)
+      updateFrame
+      endRecording)",
+                      {{"kMovie", "global gFrames\non startMovie\ngFrames = 0\nsprite(1).filterList.add(" + filter +
+                                      ")\nend\non exitFrame\ngFrames = gFrames + 1\n"
+                                      "if gFrames = 3 then\nf = sprite(1).filterList[1]\n" +
+                                      change + "\nend if\ngo the frame\nend\n"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const uint32_t before = player.pixel(40, 40);
+    player.tick(60);
+    EXPECT_EQ(player.output(), "");
+    return std::pair(before, player.pixel(40, 40));
+  };
+  // The centre of the matrix halves the red.
+  EXPECT_EQ(redrawn("filter(#ConvolutionMatrixFilter)", "f.Matrix.setVal(3, 3, 0.5)"), std::pair(0xC70000u, 0x630000u));
+  // The gradient glow fills the inside with its last stop, which turns from black to green.
+  EXPECT_EQ(redrawn("filter(#GradientGlowFilter, [#inner: 1, #distance: 0, #blurX: 1, #blurY: 1])",
+                    "c = f.colorList\nc[2].color = rgb(0, 255, 0)"),
+            std::pair(0x000000u, 0x00FF00u));
 }
 
 TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {

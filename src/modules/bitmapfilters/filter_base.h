@@ -150,9 +150,12 @@ ZunResult FilterBase::setRow(Filter& filter, const FilterProperty<Filter>& row, 
       return kOk;
     }
     case Float: {
+      // A limited number is held to its range even when the value is no number, and taken as 0 then.
       double number = 0;
-      if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
+      const ZunResult result = utils().ValueToFloat(value, number);
+      if (failed(result)) number = 0;
       if (row.low < row.high && !(number >= row.low && number <= row.high)) return kErrOutOfRange;
+      if (failed(result)) return result;
       filter.*row.single = static_cast<float>(number);
       return kOk;
     }

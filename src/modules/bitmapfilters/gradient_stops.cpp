@@ -13,13 +13,13 @@ constexpr int64_t kLastOp = 3;
 
 enum class StopOp : int64_t { Insert = 0, Remove = 1, SetColor = 2, Move = 3 };
 
-// The colour between two stops, byte by byte.
-Pixel between(Pixel before, Pixel after, int32_t toAfter, int32_t toBefore) {
-  const int32_t n = toAfter + toBefore;
+// The colour between two stops, byte by byte. Stored ratios may be any 32-bit number, so the distances are wider.
+Pixel between(Pixel before, Pixel after, int64_t toAfter, int64_t toBefore) {
+  const int64_t n = toAfter + toBefore;
   if (n < 1) return before;
   Pixel mixed = 0;
   for (int c = 0; c < 32; c += 8) {
-    const int64_t value = (int64_t{toAfter} * ((before >> c) & 0xFF) + int64_t{toBefore} * ((after >> c) & 0xFF)) / n;
+    const int64_t value = (toAfter * ((before >> c) & 0xFF) + toBefore * ((after >> c) & 0xFF)) / n;
     mixed |= static_cast<Pixel>(value & 0xFF) << c;
   }
   return mixed;
@@ -94,6 +94,7 @@ ZunResult GradientStops::writeList(const Stops& stops) {
     if (const ZunResult result = services_.lists().SetAt(list, i + 1, value); failed(result)) return result;
   }
   list_ = services_.utils().ValueAddRef(list);
+  (void)passOwner();  // the new stops tell of their changes as the old ones did
   return kOk;
 }
 
@@ -149,8 +150,8 @@ ZunResult GradientStops::changeColorList(ZunMmCallInfo& call) {
       Pixel color = stops.count == 0 ? 0 : stops.colors[static_cast<size_t>(std::max(at - 1, 0))];
       if (at > 0 && at < stops.count) {
         const auto before = static_cast<size_t>(at - 1), after = static_cast<size_t>(at);
-        color = between(stops.colors[before], stops.colors[after], stops.ratios[after] - static_cast<int32_t>(ratio),
-                        static_cast<int32_t>(ratio) - stops.ratios[before]);
+        color = between(stops.colors[before], stops.colors[after], stops.ratios[after] - ratio,
+                        ratio - stops.ratios[before]);
       }
       std::copy_backward(stops.colors.begin() + at, stops.colors.begin() + stops.count,
                          stops.colors.begin() + stops.count + 1);
@@ -211,7 +212,8 @@ void GradientStops::buildTable() {
         nextColor = prevColor;
       }
     }
-    table_[static_cast<size_t>(k)] = premultiplied(between(prevColor, nextColor, nextRatio - k, k - prevRatio));
+    table_[static_cast<size_t>(k)] =
+        premultiplied(between(prevColor, nextColor, int64_t{nextRatio} - k, int64_t{k} - prevRatio));
   }
 }
 

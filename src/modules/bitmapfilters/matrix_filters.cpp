@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "interfaces/host/callbacks.h"
 #include "interfaces/host/values.h"
@@ -245,8 +246,9 @@ class ConvolutionFilter final : public TableFilter<ConvolutionFilter> {
   }
 
   ZunResult Apply(IZunMmGC& surface, const FilterRect& object) override {
-    const std::vector<Tap> taps = kernel();
-    if (taps.empty()) return kOk;
+    const std::optional<std::vector<Tap>> kernelTaps = kernel();
+    if (!kernelTaps) return kOk;
+    const std::vector<Tap>& taps = *kernelTaps;
     const std::optional<Raster> pixels = bitmapOf(surface);
     if (!pixels) return kOk;
     GfxRect clip;
@@ -311,12 +313,13 @@ class ConvolutionFilter final : public TableFilter<ConvolutionFilter> {
     return wrap(*asValue, value);
   }
 
-  // The weights that are not 0, row by row, from the smallest window about the matrix's centre that holds them all.
-  std::vector<Tap> kernel() const {
+  // The weights that are not 0, row by row, from the smallest window about the matrix's centre that holds them all;
+  // none for a matrix of all zeros, which makes every channel the bias. No kernel without a matrix.
+  std::optional<std::vector<Tap>> kernel() const {
     int32_t rows = 0, columns = 0;
-    if (!matrix_ || failed(matrix_->GetSize(rows, columns)) || rows <= 0 || columns <= 0) return {};
+    if (!matrix_ || failed(matrix_->GetSize(rows, columns)) || rows <= 0 || columns <= 0) return std::nullopt;
     std::vector<float> values(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    if (failed(matrix_->GetData(rows, columns, values))) return {};
+    if (failed(matrix_->GetData(rows, columns, values))) return std::nullopt;
     const int32_t centreRow = rows / 2, centreColumn = columns / 2;
     int32_t u = 0, t = 0;
     for (int32_t r = 0; r < rows; ++r) {
