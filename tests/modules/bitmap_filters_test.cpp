@@ -266,5 +266,32 @@ TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
   EXPECT_EQ(player.pixel(40, 40), 0u);
 }
 
+TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    art = image(20, 20, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    repeat with frame = 1 to 4
+      sprite(1).member = member(1)
+      sprite(1).loc = point(40, 40)
+      if frame = 2 then sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9]))
+      if frame = 3 then sprite(1).filterList[1].blurX = 5
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kMovie",
+                            "on exitFrame\nl = sprite(1).filterList\nif l.count = 0 then put the frame, 0\n"
+                            "else put the frame, l[1].blurX\nif the frame = 4 then halt\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(120);
+  EXPECT_EQ(player.output(), "1 0\n2 9\n3 5\n4 5");
+}
+
 }  // namespace
 }  // namespace ruvi

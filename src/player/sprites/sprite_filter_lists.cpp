@@ -14,14 +14,25 @@
 #include "script/image/filter_object.h"
 #include "script/image/upcalls.h"
 #include "script/values/upcalls.h"
+#include "stage/score/recording.h"
 #include "stage/upcalls.h"
 
 namespace ruvi {
 
+namespace {
+
+// Drawn again, and recorded again while the score records.
+void filtersChanged(StageContext& stage, int index) {
+  stage.sprites[index].draw.filtersChanged = true;
+  if (stage.score) score_MarkChannelChanged(*stage.score, recordOfSprite(index));
+}
+
+}  // namespace
+
 // A sprite's key is its channel.
 void spr_MarkSpriteForRedraw(VmContext& vm, int spriteKey) {
   StageContext* stage = scriptStage(vm);
-  if (SpriteRecord* sprite = stage ? spriteOf(*stage, spriteKey) : nullptr) sprite->draw.filtersChanged = true;
+  if (stage && spriteOf(*stage, spriteKey)) filtersChanged(*stage, spriteKey - 1);
 }
 
 int plr_FilterListChanged(VmContext& vm, ListObject& list) {
@@ -46,11 +57,10 @@ class FilterOwner final : public Component<IZunMmMemberChanged> {
     const CallContext call = reg_GetCallContext();
     StageContext* stage = call.stage ? call.stage : call.vm ? scriptStage(*call.vm) : nullptr;
     for (int index = 0; stage && stage->hasChannel(index); ++index) {
-      SpriteRecord& sprite = stage->sprites[index];
-      const ListObject* list = val_AsList(sprite.filterList);
+      const ListObject* list = val_AsList(stage->sprites[index].filterList);
       for (int64_t item = 0; list && item < val_ListCount(*list); ++item) {
         const FilterObject* filter = img_GetFilterListItem(*list, item);
-        if (filter && filter->instance.get() == filter_) sprite.draw.filtersChanged = true;
+        if (filter && filter->instance.get() == filter_) filtersChanged(*stage, index);
       }
     }
     return kOk;

@@ -1,8 +1,10 @@
 #include "stage/score/recording.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "movie/cast/cast_table.h"
+#include "script/collections/list.h"
 #include "stage/score/span_editing.h"
 #include "stage/score/span_table.h"
 #include "stage/sprites/sprite_filters.h"
@@ -35,14 +37,27 @@ void span_AttachBehavior(ScoreRecord& score, SpanItem item, MovieMemberRef behav
   span_AppendBehavior(*data, item, {behavior, std::move(parameters)});
 }
 
-// The filters of the channel's sprite go along with the span that it begins.
-void span_StoreFilters(ScoreRecord& score, SpanItem item, int channel) {
+// The filters of the channel's sprite, when it has a list of them.
+std::optional<std::vector<SpanObjectRecord>> spriteFilters(const ScoreRecord& score, int channel) {
   StageContext* stage = score.ownerStage;
   const int index = channel - kEffectChannelCount;
-  if (item == 0 || !score.recording || !stage || !stage->hasChannel(index)) return;
-  std::vector<SpanObjectRecord> filters = evt_StoreFilterList(*stage, stage->sprites[index]);
-  SpanRecord* span = span_Get(*score.data, item);
-  if (span && !filters.empty()) span->contents.objects = std::move(filters);
+  if (!stage || index < 0 || !stage->hasChannel(index) || !val_AsList(stage->sprites[index].filterList))
+    return std::nullopt;
+  return evt_StoreFilterList(*stage, stage->sprites[index]);
+}
+
+bool sameFilters(const ScoreData& data, SpanItem item, const std::vector<SpanObjectRecord>& filters) {
+  const SpanRecord* span = span_Get(data, item);
+  const std::vector<SpanObjectRecord> none;
+  return std::ranges::equal(span ? span->contents.objects : none, filters, [](const auto& a, const auto& b) {
+    return a.creationValue == b.creationValue && a.classId == b.classId && a.data == b.data;
+  });
+}
+
+// The filters of the channel's sprite go along with the span that it begins.
+void span_StoreFilters(ScoreRecord& score, SpanItem item, std::optional<std::vector<SpanObjectRecord>> filters) {
+  SpanRecord* span = item != 0 && score.recording ? span_Get(*score.data, item) : nullptr;
+  if (span && filters && !filters->empty()) span->contents.objects = std::move(*filters);
 }
 
 void notePending(ScoreRecord& score, int channel, SpanSplit split) {
@@ -53,16 +68,20 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
   if (!score.recording->changed[channel]) return;
   score.recording->changed[channel] = false;
 
-  // A frame script is its span's behaviour, so another script always needs another span.
+  // A frame script is its span's behaviour, so another script always needs another span; and so do other filters,
+  // which a span keeps for all of its frames.
   const ChannelEdit edit = editOf(score, channel);
   if (channel == kScriptChannel) behavior = edit.record.member(effect_field::kMember);
-  if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0)) {
+  const auto filters = spriteFilters(score, channel);
+  const bool otherFilters = filters && edit.span() != 0 && !sameFilters(*score.data, edit.span(), *filters);
+  if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0 || otherFilters)) {
     notePending(score, channel, score_LeaveSpan(edit));
   }
   if (edit.span() != 0) return;
-  const SpanItem joined = score_JoinSpan(edit, behavior, KeyFrames::Always);
+  const bool continues = !filters || sameFilters(*score.data, edit.previousSpan(), *filters);
+  const SpanItem joined = score_JoinSpan(edit, behavior, KeyFrames::Always, continues);
   span_AttachBehavior(score, joined, behavior);
-  span_StoreFilters(score, joined, channel);
+  span_StoreFilters(score, joined, filters);
 }
 
 void score_EncodeRecordedFrame(ScoreRecord& score) {

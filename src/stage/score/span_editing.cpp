@@ -64,11 +64,12 @@ FrameInSpan score_ClassifyFrameInSpan(const SpanRecord& span, int frame) {
   return frame == span.lastFrame ? FrameInSpan::Last : FrameInSpan::Inside;
 }
 
-SpanItem score_JoinSpan(const ChannelEdit& edit, MovieMemberRef behavior, KeyFrames keyFrames) {
+SpanItem score_JoinSpan(const ChannelEdit& edit, MovieMemberRef behavior, KeyFrames keyFrames, bool continues) {
   const uint32_t content = channelContent(edit.record, edit.channel);
   if (content == 0) return 0;
 
-  const SpanItem item = content == channelContent(edit.previous, edit.channel) ? previousSpanWith(edit, behavior) : 0;
+  const bool same = continues && content == channelContent(edit.previous, edit.channel);
+  const SpanItem item = same ? previousSpanWith(edit, behavior) : 0;
   if (item == 0) {
     const SpanItem created = startSpan(edit);
     if (isSprite(edit)) span_SetDefaultWords(edit.data, created);

@@ -24,8 +24,9 @@ FrameInSpan score_ClassifyFrameInSpan(const SpanRecord& span, int frame);
 
 enum class KeyFrames : bool { WhereChanged, Always };
 
-// Continues the span of the frame before, or starts one. Answers a new span, which still lacks `behavior`; else 0.
-SpanItem score_JoinSpan(const ChannelEdit& edit, MovieMemberRef behavior, KeyFrames keyFrames);
+// Continues the span of the frame before, unless `continues` is false, or starts one. Answers a new span, which still
+// lacks `behavior`; else 0.
+SpanItem score_JoinSpan(const ChannelEdit& edit, MovieMemberRef behavior, KeyFrames keyFrames, bool continues = true);
 
 struct SpanSplit {
   SpanItem own = 0;   // the span that the frame now has to itself, without behaviours
