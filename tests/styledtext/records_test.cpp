@@ -4,6 +4,7 @@
 #include "styledtext/records/named_style.h"
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
+#include "styledtext/runs/run_lookup.h"
 
 namespace ruvi {
 namespace {
@@ -17,7 +18,7 @@ TEST(SteRecords, MasksFollowTheFieldsThatAgree) {
   b.useCount = 7;  // outside the settable part
   b.bookkeeping = 0x1000;
   SteStyleMask mask = SteStyleMask::all();
-  ste_MaskAnd(mask, a, b);
+  ste_CompareFields(a, b, mask, SteMaskMode::And);
   EXPECT_FALSE(mask.has(style_field::pointSize));
   EXPECT_FALSE(mask.has(style_field::attribute(kAttrItalic)));
   EXPECT_TRUE(mask.has(style_field::attribute(kAttrBold)));
@@ -26,10 +27,25 @@ TEST(SteRecords, MasksFollowTheFieldsThatAgree) {
   SteStyleMask only;
   only.set(style_field::pointSize);
   SteStyleRecord c = a;
-  EXPECT_TRUE(ste_ApplyMasked(c, b, only));
+  EXPECT_TRUE(ste_CopyMasked(c, b, only));
   EXPECT_EQ(c.pointSize, b.pointSize);
   EXPECT_EQ(c.attributes[kAttrItalic], 0);
-  EXPECT_FALSE(ste_ApplyMasked(c, b, only));
+  EXPECT_FALSE(ste_CopyMasked(c, b, only));
+
+  // Matching: the masked fields against a reference, through an and-mask; or, with no reference, any of them set.
+  SteStyleMask italic;
+  italic.set(style_field::attribute(kAttrItalic));
+  EXPECT_TRUE(ste_MatchMasked(c, &a, &italic, nullptr));
+  EXPECT_FALSE(ste_MatchMasked(b, &a, &italic, nullptr));
+  EXPECT_FALSE(ste_MatchMasked(b, &a, static_cast<const SteStyleMask*>(nullptr), nullptr));
+  EXPECT_TRUE(ste_MatchMasked(b, nullptr, &italic, nullptr));
+  EXPECT_FALSE(ste_MatchMasked(a, nullptr, &italic, nullptr));
+  SteStyleRecord lowBits;
+  ste_FillStyle(lowBits, 0);
+  lowBits.attributes[kAttrItalic] = 0x00FE;  // b's -1 keeps 0xFE under it
+  SteStyleRecord wanted = a;
+  wanted.attributes[kAttrItalic] = 0x00FE;
+  EXPECT_TRUE(ste_MatchMasked(b, &wanted, &italic, &lowBits));
 
   SteStyleRecord d = a;
   d.useCount = 3;

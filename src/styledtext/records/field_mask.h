@@ -4,8 +4,11 @@
 // are reported and applied at the grain the records keep them.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 namespace ruvi {
 
@@ -40,25 +43,22 @@ bool ste_SameFields(const Record& a, const Record& b) {
   return same;
 }
 
-// And-mode: the mask loses every field in which the two records differ.
-template <class Record, class Mask>
-void ste_MaskAnd(Mask& mask, const Record& a, const Record& b) {
-  Record::forEachField(a, b, [&](size_t field, const auto& x, const auto& y) {
-    if (!(x == y)) mask.clear(field);
-  });
-}
+// How `ste_CompareFields` changes a mask: And clears every field in which the two records differ (uniform over a
+// range stays set only while every record agrees); Or sets every field in which they agree.
+enum class SteMaskMode { And, Or };
 
-// Or-mode: the mask gains every field in which the two records agree.
 template <class Record, class Mask>
-void ste_MaskOr(Mask& mask, const Record& a, const Record& b) {
+void ste_CompareFields(const Record& a, const Record& b, Mask& mask, SteMaskMode mode) {
   Record::forEachField(a, b, [&](size_t field, const auto& x, const auto& y) {
-    if (x == y) mask.set(field);
+    const bool equal = x == y;
+    if (mode == SteMaskMode::And && !equal) mask.clear(field);
+    if (mode == SteMaskMode::Or && equal) mask.set(field);
   });
 }
 
 // Copies the masked fields of `source` into `target`; true when any of them changed.
 template <class Record, class Mask>
-bool ste_ApplyMasked(Record& target, const Record& source, const Mask& mask) {
+bool ste_CopyMasked(Record& target, const Record& source, const Mask& mask) {
   bool changed = false;
   Record::forEachField(target, source, [&](size_t field, auto& x, const auto& y) {
     if (mask.has(field) && !(x == y)) {
@@ -67,6 +67,36 @@ bool ste_ApplyMasked(Record& target, const Record& source, const Mask& mask) {
     }
   });
   return changed;
+}
+
+// With a reference: true when every field the mask selects (every field without a mask) equals the reference's,
+// a numeric field taken through the and-mask's bits first when one is given. Without a reference: true when any
+// such field is non-zero.
+template <class Record, class Mask>
+bool ste_MatchMasked(const Record& record, const std::type_identity_t<Record>* reference, const Mask* mask,
+                     const std::type_identity_t<Record>* andMask) {
+  std::array<uint64_t, Mask::kCount> ands;
+  ands.fill(~uint64_t{0});
+  if (andMask) {
+    Record::forEachField(*andMask, *andMask, [&](size_t field, const auto& x, const auto&) {
+      if constexpr (std::is_integral_v<std::decay_t<decltype(x)>>) ands[field] = static_cast<uint64_t>(x);
+    });
+  }
+  bool allEqual = true;
+  bool anySet = false;
+  Record::forEachField(record, reference ? *reference : record, [&](size_t field, const auto& x, const auto& y) {
+    if (mask && !mask->has(field)) return;
+    using Field = std::decay_t<decltype(x)>;
+    if constexpr (std::is_integral_v<Field>) {
+      const uint64_t value = static_cast<uint64_t>(x) & ands[field];
+      allEqual = allEqual && value == static_cast<uint64_t>(y);
+      anySet = anySet || value != 0;
+    } else {
+      allEqual = allEqual && x == y;
+      anySet = anySet || !(x == Field{});
+    }
+  });
+  return reference ? allEqual : anySet;
 }
 
 }  // namespace ruvi

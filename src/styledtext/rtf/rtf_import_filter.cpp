@@ -388,7 +388,7 @@ int16_t SteRTFImportFilter::DocumentWord(uint16_t index, int16_t number) {
       if (const StyleMapEntry* entry = FindStyleEntry(number)) {
         SteParagraphRecord based;
         ste_GetNamedStyle(workingDocument(), entry->namedIndex, nullptr, nullptr, &based);
-        ste_ApplyMasked(groupParagraph_, based, basedOnMask_);
+        ste_CopyMasked(groupParagraph_, based, basedOnMask_);
       }
       return 0;
     case RtfDocument::Trowd: return beginRow();

@@ -25,7 +25,7 @@ SteFontRecord fontToApply(const SteDocument& document, const SteFontRecord& font
     if (!mask.has(ff::name)) copy.name.fill(0);
     mask.set(ff::alternateName);
   }
-  ste_ApplyMasked(copy, font, mask);
+  ste_CopyMasked(copy, font, mask);
   return copy;
 }
 
@@ -56,7 +56,7 @@ int64_t ste_GetFontInfo(SteDocument& document, const SteRange* range, bool accum
     if (!accumulate)
       font = record;
     else
-      ste_MaskOr(mask, record, font);
+      ste_CompareFields(record, font, mask, SteMaskMode::Or);
     return ste_NormalizeOffset(document, -1);
   }
   bool first = true;
@@ -66,11 +66,11 @@ int64_t ste_GetFontInfo(SteDocument& document, const SteRange* range, bool accum
       if (run.runStart >= r.end && !(first && run.runStart == r.start)) break;
       const SteFontRecord& record = ste_FontOfStyle(document, document.styleTable[run.runIndex]);
       if (accumulate)
-        ste_MaskOr(mask, record, font);
+        ste_CompareFields(record, font, mask, SteMaskMode::Or);
       else if (first)
         font = record;
       else
-        ste_MaskAnd(mask, record, font);
+        ste_CompareFields(record, font, mask, SteMaskMode::And);
       first = false;
     }
   }

@@ -242,10 +242,10 @@ void ste_ChangeNamedStyle(SteDocument& document, int64_t styleId, const SteStyle
     if (derived.styleId != -styleId || derived.isEmbedded()) continue;
     const int64_t hadSmallCaps = derived.attributes[kAttrSmallCaps] ? derived.smallCapsStyle + 1 : 0;
     SteStyleMask mask = SteStyleMask::all();
-    ste_MaskAnd(mask, derived, old);
+    ste_CompareFields(derived, old, mask, SteMaskMode::And);
     mask.clear(sf::styleId);
     const int64_t companion = derived.smallCapsStyle;
-    ste_ApplyMasked(derived, current, mask);
+    ste_CopyMasked(derived, current, mask);
     if (derived.hooks && derived.hooks->init)
       derived.hooks->init(document, derived, ste_FontOfStyle(document, current));
     if (hadSmallCaps && derived.smallCapsStyle != companion && derived.smallCapsStyle != -1) {
@@ -306,7 +306,7 @@ int64_t ste_FindStyleDefinition(SteDocument& document, const SteStyleRecord* sty
     if (entry.styleId <= 0) continue;
     if (!style) return entry.styleId;
     SteStyleMask same;
-    ste_MaskOr(same, entry, *style);
+    ste_CompareFields(entry, *style, same, SteMaskMode::Or);
     bool equal = true;
     for (size_t field = 0; field < sf::count && equal; ++field)
       if (mask.has(field) && !same.has(field)) equal = false;

@@ -35,9 +35,9 @@ void accumulateInto(SteParagraphRecord& out, SteParagraphMask& mask, const StePa
                     bool ignoreTabCount) {
   const bool keepTabCount = mask.has(pf::tabCount);
   if (orMode)
-    ste_MaskOr(mask, record, out);
+    ste_CompareFields(record, out, mask, SteMaskMode::Or);
   else
-    ste_MaskAnd(mask, record, out);
+    ste_CompareFields(record, out, mask, SteMaskMode::And);
   maskBits(mask, record, out, orMode);
   if (ignoreTabCount) mask.set(pf::tabCount, keepTabCount);
 }
@@ -116,7 +116,7 @@ void ste_SetParagraphFormatEx(SteDocument& document, const SteRange* range, cons
     // Bit-field words are merged bit by bit below; the plain copy leaves them.
     SteParagraphMask plain = used;
     for (const size_t word : kBitFieldWords) plain.clear(pf::tableBlock + word);
-    bool changed = ste_ApplyMasked(next, record, plain);
+    bool changed = ste_CopyMasked(next, record, plain);
     for (size_t i = 0; i < std::size(kBitFieldWords); ++i) {
       const size_t word = kBitFieldWords[i];
       if (!used.has(pf::tableBlock + word)) continue;

@@ -34,7 +34,7 @@ SteStyleMask narrowForNamedStyle(SteDocument& document, const SteStyleRecord& ru
   if (!definition) return given;
   SteStyleMask mask = given;
   SteStyleMask same;
-  ste_MaskOr(same, run, *definition);
+  ste_CompareFields(run, *definition, same, SteMaskMode::Or);
   for (int i = 0; i < kStyleAttributeCount; ++i)
     mask.set(style_field::attribute(i), same.has(style_field::attribute(i)));
   mask.set(style_field::textColor, same.has(style_field::textColor));
@@ -48,7 +48,7 @@ bool applyTo(SteDocument& document, SteStyleRecord& record, const SteStyleRecord
   const SteStyleMask mask =
       (document.stateFlags & kStateApplyingNamedStyle) ? narrowForNamedStyle(document, record, given) : given;
   const SteStyleRecord before = record;
-  if (!ste_ApplyMasked(record, style, mask)) return false;
+  if (!ste_CopyMasked(record, style, mask)) return false;
   // A record taken over from a definition is derived from it, never the definition itself.
   if (record.styleId > 0 && !record.isDefinition()) record.styleId = -record.styleId;
   ++document.changeCount;
@@ -82,11 +82,11 @@ int64_t ste_GetStyleInfo(SteDocument& document, const SteRange* range, int compa
         if (run.runStart >= r.end && !(first && run.runStart == r.start)) break;
         const SteStyleRecord& record = document.styleTable[run.runIndex];
         if (compareMode != 0) {
-          ste_MaskOr(mask, record, reference);
+          ste_CompareFields(record, reference, mask, SteMaskMode::Or);
         } else if (first) {
           style = record;
         } else {
-          ste_MaskAnd(mask, record, style);
+          ste_CompareFields(record, style, mask, SteMaskMode::And);
         }
         first = false;
       }
@@ -106,7 +106,7 @@ int64_t ste_GetStyleInfo(SteDocument& document, const SteRange* range, int compa
   if (compareMode == 0)
     style = *record;
   else
-    ste_MaskOr(mask, *record, reference);
+    ste_CompareFields(*record, reference, mask, SteMaskMode::Or);
   return offset;
 }
 
@@ -148,7 +148,7 @@ void ste_ApplyStyleInfo(SteDocument& document, const SteRange* range, const SteS
   SteStyleRecord current;
   SteStyleMask ignored;
   ste_GetStyleInfo(document, nullptr, 0, current, ignored);
-  ste_ApplyMasked(current, style, mask);
+  ste_CopyMasked(current, style, mask);
   if (current.hooks && current.hooks->insertionFixup) current.hooks->insertionFixup(document, current, caret);
   const uint16_t old = document.insertionStyle;
   document.insertionStyle = ste_FindOrAddStyle(document, nullptr, kReasonApply, current);
