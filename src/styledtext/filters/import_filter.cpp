@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/fonts/platform_font.h"
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
@@ -12,6 +11,7 @@
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/view/layout_bridge.h"
 #include "styledtext/view/text_view.h"
 
 namespace ruvi {
@@ -132,15 +132,15 @@ std::optional<std::string> SteImportFilter::ConvertEmbed(std::string_view, int64
 void SteImportFilter::MapFont(SteFontRecord& font, int64_t, int flag) {
   if (!working_) return;
   const bool byAlternate = flag != 0;
-  if (ste_FontAvailable(*working_, font, false)) return;
+  if (tmb_FontAvailable(*working_, font, false)) return;
   const std::string name(ste_FontNameText(font.name));
   const std::string_view mapped = ste_MapFontName(ImportFontMap(), name);
   if (!mapped.empty()) {
     font.alternateName = font.name;
     ste_SetFontNameText(font.name, mapped);
   }
-  if (ste_FontAvailable(*working_, font, false)) return;
-  if (!byAlternate || !ste_FontAvailable(*working_, font, true)) {
+  if (tmb_FontAvailable(*working_, font, false)) return;
+  if (!byAlternate || !tmb_FontAvailable(*working_, font, true)) {
     // Neither is here: the default font stands in, and keeps the name that was asked for.
     const SteFontName asked = font.name;
     font = globals_->defaultFont;
@@ -320,12 +320,6 @@ void SteImportFilter::makeLinkStyles() {
       sourceLinkStyles_[i] = ste_MakeLinkStyle(document, sourceColors[i], 1u << kAttrUnderline, SteLinkColorUse::Text);
     }
   }
-}
-
-bool ste_FontAvailable(SteDocument& document, SteFontRecord& font, bool byAlternate) {
-  if (document.textView) return document.textView->fontAvailable(font, byAlternate);
-  const std::string_view name = ste_FontNameText(byAlternate ? font.alternateName : font.name);
-  return !name.empty() && PlatformFont::named(name, 12).has_value();
 }
 
 }  // namespace ruvi

@@ -180,8 +180,4 @@ class SteImportFilter {
   int64_t lastParagraphStart_ = 0;
 };
 
-// Whether the platform has the font named in the record (or its alternate name): the document's view answers when
-// there is one, else the platform's own fonts, aliases included.
-bool ste_FontAvailable(SteDocument& document, SteFontRecord& font, bool byAlternate);
-
 }  // namespace ruvi

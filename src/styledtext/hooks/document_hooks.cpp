@@ -5,7 +5,6 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
-#include "styledtext/filters/import_filter.h"
 #include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/memory/error_frame.h"
@@ -106,9 +105,9 @@ void ste_NormalizeFontRecord(SteDocument& document, SteFontRecord& font) {
   font.flags &= ~(kFontDefaultFamily | kFontFamilyTaken);
   const bool multiByte = (font.encoding & kMultiByteScript) != 0;
   if (!known) {
-    if (ste_FontAvailable(document, font, false)) {
+    if (tmb_FontAvailable(document, font, false)) {
       font.flags |= kFontExists;
-    } else if (ste_FontAvailable(document, font, true)) {
+    } else if (tmb_FontAvailable(document, font, true)) {
       font.flags |= kFontAlternateInUse;
     } else {
       if (!multiByte && font.familyNumber != 0) {

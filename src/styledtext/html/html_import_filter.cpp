@@ -13,6 +13,7 @@
 #include "styledtext/links/links.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/tables/tables.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 namespace {
@@ -780,7 +781,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
             names.remove_prefix(std::min(comma + 1, names.size()));
             SteFontRecord font;
             ste_SetFontNameText(font.name, name);
-            if (ste_FontAvailable(workingDocument(), font, false)) {
+            if (tmb_FontAvailable(workingDocument(), font, false)) {
               baseFont_ = font;
               SteDocument& document = workingDocument();
               if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, baseFont_);

@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "platform/fonts/platform_font.h"
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
+#include "styledtext/records/font_record.h"
 #include "styledtext/runs/style_walker.h"
 
 namespace ruvi {
@@ -55,6 +57,12 @@ void tmb_NotifyTextRemoved(SteDocument& document, int64_t offset) {
 int64_t tmb_NextParagraphId() {
   static std::atomic<int64_t> counter{0};
   return ++counter;
+}
+
+bool tmb_FontAvailable(SteDocument& document, SteFontRecord& font, bool byAlternate) {
+  if (document.textView) return document.textView->fontAvailable(font, byAlternate);
+  const std::string_view name = ste_FontNameText(byAlternate ? font.alternateName : font.name);
+  return !name.empty() && PlatformFont::named(name, 12).has_value();
 }
 
 void ste_ViewRedraw(SteDocument& document, int kind, bool flag) {

@@ -11,6 +11,7 @@
 namespace ruvi {
 
 struct SteDocument;
+struct SteFontRecord;
 struct SteStyleRecord;
 struct SteStyleWalker;
 
@@ -22,6 +23,9 @@ void tmb_NotifyParagraphChange(SteDocument& document, int64_t blockIndex, StePar
 void tmb_NotifyTextRemoved(SteDocument& document, int64_t offset);
 // A process-wide counter from 1: the id of each paragraph run a streamed insertion makes.
 int64_t tmb_NextParagraphId();
+// Whether the platform has the font named in the record (or its alternate name): the document's view answers when
+// there is one, else the platform's own fonts, aliases included.
+bool tmb_FontAvailable(SteDocument& document, SteFontRecord& font, bool byAlternate);
 
 // Nothing without a view.
 void ste_ViewRedraw(SteDocument& document, int kind, bool flag);
