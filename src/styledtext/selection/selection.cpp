@@ -14,6 +14,7 @@
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/runs/scaling.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/scrolling/scrolling.h"
@@ -700,6 +701,13 @@ void ste_CallPageHook(SteDocument& document, int64_t pageIndex, const StePoint* 
 
 void ste_ChangeResolution(SteDocument& document, int64_t oldResolution, int64_t newResolution, bool) {
   if (oldResolution == 0 || newResolution == 0 || oldResolution == newResolution) return;
+  // The vertical resolution is the high half of the word.
+  const int64_t numerator = (newResolution >> 16) & 0xFFFF;
+  const int64_t denominator = (oldResolution >> 16) & 0xFFFF;
+  for (SteStyleRecord& style : document.styleTable) ste_ScaleStyle(document, style, numerator, denominator);
+  for (SteParagraphRecord& format : document.paragraphTable) {
+    ste_ScaleParagraph(document, format, numerator, denominator);
+  }
   for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockNew;
   ste_ClearCurrentLaidOut(document);
   ste_SyncLayoutOrigin(document);
