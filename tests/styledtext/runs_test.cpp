@@ -1,9 +1,11 @@
 #include "engine_fixture.h"
 #include "styledtext/hooks/document_hooks.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/links/links.h"
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/selection/selection.h"
 
 namespace ruvi {
 namespace {
@@ -127,6 +129,40 @@ TEST_F(RunsTest, TabPositions) {
   EXPECT_EQ(ste_DefaultTabPosition(*document, walker, 0, 0, 1000, "hello\t", 6, positions, index), 150);
   EXPECT_EQ(index, 0x8000);
   EXPECT_EQ(ste_DefaultTabPosition(*document, walker, 170, 0, 1000, "hello\t", 6, positions, index), 170);
+}
+
+// A move reports a change only when the style, a hyperlink or the highlight it stands in may differ.
+TEST_F(RunsTest, WalkerReportsChangesAtRunsLinksAndTheHighlight) {
+  insert("abcdefghij", 0);
+  setAttribute(2, 4, kAttrBold, 1);
+  SteStyleWalker walker;
+  ste_OpenWalker(*document, 0, walker, true);
+  EXPECT_EQ(ste_MoveWalker(walker, 1), 0);  // inside the first run
+  EXPECT_EQ(ste_MoveWalker(walker, 1), 1);  // onto the bold run
+  EXPECT_EQ(ste_MoveWalker(walker, 1), 0);
+  EXPECT_EQ(ste_MoveWalker(walker, -2), 1);  // back before its start
+  EXPECT_EQ(walker.curStyle->attributes[kAttrBold], 0);
+  ste_CloseWalker(*document, true);
+
+  SteLinkRecord link;
+  link.text = "x";
+  const SteRange linked{6, 8};
+  ste_AddLink(*document, SteLinkList::Sources, &linked, link, std::nullopt, false);
+  ste_OpenWalker(*document, 4, walker, false);
+  EXPECT_EQ(ste_MoveWalker(walker, 2), 1);  // onto the link's start
+  EXPECT_EQ(ste_MoveWalker(walker, 1), 0);  // inside it
+  EXPECT_EQ(ste_MoveWalker(walker, 1), 1);  // out of it
+  ste_CloseWalker(*document, false);
+
+  // The piece under the walker is highlighted as far as the selection and its run reach.
+  ste_SetSelection(*document, 3, 9, 0, 0);
+  ste_OpenWalker(*document, 0, walker, false);
+  EXPECT_FALSE(walker.highlighted);
+  ste_SetWalkerOffset(walker, 2);
+  EXPECT_TRUE(walker.highlighted);
+  EXPECT_EQ(walker.highlightRange, (SteRange{3, 4}));
+  EXPECT_EQ(walker.highlightColor, ste_HighlightColor());
+  ste_CloseWalker(*document, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/selection/selection.h"
 
 namespace ruvi {
 
@@ -71,13 +72,20 @@ void ste_RefreshWalker(SteStyleWalker& walker) {
       walker.walkTag = document.linkSources[walker.curLinkSource].currentStyle;
     }
   }
-  walker.highlightRange = {};
-  walker.highlighted = false;
+  // The piece up to the next style run is highlighted when the selection covers it (clipped to what it covers).
+  walker.highlightRange = {walker.walkOffset, walker.nextStyleRunStart()};
+  walker.highlighted = ste_SelectionHighlight(document, walker.highlightRange);
+  if (walker.highlighted) {
+    walker.highlightColor = ste_HighlightColor();
+  } else {
+    walker.highlightRange = {};
+  }
 }
 
 int ste_MoveWalker(SteStyleWalker& walker, int64_t delta) {
   SteDocument& document = *walker.walkDocument;
-  const int64_t offset = std::max<int64_t>(walker.walkOffset + delta, 0);
+  const int64_t previous = walker.walkOffset;
+  const int64_t offset = std::max<int64_t>(previous + delta, 0);
   walker.walkOffset = offset;
   bool changed = false;
   const auto& styles = document.styleRuns;
@@ -94,8 +102,11 @@ int ste_MoveWalker(SteStyleWalker& walker, int64_t delta) {
   }
   for (auto [links, index] : {std::pair{&document.linkSources, &walker.curLinkSource},
                               std::pair{&document.linkTargets, &walker.curLinkTarget}}) {
+    // A change when the walker enters, leaves or passes a link; moving inside a link or between two is none.
+    const size_t before = *index;
+    const bool wasInside = inLink(*links, before, previous);
     if (!(*links)[*index].contains(offset)) *index = linkAt(*links, offset);
-    if (offset <= (*links)[*index].start) changed = true;
+    if (*index != before || inLink(*links, *index, offset) != wasInside) changed = true;
   }
   if (walker.withParagraphs) {
     const auto& paragraphs = document.paragraphRuns;
