@@ -276,6 +276,43 @@ TEST_F(EditingTest, ADeviceGivenToADrawIsInForceOnlyThen) {
   EXPECT_TRUE(gPorts.empty());
 }
 
+int gBrackets = 0;
+
+// Pages 100 high with gaps of 20 repeat downward and the text takes two of them. An edit tells the device when the
+// stored number of pages is not the one the text needs; when fewer are needed, the visible area is cleared from
+// below page (stored count - 2), which for a large drop lies beyond the visible area.
+TEST_F(EditingTest, EditsCheckTheNumberOfRepeatingPages) {
+  insert("text", 0);
+  const SteRect page{0, 0, 100, 200};
+  const SteRect visible{0, 0, 1000, 200};
+  document->pageShape = ste_NewShape(&page);
+  document->visibleShape = ste_NewShape(&visible);
+  document->pageInfo.setFlags(document->pageInfo.flags() | kPageRepeats);
+  document->pageInfo.setWord(kPageGapVAt, 20);
+  document->hooks.DrawingHook = [](SteDocument&, int phase, int64_t) { gBrackets += phase == 0; };
+  struct Case {
+    int64_t stored;
+    bool told;
+    bool cleared;
+  };
+  int baseline = -1;
+  for (const auto& [stored, told, cleared] :
+       std::vector<Case>{{2, false, false}, {1, true, false}, {3, true, true}, {5, true, true}, {10, true, false}}) {
+    document->pageInfo.setWord(kPageCountAt, stored);
+    document->scroll.textBounds = {0, 0, 150, 200};
+    document->device.changeFlags = 0;
+    gBrackets = 0;
+    ste_InsertText(*document, "x", 1, -1, kInsertRaw, 0, 1);
+    if (baseline < 0) baseline = gBrackets;
+    EXPECT_EQ((document->device.changeFlags & kDevicePageInfo) != 0, told) << stored;
+    EXPECT_EQ(gBrackets - baseline, cleared ? 1 : 0) << stored;
+  }
+  // Nothing is checked when nothing is drawn.
+  document->device.changeFlags = 0;
+  ste_InsertText(*document, "x", 1, -1, kInsertRaw, 0, 0);
+  EXPECT_EQ(document->device.changeFlags, 0);
+}
+
 TEST_F(EditingTest, EditsInsideTableCellsKeepTheCellDelimiters) {
   insert("a\tbb\tc\r", 0);
   SteParagraphRecord row;

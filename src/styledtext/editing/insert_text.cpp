@@ -8,6 +8,8 @@
 #include "styledtext/document/document.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
+#include "styledtext/fonts/colors.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/links/links.h"
@@ -16,6 +18,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/table_entries.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -58,6 +61,35 @@ void releasePositionCache(SteDocument& document) {
   for (StePositionCacheEntry& entry : document.globals->positionCache) {
     if (entry.owner == document.ownerId) entry = StePositionCacheEntry{};
   }
+}
+
+// After an edit of a document whose page area repeats downward: the device is told when the text needs another
+// number of pages, and when it needs fewer the visible area below the pages still in use is cleared. The area is
+// taken below page (stored count - 2), the last page before the one that went, however many went at once.
+void checkPageCount(SteDocument& document, int16_t drawMode) {
+  if (drawMode == kDrawNone || !(document.pageInfo.flags() & kPageRepeats)) return;
+  const SteRect& text = document.scroll.textBounds;
+  const StePoint lowest{text.bottom + document.pageInfo.word(kPageOffsetVAt) - 1, text.right - 1};
+  const int64_t needed = ste_PageIndexAtPoint(document, lowest, nullptr, false) + 1;
+  const int64_t stored = document.pageInfo.pageCount();
+  if (needed != stored) {
+    document.device.changeFlags |= kDevicePageInfo;
+    if (needed < stored && !document.pageShape.rects.empty()) {
+      const size_t perPage = std::max<size_t>(document.pageShape.count(), 1);
+      StePoint repeat;
+      const size_t index =
+          ste_RepeatIndex(document, static_cast<size_t>(std::max<int64_t>(stored - 2, 0)) * perPage, &repeat);
+      const SteRect& page = document.pageShape.rects[std::min(index + 1, document.pageShape.rects.size() - 1)];
+      SteRect area = document.visibleShape.bounds();
+      area.top = page.bottom + repeat.v + document.device.originV - document.scroll.drawn.v;
+      if (area.top < area.bottom) {
+        ste_BeginDrawing(document, nullptr, nullptr, 0);
+        ste_FillRect(document, area, ste_PackColor(document.backColor));
+        ste_EndDrawing(document);
+      }
+    }
+  }
+  ste_ViewRedraw(document, drawMode, false);
 }
 
 }  // namespace
@@ -281,6 +313,7 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
     balanceIfDue(document);
     if (drawMode == kDrawNone) return result;
     ste_RedrawDocument(document, nullptr, -1, subRef, nullptr, nullptr, redrawMode, true);
+    checkPageCount(document, drawMode);
     return result;
   }
 
@@ -374,6 +407,7 @@ int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length,
   }
   ste_InsertTypedRun(document, bytes, pendingStart, pendingCount, drawMode);
   if (drawMode != kDrawNone) result = 1;
+  checkPageCount(document, drawMode);
   return result;
 }
 
