@@ -123,6 +123,9 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   EXPECT_EQ(run(fmt::format("sound playFile 2, \"{}\"\nput [soundBusy(2), sound(2).status]", folder_ / "short.wav")),
             "[1, 3]");
   EXPECT_EQ(run("sound stop 2\nput [soundBusy(2), sound(2).status]"), "[0, 0]");
+  // What the module refuses, a file without its channel, plays in the first channel all the same.
+  EXPECT_EQ(run(fmt::format("sound playFile \"{}\"\nput soundBusy(1)\nsound stop 1", folder_ / "short.wav")), "1");
+  EXPECT_EQ(run("sound 3"), "error 46");
 
   run("sound(1).volume = 200\nsound(1).pan = -50");
   VolumePair volume;

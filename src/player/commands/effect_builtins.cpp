@@ -126,14 +126,20 @@ constexpr MethodRow<MovieScriptEnv> kSoundVerbs[] = {
 };
 
 ScriptValue sound(MovieScriptEnv& env, ScriptCall& call) {
-  const auto* verb = call[1].isSymbol() ? findRow(kSoundVerbs, call[1].symbol()) : nullptr;
   // The sound channel module, when there is one, gives the sound objects and carries out the verbs.
   const ScriptValue module = findPlixModule(call.vm, kSoundChannelModule);
-  if (module.isObject() && call.has(1) && (verb || !call[1].isSymbol())) {
-    if (call.forward(*module.object(), sym::sound) || call.failed()) return std::move(call.result);
+  if (call.wantsResult && call.has(1)) {
+    if (module.isObject() && !call[1].isSymbol() && (call.forward(*module.object(), sym::sound) || call.failed())) {
+      return std::move(call.result);
+    }
+    return bi_SoundChannel(call);
   }
-  if (call.wantsResult && call.has(1)) return bi_SoundChannel(call);
-  return verb ? verb->run(env, call) : call.fail(ScriptError::BadSoundCommand, call[1]);
+  const auto* verb = call[1].isSymbol() ? findRow(kSoundVerbs, call[1].symbol()) : nullptr;
+  if (!verb) return call.fail(ScriptError::BadSoundCommand, call[1]);
+  if (module.isObject() && call.forward(*module.object(), sym::sound) && !call.failed()) return std::move(call.result);
+  // What the module refuses, such as a file for the first channel, the player's own channels carry out.
+  zvq_ClearError(call.vm);
+  return verb->run(env, call);
 }
 
 ScriptValue soundBusy(MovieScriptEnv& env, ScriptCall& call) { return vm_SoundBusy(env, int32Argument(call, 1)); }
