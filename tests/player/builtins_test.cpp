@@ -33,6 +33,7 @@ TEST(Builtins, RaiseTheirErrors) {
   AuthoringSession session;
   expectOutputs(session, {
                              {"go()", "error 25"},
+                             {"go", "error 25"},
                              {"go \"nowhere\"", "error 41"},
                              {"go [1]", "error 41"},
                              {"go(1, 2)", "error 10"},
@@ -82,6 +83,7 @@ TEST(Builtins, KeepPreferencesWithinTheirFolderAndQuota) {
                              {"put getPref(\"a\")", "VOID"},
                              {"setPref \"b/a\", \"x\"\nput getPref(\"b_a.txt\")", "\"x\""},
                              {"setPref \"b_a\", EMPTY\nput getPref(\"b/a\")", "VOID"},
+                             {"setPref \"v1.2.txt\", \"x\"\nput getPref(\"v1.2.txt\")", "\"x\""},
                          });
   session.engine().data()->restricted = true;
   EXPECT_EQ(session.run("repeat with i = 1 to 21\nsetPref \"p\" & i, \"x\"\nend repeat\n"

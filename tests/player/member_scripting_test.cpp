@@ -43,6 +43,7 @@ TEST(MemberScripting, ReferencesStandForPositions) {
                {"m.name = 3", "error 10"},
                {"put m.depth", "error 55"},
                {"put member(#a)", "error 36"},
+               {"put member(2, 3); put member(2, \"None\")", "VOID; VOID"},
                {"put castLib(1); put castLib(1).count; put castLib(1).findEmpty()", "castLib(1); 1; 3"},
                {"castLib(1).name = \"Art\"; put castLib(\"art\") = castLib(1); put member(2, \"Art\") = b", "1; 1"},
                {"castLib(1).preloadMode = 2; put castLib(1).preloadMode; castLib(1).number = 2", "2; error 57"}});

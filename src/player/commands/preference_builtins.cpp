@@ -24,7 +24,7 @@ std::optional<PathRef> plr_PrefFilePath(ScriptCall& call) {
   std::ranges::replace_if(
       name, [](char c) { return c == '/' || c == ':' || c == '\\' || c == '\0'; }, '_');
   if (name.find('.') == name.npos) name += kExtensions[0];
-  if (!std::ranges::count(kExtensions, txt_FoldCaseAscii(name.substr(name.find('.'))))) {
+  if (!std::ranges::count(kExtensions, txt_FoldCaseAscii(name.substr(name.rfind('.'))))) {
     return call.fail(ScriptError::BadPreferenceFile, call[1]), std::nullopt;
   }
   PathRef path = path_GetAppFolder(AppFolder::Preferences);

@@ -33,6 +33,12 @@ bool require(VmContext& vm, bool holds, ScriptError error, const ScriptValue& of
   return !vm.failed();
 }
 
+// A castLib that the movie lacks holds no member, though in a newer movie its number reads as 0, which is castLib 1.
+bool namesSomeCastLib(const ScriptValue& castLib) {
+  return castLib.isString() || (castLib.isInteger() && castLib.integer() != 0) ||
+         (castLib.isFloat() && truncateToInt32(castLib.floating()) != 0);
+}
+
 }  // namespace
 
 PlayerMemberRef plr_MemberRefToId(VmContext& vm, MovieMemberRef ref) {
@@ -147,7 +153,7 @@ MovieMemberRef plr_ReadMemberArgs(ScriptCall& call) {
   if (call.count() < 1 || call.count() > 2) call.fail(ScriptError::WrongArgumentCount);
   MovieMemberRef ref;
   if (call.count() == 2) ref.castLib = val_ToCastLibNum(call.vm, call[2]);
-  if (call.failed()) return kMemberNotFound;
+  if (call.failed() || (ref.castLib == 0 && namesSomeCastLib(call[2]))) return kMemberNotFound;
   val_ParseMemberRef(call.vm, call[1], ref);
   plr_DefaultCastLib(call.vm, ref);
   return ref;

@@ -14,7 +14,8 @@ bool parseOptionWord(CompileState& state, std::initializer_list<Symbol> words) {
 
 // `movie m`, or `[frame] f [of movie m]`. Returns the number of arguments pushed.
 int parseDestination(CompileState& state) {
-  if (atArgumentList(state)) return 0;
+  // A bare `go` is left to the command, which refuses it.
+  if (atArgumentList(state) || atStatementEnd(state)) return 0;
   if (ocmp_ExpectSymbol(state, sym::movie)) {
     ocmp_EmitInt(state, 1);
   } else {
