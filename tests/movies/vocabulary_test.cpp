@@ -1,11 +1,15 @@
-// Throws unfit arguments at every word of the vocabulary. The sanitizers are the judge; what is asserted here is only
-// that the walk reached something and that the player still works afterwards.
+// Throws unfit arguments at every word of the vocabulary, and unfit operands at every phrase of `the`. The sanitizers
+// are the judge; what is asserted here is only that the walk reached something and that the player still works
+// afterwards.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/files/folders.h"
+#include "player/menus/user_menus.h"
 #include "player/records/script_env.h"
+#include "script/compiler/compiler_tables.h"
 #include "script/core/script_call.h"
 #include "script/interpreter/invoke.h"
 #include "support/headless_player.h"
@@ -87,15 +91,8 @@ ScriptValue walk(ScriptCall& call) {
   return subject.isObject() ? walkObject(call.vm, subject, values) : walkBuiltins(call.vm, values);
 }
 
-class Vocabulary : public testing::TestWithParam<const char*> {};
-
-TEST_P(Vocabulary, TakesAnyArguments) {
-  const TempFolder folder;
-  AuthoringSession session;
-  path_SetDefaultFolder(path_FromText(folder.path()));
-  bi_Register(session.engine().env().vm().globals, {sym_NameStoreFind("walk"), &walk, "*"});
-  session.run(std::string(R"(
-    global reached
+// Members of every kind, four of them on the stage.
+constexpr std::string_view kCast = R"(
     new(#bitmap).image = image(8, 8, 32)
     new(#field).text = "one two" & RETURN & "three"
     new(#script).scriptText = "on one" & RETURN & "end"
@@ -108,8 +105,119 @@ TEST_P(Vocabulary, TakesAnyArguments) {
     end repeat
     updateFrame
     endRecording
-    go 1
-    reached = walk()") +
+    go 1)";
+
+// ---- The older phrases of `the`: `the locH of sprite 1`, `set the textFont of char 2 to 9 of field 1 to x`
+
+constexpr std::string_view kOperands[] = {"1",    "2",  "0",   "-1", "99",        "\"x\"",
+                                          "VOID", "#x", "0.5", "[]", "member(1)", "2147483647"};
+constexpr std::string_view kNewValues[] = {"0",  "1",  "-1",          "\"x\"",      "VOID",
+                                           "#x", "[]", "point(1, 2)", "2147483647", "0.5"};
+
+struct Phrase {
+  std::string text;  // `@` where an operand goes
+  bool settable = false;
+};
+
+// Each alternative that the table gives the word, with and without its optional parts.
+std::vector<Phrase> phrasesOf(Symbol word) {
+  const std::span<const TheWordRecord> rows = findTheWord(word);
+  const std::string start = "the " + std::string(sym_GetName(word));
+  std::vector<Phrase> phrases;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TheWordRecord& row = rows[i];
+    if (row.flags & kTheFunction) {
+      phrases.push_back({start});
+      continue;
+    }
+    if (!(row.flags & (kTheOfFirst | kTheKeyword))) {
+      phrases.push_back({start, (row.flags & kTheSettable) != 0});
+      continue;
+    }
+    std::string object = std::string(sym_GetName(row.keyword));
+    if (row.flags & kTheOfAfter) object += " of";
+    if (row.flags & kTheOperand) object += " @";
+    bool settable = row.flags & kTheSettable;
+    if ((row.flags & kTheContinues) && i + 1 < rows.size()) {
+      const TheWordRecord& next = rows[++i];
+      object += " of " + std::string(sym_GetName(next.keyword)) + ((next.flags & kTheOperand) ? " @" : "");
+      settable = next.flags & kTheSettable;
+    }
+    const std::string before = (row.flags & kTheOfFirst) ? start + " of " : start + " ";
+    phrases.push_back({before + object, settable});
+    if (row.flags & kTheChunk) phrases.push_back({before + "char 2 to 9 of " + object, settable});
+    if (row.flags & kTheOfCastLib) phrases.push_back({before + object + " of castLib @", settable});
+  }
+  return phrases;
+}
+
+std::string withOperand(std::string text, std::string_view operand) {
+  for (size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += operand.size())
+    text.replace(at, 1, operand);
+  return text;
+}
+
+// Each phrase read, and written with every value for one operand and with a few for the others.
+std::vector<std::string> statementsOf(const Phrase& phrase) {
+  std::vector<std::string> statements;
+  const bool takesOperand = phrase.text.find('@') != std::string::npos;
+  for (size_t i = 0; i < (takesOperand ? std::size(kOperands) : 1); ++i) {
+    const std::string subject = withOperand(phrase.text, kOperands[i]);
+    statements.push_back("put " + subject);
+    if (!phrase.settable) continue;
+    for (size_t j = 0; j < std::size(kNewValues); ++j) {
+      if (i == 0 || j == 1 || j == i % std::size(kNewValues)) {
+        statements.push_back("set " + subject + " to " + std::string(kNewValues[j]));
+      }
+    }
+  }
+  return statements;
+}
+
+TEST(Vocabulary, TakesAnyOperandsInTheOlderPhrases) {
+  const TempFolder folder;
+  AuthoringSession session;
+  path_SetDefaultFolder(path_FromText(folder.path()));
+  session.engine().data()->engine->callbacks.showMenus = [](const UserMenuTable&) { return true; };
+  ASSERT_EQ(session.run(std::string(kCast) + R"(
+    m = new(#field)
+    m.text = "menu: File" & RETURN & "Open/O|put 1" & RETURN & "Close" & RETURN & "menu: Edit" & RETURN & "Undo"
+    installMenu m)"),
+            "");
+
+  // A handler a statement, so that an error ends only its own; a script a word.
+  int handlers = 0;
+  for (int number = 0; number <= symbolNumber(kLastWord); ++number) {
+    std::string source;
+    for (const Phrase& phrase : phrasesOf(Symbol{number})) {
+      for (const std::string& statement : statementsOf(phrase)) {
+        source += fmt::format("on phrase{}\n  {}\nend\n", ++handlers, statement);
+      }
+    }
+    if (source.empty()) continue;
+    ASSERT_EQ(session.run("s = new(#script)\ns.scriptType = #movie\ns.scriptText = kSource", {{"kSource", source}}), "")
+        << source;
+  }
+  VmContext& vm = session.engine().env().vm();
+  for (int handler = 1; handler <= handlers; ++handler) {
+    zvq_CallHandler(vm, sym_NameStoreFind(fmt::format("phrase{}", handler)), {});
+    zvq_ClearError(vm);
+  }
+  session.tick(2);
+  EXPECT_GT(handlers, 1000);
+  EXPECT_EQ(session.run("put 1 + 1"), "2");
+}
+
+class Vocabulary : public testing::TestWithParam<const char*> {};
+
+TEST_P(Vocabulary, TakesAnyArguments) {
+  const TempFolder folder;
+  AuthoringSession session;
+  path_SetDefaultFolder(path_FromText(folder.path()));
+  bi_Register(session.engine().env().vm().globals, {sym_NameStoreFind("walk"), &walk, "*"});
+  session.run(std::string(kCast) + R"(
+    global reached
+    reached = walk()" +
               GetParam() + R"(, VOID, 0, 1, -1, -2147483647 - 1, 0.5, "", "x", #x, [], [#a: 1],  \
       point(1, 2), rect(4, 4, 1, 1), rgb(1, 2, 3), member(1), member(99), sprite(1), image(2, 2, 8))
     updateStage)");
