@@ -92,6 +92,14 @@ void font_MapCharsToMac(const FontSubstMap* movieMap, std::span<char> text) {
   applyTable(findTable(movieMap, shell_GetSystemName(), kMacPlatform).get(), text);
 }
 
+bool font_MapWideCharsFromMac(const FontSubstMap* movieMap, std::span<char16_t> text) {
+  return applyTable(findTable(movieMap, kMacPlatform, shell_GetSystemName()).get(), text);
+}
+
+void font_MapWideCharsToMac(const FontSubstMap* movieMap, std::span<char16_t> text) {
+  applyTable(findTable(movieMap, shell_GetSystemName(), kMacPlatform).get(), text);
+}
+
 bool font_MapWideCharsFromWin(const FontSubstMap* movieMap, std::span<char16_t> text) {
   return applyTable(findTable(movieMap, kWinPlatform, shell_GetSystemName()).get(), text);
 }

@@ -67,6 +67,8 @@ void font_ApplyWideCharTable(const CharMapTable& table, std::span<char16_t> text
 // Those from another platform answer whether there is a table.
 bool font_MapCharsFromMac(const FontSubstMap* movieMap, std::span<char> text);
 void font_MapCharsToMac(const FontSubstMap* movieMap, std::span<char> text);
+bool font_MapWideCharsFromMac(const FontSubstMap* movieMap, std::span<char16_t> text);
+void font_MapWideCharsToMac(const FontSubstMap* movieMap, std::span<char16_t> text);
 bool font_MapWideCharsFromWin(const FontSubstMap* movieMap, std::span<char16_t> text);
 void font_MapWideCharsToWin(const FontSubstMap* movieMap, std::span<char16_t> text);
 

@@ -7,8 +7,10 @@
 #include "movie/member/member_store.h"
 #include "movie/records/movie_versions.h"
 #include "movie/upcalls.h"
+#include "platform/text/encoding.h"
 #include "player/events/behaviours.h"
 #include "player/events/delivery.h"
+#include "player/facade/movie_chars.h"
 #include "script/interpreter/script_services.h"
 #include "script/stored/context_file.h"
 #include "script/upcalls.h"
@@ -62,12 +64,15 @@ void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
   member->info.setFlag(MemberInfoFlag::CompileFailed, false);
 }
 
-void evt_CompileMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
+namespace {
+
+// Compiles the text in place of the member's script. An empty text leaves it without one.
+void compileMemberText(MovieScriptEnv& env, PlayerMemberRef ref, const std::string& text) {
   evt_ClearMemberScript(env, ref);
   MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
   if (!member) return;
   const CompileKind type = scriptTypeOf(*env.movie->stage, *member);
-  if (const std::string text(mbr_GetScriptText(*member)); !text.empty()) {
+  if (!text.empty()) {
     const CompileMode mode = {.kind = type == CompileKind::Score ? CompileKind::Plain : type,
                               .javaScript = member->info.flag(MemberInfoFlag::JavaScript)};
     const int context = ensureScriptContext(env.vm(), *mbr_GetCastLib(*member));
@@ -78,6 +83,28 @@ void evt_CompileMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
     member->info.setFlag(MemberInfoFlag::CompileFailed, !script);
   }
   if (type == CompileKind::Score) dropBehavioursOf(env, ref);
+}
+
+// Stored JavaScript that this player did not write is compiled again from the member's text, which older movies keep
+// in the character set of the machine that made them. Without a text the member has a script that failed.
+void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerMemberRef ref) {
+  MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  std::string text(member ? mbr_GetScriptText(*member) : "");
+  if (mov_GetProductVersion(cast.config) < kProductWithUtf8) {
+    plr_MapMovieChars(*env.movie->context, env.movie->stage, text, CharMapDirection::FromMac);
+    text = txt_SystemToUtf8(text);
+  }
+  if (!text.empty()) compileMemberText(env, ref, text);
+  if (!(member = mbr_FindMember(*env.runtime->player, ref))) return;
+  const ScriptBlock* script = scriptOfMember(env.vm(), member);
+  if (!script || !script->hasFlag(kScriptJavaScript)) member->info.setFlag(MemberInfoFlag::CompileFailed, true);
+}
+
+}  // namespace
+
+void evt_CompileMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
+  const MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  if (member) compileMemberText(env, ref, std::string(mbr_GetScriptText(*member)));
 }
 
 void scr_MemberAdded(MovieScriptEnv* env, PlayerMemberRef member) {
@@ -95,15 +122,17 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
     return 0;
   }
   // The scripts were stored under the id that the cast had then.
+  std::vector<PlayerMemberRef> foreign;
   forEachMember(cast, [&](MemberRecord& member) {
     ScriptBlock* script = zvq_GetContextScript(env->vm(), context, member.info.scriptIndex);
     if (!script) return true;
     script->precedence = memberWordOf(member.ref);
-    if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript)) {
-      member.info.setFlag(MemberInfoFlag::CompileFailed, true);
-    }
+    if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript))
+      foreign.push_back(member.ref);
     return true;
   });
+  cast.scriptContext = context;
+  for (const PlayerMemberRef ref : foreign) recompileJavaScript(*env, cast, ref);
   return context;
 }
 
