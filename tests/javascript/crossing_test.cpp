@@ -76,6 +76,27 @@ TEST_F(JavaScript, ParentScriptsMakeInstances) {
                         CompileKind::Parent));
   EXPECT_EQ(session.run("global gClass\na = gClass.new(1)\nb = gClass.new(10)\nput a.next(), b.next(), a.n, ilk(a)"),
             "2 11 2 #instance");
+  EXPECT_THAT(session.run("global gClass\nput gClass.new(1)"), testing::MatchesRegex("<instance \"\" [0-9]+>"));
+}
+
+TEST_F(JavaScript, HostObjectsReachTheBuiltIns) {
+  const char* cases[][2] = {
+      // In JavaScript, and in Ormel.
+      {"_player.ilk() + _global.ilk() + _movie.ilk()", "\"_player_global_movie\""},
+      {"[_movie.sprite.count, _player.sound.count, _movie.castLib.count].join()", "\"1000,0,1\""},
+      {"_movie.member[1]", "member(1)"},
+      {"_sound.channel(2)", "sound(2)"},
+      {"new window('w')", "window().new(\"w\")"},
+      {"(() => { var n = 0; for (var k in _movie) n++; return n; })()", "69"},
+      // Writes to Ormel functions, and to what Ormel cannot set, are ignored.
+      {"(() => { 'use strict'; _movie.frame = 3; return _movie.frame; })()", "the frame"},
+      {"(() => { _mouse.mouseH = 5; _system.randomSeed = 5; return _mouse.mouseH; })()", "the mouseH"},
+  };
+  for (const auto& [expression, ormel] : cases) {
+    EXPECT_EQ(run(fmt::format("function f() {{ return {}; }}", expression), "put f()"),
+              session.run(fmt::format("put {}", ormel)))
+        << expression;
+  }
 }
 
 TEST_F(JavaScript, FailuresAreScriptErrorsAndTheEngineGoesOn) {
@@ -106,6 +127,13 @@ TEST_F(JavaScript, WrappersAreHarmlessAfterTeardown) {
   EXPECT_EQ(
       run("function f(x) { return typeof x; }", "global gObject, gList\nput gObject, f(gList[1])\nput gList[1].n"),
       "VOID \"undefined\"\nerror 55");
+}
+
+TEST_F(JavaScript, TheEngineEndsOnceJavaScriptHasReturned) {
+  const auto ormel = compile("on unloadEngine\n_system.jsunload()\nend", CompileKind::Movie, false);
+  EXPECT_EQ(run("function f() { unloadEngine(); return typeof _movie.frame; }", "put f()"), "\"number\"");
+  EXPECT_FALSE(vm().globals.javaScript);
+  EXPECT_EQ(run("function f() { return 2; }", "put f()"), "2");
 }
 
 TEST_F(JavaScript, TracesItsLines) {

@@ -78,6 +78,11 @@ bool jsb_SetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
   return jsb_ThrowHostError(cx);
 }
 
+bool ignoreWrite(JSContext*, const JS::CallArgs& call) {
+  call.rval().setUndefined();
+  return true;
+}
+
 std::optional<int64_t> countOfIndexed(JSContext* cx, Symbol kind) {
   VmContext& vm = crossToOwner(cx);
   const auto lengthOf = [&](Symbol property) {
@@ -222,8 +227,8 @@ class Definer {
   void property(const Word& word, bool writable) {
     const JSNative read = word.isCall ? native<jsb_CallNative> : native<jsb_GetMappedProperty>;
     const JS::RootedObject getter(cx_, jsb_NewHostFunction(cx_, read, word.symbol));
-    const JS::RootedObject setter(
-        cx_, writable ? jsb_NewHostFunction(cx_, native<jsb_SetMappedProperty>, word.symbol) : nullptr);
+    const JSNative write = word.isCall ? native<ignoreWrite> : native<jsb_SetMappedProperty>;
+    const JS::RootedObject setter(cx_, writable ? jsb_NewHostFunction(cx_, write, word.symbol) : nullptr);
     ok_ = ok_ && getter &&
           JS_DefineProperty(cx_, object_, word.name.c_str(), getter, setter,
                             JSPROP_ENUMERATE | JSPROP_PERMANENT | JSPROP_RESOLVING);

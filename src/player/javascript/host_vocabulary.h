@@ -1,6 +1,6 @@
 // The functions and properties of JavaScript's top-level objects. Each list is of words: a word reaches the Ormel
 // built-in or property of that name, `name=other` reaches another, and a property that ends in () is an Ormel function
-// without arguments.
+// without arguments, to which writes are ignored.
 #pragma once
 
 #include <string_view>
@@ -41,12 +41,12 @@ inline constexpr JsHostObjectRow kJsHostObjects[] = {
          "beginRecording endRecording updateFrame duplicateFrame insertFrame deleteFrame clearFrame finishIdleLoad "
          "cancelIdleLoad idleLoadDone preLoadMovie=preloadMovie unLoadMovie=unloadMovie stopEvent sendSprite "
          "sendAllSprites newMember=new getNthFileNameInFolder mergeDisplayTemplate halt call callAncestor",
-     .readOnly =
-         "aboutInfo copyrightInfo fileFreeSize=movieFileFreeSize fileSize=movieFileSize "
-         "fileVersion=movieFileVersion plixList=moviePlixList name=movieName path=moviePath pauseState() stage "
-         "frame() lastChannel lastFrame markerList=markerlist() displayTemplate activeCastLib window image openURL",
+     .readOnly = "aboutInfo copyrightInfo fileFreeSize=movieFileFreeSize fileSize=movieFileSize "
+                 "fileVersion=movieFileVersion plixList=moviePlixList name=movieName path=moviePath stage "
+                 "lastChannel lastFrame markerList=markerlist() displayTemplate activeCastLib window image openURL",
      .writable =
-         "active3dRenderer actorList allowCustomCaching allowGraphicMenu allowSaveLocal allowTransportControl "
+         "active3dRenderer pauseState() frame() actorList allowCustomCaching allowGraphicMenu allowSaveLocal "
+         "allowTransportControl "
          "allowVolumeControl allowZooming beepOn buttonStyle centerStage checkBoxAccess checkBoxType "
          "editShortCutsEnabled=editShortcutsEnabled enableVimboOrmel enableInkmodeLimitations exitLock "
          "fixStageSize idleHandlerPeriod idleLoadMode idleLoadPeriod idleLoadTag idleReadChunkSize "

@@ -3,6 +3,7 @@
 // checked.
 //
 // Literal 0 holds the source behind `kSourceMark`; literal 1 stands for the scope, and literal 2 + n for function n.
+#include <fmt/core.h>
 #include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Object.h>
@@ -175,6 +176,10 @@ class JsInstance final : public JsBackedObject {
       : JsBackedObject(engine, object), script(&block) {}
 
   Symbol ilk(VmContext&) const override { return sym::instance; }
+  // As an instance of an Ormel script writes itself.
+  void writeText(VmContext& vm, std::string& out) const override {
+    out += fmt::format("<instance \"{}\" {}>", win_LocateScriptInMovies(vm, *script).memberName, serial());
+  }
 
   bool handleMessage(ScriptCall& call) override {
     if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
