@@ -12,7 +12,7 @@
 
 namespace ruvi {
 
-class IZunStream;
+struct IZunStream;
 struct MovieContext;
 
 // Makes an empty member of that type in the slot.
