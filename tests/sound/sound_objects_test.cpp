@@ -102,6 +102,28 @@ TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy()]"), "[0, 0]");
 }
 
+// A sound that cannot take the queue's format follows in its own: the channel changes format between the two and
+// stays busy throughout.
+TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {
+  const std::string eight =
+      folder_.write("eight.wav", waveFile(kRate, 8, kRate * 300 / 1000, [](int64_t frame, int channel) {
+                      return static_cast<int16_t>(channel == 0 ? leftAt(frame + kRate) : 100 + channel);
+                    }));
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"eight\"", eight));
+  run("sound(1).queue(member(\"short\"))\nsound(1).queue(member(\"eight\"))\nsound(1).play()");
+  std::string channelsHeard;
+  for (int step = 0; step < 100 && run("put sound(1).status") != "0"; ++step) {
+    channelsHeard += run("put [sound(1).isBusy(), sound(1).channelCount]") + " ";
+    play(20);
+  }
+  // Busy from the first sound to the end of the second, which the object notices at its next service.
+  ASSERT_NE(channelsHeard.find("[1, 8]"), std::string::npos) << channelsHeard;
+  EXPECT_GT(channelsHeard.find("[0,"), channelsHeard.rfind("[1, 8]")) << channelsHeard;
+  std::vector<int> expected = frames(0, 500);
+  for (int64_t frame = 0; frame < kRate * 300 / 1000; ++frame) expected.push_back(leftAt(frame + kRate));
+  EXPECT_TRUE(heard_ == expected) << heard_.size() << " of " << expected.size();
+}
+
 TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"put sound(2) = sound(2)", "1"},

@@ -188,17 +188,21 @@ uint32_t bufferSizeFor(const SoundDescription& format) {
   return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
 }
 
+// Whether the engine still holds sound of the channel, handed over but not yet heard.
+bool stillSounding(const SoundChannel& channel) {
+  for (const BufferSlot& slot : channel.slots) {
+    if (bufferInUse(slot)) return true;
+  }
+  int64_t sounding = 0;
+  if (engine()) engine()->GetChannelProp(channel.index, ChannelProp::Sounding, sounding);
+  return sounding != 0;
+}
+
 bool snd_IsChannelDone(const SoundChannel& channel) {
   if (channel.state == ChannelState::Queued) return false;
   if (!channel.active || !channel.decoder) return true;
-  for (const BufferSlot& slot : channel.slots) {
-    if (bufferInUse(slot)) return false;
-  }
-  if (!channel.finished) return false;
   // Done once the last of it has been heard, not only handed over.
-  int64_t sounding = 0;
-  if (engine()) engine()->GetChannelProp(channel.index, ChannelProp::Sounding, sounding);
-  return sounding == 0;
+  return channel.finished && !stillSounding(channel);
 }
 
 void snd_ResetChannel(SoundChannel& channel, bool force) {
@@ -306,6 +310,8 @@ size_t readIntoSlot(SoundChannel& channel, BufferSlot& slot) {
         channel.decoder->Read(MutableByteSpan(slot.data.data() + got, static_cast<size_t>(limit)), &count);
     channel.readPosition += static_cast<int64_t>(count);
     got += count;
+    // What follows is in the new format, for the buffers made once this one has played.
+    if (channel.formatChangePending) break;
     if (result == kErrEndOfStream && count == 0) {
       // The data ends before the description said: that is where the sound and its loop end.
       format.iPlaybackEnd = std::min(format.iPlaybackEnd, channel.readPosition);
@@ -363,9 +369,8 @@ void serviceChannel(SoundChannel& channel) {
     return;
   }
   if (channel.formatChangePending) {
-    for (const BufferSlot& slot : channel.slots) {
-      if (bufferInUse(slot)) return;
-    }
+    // Restarting the engine's channel in the new format drops what it has not yet played.
+    if (stillSounding(channel)) return;
     if (!snd_AllocChannelBuffers(channel, bufferSizeFor(channel.newFormat))) {
       if (engine()) engine()->StopChannel(channel.index);
       return;

@@ -290,9 +290,10 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     } else {
       refreshCopy(current_->item());
     }
-    // The next sound follows without a gap when it is loaded and has the same format; it begins on the channel's
-    // clock when the sound before has been heard.
-    if (!next_ || !sameFormat(next_->item().description, handedFormat_)) {
+    // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
+    // heard. One of another format makes the channel change format once what it holds has played, so this read ends
+    // with the sound before.
+    if (!next_) {
       current_.reset();
       currentCues_.reset();
       break;
@@ -300,6 +301,11 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     current_ = std::move(next_);
     currentCues_ = std::move(nextCues_);
     ring_.push_back({current_->item(), currentCues_});
+    if (!sameFormat(current_->item().description, handedFormat_)) {
+      handedFormat_ = current_->item().description;
+      link_.changeFormat(handedFormat_);
+      return kOk;
+    }
   }
   if (count == 0) finished_ = true;
   return count ? kOk : kErrEndOfStream;
