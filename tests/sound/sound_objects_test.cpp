@@ -90,11 +90,15 @@ TEST_F(SoundObjects, ALoopCountPlaysTheLoopThatManyTimes) {
 TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   run("sound(2).queue(member(\"short\"))\nsound(2).queue([#member: member(\"long\"), #startTime: 2500])\n"
       "sound(2).play()");
+  // A queued sound stays in the play list until it begins to be read. The list comes out as a copy.
+  EXPECT_EQ(run("l = sound(2).getPlayList()\nl[1].startTime = 0\nput sound(2).getPlayList()"),
+            "[[#member: member(1, 1), #startTime: 2500]]");
   play(300);
-  EXPECT_EQ(run("put [sound(2).status, sound(2).startTime, sound(2).getPlayList().count]"), "[3, 0.0000, 0]");
+  EXPECT_EQ(run("put [sound(2).status, sound(2).startTime]"), "[3, 0.0000]");
   // The second sound begins once the first has been heard, not when its data is read.
   while (heard_.size() < kRate * 600 / 1000 && heard_.size() < kRate * 10) play(50);
-  EXPECT_EQ(run("put [sound(2).startTime, sound(2).endTime]"), "[2500.0000, 3000.0000]");
+  EXPECT_EQ(run("put [sound(2).startTime, sound(2).endTime, sound(2).getPlayList().count]"),
+            "[2500.0000, 3000.0000, 0]");
   play(1000);
   std::vector<int> expected = frames(0, 500);
   std::ranges::copy(frames(2500, 3000), std::back_inserter(expected));

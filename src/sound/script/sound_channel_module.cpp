@@ -222,6 +222,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   std::optional<bool> memberLoops(MovieMemberRef member);
   void loadNext();
   void clearNext();
+  // The first entry of the play list goes once its sound has begun to be read.
+  void dropFirst();
   ZunResult handOver();
   ZunResult play();
   void playNext();
@@ -238,7 +240,10 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   Ref<IZunVtMovie> movie_;
   const void* cueContext_ = nullptr;
   QueueStatus status_ = QueueStatus::Idle;
-  std::vector<ScriptValue> waiting_;  // the entries of the play list not yet loaded
+  // The play list. While the next sound is loaded from its first entry, that entry stays until the sound begins to
+  // be read.
+  std::vector<ScriptValue> waiting_;
+  bool nextFromList_ = false;
   std::unique_ptr<CSoundBuffer> current_;
   SharedCues currentCues_;
   std::unique_ptr<CSoundBuffer> next_;
@@ -300,6 +305,7 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     }
     current_ = std::move(next_);
     currentCues_ = std::move(nextCues_);
+    dropFirst();
     ring_.push_back({current_->item(), currentCues_});
     if (!sameFormat(current_->item().description, handedFormat_)) {
       handedFormat_ = current_->item().description;
@@ -570,20 +576,32 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
 void CSoundChannel::loadNext() {
   while (!next_ && !finished_ && !waiting_.empty()) {
     const ScriptValue entry = waiting_.front();
-    waiting_.erase(waiting_.begin());
     QueueItem item;
     std::vector<CueItem> cues;
-    if (failed(loadItem(entry, item, cues))) continue;
+    if (failed(loadItem(entry, item, cues))) {
+      waiting_.erase(waiting_.begin());
+      continue;
+    }
     auto buffer = std::make_unique<CSoundBuffer>(std::move(item));
-    if (failed(buffer->Preload())) continue;
+    if (failed(buffer->Preload())) {
+      waiting_.erase(waiting_.begin());
+      continue;
+    }
     next_ = std::move(buffer);
+    nextFromList_ = true;
     nextCues_ = std::make_shared<const std::vector<CueItem>>(std::move(cues));
     if (status_ == QueueStatus::Idle) status_ = QueueStatus::Loading;
   }
 }
 
+void CSoundChannel::dropFirst() {
+  if (nextFromList_ && !waiting_.empty()) waiting_.erase(waiting_.begin());
+  nextFromList_ = false;
+}
+
 void CSoundChannel::clearNext() {
   next_.reset();
+  nextFromList_ = false;
   nextCues_.reset();
   if (status_ == QueueStatus::Loading) status_ = QueueStatus::Idle;
 }
@@ -593,6 +611,7 @@ ZunResult CSoundChannel::handOver() {
   if (!next_) return kErrFailed;
   current_ = std::move(next_);
   currentCues_ = std::move(nextCues_);
+  dropFirst();
   handedFormat_ = current_->item().description;
   ring_ = {{current_->item(), currentCues_}};
   if (stream_) stream_->detach();
@@ -646,6 +665,7 @@ void CSoundChannel::stop() {
   currentCues_.reset();
   next_.reset();
   nextCues_.reset();
+  nextFromList_ = false;
   ring_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
   finished_ = false;
@@ -695,6 +715,7 @@ ZunResult CSoundChannel::requeue() {
   if (failed(buffer->Restart())) return kErrFailed;
   std::unique_ptr<CSoundBuffer> following = std::move(next_);
   SharedCues followingCues = std::move(nextCues_);
+  const bool followingFromList = std::exchange(nextFromList_, false);
   link_.stop();
   next_ = std::move(buffer);
   nextCues_ = cues_;
@@ -702,6 +723,7 @@ ZunResult CSoundChannel::requeue() {
   const ZunResult handed = handOver();
   next_ = std::move(following);
   nextCues_ = std::move(followingCues);
+  nextFromList_ = followingFromList;
   if (failed(handed)) return handed;
   return play();
 }
@@ -960,9 +982,18 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     const VolumePair moving = {change.left ? change.left : change.right, change.right ? change.right : change.left};
     return link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, target);
   }
+  // The play list goes in and out as a copy, its entries with it, so that the script's list and ours stay apart.
+  auto duplicate = [&](const ScriptValue& list) {
+    ScriptValue copy;
+    const auto player = query<IZunVtPlayer>(callback());
+    if (!player || failed(player->CallHandler(name("duplicate"), {&list, 1}, &copy))) return list;
+    return copy;
+  };
   if (is("getPlayList")) {
-    lists().NewList(call.result);
-    for (const ScriptValue& entry : waiting_) lists().Append(call.result, entry);
+    ScriptValue list;
+    lists().NewList(list);
+    for (const ScriptValue& entry : waiting_) lists().Append(list, entry);
+    call.result = duplicate(list);
     return kOk;
   }
   if (is("setPlayList")) {
@@ -970,9 +1001,10 @@ ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
     if (utils().ValueType(args[0]) != MmValueType::List) return kErrTypeMismatch;
     clearNext();
     waiting_.clear();
-    for (int32_t at = 1; at <= lists().Count(args[0]); ++at) {
+    const ScriptValue list = duplicate(args[0]);
+    for (int32_t at = 1; at <= lists().Count(list); ++at) {
       ScriptValue entry;
-      lists().GetAt(args[0], at, entry);
+      lists().GetAt(list, at, entry);
       waiting_.push_back(entry);
     }
     service();
