@@ -238,7 +238,10 @@ void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawM
   std::shared_ptr<SteInsertStream> stream = std::move(document.insertStream);
   document.insertStream = std::move(stream->nextStream);
   const int64_t offset = stream->insertOffset, length = stream->insertedCount;
+  // The streamed runs name entries of the tables as they are now: nothing may purge them until the runs are in.
+  const bool bulk = (document.stateFlags & kStateBulkChange) != 0;
   if (length > 0) {
+    document.stateFlags |= kStateBulkChange;
     auto& blocks = stream->streamBlocks;
     if (blocks.size() > 1 && blocks.back().start == blocks.back().end) blocks.pop_back();
     if (document.textLength == 0 && offset == 0) {
@@ -273,6 +276,10 @@ void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawM
     ++document.changeCount;
     for (SteFloatingObject& object : stream->streamFloats) ste_AddFloatingObject(document, object, 0, 0);
     ste_BalanceBlocks(document);
+    if (!bulk) {
+      document.stateFlags &= ~static_cast<uint64_t>(kStateBulkChange);
+      ste_PurgeRuns(document, true, true);
+    }
   }
   ste_UpdateTrailingBreak(document);
   if (document.hooks.AtParagraphStartHook)
