@@ -7,6 +7,7 @@
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/positions/position_cache.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
@@ -24,21 +25,21 @@ void tellLifecycle(SteGlobals& globals, void* target, int verb) {
   if (globals.lifecycleHook) globals.lifecycleHook(target, verb);
 }
 
-void tellTablesTheyGo(SteDocument& document) {
-  for (SteStyleRecord& style : document.styleTable) {
-    if (style.hooks && style.hooks->removedFromTable) {
-      style.hooks->removedFromTable(document, *document.globals, kReasonDisposed, style);
-    }
-  }
-}
-
 // The steps that every disposal shares; `full` is the disposal of a document its host made.
 void dispose(SteDocument* document, bool full) {
   if (!document) return;
   SteGlobals& globals = *document->globals;
   tellLifecycle(globals, document, kLifecycleDocumentGoes);
   if (full) ste_LeaveAllSubRefs(*document, true);
-  if (!full || !(document->optionFlags & kOptionQuietTables)) tellTablesTheyGo(*document);
+  // The styles of the runs, then the table entries, learn that the document goes.
+  if (!document->textBlocks.empty()) {
+    ste_BroadcastStyles(*document, nullptr, kReasonDisposed, 0, document->textLength, 1, 0, 0, 0);
+  }
+  const bool tablesMade = !document->styleTable.empty() && !document->paragraphTable.empty() &&
+                          !document->styleRuns.empty() && !document->paragraphRuns.empty();
+  if (full ? !(document->optionFlags & kOptionQuietTables) : tablesMade) {
+    ste_NotifyTables(*document, globals, kReasonDisposed);
+  }
   if (document->linkedDocument) dispose(document->linkedDocument.release(), true);
   document->copiedRanges.clear();
   if (full) ste_DisposeSubRefsOfBlocks(document->textBlocks);
@@ -201,7 +202,7 @@ bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes) {
 
 void ste_GetPageInfo(const SteDocument& document, StePageInfo& info) { info = document.pageInfo; }
 
-void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invalidate, int16_t) {
+void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invalidate, int16_t drawMode) {
   const StePageInfo& old = document.pageInfo;
   const bool differs = old.flags() != info.flags() || old.rect(kPagePaperAt) != info.rect(kPagePaperAt) ||
                        old.rect(kPageMarginsAt) != info.rect(kPageMarginsAt);
@@ -215,6 +216,9 @@ void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invali
   if (flags & kPageRepeats) flags |= kPageFlag4;
   if (!(flags & kPageFlag4)) flags |= kPageDefault;
   document.pageInfo.setFlags(flags);
+  if (drawMode != kDrawNone) {
+    ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);
+  }
 }
 
 void ste_GetDevice(const SteDocument& document, SteDevice& device) { device = document.device; }
