@@ -104,6 +104,14 @@ TEST_F(ScrollingTest, ClampingAfterTheTextShrank) {
   EXPECT_TRUE(ste_ClampScroll(*document, 0, true));
   EXPECT_EQ(v(), 0);
   EXPECT_FALSE(ste_ClampScroll(*document, 0, true));
+  // A deletion that draws pulls the position back itself.
+  insert(std::string(20, '\r'), document->textLength);
+  ste_ScrollByUnits(*document, 0, -kScrollEnd, 0);
+  ASSERT_GT(v(), 0);
+  const SteRange added{30, document->textLength};
+  ste_DeleteRange(*document, &added, 1);
+  EXPECT_EQ(v(), 0);
+  EXPECT_FALSE(ste_ClampScroll(*document, 0, true));
 
   int64_t h = 0, vv = 0, mh = 0, mv = 0;
   EXPECT_TRUE(ste_GetScrollRange(*document, &h, &vv, &mh, &mv) || mv == 0);

@@ -14,6 +14,8 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/runs/text_bounds.h"
+#include "styledtext/scrolling/scrolling.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
@@ -23,6 +25,8 @@ namespace ruvi {
 namespace {
 
 constexpr int kReasonDeriveInsertion = 7;
+// The reason the styles of deleted text are told.
+constexpr int kReasonDeleted = 13;
 
 void useParagraph(SteDocument& document, uint16_t index, int64_t delta) {
   if (index < document.paragraphTable.size()) document.paragraphTable[index].useCount += delta;
@@ -136,6 +140,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   const bool wholeParagraphs = from == paragraphStart && endsAtParagraph;
 
   ste_PositionsDeleted(document, block, from - block.start, length);
+  ste_BroadcastStyles(document, nullptr, kReasonDeleted, from, length, 1, 0, 0, 0);
   uint16_t keptStyle = 0;
   uint16_t keptParagraph = 0;
   ste_RetainRunsAt(document, to, keptStyle, &keptParagraph, true);
@@ -190,7 +195,8 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   ste_ApplyInsertionStyleHook(document);
   ste_FindBlock(document, from, &index, false);
   tmb_NotifyParagraphChange(document, static_cast<int64_t>(index), kParagraphChanged);
-  (void)drawMode;
+  // The text may now end above the scroll position.
+  if (drawMode != kDrawNone) ste_ClampScroll(document, kDrawNone, true);
   return result;
 }
 
