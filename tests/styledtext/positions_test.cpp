@@ -56,6 +56,27 @@ TEST_F(PositionsTest, CachedPositionsFollowInsertionsAndDeletions) {
   EXPECT_EQ(ste_LookupPositions(*document, block, true, false), nullptr);
 }
 
+TEST_F(PositionsTest, AnEntryInUseKeepsItsPositions) {
+  std::vector<SteDocPtr> documents;
+  std::vector<StePositionCacheEntry*> held;
+  for (int64_t length = 1; length <= 4; ++length) {
+    documents.push_back(ste_NewDefaultDocument(globals));
+    const std::string text(static_cast<size_t>(length), 'x');
+    ste_InsertText(*documents.back(), text.data(), length, 0, kInsertRaw, 0, 0);
+    held.push_back(&ste_GetBlockPositions(*documents.back(), documents.back()->textBlocks.front()));
+  }
+  for (int64_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(held[i]->positions.size(), static_cast<size_t>(i + 2)) << i;
+    EXPECT_EQ(held[i]->owner, documents[i]->ownerId) << i;
+  }
+  // Once one is released, the next request takes it.
+  ste_ReleasePositions(*documents[1], *held[1]);
+  SteDocPtr fifth = ste_NewDefaultDocument(globals);
+  ste_InsertText(*fifth, "yy", 2, 0, kInsertRaw, 0, 0);
+  EXPECT_EQ(&ste_GetBlockPositions(*fifth, fifth->textBlocks.front()), held[1]);
+  EXPECT_EQ(held[0]->positions.size(), 2u);
+}
+
 TEST_F(PositionsTest, LinesBreakAfterBlanksAndKeepAWholeCharacter) {
   insert("hello world again", 0);
   SteStyleWalker walker;

@@ -52,6 +52,8 @@ struct SteKeyEntry {
 };
 
 // One entry of the line-layout position cache; owner -1 is free.
+inline constexpr size_t kStePositionEntries = 3;
+
 struct StePositionCacheEntry {
   std::vector<int64_t> positions;
   std::vector<uint16_t> types;
@@ -111,7 +113,8 @@ struct SteGlobals {
   int16_t offscreenOriginFlag = 0;
   int64_t markWidth = 6;
   std::shared_ptr<SteFontList> fontList;
-  std::array<StePositionCacheEntry, 3> positionCache;
+  // Entries 0 to 2 serve the blocks of any document; the last is taken only while all three are in use.
+  std::array<StePositionCacheEntry, kStePositionEntries + 1> positionCache;
   void (*lifecycleHook)(void* target, int verb) = nullptr;
   SteMemRef fontCache = nullptr;
   SteColor shadeColor;

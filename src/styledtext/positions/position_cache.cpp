@@ -107,10 +107,11 @@ StePositionCacheEntry* ste_LookupPositions(SteDocument& document, const SteTextB
       return &entry;
     }
   if (lookupOnly) return nullptr;
-  auto chosen = std::find_if(cache.begin(), cache.end(), isFree);
-  if (chosen == cache.end())
-    chosen = std::find_if(cache.begin(), cache.end(), [](const auto& entry) { return entry.useCount == 0; });
-  if (chosen == cache.end()) chosen = cache.begin();
+  // An entry in use is never taken from its holder: with all three shared ones in use, the spare serves.
+  const auto shared = cache.begin() + kStePositionEntries;
+  auto chosen = std::find_if(cache.begin(), shared, isFree);
+  if (chosen == shared)
+    chosen = std::find_if(cache.begin(), shared, [](const auto& entry) { return entry.useCount == 0; });
   chosen->owner = document.ownerId;
   chosen->blockStart = block.start;
   chosen->blockEnd = block.end;
