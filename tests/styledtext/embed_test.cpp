@@ -10,6 +10,7 @@
 #include "styledtext/native/native_codec.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/undo/undo_record.h"
 
 namespace ruvi {
@@ -54,6 +55,30 @@ TEST_F(EmbedTest, AnObjectMeasuresAsOneUnitWithItsPads) {
   EXPECT_EQ(text(), "a[]cb");
   EXPECT_FALSE(ste_StyleAtOffset(*document, 3).isEmbedded());
   expectConsistent(*document);
+}
+
+TEST_F(EmbedTest, APreparedStyleMasksTheObjectsFields) {
+  insert("ab", 0);
+  setAttribute(0, 1, kAttrBold, 1);
+  ste_SetSelection(*document, 0, 2, 0, 0);
+  SteEmbedData box;
+  box.rect = {0, 0, 10, 10};
+  SteStyleRecord style;
+  SteStyleMask mask;
+  SteFontRecord font;
+  SteFontMask fontMask;
+  ste_PrepareEmbedStyle(*document, 1, ste_NewEmbed(globals, kEmbedRect, &box, 0, 0, 0, 5, false), 3, 0, 0, style, false,
+                        &mask, &font, &fontMask);
+  // What differs over the selection is left out; the object's fields are in, and so are its hooks.
+  EXPECT_FALSE(mask.has(style_field::attribute(kAttrBold)));
+  EXPECT_TRUE(mask.has(style_field::pointSize));
+  const size_t objectFields[] = {style_field::hooks, style_field::embedRef, style_field::embedWord1,
+                                 style_field::charUnitStep, style_field::attribute(kAttrTag)};
+  for (const size_t field : objectFields) EXPECT_TRUE(mask.has(field)) << field;
+  EXPECT_EQ(style.embedWord1, 5);
+  EXPECT_EQ(style.attributes[kAttrTag], 3);
+  EXPECT_TRUE(fontMask.full());
+  EXPECT_EQ(font, ste_FontOfStyle(*document, style));
 }
 
 TEST_F(EmbedTest, ShortTextsStayInline) {

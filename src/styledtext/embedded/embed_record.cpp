@@ -12,6 +12,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/styles/style_info.h"
 
 namespace ruvi {
 
@@ -214,11 +215,19 @@ int64_t ste_SendEmbed(SteDocument* document, const SteStyleRecord& style, SteEmb
 }
 
 int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEmbedPtr& record, int16_t tag,
-                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce) {
+                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce,
+                              SteStyleMask* mask, SteFontRecord* font, SteFontMask* fontMask) {
   if (!(document.stateFlags & kStateBulkChange)) {
-    const uint16_t insertion = document.insertionStyle;
-    style = insertion < document.styleTable.size() ? document.styleTable[insertion]
-                                                   : ste_StyleAtOffset(document, ste_GetCaretOffset(document));
+    if (mask) {
+      ste_GetStyleInfo(document, nullptr, 0, style, *mask);
+      mask->clear(style_field::hooks);
+    } else {
+      const uint16_t insertion = document.insertionStyle;
+      style = insertion < document.styleTable.size() ? document.styleTable[insertion]
+                                                     : ste_StyleAtOffset(document, ste_GetCaretOffset(document));
+    }
+    if (font) *font = ste_FontOfStyle(document, style);
+    if (fontMask) fontMask->setAll();
     ste_PlaceCaret(document, offset);
   }
   const int64_t kind = record->kind();
@@ -239,6 +248,12 @@ int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEm
   style.embedWord2 = ste_NextUniqueId(document);
   style.attributes[kAttrTag] = tag;
   ste_SendEmbed(&document, style, *record, kEmbedPrepareStyle, &style, nullptr);
+  if (mask) {
+    namespace sf = style_field;
+    const size_t fields[] = {sf::hooks,    sf::charUnitStep, sf::classFlags, sf::attribute(kAttrTag), sf::embedWord2,
+                             sf::embedRef, sf::embedData,    sf::embedWord1, sf::embedHandler};
+    for (const size_t field : fields) mask->set(field);
+  }
   return kind;
 }
 

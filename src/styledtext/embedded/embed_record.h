@@ -12,6 +12,8 @@
 
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/geometry/shape.h"
+#include "styledtext/records/font_record.h"
+#include "styledtext/records/style_record.h"
 
 namespace ruvi {
 
@@ -164,9 +166,13 @@ SteEmbedPtr ste_NewEmbed(SteGlobals& globals, int64_t kindFlags, const SteEmbedD
 void ste_DisposeEmbed(SteEmbedPtr record);
 int64_t ste_DefaultEmbedHandler(SteDocument* document, SteEmbedRecord& record, int64_t kind, int message,
                                 int64_t callData, void* argument, void* additional);
-// Fills the style that the caller inserts with the object's placeholder text; answers the object's kind.
+// Fills the style that the caller inserts with the object's placeholder text; answers the object's kind. With a
+// mask, the style is the one in force over the selection and the mask says which of its fields agree there, and the
+// object's own fields; with a font, the style's font comes out too (its mask all ones).
 int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEmbedPtr& record, int16_t tag,
-                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce);
+                              int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce,
+                              SteStyleMask* mask = nullptr, SteFontRecord* font = nullptr,
+                              SteFontMask* fontMask = nullptr);
 void ste_InstallEmbedHandlers(SteGlobals& globals, SteEmbedHandler application, SteEmbedLoaded loaded);
 // The handler a style names: 0 the default, 1 the application's.
 SteEmbedHandler ste_EmbedHandlerOf(const SteGlobals& globals, int64_t ordinal);
