@@ -89,6 +89,110 @@ TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
   }
 }
 
+// Sprites 1 and 2 are black squares from (10, 10) and (110, 10) to 40 points further, with the behaviour `sprite`.
+void authorTwoSprites(TestBundle& bundle, const std::string& sprite, const std::string& frame) {
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kSprite
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with i = 1 to 2
+      sprite(i).member = member(3)
+      sprite(i).loc = point(100 * i - 70, 30)
+      sprite(i).scriptNum = 1
+    end repeat
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                          {{"kSprite", sprite}, {"kFrame", kStay + frame}}),
+            "");
+}
+
+std::string announcingSprite(std::initializer_list<std::string_view> events) {
+  std::string script;
+  for (const std::string_view event : events) script += fmt::format("on {0} me\nput me.spriteNum, #{0}\nend\n", event);
+  return script;
+}
+
+// Pressed on sprite 1, released on sprite 2.
+TEST(Events, AReleaseAwayFromThePressGoesWhereTheButtonStyleSays) {
+  for (const auto& [style, expected] : {std::pair{0, "1 #mouseDown\n1 #mouseUpOutSide\n2 #mouseUp"},
+                                        std::pair{1, "1 #mouseDown\n1 #mouseUpOutSide\n#frame"}}) {
+    TestBundle bundle;
+    authorTwoSprites(bundle, announcingSprite({"mouseDown", "mouseUp", "mouseUpOutSide"}),
+                     fmt::format("on enterFrame\nthe buttonStyle = {}\nend\non mouseUp\nput #frame\nend", style));
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    player.post({.type = EventType::TouchBegan, .point = {20, 20}});
+    player.post({.type = EventType::TouchMoved, .point = {120, 20}});
+    player.post({.type = EventType::TouchEnded, .point = {120, 20}});
+    EXPECT_EQ(player.output(), expected) << style;
+  }
+}
+
+TEST(Events, AnImmediateSpriteHasItsReleaseWithItsPress) {
+  TestBundle bundle;
+  authorTwoSprites(bundle,
+                   announcingSprite({"mouseDown", "mouseUp", "rightMouseDown", "rightMouseUp"}) +
+                       "on beginSprite me\nsprite(me.spriteNum).immediate = 1\nend",
+                   "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  for (const EventType type : {EventType::TouchBegan, EventType::RightMouseDown}) {
+    player.post({.type = type, .point = {20, 20}});
+    EXPECT_EQ(player.output(),
+              type == EventType::TouchBegan ? "1 #mouseDown\n1 #mouseUp" : "1 #rightMouseDown\n1 #rightMouseUp");
+    player.post(
+        {.type = type == EventType::TouchBegan ? EventType::TouchEnded : EventType::RightMouseUp, .point = {20, 20}});
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
+TEST(Events, AConstrainedSpriteStopsAtTheEdgeOfItsConstraint) {
+  TestBundle bundle;
+  authorTwoSprites(bundle, "on beginSprite me\nsprite(1).moveableSprite = 1\nsprite(1).constraint = 2\nend",
+                   "on mouseUp\nput sprite(1).loc\nend");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.post({.type = EventType::TouchBegan, .point = {20, 20}});
+  player.post({.type = EventType::TouchMoved, .point = {400, 300}});
+  player.post({.type = EventType::TouchEnded, .point = {400, 300}});
+  EXPECT_EQ(player.output(), "point(150, 50)");
+}
+
+TEST(Events, ACheckBoxChangesAsTheMovieAllows) {
+  for (const auto& [access, expected] : {std::pair{0, "1\n0"}, std::pair{1, "1\n1"}, std::pair{2, "0\n0"}}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      b = new(#button)
+      b.buttonType = #checkBox
+      b.text = "Sound"
+      beginRecording
+      sprite(1).member = b
+      sprite(1).loc = point(10, 10)
+      set the frameScript to 1
+      updateFrame
+      endRecording)",
+                            {{"kFrame", "on enterFrame\nthe checkBoxAccess = " + std::to_string(access) + "\nend\n" +
+                                            kStay + "on mouseUp\nput member(2).hilite\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    player.click({14, 14});
+    player.click({14, 14});
+    EXPECT_EQ(player.output(), expected) << access;
+  }
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
