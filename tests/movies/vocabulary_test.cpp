@@ -215,8 +215,12 @@ TEST_P(Vocabulary, TakesAnyArguments) {
   AuthoringSession session;
   path_SetDefaultFolder(path_FromText(folder.path()));
   bi_Register(session.engine().env().vm().globals, {sym_NameStoreFind("walk"), &walk, "*"});
+  session.engine().data()->engine->callbacks.showMenus = [](const UserMenuTable&) { return true; };
   session.run(std::string(kCast) + R"(
     global reached
+    menus = new(#field)
+    menus.text = "menu: File" & RETURN & "Open/O|put 1" & RETURN & "(-" & RETURN & "!*Bold<B"
+    installMenu menus
     reached = walk()" +
               GetParam() + R"(, VOID, 0, 1, -1, -2147483647 - 1, 0.5, "", "x", #x, [], [#a: 1],  \
       point(1, 2), rect(4, 4, 1, 1), rgb(1, 2, 3), member(1), member(99), sprite(1), image(2, 2, 8))
@@ -231,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Of, Vocabulary,
                                          "member(3)", "member(4)", "member(5)", "member(6)", "member(7)", "member(8)",
                                          "member(9)", "member(10)", "member(11)", "member(12)", "member(99)",
                                          "image(4, 4, 32)", "[1, 2]", "[#a: 1]", "rect(0, 0, 1, 1)", "rgb(1, 2, 3)",
-                                         "date(2000, 1, 1)", "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)"));
+                                         "date(2000, 1, 1)", "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)",
+                                         "_menuBar", "_menuBar.getAt(1)", "_menuBar.getAt(1).getAt(1)"));
 
 }  // namespace
 }  // namespace ruvi
