@@ -136,5 +136,30 @@ TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
   }
 }
 
+// The frame is neither left nor exited twice.
+TEST(Navigation, APauseInExitFrameHoldsTheFrameUntilContinue) {
+  EXPECT_EQ(played(R"(global idles
+on enterFrame
+  put "enter", the frame
+end
+on exitFrame
+  put the frame
+  if the frame = 3 then halt
+  if the frame = 2 and idles = 0 then
+    idles = 1
+    pause
+  end if
+end
+on idle
+  if idles > 0 then idles = idles + 1
+  if idles = 5 then
+    put #resume
+    continue
+  end if
+end)",
+                   30),
+            "\"enter\" 1\n1\n\"enter\" 2\n2\n#resume\n\"enter\" 3\n3");
+}
+
 }  // namespace
 }  // namespace ruvi

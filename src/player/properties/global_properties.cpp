@@ -63,6 +63,8 @@ void setPaused(MovieScriptEnv& env, int32_t paused) {
   if (paused) {
     if (env.pausedFrame < 0) env.pausedInExitFrame = env.inExitFrame;
     env.pausedFrame = stage_GetCurrentFrame(env.stage());
+    // Like a jump, so that a pause in exitFrame keeps the frame.
+    env.abort = true;
     snd_PauseAllChannels();
   } else {
     if (plr_IsNotStarted(*env.movieContext)) play_DoneIfAny(env.vm(), false);
