@@ -5,6 +5,7 @@
 #include "movie/member/media_message.h"
 #include "platform/base/scoped_value.h"
 #include "platform/input/input_state.h"
+#include "platform/window/display.h"
 #include "player/bridge/system_services.h"
 #include "player/editing/field_editing.h"
 #include "player/events/delivery.h"
@@ -257,6 +258,8 @@ bool isRightButton(const MovieScriptEnv& env, const EventRecord& record) {
 
 void pressed(MovieScriptEnv& env, const EventRecord& record) {
   const ChannelHit hit = plr_HitTestChannel(env.stage(), record.point, kHitClickable);
+  // A touch never beeps.
+  if (hit.channel == 0 && env.beepOn && record.type != EventType::TouchBegan) ui_Beep();
   env.windowActive = true;
   env.runtime->lastMouseDownTime = vm_Ticks();
   env.clickLoc = record.point;
