@@ -193,6 +193,27 @@ TEST(Events, ACheckBoxChangesAsTheMovieAllows) {
   }
 }
 
+TEST(Events, AClickSurvivesHandlersThatRemoveWhatItIsOn) {
+  const char* const frame = "on mouseDown\nput #frameDown\nend\non mouseUp\nput #frameUp\nend";
+  const char* cases[][2] = {
+      {"on mouseDown me\nsprite(1).scriptInstanceList = []\nerase member(3)\nerase member(1)\npass\nend",
+       "#frameDown\n#frameUp"},
+      {"on mouseDown me\ngo movie \"b\"\npass\nend\non mouseUp me\nput #spriteUp\nend", "#b"},
+  };
+  for (const auto& [sprite, expected] : cases) {
+    TestBundle bundle;
+    authorTwoSprites(bundle, sprite, frame);
+    ASSERT_EQ(bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                            {{"kText", "on startMovie\nput #b\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    player.click({20, 20});
+    player.tick(2);
+    EXPECT_EQ(player.output(), expected) << sprite;
+  }
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
