@@ -307,6 +307,17 @@ TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {
   EXPECT_EQ(all(), "styled \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(styleOf(0, 6) & kFaceItalic, kFaceItalic);
   EXPECT_EQ(styleOf(7, 10) & kFaceItalic, 0u);
+  // The first version whose text is UTF-8 is read and says so by its result.
+  StringStream older(out.bytes);
+  const size_t version = older.bytes.find(
+      "\x02"
+      "40003");
+  ASSERT_NE(version, std::string::npos);
+  older.bytes[version + 5] = '2';
+  text->SetText("");
+  EXPECT_EQ(text->StreamInNative(older), ZunResult{2023});
+  EXPECT_EQ(all(), "styled \xC3\xA9t\xC3\xA9");
+
   // A damaged stream fails, and says so again without reading.
   StringStream bad(out.bytes.substr(0, out.bytes.size() / 2));
   text->SetText("x");
@@ -388,6 +399,20 @@ TEST_F(TextObjectTest, HyperlinksAndLinesAnswerInCharacters) {
   int64_t line = 0;
   lines->PositionToLine(15, 0, line);
   EXPECT_EQ(line, 3);
+
+  // Rectangles are in the view, scrolled, unless the flags ask for the document's own.
+  std::string tall;
+  for (int i = 0; i < 60; ++i) tall += "line\r";
+  text->SetText(tall);
+  text->ScrollTo(0, 20, false);
+  SteRect scrolled, unscrolled;
+  lines->LineToRect(2, 0, scrolled);
+  lines->LineToRect(2, 1, unscrolled);
+  EXPECT_EQ(unscrolled.top - scrolled.top, 20);
+  lines->ParagraphToRect(1, 0, scrolled);
+  lines->ParagraphToRect(1, 1, unscrolled);
+  EXPECT_EQ(unscrolled.top - scrolled.top, 20);
+  EXPECT_EQ(unscrolled.bottom - scrolled.bottom, 20);
 }
 
 class LinkRecorder final : public Component<IZunTextHyperlinkCallback> {

@@ -780,10 +780,12 @@ ZunResult CZunText::ParagraphToRange(int64_t paragraph, int64_t& start, int64_t&
   return kOk;
 }
 
-ZunResult CZunText::ParagraphToRect(int64_t paragraph, int32_t, SteRect& rect) {
+ZunResult CZunText::ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) {
   rect = {};
   if (!view_) return kOk;
   rect = view_->ParagraphRect(paragraph);
+  // As every rectangle of lines, moved by the scroll unless the flags ask for the document's own.
+  if (flags == 0 && document_) ste_OffsetRect(rect, -document_->scroll.position.h, -document_->scroll.position.v);
   return kOk;
 }
 

@@ -34,6 +34,8 @@ constexpr ZunResult kErrNativeReadFailed = 0x800407E7;
 constexpr ZunResult kNotThisFormat = 769;
 constexpr int16_t kReadMemoryFull = -108;
 constexpr int16_t kReadBadRecord = 1033;
+constexpr int64_t kNativeVersionFirstUtf8 = 0x40002;
+constexpr ZunResult kReadFirstUtf8Version = 2023;
 constexpr size_t kSniffSize = 1024;
 constexpr size_t kStylRunSize = 20;
 constexpr uint64_t kStylCountLimit = 0x8000;
@@ -154,8 +156,12 @@ ZunResult CZunText::StreamInNative(IZunStream& stream) {
     return kErrNativeReadFailed;
   }
   ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+  // The first version with UTF-8 text says so by its result. (Text of older versions that is not UTF-8 has
+  // become replacement characters in the engine's reader.)
+  const ZunResult answer =
+      document_->readVersion == kNativeVersionFirstUtf8 ? kReadFirstUtf8Version : fromEngine(result);
   DropView();
-  return fromEngine(result);
+  return answer;
 }
 
 ZunResult CZunText::importBytes(std::string_view bytes) {
