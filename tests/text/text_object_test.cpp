@@ -171,6 +171,16 @@ TEST_F(TextObjectTest, IdleReportsANewTextEndAndSelectionOnce) {
   const std::vector<std::array<int64_t, 3>> expected = {{100, 0, 3}, {101, 1, 2}};
   EXPECT_EQ(client->events, expected);
   EXPECT_EQ(client->scrolls, 1);
+  // A scroll is told at once, and a scroll that goes nowhere is not.
+  std::string tall;
+  for (int i = 0; i < 60; ++i) tall += "line\r";
+  text->SetText(tall);
+  const int before = client->scrolls;
+  text->ScrollBy(0, -1);
+  EXPECT_EQ(client->scrolls, before + 1);
+  text->ScrollTo(0, 0, true);
+  text->ScrollTo(0, 0, true);
+  EXPECT_EQ(client->scrolls, before + 2);
 }
 
 TEST_F(TextObjectTest, SetStyleTogglesFacesThatAreUniformAndSetsMixedOnes) {

@@ -36,6 +36,12 @@ std::unordered_map<const SteDocument*, CZunText*>& owners() {
   return map;
 }
 
+// The engine scrolled the document: its text object tells its client.
+void notifyScrolled(SteDocument& document, int64_t dh, int64_t dv, int16_t) {
+  if (dh == 0 && dv == 0) return;
+  if (const auto found = owners().find(&document); found != owners().end()) found->second->NotifyScroll();
+}
+
 }  // namespace
 
 void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t, const std::string& text) {
@@ -59,19 +65,22 @@ ZunResult CZunText::Initialize(int32_t version, const TextInitRecord& init) {
   globals_ = static_cast<SteGlobals*>(init.engineGlobals);
   creationFlags_ = init.attributes & ~kTextAttrBit30;
   attributeBit30_ = (init.attributes & kTextAttrBit30) != 0;
+  return ResetDocument();
+}
+
+SteDocPtr CZunText::NewDocument() const {
   SteDocPtr document = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
-  if (!document) return kErrOutOfMemory;
-  document->attributes |= kAttrDocumentBit12;
-  ste_SetLinkCallbacks(*document, &tmb_HyperlinkCallback, nullptr);
-  AttachDocument(std::move(document));
-  return kOk;
+  if (document) document->attributes |= kAttrDocumentBit12;
+  return document;
 }
 
 void CZunText::AttachDocument(SteDocPtr document) {
   DropView();
   if (document_) owners().erase(document_.get());
   document_ = std::move(document);
-  if (document_) owners()[document_.get()] = this;
+  if (!document_) return;
+  owners()[document_.get()] = this;
+  document_->hooks.ScrollHook = &notifyScrolled;
 }
 
 void CZunText::DropView() {
@@ -743,9 +752,8 @@ ZunResult CZunText::GetParagraphBounds(int64_t offset, int64_t& start, int64_t& 
 
 ZunResult CZunText::ResetDocument() {
   if (!globals_) return kErrBadParam;
-  SteDocPtr document = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
+  SteDocPtr document = NewDocument();
   if (!document) return kErrOutOfMemory;
-  document->attributes |= kAttrDocumentBit12;
   ste_SetLinkCallbacks(*document, &tmb_HyperlinkCallback, nullptr);
   AttachDocument(std::move(document));
   return kOk;
@@ -884,7 +892,7 @@ ZunResult CZunText::SetBlockSize(int64_t bytes) {
 ZunResult CZunText::GetWordBoundsInHandle(int64_t byteOffset, int64_t& start, int64_t& end, std::string_view text) {
   start = end = 0;
   if (!globals_) return kErrBadParam;
-  SteDocPtr scratch = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
+  const SteDocPtr scratch = NewDocument();
   if (!scratch) return kErrOutOfMemory;
   ste_InsertText(*scratch, text.data(), static_cast<int64_t>(text.size()), 0, kInsertRaw, 0, 0);
   ste_FindWord(*scratch, std::clamp<int64_t>(byteOffset, 0, scratch->textLength), start, end, false, false);

@@ -33,6 +33,8 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   ~CZunText() override;
 
   SteDocument* document() const { return document_.get(); }
+  // A new empty document made as the object makes all of its own.
+  SteDocPtr NewDocument() const;
   CDocumentView* view() const { return view_.get(); }
   // Replaces the document; the view goes with the old one.
   void AttachDocument(SteDocPtr document);
@@ -198,6 +200,8 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   ZunResult ExportStyledText(int32_t script, std::string& text, std::string& styles) override;
   ZunResult ImportStyledText(int32_t script, std::string_view text, const std::string* styles, bool replace) override;
 
+  // Tells the client the scroll position and its largest values.
+  void NotifyScroll();
   // The engine's hyperlink events, sent on to the hyperlink callback.
   void HyperlinkEvent(int32_t kind, int64_t bytePosition, const SteRange& linkRange, std::string_view linkText);
 
@@ -226,7 +230,6 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void DropView();
   void FinishDeferredDraw();
   void NotifySelection();
-  void NotifyScroll();
   int64_t TextEnd() const;
   ZunResult applyStyle(const TextRange* range, const SteStyleRecord& style, const SteStyleMask& mask);
   ZunResult applyParagraph(const TextRange* range, const SteParagraphRecord& format, const SteParagraphMask& mask);
