@@ -661,6 +661,45 @@ TEST_F(TextObjectTest, TheAntiAliasModeDecidesWhetherGlyphEdgesAreSmoothed) {
   }
 }
 
+TEST_F(TextObjectTest, RaisedAndLoweredTextIsSmallerAndMovedByItsAscentOrSize) {
+  text->SetText("HH");
+  const TextRange all{0, 2}, second{1, 2};
+  text->SetFontSize(&all, 40);
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 100);
+  GfxPort port(pixmap);
+  // The rows that the ink of each letter covers: [top, bottom).
+  const auto inkRows = [&](int x0, int x1) {
+    pix_FillBlackOrWhite(*pixmap, FillShade::White);
+    int64_t offset = 0;
+    SteRect rect{0, 0, 100, 300};
+    text->DrawInRect(&port, offset, rect);
+    int top = 100, bottom = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((*pix_GetRawPixel(*pixmap, x, y) >> 8 & 0xFF) < 0x80)
+          top = std::min(top, y), bottom = std::max(bottom, y + 1);
+    return std::pair{top, bottom};
+  };
+  SteRect split;
+  text->CharPosToLoc(1, 1, 0, split);
+  const auto [top, bottom] = inkRows(0, static_cast<int>(split.left));
+  const int height = bottom - top;
+  struct Case {
+    uint32_t face;
+    bool raised;
+  };
+  for (const Case c : {Case{1u << 12, true}, Case{1u << 13, false}}) {
+    text->SetStyle(&all, 0, (1u << 12) | (1u << 13));
+    text->SetStyle(&second, c.face, c.face);
+    const auto [smallTop, smallBottom] = inkRows(static_cast<int>(split.left), 300);
+    EXPECT_NEAR(smallBottom - smallTop, height * 0.7, 2) << c.face;  // 28 points of 40
+    if (c.raised)
+      EXPECT_LT(smallBottom, bottom - height / 3) << c.face;  // half the ascent up
+    else
+      EXPECT_NEAR(smallBottom, bottom + 7, 2) << c.face;  // a quarter of 28 points down
+  }
+}
+
 TEST_F(TextObjectTest, DeferredDrawingLaysOutButLeavesTheTargetToTheDrawHook) {
   text->SetText("Deferred");
   const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 400, 300);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kFixed = 65536.0;
 constexpr double kDefaultPoints = 12;
+constexpr double kScriptScale = 0.7;
 
 bool isBreak(char byte) { return byte == '\r' || byte == '\n'; }
 
@@ -27,7 +28,21 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
-  run.rise = static_cast<double>(style.attributes[kAttrSuperscript]) - style.attributes[kAttrSubscript];
+  // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
+  // own. How far the style says to move it is not used.
+  const bool subscript = style.attributes[kAttrSubscript] != 0;
+  if (subscript || style.attributes[kAttrSuperscript] != 0) {
+    const double full = std::trunc(run.size);
+    const double small = std::trunc(full * kScriptScale);
+    if (subscript) {
+      run.rise = -std::trunc(small / 4);
+    } else {
+      std::optional<PlatformFont> font = PlatformFont::named(run.family, full, run.traits);
+      if (!font) font = PlatformFont::any(full, run.traits);
+      run.rise = font ? std::trunc(std::trunc(font->metrics().ascent) / 2) : 0;
+    }
+    run.size = small;
+  }
   return run;
 }
 
