@@ -90,6 +90,28 @@ TEST(BitmapFilters, ShadowsFollowTheirModes) {
             "4294901760 0");
 }
 
+TEST(BitmapFilters, MatchTheirDefinitionPixelForPixel) {
+  // Rows of the square after filters whose blur, offset, sampling and blending were worked out from their definition,
+  // apart from this code.
+  const auto row = [](const std::string& filters, int y) {
+    return authored(kSquare + filters + "s = \"\"\nrepeat with x = 0 to 15\nput img.getPixel(x, " + std::to_string(y) +
+                    ", #integer) & \" \" after s\nend repeat\nput s");
+  };
+  // A soft edge, then a bevel: straight and partly transparent pixels alike.
+  EXPECT_EQ(row("img.applyFilter(filter(#BlurFilter, [#blurX: 3, #blurY: 3, #quality: 2]))\n"
+                "img.applyFilter(filter(#BevelFilter, [#distance: 3, #angle: 30]))\n",
+                4),
+            "\"0 0 318715189 956250682 1912548653 2533297421 2866544640 2863005696 2859728896 2857369600 2520317952 "
+            "1899102208 943652864 308281344 0 0 \"");
+  // A gradient glow over and around the object, from three stops.
+  EXPECT_EQ(row("g = filter(#GradientGlowFilter, [#inner: 2, #angle: 100, #distance: 6, #blurX: 8, #strength: 1.5])\n"
+                "g.colorList = [newColorRatio(rgb(0, 255, 0), 0, 40), newColorRatio(rgb(0, 0, 255), 90), "
+                "newColorRatio(rgb(255, 255, 0), 255, 200)]\nimg.applyFilter(g)\n",
+                2),
+            "\"3556780713 4113312967 3849022328 3584205362 3368601600 3368601600 3368601600 3368601600 3368601600 "
+            "3368601600 3600653625 3865404800 4129563856 3355456404 1509967124 671098880 \"");
+}
+
 TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
   const auto adjusted = [](const std::string& settings, const std::string& color) {
     return authored("img = image(2, 2, 32)\nimg.fill(img.rect, " + color + ")\nf = filter(#AdjustColorFilter)\n" +
