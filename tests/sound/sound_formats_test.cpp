@@ -11,6 +11,7 @@
 #include "sound/formats/sound_ids.h"
 #include "sound/sound_reading.h"
 #include "support/temp_folder.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -86,6 +87,53 @@ ByteWriter compressedResource(uint32_t channels, uint32_t packets, const char (&
   out.u16(0);
   out.u16(16);
   return out;
+}
+
+// A plain 8-bit mono sound, as a sound member holds it.
+SoundMedia byteSound(const Bytes& samples, int64_t rate) {
+  SoundDescription d;
+  d.iBitsPerSample = 8;
+  d.iBytesPerSample = d.iNumChannels = d.iBytesPerFrame = 1;
+  d.iFrameRate = d.iByteRate = rate;
+  d.iSize = d.iPlaybackEnd = d.iNumFrames = d.iPlaybackEndFrame = static_cast<int64_t>(samples.size());
+  d.iLoopStart = d.iLoopStartFrame = 10;
+  d.iLoopEnd = d.iLoopEndFrame = 90;
+  return SoundMedia{makeRef<MemHandle>(samples), d, {}, 0};
+}
+
+// Exported sounds read back as they were: a standard header for 8-bit mono, an extended one for the rest.
+TEST_F(SoundResources, ExportedSoundsReadBack) {
+  Bytes ramp(100);
+  for (size_t at = 0; at < ramp.size(); ++at) ramp[at] = static_cast<uint8_t>(at * 2);
+  const Ref<MemHandle> small = snd_ExportSound(byteSound(ramp, 11025), fourCC("snd "));
+  ASSERT_TRUE(small);
+  ByteWriter expected = resourceHead(1);
+  for (const uint32_t field : {0u, 100u, kRate11025, 10u, 90u}) expected.u32(field);
+  expected.u8(0);
+  expected.u8(60);
+  expected.bytes(ramp);
+  EXPECT_EQ(small->bytes(), expected.data());
+
+  const std::string wave = waveFile(96000, 2, 3000, [](int64_t frame, int channel) {
+    return static_cast<int16_t>(channel ? -frame * 7 : frame * 5);
+  });
+  const std::unique_ptr<BufStream> source = strm_OpenHandle(makeRef<MemHandle>(asBytes(wave)), StreamAccess::Read);
+  const std::optional<SoundMedia> stereo = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(stereo);
+  for (const SoundMedia& sound : {byteSound(ramp, 11025), *stereo}) {
+    const Ref<MemHandle> exported = snd_ExportSound(sound, fourCC("snd "));
+    ASSERT_TRUE(exported);
+    const std::optional<SoundMedia> back = snd_ReadSndResource(exported);
+    ASSERT_TRUE(back);
+    const SoundDescription& was = *sound.description;
+    const SoundDescription& is = *back->description;
+    EXPECT_EQ(std::tuple(is.iFrameRate, is.iNumChannels, is.iBitsPerSample, is.iNumFrames),
+              std::tuple(was.iFrameRate, was.iNumChannels, was.iBitsPerSample, was.iNumFrames));
+    EXPECT_EQ(std::pair(is.iLoopStartFrame, is.iLoopEndFrame), std::pair(was.iLoopStartFrame, was.iLoopEndFrame));
+    EXPECT_EQ(back->data->bytes(), sound.data->bytes());
+  }
+  // Nothing writes the formats of the file readers.
+  EXPECT_FALSE(snd_ExportSound(*stereo, fourCC("WAVE")));
 }
 
 TEST_F(SoundResources, DecodeIma4Packets) {

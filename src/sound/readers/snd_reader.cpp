@@ -1,11 +1,16 @@
 // The classic sampled-sound resource: a resource header, a list of commands, and a sound header that is standard (8-bit
-// mono), extended (more channels or deeper samples) or compressed (packets for a decompressor).
+// mono), extended (more channels or deeper samples) or compressed (packets for a decompressor). The class also writes
+// plain samples in this form, for sounds exported from the player.
+#include <algorithm>
 #include <cmath>
+
+#include "platform/base/byte_writer.h"
 
 #include "platform/base/four_cc.h"
 #include "sound/readers/readers.h"
 #include "sound/readers/sound_reader.h"
 #include "sound/readers/stream_fields.h"
+#include "sound/sound_reading.h"
 
 namespace ruvi {
 
@@ -24,17 +29,157 @@ constexpr size_t kCommandSize = 8;
 constexpr int64_t kIma4PacketSize = 34;
 constexpr int16_t kFormatNamesCompression = -1;
 
+// What the writer puts before the samples: a resource of format 1 with the one data format of sampled sounds, and one
+// command that plays the sound header following it.
+constexpr uint16_t kSampledSynth = 5;
+constexpr uint32_t kInitMono = 0x80;
+constexpr uint32_t kInitStereo = 0xC0;
+constexpr uint16_t kBufferCommand = 0x8051;  // with the flag that makes its parameter an offset
+constexpr uint32_t kSoundHeaderOffset = 20;
+constexpr uint8_t kMiddleC = 60;
+constexpr size_t kCopyPiece = 64 * 1024;
+
+// An 80-bit extended float, as the extended header keeps its rate.
+void writeExtended(ByteWriter& out, double value) {
+  uint16_t exponent = 0;
+  uint64_t mantissa = 0;
+  if (value >= 1 && std::isfinite(value)) {
+    int power = 0;
+    const double fraction = std::frexp(value, &power);  // in [0.5, 1)
+    exponent = static_cast<uint16_t>(16382 + power);
+    mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  }
+  out.u16(exponent);
+  out.u32(static_cast<uint32_t>(mantissa >> 32));
+  out.u32(static_cast<uint32_t>(mantissa));
+}
+
+// Plain samples become a resource: a standard header for 8-bit mono sounds, an extended one for the others. The
+// samples are stored most significant byte first; 8-bit ones stay unsigned, as ours are.
+class SndEncoder final : public Component<IZunReceptorSoundStream> {
+ public:
+  explicit SndEncoder(IZunStream& target) : target_(target) {}
+
+  ZunResult Negotiate(SoundOffer& offer) override {
+    if (!offer.sampleTypes.empty()) offer.sampleTypes.front() = ZunID();
+    if (!offer.compressionTypes.empty()) offer.compressionTypes.front() = kNoCompression;
+    return kOk;
+  }
+  ZunResult SetFormat(const SoundDescription& description) override {
+    format_ = description;
+    return kOk;
+  }
+  ZunResult SetStream(Ref<IZunStream> samples) override {
+    const SoundDescription& d = format_;
+    const int64_t bits = d.iBitsPerSample;
+    if (!samples || d.iCompressionType != kNoCompression || (bits != 8 && bits != 16 && bits != 24) ||
+        d.iNumChannels < 1 || d.iNumChannels > kMaxSoundChannels || d.iFrameRate < 1 || d.iFrameRate > kMaxFrameRate)
+      return kErrBadParam;
+    const int64_t frameBytes = bits / 8 * d.iNumChannels;
+    int64_t end = 0;
+    if (const ZunResult result = samples->GetEnd(end); failed(result)) return result;
+    const auto frames = static_cast<uint32_t>(std::clamp<int64_t>(end / frameBytes, 0, UINT32_MAX / frameBytes));
+    const bool standard = bits == 8 && d.iNumChannels == 1;
+    auto frameOf = [&](int64_t frame) { return static_cast<uint32_t>(std::clamp<int64_t>(frame, 0, frames)); };
+
+    ByteWriter head;
+    head.u16(1);
+    head.u16(1);
+    head.u16(kSampledSynth);
+    head.u32(d.iNumChannels == 2 ? kInitStereo : kInitMono);
+    head.u16(1);
+    head.u16(kBufferCommand);
+    head.u16(0);
+    head.u32(kSoundHeaderOffset);
+    head.u32(0);
+    head.u32(standard ? frames : static_cast<uint32_t>(d.iNumChannels));
+    head.u32(static_cast<uint32_t>(std::min<int64_t>(d.iFrameRate, UINT16_MAX)) << 16);
+    head.u32(frameOf(d.iLoopStartFrame));
+    head.u32(d.iLoopEndFrame > d.iLoopStartFrame ? frameOf(d.iLoopEndFrame) : 0);
+    // The plain extended header keeps its rate in 16.16 only; higher rates are read from the extended float.
+    head.u8(standard ? kStandard : d.iFrameRate > UINT16_MAX ? kExtendedWholeRate : kExtended);
+    head.u8(kMiddleC);
+    if (!standard) {
+      head.u32(frames);
+      writeExtended(head, static_cast<double>(d.iFrameRate));
+      head.zeros(12);  // no marker, instrument or recording chunks
+      head.u16(static_cast<uint16_t>(bits));
+      head.zeros(14);
+    }
+    if (const ZunResult result = target_.Write(head.data(), nullptr); failed(result)) return result;
+
+    if (const ZunResult result = samples->SetPos(0); failed(result)) return result;
+    Bytes piece(kCopyPiece - kCopyPiece % static_cast<size_t>(frameBytes));
+    for (int64_t left = int64_t{frames} * frameBytes; left > 0;) {
+      size_t got = 0;
+      const auto want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
+      const ZunResult read = samples->Read(MutableByteSpan(piece.data(), want), &got);
+      if (failed(read) && read != kErrEndOfStream) return read;
+      if (got == 0) return kErrEndOfStream;
+      snd_SwapSamples(MutableByteSpan(piece.data(), got), bits);
+      if (const ZunResult result = target_.Write(ByteSpan(piece.data(), got), nullptr); failed(result)) return result;
+      left -= static_cast<int64_t>(got);
+    }
+    return kOk;
+  }
+
+ private:
+  IZunStream& target_;
+  SoundDescription format_;
+};
+
+constexpr ZunID kWrittenKinds[] = {IZunReceptorSoundStream::kId};
+
 int64_t wholeRate(double rate) {
   return std::isfinite(rate) && rate > 0 && rate < static_cast<double>(kMaxFrameRate) ? static_cast<int64_t>(rate) : 0;
 }
 
-class SndReader final : public SoundReader {
+class SndReader final : public SoundReader, public IZunWriter {
  public:
   static constexpr ZunID kClassId = kSndSampleType;
 
   SndReader() : SoundReader({kSndSampleType, true, false}) {}
 
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    if (id != IZunWriter::kId) return SoundReader::QueryInterface(id, holder);
+    holder = static_cast<IZunWriter*>(this);
+    return static_cast<IZunWriter*>(this);
+  }
+
+  std::span<const ZunID> ReceptorKinds() override { return kWrittenKinds; }
+  ZunResult CanWriteFrom(Ref<IZunReader> source) override {
+    if (!source ||
+        std::ranges::find(source->ReceptorKinds(), IZunReceptorSoundStream::kId) == source->ReceptorKinds().end())
+      return kErrUnknownFormat;
+    source_ = std::move(source);
+    return kOk;
+  }
+  // The form has no options.
+  ZunResult SetFormatDict(Ref<RegistryDict>) override { return kOk; }
+  Ref<RegistryDict> GetFormatDict() override { return makeRef<RegistryDict>(); }
+  Ref<RegistryDict> NewFormatDict() override { return makeRef<RegistryDict>(); }
+  Ref<RegistryDict> NewInfoDict() override { return makeRef<RegistryDict>(); }
+  ZunResult GetMaxItems(int64_t& count) override {
+    count = 1;
+    return source_ ? kOk : kErrBadParam;
+  }
+  ZunResult OpenItem(DataObject& target, size_t index) override {
+    if (index >= target.items().size() || !target.items()[index].stream) return kErrBadParam;
+    IZunStream& stream = *target.items()[index].stream;
+    if (const ZunResult result = stream.Open(StreamMode::Write, StreamSettings::Random); failed(result)) return result;
+    const ZunResult result = WriteFrom(stream);
+    const ZunResult closed = stream.Close();
+    return failed(result) ? result : closed;
+  }
+  ZunResult WriteFrom(IZunStream& stream) override {
+    if (!source_) return kErrBadParam;
+    const auto encoder = makeRef<SndEncoder>(stream);
+    return source_->ReadInto(*encoder, IZunReceptorSoundStream::kId);
+  }
+
  private:
+  Ref<IZunReader> source_;
+
   ZunResult ParseHeader(IZunStream& stream, IZunReceptorAnchors*, SoundDescription& d) override {
     StreamFields in(stream, ByteOrder::Big);
     const uint16_t format = in.u16();

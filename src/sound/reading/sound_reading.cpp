@@ -2,6 +2,7 @@
 #include "sound/sound_reading.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/error_word.h"
 #include "registry/keys.h"
@@ -174,6 +175,72 @@ std::optional<ReadRequest> read(BufStream& source, FourCC format, SoundDelivery 
   return request;
 }
 
+// A reader over a sound that the player holds, so that a writer can encode it: its plain samples, from the start, and
+// its cue points as markers.
+class SoundImportReader final : public Component<IZunReader> {
+ public:
+  SoundImportReader(const SoundDescription& description, Ref<IZunStream> samples, std::vector<CueItem> cues)
+      : description_(description), samples_(std::move(samples)), cues_(std::move(cues)) {}
+
+  std::span<const ZunID> ReceptorKinds() override { return kKinds; }
+  ZunResult SetDataObject(Ref<DataObject>) override { return kOk; }
+
+  ZunResult ReadInto(IZunUnknown& receptor, const ZunID& kind) override {
+    if (const auto anchors = query<IZunReceptorAnchors>(receptor); anchors && !cues_.empty()) {
+      if (const ZunResult result = deliverCues(*anchors); failed(result)) return result;
+    }
+    const auto stream = query<IZunReceptorSoundStream>(receptor);
+    const auto buffers = query<IZunReceptorSoundSamples>(receptor);
+    IZunReceptorSound* sound = kind == IZunReceptorSoundStream::kId    ? static_cast<IZunReceptorSound*>(stream.get())
+                               : kind == IZunReceptorSoundSamples::kId ? buffers.get()
+                                                                       : nullptr;
+    if (!sound) return kErrBadParam;
+    SoundOffer offer{{description_.iFrameRate}, {description_.iBitsPerSample}, {ZunID()}, {kNoCompression}};
+    if (const ZunResult result = sound->Negotiate(offer); failed(result)) return result;
+    if (const ZunResult result = sound->SetFormat(description_); failed(result)) return result;
+    if (const ZunResult result = samples_->Open(StreamMode::Read, StreamSettings::Random);
+        failed(result) && result != kErrStreamAlreadyOpen)
+      return result;
+    if (const ZunResult result = samples_->SetPos(0); failed(result)) return result;
+    if (kind == IZunReceptorSoundStream::kId) return stream->SetStream(samples_);
+    for (;;) {
+      std::span<uint8_t> room;
+      if (const ZunResult result = buffers->GetBuffer(kCopyPiece, room); failed(result)) return result;
+      size_t got = 0;
+      const ZunResult read = samples_->Read(room, &got);
+      if (const ZunResult result = buffers->ReleaseBuffer(got); failed(result)) return result;
+      if (read == kErrEndOfStream || got == 0) return kOk;
+      if (failed(read)) return read;
+    }
+  }
+
+ private:
+  static constexpr ZunID kKinds[] = {IZunReceptorSoundStream::kId, IZunReceptorSoundSamples::kId};
+  static constexpr size_t kCopyPiece = 64 * 1024;
+
+  // Markers count frames; they go out last first, and the receptor sorts them.
+  ZunResult deliverCues(IZunReceptorAnchors& anchors) const {
+    AnchorSetInfo info;
+    info.flags = AnchorSetInfo::kHasCount;
+    info.count = static_cast<double>(cues_.size());
+    ZunResult outcome = anchors.Begin(info);
+    for (auto cue = cues_.rbegin(); cue != cues_.rend() && succeeded(outcome); ++cue) {
+      const auto anchor = makeRef<RegistryDict>();
+      anchor->Put(key::kAnchorFrameStart,
+                  static_cast<int64_t>(std::floor(static_cast<double>(description_.iFrameRate) *
+                                                  static_cast<double>(cue->milliseconds) / 1000.0)));
+      anchor->Put(key::kAnchorLabel, cue->name);
+      outcome = anchors.AddAnchor(*anchor);
+    }
+    const ZunResult ended = anchors.End();
+    return failed(outcome) ? outcome : ended;
+  }
+
+  SoundDescription description_;
+  Ref<IZunStream> samples_;
+  std::vector<CueItem> cues_;
+};
+
 }  // namespace
 
 bool snd_RebuildReaders() {
@@ -264,14 +331,25 @@ Ref<MemHandle> snd_ExportSound(const SoundMedia& sound, FourCC format) {
   if (target == kUnknownFormat) return nullptr;
   Ref<IZunAgentServices> agents;
   if (failed(reg_CreateInstance(kMediaServicesClassId, agents))) return nullptr;
+  // A compressed sound is offered as the plain samples that it decodes to.
+  SoundDescription description = *sound.description;
+  if (sound.isCompressed()) {
+    const std::optional<SoundDescription> decoded = snd_GetDecompressedFormat(description);
+    if (!decoded) return nullptr;
+    description = *decoded;
+  }
+  const Ref<IZunStream> samples = snd_OpenDecodedSound(sound);
+  if (!samples) return nullptr;
+  const auto source = makeRef<SoundImportReader>(description, samples, sound.cuePoints);
   const ZunID kinds[] = {IZunReceptorSoundSamples::kId, IZunReceptorSoundStream::kId};
   for (const AgentInfo& writer : agents->EnumerateWriters(kinds)) {
-    if (writer.format != target) continue;
     Ref<IZunWriter> encoder;
-    if (failed(agents->NewWriter(writer, nullptr, encoder)) || !encoder) continue;
-    const auto file = makeRef<CMemStream>(hdl_New(0));
-    const auto data = makeRef<DataObject>(target, file);
-    if (succeeded(encoder->OpenItem(*data, 0))) return file->handle();
+    if (writer.format != target || failed(agents->NewWriter(writer, source, encoder)) || !encoder) continue;
+    const auto file = makeRef<CMemStream>();
+    if (failed(file->Open(StreamMode::Write, StreamSettings::Random))) return nullptr;
+    const ZunResult written = encoder->WriteFrom(*file);
+    (void)file->Close();
+    if (succeeded(written)) return file->handle();
   }
   return nullptr;
 }
