@@ -100,6 +100,27 @@ TEST_F(EditingTest, ShiftArrowsExtendFromTheAnchor) {
   EXPECT_EQ(text(), "01456789");
 }
 
+TEST_F(EditingTest, ArrowsByWordGoFromWordToWord) {
+  insert("one two three", 0);
+  ste_PlaceCaret(*document, 0);
+  const auto arrow = [&](const char* key, uint16_t modifiers) {
+    ste_InsertText(*document, key, 1, -1, kInsertTyped, modifiers, 1);
+  };
+  arrow("\x1D", kKeyByWord);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 4);
+  arrow("\x1D", kKeyByWord);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 8);
+  arrow("\x1C", kKeyByWord);
+  EXPECT_EQ(ste_GetCaretOffset(*document), 4);
+  // With shift the word is selected from the anchor.
+  arrow("\x1D", kKeyByWord | kKeyExtend);
+  EXPECT_EQ(document->selectionPairCount, 1);
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document, &start, &end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 8);
+}
+
 TEST_F(EditingTest, SmartQuotesBecomeTypographicCharacters) {
   document->attributes |= kDocSmartQuotes;
   type("say \"hi\"");

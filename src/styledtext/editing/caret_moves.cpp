@@ -96,6 +96,14 @@ void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifier
 
 int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, bool draw) {
   const bool backward = count < 0;
+  if (modifiers & kKeyByWord) {
+    // By words: the caret command to the next word's start, or to the start of this or the previous word; the
+    // extend modifier becomes the command's extend bit.
+    const auto command =
+        static_cast<uint16_t>((backward ? kCaretWordStart : kCaretNextWord) | ((modifiers & kKeyExtend) << 15));
+    ste_CaretCommand(document, command, draw ? kDrawNormal : kDrawNone);
+    return ste_GetCaretOffset(document);
+  }
   auto& p = points(document);
   if (modifiers & kKeyExtend) {
     if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
