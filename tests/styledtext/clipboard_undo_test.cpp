@@ -81,29 +81,35 @@ TEST_F(ClipboardTest, TextBytesAndCuts) {
   EXPECT_EQ(document->changeCount, changes + 1);
 }
 
+// Whether or not the host tells each keystroke's length, the record ends after whole characters.
 TEST_F(UndoTest, TypingContinuesOneRecordAndUndoesWhole) {
-  insert("ab", 0);
-  ste_SetSelection(*document, 0, 1, 0, 0);
-  SteUndoPtr record;
-  for (const std::string key : {"x", "é", "z"}) {
-    SteUndoArgument argument;
-    argument.typing = std::move(record);
-    argument.typedLength = static_cast<int64_t>(key.size());
-    record = ste_PrepareUndo(*document, kUndoTyping, std::move(argument));
-    type(key);
+  for (const bool lengthGiven : {true, false}) {
+    document = newDocument();
+    insert("ab", 0);
+    ste_SetSelection(*document, 0, 1, 0, 0);
+    SteUndoPtr record;
+    for (const std::string key : {"x", "é", "z", "日"}) {
+      SteUndoArgument argument;
+      argument.typing = std::move(record);
+      if (lengthGiven) argument.typedLength = static_cast<int64_t>(key.size());
+      record = ste_PrepareUndo(*document, kUndoTyping, std::move(argument));
+      type(key);
+    }
+    ASSERT_EQ(text(), "xéz日b");
+    EXPECT_EQ(record->undoStart, 0);
+    if (lengthGiven) {
+      EXPECT_EQ(record->undoEnd, 7);
+    }
+    const int64_t changes = document->changeCount;
+    SteUndoPtr redo = ste_PerformUndo(*document, *record, true, 0, false);
+    EXPECT_EQ(text(), "ab") << lengthGiven;
+    EXPECT_EQ(document->changeCount, changes - 1);
+    ASSERT_TRUE(redo);
+    ste_PerformUndo(*document, *redo, false, 0, false);
+    EXPECT_EQ(text(), "xéz日b") << lengthGiven;
+    EXPECT_EQ(document->changeCount, changes);
+    expectConsistent(*document);
   }
-  ASSERT_EQ(text(), "xézb");
-  EXPECT_EQ(record->undoStart, 0);
-  EXPECT_EQ(record->undoEnd, 4);
-  const int64_t changes = document->changeCount;
-  SteUndoPtr redo = ste_PerformUndo(*document, *record, true, 0, false);
-  EXPECT_EQ(text(), "ab");
-  EXPECT_EQ(document->changeCount, changes - 1);
-  ASSERT_TRUE(redo);
-  ste_PerformUndo(*document, *redo, false, 0, false);
-  EXPECT_EQ(text(), "xézb");
-  EXPECT_EQ(document->changeCount, changes);
-  expectConsistent(*document);
 }
 
 TEST_F(UndoTest, BackspacesComeBackInTheirOwnStyles) {

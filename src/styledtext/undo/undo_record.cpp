@@ -56,9 +56,18 @@ std::vector<SteRange> rangesOfSaved(const SteDocument& saved, int64_t at) {
   return ranges;
 }
 
-std::vector<SteRange> removalOf(const SteUndoRecord& record) {
+// The end of a typing record after whole characters: a host that does not say how long each keystroke was has
+// every one counted as a byte, which may end the record inside the character typed last.
+int64_t wholeCharacterEnd(SteDocument& document, int64_t end) {
+  if (end <= 0 || end >= document.textLength) return std::min(end, document.textLength);
+  return std::max(end, ste_NextCharStart(document, ste_PrevCharStart(document, end)));
+}
+
+std::vector<SteRange> removalOf(SteDocument& document, const SteUndoRecord& record) {
   if (removesItsRanges(record.undoFirstVerb) && !record.undoRanges.empty()) return record.undoRanges;
-  if (record.undoEnd > record.undoStart) return {{record.undoStart, record.undoEnd}};
+  int64_t end = record.undoEnd;
+  if (record.undoFirstVerb == kUndoTyping) end = wholeCharacterEnd(document, end);
+  if (end > record.undoStart) return {{record.undoStart, end}};
   return {};
 }
 
@@ -167,6 +176,9 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
 SteUndoPtr prepareTyping(SteDocument& document, int16_t verb, SteUndoArgument& argument) {
   const int64_t base = ste_GetCaretOffset(document) + static_cast<int64_t>(document.typingBuffer.size());
   const bool selected = document.selectionPairCount > 0;
+  if (argument.typing && argument.typing->undoFirstVerb == kUndoTyping && argument.typing->typedBytes.empty()) {
+    argument.typing->undoEnd = wholeCharacterEnd(document, argument.typing->undoEnd);
+  }
   if (!selected && ((verb == kUndoBackspace && base == 0) ||
                     (verb == kUndoForwardDelete &&
                      base >= document.textLength + static_cast<int64_t>(document.typingBuffer.size())))) {
@@ -222,7 +234,7 @@ SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
     return reverse;
   }
   reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-kUndoPaste);
-  const std::vector<SteRange> removal = removalOf(record);
+  const std::vector<SteRange> removal = removalOf(document, record);
   if (!removal.empty()) reverse->undoStart = removal.front().start;
   reverse->savedDoc = copyOf(document, removal);
   reverse->undoEnd = reverse->undoStart + savedLength(record);
@@ -412,7 +424,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
     }
     return;
   }
-  const std::vector<SteRange> removal = removalOf(record);
+  const std::vector<SteRange> removal = removalOf(document, record);
   int64_t at = removal.empty() ? record.undoStart : removal.front().start;
   removeRanges(document, removal);
   at = std::min(at, document.textLength);
