@@ -82,6 +82,12 @@ TEST_F(SelectionTest, CaretCommandsFollowTheLaidOutLines) {
   EXPECT_EQ(selection().first, 10);
   ste_CaretCommand(*document, kCaretLineEnd, 0);
   EXPECT_EQ(selection().first, 19);  // before the paragraph character
+  EXPECT_FALSE(document->selectionPoints[0].state & kPointAtLineEnd);
+  // A line that wraps has no ending character: the caret goes after its last one, at the line's right end.
+  ste_SetSelection(*document, 2, 2, 0, 0);
+  ste_CaretCommand(*document, kCaretLineEnd, 0);
+  EXPECT_EQ(selection().first, 10);
+  EXPECT_TRUE(document->selectionPoints[0].state & kPointAtLineEnd);
   ste_CaretCommand(*document, kCaretDocumentEnd, 0);
   EXPECT_EQ(selection().first, 23);
   ste_CaretCommand(*document, kCaretDocumentStart, 0);

@@ -501,6 +501,7 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     ste_SetSelection(document, anchor, target, 0, drawMode);
   };
   int64_t target = c;
+  bool atLineEnd = false;  // the caret stands at the right end of a line that has no ending character
   switch (command & 0xFFF) {
     case kCaretDocumentStart: target = 0; break;
     case kCaretDocumentEnd: target = document.textLength; break;
@@ -540,9 +541,13 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
       } else {
         target = lineEnd;
         // The caret stays before a line's ending character.
+        atLineEnd = true;
         if (target > lineStart && target <= document.textLength) {
           const std::string_view text = ste_TextPointer(document, target - 1);
-          if (!text.empty() && (text.front() == 13 || text.front() == 11)) --target;
+          if (!text.empty() && (text.front() == 13 || text.front() == 11)) {
+            --target;
+            atLineEnd = false;
+          }
         }
         if (extend && target <= from && target < document.textLength) {
           ste_FindLineBounds(document, from + 1, lineStart, lineEnd);
@@ -553,10 +558,13 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     }
     default: break;
   }
-  if (extend && !((command & 0xFFF) == kCaretDocumentEnd && c >= document.textLength))
+  if (extend && !((command & 0xFFF) == kCaretDocumentEnd && c >= document.textLength)) {
     extendTo(target);
-  else
+  } else {
     placeCaret(target);
+    if (atLineEnd)
+      for (SteSelectionPoint& point : document.selectionPoints) point.state |= kPointAtLineEnd;
+  }
   ste_DeriveInsertionStyle(document);
   ste_EndDrawing(document);
 }
