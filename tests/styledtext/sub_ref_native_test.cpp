@@ -108,6 +108,23 @@ TEST_F(SubRefNativeTest, NestedRunsFollowTheirEntriesWhenATableIsThinned) {
   const uint16_t now = nested->records.front().styleRuns.front().runIndex;
   ASSERT_LT(now, document->styleTable.size());
   EXPECT_EQ(document->styleTable[now].attributes[kAttrItalic], -1);
+
+  // Thinned while the nested text is entered: the text around it, waiting on the stack, follows too.
+  SteStyleRecord spare = document->styleTable.front(), bold = spare;
+  spare.attributes[kAttrOutline] = -1;
+  bold.attributes[kAttrBold] = -1;
+  const uint16_t spareAt = ste_AddStyle(*document, nullptr, kReasonFindOrAdd, spare);
+  const uint16_t outer = ste_AddStyle(*document, nullptr, kReasonFindOrAdd, bold);
+  ASSERT_LT(spareAt, outer);
+  ste_AdjustStyleUse(*document, outer, 1);
+  ste_AdjustStyleUse(*document, document->styleRuns.front().runIndex, -1);
+  document->styleRuns.front().runIndex = outer;
+  ste_EnterSubRef(*document, nested);
+  ste_PurgeRuns(*document, true, false);
+  ste_LeaveSubRef(*document);
+  const uint16_t around = document->styleRuns.front().runIndex;
+  ASSERT_LT(around, document->styleTable.size());
+  EXPECT_EQ(document->styleTable[around].attributes[kAttrBold], -1);
 }
 
 }  // namespace

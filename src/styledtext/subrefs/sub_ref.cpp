@@ -322,23 +322,31 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
 }
 
 void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newCount, bool paragraphs) {
+  const auto renumberContent = [&](std::vector<SteRun>& styleRuns, std::vector<SteRun>& paragraphRuns,
+                                   uint16_t& insertionStyle) {
+    if (paragraphs) {
+      ste_RenumberRuns(paragraphRuns, removed, newCount);
+    } else {
+      if (insertionStyle > removed) --insertionStyle;
+      ste_RenumberRuns(styleRuns, removed, newCount);
+    }
+  };
   const auto renumber = [&](auto& self, std::vector<SteTextBlock>& blocks) -> void {
     forEachSubRef(blocks, [&](SteSubRefPtr& subRef) {
       for (SteSubRef& record : subRef->records) {
-        if (paragraphs) {
-          ste_RenumberRuns(record.paragraphRuns, removed, newCount);
-        } else {
-          if (record.insertionStyle > removed) --record.insertionStyle;
-          ste_RenumberRuns(record.styleRuns, removed, newCount);
-        }
+        renumberContent(record.styleRuns, record.paragraphRuns, record.insertionStyle);
         self(self, record.blocks);
       }
     });
   };
-  renumber(renumber, topLevelBlocks(document));
-  if (!paragraphs)
-    for (SteSubRefPtr& entry : document.subRefTable)
-      if (entry->records.front().insertionStyle > removed) --entry->records.front().insertionStyle;
+  // The current level's own runs are the caller's; the sub-references anchored in it are found from its blocks.
+  renumber(renumber, document.textBlocks);
+  // Every level entered on the way waits in the context stack, its runs and anchors with it.
+  for (SteSubRefPtr& entry : document.subRefTable) {
+    SteSubRef& saved = entry->records.front();
+    renumberContent(saved.styleRuns, saved.paragraphRuns, saved.insertionStyle);
+    renumber(renumber, saved.blocks);
+  }
 }
 
 }  // namespace ruvi
