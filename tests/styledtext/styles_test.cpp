@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "styledtext/model_fixture.h"
+#include "styledtext/native/native_format.h"
+#include "styledtext/positions/position_cache.h"
+#include "styledtext/runs/style_walker.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/font_info.h"
 #include "styledtext/styles/named_styles.h"
@@ -108,6 +111,21 @@ TEST_F(StylesTest, AStyleAtTheCaretOfAnEmptyDocumentStylesItsText) {
   ste_SetStyleInfo(*document, nullptr, bold, boldMask, 0);
   EXPECT_EQ(styleAt(1).attributes[kAttrBold], 0);
   EXPECT_EQ(document->styleTable[document->insertionStyle].attributes[kAttrBold], -1);
+}
+
+TEST_F(StylesTest, AStyleFromAFileNeverStepsBackwards) {
+  insert("abc def", 0);
+  setAttribute(0, 3, kAttrBold);
+  for (SteStyleRecord& style : document->styleTable) style.charUnitStep = -1;
+  SteDocPtr read = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*read, ste_NativeBytes(*document)), 0);
+  for (const SteStyleRecord& style : read->styleTable) EXPECT_GE(style.charUnitStep, 0);
+  // Classifying and breaking the text takes whole bytes, as for any text.
+  EXPECT_EQ(ste_GetCharClass(*read, 3, 1), 1u);
+  int64_t end = 6;
+  SteStyleWalker walker;
+  ste_FindLineBreak(*read, walker, 0, end, false);
+  EXPECT_EQ(end, 3);
 }
 
 TEST_F(StylesTest, NamedStylesKeepLocalChangesWhenRedefined) {

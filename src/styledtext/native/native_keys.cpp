@@ -882,6 +882,8 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   fixRuns(d.paragraphRuns, d.paragraphTable.size());
   for (SteStyleRecord& style : d.styleTable) {
     style.classFlags &= ~uint64_t{0x200000};
+    // A run steps (charUnitStep + 1) bytes at a time: a negative step from a file would never advance.
+    style.charUnitStep = std::max<int16_t>(style.charUnitStep, 0);
     style.fontIndex =
         static_cast<int16_t>(std::clamp<int64_t>(style.fontIndex, 0, static_cast<int64_t>(d.fontTable.size()) - 1));
     if (!style.hooks) style.hooks = &d.globals->styleHooks;
