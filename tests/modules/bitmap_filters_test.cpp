@@ -313,6 +313,29 @@ TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
   HeadlessPlayer player(bundle);
   player.tick(120);
   EXPECT_EQ(player.output(), "1 0\n2 9\n3 5\n4 5");
+
+  // Recorded again in the middle of a span, one frame takes other filters and the frames around it keep theirs.
+  EXPECT_EQ(authored(R"(
+    new(#bitmap).image = image(20, 20, 32)
+    beginRecording
+    repeat with frame = 1 to 3
+      sprite(1).member = member(1)
+      if frame = 1 then sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9]))
+      updateFrame
+    end repeat
+    endRecording
+    go 2
+    beginRecording
+    sprite(1).filterList[1].blurX = 5
+    updateFrame
+    endRecording
+    s = ""
+    repeat with i = 1 to 3
+      go i
+      put sprite(1).filterList[1].blurX & " " after s
+    end repeat
+    put s)"),
+            "\"9 5 9 \"");
 }
 
 }  // namespace
