@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "graphics/port/port.h"
+#include "interfaces/host/player.h"
 #include "platform/drawing/draw_context.h"
 #include "styledtext/activation/activation.h"
 #include "styledtext/blocks/block_table.h"
@@ -40,6 +41,12 @@ std::unordered_map<const SteDocument*, CZunText*>& owners() {
 void notifyScrolled(SteDocument& document, int64_t dh, int64_t dv, int16_t) {
   if (dh == 0 && dv == 0) return;
   if (const auto found = owners().find(&document); found != owners().end()) found->second->NotifyScroll();
+}
+
+// A long engine operation (a copy, an import, a read) gives the player a time slice now and then, so that sound
+// keeps playing.
+void idleDuringWork(SteDocument& document, int, int64_t, int64_t) {
+  if (const auto found = owners().find(&document); found != owners().end()) found->second->GiveTimeSlice();
 }
 
 }  // namespace
@@ -81,6 +88,12 @@ void CZunText::AttachDocument(SteDocPtr document) {
   if (!document_) return;
   owners()[document_.get()] = this;
   document_->hooks.ScrollHook = &notifyScrolled;
+  document_->hooks.ProgressHook = &idleDuringWork;
+}
+
+void CZunText::GiveTimeSlice() {
+  if (!idle_) idle_ = query<IZunVtIdle>(callback());
+  if (idle_) idle_->Idle();
 }
 
 void CZunText::DropView() {

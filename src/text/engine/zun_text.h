@@ -15,6 +15,7 @@
 namespace ruvi {
 
 class CZunTextManager;
+class IZunVtIdle;
 
 // The engine's procedure for hyperlink events: it finds the document's text object and tells its callback.
 void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t id,
@@ -202,6 +203,8 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
 
   // Tells the client the scroll position and its largest values.
   void NotifyScroll();
+  // Lets the player run its sound for a moment during a long operation.
+  void GiveTimeSlice();
   // The engine's hyperlink events, sent on to the hyperlink callback.
   void HyperlinkEvent(int32_t kind, int64_t bytePosition, const SteRange& linkRange, std::string_view linkText);
 
@@ -254,6 +257,7 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   int64_t antiAliasMode_ = 2;
   int64_t antiAliasThreshold_ = 0;
   Ref<TextNotificationClient> client_;
+  Ref<IZunVtIdle> idle_;
   Ref<IZunTextHyperlinkCallback> hyperlinkCallback_;
   bool fixedBox_ = true;
   bool useHypertextStyles_ = true;
