@@ -1,6 +1,6 @@
 // Laying out text members: 100 kB of paragraphs through the view tree beside Pango laying out the same paragraphs
 // alone (the counter "ratio" is ours over Pango's, measured in the same run), a typed character, which lays out
-// one paragraph again, and a draw of an unchanged text, which lays out nothing.
+// one paragraph again, and a draw of an unchanged text and scrolling through laid-out text, which lay out nothing.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -13,6 +13,7 @@
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/mem_ref.h"
+#include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
 #include "text/views/document_view.h"
 
@@ -124,6 +125,29 @@ void BM_DrawUnchanged(benchmark::State& state) {
   state.counters["layouts"] = static_cast<double>(view.layoutCount() - before);
 }
 BENCHMARK(BM_DrawUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollThroughLaidOutText(benchmark::State& state) {
+  Document document(paragraphs());
+  const SteRect page{0, 0, 100000, static_cast<int64_t>(kWidth)}, shown{0, 0, 300, static_cast<int64_t>(kWidth)};
+  ste_SetViewRects(document.get(), &page, &shown);
+  CDocumentView view(document.get());
+  view.SetLayoutWidth(kWidth);
+  int64_t width = 0, height = 0;
+  view.GetSize(width, height);
+  std::vector<uint32_t> pixels(400 * 300);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 400, 300, 400 * 4, 1};
+  const int64_t before = view.layoutCount();
+  int64_t v = 0, moved = 0;
+  for (auto _ : state) {
+    v = (v + 40) % std::max<int64_t>(height - 300, 1);
+    ste_ScrollToPosition(document.get(), 0, v, 0);
+    moved += document.get().scroll.position.v != 0;
+    view.Draw(target, {document.get().scroll.position.v, 0}, 0xFFFFFF, true, 0, 0, 0);
+  }
+  state.counters["layouts"] = static_cast<double>(view.layoutCount() - before);
+  state.counters["scrolled"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ScrollThroughLaidOutText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi
