@@ -140,6 +140,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
     movie_ = std::move(movie);
     cueContext_ = cueContext;
     if (auto notifications = query<IZunNotificationServices>(callback())) {
+      notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::FrameStepped));
       notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::EngineIdle));
       notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::SoundDeviceChosen));
       notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::PlayState));
@@ -157,6 +158,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
 
   ZunResult Notify(const ZunID& id, void* data, void*) override {
     switch (notificationKind(id)) {
+      case NotificationKind::FrameStepped:
       case NotificationKind::EngineIdle: service(); break;
       // An object with nothing on its channel leaves the channel to whoever plays there.
       case NotificationKind::SoundDeviceChosen:
