@@ -238,9 +238,13 @@ TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
 m.URL = "{}"
 m.ForcePreloadCuepoints()
-put m.cuepointNames, m.cuepointTimes)",
+put m.cuepointNames, m.cuepointTimes
+n = new(#QLA)
+n.URL = m.URL
+n.PlayAndWait()
+put n.state)",
                                  server.url("/cues.qla"))),
-            "[\"first\", \"second\"] [200, 600]");
+            "[\"first\", \"second\"] [200, 600]\n3");
 }
 
 TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {

@@ -356,22 +356,32 @@ void CQlaAsset::PreLoadBuffer() {
   if (const ZunResult result = OpenStream(); failed(result)) SetError(result);
 }
 
-void CQlaAsset::ForcePreloadCuepoints() {
-  PreLoadBuffer();
-  // The caller wants the cue points on return, so the network is given its time here, within a bound. The
-  // network answers in real time even when the engine's clock is stepped, so the wait is on the system's clock.
+// The caller wants an answer on return, so the network is given its time here, within a bound. The network answers
+// in real time even when the engine's clock is stepped, so the wait is on the system's clock.
+template <class Waiting>
+void CQlaAsset::idleWhile(Waiting waiting) {
   const auto deadline = std::chrono::steady_clock::now() + kForcedWait;
-  while ((state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (waiting() && std::chrono::steady_clock::now() < deadline) {
     if (const Ref<IZunNetManager> manager = reg_GetActiveNetManager()) {
       ZunResult status = kOk;
       manager->Idle(status);
     }
     Idle();
-    if (state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues) {
-      std::this_thread::sleep_for(kForcedStep);
-    }
+    if (waiting()) std::this_thread::sleep_for(kForcedStep);
   }
+}
+
+void CQlaAsset::ForcePreloadCuepoints() {
+  PreLoadBuffer();
+  idleWhile([this] { return state_ == MemberState::ReadingHeader || state_ == MemberState::ReadingCues; });
+}
+
+void CQlaAsset::PlayAndWait() {
+  Play(nullptr);
+  idleWhile([this] {
+    return state_ == MemberState::Preloading || state_ == MemberState::ReadingHeader ||
+           state_ == MemberState::ReadingCues || state_ == MemberState::SkippingToData;
+  });
 }
 
 void CQlaAsset::Idle() {

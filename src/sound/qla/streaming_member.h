@@ -66,6 +66,8 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   void PreLoadBuffer();
   void Idle();
   void ForcePreloadCuepoints();
+  // Plays, and returns once the member has been read far enough to play.
+  void PlayAndWait();
 
  private:
   Bytes saveProps() override;
@@ -95,6 +97,8 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   ZunResult OpenSourceStream();
   std::string GetResolvedUrl();
   bool channelIdle();
+  template <class Waiting>
+  void idleWhile(Waiting waiting);
   int64_t GetCurrentTime(bool& finished);
   double GetPercentPlayed();
   double GetPercentStreamed();
@@ -139,6 +143,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   ZunResult callPreLoadBuffer(ZunMmCallInfo&) { return PreLoadBuffer(), kOk; }
   ZunResult callIdle(ZunMmCallInfo&) { return Idle(), kOk; }
   ZunResult callForcePreload(ZunMmCallInfo&) { return ForcePreloadCuepoints(), kOk; }
+  ZunResult callPlayAndWait(ZunMmCallInfo&) { return PlayAndWait(), kOk; }
   ZunResult callGetError(ZunMmCallInfo& call) { return call.result = GetError(), kOk; }
   ZunResult callGetErrorString(ZunMmCallInfo& call) { return call.result = GetErrorString(), kOk; }
 
@@ -168,10 +173,15 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   };
 
   static constexpr NamedMethod<CQlaAsset> kMethods[] = {
-      {"Play", &CQlaAsset::callPlay},         {"Pause", &CQlaAsset::callPause},
-      {"Stop", &CQlaAsset::callStop},         {"PreLoadBuffer", &CQlaAsset::callPreLoadBuffer},
-      {"Idle", &CQlaAsset::callIdle},         {"ForcePreloadCuepoints", &CQlaAsset::callForcePreload},
-      {"GetError", &CQlaAsset::callGetError}, {"GetErrorString", &CQlaAsset::callGetErrorString},
+      {"Play", &CQlaAsset::callPlay},
+      {"Pause", &CQlaAsset::callPause},
+      {"Stop", &CQlaAsset::callStop},
+      {"PreLoadBuffer", &CQlaAsset::callPreLoadBuffer},
+      {"Idle", &CQlaAsset::callIdle},
+      {"ForcePreloadCuepoints", &CQlaAsset::callForcePreload},
+      {"PlayAndWait", &CQlaAsset::callPlayAndWait},
+      {"GetError", &CQlaAsset::callGetError},
+      {"GetErrorString", &CQlaAsset::callGetErrorString},
   };
 
   Ref<IZunVtPlayer> player_;
