@@ -362,7 +362,7 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
     std::string kind;
   } cases[] = {
       {kFormatArgb32, "32-bit RGB+alpha"}, {kFormatRgb32, "24-bit RGB"}, {{8, 0}, "8-bit palette"},
-      {{2, 0}, "2-bit palette"},           {{16, 0}, "24-bit RGB"},
+      {{2, 0}, "2-bit palette"},           {{16, 0}, "24-bit RGB"},      {{1, 0}, "1-bit palette"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.kind);

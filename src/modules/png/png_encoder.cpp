@@ -160,7 +160,8 @@ ZunResult PngEncoder::EndImage() {
   const int depth = chosen_ == Indexed ? info_.bitsPerComponent : chosen_ == Deep ? kDeepBits : kByteBits;
   std::array<png_color, kMostColors> palette{};
   std::array<png_byte, kMostColors> alphas{};
-  const size_t colors = std::min(info_.colors.size(), kMostColors);
+  // A palette has no more entries than its pixels can name: a table beyond that is cut.
+  const size_t colors = std::min({info_.colors.size(), kMostColors, size_t{1} << std::min(depth, kByteBits)});
   for (size_t i = 0; i < colors; ++i) {
     palette[i] = {high(info_.colors[i].red), high(info_.colors[i].green), high(info_.colors[i].blue)};
   }
