@@ -3,6 +3,7 @@
 #include "styledtext/model_fixture.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/styles/style_info.h"
 #include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
@@ -38,6 +39,24 @@ TEST_F(SelectionTest, OffsetsAreOrderedAndKeptInTheText) {
   EXPECT_EQ(selection(), (Span{10, 60}));
   ste_SelectAll(*document, 0);
   EXPECT_EQ(selection(), (Span{0, 100}));
+}
+
+TEST_F(SelectionTest, UnitsNeverReachPastTheText) {
+  // A run stepping two bytes at a time that ends on an odd byte, as a paste into an object's run leaves it.
+  insert("ab cde", 0);
+  SteStyleRecord paired;
+  paired.charUnitStep = 1;
+  SteStyleMask mask;
+  mask.set(style_field::charUnitStep);
+  const SteRange odd{3, 6};
+  ste_SetStyleInfo(*document, &odd, paired, mask, 0);
+  for (const uint16_t unit : {kClickWord, kClickParagraph, kClickRun, kClickClassUnit}) {
+    ste_SetSelection(*document, 4, 6, unit, 0);
+    EXPECT_LE(selection().second, 6) << unit;
+    const SteRange around = ste_ExtendToUnit(*document, unit, 5, false);
+    EXPECT_LE(around.end, 6) << unit;
+    EXPECT_GE(around.start, 0) << unit;
+  }
 }
 
 TEST_F(SelectionTest, WordClicksAndDragsSelectWholeWords) {

@@ -77,6 +77,9 @@ SteRange ste_ExtendToUnit(SteDocument& document, uint16_t mode, int64_t offset, 
   } else if (mode & kClickRun) {
     ste_GetStyleClassAt(document, offset, &unit);
   }
+  // A unit is always within the text, even where a run's units do not tile it.
+  unit.start = std::clamp<int64_t>(unit.start, 0, document.textLength);
+  unit.end = std::clamp<int64_t>(unit.end, unit.start, document.textLength);
   return unit;
 }
 
