@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "styledtext/editing/delete_text.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/runs/style_walker.h"
@@ -130,6 +131,31 @@ TEST_F(TablesTest, AutomaticColumnsFitTheirContent) {
   ste_SetParagraphFormat(*document, &table, fixed, mask, 0);
   ste_FitTableColumns(*document, table, false);
   EXPECT_EQ(ste_ParagraphFormatAtOffset(*document, 0).tabs[0].tabPosition, 0);
+}
+
+TEST_F(TablesTest, CellPiecesFollowOneAnotherWhenARowFormatStartsInsideItsParagraph) {
+  insert("ab cd\tef\rgh", 0);
+  makeRows(0, 9, 2, 100);
+  // As a damaged file may leave it: the row's format begins at "cd", after the paragraph's start.
+  auto& runs = document->paragraphRuns;
+  ASSERT_GE(runs.size(), 3u);
+  const uint16_t row = runs.front().runIndex;
+  runs.front().runIndex = 0;
+  runs.insert(runs.begin() + 1, SteRun{3, row, 0});
+  ASSERT_TRUE(ste_IsInTable(*document, 3));
+  ASSERT_FALSE(ste_IsInTable(*document, 1));
+  const SteRange range{1, 7};
+  const auto pieces = ste_SplitRangeByCells(*document, &range);
+  ASSERT_TRUE(pieces);
+  int64_t last = 0;
+  for (const SteRange& piece : *pieces) {
+    EXPECT_GE(piece.start, last);
+    EXPECT_LT(piece.start, piece.end);
+    last = piece.end;
+  }
+  ste_SetSelection(*document, 1, 7, 0, 0);
+  ste_DeleteRange(*document, nullptr, 0);
+  EXPECT_LT(document->textLength, 11);
 }
 
 TEST_F(TablesTest, AnObjectInACellWidensItsColumn) {

@@ -371,7 +371,9 @@ std::optional<std::vector<SteRange>> ste_SplitRangeByCells(SteDocument& document
   while (at < e && at < document.textLength && ste_IsInTable(document, at)) {
     SteRange cell{at, at};
     ste_CellRange(document, at, &cell);
-    const SteRange piece{std::max(cell.start, s), std::min(cell.end, e)};
+    // A cell whose row began before the table's format did (a damaged file) is cut where the walk stands: the
+    // pieces follow one another and never overlap.
+    const SteRange piece{std::max({cell.start, s, at}), std::min(cell.end, e)};
     if (piece.end > piece.start) pieces.push_back(piece);
     at = cell.end + 1;
   }
