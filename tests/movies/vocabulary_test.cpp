@@ -229,14 +229,15 @@ TEST_P(Vocabulary, TakesAnyArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Of, Vocabulary,
-                         testing::Values("VOID", "_movie", "_player", "_system", "_key", "_mouse", "_sound",
-                                         "the stage", "window(\"w\")", "castLib(1)", "channel(1)", "sprite(1)",
-                                         "sprite(2)", "sprite(3)", "sprite(4)", "sprite(9)", "member(1)", "member(2)",
-                                         "member(3)", "member(4)", "member(5)", "member(6)", "member(7)", "member(8)",
-                                         "member(9)", "member(10)", "member(11)", "member(12)", "member(99)",
-                                         "image(4, 4, 32)", "[1, 2]", "[#a: 1]", "rect(0, 0, 1, 1)", "rgb(1, 2, 3)",
-                                         "date(2000, 1, 1)", "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)",
-                                         "_menuBar", "_menuBar.getAt(1)", "_menuBar.getAt(1).getAt(1)"));
+                         testing::Values("VOID", "_movie", "_player", "_system", "_key", "_mouse", "_sound", "_global",
+                                         "_accelerometer", "_gyroscope", "_touches", "actor()", "the stage",
+                                         "window(\"w\")", "castLib(1)", "channel(1)", "sprite(1)", "sprite(2)",
+                                         "sprite(3)", "sprite(4)", "sprite(9)", "member(1)", "member(2)", "member(3)",
+                                         "member(4)", "member(5)", "member(6)", "member(7)", "member(8)", "member(9)",
+                                         "member(10)", "member(11)", "member(12)", "member(99)", "image(4, 4, 32)",
+                                         "[1, 2]", "[#a: 1]", "rect(0, 0, 1, 1)", "rgb(1, 2, 3)", "date(2000, 1, 1)",
+                                         "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)", "_menuBar",
+                                         "_menuBar.getAt(1)", "_menuBar.getAt(1).getAt(1)"));
 
 }  // namespace
 }  // namespace ruvi
