@@ -12,15 +12,27 @@ constexpr int kRounds = 100'000;
 
 double bytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
-// Each item is one read and one write, or one call; `grown` is the growth of the heap in bytes after the first run.
-void spriteLoop(benchmark::State& state, const char* syntax, const char* script) {
+// What the JavaScript engine holds after a collection, as a script asks for it; 0 without JavaScript.
+constexpr const char* kEngineBytes = "function engineBytes() { _system.gc(); return _system.gcBytes(); }";
+
+double engineBytesInUse(AuthoringSession& session, bool javaScript) {
+  return javaScript ? std::stod(session.run("put engineBytes()")) : 0;
+}
+
+// Each item is one read and one write, or one call. After the first run and a collection, `grown` is the growth of
+// the heap in bytes and `engineGrown` that of the engine's own heap.
+void spriteLoop(benchmark::State& state, const char* syntax, const std::string& script) {
+  const bool javaScript = std::string_view(syntax) == "javascript";
   AuthoringSession session;
-  session.run(fmt::format("m = new(#script)\nm.scriptSyntax = #{}\nm.scriptText = kLoop", syntax), {{"kLoop", script}});
+  session.run(fmt::format("m = new(#script)\nm.scriptSyntax = #{}\nm.scriptText = kLoop", syntax),
+              {{"kLoop", javaScript ? script + "\n" + kEngineBytes : script}});
   const std::string call = fmt::format("work({})", kRounds);
   if (const std::string output = session.run(call); !output.empty()) return state.SkipWithError(output.c_str());
+  const double engineBefore = engineBytesInUse(session, javaScript);
   const double before = bytesInUse();
   for (auto _ : state) session.run(call);
   state.SetItemsProcessed(state.iterations() * kRounds);
+  state.counters["engineGrown"] = engineBytesInUse(session, javaScript) - engineBefore;
   state.counters["grown"] = bytesInUse() - before;
 }
 BENCHMARK_CAPTURE(spriteLoop, ormel, "ormel",
@@ -30,6 +42,7 @@ BENCHMARK_CAPTURE(spriteLoop, ormelTheForm, "ormel",
                   "end repeat\nend");
 BENCHMARK_CAPTURE(spriteLoop, javaScript, "javascript",
                   "function work(n) { var s = sprite(1); for (var i = 0; i < n; i++) s.locH = 1 - s.locH; }");
+// Three crossings a round (sprite, point and the write), each of which makes objects on both sides.
 BENCHMARK_CAPTURE(spriteLoop, javaScriptNewObjects, "javascript",
                   "function work(n) { for (var i = 0; i < n; i++) sprite(1).loc = point(i % 2, 0); }")
     ->Iterations(30);
