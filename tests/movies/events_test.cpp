@@ -270,6 +270,27 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
+  TestBundle bundle;
+  authorMovie(bundle, "a.vmov",
+              {{"kFrame", kStay},
+               {"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
+                              announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
+                                               "zoomWindow", "resizeWindow", "closeRequest"})}});
+  HeadlessPlayer player(bundle);
+  player.output();
+  for (const EventRecord& record :
+       {EventRecord{.type = EventType::Activate, .active = false},
+        EventRecord{.type = EventType::Activate, .active = true}, EventRecord{.type = EventType::WindowMove},
+        EventRecord{.type = EventType::WindowZoomOut}, EventRecord{.type = EventType::WindowRefresh},
+        EventRecord{.type = EventType::WindowClose}}) {
+    player.post(record);
+  }
+  EXPECT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(),
+            "#m_deactivateApplication\n#m_activateApplication\n#m_moveWindow\n#m_zoomWindow\n#m_closeRequest");
+}
+
 TEST(Events, AnOpenedUrlReachesTheMovie) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
