@@ -291,6 +291,24 @@ TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
             "#m_deactivateApplication\n#m_activateApplication\n#m_moveWindow\n#m_zoomWindow\n#m_closeRequest");
 }
 
+// The test runs every 16th step, so a timeout can come up to 15 steps late.
+TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
+  TestBundle bundle;
+  authorMovie(
+      bundle, "a.vmov",
+      {{"kFrame", kStay}, {"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
+  HeadlessPlayer player(bundle);
+  player.tick(59);
+  EXPECT_EQ(player.output(), "");
+  player.tick(31);
+  EXPECT_EQ(player.output(), "#timeout");
+  player.click({200, 200});
+  player.tick(50);
+  EXPECT_EQ(player.output(), "");
+  player.tick(40);
+  EXPECT_EQ(player.output(), "#timeout");
+}
+
 TEST(Events, AnOpenedUrlReachesTheMovie) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
