@@ -309,6 +309,22 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
   EXPECT_EQ(player.output(), "#timeout");
 }
 
+TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
+  for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov",
+                {{"kFrame", kStay},
+                 {"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
+                                        "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
+                                        period)}});
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    player.click({200, 200});
+    const int idles = std::stoi(player.output());
+    EXPECT_TRUE(idles >= least && idles <= most) << period << ": " << idles;
+  }
+}
+
 TEST(Events, AnOpenedUrlReachesTheMovie) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
