@@ -78,7 +78,12 @@ ScriptValue preloadMovie(MovieScriptEnv& env, ScriptCall& call) {
   if (call.failed()) return {};
   const auto path = locateForScript(call.vm, name, FileKind::Movie);
   if (!path) return kMovieNotAvailable;
-  const PreloadRequest request{.path = *path, .firstFrame = first, .lastFrame = last, .queueOnly = loadsWhenIdle(env)};
+  // As the running movie was loaded: a blank one, for instance, may not preload protected casts.
+  const PreloadRequest request{.path = *path,
+                               .firstFrame = first,
+                               .lastFrame = last,
+                               .queueOnly = loadsWhenIdle(env),
+                               .flags = plr_GetMovieLoadFlags(*env.movieContext) & ~uint32_t{kLoadAgain}};
   if (plr_PreloadMovie(*env.movieContext, request) != LoadResult::Failed) return 0;
   plr_TakeLastError(*env.runtime->player);
   return kMovieNotAvailable;
