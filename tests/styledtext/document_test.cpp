@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "styledtext/document/document.h"
+#include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/records/style_record.h"
 
 namespace ruvi {
 namespace {
@@ -81,6 +83,46 @@ TEST_F(DocumentTest, AttributesDevicesAndOwners) {
   EXPECT_EQ(block->used, used - 1);
   EXPECT_EQ(theirs->ownerId, other->ownerId);
   EXPECT_FALSE(shared.expired());
+}
+
+int gBrackets = 0;
+
+TEST_F(DocumentTest, PageInformationKeepsItsFlagsAndRedrawsWhenAsked) {
+  const SteDocPtr document = ste_NewDefaultDocument(globals);
+  document->hooks.DrawingHook = [](SteDocument&, int phase, int64_t) { gBrackets += phase == 0; };
+  document->device.changeFlags = 0;
+  StePageInfo info;
+  info.setFlags(kPageRepeats);
+  gBrackets = 0;
+  ste_SetPageInfo(*document, info, true, 0);
+  EXPECT_EQ(document->pageInfo.flags(), kPageRepeats | kPageFlag4);  // repeating pages keep the first line
+  EXPECT_TRUE(document->device.changeFlags & kDevicePageInfo);
+  EXPECT_TRUE(document->attributes & kDocPageInfoChanged);
+  EXPECT_EQ(gBrackets, 0);
+  info.setFlags(0);
+  ste_SetPageInfo(*document, info, false, 1);
+  EXPECT_EQ(document->pageInfo.flags(), kPageDefault);
+  EXPECT_GT(gBrackets, 0);
+}
+
+std::vector<int> gToldReasons;
+
+// A document that goes tells the styles of its runs that ask for it, then every table entry.
+TEST_F(DocumentTest, DisposalTellsTheRunStylesAndTheTables) {
+  static SteStyleHooks hooks = globals.styleHooks;
+  hooks.broadcast1 = [](SteDocument&, int reason, SteStyleRecord&, int64_t, int64_t, const char*, int64_t) {
+    gToldReasons.push_back(reason);
+  };
+  hooks.removedFromTable = [](SteDocument&, SteGlobals&, int reason, SteStyleRecord&) {
+    gToldReasons.push_back(-reason);
+  };
+  SteDocPtr document = ste_NewDefaultDocument(globals);
+  document->styleTable[0].hooks = &hooks;
+  document->styleTable[0].classFlags |= kClassBroadcast01;
+  ste_InsertText(*document, "abc", 3, 0, kInsertRaw, 0, 0);
+  gToldReasons.clear();
+  document.reset();
+  EXPECT_EQ(gToldReasons, (std::vector<int>{11, -11}));
 }
 
 }  // namespace
