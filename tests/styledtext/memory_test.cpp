@@ -121,6 +121,12 @@ TEST_F(MemRefTest, SizesThatWouldOverflowAreRefused) {
   EXPECT_EQ(ste_SetMemRefCount(ref, -1), 0);
   EXPECT_EQ(ste_SetMemRefCount(ref, 0x10000000), 0);
   EXPECT_EQ(ste_GetMemRefCount(ref), 1);
+  // A growth that fails leaves the locks as they were, whether or not the caller held one.
+  EXPECT_EQ(ste_AppendElements(ref, 0x10000000, false), nullptr);
+  EXPECT_EQ(ste_GetMemRefLockCount(ref), 0);
+  ste_LockMemRef(ref);
+  EXPECT_EQ(ste_InsertElements(ref, 0, 0x10000000), nullptr);
+  EXPECT_EQ(ste_GetMemRefLockCount(ref), 1);
 }
 
 TEST_F(MemRefTest, BackwardCopyKeepsOverlappingBytes) {

@@ -9,6 +9,7 @@
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
@@ -270,6 +271,7 @@ void ste_ApplyInsertionStyleHook(SteDocument& document) {
     ste_AdjustStyleUse(document, document.styleRuns[0].runIndex, -1);
     document.styleRuns[0].runIndex = index;
     ste_AdjustStyleUse(document, index, 1);
+    ste_InvalidateRange(document, 0, 0);
   }
 }
 

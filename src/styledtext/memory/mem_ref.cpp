@@ -376,8 +376,13 @@ std::byte* ste_InsertElements(SteMemRef ref, int64_t index, int64_t n) {
   lockForResize(ref, wasLocked);
   const int64_t oldCount = ref->count;
   const int ok = ste_SetMemRefCount(ref, oldCount + n);
+  if (!ok) {
+    // Nothing was inserted: the lock balance is as it was.
+    if (wasLocked) ++ref->lockCount;
+    return nullptr;
+  }
   std::byte* const data = relock(ref);
-  if (!ok || !data) return nullptr;
+  if (!data) return nullptr;
   const int64_t size = ref->elementSize;
   std::memmove(data + (index + n) * size, data + index * size, static_cast<size_t>((oldCount - index) * size));
   return data + index * size;
