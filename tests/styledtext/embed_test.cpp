@@ -345,6 +345,36 @@ TEST_F(EmbedNativeTest, DamagedObjectRecordsLeaveAUsableDocument) {
   expectConsistent(*into);
 }
 
+// An object's two bytes are one character to the editing keys; undoing the backspace gives the object back, and
+// the record that goes gives back the use it held.
+TEST_F(EmbedTest, EditingKeysTakeTheWholeObject) {
+  SteEmbedData box;
+  box.rect = {0, 0, 10, 10};
+  const SteEmbedPtr record = ste_NewEmbed(globals, kEmbedRect, &box, 0, 0, 0, 0, false);
+  const auto holders = [&] {
+    return std::count_if(document->styleTable.begin(), document->styleTable.end(),
+                         [&](const SteStyleRecord& style) { return style.embedRef == record; });
+  };
+  insert("xy", 0);
+  place(record, 1);
+  ste_PlaceCaret(*document, 3);
+  SteUndoPtr undo = ste_PrepareUndo(*document, kUndoBackspace, {});
+  type("\x08");
+  EXPECT_EQ(text(), "xy");
+  ste_PerformUndo(*document, *undo, false, 0, false);
+  EXPECT_EQ(text(), "x[]y");
+  EXPECT_EQ(ste_StyleAtOffset(*document, 1).embedRef, record);
+  EXPECT_EQ(ste_StyleAtOffset(*document, 2).embedRef, record);
+  ste_DisposeUndo(std::move(undo));
+  EXPECT_EQ(record->useCount, holders());
+  expectConsistent(*document);
+
+  ste_PlaceCaret(*document, 1);
+  type("\x7F");
+  EXPECT_EQ(text(), "xy");
+  expectConsistent(*document);
+}
+
 TEST_F(EmbedTest, UndoingAFormatChangeKeepsTheObjects) {
   SteEmbedData text;
   text.bytes = "a long enough label to be kept in the object's own data";

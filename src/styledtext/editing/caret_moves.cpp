@@ -8,6 +8,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/redisplay/redisplay.h"
+#include "styledtext/runs/run_lookup.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -28,29 +29,41 @@ size_t movingPoint(SteDocument& document, uint16_t modifiers, bool forward) {
   return forward ? 2 * document.selectionPairCount - 1 : 0;
 }
 
-int64_t stepOnce(SteDocument& document, int64_t offset, bool backward) {
+// The unit of a style whose characters take several bytes (an embedded object's two placeholder bytes) is one
+// character to the caret: the unit that holds the offset, as [start, start + size).
+std::pair<int64_t, int64_t> unitAt(SteDocument& document, int64_t offset) {
+  if (offset < 0 || offset >= document.textLength) return {offset, offset};
+  const SteRun& run = document.styleRuns[ste_StyleRunAt(document, offset)];
+  const int64_t step = run.runIndex < document.styleTable.size() ? document.styleTable[run.runIndex].charUnitStep : 0;
+  if (step <= 0) return {offset, offset};
+  const int64_t start = run.runStart + (offset - run.runStart) / (step + 1) * (step + 1);
+  return {start, std::min(start + step + 1, document.textLength)};
+}
+
+int64_t stepFrom(SteDocument& document, int64_t offset, int64_t count) {
+  const bool backward = count < 0;
+  for (int64_t i = 0; i < (backward ? -count : count); ++i) offset = ste_CharacterStep(document, offset, backward);
+  return offset;
+}
+
+}  // namespace
+
+int64_t ste_CharacterStep(SteDocument& document, int64_t offset, bool backward) {
   if (backward) {
-    const int64_t before = ste_PrevCharStart(document, offset);
+    if (offset <= 0) return 0;
+    const int64_t before = unitAt(document, ste_PrevCharStart(document, offset)).first;
     int64_t start = before;
     int64_t end = before;
     ste_ViewCharBounds(document, before, start, end);
-    return std::min(start, before);
+    return std::clamp<int64_t>(std::min(start, before), 0, offset);
   }
   if (offset >= document.textLength) return document.textLength;
-  const int64_t next = ste_NextCharStart(document, offset);
+  const int64_t next = std::max(ste_NextCharStart(document, offset), unitAt(document, offset).second);
   int64_t start = offset;
   int64_t end = next;
   ste_ViewCharBounds(document, offset, start, end);
   return std::clamp(std::max(end, next), offset, document.textLength);
 }
-
-int64_t stepFrom(SteDocument& document, int64_t offset, int64_t count) {
-  const bool backward = count < 0;
-  for (int64_t i = 0; i < (backward ? -count : count); ++i) offset = stepOnce(document, offset, backward);
-  return offset;
-}
-
-}  // namespace
 
 int64_t ste_PrevCharStart(SteDocument& document, int64_t offset) {
   if (offset <= 0) return 0;

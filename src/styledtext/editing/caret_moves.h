@@ -11,6 +11,9 @@ struct SteDocument;
 // A negative count moves left. Without drawing and without extending it only computes the offset.
 int64_t ste_MoveCaret(SteDocument& document, int64_t count, uint16_t modifiers, bool draw);
 void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int direction);
+// One character on from the offset, backward or forward, as the caret and the editing keys step: a UTF-8
+// character, the unit of a style whose characters take several bytes, or the view's cluster around it.
+int64_t ste_CharacterStep(SteDocument& document, int64_t offset, bool backward);
 // The start of the character that ends at the offset; 0 at 0.
 int64_t ste_PrevCharStart(SteDocument& document, int64_t offset);
 // The offset after the character that starts at the offset.

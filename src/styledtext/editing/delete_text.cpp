@@ -328,8 +328,8 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
   }
   const bool backspace = k == g.backspaceChar;
   if ((backspace && caret == 0) || (!backspace && caret >= document.textLength)) return finish();
-  const int64_t from = backspace ? ste_PrevCharStart(document, caret) : caret;
-  int64_t to = backspace ? caret : ste_NextCharStart(document, caret);
+  const int64_t from = backspace ? ste_CharacterStep(document, caret, true) : caret;
+  int64_t to = backspace ? caret : ste_CharacterStep(document, caret, false);
   ste_ClipToCell(document, from, to);
   if (to <= from) return finish();
   if ((document.attributes & kDocHideHidden) && ste_StyleAtOffset(document, from).attributes[kAttrHidden] != 0) {

@@ -142,8 +142,9 @@ uint16_t savedEntry(std::vector<SteParagraphRecord>& table, const SteParagraphRe
 // Saves the character a backspace or forward delete is about to remove, byte by byte with its formatting.
 void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool backspace) {
   const int64_t at = record.undoEnd;
-  const int64_t from = backspace ? ste_PrevCharStart(document, at) : at;
-  const int64_t to = backspace ? at : ste_NextCharStart(document, at);
+  // The character the key removes, as the key finds it.
+  const int64_t from = backspace ? ste_CharacterStep(document, at, true) : at;
+  const int64_t to = backspace ? at : ste_CharacterStep(document, at, false);
   const int64_t length = to - from;
   if (length <= 0) return;
   std::string bytes(static_cast<size_t>(length), '\0');
@@ -214,7 +215,7 @@ SteUndoPtr prepareTyping(SteDocument& document, int16_t verb, SteUndoArgument& a
     record->undoEnd += std::max<int64_t>(argument.typedLength, 1);
     return record;
   }
-  const int64_t removedAt = verb == kUndoBackspace ? ste_PrevCharStart(document, base) : base;
+  const int64_t removedAt = verb == kUndoBackspace ? ste_CharacterStep(document, base, true) : base;
   if ((document.attributes & kDocHideHidden) && ste_StyleAtOffset(document, removedAt).attributes[kAttrHidden] != 0) {
     return record;
   }
@@ -478,10 +479,29 @@ SteUndoPtr ste_PerformUndo(SteDocument& document, SteUndoRecord& record, bool wa
 }
 
 void ste_DisposeUndo(SteUndoPtr record) {
-  if (!record) return;
+  if (!record || record->typedStyles.empty() || !record->undoGlobals) return;
+  // The saved styles hold uses of what they carry (an embedded object); they are told they leave, with the saved
+  // document or, for a record of removed bytes alone, an empty one of the same globals standing for it.
+  SteDocPtr standIn;
+  if (!record->savedDoc) standIn = ste_NewDefaultDocument(*record->undoGlobals);
+  SteDocument* const told = record->savedDoc ? record->savedDoc.get() : standIn.get();
+  if (!told) return;
+  const auto& bytes = record->typedBytes;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t j = i;
+    std::string run;
+    while (j < bytes.size() && bytes[j].style == bytes[i].style) run.push_back(static_cast<char>(bytes[j++].byte));
+    if (bytes[i].style < record->typedStyles.size()) {
+      SteStyleRecord& style = record->typedStyles[bytes[i].style];
+      if (style.hooks && style.hooks->broadcast1) {
+        style.hooks->broadcast1(*told, kReasonUndoDropped, style, 0, 0, run.data(), static_cast<int64_t>(run.size()));
+      }
+    }
+    i = j;
+  }
   for (SteStyleRecord& style : record->typedStyles) {
-    if (style.hooks && style.hooks->removedFromTable && record->undoGlobals && record->savedDoc) {
-      style.hooks->removedFromTable(*record->savedDoc, *record->undoGlobals, kReasonUndoDropped, style);
+    if (style.hooks && style.hooks->removedFromTable) {
+      style.hooks->removedFromTable(*told, *record->undoGlobals, kReasonUndoDropped, style);
     }
   }
 }
