@@ -224,8 +224,9 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
   playUntil(1500);
   EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\")]"), "[1, 1]");
   // The sound channel's own properties see the object's cues too.
-  EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4)]"),
-            "[3, 1, 0]");
+  EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4), "
+                "isPastCuePoint(sound 1, \"b\"), isPastCuePoint(sound 1, \"tail\")]"),
+            "[3, 1, 0, 1, 0]");
 }
 
 // Setting the time and rewinding keep what the channel holds, then go on from the new place without a gap.
