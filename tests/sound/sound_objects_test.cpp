@@ -138,6 +138,8 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
       {"sound(1).pan = 150\nput sound(1).pan", "100"},
       {"sound(1).volume = -5\nput sound(1).volume", "0"},
       {"sound(1).loopCount = 2", "error 57"},
+      {"sound(1).stop(1)", "error 25"},
+      {"sound(1).fadeTo()", "error 25"},
       {"put sound(1).isPaused()", "0"},
       {"sound(1).play(member(\"long\"))\nsound(1).pause()\nput [sound(1).isPaused(), sound(1).status]", "[1, 4]"},
       {"sound(1).resume()\nput sound(1).status", "4"},

@@ -952,10 +952,27 @@ void CSoundChannel::showProps() {
   }
 }
 
+// The methods of a sound object, with how many arguments each takes after the object.
+struct MethodArity {
+  std::string_view name;
+  size_t least;
+  size_t most;
+};
+
+constexpr MethodArity kMethodArities[] = {
+    {"showProps", 0, 0},   {"breakLoop", 0, 0},   {"fadeIn", 0, 1},         {"fadeOut", 0, 1},  {"fadeTo", 1, 2},
+    {"getPlayList", 0, 0}, {"setPlayList", 1, 1}, {"pause", 0, 0},          {"suspend", 0, 0},  {"resume", 0, 0},
+    {"play", 0, 1},        {"playNext", 0, 0},    {"queue", 1, 1},          {"rewind", 0, 0},   {"stop", 0, 0},
+    {"isBusy", 0, 0},      {"isPaused", 0, 0},    {"isPastCuePoint", 1, 1}, {"playFile", 1, 1},
+};
+
 ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
   const Symbol method = call.method;
   const ValueSpan args = call.args.empty() ? call.args : call.args.subspan(1);
   auto is = [&](std::string_view text) { return method == name(text); };
+  const auto* arity = std::ranges::find_if(kMethodArities, [&](const MethodArity& row) { return is(row.name); });
+  if (arity == std::end(kMethodArities)) return kErrNoSuchMethod;
+  if (args.size() < arity->least || args.size() > arity->most) return kErrWrongArguments;
   auto argumentCount = [&](size_t low, size_t high) { return args.size() >= low && args.size() <= high; };
   auto integerArgument = [&](size_t at, int64_t fallback) {
     int64_t number = fallback;
