@@ -129,6 +129,19 @@ TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {
   text->NavigateKey(kTextKeyHome, kTextModDocumentEnds);
   text->GetSelection(start, end);
   EXPECT_EQ(start, 0);
+
+  // On a line that wrapped, End stops before the blank where it wrapped, on the same line, and Home goes back.
+  text->SetText("one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen");
+  int64_t first = 0, wrap = 0;
+  text->GetLineBounds(0, first, wrap);
+  ASSERT_LT(wrap, 80);
+  text->SetSelection(2, 2);
+  text->NavigateKey(kTextKeyEnd, 0);
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, wrap - 1);
+  text->NavigateKey(kTextKeyHome, 0);
+  text->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
 }
 
 TEST_F(TextObjectTest, UpAndDownArrowsMoveByTheLaidOutLines) {

@@ -412,12 +412,16 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
       } else {
         GetLineBounds(e, start, end);
         target = end;
-        const std::string text = ste_DocumentText(*document_);
-        const auto lastIsBreak = [&] {
+        // A line that another follows ends before what ended it: its break, or the blank at which it wrapped (a
+        // caret after that would stand at the start of the next line). The last line ends before a final break.
+        const auto endsWith = [&](bool blanksToo) {
           const int64_t byte = tmb_CharToByte(*document_, target) - 1;
-          return byte >= 0 && (text[static_cast<size_t>(byte)] == '\r' || text[static_cast<size_t>(byte)] == '\n');
+          const std::string_view piece = byte >= 0 ? ste_GetTextPointer(*document_, byte) : std::string_view();
+          if (piece.empty()) return false;
+          const char c = piece.front();
+          return c == '\r' || c == '\n' || (blanksToo && (c == ' ' || c == '\t'));
         };
-        if ((target < textEnd || (target == textEnd && target != 0)) && lastIsBreak()) --target;
+        if (target < textEnd ? endsWith(true) : target != 0 && endsWith(false)) --target;
       }
       break;
     }
