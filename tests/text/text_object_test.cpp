@@ -311,6 +311,23 @@ TEST_F(TextObjectTest, UndoPutsADeletionBackAndGivesItsRedo) {
   Ref<IZunTextUndo> again;
   text->PerformUndo(redo.get(), 0, again);
   EXPECT_EQ(all(), "keep");
+
+  // Undoing a format lays the text out as it was.
+  const auto lineHeight = [&] {
+    SteRect rect;
+    text->CharPosToLoc(0, 1, 0, rect);
+    return rect.bottom - rect.top;
+  };
+  const int64_t plain = lineHeight();
+  text->SetSelection(0, 4);
+  Ref<IZunTextUndo> format;
+  ASSERT_EQ(text->NewUndo(kUndoFormat, nullptr, format), kOk);
+  ASSERT_TRUE(format);
+  text->SetFontSize(nullptr, 40);
+  EXPECT_GT(lineHeight(), plain * 2);
+  text->SetSelection(0, 0);
+  text->PerformUndo(format.get(), 0, redo);
+  EXPECT_EQ(lineHeight(), plain);
 }
 
 TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {
