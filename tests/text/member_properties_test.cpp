@@ -45,6 +45,16 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
   });
 }
 
+TEST(TextMemberProperties, AFontStyleIsExactlyTheFacesItNames) {
+  expectPrinted({
+      {"m = new(#text);m.text = \"abc\";m.fontStyle = [#italic];m.fontStyle = [#bold];put m.fontStyle", "[#bold]"},
+      {"m = new(#text);m.text = \"abc\";m.fontStyle = [#bold, #italic];m.fontStyle = [#bold];put m.fontStyle",
+       "[#bold]"},
+      {"m = new(#text);m.text = \"abc\";m.fontStyle = [#bold, #superScript];m.fontStyle = [#plain];put m.fontStyle",
+       "[#plain]"},
+  });
+}
+
 TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   // The text's ink lies at the top left, within the box; a longer text reaches further right.
   expectPrinted({

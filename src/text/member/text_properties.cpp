@@ -509,8 +509,11 @@ struct TextAssetProperties {
     const TextRange range = target();
     uint32_t current = 0, same = 0;
     (void)asset.text()->GetStyle(&range, current, same);
-    // SetStyle toggles the faces it is given that are uniform over the range: give it exactly those to change.
-    return rangeChanged(asset.text()->SetStyle(&range, wanted, ~(current & wanted & same)));
+    // SetStyle toggles the faces it is given that are uniform over the range, and turns off those it is not given:
+    // change exactly the named faces, except those already on throughout.
+    uint32_t named = 0;
+    for (const SymbolCode& style : kFontStyles) named |= static_cast<uint32_t>(style.value);
+    return rangeChanged(asset.text()->SetStyle(&range, wanted, named & ~(current & wanted & same)));
   }
   ZunResult getColor(ScriptValue& value) {
     TextRgb rgb{};
