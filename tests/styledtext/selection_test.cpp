@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "styledtext/editing/delete_text.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/selection/selection.h"
@@ -73,6 +74,15 @@ TEST_F(SelectionTest, WordClicksAndDragsSelectWholeWords) {
   ste_SetSelection(*document, 6, 6, kClickWord, 0);
   EXPECT_EQ(selection(), (Span{6, 10}));
   EXPECT_TRUE(document->selectionPoints[0].state & kPointByUnit);
+
+  // The text shrinks after the word press; a shift-word press keeps the selection inside what is left.
+  ste_SetSelection(*document, 3, 10, 0, 0);
+  ste_DeleteRange(*document, nullptr, 0);
+  ASSERT_EQ(text(), "alp");
+  ste_TrackPointer(*document, at(1), kPointerPress, kClickWord | kClickExtend, nullptr, false);
+  ste_TrackPointer(*document, at(1), kPointerRelease, kClickWord | kClickExtend, nullptr, false);
+  EXPECT_LE(selection().second, 3);
+  for (const SteSelectionPoint& point : document->selectionPoints) EXPECT_LE(point.offset, 3);
 }
 
 TEST_F(SelectionTest, ClicksPlaceTheCaretAndShiftClicksMoveTheNearerEnd) {

@@ -246,7 +246,10 @@ void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t
       const SteRange unit = ste_ExtendToUnit(document, units, point.offset, false);
       if (unit != document.currentUnit) {
         document.currentUnit = unit;
-        const SteRange anchor = document.anchorUnit;
+        // The anchor unit was set by an earlier press; the text may have shrunk since.
+        SteRange anchor = document.anchorUnit;
+        anchor.start = std::clamp<int64_t>(anchor.start, 0, document.textLength);
+        anchor.end = std::clamp<int64_t>(anchor.end, anchor.start, document.textLength);
         const bool backwards = unit.start < anchor.start;
         a = pointAt(document, backwards ? anchor.end : anchor.start, point.state);
         b = pointAt(document, backwards ? std::min(unit.start, anchor.start) : std::max(unit.end, anchor.end),
