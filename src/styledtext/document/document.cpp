@@ -32,11 +32,11 @@ void dispose(SteDocument* document, bool full) {
   tellLifecycle(globals, document, kLifecycleDocumentGoes);
   if (full) ste_LeaveAllSubRefs(*document, true);
   // The styles of the runs, then the table entries, learn that the document goes.
-  if (!document->textBlocks.empty()) {
-    ste_BroadcastStyles(*document, nullptr, kReasonDisposed, 0, document->textLength, 1, 0, 0, 0);
-  }
   const bool tablesMade = !document->styleTable.empty() && !document->paragraphTable.empty() &&
                           !document->styleRuns.empty() && !document->paragraphRuns.empty();
+  if (!document->textBlocks.empty() && tablesMade) {
+    ste_BroadcastStyles(*document, nullptr, kReasonDisposed, 0, document->textLength, 1, 0, 0, 0);
+  }
   if (full ? !(document->optionFlags & kOptionQuietTables) : tablesMade) {
     ste_NotifyTables(*document, globals, kReasonDisposed);
   }
