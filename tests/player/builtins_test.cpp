@@ -1,4 +1,9 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "player/menus/menu_text.h"
 #include "support/headless_player.h"
@@ -60,6 +65,21 @@ TEST(Builtins, RestrictedPlaybackRefusesWhatReachesOutside) {
                                 "put getNthFileNameInFolder(\"x\", 1)"}) {
     EXPECT_EQ(session.run(statement), "error 102") << statement;
   }
+}
+
+TEST(Builtins, OpenGivesTheDocumentToTheApplicationAsOneArgument) {
+  const TempFolder folder;
+  const std::string document = folder.write("a; touch b $(touch c)", "");
+  const std::string application = folder.write("app", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.seen\"\n");
+  std::filesystem::permissions(application, std::filesystem::perms::owner_all);
+  AuthoringSession session;
+  EXPECT_EQ(session.run(fmt::format("open \"{}\" with \"{}\"", document, application)), "");
+  // The application runs on its own, on the real clock.
+  for (int tries = 0; tries < 500 && folder.read("app.seen").empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(folder.read("app.seen"), document);
+  EXPECT_FALSE(std::filesystem::exists(folder / "b") || std::filesystem::exists(folder / "c"));
 }
 
 TEST(Builtins, RestrictedPlaybackPastesOnlyWithConsent) {
