@@ -52,6 +52,7 @@ TEST(Builtins, RaiseTheirErrors) {
                              {"preloadMember 500", "error 36"},
                              {"installMenu new(#shape)", "error 94"},
                              {"put new(#shape, 3)", "error 19"},
+                             {"put new(#nonsense) = -2147219496", "1"},  // 0x800407D8: no type of that name
                              {"put file(\"x\")", "error 102"},
                              {"setPref \"a.doc\", \"x\"", "error 103"},
                              {"put unloadMovie(\"none\")", "209"},

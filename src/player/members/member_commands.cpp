@@ -5,6 +5,7 @@
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
+#include "movie/modules/hosting.h"
 #include "movie/preloading.h"
 #include "platform/resources/resources.h"
 #include "platform/window/display.h"
@@ -64,6 +65,9 @@ ZunResult plr_NewMember(VmContext& vm, PlayerMemberRef id, Symbol typeName) {
     if (id.castLib <= 0) return kErrNoSuchCastLib;
     const MemberType type = mbr_TypeFromSymbol(typeName);
     if (type == MemberType::Empty) return kErrOutOfRange;
+    // Any other symbol would be a module's type; it names none unless a module registered it.
+    const bool moduleType = static_cast<int32_t>(type) >= kFirstPlixClassKey;
+    if (moduleType && !reg_GetPlixClassTable(*stage.player).find(typeName)) return kErrOutOfRange;
     if (mbr_CreateMember(&stage, *stage.player, id, type)) return kOk;
     return failed(stage.player->lastModuleResult) ? stage.player->lastModuleResult : kErrOutOfMemory;
   });
