@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/audio/audio_output.h"
+#include "player/core/player_core.h"
 #include "player/playback/playback.h"
 #include "sound/sound_channels.h"
 #include "support/headless_player.h"
@@ -283,6 +284,19 @@ TEST_F(SoundObjects, PuppetSoundsPlayThroughTheChannelsObject) {
   run("puppetSound 3, member(\"short\")\nupdateStage");
   play(1000);
   EXPECT_TRUE(heard_ == frames(0, 500));
+}
+
+// A sound that cannot be read is the player's to report, also on a channel that has an object.
+TEST_F(SoundObjects, AnUnreadablePuppetSoundIsReported) {
+  const std::string path = folder_.write("broken.wav", stereoWave(300));
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\", [#linked: true])\nm.name = \"broken\"", path));
+  folder_.write("broken.wav", std::string(2000, 'x'));
+  PlayerRecord& player = *session_.engine().player().context->player;
+  for (const std::string_view channel : {"3", "2"}) {
+    plr_TakeLastError(player);
+    run(fmt::format("put sound(2).status\npuppetSound {}, member(\"broken\")", channel));
+    EXPECT_EQ(plr_TakeLastError(player).code, PlayerError::CannotPlayLinkedSound) << channel;
+  }
 }
 
 // The player's own sound commands go to the sound object that plays on the channel.
