@@ -161,5 +161,20 @@ end)",
             "\"enter\" 1\n1\n\"enter\" 2\n2\n#resume\n\"enter\" 3\n3");
 }
 
+TEST(Navigation, ADelayHoldsThePlayhead) {
+  EXPECT_EQ(played(R"(global t
+on exitFrame
+  if the frame = 1 then
+    t = the ticks
+    delay 30
+  else
+    put the frame, the ticks - t >= 30, the ticks - t < 36
+    halt
+  end if
+end)",
+                   60),
+            "2 1 1");
+}
+
 }  // namespace
 }  // namespace ruvi
