@@ -193,12 +193,15 @@ TEST(Events, ACheckBoxChangesAsTheMovieAllows) {
   }
 }
 
-TEST(Events, AClickSurvivesHandlersThatRemoveWhatItIsOn) {
+TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
   const char* const frame = "on mouseDown\nput #frameDown\nend\non mouseUp\nput #frameUp\nend";
   const char* cases[][2] = {
       {"on mouseDown me\nsprite(1).scriptInstanceList = []\nerase member(3)\nerase member(1)\npass\nend",
        "#frameDown\n#frameUp"},
       {"on mouseDown me\ngo movie \"b\"\npass\nend\non mouseUp me\nput #spriteUp\nend", "#b"},
+      {"on beginSprite me\nif me.spriteNum = 1 then preloadMovie \"b\"\nend\n"
+       "on enterFrame me\nif me.spriteNum = 1 then go movie \"b\"\nput me.spriteNum\nend",
+       "#b\n1"},
   };
   for (const auto& [sprite, expected] : cases) {
     TestBundle bundle;
