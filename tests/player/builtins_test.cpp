@@ -83,6 +83,38 @@ TEST(Builtins, OpenGivesTheDocumentToTheApplicationAsOneArgument) {
   EXPECT_FALSE(std::filesystem::exists(folder / "b") || std::filesystem::exists(folder / "c"));
 }
 
+TEST(Builtins, TheMouseFunctionsNameWhatLiesUnderTheTouch) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author(
+                "a.vmov", R"(
+    f = new(#field)
+    f.text = "one two, x" & RETURN & "three"
+    beginRecording
+    sprite(2).member = f
+    sprite(2).loc = point(100, 100)
+    updateFrame
+    endRecording
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kScript)",
+                {{"kScript",
+                  "on startMovie\nput sprite(2).rect\nend\n"
+                  "on mouseDown\nput the mouseChar, the mouseWord, the mouseItem, the mouseLine, "
+                  "the mouseCast, the mouseMember, rollover(), rollover(2), rollover(1), the mouseH, the mouseV\nend\n"
+                  "on exitFrame\ngo the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "rect(100, 100, 300, 126)");
+  // Its lines are 13 pixels high. Past the end of a line is its line end, the 11th character.
+  for (const GfxPoint point : {GfxPoint{102, 103}, {128, 106}, {160, 106}, {108, 120}, {10, 10}}) player.click(point);
+  EXPECT_EQ(player.output(),
+            "1 1 1 1 1 member(1, 1) 2 1 0 102 103\n"
+            "6 2 1 1 1 member(1, 1) 2 1 0 128 106\n"
+            "11 3 2 1 1 member(1, 1) 2 1 0 160 106\n"
+            "13 4 2 2 1 member(1, 1) 2 1 0 108 120\n"
+            "-1 -1 -1 -1 -1 VOID 0 0 0 10 10");
+}
+
 TEST(Builtins, RestrictedPlaybackPastesOnlyWithConsent) {
   AuthoringSession session;
   const char* const paste =
