@@ -132,6 +132,21 @@ TEST_F(SoundResources, ExportedSoundsReadBack) {
     EXPECT_EQ(std::pair(is.iLoopStartFrame, is.iLoopEndFrame), std::pair(was.iLoopStartFrame, was.iLoopEndFrame));
     EXPECT_EQ(back->data->bytes(), sound.data->bytes());
   }
+  // A compressed sound goes out as the samples that it decodes to.
+  ByteWriter packed = compressedResource(2, 3, "ima4");
+  for (int packet = 0; packet < 6; ++packet) {
+    packed.u16(0x0005);
+    for (int i = 0; i < 32; ++i) packed.u8(static_cast<uint8_t>(0x70 + packet));
+  }
+  const std::optional<SoundMedia> ima4 = readResource(packed);
+  ASSERT_TRUE(ima4 && ima4->isCompressed());
+  const Ref<MemHandle> decodedOut = snd_ExportSound(*ima4, fourCC("snd "));
+  ASSERT_TRUE(decodedOut);
+  const std::optional<SoundMedia> decodedBack = snd_ReadSndResource(decodedOut);
+  ASSERT_TRUE(decodedBack);
+  EXPECT_EQ(std::tuple(decodedBack->description->iNumFrames, decodedBack->description->iNumChannels,
+                       decodedBack->description->iBitsPerSample),
+            std::tuple(int64_t{3 * 64}, int64_t{2}, int64_t{16}));
   // Nothing writes the formats of the file readers.
   EXPECT_FALSE(snd_ExportSound(*stereo, fourCC("WAVE")));
 }
