@@ -246,10 +246,17 @@ void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t
       const SteRange unit = ste_ExtendToUnit(document, units, point.offset, false);
       if (unit != document.currentUnit) {
         document.currentUnit = unit;
-        // The anchor unit was set by an earlier press; the text may have shrunk since.
+        // The anchor unit is the one a unit press set, which the pair holds while its drag goes on. A pair that
+        // does not hold it was made since (by keys, typing or a plain click, the text perhaps changed): the unit
+        // around its anchored end anchors the extension instead.
         SteRange anchor = document.anchorUnit;
-        anchor.start = std::clamp<int64_t>(anchor.start, 0, document.textLength);
-        anchor.end = std::clamp<int64_t>(anchor.end, anchor.start, document.textLength);
+        const SteRange held{std::min(a.offset, b.offset), std::max(a.offset, b.offset)};
+        if (anchor.start < held.start || anchor.end > held.end || anchor.start > anchor.end) {
+          anchor = ste_ExtendToUnit(document, units, a.offset, false);
+          anchor.start = std::min(anchor.start, held.start);
+          anchor.end = std::max(anchor.end, held.end);
+          document.anchorUnit = anchor;
+        }
         const bool backwards = unit.start < anchor.start;
         a = pointAt(document, backwards ? anchor.end : anchor.start, point.state);
         b = pointAt(document, backwards ? std::min(unit.start, anchor.start) : std::max(unit.end, anchor.end),
