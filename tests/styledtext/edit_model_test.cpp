@@ -72,7 +72,7 @@ void EditModelTest::run(int16_t drawMode) {
   Model model;
   for (int step = 0; step < 1000; ++step) {
     const Model before = model;
-    std::uniform_int_distribution<int> choice(0, 9);
+    std::uniform_int_distribution<int> choice(0, 11);
     // Keep the text to a few hundred bytes: long enough for many blocks, short enough to check each step.
     const int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
     const int64_t a = boundary(model);
@@ -105,6 +105,23 @@ void EditModelTest::run(int16_t drawMode) {
       undo = ste_PrepareUndo(*document, kUndoFormat, {});
       setAttribute(from, to, kAttrBold, value);
       for (int64_t i = from; i < to; ++i) model.bold[static_cast<size_t>(i)] = value;
+    } else if (op >= 10) {
+      // A backspace or a forward delete key at a character boundary removes one character.
+      const bool backspace = op == 10;
+      ste_PlaceCaret(*document, a);
+      undo = ste_PrepareUndo(*document, backspace ? kUndoBackspace : kUndoForwardDelete, {});
+      ste_InsertText(*document, backspace ? "\x08" : "\x7F", 1, -1, kInsertTyped, 0, drawMode);
+      const auto size = static_cast<int64_t>(model.text.size());
+      int64_t start = a;
+      int64_t end = a;
+      if (backspace && a > 0) {
+        start = a - 1;
+        while (start > 0 && txt_IsContinuation(model.text[static_cast<size_t>(start)])) --start;
+      } else if (!backspace && a < size) {
+        end = a + 1;
+        while (end < size && txt_IsContinuation(model.text[static_cast<size_t>(end)])) ++end;
+      }
+      model.erase(start, end);
     } else if (from < to) {
       const SteDocPtr copy = ste_CopyRange(*document, &range);
       ASSERT_TRUE(copy);
