@@ -418,6 +418,9 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
   if (!record.typedBytes.empty()) {
     if (!record.undoSelection.empty()) removeRanges(document, {record.undoSelection});
     reinsertTyped(document, record);
+    constexpr int kReasonRestored = 3;
+    ste_BroadcastStyles(document, nullptr, kReasonRestored, record.undoStart,
+                        static_cast<int64_t>(record.typedBytes.size()), 0, 0, 0, 0);
     if (record.savedDoc) {
       pasteSaved(document, *record.savedDoc, record.undoStart);
     } else if (first == kUndoForwardDelete) {
