@@ -233,11 +233,16 @@ TEST_F(EditingTest, HidingHiddenTextMovesTheSelectionOutOfIt) {
 }
 
 TEST_F(EditingTest, BordersBecomeSegmentsOfTheLineList) {
-  // A double top side of width 2: two lines, three units apart.
+  // Without a list nothing is kept.
   ste_DrawBorder(document.get(), 0x42u << 16, 0, document->backColor, {10, 20, 50, 80}, false, false);
-  ASSERT_EQ(document->lineList.size(), 2u);
-  EXPECT_EQ(document->lineList[0], (SteRect{20, 10, 80, 10}));
-  EXPECT_EQ(document->lineList[1].left - document->lineList[0].left, 3);
+  EXPECT_TRUE(document->lineList.empty());
+  // A double top side of width 2: two lines {from h, from v, to h, to v}, three units apart, counted in the header.
+  document->lineList.assign(1, SteRect{});
+  ste_DrawBorder(document.get(), 0x42u << 16, 0, document->backColor, {10, 20, 50, 80}, false, false);
+  ASSERT_EQ(document->lineList.size(), 3u);
+  EXPECT_EQ(document->lineList[1], (SteRect{20, 10, 80, 10}));
+  EXPECT_EQ(document->lineList[2].left - document->lineList[1].left, 3);
+  EXPECT_EQ(document->lineList[0].right, 4);
 }
 
 TEST_F(EditingTest, HighlightChangesNotifyTheParagraphsTheyTouch) {

@@ -176,9 +176,9 @@ TEST_F(StreamsTest, FloatingObjectsArePlacedAndAnchored) {
   document->lineList.assign(1, SteRect{});
   ste_FrameShape(*document, {0, 0, 10, 20}, 0, 0, 1);
   ASSERT_EQ(document->lineList.size(), 5u);
-  EXPECT_EQ(document->lineList[1], (SteRect{0, 0, 0, 19}));
-  EXPECT_EQ(document->lineList[2], (SteRect{0, 19, 9, 19}));
-  EXPECT_EQ(document->lineList[4], (SteRect{9, 0, 0, 0}));
+  EXPECT_EQ(document->lineList[1], (SteRect{0, 0, 19, 0}));
+  EXPECT_EQ(document->lineList[2], (SteRect{19, 0, 19, 9}));
+  EXPECT_EQ(document->lineList[4], (SteRect{0, 9, 0, 0}));
   EXPECT_EQ(document->lineList[0].right, 8);
 }
 
@@ -223,7 +223,7 @@ TEST_F(StreamsTest, FloatingObjectsAndPicturesRoundTripWithoutAddresses) {
   document->lineList.assign(1, SteRect{});
   ste_DrawPicture(*document, *back, {100, 200, 150, 260});
   EXPECT_EQ(document->lineList.size(), 2u);  // the odd last point is dropped
-  EXPECT_EQ(document->lineList[1], (SteRect{101, 202, 103, 204}));
+  EXPECT_EQ(document->lineList[1], (SteRect{202, 101, 204, 103}));
 }
 
 }  // namespace

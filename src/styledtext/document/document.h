@@ -168,7 +168,7 @@ struct SteDocument {
   int64_t tabShift = 0;
   SteScrollState scroll;
   int64_t caretExtent[2] = {1, 1};
-  std::vector<SteRect> lineList;  // segments {from h, from v, to h, to v} that borders and frames append
+  std::vector<SteRect> lineList;  // a header, then segments {from h, from v, to h, to v}; empty: kept by none
   SteView view;
   SteColor backColor;
   int64_t resolution = 0;

@@ -65,7 +65,7 @@ void ste_RelayoutForRect(SteDocument& document, const SteRect& rect) {
 void ste_AppendSegment(std::vector<SteRect>& lineList, StePoint from, StePoint to) {
   if (lineList.empty()) return;
   lineList.front().right += 2;
-  lineList.push_back({from.v, from.h, to.v, to.h});
+  lineList.push_back({from.h, from.v, to.h, to.v});
 }
 
 void ste_DrawLine(SteDocument& document, StePoint from, StePoint to) { ste_AppendSegment(document.lineList, from, to); }

@@ -5,6 +5,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/memory/error_frame.h"
@@ -31,8 +32,9 @@ enum Side : int { kTop = 0, kLeft = 1, kRight = 2, kBottom = 3 };
 
 int64_t clampCoordinate(int64_t value) { return std::clamp(value, -kSteCoordinateLimit, kSteCoordinateLimit); }
 
+// Into the target's line list, when it keeps one.
 void appendSegment(SteDocument* target, StePoint from, StePoint to) {
-  if (target) target->lineList.push_back({from.h, from.v, to.h, to.v});
+  if (target) ste_AppendSegment(target->lineList, from, to);
 }
 
 uint8_t sideByte(uint32_t flags, int side) {
