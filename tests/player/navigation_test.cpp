@@ -125,6 +125,40 @@ end)");
 }
 
 // A loaded movie brings its own stage size; one that was preloaded keeps the size of the stage. Both are centred.
+// The save comes after the movie's stopMovie, which may still change what is saved.
+TEST(Navigation, LeavingAMovieSavesWhatItsStopMovieChanged) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+f = new(#field)
+f.name = "note"
+f.text = "made"
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript
+beginRecording
+repeat with i = 1 to 3
+  sprite(1).member = f
+  updateFrame
+end repeat
+endRecording)",
+                          {{"kScript", R"(on startMovie
+  put member("note").text
+  if member("note").text = "kept" then halt
+  _movie.updateMovieEnabled = TRUE
+end
+on exitFrame
+  if the frame = 2 then go movie "b"
+end
+on stopMovie
+  member("note").text = "kept"
+end)"}}),
+            "");
+  authorMovie(bundle, "b.vmov", "on startMovie\ngo movie \"a\"\nend");
+  HeadlessPlayer player(bundle);
+  player.tick(30);
+  EXPECT_EQ(player.output(), "\"made\"\n\"kept\"");
+}
+
 TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
   const char* const other = "on startMovie\nput (the stage).rect, the fixStageSize\nend";
   for (const std::string preload : {"", "preloadMovie \"b\"\n"}) {

@@ -113,8 +113,11 @@ bool openMovie(MovieContext& context, const PathRef& path) {
 // Without a target the movie starts where it was preloaded for. False for a label that the new movie lacks.
 bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* target) {
   MovieContext& context = *env.movieContext;
-  // A movie that must be saved on leaving, and cannot be, plays on.
-  if (!plr_IsMovieLoading(context) && !saveOnLeaving(*context.movie)) {
+  // A movie that must be saved on leaving, and cannot be, plays on. One that can is saved again once its stopMovie
+  // has run, with what that changed.
+  MovieRecord& movie = *context.movie;
+  if (!plr_IsMovieLoading(context) && movie.hasFile && movie.updateMovieEnabled &&
+      !mov_SaveMovie(movie, nullptr, true)) {
     showFailure(env, plr_TakeLastError(*context.player).text);
     return true;
   }
