@@ -140,6 +140,35 @@ TEST_F(JavaScript, TracesItsLines) {
   zvq_SetDebugMode(vm(), true);
   EXPECT_THAT(run("function f() {\n  var a = 1;\n  return a + 1;\n}", "f()"),
               testing::ContainsRegex("--> +var a = 1;\n--> +return a \\+ 1;"));
+  // Its top-level code runs while it is compiled.
+  zvq_SetGlobal(vm(), sym_NameStoreFind("gClass"),
+                compile("function next(me) {\n  return 7;\n}\nnext();", CompileKind::Parent));
+  EXPECT_THAT(session.run("global gClass\nput gClass.new().next()"),
+              testing::HasSubstr("Handler: next \n--> return 7;"));
+}
+
+// The lines of JavaScript that a debugger's hook is told of, when it answers each with `answer`.
+std::vector<int> reportedLines;
+RunState answer;
+RunState noteLine(VmContext&, RunState, ScriptBlock& script, int, int line) {
+  if (script.hasFlag(kScriptJavaScript) && line >= 0) reportedLines.push_back(line);
+  return answer;
+}
+
+TEST_F(JavaScript, ADebuggerStepsOverTheCallsOfALine) {
+  // The handler stands on the function's first line, and the engine steps onto closing braces too. Stepping over the
+  // Ormel line that calls f skips the handler, though not the lines of JavaScript.
+  const std::pair<RunState, std::vector<int>> cases[] = {{RunState::Debug, {3, 4, 1, 2, 5, 6}},
+                                                         {RunState::DebugOver, {4, 5, 6}}};
+  for (const auto& [state, lines] : cases) {
+    zvq_SetDebugMode(vm(), true);
+    vm().lineHook = noteLine;
+    answer = state;
+    reportedLines.clear();
+    run("function g() {\n  return 1;\n}\nfunction f() {\n  var a = g();\n  return a + 1;\n}", "f()");
+    EXPECT_EQ(reportedLines, lines);
+    zvq_SetDebugMode(vm(), false);
+  }
 }
 
 }  // namespace ruvi

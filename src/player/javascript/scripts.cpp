@@ -104,7 +104,8 @@ bool runTopLevel(JSContext* cx, JS::HandleObject scope, JS::HandleObject movie, 
                  uint64_t serial) {
   const std::string file = std::to_string(serial);
   JS::CompileOptions options(cx);
-  options.setFileAndLine(file.c_str(), 1).setNonSyntacticScope(true).setNoScriptRval(true);
+  // Compiled whole, so that a function knows its lines without compiling again.
+  options.setFileAndLine(file.c_str(), 1).setNonSyntacticScope(true).setNoScriptRval(true).setForceFullParse();
   JS::SourceText<mozilla::Utf8Unit> text;
   if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return false;
   const JS::RootedScript script(cx, JS::Compile(cx, options, text));
@@ -112,8 +113,21 @@ bool runTopLevel(JSContext* cx, JS::HandleObject scope, JS::HandleObject movie, 
   return script && scopes.append(scope) && scopes.append(movie) && JS_ExecuteScript(cx, scopes, script);
 }
 
+// A top-level function of a script, and the line (from 0) on which it begins.
+struct FoundFunction {
+  Symbol name;
+  int line;
+};
+
+int firstLineOf(JSContext* cx, JS::HandleValue function) {
+  JSFunction* code = JS_ValueToFunction(cx, function);
+  JSScript* script = code ? JS_GetFunctionScript(cx, JS::RootedFunction(cx, code)) : nullptr;
+  if (!script) JS_ClearPendingException(cx);
+  return script ? static_cast<int>(JS_GetScriptBaseLineNumber(cx, script)) - 1 : 0;
+}
+
 // Of two names that differ only in case, the first is the handler.
-bool collectFunctions(JSContext* cx, JS::HandleObject scope, LoadedScript& script, std::vector<Symbol>& names) {
+bool collectFunctions(JSContext* cx, JS::HandleObject scope, LoadedScript& script, std::vector<FoundFunction>& found) {
   JS::Rooted<JS::IdVector> ids(cx, JS::IdVector(cx));
   if (!JS_Enumerate(cx, scope, &ids)) return false;
   JS::RootedValue value(cx);
@@ -121,15 +135,15 @@ bool collectFunctions(JSContext* cx, JS::HandleObject scope, LoadedScript& scrip
     if (!JS_GetPropertyById(cx, scope, ids[i], &value)) return false;
     if (!ids[i].isString() || !value.isObject() || !JS_ObjectIsFunction(&value.toObject())) continue;
     const Symbol name = sym_NameStoreFind(textOf(cx, ids[i].toString()));
-    if (std::ranges::count(names, name)) continue;
-    names.push_back(name);
+    if (std::ranges::count(found, name, &FoundFunction::name)) continue;
+    found.push_back({name, firstLineOf(cx, value)});
     script.functions.emplace_back(engineOf(cx), value);
   }
   return true;
 }
 
-// Runs the source, and answers the names of its functions.
-std::optional<std::vector<Symbol>> load(VmContext& vm, ScriptBlock& block, std::string_view source) {
+// Runs the source, and answers its functions.
+std::optional<std::vector<FoundFunction>> load(VmContext& vm, ScriptBlock& block, std::string_view source) {
   const JsEntry entry(vm);
   if (!entry) return std::nullopt;
   JSContext* cx = entry.cx();
@@ -141,23 +155,25 @@ std::optional<std::vector<Symbol>> load(VmContext& vm, ScriptBlock& block, std::
   entry.engine().scripts[block.serial()] = script;
 
   const RunState before = vm.runState;
-  std::vector<Symbol> names;
-  if (runTopLevel(cx, scope, movie, wellFormed(source), block.serial()) && collectFunctions(cx, scope, *script, names))
-    return names;
+  std::vector<FoundFunction> found;
+  if (runTopLevel(cx, scope, movie, wellFormed(source), block.serial()) && collectFunctions(cx, scope, *script, found))
+    return found;
   jsb_ReportError(cx, &block, true);
   vm.runState = before;
   entry.engine().scripts.erase(block.serial());
   return std::nullopt;
 }
 
-void emitHandler(CompileState& state, Symbol name) {
+// The whole body stands on the function's first line.
+void emitHandler(CompileState& state, const FoundFunction& found) {
   const int function = static_cast<int>(state.script.literals.size());
   state.script.literals.push_back({LiteralType::Integer, function});
-  ocmp_BeginHandler(state, name);
+  ocmp_BeginHandler(state, found.name);
   ocmp_EmitOp(state, Opcode::PushLit, kScopeLiteral, 1);
   ocmp_EmitOp(state, Opcode::PushLit, function, 1);
   ocmp_EmitByte(state, Opcode::JsCall, -2);
   ocmp_EndHandler(state);
+  state.script.handlers.back().firstLine = found.line;
 }
 
 std::optional<ScriptValue> callHandler(const JsEntry& entry, const LoadedScript& script, int64_t index, JSObject* self,
@@ -202,15 +218,15 @@ JSObject* newHandlerObject(JSContext* cx) { return JS_NewObject(cx, &kHandlerCla
 
 void jsb_CompileScript(CompileState& state) {
   ScriptBlock& script = state.script;
-  const auto names = load(state.vm, script, state.lexer.source);
-  if (!names) {
+  const auto functions = load(state.vm, script, state.lexer.source);
+  if (!functions) {
     script.flags &= ~kScriptJavaScript;
     state.error = CompileError::OutsideHandler;
     return;
   }
   script.literals = {{LiteralType::Data, std::string(kSourceMark).append(state.lexer.source)},
                      {LiteralType::Integer, kScopeLiteral}};
-  for (const Symbol name : *names) emitHandler(state, name);
+  for (const FoundFunction& function : *functions) emitHandler(state, function);
   script.flags |= kScriptModernSyntax;
 }
 

@@ -1,5 +1,5 @@
-// Tells the interpreter's line hook of each line that JavaScript runs. The library reports steps only to a debugger,
-// which is itself a script in a realm of its own.
+// Tells the interpreter's line hook of each line that JavaScript runs, except in the calls of a line that the hook
+// steps over. The library reports steps only to a debugger, which is itself a script in a realm of its own.
 #include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Debug.h>
@@ -11,19 +11,26 @@
 namespace ruvi {
 namespace {
 
+// `report` answers whether the calls made on that line are to run without reports. What a hook answers tells the
+// library how to go on, so each answers nothing.
 constexpr std::string_view kTracer = R"((() => {
   const tracer = new Debugger();
+  let over = false;
   return (traced, report) => {
     const watch = frame => {
+      if (!frame.callee) return;
       frame.onStep = () => {
         const line = frame.script.getOffsetLocation(frame.offset).lineNumber;
-        if (line !== frame.line) report(+frame.script.url, frame.callee?.name ?? "", frame.line = line);
+        if (line !== frame.line) over = report(+frame.script.url, frame.callee?.name ?? "", frame.line = line);
       };
     };
     tracer.removeAllDebuggees();
+    over = false;
     if (!report) return;
     tracer.addDebuggee(traced);
-    tracer.onEnterFrame = watch;
+    tracer.onEnterFrame = frame => {
+      if (!over) watch(frame);
+    };
     for (let frame = tracer.getNewestFrame(); frame; frame = frame.older) watch(frame);
   };
 })())";
@@ -36,12 +43,14 @@ bool jsb_LineHook(JSContext* cx, unsigned count, JS::Value* values) {
   VmContext& vm = *engine.owner;
   const ScriptValue serial = jsb_ToScriptValue(cx, call.get(0));
   const auto script = engine.scripts.find(serial.isInteger() ? serial.integer() : 0);
-  if (vm.lineHook && script != engine.scripts.end()) {
-    ScriptBlock& block = *script->second->block;
-    const int handler = zvq_HandlerIndex(block, jsb_NameToSymbol(jsb_ToScriptValue(cx, call.get(1)).text(), false));
-    vm.lineHook(vm, RunState::Running, block, handler, static_cast<int>(call.get(2).toNumber()) - 1);
+  RunState answer = RunState::Running;
+  // A script that is being compiled has no handlers yet, and must not be asked for them.
+  ScriptBlock* block = script != engine.scripts.end() ? script->second->block : nullptr;
+  if (vm.lineHook && block && !block->handlers.empty() && call.get(2).isNumber()) {
+    const int handler = zvq_HandlerIndex(*block, jsb_NameToSymbol(jsb_ToScriptValue(cx, call.get(1)).text(), false));
+    answer = vm.lineHook(vm, RunState::Running, *block, handler, static_cast<int>(call[2].toNumber()) - 1);
   }
-  call.rval().setUndefined();
+  call.rval().setBoolean(answer == RunState::DebugOver || answer == RunState::StepOver);
   return true;
 }
 
