@@ -90,6 +90,35 @@ TEST_F(DocumentViewTest, LinesAnswerFromTheirBoxes) {
   EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 190}, true), 55);
 }
 
+TEST_F(DocumentViewTest, AParagraphLongerThanABlockGoesOnOnTheSameLine) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  insert(text + "end\rnext", 0);
+  ASSERT_GT(document->textBlocks.size(), 2u);
+  CDocumentView& v = makeView(200);
+  // Every line of the paragraph but its last is full, whatever block its words are in.
+  const int64_t paragraphEnd = static_cast<int64_t>(text.size()) + 4;
+  const int64_t last = v.lineOf(paragraphEnd - 1, true);
+  int64_t previousEnd = 0, previousBottom = 0;
+  for (int64_t line = 1; line <= v.lineCount(); ++line) {
+    int64_t first = 0, end = 0;
+    v.lineBounds(line, first, end);
+    EXPECT_EQ(first, previousEnd) << line;
+    previousEnd = end;
+    SteRect rect;
+    v.lineRect(line, true, rect);
+    EXPECT_EQ(rect.top, previousBottom) << line;
+    previousBottom = rect.bottom;
+    EXPECT_EQ(v.lineOf(first, true), line) << line;
+    if (line < last) {
+      EXPECT_GT(rect.right, 140) << line;
+      // Right of a line's end: the end of that line, before the blank that wrapped it.
+      EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 199}, true), end - 1) << line;
+    }
+  }
+  EXPECT_EQ(previousEnd, paragraphEnd + 4);
+}
+
 TEST_F(DocumentViewTest, CharactersNotBytesAcrossBlocks) {
   std::string text;
   for (int i = 0; i < 20; ++i) text += "\xC3\xA9t\xC3\xA9 " + std::to_string(i) + "\r";

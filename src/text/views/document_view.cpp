@@ -51,12 +51,23 @@ void CDocumentView::resync() {
   placed_ = 0;
 }
 
+double CDocumentView::lineStartAfter(size_t i) const {
+  const CTextRenderer& renderer = children_[i]->renderer;
+  if (i + 1 >= children_.size() || renderer.endsWithBreak() || renderer.GetLineCount() == 0) return 0;
+  const double right = static_cast<double>(renderer.GetLineRect(renderer.GetLineCount()).right);
+  // A line already full leaves the next block a line of its own.
+  return layoutWidth_ < 0 || right < layoutWidth_ ? right : 0;
+}
+
 void CDocumentView::ensurePlaced(size_t last) {
   if (outOfStep()) resync();
   if (children_.empty()) return;
   last = std::min(last, children_.size() - 1);
   for (size_t i = 0; i <= last; ++i) {
     CParagraphView& child = *children_[i];
+    // A block that the one before runs into is laid out again when that one's last line changes its end.
+    const double lineStart = i == 0 ? 0 : lineStartAfter(i - 1);
+    if (lineStart != child.lineStart) child.laidOut = false;
     if (!child.laidOut) {
       child.renderer.Layout(document_, i,
                             {.width = layoutWidth_,
@@ -65,17 +76,38 @@ void CDocumentView::ensurePlaced(size_t last) {
                              .kerningFrom = static_cast<double>(kerningThreshold_),
                              .antiAliasMode = antiAliasMode_,
                              .antiAliasThreshold = antiAliasThreshold_,
-                             .hintingMode = hintingMode_});
+                             .hintingMode = hintingMode_},
+                            lineStart);
+      child.lineStart = lineStart;
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);
     }
     if (i < placed_) continue;
-    const int64_t top = i == 0 ? 0 : children_[i - 1]->rect.bottom;
+    int64_t top = 0;
+    child.firstLine = 1;
+    if (i > 0) {
+      const CParagraphView& before = *children_[i - 1];
+      const int64_t lines = before.renderer.GetLineCount();
+      top = before.rect.bottom;
+      child.firstLine = before.firstLine + lines;
+      if (lineStart > 0) {
+        // It shares the last line of the one before.
+        const SteRect shared = before.renderer.GetLineRect(lines);
+        top -= shared.bottom - shared.top;
+        child.firstLine -= 1;
+      }
+    }
     child.rect = {top, 0, top + std::lround(child.renderer.height()), std::lround(child.renderer.width())};
-    child.firstLine = i == 0 ? 1 : children_[i - 1]->firstLine + children_[i - 1]->renderer.GetLineCount();
     placed_ = i + 1;
   }
+}
+
+const CParagraphView* CDocumentView::continuation(size_t i, int64_t line) {
+  if (i + 1 >= children_.size()) return nullptr;
+  ensurePlaced(i + 1);
+  const CParagraphView& next = *children_[i + 1];
+  return next.lineStart > 0 && next.firstLine == line ? &next : nullptr;
 }
 
 void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) {
@@ -155,9 +187,26 @@ int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
     if (y < static_cast<double>(child.rect.bottom) || i + 1 == children_.size()) {
       const int64_t base = document_.textBlocks[i].charStart;
       if (y >= static_cast<double>(child.rect.bottom)) return document_.textBlocks[i].charEnd;
-      return base +
-             std::min(child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top))),
-                      document_.textBlocks[i].charEnd - base);
+      // Right of where the last line ends, on a line that the next block goes on: that block's characters.
+      const int64_t lines = child.renderer.GetLineCount();
+      const SteRect shared = child.renderer.GetLineRect(lines);
+      if (y >= static_cast<double>(child.rect.top + shared.top) && x >= static_cast<double>(shared.right)) {
+        if (const CParagraphView* next = continuation(i, child.firstLine + lines - 1)) {
+          const SteTextBlock& block = document_.textBlocks[i + 1];
+          return block.charStart +
+                 std::min(next->renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(next->rect.top))),
+                          block.charEnd - block.charStart);
+        }
+      }
+      const SteTextBlock& block = document_.textBlocks[i];
+      const int64_t at =
+          base + std::min(child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top))),
+                          block.charEnd - base);
+      // The last line of a block that the next one does not go on from wrapped at the blank that ends the block:
+      // right of it is before that blank, as on any wrapped line.
+      const bool wrapped = i + 1 < children_.size() && !child.renderer.endsWithBreak() && !block.text.empty() &&
+                           (block.text.back() == ' ' || block.text.back() == '\t');
+      return at == block.charEnd && wrapped ? at - 1 : at;
     }
   }
   return 0;
@@ -202,7 +251,8 @@ void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
   line = std::clamp<int64_t>(line, 1, lineCount());
   const size_t i = childOfLine(line);
   const CParagraphView& child = *children_[i];
-  const SteRect r = child.renderer.GetLineRect(line - child.firstLine + 1);
+  SteRect r = child.renderer.GetLineRect(line - child.firstLine + 1);
+  if (const CParagraphView* next = continuation(i, line)) r.right = next->renderer.GetLineRect(1).right;
   const StePoint origin = pageOrigin();
   rect = {r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
           r.right + origin.h};
@@ -224,6 +274,12 @@ void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
   const SteTextBlock& block = document_.textBlocks[i];
   first = std::min(first + block.charStart, block.charEnd);
   end = std::min(end + block.charStart, block.charEnd);
+  if (const CParagraphView* next = continuation(i, line)) {
+    int64_t nextFirst = 0, nextEnd = 0;
+    next->renderer.GetLineRange(1, nextFirst, nextEnd);
+    const SteTextBlock& after = document_.textBlocks[i + 1];
+    end = std::min(nextEnd + after.charStart, after.charEnd);
+  }
 }
 
 void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {

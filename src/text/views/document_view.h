@@ -22,6 +22,8 @@ class CParagraphView {
   bool laidOut = false;
   SteRect rect;  // from the page's top left
   int64_t firstLine = 1;
+  // Where its first line starts when it goes on from the last line of the paragraph before (0: a line of its own).
+  double lineStart = 0;
 };
 
 struct TextBitmap {
@@ -106,6 +108,10 @@ class CDocumentView final : public SteTextView {
   bool outOfStep() const;
   size_t childOfChar(int64_t index);
   size_t childOfLine(int64_t line);
+  // Where the child after `i` starts on i's last line, when it goes on from it; 0 when it starts a line.
+  double lineStartAfter(size_t i) const;
+  // The child after `i`, when it goes on from i's last line `line`.
+  const CParagraphView* continuation(size_t i, int64_t line);
   StePoint pageOrigin() const;
   StePoint scroll() const;
 

@@ -196,7 +196,7 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
 
 }  // namespace
 
-void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options) {
+void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart) {
   const double width = options.width;
   parts_.clear();
   lines_.clear();
@@ -221,15 +221,19 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     }
     const int64_t partStart = block.start + static_cast<int64_t>(at);
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, partStart);
-    top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
+    // The first part of a block that goes on from the one before continues its line: no space above, and no
+    // first-line indent of its own.
+    const bool continued = at == 0 && lineStart > 0;
+    if (!continued) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
     Part part;
     part.start = character;
     part.top = top;
     part.tableRow = format.isTable();
     if (!part.tableRow) {
       const std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
-      part.cells.push_back({character, 0, 0, width,
-                            LineLayout(partText, runs, rendered(paragraphStyleOf(format, width), options, runs))});
+      LineParagraphStyle style = paragraphStyleOf(format, width);
+      if (continued) style.firstIndent = lineStart - style.leftIndent;
+      part.cells.push_back({character, 0, 0, width, LineLayout(partText, runs, rendered(style, options, runs))});
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
@@ -289,7 +293,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       }
       width_ = std::max(width_, layout.width());
     }
-    top += part.height + static_cast<double>(std::max<int64_t>(format.spaceAfter, 0));
+    const bool goesOn = !hasBreak && !lastBlock;  // the next block continues this part's last line
+    top += part.height + (goesOn ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
     character = part.end + (hasBreak ? 1 : 0);
     parts_.push_back(std::move(part));
     if (!hasBreak) break;

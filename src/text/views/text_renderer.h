@@ -28,8 +28,9 @@ class CTextRenderer {
     int64_t antiAliasThreshold = 0;
     int64_t hintingMode = 1;
   };
-  // Lays the paragraph (an engine text block) out.
-  void Layout(SteDocument& document, size_t blockIndex, const Options& options);
+  // Lays the paragraph (an engine text block) out. A block that goes on from the one before it, which ended
+  // without a line break, starts at `lineStart` on that one's last line.
+  void Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart = 0);
 
   bool laidOut() const { return !parts_.empty(); }
   double height() const { return height_; }
