@@ -245,6 +245,25 @@ TEST_F(EditingTest, BordersBecomeSegmentsOfTheLineList) {
   EXPECT_EQ(document->lineList[0].right, 4);
 }
 
+std::vector<SteRect> gPasses;
+
+// A page drawn while offscreen drawing is asked for goes through a pass over the part that shows, with a buffer of
+// whole 16-byte rows and two units more.
+TEST_F(EditingTest, PagesDrawThroughAnOffscreenPassWhenAskedFor) {
+  const SteRect visible{0, 0, 100, 120};
+  document->visibleShape = ste_NewShape(&visible);
+  document->hooks.OffscreenDrawHook = [](SteDocument&, const SteRect& bounds, StePoint) { gPasses.push_back(bounds); };
+  gPasses.clear();
+  ste_DrawPage(*document, {50, 40, 300, 300}, 2);
+  EXPECT_TRUE(gPasses.empty());
+  document->attributes |= kDocClearedAfterRedraw;
+  ste_DrawPage(*document, {50, 40, 300, 300}, 2);
+  ste_DrawPage(*document, {200, 200, 300, 300}, 2);  // nothing of it shows
+  EXPECT_EQ(gPasses, (std::vector<SteRect>{{50, 40, 100, 120}}));
+  EXPECT_EQ(globals.offscreenBuffer.size(), static_cast<size_t>((80 + 16) * 50));
+  EXPECT_EQ(globals.offscreenState, 0);
+}
+
 TEST_F(EditingTest, HighlightChangesNotifyTheParagraphsTheyTouch) {
   globals.blockSizeLimit = 8;
   const SteDocPtr small = newDocument();

@@ -9,6 +9,7 @@
 #include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/memory/error_frame.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
@@ -27,6 +28,8 @@ constexpr uint16_t kSideDouble = 0x40;
 constexpr int64_t kDottedPattern = 0x1000000;
 constexpr int64_t kDoubleGap = 3;
 constexpr uint64_t kPageNoClip = 0x20000000;
+// The verb of an offscreen pass that a page drawing asked for: when it fails the page is drawn directly.
+constexpr int kOffscreenFromPage = 5;
 
 enum Side : int { kTop = 0, kLeft = 1, kRight = 2, kBottom = 3 };
 
@@ -181,6 +184,20 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
 
 void ste_DrawPage(SteDocument& document, const SteRect& rect, int verb) {
   if (verb != 2 || rect.width() <= 0 || rect.height() <= 0) return;
+  SteGlobals& globals = *document.globals;
+  if ((document.attributes & kDocClearedAfterRedraw) && globals.offscreenState != 1) {
+    // What of the page shows goes through an offscreen pass: the visible area in page coordinates.
+    SteRect visible = document.visibleShape.bounds();
+    ste_OffsetRect(visible, document.scroll.position.h - document.view.originH,
+                   document.scroll.position.v - document.view.originV);
+    SteRect part;
+    if (ste_SectRect(&rect, &visible, &part)) {
+      SteRect bounds;
+      StePoint origin;
+      if (ste_OffscreenPass(document, part, bounds, origin, kOffscreenFromPage)) globals.offscreenState = 0;
+    }
+    return;
+  }
   // The clip that the rectangle becomes is the platform's; the view draws the page itself.
   (void)ste_VisibleClip(document, false, nullptr);
 }
