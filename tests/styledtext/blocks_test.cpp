@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/editing/delete_text.h"
+#include "styledtext/formats/file_proc.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/model_fixture.h"
+#include "styledtext/native/native_format.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -86,6 +89,32 @@ TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   EXPECT_EQ(document->textBlocks.back().end, document->textLength);
   EXPECT_NE(std::find(fixed.notices.begin(), fixed.notices.end(), FixedPitchView::Notice{1, kParagraphRemoved}),
             fixed.notices.end());
+}
+
+TEST_F(BlocksTest, TextLoadedFromTheSourceIsCheckedAndCounted) {
+  insert(std::string(3000, 'a') + "\r" + std::string(3000, 'b'), 0);
+  ste_BalanceBlocks(*document);
+  ASSERT_EQ(document->textBlocks.size(), 2u);
+  // Two bytes of the first block that are no UTF-8, as a damaged file holds them.
+  document->textBlocks.front().text[10] = '\xC3';
+  document->textBlocks.front().text[20] = '\xFF';
+  const std::string bytes = ste_NativeBytes(*document);
+  SteMemoryReader reader(bytes);
+  SteDocPtr copy = ste_NewDefaultDocument(globals);
+  int64_t position = 0;
+  ASSERT_EQ(ste_ReadNativeDeferred(*copy, position, std::nullopt, reader), 0);
+  ASSERT_EQ(copy->textBlocks.size(), 2u);
+  copy->textBlocks.front().charEnd += 7;  // a count the record got wrong
+  copy->textBlocks.back().charStart += 7;
+  copy->textBlocks.back().charEnd += 7;
+  for (SteTextBlock& block : copy->textBlocks) ste_LoadBlockText(*copy, block);
+  const std::string loaded = ste_DocumentText(*copy);
+  EXPECT_TRUE(txt_IsValidUtf8(loaded));
+  EXPECT_EQ(loaded.size(), 6001u);
+  EXPECT_EQ(loaded.substr(9, 3), "a?a");
+  EXPECT_EQ(copy->textBlocks.front().charEnd, 3001);
+  EXPECT_EQ(copy->textBlocks.back().charStart, 3001);
+  EXPECT_EQ(copy->textBlocks.back().charEnd, 6001);
 }
 
 TEST_F(BlocksTest, OffsetsAndCharacterIndicesConvertBothWays) {

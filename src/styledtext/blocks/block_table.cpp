@@ -213,9 +213,22 @@ void ste_LoadBlockText(SteDocument& document, SteTextBlock& block) {
   document.streamRead(document.streamSource, block.sourcePosition, length, text);
   text.resize(static_cast<size_t>(std::max<int64_t>(length, 0)), '\0');
   text.resize(static_cast<size_t>(block.length()));
+  // Bytes of the source that are not UTF-8 become '?', one for one, so that every offset stays where it was.
+  for (size_t at = 0, stop = 0; !txt_IsValidUtf8(std::string_view(text).substr(at), &stop); at += stop + 1)
+    text[at + stop] = '?';
   block.text = std::move(text);
   block.loadState = (block.loadState & ~kBlockInSource) | kBlockResident;
   block.translated = 1;
+  // The characters the record claimed give way to those the text holds; the blocks after it follow.
+  const int64_t delta = block.charStart + charCount(block.text) - block.charEnd;
+  if (delta == 0) return;
+  block.charEnd += delta;
+  auto& blocks = document.textBlocks;
+  if (blocks.empty() || &block < blocks.data() || &block >= blocks.data() + blocks.size()) return;
+  for (auto later = blocks.begin() + (&block - blocks.data()) + 1; later != blocks.end(); ++later) {
+    later->charStart += delta;
+    later->charEnd += delta;
+  }
 }
 
 std::string_view ste_TextPointer(SteDocument& document, int64_t offset) {
