@@ -26,6 +26,17 @@ TEST(RunLookup, AnswersTheLastOfRunsThatStartTogether) {
   EXPECT_EQ(ste_FindRunAtOffset({{0, 0}, {0, 1}, {4, 0}}, 0), 0u);
 }
 
+// A run that names no entry, as a damaged file may leave one, reads as the first entry of its table.
+TEST_F(RunsTest, ARunNamingNoEntryReadsAsTheFirst) {
+  insert("abc", 0);
+  document->styleRuns[0].runIndex = 9;
+  document->paragraphRuns[0].runIndex = 9;
+  EXPECT_EQ(&ste_StyleAtOffset(*document, 1), &document->styleTable[0]);
+  EXPECT_EQ(&ste_ParagraphFormatAtOffset(*document, 1), &document->paragraphTable[0]);
+  document->styleRuns[0].runIndex = 0;
+  document->paragraphRuns[0].runIndex = 0;
+}
+
 TEST_F(RunsTest, EqualNeighboursMergeAndUnusedStylesGo) {
   insert("abcdefghij", 0);
   setAttribute(2, 4, kAttrBold, 1);

@@ -35,12 +35,15 @@ size_t ste_ParagraphRunAt(const SteDocument& document, int64_t offset) {
   return ste_FindRunAtOffset(document.paragraphRuns, offset);
 }
 
+// A run names an entry of its table; one that names none (the tables are never empty) reads as the first.
 SteStyleRecord& ste_StyleAtOffset(SteDocument& document, int64_t offset) {
-  return document.styleTable[document.styleRuns[ste_StyleRunAt(document, offset)].runIndex];
+  const uint16_t index = document.styleRuns[ste_StyleRunAt(document, offset)].runIndex;
+  return document.styleTable[index < document.styleTable.size() ? index : 0];
 }
 
 SteParagraphRecord& ste_ParagraphFormatAtOffset(SteDocument& document, int64_t offset) {
-  return document.paragraphTable[document.paragraphRuns[ste_ParagraphRunAt(document, offset)].runIndex];
+  const uint16_t index = document.paragraphRuns[ste_ParagraphRunAt(document, offset)].runIndex;
+  return document.paragraphTable[index < document.paragraphTable.size() ? index : 0];
 }
 
 SteStyleRecord* ste_FindStyleById(SteDocument& document, int64_t id, int64_t* index) {

@@ -670,6 +670,7 @@ void ste_BroadcastStyles(SteDocument& document, void* data, int reason, int64_t 
   const uint64_t flag = kind == 2 ? kClassBroadcast2 : kClassBroadcast01;
   const auto& runs = document.styleRuns;
   for (size_t i = ste_StyleRunAt(document, start); i + 1 < runs.size() && runs[i].runStart < start + length; ++i) {
+    if (runs[i].runIndex >= document.styleTable.size()) continue;
     SteStyleRecord& style = document.styleTable[runs[i].runIndex];
     if (!(style.classFlags & flag) || !style.hooks) continue;
     const int64_t runStart = runs[i].runStart;
