@@ -6,33 +6,6 @@
 
 namespace ruvi {
 
-// Sprite 1 is a black square at (10, 10) to (50, 50) with the behaviour `kSprite`, for `frames` frames.
-std::string authorMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1) {
-  for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
-  return bundle.author(name,
-                       R"(
-    repeat with row in [[kMovie, #movie], [kFrame, #score], [kSprite, #score]]
-      m = new(#script)
-      m.scriptType = row[2]
-      if row[1] starts "//" then m.scriptSyntax = #javascript
-      m.scriptText = row[1]
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    beginRecording
-    repeat with frame = 1 to )" +
-                           std::to_string(frames) + R"(
-      sprite(1).member = member(4)
-      sprite(1).loc = point(30, 30)
-      sprite(1).scriptNum = 3
-      set the frameScript to 2
-      updateFrame
-    end repeat
-    endRecording)",
-                       scripts);
-}
-
 std::string announcing(std::string_view who, std::initializer_list<std::string_view> events) {
   std::string script;
   for (const std::string_view event : events) script += fmt::format("on {0}\nput #{1}_{0}\nend\n", event, who);
@@ -43,11 +16,12 @@ const std::string kStay = "on exitFrame\ngo the frame\nend\n";
 
 TEST(Events, ComeInOrderOverAMoviesLife) {
   TestBundle bundle;
-  ASSERT_EQ(authorMovie(bundle, "a.vmov",
+  ASSERT_EQ(
+      authorSpriteMovie(bundle, "a.vmov",
                         {{"kMovie", announcing("movie", {"prepareMovie", "startMovie", "enterFrame", "stopMovie"})},
                          {"kFrame", announcing("frame", {"exitFrame"})},
                          {"kSprite", announcing("sprite", {"beginSprite", "prepareFrame", "exitFrame", "endSprite"})}}),
-            "");
+      "");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.pixel(30, 30), 0u);
   EXPECT_FALSE(player.tick(30));
@@ -58,8 +32,8 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
 
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov",
-              {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(60));
   const std::string output = player.output();
@@ -82,7 +56,7 @@ TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
   };
   for (const auto& [behaviour, expected] : cases) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov", {{"kMovie", movie}, {"kFrame", frame}, {"kSprite", behaviour}});
+    authorSpriteMovie(bundle, "a.vmov", {{"kMovie", movie}, {"kFrame", frame}, {"kSprite", behaviour}});
     HeadlessPlayer player(bundle);
     player.click({20, 20});
     EXPECT_EQ(player.output(), expected) << behaviour;
@@ -219,7 +193,8 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   HeadlessPlayer player(bundle);
   player.tick(3);
   player.post({.type = EventType::TouchBegan, .point = {20, 20}});
@@ -236,7 +211,7 @@ TEST(Events, BothSyntaxesMoveASpriteAlike) {
        {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
         "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", behaviour}});
+    authorSpriteMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", behaviour}});
     HeadlessPlayer player(bundle);
     player.click({20, 20});
     player.tick(4);
@@ -248,12 +223,12 @@ TEST(Events, BothSyntaxesMoveASpriteAlike) {
 TEST(Events, GlobalsSurviveASwitchOfMovies) {
   for (const std::string before : {"", "preloadMovie \"b\"\n"}) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov",
-                {{"kFrame", kStay},
-                 {"kMovie", announcing("a", {"stopMovie"})},
-                 {"kSprite", "on mouseUp\nglobal g\ng = [7]\n" + before + "go to movie \"b\"\nend"}});
-    authorMovie(bundle, "b.vmov",
-                {{"kFrame", kStay}, {"kMovie", "on startMovie\nglobal g\nput g, the movieName\nend"}});
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kFrame", kStay},
+                       {"kMovie", announcing("a", {"stopMovie"})},
+                       {"kSprite", "on mouseUp\nglobal g\ng = [7]\n" + before + "go to movie \"b\"\nend"}});
+    authorSpriteMovie(bundle, "b.vmov",
+                      {{"kFrame", kStay}, {"kMovie", "on startMovie\nglobal g\nput g, the movieName\nend"}});
     HeadlessPlayer player(bundle);
     player.click({20, 20});
     EXPECT_TRUE(player.tick(10));
@@ -263,8 +238,8 @@ TEST(Events, GlobalsSurviveASwitchOfMovies) {
 
 TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov",
-              {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
   HeadlessPlayer player(bundle);
   ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
   ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
@@ -275,11 +250,11 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
 
 TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov",
-              {{"kFrame", kStay},
-               {"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
-                              announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
-                                               "zoomWindow", "resizeWindow", "closeRequest"})}});
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay},
+                     {"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
+                                    announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
+                                                     "zoomWindow", "resizeWindow", "closeRequest"})}});
   HeadlessPlayer player(bundle);
   player.output();
   for (const EventRecord& record :
@@ -297,7 +272,7 @@ TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
 // The test runs every 16th step, so a timeout can come up to 15 steps late.
 TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
   TestBundle bundle;
-  authorMovie(
+  authorSpriteMovie(
       bundle, "a.vmov",
       {{"kFrame", kStay}, {"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
   HeadlessPlayer player(bundle);
@@ -315,11 +290,11 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
 TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
   for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov",
-                {{"kFrame", kStay},
-                 {"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
-                                        "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
-                                        period)}});
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kFrame", kStay},
+                       {"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
+                                              "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
+                                              period)}});
     HeadlessPlayer player(bundle);
     player.tick(60);
     player.click({200, 200});
@@ -330,7 +305,7 @@ TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
 
 TEST(Events, AnOpenedUrlReachesTheMovie) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
+  authorSpriteMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
   HeadlessPlayer player(bundle);
   EXPECT_FALSE(ui_OpenUrl(""));
   EXPECT_TRUE(ui_OpenUrl("vnd-ruvi://open?level=2"));
@@ -340,11 +315,12 @@ TEST(Events, AnOpenedUrlReachesTheMovie) {
 
 TEST(Events, RegisteredGesturesCallTheirHandlers) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov",
-              {{"kFrame", kStay},
-               {"kMovie",
-                "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
-                "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
+  authorSpriteMovie(
+      bundle, "a.vmov",
+      {{"kFrame", kStay},
+       {"kMovie",
+        "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
+        "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
   HeadlessPlayer player(bundle);
   // A swipe the other way has no handler.
   for (const EventRecord& gesture :
@@ -358,8 +334,9 @@ TEST(Events, RegisteredGesturesCallTheirHandlers) {
 
 TEST(Events, MotionReadingsReachTheSensorObjects) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov",
-              {{"kFrame", "on exitFrame\nput [_accelerometer.x, _accelerometer.z, _gyroscope.y]\ngo the frame\nend"}});
+  authorSpriteMovie(
+      bundle, "a.vmov",
+      {{"kFrame", "on exitFrame\nput [_accelerometer.x, _accelerometer.z, _gyroscope.y]\ngo the frame\nend"}});
   HeadlessPlayer player(bundle);
   player.output();
   player.post({.type = EventType::Accelerometer, .motion = {0.25, 0, -1}});
@@ -371,7 +348,7 @@ TEST(Events, MotionReadingsReachTheSensorObjects) {
 
 TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   TestBundle bundle;
-  authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
+  authorSpriteMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}}, 3);
   bundle.write("bad.vmov", "no movie");
   bundle.write("ruvi.ini", "[movies]\n1=a\n2=a.vmov\n3=bad.vmov\n[Settings]\nSleepTime=99999");
   bundle.write("ORMEL.INI", "on startUp\nput 0\nend\n");
@@ -394,7 +371,7 @@ TEST(Shell, ReportsErrorsInTheStartupScript) {
   };
   for (const auto& [script, report] : cases) {
     TestBundle bundle;
-    authorMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}});
+    authorSpriteMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}});
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     bundle.write("ORMEL.INI", script);
     testing::internal::CaptureStderr();

@@ -3,40 +3,9 @@
 #include "support/headless_player.h"
 
 namespace ruvi {
-namespace {
 
-// Sprite 1 is a black square at (10, 10) to (50, 50) with the behaviour kSprite, in a frame that loops; the movie
-// script prints what it is shown.
-void authorClickMovie(TestBundle& bundle, const std::string& behaviour, bool javaScript) {
-  ASSERT_EQ(bundle.author("a.vmov",
-                          R"(
-    repeat with row in [[kMovie, #movie, "0"], [kFrame, #score, "0"], [kSprite, #score, kJavaScript]]
-      m = new(#script)
-      m.scriptType = row[2]
-      if row[3] = "1" then m.scriptSyntax = #javascript
-      m.scriptText = row[1]
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    beginRecording
-    sprite(1).member = member(4)
-    sprite(1).loc = point(30, 30)
-    sprite(1).scriptNum = 3
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                          {{"kMovie", "on show a, b, c, d, e, f\nglobal gClicks\nput a, b, c, d, e, f, gClicks\nend"},
-                           {"kFrame", "on exitFrame\ngo the frame\nend"},
-                           {"kSprite", behaviour},
-                           {"kJavaScript", javaScript ? "1" : "0"}}),
-            "");
-}
-
-}  // namespace
-
-// The same behaviour in both syntaxes. The JavaScript one collects garbage between the crossings, and keeps Ormel
-// values in an object of its own meanwhile.
+// The same behaviour in both syntaxes, with a movie script that prints what it is shown. The JavaScript one collects
+// garbage between the crossings, and keeps Ormel values in an object of its own meanwhile.
 TEST(JavaScriptMovies, ABehaviourPrintsAndDrawsAlikeInBothSyntaxes) {
   const char* ormel = R"(property kept
 global gClicks
@@ -52,7 +21,8 @@ on mouseUp me
   kept.items.add(gClicks)
   show(gClicks, s.loc, kept.items, kept.at, 7 / 2.0, #done)
 end)";
-  const char* javaScript = R"(var kept;
+  const char* javaScript = R"(// with its objects kept across collections
+var kept;
 function beginSprite(me) {
   kept = {items: list(1, "été"), at: point(3, 4)};
   gClicks = 0;
@@ -71,9 +41,14 @@ function mouseUp(me) {
     std::string output;
     std::vector<uint32_t> pixels;
   };
-  const auto play = [](const char* behaviour, bool isJavaScript) {
+  const auto play = [](const char* behaviour) {
     TestBundle bundle;
-    authorClickMovie(bundle, behaviour, isJavaScript);
+    EXPECT_EQ(
+        authorSpriteMovie(bundle, "a.vmov",
+                          {{"kMovie", "on show a, b, c, d, e, f\nglobal gClicks\nput a, b, c, d, e, f, gClicks\nend"},
+                           {"kFrame", "on exitFrame\ngo the frame\nend"},
+                           {"kSprite", behaviour}}),
+        "");
     HeadlessPlayer player(bundle);
     player.click({30, 30});
     player.click({50, 30});
@@ -84,12 +59,12 @@ function mouseUp(me) {
     }
     return run;
   };
-  const Run expected = play(ormel, false);
+  const Run expected = play(ormel);
   EXPECT_EQ(expected.output,
             "1 point(50, 30) [1, \"été\", 1] point(3, 4) 3.5000 #done 1\n"
             "2 point(70, 30) [1, \"été\", 1, 2] point(3, 4) 3.5000 #done 2");
   EXPECT_NEAR(expected.pixels[70 / 3 + 40] & 0xFF, 0x80, 1);  // the square half over white
-  const Run actual = play(javaScript, true);
+  const Run actual = play(javaScript);
   EXPECT_EQ(actual.output, expected.output);
   EXPECT_EQ(actual.pixels, expected.pixels);
 }

@@ -75,6 +75,32 @@ std::string TestBundle::author(const std::string& name, std::string_view stateme
   return session.save(*this / name) ? output : output + "\nnot saved";
 }
 
+std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames) {
+  for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
+  return bundle.author(name,
+                       R"(
+    repeat with row in [[kMovie, #movie], [kFrame, #score], [kSprite, #score]]
+      m = new(#script)
+      m.scriptType = row[2]
+      if row[1] starts "//" then m.scriptSyntax = #javascript
+      m.scriptText = row[1]
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with frame = 1 to )" +
+                           std::to_string(frames) + R"(
+      sprite(1).member = member(4)
+      sprite(1).loc = point(30, 30)
+      sprite(1).scriptNum = 3
+      set the frameScript to 2
+      updateFrame
+    end repeat
+    endRecording)",
+                       scripts);
+}
+
 HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {
   path_SetBundleFolder(path_FromText(bundle.path()));
   projector_ = std::make_unique<Projector>(readSettings());

@@ -65,6 +65,11 @@ class TestBundle : public TempFolder {
   std::string author(const std::string& name, std::string_view statements, const ScriptTexts& texts = {});
 };
 
+// Makes a movie whose sprite 1 is a black square at (10, 10) to (50, 50) for `frames` frames, with the movie script
+// kMovie, the frame script kFrame and the behaviour kSprite, each in JavaScript when it starts with "//". Answers the
+// output.
+std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1);
+
 class HeadlessPlayer {
  public:
   // Opens the bundle's first movie, up to its startMovie.
