@@ -158,6 +158,29 @@ TEST_F(TablesTest, CellPiecesFollowOneAnotherWhenARowFormatStartsInsideItsParagr
   EXPECT_LT(document->textLength, 11);
 }
 
+TEST_F(TablesTest, BlocksAreCutBetweenRowsNeverInsideOne) {
+  insert("cell a\tcell b\r", 0);
+  makeRows(0, document->textLength, 2, 100);
+  std::string rows;
+  for (int i = 0; i < 400; ++i) rows += "cell a\tcell b\r";
+  insert(rows, 0);
+  ASSERT_TRUE(ste_IsInTable(*document, 3000));
+  ste_BalanceBlocks(*document);
+  ASSERT_GT(document->textBlocks.size(), 1u);
+  for (const SteTextBlock& block : document->textBlocks) EXPECT_EQ(block.text.back(), '\r');
+
+  // One row longer than a block may be: its blanks are no place to cut it.
+  document = ste_NewDefaultDocument(globals);
+  insert("\tx\r", 0);
+  makeRows(0, document->textLength, 2, 100);
+  std::string row;
+  while (row.size() < 9000) row += "word ";
+  insert(row, 0);
+  ASSERT_TRUE(ste_IsInTable(*document, 100));
+  ste_BalanceBlocks(*document);
+  EXPECT_EQ(document->textBlocks.size(), 1u);
+}
+
 TEST_F(TablesTest, AnObjectInACellWidensItsColumn) {
   insert("a\tb\r", 0);
   makeRows(0, document->textLength, 2, 0);

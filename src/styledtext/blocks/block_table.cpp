@@ -26,13 +26,12 @@ void loadBlock(SteDocument& document, SteTextBlock& block) {
 }
 
 // The first paragraph end in [from, from + length) of the block's text, and past the continuation bytes after
-// it; 0 when there is none, -1 when it ends a table row (a block never splits a table).
-int64_t paragraphEndIn(SteDocument& document, const SteTextBlock& block, int64_t from, int64_t length) {
+// it; 0 when there is none. The end of a table row is a paragraph end like any other.
+int64_t paragraphEndIn(const SteTextBlock& block, int64_t from, int64_t length) {
   const std::string& text = block.text;
   const int64_t end = std::min<int64_t>(from + length, static_cast<int64_t>(text.size()));
   for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i) {
     if (text[i] != kParagraphChar) continue;
-    if (ste_ParagraphFormatAtOffset(document, block.start + i).isTable()) return -1;
     int64_t split = i + 1;
     while (split < static_cast<int64_t>(text.size()) && txt_IsContinuation(text[split])) ++split;
     return split;
@@ -40,12 +39,15 @@ int64_t paragraphEndIn(SteDocument& document, const SteTextBlock& block, int64_t
   return 0;
 }
 
-// A blank or control character, after which a line (and so a block) may break.
-int64_t breakIn(const SteTextBlock& block, int64_t from, int64_t length) {
+// The first blank or control character, after which a line (and so a block) may break; 0 when there is none, -1
+// when it lies in a table row, which a block never cuts.
+int64_t breakIn(SteDocument& document, const SteTextBlock& block, int64_t from, int64_t length) {
   const std::string& text = block.text;
   const int64_t end = std::min<int64_t>(from + length, static_cast<int64_t>(text.size()));
-  for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i)
-    if (static_cast<uint8_t>(text[i]) <= ' ') return i + 1;
+  for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i) {
+    if (static_cast<uint8_t>(text[i]) > ' ') continue;
+    return ste_ParagraphFormatAtOffset(document, block.start + i).isTable() ? -1 : i + 1;
+  }
   return 0;
 }
 
@@ -189,9 +191,9 @@ int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {
   if (document.hooks.LoadBlockHook) document.hooks.LoadBlockHook(document, const_cast<SteTextBlock&>(block));
   const int64_t n = block.length();
   const int64_t quarter = n / 4, eighth = n / 8;
-  int64_t split = paragraphEndIn(document, block, quarter + eighth, 2 * quarter - eighth);
-  if (split <= 0) split = paragraphEndIn(document, block, quarter, 2 * quarter);
-  if (split == 0) split = breakIn(block, quarter + eighth, 2 * quarter - eighth);
+  int64_t split = paragraphEndIn(block, quarter + eighth, 2 * quarter - eighth);
+  if (split <= 0) split = paragraphEndIn(block, quarter, 2 * quarter);
+  if (split == 0) split = breakIn(document, block, quarter + eighth, 2 * quarter - eighth);
   if (split == 0) {
     for (int64_t at = n / 2; at < n; ++at) {
       if (ste_ParagraphFormatAtOffset(document, block.start + at).isTable()) continue;
