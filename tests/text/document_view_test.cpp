@@ -42,6 +42,27 @@ class DocumentViewTest : public testing::Test {
     return *view;
   }
 
+  // Walks the lines, which must tile the text and the page one under the other; `each` sees every line's end
+  // and box. Answers where the last line ends.
+  template <class Each>
+  static int64_t walkLines(CDocumentView& v, Each each) {
+    int64_t previousEnd = 0, previousBottom = 0;
+    for (int64_t line = 1; line <= v.lineCount(); ++line) {
+      int64_t first = 0, end = 0;
+      v.lineBounds(line, first, end);
+      EXPECT_EQ(first, previousEnd) << line;
+      SteRect rect;
+      v.lineRect(line, true, rect);
+      EXPECT_EQ(rect.top, previousBottom) << line;
+      EXPECT_GT(rect.bottom, rect.top) << line;
+      EXPECT_EQ(v.lineOf(first, true), line) << line;
+      each(line, end, rect);
+      previousEnd = end;
+      previousBottom = rect.bottom;
+    }
+    return previousEnd;
+  }
+
   SteMemGlobals memory;
   SteGlobals globals;
   SteDocPtr document;
@@ -61,23 +82,8 @@ TEST_F(DocumentViewTest, AnEmptyDocumentHasOneLineAndOneParagraph) {
 TEST_F(DocumentViewTest, LinesAnswerFromTheirBoxes) {
   insert("one two three four five six seven eight nine ten\rsecond\r", 0);
   CDocumentView& v = makeView(80);
-  const int64_t lines = v.lineCount();
-  ASSERT_GE(lines, 4);  // the wrapped paragraph, "second" and the empty last line
-  int64_t previousEnd = 0;
-  int64_t previousBottom = 0;
-  for (int64_t line = 1; line <= lines; ++line) {
-    int64_t first = 0, end = 0;
-    v.lineBounds(line, first, end);
-    EXPECT_EQ(first, previousEnd) << line;
-    previousEnd = end;
-    SteRect rect;
-    v.lineRect(line, true, rect);
-    EXPECT_EQ(rect.top, previousBottom) << line;
-    EXPECT_GT(rect.bottom, rect.top) << line;
-    previousBottom = rect.bottom;
-    EXPECT_EQ(v.lineOf(first, true), line);
-  }
-  EXPECT_EQ(previousEnd, 56);
+  ASSERT_GE(v.lineCount(), 4);  // the wrapped paragraph, "second" and the empty last line
+  EXPECT_EQ(walkLines(v, [](int64_t, int64_t, const SteRect&) {}), 56);
   // Home and End of the "second" line come from its bounds: the break belongs to the line.
   int64_t first = 0, end = 0;
   v.lineBounds(v.lineOf(52, true), first, end);
@@ -99,24 +105,13 @@ TEST_F(DocumentViewTest, AParagraphLongerThanABlockGoesOnOnTheSameLine) {
   // Every line of the paragraph but its last is full, whatever block its words are in.
   const int64_t paragraphEnd = static_cast<int64_t>(text.size()) + 4;
   const int64_t last = v.lineOf(paragraphEnd - 1, true);
-  int64_t previousEnd = 0, previousBottom = 0;
-  for (int64_t line = 1; line <= v.lineCount(); ++line) {
-    int64_t first = 0, end = 0;
-    v.lineBounds(line, first, end);
-    EXPECT_EQ(first, previousEnd) << line;
-    previousEnd = end;
-    SteRect rect;
-    v.lineRect(line, true, rect);
-    EXPECT_EQ(rect.top, previousBottom) << line;
-    previousBottom = rect.bottom;
-    EXPECT_EQ(v.lineOf(first, true), line) << line;
-    if (line < last) {
-      EXPECT_GT(rect.right, 140) << line;
-      // Right of a line's end: the end of that line, before the blank that wrapped it.
-      EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 199}, true), end - 1) << line;
-    }
-  }
-  EXPECT_EQ(previousEnd, paragraphEnd + 4);
+  const int64_t end = walkLines(v, [&](int64_t line, int64_t lineEnd, const SteRect& rect) {
+    if (line >= last) return;
+    EXPECT_GT(rect.right, 140) << line;
+    // Right of a line's end: the end of that line, before the blank that wrapped it.
+    EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 199}, true), lineEnd - 1) << line;
+  });
+  EXPECT_EQ(end, paragraphEnd + 4);
 }
 
 TEST_F(DocumentViewTest, CharactersNotBytesAcrossBlocks) {

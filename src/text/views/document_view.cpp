@@ -154,6 +154,14 @@ bool CDocumentView::fontAvailable(SteFontRecord& font, bool byAlternate) {
 }
 
 StePoint CDocumentView::pageOrigin() const { return document_.pageShape.bounds().topLeft(); }
+
+SteRect CDocumentView::inDocument(const SteRect& r, const CParagraphView& child, bool noScroll) const {
+  const StePoint origin = pageOrigin();
+  SteRect rect{r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
+               r.right + origin.h};
+  if (!noScroll) ste_OffsetRect(rect, -scroll().h, -scroll().v);
+  return rect;
+}
 StePoint CDocumentView::scroll() const { return document_.scroll.position; }
 
 size_t CDocumentView::childOfChar(int64_t index) {
@@ -225,15 +233,7 @@ int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& 
     const SteRect box = child.renderer.GetCharBox(within);
     if (box.top == r.top) r.right = std::max(r.right, box.right);
   }
-  const StePoint origin = pageOrigin();
-  rect = {r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
-          r.right + origin.h};
-  if (!noScroll) {
-    rect.top -= scroll().v;
-    rect.bottom -= scroll().v;
-    rect.left -= scroll().h;
-    rect.right -= scroll().h;
-  }
+  rect = inDocument(r, child, noScroll);
   return 1;
 }
 
@@ -253,15 +253,7 @@ void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
   const CParagraphView& child = *children_[i];
   SteRect r = child.renderer.GetLineRect(line - child.firstLine + 1);
   if (const CParagraphView* next = continuation(i, line)) r.right = next->renderer.GetLineRect(1).right;
-  const StePoint origin = pageOrigin();
-  rect = {r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
-          r.right + origin.h};
-  if (!noScroll) {
-    rect.top -= scroll().v;
-    rect.bottom -= scroll().v;
-    rect.left -= scroll().h;
-    rect.right -= scroll().h;
-  }
+  rect = inDocument(r, child, noScroll);
 }
 
 void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {

@@ -113,6 +113,8 @@ class CDocumentView final : public SteTextView {
   // The child after `i`, when it goes on from i's last line `line`.
   const CParagraphView* continuation(size_t i, int64_t line);
   StePoint pageOrigin() const;
+  // A rectangle of a child's renderer in the document, moved by the scroll unless told not to.
+  SteRect inDocument(const SteRect& r, const CParagraphView& child, bool noScroll) const;
   StePoint scroll() const;
 
   SteDocument& document_;
