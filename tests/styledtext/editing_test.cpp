@@ -151,6 +151,28 @@ TEST_F(EditingTest, DeletingKeepsParagraphFormatsWhereTheyBelong) {
   EXPECT_EQ(text(), "cccc");
   EXPECT_EQ(indentAt(0), 30);
   expectConsistent(*document);
+
+  // The second and third paragraphs share one run: joining the first two leaves the third its format, and
+  // removing the first whole paragraph leaves both theirs.
+  const auto restart = [&] {
+    const SteRange all{0, document->textLength};
+    ste_DeleteRange(*document, &all, 0);
+    insert("aaaa\rbbbb\rcccc", 0);
+    setParagraphIndent(0, 5, 10);
+    setParagraphIndent(5, 14, 20);
+  };
+  restart();
+  ste_DeleteRange(*document, &join, 0);
+  EXPECT_EQ(text(), "aabb\rcccc");
+  EXPECT_EQ(indentAt(0), 10);
+  EXPECT_EQ(indentAt(6), 20);
+  expectConsistent(*document);
+  restart();
+  ste_DeleteRange(*document, &whole, 0);
+  EXPECT_EQ(text(), "bbbb\rcccc");
+  EXPECT_EQ(indentAt(0), 20);
+  EXPECT_EQ(indentAt(6), 20);
+  expectConsistent(*document);
 }
 
 TEST_F(EditingTest, DeletingSelectedRangesShiftsTheLaterOnes) {

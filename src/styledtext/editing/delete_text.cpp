@@ -107,13 +107,23 @@ void ste_RestoreRunsAt(SteDocument& document, uint16_t style, uint16_t paragraph
   } else {
     release(document, true, style);
   }
+  // The paragraphs after the one the deletion joined keep the format that was in force at its end.
   int64_t start = 0;
-  ste_GetParagraphBounds(document, offset, &start, nullptr);
-  if (offset < length && start == offset) {
-    takeIndex(document, document.paragraphRuns, false, offset, paragraph);
-  } else {
-    release(document, false, paragraph);
+  int64_t end = 0;
+  ste_GetParagraphBounds(document, offset, &start, &end);
+  auto& runs = document.paragraphRuns;
+  bool used = false;
+  if (end < length && !runStartingAt(runs, end)) {
+    const size_t holder = ste_FindRunAtOffset(runs, end);
+    runs.insert(runs.begin() + static_cast<ptrdiff_t>(holder) + 1, SteRun{end, paragraph, 0});
+    used = true;
   }
+  if (offset < length && start == offset) {
+    if (used) useParagraph(document, paragraph, 1);
+    takeIndex(document, runs, false, offset, paragraph);
+    used = true;
+  }
+  if (!used) release(document, false, paragraph);
 }
 
 void ste_RelayoutAtOffset(SteDocument& document, int64_t offset, SteChangeRecord* change) {
