@@ -93,6 +93,7 @@ TEST(ModuleObjects, ScriptModules) {
       {"plix(1).new().greet()", "error 25"},
       {R"(plix(1).greet("x"))", "error 74"},
       {"put plix(2)", "error 75"},
+      {"put plix(1, 2)", "error 21"},
   });
 }
 

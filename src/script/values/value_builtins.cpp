@@ -30,7 +30,7 @@ constexpr BuiltinRecord kValueBuiltins[] = {
     {sym::randomVector, bi_RandomVector, "x"},
     {sym::image, bi_Image, "x"},
     {sym::filter, bi_Filter, "x"},
-    {sym::plix, bi_Plix, "x"},
+    {sym::plix, bi_Plix, "x1"},
     {sym::openXLib, bi_OpenXLib, "-"},
     {sym::closeXLib, bi_CloseXLib, "-"},
     {sym::showXLib, bi_ShowXLib, "-"},
