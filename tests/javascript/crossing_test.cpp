@@ -55,9 +55,10 @@ TEST_F(JavaScript, ValuesCrossBothWays) {
 }
 
 TEST_F(JavaScript, ItsObjectsAnswerOrmel) {
-  EXPECT_EQ(run("function f() { return {n: 1, items: [4, 5], add(k) { _system.gc(); return this.n + k; }}; }",
-                "o = f()\no.n = 10\no.items[0] = 3\nput o.add(o.items[0] + o.items[1]), ilk(o)"),
-            "18 #jobject");
+  EXPECT_EQ(run("function f() { return {n: 1, items: [4, 5], add(k) { _system.gc(); return this.n + k; },"
+                "birth(n) { this.n = n; return this; }}; }",
+                "o = f()\no.n = 10\no.items[0] = 3\nput o.add(o.items[0] + o.items[1]), ilk(o), o.new(4).n"),
+            "18 #jobject 4");
 }
 
 TEST_F(JavaScript, SharesGlobalsAndHandlers) {
