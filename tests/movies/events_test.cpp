@@ -191,6 +191,34 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
   }
 }
 
+// The movie `b` plays in a sprite of frames 1 to 3 of `a`.
+TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
+  TestBundle bundle;
+  authorMovie(bundle, "b.vmov",
+              {{"kMovie", announcing("b", {"prepareMovie", "startMovie", "enterFrame", "exitFrame", "stopMovie"})}}, 2);
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    beginRecording
+    repeat with i = 1 to 4
+      if i < 4 then sprite(1).member = m
+      else sprite(1).member = new(#shape)
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kScript", "on stopMovie\nput #a_stopMovie\nend"}, {"kPath", bundle / "b.vmov"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  EXPECT_EQ(player.output(),
+            "#b_prepareMovie\n#b_startMovie\n#b_enterFrame\n#b_exitFrame\n#b_enterFrame\n#b_stopMovie\n#a_stopMovie");
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   TestBundle bundle;
   authorSpriteMovie(bundle, "a.vmov",
