@@ -194,8 +194,9 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
 // The movie `b` plays in a sprite of frames 1 to 3 of `a`.
 TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   TestBundle bundle;
-  authorMovie(bundle, "b.vmov",
-              {{"kMovie", announcing("b", {"prepareMovie", "startMovie", "enterFrame", "exitFrame", "stopMovie"})}}, 2);
+  authorSpriteMovie(
+      bundle, "b.vmov",
+      {{"kMovie", announcing("b", {"prepareMovie", "startMovie", "enterFrame", "exitFrame", "stopMovie"})}}, 2);
   ASSERT_EQ(bundle.author("a.vmov", R"(
     m = new(#movie)
     m.fileName = kPath
