@@ -191,7 +191,7 @@ TEST_F(DocumentViewTest, TheBackgroundIsFilledOnceInItsColourBeforeAnyParagraph)
 }
 
 TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
-  insert("ab\rab\rab\rx\tab\r", 0);
+  insert("ab\rab\rab\rx\tab\r*\titem\r", 0);
   const auto format = [&](int64_t from, int64_t to, auto&& change, std::initializer_list<size_t> fields) {
     SteParagraphRecord record;
     change(record);
@@ -210,6 +210,12 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
          },
          {paragraph_field::tabCount, paragraph_field::tabs});
   format(3, 5, [](SteParagraphRecord& r) { r.lineSpacing1 = 40; }, {paragraph_field::lineSpacing1});
+  format(14, 20,
+         [](SteParagraphRecord& r) {
+           r.leftIndent = 40;
+           r.firstIndent = -20;
+         },
+         {paragraph_field::leftIndent, paragraph_field::firstIndent});
   CDocumentView& v = makeView(200);
   SteRect spaced;
   v.lineRect(2, true, spaced);
@@ -228,6 +234,9 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
   EXPECT_EQ(leftOf(3), 30);                                              // indented
   EXPECT_NEAR(static_cast<double>(rightOf(7)), 200, 1);                  // against the right edge
   EXPECT_NEAR(static_cast<double>(rightOf(12)), 150, 1);                 // ends at the right tab
+  // A hanging first line: its bullet at the first-line indent, and a tab from there to the left indent.
+  EXPECT_EQ(leftOf(14), 20);
+  EXPECT_EQ(leftOf(16), 40);
 }
 
 TEST_F(DocumentViewTest, TheSelectionIsHighlightedOnItsLinesOnly) {

@@ -73,6 +73,12 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
                                                 : LineTabKind::Left;
     style.tabs.push_back({static_cast<double>(tab.tabPosition), kind});
   }
+  // A left indent is also a tab stop, so that a tab after a hanging first line's bullet reaches the indent.
+  if (format.leftIndent > 0 && style.tabs.size() < static_cast<size_t>(kMaxTabs)) {
+    style.tabs.push_back({static_cast<double>(format.leftIndent), LineTabKind::Left});
+    std::stable_sort(style.tabs.begin(), style.tabs.end(),
+                     [](const LineTabStop& a, const LineTabStop& b) { return a.position < b.position; });
+  }
   return style;
 }
 
