@@ -91,7 +91,8 @@ void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerM
   MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
   std::string text(member ? mbr_GetScriptText(*member) : "");
   if (mov_GetProductVersion(cast.config) < kProductWithUtf8) {
-    plr_MapMovieChars(*env.movie->context, env.movie->stage, text, CharMapDirection::FromMac);
+    if (MovieContext* context = env.movie->context)
+      plr_MapMovieChars(*context, env.movie->stage, text, CharMapDirection::FromMac);
     text = txt_SystemToUtf8(text);
   }
   if (!text.empty()) compileMemberText(env, ref, text);
