@@ -1,5 +1,6 @@
 #include <random>
 #include "engine_fixture.h"
+#include "support/fixed_pitch_view.h"
 
 #include "styledtext/activation/activation.h"
 #include "styledtext/clipboard/range_copy.h"
@@ -287,6 +288,28 @@ TEST_F(EmbedTest, ObjectsThatAskAreToldOfActivation) {
   ste_SetActivation(*document, kActivationOff, kActivationKeep, 0);
   ste_SetActivation(*document, kActivationOn, kActivationKeep, 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kEmbedDeactivate, kEmbedActivate}));
+}
+
+TEST_F(EmbedTest, APressIsTheObjectsOnlyWhereThePointerIsOnIt) {
+  FixedPitchView view(*document, 40);
+  const SteRect page{0, 0, 1000, 400}, visible{0, 0, 100, 400};
+  ste_SetViewRects(*document, &page, &visible);
+  ste_InstallEmbedHandlers(globals, noteMessage, nullptr);
+  insert("ab", 0);
+  SteEmbedData box;
+  box.rect = {0, 0, 10, 10};
+  SteStyleRecord style;
+  ste_PrepareEmbedStyle(*document, 2, ste_NewEmbed(globals, kEmbedRect, &box, 0, 0, 0, 0, false), 0, 1, 0, style,
+                        false);
+  document->insertionStyle = ste_FindOrAddStyle(*document, nullptr, kReasonApply, style);
+  ste_InsertText(*document, "[]", 2, 2, kInsertRaw, 0, 0);
+  // The view sets characters 10 wide and lines 20 high: the object spans 20 to 40 on the first line.
+  for (const auto& [point, taken] : {std::pair{StePoint{5, 25}, true}, std::pair{StePoint{65, 25}, false}}) {
+    gMessages.clear();
+    ste_TrackPointer(*document, point, kPointerPress, 0, nullptr, false);
+    ste_TrackPointer(*document, point, kPointerRelease, 0, nullptr, false);
+    EXPECT_EQ(std::count(gMessages.begin(), gMessages.end(), kEmbedPress), taken ? 1 : 0) << point.v;
+  }
 }
 
 TEST_F(EmbedTest, TheHandlerDrawsObjectsButNotTextsDrawnAsAUnit) {

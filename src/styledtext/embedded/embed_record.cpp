@@ -13,6 +13,7 @@
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/style_info.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 
@@ -88,6 +89,18 @@ bool hasNoData(const SteEmbedRecord& record) {
 int64_t pieceWidth(const SteEmbedRecord& record) {
   const int64_t width = record.preferredWidth > record.width ? record.preferredWidth : record.width;
   return width + record.padLeft + record.padRight;
+}
+
+// The object's rectangle as the view lays it out, in document coordinates; without a view every point is on it.
+bool pointerOnObject(SteDocument& document, SteStyleWalker& walker, const SteSelectionPoint& hit) {
+  if (!document.textView) return true;
+  const int64_t unit = walker.curStyle->charUnitStep + 1;
+  const int64_t runStart = walker.curStyleRunStart();
+  const int64_t first = runStart + std::max<int64_t>(hit.offset - runStart, 0) / unit * unit;
+  SteRect opening, closing;
+  ste_ViewCharRect(document, first, opening, true, 0);
+  ste_ViewCharRect(document, std::min(first + unit - 1, document.textLength), closing, true, 0);
+  return ste_PointInRect(hit.pointer, ste_UnionRect(opening, closing));
 }
 
 }  // namespace
@@ -362,12 +375,16 @@ void ste_EmbedLeaveTableHook(SteDocument& document, SteGlobals&, int, SteStyleRe
     ste_SendEmbed(&document, style, *style.embedRef, kEmbedDispose, nullptr, nullptr);
 }
 
-int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionPoint& point, SteSelectionPoint&,
-                           SteStyleWalker& walker, const char*, const SteLineRecord&, uint16_t modifiers, void*) {
+int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionPoint& point,
+                           SteSelectionPoint& newPoint, SteStyleWalker& walker, const char*, const SteLineRecord&,
+                           uint16_t modifiers, void*) {
   const SteStyleRecord& style = *walker.curStyle;
   if (!style.embedRef) return 0;
   constexpr uint16_t kWordClick = 0x2;
   if (phase == 0 && (modifiers & ~kWordClick) != 0) return 0;
+  // A press is the object's only where the pointer is on it: the hit test also answers for points beside or
+  // below the text with the character nearest to them.
+  if (phase == 0 && !pointerOnObject(document, walker, newPoint)) return 0;
   const int message = phase == 0   ? ((modifiers & kWordClick) ? kEmbedPressWord : kEmbedPress)
                       : phase == 1 ? kEmbedDrag
                                    : kEmbedRelease;

@@ -417,6 +417,7 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     SteSelectionPoint hit;
     if (document.hooks.PointToLineHook)
       document.hooks.PointToLineHook(document, clamped, (modifiers & (kClickEdge | kClickClassUnit)) != 0, hit);
+    hit.pointer = clamped;
     SteRect box;
     if (document.textView && hit.offset < document.textLength && ste_ViewCharRect(document, hit.offset, box, true, 0) &&
         (box.left + box.right) / 2 < clamped.h)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "styledtext/geometry/shape.h"
+
 namespace ruvi {
 
 struct SteSubRefSet;
@@ -27,6 +29,7 @@ struct SteSelectionPoint {
   int64_t hitOffset = 0;
   int64_t h = 0;  // horizontal position within the line
   int64_t blockIndex = 0;
+  StePoint pointer;  // where the pointer stood, in document coordinates, when the hit test made the point
   uint16_t state = 0;
 
   bool sameOffset(const SteSelectionPoint& other) const { return offset == other.offset; }
