@@ -191,7 +191,7 @@ TEST_F(DocumentViewTest, TheBackgroundIsFilledOnceInItsColourBeforeAnyParagraph)
 }
 
 TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
-  insert("ab\rab\rab\rx\tab\r*\titem\r", 0);
+  insert("ab\rab\rab\rx\tab\r*\titem\rwide\r", 0);
   const auto format = [&](int64_t from, int64_t to, auto&& change, std::initializer_list<size_t> fields) {
     SteParagraphRecord record;
     change(record);
@@ -216,6 +216,7 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
            r.firstIndent = -20;
          },
          {paragraph_field::leftIndent, paragraph_field::firstIndent});
+  format(21, 25, [](SteParagraphRecord& r) { r.leftIndent = 500; }, {paragraph_field::leftIndent});
   CDocumentView& v = makeView(200);
   SteRect spaced;
   v.lineRect(2, true, spaced);
@@ -237,6 +238,9 @@ TEST_F(DocumentViewTest, ParagraphFormatsPlaceTheLines) {
   // A hanging first line: its bullet at the first-line indent, and a tab from there to the left indent.
   EXPECT_EQ(leftOf(14), 20);
   EXPECT_EQ(leftOf(16), 40);
+  // An indent wider than the box leaves the line whole rather than a letter a line.
+  EXPECT_EQ(leftOf(21), 0);
+  EXPECT_EQ(v.lineOf(24, true), v.lineOf(21, true));
 }
 
 TEST_F(DocumentViewTest, TheSelectionIsHighlightedOnItsLinesOnly) {

@@ -56,9 +56,14 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
     case kAlignJustify: style.alignment = LineAlignment::Justify; break;
     default: break;
   }
-  style.leftIndent = static_cast<double>(format.leftIndent);
-  style.rightIndent = static_cast<double>(format.rightIndent);
-  style.firstIndent = static_cast<double>(format.firstIndent);
+  // Indents keep inside the box: none is negative, and indents that would leave a line no room are dropped.
+  double left = std::max(static_cast<double>(format.leftIndent), 0.0);
+  double right = std::max(static_cast<double>(format.rightIndent), 0.0);
+  double first = std::max(left + static_cast<double>(format.firstIndent), 0.0);
+  if (width > 0 && std::max(left, first) + right >= width) left = right = first = 0;
+  style.leftIndent = left;
+  style.rightIndent = right;
+  style.firstIndent = first - left;
   // A fixed line spacing is the height of every line, in points; a proportional one, kept in 16.16 fixed point,
   // multiplies the height that the line's fonts give it (1.0 is single spacing). The fixed one wins.
   if (format.lineSpacing1 > 0)
