@@ -730,6 +730,34 @@ TEST_F(TextObjectTest, RaisedAndLoweredTextIsSmallerAndMovedByItsAscentOrSize) {
   }
 }
 
+TEST_F(TextObjectTest, AnImportedTableWithABorderDrawsItRoundEveryCell) {
+  StringStream in(
+      "<html><body bgcolor=#FFFFFF><table border=1><tr><td>north</td><td>south</td></tr>"
+      "<tr><td>east</td><td>west</td></tr></table></body></html>");
+  ASSERT_EQ(text->Import(in), kOk);
+  const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 100);
+  pix_FillBlackOrWhite(*pixmap, FillShade::White);
+  GfxPort port(pixmap);
+  int64_t offset = 0;
+  SteRect rect{0, 0, 100, 300};
+  text->DrawInRect(&port, offset, rect);
+  const auto dark = [&](int x, int y) { return (*pix_GetRawPixel(*pixmap, x, y) >> 8 & 0xFF) < 0xC0; };
+  // Rows crossed by a long line: the tops and bottoms of the cells. Columns likewise: their sides.
+  int rows = 0, columns = 0;
+  for (int y = 0; y < 100; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < 300; ++x) longest = std::max(longest, run = dark(x, y) ? run + 1 : 0);
+    rows += longest >= 100;
+  }
+  for (int x = 0; x < 300; ++x) {
+    int run = 0, longest = 0;
+    for (int y = 0; y < 100; ++y) longest = std::max(longest, run = dark(x, y) ? run + 1 : 0);
+    columns += longest >= 20;
+  }
+  EXPECT_GE(rows, 3);
+  EXPECT_GE(columns, 3);
+}
+
 TEST_F(TextObjectTest, DeferredDrawingLaysOutButLeavesTheTargetToTheDrawHook) {
   text->SetText("Deferred");
   const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 400, 300);

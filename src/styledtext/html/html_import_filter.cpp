@@ -27,6 +27,14 @@ constexpr uint8_t kTab = 9;
 constexpr int64_t kMaxColumns = 32;
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 
+// A table's border width as the row's border flags: the same line on each of the four sides, a byte a side. Widths
+// from 3 up are kept 2 higher, as the hypertext writer reads them back.
+int64_t borderOnEverySide(int64_t width) {
+  if (width <= 0) return 0;
+  const int64_t side = width <= 2 ? width : std::min<int64_t>(width + 2, 7);
+  return side * 0x01010101;
+}
+
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
@@ -1030,7 +1038,7 @@ void SteHTMLImportFilter::endRow() {
   // The row's format goes out with its closing break, before what follows the row can set another.
   state.paragraph.tableBlock[kTableColumns] = std::max<int64_t>(table.columns, 1);
   state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(table.columns, kMaxColumns));
-  state.paragraph.tableBlock[kTableBorderFlags] = table.border;
+  state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
   state.paragraph.tableBlock[kTableShading] = table.background;
   state.paragraph.alignment = table.alignment;
   ApplyParagraph(state.paragraph, state.rowStart, false);
