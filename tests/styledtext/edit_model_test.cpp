@@ -6,6 +6,7 @@
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
+#include "styledtext/styles/paragraph_format.h"
 #include "styledtext/undo/undo_record.h"
 #include "support/fixed_pitch_view.h"
 
@@ -161,6 +162,104 @@ void EditModelTest::run(int16_t drawMode) {
 }
 
 TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) { run(0); }
+
+// One indent a byte, the same for every byte of a paragraph.
+struct Paragraphs {
+  std::string text;
+  std::vector<int64_t> indent;
+  bool operator==(const Paragraphs&) const = default;
+  friend void PrintTo(const Paragraphs& p, std::ostream* out) {
+    std::string shown = p.text;
+    std::replace(shown.begin(), shown.end(), '\r', '|');
+    *out << '"' << shown << "\" indents";
+    for (const int64_t value : p.indent) *out << ' ' << value;
+  }
+  int64_t startOf(int64_t at) const {
+    while (at > 0 && text[static_cast<size_t>(at - 1)] != '\r') --at;
+    return at;
+  }
+  int64_t endOf(int64_t at) const {
+    const auto size = static_cast<int64_t>(text.size());
+    while (at < size && text[static_cast<size_t>(at)] != '\r') ++at;
+    return at < size ? at + 1 : size;
+  }
+};
+
+// Paragraph formats under random insertions, deletions and indents, with undo and redo, against a model that keeps
+// one indent a byte, the same for every byte of a paragraph. Text goes into the paragraph it is inserted in (at a
+// paragraph's start, that paragraph; at the end, the last), and a deletion that joins paragraphs leaves the joined
+// one the format of the first, unless it took whole paragraphs, when the next keeps its own.
+TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
+  const auto read = [&] {
+    Paragraphs got{text(), {}};
+    for (int64_t i = 0; i < document->textLength; ++i) got.indent.push_back(indentAt(i));
+    return got;
+  };
+  Paragraphs model;
+  for (int step = 0; step < 600; ++step) {
+    const Paragraphs before = model;
+    const auto size = static_cast<int64_t>(model.text.size());
+    std::uniform_int_distribution<int64_t> pick(0, size);
+    const int64_t a = pick(random), b = pick(random);
+    const int64_t from = std::min(a, b), to = std::max(a, b);
+    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 2)(random);
+    SteUndoPtr undo;
+    if (op == 0) {
+      static const char* const pieces[] = {"ab", "\r", "c\rd", "xyz"};
+      const std::string bytes = pieces[std::uniform_int_distribution<size_t>(0, 3)(random)];
+      const int64_t at = a;
+      const int64_t into = at == size && size > 0 ? std::max<int64_t>(at - 1, 0) : at;
+      const int64_t value = size == 0 ? indentAt(0) : model.indent[static_cast<size_t>(std::min(into, size - 1))];
+      ste_PlaceCaret(*document, at);
+      SteUndoArgument argument;
+      argument.length = static_cast<int64_t>(bytes.size());
+      argument.offset = at;
+      undo = ste_PrepareUndo(*document, kUndoInsertAt, std::move(argument));
+      insert(bytes, at);
+      model.text.insert(static_cast<size_t>(at), bytes);
+      model.indent.insert(model.indent.begin() + at, bytes.size(), value);
+      // A break at the end of the last paragraph starts an empty one, which holds no byte.
+    } else if (op == 1 && from < to) {
+      const bool whole = model.startOf(from) == from && (to == size || model.text[static_cast<size_t>(to - 1)] == '\r');
+      const SteRange range{from, to};
+      SteUndoArgument argument;
+      argument.range = &range;
+      undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
+      ste_DeleteRange(*document, &range, 0);
+      const int64_t kept = model.startOf(from) == from ? (to < size ? model.indent[static_cast<size_t>(to)] : 0)
+                                                       : model.indent[static_cast<size_t>(from - 1)];
+      model.text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+      model.indent.erase(model.indent.begin() + from, model.indent.begin() + to);
+      if (!whole && from < static_cast<int64_t>(model.text.size())) {
+        for (int64_t i = model.startOf(from); i < model.endOf(from); ++i) model.indent[static_cast<size_t>(i)] = kept;
+      }
+    } else if (op == 2) {
+      const int64_t value = 10 * (step % 5);
+      undo = ste_PrepareUndo(*document, kUndoFormat, {});
+      SteParagraphRecord format;
+      format.leftIndent = value;
+      SteParagraphMask mask;
+      mask.set(paragraph_field::leftIndent);
+      const SteRange range{from, to};
+      ste_SetParagraphFormat(*document, &range, format, mask, 0);
+      const int64_t last = to > from ? to - 1 : to;
+      for (int64_t i = model.startOf(from); i < std::min<int64_t>(model.endOf(std::min(last, size)), size); ++i) {
+        model.indent[static_cast<size_t>(i)] = value;
+      }
+    }
+    ASSERT_EQ(read(), model) << "step " << step << " op " << op << " " << from << ".." << to;
+    expectConsistent(*document);
+    if (undo && step % 3 == 0) {
+      const Paragraphs after = model;
+      SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, 0, false);
+      ASSERT_EQ(read(), before) << "undo at step " << step << " op " << op << " " << from << ".." << to;
+      ASSERT_TRUE(redo);
+      ste_PerformUndo(*document, *redo, false, 0, false);
+      ASSERT_EQ(read(), after) << "redo at step " << step << " op " << op;
+      expectConsistent(*document);
+    }
+  }
+}
 
 // The same through a view that lays the text out, with every edit drawn.
 TEST_F(EditModelTest, RandomEditsAgreeWhileAViewRedraws) {

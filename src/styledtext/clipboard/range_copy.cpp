@@ -140,17 +140,43 @@ void transferParagraphs(SteDocument& source, SteDocument& target, SteRange from,
     int64_t aStart = 0;
     int64_t aEnd = 0;
     ste_GetParagraphBounds(target, a, &aStart, &aEnd);
+    int64_t cStart = aStart;
     int64_t cEnd = aEnd;
-    if (c > a) ste_GetParagraphBounds(target, c - 1, nullptr, &cEnd);
+    if (c > a) ste_GetParagraphBounds(target, c - 1, &cStart, &cEnd);
     int64_t applyFrom = aStart;
     if (aStart < to.start && !(exact && firstPiece)) applyFrom = aEnd;
-    const int64_t applyTo = std::min(cEnd, to.end);
-    if ((source.stateFlags & kStateCopying) || applyFrom < applyTo) {
-      if (applyFrom < applyTo)
-        applyParagraph(target, source, source.paragraphTable[runs[i].runIndex], applyFrom, applyTo);
+    int64_t applyTo = std::min(cEnd, to.end);
+    // A paragraph that goes on past the pasted text takes one format whole: the piece's when the paragraphs are
+    // to come back exactly (an undo puts back what a deletion joined), else the one it had.
+    if (applyTo < cEnd) applyTo = exact ? cEnd : std::max(cStart, applyFrom);
+    if (applyFrom < applyTo) {
+      applyParagraph(target, source, source.paragraphTable[runs[i].runIndex], applyFrom, applyTo);
     }
     firstPiece = false;
   }
+  // The copies and pastes of the undo machinery take along the format of the paragraph that starts where the
+  // range ends, so that a paragraph that a deletion joined to the one before comes back with its own.
+  if (!(source.stateFlags & kStateCopying)) return;
+  int64_t sourceStart = 0;
+  ste_GetParagraphBounds(source, from.end, &sourceStart, nullptr);
+  if (sourceStart != from.end || from.end == 0) return;
+  const SteParagraphRecord format = ste_ParagraphFormatAtOffset(source, from.end);
+  int64_t end = 0;
+  ste_GetParagraphBounds(target, to.end, nullptr, &end);
+  if (end > to.end) return applyParagraph(target, source, format, to.end, end);
+  // The empty paragraph after the text's last break: its run starts at the text's end.
+  const uint16_t index = ste_AddParagraphFormat(target, kReasonCopy, &source, format);
+  auto& targetRuns = target.paragraphRuns;
+  const size_t holder = ste_FindRunAtOffset(targetRuns, to.end);
+  if (targetRuns[holder].runStart == to.end && holder + 1 < targetRuns.size()) {
+    if (targetRuns[holder].runIndex < target.paragraphTable.size()) {
+      --target.paragraphTable[targetRuns[holder].runIndex].useCount;
+    }
+    targetRuns[holder].runIndex = index;
+  } else {
+    targetRuns.insert(targetRuns.begin() + static_cast<ptrdiff_t>(holder) + 1, SteRun{to.end, index, 0});
+  }
+  ++target.paragraphTable[index].useCount;
 }
 
 void transferLinks(SteDocument& source, SteDocument& target, std::vector<SteLinkRecord>& from,
