@@ -152,7 +152,9 @@ std::optional<StreamFacts> readQlaHeader(ByteSpan image) {
     return std::nullopt;
   }
   facts.primingBytes = int64_t{priming} * facts.channels * facts.bytesPerSample;
-  if (version >= kExtendedVersion && in.u32() == kSignature) {
+  // The extended part needs a header long enough to hold it; a shorter one has audio where it would be.
+  const bool holdsExtended = facts.dataStart >= int64_t{kHeaderImageSize};
+  if (version >= kExtendedVersion && in.u32() == kSignature && holdsExtended) {
     const ZunID decompressor = readZunId(in);
     in.skip(8);
     if (later) in.skip(4);
