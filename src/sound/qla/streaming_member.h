@@ -66,7 +66,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   void PreLoadBuffer();
   void Idle();
   void ForcePreloadCuepoints();
-  // Plays, and returns once the member has been read far enough to play.
+  // Plays, and returns once the member has been read far enough to play. No script reaches it.
   void PlayAndWait();
 
  private:
@@ -143,7 +143,6 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   ZunResult callPreLoadBuffer(ZunMmCallInfo&) { return PreLoadBuffer(), kOk; }
   ZunResult callIdle(ZunMmCallInfo&) { return Idle(), kOk; }
   ZunResult callForcePreload(ZunMmCallInfo&) { return ForcePreloadCuepoints(), kOk; }
-  ZunResult callPlayAndWait(ZunMmCallInfo&) { return PlayAndWait(), kOk; }
   ZunResult callGetError(ZunMmCallInfo& call) { return call.result = GetError(), kOk; }
   ZunResult callGetErrorString(ZunMmCallInfo& call) { return call.result = GetErrorString(), kOk; }
 
@@ -173,15 +172,10 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   };
 
   static constexpr NamedMethod<CQlaAsset> kMethods[] = {
-      {"Play", &CQlaAsset::callPlay},
-      {"Pause", &CQlaAsset::callPause},
-      {"Stop", &CQlaAsset::callStop},
-      {"PreLoadBuffer", &CQlaAsset::callPreLoadBuffer},
-      {"Idle", &CQlaAsset::callIdle},
-      {"ForcePreloadCuepoints", &CQlaAsset::callForcePreload},
-      {"PlayAndWait", &CQlaAsset::callPlayAndWait},
-      {"GetError", &CQlaAsset::callGetError},
-      {"GetErrorString", &CQlaAsset::callGetErrorString},
+      {"Play", &CQlaAsset::callPlay},         {"Pause", &CQlaAsset::callPause},
+      {"Stop", &CQlaAsset::callStop},         {"PreLoadBuffer", &CQlaAsset::callPreLoadBuffer},
+      {"Idle", &CQlaAsset::callIdle},         {"ForcePreloadCuepoints", &CQlaAsset::callForcePreload},
+      {"GetError", &CQlaAsset::callGetError}, {"GetErrorString", &CQlaAsset::callGetErrorString},
   };
 
   Ref<IZunVtPlayer> player_;
