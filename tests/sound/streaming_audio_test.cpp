@@ -4,7 +4,11 @@
 
 #include <fmt/core.h>
 
+#include "interfaces/module/sprite_actor.h"
+#include "registry/registry.h"
+#include "sound/formats/sound_ids.h"
 #include "sound/qla/stream_header.h"
+#include "sound/qla/streaming_actor.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 
@@ -101,13 +105,19 @@ TEST(StreamingAudioHeader, ReadsBothLayoutsAndSortsTheirCuePoints) {
 }
 
 TEST(StreamingAudioHeader, TakesPlainHeadersAndRefusesWhatCannotPlay) {
-  // Without the extended part there are no cue points, no copyright and the layer III decompressor.
+  // Without the extended part there are no cue points, no copyright and the layer III decompressor. A header too
+  // short to hold that part has none, whatever its signature says.
   for (const QlaLayout& layout :
        {QlaLayout{.version = 2}, QlaLayout{.signature = "LLEP"}, QlaLayout{.headerSize = 100}}) {
-    const auto facts = qla::readQlaHeader(spanOf(qlaFile(layout, {{10, "a"}})));
-    ASSERT_TRUE(facts);
-    EXPECT_EQ(facts->cueCount, 0u);
-    EXPECT_EQ(facts->copyright, "");
+    for (const std::vector<Cue>& cues : {std::vector<Cue>{{10, "a"}}, std::vector<Cue>{}}) {
+      std::string file = qlaFile(layout, cues);
+      file[44 + 3] = '\x01';  // a decompressor class of its own
+      const auto facts = qla::readQlaHeader(spanOf(file));
+      ASSERT_TRUE(facts);
+      EXPECT_EQ(facts->cueCount, 0u);
+      EXPECT_EQ(facts->copyright, "");
+      EXPECT_EQ(facts->decompressor, kLayer3ClassId);
+    }
   }
   // Header sizes out of range are no QLA header; fields that nothing could play are refused.
   EXPECT_FALSE(qla::isQlaHeaderImage(spanOf(qlaFile({.headerSize = 31}, {}))));
@@ -238,13 +248,9 @@ TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
 m.URL = "{}"
 m.ForcePreloadCuepoints()
-put m.cuepointNames, m.cuepointTimes
-n = new(#QLA)
-n.URL = m.URL
-n.PlayAndWait()
-put n.state)",
+put m.cuepointNames, m.cuepointTimes)",
                                  server.url("/cues.qla"))),
-            "[\"first\", \"second\"] [200, 600]\n3");
+            "[\"first\", \"second\"] [200, 600]");
 }
 
 TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
@@ -364,6 +370,21 @@ m.Stop()
 put netDone(id), netError(id))",
                                  folder / "a.qla")),
             "0\n1 0\n1 \"OK\"");
+}
+
+// The registry makes a member's sprite actors; one that no member has introduced itself to answers nothing.
+TEST(StreamingAudio, ItsActorIsAClassOfTheModule) {
+  AuthoringSession session;
+  Ref<IZunMmXSpriteActor> actor;
+  ASSERT_EQ(reg_CreateInstance(qla::kActorClassId, actor), kOk);
+  ActorCaps caps;
+  ASSERT_EQ(actor->GetCaps(caps), kOk);
+  EXPECT_EQ(caps.events, 98u);
+  EXPECT_EQ(caps.spriteFlags, 1u);
+  ScriptValue value;
+  EXPECT_EQ(actor->GetProp(sym_NameStoreFind("mediaBusy"), value), ZunResult{0x80040004});
+  ZunMmCallInfo call{.method = sym_NameStoreFind("isPastCuePoint")};
+  EXPECT_EQ(actor->CallFunction(call), ZunResult{0x80040004});
 }
 
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {

@@ -16,12 +16,21 @@ constexpr ZunResult kErrCueArgumentCount = 0x800407e2;
 constexpr size_t kCueNameLimit = 31;
 constexpr int32_t kNotifyPlay = 14;
 constexpr int32_t kNotifyStop = 15;
+constexpr int32_t kNotifyOwner = 1;
 // Pointer, play state, and the sprite's begin and end.
 constexpr uint32_t kActorEvents = kActorWantsPointer | kActorWantsPlayState | kActorWantsBeginEnd;
 
+// Made by the registry for each sprite of a member, which then introduces itself.
 class CQlaActor final : public Component<DefaultActor>, public ModuleServices {
  public:
-  CQlaActor(IZunCallback& callback, CQlaAsset& member) : ModuleServices(callback), owner_(&member) {}
+  static constexpr ZunID kClassId = kActorClassId;
+
+  explicit CQlaActor(IZunCallback& callback) : ModuleServices(callback) {}
+
+  ZunResult Notify(int32_t code, void* data) override {
+    if (code == kNotifyOwner && data) owner_ = dynamic_cast<CQlaAsset*>(static_cast<IZunMmXAsset*>(data));
+    return kOk;
+  }
 
   ZunResult SetCallback(IZunMmSpriteCallback* callback) override {
     DefaultActor::SetCallback(callback);
@@ -119,8 +128,16 @@ class CQlaActor final : public Component<DefaultActor>, public ModuleServices {
 
 }  // namespace
 
-Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, CQlaAsset& member) {
-  return Ref<IZunUnknown>(static_cast<IZunMmXSpriteActor*>(makeRef<CQlaActor>(callback, member).get()));
+ZunResult createStreamingActor(IZunCallback& callback, Ref<IZunUnknown>& actor) {
+  return createObject<CQlaActor>(callback, actor);
+}
+
+ZunResult newStreamingActor(IZunCallback& callback, CQlaAsset& member, Ref<IZunUnknown>& actor) {
+  Ref<IZunMmXSpriteActor> made;
+  if (const ZunResult result = callback.CreateInstance(kActorClassId, made); failed(result)) return result;
+  made->Notify(kNotifyOwner, static_cast<IZunMmXAsset*>(&member));
+  actor = query<IZunUnknown>(*made);
+  return kOk;
 }
 
 }  // namespace ruvi::qla

@@ -4,6 +4,7 @@
 
 #include "platform/base/component.h"
 #include "registry/callback.h"
+#include "registry/module.h"
 
 namespace ruvi::qla {
 
@@ -11,6 +12,10 @@ inline constexpr ZunID kActorClassId = ZunID("AC404242-000A-175C-0000-0800072063
 
 class CQlaAsset;
 
-Ref<IZunUnknown> newStreamingActor(IZunCallback& callback, CQlaAsset& member);
+// The registry's maker of the class.
+ZunResult createStreamingActor(IZunCallback& callback, Ref<IZunUnknown>& actor);
+
+// A new actor, made by class id, that answers for `member`.
+ZunResult newStreamingActor(IZunCallback& callback, CQlaAsset& member, Ref<IZunUnknown>& actor);
 
 }  // namespace ruvi::qla

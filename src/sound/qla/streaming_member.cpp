@@ -197,9 +197,7 @@ ZunResult CQlaAsset::GetDefaultRect(GfxRect& rect) { return rect = kDefaultRect,
 // No editor of our own asks the author for a URL.
 ZunResult CQlaAsset::InitNewMedia(uint32_t flags) { return flags & kInitMediaInteractive ? kErrNoCompanion : kOk; }
 
-ZunResult CQlaAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
-  return actor = newStreamingActor(callback(), *this), kOk;
-}
+ZunResult CQlaAsset::NewSpriteActor(Ref<IZunUnknown>& actor) { return newStreamingActor(callback(), *this, actor); }
 
 ZunResult CQlaAsset::getUrl(ScriptValue& value) {
   value = GetResolvedUrl();

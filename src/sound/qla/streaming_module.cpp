@@ -6,6 +6,7 @@
 #include "registry/files/file_object.h"
 #include "sound/formats/sound_ids.h"
 #include "sound/qla/decompression_driver.h"
+#include "sound/qla/streaming_actor.h"
 #include "sound/qla/streaming_member.h"
 
 namespace ruvi {
@@ -62,6 +63,7 @@ ZunResult registerStreamingAudio(RegCache& cache, IZunCallback& callback) {
 constexpr ClassRow kClasses[] = {
     classRow<CRegister>(),
     classRow<qla::CQlaAsset>(),
+    {qla::kActorClassId, &qla::createStreamingActor},
     classRow<qla::CDecompressionDriver>(),
     classRow<CQlaFileEnum>(),
 };
