@@ -242,6 +242,19 @@ TEST_F(EmbedNativeTest, ChainsBordersAndBadNumbers) {
   EXPECT_EQ(bordered->borderFlags, 0x42424242);
 }
 
+TEST_F(EmbedNativeTest, ALongChainGoesWithoutExhaustingTheStack) {
+  // Every continuing record of a file joins the chain: a long file makes a long chain.
+  SteEmbedPtr head = ste_NewEmbed(globals, kEmbedRect, nullptr, 0, 0, 0, 0, false);
+  SteEmbedRecord* last = head.get();
+  for (int i = 0; i < 300000; ++i) {
+    last->next = std::make_shared<SteEmbedRecord>();
+    last = last->next.get();
+  }
+  const std::weak_ptr<SteEmbedRecord> second = head->next;
+  head.reset();
+  EXPECT_TRUE(second.expired());
+}
+
 TEST_F(EmbedNativeTest, PicturesAndBitmapsReadBackAsWritten) {
   SteEmbedData picture;
   picture.picture = StePicture{30, 20, 0, {{1, 2}, {3, 4}}};

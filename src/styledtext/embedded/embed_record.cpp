@@ -107,6 +107,12 @@ bool pointerOnObject(SteDocument& document, SteStyleWalker& walker, const SteSel
 
 const SteStyleHooks* ste_EmbedHooks(bool objectClass, bool fixupOnce) { return &kEmbedHooks[objectClass][fixupOnce]; }
 
+SteEmbedRecord::~SteEmbedRecord() {
+  // Each record the chain alone holds gives up its successor before it goes, so that no destructor recurses.
+  SteEmbedPtr chain = std::move(next);
+  while (chain && chain.use_count() == 1) chain = std::move(chain->next);
+}
+
 std::string SteEmbedRecord::text() const {
   if (!data.empty()) return std::string(data.c_str());
   const auto* begin = reinterpret_cast<const char*>(inlineBytes.data());

@@ -111,6 +111,12 @@ using SteEmbedHandler = int64_t (*)(SteDocument* document, SteEmbedRecord& recor
 using SteEmbedLoaded = int16_t (*)(SteDocument& document, SteEmbedRecord& record, int phase);
 
 struct SteEmbedRecord {
+  SteEmbedRecord() = default;
+  SteEmbedRecord(const SteEmbedRecord&) = default;
+  SteEmbedRecord& operator=(const SteEmbedRecord&) = default;
+  // Lets go of the chain behind it one record at a time: a chain read from a file may be long.
+  ~SteEmbedRecord();
+
   int16_t version = kSteEmbedVersion;
   int64_t kindFlags = 0;
   int64_t width = 0;
