@@ -193,6 +193,24 @@ TEST_F(EmbedNativeTest, ObjectsAreStoredOnceAndNamedByNumber) {
   EXPECT_EQ(first->embedRef->image->name, "photo");
   EXPECT_EQ(first->embedRef->image->data, "pixels");
   EXPECT_EQ(first->embedRef->width, 20);
+
+  // Read again into a document that keeps the images of an earlier reading: the objects take this reading's.
+  const SteDocPtr again = newDocument();
+  auto earlier = std::make_shared<SteSharedImage>();
+  earlier->name = "earlier";
+  again->sharedImages.push_back(earlier);
+  again->readVersion = kSteNativeVersion;
+  again->styleTable = read->styleTable;
+  for (SteStyleRecord& style : again->styleTable) style.embedRef.reset();
+  again->styleEmbedNumbers.assign(again->styleTable.size(), 1);
+  SteEmbedReadState state;
+  for (const WrittenKey& key : keys) {
+    SteNativeReader reader(key.payload);
+    ste_ReadEmbedKey(*again, key.key, reader, state);
+  }
+  ASSERT_TRUE(again->styleTable.front().embedRef);
+  ASSERT_TRUE(again->styleTable.front().embedRef->image);
+  EXPECT_EQ(again->styleTable.front().embedRef->image->name, "photo");
 }
 
 TEST_F(EmbedNativeTest, ChainsBordersAndBadNumbers) {

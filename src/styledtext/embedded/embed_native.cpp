@@ -248,7 +248,7 @@ std::string ste_ReadEmbedText(SteDocument&, SteNativeReader& payload, size_t len
   return text;
 }
 
-SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload, int64_t& number) {
+SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload, int64_t& number, size_t firstImage) {
   const int64_t fileVersion = document.readVersion;
   number = payload.number();
   const int64_t version = fileVersion < kVersionWithRecordVersion ? 1 : payload.number();
@@ -284,8 +284,10 @@ SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload,
   if (hasData) {
     if (kind == kEmbedSharedImage) {
       const int64_t position = payload.number();
-      if (position >= 1 && position <= static_cast<int64_t>(document.sharedImages.size())) {
-        record->image = document.sharedImages[static_cast<size_t>(position - 1)];
+      const auto read =
+          static_cast<int64_t>(document.sharedImages.size() - std::min(firstImage, document.sharedImages.size()));
+      if (position >= 1 && position <= read) {
+        record->image = document.sharedImages[firstImage + static_cast<size_t>(position - 1)];
         ++record->image->useCount;
       }
     } else if (kind == kEmbedObject) {
@@ -329,6 +331,7 @@ SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload,
 
 int16_t ste_ReadEmbedKey(SteDocument& document, int16_t key, SteNativeReader& payload, SteEmbedReadState& state) {
   if (key == kSteSharedImageKey) {
+    if (!state.firstImage) state.firstImage = document.sharedImages.size();
     auto image = std::make_shared<SteSharedImage>();
     const auto nameLength = static_cast<size_t>(std::clamp<int64_t>(payload.number(), 0, INT16_MAX));
     const auto displayLength = static_cast<size_t>(std::clamp<int64_t>(payload.number(), 0, INT16_MAX));
@@ -349,7 +352,8 @@ int16_t ste_ReadEmbedKey(SteDocument& document, int16_t key, SteNativeReader& pa
   }
   if (key != kSteEmbedKey) return kSteOk;
   int64_t number = 0;
-  SteEmbedPtr record = ste_ReadEmbedRecord(document, payload, number);
+  SteEmbedPtr record =
+      ste_ReadEmbedRecord(document, payload, number, state.firstImage.value_or(document.sharedImages.size()));
   if (number == kSteChainContinues) {
     if (state.last) state.last->next = record;
   } else {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@ inline constexpr int64_t kSteChainContinues = -1;
 // Writes one finished payload as a key record; the answer is 0 or the failure that stops the writing.
 using SteKeyRecordPut = std::function<int16_t(int16_t key, SteNativeWriter& payload)>;
 
-// What the reader keeps between key records: the record a continuing record chains to.
+// What the reader keeps between key records: the record a continuing record chains to, and where the shared
+// images of this reading begin in the document's list (objects name them by their position in the file).
 struct SteEmbedReadState {
   SteEmbedPtr last;
+  std::optional<size_t> firstImage;
 };
 
 int16_t ste_WriteEmbeds(SteDocument& document, const SteKeyRecordPut& put);
@@ -41,7 +44,9 @@ int64_t ste_EmbedNumber(const SteDocument& document, const SteEmbedRecord* recor
 
 // The reader of both keys; the answer is the loaded callback's, or 0.
 int16_t ste_ReadEmbedKey(SteDocument& document, int16_t key, SteNativeReader& payload, SteEmbedReadState& state);
-SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload, int64_t& number);
+// `firstImage` is where this reading's shared images begin in the document's list.
+SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload, int64_t& number,
+                                size_t firstImage = 0);
 void ste_ReadEmbedFrame(SteNativeReader& payload, SteEmbedRecord& record);
 std::string ste_ReadEmbedBlock(SteNativeReader& payload, int64_t kind);
 std::string ste_ReadEmbedText(SteDocument& document, SteNativeReader& payload, size_t length);
