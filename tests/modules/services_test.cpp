@@ -175,6 +175,70 @@ end
   EXPECT_EQ(player.output(), "\"begin\"\n\"finish\"");
 }
 
+// Dark pixels in a band of the window: where text was drawn.
+int inkIn(HeadlessPlayer& player, int top, int bottom, int left = 0, int right = 640) {
+  const Frame shown = player.engine().window().contents();
+  int ink = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) ink += (shown.at(x, y) & 0xFFFFFF) < 0x404040u;
+  }
+  return ink;
+}
+
+// With a banner under the game's pictures, at (0, 400) to (320, 450), that says when it is tapped.
+std::string gameMovie(const std::string& steps) {
+  return "global gc, ads, n\non startMovie\n  n = 0\n  gc = plix(\"GameCenter\").new()\n"
+         "  gc.authenticateLocalPlayer()\n  ads = plix(\"IAdsManager\").new()\n"
+         "  ads.initBanner(point(0, 0), point(0, 200))\nend\non exitFrame\n  n = n + 1\n" +
+         steps + "\n  go the frame\nend\non bannerViewActionShouldBegin\n  put \"tapped\"\nend\n";
+}
+
+// The leaderboard covers the stage, a row for each score, and keeps every touch until its Done is tapped.
+TEST(Services, TheLeaderboardScreenCoversTheStageUntilDone) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring,
+                          {{"kMovieScript", gameMovie("  if n = 3 then\n    gc.reportscore(\"high\", 70)\n"
+                                                      "    gc.reportscore(\"high\", 50)\n  end if\n"
+                                                      "  if n = 5 then gc.showleaderboard()")}}),
+            "");
+  svc_Reset();
+  HeadlessPlayer player(bundle);
+  player.tick();
+  const uint32_t stage = player.pixel(5, 300);
+  player.tick(30);
+  EXPECT_EQ(player.pixel(5, 300), 0xF2F2F7u);
+  EXPECT_GT(inkIn(player, 0, 43), 0) << "its title";
+  EXPECT_GT(inkIn(player, 44, 76), 0) << "the first score";
+  EXPECT_GT(inkIn(player, 76, 108), 0) << "the second";
+  EXPECT_EQ(inkIn(player, 108, 140), 0) << "and no more";
+  player.click({100, 420});
+  EXPECT_EQ(player.output(), "") << "the screen takes the touch";
+  player.click({620, 22});
+  player.tick();
+  EXPECT_EQ(player.pixel(5, 300), stage);
+  player.click({100, 420});
+  EXPECT_EQ(player.output(), "\"tapped\"");
+}
+
+// A notice lies at the top for three seconds, without taking the touches under it.
+TEST(Services, ANoticeShowsForAWhile) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring,
+                          {{"kMovieScript", gameMovie("  if n = 2 then gc.showBanner(\"Welcome\", \"Ann\")")}}),
+            "");
+  svc_Reset();
+  HeadlessPlayer player(bundle);
+  player.tick();
+  const uint32_t stage = player.pixel(8, 30);
+  player.tick(30);
+  EXPECT_EQ(player.pixel(8, 30), 0xC7C7CCu) << "its edge";
+  EXPECT_GT(inkIn(player, 9, 63, 9, 631), 0) << "its title and message";
+  player.tick(3 * 60);
+  EXPECT_EQ(player.pixel(8, 30), stage);
+}
+
 TEST(Services, WithoutTheFileNoServiceAnswers) {
   TestBundle bundle;
   EXPECT_EQ(play(bundle, R"(

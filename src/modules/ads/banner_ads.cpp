@@ -5,13 +5,12 @@
 
 #include <cmath>
 
-#include "interfaces/host/text_services.h"
 #include "modules/common/service_module.h"
 #include "modules/modules.h"
 #include "platform/base/log.h"
+#include "platform/services/service_layers.h"
 #include "platform/services/services.h"
 #include "platform/system/user_defaults.h"
-#include "platform/window/window.h"
 
 namespace ruvi {
 namespace {
@@ -29,11 +28,11 @@ struct Offset {
   double y = 0;
 };
 
-class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
+class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
  public:
   static constexpr ZunID kClassId = ZunID("1532F78E-9691-403D-B396-4B8434606008");
   explicit BannerAdScript(IZunCallback& callback) : ScriptClass(callback), pump_(callback) {}
-  ~BannerAdScript() override { detach(); }
+  ~BannerAdScript() override { svc_HideLayer(*this); }
 
   // initBanner(hidden offset [, shown offset])
   ZunResult initBanner(ZunMmCallInfo& call) {
@@ -48,7 +47,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
     const BannerSize size = ads->bannerSize(orientation);
     frame_ = {shown.x, shown.y, size.width, size.height};
     color_ = size.color;
-    window_ = stageWindow();
+    window_ = svc_StageWindow(callback());
     created_ = true;
     visible_ = false;
     ads->requestBanner(
@@ -93,23 +92,10 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
     double x = 0, y = 0, width = 0, height = 0;
   };
 
-  Window* stageWindow() {
-    const auto text = query<IZunVtTextServices>(callback());
-    std::string bundle;
-    void* window = nullptr;
-    return text && succeeded(text->GetAppBundleAndWindow(bundle, window)) ? static_cast<Window*>(window) : nullptr;
-  }
   GfxRect bannerRect() const {
     return {static_cast<int32_t>(std::lround(frame_.x)), static_cast<int32_t>(std::lround(frame_.y)),
             static_cast<int32_t>(std::lround(frame_.x + frame_.width)),
             static_cast<int32_t>(std::lround(frame_.y + frame_.height))};
-  }
-  // Another overlay, the field editor's, may hold the window; the banner then waits for its next showing.
-  void attach() {
-    if (ui_IsLiveWindow(window_) && !window_->overlay()) window_->setOverlay(this);
-  }
-  void detach() {
-    if (ui_IsLiveWindow(window_) && window_->overlay() == this) window_->setOverlay(nullptr);
   }
 
   void draw(const Surface& window) override {
@@ -143,7 +129,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
     frame_.x += shown_.x;
     frame_.y += shown_.y;
     visible_ = true;
-    attach();
+    svc_ShowLayer(window_, *this);
   }
 
   void didFailToReceiveAd(const std::string& why) {
@@ -154,7 +140,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, WindowOverlay {
     frame_.x += hidden_.x;
     frame_.y += hidden_.y;
     visible_ = false;
-    detach();
+    svc_HideLayer(*this);
   }
 
   ServiceAnswerPump pump_;

@@ -2,6 +2,7 @@
 
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
+#include "interfaces/host/text_services.h"
 #include "modules/modules.h"
 #include "platform/services/services.h"
 #include "platform/text/text.h"
@@ -59,6 +60,13 @@ ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan
   Ref<IZunVtMovie> movie;
   if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrHandlerNotFound;
   return movie->CallHandler(handler, arguments, nullptr);
+}
+
+Window* svc_StageWindow(IZunCallback& callback) {
+  const auto text = query<IZunVtTextServices>(callback);
+  std::string bundle;
+  void* window = nullptr;
+  return text && succeeded(text->GetAppBundleAndWindow(bundle, window)) ? static_cast<Window*>(window) : nullptr;
 }
 
 std::string svc_TextArgument(IZunMmUtils& utils, const ScriptValue& value, size_t limit) {

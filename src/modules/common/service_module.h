@@ -23,6 +23,11 @@ class ServiceAnswerPump {
 // Calls the active movie's handler; kErrHandlerNotFound when there is no movie or no such handler.
 ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments);
 
+class Window;
+
+// The stage's window, over which the services' banner and screens lie; null without one.
+Window* svc_StageWindow(IZunCallback& callback);
+
 // The text of an argument, cut to at most that many bytes of whole characters; empty for a value that is no string.
 std::string svc_TextArgument(IZunMmUtils& utils, const ScriptValue& value, size_t limit);
 

@@ -29,8 +29,8 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
 
   ZunResult showBanner(ZunMmCallInfo& call) {
     if (GameService* game = svc_GetGameService()) {
-      game->showBanner(svc_TextArgument(utils(), call.args[1], kMaxName),
-                       svc_TextArgument(utils(), call.args[2], kMaxMessage));
+      game->showBanner(svc_StageWindow(callback()), svc_TextArgument(utils(), call.args[1], kMaxName),
+                       svc_TextArgument(utils(), call.args[2], kMaxMessage), [keep = Ref(this)] {});
     }
     return kOk;
   }
@@ -47,14 +47,14 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
   }
 
   ZunResult showleaderboard(ZunMmCallInfo& call) {
-    if (GameService* game = svc_GetGameService()) {
-      game->presentScreen("leaderboard", call.args.size() > 1 ? svc_TextArgument(utils(), call.args[1], kMaxName) : "");
-    }
+    const std::string category = call.args.size() > 1 ? svc_TextArgument(utils(), call.args[1], kMaxName) : "";
+    present(GameScreenKind::Leaderboard, category);
     return kOk;
   }
 
+  // Its argument is read and not used.
   ZunResult showAchievements(ZunMmCallInfo&) {
-    if (GameService* game = svc_GetGameService()) game->presentScreen("achievements", "");
+    present(GameScreenKind::Achievements, "");
     return kOk;
   }
 
@@ -178,6 +178,15 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
   };
 
  private:
+  // The screen's Done dismisses whatever screen is shown.
+  void present(GameScreenKind kind, const std::string& category) {
+    if (GameService* game = svc_GetGameService()) {
+      game->presentScreen(svc_StageWindow(callback()), kind, category, [keep = Ref(this)] {
+        if (GameService* shown = svc_GetGameService()) shown->dismissScreen();
+      });
+    }
+  }
+
   void add(const ScriptValue& entry, std::string_view key, std::string_view text) {
     lists().AddProp(entry, symbolValue(key), utils().StringToValue(text));
   }

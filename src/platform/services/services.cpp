@@ -10,6 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
+#include "platform/services/game_screens.h"
 
 namespace ruvi {
 namespace {
@@ -146,7 +147,11 @@ class LocalGameService final : public GameService {
     });
   }
   std::optional<GamePlayer> localPlayer() override { return authenticated_ ? std::optional(player_) : std::nullopt; }
-  void showBanner(const std::string&, const std::string&) override {}
+  void showBanner(Window* window, const std::string& title, const std::string& message,
+                  std::function<void()> done) override {
+    waitingNotices_.push_back({window, title, message, std::move(done)});
+    if (!notice_) showNextNotice();
+  }
   void loadLeaderboards(std::function<void(std::vector<LeaderboardInfo>)> done) override {
     later([this, done = std::move(done)] { done(leaderboards_); });
   }
@@ -200,9 +205,93 @@ class LocalGameService final : public GameService {
       std::function<void(ServiceError, std::vector<AchievementDescription>)> done) override {
     later([this, done = std::move(done)] { done(std::nullopt, achievements_); });
   }
-  void presentScreen(const std::string&, const std::string&) override {}
+  void presentScreen(Window* window, GameScreenKind kind, const std::string& category,
+                     std::function<void()> finished) override {
+    const int width = window ? window->frame().width() : 0;
+    screen_ = kind == GameScreenKind::Leaderboard
+                  ? std::make_unique<GameScreen>(width, leaderboardTitle(category), leaderboardRows(category),
+                                                 std::move(finished))
+                  : std::make_unique<GameScreen>(width, "Achievements", achievementRows(), std::move(finished));
+    svc_ShowLayer(window, *screen_);
+  }
+  void dismissScreen() override { screen_.reset(); }
+
+  void expireNotices() {
+    if (!notice_ || !notice_->layer.expired()) return;
+    const std::function<void()> done = std::move(notice_->done);
+    notice_.reset();
+    showNextNotice();
+    if (done) done();
+  }
 
  private:
+  static constexpr size_t kShownScores = 10;
+
+  struct WaitingNotice {
+    Window* window;
+    std::string title, message;
+    std::function<void()> done;
+  };
+  struct ShownNotice {
+    ShownNotice(const std::string& title, const std::string& message, std::function<void()> done)
+        : layer(title, message), done(std::move(done)) {}
+    GameNotice layer;
+    std::function<void()> done;
+  };
+
+  void showNextNotice() {
+    if (waitingNotices_.empty()) return;
+    WaitingNotice next = std::move(waitingNotices_.front());
+    waitingNotices_.erase(waitingNotices_.begin());
+    notice_ = std::make_unique<ShownNotice>(next.title, next.message, std::move(next.done));
+    svc_ShowLayer(next.window, notice_->layer);
+  }
+
+  // The category given, or the first of the file.
+  std::string leaderboardCategory(const std::string& category) const {
+    return category.empty() && !leaderboards_.empty() ? leaderboards_.front().category : category;
+  }
+  std::string leaderboardTitle(const std::string& category) const {
+    const std::string chosen = leaderboardCategory(category);
+    const auto found = std::ranges::find(leaderboards_, chosen, &LeaderboardInfo::category);
+    return found != leaderboards_.end() ? found->title : chosen.empty() ? "Leaderboard" : chosen;
+  }
+  std::vector<ScreenRow> leaderboardRows(const std::string& category) const {
+    std::vector<KeptState::Score> kept;
+    const std::string chosen = leaderboardCategory(category);
+    std::ranges::copy_if(state_.scores, std::back_inserter(kept), [&](const auto& s) { return s.category == chosen; });
+    std::ranges::stable_sort(kept, std::greater<>(), &KeptState::Score::value);
+    std::vector<ScreenRow> rows;
+    for (size_t rank = 1; rank <= std::min(kept.size(), kShownScores); ++rank) {
+      const KeptState::Score& score = kept[rank - 1];
+      const std::string& name = score.playerId == player_.playerId ? player_.alias : score.playerId;
+      rows.push_back({fmt::format("{}. {}", rank, name), fmt::format("{}", score.value)});
+    }
+    if (rows.empty()) rows.push_back({"No scores yet", ""});
+    return rows;
+  }
+  // Those described that are not hidden or have been begun, then any others that were reported.
+  std::vector<ScreenRow> achievementRows() const {
+    std::vector<ScreenRow> rows;
+    const auto progressOf = [&](const std::string& identifier) {
+      const auto found = state_.achievements.find(identifier);
+      return found == state_.achievements.end() ? 0.0 : found->second;
+    };
+    for (const AchievementDescription& described : achievements_) {
+      const double percent = progressOf(described.identifier);
+      if (described.hidden && percent <= 0) continue;
+      rows.push_back({described.title, fmt::format("{:g}%", percent)});
+    }
+    for (const auto& [identifier, percent] : state_.achievements) {
+      if (std::ranges::find(achievements_, identifier, &AchievementDescription::identifier) != achievements_.end()) {
+        continue;
+      }
+      rows.push_back({identifier, fmt::format("{:g}%", percent)});
+    }
+    if (rows.empty()) rows.push_back({"No achievements yet", ""});
+    return rows;
+  }
+
   ServiceError check(const std::string& name) const {
     if (!authenticated_) return "The local player is not authenticated";
     if (!plainField(name)) return "The name is not valid";
@@ -214,6 +303,9 @@ class LocalGameService final : public GameService {
   bool authenticated_ = false;
   std::vector<LeaderboardInfo> leaderboards_;
   std::vector<AchievementDescription> achievements_;
+  std::unique_ptr<GameScreen> screen_;
+  std::unique_ptr<ShownNotice> notice_;
+  std::vector<WaitingNotice> waitingNotices_;
 };
 
 class LocalStoreService final : public StoreService {
@@ -383,6 +475,8 @@ AdService* svc_GetAdService() { return standIns().ads.get(); }
 void svc_DeliverAnswers() {
   std::vector<std::function<void()>> due = std::exchange(pendingAnswers(), {});
   for (std::function<void()>& answer : due) answer();
+  if (StandIns* standIns = standInsSlot().get(); standIns && standIns->game) standIns->game->expireNotices();
+  svc_ReattachLayers();
 }
 
 void svc_Reset() {

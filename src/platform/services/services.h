@@ -12,6 +12,8 @@
 
 namespace ruvi {
 
+class Window;
+
 struct GamePlayer {
   std::string alias;
   std::string playerId;
@@ -42,6 +44,8 @@ struct AchievementDescription {
   std::string unachievedDescription;
 };
 
+enum class GameScreenKind { Leaderboard, Achievements };
+
 // A failure is a description of what went wrong.
 using ServiceError = std::optional<std::string>;
 
@@ -51,7 +55,9 @@ class GameService {
   virtual void authenticate(std::function<void(ServiceError)> done) = 0;
   // None until authenticated.
   virtual std::optional<GamePlayer> localPlayer() = 0;
-  virtual void showBanner(const std::string& title, const std::string& message) = 0;
+  // A notice at the top of the window for a few seconds, after those shown before it; `done` runs when it has gone.
+  virtual void showBanner(Window* window, const std::string& title, const std::string& message,
+                          std::function<void()> done) = 0;
   virtual void loadLeaderboards(std::function<void(std::vector<LeaderboardInfo>)> done) = 0;
   virtual void reportScore(const std::string& category, int64_t value, std::function<void(ServiceError)> done) = 0;
   // Best first; `start` counts from 1.
@@ -62,8 +68,11 @@ class GameService {
   virtual void loadAchievements(std::function<void(ServiceError, std::vector<AchievementProgress>)> done) = 0;
   virtual void loadAchievementDescriptions(
       std::function<void(ServiceError, std::vector<AchievementDescription>)> done) = 0;
-  // The leaderboard (with its category, or the default) or the achievements, over the stage until dismissed.
-  virtual void presentScreen(const std::string& kind, const std::string& category) = 0;
+  // The leaderboard of the category (the first when it is empty) or the achievements, over the window until
+  // dismissed; `finished` runs when its Done is tapped. A new screen takes the place of the one shown.
+  virtual void presentScreen(Window* window, GameScreenKind kind, const std::string& category,
+                             std::function<void()> finished) = 0;
+  virtual void dismissScreen() = 0;
 };
 
 struct StoreProduct {
@@ -118,7 +127,8 @@ GameService* svc_GetGameService();
 StoreService* svc_GetStoreService();
 AdService* svc_GetAdService();
 
-// Runs the answers that were due by the last call, and readies those given since for the next.
+// Runs the answers that were due by the last call, and readies those given since for the next; takes away the notices
+// whose time is up.
 void svc_DeliverAnswers();
 // Forgets the bundle's stand-ins, so that the next request reads its file and its kept state again.
 void svc_Reset();
