@@ -5,12 +5,16 @@
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/editing/delete_text.h"
+#include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/native/native_filters.h"
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
+#include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/subrefs/sub_ref_native.h"
 
 namespace ruvi {
 namespace {
@@ -41,6 +45,23 @@ void checkDocument(const SteDocument& d) {
   }
 }
 
+// The nested text of every anchor is a valid document of its own, and takes an edit.
+void checkNestedText(SteDocument& d, int depth) {
+  if (depth > kMaxSubRefDepth) return;
+  for (int64_t offset = 0; offset < d.textLength; ++offset) {
+    const SteSubRefPtr nested = ste_SubRefAt(d, offset);
+    if (!nested) continue;
+    ste_EnterSubRef(d, nested);
+    checkDocument(d);
+    checkNestedText(d, depth + 1);
+    ste_InsertText(d, "x\r", 2, 0, kInsertRaw, 0, 0);
+    const SteRange first{0, 1};
+    ste_DeleteRange(d, &first, 0);
+    checkDocument(d);
+    ste_LeaveSubRef(d);
+  }
+}
+
 template <class Import, class Export>
 void roundTrip(SteGlobals& globals, std::string_view bytes) {
   SteDocPtr document = ste_NewDefaultDocument(globals);
@@ -50,6 +71,8 @@ void roundTrip(SteGlobals& globals, std::string_view bytes) {
     if (filter.AttachSource(globals, nullptr, bytes, 0, -1) == 0)
       filter.ImportInto(*document, -1, kImportTextMember, 1, 0);
   }
+  checkDocument(*document);
+  checkNestedText(*document, 0);
   checkDocument(*document);
   Export exporter;
   std::string out;
