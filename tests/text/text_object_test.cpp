@@ -756,6 +756,18 @@ TEST_F(TextObjectTest, AnImportedTableWithABorderDrawsItRoundEveryCell) {
   }
   EXPECT_GE(rows, 3);
   EXPECT_GE(columns, 3);
+  // Two rows and no more: the empty line after the table is not a third.
+  int64_t lines = 0;
+  query<IZunTextLineNumUtils>(text)->GetLineCount(&lines);
+  ASSERT_EQ(lines, 3);
+  SteRect second, last;
+  query<IZunTextLineNumUtils>(text)->LineToRect(2, 1, second);
+  query<IZunTextLineNumUtils>(text)->LineToRect(3, 1, last);
+  EXPECT_LT(last.bottom - last.top, second.bottom - second.top);
+  int darkBelow = 0;
+  for (int y = static_cast<int>(second.bottom) + 1; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) darkBelow += dark(x, y);
+  EXPECT_EQ(darkBelow, 0);
 }
 
 TEST_F(TextObjectTest, DeferredDrawingLaysOutButLeavesTheTargetToTheDrawHook) {

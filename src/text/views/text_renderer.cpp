@@ -239,7 +239,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     Part part;
     part.start = character;
     part.top = top;
-    part.tableRow = format.isTable();
+    // The empty line after a final break is where typing goes on after a table, not a row of it.
+    part.tableRow = format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
     if (!part.tableRow) {
       const std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
       LineParagraphStyle style = paragraphStyleOf(format, width);
