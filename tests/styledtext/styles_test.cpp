@@ -113,6 +113,28 @@ TEST_F(StylesTest, AStyleAtTheCaretOfAnEmptyDocumentStylesItsText) {
   EXPECT_EQ(document->styleTable[document->insertionStyle].attributes[kAttrBold], -1);
 }
 
+TEST_F(StylesTest, FindingAStyleRunGivesTheRunsWholeExtent) {
+  insert("plain bold bolder end", 0);
+  setAttribute(6, 17, kAttrBold);
+  setSize(11, 17, 14);
+  SteStyleRecord reference;
+  reference.attributes[kAttrBold] = -1;
+  SteStyleMask mask;
+  mask.set(sf::attribute(kAttrBold));
+  struct Case {
+    int64_t from, start, end;
+    bool found;
+  };
+  // Two runs differ in size but agree in the masked word: one extent. Past the text there is nothing to find.
+  for (const Case c : {Case{0, 6, 17, true}, Case{8, 6, 17, true}, Case{17, 17, 0, false}, Case{21, 21, 0, false}}) {
+    int64_t offset = c.from, end = 0;
+    EXPECT_EQ(ste_FindStyleRun(*document, offset, end, reference, mask, nullptr), c.found) << c.from;
+    if (!c.found) continue;
+    EXPECT_EQ(offset, c.start) << c.from;
+    EXPECT_EQ(end, c.end) << c.from;
+  }
+}
+
 TEST_F(StylesTest, AStyleFromAFileNeverStepsBackwards) {
   insert("abc def", 0);
   setAttribute(0, 3, kAttrBold);

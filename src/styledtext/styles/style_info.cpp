@@ -193,7 +193,7 @@ bool ste_FindStyleRun(SteDocument& document, int64_t& offset, int64_t& end, cons
   auto& runs = document.styleRuns;
   for (size_t i = ste_StyleRunAt(document, offset); i + 1 < runs.size(); ++i) {
     if (!matches(document.styleTable[runs[i].runIndex])) continue;
-    offset = std::max(offset, runs[i].runStart);
+    offset = runs[i].runStart;
     size_t last = i;
     while (last + 2 < runs.size() && matches(document.styleTable[runs[last + 1].runIndex])) ++last;
     end = std::min(runs[last + 1].runStart, document.textLength);
