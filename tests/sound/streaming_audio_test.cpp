@@ -4,7 +4,10 @@
 
 #include <fmt/core.h>
 
+#include "interfaces/module/asset.h"
 #include "interfaces/module/sprite_actor.h"
+#include "registry/keys.h"
+#include "registry/reg_cache.h"
 #include "registry/registry.h"
 #include "sound/formats/sound_ids.h"
 #include "sound/qla/stream_header.h"
@@ -372,9 +375,19 @@ put netDone(id), netError(id))",
             "0\n1 0\n1 \"OK\"");
 }
 
-// The registry makes a member's sprite actors; one that no member has introduced itself to answers nothing.
-TEST(StreamingAudio, ItsActorIsAClassOfTheModule) {
+// The member type as registered; the registry makes a member's sprite actors, and one that no member has introduced
+// itself to answers nothing.
+TEST(StreamingAudio, RegistersItsMemberTypeAndActor) {
   AuthoringSession session;
+  RegistryDict* type = reg_GetRegCache()->find(ZunID("AC404223-000A-10EF-0000-0800072C6327"), IZunMmXAsset::kId);
+  ASSERT_TRUE(type);
+  EXPECT_EQ(type->getOr(key::kSymbolString, std::string()), "QLA");
+  EXPECT_EQ(type->getOr(key::kDisplayNameString, std::string()), "** String Not Available! **");
+  EXPECT_EQ(type->getOr(key::kDisplayCategoryString, std::string()), "Media");
+  EXPECT_EQ(type->getOr(key::kActorType, int64_t{0}), 1);
+  EXPECT_EQ(type->getOr(key::kAssetCaps, int64_t{0}), 3);
+  EXPECT_TRUE(reg_IsSafeForQuellarin(ZunID("AC404223-000A-10EF-0000-0800072C6327")));
+
   Ref<IZunMmXSpriteActor> actor;
   ASSERT_EQ(reg_CreateInstance(qla::kActorClassId, actor), kOk);
   ActorCaps caps;

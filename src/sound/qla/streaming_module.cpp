@@ -4,6 +4,7 @@
 #include "interfaces/kit/registration.h"
 #include "interfaces/module/support_files.h"
 #include "registry/files/file_object.h"
+#include "registry/qp_string.h"
 #include "sound/formats/sound_ids.h"
 #include "sound/qla/decompression_driver.h"
 #include "sound/qla/streaming_actor.h"
@@ -54,8 +55,10 @@ class CRegister final : public Component<IZunRegister> {
 ZunResult registerStreamingAudio(RegCache& cache, IZunCallback& callback) {
   // Without the movie's sound channels the member could not play.
   if (!query<IZunVtSound2>(callback)) return kErrNoInterface;
-  registerMemberType(cache, qla::kMemberClassId,
-                     {"QLA", "", kStreamingAssetCaps, Safety::SafeWhenRestricted, "Media", ActorType::Sprite});
+  const QPString displayName("CRegister", 1);
+  registerMemberType(
+      cache, qla::kMemberClassId,
+      {"QLA", displayName.text(), kStreamingAssetCaps, Safety::SafeWhenRestricted, "Media", ActorType::Sprite});
   cache.AddEntry(kFileEnumClassId, IZunVtSupportFileEnumerator::kId);
   return kOk;
 }
