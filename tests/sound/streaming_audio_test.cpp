@@ -272,6 +272,34 @@ TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   EXPECT_EQ(ticksUntil(player, "late"), "[#sound3, 2, \"late\"] 3 3");
 }
 
+// A plain file is told from other sounds by its first frames, which it waits for when they come slowly.
+TEST_F(StreamingAudioMovie, WaitsForThePlainFramesOfASlowDownload) {
+  ASSERT_TRUE(bundle_.run("sox -n -r 44100 -c 2 -b 16 b.wav synth 0.5 sine 440 && lame -t --quiet -b 128 b.wav b.mp3"));
+  const std::string file = bundle_.read("b.mp3");
+  const std::string reply = ScriptedServer::ok(file);
+  const size_t cut = reply.size() - file.size() + 400;  // less than two frames
+  ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+  author(server.url("/b.mp3"), "", R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last
+  state = member("stream").state
+  if state <> last then put state
+  last = state
+end
+on half
+end
+on finale
+end)");
+  HeadlessPlayer player(bundle_);
+  EXPECT_EQ(ticksUntil(player, "1"), "1");
+  player.tick(60);
+  EXPECT_EQ(player.output(), "");
+  server.release();
+  EXPECT_EQ(ticksUntil(player, "5"), "3\n5");
+}
+
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {
   author(bundle_ / "plain.mp3", "m.volume = 300\nm.preLoadTime = 7", R"(on startMovie
   m = member("stream")

@@ -624,6 +624,9 @@ ZunResult CQlaAsset::readHeader() {
     facts->dataStart += start;
     if (const ZunResult result = source_->Read(image, &got); failed(result)) return result;
   } else {
+    // Frames are looked for in the first 4096 bytes, or all there are; not in what has arrived of them so far.
+    const int64_t wanted = end ? std::min<int64_t>(*end - start, kMpegSearchSize) : int64_t{kMpegSearchSize};
+    if (ready < wanted) return kOk;
     Bytes search(static_cast<size_t>(std::min<int64_t>(ready, kMpegSearchSize)));
     if (const ZunResult result = source_->ReadAhead(search, &got); failed(result)) return result;
     search.resize(got);
