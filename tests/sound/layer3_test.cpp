@@ -4,8 +4,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "interfaces/decompress.h"
 #include "platform/base/bytes.h"
+#include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
+#include "sound/formats/sound_ids.h"
 #include "sound/layer3/layer3_decoder.h"
+#include "support/headless_player.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -130,6 +135,56 @@ TEST_F(Layer3Files, DamagedFramesAreSkippedOrSilenced) {
   std::vector<int16_t> small(2303);
   size_t produced = 0;
   EXPECT_EQ(decoder.decode(small, produced), DecodeStatus::NoRoom);
+}
+
+// A destination that takes a little at a time and now and then fails.
+class GrudgingSink final : public Component<IZunStream> {
+ public:
+  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
+  ZunResult Close() override { return kOk; }
+  ZunResult Read(MutableByteSpan, size_t*) override { return kErrNotImplemented; }
+  ZunResult ReadAhead(MutableByteSpan, size_t*) override { return kErrNotImplemented; }
+  ZunResult Write(ByteSpan data, size_t* count) override {
+    ++writes;
+    const ZunResult result = writes % 5 == 0 ? kErrBadParam : writes % 7 == 0 ? kErrStreamFull : kOk;
+    const size_t n = result == kOk ? std::min<size_t>(data.size(), 1000) : 0;
+    taken.insert(taken.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(n));
+    if (count) *count = n;
+    return result;
+  }
+  ZunResult GetPos(int64_t& at) override { return at = static_cast<int64_t>(taken.size()), kOk; }
+  ZunResult SetPos(int64_t) override { return kOk; }
+  ZunResult GetEnd(int64_t& end) override { return end = 0, kOk; }
+  ZunResult Flush() override { return kOk; }
+  ZunResult GetModeAndSettings(StreamMode&, StreamSettings&) override { return kOk; }
+
+  Bytes taken;
+  int writes = 0;
+};
+
+// What a destination does not take, or refuses, is offered again before anything new is decoded.
+TEST_F(Layer3Files, TheStreamDecompressorKeepsWhatItsDestinationDidNotTake) {
+  AuthoringSession session;
+  const auto [file, expected] = made({22050, "j", "-b 64"});
+  Ref<IZunCmpDecompress> codec;
+  ASSERT_EQ(reg_CreateInstance(kLayer3ClassId, codec), kOk);
+  const auto source = makeRef<CMemStream>(file);
+  ASSERT_EQ(source->Open(StreamMode::Read, StreamSettings::Random), kOk);
+  const auto sink = makeRef<GrudgingSink>();
+  const ZunID chunkFormat("7204A889-AFD0-11CF-A222-00A02453444C");
+  EXPECT_EQ(codec->Begin(*source, &chunkFormat), ZunResult{0x80040015});
+  ASSERT_EQ(codec->Begin(*source, &kLayer3FormatId), kOk);
+  ZunResult result = kOk;
+  for (int call = 0; call < 10000 && result != kDecompressFinished; ++call) {
+    result = codec->DecompressToStream(*source, *sink);
+  }
+  EXPECT_EQ(result, kDecompressFinished);
+  codec->End();
+  const std::vector<int16_t> decoded = samplesOf(sink->taken);
+  ASSERT_EQ(decoded.size(), expected.size());
+  int worst = 0;
+  for (size_t i = 0; i < decoded.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - expected[i]));
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The layer III module: a stream decompressor that reads frames from one stream and writes PCM to another, a chunk
 // decompressor for the compressed sound chunks of movie files, and the frame decoder behind a handle.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -85,17 +86,13 @@ class L3StreamDecompressState {
   ZunResult put(IZunStream& destination, std::span<const uint8_t> bytes) {
     size_t took = 0;
     const ZunResult result = destination.Write(bytes, &took);
+    if (result == kErrStreamFull) took = 0;
+    took = std::min(took, bytes.size());
     delivered_ += took;
-    if (result == kErrStreamFull) {
-      took = 0;
-    } else if (failed(result)) {
-      pending_ = {};
-      return result;
-    }
-    // `bytes` may be `pending_` itself.
-    std::vector<uint8_t> rest(bytes.begin() + static_cast<ptrdiff_t>(std::min(took, bytes.size())), bytes.end());
+    // What the destination did not take waits, also after a failure. `bytes` may be `pending_` itself.
+    std::vector<uint8_t> rest(bytes.begin() + static_cast<ptrdiff_t>(took), bytes.end());
     pending_ = std::move(rest);
-    return kOk;
+    return result == kErrStreamFull ? kOk : result;
   }
 
   ZunResult refill(IZunStream& source) {
