@@ -202,7 +202,7 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
     std::uniform_int_distribution<int64_t> pick(0, size);
     const int64_t a = pick(random), b = pick(random);
     const int64_t from = std::min(a, b), to = std::max(a, b);
-    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 2)(random);
+    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 3)(random);
     SteUndoPtr undo;
     if (op == 0) {
       static const char* const pieces[] = {"ab", "\r", "c\rd", "xyz"};
@@ -232,6 +232,33 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
       model.indent.erase(model.indent.begin() + from, model.indent.begin() + to);
       if (!whole && from < static_cast<int64_t>(model.text.size())) {
         for (int64_t i = model.startOf(from); i < model.endOf(from); ++i) model.indent[static_cast<size_t>(i)] = kept;
+      }
+    } else if (op == 3 && from < to) {
+      // A paste: the paragraph it goes into, and one that goes on past it, keep their formats; the paragraphs
+      // wholly inside it take those they had where they were copied.
+      const SteRange copied{from, to};
+      const SteDocPtr copy = ste_CopyRange(*document, &copied);
+      ASSERT_TRUE(copy);
+      const int64_t at = pick(random);
+      ste_PlaceCaret(*document, at);
+      SteUndoArgument argument;
+      argument.pasted = copy.get();
+      undo = ste_PrepareUndo(*document, kUndoPaste, std::move(argument));
+      ste_PasteDocument(*document, *copy, at, false, 0, false);
+      const std::string bytes = model.text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+      const std::vector<int64_t> formats(model.indent.begin() + from, model.indent.begin() + to);
+      const int64_t intoStart = model.startOf(at);
+      const int64_t into = at < size ? model.indent[static_cast<size_t>(at)]
+                                     : (size > 0 ? model.indent[static_cast<size_t>(size - 1)] : 0);
+      model.text.insert(static_cast<size_t>(at), bytes);
+      model.indent.insert(model.indent.begin() + at, formats.begin(), formats.end());
+      const int64_t end = at + (to - from);
+      for (int64_t q = model.startOf(at); q < end;) {
+        const int64_t qEnd = model.endOf(q);
+        const bool keeps = (q < at && intoStart < at) || (qEnd > end && end < static_cast<int64_t>(model.text.size()));
+        const int64_t value = keeps ? into : formats[static_cast<size_t>(std::max(q, at) - at)];
+        for (int64_t i = q; i < qEnd; ++i) model.indent[static_cast<size_t>(i)] = value;
+        q = qEnd;
       }
     } else if (op == 2) {
       const int64_t value = 10 * (step % 5);

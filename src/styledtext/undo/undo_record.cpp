@@ -412,7 +412,11 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
     return;
   }
   if (wantRedo) {
+    // Made as a preparation is, with the document marked: its copy keeps what undo's copies keep.
+    const uint64_t copying = document.stateFlags & kStateCopying;
+    document.stateFlags |= kStateCopying;
     reverse = reverseOf(document, record);
+    document.stateFlags = (document.stateFlags & ~static_cast<uint64_t>(kStateCopying)) | copying;
     reverse->undoVerb = static_cast<int16_t>(-first);
   }
   if (!record.typedBytes.empty()) {
