@@ -58,6 +58,7 @@ TEST(Sprites, ChannelObjects) {
             {"c.name = \"Hero\"\nput _movie.channel[\"hero\"].number", "3"},
             {"c.visible = 0\nput sprite(3).visible", "0"},
             {"put c.locH", "error 55"},
+            {"put [sprite(1) < sprite(2), sprite(3) >= s, c > channel(2), c <= channel(2), c < 3]", "[1, 1, 1, 0, 0]"},
         });
 }
 

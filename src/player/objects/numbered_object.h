@@ -13,6 +13,9 @@ class NumberedObject : public ValueObject {
  public:
   explicit NumberedObject(int value) : number(value) {}
 
+  // Numbers compare as the 16 bits that a sprite, touch or sound channel number has; a class may widen them.
+  using Compared = int16_t;
+
   static std::optional<int16_t> numberOf(const ScriptValue& value) {
     const Self* object = value.as<Self>();
     return object ? std::optional(static_cast<int16_t>(object->number)) : std::nullopt;
@@ -26,9 +29,10 @@ class NumberedObject : public ValueObject {
   OperatorResult applyOperator(VmContext&, Opcode op, const ScriptValue& left, const ScriptValue& right) override {
     const Self* a = left.as<Self>();
     const Self* b = right.as<Self>();
-    const bool compares = op == Opcode::Eq || op == Opcode::NtEq || op == Opcode::Compare || op == Opcode::Compare2;
-    if (!a || !b || !compares) return std::nullopt;
-    return comparisonResult(op, (a->number > b->number) - (a->number < b->number));
+    if (!a || !b || !isComparison(op)) return std::nullopt;
+    using Compared = typename Self::Compared;
+    const auto first = static_cast<Compared>(a->number), second = static_cast<Compared>(b->number);
+    return comparisonResult(op, (first > second) - (first < second));
   }
 
   const int number;

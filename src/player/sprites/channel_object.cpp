@@ -22,6 +22,7 @@ constexpr int kChannelTextFormat = 2271;
 class ChannelObject final : public NumberedObject<ChannelObject, sym::channel, kChannelTextFormat> {
  public:
   using NumberedObject::NumberedObject;
+  using Compared = int32_t;
 
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
