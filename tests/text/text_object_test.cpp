@@ -106,6 +106,26 @@ TEST_F(TextObjectTest, OffsetsCountCharactersAndTheBytesTwinsCountBytes) {
   // A four-byte character is one step: deleting it leaves the rest whole.
   text->DeleteRange(nullptr);
   EXPECT_EQ(all(), "a\xC3\xA9 bz");
+  // Insertions: -1 is the selection, other negatives the start, and past the end the end.
+  text->SetSelection(1, 1);
+  text->InsertText("<", -1, 0);
+  text->InsertText("[", -7, 0);
+  text->InsertText("]", 999, 0);
+  EXPECT_EQ(all(), "[a<\xC3\xA9 bz]");
+}
+
+TEST_F(TextObjectTest, ASizeIsLaidOutByItsMagnitudeUpToTheLargestAFontCanBe) {
+  text->SetText("Size");
+  const TextRange all{0, 4};
+  const auto lineHeight = [&](int64_t points) {
+    text->SetFontSize(&all, points);
+    SteRect rect;
+    text->CharPosToLoc(0, 1, 0, rect);
+    return rect.bottom - rect.top;
+  };
+  EXPECT_EQ(lineHeight(-20), lineHeight(20));
+  EXPECT_EQ(lineHeight(99999), lineHeight(32767));
+  EXPECT_GT(lineHeight(32767), lineHeight(20) * 1000);
 }
 
 TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {

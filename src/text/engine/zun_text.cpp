@@ -142,6 +142,12 @@ const SteRange* CZunText::toBytes(const TextRange* range) {
   return &rangeScratch_;
 }
 
+int64_t CZunText::insertionByte(int64_t position) {
+  // -1 is the selection; other negatives are the start, and a place past the end is the end.
+  if (position == -1) return -1;
+  return tmb_CharToByte(*document_, std::clamp<int64_t>(position, 0, TextEnd()));
+}
+
 int64_t CZunText::TextEnd() const {
   return document_ && !document_->textBlocks.empty() ? document_->textBlocks.back().charEnd : 0;
 }
@@ -527,7 +533,7 @@ ZunResult CZunText::Paste(IZunText* source, int64_t position) {
   if (!document_ || !other || !other->document_) return kOk;
   bool textOnly = false;
   other->GetViewFlag(textOnly);
-  const int64_t at = position < 0 ? -1 : tmb_CharToByte(*document_, std::min(position, TextEnd()));
+  const int64_t at = insertionByte(position);
   ste_PasteDocument(*document_, *other->document_, at, textOnly, drawMode_, false);
   scrollAfterEdit();
   return kOk;
@@ -588,8 +594,7 @@ ZunResult CZunText::GetCharLength(int64_t& length) {
 
 ZunResult CZunText::InsertText(std::string_view bytes, int64_t position, int32_t mode) {
   if (!document_) return kErrBadParam;
-  int64_t at = position < 0 ? -1 : tmb_CharToByte(*document_, std::min(position, TextEnd()));
-  if (at < -1) at = 0;
+  const int64_t at = insertionByte(position);
   const int16_t changed = ste_InsertText(*document_, bytes.data(), static_cast<int64_t>(bytes.size()), at,
                                          static_cast<int16_t>(mode), 0, drawMode_);
   if (changed >= 0 && fixedBox_ && drawMode_ != kTextDrawNone) scrollAfterEdit();
@@ -598,7 +603,8 @@ ZunResult CZunText::InsertText(std::string_view bytes, int64_t position, int32_t
 
 ZunResult CZunText::InsertTextBytes(std::string_view bytes, int64_t position, int32_t mode) {
   if (!document_) return kErrBadParam;
-  const int64_t at = position < 0 ? -1 : std::min(position, document_->textLength);
+  // -1 is the selection; other negatives are the start.
+  const int64_t at = position == -1 ? -1 : std::clamp<int64_t>(position, 0, document_->textLength);
   ste_InsertText(*document_, bytes.data(), static_cast<int64_t>(bytes.size()), at, static_cast<int16_t>(mode), 0,
                  drawMode_);
   if (fixedBox_ && drawMode_ != kTextDrawNone) scrollAfterEdit();

@@ -234,6 +234,8 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void FinishDeferredDraw();
   void NotifySelection();
   int64_t TextEnd() const;
+  // Where a character position given to an insertion or a paste is, as a byte offset or -1 for the selection.
+  int64_t insertionByte(int64_t position);
   ZunResult applyStyle(const TextRange* range, const SteStyleRecord& style, const SteStyleMask& mask);
   ZunResult applyParagraph(const TextRange* range, const SteParagraphRecord& format, const SteParagraphMask& mask);
   SteStyleRecord styleOver(const TextRange* range, SteStyleMask& uniform);

@@ -23,7 +23,9 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   LineStyleRun run;
   run.start = start;
   run.family = std::string(ste_FontNameText(ste_FontOfStyle(document, style).name));
-  run.size = style.pointSize > 0 ? static_cast<double>(style.pointSize) / kFixed : kDefaultPoints;
+  // The size's magnitude counts, up to what the platform's fonts can be made at.
+  const double points = std::trunc(std::abs(static_cast<double>(style.pointSize) / kFixed));
+  run.size = points > 0 ? std::min(points, PlatformFont::kLargestSize) : kDefaultPoints;
   run.traits = {.bold = style.attributes[kAttrBold] != 0, .italic = style.attributes[kAttrItalic] != 0};
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
