@@ -208,27 +208,30 @@ TEST_F(SoundResources, DecompressSoundChunks) {
   const Bytes frames = fileBytes(folder / "a.mp3");
   const Bytes raw = fileBytes(folder / "a.raw");
   constexpr uint32_t kPriming = 1105;
-  ByteWriter chunk = resourceHead(2);
-  standardHeader(chunk, static_cast<uint32_t>(raw.size() / 2 - kPriming), kRate22050);
-  const size_t headerSize = chunk.size();
-  chunk.u32(kPriming);
-  chunk.u32(0);
-  chunk.bytes(frames);
-  Bytes data = chunk.take();
-  const Bytes header(data.begin(), data.begin() + static_cast<ptrdiff_t>(headerSize));
-
   const ZunID chunkFormat("7204A889-AFD0-11CF-A222-00A02453444C");
-  const auto length = static_cast<uint32_t>(headerSize + raw.size() / 2 - kPriming);
-  ASSERT_EQ(decompressChunk(chunkFormat, fourCC("snd "), length, data), ChunkError::None);
-  ASSERT_EQ(data.size(), length);
-  EXPECT_TRUE(std::equal(header.begin(), header.end(), data.begin()));
-  int worst = 0;
-  for (size_t i = 0; i < length - headerSize; ++i) {
-    int16_t sample;
-    std::memcpy(&sample, &raw[(kPriming + i) * 2], 2);
-    worst = std::max(worst, std::abs(data[headerSize + i] - ((sample >> 8) + 128)));
+  // Format 1 lists its data formats before the commands; format 2 has a reference count.
+  for (const uint16_t format : {1, 2}) {
+    ByteWriter chunk = resourceHead(format);
+    standardHeader(chunk, static_cast<uint32_t>(raw.size() / 2 - kPriming), kRate22050);
+    const size_t headerSize = chunk.size();
+    chunk.u32(kPriming);
+    chunk.u32(0);
+    chunk.bytes(frames);
+    Bytes data = chunk.take();
+    const Bytes header(data.begin(), data.begin() + static_cast<ptrdiff_t>(headerSize));
+
+    const auto length = static_cast<uint32_t>(headerSize + raw.size() / 2 - kPriming);
+    ASSERT_EQ(decompressChunk(chunkFormat, fourCC("snd "), length, data), ChunkError::None);
+    ASSERT_EQ(data.size(), length);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), data.begin()));
+    int worst = 0;
+    for (size_t i = 0; i < length - headerSize; ++i) {
+      int16_t sample;
+      std::memcpy(&sample, &raw[(kPriming + i) * 2], 2);
+      worst = std::max(worst, std::abs(data[headerSize + i] - ((sample >> 8) + 128)));
+    }
+    EXPECT_LE(worst, 1) << format;
   }
-  EXPECT_LE(worst, 1);
 }
 
 // An extended header of two channels of 16 bits: the decoded samples come out big-endian, after the priming ones.
