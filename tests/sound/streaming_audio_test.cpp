@@ -366,14 +366,14 @@ end)");
 TEST(StreamingAudio, TakesTheDurationOfAVariableRateFileFromItsXingHeader) {
   TempFolder folder;
   ASSERT_TRUE(folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440 && lame --quiet -V 5 a.wav v.mp3"));
-  // 41 frames of 576 samples, as the Xing header that lame writes says.
+  // 41 frames of 576 samples, as the Xing header that lame writes says. It has no tag, so no tags.
   EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
 m.URL = "{}"
 put m.duration
 m.ForcePreloadCuepoints()
-put m.state, m.duration, m.mpegLayer, m.percentStreamed)",
+put m.state, m.duration, m.mpegLayer, m.percentStreamed, m.id3Tags)",
                                  folder / "v.mp3")),
-            "0.0000\n1 1.0710 3 100.0000");
+            "0.0000\n1 1.0710 3 100.0000 VOID");
 }
 
 TEST(StreamingAudio, DescribesOtherSoundsThatItCannotStream) {

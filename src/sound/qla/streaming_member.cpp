@@ -264,10 +264,10 @@ ZunResult CQlaAsset::getCopyright(ScriptValue& value) {
 
 ZunResult CQlaAsset::getId3Tags(ScriptValue& value) {
   value = ScriptValue();
-  if (!infoKnown_) return kOk;
+  if (!infoKnown_ || !id3Tags_) return kOk;
   ScriptValue tags;
   if (failed(lists().NewPropList(tags))) return kOk;
-  for (const auto& [id, text] : id3Tags_) lists().AddProp(tags, symbolValue(id), ScriptValue(text));
+  for (const auto& [id, text] : *id3Tags_) lists().AddProp(tags, symbolValue(id), ScriptValue(text));
   value = tags;
   return kOk;
 }
@@ -414,7 +414,7 @@ ZunResult CQlaAsset::OpenStream() {
   infoKnown_ = false;
   id3Size_.reset();
   id3Buffer_.clear();
-  id3Tags_.clear();
+  id3Tags_.reset();
   cues_.clear();
   state_ = MemberState::ReadingHeader;
   PostStreamStatus(StreamStatusNote::Kind::Opened);
@@ -601,7 +601,7 @@ ZunResult CQlaAsset::readHeader() {
     id3Buffer_.insert(id3Buffer_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got));
     if (id3Buffer_.size() < *id3Size_) return kOk;
     // A damaged tag costs its tags, not the sound.
-    if (std::optional<Id3Frames> frames = ReadId3Tags(id3Buffer_)) id3Tags_ = std::move(*frames);
+    id3Tags_ = ReadId3Tags(id3Buffer_);
     id3Buffer_ = {};
   }
 

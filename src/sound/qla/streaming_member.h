@@ -204,7 +204,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   std::vector<CueItem> cues_;
   std::optional<uint32_t> id3Size_;  // once the start has been looked at
   Bytes id3Buffer_;
-  Id3Frames id3Tags_;
+  std::optional<Id3Frames> id3Tags_;  // none without a readable tag
 };
 
 }  // namespace ruvi::qla
