@@ -124,6 +124,17 @@ TEST_F(TextObjectTest, ASizeIsLaidOutByItsMagnitudeUpToTheLargestAFontCanBe) {
     return rect.bottom - rect.top;
   };
   EXPECT_EQ(lineHeight(-20), lineHeight(20));
+  // The insertion point's line is as high as its text.
+  text->SetText("small\rlarge");
+  const TextRange large{6, 11};
+  text->SetFontSize(&large, 40);
+  int64_t small = 0, tall = 0;
+  text->SetSelection(2, 2);
+  query<IZunTextParagraph>(text)->GetInsertionLineHeight(small);
+  text->SetSelection(8, 8);
+  query<IZunTextParagraph>(text)->GetInsertionLineHeight(tall);
+  EXPECT_GT(tall, small * 2);
+  text->SetText("Size");
   EXPECT_EQ(lineHeight(99999), lineHeight(32767));
   EXPECT_GT(lineHeight(32767), lineHeight(20) * 1000);
 }

@@ -373,7 +373,9 @@ ZunResult CZunText::RemoveTab(const TextRange* range, int64_t position) {
 ZunResult CZunText::GetInsertionLineHeight(int64_t& height) {
   height = 0;
   if (!document_) return kErrBadParam;
-  height = static_cast<int64_t>(EnsureView().InsertionLineHeight());
+  int64_t start = 0, end = 0;
+  GetSelection(start, end);
+  height = static_cast<int64_t>(EnsureView().InsertionLineHeight(std::min(start, end)));
   return kOk;
 }
 

@@ -317,10 +317,11 @@ void CDocumentView::GetSize(int64_t& width, int64_t& height) {
   if (!children_.empty()) height = children_.back()->rect.bottom;
 }
 
-double CDocumentView::InsertionLineHeight() {
+double CDocumentView::InsertionLineHeight(int64_t index) {
   if (document_.textBlocks.empty()) return 0;
-  ensurePlaced(0);
-  return children_.front()->renderer.GetInsertionLineHeight();
+  SteRect rect;
+  lineRect(lineOf(index, true), true, rect);
+  return static_cast<double>(rect.bottom - rect.top);
 }
 
 void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque,

@@ -79,7 +79,8 @@ class CDocumentView final : public SteTextView {
   void ParagraphRange(int64_t paragraph, int64_t& start, int64_t& end);
   SteRect ParagraphRect(int64_t paragraph);
   void GetSize(int64_t& width, int64_t& height);
-  double InsertionLineHeight();
+  // The height of the line that holds the insertion point.
+  double InsertionLineHeight(int64_t index);
   // How many paragraph layouts ran: what an unchanged document must not add to.
   int64_t layoutCount() const { return layoutCount_; }
 

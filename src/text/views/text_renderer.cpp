@@ -391,12 +391,6 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
                 cell.left + inset + r.right);
 }
 
-double CTextRenderer::GetInsertionLineHeight() const {
-  if (lines_.empty()) return 0;
-  const SteRect& rect = lines_.front().rect;
-  return static_cast<double>(rect.bottom - rect.top);
-}
-
 void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
   for (const Part& part : parts_) {
     const double top = y + part.top;

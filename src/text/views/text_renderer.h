@@ -48,7 +48,6 @@ class CTextRenderer {
   SteRect GetCharRect(int64_t offset) const;
   // The character's own box.
   SteRect GetCharBox(int64_t offset) const;
-  double GetInsertionLineHeight() const;
 
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
 
