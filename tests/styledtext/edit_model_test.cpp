@@ -132,8 +132,15 @@ void EditModelTest::run(int16_t drawMode) {
       SteUndoArgument argument;
       argument.pasted = copy.get();
       undo = ste_PrepareUndo(*document, kUndoPaste, std::move(argument));
-      ste_PasteDocument(*document, *copy, at, false, drawMode, false);
-      const std::vector<int16_t> pasted(model.bold.begin() + from, model.bold.begin() + to);
+      // Every other paste takes only the text, in the style typing would get there.
+      const bool textOnly = step % 2 == 1;
+      const auto size = static_cast<int64_t>(model.text.size());
+      const bool atParagraphStart = at == 0 || model.text[static_cast<size_t>(at - 1)] == '\r';
+      const int16_t typed = atParagraphStart ? model.bold[static_cast<size_t>(std::min(at, size - 1))]
+                                             : model.bold[static_cast<size_t>(at - 1)];
+      ste_PasteDocument(*document, *copy, at, textOnly, drawMode, false);
+      std::vector<int16_t> pasted(model.bold.begin() + from, model.bold.begin() + to);
+      if (textOnly) pasted.assign(pasted.size(), typed);
       model.text.insert(static_cast<size_t>(at),
                         before.text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
       model.bold.insert(model.bold.begin() + at, pasted.begin(), pasted.end());
