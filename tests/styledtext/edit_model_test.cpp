@@ -6,6 +6,7 @@
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/styles/paragraph_format.h"
 #include "styledtext/undo/undo_record.h"
 #include "support/fixed_pitch_view.h"
@@ -71,9 +72,13 @@ class EditModelTest : public EngineTest {
 
 void EditModelTest::run(int16_t drawMode) {
   Model model;
+  // A run of keystrokes makes one typing record, which undoes the whole run.
+  SteUndoPtr typing;
+  Model beforeTyping;
+  int64_t typingAt = -1;
   for (int step = 0; step < 1000; ++step) {
     const Model before = model;
-    std::uniform_int_distribution<int> choice(0, 11);
+    std::uniform_int_distribution<int> choice(0, 13);
     // Keep the text to a few hundred bytes: long enough for many blocks, short enough to check each step.
     const int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
     const int64_t a = boundary(model);
@@ -106,6 +111,27 @@ void EditModelTest::run(int16_t drawMode) {
       undo = ste_PrepareUndo(*document, kUndoFormat, {});
       setAttribute(from, to, kAttrBold, value);
       for (int64_t i = from; i < to; ++i) model.bold[static_cast<size_t>(i)] = value;
+    } else if (op >= 12) {
+      static const char* const keys[] = {"a", "é", "日", "𝄞", " "};
+      const std::string key = keys[std::uniform_int_distribution<size_t>(0, std::size(keys) - 1)(random)];
+      const bool goesOn = typing && typingAt >= 0 && op == 12;
+      const int64_t at = goesOn ? typingAt : a;
+      if (!goesOn) {
+        typing.reset();
+        beforeTyping = model;
+      }
+      ste_SetSelection(*document, at, at, 0, 0);
+      SteUndoArgument argument;
+      argument.typing = std::move(typing);
+      typing = ste_PrepareUndo(*document, kUndoTyping, std::move(argument));
+      const auto size = static_cast<int64_t>(model.text.size());
+      const bool atParagraphStart = at == 0 || model.text[static_cast<size_t>(at - 1)] == '\r';
+      const int16_t typed = size == 0          ? ste_StyleAtOffset(*document, 0).attributes[kAttrBold]
+                            : atParagraphStart ? model.bold[static_cast<size_t>(std::min(at, size - 1))]
+                                               : model.bold[static_cast<size_t>(at - 1)];
+      ste_InsertText(*document, key.data(), static_cast<int64_t>(key.size()), -1, kInsertTyped, 0, drawMode);
+      model.insert(at, key, typed);
+      typingAt = at + static_cast<int64_t>(key.size());
     } else if (op >= 10) {
       // A backspace or a forward delete key at a character boundary removes one character.
       const bool backspace = op == 10;
@@ -154,6 +180,19 @@ void EditModelTest::run(int16_t drawMode) {
                                   return runs;
                                 }();
     expectConsistent(*document);
+    if (op < 12) typingAt = -1;
+    if (typing && op >= 12 && step % 4 == 0) {
+      const Model after = model;
+      SteUndoPtr redo = ste_PerformUndo(*document, *typing, true, drawMode, false);
+      ASSERT_EQ(read(), beforeTyping) << "typing undo at step " << step;
+      expectConsistent(*document);
+      ASSERT_TRUE(redo);
+      ste_PerformUndo(*document, *redo, false, drawMode, false);
+      ASSERT_EQ(read(), after) << "typing redo at step " << step;
+      expectConsistent(*document);
+      typing.reset();
+      typingAt = -1;
+    }
     if (undo && step % 4 == 0) {
       const Model after = model;
       SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, drawMode, false);
