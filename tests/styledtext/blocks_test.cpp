@@ -8,6 +8,7 @@
 #include "styledtext/model_fixture.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -115,6 +116,24 @@ TEST_F(BlocksTest, TextLoadedFromTheSourceIsCheckedAndCounted) {
   EXPECT_EQ(copy->textBlocks.front().charEnd, 3001);
   EXPECT_EQ(copy->textBlocks.back().charStart, 3001);
   EXPECT_EQ(copy->textBlocks.back().charEnd, 6001);
+}
+
+TEST_F(BlocksTest, ACutBlockKeepsTheSubReferencesOfTheAnchorsItKeeps) {
+  // Three anchors, the last of which has no sub-reference; the cut falls after the first.
+  const std::string text = std::string(10, 'a') + "\x07" + std::string(2489, 'b') + "\r" + std::string(500, 'c') +
+                           "\x07" + std::string(999, 'd') + "\x07" + std::string(999, 'e');
+  document->blockSizeLimit = 100000;
+  insert(text, 0);
+  const SteSubRefPtr first = ste_NewSubRef(memory), second = ste_NewSubRef(memory);
+  document->textBlocks.front().subRefs = {first, second};
+  document->blockSizeLimit = 4096;
+  ASSERT_TRUE(ste_BalanceBlocks(*document));
+  ASSERT_EQ(document->textBlocks.size(), 2u);
+  EXPECT_EQ(document->textBlocks[0].end, 2501);
+  EXPECT_EQ(document->textBlocks[0].subRefs, std::vector<SteSubRefPtr>{first});
+  EXPECT_EQ(document->textBlocks[1].subRefs, std::vector<SteSubRefPtr>{second});
+  EXPECT_EQ(ste_SubRefAt(*document, 10), first);
+  EXPECT_EQ(ste_SubRefAt(*document, 3001), second);
 }
 
 TEST_F(BlocksTest, OffsetsAndCharacterIndicesConvertBothWays) {

@@ -163,9 +163,11 @@ bool ste_BalanceBlocks(SteDocument& document) {
         block.end = block.start + split;
         block.charEnd = block.charStart + charCount(block.text);
         block.flags = kBlockNew;
-        const auto anchors = std::count(moved.begin(), moved.end(), kSubRefAnchor);
+        // The list follows the anchors in order, and may stop short of the last ones: the block keeps the
+        // sub-references of the anchors it keeps.
+        const auto kept = static_cast<size_t>(std::count(block.text.begin(), block.text.end(), kSubRefAnchor));
         std::vector<SteSubRefPtr> movedRefs;
-        const auto keep = block.subRefs.size() - std::min<size_t>(anchors, block.subRefs.size());
+        const size_t keep = std::min(kept, block.subRefs.size());
         movedRefs.assign(block.subRefs.begin() + static_cast<ptrdiff_t>(keep), block.subRefs.end());
         block.subRefs.resize(keep);
         ste_DropBlockPositions(document, block);
