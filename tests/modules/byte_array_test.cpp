@@ -3,6 +3,7 @@
 
 #include "authored_cases.h"
 #include "modules/bytearray/byte_array.h"
+#include "modules/fileio/support_file.h"
 #include "registry/registry.h"
 #include "support/loopback_servers.h"
 
@@ -258,6 +259,31 @@ TEST(ByteArray, OtherModulesSeeABufferAndAStream) {
   ASSERT_EQ(stream->Write(two, &count), kOk);
   EXPECT_EQ(object.position(), position) << "the stream keeps a position of its own";
   EXPECT_EQ(array->GetSize(), 10u) << "the stream does not cut the array";
+}
+
+// The value's whole contents go into a stream and come back from one; a stream that cannot open changes nothing.
+TEST(ByteArray, StreamsItsWholeContents) {
+  const AuthoringSession session;
+  const TempFolder folder;
+  Ref<IZunByteArray> source, target;
+  ASSERT_EQ(reg_CreateInstance(kByteArrayClassId, source), kOk);
+  ASSERT_EQ(reg_CreateInstance(kByteArrayClassId, target), kOk);
+  ASSERT_EQ(source->SetBytes(asBytes(std::string_view("abc"))), kOk);
+  ASSERT_EQ(target->SetBytes(asBytes(std::string_view("longer"))), kOk);
+  FileSupportFile file;
+  file.SetPathFromString(folder / "bytes");
+  ASSERT_EQ(file.Create(), kOk);
+  Ref<IZunStream2> stream;
+  ASSERT_EQ(file.NewStream(0, stream), kOk);
+  ASSERT_EQ(query<IZunMmXValue>(source)->WriteToStream(*stream), kOk);
+  EXPECT_EQ(folder.read("bytes"), "abc");
+  ASSERT_EQ(query<IZunMmXValue>(target)->ReadFromStream(*stream), kOk);
+  EXPECT_EQ(asText(static_cast<CByteArray&>(*target).bytes()), "abc");
+
+  file.SetPathFromString(folder / "missing");
+  ASSERT_EQ(file.NewStream(0, stream), kOk);
+  EXPECT_NE(query<IZunMmXValue>(target)->ReadFromStream(*stream), kOk);
+  EXPECT_EQ(target->GetSize(), 3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "authored_cases.h"
+#include "modules/fileio/support_file.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -134,6 +135,7 @@ TEST(FileIo, ReadsAndWritesByteArrays) {
        "\"ef\"));put f.status()",
        "0", "bcef"},
       {"", "f.createFile(p);f.openFile(p, 2);f.writeByteArray(byteArray(\"ab\"), 0, 1);put f.status()", "-127"},
+      {"x", "f.openFile(p, 0);f.writeByteArray(byteArray(\"ab\"), 0, 0);put f.status()", "0", "x"},
   });
 }
 
@@ -175,6 +177,47 @@ end
   player.tick(2);
   EXPECT_EQ(player.output(), "[0, 1]");
   EXPECT_EQ(bundle.read("saved.txt"), "kept");
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// The file class names folders and compares files; a write that the system refuses is a failure, never success.
+TEST(FileIo, TheFileClassNamesComparesAndFails) {
+  const TempFolder folder;
+  folder.write("a", "same");
+  folder.write("b", "same");
+  folder.write("c", "other");
+  FileSupportFile a, b;
+  a.SetPathFromString(folder / "a");
+  b.SetPathFromString(folder / "b");
+  EXPECT_EQ(a.SameContents(b), kOk);
+  b.SetPathFromString(folder / "c");
+  EXPECT_EQ(a.SameContents(b), kErrFileNotFound);
+  b.SetPathFromString(folder / "missing");
+  EXPECT_EQ(a.SameContents(b), kErrFileNotFound);
+
+  std::string leaf;
+  EXPECT_EQ(a.GetLeafName(leaf), kOk);
+  EXPECT_EQ(leaf, "a");
+  EXPECT_EQ(FileSupportFile().GetLeafName(leaf), kErrEmptyPath);
+
+  a.SetPathFromString(folder / "x/y");
+  ASSERT_EQ(a.CreateFolder(), kOk);
+  EXPECT_TRUE(a.IsFolder());
+
+  a.SetPathFromString("/dev/full");
+  Ref<IZunStream2> stream;
+  ASSERT_EQ(a.NewStream(0, stream), kOk);
+  ASSERT_EQ(stream->Open(StreamMode::Write, StreamSettings::Random), kOk);
+  EXPECT_TRUE(failed(stream->Write(asBytes(std::string_view("x")), nullptr)));
+  a.SetPathFromString(folder / "missing");
+  ASSERT_EQ(a.NewStream(0, stream), kOk);
+  EXPECT_TRUE(failed(stream->Open(StreamMode::Read, StreamSettings::Random)));
+  EXPECT_EQ(stream->Read(std::span<uint8_t>(), nullptr), kErrStreamNotOpen);
 }
 
 }  // namespace

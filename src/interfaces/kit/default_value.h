@@ -33,6 +33,8 @@ class DefaultValue : public DefaultPropertyAccess<IZunMmXValue> {
  public:
   ZunResult SetData(const void*) override { return kErrNotImplemented; }
   ZunResult IsIlk(const ScriptValue&, ScriptValue&) override { return kErrNotImplemented; }
+  ZunResult WriteToStream(IZunStream&) override { return kErrAccessNotSupported; }
+  ZunResult ReadFromStream(IZunStream&) override { return kErrAccessNotSupported; }
 };
 
 }  // namespace ruvi

@@ -8,6 +8,7 @@
 
 namespace ruvi {
 
+struct IZunStream;
 using ValueSpan = std::span<const ScriptValue>;
 
 struct ZunMmCallInfo {
@@ -69,6 +70,9 @@ class IZunMmXValue : public IZunMmPropertyAccess {
   virtual ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) = 0;
   virtual ZunResult StringRep(ScriptValue& text) = 0;
   virtual ZunResult GetIlk(Symbol& ilk) = 0;
+  // The value's contents, as bytes, into a stream and back out of one; each opens and closes the stream.
+  virtual ZunResult WriteToStream(IZunStream& stream) = 0;
+  virtual ZunResult ReadFromStream(IZunStream& stream) = 0;
 };
 
 }  // namespace ruvi

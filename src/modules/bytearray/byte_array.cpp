@@ -215,6 +215,42 @@ ZunResult CByteArray::StringRep(ScriptValue& text) {
   return kOk;
 }
 
+ZunResult CByteArray::WriteToStream(IZunStream& stream) {
+  if (const ZunResult result = stream.Open(StreamMode::Write, StreamSettings::ReadAhead); failed(result)) {
+    return result;
+  }
+  const ZunResult written = stream.Write(bytes(), nullptr);
+  const ZunResult closed = stream.Close();
+  return failed(written) ? written : closed;
+}
+
+// A failed read leaves the bytes as they were.
+ZunResult CByteArray::ReadFromStream(IZunStream& stream) {
+  if (const ZunResult result = stream.Open(StreamMode::Read, StreamSettings::ReadAhead); failed(result)) {
+    return result;
+  }
+  int64_t end = 0;
+  ZunResult result = stream.GetEnd(end);
+  Bytes read;
+  if (succeeded(result) && (end < 0 || static_cast<uint64_t>(end) > kMaxSize)) result = kErrOutOfMemory;
+  size_t count = 0;
+  if (succeeded(result)) {
+    try {
+      read.resize(static_cast<size_t>(end));
+    } catch (const std::bad_alloc&) {
+      result = kErrOutOfMemory;
+    }
+  }
+  if (succeeded(result) && !read.empty()) result = stream.Read(read, &count);
+  stream.Close();
+  if (failed(result)) return result;
+  read.resize(count);
+  length_ = count;
+  position_ = std::min(position_, length_);
+  storage_ = std::move(read);
+  return kOk;
+}
+
 // The member's media.
 
 ZunResult CByteArray::GetProp(Symbol property, ScriptValue& value) {

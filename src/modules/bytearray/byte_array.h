@@ -56,6 +56,9 @@ class CByteArray final : public ModuleObject<DefaultValue, IZunByteArray, Defaul
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  ZunResult WriteToStream(IZunStream& stream) override;
+  // Replaces the contents with all that the stream holds.
+  ZunResult ReadFromStream(IZunStream& stream) override;
 
   // IZunMmXAsset
   ZunResult GetProp(Symbol property, ScriptValue& value) override;

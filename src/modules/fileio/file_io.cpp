@@ -467,11 +467,11 @@ ZunResult FileIoScript::writeByteArray(ZunMmCallInfo& call) {
     if (given < 0) return status_ = FileStatus::BadParameter, kOk;
     count = given;
   }
-  // Nothing before the array's first byte is ever read.
-  if (offset < 1 || (count && *count != 0 && offset > size)) return status_ = FileStatus::BadParameter, kOk;
+  // A count of 0 takes nothing, from wherever; otherwise nothing before the array's first byte is ever read.
+  if (count != 0 && (offset < 1 || (count && offset > size))) return status_ = FileStatus::BadParameter, kOk;
   const int64_t available = std::max<int64_t>(size - offset + 1, 0);
   Bytes bytes(static_cast<size_t>(count ? std::min(*count, available) : available));
-  source->GetBytes(static_cast<size_t>(offset - 1), bytes);
+  if (!bytes.empty()) source->GetBytes(static_cast<size_t>(offset - 1), bytes);
   writeAt(bytes);
   return kOk;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/files/path_ref.h"
 
 namespace ruvi {
@@ -207,5 +209,34 @@ ZunResult FileSupportFile::Create() {
 }
 
 ZunResult FileSupportFile::Delete() { return !path_.empty() && ::remove(path_.c_str()) == 0 ? kOk : kErrFileNotFound; }
+
+ZunResult FileSupportFile::CreateFolder() {
+  if (path_.empty()) return kErrEmptyPath;
+  return file_CreateFolders(path_FromText(path_)) ? kOk : kErrInternal;
+}
+
+ZunResult FileSupportFile::GetLeafName(std::string& leaf) {
+  if (path_.empty()) return kErrEmptyPath;
+  const size_t slash = path_.find_last_of('/');
+  if (slash == std::string::npos) return kErrNoLeafName;
+  leaf = path_.substr(slash + 1);
+  return kOk;
+}
+
+// Compared a piece at a time, so that large files need not fit in memory.
+ZunResult FileSupportFile::SameContents(IZunFile2& other) {
+  auto* file = dynamic_cast<FileSupportFile*>(&other);
+  if (!file || !IsReadable() || !file->IsReadable()) return kErrFileNotFound;
+  std::ifstream a(path_, std::ios::binary), b(file->path_, std::ios::binary);
+  std::vector<char> pieceA(kReadBuffer), pieceB(kReadBuffer);
+  while (a && b) {
+    a.read(pieceA.data(), std::ssize(pieceA));
+    b.read(pieceB.data(), std::ssize(pieceB));
+    if (a.gcount() != b.gcount() || !std::equal(pieceA.begin(), pieceA.begin() + a.gcount(), pieceB.begin())) {
+      return kErrFileNotFound;
+    }
+  }
+  return a.eof() && b.eof() ? kOk : kErrFileNotFound;
+}
 
 }  // namespace ruvi

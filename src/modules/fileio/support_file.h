@@ -12,6 +12,9 @@ namespace ruvi {
 inline constexpr ZunID kSupportFileClassId = ZunID("ADC76C91-0043-FFA7-0000-0800076E489A");
 // What Create answers when a file is there already: it is left as it was.
 inline constexpr ZunResult kErrFileExists = static_cast<ZunResult>(-48);
+// What GetLeafName answers for an empty path, and for one without a folder before its name.
+inline constexpr ZunResult kErrEmptyPath = static_cast<ZunResult>(-50);
+inline constexpr ZunResult kErrNoLeafName = static_cast<ZunResult>(-43);
 
 class FileSupportFile final : public Component<IZunFile2> {
  public:
@@ -31,6 +34,10 @@ class FileSupportFile final : public Component<IZunFile2> {
   // An empty file where there was none.
   ZunResult Create() override;
   ZunResult Delete() override;
+  ZunResult CreateFolder() override;
+  ZunResult GetLeafName(std::string& leaf) override;
+  // kErrFileNotFound unless both are readable files of equal bytes.
+  ZunResult SameContents(IZunFile2& other) override;
 
   const std::string& path() const { return path_; }
 

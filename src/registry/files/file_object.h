@@ -42,6 +42,12 @@ class IZunFile2 : public virtual IZunUnknown {
   virtual ZunResult Delete() { return kErrNotImplemented; }
   // The object then names the new path.
   virtual ZunResult Rename(IZunPathName& /*path*/) { return kErrNotImplemented; }
+  // The folder that the object names, with the folders above it.
+  virtual ZunResult CreateFolder() { return kErrNotImplemented; }
+  // The last name of the path.
+  virtual ZunResult GetLeafName(std::string& /*leaf*/) { return kErrNotImplemented; }
+  // kOk when both name files that hold the same bytes.
+  virtual ZunResult SameContents(IZunFile2& /*other*/) { return kErrNotImplemented; }
 };
 
 // An object of the local file class.
