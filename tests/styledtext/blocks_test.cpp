@@ -136,6 +136,29 @@ TEST_F(BlocksTest, ACutBlockKeepsTheSubReferencesOfTheAnchorsItKeeps) {
   EXPECT_EQ(ste_SubRefAt(*document, 3001), second);
 }
 
+TEST_F(BlocksTest, MergedBlocksKeepEachSubReferenceWithItsAnchor) {
+  insert(
+      "a\x07"
+      "b\x07\rc\x07",
+      0);  // the second anchor has no sub-reference
+  const SteSubRefPtr first = ste_NewSubRef(memory), last = ste_NewSubRef(memory);
+  std::string tail = document->textBlocks.front().text.substr(5);
+  SteTextBlock& head = document->textBlocks.front();
+  head.text.resize(5);
+  head.end = head.charEnd = 5;
+  head.subRefs = {first};
+  head.flags |= kBlockMergeNext;
+  SteTextBlock second;
+  ste_InitBlock(*document, 5, 5, &tail, second, false);
+  second.subRefs = {last};
+  document->textBlocks.push_back(second);
+  ASSERT_TRUE(ste_BalanceBlocks(*document));
+  ASSERT_EQ(document->textBlocks.size(), 1u);
+  EXPECT_EQ(ste_SubRefAt(*document, 1), first);
+  EXPECT_EQ(ste_SubRefAt(*document, 3), nullptr);
+  EXPECT_EQ(ste_SubRefAt(*document, 6), last);
+}
+
 TEST_F(BlocksTest, OffsetsAndCharacterIndicesConvertBothWays) {
   insert("a\xC3\xA9z\xE2\x82\xAC!", 0);  // a é z € !
   struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "styledtext/clipboard/range_copy.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/native/native_codec.h"
 #include "styledtext/native/native_format.h"
@@ -52,6 +53,25 @@ TEST_F(SubRefNativeTest, NestedTextSurvivesTheNativeFormat) {
   EXPECT_EQ(ste_DocumentText(*copy),
             "a\x07"
             "b");
+}
+
+TEST_F(SubRefNativeTest, PastedAnchorsKeepTheListInStepWithTheText) {
+  // The destination's nested text stays with its anchor when an anchor without any is pasted before it.
+  insert("y\x07", 0);
+  const SteSubRefPtr kept = nestedText("kept", false);
+  document->textBlocks.front().subRefs.push_back(kept);
+  SteDocPtr source = ste_NewDefaultDocument(globals);
+  const std::string plain = "x\x07";
+  ste_InsertText(*source, plain.data(), 2, 0, kInsertRaw, 0, 0);
+  const SteRange all{0, 2};
+  SteDocPtr piece = ste_CopyRange(*source, &all);
+  ASSERT_TRUE(piece);
+  ste_PasteDocument(*document, *piece, 0, false, 0, false);
+  ASSERT_EQ(text(),
+            "x\x07"
+            "y\x07");
+  EXPECT_EQ(ste_SubRefAt(*document, 1), nullptr);
+  EXPECT_EQ(ste_SubRefAt(*document, 3), kept);
 }
 
 TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {

@@ -136,7 +136,13 @@ bool ste_BalanceBlocks(SteDocument& document) {
         next.charStart = blocks[i].charStart;
         next.bounds = ste_UnionRect(blocks[i].bounds, next.bounds);
         next.text.insert(0, blocks[i].text);
-        next.subRefs.insert(next.subRefs.begin(), blocks[i].subRefs.begin(), blocks[i].subRefs.end());
+        // The successor's sub-references stay with its anchors: the list of the block is first filled up to
+        // its own anchors with empty places.
+        std::vector<SteSubRefPtr>& merged = blocks[i].subRefs;
+        if (!next.subRefs.empty())
+          merged.resize(std::max(merged.size(), static_cast<size_t>(std::count(blocks[i].text.begin(),
+                                                                               blocks[i].text.end(), kSubRefAnchor))));
+        next.subRefs.insert(next.subRefs.begin(), merged.begin(), merged.end());
         next.flags = kBlockNew;
         ste_DropBlockPositions(document, next);
       } else {

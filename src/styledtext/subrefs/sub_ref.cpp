@@ -314,10 +314,12 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
     if (position < 0 || position >= static_cast<int64_t>(block.text.size()) || block.text[position] != kSubRefAnchor)
       continue;
     const SteSubRefPtr original = ste_SubRefAt(source, sourceStart + i);
-    if (!original) continue;
     const size_t index = std::min(ste_SubRefIndexAt(block, position), block.subRefs.size());
-    block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index),
-                         ste_CopySubRef(&source, &destination, original, destination.currentSubRef));
+    // An anchor without nested text still takes its place in the list when later anchors have theirs.
+    if (!original && index == block.subRefs.size()) continue;
+    block.subRefs.insert(
+        block.subRefs.begin() + static_cast<ptrdiff_t>(index),
+        original ? ste_CopySubRef(&source, &destination, original, destination.currentSubRef) : nullptr);
   }
 }
 
