@@ -114,10 +114,10 @@ uint32_t txt_PackChar(std::string_view character) {
   return packed;
 }
 
+// No character at all packs as 0, and unpacks as no bytes.
 std::string txt_UnpackChar(uint32_t packed) {
   std::string character;
-  do character.insert(character.begin(), static_cast<char>(packed));
-  while (packed >>= 8);
+  for (; packed != 0; packed >>= 8) character.insert(character.begin(), static_cast<char>(packed));
   return character;
 }
 

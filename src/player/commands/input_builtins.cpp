@@ -68,8 +68,7 @@ ScriptValue plr_MouseChunkNumber(ScriptCall& call) {
 ScriptValue selection(ScriptCall& call) { return plr_GetSelectedText(call.vm); }
 
 ScriptValue lastKey(ScriptCall& call) {
-  const auto packed = static_cast<uint32_t>(scr_GetMovieProp(call.vm, GlobalPropCode::Key));
-  return packed == 0 ? "" : txt_UnpackChar(packed);
+  return txt_UnpackChar(static_cast<uint32_t>(scr_GetMovieProp(call.vm, GlobalPropCode::Key)));
 }
 
 ScriptValue keyPressed(MovieScriptEnv& env, ScriptCall& call) {
