@@ -21,6 +21,8 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
       {"put [_player.productName, _player.runMode, _movie.frame, _movie.fileVersion, ilk(_key)]",
        R"(["Vantorix", "Projector", 1, "1201", #_key])"},
       {"put [_key.shiftDown, _mouse.rightMouseUp, _sound.soundMixMedia, _gyroscope.x = 0]", "[0, 1, 1, 1]"},
+      {"put [_key.key, the key, _key.keyCode]", R"(["", "", 0])"},
+      {"_mouse.mouseLoc = point(5, 6)\nput [_mouse.clickLoc, the mouseH, the mouseV]", "[point(5, 6), 5, 6]"},
       {"_player.netThrottleTicks = 5\nput _player.netThrottleTicks", "5"},
       {"_movie.allowZooming = 0\nput [_movie.allowZooming, _movie.allowSaveLocal]", "[0, 1]"},
       {"_movie.timer = 100\nput _movie.timer >= 100 and _movie.timer < 200", "1"},

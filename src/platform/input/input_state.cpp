@@ -99,6 +99,10 @@ void ui_DropEventsOf(const Window& window) {
 bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
 bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }
 GfxPoint ui_GetMouseLoc() { return currentState().pointer; }
+void ui_SetMouseLoc(GfxPoint point) {
+  collectSystemEvents();
+  state.pointer = point;
+}
 uint8_t ui_GetModifiers() { return currentState().modifiers; }
 MotionReading& sys_GetAccelerometerRecord() { return state.accelerometer; }
 MotionReading& sys_GetGyroscopeRecord() { return state.gyroscope; }

@@ -25,6 +25,8 @@ bool ui_IsMouseDown();
 inline bool ui_IsKeyDown(int keyCode) { return keyCode == kKeyCodeMouseButton && ui_IsMouseDown(); }
 bool ui_IsRightMouseDown();
 GfxPoint ui_GetMouseLoc();
+// Where the pointer is taken to be until it next moves; the pointer on the screen stays where it is.
+void ui_SetMouseLoc(GfxPoint point);
 uint8_t ui_GetModifiers();
 
 MotionReading& sys_GetAccelerometerRecord();

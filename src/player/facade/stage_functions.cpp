@@ -18,9 +18,15 @@ GfxPoint toMovieCoordinates(const MovieScriptEnv& env, GfxPoint point) {
   return point;
 }
 
+GfxPoint toStageCoordinates(const MovieScriptEnv& env, GfxPoint point) {
+  if (const auto scaling = stage_GetScaleRects(env.stage())) geo_MapPoint(point, scaling->source, scaling->destination);
+  return point;
+}
+
 }  // namespace
 
 GfxPoint scr_MouseLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, ui_GetMouseLoc()); }
+void scr_SetMouseLoc(MovieScriptEnv& env, GfxPoint point) { ui_SetMouseLoc(toStageCoordinates(env, point)); }
 GfxPoint scr_ClickLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, env.clickLoc); }
 
 bool scr_Rollover(MovieScriptEnv& env, int channel) {

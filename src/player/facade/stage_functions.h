@@ -8,6 +8,7 @@
 namespace ruvi {
 
 GfxPoint scr_MouseLoc(MovieScriptEnv& env);
+void scr_SetMouseLoc(MovieScriptEnv& env, GfxPoint point);
 GfxPoint scr_ClickLoc(MovieScriptEnv& env);
 inline int scr_ClickOn(const MovieScriptEnv& env) { return std::max(env.clickOn, 0); }
 // Whether the mouse is within the sprite's rectangle.

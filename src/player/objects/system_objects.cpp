@@ -33,9 +33,9 @@ ScriptValue getMouseLoc(VmContext& vm, MovieScriptEnv& env) {
   return val_NewPoint(vm, ScriptPoint::from(scr_MouseLoc(env)));
 }
 
-// A finger cannot be moved.
-void setMouseLoc(VmContext& vm, MovieScriptEnv&, const ScriptValue& value) {
-  if (!val_ToPoint(vm, value)) zvq_SetError(vm, ScriptError::PointExpected, value);
+void setMouseLoc(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {
+  if (const auto point = val_ToPoint(vm, value)) return scr_SetMouseLoc(env, point->narrowed());
+  zvq_SetError(vm, ScriptError::PointExpected, value);
 }
 
 constexpr EnvRow kMouseProperties[] = {
