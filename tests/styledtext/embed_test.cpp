@@ -211,6 +211,13 @@ TEST_F(EmbedNativeTest, ObjectsAreStoredOnceAndNamedByNumber) {
   ASSERT_TRUE(again->styleTable.front().embedRef);
   ASSERT_TRUE(again->styleTable.front().embedRef->image);
   EXPECT_EQ(again->styleTable.front().embedRef->image->name, "photo");
+
+  // Once no style holds the object, it gives back its use of the image.
+  const int64_t uses = image->useCount;
+  const SteRange all{0, document->textLength};
+  ste_DeleteRange(*document, &all, 0);
+  EXPECT_EQ(picture->useCount, 0);
+  EXPECT_EQ(image->useCount, uses - 1);
 }
 
 TEST_F(EmbedNativeTest, ChainsBordersAndBadNumbers) {
