@@ -67,6 +67,11 @@ class CByteArray final : public ModuleObject<DefaultValue, IZunByteArray, Defaul
   ZunResult GetDefaultRect(GfxRect&) override { return kErrAccessNotSupported; }
   ZunResult FreeMedia() override { return kOk; }  // the bytes stay
   ZunResult CallFunction(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  // The media is the bytes as they are, so its size needs no copy of them.
+  ZunResult GetStreamOutMediaSize(int64_t& size) override {
+    size = static_cast<int64_t>(length_);
+    return kOk;
+  }
 
  private:
   Bytes saveProps() override;
