@@ -76,11 +76,19 @@ void EditModelTest::run(int16_t drawMode) {
   SteUndoPtr typing;
   Model beforeTyping;
   int64_t typingAt = -1;
+  SteUndoPtr erasing;
+  Model beforeErasing;
+  int64_t erasingAt = -1;
   for (int step = 0; step < 1000; ++step) {
     const Model before = model;
     std::uniform_int_distribution<int> choice(0, 13);
     // Keep the text to a few hundred bytes: long enough for many blocks, short enough to check each step.
-    const int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
+    int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
+    // Keys tend to be pressed several times running.
+    if (typingAt >= 0 && random() % 4 != 0) op = 12;
+    if (erasingAt >= 0 && erasing && !model.text.empty() && random() % 4 != 0) {
+      op = erasing->undoFirstVerb == kUndoBackspace ? 10 : 11;
+    }
     const int64_t a = boundary(model);
     const int64_t b = boundary(model);
     const int64_t from = std::min(a, b);
@@ -134,21 +142,32 @@ void EditModelTest::run(int16_t drawMode) {
       typingAt = at + static_cast<int64_t>(key.size());
     } else if (op >= 10) {
       // A backspace or a forward delete key at a character boundary removes one character.
+      // Keys of one kind pressed one after another make one record.
       const bool backspace = op == 10;
-      ste_PlaceCaret(*document, a);
-      undo = ste_PrepareUndo(*document, backspace ? kUndoBackspace : kUndoForwardDelete, {});
+      const int16_t verb = backspace ? kUndoBackspace : kUndoForwardDelete;
+      const bool goesOn = erasing && erasingAt >= 0 && erasing->undoFirstVerb == verb;
+      const int64_t at = goesOn ? erasingAt : a;
+      if (!goesOn) {
+        erasing.reset();
+        beforeErasing = model;
+      }
+      ste_PlaceCaret(*document, at);
+      SteUndoArgument argument;
+      argument.typing = std::move(erasing);
+      erasing = ste_PrepareUndo(*document, verb, std::move(argument));
       ste_InsertText(*document, backspace ? "\x08" : "\x7F", 1, -1, kInsertTyped, 0, drawMode);
       const auto size = static_cast<int64_t>(model.text.size());
-      int64_t start = a;
-      int64_t end = a;
-      if (backspace && a > 0) {
-        start = a - 1;
+      int64_t start = at;
+      int64_t end = at;
+      if (backspace && at > 0) {
+        start = at - 1;
         while (start > 0 && txt_IsContinuation(model.text[static_cast<size_t>(start)])) --start;
-      } else if (!backspace && a < size) {
-        end = a + 1;
+      } else if (!backspace && at < size) {
+        end = at + 1;
         while (end < size && txt_IsContinuation(model.text[static_cast<size_t>(end)])) ++end;
       }
       model.erase(start, end);
+      erasingAt = start;
     } else if (from < to) {
       const SteDocPtr copy = ste_CopyRange(*document, &range);
       ASSERT_TRUE(copy);
@@ -181,6 +200,19 @@ void EditModelTest::run(int16_t drawMode) {
                                 }();
     expectConsistent(*document);
     if (op < 12) typingAt = -1;
+    if (op != 10 && op != 11) erasingAt = -1;
+    if (erasing && (op == 10 || op == 11) && step % 4 == 0) {
+      const Model after = model;
+      SteUndoPtr redo = ste_PerformUndo(*document, *erasing, true, drawMode, false);
+      ASSERT_EQ(read(), beforeErasing) << "key undo at step " << step;
+      expectConsistent(*document);
+      ASSERT_TRUE(redo);
+      ste_PerformUndo(*document, *redo, false, drawMode, false);
+      ASSERT_EQ(read(), after) << "key redo at step " << step;
+      expectConsistent(*document);
+      ste_DisposeUndo(std::move(erasing));
+      erasingAt = -1;
+    }
     if (typing && op >= 12 && step % 4 == 0) {
       const Model after = model;
       SteUndoPtr redo = ste_PerformUndo(*document, *typing, true, drawMode, false);
