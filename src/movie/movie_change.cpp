@@ -7,6 +7,7 @@
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"
+#include "platform/engine/player_instance.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -47,10 +48,15 @@ void notifyModules(MovieRecord& movie, MovieChange type, MovieChangeData data) {
   if (row == std::end(kNotifications)) return;
 
   MovieMemberRef member;
+  int16_t playState = 0;
   void* subject = nullptr;
   switch (row->subject) {
     case Subject::None: break;
-    case Subject::Instance: subject = context.instance; break;
+    // Modules read the player's play state as a 16-bit number.
+    case Subject::Instance:
+      playState = context.instance ? static_cast<int16_t>(context.instance->state) : 0;
+      subject = &playState;
+      break;
     case Subject::Stage: subject = movie.stage; break;
     case Subject::Context: subject = &context; break;
     case Subject::Member: subject = &(member = plr_CastLibIdToPos(movie, data.member())); break;

@@ -4,8 +4,13 @@
 
 #include <fmt/core.h>
 
+#include "interfaces/host/notifications.h"
 #include "interfaces/module/asset.h"
 #include "interfaces/module/sprite_actor.h"
+#include "movie/modules/notifications.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "player/upcalls.h"
 #include "registry/keys.h"
 #include "registry/reg_cache.h"
 #include "registry/registry.h"
@@ -426,6 +431,24 @@ TEST(StreamingAudio, RegistersItsMemberTypeAndActor) {
   EXPECT_EQ(actor->GetProp(sym_NameStoreFind("mediaBusy"), value), ZunResult{0x80040004});
   ZunMmCallInfo call{.method = sym_NameStoreFind("isPastCuePoint")};
   EXPECT_EQ(actor->CallFunction(call), ZunResult{0x80040004});
+}
+
+// What the member and sound objects read of a change of the player's play state: the state, as a 16-bit number.
+TEST(StreamingAudio, HearsThePlayStateAsANumber) {
+  struct Listener final : Component<IZunNotificationClient> {
+    ZunResult Notify(const ZunID& id, void* data, void*) override {
+      if (id == NotifyPlayState && data) heard.push_back(*static_cast<const int16_t*>(data));
+      return kOk;
+    }
+    std::vector<int16_t> heard;
+  };
+  AuthoringSession session;
+  PlayerInstance& player = session.engine().player();
+  const auto listener = makeRef<Listener>();
+  ASSERT_EQ(reg_RegisterNotificationClient(*player.context->player, *listener, NotifyPlayState, {}, nullptr), kOk);
+  shell_PlayerPlay(player);
+  EXPECT_EQ(listener->heard, std::vector<int16_t>{1});
+  reg_UnregisterNotificationClient(*player.context->player, *listener, nullptr, {});
 }
 
 TEST(StreamingAudio, ReportsItsErrorsThroughItsState) {
