@@ -114,6 +114,47 @@ TEST_F(DocumentViewTest, AParagraphLongerThanABlockGoesOnOnTheSameLine) {
   EXPECT_EQ(end, paragraphEnd + 4);
 }
 
+TEST_F(DocumentViewTest, AfterEveryEditTheViewAnswersAsOneMadeAfresh) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) text += "word" + std::to_string(i) + (i % 23 == 22 ? "\r" : " ");
+  insert(text, 0);
+  CDocumentView& v = makeView(200);
+  v.lineCount();
+  // Random edits, which also make the engine split and merge its blocks.
+  uint32_t seed = 7;
+  const auto random = [&](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  const std::string pieces[] = {"x", "longer words here ", "\r", " ", "abc\rdef ", "and a great many more words "};
+  for (int step = 0; step < 300; ++step) {
+    const int64_t length = document->textLength;
+    const auto at = static_cast<int64_t>(random(static_cast<uint32_t>(length + 1)));
+    if (random(4) == 0 && length > 10) {
+      const SteRange range{at, std::min<int64_t>(length, at + random(30))};
+      ste_DeleteRange(*document, &range, 0);
+    } else {
+      const std::string& piece = pieces[random(6)];
+      ste_InsertText(*document, piece.data(), static_cast<int64_t>(piece.size()), at, kInsertRaw, 0, 0);
+    }
+    CDocumentView fresh(*document);
+    fresh.SetLayoutWidth(200);
+    ASSERT_EQ(v.lineCount(), fresh.lineCount()) << step;
+    for (int64_t line = 1; line <= fresh.lineCount(); ++line) {
+      int64_t first = 0, end = 0, freshFirst = 0, freshEnd = 0;
+      v.lineBounds(line, first, end);
+      fresh.lineBounds(line, freshFirst, freshEnd);
+      SteRect rect, freshRect;
+      v.lineRect(line, true, rect);
+      fresh.lineRect(line, true, freshRect);
+      ASSERT_EQ(std::tie(first, end, rect.top, rect.right),
+                std::tie(freshFirst, freshEnd, freshRect.top, freshRect.right))
+          << step << " " << line;
+    }
+    document->textView = &v;  // the fresh view took the document's notices
+  }
+}
+
 TEST_F(DocumentViewTest, CharactersNotBytesAcrossBlocks) {
   std::string text;
   for (int i = 0; i < 20; ++i) text += "\xC3\xA9t\xC3\xA9 " + std::to_string(i) + "\r";

@@ -117,15 +117,24 @@ void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind
     return;
   }
   const auto index = static_cast<size_t>(std::max<int64_t>(blockIndex, 0));
+  // A block comes or goes when the engine splits one or merges two: the text of its neighbours changes too.
+  const auto neighboursChanged = [&] {
+    if (index > 0 && index - 1 < children_.size()) children_[index - 1]->laidOut = false;
+    if (index < children_.size()) children_[index]->laidOut = false;
+  };
   switch (kind) {
     case kParagraphInserted:
       if (index <= children_.size()) {
         children_.insert(children_.begin() + static_cast<ptrdiff_t>(index), std::make_unique<CParagraphView>());
       }
-      break;
+      neighboursChanged();
+      placed_ = std::min(placed_, index > 0 ? index - 1 : 0);
+      return;
     case kParagraphRemoved:
       if (index < children_.size()) children_.erase(children_.begin() + static_cast<ptrdiff_t>(index));
-      break;
+      neighboursChanged();
+      placed_ = std::min(placed_, index > 0 ? index - 1 : 0);
+      return;
     case kParagraphChanged:
       if (index < children_.size()) children_[index]->laidOut = false;
       break;
