@@ -13,6 +13,7 @@
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/styles/paragraph_format.h"
+#include "styledtext/styles/style_info.h"
 
 namespace ruvi {
 namespace {
@@ -130,9 +131,17 @@ TEST_F(DocumentViewTest, AfterEveryEditTheViewAnswersAsOneMadeAfresh) {
   for (int step = 0; step < 300; ++step) {
     const int64_t length = document->textLength;
     const auto at = static_cast<int64_t>(random(static_cast<uint32_t>(length + 1)));
-    if (random(4) == 0 && length > 10) {
+    const uint32_t kind = random(5);
+    if (kind == 0 && length > 10) {
       const SteRange range{at, std::min<int64_t>(length, at + random(30))};
       ste_DeleteRange(*document, &range, 0);
+    } else if (kind == 1) {
+      SteStyleRecord style;
+      style.pointSize = int64_t{random(2) == 0 ? 12 : 20} << 16;
+      SteStyleMask mask;
+      mask.set(style_field::pointSize);
+      const SteRange range{at, std::min<int64_t>(length, at + random(40))};
+      ste_SetStyleInfo(*document, &range, style, mask, 0);
     } else {
       const std::string& piece = pieces[random(6)];
       ste_InsertText(*document, piece.data(), static_cast<int64_t>(piece.size()), at, kInsertRaw, 0, 0);
