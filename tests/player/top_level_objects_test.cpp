@@ -36,7 +36,28 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
       {"put [_player.count(#sound), _movie.castLib.count, _touches.count, _touches.frame]", "[0, 1, 0, 1]"},
       {"_movie.newMember(#field).name = \"a\"\nput [_movie.member.count, _movie.member[1].name]", R"([1, "a"])"},
       {"t = timeout().new(\"t\", 10, #x)\nput _movie.timeoutList[1].period", "10"},
+      {"the soundLevel = 9\nput the soundLevel", "7"},
+      {"the keyboardFocusSprite = -1\nput the keyboardFocusSprite\nthe keyboardFocusSprite = 0\n"
+       "put the keyboardFocusSprite",
+       "-1\n0"},
   });
+}
+
+// The edited field's selection counts characters, however many bytes each takes.
+TEST(TopLevelObjects, TheSelectionOfAnEditedFieldCountsCharacters) {
+  expectOutputs({{R"(f = new(#field)
+f.text = "ééé abc"
+sprite(1).member = f
+sprite(1).editable = 1
+updateStage
+the keyboardFocusSprite = 1
+the selStart = 2
+the selEnd = 5
+put [the selStart, the selEnd, f.selection, the selection]
+the selEnd = 1
+put [the selStart, the selEnd])",
+                  R"([2, 5, [2, 5], "é a"]
+[2, 2])"}});
 }
 
 TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {

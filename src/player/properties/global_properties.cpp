@@ -2,6 +2,7 @@
 
 #include "movie/modules/hosting.h"
 #include "platform/base/error_word.h"
+#include "platform/text/text.h"
 #include "player/bridge/system_services.h"
 #include "player/commands/play_stack.h"
 #include "player/editing/edited_field.h"
@@ -80,18 +81,21 @@ FieldRange scr_GetEditSelection(const EditedField& field) {
   return selection.start == 0 && selection.end == 0 ? FieldRange{field.caret(), field.caret()} : selection;
 }
 
+// Scripts count characters, as the member's `selection` does; the field keeps byte offsets.
 template <int32_t FieldRange::*edge>
 int64_t getSelectionEdge(MovieScriptEnv& env) {
   const EditedField field(env);
-  return field ? scr_GetEditSelection(field).*edge : 0;
+  if (!field) return 0;
+  const std::string_view chars = field.text().chars;
+  return static_cast<int64_t>(txt_CountChars(chars.substr(0, scr_GetEditSelection(field).*edge)));
 }
 
 template <int32_t FieldRange::*edge>
-void setSelectionEdge(MovieScriptEnv& env, int32_t position) {
+void setSelectionEdge(MovieScriptEnv& env, int32_t character) {
   EditedField field(env);
   if (!field) return;
   FieldRange selection = scr_GetEditSelection(field);
-  selection.*edge = fld_CharStart(field.text(), std::clamp(position, 0, field.length()));
+  selection.*edge = static_cast<int32_t>(txt_CharsToBytes(field.text().chars, std::max(character, 0)));
   selection.end = std::max(selection.start, selection.end);
   field.setCaret(selection.end);
   field.select(selection.start, selection.end);
