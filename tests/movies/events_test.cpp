@@ -277,6 +277,21 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+// While an input method composes, keys reach no script; the composed text then comes as keys of its own.
+TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay},
+                     {"kMovie", "on keyDown\nput [charToNum(the key), the keyCode]\nend\non keyUp\nput #up\nend"}});
+  HeadlessPlayer player(bundle);
+  player.key(4, 'h');
+  EXPECT_EQ(player.output(), "[104, 4]\n#up");
+  player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
+  player.key(4, 'h');
+  player.post({.type = EventType::TextInput, .text = "ok"});
+  EXPECT_EQ(player.output(), "#up\n[0, 127]\n[111, 127]\n[107, 127]");
+}
+
 TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
   TestBundle bundle;
   authorSpriteMovie(bundle, "a.vmov",
