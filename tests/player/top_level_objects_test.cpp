@@ -2,6 +2,7 @@
 
 #include "player/properties/movie_properties.h"
 #include "player/records/script_env.h"
+#include "script/collections/list.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -96,6 +97,9 @@ TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
   movie.config.windowType = 3;
   EXPECT_TRUE(plr_GetMovieProp(movie, MoviePropCode::WindowType).isNone());
   EXPECT_TRUE(plr_GetMovieProp(movie, FontMapUnmarked).isNone());
+  // Without a renderer its description is empty, and the active one unknown.
+  EXPECT_EQ(val_AsList(plr_GetMovieProp(movie, RendererDescription))->elements.size(), 0u);
+  EXPECT_EQ(plr_GetMovieProp(movie, Active3dRenderer).symbol(), sym::unknown);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "player/sound/sound_entries.h"
 #include "player/windows/window_style.h"
 #include "registry/registry.h"
+#include "script/collections/list.h"
 #include "script/values/media.h"
 #include "script/values/upcalls.h"
 #include "stage/movie_state.h"
@@ -178,6 +179,16 @@ ScriptValue getActiveRenderer(const Access&) {
   return number > 0 ? rendererName(number) : sym::unknown;
 }
 
+ScriptValue getRendererDescription(const Access& a) {
+  std::vector<ScriptValue> texts;
+  if (const auto services = rendererServices()) {
+    std::array<std::string, 3> description;
+    if (failed(services->GetDescription(description))) return {};
+    texts.assign(description.begin(), description.end());
+  }
+  return a.movie.scriptEnv ? val_NewList(a.movie.scriptEnv->vm(), std::move(texts)) : ScriptValue();
+}
+
 ScriptValue needs3dModule(const Access& a) {
   const PlixClass* world = reg_GetPlixClassTable(playerOf(a.movie)).find(sym::quellarin3d);
   return world && a.movie.plixList.names(world->registration.classId);
@@ -277,6 +288,7 @@ constexpr MovieRow kRows[] = {
     {Preferred3dRenderer, [](const Access& a) -> ScriptValue { return rendererName(a.movie.config.preferredRenderer); },
      &setPreferredRenderer},
     {Active3dRenderer, &getActiveRenderer},
+    {RendererDescription, &getRendererDescription},
     {Needs3dModule, &needs3dModule},
     {ChannelName, &getChannelName, &setChannelName},
     windowText<MovieInfoItem::WindowTitle>(WindowTitle),

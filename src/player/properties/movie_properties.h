@@ -43,6 +43,7 @@ enum class MoviePropCode : int32_t {
   EditShortcutsEnabled = 35,
   Preferred3dRenderer = 36,  // a symbol
   Active3dRenderer = 37,     // a symbol
+  RendererDescription = 38,  // a list of the renderer's three texts, empty without a renderer
   Needs3dModule = 39,
   ChannelName = 40,  // a string; selector: its number
   WindowTitle = 41,  // a string
