@@ -237,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "window().new(\"w\").titlebarOptions", "window().new(\"w\").appearanceOptions",
                     "_movie.displayTemplate", "_movie.displayTemplate.titlebarOptions.duplicate()", "_movie.member",
                     "_movie.castLib", "_movie.sprite", "_movie.channel", "castLib(1).member", "_touches.alltouches",
-                    "alltouches(1)", "lastMoved(1)", "script(3)", "castLib(1)", "channel(1)", "sprite(1)", "sprite(2)",
-                    "sprite(3)", "sprite(4)", "sprite(9)", "member(1)", "member(2)", "member(3)", "member(4)",
-                    "member(5)", "member(6)", "member(7)", "member(8)", "member(9)", "member(10)", "member(11)",
-                    "member(12)", "member(99)", "image(4, 4, 32)", "[1, 2]", "[#a: 1]", "rect(0, 0, 1, 1)",
-                    "rgb(1, 2, 3)", "date(2000, 1, 1)", "vector(1, 2, 3)", "timeout().new(\"t\", 9, #x)", "_menuBar",
-                    "_menuBar.getAt(1)", "_menuBar.getAt(1).getAt(1)"));
+                    "alltouches(1)", "lastMoved(1)", "script(3)", "castLib(1)", "channel(0)", "channel(1)", "sprite(0)",
+                    "sprite(1)", "sprite(2)", "sprite(3)", "sprite(4)", "sprite(9)", "sprite(1000)", "member(1)",
+                    "member(2)", "member(3)", "member(4)", "member(5)", "member(6)", "member(7)", "member(8)",
+                    "member(9)", "member(10)", "member(11)", "member(12)", "member(99)", "image(4, 4, 32)", "[1, 2]",
+                    "[#a: 1]", "rect(0, 0, 1, 1)", "rgb(1, 2, 3)", "date(2000, 1, 1)", "vector(1, 2, 3)",
+                    "timeout().new(\"t\", 9, #x)", "_menuBar", "_menuBar.getAt(1)", "_menuBar.getAt(1).getAt(1)"));
 
 }  // namespace
 }  // namespace ruvi
