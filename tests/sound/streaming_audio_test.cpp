@@ -14,7 +14,9 @@
 #include "registry/keys.h"
 #include "registry/reg_cache.h"
 #include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "sound/formats/sound_ids.h"
+#include "sound/qla/decompression_driver.h"
 #include "sound/qla/stream_header.h"
 #include "sound/qla/streaming_actor.h"
 #include "support/headless_player.h"
@@ -169,6 +171,62 @@ TEST(StreamingAudioHeader, ReadsTextAndCommentFramesOfVersionThreeTags) {
   EXPECT_EQ(qla::GetId3TagSize(spanOf(id3Tag(4, frames))), 0u);
   // A frame that claims more than the tag holds makes the tag unreadable, not the reader run on.
   EXPECT_FALSE(qla::ReadId3Tags(spanOf(id3Tag(3, id3Frame("TIT2", "abc").substr(0, 11)))));
+}
+
+// The driver between a stream and its channel: the ring fills from the source, the channel pulls samples that the
+// decompressor makes from the ring, the first decoded bytes are dropped, and a paused driver delivers nothing.
+TEST(StreamingAudioDriver, DeliversTheDecodedSamplesAfterThoseItDrops) {
+  struct Owner final : qla::DriverOwner {
+    bool isPlaying() const override { return true; }
+  };
+  AuthoringSession session;
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 1 sine 300 sine 700 && "
+                 "lame -t --quiet -b 64 a.wav a.mp3 && mpg123 -q -s a.mp3 > a.raw"));
+  const std::string file = folder.read("a.mp3");
+  const std::string raw = folder.read("a.raw");
+  constexpr size_t kDropped = 4608;
+  constexpr size_t kRing = 3000;
+  ASSERT_GT(file.size(), 2 * kRing);
+  const auto source = makeRef<CMemStream>(spanOf(file));
+  ASSERT_EQ(source->Open(StreamMode::Read, StreamSettings::Random), kOk);
+  Owner owner;
+  const auto driver = makeRef<qla::CDecompressionDriver>(*reg_GetRegistry());
+  ASSERT_EQ(driver->Begin(*source, kLayer3ClassId, kDropped, kRing, owner), kOk);
+  Ref<IZunStream> samples;
+  ASSERT_EQ(driver->GetDecompressedStream(samples), kOk);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(driver->Pump(), kOk);
+  EXPECT_EQ(driver->GetBufferedBytes(), kRing);
+
+  std::string decoded;
+  std::array<uint8_t, 3000> buffer;
+  size_t got = 1;
+  driver->SetPaused(true);
+  EXPECT_EQ(samples->Read(buffer, &got), kOk);
+  EXPECT_EQ(got, 0u);
+  driver->SetPaused(false);
+  ZunResult result = kOk;
+  for (int reads = 0; reads < 10000 && result == kOk; ++reads) {
+    driver->Pump();
+    result = samples->Read(buffer, &got);
+    decoded.append(reinterpret_cast<const char*>(buffer.data()), got);
+  }
+  EXPECT_EQ(result, kErrEndOfStream);
+  int64_t position = 0;
+  samples->GetPos(position);
+  EXPECT_EQ(position, static_cast<int64_t>(decoded.size()));
+  ASSERT_EQ(decoded.size(), raw.size() - kDropped);
+  int worst = 0;
+  for (size_t i = 0; i + 1 < decoded.size(); i += 2) {
+    int16_t ours, theirs;
+    std::memcpy(&ours, decoded.data() + i, 2);
+    std::memcpy(&theirs, raw.data() + kDropped + i, 2);
+    worst = std::max(worst, std::abs(ours - theirs));
+  }
+  EXPECT_LE(worst, 1);
+  driver->EndDecompression();
+  driver->Close();
 }
 
 // Movies that play the member.
