@@ -66,6 +66,7 @@ class EditModelTest : public EngineTest {
   }
 
   void run(int16_t drawMode);
+  void runParagraphs(int16_t drawMode);
 
   std::mt19937 random{20261228};
 };
@@ -267,7 +268,7 @@ struct Paragraphs {
 // one indent a byte, the same for every byte of a paragraph. Text goes into the paragraph it is inserted in (at a
 // paragraph's start, that paragraph; at the end, the last), and a deletion that joins paragraphs leaves the joined
 // one the format of the first, unless it took whole paragraphs, when the next keeps its own.
-TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
+void EditModelTest::runParagraphs(int16_t drawMode) {
   const auto read = [&] {
     Paragraphs got{text(), {}};
     for (int64_t i = 0; i < document->textLength; ++i) got.indent.push_back(indentAt(i));
@@ -293,7 +294,7 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
       argument.length = static_cast<int64_t>(bytes.size());
       argument.offset = at;
       undo = ste_PrepareUndo(*document, kUndoInsertAt, std::move(argument));
-      insert(bytes, at);
+      ste_InsertText(*document, bytes.data(), static_cast<int64_t>(bytes.size()), at, kInsertRaw, 0, drawMode);
       model.text.insert(static_cast<size_t>(at), bytes);
       model.indent.insert(model.indent.begin() + at, bytes.size(), value);
       // A break at the end of the last paragraph starts an empty one, which holds no byte.
@@ -303,7 +304,7 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
       SteUndoArgument argument;
       argument.range = &range;
       undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
-      ste_DeleteRange(*document, &range, 0);
+      ste_DeleteRange(*document, &range, drawMode);
       const int64_t kept = model.startOf(from) == from ? (to < size ? model.indent[static_cast<size_t>(to)] : 0)
                                                        : model.indent[static_cast<size_t>(from - 1)];
       model.text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
@@ -322,7 +323,7 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
       SteUndoArgument argument;
       argument.pasted = copy.get();
       undo = ste_PrepareUndo(*document, kUndoPaste, std::move(argument));
-      ste_PasteDocument(*document, *copy, at, false, 0, false);
+      ste_PasteDocument(*document, *copy, at, false, drawMode, false);
       const std::string bytes = model.text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
       const std::vector<int64_t> formats(model.indent.begin() + from, model.indent.begin() + to);
       const int64_t intoStart = model.startOf(at);
@@ -346,7 +347,7 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
       SteParagraphMask mask;
       mask.set(paragraph_field::leftIndent);
       const SteRange range{from, to};
-      ste_SetParagraphFormat(*document, &range, format, mask, 0);
+      ste_SetParagraphFormat(*document, &range, format, mask, drawMode);
       const int64_t last = to > from ? to - 1 : to;
       for (int64_t i = model.startOf(from); i < std::min<int64_t>(model.endOf(std::min(last, size)), size); ++i) {
         model.indent[static_cast<size_t>(i)] = value;
@@ -356,14 +357,23 @@ TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) {
     expectConsistent(*document);
     if (undo && step % 3 == 0) {
       const Paragraphs after = model;
-      SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, 0, false);
+      SteUndoPtr redo = ste_PerformUndo(*document, *undo, true, drawMode, false);
       ASSERT_EQ(read(), before) << "undo at step " << step << " op " << op << " " << from << ".." << to;
       ASSERT_TRUE(redo);
-      ste_PerformUndo(*document, *redo, false, 0, false);
+      ste_PerformUndo(*document, *redo, false, drawMode, false);
       ASSERT_EQ(read(), after) << "redo at step " << step << " op " << op;
       expectConsistent(*document);
     }
   }
+}
+
+TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) { runParagraphs(0); }
+
+TEST_F(EditModelTest, RandomParagraphEditsAgreeWhileAViewRedraws) {
+  FixedPitchView view(*document, 16);
+  document->textView = &view;
+  runParagraphs(1);
+  document->textView = nullptr;
 }
 
 // The same through a view that lays the text out, with every edit drawn.
