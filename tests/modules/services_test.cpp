@@ -88,20 +88,45 @@ TEST(Services, ScoresAndAchievementsSurviveARestart) {
             "#achievedDescription: \"You took them\", #unachievedDescription: \"Take your first steps\"]]");
 }
 
+// A purchase is confirmed on the store's sheet, and waits until a handler has heard of it, across a restart.
 TEST(Services, APurchaseWaitsForAHandlerAndSurvivesARestart) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    store = plix("IosStoreKit").new()
-    store.requestProductDetails(["level2", "level9"], #show)
-    store.makePurchase("level2")
-  end if
-  if n = 4 then store.setTransactionHandler(#show))"),
-            "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
-            "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]\n"
-            "[#transactionState: #SKPaymentTransactionStatePurchased, #transactionIdentifier: \"1\", "
-            "#productIdentifier: \"level2\"]");
+  const std::string script = R"(
+global store
+on startMovie
+  store = plix("IosStoreKit").new()
+  store.requestProductDetails(["level2", "level9"], #show)
+  store.makePurchase("level2")
+end
+on keyDown
+  store.setTransactionHandler(#show)
+end
+on exitFrame
+  go the frame
+end
+on show x
+  put x
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
+  svc_Reset();
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    EXPECT_EQ(player.pixel(5, 300), 0xF2F2F7u) << "the sheet";
+    player.click({620, 22});
+    player.tick(10);
+    EXPECT_NE(player.pixel(5, 300), 0xF2F2F7u);
+    EXPECT_EQ(player.output(),
+              "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
+              "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]");
+    player.key(0, 'h');
+    player.tick(5);
+    EXPECT_EQ(player.output(),
+              "[#transactionState: #SKPaymentTransactionStatePurchased, #transactionIdentifier: \"1\", "
+              "#productIdentifier: \"level2\"]");
+  }
   EXPECT_EQ(play(bundle, R"(
   if n = 1 then
     store = plix("IosStoreKit").new()
@@ -112,6 +137,19 @@ TEST(Services, APurchaseWaitsForAHandlerAndSurvivesARestart) {
             "[#transactionState: #SKPaymentTransactionStateFailed, #transactionIdentifier: \"2\", "
             "#productIdentifier: \"nothing\"]\n"
             "[#transactionState: #SKPaymentTransactionStateRestored, #transactionIdentifier: \"1\", "
+            "#productIdentifier: \"level2\"]");
+  // Cancelled on the sheet, it fails.
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
+  svc_Reset();
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.key(0, 'h');
+  player.click({20, 22});
+  player.tick(5);
+  EXPECT_EQ(player.output(),
+            "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
+            "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]\n"
+            "[#transactionState: #SKPaymentTransactionStateFailed, #transactionIdentifier: \"2\", "
             "#productIdentifier: \"level2\"]");
 }
 
@@ -170,9 +208,16 @@ end
   EXPECT_EQ(player.pixel(25, 45), 0x00FF00u) << "shown at its place moved by the shown offset";
   EXPECT_NE(player.pixel(15, 25), 0x00FF00u);
   player.click({100, 60});
+  EXPECT_EQ(player.output(), "\"begin\"");
+  EXPECT_EQ(player.pixel(300, 300), 0x00FF00u) << "the advertisement covers the stage";
+  player.click({100, 60});
+  EXPECT_EQ(player.output(), "") << "until it is closed";
+  player.click({620, 22});
+  EXPECT_EQ(player.output(), "\"finish\"");
+  EXPECT_NE(player.pixel(300, 300), 0x00FF00u);
   player.click({100, 60});
   player.tick(2);
-  EXPECT_EQ(player.output(), "\"begin\"\n\"finish\"");
+  EXPECT_EQ(player.output(), "") << "once the script forbids it, a tap opens nothing";
 }
 
 // Dark pixels in a band of the window: where text was drawn.

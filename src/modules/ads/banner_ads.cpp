@@ -104,14 +104,19 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
       for (int32_t x = shown.left; x < shown.right; ++x) window.store(x, y, 0xFF000000 | color_);
     }
   }
-  // A tap opens the advertisement only when the script allows it; it has nothing to show here, so it closes at once.
+  // A tap opens the advertisement only when the script allows it; the movie hears when it is closed again.
   bool handleEvent(const EventRecord& event) override {
     if (!visible_ || !bannerRect().contains(event.point)) return false;
     if (event.type != EventType::TouchBegan) return event.type == EventType::TouchEnded;
     if (executeAction_) {
       const Ref<BannerAdScript> keep(this);
       svc_CallMovieHandler(callback(), symbolFor("bannerViewActionShouldBegin"), {});
-      svc_CallMovieHandler(callback(), symbolFor("bannerViewActionDidFinish"), {});
+      if (AdService* ads = svc_GetAdService()) {
+        ads->openAdvertisement(window_, [self = Ref(this)] {
+          if (AdService* shown = svc_GetAdService()) shown->closeAdvertisement();
+          svc_CallMovieHandler(self->callback(), symbolFor("bannerViewActionDidFinish"), {});
+        });
+      }
     }
     return true;
   }

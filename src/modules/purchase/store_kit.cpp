@@ -53,7 +53,9 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
 
   ZunResult makePurchase(ZunMmCallInfo& call) {
     StoreService* store = svc_GetStoreService();
-    if (store && store->canMakePayments()) store->addPayment(svc_TextArgument(utils(), call.args[1], kMaxIdentifier));
+    if (store && store->canMakePayments()) {
+      store->addPayment(svc_StageWindow(callback()), svc_TextArgument(utils(), call.args[1], kMaxIdentifier));
+    }
     return kOk;
   }
 

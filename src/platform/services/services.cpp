@@ -10,7 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
-#include "platform/services/game_screens.h"
+#include "platform/services/service_screens.h"
 
 namespace ruvi {
 namespace {
@@ -120,6 +120,8 @@ struct KeptState {
   }
 };
 
+int windowWidth(const Window* window) { return window ? window->frame().width() : 0; }
+
 // Names that a field of the kept state cannot hold are refused.
 bool plainField(std::string_view text) {
   return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos;
@@ -207,11 +209,12 @@ class LocalGameService final : public GameService {
   }
   void presentScreen(Window* window, GameScreenKind kind, const std::string& category,
                      std::function<void()> finished) override {
-    const int width = window ? window->frame().width() : 0;
-    screen_ = kind == GameScreenKind::Leaderboard
-                  ? std::make_unique<GameScreen>(width, leaderboardTitle(category), leaderboardRows(category),
-                                                 std::move(finished))
-                  : std::make_unique<GameScreen>(width, "Achievements", achievementRows(), std::move(finished));
+    ServiceScreen::Content content =
+        kind == GameScreenKind::Leaderboard
+            ? ServiceScreen::Content{.title = leaderboardTitle(category), .rows = leaderboardRows(category)}
+            : ServiceScreen::Content{.title = "Achievements", .rows = achievementRows()};
+    content.right = {"Done", std::move(finished)};
+    screen_ = std::make_unique<ServiceScreen>(windowWidth(window), std::move(content));
     svc_ShowLayer(window, *screen_);
   }
   void dismissScreen() override { screen_.reset(); }
@@ -303,7 +306,7 @@ class LocalGameService final : public GameService {
   bool authenticated_ = false;
   std::vector<LeaderboardInfo> leaderboards_;
   std::vector<AchievementDescription> achievements_;
-  std::unique_ptr<GameScreen> screen_;
+  std::unique_ptr<ServiceScreen> screen_;
   std::unique_ptr<ShownNotice> notice_;
   std::vector<WaitingNotice> waitingNotices_;
 };
@@ -336,19 +339,9 @@ class LocalStoreService final : public StoreService {
     }
     later([done = std::move(done), found, invalid] { done(std::nullopt, found, invalid); });
   }
-  void addPayment(const std::string& productId) override {
-    const bool known =
-        plainField(productId) && std::ranges::find(products_, productId, &StoreProduct::identifier) != products_.end();
-    const StoreTransaction transaction{known ? TransactionState::Purchased : TransactionState::Failed,
-                                       fmt::format("{}", state_.purchases.size() + failures_ + 1), productId};
-    if (known) {
-      state_.purchases.push_back({transaction.transactionId, productId, false});
-      state_.save();
-    } else {
-      ++failures_;
-      failed_.push_back(transaction);
-    }
-    later([this, transaction] { tell(transaction); });
+  void addPayment(Window* window, const std::string& productId) override {
+    waitingPayments_.push_back({window, productId});
+    if (!sheet_) confirmNextPayment();
   }
   void restoreCompletedTransactions() override {
     for (const KeptState::Purchase& purchase : state_.purchases) {
@@ -394,7 +387,56 @@ class LocalStoreService final : public StoreService {
     observer_(transaction);
   }
 
+  struct WaitingPayment {
+    Window* window;
+    std::string productId;
+  };
+
+  void confirmNextPayment() {
+    while (!sheet_ && !waitingPayments_.empty()) {
+      const WaitingPayment payment = std::move(waitingPayments_.front());
+      waitingPayments_.erase(waitingPayments_.begin());
+      const auto product = plainField(payment.productId)
+                               ? std::ranges::find(products_, payment.productId, &StoreProduct::identifier)
+                               : products_.end();
+      if (product == products_.end()) {
+        settle(payment.productId, false);
+      } else if (!ui_IsLiveWindow(payment.window)) {
+        settle(payment.productId, true);
+      } else {
+        const std::string id = payment.productId;
+        sheet_ = std::make_unique<ServiceScreen>(
+            windowWidth(payment.window),
+            ServiceScreen::Content{.title = "Confirm Your In-App Purchase",
+                                   .rows = {{product->title, product->currencyText}, {product->description, ""}},
+                                   .right = {"Buy", [this, id] { answerSheet(id, true); }},
+                                   .left = {"Cancel", [this, id] { answerSheet(id, false); }}});
+        svc_ShowLayer(payment.window, *sheet_);
+      }
+    }
+  }
+  void answerSheet(const std::string& productId, bool bought) {
+    sheet_.reset();
+    settle(productId, bought);
+    confirmNextPayment();
+  }
+  // A purchase is kept from now on; a failure only waits in the queue.
+  void settle(const std::string& productId, bool bought) {
+    const StoreTransaction transaction{bought ? TransactionState::Purchased : TransactionState::Failed,
+                                       fmt::format("{}", state_.purchases.size() + failures_ + 1), productId};
+    if (bought) {
+      state_.purchases.push_back({transaction.transactionId, productId, false});
+      state_.save();
+    } else {
+      ++failures_;
+      failed_.push_back(transaction);
+    }
+    later([this, transaction] { tell(transaction); });
+  }
+
   KeptState& state_;
+  std::unique_ptr<ServiceScreen> sheet_;
+  std::vector<WaitingPayment> waitingPayments_;
   bool payments_ = true;
   std::vector<StoreProduct> products_;
   std::vector<StoreTransaction> failed_;  // unfinished, and not kept
@@ -428,11 +470,20 @@ class LocalAdService final : public AdService {
   BannerSize bannerSize(Orientation orientation) override {
     return orientation == Orientation::Portrait ? portrait_ : landscape_;
   }
+  void openAdvertisement(Window* window, std::function<void()> finished) override {
+    screen_ = std::make_unique<ServiceScreen>(
+        windowWidth(window),
+        ServiceScreen::Content{
+            .title = "Advertisement", .right = {"Close", std::move(finished)}, .body = portrait_.color});
+    svc_ShowLayer(window, *screen_);
+  }
+  void closeAdvertisement() override { screen_.reset(); }
 
  private:
   bool available_;
   BannerSize portrait_;
   BannerSize landscape_;
+  std::unique_ptr<ServiceScreen> screen_;
 };
 
 struct StandIns {

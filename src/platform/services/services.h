@@ -98,7 +98,9 @@ class StoreService {
   virtual void requestProducts(
       const std::vector<std::string>& identifiers,
       std::function<void(ServiceError, std::vector<StoreProduct>, std::vector<std::string> invalid)> done) = 0;
-  virtual void addPayment(const std::string& productId) = 0;
+  // A product that the store sells is bought once the player has confirmed it on the store's sheet over the window
+  // (at once without a window); a cancelled or unknown one fails. The sheets of several come one after another.
+  virtual void addPayment(Window* window, const std::string& productId) = 0;
   virtual void restoreCompletedTransactions() = 0;
   // Each transaction that ends is told to the observer, and stays in the queue, through restarts, until finished.
   // Setting an observer tells it those that are waiting.
@@ -120,6 +122,9 @@ class AdService {
   virtual void requestBanner(Orientation orientation, std::function<void()> loaded,
                              std::function<void(std::string)> failed) = 0;
   virtual BannerSize bannerSize(Orientation orientation) = 0;
+  // The advertisement that a tap on the banner opens, over the window until its Close runs `finished`.
+  virtual void openAdvertisement(Window* window, std::function<void()> finished) = 0;
+  virtual void closeAdvertisement() = 0;
 };
 
 // Null when the bundle offers no such service.

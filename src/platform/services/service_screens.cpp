@@ -1,4 +1,4 @@
-#include "platform/services/game_screens.h"
+#include "platform/services/service_screens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 namespace ruvi {
 namespace {
 
-constexpr uint32_t kScreenColor = 0xF2F2F7;
 constexpr uint32_t kBarColor = 0xFFFFFF;
 constexpr uint32_t kRuleColor = 0xC7C7CC;
 constexpr uint32_t kTextColor = 0x000000;
@@ -20,7 +19,7 @@ constexpr int kRowHeight = 32;
 constexpr int kMargin = 12;
 constexpr double kTitleSize = 17;
 constexpr double kRowSize = 15;
-constexpr int kDoneWidth = 64;
+constexpr int kButtonWidth = 80;
 constexpr int kNoticeHeight = 56;
 constexpr int kNoticeInset = 8;
 
@@ -45,25 +44,28 @@ void write(DrawContext& context, std::string_view text, double size, bool bold, 
 
 }  // namespace
 
-GameScreen::GameScreen(int width, std::string title, std::vector<ScreenRow> rows, std::function<void()> done)
-    : width_(width), title_(std::move(title)), rows_(std::move(rows)), done_(std::move(done)) {}
+ServiceScreen::ServiceScreen(int width, Content content) : width_(width), content_(std::move(content)) {}
 
-GameScreen::~GameScreen() { svc_HideLayer(*this); }
+ServiceScreen::~ServiceScreen() { svc_HideLayer(*this); }
 
-GfxRect GameScreen::doneButton(int width) { return {width - kDoneWidth, 0, width, kBarHeight}; }
+GfxRect ServiceScreen::rightButton(int width) { return {width - kButtonWidth, 0, width, kBarHeight}; }
+GfxRect ServiceScreen::leftButton() { return {0, 0, kButtonWidth, kBarHeight}; }
 
-void GameScreen::draw(const Surface& window) {
+void ServiceScreen::draw(const Surface& window) {
   width_ = window.width;
   DrawContext context(window);
   const GfxRect whole{0, 0, window.width, window.height};
   if (!context.clipToRect(whole)) return;
-  fill(context, whole, kScreenColor);
+  fill(context, whole, content_.body);
   fill(context, {0, 0, window.width, kBarHeight}, kBarColor);
   fill(context, {0, kBarHeight - 1, window.width, kBarHeight}, kRuleColor);
-  write(context, title_, kTitleSize, true, kTextColor, kMargin, 0, kBarHeight / 2);
-  write(context, "Done", kTitleSize, true, kButtonColor, -1, window.width - kMargin, kBarHeight / 2);
+  const bool hasLeft = !content_.left.label.empty();
+  write(context, content_.left.label, kTitleSize, false, kButtonColor, kMargin, 0, kBarHeight / 2);
+  write(context, content_.title, kTitleSize, true, kTextColor, hasLeft ? kButtonWidth + kMargin : kMargin, 0,
+        kBarHeight / 2);
+  write(context, content_.right.label, kTitleSize, true, kButtonColor, -1, window.width - kMargin, kBarHeight / 2);
   int top = kBarHeight;
-  for (const ScreenRow& row : rows_) {
+  for (const ScreenRow& row : content_.rows) {
     if (top >= window.height) break;
     fill(context, {0, top, window.width, top + kRowHeight - 1}, kBarColor);
     write(context, row.label, kRowSize, false, kTextColor, kMargin, 0, top + kRowHeight / 2);
@@ -72,15 +74,19 @@ void GameScreen::draw(const Surface& window) {
   }
 }
 
-// The screen is modal: every touch is its own, and Done ends it.
-bool GameScreen::handleEvent(const EventRecord& event) {
+// The screen is modal: every touch is its own, and its buttons end it.
+bool ServiceScreen::handleEvent(const EventRecord& event) {
   switch (event.type) {
-    case EventType::TouchBegan:
-      if (doneButton(width_).contains(event.point) && done_) {
-        const std::function<void()> done = done_;  // it may destroy the screen
-        done();
+    case EventType::TouchBegan: {
+      const ScreenButton* button = nullptr;
+      if (!content_.right.label.empty() && rightButton(width_).contains(event.point)) button = &content_.right;
+      if (!content_.left.label.empty() && leftButton().contains(event.point)) button = &content_.left;
+      if (button && button->tapped) {
+        const std::function<void()> tapped = button->tapped;  // it may destroy the screen
+        tapped();
       }
       return true;
+    }
     case EventType::TouchEnded:
     case EventType::TouchMoved:
     case EventType::MouseDown:
