@@ -43,6 +43,7 @@ TEST(Sprites, Properties) {
             {"s.cursor = 200\nput s.cursor\ns.cursor = [m]\nput s.cursor\ns.cursor = \"a\"", "200\n-1\nerror 64"},
             {"put [s.within(1), sprite 1 intersects 2, s = sprite(1), sprite(\"none\")]", "[1, 0, 1, VOID]"},
             {"s.member = \"none\"", "error 36"},
+            {"s.name = \"hero\"", "error 108"},
             {"s.endFrame = 3", "error 57"},
             {"s.locH = \"a\"", "error 7"},
             {"put sprite(0).ink", "error 55"},
@@ -130,6 +131,7 @@ TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
             {"deleteFrame\nendRecording\nput [the lastFrame, label(\"f2\"), label(\"F3\")]\ngo 2\nput s.locH",
              "[2, 0, 2]\n300"},
             {"insertFrame\nendRecording\nput [the lastFrame, label(\"f3\")]\ngo 3\nput s.locH", "[4, 4]\n200"},
+            {"endRecording\ns.name = \"hero\"\nput [s.name, sprite(\"hero\")]", "[\"hero\", sprite(1)]"},
         },
         {{"kBehaviour", "property p"}});
 }

@@ -212,7 +212,9 @@ std::string scr_GetSpriteSpanName(MovieScriptEnv& env, int channel) {
 bool scr_SetSpriteSpanName(MovieScriptEnv& env, int channel, std::string_view name) {
   StageContext& stage = env.stage();
   if (!stage.scoreAttached) return false;
-  if (span_SetName(*stage.score->data, spriteProp(stage, channel, Stored::Span), name)) stage.movie->modified = true;
+  // A sprite that no span of the score shows has nowhere to keep a name.
+  if (!span_SetName(*stage.score->data, spriteProp(stage, channel, Stored::Span), name)) return false;
+  stage.movie->modified = true;
   return true;
 }
 
