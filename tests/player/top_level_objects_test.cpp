@@ -23,6 +23,9 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
        R"(["Vantorix", "Projector", 1, "1201", #_key])"},
       {"put [_key.shiftDown, _mouse.rightMouseUp, _sound.soundMixMedia, _gyroscope.x = 0]", "[0, 1, 1, 1]"},
       {"put [_key.key, the key, _key.keyCode]", R"(["", "", 0])"},
+      {"s = \"2\"\nrepeat with i = 1 to 253\nput \" \" after s\nend repeat\n"
+       "put [alltouches(s), alltouches(s & \" \"), lastMoved(\"0\")]",
+       "[sprite(2), VOID, VOID]"},
       {"_mouse.mouseLoc = point(5, 6)\nput [_mouse.clickLoc, the mouseH, the mouseV]", "[point(5, 6), 5, 6]"},
       {"_player.netThrottleTicks = 5\nput _player.netThrottleTicks", "5"},
       {"_movie.allowZooming = 0\nput [_movie.allowZooming, _movie.allowSaveLocal]", "[0, 1]"},

@@ -8,6 +8,9 @@
 namespace ruvi {
 namespace {
 
+// A longer text names no touch.
+constexpr size_t kLongestIndexText = 255;
+
 class TouchObject final : public NumberedObject<TouchObject, sym::sprite, kSpriteTextFormat> {
  public:
   TouchObject(int index, TouchKind touchKind) : NumberedObject(index), among(touchKind) {}
@@ -58,7 +61,7 @@ ScriptValue touchOfArgument(ScriptCall& call, TouchKind kind) {
   }
   const std::string_view text = call[1].text();
   int index = 0;
-  std::from_chars(text.data(), text.data() + text.size(), index);
+  if (text.size() < kLongestIndexText) std::from_chars(text.data(), text.data() + text.size(), index);
   if (index <= 0 && hasCurrentExecutionStyle(call.vm)) return kVoid;
   return obj_NewTouchObject(std::max(index, 1), kind);
 }
