@@ -93,6 +93,10 @@ TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
   EXPECT_TRUE(plr_SetMovieProp(movie, ImageQuality, 150));
   EXPECT_TRUE(movie.modified);
   EXPECT_EQ(plr_GetMovieProp(movie, ImageQuality).integer(), 80);
+  movie.config.imageQuality = 150;
+  EXPECT_EQ(session.run("put _movie.imageQuality"), "error 19");
+  movie.config.imageQuality = 252;
+  EXPECT_EQ(session.run("put _movie.movieImageQuality"), "#void");
 
   plr_SetMovieProp(movie, WindowOption, 1, 6);
   plr_SetMovieProp(movie, WindowOption, 1, 0);

@@ -65,10 +65,17 @@ constexpr EnvRow allowRow(Symbol name) {
 }
 
 template <auto member>
-constexpr EnvRow idleLoadRow(Symbol name) {
-  return storedRow < [](MovieScriptEnv & env) -> auto& { return mov_GetIdleLoadSettings(*env.runtime->player).*member; }
-  > (name);
+constexpr auto& idleLoadSetting(MovieScriptEnv& env) {
+  return mov_GetIdleLoadSettings(*env.runtime->player).*member;
 }
+
+template <auto member>
+constexpr EnvRow idleLoadRow(Symbol name) {
+  return storedRow<&idleLoadSetting<member>>(name);
+}
+
+bool& updateMovieEnabledOf(MovieScriptEnv& env) { return env.movie->updateMovieEnabled; }
+bool& preloadEventAbortOf(MovieScriptEnv& env) { return env.movie->preloadEventAbort; }
 
 // The effect channels of the current frame can be written only while the score is being recorded.
 template <Symbol name, EffectChannel channel>
@@ -163,6 +170,16 @@ void setImageCompression(VmContext& vm, MovieScriptEnv& env, const ScriptValue& 
   plr_SetMovieProp(*env.movie, ImageCompression, name == sym::jpeg ? kJpegCompression : kStandardCompression);
 }
 
+// The quality that the movie leaves to each bitmap.
+constexpr int kUnsetImageQuality = 252;
+
+ScriptValue getImageQuality(VmContext& vm, MovieScriptEnv& env) {
+  const int stored = env.movie->config.imageQuality;
+  if (stored <= kBestImageQuality) return stored;
+  if (stored != kUnsetImageQuality) zvq_SetError(vm, ScriptError::WrongType, stored);
+  return sym::void_;
+}
+
 void setImageQuality(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {
   const auto quality = val_ToInteger(vm, value);
   if (!quality || quality < 0 || quality > kBestImageQuality) return zvq_SetError(vm, ScriptError::WrongType, value);
@@ -184,33 +201,45 @@ std::string openedUrl() { return defaults_Get(kOpenUrlDefaultsKey).value_or("");
 
 constexpr EnvRow kProperties[] = {
     // The file.
-    {sym::name, &read<plr_GetMovieName>}, {sym::movieName, &read<plr_GetMovieName>},
-    {sym::path, &read<plr_GetMovieFolder>}, {sym::moviePath, &read<plr_GetMovieFolder>},
-    {sym::fileSize, &read<fileSize>}, {sym::movieFileSize, &read<fileSize>}, {sym::fileFreeSize, &read<fileFreeSize>},
-    {sym::movieFileFreeSize, &read<fileFreeSize>}, {sym::fileVersion, &read<plr_GetMovieFileVersionText>},
+    {sym::name, &read<plr_GetMovieName>},
+    {sym::movieName, &read<plr_GetMovieName>},
+    {sym::path, &read<plr_GetMovieFolder>},
+    {sym::moviePath, &read<plr_GetMovieFolder>},
+    {sym::fileSize, &read<fileSize>},
+    {sym::movieFileSize, &read<fileSize>},
+    {sym::fileFreeSize, &read<fileFreeSize>},
+    {sym::movieFileFreeSize, &read<fileFreeSize>},
+    {sym::fileVersion, &read<plr_GetMovieFileVersionText>},
     {sym::movieFileVersion, &read<plr_GetMovieFileVersionText>},
     {sym::copyrightInfo, &readMovie<InfoText, MovieInfoItem::Copyright>},
     {sym::movieCopyrightInfo, &readMovie<InfoText, MovieInfoItem::Copyright>},
     {sym::aboutInfo, &readMovie<InfoText, MovieInfoItem::About>},
-    {sym::movieAboutInfo, &readMovie<InfoText, MovieInfoItem::About>}, {sym::plixList, &read<vm_MovieModuleList>},
-    {sym::moviePlixList, &read<vm_MovieModuleList>}, {sym::activeCastLib, &readMovie<ActiveCastLib>},
-    storedRow < [](MovieScriptEnv& env) -> auto& {return env.movie->updateMovieEnabled;
-}  // namespace
-> (sym::updateMovieEnabled), {sym::imageCompression, &getImageCompression, &setImageCompression},
+    {sym::movieAboutInfo, &readMovie<InfoText, MovieInfoItem::About>},
+    {sym::plixList, &read<vm_MovieModuleList>},
+    {sym::moviePlixList, &read<vm_MovieModuleList>},
+    {sym::activeCastLib, &readMovie<ActiveCastLib>},
+    storedRow<updateMovieEnabledOf>(sym::updateMovieEnabled),
+    {sym::imageCompression, &getImageCompression, &setImageCompression},
     {sym::movieImageCompression, &getImageCompression, &setImageCompression},
-    {sym::imageQuality, &readMovie<ImageQuality>, &setImageQuality},
-    {sym::movieImageQuality, &readMovie<ImageQuality>, &setImageQuality},
-    allowRow<kDisallowSaveLocal>(sym::allowSaveLocal), allowRow<kDisallowVolumeControl>(sym::allowVolumeControl),
-    allowRow<kDisallowTransportControl>(sym::allowTransportControl), allowRow<kDisallowZooming>(sym::allowZooming),
-    allowRow<kDisallowCustomCaching>(sym::allowCustomCaching), allowRow<kDisallowGraphicMenu>(sym::allowGraphicMenu),
+    {sym::imageQuality, &getImageQuality, &setImageQuality},
+    {sym::movieImageQuality, &getImageQuality, &setImageQuality},
+    allowRow<kDisallowSaveLocal>(sym::allowSaveLocal),
+    allowRow<kDisallowVolumeControl>(sym::allowVolumeControl),
+    allowRow<kDisallowTransportControl>(sym::allowTransportControl),
+    allowRow<kDisallowZooming>(sym::allowZooming),
+    allowRow<kDisallowCustomCaching>(sym::allowCustomCaching),
+    allowRow<kDisallowGraphicMenu>(sym::allowGraphicMenu),
 
     // The score.
     {sym::frame, &read<plr_CurrentFrame>},
     {sym::lastFrame, &read<[](MovieScriptEnv& env) { return stage_GetFrameCount(env.stage()); }>},
-    {sym::lastChannel, &read<plr_ChannelCount>}, {sym::frameLabel, &getFrameLabel, &setFrameLabel},
+    {sym::lastChannel, &read<plr_ChannelCount>},
+    {sym::frameLabel, &getFrameLabel, &setFrameLabel},
     {sym::markerlist, [](VmContext& vm, MovieScriptEnv& env) { return plr_GetMarkerList(vm, env.movie->labels); }},
-    frameMemberRow<sym::framePalette, kPaletteChannel>(), frameMemberRow<sym::frameTransition, kTransitionChannel>(),
-    frameMemberRow<sym::frameSound1, kSound1Channel>(), frameMemberRow<sym::frameSound2, kSound2Channel>(),
+    frameMemberRow<sym::framePalette, kPaletteChannel>(),
+    frameMemberRow<sym::frameTransition, kTransitionChannel>(),
+    frameMemberRow<sym::frameSound1, kSound1Channel>(),
+    frameMemberRow<sym::frameSound2, kSound2Channel>(),
     frameMemberRow<sym::frameScript, kScriptChannel>(),
     {sym::frameTempo, &read<[](MovieScriptEnv& env) { return frameTempo(env.stage()); }>, &setFrameTempo},
     {sym::score, &readMovie<Score>, &setScore},
@@ -218,12 +247,16 @@ constexpr EnvRow kProperties[] = {
      [](VmContext&, MovieScriptEnv& env, const ScriptValue& ranges) { vm_SetScoreSelection(env, ranges); }},
 
     // The stage.
-    {sym::stage, &read<obj_StageWindowObject>}, {sym::window, &read<activeWindowObject>},
-    {sym::displayTemplate, &read<displayTemplate>}, {sym::image, &read<stageImage>},
-    settingRow<FixStageSize>(sym::fixStageSize), settingRow<CenterStage>(sym::centerStage),
+    {sym::stage, &read<obj_StageWindowObject>},
+    {sym::window, &read<activeWindowObject>},
+    {sym::displayTemplate, &read<displayTemplate>},
+    {sym::image, &read<stageImage>},
+    settingRow<FixStageSize>(sym::fixStageSize),
+    settingRow<CenterStage>(sym::centerStage),
     {sym::updateLock, &read<[](MovieScriptEnv& env) { return env.movie->settings.updatesLocked; }>,
      &writeInteger<setUpdateLock>},
-    integerRow<PaletteMapping>(sym::paletteMapping), integerRow<UseFastQuads>(sym::useFastQuads),
+    integerRow<PaletteMapping>(sym::paletteMapping),
+    integerRow<UseFastQuads>(sym::useFastQuads),
     integerRow<InkModeLimitations>(sym::enableInkmodeLimitations),
     {sym::preferred3dRenderer, &readMovie<Preferred3dRenderer>, &setPreferredRenderer},
     {sym::active3dRenderer, &readMovie<Active3dRenderer>},
@@ -236,30 +269,35 @@ constexpr EnvRow kProperties[] = {
     {sym::timeoutList, &read<vm_GetTimeoutList>, &vm_SetTimeoutList},
     {sym::actorList, &plr_GetActorList, &plr_SetActorList},
     {sym::idleHandlerPeriod, &read<&MovieScriptEnv::idlePeriod>, &writeInteger<setIdleHandlerPeriod>},
-    settingRow<Timer>(sym::timer), settingRow<PauseState>(sym::pauseState),
-    runtimeRow<&ScriptRuntime::enableVimboOrmel>(sym::enableVimboOrmel), {sym::trace, &read<zvq_IsTraceOn>, &setTrace},
+    settingRow<Timer>(sym::timer),
+    settingRow<PauseState>(sym::pauseState),
+    runtimeRow<&ScriptRuntime::enableVimboOrmel>(sym::enableVimboOrmel),
+    {sym::trace, &read<zvq_IsTraceOn>, &setTrace},
     {sym::traceScript, &read<zvq_IsTraceOn>, &setTrace},
     {sym::traceLoad, &read<trace_GetLevel>, &writeInteger<[](MovieScriptEnv&, int level) { trace_SetLevel(level); }>},
     {sym::traceLogFile, &getTraceLogFile, &setTraceLogFile},
 
     // Input.
-    settingRow<ExitLock>(sym::exitLock), settingRow<BeepOn>(sym::beepOn),
+    settingRow<ExitLock>(sym::exitLock),
+    settingRow<BeepOn>(sym::beepOn),
     settingRow<GlobalPropCode::ButtonStyle>(sym::buttonStyle),
-    settingRow<GlobalPropCode::CheckBoxAccess>(sym::checkBoxAccess), settingRow<CheckBoxType>(sym::checkBoxType),
-    settingRow<SelStart>(sym::selStart), settingRow<SelEnd>(sym::selEnd), builtinRow<sym::selection>(),
+    settingRow<GlobalPropCode::CheckBoxAccess>(sym::checkBoxAccess),
+    settingRow<CheckBoxType>(sym::checkBoxType),
+    settingRow<SelStart>(sym::selStart),
+    settingRow<SelEnd>(sym::selEnd),
+    builtinRow<sym::selection>(),
     {sym::keyboardFocusSprite, &read<scr_GetKeyboardFocusSprite>, &writeInteger<scr_SetKeyboardFocusSprite>},
-    integerRow<EditShortcutsEnabled>(sym::editShortcutsEnabled), {sym::openURL, &read<openedUrl>},
+    integerRow<EditShortcutsEnabled>(sym::editShortcutsEnabled),
+    {sym::openURL, &read<openedUrl>},
 
     // Loading.
-    storedRow < [](MovieScriptEnv& env) -> auto& {
-  return env.movie->preloadEventAbort;
-}
-> (sym::preloadEventAbort), idleLoadRow<&IdleLoadSettings::tag>(sym::idleLoadTag),
+    storedRow<preloadEventAbortOf>(sym::preloadEventAbort),
+    idleLoadRow<&IdleLoadSettings::tag>(sym::idleLoadTag),
     idleLoadRow<&IdleLoadSettings::period>(sym::idleLoadPeriod),
     idleLoadRow<&IdleLoadSettings::mode>(sym::idleLoadMode),
     {sym::idleReadChunkSize, idleLoadRow<&IdleLoadSettings::readChunkSize>(sym::idleReadChunkSize).get,
      &writeInteger<[](MovieScriptEnv& env, int size) { mov_SetIdleReadChunkSize(*env.runtime->player, size); }>},
-};  // namespace ruvi
+};
 
 }  // namespace
 

@@ -48,9 +48,13 @@ constexpr EnvRow storedRow(Symbol name) {
 }
 
 template <auto member>
+constexpr auto& runtimeSetting(MovieScriptEnv& env) {
+  return env.runtime->*member;
+}
+
+template <auto member>
 constexpr EnvRow runtimeRow(Symbol name) {
-  return storedRow < [](MovieScriptEnv & env) -> auto& { return env.runtime->*member; }
-  > (name);
+  return storedRow<&runtimeSetting<member>>(name);
 }
 
 template <GlobalPropCode code>
