@@ -97,6 +97,9 @@ s.scriptInstanceList.add(script(b).rawNew())
             {"s.color = 3\ns.ink = 8\nput [one.color, one.ink, s.ink]", "[3, VOID, 8]"},
             {"s.pong()", "error 5"},
             {"s.scriptInstanceList = [s]\nput s.nothing", "error 127"},
+            {"c = new(#script)\nc.scriptText = \"on where me\" & RETURN & \"return me.spriteNum\" & RETURN & \"end\"\n"
+             "s.scriptInstanceList = [script(c).new()]\nput [sendSprite(1, #where), s.where()]",
+             "[1, 1]"},
         },
         {{"kBehaviour", behaviour}});
 }

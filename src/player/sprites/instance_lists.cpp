@@ -4,6 +4,7 @@
 #include "player/sprites/script_stage.h"
 #include "player/sprites/sprite_props.h"
 #include "script/collections/list.h"
+#include "script/core/script_block.h"
 #include "script/upcalls.h"
 #include "script/values/upcalls.h"
 #include "stage/score/span_table.h"
@@ -13,14 +14,22 @@ namespace {
 
 constexpr uint32_t kAnyEvent = ~0u;
 
-// Gives the instances that have no sprite number the channel's.
+// Gives the instances that have no sprite number the channel's, as the score's behaviours have it whether or not
+// their script declares the property.
 void numberInstances(MovieScriptEnv& env, const ListObject& list, int channel) {
   if (env.movieVersion < kProductWithHandlerMasks) return;
+  const ScriptValue mine = channel == 0 ? kFrameScriptSpriteNumber : channel;
   for (int64_t i = 0; i < val_ListCount(list); ++i) {
     const Ref<ValueObject> instance(val_ListPeekAt(list, i).object());
     ScriptValue number;
-    if (!instance || !instance->getProperty(env.vm(), sym::spriteNum, number) || number.isTruthy()) continue;
-    instance->setProperty(env.vm(), sym::spriteNum, channel == 0 ? kFrameScriptSpriteNumber : channel);
+    if (!instance) continue;
+    const bool declared = instance->getProperty(env.vm(), sym::spriteNum, number);
+    if (declared && number.isTruthy()) continue;
+    if (auto* own = declared ? nullptr : dynamic_cast<ScriptInstance*>(instance.get())) {
+      own->properties[sym::spriteNum] = mine;
+    } else {
+      instance->setProperty(env.vm(), sym::spriteNum, mine);
+    }
   }
 }
 
