@@ -128,6 +128,37 @@ TEST(Events, AnImmediateSpriteHasItsReleaseWithItsPress) {
   }
 }
 
+// Sprite 2 lies over sprite 1 and has handlers only for the pointer's coming and going, so it takes no clicks.
+TEST(Events, ASpriteThatOnlyWatchesThePointerLetsClicksThrough) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author(
+          "a.vmov", R"(
+    repeat with text in [kUnder, kOver, kStay]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with i = 1 to 2
+      sprite(i).member = member(4)
+      sprite(i).loc = point(30, 30)
+      sprite(i).scriptNum = i
+    end repeat
+    set the frameScript to 3
+    updateFrame
+    endRecording)",
+          {{"kUnder", announcingSprite({"mouseUp"})}, {"kOver", announcingSprite({"mouseEnter"})}, {"kStay", kStay}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.click({20, 20});
+  EXPECT_EQ(player.output(), "1 #mouseUp");
+}
+
 TEST(Events, AConstrainedSpriteStopsAtTheEdgeOfItsConstraint) {
   TestBundle bundle;
   authorTwoSprites(bundle, "on beginSprite me\nsprite(1).moveableSprite = 1\nsprite(1).constraint = 2\nend",
