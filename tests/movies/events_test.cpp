@@ -159,6 +159,33 @@ TEST(Events, ASpriteThatOnlyWatchesThePointerLetsClicksThrough) {
   EXPECT_EQ(player.output(), "1 #mouseUp");
 }
 
+// beginSprite comes once every behaviour of the sprite exists with the values that the score gives it.
+TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    repeat with text in [kFirst, kSecond, kStay]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    new(#bitmap).image = image(8, 8, 32)
+    beginRecording
+    sprite(1).member = member(4)
+    sprite(1).scriptNum = 1
+    set the frameScript to 3
+    updateFrame
+    endRecording
+    go 1
+    setScriptList(sprite(1), [[member(1), "[#v: 1]"], [member(2), "[#v: 2]"]]))",
+                          {{"kFirst", "property v\non beginSprite me\nput [v, sprite(1).scriptInstanceList[2].v]\nend"},
+                           {"kSecond", "property v\non beginSprite me\nput v\nend"},
+                           {"kStay", kStay}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[1, 2]\n2");
+}
+
 TEST(Events, AConstrainedSpriteStopsAtTheEdgeOfItsConstraint) {
   TestBundle bundle;
   authorTwoSprites(bundle, "on beginSprite me\nsprite(1).moveableSprite = 1\nsprite(1).constraint = 2\nend",
