@@ -113,6 +113,14 @@ TEST_F(DocumentViewTest, AParagraphLongerThanABlockGoesOnOnTheSameLine) {
     EXPECT_EQ(v.hitTest({(rect.top + rect.bottom) / 2, 199}, true), lineEnd - 1) << line;
   });
   EXPECT_EQ(end, paragraphEnd + 4);
+
+  // Whatever the width, a word that does not fit after the end of the block before starts the next line.
+  for (int width = 150; width < 320; width += 7) {
+    v.SetLayoutWidth(width);
+    walkLines(v, [&](int64_t line, int64_t, const SteRect& rect) {
+      EXPECT_LE(rect.right, width + 4) << width << " " << line;  // a blank may hang past the edge
+    });
+  }
 }
 
 TEST_F(DocumentViewTest, AfterEveryEditTheViewAnswersAsOneMadeAfresh) {

@@ -66,19 +66,24 @@ void CDocumentView::ensurePlaced(size_t last) {
   for (size_t i = 0; i <= last; ++i) {
     CParagraphView& child = *children_[i];
     // A block that the one before runs into is laid out again when that one's last line changes its end.
-    const double lineStart = i == 0 ? 0 : lineStartAfter(i - 1);
-    if (lineStart != child.lineStart) child.laidOut = false;
+    const double offered = i == 0 ? 0 : lineStartAfter(i - 1);
+    if (offered != child.offeredStart) child.laidOut = false;
     if (!child.laidOut) {
-      child.renderer.Layout(document_, i,
-                            {.width = layoutWidth_,
-                             .links = linksVisible_,
-                             .kerning = kerningOn_,
-                             .kerningFrom = static_cast<double>(kerningThreshold_),
-                             .antiAliasMode = antiAliasMode_,
-                             .antiAliasThreshold = antiAliasThreshold_,
-                             .hintingMode = hintingMode_},
-                            lineStart);
-      child.lineStart = lineStart;
+      const CTextRenderer::Options options{.width = layoutWidth_,
+                                           .links = linksVisible_,
+                                           .kerning = kerningOn_,
+                                           .kerningFrom = static_cast<double>(kerningThreshold_),
+                                           .antiAliasMode = antiAliasMode_,
+                                           .antiAliasThreshold = antiAliasThreshold_,
+                                           .hintingMode = hintingMode_};
+      child.renderer.Layout(document_, i, options, offered);
+      child.lineStart = offered;
+      // A first word too long for the rest of the line starts a line of its own, as it would in one block.
+      if (offered > 0 && layoutWidth_ > 0 && child.renderer.firstLineTextRight() > layoutWidth_) {
+        child.renderer.Layout(document_, i, options, 0);
+        child.lineStart = 0;
+      }
+      child.offeredStart = offered;
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);
@@ -91,7 +96,7 @@ void CDocumentView::ensurePlaced(size_t last) {
       const int64_t lines = before.renderer.GetLineCount();
       top = before.rect.bottom;
       child.firstLine = before.firstLine + lines;
-      if (lineStart > 0) {
+      if (child.lineStart > 0) {
         // It shares the last line of the one before.
         const SteRect shared = before.renderer.GetLineRect(lines);
         top -= shared.bottom - shared.top;

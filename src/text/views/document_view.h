@@ -22,8 +22,10 @@ class CParagraphView {
   bool laidOut = false;
   SteRect rect;  // from the page's top left
   int64_t firstLine = 1;
-  // Where its first line starts when it goes on from the last line of the paragraph before (0: a line of its own).
+  // Where its first line starts when it goes on from the last line of the paragraph before (0: a line of its own),
+  // and where that line ended when it was laid out.
   double lineStart = 0;
+  double offeredStart = 0;
 };
 
 struct TextBitmap {

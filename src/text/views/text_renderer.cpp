@@ -213,6 +213,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   const double width = options.width;
   parts_.clear();
   lines_.clear();
+  firstLineTextRight_ = 0;
   height_ = width_ = 0;
   length_ = 0;
   if (blockIndex >= document.textBlocks.size()) return;
@@ -306,6 +307,17 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         lines_.push_back(line);
       }
       width_ = std::max(width_, layout.width());
+      if (parts_.empty() && !layout.lines().empty()) {
+        // Where the first line's text ends, the blanks that may hang past the edge left out.
+        const LineBox& first = layout.lines().front();
+        int64_t last = first.end;
+        while (last > first.start) {
+          const char byte = partText[static_cast<size_t>(layout.byteOf(last - 1))];
+          if (byte != ' ' && byte != '\t') break;
+          --last;
+        }
+        firstLineTextRight_ = last > first.start ? layout.charRect(last - 1).right : first.left;
+      }
     }
     const bool goesOn = !hasBreak && !lastBlock;  // the next block continues this part's last line
     top += part.height + (goesOn ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));

@@ -37,6 +37,8 @@ class CTextRenderer {
   double width() const { return width_; }
   int64_t length() const { return length_; }
   bool endsWithBreak() const { return endsWithBreak_; }
+  // Where the text of the first line ends, without the blanks after it.
+  double firstLineTextRight() const { return firstLineTextRight_; }
 
   int64_t GetLineCount() const { return static_cast<int64_t>(lines_.size()); }
   // Lines count from 1 within the paragraph.
@@ -89,6 +91,7 @@ class CTextRenderer {
   double width_ = 0;
   int64_t length_ = 0;
   bool endsWithBreak_ = false;
+  double firstLineTextRight_ = 0;
 };
 
 }  // namespace ruvi
