@@ -15,6 +15,7 @@ id = G:1001
 
 [Leaderboard high]
 title = High scores
+scores = G:2002 90, G:3003 60
 
 [Achievement first]
 title = First steps
@@ -80,8 +81,9 @@ TEST(Services, ScoresAndAchievementsSurviveARestart) {
   if n = 4 then gc.retrieveScore("high", 2, 10, #show)
   if n = 5 then gc.loadPlayerAchievements(#show)
   if n = 6 then gc.loadAllAchievements(#show))"),
-            "[[#rank: 1, #playerId: \"G:1001\", #score: 70], [#rank: 2, #playerId: \"G:1001\", #score: 50]]\n"
-            "[[#rank: 2, #playerId: \"G:1001\", #score: 50]]\n"
+            "[[#rank: 1, #playerId: \"G:2002\", #score: 90], [#rank: 2, #playerId: \"G:1001\", #score: 70], "
+            "[#rank: 3, #playerId: \"G:3003\", #score: 60]]\n"
+            "[[#rank: 2, #playerId: \"G:1001\", #score: 70], [#rank: 3, #playerId: \"G:3003\", #score: 60]]\n"
             "[[#identifier: \"first\", #isCompleted: 1, #isHidden: 0, #percentageComplete: 100.0000, "
             "#showsCompletionBanner: 1]]\n"
             "[[#identifier: \"first\", #title: \"First steps\", #isHidden: 0, #maximumPoints: 10.0000, "
@@ -238,7 +240,7 @@ std::string gameMovie(const std::string& steps) {
          steps + "\n  go the frame\nend\non bannerViewActionShouldBegin\n  put \"tapped\"\nend\n";
 }
 
-// The leaderboard covers the stage, a row for each score, and keeps every touch until its Done is tapped.
+// The leaderboard covers the stage, a row for each player, and keeps every touch until its Done is tapped.
 TEST(Services, TheLeaderboardScreenCoversTheStageUntilDone) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
@@ -256,7 +258,8 @@ TEST(Services, TheLeaderboardScreenCoversTheStageUntilDone) {
   EXPECT_GT(inkIn(player, 0, 43), 0) << "its title";
   EXPECT_GT(inkIn(player, 44, 76), 0) << "the first score";
   EXPECT_GT(inkIn(player, 76, 108), 0) << "the second";
-  EXPECT_EQ(inkIn(player, 108, 140), 0) << "and no more";
+  EXPECT_GT(inkIn(player, 108, 140), 0) << "the third";
+  EXPECT_EQ(inkIn(player, 140, 172), 0) << "and no more: a player has one score, the best";
   player.click({100, 420});
   EXPECT_EQ(player.output(), "") << "the screen takes the touch";
   player.click({620, 22});

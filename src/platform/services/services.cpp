@@ -85,6 +85,17 @@ struct KeptState {
   std::map<std::string, double> achievements;
   std::vector<Purchase> purchases;
 
+  // A leaderboard holds one score of each player, the best.
+  void keepBest(const Score& score) {
+    const auto kept = std::ranges::find_if(
+        scores, [&](const Score& s) { return s.category == score.category && s.playerId == score.playerId; });
+    if (kept == scores.end()) {
+      scores.push_back(score);
+    } else {
+      kept->value = std::max(kept->value, score.value);
+    }
+  }
+
   static PathRef path() {
     PathRef path = path_GetAppFolder(AppFolder::Data);
     return path_Append(path, kStateFile) ? path : PathRef();
@@ -98,7 +109,7 @@ struct KeptState {
       std::istringstream parts(line);
       for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
       if (fields.size() == 4 && fields[0] == "score") {
-        scores.push_back({fields[1], fields[2], std::strtoll(fields[3].c_str(), nullptr, 10)});
+        keepBest({fields[1], fields[2], std::strtoll(fields[3].c_str(), nullptr, 10)});
       } else if (fields.size() == 3 && fields[0] == "achievement") {
         achievements[fields[1]] = std::strtod(fields[2].c_str(), nullptr);
       } else if (fields.size() == 4 && fields[0] == "purchase") {
@@ -134,6 +145,9 @@ class LocalGameService final : public GameService {
     player_ = {valueOf(player, "alias", "Player"), valueOf(player, "id", "local"), flagOf(player, "underage")};
     for (const auto& [category, section] : sectionsOf(offers, "Leaderboard")) {
       leaderboards_.push_back({category, valueOf(*section, "title", category)});
+      for (auto& [playerId, value] : othersScores(valueOf(*section, "scores"))) {
+        othersScores_.push_back({category, std::move(playerId), value});
+      }
     }
     for (const auto& [identifier, section] : sectionsOf(offers, "Achievement")) {
       achievements_.push_back({identifier, valueOf(*section, "title", identifier), flagOf(*section, "hidden"),
@@ -160,7 +174,7 @@ class LocalGameService final : public GameService {
   void reportScore(const std::string& category, int64_t value, std::function<void(ServiceError)> done) override {
     ServiceError error = check(category);
     if (!error) {
-      state_.scores.push_back({category, player_.playerId, value});
+      state_.keepBest({category, player_.playerId, value});
       state_.save();
     }
     later([done = std::move(done), error] { done(error); });
@@ -169,10 +183,7 @@ class LocalGameService final : public GameService {
                   std::function<void(std::optional<std::vector<ScoreEntry>>)> done) override {
     std::optional<std::vector<ScoreEntry>> answer;
     if (!check(category)) {
-      std::vector<KeptState::Score> kept;
-      std::ranges::copy_if(state_.scores, std::back_inserter(kept),
-                           [&](const auto& s) { return s.category == category; });
-      std::ranges::stable_sort(kept, std::greater<>(), &KeptState::Score::value);
+      const std::vector<KeptState::Score> kept = ranked(category);
       answer.emplace();
       const int64_t first = std::max<int64_t>(start, 1);
       const int64_t count = std::clamp<int64_t>(length, 0, std::ssize(kept));
@@ -250,6 +261,35 @@ class LocalGameService final : public GameService {
     svc_ShowLayer(next.window, notice_->layer);
   }
 
+  // "G:2002 90, G:3003 40": the scores of other players that a leaderboard of the file starts with.
+  static std::vector<std::pair<std::string, int64_t>> othersScores(std::string_view text) {
+    std::vector<std::pair<std::string, int64_t>> scores;
+    while (!text.empty()) {
+      const size_t comma = std::min(text.find(','), text.size());
+      std::string entry(text.substr(0, comma));
+      text.remove_prefix(std::min(comma + 1, text.size()));
+      const size_t space = entry.find_last_of(' ');
+      const std::string playerId = space == std::string::npos ? "" : entry.substr(0, space);
+      const size_t start = playerId.find_first_not_of(' ');
+      if (start == std::string::npos) continue;
+      scores.emplace_back(playerId.substr(start), std::strtoll(entry.c_str() + space + 1, nullptr, 10));
+    }
+    return scores;
+  }
+  // Each player's best score of the category, best first; players of equal scores by their ids.
+  std::vector<KeptState::Score> ranked(const std::string& category) const {
+    KeptState all;
+    for (const auto& scores : {othersScores_, state_.scores}) {
+      for (const KeptState::Score& score : scores) {
+        if (score.category == category) all.keepBest(score);
+      }
+    }
+    std::ranges::sort(all.scores, [](const auto& a, const auto& b) {
+      return a.value != b.value ? a.value > b.value : a.playerId < b.playerId;
+    });
+    return std::move(all.scores);
+  }
+
   // The category given, or the first of the file.
   std::string leaderboardCategory(const std::string& category) const {
     return category.empty() && !leaderboards_.empty() ? leaderboards_.front().category : category;
@@ -260,10 +300,7 @@ class LocalGameService final : public GameService {
     return found != leaderboards_.end() ? found->title : chosen.empty() ? "Leaderboard" : chosen;
   }
   std::vector<ScreenRow> leaderboardRows(const std::string& category) const {
-    std::vector<KeptState::Score> kept;
-    const std::string chosen = leaderboardCategory(category);
-    std::ranges::copy_if(state_.scores, std::back_inserter(kept), [&](const auto& s) { return s.category == chosen; });
-    std::ranges::stable_sort(kept, std::greater<>(), &KeptState::Score::value);
+    const std::vector<KeptState::Score> kept = ranked(leaderboardCategory(category));
     std::vector<ScreenRow> rows;
     for (size_t rank = 1; rank <= std::min(kept.size(), kShownScores); ++rank) {
       const KeptState::Score& score = kept[rank - 1];
@@ -305,6 +342,7 @@ class LocalGameService final : public GameService {
   GamePlayer player_;
   bool authenticated_ = false;
   std::vector<LeaderboardInfo> leaderboards_;
+  std::vector<KeptState::Score> othersScores_;
   std::vector<AchievementDescription> achievements_;
   std::unique_ptr<ServiceScreen> screen_;
   std::unique_ptr<ShownNotice> notice_;
