@@ -36,9 +36,6 @@ XmlElement& XmlDocument::makeRoot() {
   return *root_;
 }
 
-void XmlDocument::clear() {
-  root_ = nullptr;
-  pool_.release();
-}
+void XmlDocument::clear() { root_ = nullptr; }
 
 }  // namespace ruvi

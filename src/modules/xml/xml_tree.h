@@ -74,7 +74,8 @@ class XmlDocument final : public RefCounted {
     parent.children.push_back(node);
     return *node;
   }
-  // Every node goes; the document can be loaded again.
+  // The document is empty again and can be loaded again. The nodes' memory stays until the document goes, since the
+  // node values that scripts hold may still point into it.
   void clear();
 
  private:
