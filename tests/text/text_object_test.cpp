@@ -860,6 +860,16 @@ TEST_F(TextObjectTest, AFontNameLongerThanItsFieldIsCutAtACharacter) {
   text->SetFont(&all, "Liberation Serif");
   text->GetFont(&all, stored, uniform);
   EXPECT_EQ(stored, "Liberation Serif");
+  // The same for a named style's font and for a substitute.
+  const Ref<IZunTextStylesheet> sheet = query<IZunTextStylesheet>(text);
+  sheet->DefineStyleFromRange(&all, "Body");
+  sheet->SetStyleFont("Body", name);
+  sheet->GetStyleFont("Body", stored);
+  EXPECT_EQ(stored, std::string(62, 'a'));
+  text->SetFont(&all, "Liberation Serif");
+  text->SubstituteFont("liberation serif", name);
+  text->GetFont(&all, stored, uniform);
+  EXPECT_EQ(stored, std::string(62, 'a'));
 }
 
 }  // namespace
