@@ -1,4 +1,5 @@
 // Text members on the stage: saved with their text and formats, reloaded and drawn by their sprites.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/window/window.h"
@@ -146,6 +147,59 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   player.click({22, 50});
   player.tick(5);
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7]]");
+}
+
+// Over a blue text box with nothing in it, a text sprite shows its white background only with the copy ink at full
+// strength; the background-transparent and blend inks let the box show through, and a blend level mixes the two.
+TEST(TextSprites, DrawWithTheSpriteInkAndBlend) {
+  struct Case {
+    int ink;
+    int blend;
+    bool white, blue, mixed;
+  };
+  constexpr Case kCases[] = {
+      {0, 100, true, false, false},
+      {36, 100, false, true, false},
+      {32, 50, false, true, false},
+      {0, 50, false, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.ink * 1000 + c.blend);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", fmt::format(R"(
+      back = new(#text)
+      back.width = 640
+      back.boxType = #fixed
+      back.height = 480
+      back.bgColor = rgb(0, 0, 255)
+      m = new(#text)
+      m.text = "Wide letters"
+      m.fontSize = 40
+      beginRecording
+      sprite(1).member = back
+      sprite(2).member = m
+      sprite(2).loc = point(20, 40)
+      sprite(2).ink = {}
+      sprite(2).blend = {}
+      updateFrame
+      endRecording)",
+                                                  c.ink, c.blend)),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    const GfxRect box{20, 40, 500, 80};  // within the member box
+    const auto near = [](uint32_t pixel, uint32_t wanted) {
+      for (const int shift : {0, 8, 16}) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((wanted >> shift) & 0xFF)) > 8) return false;
+      }
+      return true;
+    };
+    EXPECT_EQ(countPixels(frame, box, [&](uint32_t p) { return p == 0xFFFFFF; }) > 1000, c.white);
+    EXPECT_EQ(countPixels(frame, box, [&](uint32_t p) { return p == 0x0000FF; }) > 1000, c.blue);
+    EXPECT_EQ(countPixels(frame, box, [&](uint32_t p) { return near(p, 0x8080FF); }) > 1000, c.mixed);
+    EXPECT_GT(countPixels(frame, box, [&](uint32_t p) { return (p >> 16) < 0x60 && (p & 0xFF) < 0xC0; }), 200);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "text/member/text_asset.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
@@ -21,6 +22,8 @@ constexpr size_t kMediaHeaderSize = 16;
 constexpr int64_t kNoAntiAliasThreshold = 3000;
 // A position past the end of any text.
 constexpr int64_t kPastTheEnd = 0x7FFFFFF;
+// In the data of notice 1003: the change needs the images drawn again.
+constexpr uintptr_t kChangeMarksImagesStale = 0x10;
 
 struct DrawingOff {
   explicit DrawingOff(IZunText& text) : text_(text) {
@@ -100,6 +103,7 @@ void CTextAsset::notifySprites(int32_t code, void* data) const {
 }
 
 void CTextAsset::changed(uint32_t what) {
+  dirtyImages_ = kAllImagesStale;
   noteChange(what);
   cachedMediaSize_ = -1;
 }
@@ -150,12 +154,18 @@ ZunResult CTextAsset::Notify(int32_t code, void* data) {
       }
       break;
     case kNoticeTextEdited:
+      dirtyImages_ = kAllImagesStale;
       noteChange(kTextMediaChanged);
       cachedMediaSize_ = -1;
       break;
     case kNoticeSprites:
     case kNoticeSpritesFromCompanion: notifySprites(code, data); break;
+    case kNoticeRenderImages:
+      if (data) dirtyImages_ |= kCompanionImageStale;
+      if (copyImage_) (void)preRenderCopy(true);
+      break;
     case kNoticeChanged:
+      if (reinterpret_cast<uintptr_t>(data) & kChangeMarksImagesStale) dirtyImages_ = kAllImagesStale;
       noteChange(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
       cachedMediaSize_ = -1;
       break;
@@ -254,7 +264,13 @@ ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
   int64_t maxV = 0;
   if (succeeded(text_->GetScrollValues(h, v, maxH, maxV))) props_.scrollTop = v;
   (void)text_->ScrollTo(0, props_.boxType != 0 ? props_.scrollTop : 0, false);
+  rebuildImages();
   newContent_ = false;
+  if (props_.preRender != 0 && !imageHoldTaken_) {
+    imageHoldTaken_ = true;
+    addImageHold();
+    (void)preRenderCopy(true);
+  }
   return kOk;
 }
 
@@ -263,6 +279,8 @@ ZunResult CTextAsset::FreeMedia() {
     const DrawingOff drawing(*text_);
     (void)text_->SetText("");
   }
+  if (std::exchange(imageHoldTaken_, false)) dropImageHold();
+  freeImages();
   mediaLoaded_ = false;
   return kOk;
 }
@@ -316,6 +334,7 @@ ZunResult CTextAsset::GetStreamOutPropsSize(int64_t& size) {
 }
 
 ZunResult CTextAsset::Close() {
+  freeImages();
   if (companion_) companion_->reset();
   if (hypertext_) (void)hypertext_->SetHyperlinkCallback(nullptr);
   text_ = nullptr;

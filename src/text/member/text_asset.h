@@ -41,6 +41,14 @@ enum TextSpriteNotice : int32_t {
 // What NoteChange receives after a script's change.
 enum TextChange : uint32_t { kTextMediaChanged = 1, kTextPropsChanged = 2, kTextBothChanged = 3 };
 
+// Which pre-rendered images are stale.
+enum TextImageBits : uint32_t {
+  kColourImagesStale = 1,
+  kCopyImageStale = 2,
+  kCompanionImageStale = 4,
+  kAllImagesStale = 7,
+};
+
 inline constexpr ZunID kTextAssetClassId = ZunID("1C073EC6-E3DB-11D0-BFB4-01059A206D9E");
 inline constexpr uint64_t kTextMemberCreationFlags = 0x20;
 inline constexpr int64_t kTextScrollBarWidth = 16;
@@ -103,12 +111,27 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // After a script's change: the images are stale and the host knows.
   void changed(uint32_t what);
 
+  // The pre-rendered image of the text on its background, at the member's size, which the member's sprites copy
+  // to the stage with their inks. It lives while a sprite or the preRender property holds it.
+  void addImageHold() { ++imageHolds_; }
+  void dropImageHold();
+  void markDirty(uint32_t bits) { dirtyImages_ |= bits; }
+  // Makes the copy image when missing and draws it when stale; null when it cannot be made. `inactive` shows the
+  // selection as inactive.
+  IZunMmGC* preRenderCopy(bool inactive);
+  GfxRect copyImageRect() const { return {0, 0, copyWidth_, copyHeight_}; }
+
  private:
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
   ZunResult GetStreamOutPropsSize(int64_t& size) override;
 
   ZunResult createEngine();
+  void renderImages(bool inactive);
+  void rebuildImages();
+  void freeImages();
+  // The text drawn on its background into a new pixmap of `depth` bits, stored as a picture.
+  ZunResult makePicture(int depth, ScriptValue& value);
   ZunResult applyRenderOptions();
   void setWidth(int64_t width);
   void resetMemberState() const;
@@ -132,6 +155,14 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   int64_t scrollBarWidth_ = kTextScrollBarWidth;
   int64_t activeHyperlink_ = -1;
   CTextSprite* editingSprite_ = nullptr;
+
+  Ref<IZunMmGC> copyImage_;  // over a port of its own
+  int32_t copyWidth_ = 0;
+  int32_t copyHeight_ = 0;
+  uint32_t dirtyImages_ = 0;
+  int64_t imageHolds_ = 0;
+  bool imageHoldTaken_ = false;  // the preRender property's hold
+  bool selectionInactive_ = true;
 };
 
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphics/color/color_record.h"
@@ -196,6 +197,9 @@ struct TextAssetProperties {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     props.boxType = *code;
     if (IZunText* text = asset.text()) (void)text->SetFixedBox(props.boxType != 0);
+    // A member shown in 3D has no scroll bar.
+    if (props.boxType == static_cast<int64_t>(TextBoxType::Scroll) && asset.companion_ && asset.companion_->threeD())
+      props.boxType = static_cast<int64_t>(TextBoxType::Fixed);
     if (props.boxType != 2) asset.updateHeight(false);
     asset.resetMemberState();
     asset.changed(kTextPropsChanged);
@@ -291,7 +295,17 @@ struct TextAssetProperties {
   ZunResult setPreRender(const ScriptValue& value) {
     Symbol name;
     if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    props.preRender = codeOf(kPreRenders, name).value_or(0);
+    const int64_t wanted = codeOf(kPreRenders, name).value_or(0);
+    if (wanted != props.preRender && asset.mediaLoaded_) {
+      // The member's own hold keeps the image while the property asks for it.
+      if (wanted != 0 && !asset.imageHoldTaken_) {
+        asset.imageHoldTaken_ = true;
+        asset.addImageHold();
+      }
+      if (wanted != 0) (void)asset.preRenderCopy(true);
+      if (wanted == 0 && std::exchange(asset.imageHoldTaken_, false)) asset.dropImageHold();
+    }
+    props.preRender = wanted;
     asset.changed(props.saveBitmap == 1 ? kTextBothChanged : kTextPropsChanged);
     return kOk;
   }
@@ -431,6 +445,11 @@ struct TextAssetProperties {
     value = std::move(image);
     return kOk;
   }
+
+  ZunResult getPicture(ScriptValue& value) { return asset.makePicture(kPictureDepth, value); }
+  ZunResult getAlpha(ScriptValue& value) { return asset.makePicture(kAlphaDepth, value); }
+  static constexpr int kPictureDepth = 16;
+  static constexpr int kAlphaDepth = 8;
 
   // A chunk reference over the current selection.
   ZunResult getSelectedText(ScriptValue& value) {
@@ -922,6 +941,8 @@ struct TextAssetProperties {
       {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
       {"missingFonts", &TextAssetProperties::getMissingFonts, nullptr},
       {"image", &TextAssetProperties::getImage, nullptr},
+      {"picture", &TextAssetProperties::getPicture, nullptr},
+      {"alpha", &TextAssetProperties::getAlpha, nullptr},
       {"selectedText", &TextAssetProperties::getSelectedText, nullptr},
       {"html", &TextAssetProperties::getHtml, &TextAssetProperties::importText},
       {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::importText},

@@ -17,6 +17,15 @@ namespace ruvi {
 
 namespace {
 
+// Inks as the score numbers them.
+constexpr int32_t kCopyInk = 0;
+constexpr int32_t kBlendInk = 32;
+constexpr int32_t kBackgroundTransparentInk = 36;
+
+// Events are not dispatched while another text sprite's event is being handled, as when a script that the first
+// one runs updates the stage.
+bool dispatching = false;
+
 constexpr char32_t kBackspace = 8;
 constexpr char32_t kTab = 9;
 constexpr char32_t kReturn = 13;
@@ -60,10 +69,13 @@ uint64_t packUtf8(char32_t c) {
 
 }  // namespace
 
-CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {}
+CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {
+  asset_->addImageHold();
+}
 
 CTextSprite::~CTextSprite() {
   if (asset_->editingSprite() == this) asset_->setEditingSprite(nullptr);
+  asset_->dropImageHold();
 }
 
 void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t end) {
@@ -157,6 +169,7 @@ SteRect CTextSprite::textRect() const {
 StePoint CTextSprite::toText(GfxPoint point) const { return {point.y - spriteRect_.top, point.x - spriteRect_.left}; }
 
 void CTextSprite::redraw() {
+  asset_->markDirty(kAllImagesStale);
   if (sprite()) (void)sprite()->InvalidateSprite();
 }
 
@@ -193,39 +206,33 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
     caps.events |= kActorWantsPointer | kActorWantsFocus | kActorWantsRollover | kActorWantsIdle | kActorWantsExtended;
   if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
     caps.events |= kActorWantsPointer | kActorWantsFrameStart;
+  caps.spriteFlags = kActorTakesBlendInk;
   if (asset_->props().autoTab != 0) caps.spriteFlags |= kActorFocusOption;
   caps.drawMode = ActorDrawMode::Offscreen;
   return kOk;
 }
 
 ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
-  IZunText* text = asset_->text();
-  if (!text) return kOk;
+  if (!asset_->text()) return kOk;
   spriteRect_ = info.rect;
-  const DrawTarget surface = target.GetSurface();
-  if (!surface.context) return kErrBadParam;
-  const SteRect rect = textRect();
-  TextRgb back{255, 255, 255};
-  (void)text->GetBackColor(back);
-  DrawContext& context = *surface.context;
-  context.saveState();
-  context.state().fill = Paint::solid(uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2]);
-  context.fillShape(
-      {ShapeKind::Rectangle, double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
-  context.restoreState();
-  if (const ZunResult result = asset_->bindTarget(target, rect); failed(result)) return result;
-  bool drawing = false;
-  (void)text->GetDrawEnabled(drawing);
-  (void)text->SetDrawEnabled(true);
-  // Only the sprite that edits shows the caret and an active selection.
+  // The caret blinks in the image of the sprite that edits.
+  if (editing_) asset_->markDirty(kCopyImageStale);
+  IZunMmGC* image = asset_->preRenderCopy(!editing_);
+  if (!image) return kOk;
+  BlitInk ink = info.ink;
   if (editing_) {
-    (void)text->Activate(0);
-  } else {
-    (void)text->Deactivate(0);
+    ink.code = kCopyInk;
+  } else if ((info.offset && info.offset->ink != kCopyInk) || ink.code == kBlendInk) {
+    // Blending shows the text over the stage, without its background.
+    ink.code = kBackgroundTransparentInk;
   }
-  const ZunResult result = text->Draw(nullptr, 0);
-  (void)text->SetDrawEnabled(drawing);
-  return result;
+  const SteRect rect = textRect();
+  const GfxRect destination{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
+                            static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
+  const bool transformed = info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV;
+  if (const auto quads = transformed ? query<IZunMmGC2>(&target) : nullptr)
+    return quads->BlitWithMask(destination, *image, asset_->copyImageRect(), ink, &info.quad, nullptr);
+  return target.Blit(destination, *image, asset_->copyImageRect(), ink);
 }
 
 void CTextSprite::beginEditing() {
@@ -295,8 +302,16 @@ void CTextSprite::compose(const ActorEventRecord& event) {
 
 ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
   handled = false;
+  if (dispatching || !asset_->text()) return kOk;
+  const Ref<CTextSprite> self(this);
+  dispatching = true;
+  dispatch(event, handled);
+  dispatching = false;
+  return kOk;
+}
+
+void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
   IZunText* text = asset_->text();
-  if (!text) return kOk;
   // The engine lays the member's box out at the origin.
   const SteRect rect = asset_->box();
   (void)text->SetRects(&rect, &rect);
@@ -345,7 +360,6 @@ ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&,
       if (event.code >= ActorEvent::FirstControl && event.code <= ActorEvent::LastControl) handled = true;
       break;
   }
-  return kOk;
 }
 
 }  // namespace ruvi

@@ -40,6 +40,7 @@ class CTextSprite final : public Component<DefaultActor> {
   IZunTextUndo* undoRecord() const { return undo_.get(); }
 
  private:
+  void dispatch(const ActorEventRecord& event, bool& handled);
   bool editable() const;
   void beginEditing();
   void endEditing();

@@ -1,0 +1,139 @@
+// The pre-rendered image of a text member and the pictures that scripts ask of it. The member's sprites copy the
+// image to the stage with their inks, so that drawing an unchanged sprite lays nothing out; every change marks it
+// stale and the next draw renders it again.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/codecs/image_io.h"
+#include "graphics/pixmap/pixmap.h"
+#include "graphics/port/port.h"
+#include "interfaces/host/rich_values.h"
+#include "platform/drawing/draw_context.h"
+#include "platform/streams/buf_stream.h"
+#include "platform/window/display.h"
+#include "text/member/text_asset.h"
+
+namespace ruvi {
+
+namespace {
+
+// Draw flags of IZunText::Draw: the background is filled.
+constexpr int32_t kDrawOpaque = 2;
+
+int32_t scaled(int64_t length) { return static_cast<int32_t>(std::trunc(double(length) * ui_GetScreenScale())); }
+
+void fillWith(GfxPort& port, const TextRgb& rgb, int32_t width, int32_t height) {
+  DrawContext& context = port.context();
+  context.saveState();
+  context.state().fill = Paint::solid(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]);
+  context.fillShape({ShapeKind::Rectangle, 0, 0, double(width), double(height)});
+  context.restoreState();
+}
+
+// A port of its own over a new pixmap, as a graphics context that keeps the port alive.
+Ref<IZunMmGC> newImage(IZunMmUtils& utils, PixelFormat format, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const Ref<Pixmap> pixmap = pix_NewPixmap(format, nullptr, width, height);
+  const Ref<GfxPort> port = pixmap ? gfx_NewPort() : nullptr;
+  if (!port || !gfx_SetPortPixmap(*port, pixmap)) return nullptr;
+  Ref<IZunMmGC> context;
+  if (failed(utils.NewGC({.kind = SurfaceKind::Port, .port = port.get(), .owner = port}, context))) return nullptr;
+  return context;
+}
+
+}  // namespace
+
+void CTextAsset::dropImageHold() {
+  if (imageHolds_ > 0 && --imageHolds_ == 0) freeImages();
+}
+
+void CTextAsset::freeImages() {
+  // The engine draws into the image while it is bound there; it must not keep a freed one.
+  if (text_ && copyImage_) (void)text_->SetGraphicsContext(nullptr);
+  copyImage_ = nullptr;
+  copyWidth_ = copyHeight_ = 0;
+}
+
+// Images that existed are made again at the member's present size.
+void CTextAsset::rebuildImages() {
+  const bool hadCopy = copyImage_ != nullptr;
+  freeImages();
+  dirtyImages_ = kAllImagesStale;
+  if (hadCopy) (void)preRenderCopy(selectionInactive_);
+}
+
+IZunMmGC* CTextAsset::preRenderCopy(bool inactive) {
+  if (!text_) return nullptr;
+  updateHeight(false);
+  const SteRect box = this->box();
+  const int32_t width = scaled(box.right - box.left);
+  const int32_t height = scaled(box.bottom - box.top);
+  if (copyImage_ && (width != copyWidth_ || height != copyHeight_)) freeImages();
+  if (!copyImage_) {
+    copyImage_ = newImage(utils(), kFormatRgb32, width, height);
+    if (!copyImage_) return nullptr;
+    copyWidth_ = width;
+    copyHeight_ = height;
+    dirtyImages_ |= kCopyImageStale;
+  }
+  if (dirtyImages_ != 0 || selectionInactive_ != inactive) {
+    dirtyImages_ |= kCopyImageStale;
+    renderImages(inactive);
+  }
+  return copyImage_.get();
+}
+
+void CTextAsset::renderImages(bool inactive) {
+  if (copyImage_ && text_ && (dirtyImages_ & kCopyImageStale)) {
+    TextRgb back{255, 255, 255};
+    (void)text_->GetBackColor(back);
+    fillWith(*copyImage_->GetSurface().port, back, copyWidth_, copyHeight_);
+    if (succeeded(bindTarget(*copyImage_, box()))) {
+      bool drawing = false;
+      (void)text_->GetDrawEnabled(drawing);
+      (void)text_->SetDrawEnabled(true);
+      (void)(inactive ? text_->Deactivate(0) : text_->Activate(0));
+      (void)text_->Draw(nullptr, kDrawOpaque);
+      (void)text_->SetDrawEnabled(drawing);
+    }
+  }
+  dirtyImages_ = 0;
+  selectionInactive_ = inactive;
+}
+
+// This platform's image services store no pictures, so the write fails and the property answers that memory ran
+// out; the text is drawn all the same, as it would be for a picture that could be stored.
+ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
+  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  if (!text_) return kErrNotAvailable;
+  const int32_t width = static_cast<int32_t>(props_.rectRight - props_.rectLeft);
+  const auto height = static_cast<int32_t>(measureHeight(true));
+  const PixelFormat format{depth, 0};
+  const Ref<IZunMmGC> image = newImage(utils(), format, width, height);
+  if (!image) return kErrOutOfMemory;
+  GfxPort& port = *image->GetSurface().port;
+  TextRgb back{255, 255, 255};
+  // The alpha picture is the text's coverage: dark text on white.
+  if (depth != 8) (void)text_->GetBackColor(back);
+  fillWith(port, back, width, height);
+  SteRect rect = box();
+  rect.bottom = rect.top + height;
+  if (succeeded(bindTarget(*image, rect))) {
+    bool drawing = false;
+    (void)text_->GetDrawEnabled(drawing);
+    (void)text_->SetDrawEnabled(true);
+    (void)text_->Deactivate(0);
+    (void)text_->Draw(nullptr, kDrawOpaque);
+    (void)text_->SetDrawEnabled(drawing);
+  }
+  (void)text_->SetGraphicsContext(copyImage_.get());
+  const auto out = strm_NewMemory();
+  const Pixmap* pixmap = port.pixmap();
+  if (!pixmap || !img_WriteImage(*out, *pixmap, pixmap->colorTable.get(), kImageKindPicture) || !out->flush())
+    return kErrOutOfMemory;
+  const auto pictures = query<IZunMmMediaValue>(callback());
+  if (!pictures) return kErrNotAvailable;
+  return pictures->PictureToValue(out->handle(), value);
+}
+
+}  // namespace ruvi
