@@ -8,6 +8,7 @@
 #include "interfaces/host/text_services.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/four_cc.h"
+#include "platform/fonts/platform_font.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
 
@@ -22,6 +23,8 @@ constexpr size_t kMediaHeaderSize = 16;
 constexpr int64_t kNoAntiAliasThreshold = 3000;
 // A position past the end of any text.
 constexpr int64_t kPastTheEnd = 0x7FFFFFF;
+// Only the family of the font matters here.
+constexpr double kNewTextFontSize = 12;
 // In the data of notice 1003: the change needs the images drawn again.
 constexpr uintptr_t kChangeMarksImagesStale = 0x10;
 
@@ -207,6 +210,17 @@ ZunResult CTextAsset::GetDefaultRect(GfxRect& rect) {
 }
 
 ZunResult CTextAsset::InitNewMedia(uint32_t) {
+  // A new text is drawn in the system's own font when it names none; it names that font, so that the member's
+  // font property reads what is shown.
+  std::string font;
+  bool uniform = false;
+  if (text_ && succeeded(text_->GetFont(nullptr, font, uniform)) && font.empty()) {
+    if (const auto shown = PlatformFont::any(kNewTextFontSize)) {
+      const TextRange whole{0, kPastTheEnd};
+      (void)text_->SetFont(&whole, shown->family());
+      (void)text_->SetFont(nullptr, shown->family());
+    }
+  }
   newContent_ = true;
   mediaLoaded_ = true;
   return kOk;
