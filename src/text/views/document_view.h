@@ -1,7 +1,8 @@
 // The view tree of a text engine object: the root lays the document out paragraph by paragraph (one child for
 // each engine text block), places the paragraphs one under the other, draws the visible ones into a 32-bit
-// bitmap and answers the engine's geometric questions. A paragraph is laid out again only when the engine says
-// that it changed, or when the layout width changes.
+// bitmap and answers the engine's geometric questions. A block that ends without a line break is continued by
+// the next one on its last line. A paragraph is laid out again only when the engine says that it or a neighbour
+// changed, when the layout width changes, or when the block it continues ends elsewhere on its last line.
 #pragma once
 
 #include <cstdint>
