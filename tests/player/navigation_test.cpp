@@ -77,6 +77,26 @@ end)",
             "1\n6\n7\n\"back\"\n2");
 }
 
+TEST(Navigation, AFullPlayStackDropsItsOldestReturnPoints) {
+  std::string expected;
+  for (int k = 40; k >= 10; --k) expected += std::to_string(k) + (k > 10 ? "\n" : "");
+  EXPECT_EQ(played(R"(global n
+on exitFrame
+  n = n + 1
+  k = n
+  if n <= 40 then
+    play frame "at3"
+    put k
+  else if n < 80 then
+    play done
+  else
+    halt
+  end if
+end)",
+                   400),
+            expected);
+}
+
 TEST(Navigation, PlaysAnotherMovieAndComesBack) {
   const char* const other = R"(on startMovie
   put the movie, the frame
