@@ -104,7 +104,8 @@ void evt_ResetEventState(MovieScriptEnv& env) {
   env.timeoutKeydown = env.timeoutMouse = true;
   env.timeoutLength = kDefaultTimeoutLength;
   env.movieStartTime = vm_Ticks();
-  env.idlePeriod = env.movieVersion >= kProductWithDotSyntax ? 1 : env.runtime->defaultIdlePeriod;
+  const bool everyTick = env.movieVersion == 0 || env.movieVersion >= kProductWithDotSyntax;
+  env.idlePeriod = everyTick ? 1 : env.runtime->defaultIdlePeriod;
 }
 
 void evt_RebindScriptEnv(MovieScriptEnv& env, MovieRecord& movie) {
