@@ -335,6 +335,38 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+// Fields 1 and 3 are editable, and only the first moves the focus on with Tab. Key-ups tell where the focus is.
+TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    beginRecording
+    repeat with i = 1 to 3
+      f = new(#field)
+      f.text = "field" && i
+      f.autoTab = (i = 1)
+      sprite(i).member = f
+      sprite(i).loc = point(10, 30 * i - 20)
+      sprite(i).editable = (i <> 2)
+    end repeat
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                          {{"kMovie", "on keyDown\nput #movieKeyDown\nend\non keyUp\nput the keyboardFocusSprite\nend"},
+                           {"kStay", kStay}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.click({15, 12});
+  player.key(kKeyTab, '\t');
+  player.key(kKeyTab, '\t');
+  EXPECT_EQ(player.output(), "3\n3");
+}
+
 // While an input method composes, keys reach no script; the composed text then comes as keys of its own.
 TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
   TestBundle bundle;
