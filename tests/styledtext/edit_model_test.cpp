@@ -82,7 +82,7 @@ void EditModelTest::run(int16_t drawMode) {
   int64_t erasingAt = -1;
   for (int step = 0; step < 1000; ++step) {
     const Model before = model;
-    std::uniform_int_distribution<int> choice(0, 13);
+    std::uniform_int_distribution<int> choice(0, 15);
     // Keep the text to a few hundred bytes: long enough for many blocks, short enough to check each step.
     int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
     // Keys tend to be pressed several times running.
@@ -120,6 +120,47 @@ void EditModelTest::run(int16_t drawMode) {
       undo = ste_PrepareUndo(*document, kUndoFormat, {});
       setAttribute(from, to, kAttrBold, value);
       for (int64_t i = from; i < to; ++i) model.bold[static_cast<size_t>(i)] = value;
+    } else if (op >= 14) {
+      // Two ranges selected at once: cut together, or copied and pasted, the second piece at its distance from the
+      // first.
+      std::vector<int64_t> cuts{a, b, boundary(model), boundary(model)};
+      std::sort(cuts.begin(), cuts.end());
+      if (cuts[0] < cuts[1] && cuts[1] < cuts[2] && cuts[2] < cuts[3]) {
+        ste_SetSelection(*document, cuts[0], cuts[1], 0, 0);
+        ste_SetSelection(*document, cuts[2], cuts[3], kClickAddRange, 0);
+        ASSERT_EQ(document->selectionPairCount, 2);
+        if (op == 14) {
+          undo = ste_PrepareUndo(*document, kUndoCut, {});
+          ste_DeleteRange(*document, nullptr, drawMode);
+          model.erase(cuts[2], cuts[3]);
+          model.erase(cuts[0], cuts[1]);
+        } else {
+          const SteDocPtr copy = ste_CopyRange(*document, nullptr);
+          ASSERT_TRUE(copy);
+          const int64_t at = boundary(model);
+          ste_PlaceCaret(*document, at);
+          SteUndoArgument argument;
+          argument.pasted = copy.get();
+          undo = ste_PrepareUndo(*document, kUndoPaste, std::move(argument));
+          ste_PasteDocument(*document, *copy, at, false, drawMode, false);
+          const auto piece = [&](int64_t from, int64_t to) {
+            return std::pair{before.text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)),
+                             std::vector<int16_t>(before.bold.begin() + from, before.bold.begin() + to)};
+          };
+          const auto first = piece(cuts[0], cuts[1]);
+          const auto second = piece(cuts[2], cuts[3]);
+          model.text.insert(static_cast<size_t>(at), first.first);
+          model.bold.insert(model.bold.begin() + at, first.second.begin(), first.second.end());
+          // At the start of the character found at its distance from the first.
+          int64_t next = std::min<int64_t>(at + cuts[2] - cuts[0], static_cast<int64_t>(model.text.size()));
+          while (next > 0 && next < static_cast<int64_t>(model.text.size()) &&
+                 txt_IsContinuation(model.text[static_cast<size_t>(next)])) {
+            --next;
+          }
+          model.text.insert(static_cast<size_t>(next), second.first);
+          model.bold.insert(model.bold.begin() + next, second.second.begin(), second.second.end());
+        }
+      }
     } else if (op >= 12) {
       static const char* const keys[] = {"a", "é", "日", "𝄞", " "};
       const std::string key = keys[std::uniform_int_distribution<size_t>(0, std::size(keys) - 1)(random)];
@@ -200,7 +241,8 @@ void EditModelTest::run(int16_t drawMode) {
                                   return runs;
                                 }();
     expectConsistent(*document);
-    if (op < 12) typingAt = -1;
+    const bool typed = op == 12 || op == 13;
+    if (!typed) typingAt = -1;
     if (op != 10 && op != 11) erasingAt = -1;
     if (erasing && (op == 10 || op == 11) && step % 4 == 0) {
       const Model after = model;
@@ -214,7 +256,7 @@ void EditModelTest::run(int16_t drawMode) {
       ste_DisposeUndo(std::move(erasing));
       erasingAt = -1;
     }
-    if (typing && op >= 12 && step % 4 == 0) {
+    if (typing && typed && step % 4 == 0) {
       const Model after = model;
       SteUndoPtr redo = ste_PerformUndo(*document, *typing, true, drawMode, false);
       ASSERT_EQ(read(), beforeTyping) << "typing undo at step " << step;

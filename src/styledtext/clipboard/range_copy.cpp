@@ -17,6 +17,7 @@
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 
@@ -333,7 +334,8 @@ void ste_PasteDocument(SteDocument& target, SteDocument& source, int64_t offset,
     int64_t t = 0;
     for (const SteRange& piece : pieces) {
       const int64_t d = std::min(t + piece.length(), source.textLength);
-      const int64_t position = std::min(offset + piece.start, target.textLength);
+      // A later piece lands at its distance from the first, at the start of the character found there.
+      const int64_t position = ste_CharStart(target, std::min(offset + piece.start, target.textLength));
       progress(target, kProgressPaste, 0, total);
       SteStyleRecord continuing;
       if (!textOnly) continuing = ste_StyleAtOffset(target, position);

@@ -16,6 +16,7 @@
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 
@@ -45,15 +46,28 @@ std::vector<SteRange> selectedRanges(SteDocument& document) {
 
 int64_t savedLength(const SteUndoRecord& record) { return record.savedDoc ? record.savedDoc->textLength : 0; }
 
-// The ranges of a saved document, moved to where it is pasted.
-std::vector<SteRange> rangesOfSaved(const SteDocument& saved, int64_t at) {
+// The ranges of a saved document where a paste at `at` into a text of `length` bytes puts them: each piece at its
+// distance from the first, but no further than the end of the text as it is by then, and at the start of the
+// character there in `into` (the text before the paste) when it is given.
+std::vector<SteRange> rangesOfSaved(const SteDocument& saved, int64_t at, int64_t length, SteDocument* into = nullptr) {
   std::vector<SteRange> ranges = saved.copiedRanges;
   if (ranges.empty()) ranges.push_back({0, saved.textLength});
+  int64_t inserted = 0;
   for (SteRange& range : ranges) {
-    range.start += at;
-    range.end += at;
+    const int64_t size = range.length();
+    range.start = std::min(at + range.start, length);
+    if (into) range.start = ste_CharStart(*into, range.start - inserted) + inserted;
+    range.end = range.start + size;
+    length += size;
+    inserted += size;
   }
   return ranges;
+}
+
+int64_t totalLength(const std::vector<SteRange>& ranges) {
+  int64_t total = 0;
+  for (const SteRange& range : ranges) total += range.length();
+  return total;
 }
 
 // The end of a typing record after whole characters: a host that does not say how long each keystroke was has
@@ -71,11 +85,20 @@ std::vector<SteRange> removalOf(SteDocument& document, const SteUndoRecord& reco
   return {};
 }
 
+// A copy of the ranges; several are copied as a selection of them, so that the copy keeps them apart and a paste
+// puts each back at its distance from the first.
 SteDocPtr copyOf(SteDocument& document, const std::vector<SteRange>& ranges) {
   if (ranges.empty()) return nullptr;
-  SteRange range{ranges.front().start, ranges.back().end};
-  if (ranges.size() == 1) range = ranges.front();
-  return ste_CopyRange(document, &range);
+  if (ranges.size() == 1) return ste_CopyRange(document, &ranges.front());
+  const std::vector<SteSelectionPoint> points = document.selectionPoints;
+  const uint16_t pairs = document.selectionPairCount;
+  const int64_t anchor = document.selectionAnchor;
+  ste_SetSelectionRanges(document, &ranges, 0, kDrawNone);
+  SteDocPtr copy = ste_CopyRange(document, nullptr);
+  document.selectionPoints = points;
+  document.selectionPairCount = pairs;
+  document.selectionAnchor = anchor;
+  return copy;
 }
 
 // A document that holds the formatting of another: its tables and runs.
@@ -240,7 +263,8 @@ SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
   reverse->savedDoc = copyOf(document, removal);
   reverse->undoEnd = reverse->undoStart + savedLength(record);
   if (record.savedDoc) {
-    reverse->undoRanges = rangesOfSaved(*record.savedDoc, reverse->undoStart);
+    reverse->undoRanges =
+        rangesOfSaved(*record.savedDoc, reverse->undoStart, document.textLength - totalLength(removal));
   } else if (reverse->undoEnd > reverse->undoStart) {
     reverse->undoRanges = {{reverse->undoStart, reverse->undoEnd}};
   }
@@ -271,7 +295,11 @@ SteUndoPtr prepare(SteDocument& document, int16_t verb, SteUndoArgument& argumen
       if (!record->undoRanges.empty()) record->savedDoc = ste_CopyRange(document, nullptr);
       record->undoStart = selectionStart;
       record->undoEnd = selectionStart + argument.pasted->textLength;
-      record->undoRanges = rangesOfSaved(*argument.pasted, selectionStart);
+      // The paste takes the place of what is selected.
+      record->undoRanges =
+          record->undoRanges.empty()
+              ? rangesOfSaved(*argument.pasted, selectionStart, document.textLength, &document)
+              : rangesOfSaved(*argument.pasted, selectionStart, document.textLength - totalLength(record->undoRanges));
       break;
     }
     case kUndoFormat: record->savedDoc = formattingOf(document); break;
@@ -380,11 +408,11 @@ void removeRanges(SteDocument& document, std::vector<SteRange> ranges) {
 
 void pasteSaved(SteDocument& document, SteDocument& saved, int64_t at) {
   ste_PlaceCaret(document, at);
+  const std::vector<SteRange> ranges = rangesOfSaved(saved, at, document.textLength, &document);
   const uint64_t flags = saved.stateFlags;
   saved.stateFlags |= kStateCopying;
   ste_PasteDocument(document, saved, at, false, kDrawNone, true);
   saved.stateFlags = flags;
-  const std::vector<SteRange> ranges = rangesOfSaved(saved, at);
   ste_SetSelection(document, ranges.front().start, ranges.back().end, 0, 0);
 }
 
