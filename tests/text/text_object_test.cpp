@@ -114,6 +114,50 @@ TEST_F(TextObjectTest, OffsetsCountCharactersAndTheBytesTwinsCountBytes) {
   EXPECT_EQ(all(), "[a<\xC3\xA9 bz]");
 }
 
+TEST_F(TextObjectTest, TypingInLongParagraphsKeepsTheLinesTilingTheTextWithinTheBox) {
+  std::string start;
+  for (int i = 0; i < 300; ++i) start += "w" + std::to_string(i) + (i % 37 == 36 ? "\r" : " ");
+  text->SetBlockSize(128);  // many blocks, so that paragraphs run on from one into the next
+  text->SetText(start);
+  text->Activate(1);
+  const Ref<IZunTextLineNumUtils> lines = query<IZunTextLineNumUtils>(text);
+  int64_t blocks = 0;
+  lines->GetParagraphCount(blocks);
+  ASSERT_GT(blocks, 5);
+  uint32_t seed = 3;
+  const auto random = [&](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  constexpr uint64_t kBackspace = 8, kReturn = 13, kForwardDelete = 127, kDown = 31;
+  const uint64_t keys[] = {'a', ' ', kBackspace, kReturn, kForwardDelete, kDown, 'b'};
+  for (int step = 0; step < 150; ++step) {
+    int64_t characters = 0;
+    text->GetCharLength(characters);
+    if (random(6) == 0) {
+      const auto at = static_cast<int64_t>(random(static_cast<uint32_t>(characters + 1)));
+      text->SetSelection(at, at);
+    }
+    text->TypeChar(keys[random(7)], 0);
+    if (random(10) == 0) text->SetHoldFlag(random(2) == 0);
+    text->GetCharLength(characters);
+    int64_t count = 0, previousEnd = 0, previousTop = -1;
+    lines->GetLineCount(&count);
+    for (int64_t line = 1; line <= count; ++line) {
+      int64_t first = 0, end = 0;
+      lines->LineToRange(line, first, end);
+      SteRect rect;
+      lines->LineToRect(line, 1, rect);
+      ASSERT_EQ(first, previousEnd) << step << " " << line;
+      ASSERT_GT(rect.top, previousTop) << step << " " << line;
+      ASSERT_LE(rect.right, 300 + 4) << step << " " << line;  // a blank may hang past the edge
+      previousEnd = end;
+      previousTop = rect.top;
+    }
+    ASSERT_EQ(previousEnd, characters) << step;
+  }
+}
+
 TEST_F(TextObjectTest, ASizeIsLaidOutByItsMagnitudeUpToTheLargestAFontCanBe) {
   text->SetText("Size");
   const TextRange all{0, 4};
