@@ -1,12 +1,17 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "platform/text/text.h"
+
 #include "format_fixture.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/native/native_filters.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/rtf/rtf_import_filter.h"
+#include "styledtext/runs/table_entries.h"
 
 namespace ruvi {
 namespace {
@@ -162,6 +167,33 @@ TEST_F(NativeFormatTest, DeferredTextIsReadWhenABlockIsNeeded) {
   for (const SteTextBlock& block : copy->textBlocks) EXPECT_FALSE(block.resident());
   for (SteTextBlock& block : copy->textBlocks) ste_LoadBlockText(*copy, block);
   EXPECT_EQ(text(*copy), text(*original));
+}
+
+TEST_F(NativeFormatTest, CountsUsesAndCharactersAgainAsItReads) {
+  SteDocPtr original =
+      import <SteRTFImportFilter>(std::string("{\\rtf1 a{\\b b}{\\i ") + std::string(kWorldText) + "}\\par\\qc d}");
+  std::vector<int64_t> styleUses, paragraphUses;
+  for (SteStyleRecord& style : original->styleTable) styleUses.push_back(std::exchange(style.useCount, 0));
+  for (SteParagraphRecord& paragraph : original->paragraphTable)
+    paragraphUses.push_back(std::exchange(paragraph.useCount, 0));
+  original->textBlocks[0].charEnd += 40;  // a character count that the text does not hold
+  const std::string bytes = ste_NativeBytes(*original);
+
+  SteDocPtr copy = newDocument();
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  for (size_t i = 0; i < styleUses.size(); ++i) EXPECT_EQ(copy->styleTable[i].useCount, styleUses[i]) << i;
+  for (size_t i = 0; i < paragraphUses.size(); ++i) EXPECT_EQ(copy->paragraphTable[i].useCount, paragraphUses[i]);
+  ste_PurgeRuns(*copy, true, true);  // nothing that runs still name goes
+  EXPECT_NE(styleOf(*copy, "b").attributes[kAttrBold], 0);
+  EXPECT_NE(styleOf(*copy, "caf").attributes[kAttrItalic], 0);
+  EXPECT_EQ(paragraphOf(*copy, "d").alignment, 1);
+
+  SteMemoryReader reader(bytes);
+  SteDocPtr deferred = newDocument();
+  int64_t position = 0;
+  ASSERT_EQ(ste_ReadNativeDeferred(*deferred, position, std::nullopt, reader), 0);
+  ASSERT_FALSE(deferred->textBlocks[0].resident());
+  EXPECT_EQ(deferred->textBlocks.back().charEnd, static_cast<int64_t>(txt_CountChars(text(*copy))));
 }
 
 std::string readByOwnKey;

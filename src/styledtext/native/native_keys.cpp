@@ -5,12 +5,15 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/records/named_style.h"
+#include "styledtext/runs/table_entries.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/subrefs/sub_ref_native.h"
 
 namespace ruvi {
@@ -725,6 +728,46 @@ bool skipped(const SteDocument& d, int16_t key, bool writing) {
   }
 }
 
+// The use counts a file gives are not trusted: an entry counted too low would be purged while runs still name it.
+// Each run names its entry once (the closing run too), a definition holds one use of its own, and a small-caps
+// style holds one on its companion for every use of its own; nested text counts its runs but not its closing one.
+void recountUses(SteDocument& d) {
+  for (SteStyleRecord& style : d.styleTable) style.useCount = 0;
+  for (SteParagraphRecord& paragraph : d.paragraphTable) paragraph.useCount = paragraph.isDefinition() ? 1 : 0;
+  for (size_t i = 0; i < d.styleTable.size(); ++i) {
+    if (d.styleTable[i].isDefinition()) ste_AdjustStyleUse(d, static_cast<uint16_t>(i), 1);
+  }
+  for (const SteRun& run : d.styleRuns) ste_AdjustStyleUse(d, run.runIndex, 1);
+  for (const SteRun& run : d.paragraphRuns) {
+    if (run.runIndex < d.paragraphTable.size()) ++d.paragraphTable[run.runIndex].useCount;
+  }
+  const auto nested = [&](auto& self, const std::vector<SteTextBlock>& blocks) -> void {
+    for (const SteTextBlock& block : blocks) {
+      for (const SteSubRefPtr& subRef : block.subRefs) {
+        if (!subRef) continue;
+        for (const SteSubRef& record : subRef->records) {
+          for (size_t i = 0; i + 1 < record.styleRuns.size(); ++i)
+            ste_AdjustStyleUse(d, record.styleRuns[i].runIndex, 1);
+          self(self, record.blocks);
+        }
+      }
+    }
+  };
+  nested(nested, d.textBlocks);
+}
+
+// The characters of a block whose text stays in the source, counted from the source as loading will count them.
+int64_t charsInSource(SteDocument& d, const SteTextBlock& block) {
+  SteTextBlock probe;
+  probe.start = block.start;
+  probe.end = block.end;
+  probe.charStart = probe.charEnd = 0;
+  probe.sourcePosition = block.sourcePosition;
+  probe.loadState = block.loadState;
+  ste_LoadBlockText(d, probe);
+  return probe.resident() ? static_cast<int64_t>(txt_CountChars(probe.text)) : block.charEnd - block.charStart;
+}
+
 }  // namespace
 
 bool ste_DefaultKeyWriter(SteDocument& d, int16_t key, SteNativeWriter& w, int64_t& count, int64_t item) {
@@ -824,9 +867,9 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   int64_t chars = 0;
   for (SteTextBlock& block : d.textBlocks) {
     if (!block.resident()) {
-      // Text still in the source keeps the length its record gave.
+      // Text still in the source keeps the length its record gave; its characters are counted there.
       const int64_t length = block.end - block.start;
-      const int64_t count = block.charEnd - block.charStart;
+      const int64_t count = charsInSource(d, block);
       block.start = start;
       block.end = start + length;
       block.charStart = chars;
@@ -890,6 +933,7 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
     if (style.hooks->init) style.hooks->init(d, style, d.fontTable[style.fontIndex]);
   }
   if (d.insertionStyle >= d.styleTable.size()) d.insertionStyle = 0;
+  recountUses(d);
   for (std::vector<SteLinkRecord>* links : {&d.linkSources, &d.linkTargets}) {
     if (links->empty()) links->emplace_back();
     links->erase(
