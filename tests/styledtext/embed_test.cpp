@@ -386,6 +386,7 @@ TEST_F(EmbedNativeTest, ADocumentWithAnObjectReadsBackWhole) {
   EXPECT_EQ(style.embedRef->useCount, 1);
   EXPECT_FALSE(ste_StyleAtOffset(*read, 9).embedRef);
   EXPECT_EQ(ste_StyleAtOffset(*read, 8).embedRef, style.embedRef);
+  EXPECT_EQ(ste_NativeBytes(*read), bytes);  // and writes the same bytes again
 }
 
 TEST_F(EmbedNativeTest, DamagedObjectRecordsLeaveAUsableDocument) {

@@ -196,6 +196,77 @@ TEST_F(NativeFormatTest, CountsUsesAndCharactersAgainAsItReads) {
   EXPECT_EQ(deferred->textBlocks.back().charEnd, static_cast<int64_t>(txt_CountChars(text(*copy))));
 }
 
+TEST_F(NativeFormatTest, WritingWhatWasReadGivesTheSameBytes) {
+  std::vector<SteDocPtr> documents;
+  documents.push_back(newDocument());
+  documents.push_back(
+      import <SteRTFImportFilter>(std::string("{\\rtf1 a{\\b b}{\\i ") + std::string(kWorldText) + "}\\par\\qc d}"));
+  documents.push_back(import <SteHTMLImportFilter>(std::string("<h1>Title</h1><p align=center>") +
+                                                   std::string(kWorldText) +
+                                                   " <b>bold</b> <a href=\"http://x.org\">link</a></p>"
+                                                   "<table border=1><tr><td>a</td><td>b</td></tr></table>"));
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const std::string first = ste_NativeBytes(*documents[i]);
+    SteDocPtr copy = newDocument();
+    ASSERT_EQ(ste_ReadNativeBytes(*copy, first), 0);
+    const std::string second = ste_NativeBytes(*copy);
+    SteDocPtr again = newDocument();
+    ASSERT_EQ(ste_ReadNativeBytes(*again, second), 0);
+    EXPECT_EQ(ste_NativeBytes(*again), second) << i;
+    EXPECT_EQ(second, first) << i;
+  }
+}
+
+TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
+  SteDocPtr original = import <SteRTFImportFilter>("{\\rtf1 one\\par two}");
+  original->docValue118 = 0x118;
+  original->docRect = {1, 2, 3, 4};
+  original->pageOrigin = {5, -6};
+  original->pairList = {{1, -2}, {3, 4}};
+  original->valueList = {9};
+  original->textBlocks[0].lines[0].lineValue = 77;
+  ste_SetNativeKeyHandler(globals, 3, nullptr, nullptr, nullptr, nullptr);  // line records are not in the table
+  const int16_t keys[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 14, 16, 22};
+  const auto write = [&](SteDocument& document) {
+    std::string bytes;
+    SteMemoryWriter writer(bytes);
+    int64_t position = 0;
+    EXPECT_EQ(ste_WriteNative(document, position, keys, writer, 0), 0);
+    EXPECT_EQ(ste_WriteNativeEnd(document, position, writer), 0);
+    return bytes;
+  };
+  const std::string bytes = write(*original);
+  EXPECT_NE(bytes.find("\x03"
+                       "0003"),
+            std::string::npos);
+  SteDocPtr copy = newDocument();
+  SteMemoryReader reader(bytes);
+  int64_t position = 0;
+  ASSERT_EQ(ste_ReadNative(*copy, position, keys, reader), 0);
+  EXPECT_EQ(copy->docValue118, 0x118);
+  EXPECT_EQ(copy->docRect, original->docRect);
+  EXPECT_EQ(copy->pageOrigin, original->pageOrigin);
+  EXPECT_EQ(copy->pairList, original->pairList);
+  EXPECT_EQ(copy->valueList, original->valueList);
+  EXPECT_EQ(copy->textBlocks[0].lines, original->textBlocks[0].lines);
+  EXPECT_EQ(write(*copy), bytes);
+
+  // Line records that do not close their list are closed; a count of pairs beyond the payload reads what is there.
+  SteNativeWriter lines;
+  for (const int64_t v : {0, 0, 0, 1}) ste_PutShort(lines, v);
+  ste_FinishPayload(lines);
+  SteNativeWriter pairs;
+  for (const int64_t v : {8, 9}) ste_PutLong(pairs, v);
+  ste_FinishPayload(pairs);
+  SteDocPtr damaged = newDocument();
+  ASSERT_EQ(ste_ReadNativeBytes(*damaged, std::string(kSignature) + record("0003", lines.bytes) +
+                                              record("000E", pairs.bytes, "00000040") + std::string(kEnd)),
+            0);
+  ASSERT_EQ(damaged->textBlocks[0].lines.size(), 2u);
+  EXPECT_TRUE(damaged->textBlocks[0].lines.back().isTerminator());
+  EXPECT_EQ(damaged->pairList, (std::vector<std::array<int64_t, 2>>{{8, 9}}));
+}
+
 std::string readByOwnKey;
 
 TEST_F(NativeFormatTest, KeyHandlersAddKeysOfTheirOwn) {

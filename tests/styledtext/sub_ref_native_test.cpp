@@ -35,6 +35,13 @@ TEST_F(SubRefNativeTest, NestedTextSurvivesTheNativeFormat) {
 
   SteDocPtr copy = ste_NewDefaultDocument(globals);
   ASSERT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  {
+    // Written again, the nested text says it came from a file; from then on what is read writes the same bytes.
+    const std::string again = ste_NativeBytes(*copy);
+    SteDocPtr second = ste_NewDefaultDocument(globals);
+    ASSERT_EQ(ste_ReadNativeBytes(*second, again), 0);
+    EXPECT_EQ(ste_NativeBytes(*second), again);
+  }
   EXPECT_EQ(ste_DocumentText(*copy),
             "a\x07"
             "b");

@@ -4,6 +4,7 @@
 // Offsets are byte offsets into the UTF-8 text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -228,6 +229,13 @@ struct SteDocument {
   uint64_t skipFlags = 0;
   int64_t docWords[4] = {};
   int16_t defaultNamedStyle = 0;
+  // Kept as a file gave them, so that what was read is written back the same.
+  int64_t docValue118 = 0, docValue120 = 0, docValue128 = 0, docValue130 = 0, docValue160 = 0;
+  int64_t docValue1C0 = 0, docValue1C8 = 0, docValue7D8 = 0, docValue7E8 = 0, docValue810 = 0, docValue818 = 0;
+  std::array<int64_t, 2> docPair1{}, docPair2{}, docPair5{}, pageOrigin{}, formatWords{};
+  SteRect docRect;
+  std::vector<std::array<int64_t, 2>> pairList;
+  std::vector<int64_t> valueList;
 
   // Kept by the blocks, the sub-references and the view areas.
   SteDocument* parentDocument = nullptr;  // the document this one is nested in

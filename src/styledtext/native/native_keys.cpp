@@ -9,6 +9,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/records/named_style.h"
@@ -33,7 +34,10 @@ enum NativeKey : int16_t {
   kKeyPageShape = 10,
   kKeyExclusionShape = 11,
   kKeySelection = 12,
+  kKeyPairs = 14,
   kKeyPageInfo = 15,
+  kKeyValues = 16,
+  kKeyExclusionRefs = 17,
   kKeyGlobals = 19,
   kKeyErrors = 22,
   kKeyNamedStyles = 23,
@@ -47,7 +51,7 @@ constexpr uint64_t kSkipText = 0x0001;
 constexpr uint64_t kSkipCharacters = 0x0002;
 constexpr uint64_t kSkipParagraphs = 0x0004;
 constexpr uint64_t kSkipPageInfo = 0x0008;
-constexpr uint64_t kSkipPageShape = 0x0010;
+constexpr uint64_t kSkipPageShape = 0x0010;  // and the value list
 constexpr uint64_t kSkipNamedStyles = 0x0400;
 // Bits of optionFlags.
 constexpr uint64_t kOptionIgnoreTables = 0x1;
@@ -123,30 +127,34 @@ void writeHeader(const SteDocument& d, W& w) {
   ste_PutLong(w, static_cast<int64_t>(d.attributes));
   ste_PutLong(w, static_cast<int64_t>(d.stateFlags));
   ste_PutLong(w, d.linkValue);
-  putPair(w, 0, 0);
+  putPair(w, d.docValue810, d.docValue818);
   ste_PutLong(w, d.resolution);
   ste_PutLong(w, d.tabOrigin);
-  putPair(w, 0, 0);
+  putPair(w, d.docValue118, d.docValue120);
   for (const int64_t word : d.docWords) ste_PutShort(w, word);
-  putPair(w, 0, 0);
-  putPair(w, 0, 0);
-  putPair(w, 0, 0);
+  putPair(w, d.docValue1C0, d.docValue1C8);
+  putPair(w, d.docPair1[0], d.docPair1[1]);
+  putPair(w, d.docPair2[0], d.docPair2[1]);
   putPair(w, d.scroll.position.v, d.scroll.position.h);
-  putPair(w, 0, 0);
-  ste_PutLong(w, 0);
-  ste_PutRect(w, SteRect{});
+  putPair(w, d.docPair5[0], d.docPair5[1]);
+  ste_PutLong(w, d.docValue160);
+  ste_PutRect(w, d.docRect);
   putColor(w, d.backColor);
-  putPair(w, 0, 0);
-  ste_PutLong(w, 0);
+  putPair(w, d.formatWords[0], d.formatWords[1]);
+  ste_PutLong(w, d.docValue7D8);
   ste_PutLong(w, d.docValue20);
-  ste_PutLong(w, 0);
-  ste_PutLong(w, 0);
-  putPair(w, 0, 0);
-  ste_PutLong(w, 0);
+  ste_PutLong(w, d.docValue7E8);
+  ste_PutLong(w, d.docValue128);
+  putPair(w, d.pageOrigin[0], d.pageOrigin[1]);
+  ste_PutLong(w, d.docValue130);
   ste_PutShort(w, d.defaultNamedStyle);
 }
 
 void readHeader(SteDocument& d, R& r) {
+  const auto pair = [&](std::array<int64_t, 2>& into) {
+    into[0] = r.number();
+    into[1] = r.number();
+  };
   const int64_t version = r.number();
   d.formatVersion = d.readVersion = version;
   d.textEncoding = r.number();
@@ -155,34 +163,34 @@ void readHeader(SteDocument& d, R& r) {
   if (version >= 0x1000B) d.stateFlags = static_cast<uint64_t>(r.number()) & ~kStateClearedOnRead;
   if (version >= 0x10010) {
     d.linkValue = r.number();
-    r.number();
-    r.number();
+    d.docValue810 = r.number();
+    d.docValue818 = r.number();
   }
   d.resolution = r.number();
   d.tabOrigin = r.number();
-  r.number();
-  r.number();
+  d.docValue118 = r.number();
+  d.docValue120 = r.number();
   for (int64_t& word : d.docWords) word = r.number();
-  for (int i = 0; i < 6; ++i) r.number();  // two values and two pairs that this system does not keep
+  d.docValue1C0 = r.number();
+  d.docValue1C8 = r.number();
+  pair(d.docPair1);
+  pair(d.docPair2);
   const int64_t scrollV = r.number();
   const int64_t scrollH = r.number();
   if ((d.attributes & kDocResetScroll) == 0) d.scroll.position = {scrollV, scrollH};
-  r.number();
-  r.number();
-  r.number();
-  ste_GetRect(r);
+  pair(d.docPair5);
+  d.docValue160 = r.number();
+  d.docRect = ste_GetRect(r);
   if (r.remaining() > 1) {
     d.backColor = getColor(r);
-    r.number();
-    r.number();
+    pair(d.formatWords);
   }
-  r.number();
+  d.docValue7D8 = r.number();
   d.docValue20 = r.number();
-  r.number();
-  r.number();
-  r.number();
-  r.number();
-  r.number();
+  d.docValue7E8 = r.number();
+  d.docValue128 = r.number();
+  pair(d.pageOrigin);
+  d.docValue130 = r.number();
   if (version < 0x10017) r.number();
   d.defaultNamedStyle = static_cast<int16_t>(r.number());
 }
@@ -315,6 +323,9 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
   for (int64_t i = 0; i <= count; ++i) {
     SteStyleRecord s;
     s.hooks = &d.globals->styleHooks;
+    // The record after the last one written reads as zeros. It is kept out of the next save, or each save and
+    // reading would add one more.
+    const bool readAsZeros = i == count && r.atEnd();
     s.fontIndex = static_cast<int16_t>(r.number());
     s.charUnitStep = static_cast<int16_t>(r.number());
     for (int16_t* f : {&s.auxWord1, &s.auxWord2, &s.auxWord3, &s.auxWord4, &s.auxWord5})
@@ -348,6 +359,7 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
     }
     if (v >= 0x10013) s.namedStyleIndex = r.number();
     if (s.styleId > 0) s.bookkeeping |= kBookkeepingDefinition;
+    if (readAsZeros) s.classFlags |= kStyleTransient;
     d.styleTable.push_back(s);
     d.styleEmbedNumbers.push_back(embedNumber);
   }
@@ -584,6 +596,69 @@ bool readSelection(SteDocument& d, R& r, SteKeyRead& read) {
   return true;
 }
 
+// Key 3: every line record of one block.
+void writeLines(const SteDocument& d, W& w, int64_t item) {
+  if (item >= static_cast<int64_t>(d.textBlocks.size())) return;
+  for (const SteLineRecord& line : d.textBlocks[static_cast<size_t>(item)].lines) ste_PutLineRecord(w, line);
+}
+bool readLines(SteDocument& d, R& r, SteKeyRead& read) {
+  auto holder = std::find_if(d.textBlocks.rbegin(), d.textBlocks.rend(),
+                             [&](const SteTextBlock& b) { return b.start <= read.count; });
+  if (holder == d.textBlocks.rend() || (holder->end <= read.count && holder->end > holder->start)) return true;
+  std::vector<SteLineRecord> lines;
+  while (!r.atEnd()) lines.push_back(ste_GetLineRecord(r));
+  // The list always closes with its terminator, whatever the file held.
+  if (lines.empty() || !lines.back().isTerminator()) lines.push_back(ste_InitialLines().back());
+  holder->lines = std::move(lines);
+  return true;
+}
+
+// Key 14.
+void writePairs(const SteDocument& d, W& w, int64_t& count) {
+  count = static_cast<int64_t>(d.pairList.size());
+  for (const auto& pair : d.pairList) putPair(w, pair[0], pair[1]);
+}
+void readPairs(SteDocument& d, R& r, int64_t count) {
+  d.pairList.clear();
+  for (int64_t i = 0; i < checkedCount(count, r); ++i) {
+    const int64_t first = r.number();
+    d.pairList.push_back({first, r.number()});
+  }
+}
+
+// Keys 16 and 17. The exclusion references are numbers in a plain list, which carry no meaning here, or floating
+// objects when the document says so.
+void writeValues(const SteDocument& d, W& w, int64_t& count) {
+  count = static_cast<int64_t>(d.valueList.size());
+  for (const int64_t v : d.valueList) ste_PutLong(w, v);
+}
+void readValues(SteDocument& d, R& r, int64_t count) {
+  d.valueList.clear();
+  for (int64_t i = 0; i < checkedCount(count, r); ++i) d.valueList.push_back(r.number());
+}
+void writeExclusionRefs(const SteDocument& d, W& w, int64_t& count) {
+  count = static_cast<int64_t>(d.exclusionRefs.size());
+  const bool objects = (d.stateFlags & kStateFloatingExclusion) != 0;
+  for (const auto& object : d.exclusionRefs) {
+    if (objects)
+      ste_PutFloatingObject(w, object ? *object : SteFloatingObject{});
+    else
+      ste_PutLong(w, 0);
+  }
+}
+void readExclusionRefs(SteDocument& d, R& r, int64_t count) {
+  d.exclusionRefs.clear();
+  const bool objects = (d.stateFlags & kStateFloatingExclusion) != 0;
+  for (int64_t i = 0; i < checkedCount(count, r); ++i) {
+    if (objects) {
+      d.exclusionRefs.push_back(std::make_shared<SteFloatingObject>(ste_GetFloatingObject(r)));
+    } else {
+      r.number();
+      d.exclusionRefs.emplace_back();
+    }
+  }
+}
+
 // Key 15: words of the page information at their byte positions; [1] a 16-bit word, [2] a 64-bit one.
 struct PageItem {
   uint16_t at;
@@ -722,6 +797,7 @@ bool skipped(const SteDocument& d, int16_t key, bool writing) {
     case kKeyPageShape: return (skip & kSkipPageShape) != 0 || (options & kOptionNoPageShape) != 0;
     case kKeyExclusionShape: return (options & kOptionNoExclusionShape) != 0;
     case kKeyPageInfo: return (skip & kSkipPageInfo) != 0 || options != 0;
+    case kKeyValues: return (skip & kSkipPageShape) != 0;
     case kKeyNamedStyles:
       return (skip & kSkipNamedStyles) != 0 || (writing ? options != 0 : (options & kOptionIgnoreTables) != 0);
     default: return false;
@@ -795,6 +871,10 @@ bool ste_DefaultKeyWriter(SteDocument& d, int16_t key, SteNativeWriter& w, int64
     case kKeyPageShape: writeShape(d.pageShape, w, count); break;
     case kKeyExclusionShape: writeShape(d.exclusionShape, w, count); break;
     case kKeySelection: writeSelection(d, w, count); break;
+    case kKeyLines: writeLines(d, w, item); break;
+    case kKeyPairs: writePairs(d, w, count); break;
+    case kKeyValues: writeValues(d, w, count); break;
+    case kKeyExclusionRefs: writeExclusionRefs(d, w, count); break;
     case kKeyPageInfo: writePageInfo(d.pageInfo, w); break;
     case kKeyGlobals: writeGlobals(*d.globals, w); break;
     case kKeyNamedStyles:
@@ -840,6 +920,10 @@ bool ste_DefaultKeyReader(SteDocument& d, int16_t key, SteNativeReader& r, SteKe
     case kKeyPageShape: readShape(d.pageShape, r, read.count); break;
     case kKeyExclusionShape: readShape(d.exclusionShape, r, read.count); break;
     case kKeySelection: return readSelection(d, r, read);
+    case kKeyLines: return readLines(d, r, read);
+    case kKeyPairs: readPairs(d, r, read.count); break;
+    case kKeyValues: readValues(d, r, read.count); break;
+    case kKeyExclusionRefs: readExclusionRefs(d, r, read.count); break;
     case kKeyPageInfo: readPageInfo(d.pageInfo, r, read.version); break;
     case kKeyGlobals: return readGlobals(*d.globals, r, read);
     case kKeyNamedStyles: return readNamedStyles(d, r, read);
@@ -942,6 +1026,8 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
         links->end() - 1);
     links->back().start = links->back().end = d.textLength + kSteLinkEndBeyond;
   }
+  // No more references than exclusion rectangles.
+  if (d.exclusionRefs.size() > d.exclusionShape.count()) d.exclusionRefs.resize(d.exclusionShape.count());
   for (SteSelectionPoint& point : d.selectionPoints) point.offset = std::clamp<int64_t>(point.offset, 0, d.textLength);
   if (d.selectionPoints.size() < 2) d.selectionPoints.resize(2);
   d.formatVersion = kSteNativeVersion;

@@ -22,25 +22,6 @@ constexpr size_t kSubBytes = 8;
 using W = SteNativeWriter;
 using R = SteNativeReader;
 
-void putLine(W& w, const SteLineRecord& line) {
-  ste_PutShort(w, line.offset);
-  ste_PutShort(w, line.lineWord1);
-  ste_PutShort(w, line.lineWord2);
-  ste_PutShort(w, line.lineFlags);
-  ste_PutLong(w, line.lineValue);
-  ste_PutRect(w, line.lineBounds);
-}
-SteLineRecord getLine(R& r) {
-  SteLineRecord line;
-  line.offset = static_cast<uint16_t>(r.number());
-  line.lineWord1 = static_cast<int16_t>(r.number());
-  line.lineWord2 = static_cast<int16_t>(r.number());
-  line.lineFlags = static_cast<uint16_t>(r.number());
-  line.lineValue = r.number();
-  line.lineBounds = ste_GetRect(r);
-  return line;
-}
-
 // A count from the file is kept to what the payload can still hold.
 int64_t checkedCount(int64_t count, const R& r) {
   return std::clamp<int64_t>(count, 0, static_cast<int64_t>(r.remaining()));
@@ -82,6 +63,26 @@ void writeBlocks(W& w, const std::vector<SteTextBlock>& blocks) {
 
 }  // namespace
 
+void ste_PutLineRecord(SteNativeWriter& w, const SteLineRecord& line) {
+  ste_PutShort(w, line.offset);
+  ste_PutShort(w, line.lineWord1);
+  ste_PutShort(w, line.lineWord2);
+  ste_PutShort(w, line.lineFlags);
+  ste_PutLong(w, line.lineValue);
+  ste_PutRect(w, line.lineBounds);
+}
+
+SteLineRecord ste_GetLineRecord(SteNativeReader& r) {
+  SteLineRecord line;
+  line.offset = static_cast<uint16_t>(r.number());
+  line.lineWord1 = static_cast<int16_t>(r.number());
+  line.lineWord2 = static_cast<int16_t>(r.number());
+  line.lineFlags = static_cast<uint16_t>(r.number());
+  line.lineValue = r.number();
+  line.lineBounds = ste_GetRect(r);
+  return line;
+}
+
 void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
   ste_PutLong(w, b.start);
   ste_PutLong(w, b.end);
@@ -92,7 +93,7 @@ void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
   ste_PutShort(w, b.layoutWord2);
   ste_PutLong(w, b.layoutValue3);
   ste_PutRect(w, b.bounds);
-  putLine(w, b.endLine);
+  ste_PutLineRecord(w, b.endLine);
   ste_PutLong(w, b.charStart);
   ste_PutLong(w, b.charEnd);
 }
@@ -107,7 +108,7 @@ void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
   b.layoutWord2 = static_cast<int16_t>(r.number());
   b.layoutValue3 = r.number();
   b.bounds = ste_GetRect(r);
-  b.endLine = getLine(r);
+  b.endLine = ste_GetLineRecord(r);
   if (version >= kVersionCharIndices) {
     b.charStart = r.number();
     b.charEnd = r.number();

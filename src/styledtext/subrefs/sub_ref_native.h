@@ -24,6 +24,9 @@ int64_t ste_ReadSubRefs(SteDocument& document, SteNativeReader& payload, SteText
 // entries that exist.
 void ste_FitSubRefsToDocument(SteDocument& document);
 
+// One line record, as key 1 stores a block's end line and key 3 every line of a block.
+void ste_PutLineRecord(SteNativeWriter& payload, const SteLineRecord& line);
+SteLineRecord ste_GetLineRecord(SteNativeReader& payload);
 // The items of one block record of key 1, which nested text shares.
 void ste_PutBlockItems(SteNativeWriter& payload, const SteTextBlock& block, uint16_t addedFlags);
 void ste_GetBlockItems(SteNativeReader& payload, int64_t version, SteTextBlock& block);
