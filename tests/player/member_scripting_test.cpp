@@ -98,6 +98,8 @@ TEST(MemberScripting, BitmapsHavePixelsAndPalettes) {
        {"m.paletteRef = #bold", "error 121"},
        {"m.imageCompression = #jpeg; put m.imageCompression; m.imageQuality = 101", "#jpeg; error 61"},
        {"m.setPixel(1, 1, 255); m.setPixel(3, 2, 255); b = new(#bitmap); b.picture = m.picture; put b.width", "3"},
+       {"m.setPixel(3, 2, 255); m.trimWhiteSpace = 0; m.picture = m.picture; put m.rect; put m.getPixel(3, 2)",
+        "rect(0, 0, 8, 6); 255"},
        {"m.getPixel(1)", "error 23"}});
 }
 

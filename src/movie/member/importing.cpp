@@ -3,6 +3,7 @@
 #include "graphics/codecs/image_io.h"
 #include "graphics/port/port_copy.h"
 #include "movie/file/movie_file.h"
+#include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
 #include "movie/member/member_info.h"
@@ -170,8 +171,17 @@ bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStre
 
 bool mbr_ReplaceWithPicture(StageContext& stage, MemberRecord& member, const Ref<MemHandle>& picture,
                             GfxRect* trimmed) {
-  Ref<Pixmap> image = picture ? img_ReadImage(*readerOver(picture), kImageKindPicture).pixmap : nullptr;
-  return image && pix_TrimWhiteSpace(image, trimmed) && mbr_ReplaceImage(stage, member, image);
+  DecodedImage image = picture ? img_ReadImage(*readerOver(picture), kImageKindPicture) : DecodedImage{};
+  if (!image.pixmap) return false;
+  // A bitmap that keeps its white space keeps it in a new picture too, so that its own picture gives it back whole.
+  const bool keepsWhiteSpace =
+      member.type == MemberType::Bitmap && (member.data<BitmapData>().flags & kBitmapKeepsWhiteSpace);
+  if (!keepsWhiteSpace && canBeTrimmed(image)) {
+    if (!pix_TrimWhiteSpace(image.pixmap, trimmed)) return false;
+  } else if (trimmed) {
+    *trimmed = image.pixmap->bounds();
+  }
+  return mbr_ReplaceImage(stage, member, image.pixmap);
 }
 
 bool mbr_ReplaceImage(StageContext& stage, MemberRecord& member, Ref<Pixmap> image) {
