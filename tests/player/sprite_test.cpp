@@ -1,6 +1,7 @@
 // Sprites, channels and score recording, through scripts.
 #include <gtest/gtest.h>
 
+#include "player/events/input_events.h"
 #include "player/score/markers.h"
 #include "support/headless_player.h"
 
@@ -102,6 +103,24 @@ s.scriptInstanceList.add(script(b).rawNew())
              "[1, 1]"},
         },
         {{"kBehaviour", behaviour}});
+}
+
+// Text from an input method goes to the editor of the focused field, and to none of its sprite's handlers.
+TEST(Sprites, TextInputGoesToTheFocusedFieldAndNotToItsScripts) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run(R"(f = new(#field)
+f.text = "ab"
+b = new(#script)
+b.scriptText = "on stray me" & RETURN & "put #stray" & RETURN & "end"
+sprite(1).member = f
+sprite(1).editable = 1
+updateStage
+sprite(1).scriptInstanceList = [script(b).new()]
+the keyboardFocusSprite = 1
+the selStart = 2)"),
+            "");
+  evt_TextInputEntry(session.engine().env(), {.type = EventType::TextInput, .text = "c"});
+  EXPECT_EQ(session.run("put member(1).text"), "\"abc\"");
 }
 
 const std::string kRecording = kSprite + R"(b = new(#script)
