@@ -335,6 +335,22 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+// A behaviour whose text changes begins again on its sprite, as the new script.
+TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay},
+                     {"kSprite",
+                      "on beginSprite me\nput #old\nend\non mouseUp me\n"
+                      "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
+                      "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.click({20, 20});
+  player.tick(4);
+  EXPECT_EQ(player.output(), "#old\n#new");
+}
+
 // Fields 1 and 3 are editable, and only the first moves the focus on with Tab. Key-ups tell where the focus is.
 TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
   TestBundle bundle;
