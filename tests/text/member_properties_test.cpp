@@ -1,6 +1,15 @@
 // Text member properties through scripts: the box, the rendering options and their symbols.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/modules/call_context.h"
+#include "movie/records/movie_context.h"
+#include "movie/records/movie_record.h"
+#include "platform/engine/player_instance.h"
+#include "registry/files/path_name.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 #include "support/script_cases.h"
 
@@ -99,6 +108,40 @@ TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
       {"m = new(#text);m.text = \"abc\";m.streamOut(123456)", "error 109"},
       {"m = new(#text);m.streamIn(7)", "error 109"},
   });
+}
+
+// The player makes fields of the files it imports itself; other modules hand text members files through the
+// member's importer, which tells the formats apart and fits the box to the stage.
+TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
+  TempFolder folder;
+  std::string tall = "<html><body bgcolor=#FFFFFF>";
+  for (int line = 1; line <= 60; ++line) tall += fmt::format("<p>line {}</p>", line);
+  tall += "</body></html>";
+  const std::string html = folder.write("tall.html", tall);
+  const std::string rtf = folder.write("short.rtf", R"({\rtf1\ansi {\b bold} plain})");
+  AuthoringSession session;
+  ASSERT_EQ(session.run("new(#text, member 1)\nnew(#text, member 2)"), "");
+  MovieRecord& movie = *session.engine().player().context->movie;
+  const auto import = [&](int16_t number, const std::string& path) {
+    MemberRecord* member = mbr_FindMember(playerOf(movie), PlayerMemberRef{1, number});
+    ASSERT_NE(member, nullptr);
+    const auto importer = query<IZunMmXImport>(member->data<PlixData>().asset);
+    ASSERT_NE(importer, nullptr);
+    PathRef file;
+    ASSERT_TRUE(path_Set(file, path));
+    EXPECT_EQ(reg_CallOut(movie.stage, importer, &IZunMmXImport::ImportFromFile, *newPathName(file)), kOk);
+  };
+  import(1, html);
+  import(2, rtf);
+  EXPECT_EQ(session.run("m = member(1)\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"
+                        "n = member(2)\nput [n.boxType, n.text, n.word[1].fontStyle, n.word[2].fontStyle]"),
+            "[#scroll, 430, 1, 1]\n[#adjust, \"bold plain\", [#bold], [#plain]]");
+  PathRef missing;
+  ASSERT_TRUE(path_Set(missing, folder / "none.rtf"));
+  MemberRecord* member = mbr_FindMember(playerOf(movie), PlayerMemberRef{1, 2});
+  EXPECT_TRUE(failed(reg_CallOut(movie.stage, query<IZunMmXImport>(member->data<PlixData>().asset),
+                                 &IZunMmXImport::ImportFromFile, *newPathName(missing))));
+  EXPECT_EQ(session.run("put member(2).text"), "\"bold plain\"");
 }
 
 }  // namespace

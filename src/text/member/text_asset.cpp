@@ -9,6 +9,7 @@
 #include "platform/base/byte_reader.h"
 #include "platform/base/four_cc.h"
 #include "platform/fonts/platform_font.h"
+#include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
 
@@ -23,6 +24,8 @@ constexpr size_t kMediaHeaderSize = 16;
 constexpr int64_t kNoAntiAliasThreshold = 3000;
 // A position past the end of any text.
 constexpr int64_t kPastTheEnd = 0x7FFFFFF;
+// How much shorter than the stage an imported text's scrolling box is.
+constexpr int64_t kStageMargin = 50;
 // Only the family of the font matters here.
 constexpr double kNewTextFontSize = 12;
 // In the data of notice 1003: the change needs the images drawn again.
@@ -366,17 +369,47 @@ ZunResult CTextAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
 
 ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
   if (!text_) return kErrNotAvailable;
-  const DrawingOff drawing(*text_);
-  if (const ZunResult opened = stream.Open(StreamMode::Read, StreamSettings::Random); failed(opened)) return opened;
-  const ZunResult result = text_->Import(stream);
-  (void)stream.Close();
-  if (failed(result)) return result;
+  {
+    const DrawingOff drawing(*text_);
+    if (const ZunResult opened = stream.Open(StreamMode::Read, StreamSettings::Random); failed(opened)) return opened;
+    const ZunResult result = text_->Import(stream);
+    (void)stream.Close();
+    if (failed(result)) return result;
+  }
+  // The member takes the box that the imported text fills.
+  SteRect view;
+  SteRect page;
+  if (succeeded(text_->GetRects(view, page))) {
+    props_.rectRight = std::clamp(page.right - page.left, kTextMinWidth, kTextMaxWidth);
+    props_.rectBottom = std::clamp<int64_t>(page.bottom - page.top, 0, kTextMaxHeight);
+    props_.rectTop = props_.rectLeft = 0;
+  }
   mediaLoaded_ = true;
   updateHeight(false);
-  changed(kTextMediaChanged);
+  // A text taller than the stage scrolls in a box a little shorter than the stage.
+  Ref<IZunVtMovie> movie;
+  Ref<IZunMmGC> stage;
+  GfxRect bounds;
+  const auto player = query<IZunVtPlayer>(callback());
+  if (player && succeeded(player->GetActiveMovie(movie)) && movie && succeeded(movie->GetStageGC(stage)) && stage &&
+      succeeded(stage->GetBounds(bounds)) && bounds.height() < props_.rectBottom - props_.rectTop) {
+    props_.rectBottom = props_.rectTop + std::max<int64_t>(bounds.height() - kStageMargin, 0);
+    props_.boxType = static_cast<int64_t>(TextBoxType::Scroll);
+    (void)text_->SetFixedBox(true);
+    const SteRect rect = box();
+    (void)text_->SetRects(&rect, &rect);
+  }
+  rebuildImages();
+  resetMemberState();
+  newContent_ = false;
+  changed(kTextBothChanged);
   return kOk;
 }
 
-ZunResult CTextAsset::ImportFromFile(IZunPathName&) { return kErrNotSupported; }
+ZunResult CTextAsset::ImportFromFile(IZunPathName& path) {
+  Ref<IZunStream2> stream;
+  if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
+  return stream ? ImportFromStream(*stream) : kErrNotAvailable;
+}
 
 }  // namespace ruvi
