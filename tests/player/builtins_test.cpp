@@ -189,6 +189,12 @@ TEST(Builtins, InstallMenusOnlyWhereTheHostShowsThem) {
                 "put [i.checkMark, i.enabled, i.name, i.script, m.getAt(9).name, ilk(m.getAt(9))]\nput _menuBar.Edit"),
             "[1, \"File\", 3, \"Open\", \"Open\"]\n[1, 0, \"Heavy\", \"beep\", VOID, #menuItem]\n"
             "error 55");
+  EXPECT_EQ(session.run("put [the name of menu 1, the number of menuItems of menu \"file\", the number of menus]\n"
+                        "set the checkMark of menuItem \"Open\" of menu 1 to 1\n"
+                        "set the script of menuItem 1 of menu \"File\" to \"put 8\"\n"
+                        "put [the name of menuItem 1 of menu 1, the checkMark of menuItem 1 of menu 1]\n"
+                        "put the script of menuItem 1 of menu 1\nput the name of menuItem 4 of menu 1"),
+            "[\"File\", 3, 1]\n[\"Open\", 1]\n\"put 8\"\nerror 40");
   session.run("installMenu 0");
   EXPECT_TRUE(shown.empty());
 }
