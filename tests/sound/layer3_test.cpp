@@ -137,6 +137,49 @@ TEST_F(Layer3Files, DamagedFramesAreSkippedOrSilenced) {
   EXPECT_EQ(decoder.decode(small, produced), DecodeStatus::NoRoom);
 }
 
+// Intensity stereo, which the encoder does not write: its frames with the intensity bit of the mode extension set,
+// and joint stereo where they were plain stereo, decoded by us and by the reference. Noise on the left over a tone on
+// the right leaves the right's upper bands empty, so that they take the left's values. The right's highest short band
+// stays empty below the low-pass: where it holds values the reference replaces them too, which the standard does not.
+// Only the higher rates are made so; at the lower ones the intensity bit changes how the scale factors are read.
+TEST_F(Layer3Files, DecodeIntensityStereoWithinOneOfTheReference) {
+  const Encoding encodings[] = {{44100, "j", "-b 128 --lowpass 12 --resample 44.1"},
+                                {44100, "s", "-b 128 --lowpass 12 --resample 44.1"},
+                                {32000, "j", "-b 96 --lowpass 9 --resample 32"},
+                                {48000, "s", "-b 160 --lowpass 13 --resample 48"}};
+  for (const Encoding& e : encodings) {
+    ASSERT_TRUE(folder_.run("sox -n -r " + std::to_string(e.rate) +
+                            " -c 2 -b 16 in.wav synth 0.6 noise sine 300 gain -6" + " && lame -t --quiet -m " + e.mode +
+                            " " + e.rateOptions + " in.wav out.mp3"));
+    Bytes file = fileBytes(folder_ / "out.mp3");
+    for (size_t at = 0; at + 4 <= file.size();) {
+      const uint32_t word = static_cast<uint32_t>(file[at]) << 24 | static_cast<uint32_t>(file[at + 1]) << 16 |
+                            static_cast<uint32_t>(file[at + 2]) << 8 | file[at + 3];
+      const layer3::CMpegHeader header = layer3::CMpegHeader::parse(word);
+      ASSERT_TRUE(header.isLayer3() && header.version == layer3::CMpegHeader::Mpeg1) << at;
+      constexpr uint8_t kJointStereo = 0x40;
+      constexpr uint8_t kIntensity = 0x10;
+      file[at + 3] = static_cast<uint8_t>((file[at + 3] & 0x3F) | kJointStereo | kIntensity);
+      at += static_cast<size_t>(header.frameBytes);
+    }
+    {
+      std::ofstream out(folder_ / "is.mp3", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_TRUE(folder_.run("mpg123 -q -s is.mp3 > is.raw"));
+    const std::vector<int16_t> expected = samplesOf(fileBytes(folder_ / "is.raw"));
+    const std::vector<int16_t> decoded = decodeAll(file, nullptr);
+    ASSERT_EQ(decoded.size(), expected.size()) << e.rate << " " << e.mode;
+    int worst = 0;
+    size_t where = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      const int diff = std::abs(decoded[i] - expected[i]);
+      if (diff > worst) worst = diff, where = i;
+    }
+    EXPECT_LE(worst, 1) << e.rate << " Hz, mode " << e.mode << ": " << worst << " at sample " << where;
+  }
+}
+
 // A destination that takes a little at a time and now and then fails.
 class GrudgingSink final : public Component<IZunStream> {
  public:
