@@ -101,8 +101,11 @@ s.scriptInstanceList.add(script(b).rawNew())
             {"c = new(#script)\nc.scriptText = \"on where me\" & RETURN & \"return me.spriteNum\" & RETURN & \"end\"\n"
              "s.scriptInstanceList = [script(c).new()]\nput [sendSprite(1, #where), s.where()]",
              "[1, 1]"},
+            {"c = new(#script)\nc.scriptType = #score\nc.scriptText = kEnds\ns.scriptNum = c.number\ns.scriptNum = "
+             "c.number",
+             "#begin\n#end\n#begin"},
         },
-        {{"kBehaviour", behaviour}});
+        {{"kBehaviour", behaviour}, {"kEnds", "on beginSprite me\nput #begin\nend\non endSprite me\nput #end\nend"}});
 }
 
 // Text from an input method goes to the editor of the focused field, and to none of its sprite's handlers.
