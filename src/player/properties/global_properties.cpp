@@ -124,35 +124,41 @@ int64_t isNetPresent(MovieScriptEnv& env) {
   return reg_GetNetManager(*env.runtime->player) && reg_IsClassRegistered(kNetworkClassId);
 }
 
+uint8_t& checkBoxType(MovieScriptEnv& env) { return env.movie->checkBoxType; }
+bool& fixStageSize(MovieScriptEnv& env) { return env.movie->settings.fixStageSize; }
+int32_t& fullColorPermit(MovieScriptEnv& env) { return env.runtime->fullColorPermit; }
+
 // The screen keeps its depth, and the codes that are missing here are those of components that this player lacks.
 constexpr GlobalRow kRows[] = {
-    stored<&MovieScriptEnv::beepOn>(BeepOn), stored<&MovieScriptEnv::buttonStyle>(GlobalPropCode::ButtonStyle),
+    stored<&MovieScriptEnv::beepOn>(BeepOn),
+    stored<&MovieScriptEnv::buttonStyle>(GlobalPropCode::ButtonStyle),
     {CenterStage, [](MovieScriptEnv& env) -> int64_t { return env.movie->settings.centerStage; },
      [](MovieScriptEnv& env, int32_t on) { plr_SetCenterStage(*env.movieContext, on); }},
     stored<&MovieScriptEnv::checkBoxAccess>(GlobalPropCode::CheckBoxAccess),
-    stored < [](MovieScriptEnv& env) -> auto& {return env.movie->checkBoxType;
-}  // namespace
-> (CheckBoxType), {ColorDepth, &scr_GetScreenDepth},
+    stored<&checkBoxType>(CheckBoxType),
+    {ColorDepth, &scr_GetScreenDepth},
     {ColorQd, [](MovieScriptEnv& env) -> int64_t { return scr_GetScreenDepth(env) > 1; }},
-    stored<&MovieScriptEnv::exitLock>(ExitLock), stored < [](MovieScriptEnv& env) -> auto& {
-  return env.movie->settings.fixStageSize;
-}
-> (FixStageSize), stored < [](MovieScriptEnv& env) -> auto& { return env.runtime->fullColorPermit; }
-> (FullColorPermit), {DoubleClick, [](MovieScriptEnv& env) -> int64_t { return env.doubleClick; }},
+    stored<&MovieScriptEnv::exitLock>(ExitLock),
+    stored<&fixStageSize>(FixStageSize),
+    stored<&fullColorPermit>(FullColorPermit),
+    {DoubleClick, [](MovieScriptEnv& env) -> int64_t { return env.doubleClick; }},
     {Key, [](MovieScriptEnv& env) -> int64_t { return env.runtime->lastKeyCharacter; }},
     {LastClick, &ticksSince<&ScriptRuntime::lastMouseDownTime>},
     {LastEvent,
      &ticksSince<&ScriptRuntime::lastMouseDownTime, &ScriptRuntime::lastKeyTime, &ScriptRuntime::lastMouseTime>},
     {KeyCode, [](MovieScriptEnv& env) -> int64_t { return env.runtime->lastKeyCode; }},
-    {LastKey, &ticksSince<&ScriptRuntime::lastKeyTime>}, {LastRoll, &ticksSince<&ScriptRuntime::lastMouseTime>},
-    stopwatch<&MovieScriptEnv::lastUserEventTime>(TimeoutLapsed), {MultiSound, &always<1>},
+    {LastKey, &ticksSince<&ScriptRuntime::lastKeyTime>},
+    {LastRoll, &ticksSince<&ScriptRuntime::lastMouseTime>},
+    stopwatch<&MovieScriptEnv::lastUserEventTime>(TimeoutLapsed),
+    {MultiSound, &always<1>},
     {PauseState, [](MovieScriptEnv& env) -> int64_t { return env.pausedFrame >= 0; }, &setPaused},
     {SelEnd, &getSelectionEdge<&FieldRange::end>, &setSelectionEdge<&FieldRange::end>},
     {SelStart, &getSelectionEdge<&FieldRange::start>, &setSelectionEdge<&FieldRange::start>},
     {SoundEnabled, [](MovieScriptEnv& env) -> int64_t { return !plr_GetSoundDisabled(*env.movie); },
      [](MovieScriptEnv& env, int32_t on) { plr_SetSoundDisabled(*env.movie->stage, !on); }},
     {SoundLevel, [](MovieScriptEnv&) -> int64_t { return snd_GetSoundLevel(); }, &setSoundLevel},
-    {StageColor, &getStageColor, &setStageColor}, stored<&MovieScriptEnv::stopEvent>(StopEvent),
+    {StageColor, &getStageColor, &setStageColor},
+    stored<&MovieScriptEnv::stopEvent>(StopEvent),
     {SwitchColorDepth, [](MovieScriptEnv& env) -> int64_t { return env.movie->settings.switchColorDepth; },
      [](MovieScriptEnv& env, int32_t on) {
        env.movie->settings.switchColorDepth = on != 0;
@@ -160,12 +166,14 @@ constexpr GlobalRow kRows[] = {
      }},
     stored<&MovieScriptEnv::timeoutKeydown>(TimeoutKeydown),
     {TimeoutLength, [](MovieScriptEnv& env) { return env.timeoutLength; }, &setTimeoutLength},
-    stored<&MovieScriptEnv::timeoutMouse>(TimeoutMouse), stored<&MovieScriptEnv::timeoutPlay>(TimeoutPlay),
-    stopwatch<&MovieScriptEnv::movieStartTime>(GlobalPropCode::Timer), {NetPresent, &isNetPresent},
+    stored<&MovieScriptEnv::timeoutMouse>(TimeoutMouse),
+    stored<&MovieScriptEnv::timeoutPlay>(TimeoutPlay),
+    stopwatch<&MovieScriptEnv::movieStartTime>(GlobalPropCode::Timer),
+    {NetPresent, &isNetPresent},
     {SafePlayer, [](MovieScriptEnv& env) -> int64_t { return plr_IsWebSafeMode(env.vm()); },
      [](MovieScriptEnv& env, int32_t on) { vm_SetSafePlayer(env, on); }},
     {SoundMixMedia, &always<1>},
-};  // namespace ruvi
+};
 
 const GlobalRow* rowFor(VmContext& vm, GlobalPropCode code) {
   const GlobalRow* row = std::ranges::find(kRows, code, &GlobalRow::code);
