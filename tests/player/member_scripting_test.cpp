@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "graphics/codecs/dib.h"
+#include "movie/cast/cast_table.h"
+#include "movie/member/member_store.h"
 #include "player/members/member_commands.h"
 #include "player/members/member_object.h"
+#include "player/members/member_props.h"
 #include "player/records/script_env.h"
 #include "script/collections/list.h"
 #include "script/interpreter/invoke.h"
@@ -156,6 +159,40 @@ TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
                             "put [member(1).text, member(1).fontSize, member(2).getPixel(1, 1) mod 256]\nend"}}),
             "");
   EXPECT_EQ(HeadlessPlayer(bundle).output(), "0\n[\"kept\", 18, 255]");
+}
+
+// The properties that the player answers for every member, whatever its type.
+TEST(MemberScripting, EveryMemberHasTheCommonProperties) {
+  using Code = MemberPropertyCode;
+  AuthoringSession session;
+  ASSERT_EQ(session.run("new(#bitmap)\nnew(#button)"), "");
+  MovieScriptEnv& env = session.engine().env();
+  const auto memberAt = [&](int16_t number) { return plr_CastLibPosToId(*env.movie, {1, number}); };
+  const auto get = [&](int16_t number, Code code) {
+    MemberPropertyValue value{.integer = -7};
+    const bool read = plr_GetMemberProp(*env.movieContext, nullptr, memberAt(number), code, value);
+    return read ? std::optional(value.integer) : std::nullopt;
+  };
+  const auto set = [&](int16_t number, Code code, int32_t integer) {
+    MemberPropertyValue value{.integer = integer};
+    return plr_SetMemberProp(*env.movieContext, nullptr, memberAt(number), code, value);
+  };
+  EXPECT_EQ(get(1, Code::Name), std::nullopt);
+  EXPECT_EQ(get(1, Code::ScriptType), 4);
+  EXPECT_EQ(get(2, Code::AutoHilite), 1);
+  EXPECT_EQ(get(1, Code::ClassIndex), std::nullopt);
+  EXPECT_EQ(get(1, Code::None), std::nullopt);
+  EXPECT_FALSE(set(1, Code::Linked, 1));
+  EXPECT_FALSE(set(1, Code::Linked, 0));
+  EXPECT_FALSE(set(1, Code::Type, 2));
+
+  MemberRecord& bitmap = *mbr_FindMember(*env.runtime->player, memberAt(1));
+  bitmap.changes = 0;
+  EXPECT_TRUE(set(1, Code::Thumbnail, 0));
+  EXPECT_EQ(bitmap.changes, 0u);
+  EXPECT_TRUE(set(1, Code::AutoHilite, 1));
+  EXPECT_NE(bitmap.changes, 0u);
+  EXPECT_EQ(get(1, Code::AutoHilite), 1);
 }
 
 TEST(MemberScripting, NoValueHarmsAnyPropertyOfAnyType) {
