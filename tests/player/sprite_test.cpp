@@ -3,6 +3,7 @@
 
 #include "player/events/input_events.h"
 #include "player/score/markers.h"
+#include "player/sprites/sprite_props.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -49,6 +50,24 @@ TEST(Sprites, Properties) {
             {"s.locH = \"a\"", "error 7"},
             {"put sprite(0).ink", "error 55"},
         });
+}
+
+TEST(Sprites, PropertiesOnlyGoWhereTheyCan) {
+  using Code = SpritePropCode;
+  AuthoringSession session;
+  ASSERT_EQ(session.run(kSprite), "");
+  StageContext& stage = session.engine().env().stage();
+  const auto unread = [&](int channel, Code code) {
+    return std::holds_alternative<std::monostate>(plr_GetSpriteProp(stage, channel, code));
+  };
+  for (const int channel : {0, 1001}) EXPECT_TRUE(unread(channel, Code::StoredMember));
+  EXPECT_FALSE(unread(1000, Code::StoredMember));
+  EXPECT_TRUE(unread(1, Code::Script));
+  for (const Code code : {Code::StoredMember, Code::Span, Code::DrawnRect, Code::TextRect, Code::ActorEvents,
+                          Code::MediaReady, Code::TransformCaps, Code::FilterList, Code::FilterRect}) {
+    EXPECT_FALSE(plr_SetSpriteProp(stage, 1, code, int32_t{1})) << static_cast<int>(code);
+  }
+  EXPECT_FALSE(plr_SetSpriteProp(stage, 1, Code::Rotation, int32_t{1}));
 }
 
 TEST(Sprites, ChannelObjects) {
