@@ -113,24 +113,36 @@ TEST_F(UndoTest, TypingContinuesOneRecordAndUndoesWhole) {
 }
 
 // A deletion that joins two paragraphs gives the joined one the first's format; undoing it gives the second its
-// own back, whether the deletion took the break alone or text on both sides of it.
+// own back, whether the deletion took the break alone or text on both sides of it, by a cut or by a key.
 TEST_F(UndoTest, UndoingAJoinGivesTheSecondParagraphItsFormat) {
-  for (const SteRange joined : {SteRange{3, 4}, SteRange{1, 6}}) {
+  struct Case {
+    SteRange joined;
+    int16_t verb;
+  };
+  for (const auto& [joined, verb] : std::vector<Case>{
+           {{3, 4}, kUndoCut}, {{1, 6}, kUndoCut}, {{3, 4}, kUndoBackspace}, {{3, 4}, kUndoForwardDelete}}) {
     document = newDocument();
     insert("abc\rdefg\rhi", 0);
     setParagraphIndent(0, 4, 30);
     setParagraphIndent(4, 9, 10);
     setParagraphIndent(9, 11, 20);
-    SteUndoArgument argument;
-    argument.range = &joined;
-    SteUndoPtr undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
-    ste_DeleteRange(*document, &joined, 0);
+    SteUndoPtr undo;
+    if (verb == kUndoCut) {
+      SteUndoArgument argument;
+      argument.range = &joined;
+      undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
+      ste_DeleteRange(*document, &joined, 0);
+    } else {
+      ste_PlaceCaret(*document, verb == kUndoBackspace ? joined.end : joined.start);
+      undo = ste_PrepareUndo(*document, verb, {});
+      type(verb == kUndoBackspace ? "\x08" : "\x7F");
+    }
     EXPECT_EQ(indentAt(1), 30);
     ste_PerformUndo(*document, *undo, false, 0, false);
     EXPECT_EQ(text(), "abc\rdefg\rhi");
     std::vector<int64_t> indents;
     for (int64_t i = 0; i < document->textLength; ++i) indents.push_back(indentAt(i));
-    EXPECT_EQ(indents, (std::vector<int64_t>{30, 30, 30, 30, 10, 10, 10, 10, 10, 20, 20})) << joined.start;
+    EXPECT_EQ(indents, (std::vector<int64_t>{30, 30, 30, 30, 10, 10, 10, 10, 10, 20, 20})) << joined.start << verb;
     expectConsistent(*document);
   }
 }

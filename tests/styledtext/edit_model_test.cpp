@@ -323,7 +323,18 @@ void EditModelTest::runParagraphs(int16_t drawMode) {
     std::uniform_int_distribution<int64_t> pick(0, size);
     const int64_t a = pick(random), b = pick(random);
     const int64_t from = std::min(a, b), to = std::max(a, b);
-    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 3)(random);
+    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 5)(random);
+    // A deletion joins the paragraphs it runs across, unless it took whole ones.
+    const auto erase = [&](int64_t from, int64_t to) {
+      const bool whole = model.startOf(from) == from && (to == size || model.text[static_cast<size_t>(to - 1)] == '\r');
+      const int64_t kept = model.startOf(from) == from ? (to < size ? model.indent[static_cast<size_t>(to)] : 0)
+                                                       : model.indent[static_cast<size_t>(from - 1)];
+      model.text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+      model.indent.erase(model.indent.begin() + from, model.indent.begin() + to);
+      if (!whole && from < static_cast<int64_t>(model.text.size())) {
+        for (int64_t i = model.startOf(from); i < model.endOf(from); ++i) model.indent[static_cast<size_t>(i)] = kept;
+      }
+    };
     SteUndoPtr undo;
     if (op == 0) {
       static const char* const pieces[] = {"ab", "\r", "c\rd", "xyz"};
@@ -341,18 +352,21 @@ void EditModelTest::runParagraphs(int16_t drawMode) {
       model.indent.insert(model.indent.begin() + at, bytes.size(), value);
       // A break at the end of the last paragraph starts an empty one, which holds no byte.
     } else if (op == 1 && from < to) {
-      const bool whole = model.startOf(from) == from && (to == size || model.text[static_cast<size_t>(to - 1)] == '\r');
       const SteRange range{from, to};
       SteUndoArgument argument;
       argument.range = &range;
       undo = ste_PrepareUndo(*document, kUndoCut, std::move(argument));
       ste_DeleteRange(*document, &range, drawMode);
-      const int64_t kept = model.startOf(from) == from ? (to < size ? model.indent[static_cast<size_t>(to)] : 0)
-                                                       : model.indent[static_cast<size_t>(from - 1)];
-      model.text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
-      model.indent.erase(model.indent.begin() + from, model.indent.begin() + to);
-      if (!whole && from < static_cast<int64_t>(model.text.size())) {
-        for (int64_t i = model.startOf(from); i < model.endOf(from); ++i) model.indent[static_cast<size_t>(i)] = kept;
+      erase(from, to);
+    } else if (op >= 4 && (op == 4 ? a > 0 : a < size)) {
+      // A backspace or forward delete key, one byte here.
+      ste_PlaceCaret(*document, a);
+      undo = ste_PrepareUndo(*document, op == 4 ? kUndoBackspace : kUndoForwardDelete, {});
+      ste_InsertText(*document, op == 4 ? "\x08" : "\x7F", 1, -1, kInsertTyped, 0, drawMode);
+      if (op == 4) {
+        erase(a - 1, a);
+      } else {
+        erase(a, a + 1);
       }
     } else if (op == 3 && from < to) {
       // A paste: the paragraph it goes into, and one that goes on past it, keep their formats; the paragraphs

@@ -188,6 +188,14 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
   const uint16_t paragraphEntry = savedEntry(record.typedParagraphs, ste_ParagraphFormatAtOffset(document, from));
   std::vector<SteTypedByte> entries;
   for (const char byte : bytes) entries.push_back({static_cast<uint8_t>(byte), styleEntry, paragraphEntry});
+  if (to < document.textLength) {
+    const auto breakChar = static_cast<uint8_t>(document.globals->paraBreakChar);
+    for (SteTypedByte& entry : entries) {
+      if (entry.byte == breakChar) {
+        entry.following = savedEntry(record.typedParagraphs, ste_ParagraphFormatAtOffset(document, to));
+      }
+    }
+  }
   // Backspaces keep the entries so that the last one holds the first byte of the text.
   if (backspace) std::reverse(entries.begin(), entries.end());
   record.typedBytes.insert(record.typedBytes.end(), entries.begin(), entries.end());
@@ -348,6 +356,21 @@ void restoreFormatting(SteDocument& document, const SteDocument& saved) {
   ste_DeriveInsertionStyle(document);
 }
 
+// Gives the paragraph holding the offset the format, unless it has it.
+void giveFormat(SteDocument& document, const SteParagraphRecord& format, int64_t offset) {
+  if (ste_SameFields(ste_ParagraphFormatAtOffset(document, offset), format)) return;
+  int64_t start = 0;
+  int64_t end = 0;
+  ste_GetParagraphBounds(document, offset, &start, &end);
+  const uint16_t index = ste_AddParagraphFormat(document, kReasonApply, nullptr, format);
+  SteRunChange change;
+  change.document = &document;
+  change.paragraphs = true;
+  ste_ApplyOverRuns(
+      document, document.paragraphRuns, change, [index](SteRunChange&, const SteRun&) { return index; }, start, end);
+  ste_FinishRunChange(document, change, true, kDrawNone);
+}
+
 // Puts back the bytes a backspace or forward delete removed, each run of them in its own style and format.
 void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
   std::vector<SteTypedByte> bytes = record.typedBytes;
@@ -378,19 +401,12 @@ void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
                            ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
     }
     if (bytes[i].paragraph < record.typedParagraphs.size()) {
-      const SteParagraphRecord& format = record.typedParagraphs[bytes[i].paragraph];
-      if (!ste_SameFields(ste_ParagraphFormatAtOffset(document, at), format)) {
-        int64_t start = 0;
-        int64_t end = 0;
-        ste_GetParagraphBounds(document, at, &start, &end);
-        const uint16_t index = ste_AddParagraphFormat(document, kReasonApply, nullptr, format);
-        SteRunChange change;
-        change.document = &document;
-        change.paragraphs = true;
-        ste_ApplyOverRuns(
-            document, document.paragraphRuns, change, [index](SteRunChange&, const SteRun&) { return index; }, start,
-            end);
-        ste_FinishRunChange(document, change, true, kDrawNone);
+      giveFormat(document, record.typedParagraphs[bytes[i].paragraph], at);
+    }
+    // The paragraph that a restored break begins again has its own format back.
+    for (size_t k = i; k < j; ++k) {
+      if (bytes[k].following < record.typedParagraphs.size()) {
+        giveFormat(document, record.typedParagraphs[bytes[k].following], at + static_cast<int64_t>(k - i) + 1);
       }
     }
     at += static_cast<int64_t>(text.size());

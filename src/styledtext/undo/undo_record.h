@@ -29,11 +29,13 @@ enum SteUndoVerb : int16_t {
   kUndoInsertAt = 13,
 };
 
-// A byte that a backspace or forward delete removed, with the entries of its style and paragraph format.
+// A byte that a backspace or forward delete removed, with the entries of its style and paragraph format; a
+// paragraph break also keeps the format of the paragraph it began, which the removal joined to its own.
 struct SteTypedByte {
   uint8_t byte = 0;
   uint16_t style = 0;
   uint16_t paragraph = 0;
+  uint16_t following = kSteNoIndex;
 };
 
 struct SteUndoRecord {
