@@ -202,5 +202,33 @@ TEST(TextSprites, DrawWithTheSpriteInkAndBlend) {
   }
 }
 
+// A touch that moves on a scrolling box scrolls the text by as much as the touch moved; a tap scrolls nothing.
+TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(t = "1"
+    repeat with i = 2 to 40
+      put RETURN & i after t
+    end repeat
+    m.text = t
+    m.fontSize = 20
+    m.boxType = #scroll
+    m.height = 200
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on mouseUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").scrollTop" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({100, 150});
+  player.tick(2);
+  player.post({.type = EventType::TouchBegan, .point = {100, 200}});
+  player.tick(2);
+  player.post({.type = EventType::TouchEnded, .point = {100, 120}});
+  player.tick(2);
+  player.post({.type = EventType::TouchBegan, .point = {100, 100}});
+  player.post({.type = EventType::TouchEnded, .point = {100, 130}});
+  player.tick(2);
+  EXPECT_EQ(player.output(), "0\n80\n50");
+}
+
 }  // namespace
 }  // namespace ruvi

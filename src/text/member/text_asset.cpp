@@ -265,11 +265,15 @@ ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
   SteRect view;
   SteRect page;
   if (succeeded(text_->GetRects(view, page))) {
-    if (props_.boxType != 0) page.bottom = view.bottom;
+    // The stored document's page has grown to its text, and so may its view: a scrolling or fixed box keeps the
+    // height that its properties were saved with.
+    const int64_t kept = props_.rectBottom - props_.rectTop;
     props_.rectRight = std::clamp(page.right - page.left, kTextMinWidth, kTextMaxWidth);
-    props_.rectBottom = std::clamp<int64_t>(page.bottom - page.top, 0, kTextMaxHeight);
+    props_.rectBottom = std::clamp<int64_t>(props_.boxType != 0 ? kept : page.bottom - page.top, 0, kTextMaxHeight);
     props_.rectTop = props_.rectLeft = 0;
   }
+  const SteRect rect = box();
+  (void)text_->SetRects(&rect, &rect);
   int64_t start = 0;
   int64_t end = 0;
   int64_t length = 0;

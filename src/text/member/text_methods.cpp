@@ -58,6 +58,8 @@ struct TextAssetMethods {
     const int64_t count = integerAt(0);
     if (count == 0) return call.result = 0, kOk;
     const int16_t step = count > 0 ? static_cast<int16_t>(-unit) : unit;
+    // How far the text scrolls is known once all of it is laid out.
+    (void)asset.measureHeight(true);
     ZunResult result = kOk;
     for (int64_t i = 0; i < std::abs(count) && succeeded(result); ++i) result = text.ScrollBy(0, step);
     int64_t h = 0, v = 0, maxH = 0, maxV = 0;

@@ -212,6 +212,8 @@ struct TextAssetProperties {
     if (props.boxType != 0) {
       if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
       if (IZunText* text = asset.text()) {
+        // How far the text scrolls is known once all of it is laid out.
+        (void)asset.measureHeight(true);
         (void)text->ScrollTo(0, top, false);
         int64_t h = 0, v = 0, maxH = 0, maxV = 0;
         if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) props.scrollTop = v;

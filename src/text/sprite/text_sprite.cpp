@@ -1,8 +1,10 @@
 #include "text/sprite/text_sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "graphics/port/port.h"
 #include "interfaces/host/callbacks.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/movie.h"
@@ -21,6 +23,12 @@ namespace {
 constexpr int32_t kCopyInk = 0;
 constexpr int32_t kBlendInk = 32;
 constexpr int32_t kBackgroundTransparentInk = 36;
+
+// The scroll indicator: black at half strength, at least this long.
+constexpr uint32_t kIndicatorColor = 0x80000000;
+constexpr double kIndicatorWidth = 5;
+constexpr double kIndicatorRadius = 2;
+constexpr double kShortestIndicator = 10;
 
 // Events are not dispatched while another text sprite's event is being handled, as when a script that the first
 // one runs updates the stage.
@@ -168,6 +176,53 @@ SteRect CTextSprite::textRect() const {
 // The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner.
 StePoint CTextSprite::toText(GfxPoint point) const { return {point.y - spriteRect_.top, point.x - spriteRect_.left}; }
 
+bool CTextSprite::scrolls() const { return asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll); }
+
+// A touch that moved on a scrolling box scrolls the text by as much as it moved, and the scroll indicator goes.
+void CTextSprite::trackTo(GfxPoint point) {
+  IZunText* text = asset_->text();
+  tracking_ = false;
+  if (!text) return;
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  if (point != trackPoint_) (void)asset_->measureHeight(true);
+  if (point != trackPoint_ && succeeded(text->GetScrollValues(h, v, maxH, maxV))) {
+    bool drawing = false;
+    (void)text->GetDrawEnabled(drawing);
+    (void)text->SetDrawEnabled(true);
+    (void)text->ScrollTo(h + (trackPoint_.x - point.x), v + (trackPoint_.y - point.y), false);
+    (void)text->SetDrawEnabled(drawing);
+    if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
+  }
+  trackPoint_ = {};
+  redraw();
+}
+
+// A thin bar at the right edge of the box whose length and place show the visible part of the text.
+void CTextSprite::drawScrollIndicator(IZunMmGC& target) const {
+  IZunText* text = asset_->text();
+  const DrawTarget surface = target.GetSurface();
+  DrawContext* context = surface.context ? surface.context : surface.port ? &surface.port->context() : nullptr;
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  if (!text || !context || failed(text->GetScrollValues(h, v, maxH, maxV))) return;
+  const SteRect box = textRect();
+  const double visible = double(box.bottom - box.top);
+  const double total = std::trunc(visible + double(maxV));
+  if (visible <= 0 || total <= 0) return;
+  double ratio = visible / total;
+  double length = visible * ratio;
+  if (length < kShortestIndicator) {
+    length = kShortestIndicator;
+    ratio = (visible - kShortestIndicator) / total;
+  }
+  const double top = double(box.top) + double(v) * ratio;
+  const double right = double(box.right);
+  context->saveState();
+  context->state().fill = Paint{kIndicatorColor, nullptr};
+  context->fillShape(
+      {ShapeKind::RoundedRectangle, right - kIndicatorWidth, top, right, top + length, kIndicatorRadius});
+  context->restoreState();
+}
+
 void CTextSprite::redraw() {
   asset_->markDirty(kAllImagesStale);
   if (sprite()) (void)sprite()->InvalidateSprite();
@@ -230,9 +285,12 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   const GfxRect destination{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
                             static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
   const bool transformed = info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV;
-  if (const auto quads = transformed ? query<IZunMmGC2>(&target) : nullptr)
-    return quads->BlitWithMask(destination, *image, asset_->copyImageRect(), ink, &info.quad, nullptr);
-  return target.Blit(destination, *image, asset_->copyImageRect(), ink);
+  const auto quads = transformed ? query<IZunMmGC2>(&target) : nullptr;
+  const ZunResult result =
+      quads ? quads->BlitWithMask(destination, *image, asset_->copyImageRect(), ink, &info.quad, nullptr)
+            : target.Blit(destination, *image, asset_->copyImageRect(), ink);
+  if (tracking_ && scrolls() && succeeded(result)) drawScrollIndicator(target);
+  return result;
 }
 
 void CTextSprite::beginEditing() {
@@ -319,6 +377,14 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     case ActorEvent::TouchBegan:
     case ActorEvent::MouseDown:
     case ActorEvent::MouseUp: {
+      if (scrolls()) {
+        if (!tracking_) {
+          tracking_ = true;
+          trackPoint_ = event.pointer;
+        } else if (event.code == ActorEvent::MouseUp) {
+          trackTo(event.pointer);
+        }
+      }
       if (editable()) break;
       asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
@@ -333,6 +399,9 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       redraw();
       break;
     }
+    case ActorEvent::MouseUpOutside:
+      if (tracking_) trackTo(event.pointer);
+      break;
     case ActorEvent::KeyDown:
       if (!editable()) break;
       handled = true;

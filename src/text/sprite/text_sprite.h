@@ -42,6 +42,9 @@ class CTextSprite final : public Component<DefaultActor> {
  private:
   void dispatch(const ActorEventRecord& event, bool& handled);
   bool editable() const;
+  bool scrolls() const;
+  void trackTo(GfxPoint point);
+  void drawScrollIndicator(IZunMmGC& target) const;
   void beginEditing();
   void endEditing();
   void typeKey(const ActorEventRecord& event);
@@ -57,6 +60,8 @@ class CTextSprite final : public Component<DefaultActor> {
   GfxRect spriteRect_;
   bool editing_ = false;
   bool modified_ = false;
+  bool tracking_ = false;  // a touch on a scrolling box, which scrolls it as it moves
+  GfxPoint trackPoint_;
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
   std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
