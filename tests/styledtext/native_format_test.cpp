@@ -224,9 +224,11 @@ TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
   original->pageOrigin = {5, -6};
   original->pairList = {{1, -2}, {3, 4}};
   original->valueList = {9};
+  original->pageRefs[0] = "page";
+  original->pageRefs[1] = "refs";
   original->textBlocks[0].lines[0].lineValue = 77;
   ste_SetNativeKeyHandler(globals, 3, nullptr, nullptr, nullptr, nullptr);  // line records are not in the table
-  const int16_t keys[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 14, 16, 22};
+  const int16_t keys[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 14, 15, 16, 22};
   const auto write = [&](SteDocument& document) {
     std::string bytes;
     SteMemoryWriter writer(bytes);
@@ -248,6 +250,7 @@ TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
   EXPECT_EQ(copy->pageOrigin, original->pageOrigin);
   EXPECT_EQ(copy->pairList, original->pairList);
   EXPECT_EQ(copy->valueList, original->valueList);
+  EXPECT_EQ(copy->pageRefs, original->pageRefs);
   EXPECT_EQ(copy->textBlocks[0].lines, original->textBlocks[0].lines);
   EXPECT_EQ(write(*copy), bytes);
 

@@ -209,7 +209,7 @@ struct SteDocument {
   int64_t bytesSinceBalance = 0;
   std::vector<SteRange> copiedRanges;
   std::vector<std::shared_ptr<SteFloatingObject>> exclusionRefs;
-  std::vector<int64_t> pageRefs;
+  std::array<std::string, 7> pageRefs;  // the bytes of the page's references, as the native format keeps them
   StePageInfo pageInfo;
   SteSubRefPtr currentSubRef;
   std::vector<SteSubRefPtr> subRefTable;

@@ -679,8 +679,13 @@ constexpr PageItem kPageItems[] = {
     {184, 2, 0},
 };
 
-void writePageInfo(const StePageInfo& info, W& w) {
+void writePageInfo(const SteDocument& d, W& w) {
+  const StePageInfo& info = d.pageInfo;
   for (const PageItem& item : kPageItems) {
+    if (item.at == 176) {
+      // An empty reference leaves no item at all.
+      for (const std::string& bytes : d.pageRefs) ste_PutBlock(w, bytes);
+    }
     switch (item.kind) {
       case 1: ste_PutShort(w, info.word16(item.at)); break;
       case 2: ste_PutLong(w, info.word(item.at)); break;
@@ -690,7 +695,8 @@ void writePageInfo(const StePageInfo& info, W& w) {
     }
   }
 }
-void readPageInfo(StePageInfo& info, R& r, int64_t version) {
+void readPageInfo(SteDocument& d, R& r, int64_t version) {
+  StePageInfo& info = d.pageInfo;
   for (const PageItem& item : kPageItems) {
     if (version < item.from) continue;
     switch (item.kind) {
@@ -704,8 +710,10 @@ void readPageInfo(StePageInfo& info, R& r, int64_t version) {
       case 5: info.bytes[item.at] = static_cast<uint8_t>(r.number()); break;
     }
     if (item.at == 544) {
-      std::string ignored;
-      while (r.nextIsBlock()) r.block(ignored, 1 << 20);  // the references of the page are not kept
+      for (std::string& bytes : d.pageRefs) {
+        bytes.clear();
+        if (r.nextIsBlock()) r.block(bytes, r.remaining());
+      }
     }
   }
 }
@@ -875,7 +883,7 @@ bool ste_DefaultKeyWriter(SteDocument& d, int16_t key, SteNativeWriter& w, int64
     case kKeyPairs: writePairs(d, w, count); break;
     case kKeyValues: writeValues(d, w, count); break;
     case kKeyExclusionRefs: writeExclusionRefs(d, w, count); break;
-    case kKeyPageInfo: writePageInfo(d.pageInfo, w); break;
+    case kKeyPageInfo: writePageInfo(d, w); break;
     case kKeyGlobals: writeGlobals(*d.globals, w); break;
     case kKeyNamedStyles:
       if (!d.namedStyles.empty()) writeNamedStyles(d, w, count);
@@ -924,7 +932,7 @@ bool ste_DefaultKeyReader(SteDocument& d, int16_t key, SteNativeReader& r, SteKe
     case kKeyPairs: readPairs(d, r, read.count); break;
     case kKeyValues: readValues(d, r, read.count); break;
     case kKeyExclusionRefs: readExclusionRefs(d, r, read.count); break;
-    case kKeyPageInfo: readPageInfo(d.pageInfo, r, read.version); break;
+    case kKeyPageInfo: readPageInfo(d, r, read.version); break;
     case kKeyGlobals: return readGlobals(*d.globals, r, read);
     case kKeyNamedStyles: return readNamedStyles(d, r, read);
     case kKeyFloating:
