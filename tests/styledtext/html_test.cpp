@@ -156,5 +156,12 @@ TEST_F(HtmlTest, RoundTripsTextStylesAndLinks) {
   EXPECT_EQ(copy->linkSources[0].text, "http://x.org/?a=1&b='2'");
 }
 
+TEST_F(HtmlTest, WhiteSpaceAfterTheBodyAddsNoTrailingSpace) {
+  SteDocPtr original = read("<b>bold</b> plain");
+  EXPECT_EQ(text(*read(write(*original))), text(*original));
+  EXPECT_EQ(text(*read("<body>x</body>\r\n</html>\r\n")), "x");
+  EXPECT_EQ(text(*read("<body>x</body>\n more")), "x more");
+}
+
 }  // namespace
 }  // namespace ruvi

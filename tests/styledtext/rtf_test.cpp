@@ -30,6 +30,15 @@ TEST_F(RtfTest, ReadsTextFontsAndSizes) {
   EXPECT_TRUE(ste_FontNameText(font.name) == "Helvetica" || ste_FontNameText(font.alternateName) == "Helvetica");
 }
 
+TEST_F(RtfTest, PointSizesStayBetweenOnePointAndTheLimit) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"\\fs24", 12}, {"\\fs3000", 799}, {"\\fs-20", 1}, {"\\fs0", 1}, {"\\fs99999", 1}};
+  for (const auto& [word, points] : cases) {
+    SteDocPtr document = read(std::string("{\\rtf1 ") + word + " a}");
+    EXPECT_EQ(styleOf(*document, "a").pointSize, points << 16) << word;
+  }
+}
+
 TEST_F(RtfTest, GroupsKeepTheirFormatting) {
   SteDocPtr document = read(std::string(kHeader) + "{\\b bold} plain {\\i\\ul both}{\\b0 off}\\par}");
   EXPECT_EQ(text(*document), "bold plain bothoff\r");

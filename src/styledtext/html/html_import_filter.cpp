@@ -456,9 +456,14 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (keepWhiteSpace_ && byte == ' ') {
         lastOutput_ = '!';
       }
-      stop = outputText(byte) != 0;
+      const bool spaceFirst = spaceAfterBody_ && byte > ' ' && OutputChar(' ') != 0;
+      if (byte > ' ') spaceAfterBody_ = false;
+      stop = outputText(byte) != 0 || spaceFirst;
     } else if (lastOutput_ > ' ') {
-      stop = OutputChar(' ') != 0;
+      if (bodyClosed_)
+        spaceAfterBody_ = true;
+      else
+        stop = OutputChar(' ') != 0;
     }
   }
   if (outputWaiting()) styleChanged_ = fontChanged_ = true;
@@ -559,7 +564,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       }
       return 0;
     case T::Body:
-      if (closing) return 0;
+      if (closing) {
+        bodyClosed_ = true;
+        return 0;
+      }
       if (const auto* text = attr(A::Text)) {
         if (const auto color = colorFrom(text->value)) baseStyle_.textColor = *color;
       }
@@ -718,6 +726,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         collectingTitle_ = false;
         workingDocument().title = title_;
       }
+      return 0;
+    case T::Html:
+      if (closing) bodyClosed_ = true;
       return 0;
     case T::Head:
       if (closing && collectingTitle_) {

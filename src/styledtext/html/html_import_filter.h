@@ -142,6 +142,10 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool keepWhiteSpace_ = false;
   bool rawMode_ = false;
   bool collectingTitle_ = false;
+  // After the closing body or html tag, white space counts only once something visible follows it: the line ends
+  // after those tags are no trailing space.
+  bool bodyClosed_ = false;
+  bool spaceAfterBody_ = false;
   std::string title_;
   uint8_t lineEndChar_ = 13;
   bool pendingLineFeed_ = false;

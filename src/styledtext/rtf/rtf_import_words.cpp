@@ -80,7 +80,10 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
         answer = fontChanged_ ? 1 : 0;
       }
       break;
-    case RtfCharacter::Fs: groupStyle_.pointSize = std::min<int64_t>(n / 2, pointSizeLimit_) << 16; break;
+    case RtfCharacter::Fs:
+      // No size below a point: a negative number, or one that passed the 16 bits of a word, is no size.
+      groupStyle_.pointSize = std::clamp<int64_t>(n / 2, 1, pointSizeLimit_) << 16;
+      break;
     case RtfCharacter::Plain:
       groupStyle_ = globals().defaultStyle;
       groupStyle_.pointSize = kPlainPointSize;
