@@ -180,6 +180,70 @@ TEST_F(Layer3Files, DecodeIntensityStereoWithinOneOfTheReference) {
   }
 }
 
+// Mixed blocks, which the encoder does not write either: short blocks whose first scale factors take no bits are
+// marked mixed, which leaves every later bit where it was. Bursts of high noise make many short blocks, and some have
+// nothing in their lowest bands; sox makes the same noise each time.
+TEST_F(Layer3Files, DecodeMixedBlocksWithinOneOfTheReference) {
+  const Encoding encodings[] = {{44100, "s", "-b 128"}, {44100, "s", "-b 160"}, {32000, "s", "-b 128"}};
+  for (const Encoding& e : encodings) {
+    ASSERT_TRUE(folder_.run("sox -R -n -r " + std::to_string(e.rate) +
+                            " -c 2 -b 16 in.wav synth 0.01 whitenoise highpass 4000 pad 0 0.05 repeat 20 gain -12" +
+                            " && lame -t --quiet -m " + e.mode + " " + e.rateOptions + " in.wav out.mp3"));
+    Bytes file = fileBytes(folder_ / "out.mp3");
+    int marked = 0;
+    for (size_t at = 0; at + 4 <= file.size();) {
+      const uint32_t word = static_cast<uint32_t>(file[at]) << 24 | static_cast<uint32_t>(file[at + 1]) << 16 |
+                            static_cast<uint32_t>(file[at + 2]) << 8 | file[at + 3];
+      const layer3::CMpegHeader header = layer3::CMpegHeader::parse(word);
+      ASSERT_TRUE(header.isLayer3() && header.version == layer3::CMpegHeader::Mpeg1 && !header.isProtected) << at;
+      // The side information, bit by bit: main data begin, private bits and the scale factor selection first.
+      size_t bit = (at + 4) * 8 + 9 + (header.channels == 1 ? 5 : 3) + 4 * static_cast<size_t>(header.channels);
+      const auto read = [&](int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++bit) value = value << 1 | ((file[bit / 8] >> (7 - bit % 8)) & 1);
+        return value;
+      };
+      for (int granule = 0; granule < 2; ++granule) {
+        for (int channel = 0; channel < header.channels; ++channel) {
+          read(12);
+          const uint32_t bigValues = read(9);
+          read(8);
+          const uint32_t compress = read(4);
+          if (read(1)) {
+            const uint32_t type = read(2);
+            const size_t mixedAt = bit;
+            if (read(1) == 0 && type == 2 && compress < 4 && bigValues > 0) {
+              file[mixedAt / 8] |= static_cast<uint8_t>(0x80 >> (mixedAt % 8));
+              ++marked;
+            }
+            read(10 + 9);
+          } else {
+            read(15 + 4 + 3);
+          }
+          read(3);
+        }
+      }
+      at += static_cast<size_t>(header.frameBytes);
+    }
+    ASSERT_GT(marked, 0) << e.rate;
+    {
+      std::ofstream out(folder_ / "mixed.mp3", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_TRUE(folder_.run("mpg123 -q -s mixed.mp3 > mixed.raw"));
+    const std::vector<int16_t> expected = samplesOf(fileBytes(folder_ / "mixed.raw"));
+    const std::vector<int16_t> decoded = decodeAll(file, nullptr);
+    ASSERT_EQ(decoded.size(), expected.size()) << e.rate;
+    int worst = 0;
+    size_t where = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      const int diff = std::abs(decoded[i] - expected[i]);
+      if (diff > worst) worst = diff, where = i;
+    }
+    EXPECT_LE(worst, 1) << e.rate << " Hz, " << marked << " marked: " << worst << " at sample " << where;
+  }
+}
+
 // A destination that takes a little at a time and now and then fails.
 class GrudgingSink final : public Component<IZunStream> {
  public:
