@@ -69,24 +69,29 @@ TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
   EXPECT_EQ(player.output(), "\"Wide letters\"\n[5000, #fixed, 1, point(-4, -9), #TvMode, 40]");
 }
 
+// Editable through its member or through the score's sprite.
 TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
+  for (const auto& [member, sprite] : {std::pair{"m.editable = 1", ""}, {"", "sprite(1).editable = 1"}}) {
+    SCOPED_TRACE(member);
+    TestBundle bundle;
+    authorTextMovie(bundle, std::string(R"script(m.text = "ab"
+    )script") + member + R"script(
     s = new(#script)
     s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
-  player.click({30, 55});
-  player.tick(5);
-  constexpr uint8_t kBackspaceKey = 51;
-  player.key(0, 'x');
-  player.key(0, U'\u00E9');
-  player.key(kBackspaceKey, 8);
-  player.key(0, 'y');
-  player.tick(5);
-  EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"");
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script",
+                    sprite);
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    player.click({30, 55});
+    player.tick(5);
+    constexpr uint8_t kBackspaceKey = 51;
+    player.key(0, 'x');
+    player.key(0, U'\u00E9');
+    player.key(kBackspaceKey, 8);
+    player.key(0, 'y');
+    player.tick(5);
+    EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"");
+  }
 }
 
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {

@@ -38,6 +38,12 @@ void TextBuddy::reset() {
   if (hidden_) (void)setDisplayMode(TextDisplayMode::Normal);
 }
 
+ZunResult TextBuddy::afterMediaLoaded() {
+  const auto stored = static_cast<TextDisplayMode>(record_.displayMode);
+  if (const ZunResult result = setDisplayMode(stored); failed(result)) return setDisplayMode(TextDisplayMode::Normal);
+  return kOk;
+}
+
 void TextBuddy::changed() {
   (void)asset_->Notify(kNoticeChanged, reinterpret_cast<void*>(uintptr_t{kTextPropsChanged}));
 }

@@ -32,6 +32,10 @@ class TextBuddy {
   const TextBuddyRecord& record() const { return record_; }
   void setRecord(const TextBuddyRecord& record) { record_ = record; }
   void reset();
+  // Shows the member in the display mode it was saved in, or in the normal mode when that cannot be.
+  ZunResult afterMediaLoaded();
+  // What the companion adds to the member's size in memory.
+  static constexpr int64_t kPropsSize = 584;
 
   ZunResult getProp(Symbol name, ScriptValue& value);
   ZunResult setProp(Symbol name, const ScriptValue& value);

@@ -292,7 +292,7 @@ ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
     addImageHold();
     (void)preRenderCopy(true);
   }
-  return kOk;
+  return companion_ ? companion_->afterMediaLoaded() : kOk;
 }
 
 ZunResult CTextAsset::FreeMedia() {
@@ -312,6 +312,8 @@ ZunResult CTextAsset::GetMediaSize(int64_t& size) {
   if (text_) {
     if (const ZunResult result = text_->GetStreamOutSize(size); failed(result)) return result;
   }
+  constexpr int64_t kCopyImagePixelSize = 4;
+  size += int64_t{copyWidth_} * copyHeight_ * kCopyImagePixelSize;
   cachedMediaSize_ = size;
   return kOk;
 }
@@ -325,7 +327,7 @@ ZunResult CTextAsset::GetStreamOutMediaSize(int64_t& size) {
 }
 
 ZunResult CTextAsset::GetPropsSize(int64_t& size) {
-  size = static_cast<int64_t>(sizeof(*this));
+  size = static_cast<int64_t>(sizeof(*this)) + TextBuddy::kPropsSize;
   return kOk;
 }
 

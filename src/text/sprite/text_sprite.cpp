@@ -9,6 +9,7 @@
 #include "interfaces/host/lists.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/kit/module_object.h"
+#include "platform/base/log.h"
 #include "platform/drawing/draw_context.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
@@ -165,7 +166,19 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   return kOk;
 }
 
-bool CTextSprite::editable() const { return asset_->props().editable != 0; }
+bool CTextSprite::editable() const { return spriteEditable_ || asset_->props().editable != 0; }
+
+// The sprite is editable when the score makes it so or when its member is.
+void CTextSprite::updateEditable(bool spriteEditable) {
+  const bool was = editable();
+  spriteEditable_ = spriteEditable;
+  if (editable() == was) return;
+  if (sprite()) (void)sprite()->ForceRedraw();
+  if (!editable()) {
+    if (IZunText* text = asset_->text()) (void)text->SetSelection(0, 0);
+    endEditing();
+  }
+}
 
 SteRect CTextSprite::textRect() const {
   const SteRect box = asset_->box();
@@ -270,6 +283,8 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
 ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
   if (!asset_->text()) return kOk;
   spriteRect_ = info.rect;
+  updateEditable((info.flags & kSpriteInfoEditable) != 0);
+  if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");
   // The caret blinks in the image of the sprite that edits.
   if (editing_) asset_->markDirty(kCopyImageStale);
   IZunMmGC* image = asset_->preRenderCopy(!editing_);

@@ -42,6 +42,7 @@ class CTextSprite final : public Component<DefaultActor> {
  private:
   void dispatch(const ActorEventRecord& event, bool& handled);
   bool editable() const;
+  void updateEditable(bool spriteEditable);
   bool scrolls() const;
   void trackTo(GfxPoint point);
   void drawScrollIndicator(IZunMmGC& target) const;
@@ -60,7 +61,8 @@ class CTextSprite final : public Component<DefaultActor> {
   GfxRect spriteRect_;
   bool editing_ = false;
   bool modified_ = false;
-  bool tracking_ = false;  // a touch on a scrolling box, which scrolls it as it moves
+  bool spriteEditable_ = false;  // from the score
+  bool tracking_ = false;        // a touch on a scrolling box, which scrolls it as it moves
   GfxPoint trackPoint_;
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
