@@ -156,6 +156,20 @@ TEST_F(HtmlTest, RoundTripsTextStylesAndLinks) {
   EXPECT_EQ(copy->linkSources[0].text, "http://x.org/?a=1&b='2'");
 }
 
+TEST_F(HtmlTest, EveryItemOfAListIsWrittenAsOne) {
+  for (const char* source :
+       {"<ul><li>one<li>two<li>three</ul>after", "<ol><li>one</li><li>two</li><li>three</li></ol>"}) {
+    SteDocPtr original = read(source);
+    const std::string html = write(*original);
+    size_t items = 0;
+    for (size_t at = html.find("<li>"); at != std::string::npos; at = html.find("<li>", at + 1)) ++items;
+    EXPECT_EQ(items, 3u) << html;
+    SteDocPtr copy = read(html);
+    EXPECT_EQ(text(*copy), text(*original)) << html;
+    for (const char* item : {"one", "two", "three"}) EXPECT_TRUE(paragraphOf(*copy, item).formatFlags & 0x1000) << item;
+  }
+}
+
 TEST_F(HtmlTest, WhiteSpaceAfterTheBodyAddsNoTrailingSpace) {
   SteDocPtr original = read("<b>bold</b> plain");
   EXPECT_EQ(text(*read(write(*original))), text(*original));

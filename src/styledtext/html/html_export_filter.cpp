@@ -1,6 +1,7 @@
 #include "styledtext/html/html_export_filter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -260,6 +261,7 @@ void SteHTMLExportFilter::closeLists(int64_t toLevel) {
 }
 
 void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
+  const bool itemBreak = std::exchange(itemBreakPending_, false);
   int16_t kind = paragraph.paraWord3;
   int64_t level = paragraph.leftIndent / kHtmlIndentStep;
   if (kind == kHtmlListNone && level > 0) kind = kHtmlListDefinitions;
@@ -282,12 +284,15 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
     alignment_ = paragraph.alignment;
   }
   if (!openLists_.empty()) {
+    // After text, a line end before the mark would read as a blank at the item's end.
     if (kind == kHtmlListDefinitions) {
-      PutByte(kCr);
+      if (!itemBreak) PutByte(kCr);
       tag(level > 1 ? HtmlStyleTag::Dd : HtmlStyleTag::Dt);
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
-      PutByte(kCr);
+      if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);
+    } else if (itemBreak) {
+      tag(HtmlStructureTag::P, false, true);
     }
   }
 }
@@ -399,9 +404,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
         } else {
           // One tag a line end; a blank line, or a line end inside a list, makes a paragraph.
           const bool blank = at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
-          if (blank || !openLists_.empty()) {
+          if (blank) {
             tag(HtmlStructureTag::P, false, true);
-            if (blank) ++at;
+            ++at;
+          } else if (!openLists_.empty()) {
+            itemBreakPending_ = true;
           } else {
             tag(HtmlStructureTag::Br, false, true);
           }
@@ -424,6 +431,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
           }
         }
       } else if (byte >= 32) {
+        // A paragraph that begins inside the run: its list mark and alignment come first.
+        if (atParagraphStart_ && !inTable_) paragraphStart(paragraph);
+        atParagraphStart_ = false;
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
         escapeText(text.substr(at, length));
         at += length - 1;

@@ -73,6 +73,8 @@ class SteHTMLExportFilter : public SteExportFilter {
   int64_t cellIndex_ = 0;
   bool sourceLinkOpen_ = false;
   bool textWritten_ = false;
+  // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
+  bool itemBreakPending_ = false;
   int64_t imageCount_ = 0;
 };
 
