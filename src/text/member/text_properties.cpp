@@ -108,6 +108,24 @@ struct TextAssetProperties {
     return utils().ValueToSymbol(value, symbol);
   }
   ScriptValue symbol(std::string_view name) const { return ModuleServices::symbolValue(name); }
+
+  // A stored code as its symbol. A code outside the table reads as `fallback`, or is refused without one.
+  template <size_t N>
+  ZunResult codedValue(const SymbolCode (&codes)[N], int64_t code, ScriptValue& value,
+                       std::optional<std::string_view> fallback = std::nullopt) const {
+    const auto name = nameOf(codes, code);
+    if (!name && !fallback) return kErrBadParam;
+    value = symbol(name ? *name : *fallback);
+    return kOk;
+  }
+  // The code of a symbol argument, none when the table has no row for it.
+  template <size_t N>
+  ZunResult codedArg(const ScriptValue& value, const SymbolCode (&codes)[N], std::optional<int64_t>& code) const {
+    Symbol name;
+    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
+    code = codeOf(codes, name);
+    return kOk;
+  }
   ZunResult integer(ScriptValue& value, int64_t number) const { return value = utils().IntegerToValue(number), kOk; }
 
   // A stored flag or number whose change needs nothing more than the note.
@@ -185,14 +203,10 @@ struct TextAssetProperties {
     asset.changed(kTextPropsChanged);
     return kOk;
   }
-  ZunResult getBoxType(ScriptValue& value) {
-    const auto name = nameOf(kBoxTypes, props.boxType);
-    return name ? (value = symbol(*name), kOk) : kErrBadParam;
-  }
+  ZunResult getBoxType(ScriptValue& value) { return codedValue(kBoxTypes, props.boxType, value); }
   ZunResult setBoxType(const ScriptValue& value) {
-    Symbol name;
-    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    const auto code = codeOf(kBoxTypes, name);
+    std::optional<int64_t> code;
+    if (const ZunResult result = codedArg(value, kBoxTypes, code); failed(result)) return result;
     if (!code) return kErrBadParam;
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     props.boxType = *code;
@@ -233,8 +247,7 @@ struct TextAssetProperties {
   }
   ZunResult getAntiAlias(ScriptValue& value) { return integer(value, bit(props.antiAliasMode)); }
   ZunResult getAntiAliasType(ScriptValue& value) {
-    value = symbol(nameOf(kAntiAliasTypes, props.antiAliasMode).value_or("GrayscaleAllAlias"));
-    return kOk;
+    return codedValue(kAntiAliasTypes, props.antiAliasMode, value, "GrayscaleAllAlias");
   }
   ZunResult setAntiAliasType(const ScriptValue& value) {
     const MmValueType kind = utils().ValueType(value);
@@ -290,14 +303,11 @@ struct TextAssetProperties {
     if (IZunTextHypertext* links = asset.hypertext()) (void)links->SetUseHypertextStyles(props.useHypertextStyles);
     return kOk;
   }
-  ZunResult getPreRender(ScriptValue& value) {
-    const auto name = nameOf(kPreRenders, props.preRender);
-    return name ? (value = symbol(*name), kOk) : kErrBadParam;
-  }
+  ZunResult getPreRender(ScriptValue& value) { return codedValue(kPreRenders, props.preRender, value); }
   ZunResult setPreRender(const ScriptValue& value) {
-    Symbol name;
-    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    const int64_t wanted = codeOf(kPreRenders, name).value_or(0);
+    std::optional<int64_t> code;
+    if (const ZunResult result = codedArg(value, kPreRenders, code); failed(result)) return result;
+    const int64_t wanted = code.value_or(0);
     if (wanted != props.preRender && asset.mediaLoaded_) {
       // The member's own hold keeps the image while the property asks for it.
       if (wanted != 0 && !asset.imageHoldTaken_) {
@@ -314,14 +324,10 @@ struct TextAssetProperties {
   ZunResult setSaveBitmap(const ScriptValue& value) {
     return setStored<&TextMemberProps::saveBitmap, kTextBothChanged, true>(value);
   }
-  ZunResult getHinting(ScriptValue& value) {
-    value = symbol(nameOf(kHintings, props.hinting).value_or("Auto"));
-    return kOk;
-  }
+  ZunResult getHinting(ScriptValue& value) { return codedValue(kHintings, props.hinting, value, "Auto"); }
   ZunResult setHinting(const ScriptValue& value) {
-    Symbol name;
-    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    const auto code = codeOf(kHintings, name);
+    std::optional<int64_t> code;
+    if (const ZunResult result = codedArg(value, kHintings, code); failed(result)) return result;
     if (!code) return kErrBadParam;
     props.hinting = *code;
     asset.notifySprites(kSpriteNoticeRedraw);
@@ -563,13 +569,12 @@ struct TextAssetProperties {
     bool uniform = false;
     if (const ZunResult result = asset.paragraph_->GetAlignment(&getRange, alignment, uniform); failed(result))
       return result;
-    value = symbol(nameOf(kAlignments, alignment).value_or("Left"));
-    return kOk;
+    return codedValue(kAlignments, alignment, value, "Left");
   }
   ZunResult setAlignment(const ScriptValue& value) {
-    Symbol name;
-    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    const auto alignment = static_cast<int32_t>(codeOf(kAlignments, name).value_or(0));
+    std::optional<int64_t> code;
+    if (const ZunResult result = codedArg(value, kAlignments, code); failed(result)) return result;
+    const auto alignment = static_cast<int32_t>(code.value_or(0));
     return rangeChanged(asset.paragraph_->SetAlignment(ptr(target()), alignment));
   }
 
@@ -887,12 +892,12 @@ struct TextAssetProperties {
     int32_t state = 0;
     if (const ZunResult result = asset.hypertext_->GetHyperlinkState(getRange.start, state); failed(result))
       return result;
-    return value = symbol(nameOf(kLinkStates, state).value_or("Normal")), kOk;
+    return codedValue(kLinkStates, state, value, "Normal");
   }
   ZunResult setHyperlinkState(const ScriptValue& value) {
-    Symbol name;
-    if (const ZunResult result = symbolArg(value, name); failed(result)) return result;
-    const auto state = static_cast<int32_t>(codeOf(kLinkStates, name).value_or(0));
+    std::optional<int64_t> code;
+    if (const ZunResult result = codedArg(value, kLinkStates, code); failed(result)) return result;
+    const auto state = static_cast<int32_t>(code.value_or(0));
     return rangeChanged(asset.hypertext_->SetHyperlinkState(target().start, state));
   }
 
