@@ -547,20 +547,38 @@ void Layer3Decoder::State::stereo(const CMpegHeader& h, const GranuleChannel& ri
     const int scaleBit = right.scalefacCompress & 1;
     const bool shortBlocks = right.windowSwitching && right.blockType == kShortBlock;
     if (shortBlocks) {
+      const int firstShort = right.mixed ? 3 : 0;
+      bool shortPartEmpty = true;
       for (int w = 0; w < 3; ++w) {
         int lastNonZero = -1;
-        for (int sfb = 0; sfb < 13; ++sfb) {
+        for (int sfb = firstShort; sfb < 13; ++sfb) {
           const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
           const int start = bands.shortBands[sfb] * 3 + w * width;
           for (int k = 0; k < width; ++k) {
             if (r[start + k] != 0) lastNonZero = sfb;
           }
         }
-        for (int sfb = std::max(lastNonZero + 1, right.mixed ? 3 : 0); sfb < 13; ++sfb) {
+        if (lastNonZero >= 0) shortPartEmpty = false;
+        for (int sfb = std::max(lastNonZero + 1, firstShort); sfb < 13; ++sfb) {
           const int width = bands.shortBands[sfb + 1] - bands.shortBands[sfb];
           const int band = sfb == 12 ? 11 : sfb;
           const int illegal = lower ? isMaxShort[band][w] : 7;
           apply(bands.shortBands[sfb] * 3 + w * width, width, scaleShort[1][band][w], illegal, scaleBit);
+        }
+      }
+      // The long bands of a mixed block take part only when every window of its short part is empty.
+      if (right.mixed && shortPartEmpty) {
+        const int longBands = lower ? 6 : 8;
+        int lastNonZero = -1;
+        for (int sfb = 0; sfb < longBands; ++sfb) {
+          for (int k = bands.longBands[sfb]; k < bands.longBands[sfb + 1]; ++k) {
+            if (r[k] != 0) lastNonZero = sfb;
+          }
+        }
+        for (int sfb = lastNonZero + 1; sfb < longBands; ++sfb) {
+          const int illegal = lower ? isMaxLong[sfb] : 7;
+          apply(bands.longBands[sfb], bands.longBands[sfb + 1] - bands.longBands[sfb], scaleLong[1][sfb], illegal,
+                scaleBit);
         }
       }
     } else {
