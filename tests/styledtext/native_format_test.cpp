@@ -270,6 +270,22 @@ TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
   EXPECT_EQ(damaged->pairList, (std::vector<std::array<int64_t, 2>>{{8, 9}}));
 }
 
+TEST_F(NativeFormatTest, TheImportCutsBlocksThatAreTooLong) {
+  std::string words;
+  while (words.size() < 10000) words += "word ";
+  SteDocPtr original = import <SteImportFilter>(words);
+  // One block holding all the text, as another writer may store it.
+  SteTextBlock whole = original->textBlocks.front();
+  whole.text = text(*original);
+  whole.end = original->textLength;
+  whole.charEnd = original->textBlocks.back().charEnd;
+  original->textBlocks = {whole};
+  SteDocPtr copy = import <SteNativeImportFilter>(ste_NativeBytes(*original));
+  EXPECT_EQ(text(*copy), words);
+  EXPECT_GT(copy->textBlocks.size(), 1u);
+  for (const SteTextBlock& block : copy->textBlocks) EXPECT_LE(block.length(), copy->blockSizeLimit);
+}
+
 std::string readByOwnKey;
 
 TEST_F(NativeFormatTest, KeyHandlersAddKeysOfTheirOwn) {

@@ -1,5 +1,6 @@
 #include "styledtext/native/native_filters.h"
 
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/clipboard/range_copy.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
@@ -12,6 +13,7 @@ constexpr uint64_t kNativeExportFeatures = 0x30F;
 constexpr uint64_t kNativeImportFeatures = 0x4000030F;
 constexpr uint64_t kAllParts = 0xFFFFFF;
 constexpr uint64_t kImportParts = 0x3FFFFF;
+constexpr int kBalanceRounds = 6;
 
 }  // namespace
 
@@ -92,6 +94,9 @@ int16_t SteNativeImportFilter::ReadNext() {
     MapFont(font, (doc.textEncoding & 0x100000) ? 3 : (doc.textEncoding & 0x100) ? 2 : 1, 1);
     font.flags &= ~uint16_t{0x0024};
     if (doc.hooks.FontInitHook) doc.hooks.FontInitHook(doc, font);
+  }
+  // A file may hold blocks longer than this engine keeps them.
+  for (int round = 0; round < kBalanceRounds && ste_BalanceBlocks(doc); ++round) {
   }
   insertedCount_ = ste_GetTextLength(doc);
   return 0;
