@@ -4,6 +4,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/links/links.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 namespace {
@@ -27,6 +28,19 @@ class LinksTest : public FormatTest {
   }
   SteDocPtr document;
 };
+
+TEST_F(LinksTest, NewIdsAreFreeInNestedTextToo) {
+  SteSubRefPtr nested = ste_NewSubRef(memory);
+  SteLinkRecord inner;
+  inner.id = 1;
+  inner.start = 0;
+  inner.end = 1;
+  auto& innerLinks = nested->records.front().linkSources;
+  innerLinks.insert(innerLinks.begin(), inner);
+  document->textBlocks.front().subRefs.push_back(nested);
+  EXPECT_EQ(ste_NextFreeLinkId(*document, SteLinkList::Sources), 2);
+  EXPECT_EQ(ste_NextFreeLinkId(*document, SteLinkList::Targets), 1);
+}
 
 TEST_F(LinksTest, ANewLinkSwallowsTheLinksItTouches) {
   link(2, 4, "a");

@@ -11,6 +11,7 @@
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -305,11 +306,26 @@ void ste_SetSourceLinkColors(SteDocument& document, SteColor normal, SteColor ac
 }
 
 int64_t ste_NextFreeLinkId(SteDocument& document, SteLinkList list) {
-  const std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
-  const auto count = static_cast<int64_t>(links.empty() ? 0 : links.size() - 1);
-  for (int64_t id = count + 1;; ++id) {
-    if (std::none_of(links.begin(), links.end(), [&](const SteLinkRecord& l) { return l.id == id; })) return id;
-  }
+  // The ids of that kind in use by the document and by every nested text, whose lists end with an end record too.
+  std::vector<int64_t> ids;
+  const auto take = [&](const std::vector<SteLinkRecord>& links) {
+    for (size_t i = 0; i + 1 < links.size(); ++i) ids.push_back(links[i].id);
+  };
+  take(ste_LinkList(document, list));
+  const auto nested = [&](auto& self, const std::vector<SteTextBlock>& blocks) -> void {
+    for (const SteTextBlock& block : blocks)
+      for (const SteSubRefPtr& subRef : block.subRefs) {
+        if (!subRef) continue;
+        for (const SteSubRef& record : subRef->records) {
+          take(list == SteLinkList::Sources ? record.linkSources : record.linkTargets);
+          self(self, record.blocks);
+        }
+      }
+  };
+  nested(nested, document.textBlocks);
+  std::sort(ids.begin(), ids.end());
+  for (auto id = static_cast<int64_t>(ids.size()) + 1;; ++id)
+    if (!std::binary_search(ids.begin(), ids.end(), id)) return id;
 }
 
 namespace {
