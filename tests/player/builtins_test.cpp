@@ -126,6 +126,22 @@ TEST(Builtins, RestrictedPlaybackPastesOnlyWithConsent) {
   EXPECT_EQ(session.run(paste), "0 \"kept\"");
 }
 
+// The image goes through the clipboard without its white border, and whichever was copied last is pasted: text into
+// a slot that holds no field becomes a member of the text module.
+TEST(Builtins, PasteWhatWasCopiedLastAnImageAsABitmap) {
+  AuthoringSession session;
+  EXPECT_EQ(
+      session.run("i = image(6, 5, 32)\ni.fill(rect(1, 2, 4, 4), rgb(255, 0, 0))\ni.setPixel(2, 3, rgb(0, 0, 255))\n"
+                  "b = new(#bitmap)\nb.image = i\nt = new(#field)\nt.text = \"words\"\n"
+                  "t.copyToClipBoard()\nb.copyToClipBoard()\nf = new(#field)\nf.text = \"kept\"\n"
+                  "put f.pasteClipboardInto(), f.type, f.width, f.height\n"
+                  "put f.image.getPixel(0, 0), f.image.getPixel(1, 1)\n"
+                  "t.copyToClipBoard()\nput f.pasteClipboardInto(), f.type, f.text"),
+      "0 #bitmap 3 2\n"
+      "rgb(255, 0, 0) rgb(0, 0, 255)\n"
+      "0 #text \"words\"");
+}
+
 TEST(Builtins, KeepPreferencesWithinTheirFolderAndQuota) {
   const TempFolder home;
   const char* const previous = getenv("XDG_CONFIG_HOME");

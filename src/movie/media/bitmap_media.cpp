@@ -1,6 +1,7 @@
 // The media messages of bitmaps and of embedded objects.
 
 #include "graphics/codecs/dib.h"
+#include "graphics/port/port_copy.h"
 #include "movie/cast/cast_numbers.h"
 #include "movie/media/bitmap_data.h"
 #include "movie/media/bitmap_storage.h"
@@ -11,6 +12,7 @@
 #include "movie/member/residency.h"
 #include "movie/preloading.h"
 #include "platform/files/file_kind.h"
+#include "platform/window/clipboard_image.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -52,6 +54,26 @@ Ref<Pixmap> loadedImage(const MediaMessage& message) {
   BitmapData& data = message.member->data<BitmapData>();
   if (!data.pixmap) data.pixmap = pix_NewPixmap({data.depth}, {}, 0, 0);
   return data.pixmap;
+}
+
+// The clipboard takes opaque colours, so an image with alpha is flattened onto white.
+bool copyToClipboard(const MediaMessage& message) {
+  const Ref<Pixmap> image = message.stage ? loadedImage(message) : nullptr;
+  if (!image) return false;
+  const Ref<Pixmap> flat = pix_NewPixmap(kFormatRgb32, nullptr, image->width, image->height);
+  if (!flat) return false;
+  pix_FillBlackOrWhite(*flat, FillShade::White);
+  GfxPort to(flat);
+  const GfxPort from(image, mbr_GetBitmapColorTable(*message.stage, *message.member));
+  if (!gfx_CopyBits(to, flat->bounds(), from, image->bounds())) return false;
+
+  ClipboardImage copied{flat->width, flat->height, {}};
+  copied.pixels.reserve(static_cast<size_t>(flat->width) * static_cast<size_t>(flat->height));
+  for (int y = 0; y < flat->height; ++y) {
+    for (int x = 0; x < flat->width; ++x) copied.pixels.push_back(flat->row32(y)[x] & 0xFFFFFF);
+  }
+  ui_ClipboardSetImage(std::move(copied));
+  return true;
 }
 
 // This platform has no pictures of its own, so the picture of a bitmap is a BMP file.
@@ -236,6 +258,7 @@ bool mbr_BitmapMedia(MediaMessage& message) {
     case mmSpriteKind: message.answer = static_cast<int32_t>(SpriteKind::Bitmap); return true;
     case mmGetMedia:
     case mmSetMedia: message.status = exchangeImage(message); return true;
+    case mmCopyToClipboard: return copyToClipboard(message);
     case mmGetProperty: return getProperty(message);
     case mmSetProperty: return setProperty(message);
     case mmDependentsReady: {

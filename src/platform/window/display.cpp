@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
+#include "platform/window/clipboard_image.h"
 
 namespace ruvi {
 namespace {
@@ -20,6 +21,22 @@ constexpr int kConsentButton = 1;
 
 bool headless = true;
 std::optional<std::string> headlessClipboard;
+
+// The image that this process copied, and what the desktop's clipboard held then: once that changes, someone copied
+// something else.
+struct CopiedImage {
+  ClipboardImage image;
+  std::optional<std::string> desktopText;
+};
+std::optional<CopiedImage> copiedImage;
+
+std::optional<std::string> desktopText() {
+  if (!SDL_HasClipboardText()) return std::nullopt;
+  char* text = SDL_GetClipboardText();
+  std::string copy = text;
+  SDL_free(text);
+  return copy;
+}
 
 bool startVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -107,19 +124,36 @@ bool ui_AskConsent(std::string_view question, std::string_view title) {
 // The engine ends lines with CR, and the desktop with LF.
 std::optional<std::string> ui_ClipboardGetText() {
   if (headless) return headlessClipboard;
-  if (!SDL_HasClipboardText()) return std::nullopt;
-  char* text = SDL_GetClipboardText();
-  std::string lines = replaced(text, '\n', '\r');
-  SDL_free(text);
-  return lines;
+  const std::optional<std::string> text = desktopText();
+  return text ? std::optional(replaced(*text, '\n', '\r')) : std::nullopt;
 }
 
 void ui_ClipboardSetText(std::string_view text) {
+  copiedImage.reset();
   if (headless) {
     headlessClipboard = text;
   } else {
     SDL_SetClipboardText(replaced(text, '\r', '\n').c_str());
   }
+}
+
+std::optional<ClipboardImage> ui_ClipboardGetImage() {
+  if (copiedImage && !headless && desktopText() != copiedImage->desktopText) copiedImage.reset();
+  return copiedImage ? std::optional(copiedImage->image) : std::nullopt;
+}
+
+void ui_ClipboardSetImage(ClipboardImage image) {
+  if (image.width < 0 || image.height < 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+    return;
+  }
+  // The text that was copied before goes, as it would on a clipboard that carried images.
+  if (headless) {
+    headlessClipboard.reset();
+  } else {
+    SDL_SetClipboardText("");
+  }
+  copiedImage = CopiedImage{std::move(image), headless ? std::nullopt : desktopText()};
 }
 
 }  // namespace ruvi
