@@ -144,5 +144,42 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(session.run("put member(2).text"), "\"bold plain\"");
 }
 
+// The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails
+// and leaves the member as it was.
+TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModule) {
+  expectPrinted({
+      {"m = new(#text);put [m.displayMode, m.displayFace, m.smoothness, m.bevelType, m.directionalPreset]",
+       "[#modeNormal, [#front, #back, #tunnel], 5, #none, #topCenter]"},
+      {"m = new(#text);m.smoothness = 0;put m.smoothness;m.smoothness = 25;put m.smoothness;m.smoothness = -3;"
+       "put m.smoothness",
+       "1 | 10 | 10"},
+      {"m = new(#text);m.displayFace = [#back];put m.displayFace", "[#back]"},
+      {"m = new(#text);m.color = rgb(10, 20, 30);put m.diffuseColor;m.diffuseColor = rgb(1, 2, 3);put m.color",
+       "rgb(10, 20, 30) | rgb(1, 2, 3)"},
+      {"m = new(#text);m.directionalPreset = #bottomRight;m.textureType = #member;m.ambientColor = rgb(4, 5, 6);"
+       "put [m.directionalPreset, m.textureType, m.ambientColor];m.directionalPreset = #sideways;"
+       "put m.directionalPreset",
+       "[#bottomRight, #member, rgb(4, 5, 6)] | #none"},
+      {"m = new(#text);put m.autoCameraPosition;m.cameraPosition = vector(1, 2, 3);put m.autoCameraPosition", "1 | 0"},
+      {"m = new(#text);m.boxType = #scroll;m.displayMode = #mode3D", "error 124"},
+      {"m = new(#text);m.boxType = #scroll;m.displayMode = #modeNormal;put [m.displayMode, m.boxType]",
+       "[#modeNormal, #scroll]"},
+  });
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"script(
+    m = new(#text)
+    m.smoothness = 7
+    m.specularColor = rgb(9, 8, 7)
+    m.directionalPreset = #middleLeft
+    m.textureMember = "wood"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on startMovie" & RETURN & "m = member(1)" & RETURN & \
+      "put [m.smoothness, m.specularColor, m.directionalPreset, m.textureMember, m.displayMode]" & RETURN & "end")script"),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "[7, rgb(9, 8, 7), #middleLeft, \"wood\", #modeNormal]");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/color/color_record.h"
+#include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 #include "interfaces/kit/module_object.h"
 #include "registry/keys.h"
@@ -20,10 +22,38 @@ constexpr int64_t kLeastSmoothness = 1;
 constexpr int64_t kMostSmoothness = 10;
 
 enum FaceBit : int64_t { kFaceFront = 1, kFaceTunnel = 2, kFaceBack = 4 };
+enum CameraOverride : int64_t { kCameraPositionSet = 1, kCameraRotationSet = 2 };
 
 Symbol named(std::string_view name) { return ModuleServices::symbolFor(name); }
 
 constexpr std::string_view kBevelNames[] = {"none", "miter", "round"};
+// By their stored numbers.
+constexpr std::string_view kPresetNames[] = {"none",         "topLeft",      "topCenter",   "topRight",
+                                             "middleLeft",   "middleCenter", "middleRight", "bottomLeft",
+                                             "bottomCenter", "bottomRight"};
+constexpr std::string_view kTextureTypeNames[] = {"none", "default", "member"};
+
+// The position of `symbol` among `names`, 0 when it is none of them.
+template <size_t N>
+int64_t indexOf(const std::string_view (&names)[N], Symbol symbol) {
+  for (size_t i = 0; i < N; ++i) {
+    if (named(names[i]) == symbol) return static_cast<int64_t>(i);
+  }
+  return 0;
+}
+
+template <size_t N>
+ScriptValue nameAt(const std::string_view (&names)[N], int64_t index) {
+  return named(index >= 0 && index < static_cast<int64_t>(N) ? names[index] : names[0]);
+}
+
+// The lights' colours as the record keeps them.
+BuddyColor TextBuddyRecord::*lightColor(Symbol name) {
+  if (name == named("directionalColor")) return &TextBuddyRecord::directionalColor;
+  if (name == named("ambientColor")) return &TextBuddyRecord::ambientColor;
+  if (name == named("specularColor")) return &TextBuddyRecord::specularColor;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -127,6 +157,15 @@ ZunResult TextBuddy::getProp(Symbol name, ScriptValue& value) {
   if (name == named("reflectivity") && !hidden_) return value = utils.IntegerToValue(record_.reflectivity), kOk;
   if (name == named("textureMember") && !hidden_) return value = utils.StringToValue(record_.textureMember), kOk;
   if (name == named("autoCameraPosition")) return value = utils.IntegerToValue(record_.cameraOverrides == 0), kOk;
+  if (!hidden_) {
+    if (name == named("directionalPreset")) return value = nameAt(kPresetNames, record_.directionalPreset), kOk;
+    if (name == named("textureType")) return value = nameAt(kTextureTypeNames, record_.textureType), kOk;
+    if (const auto field = lightColor(name); field && query<IZunMmColor>(host_)) {
+      const BuddyColor& color = record_.*field;
+      value = query<IZunMmColor>(host_)->ColorToValue(ColorRecord::fromRgb(color[0], color[1], color[2]));
+      return kOk;
+    }
+  }
   if (name == named("diffuseColor") && !hidden_) return asset_->GetProp(named("color"), value);
   return hidden_ ? hidden_->GetProp(name, value) : kErrNoSuchProperty;
 }
@@ -186,6 +225,35 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
     return storedThen(kOk);
   }
   if (name == named("reflectivity")) return storedThen(utils.ValueToInteger(value, record_.reflectivity));
+  if (name == named("directionalPreset") || name == named("textureType")) {
+    Symbol symbol;
+    (void)utils.ValueToSymbol(value, symbol);
+    if (name == named("directionalPreset")) {
+      record_.directionalPreset = indexOf(kPresetNames, symbol);
+    } else {
+      record_.textureType = indexOf(kTextureTypeNames, symbol);
+    }
+    return storedThen(kOk);
+  }
+  if (const auto field = lightColor(name)) {
+    const auto colors = query<IZunMmColor>(host_);
+    ColorRecord color;
+    if (colors && succeeded(colors->ValueToColor(value, color))) {
+      RgbTriple rgb{color.red, color.green, color.blue};
+      if (color.kind != ColorKind::Rgb) (void)colors->IndexToRGB(color.red, rgb);
+      record_.*field = {rgb.red, rgb.green, rgb.blue, 0};
+    }
+    return storedThen(kOk);
+  }
+  if (name == named("cameraPosition") || name == named("cameraRotation")) {
+    const bool position = name == named("cameraPosition");
+    MmVector vector;
+    if (const auto vectors = query<IZunMmVectorServices>(host_);
+        vectors && succeeded(vectors->ValueToVector(value, vector)))
+      (position ? record_.cameraPosition : record_.cameraRotation) = vector;
+    record_.cameraOverrides |= position ? kCameraPositionSet : kCameraRotationSet;
+    return storedThen(kOk);
+  }
   if (name == named("textureMember")) return storedThen(utils.ValueToString(value, record_.textureMember));
   if (name == named("autoCameraPosition")) {
     int64_t automatic = 0;
