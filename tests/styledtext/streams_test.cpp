@@ -5,6 +5,7 @@
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/native/native_codec.h"
+#include "styledtext/native/native_format.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/subrefs/sub_ref.h"
 
@@ -172,6 +173,19 @@ TEST_F(StreamsTest, FloatingObjectsArePlacedAndAnchored) {
   ste_AddFloatingObject(*document, second, 0, 0);
   EXPECT_EQ(document->exclusionRefs[0]->floatWrap.left, 0);
   EXPECT_EQ(document->floatingObjects[0].rectNumber, 2);
+
+  // Saved, the objects come back with their exclusion rectangles and anchors.
+  SteDocPtr copy = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, ste_NativeBytes(*document)), 0);
+  ASSERT_EQ(copy->exclusionRefs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(copy->exclusionRefs[i]);
+    EXPECT_EQ(copy->exclusionRefs[i]->floatWrap, document->exclusionRefs[i]->floatWrap);
+    EXPECT_EQ(copy->exclusionRefs[i]->floatFlags, document->exclusionRefs[i]->floatFlags & ~uint64_t{0x6});
+  }
+  ASSERT_EQ(copy->floatingObjects.size(), 1u);
+  EXPECT_EQ(copy->floatingObjects[0].offset, document->floatingObjects[0].offset);
+  EXPECT_EQ(copy->floatingObjects[0].rectNumber, 2);
 
   document->lineList.assign(1, SteRect{});
   ste_FrameShape(*document, {0, 0, 10, 20}, 0, 0, 1);
