@@ -78,6 +78,18 @@ TEST_F(JavaScript, ParentScriptsMakeInstances) {
   EXPECT_EQ(session.run("global gClass\na = gClass.new(1)\nb = gClass.new(10)\nput a.next(), b.next(), a.n, ilk(a)"),
             "2 11 2 #instance");
   EXPECT_THAT(session.run("global gClass\nput gClass.new(1)"), testing::MatchesRegex("<instance \"\" [0-9]+>"));
+  // As an Ormel instance does, it takes only properties that it has.
+  EXPECT_EQ(session.run("global gClass\na = gClass.new(1)\na.n = 5\nput a.n\na.m = 6"), "5\nerror 55");
+}
+
+TEST_F(JavaScript, TheHostClassesAreOnTheGlobalObject) {
+  EXPECT_EQ(
+      run("function f() { return [typeof _generic, typeof _symbol, typeof access, _menuBar instanceof _generic, "
+          "symbol('a') instanceof _symbol, Object.getPrototypeOf(_movie.sprite) === access, "
+          "new _symbol().ilk(), new _generic().x, _generic(), Object.keys(_global).includes('_generic')].join(); }\n"
+          "function blank() { var e = new _generic(); e.x = 1; return e; }",
+          "put f()\nput ilk(blank())"),
+      "\"function,function,object,true,true,true,,,,false\"\n#jobject");
 }
 
 TEST_F(JavaScript, HostObjectsReachTheBuiltIns) {

@@ -26,9 +26,11 @@ bool jsb_NewSymbolObject(JSContext* cx, Symbol symbol, JS::MutableHandleValue ou
   return object != nullptr;
 }
 
+// `new _symbol()` makes one that holds none.
 Symbol symbolIn(const JS::Value& value) {
   if (!value.isObject() || JS::GetClass(&value.toObject()) != &kSymbolClass) return kNoSymbol;
-  return Symbol{JS::GetReservedSlot(&value.toObject(), 0).toInt32()};
+  const JS::Value held = JS::GetReservedSlot(&value.toObject(), 0);
+  return held.isInt32() ? Symbol{held.toInt32()} : kNoSymbol;
 }
 
 bool symbolMethod(JSContext* cx, unsigned count, JS::Value* values) {
@@ -108,7 +110,7 @@ bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleVal
     out.set(held->object() ? JS::ObjectValue(*held->object()) : JS::UndefinedValue());
     return true;
   }
-  out.setObjectOrNull(jsb_NewGenericObject(cx, *value.object()));
+  out.setObjectOrNull(jsb_NewGenericObject(cx, value.object()));
   return out.isObject();
 }
 
@@ -192,14 +194,48 @@ std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject s
   return std::nullopt;
 }
 
-bool installSymbolClass(JSContext* cx) {
-  JS::PersistentRootedObject& prototype = engineOf(cx).symbolPrototype;
+bool newEmptySymbol(JSContext* cx, unsigned count, JS::Value* values) {
+  const JS::CallArgs call = JS::CallArgsFromVp(count, values);
+  if (!call.isConstructing()) {
+    call.rval().setUndefined();
+    return true;
+  }
+  call.rval().setObjectOrNull(JS_NewObjectWithGivenProto(cx, &kSymbolClass, engineOf(cx).symbolPrototype));
+  return call.rval().isObject();
+}
+
+bool newEmptyGeneric(JSContext* cx, unsigned count, JS::Value* values) {
+  const JS::CallArgs call = JS::CallArgsFromVp(count, values);
+  call.rval().setUndefined();
+  if (call.isConstructing()) call.rval().setObjectOrNull(jsb_NewGenericObject(cx, nullptr));
+  return !call.isConstructing() || call.rval().isObject();
+}
+
+// A class as the global object shows it: a constructor of its prototype's objects, or without one the prototype
+// itself.
+bool defineClass(JSContext* cx, const char* name, JS::PersistentRootedObject& prototype, JSNative constructor) {
   prototype = JS_NewPlainObject(cx);
-  return prototype && std::ranges::all_of(std::array{sym::ilk, sym::toString, sym::toSource}, [&](Symbol method) {
-           const JS::RootedObject function(cx, jsb_NewHostFunction(cx, symbolMethod, method));
-           return function && JS_DefineProperty(cx, prototype, sym_GetName(method).data(), function,
-                                                JSPROP_READONLY | JSPROP_PERMANENT);
-         });
+  if (!prototype) return false;
+  JS::RootedObject shown(cx, prototype);
+  if (constructor) {
+    shown = jsb_NewHostFunction(cx, constructor, kNoSymbol, name, JSFUN_CONSTRUCTOR);
+    if (!shown || !JS_LinkConstructorAndPrototype(cx, shown, prototype)) return false;
+  }
+  return JS_DefineProperty(cx, engineOf(cx).global, name, shown, JSPROP_RESOLVING);
+}
+
+bool installHostClasses(JSContext* cx) {
+  JsEngineState& engine = engineOf(cx);
+  if (!defineClass(cx, "_generic", engine.genericPrototype, newEmptyGeneric) ||
+      !defineClass(cx, "access", engine.accessPrototype, nullptr) ||
+      !defineClass(cx, "_symbol", engine.symbolPrototype, newEmptySymbol))
+    return false;
+  const JS::HandleObject prototype = engine.symbolPrototype;
+  return std::ranges::all_of(std::array{sym::ilk, sym::toString, sym::toSource}, [&](Symbol method) {
+    const JS::RootedObject function(cx, jsb_NewHostFunction(cx, symbolMethod, method));
+    return function &&
+           JS_DefineProperty(cx, prototype, sym_GetName(method).data(), function, JSPROP_READONLY | JSPROP_PERMANENT);
+  });
 }
 
 bool JsBackedObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
@@ -227,6 +263,17 @@ bool JsBackedObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& 
     entry.fail();
   }
   return true;
+}
+
+bool JsBackedObject::hasProperty(VmContext& vm, Symbol name) const {
+  if (!object()) return false;
+  const JsEntry entry(vm);
+  if (!entry) return false;
+  const JS::RootedObject self(entry.cx(), object());
+  JS::RootedId id(entry.cx());
+  bool found = false;
+  if (!idOfName(entry.cx(), sym_GetName(name), &id) || !JS_HasPropertyById(entry.cx(), self, id, &found)) entry.fail();
+  return found;
 }
 
 bool JsBackedObject::finishMessage(ScriptCall& call, const std::optional<ScriptValue>& result) {

@@ -30,10 +30,12 @@ bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::Mut
 std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
                                         Arguments arguments, ScriptBlock* script = nullptr);
 
-// A script object as JavaScript sees it, and back; the second answers null for any other object.
-JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject& object);
+// A script object as JavaScript sees it, and back; the second answers null for any other object, and for the empty
+// one that a null object makes.
+JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object);
 ValueObject* unwrapGenericObject(JSObject* object);
-bool installSymbolClass(JSContext* cx);
+// The classes `_generic` and `_symbol`, with constructors that make empty objects, and `access`, which has none.
+bool installHostClasses(JSContext* cx);
 
 // A script value that stands for an object of the engine, whose properties are its own.
 class JsBackedObject : public ValueObject {
@@ -45,6 +47,8 @@ class JsBackedObject : public ValueObject {
   JSObject* object() const { return root_.object(); }
 
  protected:
+  // On the object or its prototypes.
+  bool hasProperty(VmContext& vm, Symbol name) const;
   // Ends a message with the outcome of `callFunction`. After `pass` it goes on to the next receiver.
   static bool finishMessage(ScriptCall& call, const std::optional<ScriptValue>& result);
 

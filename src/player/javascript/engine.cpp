@@ -121,10 +121,17 @@ JS::Value JsRoot::value() const {
 }
 
 JsEngineState::JsEngineState(std::shared_ptr<JsProcessContext> shared)
-    : process(std::move(shared)), cx(process->cx), global(cx), symbolPrototype(cx), tracer(cx), roots(cx) {}
+    : process(std::move(shared)),
+      cx(process->cx),
+      global(cx),
+      genericPrototype(cx),
+      symbolPrototype(cx),
+      accessPrototype(cx),
+      tracer(cx),
+      roots(cx) {}
 
 JsEngineState::~JsEngineState() {
-  global = symbolPrototype = tracer = nullptr;
+  global = genericPrototype = symbolPrototype = accessPrototype = tracer = nullptr;
   roots.clear();
   if (process.use_count() > 1) JS_GC(cx);
 }

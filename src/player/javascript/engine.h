@@ -61,7 +61,10 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::shared_ptr<JsProcessContext> process;
   JSContext* cx;
   JS::PersistentRootedObject global;
+  // Of the script objects, symbols and indexed built-ins that JavaScript sees.
+  JS::PersistentRootedObject genericPrototype;
   JS::PersistentRootedObject symbolPrototype;
+  JS::PersistentRootedObject accessPrototype;
   JS::PersistentRootedObject tracer;
   JS::PersistentRootedVector<JS::Value> roots;
   std::vector<size_t> freeRoots;

@@ -57,6 +57,7 @@ bool isEmbeddedMethod(VmContext& vm, const ScriptValue& value, Symbol name) {
 
 bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::MutableHandleValue out) {
   out.setUndefined();
+  if (!objectIn(held)) return true;
   if (id.isSymbol()) return !id.isWellKnownSymbol(JS::SymbolCode::toPrimitive) || getMethod(cx, sym::toString, out);
   if (id.isString() && JS_LinearStringEqualsLiteral(id.toLinearString(), "constructor")) return true;
   VmContext& vm = crossToOwner(cx);
@@ -81,6 +82,7 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
 }
 
 bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::HandleValue value) {
+  if (!objectIn(held)) return true;
   VmContext& vm = crossToOwner(cx);
   const Symbol name = jsb_NameToSymbol(cx, id);
   if (name == kNoSymbol) {
@@ -94,15 +96,17 @@ bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   return jsb_ThrowHostError(cx);
 }
 
-void jsb_GenericFinalize(const JS::Value& held) { releaseAfterCollection(objectIn(held)); }
+void jsb_GenericFinalize(const JS::Value& held) {
+  if (objectIn(held)) releaseAfterCollection(objectIn(held));
+}
 
 constexpr OpenObjectHooks kGenericHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize};
 
 }  // namespace
 
-JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject& object) {
-  JSObject* wrapper = newOpenObject(cx, kGenericHooks, JS::PrivateValue(&object));
-  if (wrapper) object.AddRef();
+JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
+  JSObject* wrapper = newOpenObject(cx, kGenericHooks, JS::PrivateValue(object), engineOf(cx).genericPrototype);
+  if (wrapper && object) object->AddRef();
   return wrapper;
 }
 

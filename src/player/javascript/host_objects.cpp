@@ -255,7 +255,8 @@ JSObject* furnish(JSContext* cx, JSObject* object, const JsHostObjectRow& row) {
   for (const Word& word : wordsOf(row.readOnly)) define.property(word, false);
   for (const Word& word : wordsOf(row.writable)) define.property(word, true);
   for (const Word& word : wordsOf(row.indexed)) {
-    define.constant(word.name.c_str(), newOpenObject(cx, kAccessHooks, JS::Int32Value(symbolNumber(word.symbol))));
+    define.constant(word.name.c_str(), newOpenObject(cx, kAccessHooks, JS::Int32Value(symbolNumber(word.symbol)),
+                                                     engineOf(cx).accessPrototype));
   }
   return define.finished();
 }
@@ -264,6 +265,7 @@ JSObject* furnish(JSContext* cx, JSObject* object, const JsHostObjectRow& row) {
 
 bool jsb_InstallHostObjects(JSContext* cx) {
   JsEngineState& engine = engineOf(cx);
+  if (!installHostClasses(cx)) return false;
   Definer define(cx, engine.global);
   for (const JsHostObjectRow& row : kJsHostObjects) {
     const std::string_view name = row.name;
@@ -273,11 +275,11 @@ bool jsb_InstallHostObjects(JSContext* cx) {
     define.constant(row.name, furnish(cx, object, row));
   }
   const ScriptValue menuBar = zvq_PushTopLevelObject(*engine.owner, sym_NameStoreFind("_menuBar"));
-  if (menuBar.isObject()) define.constant("_menuBar", jsb_NewGenericObject(cx, *menuBar.object()));
+  if (menuBar.isObject()) define.constant("_menuBar", jsb_NewGenericObject(cx, menuBar.object()));
   engine.newGlobals.clear();
   // Endless recursion is reported with this class, when there is no stack left to set it up.
   bool found = false;
-  return define.finished() && JS_HasProperty(cx, engine.global, "InternalError", &found) && installSymbolClass(cx);
+  return define.finished() && JS_HasProperty(cx, engine.global, "InternalError", &found);
 }
 
 }  // namespace ruvi

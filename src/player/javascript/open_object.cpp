@@ -43,6 +43,7 @@ class OpenObjectHandler final : public js::BaseProxyHandler {
   bool delete_(JSContext*, JS::HandleObject, JS::HandleId, JS::ObjectOpResult& result) const override {
     return result.failCantDelete();
   }
+  // Not asked: the prototype is fixed when the object is made.
   bool getPrototypeIfOrdinary(JSContext*, JS::HandleObject, bool* ordinary,
                               JS::MutableHandleObject prototype) const override {
     *ordinary = true;
@@ -59,9 +60,10 @@ const OpenObjectHandler kHandler;
 
 }  // namespace
 
-JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held) {
+JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held,
+                        JS::HandleObject prototype) {
   const JS::RootedValue rooted(cx, held);
-  JSObject* object = js::NewProxyObject(cx, &kHandler, rooted, nullptr, js::ProxyOptions().setClass(&kOpenClass));
+  JSObject* object = js::NewProxyObject(cx, &kHandler, rooted, prototype, js::ProxyOptions().setClass(&kOpenClass));
   if (object) js::SetProxyReservedSlot(object, 0, JS::PrivateValue(const_cast<OpenObjectHooks*>(&hooks)));
   return object;
 }

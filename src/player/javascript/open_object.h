@@ -12,8 +12,9 @@ struct OpenObjectHooks {
   void (*finalize)(const JS::Value& held) = nullptr;
 };
 
-// `held` is a number or a private pointer.
-JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held);
+// `held` is a number or a private pointer. The prototype is only what `instanceof` and `in` look at.
+JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held,
+                        JS::HandleObject prototype = nullptr);
 // Undefined unless the object was made with these hooks.
 JS::Value heldBy(JSObject* object, const OpenObjectHooks& hooks);
 

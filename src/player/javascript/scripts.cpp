@@ -208,6 +208,10 @@ class JsInstance final : public JsBackedObject {
     const bool bornSilently = call.message == sym::new_ && result && result->isVoid();
     return finishMessage(call, bornSilently ? ScriptValue(this) : result);
   }
+  // Like an Ormel instance, it has only the properties that its script declares or that it was given.
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    return hasProperty(vm, name) && JsBackedObject::setProperty(vm, name, value);
+  }
 
   const Ref<ScriptBlock> script;
 };
