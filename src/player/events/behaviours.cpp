@@ -53,7 +53,7 @@ ScriptValue instantiate(MovieScriptEnv& env, ScriptBlock& script, int channel) {
   if (auto* own = instance.as<ScriptInstance>()) {
     own->properties[sym::spriteNum] = number;
   } else {
-    instance.object()->setProperty(env.vm(), sym::spriteNum, number);
+    jsb_AddInstanceProperty(env.vm(), *instance.object(), sym::spriteNum, number);
   }
   return instance;
 }

@@ -9,6 +9,10 @@ namespace ruvi {
 // The script of an instance of a JavaScript script; null for any other object.
 ScriptBlock* jsb_InstanceScript(ValueObject& object);
 
+// Sets a property of an object that the player made an instance of, as `setProperty` does, except that an instance of a
+// JavaScript script takes it even when it has no such property.
+void jsb_AddInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
+
 // For a script that is being freed.
 void jsb_UnloadScript(VmContext& vm, ScriptBlock& script);
 

@@ -212,6 +212,9 @@ class JsInstance final : public JsBackedObject {
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
     return hasProperty(vm, name) && JsBackedObject::setProperty(vm, name, value);
   }
+  void addProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
+    JsBackedObject::setProperty(vm, name, value);
+  }
 
   const Ref<ScriptBlock> script;
 };
@@ -268,6 +271,14 @@ ScriptValue jsb_NewScriptInstance(VmContext& vm, ScriptBlock& script) {
   const JS::RootedObject scope(entry.cx(), loaded->scope->object());
   JSObject* object = JS_NewObjectWithGivenProto(entry.cx(), nullptr, scope);
   return object ? ScriptValue(makeRef<JsInstance>(entry.engine(), *object, script)) : kVoid;
+}
+
+void jsb_AddInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value) {
+  if (auto* instance = dynamic_cast<JsInstance*>(&object)) {
+    instance->addProperty(vm, name, value);
+  } else {
+    object.setProperty(vm, name, value);
+  }
 }
 
 ScriptBlock* jsb_InstanceScript(ValueObject& object) {

@@ -1,6 +1,7 @@
 #include "player/sprites/instance_lists.h"
 
 #include "player/events/delivery.h"
+#include "player/javascript/bindings.h"
 #include "player/sprites/script_stage.h"
 #include "player/sprites/sprite_props.h"
 #include "script/collections/list.h"
@@ -28,7 +29,7 @@ void numberInstances(MovieScriptEnv& env, const ListObject& list, int channel) {
     if (auto* own = declared ? nullptr : dynamic_cast<ScriptInstance*>(instance.get())) {
       own->properties[sym::spriteNum] = mine;
     } else {
-      instance->setProperty(env.vm(), sym::spriteNum, mine);
+      jsb_AddInstanceProperty(env.vm(), *instance, sym::spriteNum, mine);
     }
   }
 }
