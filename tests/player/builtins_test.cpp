@@ -172,6 +172,24 @@ TEST(Builtins, ActorsKeepTheirProperties) {
                 });
 }
 
+// The hook is given the message, the line and the value joined, unless together they are too long for its buffer.
+TEST(Builtins, AnAlertHookIsGivenErrorReportsThatFitItsBuffer) {
+  AuthoringSession session;
+  session.run(
+      "m = new(#script)\nm.name = \"hook\"\nm.scriptType = #parent\nm.scriptText = kText\n"
+      "the alertHook = new(script \"hook\")",
+      {{"kText", "on alertHook me, title, message, kind\nput kind, length(message)\nput message\nreturn 1\nend"}});
+  // The message and the line take 509 bytes.
+  const std::string padding(509 - std::string_view("Cannot divide by zero"
+                                                   "x = 1 / 0 -- ")
+                                      .size(),
+                            'x');
+  EXPECT_EQ(session.run("x = 1 / 0 -- " + padding),
+            fmt::format("#script 511\n\"Cannot divide by zero\nx = 1 / 0 -- {}\n\"", padding));
+  EXPECT_EQ(session.run("x = 1 / 0 -- x" + padding),
+            "#script 50\n\"A script error was reported, too long to be shown.\"");
+}
+
 TEST(Builtins, FindExternalParameters) {
   AuthoringSession session;
   session.engine().data()->engine->callbacks.externalParameters = [] {

@@ -21,7 +21,11 @@ namespace ruvi {
 namespace {
 
 constexpr int32_t kAlertTitleText = 1402;
+constexpr int32_t kErrorTooLongText = 5007;
 constexpr size_t kLongestAlert = 1024;
+// An error's report, with the two line ends that join its parts, fits this.
+constexpr size_t kLongestErrorReport = 512;
+constexpr size_t kLongestErrorParts = kLongestErrorReport - 3;
 
 std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
@@ -81,7 +85,9 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
   MovieScriptEnv* env = envOf(vm);
   if (!env) return 0;
   const AlertKind kind = vm.failed() ? AlertKind::RunError : AlertKind::CompileError;
-  const std::string summary = fmt::format("{}\n{}\n{}", message, sourceText, additionalText);
+  const bool fits = message.size() + sourceText.size() + additionalText.size() <= kLongestErrorParts;
+  const std::string summary = fits ? fmt::format("{}\n{}\n{}", message, sourceText, additionalText)
+                                   : std::string(txt_Truncate(res_GetString(kErrorTooLongText), kLongestErrorReport));
   if (vm_CallAlertHook(*env, kind, summary, sym::script) != 0) return 0;
 
   std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
@@ -90,7 +96,13 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
     report +=
         fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
   if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
-  showFailure(*env, report);
+  if (fits) {
+    showFailure(*env, report);
+  } else {
+    // The log keeps what the alert cannot.
+    logLine("{}", report);
+    showFailure(*env, summary);
+  }
   return 0;
 }
 
