@@ -40,6 +40,27 @@ TEST_F(ClipboardTest, CopyKeepsStylesAndPasteKeepsWhatFollows) {
   expectConsistent(*target);
 }
 
+TEST_F(ClipboardTest, PasteAtAnOffsetPastASelectionLandsWhereTheOffsetWas) {
+  insert("X", 0);
+  const SteRange all{0, 1};
+  const SteDocPtr copy = ste_CopyRange(*document, &all);
+  ASSERT_TRUE(copy);
+  struct Case {
+    int64_t start, end, offset;
+    const char* expected;
+  };
+  // "h\u00e9llo w\u00f6rld": the selection goes first, and the offset still names the place it named.
+  for (const Case& c :
+       {Case{0, 7, 10, "w\u00f6Xrld"}, Case{7, 10, 3, "h\u00e9Xllo rld"}, Case{4, 8, 6, "h\u00e9lX\u00f6rld"}}) {
+    const SteDocPtr target = newDocument();
+    insert("h\u00e9llo w\u00f6rld", 0, target.get());
+    ste_SetSelection(*target, c.start, c.end, 0, 0);
+    ste_PasteDocument(*target, *copy, c.offset, true, 0, false);
+    EXPECT_EQ(text(target.get()), c.expected) << c.offset;
+    expectConsistent(*target);
+  }
+}
+
 TEST_F(ClipboardTest, SeveralRangesKeepTheirDistances) {
   insert("0123456789", 0);
   document->selectionPoints = {{}, {}, {}, {}};

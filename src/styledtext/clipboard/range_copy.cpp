@@ -319,7 +319,18 @@ void ste_PasteDocument(SteDocument& target, SteDocument& source, int64_t offset,
   const int64_t changeCount = target.changeCount;
   const int16_t code = ste_WithFrame(memory, [&] {
     if (drawMode != kDrawNone && !(target.attributes & (kDocAttr1 | kDocAttr2))) ste_EraseCaret(target, true);
-    if (target.selectionPairCount > 0) ste_DeleteRange(target, nullptr, kDrawNone);
+    if (target.selectionPairCount > 0) {
+      // A given offset names a place in the text as it was: the selection's bytes before it go with the deletion.
+      if (offset != -1) {
+        int64_t removedBefore = 0;
+        for (const SteRange& range : ste_BuildRangeList(target, nullptr, false, false)) {
+          if (range.start >= offset) continue;
+          removedBefore += std::min(range.end, offset) - range.start;
+        }
+        offset -= removedBefore;
+      }
+      ste_DeleteRange(target, nullptr, kDrawNone);
+    }
     offset = offset == -1 ? ste_GetCaretOffset(target) : ste_NormalizeOffset(target, offset);
     ste_DeriveInsertionStyle(target);
     std::vector<SteRange> pieces = source.copiedRanges;
