@@ -2,6 +2,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "interfaces/kit/default_actor.h"
+#include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/registration.h"
 #include "movie/media/plix_asset.h"
 #include "movie/member/member_store.h"
 #include "movie/modules/call_context.h"
@@ -9,6 +14,7 @@
 #include "movie/records/movie_record.h"
 #include "platform/engine/player_instance.h"
 #include "registry/files/path_name.h"
+#include "registry/registry.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
 #include "support/script_cases.h"
@@ -179,6 +185,47 @@ TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModul
             "");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(), "[7, rgb(9, 8, 7), #middleLeft, \"wood\", #modeNormal]");
+}
+
+// A stand-in for the 3D member: it keeps every property it is given and answers them.
+std::map<Symbol, ScriptValue> worldProperties;
+
+class World final : public Component<DefaultAsset> {
+ public:
+  static constexpr ZunID kClassId = ZunID("00000033-1111-2222-3333-444444444444");
+  ZunResult GetProp(Symbol name, ScriptValue& value) override {
+    const auto found = worldProperties.find(name);
+    if (found == worldProperties.end()) return kErrNoSuchProperty;
+    value = found->second;
+    return kOk;
+  }
+  ZunResult SetProp(Symbol name, const ScriptValue& value) override {
+    worldProperties[name] = value;
+    return kOk;
+  }
+  ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override { return actor = makeRef<Component<DefaultActor>>(), kOk; }
+};
+
+constexpr ClassRow kWorldClasses[] = {classRow<World>()};
+constexpr ModuleRow kWorlds = {"Worlds", kWorldClasses, [](RegCache& cache, IZunCallback&) {
+                                 registerMemberType(cache, World::kClassId, {"Quellarin3D", "World"});
+                                 return kOk;
+                               }};
+
+// In 3D the member's look and its 3D settings go to the 3D member, and what that changes comes back with the normal
+// display mode.
+TEST(TextMemberCompanion, PushTheSettingsIntoTheThreeDMemberAndPullThemBack) {
+  worldProperties.clear();
+  AuthoringSession session;
+  ASSERT_EQ(reg_AddStaticModule(kWorlds), kOk);
+  EXPECT_EQ(
+      session.run("m = new(#text)\nm.text = \"abc\"\nm.color = rgb(1, 2, 3)\nm.reflectivity = 40\n"
+                  "m.boxType = #scroll\nm.displayMode = #mode3D\n"
+                  "put [m.displayMode = #mode3D, m.boxType, m.reflectivity, m.diffuseColor, m.noop, m.textureMember]"),
+      "[1, #fixed, 40, rgb(1, 2, 3), #zel_my_cat, \"NoTexture\"]");
+  worldProperties[sym_NameStoreFind("reflectivity")] = ScriptValue(70);
+  EXPECT_EQ(session.run("m = member(1)\nm.displayMode = #modeNormal\nput [m.displayMode, m.reflectivity]"),
+            "[#modeNormal, 70]");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ constexpr int64_t kLeastSmoothness = 1;
 constexpr int64_t kMostSmoothness = 10;
 
 enum FaceBit : int64_t { kFaceFront = 1, kFaceTunnel = 2, kFaceBack = 4 };
+// The stored texture member's name holds this many bytes before its terminating zero.
+constexpr size_t kLongestTextureName = 255;
 enum CameraOverride : int64_t { kCameraPositionSet = 1, kCameraRotationSet = 2 };
 
 Symbol named(std::string_view name) { return ModuleServices::symbolFor(name); }
@@ -108,6 +110,7 @@ ZunResult TextBuddy::setDisplayMode(TextDisplayMode mode) {
   switching_ = true;
   ZunResult result = kOk;
   if (mode == mode_) {
+    if (mode == TextDisplayMode::ThreeD) pushProperties();
     switching_ = false;
     return kOk;
   }
@@ -116,8 +119,10 @@ ZunResult TextBuddy::setDisplayMode(TextDisplayMode mode) {
     if (succeeded(result)) {
       mode_ = mode;
       for (CUberSprite* actor : actors_) actor->swapInner(mode);
+      pushProperties();
     }
   } else if (hidden_) {
+    pullProperties();
     mode_ = mode;
     for (CUberSprite* actor : actors_) actor->swapInner(mode);
     releaseAsset();
@@ -134,6 +139,72 @@ ZunResult TextBuddy::setDisplayMode(TextDisplayMode mode) {
   }
   switching_ = false;
   return result;
+}
+
+// The text member's look and the stored 3D settings, into the hidden 3D member.
+void TextBuddy::pushProperties() {
+  if (!hidden_) return;
+  IZunMmUtils& utils = asset_->utils();
+  const auto colors = query<IZunMmColor>(host_);
+  const auto vectors = query<IZunMmVectorServices>(host_);
+  const auto set = [&](std::string_view name, const ScriptValue& value) { (void)hidden_->SetProp(named(name), value); };
+  const auto fromMember = [&](std::string_view name, std::string_view as) {
+    ScriptValue value;
+    if (succeeded(asset_->GetProp(named(name), value))) set(as, value);
+  };
+  fromMember("directToStage", "directToStage");
+  fromMember("bgColor", "bgColor");
+  fromMember("color", "diffuseColor");
+  set("reflectivity", utils.IntegerToValue(record_.reflectivity));
+  set("directionalPreset", nameAt(kPresetNames, record_.directionalPreset));
+  set("textureType", nameAt(kTextureTypeNames, record_.textureType));
+  set("textureMember", utils.StringToValue(record_.textureMember));
+  if (colors) {
+    for (const std::string_view light : {"specularColor", "ambientColor", "directionalColor"}) {
+      const BuddyColor& color = record_.*lightColor(named(light));
+      set(light, colors->ColorToValue(ColorRecord::fromRgb(color[0], color[1], color[2])));
+    }
+  }
+  if (record_.cameraOverrides != 0 && vectors) {
+    for (const auto& [name, vector] :
+         {std::pair{"cameraPosition", record_.cameraPosition}, {"cameraRotation", record_.cameraRotation}}) {
+      ScriptValue value;
+      if (succeeded(vectors->VectorToValue(vector, value))) set(name, value);
+    }
+  }
+  set("noop", named("zel_my_cat"));
+}
+
+// What the 3D member may have changed, back into the stored settings.
+void TextBuddy::pullProperties() {
+  if (!hidden_) return;
+  IZunMmUtils& utils = asset_->utils();
+  const auto colors = query<IZunMmColor>(host_);
+  const auto vectors = query<IZunMmVectorServices>(host_);
+  const auto get = [&](std::string_view name, ScriptValue& value) {
+    return succeeded(hidden_->GetProp(named(name), value));
+  };
+  ScriptValue value;
+  if (get("reflectivity", value)) (void)utils.ValueToInteger(value, record_.reflectivity);
+  Symbol symbol;
+  if (get("directionalPreset", value) && succeeded(utils.ValueToSymbol(value, symbol)))
+    record_.directionalPreset = indexOf(kPresetNames, symbol);
+  if (get("textureType", value) && succeeded(utils.ValueToSymbol(value, symbol)))
+    record_.textureType = indexOf(kTextureTypeNames, symbol);
+  if (std::string texture; get("textureMember", value) && succeeded(utils.ValueToString(value, texture)))
+    record_.textureMember = texture.substr(0, kLongestTextureName);
+  for (const std::string_view light : {"specularColor", "ambientColor", "directionalColor"}) {
+    ColorRecord color;
+    if (!colors || !get(light, value) || failed(colors->ValueToColor(value, color))) continue;
+    RgbTriple rgb{color.red, color.green, color.blue};
+    if (color.kind != ColorKind::Rgb) (void)colors->IndexToRGB(color.red, rgb);
+    record_.*lightColor(named(light)) = {rgb.red, rgb.green, rgb.blue, 0};
+  }
+  MmVector vector;
+  if (vectors && get("cameraPosition", value) && succeeded(vectors->ValueToVector(value, vector)))
+    record_.cameraPosition = vector;
+  if (vectors && get("cameraRotation", value) && succeeded(vectors->ValueToVector(value, vector)))
+    record_.cameraRotation = vector;
 }
 
 ZunResult TextBuddy::getProp(Symbol name, ScriptValue& value) {

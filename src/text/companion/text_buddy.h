@@ -50,6 +50,8 @@ class TextBuddy {
   ZunResult findClass(ZunID& classId);
   ZunResult createAsset();
   void releaseAsset();
+  void pushProperties();
+  void pullProperties();
   void changed();
 
   Ref<IZunCallback> host_;
