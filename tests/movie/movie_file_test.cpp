@@ -119,6 +119,22 @@ TEST_F(MovieFileTest, AnOldMovieIsSavedAsACurrentOne) {
   EXPECT_EQ(mbr_GetName(member(1)), "café");
 }
 
+// The first and last version word of each release, and the authoring word before the file's own.
+TEST(MovieVersions, EachReleaseBeginsAtItsFirstVersionWord) {
+  const std::pair<int32_t, int32_t> kEdges[] = {
+      {1027, 0x200},  {1028, 0x300},  {1029, 0x310},  {1114, 0x310},  {1115, 0x400},   {1116, 0x400},  {1117, 0x404},
+      {1200, 0x404},  {1201, 0x500},  {1217, 0x500},  {1218, 0x600},  {1223, 0x600},   {1224, 0x700},  {1409, 0x700},
+      {1410, 0x800},  {1699, 0x800},  {1700, 0x850},  {1850, 0x850},  {1851, 0x1000},  {1920, 0x1000}, {1921, 0x1100},
+      {1922, 0x1150}, {1923, 0x1200}, {1950, 0x1200}, {1951, 0x1201}, {0xFFFF, 0x1201}};
+  for (const auto& [version, product] : kEdges) EXPECT_EQ(mov_VersionToProduct(version), product) << version;
+
+  MovieConfig config{.fileVersion = 1224};
+  config.authoringVersion = 0;
+  EXPECT_EQ(mov_GetProductVersion(config), 0x700);
+  config.authoringVersion = 1922;
+  EXPECT_EQ(mov_GetProductVersion(config), 0x1150);
+}
+
 TEST_F(MovieFileTest, BadFilesAreReportedByName) {
   writeCastFile("art.vcst", FileForm::BigEndian, true);
   folder.write("foreign.vmov", std::string(200, 'x'));
