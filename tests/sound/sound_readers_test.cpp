@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <tuple>
 
 #include "platform/base/byte_writer.h"
@@ -132,7 +133,14 @@ TEST_F(SoundFiles, RefusesDamagedHeaders) {
 }
 
 // Markers of an AIFF file: the two that its sustain loop names make the loop, the others become cue points.
-TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
+struct Marker {
+  uint16_t id;
+  uint32_t frame;
+  std::string name;
+};
+
+// 400 frames of 8-bit mono at 8000 Hz, with markers, and loop markers when `loop` is given.
+Bytes aiffWithMarkers(const std::vector<Marker>& markers, std::optional<std::pair<uint16_t, uint16_t>> loop) {
   ByteWriter body;
   auto chunk = [&](const char(&id)[5], const Bytes& data) {
     body.bytes(asBytes(id));
@@ -147,19 +155,22 @@ TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
   comm.bytes(Bytes{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});  // 8000
   chunk("COMM", comm.take());
   ByteWriter mark;
-  mark.u16(3);
-  for (const auto& [id, frame, name] : {std::tuple{1, 100, "a"}, {2, 200, "bb"}, {3, 300, "start"}}) {
-    mark.u16(static_cast<uint16_t>(id));
-    mark.u32(static_cast<uint32_t>(frame));
-    mark.u8(static_cast<uint8_t>(std::strlen(name)));
-    mark.bytes(asBytes(name));
-    if (std::strlen(name) % 2 == 0) mark.u8(0);
+  mark.u16(static_cast<uint16_t>(markers.size()));
+  for (const Marker& marker : markers) {
+    mark.u16(marker.id);
+    mark.u32(marker.frame);
+    mark.u8(static_cast<uint8_t>(marker.name.size()));
+    mark.bytes(asBytes(marker.name));
+    if (marker.name.size() % 2 == 0) mark.u8(0);
   }
   chunk("MARK", mark.take());
-  ByteWriter inst;
-  inst.zeros(8);
-  for (const uint16_t field : {1, 2, 3, 0, 0, 0}) inst.u16(field);
-  chunk("INST", inst.take());
+  if (loop) {
+    ByteWriter inst;
+    inst.zeros(8);
+    for (const uint16_t field : {uint16_t{1}, loop->first, loop->second, uint16_t{0}, uint16_t{0}, uint16_t{0}})
+      inst.u16(field);
+    chunk("INST", inst.take());
+  }
   ByteWriter ssnd;
   ssnd.zeros(8);
   for (int i = 0; i < 400; ++i) ssnd.u8(static_cast<uint8_t>(i));
@@ -169,8 +180,11 @@ TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
   file.u32(static_cast<uint32_t>(body.size() + 4));
   file.bytes(asBytes("AIFF"));
   file.bytes(body.take());
+  return file.take();
+}
 
-  const auto source = strm_NewMemory(file.take());
+TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
+  const auto source = strm_NewMemory(aiffWithMarkers({{1, 100, "a"}, {2, 200, "bb"}, {3, 300, "start"}}, {{2, 3}}));
   const std::optional<SoundMedia> sound = snd_ReadSound(*source, 0);
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->description->iLoopStartFrame, 200);
@@ -181,6 +195,21 @@ TEST_F(SoundFiles, AiffMarkersMakeLoopsAndCuePoints) {
   // Signed samples become unsigned ones.
   EXPECT_EQ(sound->data->bytes()[0], 0x80);
   EXPECT_EQ(sound->data->bytes()[200], (200 ^ 0x80));
+}
+
+// Cue points come out in time order whatever the file's order, and a name too long for a cue keeps its first 31
+// bytes.
+TEST_F(SoundFiles, AiffMarkersBecomeCuePointsInTimeOrder) {
+  const std::string longName(50, 'n');
+  const auto source = strm_NewMemory(aiffWithMarkers({{1, 300, "late"}, {2, 100, longName}, {3, 200, "mid"}}, {}));
+  const std::optional<SoundMedia> sound = snd_ReadSound(*source, 0);
+  ASSERT_TRUE(sound);
+  ASSERT_EQ(sound->cuePoints.size(), 3u);
+  EXPECT_EQ(sound->cuePoints[0].name, longName.substr(0, 31));
+  EXPECT_EQ(sound->cuePoints[1].name, "mid");
+  EXPECT_EQ(sound->cuePoints[2].name, "late");
+  EXPECT_EQ(sound->cuePoints[0].milliseconds, 12);
+  EXPECT_EQ(sound->cuePoints[2].milliseconds, 37);
 }
 
 }  // namespace

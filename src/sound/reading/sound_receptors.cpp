@@ -1,5 +1,7 @@
 #include "sound/reading/sound_receptors.h"
 
+#include <algorithm>
+
 #include "registry/dictionary.h"
 #include "sound/formats/sound_ids.h"
 
@@ -8,6 +10,8 @@ namespace ruvi {
 namespace {
 
 constexpr size_t kMaxCues = 10000;
+// A cue's name is kept in 32 bytes with its terminator.
+constexpr size_t kLongestCueName = 31;
 
 // The offer lists the reader's own type and compression second, after the zero id.
 const ZunID& offered(const std::vector<ZunID>& list) { return list.size() > 1 ? list[1] : list.front(); }
@@ -72,7 +76,14 @@ ZunResult CueReceptor::AddAnchor(RegistryDict& anchor) {
   CueItem cue;
   anchor.Get(key::kAnchorFrameStart, cue.milliseconds);
   anchor.Get(key::kAnchorLabel, cue.name);
+  if (cue.name.size() > kLongestCueName) cue.name.resize(kLongestCueName);
   cues.push_back(std::move(cue));
+  return kOk;
+}
+
+// Files list their markers in any order, and the sound import hands them over last first.
+ZunResult CueReceptor::End() {
+  std::ranges::stable_sort(cues, {}, &CueItem::milliseconds);
   return kOk;
 }
 

@@ -46,7 +46,7 @@ class CueReceptor final : public Component<IZunReceptorAnchors> {
  public:
   ZunResult Begin(const AnchorSetInfo& info) override;
   ZunResult AddAnchor(RegistryDict& anchor) override;
-  ZunResult End() override { return kOk; }
+  ZunResult End() override;
 
   std::vector<CueItem> cues;
 };
