@@ -1,5 +1,7 @@
 #include "host/host_module.h"
 
+#include <atomic>
+
 #include "host/support/host_classes.h"
 #include "interfaces/host/object_refs.h"
 #include "interfaces/receptors.h"
@@ -14,7 +16,10 @@ constexpr QueryServices* kServiceFamilies[] = {
     queryCharsetServices, queryMemberServices, queryMovieServices,       queryUtilityServices, querySoundServices,
 };
 
-class HostServiceObject final : public IZunUnknown {
+// Objects are made and freed on the engine thread, but a module may drop its last reference on one of its own.
+std::atomic<int64_t> liveObjects{0};
+
+class HostServiceObject final : public IZunUnknown, private LiveHostObject {
  public:
   void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
     if (id != IZunUnknown::kId) return host_GetInterface(id, holder);
@@ -38,6 +43,13 @@ constexpr ClassRow kHostClassTable[] = {
 }  // namespace
 
 const ModuleRow kHostModule = {"Host", kHostClassTable};
+
+LiveHostObject::LiveHostObject() { ++liveObjects; }
+LiveHostObject::~LiveHostObject() { --liveObjects; }
+
+int64_t host_LiveObjectCount() { return liveObjects; }
+
+ZunResult host_CanUnloadNow() { return liveObjects != 0 ? kErrInUse : kOk; }
 
 void* host_GetInterface(const ZunID& id, Ref<IZunUnknown>& holder) {
   for (QueryServices* family : kServiceFamilies) {

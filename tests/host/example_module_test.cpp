@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/host_module.h"
 #include "shell/module_table.h"
 #include "support/headless_player.h"
 #include "swatch_module.h"
@@ -48,8 +49,11 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
     EXPECT_EQ(player.output(), "1");
     EXPECT_EQ(player.pixel(110, 110), 0x00FF00u);
     EXPECT_GT(liveSwatchObjects(), 0);
+    EXPECT_EQ(host_CanUnloadNow(), kErrInUse);
   }
   EXPECT_EQ(liveSwatchObjects(), 0);
+  EXPECT_EQ(host_LiveObjectCount(), 0);
+  EXPECT_EQ(host_CanUnloadNow(), kOk);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ ZunResult importLinkedFile(const KeyedMember& m) {
 }
 
 class AssetCallbackObject final
-    : public Component<IZunMmAssetCallback2, IZunMmAssetCallbackRef, IZunVtAssetCallback, IZunMmAssetFile> {
+    : public HostComponent<IZunMmAssetCallback2, IZunMmAssetCallbackRef, IZunVtAssetCallback, IZunMmAssetFile> {
  public:
   MemberKey GetKey() override { return *key_; }
   void SetKey(const MemberKey& key) override { key_ = key; }

@@ -15,8 +15,8 @@
 namespace ruvi {
 namespace {
 
-class SpriteCallbackObject final
-    : public Component<IZunMmSpriteCallback, IZunMmSpriteCallbackRef, IZunVtSpriteCallback, IZunMmCuePointCallback> {
+class SpriteCallbackObject final : public HostComponent<IZunMmSpriteCallback, IZunMmSpriteCallbackRef,
+                                                        IZunVtSpriteCallback, IZunMmCuePointCallback> {
  public:
   SpriteKey GetSpriteRef() override { return {stage_.get(), channel_}; }
   void SetSpriteRef(const SpriteKey& key) override {
@@ -77,7 +77,7 @@ class SpriteCallbackObject final
   int32_t channel_ = 0;
 };
 
-class SpriteInvalidateObject final : public Component<IZunMmSpriteInvalidate, IZunMmSpriteInvalidateRef> {
+class SpriteInvalidateObject final : public HostComponent<IZunMmSpriteInvalidate, IZunMmSpriteInvalidateRef> {
  public:
   void InvalidateRect(const GfxRect& rect) override {
     if (isOpen(stage_.get()) && host_InvalidateSpriteRect(rect, *sprite_)) dirty_ = true;
@@ -96,7 +96,7 @@ class SpriteInvalidateObject final : public Component<IZunMmSpriteInvalidate, IZ
   bool dirty_ = false;
 };
 
-class MemberChangedObject final : public Component<IZunMmMemberChanged, IZunMmMemberChangedRef> {
+class MemberChangedObject final : public HostComponent<IZunMmMemberChanged, IZunMmMemberChangedRef> {
  public:
   void SetTarget(MovieContext*, const MemberKey& member) override { key_ = member; }
 

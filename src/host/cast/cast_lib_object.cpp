@@ -63,7 +63,7 @@ constexpr HostProperty<Cast> kCastProperties[] = {
      setPreloadMode},
 };
 
-class CastLibObject final : public Component<IZunVtCastLib, IZunVtCastLibRef> {
+class CastLibObject final : public HostComponent<IZunVtCastLib, IZunVtCastLibRef> {
  public:
   CastLibKey GetKey() override { return (*key_).cast; }
   void SetKey(const CastLibKey& key) override { key_ = MemberKey{key}; }

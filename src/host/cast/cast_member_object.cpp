@@ -10,7 +10,7 @@
 namespace ruvi {
 namespace {
 
-class CastMemberObject final : public Component<IZunVtMember, IZunVtMemberRef> {
+class CastMemberObject final : public HostComponent<IZunVtMember, IZunVtMemberRef> {
  public:
   MemberKey GetKey() override { return *key_; }
   void SetKey(const MemberKey& key) override { key_ = key; }

@@ -69,7 +69,7 @@ bool copyBetween(const DrawTarget& source, const DrawTarget& target, const GfxRe
               : gfx_CopyBits(*target.port, to, *source.port, from, options);
 }
 
-class GraphicsContextObject final : public Component<IZunMmGC, IZunMmGC2, IZunMmGCRef> {
+class GraphicsContextObject final : public HostComponent<IZunMmGC, IZunMmGC2, IZunMmGCRef> {
  public:
   ZunResult GetBounds(GfxRect& bounds) override {
     if (target_.kind == SurfaceKind::View) return bounds = target_.viewBounds, kOk;

@@ -12,7 +12,7 @@
 namespace ruvi {
 namespace {
 
-class ChunkStreamObject : public Component<SeekableStream, IZunVtChunkStreamRef> {
+class ChunkStreamObject : public HostComponent<SeekableStream, IZunVtChunkStreamRef> {
  public:
   ~ChunkStreamObject() override { SeekableStream::Close(); }
 

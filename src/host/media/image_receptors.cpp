@@ -26,7 +26,7 @@ Ref<ColorTable> tableOf(std::span<const ReceptorColor> colors, size_t count) {
   return clr_SetColors(*table, 0, entries) ? table : nullptr;
 }
 
-class ImageReceptor final : public Component<IZunReceptorPixels> {
+class ImageReceptor final : public HostComponent<IZunReceptorPixels> {
  public:
   ZunResult SetSourceInfo(void* target) override { return target_ = static_cast<DecodedImage*>(target), kOk; }
 
@@ -109,7 +109,7 @@ class ImageReceptor final : public Component<IZunReceptorPixels> {
   bool reversed_ = false;  // the table was, so every index is too
 };
 
-class PaletteReceptor final : public Component<IZunReceptorPalette> {
+class PaletteReceptor final : public HostComponent<IZunReceptorPalette> {
  public:
   ZunResult SetSourceInfo(void* target) override { return target_ = static_cast<Ref<ColorTable>*>(target), kOk; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/upcalls.h"
+#include "host/support/host_classes.h"
 #include "interfaces/receptors.h"
 #include "platform/streams/buf_stream.h"
 #include "registry/media/agents.h"
@@ -23,7 +24,7 @@ constexpr ZunID kPixelKinds[] = {IZunReceptorPixels::kId};
 uint8_t widen5(uint32_t v) { return static_cast<uint8_t>((v & 0x1F) << 3 | (v & 0x1F) >> 2); }
 
 // The pixmap lives for as long as the one call that reads it.
-class PixmapReader final : public Component<IZunReader> {
+class PixmapReader final : public HostComponent<IZunReader> {
  public:
   PixmapReader(const Pixmap& pixmap, const ColorTable* table) : pixmap_(pixmap), table_(table) {}
 

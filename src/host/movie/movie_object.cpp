@@ -39,7 +39,7 @@ ZunResult addCast(MovieRecord& movie, std::string_view name, bool external, cons
   return kOk;
 }
 
-class MovieObject final : public Component<IZunVtMovie2, IZunVtMovieCoords, IZunVtMovieRef, IZunVtMovieContext> {
+class MovieObject final : public HostComponent<IZunVtMovie2, IZunVtMovieCoords, IZunVtMovieRef, IZunVtMovieContext> {
  public:
   StageContext* GetMovie() override { return isOpen(stage_.get()) ? stage_.get() : nullptr; }
   void SetMovie(StageContext* stage) override { stage_ = stage; }

@@ -10,7 +10,7 @@
 namespace ruvi {
 namespace {
 
-class ScoreAccessObject final : public Component<IZunVtScoreAccess> {
+class ScoreAccessObject final : public HostComponent<IZunVtScoreAccess> {
  public:
   explicit ScoreAccessObject(StageContext* stage = callingStage()) { edit_->stage = stage; }
   ~ScoreAccessObject() override { CloseScore(); }

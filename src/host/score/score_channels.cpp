@@ -296,7 +296,7 @@ constexpr int kNoRecord = -1;
 
 // `kRecordOf` gives the record number of the object's channel.
 template <class Interface, class RefInterface, const auto& kProperties, int (*kRecordOf)(int32_t)>
-class ChannelObject : public Component<Interface, RefInterface> {
+class ChannelObject : public HostComponent<Interface, RefInterface> {
  public:
   ChannelObject(ScoreEdit* edit = nullptr, int32_t channel = 0) : edit_(edit), channel_(channel) {}
 

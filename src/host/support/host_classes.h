@@ -23,9 +23,22 @@ QueryServices queryValueServices, queryListServices, queryRichValueServices, que
 // Among all the families.
 QueryServices host_GetInterface;
 
+// Counts itself among the host's living objects (host_LiveObjectCount).
+class LiveHostObject {
+ public:
+  LiveHostObject();
+  LiveHostObject(const LiveHostObject&) : LiveHostObject() {}
+  LiveHostObject& operator=(const LiveHostObject&) = default;
+  ~LiveHostObject();
+};
+
+// Every object that the host hands to a module is one of these.
+template <class... Interfaces>
+class HostComponent : public Component<Interfaces...>, private LiveHostObject {};
+
 // Through any service a module reaches all the others.
 template <class... Interfaces>
-class Service : public Component<Interfaces...> {
+class Service : public HostComponent<Interfaces...> {
  public:
   static bool offers(const ZunID& id) { return (isIdOf<Interfaces>(id) || ...); }
 
