@@ -91,6 +91,17 @@ TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {
   EXPECT_EQ(run("put [w.title, w.resizable, w.titlebarOptions.closebox]"), R"(["Mine", 0, 1])");
 }
 
+TEST_F(Windows, BlendAndSizeStateReachTheNativeWindow) {
+  run("w = window().new(\"child.vmov\")\nw.blend = 128");
+  openChild();
+  Window& native = *registry().windows[0]->native;
+  EXPECT_EQ(native.opacity(), 128);
+  EXPECT_EQ(run("w.blend = 64\nw.minimize()\nput [w.blend, w.sizeState]"), "[64, #normal]");
+  EXPECT_EQ(native.opacity(), 64);
+  run("w.blend = 255");
+  EXPECT_EQ(native.opacity(), 255);
+}
+
 TEST_F(Windows, AWindowWithoutAMovieIsForgotten) {
   run("w = window().new(\"missing\")\nw.open()");
   EXPECT_TRUE(session.engine().hasFailed());

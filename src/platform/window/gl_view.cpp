@@ -67,6 +67,23 @@ uint32_t GlView::systemId() const { return SDL_GetWindowID(window_); }
 void GlView::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 void GlView::show(bool visible) { visible ? SDL_ShowWindow(window_) : SDL_HideWindow(window_); }
 void GlView::minimize(bool minimized) { minimized ? SDL_MinimizeWindow(window_) : SDL_RestoreWindow(window_); }
+Window::SizeState GlView::sizeState() const {
+  const uint32_t flags = SDL_GetWindowFlags(window_);
+  if (flags & SDL_WINDOW_MINIMIZED) return Window::SizeState::Minimized;
+  return flags & SDL_WINDOW_MAXIMIZED ? Window::SizeState::Maximized : Window::SizeState::Normal;
+}
+
+void GlView::setSizeState(Window::SizeState state) {
+  switch (state) {
+    case Window::SizeState::Minimized: SDL_MinimizeWindow(window_); break;
+    case Window::SizeState::Maximized: SDL_MaximizeWindow(window_); break;
+    case Window::SizeState::Normal: SDL_RestoreWindow(window_); break;
+  }
+}
+
+// Desktops without a compositor ignore it.
+void GlView::setOpacity(int opacity) { SDL_SetWindowOpacity(window_, static_cast<float>(opacity) / 255.0F); }
+void GlView::flash() { SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED); }
 void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 void GlView::swap() { SDL_GL_SwapWindow(window_); }
 

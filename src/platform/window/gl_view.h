@@ -18,6 +18,10 @@ class GlView {
   void setTitle(const std::string& title);
   void show(bool visible);
   void minimize(bool minimized);
+  Window::SizeState sizeState() const;
+  void setSizeState(Window::SizeState state);
+  void setOpacity(int opacity);
+  void flash();
 
   void upload(const Frame& image, const GfxRect& area);
   void draw();

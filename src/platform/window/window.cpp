@@ -68,6 +68,21 @@ void Window::setMinimized(bool minimized) {
   if (view_) view_->minimize(minimized);
 }
 
+Window::SizeState Window::sizeState() const { return view_ ? view_->sizeState() : SizeState::Normal; }
+
+void Window::setSizeState(SizeState state) {
+  if (view_) view_->setSizeState(state);
+}
+
+void Window::setOpacity(int opacity) {
+  opacity_ = std::clamp(opacity, 0, 255);
+  if (view_) view_->setOpacity(opacity_);
+}
+
+void Window::requestAttention() {
+  if (view_) view_->flash();
+}
+
 void Window::update(const Surface& image, const GfxRect& changed) {
   const GfxRect area = changed.intersection(image_.bounds()).intersection({0, 0, image.width, image.height});
   if (area.empty() || !image.isDrawable()) return;
@@ -125,7 +140,10 @@ bool Window::openView() {
   if (view_ || viewFailed_) return !viewFailed_;
   view_ = GlView::open(image_.bounds().offset(frame_.topLeft()), title_);
   viewFailed_ = !view_;
-  if (view_) view_->show(visible_);
+  if (view_) {
+    view_->setOpacity(opacity_);
+    view_->show(visible_);
+  }
   changed_ = {image_.bounds()};
   return !viewFailed_;
 }

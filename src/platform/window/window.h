@@ -56,6 +56,15 @@ class Window {
   void setVisible(bool visible);
   // To the desktop's dock or task bar, and back. Nothing happens without a display.
   void setMinimized(bool minimized);
+  enum class SizeState { Normal, Minimized, Maximized };
+  // As the desktop reports it: Normal while nothing is shown.
+  SizeState sizeState() const;
+  void setSizeState(SizeState state);
+  // 0 clear to 255 opaque; kept for when the window is first shown.
+  int opacity() const { return opacity_; }
+  void setOpacity(int opacity);
+  // Asks the desktop to draw the user's eye to the window.
+  void requestAttention();
 
   // Takes over the part `changed` of an image that lies at the window's origin.
   void update(const Surface& image, const GfxRect& changed);
@@ -83,6 +92,7 @@ class Window {
   GfxRect frame_;
   std::string title_;
   bool visible_ = false;
+  int opacity_ = 255;
   Frame image_;
   std::vector<GfxRect> changed_;
   uint64_t uploadedPixels_ = 0;

@@ -26,6 +26,9 @@ enum WindowStyle : uint32_t {
   kStyleSideTitleBar = 0x0400,
   kStyleMetal = 0x0800,
   kStyleTrayIcon = 0x1000,
+  // What the desktop last reported, kept so that a rebuilt window returns to it.
+  kStyleMaximized = 0x4000,
+  kStyleMinimized = 0x8000,
 };
 
 // What a movie says about its window, besides the style.

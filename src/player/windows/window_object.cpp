@@ -68,6 +68,15 @@ void win_SetBgColor(VmContext&, WindowObject& self, const ScriptValue& value) {
   if (color && win_Run(*self.window)) plr_SetStageColor(*self.window->context()->movie, *color);
 }
 
+ScriptValue getSizeState(VmContext&, WindowObject& self) {
+  switch (win_GetSizeState(*self.window)) {
+    case Window::SizeState::Minimized: return sym::minimized;
+    case Window::SizeState::Maximized: return sym::maximized;
+    case Window::SizeState::Normal: break;
+  }
+  return sym::normal;
+}
+
 template <Symbol name>
 ScriptValue boundObject(VmContext& vm, WindowObject& self) {
   return obj_NewContextProxy(vm, self, topLevelObject(vm, name));
@@ -96,7 +105,7 @@ constexpr PropertyRow<WindowObject> kProperties[] = {
     {sym::name, [](VmContext&, WindowObject& self) { return self.name; }, &setName},
     {sym::visible, [](VmContext&, WindowObject& self) -> ScriptValue { return win_IsVisible(*self.window); },
      &setVisible},
-    {sym::sizeState, [](VmContext&, WindowObject&) -> ScriptValue { return sym::normal; }},
+    {sym::sizeState, &getSizeState},
     optionsRow<&WindowObject::titlebarOptions>(sym::titlebarOptions),
     optionsRow<&WindowObject::appearanceOptions>(sym::appearanceOptions),
     {sym::blend, [](VmContext&, WindowObject& self) -> ScriptValue { return self.window->blend; }, &setBlend},
@@ -131,18 +140,17 @@ ScriptValue mergeProps(WindowObject& self, ScriptCall& call) {
   return kVoid;
 }
 
-// Our windows have no size states, no tray and no way to ask for attention, so these three only check their arguments.
-ScriptValue changeSizeState(WindowObject&, ScriptCall&) { return kVoid; }
-
+// Our desktop has no tray, so a message for one only has its arguments checked.
 ScriptValue win_ShowTrayMessage(WindowObject&, ScriptCall& call) {
   if (call.count() != 4) return call.fail(ScriptError::WrongArgumentCount);
   call.text(2), call.text(3), call.integer(4);
   return kVoid;
 }
 
-ScriptValue win_NotifyUser(WindowObject&, ScriptCall& call) {
+ScriptValue notifyUser(WindowObject& self, ScriptCall& call) {
   if (call.count() != 1 && call.count() != 3) return call.fail(ScriptError::WrongArgumentCount);
   call.integerOr(2, 0), call.integerOr(3, 0);
+  if (!call.vm.failed()) win_NotifyUser(*self.window);
   return kVoid;
 }
 
@@ -154,11 +162,11 @@ constexpr MethodRow<WindowObject> kMethods[] = {
     {sym::moveToFront, &command<win_MoveToFront>},
     {sym::moveToBack, &command<win_MoveToBack>},
     {sym::mergeProps, &mergeProps},
-    {sym::minimize, &changeSizeState},
-    {sym::maximize, &changeSizeState},
-    {sym::restore, &changeSizeState},
+    {sym::minimize, &command<win_Minimize>},
+    {sym::maximize, &command<win_Maximize>},
+    {sym::restore, &command<win_Restore>},
     {sym::displaySystemTrayMessage, &win_ShowTrayMessage},
-    {sym::notifyUser, &win_NotifyUser},
+    {sym::notifyUser, &notifyUser},
 };
 
 StageContext* stageOf(const ScriptValue& value) {

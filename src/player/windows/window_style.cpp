@@ -44,6 +44,39 @@ void win_Open(MovieWindow& window) {
   if (!native) return;
   // The stage keeps the application's title until it is given one.
   if (!window.isStage || !window.title.empty()) native->setTitle(window.title);
+  native->setOpacity(window.blend);
+  const Window::SizeState state = native->sizeState();
+  window.style &= ~(kStyleMaximized | kStyleMinimized);
+  if (state == Window::SizeState::Maximized) window.style |= kStyleMaximized;
+  if (state == Window::SizeState::Minimized) window.style |= kStyleMinimized;
+  win_UpdateActive(window);
+}
+
+Window::SizeState win_GetSizeState(MovieWindow& window) {
+  const Window* native = win_GetNativeWindow(window);
+  return native ? native->sizeState() : Window::SizeState::Normal;
+}
+
+namespace {
+
+void changeSizeState(MovieWindow& window, Window::SizeState state) {
+  Window* native = win_GetNativeWindow(window);
+  if (native && !isDocked(window)) native->setSizeState(state);
+}
+
+}  // namespace
+
+void win_Minimize(MovieWindow& window) { changeSizeState(window, Window::SizeState::Minimized); }
+void win_Maximize(MovieWindow& window) { changeSizeState(window, Window::SizeState::Maximized); }
+void win_Restore(MovieWindow& window) { changeSizeState(window, Window::SizeState::Normal); }
+
+void win_NotifyUser(MovieWindow& window) {
+  Window* native = win_GetNativeWindow(window);
+  if (native && shell_GetRunMode(*window.runtime.engine) != RunMode::Author) native->requestAttention();
+}
+
+void win_SetModal(MovieWindow& window, bool modal) {
+  window.modal = modal;
   win_UpdateActive(window);
 }
 
@@ -99,11 +132,26 @@ void win_SetTrayTooltip(MovieWindow& window, std::string_view tooltip) {
 void win_SetStyleFlag(MovieWindow& window, uint32_t flag, bool on) {
   if (!window.settingsRead) window.styleSetByScript |= flag;
   const uint32_t style = on ? window.style | flag : window.style & ~flag;
-  if (style != window.style) change(window, window.style, style);
+  if (style == window.style) return;
+  // The size states only remember what the desktop did.
+  if (flag & (kStyleMaximized | kStyleMinimized)) {
+    window.style = style;
+  } else {
+    change(window, window.style, style);
+  }
 }
 
-void win_SetBlend(MovieWindow& window, int64_t blend) {
-  change(window, window.blend, static_cast<int>(std::clamp<int64_t>(blend, 0, kOpaqueWindow)));
+void win_SetBlend(MovieWindow& window, int64_t value) {
+  const int blend = static_cast<int>(std::clamp<int64_t>(value, 0, kOpaqueWindow));
+  if (blend == window.blend) return;
+  // Only a change to or from opaque makes another kind of native window; else its opacity alone changes.
+  Window* native = win_GetNativeWindow(window);
+  if (blend == kOpaqueWindow || window.blend == kOpaqueWindow || !native || window.closing) {
+    return change(window, window.blend, blend);
+  }
+  window.blend = blend;
+  if (shell_GetRunMode(*window.runtime.engine) != RunMode::Plugin) native->setOpacity(blend);
+  noteWindowChange(window);
 }
 
 void win_SetIcon(MovieWindow& window, MovieMemberRef member) {
@@ -121,6 +169,10 @@ void win_SetDragRegionMask(MovieWindow& window, MovieMemberRef member) {
 bool win_SetType(MovieWindow& window, Symbol name) {
   const auto type = windowTypeOf(name);
   if (!type) return false;
+  if (*type == window.type) {
+    if (!window.settingsRead) window.setByScript.set(WindowSetting::Type);
+    return true;
+  }
   window.modal = type == WindowType::Dialog && !isDocked(window);
   change(window, window.type, *type, WindowSetting::Type);
   return true;

@@ -18,6 +18,15 @@ GfxRect win_GetDrawRect(MovieWindow& window);
 void win_SetRect(MovieWindow& window, GfxRect rect);
 void win_SetDrawRect(MovieWindow& window, const GfxRect& rect);
 
+// A window that is not yet shown is in its normal state.
+Window::SizeState win_GetSizeState(MovieWindow& window);
+// None of these does anything to a docked window while authoring.
+void win_Minimize(MovieWindow& window);
+void win_Maximize(MovieWindow& window);
+void win_Restore(MovieWindow& window);
+void win_NotifyUser(MovieWindow& window);
+void win_SetModal(MovieWindow& window, bool modal);
+
 void win_SetTitle(MovieWindow& window, std::string_view title);
 void win_SetTrayTooltip(MovieWindow& window, std::string_view tooltip);
 void win_SetStyleFlag(MovieWindow& window, uint32_t flag, bool on);
