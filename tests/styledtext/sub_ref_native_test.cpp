@@ -79,6 +79,12 @@ TEST_F(SubRefNativeTest, PastedAnchorsKeepTheListInStepWithTheText) {
             "y\x07");
   EXPECT_EQ(ste_SubRefAt(*document, 1), nullptr);
   EXPECT_EQ(ste_SubRefAt(*document, 3), kept);
+
+  // So does plain text with an anchor inserted before it.
+  ste_InsertText(*document, plain.data(), 2, 0, kInsertRaw, 0, 0);
+  EXPECT_EQ(ste_SubRefAt(*document, 1), nullptr);
+  EXPECT_EQ(ste_SubRefAt(*document, 3), nullptr);
+  EXPECT_EQ(ste_SubRefAt(*document, 5), kept);
 }
 
 TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {

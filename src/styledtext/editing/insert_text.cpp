@@ -19,6 +19,7 @@
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -185,6 +186,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
     const auto at = static_cast<size_t>(offset - block.start);
     if (at > block.text.size()) return 0;
     block.text.insert(at, bytes, static_cast<size_t>(length));
+    ste_MakeRoomForAnchors(block, static_cast<int64_t>(at), std::string_view(bytes, static_cast<size_t>(length)));
     const int64_t caretBefore = ste_GetCaretOffset(document);
     document.textLength += length;
     ste_ShiftOffsets(document, block, index, offset, length, chars, offset < document.textLength, atEnd);

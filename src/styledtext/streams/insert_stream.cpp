@@ -109,11 +109,8 @@ void handOutSubRefs(SteDocument& document, std::vector<SteSubRefPtr>& subRefs, i
     if (block.end <= offset || block.start >= offset + length) continue;
     const int64_t from = std::max(offset, block.start) - block.start;
     const int64_t to = std::min(offset + length, block.end) - block.start;
-    size_t index = ste_SubRefIndexAt(block, from);
     for (int64_t i = from; i < to && next < subRefs.size(); ++i) {
-      if (block.text[i] != kSubRefAnchor) continue;
-      index = std::min(index, block.subRefs.size());
-      block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index++), subRefs[next++]);
+      if (block.text[i] == kSubRefAnchor) ste_PlaceSubRef(block, i, subRefs[next++]);
     }
   }
 }

@@ -180,6 +180,22 @@ bool ste_HasSubRefAt(const SteTextBlock& block, int64_t position) {
   return index < block.subRefs.size() && block.subRefs[index] != nullptr;
 }
 
+void ste_PlaceSubRef(SteTextBlock& block, int64_t position, SteSubRefPtr subRef) {
+  const size_t index = ste_SubRefIndexAt(block, position);
+  if (index >= block.subRefs.size()) {
+    if (!subRef) return;
+    block.subRefs.resize(index + 1);
+  }
+  block.subRefs[index] = std::move(subRef);
+}
+
+void ste_MakeRoomForAnchors(SteTextBlock& block, int64_t position, std::string_view inserted) {
+  const auto added = static_cast<size_t>(std::count(inserted.begin(), inserted.end(), kSubRefAnchor));
+  const size_t index = ste_SubRefIndexAt(block, position);
+  if (added == 0 || index >= block.subRefs.size()) return;
+  block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index), added, nullptr);
+}
+
 SteSubRefPtr ste_SubRefAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return nullptr;
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
@@ -313,13 +329,9 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
     const int64_t position = at - block.start;
     if (position < 0 || position >= static_cast<int64_t>(block.text.size()) || block.text[position] != kSubRefAnchor)
       continue;
-    const SteSubRefPtr original = ste_SubRefAt(source, sourceStart + i);
-    const size_t index = std::min(ste_SubRefIndexAt(block, position), block.subRefs.size());
-    // An anchor without nested text still takes its place in the list when later anchors have theirs.
-    if (!original && index == block.subRefs.size()) continue;
-    block.subRefs.insert(
-        block.subRefs.begin() + static_cast<ptrdiff_t>(index),
-        original ? ste_CopySubRef(&source, &destination, original, destination.currentSubRef) : nullptr);
+    // The insertion of the text made each anchor its place in the list.
+    if (const SteSubRefPtr original = ste_SubRefAt(source, sourceStart + i))
+      ste_PlaceSubRef(block, position, ste_CopySubRef(&source, &destination, original, destination.currentSubRef));
   }
 }
 

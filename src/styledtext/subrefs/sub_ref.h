@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "styledtext/blocks/text_block.h"
@@ -88,6 +89,10 @@ SteSubRefPath ste_SetSubRefPath(SteDocument& document, const SteSubRefPtr& subRe
 size_t ste_SubRefIndexAt(const SteTextBlock& block, int64_t position);
 size_t ste_SubRefIndexBefore(const SteTextBlock& block, int64_t position);
 bool ste_HasSubRefAt(const SteTextBlock& block, int64_t position);
+// Gives the anchor at `position` of the block its nested text, the list growing to reach the anchor's place.
+void ste_PlaceSubRef(SteTextBlock& block, int64_t position, SteSubRefPtr subRef);
+// After bytes holding anchors went into the block at `position`: the anchors after them keep their nested text.
+void ste_MakeRoomForAnchors(SteTextBlock& block, int64_t position, std::string_view inserted);
 SteSubRefPtr ste_SubRefAt(SteDocument& document, int64_t offset);
 // The blocks of a level of text (null: the document's own), wherever its content is while others are entered.
 std::vector<SteTextBlock>& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level);

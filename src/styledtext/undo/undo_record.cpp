@@ -396,9 +396,8 @@ void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
       if (text[k] != kSubRefAnchor || nextNested >= nested.size()) continue;
       SteTextBlock& block = ste_FindBlock(document, at + static_cast<int64_t>(k), nullptr, true);
       const int64_t position = at + static_cast<int64_t>(k) - block.start;
-      const size_t index = std::min(ste_SubRefIndexAt(block, position), block.subRefs.size());
-      block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index),
-                           ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
+      ste_PlaceSubRef(block, position,
+                      ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
     }
     if (bytes[i].paragraph < record.typedParagraphs.size()) {
       giveFormat(document, record.typedParagraphs[bytes[i].paragraph], at);
