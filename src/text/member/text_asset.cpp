@@ -212,18 +212,21 @@ ZunResult CTextAsset::GetDefaultRect(GfxRect& rect) {
   return kOk;
 }
 
+// Text in no named font is drawn in the system's own; imported text may be so.
+void CTextAsset::nameUnnamedFonts() {
+  const auto shown = PlatformFont::any(kNewTextFontSize);
+  if (text_ && shown) (void)text_->SubstituteFont("", shown->family());
+}
+
 ZunResult CTextAsset::InitNewMedia(uint32_t) {
   // A new text is drawn in the system's own font when it names none; it names that font, so that the member's
   // font property reads what is shown.
   std::string font;
   bool uniform = false;
   if (text_ && succeeded(text_->GetFont(nullptr, font, uniform)) && font.empty()) {
-    if (const auto shown = PlatformFont::any(kNewTextFontSize)) {
-      const TextRange whole{0, kPastTheEnd};
-      (void)text_->SetFont(&whole, shown->family());
-      (void)text_->SetFont(nullptr, shown->family());
-    }
+    if (const auto shown = PlatformFont::any(kNewTextFontSize)) (void)text_->SetFont(nullptr, shown->family());
   }
+  nameUnnamedFonts();
   newContent_ = true;
   mediaLoaded_ = true;
   return kOk;
@@ -382,6 +385,7 @@ ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
     (void)stream.Close();
     if (failed(result)) return result;
   }
+  nameUnnamedFonts();
   // The member takes the box that the imported text fills.
   SteRect view;
   SteRect page;

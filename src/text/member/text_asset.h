@@ -110,6 +110,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   void updateHeight(bool always);
   // After a script's change: the images are stale and the host knows.
   void changed(uint32_t what);
+  // Names the font that text in no named font is drawn in, so that the font properties read it.
+  void nameUnnamedFonts();
 
   // The pre-rendered image of the text on its background, at the member's size, which the member's sprites copy
   // to the stage with their inks. It lives while a sprite or the preRender property holds it.

@@ -603,6 +603,7 @@ struct TextAssetProperties {
     if (succeeded(result)) result = text->Import(*stream);
     (void)stream->Close();
     if (failed(result)) return result;
+    asset.nameUnnamedFonts();
     asset.updateHeight(false);
     asset.changed(kTextMediaChanged);
     return kOk;
