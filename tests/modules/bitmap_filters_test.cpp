@@ -259,6 +259,39 @@ TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
             std::pair(0x000000u, 0x00FF00u));
 }
 
+// The filtered image is kept between draws, so a hilite must count as a change of the sprite.
+TEST(BitmapFilters, ShowTheHiliteOfAPressedSprite) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    b = new(#button)
+    b.buttonType = #checkBox
+    b.text = "check"
+    b.scriptText = "on mouseUp" & RETURN & "put #up" & RETURN & "end"
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    sprite(1).member = member(1)
+    sprite(1).loc = point(40, 40)
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on startMovie\nsprite(1).filterList.add(filter(#ConvolutionMatrixFilter))\nend\n"
+                            "on exitFrame\ngo the frame\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  // On the inner edge of the box, which the hilite outlines.
+  const uint32_t before = player.pixel(41, 48);
+  player.post({.type = EventType::TouchBegan, .point = {45, 48}});
+  player.tick(2);
+  EXPECT_NE(player.pixel(41, 48), before);
+  player.post({.type = EventType::TouchEnded, .point = {45, 48}});
+  player.tick(2);
+  EXPECT_EQ(player.pixel(41, 48), before);
+  EXPECT_EQ(player.output(), "#up");
+}
+
 TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(

@@ -5,6 +5,7 @@
 #include "player/events/delivery.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/sprites/sprite_actor.h"
+#include "stage/sprites/sprite_redraw.h"
 #include "stage/view/stage_view.h"
 
 namespace ruvi {
@@ -64,8 +65,8 @@ SpriteInput plr_GetSpriteInputKind(StageContext& stage, int channel) {
 }
 
 bool plr_SetSpriteHilite(SpriteRecord& sprite, bool on) {
-  if (std::exchange(sprite.state.hilite, on) == on) return false;
-  spr_Invalidate(sprite, 0);
+  if (sprite.state.hilite == on) return false;
+  spr_SetHilite(sprite, on);
   return true;
 }
 
