@@ -322,6 +322,21 @@ TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
   Bytes read(3);
   EXPECT_EQ(stream->Read(read, nullptr), kOk);
   EXPECT_EQ(read, (Bytes{1, 2, 3}));
+
+  // Aborting closes the stream, and its result is the answer to everything until the stream opens again.
+  EXPECT_EQ(stream->SetPos(0), kOk);
+  EXPECT_EQ(stream->SetStatus(kErrEndOfStream), kOk);
+  int64_t position = 0;
+  EXPECT_EQ(stream->GetPos(position), kErrEndOfStream);
+  EXPECT_EQ(stream->Read(read, nullptr), kErrEndOfStream);
+  EXPECT_EQ(stream->Flush(), kErrEndOfStream);
+  ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+  EXPECT_EQ(stream->Read(read, nullptr), kOk);
+  EXPECT_EQ(stream->Close(), kOk);
+  EXPECT_EQ(stream->ReadAhead(read, nullptr), kErrStreamNotOpen);
+  EXPECT_EQ(stream->SetStatus(kErrStreamPosition), kErrStreamNotOpen);
+  EXPECT_EQ(stream->Close(), kErrStreamPosition);
+  EXPECT_EQ(stream->GetPos(position), kErrStreamNotOpen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One chunk of a movie file as a stream. A chunk that is written keeps its old bytes until the stream is closed.
 
 #include <algorithm>
+#include <optional>
 
 #include "container/chunk_file.h"
 #include "host/support/host_classes.h"
@@ -61,11 +62,59 @@ class ChunkStreamObject : public HostComponent<SeekableStream, IZunVtChunkStream
   bool writing_ = false;
 };
 
-// The form for buffered readers: it tells when a chunk is still arriving, and offers less.
+// The form for buffered readers: it tells when a chunk is still arriving, offers less, and can be aborted. An aborted
+// stream answers every operation but Open and Close with the result that it was aborted with.
 class ChunkFileStreamObject final : public ChunkStreamObject {
  public:
-  ZunResult ReadAhead(std::span<uint8_t>, size_t*) override { return kErrNotImplemented; }
-  ZunResult Flush() override { return kErrNotImplemented; }
+  ZunResult Open(StreamMode mode, StreamSettings settings) override {
+    const ZunResult result = ChunkStreamObject::Open(mode, settings);
+    if (succeeded(result)) aborted_.reset();
+    return result;
+  }
+  ZunResult Close() override {
+    if (aborted_ && !isOpen()) {
+      err_Post(ErrorWord::NotPermitted);
+      return *std::exchange(aborted_, std::nullopt);
+    }
+    aborted_.reset();
+    return ChunkStreamObject::Close();
+  }
+  // Aborting.
+  ZunResult SetStatus(ZunResult result) override {
+    const ZunResult closed = isOpen() ? Close() : aborted_.value_or(kErrStreamNotOpen);
+    aborted_ = result;
+    return closed;
+  }
+
+  ZunResult Read(std::span<uint8_t> buffer, size_t* count) override {
+    if (count) *count = 0;
+    return guarded([&] { return ChunkStreamObject::Read(buffer, count); });
+  }
+  ZunResult ReadAhead(std::span<uint8_t>, size_t*) override {
+    return guarded([] { return kErrNotImplemented; });
+  }
+  ZunResult Write(ByteSpan bytes, size_t* count) override {
+    if (count) *count = 0;
+    return guarded([&] { return ChunkStreamObject::Write(bytes, count); });
+  }
+  ZunResult GetPos(int64_t& position) override {
+    return guarded([&] { return ChunkStreamObject::GetPos(position); });
+  }
+  ZunResult SetPos(int64_t position) override {
+    return guarded([&] { return ChunkStreamObject::SetPos(position); });
+  }
+  ZunResult GetEnd(int64_t& end) override {
+    return guarded([&] { return ChunkStreamObject::GetEnd(end); });
+  }
+  ZunResult Flush() override {
+    return guarded([] { return kErrNotImplemented; });
+  }
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    return guarded([&] { return ChunkStreamObject::GetModeAndSettings(mode, settings); });
+  }
+  ZunResult Seek(int64_t offset, SeekOrigin origin) override {
+    return guarded([&] { return ChunkStreamObject::Seek(offset, origin); });
+  }
 
  private:
   ZunResult openStorage(StreamMode mode) override {
@@ -76,6 +125,14 @@ class ChunkFileStreamObject final : public ChunkStreamObject {
     err_Post(arriving ? ErrorWord::StillArriving : ErrorWord::Absent);
     return arriving ? kErrDataNotAvailable : kErrBadParam;
   }
+
+  template <class Work>
+  ZunResult guarded(Work work) {
+    if (aborted_) return *aborted_;
+    return isOpen() ? work() : kErrStreamNotOpen;
+  }
+
+  std::optional<ZunResult> aborted_;
 };
 
 }  // namespace

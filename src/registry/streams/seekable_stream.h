@@ -26,6 +26,7 @@ class SeekableStream : public IZunStream2 {
   ZunResult GetCurrentLength(int64_t& length) override { return GetEnd(length); }
 
  protected:
+  bool isOpen() const { return mode_.has_value(); }
   virtual ZunResult openStorage(StreamMode) { return kOk; }
   virtual ZunResult closeStorage() { return kOk; }
   virtual ZunResult flushStorage() { return kOk; }
