@@ -122,7 +122,35 @@ TEST_F(Host, MovieProperties) {
                       {sym::createName, 3, kErrStringExpected, "\"\""},
                       {sym::createName, "Ada", kOk, "\"Ada\""},
                       {sym::movieImageCompression, sym::standard, kOk, "#standard"},
+                      {sym::movieImageQuality, 50, kOk, "50"},
+                      {sym::movieImageQuality, 101, kErrOutOfRange, "50"},
+                      {sym::tempoScaleFactor, 0.0, kOk, "0.0000"},
+                      {sym::frame, "x", kErrIntegerExpected, "1"},
                   });
+  Ref<IZunVtCastLib> cast;
+  ASSERT_EQ(movie()->GetNthCast(1, cast), kOk);
+  check(*cast, {
+                   {sym::preloadMode, 3, kErrOutOfRange, "0"},
+                   {sym::name, 5, kErrStringExpected, "\"Internal\""},
+                   {sym::memberCount, 5, kErrReadOnlyProperty, "0"},
+               });
+  int32_t number = 0;
+  EXPECT_EQ(cast->GetLastFreeMemberNum(number), kOk);
+  EXPECT_EQ(number, 32000);
+  Ref<IZunVtMember> member;
+  EXPECT_EQ(cast->GetMember(0, member), kErrOutOfRange);
+  EXPECT_EQ(cast->GetMember(17, member), kOk);
+  EXPECT_EQ(movie()->GetNthCast(0x4001, cast), kOk);
+  EXPECT_EQ(movie()->GetNthCast(0, cast), kErrOutOfRange);
+  EXPECT_EQ(movie()->GetNthCast(3, cast), kErrOutOfRange);
+  std::string label = "keep";
+  EXPECT_EQ(movie()->GetFrameLabel(1, label), kErrNoSuchLabel);
+  EXPECT_EQ(label, "");
+  EXPECT_EQ(movie()->SetFrameLabel(2, std::string(40000, 'a')), kOk);
+  EXPECT_EQ(movie()->GetFrameLabel(2, label), kOk);
+  EXPECT_EQ(label.size(), 32767u);
+  EXPECT_EQ(movie()->SetFrameLabel(2, std::nullopt), kOk);
+  EXPECT_EQ(movie()->GetFrameLabel(2, label), kErrNoSuchLabel);
 }
 
 TEST_F(Host, CastsAndMembers) {
