@@ -36,6 +36,8 @@ TEST(TextMemberProperties, BoundTheBoxAndCentreTheRegistrationPoint) {
       {"m = new(#text);m.width = \"wide\"", "error 7"},
       {"m = new(#text);m.regPoint = point(-3, 4);put [m.regPoint, m.centerRegPoint]", "[point(-3, 4), 0]"},
       {"m = new(#text);m.centerRegPoint = 1;m.regPoint = point(1, 2);put m.centerRegPoint", "0"},
+      {"m = new(#text);m.centerRegPoint = 1;put m.regPoint;m.boxType = #scroll;put m.regPoint",
+       "point(250, 100) | point(258, 100)"},
       {"m = new(#text);m.boxType = #fixed;put m.rect", "rect(0, 0, 500, 200)"},
       {"m = new(#text);m.boxType = #sideways", "error 121"},
       {"m = new(#text);m.pageHeight = 3", "error 57"},

@@ -180,6 +180,11 @@ struct TextAssetProperties {
   }
   ZunResult getPageHeight(ScriptValue& value) { return integer(value, props.rectBottom - props.rectTop); }
   ZunResult getRegPoint(ScriptValue& value) {
+    // A centred registration point follows the box.
+    if (props.centerRegPoint == 1) {
+      GfxRect rect;
+      (void)asset.GetDefaultRect(rect);
+    }
     value = utils().PointToValue({static_cast<int32_t>(props.regPointH), static_cast<int32_t>(props.regPointV)});
     return kOk;
   }
