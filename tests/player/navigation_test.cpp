@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/player_instance.h"
+#include "player/playback/movie_switching.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -187,6 +189,19 @@ TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
                      3, other),
               preload.empty() ? "rect(192, 144, 832, 624) 0" : "rect(352, 264, 672, 504) 0")
         << preload;
+  }
+}
+
+TEST(Navigation, ABlankMovieIsCentredUnlessTheStageSizeIsFixed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"the centerStage = FALSE", "rect(192, 144, 832, 624)"},
+      {"the fixStageSize = TRUE", "rect(10, 20, 330, 260)"},
+  };
+  for (const auto& [setting, placed] : cases) {
+    AuthoringSession session;
+    session.run(std::string(setting) + "\n(the stage).rect = rect(10, 20, 330, 260)");
+    ASSERT_TRUE(plr_NewBlankMovie(*session.engine().player().context));
+    EXPECT_EQ(session.run("put (the stage).rect"), placed) << setting;
   }
 }
 

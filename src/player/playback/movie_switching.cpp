@@ -138,7 +138,11 @@ void plr_StartDeferredMovie(MovieContext& context) {
 bool plr_NewBlankMovie(MovieContext& context) {
   const EntryScope scope(context);
   MovieRecord& movie = *context.movie;
-  if (!mov_NewEmptyMovie(movie) || !plr_StartStage(*movie.stage)) return false;
+  if (!mov_NewEmptyMovie(movie)) return false;
+  // A stage whose size is fixed stays where it is; any other is centred, whatever centerStage says.
+  PlayerSettings& settings = movie.settings;
+  if (const ScopedValue centred(settings.centerStage, !settings.fixStageSize); !plr_StartStage(*movie.stage))
+    return false;
   movie.loadFlags |= kLoadForEditing;
   return scope.ok();
 }
