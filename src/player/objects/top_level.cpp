@@ -14,6 +14,7 @@
 #include "script/collections/prop_list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/frames.h"
+#include "script/interpreter/invoke.h"
 #include "script/interpreter/run.h"
 #include "script/interpreter/variables.h"
 #include "script/modules/plix_modules.h"
@@ -68,10 +69,12 @@ constexpr std::pair<Symbol, EventType> kGestures[] = {
     {sym::pinchGesture, EventType::Pinch},
 };
 
-// `object.name[key]` is the built-in `name(key)`, and `object.name.count` is counted here.
+// `object.name[key]` is the built-in `name(key)`, or the element `key` of the property where that is an accessor with
+// rules of its own, and `object.name.count` is counted here.
 struct Collection {
   Symbol name;
   int64_t (*count)(VmContext&);  // null leaves it to the value of the property
+  ScriptValue (*accessor)() = nullptr;
 };
 
 int64_t channelCount(VmContext& vm) { return plr_ChannelCount(vm); }
@@ -82,10 +85,10 @@ constexpr Collection kPlayerCollections[] = {
     {sym::plix, [](VmContext& vm) -> int64_t { return std::ssize(plixModules(vm)); }},
 };
 constexpr Collection kMovieCollections[] = {
-    {sym::sprite, &channelCount},
-    {sym::channel, &channelCount},
-    {sym::member, [](VmContext& vm) -> int64_t { return plr_MemberCountOfCastLib(vm, 1); }},
-    {sym::castLib, [](VmContext& vm) -> int64_t { return plr_CastLibCount(vm); }},
+    {sym::sprite, &channelCount, [] { return obj_NewSpriteObject(kAccessorNumber); }},
+    {sym::channel, &channelCount, [] { return obj_NewChannelObject(kAccessorNumber); }},
+    {sym::member, [](VmContext& vm) -> int64_t { return plr_MemberCountOfCastLib(vm, 1); }, &obj_NewMemberAccessor},
+    {sym::castLib, [](VmContext& vm) -> int64_t { return plr_CastLibCount(vm); }, &obj_NewCastLibAccessor},
     {sym::script, nullptr},
 };
 constexpr Collection kTouchCollections[] = {
@@ -123,6 +126,13 @@ bool collectionMessage(std::span<const Collection> collections, ScriptCall& call
   if (indexes && !call.has(3)) return call.answer(call.fail(ScriptError::WrongArgumentCount));
   const Collection* collection = findRow(collections, call.symbol(2));
   if (!collection) return call.failed();
+  if (indexes && collection->accessor && call.count() == 3) {
+    const ScriptValue accessor = collection->accessor();
+    const ScriptValue arguments[] = {accessor, call[3]};
+    ScriptValue element;
+    zvq_SendNested(call.vm, *accessor.object(), sym::getAt, arguments, &element);
+    return call.answer(element.isNone() ? kVoid : element);
+  }
   if (indexes) return obj_ForwardToBuiltin(call, collection->name, 2);
   return collection->count && call.answer(collection->count(call.vm));
 }
