@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "player/events/member_scripts.h"
 #include "player/properties/movie_properties.h"
 #include "player/records/script_env.h"
 #include "script/collections/list.h"
+#include "script/core/script_context.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -78,6 +80,17 @@ TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {
   });
 }
 
+// Indexing the movie's collections follows their accessors' rules, not the built-ins'.
+TEST(TopLevelObjects, IndexTheMoviesCollectionsThroughTheirAccessors) {
+  expectOutputs({
+      {"_movie.scriptExecutionStyle = 9\nput [_movie.sprite[0], _movie.channel[-1], _movie.castLib[0], "
+       "_movie.sprite[2], _movie.castLib[1]]",
+       "[VOID, VOID, VOID, sprite(2), castLib(1)]"},
+      {"_movie.scriptExecutionStyle = 9\nput _movie.castLib[\"none\"]", "error 72"},
+      {"put [_movie.castLib[\"none\"], _movie.script[1]]", "[VOID, VOID]"},
+  });
+}
+
 TEST(TopLevelObjects, MovieCallsMovieHandlers) {
   EXPECT_EQ(AuthoringSession().runScript("on main\nput _movie.twice(4)\nend\non twice n\nreturn 2 * n\nend"), "8");
 }
@@ -107,6 +120,19 @@ TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
   // Without a renderer its description is empty, and the active one unknown.
   EXPECT_EQ(val_AsList(plr_GetMovieProp(movie, RendererDescription))->elements.size(), 0u);
   EXPECT_EQ(plr_GetMovieProp(movie, Active3dRenderer).symbol(), sym::unknown);
+}
+
+// Its scripts are saved with the movie while it is on.
+TEST(MovieProperties, UpdateMovieEnabledMarksTheScriptContext) {
+  AuthoringSession session;
+  MovieScriptEnv& env = session.engine().env();
+  uint32_t& flags = env.vm().globals.slotAt(activeScriptContext(env) - 1)->context.flags;
+  const std::pair<const char*, uint32_t> cases[] = {{"1", kContextChanged | kContextModified}, {"0", kContextChanged}};
+  for (const auto& [on, marked] : cases) {
+    flags = kContextModified;
+    session.run(std::string("_movie.updateMovieEnabled = ") + on);
+    EXPECT_EQ(flags & (kContextChanged | kContextModified), marked) << on;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "player/windows/window_list.h"
 #include "script/builtins/upcalls.h"
 #include "script/collections/list.h"
+#include "script/core/script_context.h"
 #include "script/image/image_object.h"
 #include "script/trace/trace.h"
 #include "script/trace/upcalls.h"
@@ -75,6 +76,18 @@ constexpr EnvRow idleLoadRow(Symbol name) {
 }
 
 bool& updateMovieEnabledOf(MovieScriptEnv& env) { return env.movie->updateMovieEnabled; }
+
+// The running script's context is then saved with the movie, and only turning the setting on keeps it marked modified.
+void setUpdateMovieEnabled(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {
+  const auto on = val_ToIntegerOrError(vm, value);
+  if (!on) return;
+  env.movie->updateMovieEnabled = *on != 0;
+  const ScriptBlock* running = vm.runningScript();
+  ScriptContextSlot* slot = running && running->slot ? running->slot : vm.globals.slotAt(vm.selectedSlot);
+  if (!slot) return;
+  uint32_t& flags = slot->context.flags;
+  flags = (*on ? flags | kContextModified : flags & ~kContextModified) | kContextChanged;
+}
 bool& preloadEventAbortOf(MovieScriptEnv& env) { return env.movie->preloadEventAbort; }
 
 // The effect channels of the current frame can be written only while the score is being recorded.
@@ -218,7 +231,7 @@ constexpr EnvRow kProperties[] = {
     {sym::plixList, &read<vm_MovieModuleList>},
     {sym::moviePlixList, &read<vm_MovieModuleList>},
     {sym::activeCastLib, &readMovie<ActiveCastLib>},
-    storedRow<updateMovieEnabledOf>(sym::updateMovieEnabled),
+    {sym::updateMovieEnabled, &read<updateMovieEnabledOf>, &setUpdateMovieEnabled},
     {sym::imageCompression, &getImageCompression, &setImageCompression},
     {sym::movieImageCompression, &getImageCompression, &setImageCompression},
     {sym::imageQuality, &getImageQuality, &setImageQuality},
