@@ -55,6 +55,17 @@ TEST_F(PlainTextTest, ExportsTheTextAndReportsAFailedWrite) {
   EXPECT_EQ(exportAll<SteExportFilter>(*document, &result), std::string(kWorldText) + "\rline");
   EXPECT_EQ(result, 0);
 
+  // Converted to CR LF, the last line end too.
+  for (const auto& [source, expected] :
+       {std::pair{"one\rtwo\r", "one\r\ntwo\r\n"}, std::pair{"a\r\rb", "a\r\n\r\nb"}}) {
+    SteDocPtr lines = import <SteImportFilter>(source);
+    SteExportFilter filter;
+    std::string bytes;
+    filter.InitExport(globals, nullptr, &bytes, 0);
+    EXPECT_EQ(filter.ExportDocument(*lines, nullptr, kExportTextMember | kExportCrLf, false), 0);
+    EXPECT_EQ(bytes, expected) << source;
+  }
+
   struct Failing final : SteFileProc {
     int16_t operator()(void*, SteFileVerb verb, int64_t&, int64_t&) override {
       return verb == SteFileVerb::Transfer ? int16_t{-34} : int16_t{0};

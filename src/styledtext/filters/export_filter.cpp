@@ -155,6 +155,12 @@ const std::string* SteExportFilter::GetEmbedData(const SteEmbedRecord& object, i
 }
 
 int16_t SteExportFilter::FinishExport() {
+  // The CR that ends the text has no next run to carry its LF.
+  if ((exportOptions_ & kExportCrLf) != 0 && lastChar_ == kCr) {
+    lastChar_ = kLf;
+    ++outCount_;
+    if (const int16_t answer = writeBytes("\n"); answer != kSteOk) return answer;
+  }
   int64_t length = 0;
   return (*writeProc_)(nullptr, SteFileVerb::EndOfOutput, filePosition_, length);
 }
