@@ -62,6 +62,31 @@ TEST(Port, CopiesWithinOnePixmapSeeTheOldPixels) {
   }
 }
 
+// Row copies between pixmaps take another road when the target lies just past the source within a page, so the
+// shifts cover every offset of the one pixmap against the other in a page.
+TEST(Port, RowCopiesBetweenPixmapsAtEveryOffset) {
+  constexpr int kWidth = 1100;
+  const auto port = [] {
+    const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, kWidth, 1);
+    pix_FillBlackOrWhite(*pixmap, FillShade::White);
+    return GfxPort(pixmap);
+  };
+  GfxPort src = port();
+  for (int x = 0; x < kWidth; ++x) pix_SetRawPixel(*src.pixmap(), x, 0, 0xFF000000 | x);
+  for (const int length : {1, 9, 70}) {
+    for (int shift = 0; shift < 1024; ++shift) {
+      GfxPort dst = port();
+      const uint32_t white = pix_GetRawPixel(*dst.pixmap(), 0, 0).value();
+      ASSERT_TRUE(gfx_CopyBits(dst, {shift, 0, shift + length, 1}, src, {3, 0, 3 + length, 1}, {}));
+      for (int x = std::max(0, shift - 1); x <= shift + length; ++x) {
+        const bool copied = x >= shift && x < shift + length;
+        ASSERT_EQ(pix_GetRawPixel(*dst.pixmap(), x, 0).value(), copied ? 0xFF000000 | (x - shift + 3) : white)
+            << length << " " << shift << " " << x;
+      }
+    }
+  }
+}
+
 TEST(WindowPort, ShowsOnlyTheAreasThatWereCopied) {
   Window window({10, 10, 12, 11});
   GfxPort image = whitePort(8, 3, 1);

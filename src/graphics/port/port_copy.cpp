@@ -94,6 +94,26 @@ void copyPackedRow(uint8_t* dst, int dstX, const uint8_t* src, int srcX, int cou
   for (; done < count; ++done) storeIndex(dst, dstX + done, depth, loadIndex(src, srcX + done, depth));
 }
 
+// The C library copies a long block with the processor's string instruction, which on some processors runs from two
+// to more than ten times slower when the target lies up to 31 bytes past the source modulo a page, as it often does
+// between two pixmaps of one size. Such rows go in short vector moves.
+constexpr uintptr_t kPageBytes = 4096;
+constexpr uintptr_t kSlowBand = 32;
+constexpr size_t kMove = 32;
+
+void copyBytes(uint8_t* out, const uint8_t* in, size_t size) {
+  const uintptr_t ahead = (reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(in)) % kPageBytes;
+  if (ahead == 0 || ahead >= kSlowBand) {
+    std::memcpy(out, in, size);
+    return;
+  }
+  // The stores go to aligned addresses.
+  size_t done = std::min(size, (kMove - reinterpret_cast<uintptr_t>(out) % kMove) % kMove);
+  std::memcpy(out, in, done);
+  for (; done + kMove <= size; done += kMove) std::memcpy(out + done, in + done, kMove);
+  std::memcpy(out + done, in + done, size - done);
+}
+
 void gfx_CopyRowsSameFormat(const Pixmap& dst, const GfxRect& area, const Pixmap& src, GfxPoint from) {
   // Alpha that has been switched off is still in the pixels, and must not travel with them.
   const bool clearsAlpha = dst.format() == kFormatRgb32 && (src.creationAlphaDepth != 0 || dst.creationAlphaDepth != 0);
@@ -107,8 +127,12 @@ void gfx_CopyRowsSameFormat(const Pixmap& dst, const GfxRect& area, const Pixmap
       copyPackedRow(out, area.left, in, from.x, area.width(), dst.depth);
       continue;
     }
-    std::memmove(out + area.left * pixelBytes, in + from.x * pixelBytes,
-                 static_cast<size_t>(area.width() * pixelBytes));
+    const auto size = static_cast<size_t>(area.width() * pixelBytes);
+    if (&dst == &src) {
+      std::memmove(out + area.left * pixelBytes, in + from.x * pixelBytes, size);
+    } else {
+      copyBytes(out + area.left * pixelBytes, in + from.x * pixelBytes, size);
+    }
     for (int x = area.left; clearsAlpha && x < area.right; ++x) reinterpret_cast<uint32_t*>(out)[x] |= kAlphaBits;
   }
 }
