@@ -189,6 +189,28 @@ TEST_F(SpriteDrawing, AFieldsBackgroundDependsOnItsInk) {
   EXPECT_EQ(background(SpriteInk::Matte, 1, 1), kWhite);
 }
 
+// Blended by half over the blue stage, the darkest pixel of the text comes halfway to blue.
+TEST_F(SpriteDrawing, AFieldsTextTakesTheSpritesBlend) {
+  movie.add(1, MemberType::Field, terminatedText("MMMM")).data<FieldData>().rect = {0, 0, 60, 20};
+  movie.show({spriteAt(1, {})});
+  const auto brightness = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF); };
+  GfxPoint darkest{};
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      if (brightness(movie.pixel(x, y)) < brightness(movie.pixel(darkest.x, darkest.y))) darkest = {x, y};
+    }
+  }
+  const uint32_t text = movie.pixel(darkest.x, darkest.y);
+  ASSERT_LT(text & 0xFF, 0x40u) << std::hex << text;
+
+  movie.show({spriteAt(1, {}, {{kInk, number(SpriteInk::Blend)}, {kBlendEnabled, 1}, {kBlend, 128}})});
+  const uint32_t blended = movie.pixel(darkest.x, darkest.y);
+  for (const int shift : {16, 8, 0}) {
+    const int below = kBlue >> shift & 0xFF, above = text >> shift & 0xFF;
+    EXPECT_NEAR(static_cast<int>(blended >> shift & 0xFF), (above + below) / 2, 2) << std::hex << blended;
+  }
+}
+
 TEST_F(SpriteDrawing, ChangedAreasGiveWhatAFullRedrawGives) {
   constexpr int kMembers = 9, kChannels = 8, kFrames = 40;
   movie.addBitmap(1, randomPixmap(kFormatRgb32, 40, 30, 1));

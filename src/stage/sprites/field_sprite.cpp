@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/fields/field_drawing.h"
+#include "graphics/port/port_copy.h"
 #include "graphics/port/port_drawing.h"
 #include "graphics/port/window_port.h"
 #include "movie/media/field_data.h"
@@ -129,6 +130,23 @@ bool castsTextShadow(const SpriteRecord& sprite, const FieldData& field) {
                                   ink == SpriteInk::BackgroundTransparent || (ink == SpriteInk::Matte && field.margin));
 }
 
+// Text is drawn as it is, which these inks would change.
+bool changesText(const InkParams& ink) {
+  const bool plain = ink.ink == Ink::Copy || ink.ink == Ink::Transparent || ink.ink == Ink::BackgroundTransparent;
+  return !plain || ink.blendLevel < kOpaqueBlend;
+}
+
+// Onto a clear image of the box, then through the sprite's ink.
+void drawTextThroughInk(GfxPort& port, FieldText& text, const GfxRect& box, const InkParams& ink) {
+  const Ref<Pixmap> image = pix_NewPixmap(kFormatArgb32, port.colorTable(), box.width(), box.height());
+  if (!image) return;
+  pix_FillBlackOrWhite(*image, FillShade::Black);
+  pix_SetAlpha(*image, 0);
+  GfxPort apart(image);
+  gfx_SetPortColors(apart, port);
+  if (fld_Draw(apart, text, {}, box.height())) gfx_CopyBits(port, box, apart, image->bounds(), {.ink = ink});
+}
+
 void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member) {
   const StageContext* top = &stage_GetTopContext(stage);
   const Ref<FieldText> text = mbr_GetStageScaledText(member, top);
@@ -143,8 +161,14 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
     fld_DrawEdited(*text, box.topLeft(), box.height(), *stage.movie->scriptEnv);
   } else {
     const GfxPoint shadowOffset{field.dropShadow, field.dropShadow};
-    if (castsTextShadow(sprite, field)) fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
-    fld_Draw(port, *text, box.topLeft(), box.height());
+    // Over its shadow the text leaves out only the background, as the shadow does.
+    const bool shadowed = castsTextShadow(sprite, field);
+    if (shadowed) fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
+    if (!shadowed && changesText(sprite.inkParams)) {
+      drawTextThroughInk(port, *text, box, sprite.inkParams);
+    } else {
+      fld_Draw(port, *text, box.topLeft(), box.height());
+    }
   }
   for (const GfxRect& selected : fld_GetScaledHighlight(member, top)) {
     gfx_InvertFrameRect(port, selected.offset(box.topLeft()));
