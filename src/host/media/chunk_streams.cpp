@@ -88,14 +88,18 @@ class ChunkFileStreamObject final : public ChunkStreamObject {
 
   ZunResult Read(std::span<uint8_t> buffer, size_t* count) override {
     if (count) *count = 0;
-    return guarded([&] { return ChunkStreamObject::Read(buffer, count); });
+    return guarded([&] { return mode() != StreamMode::Read ? kErrBadParam : ChunkStreamObject::Read(buffer, count); });
   }
   ZunResult ReadAhead(std::span<uint8_t>, size_t*) override {
     return guarded([] { return kErrNotImplemented; });
   }
   ZunResult Write(ByteSpan bytes, size_t* count) override {
     if (count) *count = 0;
-    return guarded([&] { return ChunkStreamObject::Write(bytes, count); });
+    return guarded([&] {
+      if (mode() == StreamMode::Write) return ChunkStreamObject::Write(bytes, count);
+      err_Post(ErrorWord::NotPermitted);
+      return kErrBadParam;
+    });
   }
   ZunResult GetPos(int64_t& position) override {
     return guarded([&] { return ChunkStreamObject::GetPos(position); });
@@ -104,7 +108,8 @@ class ChunkFileStreamObject final : public ChunkStreamObject {
     return guarded([&] { return ChunkStreamObject::SetPos(position); });
   }
   ZunResult GetEnd(int64_t& end) override {
-    return guarded([&] { return ChunkStreamObject::GetEnd(end); });
+    // What a chunk that is being written will come to is not known.
+    return guarded([&] { return mode() != StreamMode::Read ? kErrNotImplemented : ChunkStreamObject::GetEnd(end); });
   }
   ZunResult Flush() override {
     return guarded([] { return kErrNotImplemented; });
@@ -124,6 +129,13 @@ class ChunkFileStreamObject final : public ChunkStreamObject {
     const bool arriving = rif_GetError(*file_) == ChunkError::StillArriving;
     err_Post(arriving ? ErrorWord::StillArriving : ErrorWord::Absent);
     return arriving ? kErrDataNotAvailable : kErrBadParam;
+  }
+
+  StreamMode mode() {
+    StreamMode mode = StreamMode::Read;
+    StreamSettings settings = {};
+    ChunkStreamObject::GetModeAndSettings(mode, settings);
+    return mode;
   }
 
   template <class Work>
