@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "platform/audio/audio_output.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shell/engine.h"
@@ -81,14 +83,38 @@ TEST_F(Tour, TheMoonGlows) {
   EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
 }
 
-// The garden writes its chime, with a cue point, imports and plays it; the movie hears the cue once, in time.
+// The loudness of the left side over a span of seconds.
+double loudness(const std::vector<float>& played, double from, double to) {
+  const double rate = audio_OutputRate();
+  const auto first = static_cast<size_t>(from * rate) * 2, last = static_cast<size_t>(to * rate) * 2;
+  double sum = 0;
+  for (size_t at = first; at < last && at < played.size(); at += 2) sum += played[at] * played[at];
+  return std::sqrt(sum / static_cast<double>((last - first) / 2));
+}
+
+// The garden writes its chime, with a cue point, imports and plays it: the bell is heard struck, fading, struck again
+// at the cue and then silent, and the movie hears the cue once, in time.
 TEST_F(Tour, TheGardensChimeReachesItsCue) {
+  audio_CaptureSink(true);
   player_.click({318, 395});
   ASSERT_TRUE(player_.tick(20));
   EXPECT_EQ(player_.output(), "\"Welcome, Ada\"");
   ASSERT_TRUE(player_.tick(60));
   EXPECT_EQ(player_.output(), "\"The bell rings again at its cue ring\"");
   EXPECT_TRUE(std::filesystem::exists(bundle_.path() + "/chime.wav"));
+
+  std::vector<float> played = audio_TakeCapture();
+  audio_CaptureSink(false);
+  const auto struck = std::ranges::find_if(played, [](float sample) { return std::abs(sample) > 0.01f; });
+  ASSERT_NE(struck, played.end());
+  played.erase(played.begin(), struck - (struck - played.begin()) % 2);
+  ASSERT_GT(played.size(), audio_OutputRate() * 2u);
+  const double first = loudness(played, 0, 0.05), fading = loudness(played, 0.39, 0.44);
+  const double again = loudness(played, 0.45, 0.50), after = loudness(played, 0.95, 1.0);
+  EXPECT_GT(first, 0.05);
+  EXPECT_GT(first, fading * 6);
+  EXPECT_GT(again, fading * 6);
+  EXPECT_LT(after, 0.001);
 }
 
 }  // namespace
