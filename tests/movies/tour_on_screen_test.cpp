@@ -1,0 +1,157 @@
+// The tour as a user meets it: the player program in a window of a virtual X display, driven by real clicks, drags
+// and keys. It starts a display of its own, and is skipped where none can be started.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/base/clock.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kPatienceMilliseconds = 60'000;
+
+bool installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null").c_str()) == 0;
+}
+
+// A program run in the background, stopped at the end unless it has ended.
+class Background {
+ public:
+  // With standard output and error to files when named, and `keep` left open for the program.
+  Background(std::vector<std::string> arguments, const std::string& folder, const std::string& output = "",
+             int keep = -1) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+    for (const auto& [name, fd] : {std::pair{output + ".out", 1}, std::pair{output + ".err", 2}}) {
+      if (output.empty()) break;
+      const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0 || dup2(file, fd) < 0) _exit(127);
+    }
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keep) close(fd);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Background() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // The exit status once it has ended, waiting for it up to the patience.
+  std::optional<int> status() {
+    for (const uint32_t start = time_Milliseconds(); !status_ && time_Milliseconds() - start < kPatienceMilliseconds;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      if (!status_) time_Wait(20'000);
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Waits for a line in what the file holds, up to the patience.
+bool waitForLine(const TempFolder& folder, const std::string& name, const std::string& line) {
+  for (const uint32_t start = time_Milliseconds(); time_Milliseconds() - start < kPatienceMilliseconds;) {
+    if (folder.read(name).find(line + "\n") != std::string::npos) return true;
+    time_Wait(20'000);
+  }
+  return false;
+}
+
+struct Screenshot {
+  int width = 0;
+  std::vector<uint8_t> rgb;
+
+  explicit Screenshot(const std::string& path) {
+    png_image image = {.version = PNG_IMAGE_VERSION};
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+    width = static_cast<int>(image.width);
+  }
+  // As 0xRRGGBB.
+  uint32_t at(int x, int y) const {
+    const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+  }
+};
+
+bool near(uint32_t pixel, uint32_t expected) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 4) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
+  for (const char* program : {"Xvfb", "xdotool", "setxkbmap"}) {
+    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  TempFolder folder;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+
+  // Xvfb picks a free display and writes its number to the pipe.
+  int numbered[2];
+  ASSERT_EQ(pipe(numbered), 0);
+  Background display(
+      {"Xvfb", "-displayfd", std::to_string(numbered[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+      folder.path(), folder / "xvfb", numbered[1]);
+  close(numbered[1]);
+  std::string number;
+  for (char c; read(numbered[0], &c, 1) == 1 && c != '\n';) number += c;
+  close(numbered[0]);
+  if (number.empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+
+  // A French keyboard has a key of its own for é, as a user's would.
+  ASSERT_EQ(std::system("setxkbmap fr"), 0);
+  Background player({RUVI_PROGRAM, "tour", "--screenshot", "shot.png"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^tour$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+
+  // The name field, then the button; xdotool pauses between the steps of a gesture as a hand would.
+  ASSERT_EQ(act("mousemove --window %1 410 338 click 1 sleep 0.2 type --delay 100 mé"), 0);
+  ASSERT_EQ(act("sleep 0.2 mousemove --window %1 318 395 click 1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Adamé\"")) << folder.read("player.err");
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""));
+
+  // The moon follows the pointer from where it is taken to where it is let go.
+  ASSERT_EQ(act("mousemove --window %1 520 190 mousedown 1 sleep 0.2 mousemove --window %1 480 175 sleep 0.2 "
+                "mousemove --window %1 440 160 sleep 0.2 mouseup 1"),
+            0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The moon rests at point(440, 160)\""));
+
+  ASSERT_EQ(act("key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+  const Screenshot shot(folder / "shot.png");
+  ASSERT_EQ(shot.width, 640);
+  // The garden's sky at its top, from the colours that its script gives, and the moon, lit, where it was dropped.
+  EXPECT_TRUE(near(shot.at(5, 5), 0x08293D)) << std::hex << shot.at(5, 5);
+  const uint32_t moon = shot.at(440, 160), left = shot.at(520, 175);
+  EXPECT_GT(moon >> 16, 180u) << std::hex << moon;
+  EXPECT_LT(left >> 16, 100u) << std::hex << left;
+}
+
+}  // namespace
+}  // namespace ruvi

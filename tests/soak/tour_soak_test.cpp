@@ -1,0 +1,69 @@
+// The tour, played on and on between its two movies, with an eye on resident memory. It takes minutes, so it runs on
+// request only: `ctest -C soak -R soak`, or the program itself, with RUVI_SOAK_TICKS for a shorter or longer run.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr long kTicks = 100'000;
+constexpr long kTicksPerMovie = 100;  // a switch at each, 1,000 in all
+constexpr GfxPoint kComeIn{318, 395};
+constexpr GfxPoint kBack{318, 435};
+
+long residentKilobytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long ticksWanted() {
+  const char* given = std::getenv("RUVI_SOAK_TICKS");
+  return given ? std::atol(given) : kTicks;
+}
+
+size_t countOf(const std::string& text, std::string_view line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+TEST(Soak, TheTourPlaysOnWithFlatMemory) {
+  TempFolder bundle;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, bundle.path());
+  HeadlessPlayer player(bundle);
+  const long switches = ticksWanted() / kTicksPerMovie;
+  std::vector<long> resident;
+  size_t greeted = 0, chimed = 0;
+  for (long round = 0; round < switches; ++round) {
+    player.click(round % 2 == 0 ? kComeIn : kBack);
+    ASSERT_TRUE(player.tick(kTicksPerMovie - 2)) << "ended at switch " << round;
+    const std::string output = player.output();
+    greeted += countOf(output, "\"Welcome, Ada\"");
+    chimed += countOf(output, "\"The bell rings again at its cue ring\"");
+    resident.push_back(residentKilobytes());
+  }
+  // Each visit to the garden greets the visitor and hears the chime's cue.
+  const auto visits = static_cast<size_t>((switches + 1) / 2);
+  EXPECT_EQ(greeted, visits);
+  EXPECT_EQ(chimed, visits);
+
+  // The first switches fill caches and pools; from then on memory stays where it is.
+  ASSERT_GE(resident.size(), 20u);
+  const long settled = resident[10], middle = resident[resident.size() / 2], last = resident.back();
+  std::printf("resident memory after %zu switches: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", size_t{11}, settled,
+              resident.size() / 2 + 1, middle, resident.size(), last);
+  constexpr long kSlackKilobytes = 4096;
+  EXPECT_LT(last - middle, kSlackKilobytes);
+}
+
+}  // namespace
+}  // namespace ruvi
