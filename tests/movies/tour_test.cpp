@@ -6,6 +6,8 @@
 #include "platform/audio/audio_output.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "player/javascript/engine.h"
+#include "player/records/script_env.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
 
@@ -81,6 +83,16 @@ TEST_F(Tour, TheMoonGlows) {
   const uint32_t sky = player_.pixel(5, 190);
   EXPECT_EQ(player_.pixel(630, 190), sky);
   EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
+}
+
+// Back at the welcome, nothing of the garden's JavaScript stays loaded, even where the engine has not needed to collect
+// its garbage; what it held would otherwise keep each visit's scripts and their names.
+TEST_F(Tour, LeavingTheGardenReleasesItsJavaScript) {
+  enterGarden();
+  player_.click({318, 435});
+  ASSERT_TRUE(player_.tick(5));
+  const auto& javaScript = player_.engine().env().vm().globals.javaScript;
+  EXPECT_TRUE(!javaScript || javaScript->scripts.empty());
 }
 
 // The loudness of the left side over a span of seconds.

@@ -13,6 +13,7 @@
 #include "player/bridge/script_runtime.h"
 #include "player/core/lifecycle_steps.h"
 #include "player/core/player_core.h"
+#include "player/javascript/bindings.h"
 #include "player/playback/playback.h"
 #include "player/score/markers.h"
 #include "player/sound/sound_commands.h"
@@ -112,7 +113,11 @@ LoadResult mov_GoToMovie(MovieContext& context, const PathRef& path, int32_t ope
   const EntryScope scope(context);
   const LoadResult result = switchMovie(context, PathRef(path), openMode, flags);
   const EntryScope incoming(context);
-  if (result == LoadResult::Done) mov_NotifyMovieChange(context.movie->stage, MovieChange::Opened);
+  if (result != LoadResult::Done) return result;
+  // JavaScript holds what it was handed, such as the instances of the outgoing movie, until it collects its garbage,
+  // which a small heap may put off for as long as the player runs.
+  if (MovieScriptEnv* env = context.movie->scriptEnv) jsb_CollectGarbage(env->vm());
+  mov_NotifyMovieChange(context.movie->stage, MovieChange::Opened);
   return result;
 }
 
