@@ -189,26 +189,35 @@ TEST_F(SpriteDrawing, AFieldsBackgroundDependsOnItsInk) {
   EXPECT_EQ(background(SpriteInk::Matte, 1, 1), kWhite);
 }
 
-// Blended by half over the blue stage, the darkest pixel of the text comes halfway to blue.
+// Blended by half over the blue stage, the darkest pixel of a field's text comes halfway to blue; a push button's
+// text is drawn transparent whatever the ink.
 TEST_F(SpriteDrawing, AFieldsTextTakesTheSpritesBlend) {
-  movie.add(1, MemberType::Field, terminatedText("MMMM")).data<FieldData>().rect = {0, 0, 60, 20};
-  movie.show({spriteAt(1, {})});
   const auto brightness = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF); };
-  GfxPoint darkest{};
-  for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 60; ++x) {
-      if (brightness(movie.pixel(x, y)) < brightness(movie.pixel(darkest.x, darkest.y))) darkest = {x, y};
+  const auto darkestThenBlended = [&](MemberType type) {
+    FieldData& data = movie.add(1, type, terminatedText("MMMM")).data<FieldData>();
+    data.rect = {0, 0, 60, 20};
+    if (type == MemberType::Button) data.buttonType = ButtonType::Push;
+    movie.show({spriteAt(1, {})});
+    GfxPoint darkest{};
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 5; x < 55; ++x) {
+        if (brightness(movie.pixel(x, y)) < brightness(movie.pixel(darkest.x, darkest.y))) darkest = {x, y};
+      }
     }
-  }
-  const uint32_t text = movie.pixel(darkest.x, darkest.y);
-  ASSERT_LT(text & 0xFF, 0x40u) << std::hex << text;
+    const uint32_t text = movie.pixel(darkest.x, darkest.y);
+    movie.show({spriteAt(1, {}, {{kInk, number(SpriteInk::Blend)}, {kBlendEnabled, 1}, {kBlend, 128}})});
+    return std::pair(text, movie.pixel(darkest.x, darkest.y));
+  };
 
-  movie.show({spriteAt(1, {}, {{kInk, number(SpriteInk::Blend)}, {kBlendEnabled, 1}, {kBlend, 128}})});
-  const uint32_t blended = movie.pixel(darkest.x, darkest.y);
+  const auto [text, blended] = darkestThenBlended(MemberType::Field);
+  ASSERT_LT(text & 0xFF, 0x40u) << std::hex << text;
   for (const int shift : {16, 8, 0}) {
     const int below = kBlue >> shift & 0xFF, above = text >> shift & 0xFF;
     EXPECT_NEAR(static_cast<int>(blended >> shift & 0xFF), (above + below) / 2, 2) << std::hex << blended;
   }
+  const auto [label, kept] = darkestThenBlended(MemberType::Button);
+  EXPECT_LT(label & 0xFF, 0x40u) << std::hex << label;
+  EXPECT_EQ(kept, label);
 }
 
 TEST_F(SpriteDrawing, ChangedAreasGiveWhatAFullRedrawGives) {

@@ -130,10 +130,10 @@ bool castsTextShadow(const SpriteRecord& sprite, const FieldData& field) {
                                   ink == SpriteInk::BackgroundTransparent || (ink == SpriteInk::Matte && field.margin));
 }
 
-// Text is drawn as it is, which these inks would change.
-bool changesText(const InkParams& ink) {
-  const bool plain = ink.ink == Ink::Copy || ink.ink == Ink::Transparent || ink.ink == Ink::BackgroundTransparent;
-  return !plain || ink.blendLevel < kOpaqueBlend;
+// Text is drawn as it is, which other inks would change. A push button's text is always transparent.
+bool changesText(const InkParams& ink, MemberRecord& member) {
+  const bool pushButton = member.type == MemberType::Button && member.data<FieldData>().buttonType == ButtonType::Push;
+  return !pushButton && ink.ink != Ink::Copy && ink.ink != Ink::Transparent && ink.ink != Ink::BackgroundTransparent;
 }
 
 // Onto a clear image of the box, then through the sprite's ink.
@@ -164,7 +164,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
     // Over its shadow the text leaves out only the background, as the shadow does.
     const bool shadowed = castsTextShadow(sprite, field);
     if (shadowed) fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
-    if (!shadowed && changesText(sprite.inkParams)) {
+    if (!shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
     } else {
       fld_Draw(port, *text, box.topLeft(), box.height());
