@@ -32,6 +32,9 @@ on mouseUp
 end
 on whoAmI
   return _movie.name
+end
+on resizeWindow
+  put #resized
 end)";
 
 // A blank stage beside the movie child.vmov.
@@ -100,6 +103,19 @@ TEST_F(Windows, BlendAndSizeStateReachTheNativeWindow) {
   EXPECT_EQ(native.opacity(), 64);
   run("w.blend = 255");
   EXPECT_EQ(native.opacity(), 255);
+}
+
+TEST_F(Windows, OnlyAResizableWindowTakesTheSizeOfItsNativeWindow) {
+  for (const int resizable : {1, 0}) {
+    openChild();
+    run("w.resizable = " + std::to_string(resizable));
+    ui_PostEvent(
+        {.type = EventType::WindowResize, .window = registry().windows.back()->native.get(), .point = {320, 240}});
+    EXPECT_EQ(session.tick(), "#resized");
+    EXPECT_EQ(run("put [w.image.width, w.image.height]"), resizable ? "[320, 240]" : "[640, 480]");
+    run("w.forget()");
+    session.tick();
+  }
 }
 
 TEST_F(Windows, AWindowWithoutAMovieIsForgotten) {
