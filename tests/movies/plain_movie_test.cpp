@@ -38,5 +38,17 @@ TEST(PlainMovie, PlaysFromStartToEnd) {
   EXPECT_EQ(player.output(), "");
 }
 
+TEST(PlainMovie, AFrameThatChangesNothingUploadsNothing) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "still.vmov", {{"kFrame", "on exitFrame\n  go the frame\nend"}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const uint64_t uploaded = player.engine().window().uploadedPixels();
+  EXPECT_GT(uploaded, 0u);
+  ASSERT_TRUE(player.tick(20));
+  EXPECT_EQ(player.engine().window().uploadedPixels(), uploaded);
+  EXPECT_EQ(player.pixel(30, 30), 0u);
+}
+
 }  // namespace
 }  // namespace ruvi
