@@ -1,6 +1,7 @@
 #include "player/windows/window_style.h"
 
 #include "graphics/codecs/dib.h"
+#include "movie/cast/cast_table.h"
 #include "movie/records/entry_scope.h"
 #include "platform/text/text.h"
 #include "player/playback/playback.h"
@@ -33,6 +34,13 @@ void change(MovieWindow& window, Field& field, const Value& value, Flags<WindowS
   if (!window.isStage || !isDocked(window)) field = value;
   win_Open(window);
   noteWindowChange(window);
+}
+
+// A member setting takes a member of the window's movie, or none. Before the movie is open, nothing can be checked.
+bool isMemberOrNone(MovieWindow& window, MovieMemberRef member) {
+  if (member.member <= 0) return member.member == 0;
+  const MovieContext* context = window.context();
+  return !context || mov_GetMember(*context->movie, member) != nullptr;
 }
 
 GfxRect atOrigin(const GfxRect& rect) { return rect.offset(-rect.topLeft()); }
@@ -155,15 +163,15 @@ void win_SetBlend(MovieWindow& window, int64_t value) {
 }
 
 void win_SetIcon(MovieWindow& window, MovieMemberRef member) {
-  if (member.member >= 0) change(window, window.icon, member, WindowSetting::Icon);
+  if (isMemberOrNone(window, member)) change(window, window.icon, member, WindowSetting::Icon);
 }
 
 void win_SetMask(MovieWindow& window, MovieMemberRef member) {
-  if (member.member >= 0) change(window, window.mask, member, WindowSetting::Mask);
+  if (isMemberOrNone(window, member)) change(window, window.mask, member, WindowSetting::Mask);
 }
 
 void win_SetDragRegionMask(MovieWindow& window, MovieMemberRef member) {
-  if (member.member >= 0) change(window, window.dragRegionMask, member, WindowSetting::DragRegionMask);
+  if (isMemberOrNone(window, member)) change(window, window.dragRegionMask, member, WindowSetting::DragRegionMask);
 }
 
 bool win_SetType(MovieWindow& window, Symbol name) {
