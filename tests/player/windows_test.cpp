@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input_state.h"
+#include "player/events/member_scripts.h"
 #include "player/windows/movie_window.h"
+#include "script/interpreter/script_services.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -47,6 +49,9 @@ class Windows : public testing::Test {
                    "the bgStageColor = rgb(255, 0, 0)\n"
                    "mergeDisplayTemplate([#title: \"Own\", #resizable: 1, #titlebarOptions: [#closebox: 1]])",
                    {{"kScript", kChildScript}});
+    bundle->author("js.vmov",
+                   "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
+                   {{"kText", "function startMovie() { put(_movie.name); }"}});
   }
   static void TearDownTestSuite() { delete bundle; }
 
@@ -130,6 +135,28 @@ TEST_F(Windows, Stack) {
   run("v = window().new(\"v\")\nv.fileName = \"child.vmov\"\nv.open()");
   EXPECT_EQ(run("put [w.windowInFront, w.windowBehind]\nwindow(\"v\").moveToBack()\nput _player.frontWindow"),
             "[window(\"v\"), window(\"stage\")]\nwindow(\"child.vmov\")");
+}
+
+// The movies share one JavaScript engine, which a movie that closes ends only when no other movie uses it.
+TEST_F(Windows, AClosingMovieEndsJavaScriptOnlyAsItsLastUser) {
+  VmContext& vm = session.engine().env().vm();
+  const auto openAndForget = [&] {
+    const std::string output = run("w = window().new(\"js.vmov\")\nw.open()");
+    EXPECT_TRUE(vm.globals.javaScript);
+    run("w.forget()");
+    session.tick(2);
+    return output;
+  };
+  EXPECT_EQ(openAndForget(), "// js.vmov ");
+  EXPECT_FALSE(vm.globals.javaScript);
+
+  const Ref<ScriptBlock> stageScript =
+      zvq_CompileText(vm, activeScriptContext(session.engine().env()),
+                      "var count = 0\rfunction bump() { return ++count; }", {CompileKind::Movie, true, true});
+  run("global gKept\ngKept = [bump()]");
+  EXPECT_EQ(openAndForget(), "// js.vmov ");
+  EXPECT_TRUE(vm.globals.javaScript);
+  EXPECT_EQ(run("global gKept\nput gKept, bump()"), "[1] 2");
 }
 
 TEST(WindowObjects, LookUpAndOptions) {
