@@ -84,4 +84,28 @@ TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   EXPECT_EQ(player.output(), "// from the text ");
 }
 
+// An older player's movie keeps its texts in the character set of the machine that made it.
+TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacterSet) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
+                          {{"kText", "function startMovie() { put('caf\xC3\xA9!'); }"}}),
+            "");
+  std::string movie = bundle.read("a.vmov");
+  const auto replaceAll = [&](std::string_view from, std::string_view to, size_t first = 0, size_t last = -1) {
+    for (size_t at = movie.find(from, first); at < last && at != std::string::npos; at = movie.find(from, at + 1))
+      movie.replace(at, from.size(), to);
+  };
+  replaceAll("JSrc", std::string("\xCA\xFE\x00\x07", 4));
+  // A blank after the older form of the letter keeps every chunk its length.
+  replaceAll("\xC3\xA9", "\x8E ");
+  // The settings chunk: its length, then the file's version; the authoring version follows within it.
+  const size_t settings = movie.find(std::string("\x00\x64\x07\x9F", 4));
+  ASSERT_NE(settings, std::string::npos);
+  replaceAll("\x07\x9F", "\x07\x6C", settings, settings + 100);
+  bundle.write("a.vmov", movie);
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "// caf\xC3\xA9 ! ");
+}
+
 }  // namespace ruvi

@@ -91,6 +91,8 @@ void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerM
   MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
   std::string text(member ? mbr_GetScriptText(*member) : "");
   if (mov_GetProductVersion(cast.config) < kProductWithUtf8) {
+    // The loader read the stored text as the system's; it is mapped from the bytes that were stored.
+    text = txt_FromUtf8(text, txt_GetSystemCodePage()).value_or(text);
     if (MovieContext* context = env.movie->context)
       plr_MapMovieChars(*context, env.movie->stage, text, CharMapDirection::FromMac);
     text = txt_SystemToUtf8(text);
