@@ -50,5 +50,28 @@ TEST(PlainMovie, AFrameThatChangesNothingUploadsNothing) {
   EXPECT_EQ(player.pixel(30, 30), 0u);
 }
 
+// Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.
+TEST(TraceLog, FollowsItsLevel) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "trace.vmov", {{"kMovie", R"(on startMovie
+  repeat with level in [2, 0, 2]
+    the traceLoad = level
+    unloadMember member(4)
+    put member(4).image.width
+  end repeat
+end)"}});
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string output = player.output();
+  const auto count = [&output](std::string_view text) {
+    int found = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("TraceLog output started"), 2);
+  EXPECT_EQ(count("Member 4 of castLib 1 \"\" was loaded into memory. The file position went from "), 2);
+  EXPECT_EQ(count("was purged from memory."), 2);
+}
+
 }  // namespace
 }  // namespace ruvi
