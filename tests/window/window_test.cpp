@@ -1,6 +1,7 @@
 // Runs twice: headless, and under Xvfb with RUVI_TEST_DISPLAY set.
 #include "platform/window/window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/clock.h"
@@ -47,6 +48,15 @@ TEST(Display, DeliversARealClickAndKey) {
   EXPECT_EQ(seen[EventType::TouchEnded].window, &window);
   EXPECT_EQ(seen[EventType::KeyDown].character, uint32_t{'A'});
   EXPECT_EQ(seen[EventType::KeyDown].modifiers, kModifierShift);
+}
+
+// Text from the desktop may end its lines with LF or CR LF; either is one CR here, and copying back gives LF.
+TEST(Display, PastesDesktopLineEndsAsOneReturn) {
+  ASSERT_TRUE(hasDisplay());
+  ASSERT_EQ(SDL_SetClipboardText("one\r\ntwo\nthree\r\n\r\nfour"), 0);
+  EXPECT_EQ(ui_ClipboardGetText(), "one\rtwo\rthree\r\rfour");
+  ui_ClipboardSetText("a\rb");
+  EXPECT_EQ(ui_ClipboardGetText(), "a\rb");
 }
 
 }  // namespace ruvi

@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
+#include "platform/text/normalize.h"
 #include "platform/window/clipboard_image.h"
 
 namespace ruvi {
@@ -121,11 +122,11 @@ bool ui_AskConsent(std::string_view question, std::string_view title) {
   return showMessage(question, title, kButtons) == kConsentButton;
 }
 
-// The engine ends lines with CR, and the desktop with LF.
+// The engine ends lines with CR, and the desktop with LF, or with CR LF for text from another system's program.
 std::optional<std::string> ui_ClipboardGetText() {
   if (headless) return headlessClipboard;
   const std::optional<std::string> text = desktopText();
-  return text ? std::optional(replaced(*text, '\n', '\r')) : std::nullopt;
+  return text ? std::optional(txt_ConvertLineEnds(*text, LineEnd::CrLf, LineEnd::Cr)) : std::nullopt;
 }
 
 void ui_ClipboardSetText(std::string_view text) {
