@@ -92,7 +92,7 @@ bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record) 
     return true;
   }
   if (WindowOverlay* overlay = player.window ? player.window->overlay() : nullptr;
-      overlay && overlay->handleEvent(record)) {
+      overlay && !overlay->playerHearsFirst(record) && overlay->handleEvent(record)) {
     return true;
   }
   const ScopedValue inEvent(player.inUserEvent, true);

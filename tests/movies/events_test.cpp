@@ -383,6 +383,45 @@ TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
   EXPECT_EQ(player.output(), "3\n3");
 }
 
+// A field's behaviour hears each key before the field does, and keeps "x" out of it.
+TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author(
+                "a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kField
+    f = new(#field)
+    f.text = "-"
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    sprite(1).scriptNum = 3
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                {{"kMovie", "on mouseUp\nput member(4).text\nend"},
+                 {"kField",
+                  "on keyDown me\nput the key && the keyCode\nif the key = \"x\" then\nstopEvent\nelse\npass\nend if\n"
+                  "end\non keyUp me\nput #up && the key\nend"},
+                 {"kStay", kStay}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.click({12, 12});
+  player.key(kKeyEnd, 0);
+  for (const auto& [code, typed] : {std::pair<uint8_t, char>{0, 'a'}, {7, 'x'}, {11, 'b'}}) player.key(code, typed);
+  player.click({300, 300});
+  EXPECT_EQ(player.output(),
+            "\"-\"\n\" 119\"\n\"up \"\n\"a 0\"\n\"up a\"\n\"x 7\"\n\"up x\"\n\"b 11\"\n\"up b\"\n\"-ab\"");
+}
+
 // While an input method composes, keys reach no script; the composed text then comes as keys of its own.
 TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
   TestBundle bundle;

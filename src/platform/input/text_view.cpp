@@ -192,13 +192,23 @@ void TextView::finish() {
   if (notify) notify();
 }
 
+bool TextView::endsEditing(const EventRecord& event) const {
+  return !composed_ && (event.keyCode == kKeyEscape || event.keyCode == kKeyEnter);
+}
+
+bool TextView::playerHearsFirst(const EventRecord& event) const {
+  const bool key = event.type == EventType::KeyDown || event.type == EventType::KeyUp;
+  return event.type == EventType::TextInput || (key && !endsEditing(event));
+}
+
 bool TextView::handleEvent(const EventRecord& event) {
   bool taken = false;
   switch (event.type) {
     case EventType::KeyDown:
-      if (!composed_ && (event.keyCode == kKeyTab || event.keyCode == kKeyEscape || event.keyCode == kKeyEnter)) {
-        if (event.keyCode != kKeyTab) finish();
-        return event.keyCode != kKeyTab;
+      if (!composed_ && event.keyCode == kKeyTab) return false;
+      if (endsEditing(event)) {
+        finish();
+        return true;
       }
       taken = handleKey(event);
       break;

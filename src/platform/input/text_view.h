@@ -36,6 +36,8 @@ class TextView final : public WindowOverlay {
 
   void draw(const Surface& window) override;
   bool handleEvent(const EventRecord& event) override;
+  // Typing, which the movie's key handlers may keep from the box; not the keys that end the editing.
+  bool playerHearsFirst(const EventRecord& event) const override;
 
  private:
   struct Line {
@@ -58,6 +60,7 @@ class TextView final : public WindowOverlay {
   std::optional<size_t> destinationOf(uint8_t keyCode, bool extend) const;
   bool handleShortcut(uint32_t character);
   bool handleKey(const EventRecord& event);
+  bool endsEditing(const EventRecord& event) const;
   bool handlePointer(const EventRecord& event);
   void finish();
 

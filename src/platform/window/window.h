@@ -21,6 +21,8 @@ class WindowOverlay {
   virtual void draw(const Surface& window) = 0;
   // Answers whether it took the event.
   virtual bool handleEvent(const EventRecord& event) = 0;
+  // Events that the player hears before the overlay; the player hands on to it what its scripts let through.
+  virtual bool playerHearsFirst(const EventRecord&) const { return false; }
 
  protected:
   ~WindowOverlay() = default;
