@@ -84,6 +84,28 @@ TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   EXPECT_EQ(player.output(), "// from the text ");
 }
 
+// It declares no properties, and takes those that the score gives it.
+TEST(JavaScriptMovies, ABehaviourTakesItsParametersFromTheScore) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
+m.scriptType = #score
+m.scriptSyntax = #javascript
+m.scriptText = kText
+b = new(#bitmap)
+b.image = image(8, 8, 32)
+beginRecording
+sprite(1).member = b
+updateFrame
+endRecording
+go 1
+updateStage
+sprite(1).setScriptList([[m, "[#pSpeed: 5]"]]))",
+                          {{"kText", "function beginSprite(me) { put(me.pSpeed + 1); }"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "// 6 ");
+}
+
 // An older player's movie keeps its texts in the character set of the machine that made it.
 TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacterSet) {
   TestBundle bundle;

@@ -62,7 +62,9 @@ void appendBehaviour(MovieScriptEnv& env, ListObject& list, MovieMemberRef scrip
                      int channel) {
   const ScriptValue instance = evt_NewBehaviourInstance(env, script, channel);
   if (!instance.isObject()) return;
-  if (!initializer.empty()) evt_ApplyInitializerText(env.vm(), *instance.object(), initializer);
+  // A JavaScript behaviour declares no properties, so it takes all that its parameters give.
+  if (!initializer.empty())
+    evt_ApplyInitializerText(env.vm(), *instance.object(), initializer, &jsb_AddInstanceProperty);
   val_ListAppend(list, instance);
 }
 

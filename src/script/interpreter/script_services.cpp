@@ -145,7 +145,7 @@ ScriptValue evt_GetPropertyDefaults(VmContext& vm, ValueObject& instance) {
   return val_NewPropList(vm, std::move(defaults));
 }
 
-void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_view text) {
+void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_view text, PropertySetter set) {
   LexerState lexer = ocmp_OpenSourceText(text, lexerOptionsOf(vm));
   if (!ocmp_NextToken(lexer).is(sym::opOpenBracket)) return;
   auto pairs = readLiteralPairs(lexer);
@@ -159,7 +159,9 @@ void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_vi
     pairs = val_AsPropList(list)->pairs;
   }
   for (const auto& [key, value] : *pairs) {
-    if (const auto name = val_ToSymbol(vm, key)) target.setProperty(vm, *name, value);
+    const auto name = val_ToSymbol(vm, key);
+    if (name && set) set(vm, target, *name, value);
+    if (name && !set) target.setProperty(vm, *name, value);
   }
 }
 

@@ -52,7 +52,8 @@ inline bool zvq_ScriptIsEmpty(const ScriptBlock* script) {
 ScriptValue zvq_EvaluatePropListText(VmContext& vm, std::string_view text);
 ScriptValue evt_GetPropertyDescriptions(VmContext& vm, ValueObject& instance);
 ScriptValue evt_GetPropertyDefaults(VmContext& vm, ValueObject& instance);
-// Sets the target's properties from the text of a property list.
-void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_view text);
+// Sets the target's properties from the text of a property list, through `set` when one is given.
+using PropertySetter = void (*)(VmContext&, ValueObject&, Symbol, const ScriptValue&);
+void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_view text, PropertySetter set = nullptr);
 
 }  // namespace ruvi
