@@ -212,6 +212,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void rearm();
   void postCue(size_t index);
   void refreshCopy(const QueueItem& item);
+  void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
   ZunResult BreakLoop();
@@ -691,6 +692,19 @@ void CSoundChannel::service() {
   }
 }
 
+// The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
+// kept data ends to where the source now stands.
+void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
+  const SoundDescription& format = current_->item().description;
+  const double bytesPerMillisecond =
+      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
+      kMillisecondsPerSecond;
+  const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecond;
+  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
+  pendingAdjustment_ += after - kept;
+  setCallback(adjustmentMark_);
+}
+
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
 // played what was kept.
 ZunResult CSoundChannel::Rewind() {
@@ -699,14 +713,7 @@ ZunResult CSoundChannel::Rewind() {
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->Restart(); failed(result)) return result;
   const double after = current_->SourceTime();
-  const SoundDescription& format = current_->item().description;
-  const double bytesPerMillisecond =
-      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
-      kMillisecondsPerSecond;
-  const double kept = before - static_cast<double>(dropped) / bytesPerMillisecond;
-  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
-  pendingAdjustment_ += after - kept;
-  setCallback(adjustmentMark_);
+  adjustAfterFlush(dropped, before, after);
   return kOk;
 }
 
@@ -739,14 +746,7 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
   const double after = current_->SourceTime();
   if (status_ == QueueStatus::Loading) return kOk;
-  const SoundDescription& format = current_->item().description;
-  const double bytesPerMillisecond =
-      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
-      kMillisecondsPerSecond;
-  const double kept = before - static_cast<double>(dropped) / bytesPerMillisecond;
-  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
-  pendingAdjustment_ += after - kept;
-  setCallback(adjustmentMark_);
+  adjustAfterFlush(dropped, before, after);
   return kOk;
 }
 
