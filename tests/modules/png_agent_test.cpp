@@ -410,5 +410,22 @@ TEST_F(PngAgent, ExportsWhatNetpbmReadsBack) {
   }
 }
 
+// An indexed image without a table of its own, as a GIF with no colour table decodes, is in the system palette.
+TEST_F(PngAgent, ExportsAnIndexedImageWithoutATableInTheSystemPalette) {
+  const Ref<Pixmap> pixmap = pix_NewPixmap({8, 0}, {}, 2, 1);
+  ASSERT_TRUE(pixmap);
+  pixmap->row(0)[0] = 0;
+  pixmap->row(0)[1] = 255;
+  const auto stream = strm_NewMemory();
+  ASSERT_TRUE(img_WriteImage(*stream, *pixmap, nullptr, kPng, false));
+  stream->seek(0);
+  const std::optional<Bytes> written = stream->readRest();
+  ASSERT_TRUE(written);
+  const DecodedPixels again = decode(std::string(asText(*written)));
+  ASSERT_TRUE(again.image.pixmap);
+  EXPECT_EQ(again.rgb(0, 0), 0xFFFFFFu);  // the system palette runs from white
+  EXPECT_EQ(again.rgb(1, 0), 0x000000u);  // to black
+}
+
 }  // namespace
 }  // namespace ruvi

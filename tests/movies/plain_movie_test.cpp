@@ -59,6 +59,7 @@ TEST(TraceLog, FollowsItsLevel) {
     unloadMember member(4)
     put member(4).image.width
   end repeat
+  the traceLoad = 0 -- the level outlives the movie, and later tests want a quiet log
 end)"}});
   HeadlessPlayer player(bundle);
   player.tick(2);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "graphics/color/builtin_palettes.h"
 #include "graphics/upcalls.h"
 #include "host/support/host_classes.h"
 #include "interfaces/receptors.h"
@@ -107,7 +108,15 @@ bool img_ExportThroughAgent(BufStream& stream, const Pixmap& pixmap, const Color
   if (failed(reg_CreateInstance(kMediaServicesClassId, agents))) return false;
   const std::string format = formatNameOf(kind);
   if (format.empty()) return false;
-  const auto reader = makeRef<PixmapReader>(pixmap, table ? table : pixmap.colorTable.get());
+  // An indexed image that names no table of its own is in the system palette.
+  Ref<ColorTable> system;
+  if (!table) table = pixmap.colorTable.get();
+  if (!table && pixmap.isIndexed()) {
+    system = clr_NewColorTable(1 << pixmap.depth);
+    if (!system || !clr_SetColors(*system, 0, loadBuiltInPalette(kSystemPalette, pixmap.depth))) return false;
+    table = system.get();
+  }
+  const auto reader = makeRef<PixmapReader>(pixmap, table);
   for (const AgentInfo& agent : agents->EnumerateWriters(kPixelKinds)) {
     Ref<IZunWriter> writer;
     if (formatNameOf(agent.format) != format || failed(agents->NewWriter(agent, reader, writer))) continue;
