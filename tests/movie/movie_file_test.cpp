@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "movie/cast/cast_numbers.h"
@@ -5,6 +6,7 @@
 #include "movie/movie_settings.h"
 #include "movie/records/movie_versions.h"
 #include "movie_fixture.h"
+#include "platform/files/save_faults.h"
 #include "support/arriving_file.h"
 
 namespace ruvi {
@@ -186,6 +188,60 @@ TEST_F(MovieFileTest, AFailedSaveLosesNothing) {
   ASSERT_EQ(load("palettes.vmov"), LoadResult::Done);
   EXPECT_EQ(chunkOf(member(5), kColors), Bytes(12, 1));
   EXPECT_EQ(member(1).type, MemberType::Empty);
+}
+
+// A failure at any step of a save, of a movie or of an external cast, fails the call, keeps the old file whole and
+// leaves no draft behind; the next save still succeeds.
+TEST_F(MovieFileTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
+  writeCastFile("art.vcst");
+  openPalettes({"a", "b"});
+  const PathRef art = path("art.vcst");
+  ASSERT_EQ(mov_AddExternalCast(movie(), &art, 0), 3);
+  const std::string oldMovie = folder.read("palettes.vmov");
+  const std::string oldCast = folder.read("art.vcst");
+  // A failed write or flush is reported as a full disk, a failed rename as a failed write.
+  const auto expectWriteError = [&](std::string_view named) {
+    const ErrorRecord taken = plr_TakeLastError(player());
+    EXPECT_TRUE(taken.code == PlayerError::DiskFull || taken.code == PlayerError::WriteFailed) << taken.text;
+    EXPECT_NE(taken.text.find(named), std::string::npos) << taken.text;
+  };
+  const auto onlyOldFilesRemain = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"art.vcst", "palettes.vmov"};
+  };
+
+  for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    mbr_SetName(member(1), "changed");
+    mbr_NoteChange(&stage(), member(1), kChangedProperties);
+    file_FailNextSave(step);
+    EXPECT_FALSE(mov_SaveMovie(movie(), nullptr, false));
+    expectWriteError("palettes.vmov");
+    EXPECT_TRUE(movie().modified);
+    EXPECT_EQ(folder.read("palettes.vmov"), oldMovie);
+
+    mbr_SetName(member(3, 3), "changed");
+    mbr_NoteChange(&stage(), member(3, 3), kChangedProperties);
+    file_FailNextSave(step);
+    EXPECT_FALSE(mov_SaveMovieFile(movie(), mov_GetCastLib(movie(), 3), nullptr));
+    expectWriteError("art.vcst");
+    EXPECT_EQ(folder.read("art.vcst"), oldCast);
+    EXPECT_TRUE(onlyOldFilesRemain());
+    // The movie still reads its members from the old files.
+    EXPECT_EQ(chunkOf(member(2), kColors), Bytes(12, 2));
+    EXPECT_EQ(chunkOf(member(3, 3), kColors), Bytes(12, 3));
+  }
+
+  ASSERT_TRUE(mov_SaveMovie(movie(), nullptr, true));
+  EXPECT_TRUE(onlyOldFilesRemain());
+  mov_NewEmptyMovie(movie());
+  ASSERT_EQ(load("palettes.vmov"), LoadResult::Done);
+  EXPECT_EQ(mbr_GetName(member(1)), "changed");
+  EXPECT_EQ(mbr_GetName(member(3, 3)), "changed");
+  EXPECT_EQ(chunkOf(member(3, 3), kColors), Bytes(12, 3));
 }
 
 TEST_F(MovieFileTest, ACastBringsTheCastsThatItRefersTo) {

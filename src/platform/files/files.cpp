@@ -6,9 +6,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "platform/base/error_word.h"
+#include "platform/files/save_faults.h"
 
 namespace ruvi {
 namespace {
@@ -37,9 +40,19 @@ std::optional<struct stat> statusOf(const PathRef& path) {
   return stat(path_ToNative(path).c_str(), &status) == 0 ? std::optional(status) : std::nullopt;
 }
 
+// The step that the next save is to fail at; none when negative.
+std::atomic<int> failingSaveStep = -1;
+
+// Fails as the system does, so that the caller sees the same error word.
+bool failWith(int error) {
+  errno = error;
+  return checked(false);
+}
+
 class FileDevice final : public BufStream::Device {
  public:
-  explicit FileDevice(int descriptor) : descriptor_(descriptor) {}
+  explicit FileDevice(int descriptor, std::optional<SaveStep> failing = std::nullopt)
+      : descriptor_(descriptor), failing_(failing) {}
   ~FileDevice() override { close(descriptor_); }
 
   size_t readAt(int64_t position, MutableByteSpan buffer) override {
@@ -47,6 +60,7 @@ class FileDevice final : public BufStream::Device {
     return checked(count >= 0) ? count : 0;
   }
   bool writeAt(int64_t position, ByteSpan bytes) override {
+    if (failing_ == SaveStep::Write) return failWith(ENOSPC);
     while (!bytes.empty()) {
       const ssize_t count = TEMP_FAILURE_RETRY(pwrite(descriptor_, bytes.data(), bytes.size(), position));
       if (!checked(count > 0)) return false;
@@ -56,16 +70,21 @@ class FileDevice final : public BufStream::Device {
     return true;
   }
   int64_t length() override { return std::max<int64_t>(0, lseek(descriptor_, 0, SEEK_END)); }
-  bool flush() override { return checked(fdatasync(descriptor_) == 0); }
+  bool flush() override {
+    if (failing_ == SaveStep::Flush) return failWith(EIO);
+    return checked(fdatasync(descriptor_) == 0);
+  }
 
  private:
   int descriptor_;
+  std::optional<SaveStep> failing_;
 };
 
-std::unique_ptr<BufStream> openStream(const PathRef& path, int flags, StreamAccess access) {
+std::unique_ptr<BufStream> openStream(const PathRef& path, int flags, StreamAccess access,
+                                      std::optional<SaveStep> failing = std::nullopt) {
   const int descriptor = open(path_ToNative(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (!checked(descriptor >= 0)) return nullptr;
-  auto device = std::make_unique<FileDevice>(descriptor);
+  auto device = std::make_unique<FileDevice>(descriptor, failing);
   if (struct stat status{}; fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     err_Post(ErrorWord::NotPermitted);
     return nullptr;
@@ -165,12 +184,17 @@ std::optional<Bytes> file_ReadAll(const PathRef& path) {
   return stream ? stream->readRest() : std::nullopt;
 }
 
+void file_FailNextSave(SaveStep step) { failingSaveStep = static_cast<int>(step); }
+
 bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write) {
+  const int failing = failingSaveStep.exchange(-1);
+  const auto failingStep = failing < 0 ? std::nullopt : std::optional(static_cast<SaveStep>(failing));
   PathRef draft = path_GetFolder(path_MakeAbsolute(path));
   if (path.empty() || !file_MakeTempName(draft, ".tmp", true)) return false;
-  const auto stream = strm_OpenFile(draft, StreamAccess::ReadWrite);
+  const auto stream = openStream(draft, O_RDWR, StreamAccess::ReadWrite, failingStep);
   if (const auto old = statusOf(path)) chmod(path_ToNative(draft).c_str(), old->st_mode);
-  if (stream && write(*stream) && stream->flush() && file_Rename(draft, path)) return true;
+  const auto renamed = [&] { return failingStep == SaveStep::Rename ? failWith(EIO) : file_Rename(draft, path); };
+  if (stream && write(*stream) && stream->flush() && renamed()) return true;
   file_Delete(draft);
   return false;
 }
