@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "container/chunk_file.h"
+#include "container/file_access.h"
 #include "platform/base/byte_writer.h"
+#include "script/stored/script_chunks.h"
 
 namespace ruvi {
 namespace {
@@ -35,6 +39,16 @@ void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner)
   }
   file.add(kMemberTableChunk, writeMemberTable(table), owner);
   for (const auto& [code, data] : cast.chunks) file.add(code, data, owner);
+  if (!cast.scripts) return;
+
+  ScriptContext context;
+  lcontext_ReadContext(cast.scripts->context, context, kCurrentFileVersion);
+  context.namesChunk = file.add(fourCC("Lnam"), cast.scripts->names);
+  for (size_t entry = 0; entry < context.entries.size() && entry < cast.scripts->entries.size(); ++entry) {
+    if (context.entries[entry].chunkIndex >= 0)
+      context.entries[entry].chunkIndex = file.add(fourCC("Lscr"), cast.scripts->entries[entry]);
+  }
+  file.add(kScriptContextChunk, lcontext_WriteContext(context), owner);
 }
 
 }  // namespace
@@ -113,6 +127,60 @@ BuiltMember& BuiltCast::add(int16_t number, MemberType type, std::string_view me
 
 BuiltCast& MovieBuilder::addCast(std::string name, std::string path) {
   return casts_.emplace_back(BuiltCast{.name = std::move(name), .path = std::move(path)});
+}
+
+std::optional<MovieBuilder> MovieBuilder::copyOf(const std::filesystem::path& movieFile) {
+  ChunkError error = ChunkError::None;
+  Ref<ChunkFile> file;
+  const Ref<FileAccess> access = openLocalFileAccess(movieFile, error);
+  if (!access || rif_OpenChunkFile(access, file) != ChunkError::None) return std::nullopt;
+  const auto bytesOf = [&](ChunkIndex chunk) -> std::optional<Bytes> {
+    const Ref<MemHandle> data = chunk == kNoChunk ? nullptr : rif_ReadChunk(*file, chunk);
+    return data ? std::optional(data->bytes()) : std::nullopt;
+  };
+  const auto chunksOf = [&](int32_t owner, std::initializer_list<FourCC> skipped) {
+    BuiltChunks chunks;
+    for (const KeyEntry& key : keysOfOwner(file->keys, owner)) {
+      if (std::ranges::find(skipped, key.code) != skipped.end()) continue;
+      if (auto data = bytesOf(key.chunk)) chunks.emplace_back(key.code, std::move(*data));
+    }
+    return chunks;
+  };
+
+  MovieBuilder builder;
+  const auto config = bytesOf(rif_FindChildChunk(*file, kConfigChunk, kFileOwner));
+  const auto castBytes = bytesOf(rif_FindChildChunk(*file, kCastListChunk, kFileOwner));
+  const auto casts = castBytes ? readCastList(*castBytes) : std::nullopt;
+  if (!config || !readMovieConfig(*config) || !casts) return std::nullopt;
+  builder.config = *readMovieConfig(*config);
+  builder.chunks = chunksOf(kFileOwner, {kConfigChunk, kOldConfigChunk, kCastListChunk});
+  builder.casts_.clear();
+  for (const StoredCastEntry& entry : *casts) {
+    BuiltCast& cast = builder.addCast(entry.name, entry.cast.path);
+    cast.loadMode = entry.loadMode;
+    if (!entry.cast.ownerId) continue;
+    cast.chunks = chunksOf(entry.cast.ownerId, {kMemberTableChunk, kScriptContextChunk});
+    if (const auto context = bytesOf(rif_FindChildChunk(*file, kScriptContextChunk, entry.cast.ownerId))) {
+      ScriptContext read;
+      if (lcontext_ReadContext(*context, read, builder.config.fileVersion) != 0) return std::nullopt;
+      BuiltCast::Scripts& scripts = cast.scripts.emplace(BuiltCast::Scripts{.context = *context});
+      scripts.names = bytesOf(read.namesChunk).value_or(Bytes());
+      for (const ScriptEntry& script : read.entries)
+        scripts.entries.push_back(script.chunkIndex >= 0 ? bytesOf(script.chunkIndex).value_or(Bytes()) : Bytes());
+    }
+    const auto table = bytesOf(rif_FindChildChunk(*file, kMemberTableChunk, entry.cast.ownerId));
+    const auto slots = table ? readMemberTable(*table) : std::nullopt;
+    if (!slots) return std::nullopt;
+    for (const StoredMemberSlot& slot : *slots) {
+      const auto record = bytesOf(slot.chunk);
+      const auto stored = record ? readStoredMember(*record) : std::nullopt;
+      if (!stored) return std::nullopt;
+      BuiltMember& member = cast.members[slot.number];
+      static_cast<StoredMember&>(member) = *stored;
+      member.chunks = chunksOf(slot.chunk, {});
+    }
+  }
+  return builder;
 }
 
 Bytes MovieBuilder::build(FileForm form) const {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,14 @@ struct BuiltCast {
   std::map<int16_t, BuiltMember> members;
   BuiltChunks chunks;
 
+  // Compiled scripts as a saved file holds them: the context, its names and each entry's script (empty where the
+  // entry has none). The builder gives them chunks of its own.
+  struct Scripts {
+    Bytes context, names;
+    std::vector<Bytes> entries;
+  };
+  std::optional<Scripts> scripts;
+
   BuiltMember& add(int16_t number, MemberType type, std::string_view memberName = {});
 };
 
@@ -62,9 +71,14 @@ class MovieBuilder {
   bool castFile = false;
 
   BuiltCast& cast(int position = 1) { return casts_.at(position - 1); }
+  const BuiltCast& cast(int position = 1) const { return casts_.at(position - 1); }
   // With a path, the cast is external.
   BuiltCast& addCast(std::string name, std::string path = {});
   void setVersion(uint16_t version) { config.fileVersion = config.authoringVersion = version; }
+
+  // Takes the configuration, internal casts, members and other chunks of a movie file, to write them again in
+  // another form. Null when the file cannot be read.
+  static std::optional<MovieBuilder> copyOf(const std::filesystem::path& movieFile);
 
   Bytes build(FileForm form = FileForm::BigEndian) const;
   void write(const std::filesystem::path& path, FileForm form = FileForm::BigEndian) const;

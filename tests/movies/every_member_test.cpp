@@ -1,0 +1,143 @@
+// A movie with a member of every type but picture keeps each member's properties and media through every form of
+// file that a movie can arrive in, and through the player's own save.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+#include "support/wave_file.h"
+
+namespace ruvi {
+namespace {
+
+// Makes one member of each type, in the order of the type numbers; the movie script is member 10, the module's text
+// member 14.
+constexpr std::string_view kEveryMember = R"(
+art = image(4, 3, 32)
+art.setPixel(1, 2, rgb(10, 20, 30))
+b = new(#bitmap)
+b.name = "bitmap"
+b.image = art
+b.regPoint = point(1, 2)
+l = new(#filmLoop)
+l.name = "loop"
+l.loop = 0
+f = new(#field)
+f.name = "field"
+f.text = "kept" & RETURN & "lines"
+f.fontSize = 18
+f.alignment = "right"
+p = new(#palette)
+p.name = "palette"
+s = new(#sound)
+s.importFileInto("tone.wav")
+s.name = "sound"
+s.loop = 1
+k = new(#button)
+k.name = "button"
+k.text = "Press"
+k.buttonType = #checkBox
+h = new(#shape)
+h.name = "shape"
+h.shapeType = #oval
+h.lineSize = 3
+h.filled = 1
+m = new(#movie)
+m.name = "movie"
+m.fileName = "other.vmov"
+v = new(#digitalVideo)
+v.name = "video"
+v.fileName = "clip.mov"
+v.frameRate = 12
+c = new(#script)
+c.name = "script"
+c.scriptText = kScript
+r = new(#richText)
+r.name = "rich"
+r.text = "rich text"
+o = new(#ole)
+o.name = "object"
+t = new(#transition)
+t.name = "wipe"
+t.duration = 500
+t.transitionType = 3
+x = new(#text)
+x.name = "module text"
+x.text = "styled"
+)";
+
+// Prints what each member is and holds, then saves the movie over its file.
+constexpr std::string_view kScript = R"(on startMovie
+  repeat with i = 1 to the number of members of castLib 1
+    m = member(i)
+    put [i, m.type, m.name, m.purgePriority, m.linked]
+  end repeat
+  b = member("bitmap")
+  put [b.rect, b.regPoint, b.depth, b.image.getPixel(1, 2), b.image.getPixel(0, 0)]
+  put member("loop").loop
+  f = member("field")
+  put [f.text, f.fontSize, f.alignment]
+  s = member("sound")
+  put [s.loop, s.duration, s.sampleRate, s.channelCount]
+  k = member("button")
+  put [k.text, k.buttonType]
+  h = member("shape")
+  put [h.shapeType, h.lineSize, h.filled]
+  put [member(8).fileName contains "other.vmov", member(9).fileName contains "clip.mov"]
+  put [member(9).frameRate, member("script").scriptType]
+  put member("rich").text
+  t = member("wipe")
+  put [t.duration, t.transitionType]
+  put member("module text").text
+  saveMovie
+end)";
+
+// Each member's record and media chunks, as a file holds them.
+std::map<int16_t, std::pair<Bytes, BuiltChunks>> membersOf(const MovieBuilder& movie) {
+  std::map<int16_t, std::pair<Bytes, BuiltChunks>> members;
+  for (const auto& [number, member] : movie.cast().members) {
+    BuiltChunks chunks = member.chunks;
+    std::sort(chunks.begin(), chunks.end());
+    members[number] = {writeStoredMember(member), std::move(chunks)};
+  }
+  return members;
+}
+
+std::string play(const TestBundle& bundle) {
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  return player.output();
+}
+
+TEST(EveryMember, KeepsItsPropertiesAndMediaInEveryFormAndThroughASave) {
+  TestBundle bundle;
+  bundle.write("other.vmov", "");
+  bundle.write("clip.mov", "");
+  bundle.write("tone.wav", waveFile(11025, 1, 1100, [](int64_t frame, int) { return (frame % 50) * 400; }));
+  ASSERT_EQ(bundle.author("a.vmov", kEveryMember, {{"kScript", std::string(kScript)}}), "");
+  const std::string made = play(bundle);
+  ASSERT_NE(made.find("[14, #text, \"module text\""), std::string::npos) << made;
+  EXPECT_EQ(made.find("error"), std::string::npos) << made;
+
+  const auto copy = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->cast().members.size(), 14u);
+  for (const int16_t withMedia : {1, 3, 5, 14}) EXPECT_FALSE(copy->cast().members.at(withMedia).chunks.empty());
+  for (const FileForm form : kAllFileForms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    copy->write(bundle / "a.vmov", form);
+    EXPECT_EQ(play(bundle), made);
+    const std::string saved = bundle.read("a.vmov");
+    EXPECT_EQ(saved.substr(0, 4) + saved.substr(8, 4), "RIFXMV93");
+    const auto again = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(membersOf(*again), membersOf(*copy));
+    EXPECT_EQ(again->cast().scripts.has_value(), copy->cast().scripts.has_value());
+    EXPECT_EQ(play(bundle), made);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
