@@ -1,0 +1,654 @@
+#include "sound/script/sound_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "interfaces/host/cast.h"
+#include "interfaces/host/media.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/notifications.h"
+#include "interfaces/host/player.h"
+#include "interfaces/host/utilities.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/script_class.h"
+#include "platform/files/file_kind.h"
+#include "platform/files/files.h"
+#include "registry/dictionary.h"
+#include "sound/formats/sound_services.h"
+#include "sound/script/channel_link.h"
+#include "sound/script/sound_buffer.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_reading.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr int32_t kVolumeStep = 257;
+constexpr int32_t kPreferredChannels = 2;
+constexpr int32_t kPreferredBits = 16;
+
+// A channel time in whole milliseconds, as the manager's clock counts them.
+uint32_t whole(double milliseconds) {
+  const double rounded = std::trunc(milliseconds + 0.5);
+  if (!(rounded > 0)) return 0;
+  return rounded >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rounded);
+}
+
+uint32_t wholeCue(const CueItem& cue) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(cue.milliseconds, 0, UINT32_MAX));
+}
+
+// Semitones of a rate shift become a factor on the sound's times, built from whole octaves, semitones and cents so
+// that the usual shifts come out exact.
+double rateFactor(double semitones) {
+  constexpr double kSemitone = 1.0594630943592953;
+  constexpr double kCent = 1.0005777895065548;
+  constexpr int64_t kCentsPerOctave = 1200;
+  constexpr int64_t kCentsPerSemitone = 100;
+  const auto cents = static_cast<int64_t>(std::trunc(std::clamp(semitones, -1e6, 1e6) * 100));
+  const bool up = cents > 0;
+  int64_t rest = up ? cents : -cents;
+  double factor = 1;
+  for (; rest >= kCentsPerOctave; rest -= kCentsPerOctave) factor *= up ? 0.5 : 2;
+  for (; rest >= kCentsPerSemitone; rest -= kCentsPerSemitone) factor = up ? factor / kSemitone : factor * kSemitone;
+  for (; rest > 0; --rest) factor = up ? factor / kCent : factor * kCent;
+  return factor;
+}
+
+bool sameFormat(const SoundDescription& a, const SoundDescription& b) {
+  return a.iFrameRate == b.iFrameRate && a.iNumChannels == b.iNumChannels && a.iBitsPerSample == b.iBitsPerSample;
+}
+
+}  // namespace
+
+ZunResult QueueStream::Read(MutableByteSpan buffer, size_t* count) {
+  size_t got = 0;
+  const ZunResult result = owner_ ? owner_->readSamples(buffer, got) : kErrEndOfStream;
+  if (count) *count = got;
+  return result;
+}
+
+ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
+  count = 0;
+  while (count < into.size()) {
+    if (!current_) break;
+    size_t got = 0;
+    const ZunResult result = current_->Read(into.subspan(count), got);
+    count += got;
+    if (succeeded(result) && got > 0) continue;
+    if (result != kErrEndOfStream) return count ? kOk : result;
+    // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
+    if (!ring_.empty()) {
+      ring_.back().item = current_->item();
+    } else {
+      refreshCopy(current_->item());
+    }
+    // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
+    // heard. One of another format makes the channel change format once what it holds has played, so this read ends
+    // with the sound before.
+    if (!next_) {
+      current_.reset();
+      currentCues_.reset();
+      break;
+    }
+    current_ = std::move(next_);
+    currentCues_ = std::move(nextCues_);
+    dropFirst();
+    ring_.push_back({current_->item(), currentCues_});
+    if (!sameFormat(current_->item().description, handedFormat_)) {
+      handedFormat_ = current_->item().description;
+      link_.changeFormat(handedFormat_);
+      return kOk;
+    }
+  }
+  if (count == 0) finished_ = true;
+  return count ? kOk : kErrEndOfStream;
+}
+
+void CSoundChannel::refreshCopy(const QueueItem& item) {
+  copy_.startTime = item.startTime;
+  copy_.loopStartTime = item.loopStartTime;
+  copy_.loopEndTime = item.loopEndTime;
+  copy_.endTime = item.endTime;
+  published_.startTime = static_cast<float>(item.startTime);
+  published_.loopStartTime = static_cast<float>(item.loopStartTime);
+  published_.loopEndTime = static_cast<float>(item.loopEndTime);
+  published_.endTime = static_cast<float>(item.endTime);
+  if (copy_.loopCount >= 1) timeTarget_ = whole(ChannelEndOf(copy_.loopCount));
+  rearm();
+}
+
+double CSoundChannel::SoundTime(double channelTime) const {
+  return adjustment_ + (channelTime - began_) + published_.startTime - loopLength() * static_cast<double>(passes_);
+}
+
+double CSoundChannel::ChannelTimeOf(double soundTime) const {
+  return began_ + (soundTime - published_.startTime) - adjustment_ + loopLength() * static_cast<double>(passes_);
+}
+
+double CSoundChannel::ChannelEndOf(int64_t passes) const {
+  return began_ + (published_.endTime - published_.startTime) - adjustment_ +
+         static_cast<double>(passes - 1) * loopLength();
+}
+
+void CSoundChannel::setCallback(uint32_t channelTime) {
+  link_.setTimeCallback(channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
+    static_cast<CSoundChannel*>(value)->OnTime(target);
+  });
+}
+
+void CSoundChannel::arm(uint32_t channelTime) {
+  timeTarget_ = channelTime;
+  setCallback(channelTime);
+}
+
+// Arms the next event from the present, after the current sound's times have changed.
+void CSoundChannel::rearm() {
+  if (idle()) return;
+  const uint32_t now = link_.time();
+  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
+  ArmTimer(now, whole(SoundTime(now)), cueIndex_, runsOn, copy_);
+}
+
+void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
+  const QueueItem& item = sound.item;
+  began_ = channelTime;
+  published_ = {.startTime = static_cast<float>(item.startTime),
+                .loopStartTime = static_cast<float>(item.loopStartTime),
+                .loopEndTime = static_cast<float>(item.loopEndTime),
+                .endTime = static_cast<float>(item.endTime),
+                .loopCount = item.loopCount,
+                .loopsRemaining = item.loopCount,
+                .rateShift = item.rateShift,
+                .format = item.description,
+                .member = item.member};
+  rememberedCue_ = 0;
+  cues_ = sound.cues;
+  cueIndex_ = 0;
+  passes_ = 0;
+  adjustmentMark_ = 0;
+  pendingAdjustment_ = adjustment_ = 0;
+  copy_ = item;
+  if (item.loopCount >= 1) arm(whole(ChannelEndOf(item.loopCount)));
+}
+
+void CSoundChannel::postCue(size_t index) {
+  if (status_ == QueueStatus::Idle) return;
+  cue_Post(~channel_, static_cast<int32_t>(index), (*cues_)[index].name, cueContext_);
+  rememberedCue_ = static_cast<int32_t>(index + 1);
+}
+
+// Each time callback begins a sound that the channel has reached, posts the cues passed, counts the loop and arms
+// the next event: a cue, a loop point or the end.
+void CSoundChannel::OnTime(uint32_t channelTime) {
+  const uint32_t a = channelTime;
+  double d = SoundTime(a);
+  if (adjustmentMark_ != 0 && a == adjustmentMark_) {
+    adjustment_ += std::exchange(pendingAdjustment_, 0);
+    adjustmentMark_ = 0;
+    if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
+  }
+  if (a == timeTarget_ && !ring_.empty()) {
+    const RingItem item = std::move(ring_.front());
+    ring_.pop_front();
+    BeginSound(item, a);
+    d = SoundTime(a);
+  }
+  const double c = SoundTime(a);
+  size_t next = cueIndex_;
+  if (cues_) {
+    const std::vector<CueItem>& cues = *cues_;
+    const uint32_t upTo = whole(d);
+    const uint32_t start = whole(published_.startTime);
+    for (; next < cues.size() && wholeCue(cues[next]) <= upTo; ++next) {
+      if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
+      postCue(next);
+    }
+    if (whole(c) != upTo) {
+      // An adjustment moved the sound's time: go on from there, posting a cue right at it once.
+      const uint32_t now = whole(c);
+      for (next = 0; next < cues.size() && wholeCue(cues[next]) <= now; ++next) {
+        if (wholeCue(cues[next]) == now && rememberedCue_ != static_cast<int32_t>(next + 1)) postCue(next);
+      }
+    }
+  }
+  const uint32_t f = whole(c);
+  if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
+    --published_.loopsRemaining;
+  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
+  if (f == whole(published_.loopEndTime) && published_.loopCount != 1) {
+    if (runsOn) ++passes_;
+    if (published_.loopsRemaining > 0) --published_.loopsRemaining;
+    next = 0;
+  }
+  ArmTimer(a, f, next, runsOn, copy_);
+}
+
+void CSoundChannel::ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn,
+                             const QueueItem& copy) {
+  double target = copy.endTime;
+  double floor = copy.startTime;
+  if (copy.loopCount != 1) {
+    if (soundTime < whole(copy.loopStartTime)) {
+      target = copy.loopStartTime;
+    } else if (soundTime <= whole(copy.loopEndTime) && loopRunsOn) {
+      target = copy.loopEndTime;
+      floor = copy.loopStartTime;
+    } else {
+      floor = !loopRunsOn && soundTime >= whole(copy.loopEndTime) ? copy.loopEndTime : copy.startTime;
+    }
+  }
+  if (cues_) {
+    const std::vector<CueItem>& cues = *cues_;
+    while (cueIndex < cues.size() && wholeCue(cues[cueIndex]) <= whole(floor)) ++cueIndex;
+    if (cueIndex < cues.size() && wholeCue(cues[cueIndex]) < whole(target))
+      target = static_cast<double>(wholeCue(cues[cueIndex]));
+  }
+  cueIndex_ = cueIndex;
+  // A target at or before the present is the end of the sound, already reached.
+  const uint32_t at = whole(ChannelTimeOf(target));
+  if (at > channelTime) setCallback(at);
+}
+
+std::optional<bool> CSoundChannel::memberLoops(MovieMemberRef member) {
+  Ref<IZunVtMember> sound;
+  ScriptValue loops;
+  int64_t flag = 0;
+  if (!movie_ || failed(movie_->GetMemberFromMemberRef(member, sound)) || !sound ||
+      failed(sound->GetProp(ModuleServices::symbolFor("loop"), loops)) || failed(utils().ValueToInteger(loops, flag)))
+    return std::nullopt;
+  return flag != 0;
+}
+
+ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues) {
+  const auto media = query<IZunMmMediaUtils>(callback());
+  const auto hostUtils = query<IZunVtUtils>(callback());
+  if (!media || !hostUtils || !movie_) return kErrFailed;
+  const bool isList = utils().ValueType(entry) == MmValueType::PropList;
+  ScriptValue memberValue = entry;
+  if (isList && failed(lists().GetProp(entry, symbolValue("member"), memberValue))) return kErrMemberExpected;
+  MovieMemberRef member;
+  if (const ZunResult result = media->ValueToMemberRef(memberValue, member); failed(result)) return result;
+  SoundDescription description;
+  Ref<IZunStream> samples;
+  if (const ZunResult result = hostUtils->OpenSoundMemberStream(*movie_, member, description, samples, &cues);
+      failed(result))
+    return result;
+  if (!samples) return kErrFailed;
+  samples->Open(StreamMode::Read, StreamSettings::Random);
+  auto number = [&](std::string_view key, double& out) {
+    ScriptValue value;
+    double read = 0;
+    if (isList && succeeded(lists().GetProp(entry, symbolValue(key), value)) &&
+        succeeded(utils().ValueToFloat(value, read))) {
+      out = read;
+      return true;
+    }
+    return false;
+  };
+  // Every sound of the queue becomes the format of the first, so that one follows the other without a gap. A rate
+  // shift plays the samples as if recorded at another rate, and the conversion brings them back to the queue's.
+  auto preferences = makeRef<RegistryDict>();
+  preferences->Put("PrefNumChannels", int64_t{kPreferredChannels});
+  preferences->Put("PrefBitsSample", int64_t{kPreferredBits});
+  double factor = 1;
+  if (number("rateShift", item.rateShift)) {
+    factor = rateFactor(item.rateShift);
+    if (handedFormat_.iFrameRate <= 0) preferences->Put("PrefFrameRate", description.iFrameRate);
+    description.iFrameRate = static_cast<int64_t>(std::trunc(static_cast<double>(description.iFrameRate) / factor));
+    if (description.iFrameRate <= 0) return kErrOutOfRange;
+  }
+  if (handedFormat_.iFrameRate > 0) preferences->Put("PrefFrameRate", handedFormat_.iFrameRate);
+  const Ref<IZunSoundServices> services = snd_SoundServices();
+  item.description = description;
+  item.stream = samples;
+  if (services) {
+    SoundDescription converted;
+    Ref<IZunStream> stream;
+    if (succeeded(services->NewPreferredStream(description, samples, description.SampleType, preferences.get(),
+                                               converted, stream)) &&
+        stream) {
+      item.description = converted;
+      item.stream = stream;
+    }
+  }
+  const double rate = static_cast<double>(std::max<int64_t>(description.iFrameRate, 1));
+  const int64_t endFrame = description.iPlaybackEndFrame ? description.iPlaybackEndFrame : description.iNumFrames;
+  const double length = static_cast<double>(endFrame) * kMillisecondsPerSecond / rate;
+  item.member = memberValue;
+  item.preloadTime = preLoadTime_;
+  item.startTime = 0;
+  item.endTime = length;
+  item.loopStartTime = static_cast<double>(description.iLoopStartFrame) * kMillisecondsPerSecond / rate;
+  item.loopEndTime = description.iLoopEndFrame
+                         ? static_cast<double>(description.iLoopEndFrame) * kMillisecondsPerSecond / rate
+                         : length;
+  item.loopCount = description.iLoopEndFrame > description.iLoopStartFrame ? 0 : 1;
+  if (isList) {
+    if (number("startTime", item.startTime)) item.startTime *= factor;
+    if (number("endTime", item.endTime)) item.endTime *= factor;
+  }
+  // The member's loop setting decides: a looping member repeats its loop, or the whole sound, for ever; any other
+  // "loops" once over what is played.
+  if (const std::optional<bool> loops = memberLoops(member)) item.loopCount = *loops ? 0 : 1;
+  if (item.loopCount == 1) {
+    item.loopStartTime = item.startTime;
+    item.loopEndTime = item.endTime;
+  }
+  if (isList) {
+    if (number("loopStartTime", item.loopStartTime)) item.loopStartTime *= factor;
+    double loops = static_cast<double>(item.loopCount);
+    number("loopCount", loops);
+    item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(std::clamp(loops, -1.0, 1e15)));
+    if (number("loopEndTime", item.loopEndTime)) item.loopEndTime *= factor;
+    double preload = static_cast<double>(item.preloadTime);
+    if (number("preLoadTime", preload)) item.preloadTime = static_cast<int64_t>(std::clamp(preload, 0.0, 1e9));
+  }
+  item.startTime = std::max(item.startTime, 0.0);
+  item.endTime = std::min(item.endTime, length);
+  if (item.startTime > item.endTime) return kErrOutOfRange;
+  item.loopStartTime = std::max(item.loopStartTime, 0.0);
+  item.loopEndTime = std::min(item.loopEndTime, length);
+  if (item.loopStartTime > item.loopEndTime || item.startTime > item.loopEndTime || item.endTime < item.loopStartTime)
+    item.loopCount = 1;
+  if (factor != 1) {
+    for (CueItem& cue : cues)
+      cue.milliseconds = static_cast<int64_t>(std::llround(static_cast<double>(cue.milliseconds) * factor));
+  }
+  item.loopEndTime = std::min(item.loopEndTime, item.endTime);
+  item.loopStartTime = std::min(item.loopStartTime, item.loopEndTime);
+  item.startTime = std::min(item.startTime, item.loopStartTime);
+  return kOk;
+}
+
+void CSoundChannel::loadNext() {
+  while (!next_ && !finished_ && !waiting_.empty()) {
+    const ScriptValue entry = waiting_.front();
+    QueueItem item;
+    std::vector<CueItem> cues;
+    if (failed(loadItem(entry, item, cues))) {
+      waiting_.erase(waiting_.begin());
+      continue;
+    }
+    auto buffer = std::make_unique<CSoundBuffer>(std::move(item));
+    if (failed(buffer->Preload())) {
+      waiting_.erase(waiting_.begin());
+      continue;
+    }
+    next_ = std::move(buffer);
+    nextFromList_ = true;
+    nextCues_ = std::make_shared<const std::vector<CueItem>>(std::move(cues));
+    if (status_ == QueueStatus::Idle) status_ = QueueStatus::Loading;
+  }
+}
+
+void CSoundChannel::dropFirst() {
+  if (nextFromList_ && !waiting_.empty()) waiting_.erase(waiting_.begin());
+  nextFromList_ = false;
+}
+
+void CSoundChannel::clearNext() {
+  next_.reset();
+  nextFromList_ = false;
+  nextCues_.reset();
+  if (status_ == QueueStatus::Loading) status_ = QueueStatus::Idle;
+}
+
+// Queues the engine on the channel, with the next sound as the one being read; it begins at the first time callback.
+ZunResult CSoundChannel::handOver() {
+  if (!next_) return kErrFailed;
+  current_ = std::move(next_);
+  currentCues_ = std::move(nextCues_);
+  dropFirst();
+  handedFormat_ = current_->item().description;
+  ring_ = {{current_->item(), currentCues_}};
+  if (stream_) stream_->detach();
+  stream_ = makeRef<QueueStream>(*this);
+  std::unique_ptr<BufStream> wrapped = strm_OpenComponentStream(stream_, StreamAccess::Read);
+  if (!wrapped) return kErrFailed;
+  SoundDescription description = handedFormat_;
+  description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
+  finished_ = false;
+  if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
+    current_.reset();
+    ring_.clear();
+    return kErrFailed;
+  }
+  status_ = QueueStatus::Queued;
+  return kOk;
+}
+
+ZunResult CSoundChannel::play() {
+  if (status_ == QueueStatus::Idle) loadNext();
+  if (status_ == QueueStatus::Idle) return kOk;
+  if (status_ == QueueStatus::Loading) {
+    if (const ZunResult result = handOver(); failed(result)) return result;
+  }
+  if (status_ != QueueStatus::Playing && status_ != QueueStatus::Paused && status_ != QueueStatus::Suspended) {
+    // The present is already reached: the sound begins now rather than at the clock's next step.
+    const uint32_t now = link_.time();
+    arm(now);
+    OnTime(now);
+  }
+  if (const ZunResult result = link_.play(); failed(result)) return result;
+  status_ = QueueStatus::Playing;
+  loadNext();
+  return kOk;
+}
+
+void CSoundChannel::playNext() {
+  const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
+  link_.stop();
+  current_.reset();
+  currentCues_.reset();
+  ring_.clear();
+  status_ = next_ ? QueueStatus::Loading : QueueStatus::Idle;
+  if (playing || next_) play();
+}
+
+void CSoundChannel::stop() {
+  link_.stop();
+  status_ = QueueStatus::Idle;
+  current_.reset();
+  currentCues_.reset();
+  next_.reset();
+  nextCues_.reset();
+  nextFromList_ = false;
+  ring_.clear();
+  BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
+  finished_ = false;
+}
+
+void CSoundChannel::service() {
+  if (closed_) return;
+  if (!next_) loadNext();
+  if (next_) next_->PreloadMore();
+  const bool ended = status_ == QueueStatus::Playing && finished_ && !link_.busy();
+  if (!ended) return;
+  finished_ = false;
+  if (next_) {
+    // A sound of another format starts once the one before has been heard.
+    status_ = QueueStatus::Loading;
+    play();
+  } else {
+    // The last cues, up to the end that the channel has now played.
+    OnTime(timeTarget_);
+    stop();
+  }
+}
+
+// The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
+// kept data ends to where the source now stands.
+void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
+  const SoundDescription& format = current_->item().description;
+  const double bytesPerMillisecond =
+      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
+      kMillisecondsPerSecond;
+  const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecond;
+  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
+  pendingAdjustment_ += after - kept;
+  setCallback(adjustmentMark_);
+}
+
+// Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
+// played what was kept.
+ZunResult CSoundChannel::Rewind() {
+  if (!current_) return idle() ? kOk : requeue();
+  const uint32_t dropped = link_.flush();
+  const double before = current_->SourceTime();
+  if (const ZunResult result = current_->Restart(); failed(result)) return result;
+  const double after = current_->SourceTime();
+  adjustAfterFlush(dropped, before, after);
+  return kOk;
+}
+
+// The channel has read all its data already: the current sound is queued again from its start.
+ZunResult CSoundChannel::requeue() {
+  if (!copy_.stream) return kOk;
+  auto buffer = std::make_unique<CSoundBuffer>(copy_);
+  if (failed(buffer->Restart())) return kErrFailed;
+  std::unique_ptr<CSoundBuffer> following = std::move(next_);
+  SharedCues followingCues = std::move(nextCues_);
+  const bool followingFromList = std::exchange(nextFromList_, false);
+  link_.stop();
+  next_ = std::move(buffer);
+  nextCues_ = cues_;
+  status_ = QueueStatus::Loading;
+  const ZunResult handed = handOver();
+  next_ = std::move(following);
+  nextCues_ = std::move(followingCues);
+  nextFromList_ = followingFromList;
+  if (failed(handed)) return handed;
+  return play();
+}
+
+ZunResult CSoundChannel::Seek(double soundTime) {
+  if (!current_) return kOk;
+  const int64_t byte = current_->byteOf(soundTime);
+  if (byte == current_->GetPos()) return kOk;
+  const uint32_t dropped = link_.flush();
+  const double before = current_->SourceTime();
+  if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
+  const double after = current_->SourceTime();
+  if (status_ == QueueStatus::Loading) return kOk;
+  adjustAfterFlush(dropped, before, after);
+  return kOk;
+}
+
+ZunResult CSoundChannel::BreakLoop() {
+  if (!current_) return kOk;
+  current_->breakLoop();
+  copy_.loopCount = 1;
+  published_.loopCount = 1;
+  published_.loopsRemaining = 0;
+  if (const ZunResult result = link_.breakLoop(); failed(result)) return result;
+  timeTarget_ = whole(ChannelEndOf(passes_ + 1));
+  return kOk;
+}
+
+int64_t CSoundChannel::IsPastCuePoint(const ScriptValue& cue) {
+  constexpr size_t kMaxCueName = 32;
+  const bool byName = utils().ValueType(cue) == MmValueType::String;
+  std::string wanted;
+  int64_t number = 0;
+  if (byName ? failed(utils().ValueToString(cue, wanted)) : failed(utils().ValueToInteger(cue, number))) return 0;
+  if (wanted.size() > kMaxCueName) wanted.resize(kMaxCueName);
+  if (status_ == QueueStatus::Idle) {
+    return snd_IsPastCuePoint(cueContext_, ~channel_, static_cast<uint32_t>(std::clamp<int64_t>(number, 0, UINT32_MAX)),
+                              wanted, byName);
+  }
+  if (!cues_) return 0;
+  const std::vector<CueItem>& cues = *cues_;
+  const CueItem* found = nullptr;
+  if (byName) {
+    const auto at = std::ranges::find(cues, wanted, &CueItem::name);
+    if (at != cues.end()) found = &*at;
+  } else if (number >= 1 && number <= std::ssize(cues)) {
+    found = &cues[static_cast<size_t>(number - 1)];
+  }
+  if (!found) return 0;
+  const double time = static_cast<double>(found->milliseconds);
+  const double now = whole(SoundTime(channelTime()));
+  const bool inReach = (passes_ == 0 && published_.startTime <= time && time <= published_.loopEndTime) ||
+                       (passes_ >= 1 && published_.loopStartTime <= time && time <= published_.loopEndTime) ||
+                       (published_.loopEndTime <= time && time <= published_.endTime);
+  return now >= time && inReach;
+}
+
+VolumePair CSoundChannel::volumePanPair(int64_t volume, int64_t pan) const {
+  const auto level = static_cast<int32_t>(std::clamp<int64_t>(volume, 0, kMaxVolume) * kVolumeStep);
+  const auto side = static_cast<int32_t>(std::clamp<int64_t>(pan, -kMaxPan, kMaxPan));
+  VolumePair pair = {level, level};
+  if (side < 0) pair.right = level + side * level / kMaxPan;
+  if (side > 0) pair.left = level - side * level / kMaxPan;
+  return pair;
+}
+
+void CSoundChannel::SetVolumePan(int64_t volume, int64_t pan) { link_.setVolume(volumePanPair(volume, pan)); }
+
+int64_t CSoundChannel::volume() const {
+  VolumePair engine;
+  link_.volumes(&engine, nullptr);
+  return std::max(engine.left, engine.right) / kVolumeStep;
+}
+
+// The change is spread over the whole duration, so that a long or quiet fade still moves.
+ZunResult CSoundChannel::fade(bool in, int64_t milliseconds) {
+  if (milliseconds < 0) return kErrOutOfRange;
+  const auto duration = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX));
+  VolumePair resting;
+  link_.volumes(nullptr, &resting);
+  if (!in) return link_.fadeOut(duration, {-std::max(resting.left, 1), -std::max(resting.right, 1)});
+  link_.setVolume({});
+  return link_.fade(duration, {std::max(resting.left, 1), std::max(resting.right, 1)}, resting);
+}
+
+ZunResult CSoundChannel::QueueValue(const ScriptValue& entry) {
+  const auto media = query<IZunMmMediaUtils>(callback());
+  MovieMemberRef member;
+  ScriptValue queued = entry;
+  const bool isList = utils().ValueType(entry) == MmValueType::PropList;
+  if (!isList && media && succeeded(media->ValueToMemberRef(entry, member))) {
+    lists().NewPropList(queued);
+    lists().AddProp(queued, symbolValue("member"), entry);
+  } else {
+    ScriptValue memberValue;
+    if (!isList || failed(lists().GetProp(entry, symbolValue("member"), memberValue))) return kErrMemberExpected;
+    if (!media) return kErrFailed;
+    if (const ZunResult result = media->ValueToMemberRef(memberValue, member); failed(result)) return result;
+  }
+  const bool wasEmpty = waiting_.empty();
+  waiting_.push_back(queued);
+  if (wasEmpty) service();
+  return kOk;
+}
+
+ZunResult CSoundChannel::PlayFile(std::string_view file) {
+  const auto player = query<IZunVtPlayer>(callback());
+  std::string path;
+  if (!player || failed(player->ResolveFileName(file, path))) return kErrFailed;
+  const PathRef located = path_FromText(path);
+  std::unique_ptr<BufStream> source = strm_OpenFile(located, StreamAccess::Read);
+  std::optional<DecodedSound> decoded = source ? snd_OpenSoundStream(*source, file_GetTypeCode(located)) : std::nullopt;
+  if (!decoded || !decoded->samples) return kErrFailed;
+  QueueItem item;
+  item.description = decoded->description;
+  item.stream = decoded->samples;
+  const double rate = static_cast<double>(std::max<int64_t>(item.description.iFrameRate, 1));
+  item.endTime = item.loopEndTime = static_cast<double>(item.description.iNumFrames) * kMillisecondsPerSecond / rate;
+  stop();
+  waiting_.clear();
+  auto buffer = std::make_unique<CSoundBuffer>(std::move(item));
+  if (failed(buffer->Preload())) return kErrFailed;
+  next_ = std::move(buffer);
+  nextCues_ = std::make_shared<const std::vector<CueItem>>(std::move(decoded->cuePoints));
+  status_ = QueueStatus::Loading;
+  return play();
+}
+
+}  // namespace ruvi

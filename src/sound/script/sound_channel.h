@@ -1,0 +1,222 @@
+// A sound channel object and the stream of queued sounds that the channel manager reads from it: the queue,
+// the channel's clock against each sound's own time, loops and cues. Its script face, properties and methods, is
+// in sound_channel_module.cpp.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "interfaces/host/movie.h"
+#include "interfaces/host/notifications.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/script_class.h"
+#include "sound/script/channel_link.h"
+#include "sound/script/sound_buffer.h"
+#include "sound/script/sound_channel_module.h"
+
+namespace ruvi {
+
+constexpr int32_t kMaxVolume = 255;
+constexpr int32_t kMaxPan = 100;
+constexpr int64_t kDefaultPreloadMilliseconds = 1500;
+constexpr double kMillisecondsPerSecond = 1000;
+
+// What `status` says.
+enum class QueueStatus : int32_t { Idle = 0, Loading = 1, Queued = 2, Playing = 3, Paused = 4, Suspended = 5 };
+
+using SharedCues = std::shared_ptr<const std::vector<CueItem>>;
+
+// A sound whose data has reached the channel, waiting for the channel's clock to reach it.
+struct RingItem {
+  QueueItem item;
+  SharedCues cues;
+};
+
+// The published times, kept in single precision as scripts read them.
+struct PublishedSound {
+  float startTime = 0;
+  float loopStartTime = 0;
+  float loopEndTime = 0;
+  float endTime = 0;
+  int64_t loopCount = 1;
+  int64_t loopsRemaining = 1;
+  double rateShift = 0;
+  SoundDescription format;
+  ScriptValue member;
+};
+
+class CSoundChannel;
+
+// What the channel manager reads: the queued sounds one after another, as one stream.
+class QueueStream final : public Component<IZunStream> {
+ public:
+  explicit QueueStream(CSoundChannel& owner) : owner_(&owner) {}
+  void detach() { owner_ = nullptr; }
+
+  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
+  ZunResult Close() override { return kOk; }
+  ZunResult Read(MutableByteSpan buffer, size_t* count) override;
+  ZunResult ReadAhead(MutableByteSpan, size_t*) override { return kErrNotImplemented; }
+  ZunResult Write(ByteSpan, size_t*) override { return kErrStreamMode; }
+  ZunResult GetPos(int64_t& position) override {
+    position = 0;
+    return kOk;
+  }
+  ZunResult SetPos(int64_t) override { return kOk; }
+  ZunResult GetEnd(int64_t& end) override {
+    end = INT64_MAX;
+    return kOk;
+  }
+  ZunResult Flush() override { return kOk; }
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    mode = StreamMode::Read;
+    settings = StreamSettings::Sequential;
+    return kOk;
+  }
+
+ private:
+  CSoundChannel* owner_;
+};
+
+class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationClient> {
+ public:
+  static constexpr ZunID kClassId = kSoundChannelClassId;
+  using ModuleObject::ModuleObject;
+
+  ~CSoundChannel() override { close(); }
+
+  void SetChannel(int32_t index, Ref<IZunVtMovie> movie, const void* cueContext) {
+    channel_ = index;
+    link_ = ChannelLink(index);
+    movie_ = std::move(movie);
+    cueContext_ = cueContext;
+    if (auto notifications = query<IZunNotificationServices>(callback())) {
+      notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::FrameStepped));
+      notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::EngineIdle));
+      notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::SoundDeviceChosen));
+      notifications->RegisterNotificationClient(*this, notificationId(NotificationKind::PlayState));
+    }
+  }
+
+  void close() {
+    if (closed_) return;
+    closed_ = true;
+    if (!idle()) stop();
+    if (stream_) stream_->detach();
+    if (auto notifications = query<IZunNotificationServices>(callback()))
+      notifications->UnregisterNotificationClient(*this, nullptr);
+  }
+
+  ZunResult Notify(const ZunID& id, void* data, void*) override {
+    switch (notificationKind(id)) {
+      case NotificationKind::FrameStepped:
+      case NotificationKind::EngineIdle: service(); break;
+      // An object with nothing on its channel leaves the channel to whoever plays there.
+      case NotificationKind::SoundDeviceChosen:
+        if (!idle()) stop();
+        break;
+      case NotificationKind::PlayState:
+        if (data && *static_cast<int16_t*>(data) < 1) {
+          if (!idle()) stop();
+          clearNext();
+          waiting_.clear();
+        }
+        break;
+      default: break;
+    }
+    return kOk;
+  }
+
+  ZunResult GetIlk(Symbol& ilk) override;
+  ZunResult StringRep(ScriptValue& text) override;
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
+
+  // Reads the next samples for the channel manager, going from one queued sound to the next.
+  ZunResult readSamples(MutableByteSpan into, size_t& count);
+
+  void stop();
+  ZunResult fade(bool in, int64_t milliseconds);
+  ZunResult PlayFile(std::string_view file);
+
+ private:
+  // The clock half: the channel's clock against the current sound's own time.
+  double TimeInSound(double channelTime) const { return channelTime - began_; }
+  double SoundTime(double channelTime) const;
+  double ChannelTimeOf(double soundTime) const;
+  double ChannelEndOf(int64_t passes) const;
+  double loopLength() const { return static_cast<double>(published_.loopEndTime - published_.loopStartTime); }
+  void BeginSound(const RingItem& sound, uint32_t channelTime);
+  void OnTime(uint32_t channelTime);
+  void ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn, const QueueItem& copy);
+  void arm(uint32_t channelTime);
+  void setCallback(uint32_t channelTime);
+  void rearm();
+  void postCue(size_t index);
+  void refreshCopy(const QueueItem& item);
+  void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
+  ZunResult Rewind();
+  ZunResult Seek(double soundTime);
+  ZunResult BreakLoop();
+  int64_t IsPastCuePoint(const ScriptValue& cue);
+  ZunResult requeue();
+  bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
+  double channelTime() const { return link_.time(); }
+  ZunResult QueueValue(const ScriptValue& entry);
+  ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
+  std::optional<bool> memberLoops(MovieMemberRef member);
+  void loadNext();
+  void clearNext();
+  // The first entry of the play list goes once its sound has begun to be read.
+  void dropFirst();
+  ZunResult handOver();
+  ZunResult play();
+  void playNext();
+  void service();
+  void postCues();
+  void SetVolumePan(int64_t volume, int64_t pan);
+  VolumePair volumePanPair(int64_t volume, int64_t pan) const;
+  int64_t volume() const;
+  ZunResult property(Symbol property, ScriptValue& value);
+  void showProps();
+
+  int32_t channel_ = 0;
+  ChannelLink link_;
+  Ref<IZunVtMovie> movie_;
+  const void* cueContext_ = nullptr;
+  QueueStatus status_ = QueueStatus::Idle;
+  // The play list. While the next sound is loaded from its first entry, that entry stays until the sound begins to
+  // be read.
+  std::vector<ScriptValue> waiting_;
+  bool nextFromList_ = false;
+  std::unique_ptr<CSoundBuffer> current_;
+  SharedCues currentCues_;
+  std::unique_ptr<CSoundBuffer> next_;
+  SharedCues nextCues_;
+  std::deque<RingItem> ring_;  // oldest first
+  SoundDescription handedFormat_;
+  Ref<QueueStream> stream_;
+  int64_t pan_ = 0;
+  int64_t preLoadTime_ = kDefaultPreloadMilliseconds;
+  // The clock of the published sound.
+  PublishedSound published_;
+  QueueItem copy_{.loopCount = 1};  // the current sound's timing, as the clock follows it
+  double began_ = 0;                // the channel time at which it began
+  double adjustment_ = 0;           // of its own time against the channel's, from a rewind or a seek
+  double pendingAdjustment_ = 0;
+  uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
+  int64_t passes_ = 0;           // of the loop played
+  uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
+  SharedCues cues_;
+  size_t cueIndex_ = 0;
+  int32_t rememberedCue_ = 0;
+  bool finished_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace ruvi
