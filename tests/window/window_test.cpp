@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/clock.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
 
@@ -48,6 +49,22 @@ TEST(Display, DeliversARealClickAndKey) {
   EXPECT_EQ(seen[EventType::TouchEnded].window, &window);
   EXPECT_EQ(seen[EventType::KeyDown].character, uint32_t{'A'});
   EXPECT_EQ(seen[EventType::KeyDown].modifiers, kModifierShift);
+}
+
+TEST(Display, ShowsABitmapCursor) {
+  ASSERT_TRUE(hasDisplay());
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  const Ref<BitmapCursor> cursor = ui_MakeBitmapCursor({8, 8, 1, std::vector<uint8_t>(8, 0xF0)}, nullptr, {1, 1});
+  ui_SetCursor({.kind = CursorKind::Bitmap, .bitmap = cursor});
+  SDL_Cursor* const shown = SDL_GetCursor();
+  EXPECT_NE(shown, SDL_GetDefaultCursor());
+  ui_SetCursor({.id = kCursorIBeam});
+  EXPECT_NE(SDL_GetCursor(), shown);
+  ui_SetCursor({.kind = CursorKind::Bitmap, .bitmap = cursor});
+  EXPECT_EQ(SDL_GetCursor(), shown);
+  ui_ReleaseNativeCursors();
+  EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
 
 // Text from the desktop may end its lines with LF or CR LF; either is one CR here, and copying back gives LF.

@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
+#include "platform/input/cursor.h"
 #include "platform/text/normalize.h"
 #include "platform/window/clipboard_image.h"
 
@@ -91,6 +92,7 @@ bool ui_StartVideo() {
 
 void ui_CloseDisplay() {
   audio_CloseDevice();
+  ui_ReleaseNativeCursors();
   SDL_Quit();
   headless = true;
 }

@@ -4,6 +4,7 @@
 #include "movie/cast/cast_table.h"
 #include "movie/member/media_message.h"
 #include "platform/base/scoped_value.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
 #include "player/bridge/system_services.h"
@@ -297,6 +298,16 @@ void callGestureHandler(MovieScriptEnv& env, const EventRecord& record) {
   }
 }
 
+// The desktop shows built-in and bitmap cursors; the others, which it has no picture for, are the arrow.
+CursorChoice platformCursor(const ChannelCursor& cursor) {
+  switch (static_cast<CursorKind>(cursor.kind)) {
+    case CursorKind::BuiltIn: return {.id = cursor.id};
+    case CursorKind::Bitmap:
+      return {.kind = CursorKind::Bitmap, .bitmap = dynamic_cast<BitmapCursor*>(cursor.object.get())};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record) {
@@ -338,6 +349,7 @@ void evt_ChooseCursor(MovieScriptEnv& env) {
     break;
   }
   env.cursor = chosen->cursor;
+  ui_SetCursor(platformCursor(env.cursor));
 }
 
 }  // namespace ruvi

@@ -1,7 +1,12 @@
 #include "player/sprites/channel_cursors.h"
 
+#include <any>
+#include <optional>
+
+#include "graphics/pixmap/pixmap.h"
 #include "interfaces/module/asset.h"
 #include "movie/records/entry_scope.h"
+#include "platform/input/cursor.h"
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
 #include "player/members/member_lookup.h"
@@ -11,9 +16,15 @@
 namespace ruvi {
 namespace {
 
-enum CursorKind : int32_t { kBuiltInCursor = 1, kResourceCursor = 3, kModuleCursor = 4 };
+constexpr int32_t kBuiltInCursor = static_cast<int32_t>(CursorKind::BuiltIn);
+constexpr int32_t kBitmapCursor = static_cast<int32_t>(CursorKind::Bitmap);
+constexpr int32_t kResourceCursor = static_cast<int32_t>(CursorKind::Resource);
+constexpr int32_t kModuleCursor = static_cast<int32_t>(CursorKind::Module);
 
 constexpr int32_t kArrowCursor = -1;
+// A hot spot further in than this is taken for a registration point that was never set.
+constexpr int32_t kMaxHotSpot = 16;
+constexpr GfxPoint kMiddleHotSpot = {8, 8};
 
 // The cursor numbers of scripts, and the platform's codes for them.
 constexpr std::pair<int32_t, int32_t> kBuiltInCursors[] = {{0, 1}, {-1, 1}, {1, 3}, {2, 2}, {3, 7}, {4, 4}, {200, 6}};
@@ -25,9 +36,46 @@ ChannelCursor numberedCursor(int32_t number) {
   return {.number = number, .kind = kResourceCursor, .id = number};
 }
 
-// The platform makes no cursors of bitmaps, so only a module's member can be one.
+bool isBitmapOfOneBit(VmContext& vm, const MemberRecord* member) {
+  return member && (member->type == MemberType::Bitmap || member->type == MemberType::Ole) &&
+         getMemberProp(vm, member->ref, MemberPropertyCode::Depth).integer == 1;
+}
+
+std::optional<CursorBits> cursorBits(VmContext& vm, const MemberRecord& member) {
+  const MemberPropertyValue image = getMemberProp(vm, member.ref, MemberPropertyCode::Image);
+  const auto* pixmap = std::any_cast<Ref<Pixmap>>(&image.other);
+  if (!pixmap || !*pixmap || (*pixmap)->depth != 1) return std::nullopt;
+  const Pixmap& pixels = **pixmap;
+  CursorBits bits{pixels.width, pixels.height, (pixels.width + 7) / 8, {}};
+  for (int y = 0; y < pixels.height; ++y)
+    bits.bits.insert(bits.bits.end(), pixels.row(y), pixels.row(y) + bits.rowBytes);
+  return bits;
+}
+
+// A 1-bit bitmap, with a 1-bit mask if one is given, and its registration point as the hot spot.
+Ref<BitmapCursor> bitmapCursor(VmContext& vm, const MemberRecord* member, const MemberRecord* mask) {
+  if (!isBitmapOfOneBit(vm, member)) return nullptr;
+  const std::optional<CursorBits> image = cursorBits(vm, *member);
+  if (!image) return nullptr;
+  const std::optional<CursorBits> maskBits = isBitmapOfOneBit(vm, mask) ? cursorBits(vm, *mask) : std::nullopt;
+  const GfxPoint reg = getMemberProp(vm, member->ref, MemberPropertyCode::RegPoint).point;
+  const GfxRect rect = getMemberProp(vm, member->ref, MemberPropertyCode::Rect).rect;
+  GfxPoint hotSpot = {reg.x - rect.left, reg.y - rect.top};
+  if (hotSpot.x > kMaxHotSpot || hotSpot.y > kMaxHotSpot) hotSpot = kMiddleHotSpot;
+  return ui_MakeBitmapCursor(*image, maskBits ? &*maskBits : nullptr, hotSpot);
+}
+
+// A 1-bit bitmap member, or a module's member that has a cursor.
 ChannelCursor memberCursor(VmContext& vm, const ChannelCursor& request) {
   const MemberRecord* member = findMember(vm, request.member);
+  const MemberRecord* mask = request.mask.member > 0 ? findMember(vm, request.mask) : nullptr;
+  if (Ref<BitmapCursor> bitmap = bitmapCursor(vm, member, mask)) {
+    return {.number = kMemberCursor,
+            .member = request.member,
+            .mask = request.mask,
+            .kind = kBitmapCursor,
+            .object = std::move(bitmap)};
+  }
   if (!member || member->type != MemberType::Plix) return numberedCursor(kArrowCursor);
   const auto cursor = query<IZunMmXCursor>(getMemberProp(vm, member->ref, MemberPropertyCode::Asset).object);
   if (!cursor) return numberedCursor(kArrowCursor);

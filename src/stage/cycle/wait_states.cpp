@@ -17,9 +17,8 @@ namespace {
 
 using enum CycleState;
 
-constexpr int kArrowCursor = 1;
-constexpr int kMouseUpCursor = 8;
-constexpr int kMouseDownCursor = 9;
+constexpr int kMouseUpCursor = kCursorHandUp;
+constexpr int kMouseDownCursor = kCursorHandDown;
 constexpr uint32_t kCursorBlinkMs = 1000;
 
 // There is one cursor, so only one wait for a click shows at a time.
@@ -37,14 +36,14 @@ void blinkCursor(uint32_t now) {
   }
   cursorBlink.cursor = cursorBlink.cursor == kMouseUpCursor ? kMouseDownCursor : kMouseUpCursor;
   cursorBlink.timer.start(now, kCursorBlinkMs);
-  ui_SwapCursor(cursorBlink.cursor);
+  ui_SwapCursor({.kind = CursorKind::BuiltIn, .id = cursorBlink.cursor});
 }
 
 void endClickWait(MovieContext& context) {
   if (!std::exchange(context.instance->waitingForClick, false)) return;
   cursorBlink = {};
   ui_ShowCursor(false);
-  ui_SwapCursor(kArrowCursor);
+  ui_SwapCursor({});
 }
 
 bool stage_CheckSoundWait(StageContext& stage, int channel) {
