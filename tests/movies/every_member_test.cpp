@@ -12,8 +12,8 @@
 namespace ruvi {
 namespace {
 
-// Makes one member of each type, in the order of the type numbers; the movie script is member 10, the module's text
-// member 14.
+// Makes one member of each type, in the order of the type numbers (the movie script is member 10, the module's text
+// member 14), a score of three frames with two labels, and a channel's name.
 constexpr std::string_view kEveryMember = R"(
 art = image(4, 3, 32)
 art.setPixel(1, 2, rgb(10, 20, 30))
@@ -66,6 +66,17 @@ t.transitionType = 3
 x = new(#text)
 x.name = "module text"
 x.text = "styled"
+beginRecording
+sprite(1).member = h
+the frameLabel = "start"
+updateFrame
+sprite(1).member = b
+updateFrame
+sprite(1).member = h
+the frameLabel = "end"
+updateFrame
+endRecording
+channel(3).name = "third"
 )";
 
 // Prints what each member is and holds, then saves the movie over its file.
@@ -91,6 +102,7 @@ constexpr std::string_view kScript = R"(on startMovie
   t = member("wipe")
   put [t.duration, t.transitionType]
   put member("module text").text
+  put [the lastFrame, label("end"), the markerList, sprite(1).member, channel(3).name]
   saveMovie
 end)";
 
@@ -120,6 +132,7 @@ TEST(EveryMember, KeepsItsPropertiesAndMediaInEveryFormAndThroughASave) {
   const std::string made = play(bundle);
   ASSERT_NE(made.find("[14, #text, \"module text\""), std::string::npos) << made;
   EXPECT_EQ(made.find("error"), std::string::npos) << made;
+  EXPECT_NE(made.find("[3, 3, [1: \"start\", 3: \"end\"], member(7, 1), \"third\"]"), std::string::npos) << made;
 
   const auto copy = MovieBuilder::copyOf(bundle / "a.vmov");
   ASSERT_TRUE(copy);
