@@ -6,6 +6,7 @@
 #include <future>
 
 #include "net/inet/inet_factory.h"
+#include "net/mio/transfer_record.h"
 #include "registry/streams/mem_stream.h"
 #include "support/loopback_servers.h"
 
@@ -205,6 +206,37 @@ TEST(Ftp, ReadsALongReplyToItsEnd) {
   const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
   EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "wrong", ntohs(address.sin_port)), kFtpPasswordRefused);
   ftp->Close();
+}
+
+// An early end closes the status, yet the requester still hears the completion, once.
+TEST(TransferRecord, EndedBeforeDoneStillDeliversOnce) {
+  struct Requester final : Component<IZunInetUrlClient> {
+    ZunResult HeadersReceived(IZunStream2&) override { return kOk; }
+    ZunResult DataReceived(IZunStream2&, const TransferProgress&) override { return kOk; }
+    void TransferDone(ZunResult result, IZunStream2&) override { done.push_back(result); }
+    ZunResult TransferEnded(ZunResult result, IZunStream2&) override {
+      ended.push_back(result);
+      return kOk;
+    }
+    std::vector<ZunResult> done, ended;
+  };
+  const auto requester = makeRef<Requester>();
+  const auto stream = makeRef<CMemStream>();
+  const auto record = makeRef<TransferRecord>("http://a/", *makeRef<CZunInetUrl>(), *stream, requester.get(), false);
+  record->takeChange();
+
+  EXPECT_EQ(record->TransferEnded(kErrTransferIncomplete, *stream), kOk);
+  const auto change = record->takeChange();
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->state, StreamState::Error);
+  EXPECT_EQ(change->result, kErrTransferIncomplete);
+  EXPECT_FALSE(record->done());
+
+  record->TransferDone(kOk, *stream);
+  record->close(kErrTransferAborted);
+  EXPECT_EQ(requester->ended, std::vector{kErrTransferIncomplete});
+  EXPECT_EQ(requester->done, std::vector{kOk});
+  EXPECT_EQ(record->status().result, kErrTransferIncomplete);
 }
 
 }  // namespace

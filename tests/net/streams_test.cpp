@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "graphics/codecs/dib.h"
+#include "host/host_module.h"
 #include "movie/cast/cast_table.h"
 #include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
 #include "net/inet/host_net.h"
+#include "net/inet/inet_url.h"
 #include "net/mio/stream_attributes.h"
+#include "registry/registry.h"
+#include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 #include "support/net_session.h"
@@ -160,6 +165,59 @@ TEST_F(NetStreams, ARingHoldsTheTransferBack) {
   ASSERT_TRUE(arrived(*stream, 10));
   stream->Close();
   EXPECT_FALSE(manager().IsTransferring());
+}
+
+// A host that has URL objects made outside a factory deliver on its own idle pass.
+class IdleDeliveringHost final : public Component<IZunCallback, IZunInetDeliveryPolicy> {
+ public:
+  ZunResult newObject(const ZunID& classId, Ref<IZunUnknown>& object) override {
+    return player_->newObject(classId, object);
+  }
+  RegCache& GetRegistry() override { return player_->GetRegistry(); }
+  ZunResult GetDeliveryPolicy(int32_t& policy) override {
+    policy = 0;
+    return kOk;
+  }
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    void* own = Component::QueryInterface(id, holder);
+    return own ? own : player_->QueryInterface(id, holder);
+  }
+
+ private:
+  const Ref<Registry> player_ = reg_GetRegistry();
+};
+
+TEST_F(NetStreams, UrlObjectsDeliverOnTheHostsIdlePassWhenItAsks) {
+  struct Requester final : Component<IZunInetUrlClient> {
+    ZunResult HeadersReceived(IZunStream2&) override { return kOk; }
+    ZunResult DataReceived(IZunStream2&, const TransferProgress&) override { return kOk; }
+    void TransferDone(ZunResult result, IZunStream2&) override {
+      done = result;
+      thread = std::this_thread::get_id();
+    }
+    std::optional<ZunResult> done;
+    std::thread::id thread;
+  };
+  ScriptedServer server({ScriptedServer::ok("body")});
+  reg_AddStaticModule(kHostModule);
+  const auto services = query<IZunNotificationServices>(*reg_GetRegistry());
+  ASSERT_TRUE(services);
+
+  for (const bool hostAsks : {true, false}) {
+    const auto requester = makeRef<Requester>();
+    const auto stream = makeRef<CMemStream>();
+    const auto object = hostAsks ? makeRef<CZunInetUrl>(*makeRef<IdleDeliveringHost>())
+                                 : makeRef<CZunInetUrl>(*Ref<IZunCallback>(reg_GetRegistry()));
+    ASSERT_EQ(object->Get(server.url(), *stream, requester.get()), kOk);
+    ASSERT_TRUE(eventually([&] {
+      services->SendNotification(NotifyInetIdle, nullptr);
+      return requester->done.has_value();
+    }));
+    EXPECT_EQ(requester->done, kOk);
+    EXPECT_EQ(requester->thread == std::this_thread::get_id(), hostAsks);
+    EXPECT_EQ(asText(stream->handle()->bytes()), "body");
+    EXPECT_EQ(object->EnableIdleCalls(false) == kOk, hostAsks);
+  }
 }
 
 TEST(Pipe, CompletesAWaitingReadFromLaterWrites) {

@@ -62,6 +62,8 @@ class IZunInetUrlClient : public virtual IZunUnknown {
   virtual ZunResult HeadersReceived(IZunStream2& stream) = 0;
   virtual ZunResult DataReceived(IZunStream2& stream, const TransferProgress& progress) = 0;
   virtual void TransferDone(ZunResult result, IZunStream2& stream) = 0;
+  // An end reported apart from the completion; the URL objects here never send it.
+  virtual ZunResult TransferEnded(ZunResult, IZunStream2&) { return kOk; }
 };
 
 // Runs at most one transfer, into a stream that it opens itself. Once Get or Post has succeeded, the outcome reaches
@@ -98,6 +100,18 @@ class IZunInetIdle : public virtual IZunUnknown {
   virtual ZunResult EnableIdleCalls(bool enable) = 0;
   // Tells the client and the stream, if the transfer has ended and they have not been told.
   virtual void DeliverCompletion() = 0;
+};
+
+// Sent by a host that delivers transfers on its own idle pass; nothing in this player sends it.
+inline constexpr ZunID NotifyInetIdle = ZunID("AF37A967-0021-7E26-0000-080007F78FBF");
+
+// Offered by a host that wants URL objects made outside a factory to deliver on NotifyInetIdle rather than on their
+// worker. A policy of 0 asks for that.
+class IZunInetDeliveryPolicy : public virtual IZunUnknown {
+ public:
+  static constexpr ZunID kId = ZunID("73D73CFA-54E9-11CF-967F-080007EF5449");
+
+  virtual ZunResult GetDeliveryPolicy(int32_t& policy) = 0;
 };
 
 // Is told how many bytes have been sent, and answers whether to stop.

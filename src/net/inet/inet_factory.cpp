@@ -45,6 +45,7 @@ ZunResult registerInet(RegCache& cache, IZunCallback&) {
   cache.AddEntry(CInetFactory::kClassId, IZunBrowserServices::kId);
   cache.AddEntry(CInetFactory::kClassId, IZunBrowserServices_V1::kId);
   cache.AddEntry(CZunInetUrl::kClassId, IZunInetIdle::kId);
+  cache.AddEntry(CZunInetUrl::kClassId, IZunNotificationClient::kId);
   return kOk;
 }
 

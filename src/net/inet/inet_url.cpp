@@ -49,6 +49,7 @@ ZunResult CZunInetUrl::start(std::string_view url, IZunStream2& destination, std
                              IZunInetUrlClient* client) {
   std::unique_lock lock(mutex_);
   if (state_ != State::Unused) return kErrTransferBusy;
+  if (const ZunResult result = prepareDelivery(); failed(result)) return result;
   HttpRequest request = {.proxy = proxies_.http(), .body = std::move(body)};
   if (failed(ParseInetUrl(url, request.url)) || request.url.scheme != UrlScheme::Http) return kErrBadUrl;
 
@@ -62,6 +63,39 @@ ZunResult CZunInetUrl::start(std::string_view url, IZunStream2& destination, std
   if (!failed(result)) result = startWorker(std::move(request));
   lock.unlock();
   if (failed(result)) FinishTransfer(result);
+  return kOk;
+}
+
+ZunResult CZunInetUrl::prepareDelivery() {
+  if (delivery_ != Delivery::Undecided) return kOk;
+  delivery_ = Delivery::AtOnce;
+  int32_t policy = 1;
+  const auto host = query<IZunInetDeliveryPolicy>(*callback_);
+  if (!host || failed(host->GetDeliveryPolicy(policy)) || policy != 0) return kOk;
+  if (!query<IZunNotificationServices>(*callback_)) return kErrNoIdleCalls;
+  delivery_ = Delivery::OnIdle;
+  const ZunResult result = EnableIdleCalls(true);
+  if (failed(result)) delivery_ = Delivery::AtOnce;
+  return result;
+}
+
+ZunResult CZunInetUrl::EnableIdleCalls(bool enable) {
+  const std::scoped_lock lock(mutex_);
+  if (delivery_ != Delivery::OnIdle) return kErrNoIdleCalls;
+  if (enable && idleRegistered_) return kOk;
+  const auto services = query<IZunNotificationServices>(*callback_);
+  if (!services) return kErrNoInterface;
+  if (enable) {
+    idleRegistered_ = succeeded(services->RegisterNotificationClient(*this, NotifyInetIdle));
+  } else if (std::exchange(idleRegistered_, false)) {
+    services->UnregisterNotificationClient(*this, &NotifyInetIdle);
+  }
+  return kOk;
+}
+
+ZunResult CZunInetUrl::Notify(const ZunID& id, void*, void*) {
+  const Ref self(this);  // Delivery drops the services' hold on it.
+  if (id == NotifyInetIdle) DeliverCompletion();
   return kOk;
 }
 
@@ -116,7 +150,7 @@ void CZunInetUrl::FinishTransfer(ZunResult result) {
     const ZunResult flushed = stream_->Flush();
     result_ = result != kOk ? result : flushed;
   }
-  if (deliversAtOnce_) DeliverCompletion();
+  if (delivery_ == Delivery::AtOnce) DeliverCompletion();
   if (const auto queue = queue_.lock()) queue->post(this);
 }
 
@@ -128,6 +162,7 @@ void CZunInetUrl::DeliverCompletion() {
   const Ref<IZunInetUrlClient> client = std::move(client_);
   const ZunResult result = result_;
   lock.unlock();
+  if (delivery_ == Delivery::OnIdle) EnableIdleCalls(false);
   if (client) client->TransferDone(result, *stream);
   stream->SetStatus(result);
 }

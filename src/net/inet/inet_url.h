@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "interfaces/host/notifications.h"
 #include "net/inet/ftp_client.h"
 #include "net/inet/http_transfer.h"
+#include "registry/callback.h"
 
 namespace ruvi {
 
@@ -35,13 +37,16 @@ class CompletionQueue {
   std::vector<Ref<IZunInetIdle>> ended_;
 };
 
-class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFtp>, private HttpListener {
+class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFtp, IZunNotificationClient>,
+                          private HttpListener {
  public:
   static constexpr ZunID kClassId = ZunID("A7BC0117-0B36-11D0-B8ED-0020AF233A70");
 
   // Without a queue the object delivers as soon as it ends, on its worker.
   explicit CZunInetUrl(ProxySettings proxies = {}, const std::shared_ptr<CompletionQueue>& queue = nullptr)
-      : proxies_(std::move(proxies)), queue_(queue), deliversAtOnce_(!queue) {}
+      : proxies_(std::move(proxies)), queue_(queue), delivery_(queue ? Delivery::Queued : Delivery::AtOnce) {}
+  // Made through the registry: the host decides, at the first Get or Post, how it is delivered.
+  explicit CZunInetUrl(IZunCallback& callback) : callback_(&callback), delivery_(Delivery::Undecided) {}
   ~CZunInetUrl() override { DeliverCompletion(); }
 
   ZunResult Get(std::string_view url, IZunStream2& destination, IZunInetUrlClient* client) override;
@@ -61,9 +66,10 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
   ZunResult SetProxy(ProxyKind kind, const Proxy& proxy) override { return proxies_.set(kind, proxy); }
   ZunResult GetProxy(ProxyKind kind, Proxy& proxy) override { return proxies_.get(kind, proxy); }
 
-  // Idle notifications are a way of delivery that the host must ask for, and this player never does.
-  ZunResult EnableIdleCalls(bool) override { return kErrNoIdleCalls; }
+  // Only for an object that delivers on the host's idle pass.
+  ZunResult EnableIdleCalls(bool enable) override;
   void DeliverCompletion() override;
+  ZunResult Notify(const ZunID& id, void* data, void* refCon) override;
 
   ZunResult Connect(std::string_view host, std::string_view user, std::string_view password, uint16_t port) override;
   ZunResult Close() override;
@@ -73,9 +79,11 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
 
  private:
   enum class State { Unused, Running, Ended, Delivered };
+  enum class Delivery { Undecided, Queued, OnIdle, AtOnce };
 
   ZunResult start(std::string_view url, IZunStream2& destination, std::optional<PostBody> body,
                   IZunInetUrlClient* client);
+  ZunResult prepareDelivery();
   ZunResult startWorker(HttpRequest request);
   void FinishTransfer(ZunResult result);
   CFTP& ftp();
@@ -86,7 +94,9 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
 
   ProxySettings proxies_;
   const std::weak_ptr<CompletionQueue> queue_;
-  const bool deliversAtOnce_;
+  const Ref<IZunCallback> callback_;
+  Delivery delivery_;
+  bool idleRegistered_ = false;
   std::unique_ptr<CFTP> ftp_;
 
   std::recursive_mutex mutex_;  // A client may call back.

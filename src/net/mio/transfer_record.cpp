@@ -34,18 +34,31 @@ ZunResult TransferRecord::DataReceived(IZunStream2& stream, const TransferProgre
 }
 
 void TransferRecord::TransferDone(ZunResult result, IZunStream2& stream) {
-  const bool running =
-      update(result == kOk ? StreamState::Complete : StreamState::Error, [&] { status_.result = result; });
-  if (running && client_) client_->TransferDone(result, stream);
+  bool first = false;
+  update(result == kOk ? StreamState::Complete : StreamState::Error, [&] { status_.result = result; });
+  {
+    const std::scoped_lock lock(mutex_);
+    first = !std::exchange(done_, true);
+  }
+  if (first && client_) client_->TransferDone(result, stream);
+}
+
+// The status ends here, but the client still hears TransferDone when the object delivers it.
+ZunResult TransferRecord::TransferEnded(ZunResult result, IZunStream2& stream) {
+  update(result == kOk ? StreamState::Complete : StreamState::Error, [&] { status_.result = result; });
+  return client_ ? client_->TransferEnded(result, stream) : kOk;
 }
 
 void TransferRecord::refuse(ZunResult result) {
-  refused_ = update(StreamState::Error, [&] { status_.result = result; });
+  refused_ = update(StreamState::Error, [&] {
+    status_.result = result;
+    done_ = true;
+  });
 }
 
 void TransferRecord::close(ZunResult result) {
   abort(result);
-  if (status().ended()) return;
+  if (done()) return;
   destination_->SetStatus(result);
   TransferDone(result, *destination_);
 }
@@ -53,6 +66,11 @@ void TransferRecord::close(ZunResult result) {
 TransferStatus TransferRecord::status() const {
   const std::scoped_lock lock(mutex_);
   return status_;
+}
+
+bool TransferRecord::done() const {
+  const std::scoped_lock lock(mutex_);
+  return done_;
 }
 
 std::optional<TransferStatus> TransferRecord::takeChange() {

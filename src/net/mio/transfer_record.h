@@ -37,17 +37,19 @@ class TransferRecord final : public Component<IZunInetUrlClient> {
   ZunResult HeadersReceived(IZunStream2& stream) override;
   ZunResult DataReceived(IZunStream2& stream, const TransferProgress& progress) override;
   void TransferDone(ZunResult result, IZunStream2& stream) override;
+  ZunResult TransferEnded(ZunResult result, IZunStream2& stream) override;
 
   // For a transfer that never started; its client is not told.
   void refuse(ZunResult result);
   bool wasRefused() const { return refused_; }
-  ZunResult abort(ZunResult result) { return status().ended() ? kOk : object_->Abort(result); }
+  ZunResult abort(ZunResult result) { return done() ? kOk : object_->Abort(result); }
   // Ends it now, also when the application that runs it would answer an abort only later.
   void close(ZunResult result);
 
   bool writesTo(const IZunStream2& stream) const { return destination_ == &stream; }
   bool isHostServed() const { return hostServed_; }
   TransferStatus status() const;
+  bool done() const;
   // The status, if it has changed since it was last taken.
   std::optional<TransferStatus> takeChange();
 
@@ -65,6 +67,7 @@ class TransferRecord final : public Component<IZunInetUrlClient> {
   mutable std::mutex mutex_;  // Never held during a call to another object.
   TransferStatus status_;
   bool changed_ = true;
+  bool done_ = false;  // The client has heard TransferDone, or never will.
 };
 
 }  // namespace ruvi
