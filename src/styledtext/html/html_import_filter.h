@@ -18,8 +18,10 @@ struct SteEmbedRecord;
 
 // One attribute of the tag being handled.
 struct HtmlAttribute {
-  int16_t code = 0;   // 1-based in the tag group's attribute list
-  std::string value;  // at most 255 bytes
+  static constexpr size_t kLongestValue = 255;  // bytes kept of a value
+
+  int16_t code = 0;  // 1-based in the tag group's attribute list
+  std::string value;
 };
 
 struct HtmlTag {

@@ -1,0 +1,828 @@
+// What each tag does to the document being imported: structure, styles, links and tables, and how their
+// attribute values read.
+#include "styledtext/html/html_import_filter.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/text/text.h"
+#include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/formats/characters.h"
+#include "styledtext/formats/filter_helpers.h"
+#include "styledtext/html/html_styles.h"
+#include "styledtext/links/links.h"
+#include "styledtext/styles/named_styles.h"
+#include "styledtext/tables/tables.h"
+#include "styledtext/view/layout_bridge.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kTab = 9;
+constexpr int64_t kMaxColumns = 32;
+
+// A table's border width as the row's border flags: the same line on each of the four sides, a byte a side. Widths
+// from 3 up are kept 2 higher, as the hypertext writer reads them back.
+int64_t borderOnEverySide(int64_t width) {
+  if (width <= 0) return 0;
+  const int64_t side = width <= 2 ? width : std::min<int64_t>(width + 2, 7);
+  return side * 0x01010101;
+}
+
+int64_t parseNumber(std::string_view text) {
+  size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) ++at;
+  int64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    value = std::min<int64_t>(value * 10 + (text[at] - '0'), 0xFFFFFF);
+  if (at < text.size() && text[at] == '%') return -value;  // percentages are negative
+  return negative ? -value : value;
+}
+
+std::optional<uint32_t> parseHex(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = (value << 4 | static_cast<uint32_t>(digit)) & 0xFFFFFF;
+  }
+  return value;
+}
+
+SteColor styleColor(uint32_t rgb) {
+  auto channel = [](uint32_t c) { return static_cast<uint16_t>(c == 0 ? 0 : c * 256 + 255); };
+  return {channel(rgb >> 16 & 0xFF), channel(rgb >> 8 & 0xFF), channel(rgb & 0xFF), 0};
+}
+
+// A value with red in the low byte; black is kept apart from "no colour".
+int64_t cellColor(uint32_t rgb) {
+  const int64_t packed = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | int64_t{rgb & 0xFF} << 16;
+  return packed == 0 ? 0x010101 : packed;
+}
+
+std::string decodePercents(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && out.size() < HtmlAttribute::kLongestValue; ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      if (const auto value = parseHex(text.substr(i + 1, 2))) {
+        out += static_cast<char>(*value);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void SteHTMLImportFilter::applyNamedStyle(size_t which, bool style, bool font, bool paragraph, bool keepColor) {
+  SteStyleRecord named;
+  SteFontRecord namedFont;
+  SteParagraphRecord namedParagraph;
+  const int64_t index = styleIds_[which];
+  if (index < 1 || index > ste_GetNamedStyleCount(workingDocument())) return;
+  ste_GetNamedStyle(workingDocument(), index, &named, &namedFont, &namedParagraph);
+  if (style) {
+    const SteColor color = baseStyle_.textColor;
+    baseStyle_ = named;
+    if (keepColor) baseStyle_.textColor = color;
+  } else if (font) {
+    baseStyle_.pointSize = named.pointSize;
+  }
+  if (font) baseFont_ = namedFont;
+  if (paragraph) {
+    paragraph_.leftIndent = namedParagraph.leftIndent;
+    paragraph_.paraWord6 = namedParagraph.paraWord6;
+  }
+}
+
+void SteHTMLImportFilter::setSize(int16_t index) {
+  sizeIndex_ = std::clamp<int16_t>(index, 1, 7);
+  baseStyle_.pointSize = kHtmlSizeTable[sizeIndex_ - 1] << 16;
+}
+
+int16_t SteHTMLImportFilter::sizeFrom(std::string_view value, int16_t base) const {
+  const bool relative = !value.empty() && (value[0] == '+' || value[0] == '-');
+  const auto n = static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value), -100, 100));
+  return std::clamp<int16_t>(relative ? static_cast<int16_t>(base + n) : n, 1, 7);
+}
+
+std::optional<SteColor> SteHTMLImportFilter::colorFrom(std::string_view value) {
+  std::string word(value);
+  std::transform(word.begin(), word.end(), word.begin(), txt_ToLowerAscii);
+  std::optional<uint32_t> rgb;
+  if (!word.empty() && word[0] == '#') {
+    rgb = parseHex(std::string_view(word).substr(1)).value_or(0);
+  } else if (const auto named = html_ColorByName(word)) {
+    rgb = named;
+  } else {
+    rgb = parseHex(word);
+  }
+  if (!rgb) {
+    AddImportNote(kHtmlNoteColor, textPosition(), textPosition(), value, true);
+    return SteColor();
+  }
+  return styleColor(*rgb);
+}
+
+// Helpers named by what the tags do.
+
+void SteHTMLImportFilter::flush() {
+  if (outputWaiting()) FlushText();
+  currentStyle_ = baseStyle_;
+  currentFont_ = baseFont_;
+}
+
+void SteHTMLImportFilter::lineEnd() { OutputChar(lineEndChar_); }
+
+void SteHTMLImportFilter::lineEndUnlessAtStart() {
+  if (outputWaiting() ? lastOutput_ != lineEndChar_ : anythingImported_ && lastOutput_ != lineEndChar_) lineEnd();
+}
+
+void SteHTMLImportFilter::blankLine() {
+  if (!anythingImported_) return;
+  if (lastOutput_ != lineEndChar_) lineEnd();
+  if (!(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) lineEnd();
+}
+
+void SteHTMLImportFilter::paragraphEnd() {
+  if (!tableStack_.empty()) return;
+  ApplyParagraph(paragraph_, -1, false);
+}
+
+void SteHTMLImportFilter::pushStyle() { styleStack_.push_back({baseStyle_, baseFont_, sizeIndex_}); }
+
+void SteHTMLImportFilter::popStyle() {
+  if (styleStack_.empty()) return;
+  baseStyle_ = styleStack_.back().style;
+  baseFont_ = styleStack_.back().font;
+  sizeIndex_ = styleStack_.back().sizeIndex;
+  styleStack_.pop_back();
+}
+
+void SteHTMLImportFilter::pushIndents() {
+  indentStack_.push_back({paragraph_.leftIndent, paragraph_.firstIndent, paragraph_.rightIndent});
+}
+
+void SteHTMLImportFilter::indentForDepth(int64_t depth) {
+  if (!indentStack_.empty()) {
+    paragraph_.leftIndent = indentStack_.back().left;
+    paragraph_.firstIndent = indentStack_.back().first;
+    paragraph_.rightIndent = indentStack_.back().right;
+  }
+  paragraph_.leftIndent += std::max<int64_t>(depth, 0) * kHtmlIndentStep;
+}
+
+int16_t SteHTMLImportFilter::styleChangeAnswer() {
+  styleChanged_ = styleChanged_ || !(baseStyle_ == currentStyle_);
+  fontChanged_ = fontChanged_ || !(baseFont_ == currentFont_);
+  if (outputWaiting()) return (styleChanged_ || fontChanged_) ? 1 : 0;
+  currentStyle_ = baseStyle_;
+  currentFont_ = baseFont_;
+  return 0;
+}
+
+int16_t SteHTMLImportFilter::handleTag(const HtmlTag& tag) {
+  switch (tag.group) {
+    case HtmlGroup::Structure: return structureTag(tag);
+    case HtmlGroup::Style: return styleTag(tag);
+    case HtmlGroup::Link: return (importFlags_ & kImportLinks) != 0 ? linkTag(tag) : 0;
+    case HtmlGroup::Table: return tableTag(tag);
+    case HtmlGroup::None: break;
+  }
+  return 0;
+}
+
+int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
+  using T = HtmlStructureTag;
+  using A = HtmlStructureAttr;
+  const bool closing = tag.code < 0;
+  const auto which = static_cast<T>(closing ? -tag.code : tag.code);
+  auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
+  const bool inTable = !tableStack_.empty();
+  auto listKind = [](T t) -> int16_t {
+    switch (t) {
+      case T::Ul: return kHtmlListUnordered;
+      case T::Ol: return kHtmlListOrdered;
+      case T::Dir: return kHtmlListDirectory;
+      case T::Menu: return kHtmlListMenu;
+      default: return kHtmlListDefinitions;
+    }
+  };
+  switch (which) {
+    case T::Basefont:
+      if (!closing) {
+        if (const auto* size = attr(A::Size)) baseSizeIndex_ = sizeFrom(size->value, baseSizeIndex_);
+        setSize(baseSizeIndex_);
+        return styleChangeAnswer();
+      }
+      return 0;
+    case T::Body:
+      if (closing) {
+        bodyClosed_ = true;
+        return 0;
+      }
+      if (const auto* text = attr(A::Text)) {
+        if (const auto color = colorFrom(text->value)) baseStyle_.textColor = *color;
+      }
+      if (const auto* background = attr(A::Background)) {
+        AddImportNote(kHtmlNoteBackground, textPosition(), textPosition(), background->value, false);
+      }
+      if (const auto* bg = attr(A::Bgcolor); bg && (importFlags_ & kImportHtmlBodyColor) != 0) {
+        if (const auto color = colorFrom(bg->value)) workingDocument().backColor = *color;
+      }
+      return styleChangeAnswer();
+    case T::Br:
+      if (closing) return 0;
+      if (attr(A::Clear)) paragraph_.formatFlags |= kHtmlClearBreak;
+      lineEnd();
+      return 1;
+    case T::Ul:
+    case T::Ol:
+    case T::Dir:
+    case T::Menu:
+    case T::Dl: {
+      int64_t& depth = which == T::Dl ? definitionDepth_ : listDepth_;
+      if (!closing) {
+        if (which == T::Dl) {
+          lineEndUnlessAtStart();
+        } else if (!inTable && listDepth_ == 0 && definitionDepth_ == 0) {
+          blankLine();
+        }
+        if (which == T::Ol) AddImportNote(kHtmlNoteOrderedList, textPosition(), textPosition(), {}, true);
+        flush();
+        ++depth;
+        pushIndents();
+        if (which != T::Dl) indentForDepth(depth > 1 ? depth - 1 : depth);
+        paragraph_.paraWord3 = listKind(which);
+        if (!inTable) paragraphEnd();
+      } else {
+        flush();
+        if (depth > 0) --depth;
+        if (!indentStack_.empty()) {
+          paragraph_.leftIndent = indentStack_.back().left;
+          paragraph_.firstIndent = indentStack_.back().first;
+          paragraph_.rightIndent = indentStack_.back().right;
+          indentStack_.pop_back();
+        }
+        if (depth == 0) paragraph_.paraWord3 = kHtmlListNone;
+        paragraph_.paraWord4 = static_cast<int16_t>(depth);
+        if (!inTable) {
+          paragraphEnd();
+          if (depth == 0) {
+            blankLine();
+          } else {
+            lineEndUnlessAtStart();
+          }
+        }
+      }
+      return 1;
+    }
+    case T::Li:
+      if (closing || listDepth_ == 0) return 0;
+      flush();
+      indentForDepth(listDepth_ > 1 ? listDepth_ - 1 : listDepth_);
+      if (!inTable) {
+        paragraph_.formatFlags |= kParagraphMarkWidth;
+        paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
+        paragraphEnd();
+      } else {
+        // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth.
+        lineEndUnlessAtStart();
+        constexpr int64_t kSpaceWidth = 7;
+        for (int64_t i = 0; i < paragraph_.leftIndent / kSpaceWidth; ++i) OutputChar(' ');
+        const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];
+        if (bullet) {
+          FlushText();
+          ste_PrepareEmbedStyle(workingDocument(), 0, bullet, 0, 0, 0, currentStyle_, false);
+          OutputChar('[');
+          OutputChar(']');
+          styleChanged_ = true;
+        }
+      }
+      return 1;
+    case T::Hr: {
+      if (closing) return 0;
+      lineEndUnlessAtStart();
+      flush();
+      const auto* size = attr(A::Size);
+      int64_t rule = std::clamp<int64_t>(size ? parseNumber(size->value) - 2 : 1, 1, 7);
+      if (attr(A::Noshade)) rule = -std::clamp<int64_t>(size ? parseNumber(size->value) : 1, 1, 7);
+      currentStyle_.attributes[kAttrNotDrawn] = static_cast<int16_t>(rule);
+      styleChanged_ = true;
+      OutputChar('-');
+      lineEnd();
+      FlushText();
+      currentStyle_.attributes[kAttrNotDrawn] = 0;
+      styleChanged_ = true;
+      return 1;
+    }
+    case T::Listing:
+      if (!closing) {
+        rawMode_ = keepWhiteSpace_ = true;
+        if (!inTable) {
+          flush();
+          paragraphEnd();
+        } else {
+          lineEnd();
+        }
+        pushStyle();
+        applyNamedStyle(static_cast<size_t>(HtmlClass::Code), true, true, false, true);
+        return styleChangeAnswer();
+      }
+      RestoreOutput();
+      rawMode_ = keepWhiteSpace_ = false;
+      lineEnd();
+      flush();
+      popStyle();
+      setSize(baseSizeIndex_);
+      return 1;
+    case T::P:
+      if (!closing) {
+        if (openParagraphs_ > 0 && !alignmentStack_.empty()) {
+          paragraph_.alignment = alignmentStack_.back();
+          alignmentStack_.pop_back();
+        }
+        alignmentStack_.push_back(paragraph_.alignment);
+        ++openParagraphs_;
+        if (attr(A::Clear)) {
+          paragraph_.formatFlags |= kHtmlClearBreak;
+          lineEnd();
+        } else if (!inTable || cellContent_ > 0) {
+          blankLine();
+        }
+        flush();
+        if (const auto* align = attr(A::Align)) paragraph_.alignment = html_AlignValue(align->value);
+        if (!inTable) paragraphEnd();
+        return 1;
+      }
+      if (openParagraphs_ > 0) {
+        --openParagraphs_;
+        if (!alignmentStack_.empty()) {
+          paragraph_.alignment = alignmentStack_.back();
+          alignmentStack_.pop_back();
+        }
+      }
+      if (!inTable) {
+        flush();
+        lineEndUnlessAtStart();
+        paragraphEnd();
+      }
+      return 1;
+    case T::Script:
+      if (!closing) skipScript();
+      return 0;
+    case T::Title:
+      if (!closing) {
+        title_.clear();
+        collectingTitle_ = true;
+      } else if (collectingTitle_) {
+        collectingTitle_ = false;
+        workingDocument().title = title_;
+      }
+      return 0;
+    case T::Html:
+      if (closing) bodyClosed_ = true;
+      return 0;
+    case T::Head:
+      if (closing && collectingTitle_) {
+        collectingTitle_ = false;
+        workingDocument().title = title_;
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
+  using T = HtmlStyleTag;
+  using A = HtmlStyleAttr;
+  const bool closing = tag.code < 0;
+  const auto which = static_cast<T>(closing ? -tag.code : tag.code);
+  const bool inTable = !tableStack_.empty();
+  auto& attributes = baseStyle_.attributes;
+  const int16_t on = closing ? 0 : -1;
+  bool asked = false;
+  auto classTag = [&](HtmlClass htmlClass, bool style, bool keepSize) {
+    flush();
+    if (!closing) {
+      pushStyle();
+      const int64_t size = baseStyle_.pointSize;
+      applyNamedStyle(static_cast<size_t>(htmlClass), style, true, false, true);
+      if (keepSize) baseStyle_.pointSize = size;
+    } else {
+      popStyle();
+    }
+  };
+  switch (which) {
+    case T::B:
+    case T::Strong: attributes[kAttrBold] = on; break;
+    case T::I:
+    case T::Em: attributes[kAttrItalic] = on; break;
+    case T::U: attributes[kAttrUnderline] = on; break;
+    case T::S:
+    case T::Strike: attributes[kAttrStrikethrough] = on; break;
+    case T::Sub:
+    case T::Sup:
+      if (!closing) {
+        pushStyle();
+        attributes[which == T::Sub ? kAttrSubscript : kAttrSuperscript] = 50;
+        attributes[which == T::Sub ? kAttrSuperscript : kAttrSubscript] = 0;
+        baseStyle_.auxWord5 = 1;
+      } else {
+        popStyle();
+      }
+      break;
+    case T::Big:
+      if (!closing) setSize(static_cast<int16_t>(sizeIndex_ + 1));
+      break;
+    case T::Small:
+      if (!closing) setSize(static_cast<int16_t>(sizeIndex_ - 1));
+      break;
+    case T::Font:
+      if (!closing) {
+        pushStyle();
+        ++openFonts_;
+        if (const auto* size = tag.find(static_cast<int16_t>(A::Size))) setSize(sizeFrom(size->value, baseSizeIndex_));
+        if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) {
+          std::string_view names = face->value;
+          while (!names.empty()) {
+            const size_t comma = std::min(names.find(','), names.size());
+            std::string_view name = names.substr(0, comma);
+            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+            names.remove_prefix(std::min(comma + 1, names.size()));
+            SteFontRecord font;
+            ste_SetFontNameText(font.name, name);
+            if (tmb_FontAvailable(workingDocument(), font, false)) {
+              baseFont_ = font;
+              SteDocument& document = workingDocument();
+              if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, baseFont_);
+              break;
+            }
+            AddImportNote(kHtmlNoteFont, textPosition(), textPosition(), name, true);
+          }
+        }
+        if (const auto* color = tag.find(static_cast<int16_t>(A::Color))) {
+          if (const auto c = colorFrom(color->value)) baseStyle_.textColor = *c;
+        }
+      } else if (openFonts_ > 0) {
+        --openFonts_;
+        popStyle();
+        asked = true;
+      }
+      break;
+    case T::Address: classTag(HtmlClass::Address, false, false); break;
+    case T::Code: classTag(HtmlClass::Code, false, false); break;
+    case T::Cite: classTag(HtmlClass::Cite, false, false); break;
+    case T::Var: classTag(HtmlClass::Var, false, true); break;
+    case T::Dfn:
+    case T::Tt:
+      classTag(which == T::Dfn ? HtmlClass::CodeDef : HtmlClass::Teletype, false, false);
+      if (closing) {
+        paragraph_.alignment = 0;
+        flush();
+        if (which == T::Dfn) paragraphEnd();
+      }
+      break;
+    case T::H1:
+    case T::H2:
+    case T::H3:
+    case T::H4:
+    case T::H5:
+    case T::H6: {
+      const auto level = static_cast<size_t>(static_cast<int>(which) - static_cast<int>(T::H1));
+      if (!closing) {
+        if (anythingImported_ && !(inTable && cellContent_ == 0)) blankLine();
+        flush();
+        pushStyle();
+        alignmentStack_.push_back(paragraph_.alignment);
+        applyNamedStyle(static_cast<size_t>(HtmlClass::Heading1) + level, true, true, false, true);
+      } else {
+        flush();
+        if (!alignmentStack_.empty()) {
+          paragraph_.alignment = alignmentStack_.back();
+          alignmentStack_.pop_back();
+        }
+        popStyle();
+        blankLine();
+        flush();
+        paragraphEnd();
+      }
+      break;
+    }
+    case T::Blockquote:
+      if (!closing) {
+        lineEndUnlessAtStart();
+        flush();
+        pushStyle();
+        pushIndents();
+        const SteStyleRecord kept = baseStyle_;
+        applyNamedStyle(static_cast<size_t>(HtmlClass::Blockquote), true, true, !inTable, true);
+        baseStyle_.backColor = kept.backColor;
+        baseStyle_.attributes = kept.attributes;
+        paragraphEnd();
+      } else {
+        flush();
+        popStyle();
+        paragraph_.alignment = 0;
+        flush();
+        if (!indentStack_.empty()) {
+          paragraph_.leftIndent = indentStack_.back().left;
+          paragraph_.firstIndent = indentStack_.back().first;
+          paragraph_.rightIndent = indentStack_.back().right;
+          indentStack_.pop_back();
+        }
+        paragraphEnd();
+      }
+      break;
+    case T::Pre:
+      if (!closing) {
+        keepWhiteSpace_ = true;
+        lineEnd();
+        flush();
+        pushStyle();
+        applyNamedStyle(static_cast<size_t>(HtmlClass::PreTag), true, true, false, true);
+        asked = true;
+      } else {
+        flush();
+        lineEnd();
+        keepWhiteSpace_ = false;
+        popStyle();
+        styleChanged_ = true;
+        flush();
+      }
+      break;
+    case T::Center:
+      if (!inTable) {
+        flush();
+        if (!closing) {
+          alignmentStack_.push_back(paragraph_.alignment);
+          paragraph_.alignment = kAlignCentre;
+        } else if (!alignmentStack_.empty()) {
+          paragraph_.alignment = alignmentStack_.back();
+          alignmentStack_.pop_back();
+        }
+        paragraphEnd();
+      } else if (closing) {
+        lineEnd();
+      }
+      break;
+    case T::Dd:
+    case T::Dt:
+      if (!closing) {
+        flush();
+        indentForDepth(which == T::Dd ? (definitionDepth_ > 1 ? definitionDepth_ - 1 : definitionDepth_)
+                                      : definitionDepth_ - 1);
+        paragraphEnd();
+      }
+      break;
+    case T::Nobr:
+      if (closing) {
+        baseStyle_.classFlags &= ~uint64_t{0x2};
+      } else {
+        baseStyle_.classFlags |= 0x2;
+      }
+      break;
+    case T::Blink: break;
+  }
+  if (!closing && !inTable) {
+    if (const auto* align = tag.find(static_cast<int16_t>(A::Align))) {
+      flush();
+      paragraph_.alignment = html_AlignValue(align->value);
+      paragraphEnd();
+    }
+  }
+  const int16_t answer = styleChangeAnswer();
+  return static_cast<int16_t>(answer | (asked ? 1 : 0));
+}
+
+void SteHTMLImportFilter::closeLink(int64_t at) {
+  linkOpen_ = false;
+  const HtmlAttribute* href = linkTag_.find(static_cast<int16_t>(HtmlObjectAttr::Href));
+  const HtmlAttribute* name = linkTag_.find(static_cast<int16_t>(HtmlObjectAttr::Name));
+  if (name && !href) {
+    pendingTargetLink_ = targetTemplate_;
+    pendingTargetLink_.start = linkStart_;
+    pendingTargetLink_.end = at;
+    pendingTargetLink_.currentStyle = pendingTargetLink_.normalStyle = targetLinkStyles_[0];
+    pendingTargetLink_.data = kSteImportedTargetData;
+    pendingTargetLink_.text = name->value;
+    targetLinkPending_ = true;
+  } else if (href) {
+    pendingSourceLink_ = sourceTemplate_;
+    pendingSourceLink_.start = linkStart_;
+    pendingSourceLink_.end = at;
+    pendingSourceLink_.currentStyle = pendingSourceLink_.normalStyle = sourceLinkStyles_[0];
+    pendingSourceLink_.activeStyle = sourceLinkStyles_[1];
+    pendingSourceLink_.visitedStyle = sourceLinkStyles_[2];
+    pendingSourceLink_.kind = kSteLinkKindPlain;
+    pendingSourceLink_.data = kSteImportedSourceData;
+    pendingSourceLink_.text = decodePercents(href->value);
+    if (!pendingSourceLink_.text.empty() && pendingSourceLink_.text[0] == '#') {
+      pendingSourceLink_.kind = kSteLinkKindInDocument;
+    }
+    sourceLinkPending_ = true;
+  }
+}
+
+int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
+  const bool closing = tag.code < 0;
+  const auto which = static_cast<HtmlLinkTag>(closing ? -tag.code : tag.code);
+  if (which == HtmlLinkTag::Img) return 1;
+  const auto name = static_cast<int16_t>(HtmlObjectAttr::Name);
+  if (!closing) {
+    if (linkOpen_) {
+      const bool nothingSince = textPosition() == outputAtLinkOpen_;
+      if (nothingSince && (tag.find(name) != nullptr) == (linkTag_.find(name) != nullptr)) {
+        linkOpen_ = false;
+      } else {
+        closeLink(std::max(linkStart_, textPosition() - 1));
+        linkOpen_ = true;
+        linkStart_ = outputAtLinkOpen_ = textPosition();
+        linkTag_ = tag;
+        return 1;
+      }
+    }
+    linkOpen_ = true;
+    linkStart_ = outputAtLinkOpen_ = textPosition();
+    linkTag_ = tag;
+    return 0;
+  }
+  if (!linkOpen_) return 0;
+  closeLink(textPosition());
+  return 1;
+}
+
+void SteHTMLImportFilter::prescanTable() {
+  // Reads ahead to the closing table tag, keeping what it reads, to learn each table's column count before its rows
+  // are read; then the bytes are read again.
+  prescanning_ = true;
+  source_.StartCapture();
+  std::vector<size_t> open = {tables_.size() - 1};
+  std::vector<int64_t> rowCells = {0};
+  uint8_t byte = 0;
+  const bool keptRaw = rawMode_;
+  rawMode_ = false;
+  while (!open.empty() && ReadChar(byte) == 0) {
+    if (byte != '<') continue;
+    const auto tag = readTag();
+    if (!tag || tag->group != HtmlGroup::Table) continue;
+    const auto which = static_cast<HtmlTableTag>(std::abs(tag->code));
+    TableRecord& table = tables_[open.back()];
+    if (which == HtmlTableTag::Table) {
+      if (tag->code > 0) {
+        tables_.push_back({});
+        open.push_back(tables_.size() - 1);
+        rowCells.push_back(0);
+      } else {
+        table.columns = std::max(table.columns, rowCells.back());
+        open.pop_back();
+        rowCells.pop_back();
+      }
+    } else if (which == HtmlTableTag::Tr && tag->code > 0) {
+      table.columns = std::max(table.columns, rowCells.back());
+      rowCells.back() = 0;
+    } else if ((which == HtmlTableTag::Td || which == HtmlTableTag::Th) && tag->code > 0) {
+      const auto* span = tag->find(static_cast<int16_t>(HtmlObjectAttr::Colspan));
+      rowCells.back() += span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
+    }
+  }
+  rawMode_ = keptRaw;
+  for (TableRecord& table : tables_) table.columns = std::min(table.columns, kMaxColumns);
+  ReplayBytes(std::nullopt);
+  prescanning_ = false;
+}
+
+void SteHTMLImportFilter::endRow() {
+  if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
+  TableState& state = tableStack_.back();
+  const TableRecord& table = tables_[state.record];
+  for (int64_t column = state.column; column < table.columns; ++column) OutputChar(kTab);
+  OutputChar(kCr);
+  // The row's format goes out with its closing break, before what follows the row can set another.
+  state.paragraph.tableBlock[kTableColumns] = std::max<int64_t>(table.columns, 1);
+  state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(table.columns, kMaxColumns));
+  state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
+  state.paragraph.tableBlock[kTableShading] = table.background;
+  state.paragraph.alignment = table.alignment;
+  ApplyParagraph(state.paragraph, state.rowStart, false);
+  flush();
+  state.rowOpen = false;
+  state.column = 0;
+  state.paragraph.tabs = {};
+}
+
+int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
+  using T = HtmlTableTag;
+  using A = HtmlObjectAttr;
+  const bool closing = tag.code < 0;
+  const auto which = static_cast<T>(closing ? -tag.code : tag.code);
+  auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
+  if (prescanning_) return 0;
+  switch (which) {
+    case T::Table: {
+      if (!closing) {
+        lineEndUnlessAtStart();
+        flush();
+        if (const auto* align = attr(A::Align)) {
+          const int16_t value = html_AlignValue(align->value);
+          if (value != kAlignCentre && value != kAlignRight) {
+            AddImportNote(kHtmlNoteTableAlign, textPosition(), textPosition() + 2, {}, false);
+          }
+        }
+        if (nextTable_ >= tables_.size()) {
+          TableRecord record;
+          if (const auto* border = attr(A::Border))
+            record.border = border->value.empty() ? 1 : parseNumber(border->value);
+          if (const auto* padding = attr(A::Cellpadding)) record.padding = parseNumber(padding->value);
+          if (const auto* spacing = attr(A::Cellspacing)) record.spacing = parseNumber(spacing->value);
+          if (const auto* width = attr(A::Width)) record.width = parseNumber(width->value);
+          if (const auto* align = attr(A::Align)) record.alignment = html_AlignValue(align->value);
+          if (const auto* bg = attr(A::Bgcolor)) {
+            if (const auto rgb = parseHex(bg->value.starts_with('#') ? bg->value.substr(1) : bg->value)) {
+              record.background = cellColor(*rgb);
+            }
+          }
+          tables_.push_back(record);
+          prescanTable();
+        }
+        lineEndChar_ = kLf;
+        TableState state;
+        state.record = nextTable_++;
+        tables_[state.record].start = textPosition();
+        state.paragraph = paragraph_;
+        state.rowStart = textPosition();
+        tableStack_.push_back(state);
+        ApplyParagraph(paragraph_, -1, false);
+        return 1;
+      }
+      if (tableStack_.empty()) return 0;
+      endRow();
+      tables_[tableStack_.back().record].end = textPosition();
+      tableStack_.pop_back();
+      if (tableStack_.empty()) {
+        lineEndChar_ = kCr;
+        paragraph_.tableBlock = {};
+        paragraph_.tabs = {};
+        paragraph_.tabCount = 0;
+        ApplyParagraph(paragraph_, -1, false);
+      }
+      return 1;
+    }
+    case T::Tr:
+      if (tableStack_.empty()) return 0;
+      if (!closing) {
+        endRow();
+        tableStack_.back().rowOpen = true;
+        tableStack_.back().rowStart = textPosition();
+        tableStack_.back().column = 0;
+      } else {
+        endRow();
+      }
+      return 1;
+    case T::Td:
+    case T::Th: {
+      if (tableStack_.empty() || closing) return 0;
+      TableState& state = tableStack_.back();
+      if (!state.rowOpen) {
+        state.rowOpen = true;
+        state.rowStart = textPosition();
+        state.column = 0;
+      }
+      if (state.column >= kMaxColumns) return 0;
+      styleStack_.clear();
+      indentStack_.clear();
+      listDepth_ = definitionDepth_ = 0;
+      const auto* span = attr(A::Colspan);
+      const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
+      if (state.column > 0) OutputChar(kTab);
+      SteTabRecord& cell = state.paragraph.tabs[state.column];
+      const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
+      cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
+      if (const auto* width = attr(A::Width)) cell.tabPosition = parseNumber(width->value) & 0xFFFF;
+      if (const auto* bg = attr(A::Bgcolor)) {
+        if (const auto rgb = parseHex(bg->value.starts_with('#') ? bg->value.substr(1) : bg->value))
+          cell.tabRef = cellColor(*rgb);
+      }
+      state.column += columns;
+      cellContent_ = 0;
+      baseStyle_.attributes[kAttrBold] = which == T::Th ? -1 : 0;
+      return styleChangeAnswer();
+    }
+  }
+  return 0;
+}
+
+}  // namespace ruvi
