@@ -254,7 +254,7 @@ TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
   EXPECT_EQ(copy->textBlocks[0].lines, original->textBlocks[0].lines);
   EXPECT_EQ(write(*copy), bytes);
 
-  // Line records that do not close their list are closed; a count of pairs beyond the payload reads what is there.
+  // Line records that do not close their list are closed; a count of pairs far beyond the payload is cut.
   SteNativeWriter lines;
   for (const int64_t v : {0, 0, 0, 1}) ste_PutShort(lines, v);
   ste_FinishPayload(lines);
@@ -263,11 +263,24 @@ TEST_F(NativeFormatTest, CarriesWordsListsAndLinesAsTheFileGaveThem) {
   ste_FinishPayload(pairs);
   SteDocPtr damaged = newDocument();
   ASSERT_EQ(ste_ReadNativeBytes(*damaged, std::string(kSignature) + record("0003", lines.bytes) +
-                                              record("000E", pairs.bytes, "00000040") + std::string(kEnd)),
+                                              record("000E", pairs.bytes, "7FFFFFFF") + std::string(kEnd)),
             0);
   ASSERT_EQ(damaged->textBlocks[0].lines.size(), 2u);
   EXPECT_TRUE(damaged->textBlocks[0].lines.back().isTerminator());
-  EXPECT_EQ(damaged->pairList, (std::vector<std::array<int64_t, 2>>{{8, 9}}));
+  // What the payload does not hold reads as zeros, but no more is made than its bytes could ever hold.
+  ASSERT_FALSE(damaged->pairList.empty());
+  EXPECT_EQ(damaged->pairList.front(), (std::array<int64_t, 2>{8, 9}));
+  EXPECT_LE(damaged->pairList.size(), pairs.bytes.size() * SteNativeReader::kMostItemsPerByte);
+}
+
+TEST_F(NativeFormatTest, CountsMayPassTheBytesOfRepeatedNumbers) {
+  // Ten equal numbers take four bytes: a count is held to what the payload can give, not to its bytes.
+  SteDocPtr original = newDocument();
+  original->pairList.assign(5, {0, 0});
+  original->valueList.assign(40, 7);
+  SteDocPtr copy = reread(*original);
+  EXPECT_EQ(copy->pairList, original->pairList);
+  EXPECT_EQ(copy->valueList, original->valueList);
 }
 
 TEST_F(NativeFormatTest, TheImportCutsBlocksThatAreTooLong) {

@@ -55,6 +55,7 @@ void ste_FinishPayload(SteNativeWriter& writer);
 // Reads one payload.
 class SteNativeReader {
  public:
+  static constexpr int64_t kMostItemsPerByte = 64;
   explicit SteNativeReader(std::string_view payload) : payload_(payload) {}
 
   int64_t number();  // `ste_GetNumber`
@@ -68,6 +69,8 @@ class SteNativeReader {
   // Whether any item but the end mark remains.
   bool atEnd() const { return at_ >= payload_.size() || static_cast<uint8_t>(payload_[at_]) == 0x03; }
   size_t remaining() const { return at_ >= payload_.size() ? 0 : payload_.size() - at_; }
+  // No more items than this remain: a number takes a byte at least, and a repeat of up to 127 numbers two.
+  int64_t itemsLeft() const { return repeats_ + static_cast<int64_t>(remaining()) * kMostItemsPerByte; }
 
  private:
   std::string_view payload_;

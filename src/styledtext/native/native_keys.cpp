@@ -90,9 +90,10 @@ SteColor getColor(R& r) {
   c.spare = static_cast<uint16_t>(r.number());
   return c;
 }
-// A count from a file is never more than the items the payload can hold.
-int64_t checkedCount(int64_t count, const R& r) {
-  return std::clamp<int64_t>(count, 0, static_cast<int64_t>(r.remaining()));
+// A count from a file is never more than the records of that many numbers the payload can hold (the last one may
+// be cut short and read as zeros).
+int64_t checkedCount(int64_t count, const R& r, int64_t numbersPerRecord = 1) {
+  return std::clamp<int64_t>(count, 0, r.itemsLeft() / numbersPerRecord + 1);
 }
 
 // The place of each record in the table as written, -1 for those left out.
@@ -205,7 +206,7 @@ void writeBlocks(const SteDocument& d, W& w, int64_t& count) {
 }
 
 bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 16);
   std::vector<SteTextBlock> blocks;
   int64_t previousEnd = 0;
   for (int64_t i = 0; i < count && !r.atEnd(); ++i) {
@@ -264,7 +265,7 @@ void writeRuns(const std::vector<SteRun>& runs, const std::vector<int64_t>& plac
 }
 void readRuns(std::vector<SteRun>& runs, R& r, int64_t count) {
   runs.clear();
-  for (int64_t i = 0; i < checkedCount(count, r); ++i) {
+  for (int64_t i = 0, total = checkedCount(count, r, 2); i < total; ++i) {
     SteRun run;
     run.runStart = r.number();
     run.runIndex = static_cast<uint16_t>(r.number());
@@ -313,7 +314,7 @@ void writeStyles(SteDocument& d, W& w, int64_t& count) {
 bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
   const int64_t v = read.version;
   d.insertionStyle = static_cast<uint16_t>(r.number());
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 60);
   if (count == 0) return true;
   if ((d.stateFlags & kStateKeepStyles) == 0) {
     d.styleTable.clear();
@@ -416,7 +417,7 @@ void writeParagraphs(const SteDocument& d, W& w, int64_t& count) {
 
 bool readParagraphs(SteDocument& d, R& r, SteKeyRead& read) {
   const int64_t v = read.version;
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 40);
   if ((d.stateFlags & kStateKeepParagraphs) == 0) d.paragraphTable.clear();
   int64_t largestTable = 0;
   for (const SteParagraphRecord& p : d.paragraphTable) largestTable = std::max(largestTable, p.tableBlock[9]);
@@ -439,7 +440,7 @@ bool readParagraphs(SteDocument& d, R& r, SteKeyRead& read) {
     p.useCount = r.number();
     for (int64_t& f : p.paraUser) f = r.number();
     r.number();
-    const int64_t tabs = std::clamp<int64_t>(r.number(), 0, static_cast<int64_t>(r.remaining()));
+    const int64_t tabs = std::clamp<int64_t>(r.number(), 0, r.itemsLeft() / 4 + 1);
     p.tabCount = static_cast<int16_t>(std::min<int64_t>(tabs, kMaxTabsKept));
     for (int64_t t = 0; t < tabs; ++t) {
       SteTabRecord tab;
@@ -517,7 +518,7 @@ void readFontName(R& r, SteFontName& name, bool convertInvalid) {
 
 bool readFonts(SteDocument& d, R& r, SteKeyRead& read) {
   const int64_t v = read.version;
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 18);
   if ((d.stateFlags & kStateKeepFonts) == 0) d.fontTable.clear();
   const bool convert = v < 0x1000E || v <= 0x40002;
   for (int64_t i = 0; i < count; ++i) {
@@ -556,7 +557,7 @@ void writeShape(const SteShape& shape, W& w, int64_t& count) {
   for (const SteRect& rect : shape.rects) ste_PutRect(w, rect);
 }
 void readShape(SteShape& shape, R& r, int64_t count) {
-  const int64_t n = checkedCount(count, r);
+  const int64_t n = checkedCount(count, r, 4);
   if (n < 1) return;
   shape.rects.clear();
   for (int64_t i = 0; i < n; ++i) shape.rects.push_back(ste_GetRect(r));
@@ -578,7 +579,7 @@ void writeSelection(const SteDocument& d, W& w, int64_t& count) {
   }
 }
 bool readSelection(SteDocument& d, R& r, SteKeyRead& read) {
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 9);
   d.selectionPairCount = static_cast<uint16_t>(count / 2);
   d.selectionPoints.assign(static_cast<size_t>(count + 2), SteSelectionPoint());
   for (int64_t i = 0; i < count; ++i) {
@@ -620,7 +621,7 @@ void writePairs(const SteDocument& d, W& w, int64_t& count) {
 }
 void readPairs(SteDocument& d, R& r, int64_t count) {
   d.pairList.clear();
-  for (int64_t i = 0; i < checkedCount(count, r); ++i) {
+  for (int64_t i = 0, total = checkedCount(count, r, 2); i < total; ++i) {
     const int64_t first = r.number();
     d.pairList.push_back({first, r.number()});
   }
@@ -634,7 +635,7 @@ void writeValues(const SteDocument& d, W& w, int64_t& count) {
 }
 void readValues(SteDocument& d, R& r, int64_t count) {
   d.valueList.clear();
-  for (int64_t i = 0; i < checkedCount(count, r); ++i) d.valueList.push_back(r.number());
+  for (int64_t i = 0, total = checkedCount(count, r); i < total; ++i) d.valueList.push_back(r.number());
 }
 void writeExclusionRefs(const SteDocument& d, W& w, int64_t& count) {
   count = static_cast<int64_t>(d.exclusionRefs.size());
@@ -649,7 +650,7 @@ void writeExclusionRefs(const SteDocument& d, W& w, int64_t& count) {
 void readExclusionRefs(SteDocument& d, R& r, int64_t count) {
   d.exclusionRefs.clear();
   const bool objects = (d.stateFlags & kStateFloatingExclusion) != 0;
-  for (int64_t i = 0; i < checkedCount(count, r); ++i) {
+  for (int64_t i = 0, total = checkedCount(count, r, objects ? 16 : 1); i < total; ++i) {
     if (objects) {
       d.exclusionRefs.push_back(std::make_shared<SteFloatingObject>(ste_GetFloatingObject(r)));
     } else {
@@ -763,7 +764,7 @@ void writeNamedStyles(const SteDocument& d, W& w, int64_t& count) {
 }
 bool readNamedStyles(SteDocument& d, R& r, SteKeyRead& read) {
   if ((d.stateFlags & kStateKeepStyles) == 0) d.namedStyles.clear();
-  for (int64_t i = 0; i < checkedCount(read.count, r); ++i) {
+  for (int64_t i = 0, total = checkedCount(read.count, r, 3); i < total; ++i) {
     SteNamedStyle n;
     std::string name;
     r.block(name, n.name.size());
@@ -778,7 +779,7 @@ bool readNamedStyles(SteDocument& d, R& r, SteKeyRead& read) {
 // Keys 296 and 297.
 void readLinkList(SteDocument& d, SteLinkList list, R& r, SteKeyRead& read) {
   std::vector<SteLinkRecord>& links = ste_LinkList(d, list);
-  const int64_t count = checkedCount(read.count, r);
+  const int64_t count = checkedCount(read.count, r, 11);
   ste_ReadLinks(r, links, std::max<int64_t>(count - 1, 0),
                 list == SteLinkList::Sources ? &ste_DefaultSourceLinkProc : &ste_DefaultTargetLinkProc, read.version);
   SteLinkRecord end;
@@ -938,7 +939,7 @@ bool ste_DefaultKeyReader(SteDocument& d, int16_t key, SteNativeReader& r, SteKe
     case kKeyFloating:
       if (read.version >= 0x10017) {
         d.floatingObjects.clear();
-        for (int64_t i = 0; i < checkedCount(read.count, r); ++i) {
+        for (int64_t i = 0, total = checkedCount(read.count, r, 2); i < total; ++i) {
           SteFloatAnchor a;
           a.offset = r.number();
           a.rectNumber = static_cast<int16_t>(r.number());
