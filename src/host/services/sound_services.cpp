@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "host/movie/movie_object.h"
 #include "host/support/host_classes.h"
@@ -66,44 +67,24 @@ class SoundServices final : public Service<IZunVtSound2> {
   ZunResult PlayMember(int32_t channel, IZunStream& file, std::string_view formatName, const ScriptValue* tag,
                        IZunVtMovie* movie) override {
     const EngineLock lock;
-    MovieRecord* record = movieOf(movie);
-    if (!exists(channel)) return kErrNoSuchSoundChannel;
-    if (!record) return kErrSoundRefused;
-    int32_t cueTag = 0;
-    if (const ZunResult result = tagOf(tag, cueTag); failed(result)) return result;
-    std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&file), StreamAccess::Read);
-    if (!source) return kErrSoundRefused;
+    PlayRequest request;
+    if (const ZunResult result = openForPlay(channel, file, tag, movie, request); failed(result)) return result;
     FourCC format = 0;
     if (formatName.size() == 4) {
       for (const char c : formatName) format = format << 8 | static_cast<uint8_t>(c);
     }
-    const int64_t start = source->position();
-    std::optional<SoundMedia> info = snd_ReadSoundInfo(*source, format);
-    if (!info || !info->description || !source->seek(start)) return kErrSoundRefused;
-    const int index = channel - 1;
-    const bool played =
-        snd_QueueStream(index, *info->description, source, format, PlayFlag::Once | PlayFlag::ReadToEnd) &&
-        snd_SetChannelCuePoints(index, cue_FromItems(info->cuePoints), cueTag, record->context) &&
-        plr_SoundChannelPlay(*record, index);
-    return played ? kOk : kErrSoundRefused;
+    const int64_t start = request.source->position();
+    std::optional<SoundMedia> info = snd_ReadSoundInfo(*request.source, format);
+    if (!info || !info->description || !request.source->seek(start)) return kErrSoundRefused;
+    return queueAndPlay(channel, request, *info->description, format, info->cuePoints);
   }
 
   ZunResult PlayStream(int32_t channel, IZunStream& samples, const SoundDescription& description,
                        std::span<const CueItem> cues, const ScriptValue* tag, IZunVtMovie* movie) override {
     const EngineLock lock;
-    MovieRecord* record = movieOf(movie);
-    if (!exists(channel)) return kErrNoSuchSoundChannel;
-    if (!record) return kErrSoundRefused;
-    int32_t cueTag = 0;
-    if (const ZunResult result = tagOf(tag, cueTag); failed(result)) return result;
-    std::unique_ptr<BufStream> source = strm_OpenComponentStream(Ref<IZunStream>(&samples), StreamAccess::Read);
-    if (!source) return kErrSoundRefused;
-    const int index = channel - 1;
-    const bool played = snd_QueueStream(index, rawDescription(description), source, kRawSamples,
-                                        PlayFlag::Once | PlayFlag::ReadToEnd) &&
-                        snd_SetChannelCuePoints(index, cue_FromItems(cues), cueTag, record->context) &&
-                        plr_SoundChannelPlay(*record, index);
-    return played ? kOk : kErrSoundRefused;
+    PlayRequest request;
+    if (const ZunResult result = openForPlay(channel, samples, tag, movie, request); failed(result)) return result;
+    return queueAndPlay(channel, request, rawDescription(description), kRawSamples, cues);
   }
 
   ZunResult StopChannel(int32_t channel) override {
@@ -152,6 +133,35 @@ class SoundServices final : public Service<IZunVtSound2> {
     const ZunResult result = values->ValueToSoundChannel(*tag, soundChannel);
     cueTag = succeeded(result) ? ~(soundChannel - 1) : 0;
     return result;
+  }
+
+  // What a module's sound needs on its way to a channel: the movie that plays it, where its cues go and its stream,
+  // opened for reading.
+  struct PlayRequest {
+    MovieRecord* record = nullptr;
+    int32_t cueTag = 0;
+    std::unique_ptr<BufStream> source;
+  };
+
+  ZunResult openForPlay(int32_t channel, IZunStream& stream, const ScriptValue* tag, IZunVtMovie* movie,
+                        PlayRequest& request) {
+    request.record = movieOf(movie);
+    if (!exists(channel)) return kErrNoSuchSoundChannel;
+    if (!request.record) return kErrSoundRefused;
+    if (const ZunResult result = tagOf(tag, request.cueTag); failed(result)) return result;
+    request.source = strm_OpenComponentStream(Ref<IZunStream>(&stream), StreamAccess::Read);
+    return request.source ? kOk : kErrSoundRefused;
+  }
+
+  // Queues the stream, read once to its end, with its cues, and starts the channel.
+  static ZunResult queueAndPlay(int32_t channel, PlayRequest& request, const SoundDescription& description,
+                                FourCC format, std::span<const CueItem> cues) {
+    const int index = channel - 1;
+    const bool played =
+        snd_QueueStream(index, description, request.source, format, PlayFlag::Once | PlayFlag::ReadToEnd) &&
+        snd_SetChannelCuePoints(index, cue_FromItems(cues), request.cueTag, request.record->context) &&
+        plr_SoundChannelPlay(*request.record, index);
+    return played ? kOk : kErrSoundRefused;
   }
 };
 
