@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "graphics/codecs/dib.h"
@@ -135,6 +136,28 @@ TEST_F(NetStreams, TheCacheKeepsWhatItMay) {
   for (const auto& [path, body] : {std::pair{"/A", "2"}, {"/p?q", "9"}, {"/p?q", "10"}, {"/a", "11"}}) {
     EXPECT_EQ(fetch(server.url(path)), body) << path;
   }
+}
+
+// A stream that has not opened yet tells what the cache holds for it; one that may not use the cache does not.
+TEST_F(NetStreams, AnUnopenedStreamTellsWhatTheCacheHolds) {
+  ScriptedServer server({ScriptedServer::ok("cached body")});
+  EXPECT_EQ(fetch(server.url("/c")), "cached body");
+
+  const auto unopened = newStream(server.url("/c"));
+  const auto file = attribute<std::string>(*unopened, key::kMioNetStreamCacheFile);
+  ASSERT_FALSE(file.empty());
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "cached body");
+  EXPECT_EQ(attribute<int64_t>(*unopened, key::kMioFileLength), 11);
+  Ref<IZunMIOProperties> attributes;
+  unopened->GetProperties(attributes);
+  std::vector<std::string> names(attributes->Count());
+  for (size_t i = 0; i < names.size(); ++i) attributes->GetInfoByIndex(i, names[i]);
+  EXPECT_EQ(std::ranges::count(names, key::kMioNetStreamCacheFile), 1);
+
+  EXPECT_EQ(attribute<std::string>(*newStream(server.url("/c"), CacheMode::MemoryOnly), key::kMioNetStreamCacheFile),
+            "");
+  EXPECT_EQ(attribute<std::string>(*newStream(server.url("/elsewhere")), key::kMioNetStreamCacheFile), "");
 }
 
 TEST_F(NetStreams, RevalidationComparesDateAndLength) {

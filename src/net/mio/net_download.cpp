@@ -211,6 +211,11 @@ ZunResult NetDownload::getEnd(int64_t& end) {
   return source_->GetEnd(end);
 }
 
+std::optional<std::string> NetDownload::cachedFile() const {
+  const CacheEntryObject* entry = hasStarted() ? nullptr : manager_->GetCache().findUsable(url_);
+  return entry ? std::optional(entry->file().path()) : std::nullopt;
+}
+
 ZunResult NetDownload::mio_CachedLength(int64_t& length) const {
   const CacheEntryObject* entry = manager_->GetCache().findUsable(url_);
   length = entry ? entry->GetLength() : 0;

@@ -38,6 +38,8 @@ class NetDownload final : public RefCounted {
   ZunResult getCurrentLength(int64_t& length) const { return source_->GetCurrentLength(length); }
   bool hasStarted() const { return state_ != State::NotStarted; }
   ZunResult mio_CachedLength(int64_t& length) const;
+  // The complete cache file that an open would read, until the download starts.
+  std::optional<std::string> cachedFile() const;
   RegistryDict& attributes() { return attributes_; }
 
  private:

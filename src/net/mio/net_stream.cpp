@@ -101,7 +101,9 @@ ZunResult NetStreamObject::GetModeAndSettings(StreamMode& mode, StreamSettings& 
 }
 
 ZunResult NetStreamObject::GetProperties(Ref<IZunMIOProperties>& properties) {
-  properties = mio_NewAttributes(*this, [this]() -> RegistryDict& { return download_->attributes(); });
+  properties = mio_NewAttributes(
+      *this, [this]() -> RegistryDict& { return download_->attributes(); },
+      [this] { return cacheMode_ == CacheMode::MemoryOnly ? std::nullopt : download_->cachedFile(); });
   return kOk;
 }
 

@@ -57,13 +57,18 @@ std::string_view ownSpelling(std::string_view name) {
 
 class StreamAttributesObject final : public Component<IZunMIOProperties> {
  public:
-  StreamAttributesObject(IZunStream2& stream, std::function<RegistryDict&()> stored)
-      : stream_(&stream), stored_(std::move(stored)) {}
+  StreamAttributesObject(IZunStream2& stream, std::function<RegistryDict&()> stored, CachedFileProc cachedFile)
+      : stream_(&stream), stored_(std::move(stored)), cachedFile_(std::move(cachedFile)) {}
 
   ZunResult GetValue(std::string_view name, DictValue& value) override {
     name = ownSpelling(name);
     if (succeeded(stored_().GetValue(name, value))) return kOk;
     if (name == key::kMioFileType || name == key::kMioStreamIsCached) return kErrDataNotAvailable;
+    if (name == key::kMioNetStreamCacheFile) {
+      auto file = cachedFile();
+      if (file) value = std::move(*file);
+      return file ? kOk : kErrKeyNotFound;
+    }
     const StreamKeyRow* row = findStreamKey(name);
     if (!row || !row->get) return kErrKeyNotFound;
     int64_t number = 0;
@@ -112,11 +117,14 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
     for (const StreamKeyRow& row : kStreamKeys) {
       if (row.get && (endKnown || !row.needsEnd)) names.push_back(row.name);
     }
+    if (!stored_().find(key::kMioNetStreamCacheFile) && cachedFile()) names.push_back(key::kMioNetStreamCacheFile);
     return names;
   }
+  std::optional<std::string> cachedFile() const { return cachedFile_ ? cachedFile_() : std::nullopt; }
 
   Ref<IZunStream2> stream_;
   std::function<RegistryDict&()> stored_;
+  CachedFileProc cachedFile_;
 };
 
 class HeaderView final : public Component<IZunMIOProperties> {
@@ -171,8 +179,9 @@ class HeaderView final : public Component<IZunMIOProperties> {
 
 }  // namespace
 
-Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored) {
-  return makeRef<StreamAttributesObject>(stream, std::move(stored));
+Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored,
+                                         CachedFileProc cachedFile) {
+  return makeRef<StreamAttributesObject>(stream, std::move(stored), std::move(cachedFile));
 }
 
 Ref<IZunMIOProperties> newHeaderView(IZunInetUrl& transfer) { return makeRef<HeaderView>(transfer); }

@@ -32,8 +32,11 @@ inline constexpr std::string_view kMioHttpPostMimeType = "MIOKey_HTTPPostMimeTyp
 }  // namespace key
 
 // A client's view: what is stored, and then what the stream can tell. `stored` answers the dictionary of the moment,
-// since a stream that joins another download takes on that one's.
-Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored);
+// since a stream that joins another download takes on that one's. `cachedFile` names the complete cache file that a
+// stream which has not started yet would read; it answers nothing once the stream has started.
+using CachedFileProc = std::function<std::optional<std::string>()>;
+Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored,
+                                         CachedFileProc cachedFile = {});
 
 // Read-only: each header under its name in lower case, then the length and the type under their "MIOKey_" names.
 Ref<IZunMIOProperties> newHeaderView(IZunInetUrl& transfer);
