@@ -160,6 +160,24 @@ TEST_F(NetStreams, AnUnopenedStreamTellsWhatTheCacheHolds) {
   EXPECT_EQ(attribute<std::string>(*newStream(server.url("/elsewhere")), key::kMioNetStreamCacheFile), "");
 }
 
+// A cache that can take no file leaves a normal download a file of its own, and one that may do without its memory.
+TEST_F(NetStreams, DownloadsGoOnWhenTheCacheCanTakeNoFile) {
+  ScriptedServer server(counting());
+  std::string gone;
+  {
+    const TempFolder folder;
+    gone = folder.path();
+    manager().GetCache().SetFolder(path_FromText(gone));
+  }
+  for (const CacheMode mode : {CacheMode::Normal, CacheMode::CacheOrMemory}) {
+    const auto stream = open(server.url("/n"), mode);
+    EXPECT_EQ(attribute<int64_t>(*stream, key::kMioFileCachePriority), mode == CacheMode::Normal ? 0 : 2);
+    EXPECT_TRUE(finishTransfers());
+    EXPECT_EQ(readSome(*stream), mode == CacheMode::Normal ? "1" : "2");
+  }
+  EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
 TEST_F(NetStreams, RevalidationComparesDateAndLength) {
   manager().GetCache().SetMode(CacheVerification::Always);
   const std::vector<std::pair<std::string, std::string>> versions = {

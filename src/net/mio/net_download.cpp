@@ -69,7 +69,10 @@ ZunResult NetDownload::start(CacheMode mode, StreamSettings settings, Ref<NetDow
   if (mode != CacheMode::MemoryOnly) {
     Ref<CacheEntryObject> entry;
     if (const ZunResult result = manager_->GetCache().FindOrCreate(url_, body.has_value(), entry); failed(result)) {
-      return result;
+      // Without a usable cache a normal download gets a file of its own, and one that may do without goes to memory.
+      if (mode == CacheMode::Normal) temporary_ = CacheFile::make(CacheFolder::make({}), url_);
+      if (!temporary_ && mode != CacheMode::CacheOrMemory) return result;
+      return startTransfer(std::move(body), settings);
     }
     if ((joined = entry->GetStream())) return kOk;
     entry_ = entry;
@@ -89,15 +92,16 @@ std::optional<PostBody> NetDownload::postBody() {
 }
 
 ZunResult NetDownload::startTransfer(std::optional<PostBody> body, StreamSettings settings) {
-  ZunResult result = mio_CreatePipe(entry_ ? entry_->file().newStream() : nullptr, ringSize_, pipe_);
-  if (result == kOk) result = pipe_.reader->Open(StreamMode::Read, entry_ ? StreamSettings::ReadAhead : settings);
+  const CacheFile* file = entry_ ? &entry_->file() : temporary_.get();
+  ZunResult result = mio_CreatePipe(file ? file->newStream() : nullptr, ringSize_, pipe_);
+  if (result == kOk) result = pipe_.reader->Open(StreamMode::Read, file ? StreamSettings::ReadAhead : settings);
   if (result != kOk) return result;
   source_ = pipe_.reader;
 
   const std::string url = path_ToString(url_);
   attributes_.Put(key::kMioStreamFlags, int64_t{0})
       .Put(key::kMioFileFlags, int64_t{0})
-      .Put(key::kMioFileCachePriority, entry_ ? kPriorityWithFile : kPriorityWithoutFile);
+      .Put(key::kMioFileCachePriority, file ? kPriorityWithFile : kPriorityWithoutFile);
   if (!entry_ || entry_->IsNoStore()) attributes_.Put(key::kMioStreamIsCached, false);
   if (!manager_->IsHostServicesMode()) {
     attributes_.Put(key::kMioRealUrl, url);

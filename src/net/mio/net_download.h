@@ -62,8 +62,9 @@ class NetDownload final : public RefCounted {
   ZunResult failure_ = kOk;
   int32_t opens_ = 0;
   RegistryDict attributes_;
-  Ref<CacheEntryObject> entry_;  // Null for a download into memory.
-  Ref<IZunStream2> source_;      // The pipe's read side, or the complete file.
+  Ref<CacheEntryObject> entry_;           // Null for a download into memory or a file of its own.
+  std::unique_ptr<CacheFile> temporary_;  // When the cache can take no file, for as long as the download lasts.
+  Ref<IZunStream2> source_;               // The pipe's read side, or the complete file.
   Pipe pipe_;
   Ref<NetStreamNotifier> notifier_;
   Ref<IZunMIOProperties> headers_;
