@@ -58,6 +58,19 @@ TEST_F(HtmlTest, TagsChangeStyles) {
   EXPECT_NE(styleOf(*document, "it").attributes[kAttrItalic], 0);
 }
 
+// The first face of the list that is installed is taken; the closing tag returns to the font before.
+TEST_F(HtmlTest, FontFaceChoosesTheFirstInstalledName) {
+  SteDocPtr document = read(
+      "plain <font face=\"No Such Face, Liberation Mono\">mono <b>bold</b></font> "
+      "<font face='Liberation Serif'>serif</font> after");
+  EXPECT_EQ(text(*document), "plain mono bold serif after");
+  const std::string plain = fontOf(*document, "plain");
+  EXPECT_EQ(fontOf(*document, "mono"), "Liberation Mono");
+  EXPECT_EQ(fontOf(*document, "bold"), "Liberation Mono");
+  EXPECT_EQ(fontOf(*document, "serif"), "Liberation Serif");
+  EXPECT_EQ(fontOf(*document, "after"), plain);
+}
+
 constexpr std::string_view kHeading1 = "HTML Heading 1";
 
 TEST_F(HtmlTest, HeadingsUseTheNamedStyles) {

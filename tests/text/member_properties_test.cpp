@@ -93,6 +93,10 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
       {"m = new(#text);put m.font <> EMPTY;m.text = \"ab\";put m.font <> EMPTY", "1 | 1"},
       {"m = new(#text);m.html = \"<p>ab</p>\";put m.font <> EMPTY;m.rtf = \"{\\rtf1 ab}\";put m.font <> EMPTY",
        "1 | 1"},
+      {"m = new(#text);m.html = \"<html>a <font face='No Such Face, Liberation Mono'>b</font> c</html>\";put "
+       "[m.char[3].font, "
+       "m.char[1].font = m.char[5].font, m.char[1].font <> m.char[3].font]",
+       "[\"Liberation Mono\", 1, 1]"},
       {text + "m.word[2].font = \"Liberation Mono\";put [m.word[2].font, m.word[1].font = m.font, m.char[5].font]",
        "[\"Liberation Mono\", 1, \"Liberation Mono\"]"},
       {text + "m.char[1..3].fontSize = 20;put [m.char[1].fontSize, m.char[3].fontSize, m.char[4].fontSize, "

@@ -9,6 +9,7 @@
 #include "interfaces/host/text_services.h"
 #include "interfaces/host/values.h"
 #include "registry/registry.h"
+#include "styledtext/editing/insert_text.h"
 #include "styledtext/undo/undo_record.h"
 #include "support/headless_player.h"
 #include "text/engine/text_interfaces.h"
@@ -403,6 +404,25 @@ TEST_F(TextObjectTest, UndoPutsADeletionBackAndGivesItsRedo) {
   text->SetSelection(0, 0);
   text->PerformUndo(format.get(), 0, redo);
   EXPECT_EQ(lineHeight(), plain);
+}
+
+// An insertion's undo takes its length from the text object about to be inserted.
+TEST_F(TextObjectTest, UndoOfAnInsertionRemovesTheInsertedText) {
+  Ref<IZunTextManager> manager;
+  ASSERT_EQ(reg_CreateInstance(kTextManagerClassId, manager), kOk);
+  Ref<IZunText> piece;
+  ASSERT_EQ(manager->CreateText(0, piece), kOk);
+  piece->SetText(" \xC3\xA9t\xC3\xA9");
+  text->SetText("one two");
+  text->SetSelection(3, 3);
+  Ref<IZunTextUndo> undo;
+  ASSERT_EQ(text->NewUndo(kUndoInsertLength, piece.get(), undo), kOk);
+  ASSERT_TRUE(undo);
+  text->InsertTextBytes(" \xC3\xA9t\xC3\xA9", -1, kInsertRaw);
+  EXPECT_EQ(all(), "one \xC3\xA9t\xC3\xA9 two");
+  Ref<IZunTextUndo> redo;
+  ASSERT_EQ(text->PerformUndo(undo.get(), 0, redo), kOk);
+  EXPECT_EQ(all(), "one two");
 }
 
 TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {

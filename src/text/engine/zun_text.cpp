@@ -719,7 +719,10 @@ ZunResult CZunText::NewUndo(int16_t verb, IZunUnknown* source, Ref<IZunTextUndo>
   } else if (verb == kUndoPaste) {
     if (auto* text = dynamic_cast<CZunText*>(source)) argument.pasted = text->document();
   } else if (verb == kUndoInsertLength) {
-    if (auto* record = dynamic_cast<CZunTextUndo*>(source)) argument.reverse = record->record();
+    // The engine takes the byte length of what is about to be inserted at the selection: that of the text
+    // object given as the source.
+    if (auto* text = dynamic_cast<CZunText*>(source); text && text->document())
+      argument.length = text->document()->textLength;
   }
   SteUndoPtr record = ste_PrepareUndo(*document_, verb, std::move(argument));
   if (!record) return kOk;
