@@ -13,6 +13,7 @@
 #include "styledtext/undo/undo_record.h"
 #include "support/headless_player.h"
 #include "text/engine/text_interfaces.h"
+#include "text/engine/zun_text.h"
 
 namespace ruvi {
 namespace {
@@ -340,6 +341,25 @@ TEST_F(TextObjectTest, ANamedStyleDefinedFromARangeCoversItAndADefinitionAgainCh
   EXPECT_EQ(points, 10);
   sheet->GetStyleAtRange(&small, name, found);
   EXPECT_EQ(name, "Heading");
+}
+
+// A new document has no reference value and holds the maps of the high bytes between the character sets.
+TEST_F(TextObjectTest, NewDocumentsCarryTheHostCharacterMaps) {
+  const auto* object = dynamic_cast<CZunText*>(text.get());
+  ASSERT_TRUE(object && object->document());
+  const SteDocument& document = *object->document();
+  EXPECT_EQ(document.refCon, -1);
+  struct Case {
+    uint8_t byte, mapped, kept;
+  };
+  // Ä é Ÿ from the published tables; 0x81 has no character; the dashes, the currency sign, the soft hyphen and
+  // ÿ map as stored documents expect.
+  for (const Case& c : {Case{0xC4, 0x80, 0xC4}, Case{0xE9, 0x8E, 0}, Case{0x9F, 0xD9, 0x9F}, Case{0x81, 0, 0x81},
+                        Case{0x96, 0xD1, 0x96}, Case{0x97, 0xD0, 0x97}, Case{0xA4, 0xDB, 0xA4}, Case{0xAD, 0x1F, 0xAD},
+                        Case{0xFF, 0, 0}, Case{0xA0, 0xCA, 0}, Case{0xBD, 0, 0}}) {
+    EXPECT_EQ(document.hostCharMap[c.byte - 0x80], c.mapped) << int(c.byte);
+    EXPECT_EQ(document.hostCharKeep[c.byte - 0x80], c.kept) << int(c.byte);
+  }
 }
 
 TEST_F(TextObjectTest, TabStopsAreReadByIndexFromOne) {

@@ -179,6 +179,8 @@ void ste_DisposeLinkedDocument(SteDocument* document) { dispose(document, false)
 SteGlobals& ste_GetGlobals(SteDocument& document) { return *document.globals; }
 int64_t ste_GetTextLength(const SteDocument& document) { return document.textLength; }
 uint64_t ste_GetDocAttributes(const SteDocument& document) { return document.attributes; }
+void ste_SetRefCon(SteDocument& document, int64_t value) { document.refCon = value; }
+
 int64_t ste_GetChangeCount(const SteDocument& document) { return document.changeCount; }
 void ste_SetChangeCount(SteDocument& document, int64_t value) { document.changeCount = value; }
 

@@ -216,6 +216,11 @@ struct SteDocument {
   std::string wordBuffer;
   void* streamSource = nullptr;
   int64_t (*streamRead)(void* source, int64_t position, int64_t length, std::string& into) = nullptr;
+  int64_t refCon = 0;  // the host's own value
+  // The host's maps for the bytes 0x80 to 0xFF: from its system character set to the older one, and the bytes
+  // that the older set keeps (0 where a byte has no counterpart).
+  std::array<uint8_t, 128> hostCharMap{};
+  std::array<uint8_t, 128> hostCharKeep{};
   void* hostData1 = nullptr;
   void* hostData2 = nullptr;
   SteTextView* textView = nullptr;  // the view that lays the text out, when a text member shows it
@@ -264,6 +269,7 @@ SteGlobals& ste_GetGlobals(SteDocument& document);
 int64_t ste_GetTextLength(const SteDocument& document);
 uint64_t ste_GetDocAttributes(const SteDocument& document);
 int64_t ste_GetChangeCount(const SteDocument& document);
+void ste_SetRefCon(SteDocument& document, int64_t value);
 void ste_SetChangeCount(SteDocument& document, int64_t value);
 bool ste_SetDocAttributes(SteDocument& document, uint64_t attributes);
 void ste_GetPageInfo(const SteDocument& document, StePageInfo& info);

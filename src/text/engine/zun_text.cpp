@@ -6,6 +6,7 @@
 #include "graphics/port/port.h"
 #include "interfaces/host/player.h"
 #include "platform/drawing/draw_context.h"
+#include "platform/text/encoding.h"
 #include "styledtext/activation/activation.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/clipboard/range_copy.h"
@@ -49,6 +50,43 @@ void idleDuringWork(SteDocument& document, int, int64_t, int64_t) {
   if (const auto found = owners().find(&document); found != owners().end()) found->second->GiveTimeSlice();
 }
 
+constexpr int64_t kNoRefCon = -1;
+constexpr size_t kHighHalf = 0x80;
+
+// The byte of the older character set that a byte of the system set becomes, by the published mappings; a few
+// bytes map as stored documents expect rather than as published.
+uint8_t olderByteOf(uint8_t system) {
+  constexpr std::pair<uint8_t, uint8_t> kStoredAs[] = {
+      {0x96, 0xD1}, {0x97, 0xD0}, {0xA4, 0xDB}, {0xAD, 0x1F}, {0xFF, 0}};
+  for (const auto& [from, to] : kStoredAs)
+    if (system == from) return to;
+  const char byte = static_cast<char>(system);
+  const auto text = txt_ToUtf8(std::string_view(&byte, 1), txt_GetSystemCodePage(), Unconvertible::Fail);
+  const auto older = text ? txt_FromUtf8(*text, kCodePageMacRoman, Unconvertible::Fail) : std::nullopt;
+  return older && older->size() == 1 ? static_cast<uint8_t>((*older)[0]) : 0;
+}
+
+struct HostCharTables {
+  std::array<uint8_t, kHighHalf> map{};
+  std::array<uint8_t, kHighHalf> keep{};
+};
+
+const HostCharTables& hostCharTables() {
+  static const HostCharTables tables = [] {
+    HostCharTables t;
+    const auto dropped = [](unsigned b) {
+      return b == 0xA0 || (b >= 0xBD && b <= 0xC0) || (b >= 0xE2 && b <= 0xE4) || (b >= 0xE6 && b <= 0xF0) || b >= 0xF3;
+    };
+    for (unsigned i = 0; i < kHighHalf; ++i) {
+      const auto byte = static_cast<uint8_t>(kHighHalf + i);
+      t.map[i] = olderByteOf(byte);
+      t.keep[i] = dropped(byte) ? 0 : byte;
+    }
+    return t;
+  }();
+  return tables;
+}
+
 }  // namespace
 
 void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t, const std::string& text) {
@@ -77,7 +115,11 @@ ZunResult CZunText::Initialize(int32_t version, const TextInitRecord& init) {
 
 SteDocPtr CZunText::NewDocument() const {
   SteDocPtr document = ste_NewDocument(*globals_, -1, nullptr, nullptr, nullptr, creationFlags_);
-  if (document) document->attributes |= kAttrDocumentBit12;
+  if (!document) return document;
+  ste_SetRefCon(*document, kNoRefCon);
+  document->attributes |= kAttrDocumentBit12;
+  document->hostCharMap = hostCharTables().map;
+  document->hostCharKeep = hostCharTables().keep;
   return document;
 }
 
