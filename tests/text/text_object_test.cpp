@@ -445,6 +445,35 @@ TEST_F(TextObjectTest, UndoOfAnInsertionRemovesTheInsertedText) {
   EXPECT_EQ(all(), "one two");
 }
 
+// An older document holds its text in the system set: it reads as UTF-8, its styles over the same characters.
+TEST_F(TextObjectTest, OlderNativeDocumentsConvertTheirText) {
+  // A document written by an older version: "caf\xE9 na\xEFve bold" with "bold" in italics.
+  text->SetText("cafe naive bold");
+  const TextRange bold{11, 15};
+  text->SetStyle(&bold, kFaceItalic, kFaceItalic);
+  SteDocument& document = *dynamic_cast<CZunText*>(text.get())->document();
+  ASSERT_EQ(document.textBlocks.size(), 1u);
+  document.textBlocks[0].text[3] = '\xE9';
+  document.textBlocks[0].text[7] = '\xEF';
+  StringStream older;
+  ASSERT_EQ(text->StreamOutNative(older), kOk);
+  const size_t version = older.bytes.find(
+      "\x02"
+      "40003");
+  ASSERT_NE(version, std::string::npos);
+  older.bytes[version + 5] = '1';
+  older.position = 0;
+
+  text->SetText("");
+  ASSERT_EQ(text->StreamInNative(older), kOk);
+  EXPECT_EQ(all(), "caf\xC3\xA9 na\xC3\xAFve bold");
+  int64_t length = 0;
+  text->GetCharLength(length);
+  EXPECT_EQ(length, 15);
+  EXPECT_EQ(styleOf(0, 11) & kFaceItalic, 0u);
+  EXPECT_EQ(styleOf(11, 15) & kFaceItalic, kFaceItalic);
+}
+
 TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {
   text->SetText("styled \xC3\xA9t\xC3\xA9");
   const TextRange part{0, 6};

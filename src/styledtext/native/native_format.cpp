@@ -8,6 +8,7 @@
 #include "styledtext/embedded/embed_native.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/memory/error_frame.h"
+#include "styledtext/native/system_text.h"
 
 namespace ruvi {
 namespace {
@@ -286,6 +287,7 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
   if (endedEarly || code != kSteOk) progress(document, kProgressImport, size, size);
   document.attributes &= ~kDocReading;
   if (quiet) return kSteOk;
+  if (code == kSteOk && document.readVersion < kSteFirstUtf8Version) ste_ConvertSystemText(document, 0);
   return code;
 }
 

@@ -12,6 +12,7 @@
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_format.h"
+#include "styledtext/native/system_text.h"
 #include "styledtext/records/named_style.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/subrefs/sub_ref.h"
@@ -971,8 +972,9 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
       start = block.end;
       continue;
     }
-    // Bytes from a file that are not UTF-8 become replacement characters.
-    if (!txt_IsValidUtf8(block.text)) block.text = txt_RepairUtf8(block.text);
+    // Bytes from a file that are not UTF-8 become replacement characters, but for the system set of older
+    // versions, which is converted once the document is whole.
+    if (d.readVersion >= kSteFirstUtf8Version && !txt_IsValidUtf8(block.text)) block.text = txt_RepairUtf8(block.text);
     const auto length = static_cast<int64_t>(block.text.size());
     block.start = start;
     block.end = start + length;

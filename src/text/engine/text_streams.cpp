@@ -17,6 +17,7 @@
 #include "styledtext/links/links.h"
 #include "styledtext/native/native_filters.h"
 #include "styledtext/native/native_format.h"
+#include "styledtext/native/system_text.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
@@ -34,7 +35,6 @@ constexpr ZunResult kErrNativeReadFailed = 0x800407E7;
 constexpr ZunResult kNotThisFormat = 769;
 constexpr int16_t kReadMemoryFull = -108;
 constexpr int16_t kReadBadRecord = 1033;
-constexpr int64_t kNativeVersionFirstUtf8 = 0x40002;
 constexpr ZunResult kReadFirstUtf8Version = 2023;
 constexpr size_t kSniffSize = 1024;
 constexpr size_t kStylRunSize = 20;
@@ -156,10 +156,9 @@ ZunResult CZunText::StreamInNative(IZunStream& stream) {
     return kErrNativeReadFailed;
   }
   ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
-  // The first version with UTF-8 text says so by its result. (Text of older versions that is not UTF-8 has
-  // become replacement characters in the engine's reader.)
-  const ZunResult answer =
-      document_->readVersion == kNativeVersionFirstUtf8 ? kReadFirstUtf8Version : fromEngine(result);
+  // The first version with UTF-8 text says so by its result; the engine's reader has converted the text of
+  // older versions.
+  const ZunResult answer = document_->readVersion == kSteFirstUtf8Version ? kReadFirstUtf8Version : fromEngine(result);
   DropView();
   return answer;
 }
