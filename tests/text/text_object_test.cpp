@@ -221,6 +221,46 @@ TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {
   EXPECT_EQ(start, 0);
 }
 
+// Paging keeps the caret on a line that the view shows whole, also where the page stops short at an end of a
+// text whose lines differ in height.
+TEST_F(TextObjectTest, PageKeysKeepTheCaretOnAWholeLineInView) {
+  std::string lines;
+  for (int i = 1; i <= 12; ++i) lines += "line " + std::to_string(i) + (i < 12 ? "\r" : "");
+  text->SetText(lines);
+  const TextRange tall{0, 6};
+  text->SetFontSize(&tall, 20);
+  SteRect first;
+  text->CharPosToLoc(8, 0, 1, first);
+  const int64_t height = first.bottom - first.top;
+  ASSERT_GT(height, 0);
+  const SteRect view{0, 0, height * 7 / 2, 400};
+  text->SetRects(&view, &view);
+  text->SetSelection(0, 0);
+  const auto caretLine = [&] {
+    int64_t start = 0, end = 0;
+    text->GetSelection(start, end);
+    SteRect rect;
+    text->CharPosToLoc(start, 0, 1, rect);
+    return std::pair{start, rect};
+  };
+  for (const int32_t key : {kTextKeyPageDown, kTextKeyPageUp}) {
+    if (key == kTextKeyPageUp)
+      text->SetSelection(static_cast<int64_t>(lines.size()), static_cast<int64_t>(lines.size()));
+    int64_t previous = caretLine().first;
+    for (int step = 0; step < 6; ++step) {
+      text->NavigateKey(key, 0);
+      const auto [at, rect] = caretLine();
+      EXPECT_GE(rect.top, view.top) << key << " " << step;
+      EXPECT_LE(rect.bottom, view.bottom) << key << " " << step;
+      if (key == kTextKeyPageDown)
+        EXPECT_GE(at, previous);
+      else
+        EXPECT_LE(at, previous);
+      previous = at;
+    }
+  }
+}
+
 TEST_F(TextObjectTest, UpAndDownArrowsMoveByTheLaidOutLines) {
   text->SetText("first line\rsecond line\rthird");
   text->Activate(1);

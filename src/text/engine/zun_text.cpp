@@ -478,8 +478,24 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
       ScrollToSelection();
       SteRect rect;
       CharPosToLoc(s, 0, 1, rect);
+      int64_t before = 0, after = 0;
+      ste_GetScrollRange(*document_, nullptr, &before, nullptr, nullptr);
       ste_ScrollByUnits(*document_, 0, key == kTextKeyPageUp ? 2 : -2, drawMode_);
+      ste_GetScrollRange(*document_, nullptr, &after, nullptr, nullptr);
       LocToCharPos({(rect.top + rect.bottom) / 2, rect.left}, 0, target);
+      // At the edge of the document the page scrolled short: a target line that the view cuts off gives way to
+      // its neighbour inside the view.
+      SteRect page, view;
+      ste_GetViewRects(*document_, &page, &view);
+      const int64_t moved = std::abs(after - before);
+      if (moved != 0 && moved < view.bottom - view.top) {
+        SteRect line;
+        CharPosToLoc(target, 0, 1, line);
+        if (key == kTextKeyPageUp && view.bottom < line.bottom)
+          LocToCharPos({line.top - 1, rect.left}, 0, target);
+        else if (key == kTextKeyPageDown && line.top < view.top)
+          LocToCharPos({line.bottom + 1, rect.left}, 0, target);
+      }
       break;
     }
     default: return kOk;
