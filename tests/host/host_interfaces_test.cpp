@@ -19,9 +19,11 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
+#include "platform/files/path_search.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -379,6 +381,29 @@ TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
   EXPECT_EQ(stream->SetStatus(kErrStreamPosition), kErrStreamNotOpen);
   EXPECT_EQ(stream->Close(), kErrStreamPosition);
   EXPECT_EQ(stream->GetPos(position), kErrStreamNotOpen);
+}
+
+TEST_F(Host, AModuleFindsFilesOnlyWhereARestrictedMovieMayReach) {
+  const TempFolder folder;
+  const std::string own = folder.write("movie/own.txt", "");
+  const std::string secret = folder.write("secret.txt", "");
+  path_SetDefaultFolder(path_FromText(folder / "movie"));
+  const auto utils = service<IZunVtUtils>();
+  const auto find = [&](const std::string& name) {
+    std::string found = "unchanged";
+    const ZunResult result = utils->ResolveFileName(static_cast<int32_t>(FileKind::Any), name, found);
+    return std::pair(result, found);
+  };
+  EXPECT_EQ(find(secret), std::pair(kOk, secret));
+
+  session->run("_player.safePlayer = 1");
+  EXPECT_EQ(find(own), std::pair(kOk, own));
+  EXPECT_EQ(find(secret), std::pair(kErrFileNotFound, std::string("unchanged")));
+  EXPECT_EQ(find(folder / "movie/../secret.txt"), std::pair(kErrFileNotFound, std::string("unchanged")));
+
+  session.reset();
+  path_SetMode(PathMode::SearchCurrentFolder);
+  path_SetDefaultFolder({});
 }
 
 }  // namespace

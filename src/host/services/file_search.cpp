@@ -11,12 +11,13 @@ ZunResult resolveFileName(FileKind kind, std::string_view name, std::string& fou
   return inMovie(callingStage(), kErrFileNotFound, [&](StageContext& stage) {
     PathRef path;
     if (!path_Set(path, name)) return kErrFileNotFound;
-    // Modules are the player's own code: the limits of a restricted movie are theirs to apply.
+    // The search itself runs unrestricted, so that a module finds a file along the search path as a movie does;
+    // what it found must then lie where a restricted movie may reach, since the name can come from its script.
     const PathMode mode = path_GetMode();
     if (mode == PathMode::Restricted) path_SetMode(PathMode::SearchCurrentFolder);
     const bool located = mov_LocateFile(*stage.movie, nullptr, path, kind, {});
     path_SetMode(mode);
-    if (!located) return kErrFileNotFound;
+    if (!located || !path_IsAllowed(path)) return kErrFileNotFound;
     found = path_ToString(path);
     return kOk;
   });
