@@ -233,9 +233,15 @@ TEST_F(NetStreams, UrlObjectsDeliverOnTheHostsIdlePassWhenItAsks) {
     ZunResult HeadersReceived(IZunStream2&) override { return kOk; }
     ZunResult DataReceived(IZunStream2&, const TransferProgress&) override { return kOk; }
     void TransferDone(ZunResult result, IZunStream2&) override {
+      const std::scoped_lock lock(mutex);
       done = result;
       thread = std::this_thread::get_id();
     }
+    bool hasEnded() {
+      const std::scoped_lock lock(mutex);
+      return done.has_value();
+    }
+    std::mutex mutex;  // Without idle delivery the worker tells it.
     std::optional<ZunResult> done;
     std::thread::id thread;
   };
@@ -252,7 +258,7 @@ TEST_F(NetStreams, UrlObjectsDeliverOnTheHostsIdlePassWhenItAsks) {
     ASSERT_EQ(object->Get(server.url(), *stream, requester.get()), kOk);
     ASSERT_TRUE(eventually([&] {
       services->SendNotification(NotifyInetIdle, nullptr);
-      return requester->done.has_value();
+      return requester->hasEnded();
     }));
     EXPECT_EQ(requester->done, kOk);
     EXPECT_EQ(requester->thread == std::this_thread::get_id(), hostAsks);
