@@ -258,7 +258,6 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   ASSERT_EQ(bundle.author("a.vmov", R"(
     m = new(#movie)
     m.fileName = kPath
-    m.scriptsEnabled = TRUE
     s = new(#script)
     s.scriptType = #movie
     s.scriptText = kScript
@@ -268,7 +267,8 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
       else sprite(1).member = new(#shape)
       updateFrame
     end repeat
-    endRecording)",
+    endRecording
+    m.scriptsEnabled = TRUE)",
                           {{"kScript", "on stopMovie\nput #a_stopMovie\nend"}, {"kPath", bundle / "b.vmov"}}),
             "");
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");

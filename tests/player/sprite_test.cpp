@@ -180,6 +180,19 @@ TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
         {{"kBehaviour", "property p"}});
 }
 
+// Past the end of the score each new frame starts as the one before it, and is counted even when nothing changed.
+TEST(Recording, KeepsFramesThatRepeatTheOneBefore) {
+  check(
+      kSprite + "beginRecording\ns.member = m\ns.locH = 10\nupdateFrame\n",
+      {
+          {"updateFrame\nupdateFrame\nendRecording\nput [the lastFrame, the frame]\ngo 3\nput [s.member.name, s.locH]",
+           "[3, 5]\n[\"box\", 10]"},
+          {"s.locH = 20\nupdateFrame\nendRecording\nput the lastFrame\ngo 2\nput [s.member.name, s.locH]",
+           "2\n[\"box\", 20]"},
+          {"endRecording\nput the lastFrame", "1"},
+      });
+}
+
 TEST(Markers, AFullTableStillShrinks) {
   MovieRecord movie;
   for (int frame = 1; frame <= 200; ++frame) plr_SetFrameLabel(movie, frame, std::string(300, 'a'));
