@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "support/headless_player.h"
 
@@ -420,6 +421,22 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
   player.click({300, 300});
   EXPECT_EQ(player.output(),
             "\"-\"\n\" 119\"\n\"up \"\n\"a 0\"\n\"up a\"\n\"x 7\"\n\"up x\"\n\"b 11\"\n\"up b\"\n\"-ab\"");
+}
+
+// The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
+TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay}, {"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});
+  HeadlessPlayer player(bundle);
+  const auto shownAt = [&player](GfxPoint point) {
+    player.post({.type = EventType::MouseMoved, .point = point});
+    player.tick();
+    return ui_GetCursor().id;
+  };
+  EXPECT_EQ(shownAt({30, 30}), kCursorIBeam);
+  EXPECT_EQ(shownAt({100, 100}), kCursorCrosshair);
+  EXPECT_EQ(shownAt({20, 40}), kCursorIBeam);
 }
 
 // While an input method composes, keys reach no script; the composed text then comes as keys of its own.

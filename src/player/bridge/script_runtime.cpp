@@ -9,6 +9,7 @@
 #include "player/bridge/system_services.h"
 #include "player/core/lifecycle_steps.h"
 #include "player/menus/user_menus.h"
+#include "player/sprites/channel_cursors.h"
 #include "player/windows/movie_windows.h"
 #include "script/collections/list.h"
 #include "script/interpreter/variables.h"
@@ -66,6 +67,7 @@ void evt_DisposeScriptEnv(MovieScriptEnv*& env) {
   if (!env) return;
   std::erase_if(env->runtime->queuedEvents, [&](const QueuedEvent& queued) { return queued.env == env; });
   if (env->runtime->menuOwner == env) menu_Remove(*env->runtime);
+  if (env->movieContext && env->runtime->cursorOwner == env->movieContext) plr_ReleaseCursorOwner(*env->movieContext);
   env->actorList = env->timeoutList = env->perFrameHook = kVoid;
   zvq_DisposeScriptEnv(env->link);
   delete std::exchange(env, nullptr);

@@ -114,8 +114,9 @@ bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
   sendTimeoutWhenDue(env);
   env.throttleCount = -1;
   if (replaced() || (env.waitUntil != 0 && vm_Ticks() < env.waitUntil)) return true;
+  // Once a step, since the pointer may have moved onto a sprite with a cursor of its own.
+  evt_ChooseCursor(env);
   if (isPaused(env)) {
-    evt_ChooseCursor(env);
     plr_UpdateStage(*env.movieContext, kUpdateRedraw);
     evt_Idle(env);
     return true;

@@ -19,5 +19,7 @@ void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character);
 
 // Picks the cursor of the frontmost sprite under the pointer that has one, or else the movie's.
 void evt_ChooseCursor(MovieScriptEnv& env);
+// Shows the env's cursor on the platform; nothing for no env.
+void evt_ShowCursor(MovieScriptEnv* env);
 
 }  // namespace ruvi

@@ -7,12 +7,14 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 #include "player/bridge/system_services.h"
 #include "player/editing/field_editing.h"
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
 #include "player/playback/playback.h"
 #include "player/playback/sprite_input.h"
+#include "player/sprites/channel_cursors.h"
 #include "player/sprites/sprite_dragging.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/placement.h"
@@ -298,16 +300,6 @@ void callGestureHandler(MovieScriptEnv& env, const EventRecord& record) {
   }
 }
 
-// The desktop shows built-in and bitmap cursors; the others, which it has no picture for, are the arrow.
-CursorChoice platformCursor(const ChannelCursor& cursor) {
-  switch (static_cast<CursorKind>(cursor.kind)) {
-    case CursorKind::BuiltIn: return {.id = cursor.id};
-    case CursorKind::Bitmap:
-      return {.kind = CursorKind::Bitmap, .bitmap = dynamic_cast<BitmapCursor*>(cursor.object.get())};
-    default: return {};
-  }
-}
-
 }  // namespace
 
 void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record) {
@@ -348,8 +340,23 @@ void evt_ChooseCursor(MovieScriptEnv& env) {
     chosen = &scripts;
     break;
   }
-  env.cursor = chosen->cursor;
-  ui_SetCursor(platformCursor(env.cursor));
+  const ChannelCursor& cursor = chosen->cursor;
+  const bool same = cursor.kind == env.cursor.kind && cursor.id == env.cursor.id &&
+                    cursor.object == env.cursor.object &&
+                    (cursor.kind != static_cast<int32_t>(CursorKind::Resource) || cursor.mask == env.cursor.mask);
+  // Shown even when unchanged: a new movie's record says arrow while the desktop may still show another's cursor.
+  if (!same) {
+    if (MovieContext* owner = env.runtime->cursorOwner) plr_ReleaseCursorOwner(*owner);
+    env.cursor = cursor;
+  }
+  const Window* view = plr_GetStageView(*env.movieContext);
+  if (view && GfxRect{0, 0, view->frame().width(), view->frame().height()}.contains(ui_GetMouseLoc())) {
+    evt_ShowCursor(&env);
+  }
+}
+
+void evt_ShowCursor(MovieScriptEnv* env) {
+  if (env) plr_SetCursor(*env->movieContext, env->cursor, nullptr, CursorMode::Show);
 }
 
 }  // namespace ruvi

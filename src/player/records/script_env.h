@@ -46,6 +46,8 @@ struct ScriptRuntime {
   uint32_t lastKeyCharacter = 0;  // packed UTF-8
   int16_t lastKeyCode = 0;
   bool compositionPending = false;
+  // The movie whose module cursor is shown, which gives it back before another is.
+  MovieContext* cursorOwner = nullptr;
 
   // While a script gives the shell its turn, input waits in the queue.
   int busyCount = 0;

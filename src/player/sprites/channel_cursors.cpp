@@ -7,6 +7,7 @@
 #include "interfaces/module/asset.h"
 #include "movie/records/entry_scope.h"
 #include "platform/input/cursor.h"
+#include "player/core/player_core.h"
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
 #include "player/members/member_lookup.h"
@@ -83,7 +84,43 @@ ChannelCursor memberCursor(VmContext& vm, const ChannelCursor& request) {
       .number = kMemberCursor, .member = request.member, .mask = request.mask, .kind = kModuleCursor, .object = cursor};
 }
 
+// The desktop shows built-in and bitmap cursors; the others, which it has no picture for, are the arrow. A module
+// cursor draws itself.
+CursorChoice platformCursor(const ChannelCursor& cursor) {
+  switch (static_cast<CursorKind>(cursor.kind)) {
+    case CursorKind::BuiltIn: return {.id = cursor.id};
+    case CursorKind::Bitmap:
+      return {.kind = CursorKind::Bitmap, .bitmap = dynamic_cast<BitmapCursor*>(cursor.object.get())};
+    default: return {};
+  }
+}
+
 }  // namespace
+
+void plr_SetCursor(MovieContext& movie, const ChannelCursor& cursor, ChannelCursor* saved, CursorMode mode) {
+  const EntryScope scope(movie);
+  MovieScriptEnv* env = movie.movie ? plr_GetScriptEnv(movie) : nullptr;
+  if (!env) return;
+  MovieContext*& owner = env->runtime->cursorOwner;
+  if (owner && (mode == CursorMode::Release || owner != &movie)) plr_ReleaseCursorOwner(*owner);
+  if (mode == CursorMode::Show && cursor.kind == kModuleCursor && owner != &movie) {
+    if (const auto module = query<IZunMmXCursor>(cursor.object); module && succeeded(module->Start())) owner = &movie;
+  }
+  if (saved) *saved = env->cursor;
+  if (cursor.kind != kModuleCursor) ui_SetCursor(platformCursor(cursor));
+}
+
+bool plr_ReleaseCursorOwner(MovieContext& movie) {
+  const EntryScope scope(movie);
+  MovieScriptEnv* env = movie.movie ? plr_GetScriptEnv(movie) : nullptr;
+  if (!env) return true;
+  bool stopped = true;
+  if (env->cursor.kind == kModuleCursor) {
+    if (const auto module = query<IZunMmXCursor>(env->cursor.object)) stopped = succeeded(module->Stop());
+  }
+  if (env->runtime->cursorOwner == &movie) env->runtime->cursorOwner = nullptr;
+  return stopped;
+}
 
 void plr_SetChannelCursor(VmContext& vm, int channel, const ChannelCursor& request) {
   const Ref<StageContext> stage(scriptStage(vm));
