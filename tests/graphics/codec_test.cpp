@@ -93,6 +93,9 @@ TEST(ImageImport, TruncatedAndLyingFiles) {
   EXPECT_EQ(rawPixels(*read(gif).pixmap), RawPixels{1});
   gif[23] = 12;
   EXPECT_FALSE(read(gif).pixmap);
+  gif[23] = 2;
+  gif[20] = 0;  // no rows
+  EXPECT_FALSE(read(gif).pixmap);
 }
 
 // None of the tools writes one.

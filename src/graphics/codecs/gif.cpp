@@ -159,6 +159,7 @@ Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table) {
   img_ReadGifColorTable(in, flags, table);
   const int literalBits = in.u8();
   if (!in.ok() || literalBits < kSmallestLiteralBits || literalBits > kLargestLiteralBits) return {};
+  if (width == 0 || height == 0) return {};  // An image of no pixels is no image.
 
   Ref<Pixmap> pixmap = pix_NewPixmap({8}, {}, width, height);
   if (!pixmap) return {};
