@@ -130,10 +130,12 @@ TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
   const std::string window = "xdotool search --sync --name '^tour$' ";
   auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
 
-  // The name field, then the button; xdotool pauses between the steps of a gesture as a hand would.
-  ASSERT_EQ(act("mousemove --window %1 410 338 click 1 sleep 0.2 type --delay 100 mé"), 0);
+  // The name field, then the button; xdotool pauses between the steps of a gesture as a hand would, and a hand
+  // waits for the movie to show before it clicks, which takes longer on a busy machine.
+  ASSERT_EQ(act("sleep 2 mousemove --window %1 410 338 click 1 sleep 0.2 type --delay 100 mé"), 0);
   ASSERT_EQ(act("sleep 0.2 mousemove --window %1 318 395 click 1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Adamé\"")) << folder.read("player.err");
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Adamé\""))
+      << folder.read("player.out") << folder.read("player.err");
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""));
 
   // The moon follows the pointer from where it is taken to where it is let go.
