@@ -1,6 +1,8 @@
 // Network streams, the cache and the manager, through the file class that the player and modules use.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -138,29 +140,59 @@ TEST_F(NetStreams, TheCacheKeepsWhatItMay) {
   }
 }
 
-// A stream that has not opened yet tells what the cache holds for it; one that may not use the cache does not.
-TEST_F(NetStreams, AnUnopenedStreamTellsWhatTheCacheHolds) {
+// Until its download starts a stream has nothing attached: only the complete cache copy that it would read tells its
+// length and file, and only where it may use the cache. Once open, the stream answers for itself.
+TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
   ScriptedServer server({ScriptedServer::ok("cached body")});
   EXPECT_EQ(fetch(server.url("/c")), "cached body");
+  const Ref<IZunStream2> streams[] = {newStream(server.url("/c")), newStream(server.url("/elsewhere")),
+                                      newStream(server.url("/c"), CacheMode::MemoryOnly), open(server.url("/c"))};
+  enum { cached, uncached, memoryOnly, opened };
+  std::vector<Ref<IZunMIOProperties>> views;
+  for (const auto& stream : streams) stream->GetProperties(views.emplace_back());
 
-  const auto unopened = newStream(server.url("/c"));
-  const auto file = attribute<std::string>(*unopened, key::kMioNetStreamCacheFile);
-  ASSERT_FALSE(file.empty());
-  std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "cached body");
-  EXPECT_EQ(attribute<int64_t>(*unopened, key::kMioFileLength), 11);
-  Ref<IZunMIOProperties> attributes;
-  unopened->GetProperties(attributes);
-  std::vector<std::string> names(attributes->Count());
-  for (size_t i = 0; i < names.size(); ++i) attributes->GetInfoByIndex(i, names[i]);
-  EXPECT_EQ(std::ranges::count(names, key::kMioNetStreamCacheFile), 1);
+  constexpr ZunResult kNone = kErrKeyNotFound;
+  const std::pair<std::string_view, std::array<ZunResult, 4>> cases[] = {
+      {key::kMioStreamAccessMode, {kNone, kNone, kNone, kOk}},
+      {key::kMioStreamPosition, {kNone, kNone, kNone, kOk}},
+      {key::kMioStreamCurrentLength, {kNone, kNone, kNone, kOk}},
+      {key::kMioStreamPositionType, {kNone, kNone, kNone, kOk}},
+      {key::kMioStreamEnd, {kOk, kNone, kNone, kOk}},
+      {key::kMioFileLength, {kOk, kNone, kNone, kOk}},
+      {key::kMioNetStreamCacheFile, {kOk, kNone, kNone, kOk}},
+      {key::kMioStreamIsCached, {kErrDataNotAvailable, kErrDataNotAvailable, kErrDataNotAvailable, kOk}},
+  };
+  for (const auto& [name, expected] : cases) {
+    for (const int which : {cached, uncached, memoryOnly, opened}) {
+      DictValue value;
+      EXPECT_EQ(views[which]->GetValue(name, value), expected[which]) << name << " of stream " << which;
+    }
+  }
+  for (const int which : {cached, opened}) {
+    EXPECT_EQ(views[which]->getOr<int64_t>(key::kMioStreamEnd, 0), 11);
+    std::ifstream in(views[which]->getOr<std::string>(key::kMioNetStreamCacheFile, ""), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "cached body");
+  }
+  EXPECT_EQ(views[opened]->getOr<int64_t>(key::kMioStreamCurrentLength, 0), 11);
 
-  EXPECT_EQ(attribute<std::string>(*newStream(server.url("/c"), CacheMode::MemoryOnly), key::kMioNetStreamCacheFile),
-            "");
-  EXPECT_EQ(attribute<std::string>(*newStream(server.url("/elsewhere")), key::kMioNetStreamCacheFile), "");
+  const auto names = [](IZunMIOProperties& view) {
+    std::vector<std::string> names(view.Count());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(view.GetInfoByIndex(i, names[i]), kOk);
+    return names;
+  };
+  EXPECT_EQ(names(*views[cached]),
+            (std::vector<std::string>{std::string(key::kMioStreamEnd), std::string(key::kMioFileLength),
+                                      std::string(key::kMioNetStreamCacheFile)}));
+  EXPECT_TRUE(names(*views[uncached]).empty());
+  EXPECT_EQ(std::ranges::count(names(*views[opened]), key::kMioStreamPosition), 1);
+
+  EXPECT_EQ(views[cached]->SetValue(key::kMioStreamPosition, int64_t{4}), kErrKeyNotSettable);
+  EXPECT_EQ(views[opened]->SetValue(key::kMioStreamPosition, int64_t{4}), kOk);
+  EXPECT_EQ(readSome(*streams[opened]), "ed body");
 }
 
-// A cache that can take no file leaves a normal download a file of its own, and one that may do without its memory.
+// A cache that can take no file leaves a normal download a private file of its own, which goes with the stream, and
+// one that may do without its memory.
 TEST_F(NetStreams, DownloadsGoOnWhenTheCacheCanTakeNoFile) {
   ScriptedServer server(counting());
   std::string gone;
@@ -169,12 +201,35 @@ TEST_F(NetStreams, DownloadsGoOnWhenTheCacheCanTakeNoFile) {
     gone = folder.path();
     manager().GetCache().SetFolder(path_FromText(gone));
   }
+  const TempFolder temporary;
+  const char* const previous = std::getenv("TMPDIR");
+  const std::string restored = previous ? previous : "";
+  setenv("TMPDIR", temporary.path().c_str(), 1);
+  const auto files = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary.path())) {
+      if (entry.is_regular_file()) found.push_back(entry.path());
+    }
+    return found;
+  };
   for (const CacheMode mode : {CacheMode::Normal, CacheMode::CacheOrMemory}) {
-    const auto stream = open(server.url("/n"), mode);
-    EXPECT_EQ(attribute<int64_t>(*stream, key::kMioFileCachePriority), mode == CacheMode::Normal ? 0 : 2);
-    EXPECT_TRUE(finishTransfers());
-    EXPECT_EQ(readSome(*stream), mode == CacheMode::Normal ? "1" : "2");
+    {
+      const auto stream = open(server.url("/n.txt"), mode);
+      EXPECT_EQ(attribute<int64_t>(*stream, key::kMioFileCachePriority), mode == CacheMode::Normal ? 0 : 2);
+      EXPECT_TRUE(finishTransfers());
+      EXPECT_EQ(readSome(*stream), mode == CacheMode::Normal ? "1" : "2");
+      const auto written = files();
+      ASSERT_EQ(written.size(), mode == CacheMode::Normal ? 1 : 0);
+      if (!written.empty()) {
+        std::ifstream in(written[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1");
+        EXPECT_EQ(written[0].extension(), ".txt");
+        EXPECT_EQ(std::filesystem::status(written[0].parent_path()).permissions(), std::filesystem::perms::owner_all);
+      }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "the stream has gone";
   }
+  previous ? setenv("TMPDIR", restored.c_str(), 1) : unsetenv("TMPDIR");
   EXPECT_FALSE(std::filesystem::exists(gone));
 }
 

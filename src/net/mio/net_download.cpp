@@ -215,15 +215,15 @@ ZunResult NetDownload::getEnd(int64_t& end) {
   return source_->GetEnd(end);
 }
 
-std::optional<std::string> NetDownload::cachedFile() const {
-  const CacheEntryObject* entry = hasStarted() ? nullptr : manager_->GetCache().findUsable(url_);
-  return entry ? std::optional(entry->file().path()) : std::nullopt;
+std::optional<CachedCopy> NetDownload::cachedCopy() const {
+  const CacheEntryObject* entry = manager_->GetCache().findUsable(url_);
+  return entry ? std::optional(CachedCopy{entry->file().path(), entry->GetLength()}) : std::nullopt;
 }
 
 ZunResult NetDownload::mio_CachedLength(int64_t& length) const {
-  const CacheEntryObject* entry = manager_->GetCache().findUsable(url_);
-  length = entry ? entry->GetLength() : 0;
-  return entry ? kOk : kErrDataNotAvailable;
+  const std::optional<CachedCopy> copy = cachedCopy();
+  length = copy ? copy->length : 0;
+  return copy ? kOk : kErrDataNotAvailable;
 }
 
 }  // namespace ruvi

@@ -5,6 +5,7 @@
 
 #include "net/mio/net_manager.h"
 #include "net/mio/pipe_stream.h"
+#include "net/mio/stream_attributes.h"
 
 namespace ruvi {
 
@@ -38,8 +39,8 @@ class NetDownload final : public RefCounted {
   ZunResult getCurrentLength(int64_t& length) const { return source_->GetCurrentLength(length); }
   bool hasStarted() const { return state_ != State::NotStarted; }
   ZunResult mio_CachedLength(int64_t& length) const;
-  // The complete cache file that an open would read, until the download starts.
-  std::optional<std::string> cachedFile() const;
+  // The complete cache copy that an open would read.
+  std::optional<CachedCopy> cachedCopy() const;
   RegistryDict& attributes() { return attributes_; }
 
  private:

@@ -103,7 +103,10 @@ ZunResult NetStreamObject::GetModeAndSettings(StreamMode& mode, StreamSettings& 
 ZunResult NetStreamObject::GetProperties(Ref<IZunMIOProperties>& properties) {
   properties = mio_NewAttributes(
       *this, [this]() -> RegistryDict& { return download_->attributes(); },
-      [this] { return cacheMode_ == CacheMode::MemoryOnly ? std::nullopt : download_->cachedFile(); });
+      [this] {
+        if (download_->hasStarted()) return StreamSource{};
+        return StreamSource{false, cacheMode_ == CacheMode::MemoryOnly ? std::nullopt : download_->cachedCopy()};
+      });
   return kOk;
 }
 

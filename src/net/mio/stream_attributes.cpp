@@ -27,7 +27,7 @@ ZunResult getPositionType(IZunStream2& stream, int64_t& number) {
 struct StreamKeyRow {
   std::string_view name;
   std::function<ZunResult(IZunStream2&, int64_t&)> get;  // Empty for the one key that is only ever stored.
-  bool needsEnd = false;
+  bool isLength = false;                                 // Also known, from the cache, before the stream starts.
 };
 
 const StreamKeyRow kStreamKeys[] = {
@@ -57,20 +57,23 @@ std::string_view ownSpelling(std::string_view name) {
 
 class StreamAttributesObject final : public Component<IZunMIOProperties> {
  public:
-  StreamAttributesObject(IZunStream2& stream, std::function<RegistryDict&()> stored, CachedFileProc cachedFile)
-      : stream_(&stream), stored_(std::move(stored)), cachedFile_(std::move(cachedFile)) {}
+  StreamAttributesObject(IZunStream2& stream, std::function<RegistryDict&()> stored, StreamSourceProc source)
+      : stream_(&stream), stored_(std::move(stored)), source_(std::move(source)) {}
 
   ZunResult GetValue(std::string_view name, DictValue& value) override {
     name = ownSpelling(name);
     if (succeeded(stored_().GetValue(name, value))) return kOk;
     if (name == key::kMioFileType || name == key::kMioStreamIsCached) return kErrDataNotAvailable;
-    if (name == key::kMioNetStreamCacheFile) {
-      auto file = cachedFile();
-      if (file) value = std::move(*file);
-      return file ? kOk : kErrKeyNotFound;
-    }
     const StreamKeyRow* row = findStreamKey(name);
-    if (!row || !row->get) return kErrKeyNotFound;
+    if (!row) return kErrKeyNotFound;
+    const StreamSource now = source();
+    if (!now.attached) {
+      if (!now.cachedCopy) return kErrKeyNotFound;
+      if (row->isLength) value = now.cachedCopy->length;
+      if (name == key::kMioNetStreamCacheFile) value = now.cachedCopy->path;
+      return row->isLength || name == key::kMioNetStreamCacheFile ? kOk : kErrKeyNotFound;
+    }
+    if (!row->get) return kErrKeyNotFound;
     int64_t number = 0;
     const ZunResult result = row->get(*stream_, number);
     if (succeeded(result)) value = number;
@@ -80,6 +83,7 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
   ZunResult SetValue(std::string_view name, DictValue value) override {
     name = ownSpelling(name);
     if (findStreamKey(name)) {
+      if (!source().attached) return kErrKeyNotSettable;
       if (!std::holds_alternative<int64_t>(value)) return kErrKeyWrongType;
       return name == key::kMioStreamPosition ? stream_->SetPos(std::get<int64_t>(value)) : kErrKeyNotSettable;
     }
@@ -111,20 +115,21 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
 
  private:
   std::vector<std::string_view> computedKeys() {
+    const StreamSource now = source();
     int64_t end = 0;
-    const bool endKnown = succeeded(stream_->GetEnd(end));
+    const bool endKnown = now.attached ? succeeded(stream_->GetEnd(end)) : now.cachedCopy.has_value();
     std::vector<std::string_view> names;
     for (const StreamKeyRow& row : kStreamKeys) {
-      if (row.get && (endKnown || !row.needsEnd)) names.push_back(row.name);
+      const bool known = row.isLength ? endKnown : now.attached ? bool(row.get) : !row.get && now.cachedCopy;
+      if (known) names.push_back(row.name);
     }
-    if (!stored_().find(key::kMioNetStreamCacheFile) && cachedFile()) names.push_back(key::kMioNetStreamCacheFile);
     return names;
   }
-  std::optional<std::string> cachedFile() const { return cachedFile_ ? cachedFile_() : std::nullopt; }
+  StreamSource source() const { return source_ ? source_() : StreamSource{}; }
 
   Ref<IZunStream2> stream_;
   std::function<RegistryDict&()> stored_;
-  CachedFileProc cachedFile_;
+  StreamSourceProc source_;
 };
 
 class HeaderView final : public Component<IZunMIOProperties> {
@@ -180,8 +185,8 @@ class HeaderView final : public Component<IZunMIOProperties> {
 }  // namespace
 
 Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored,
-                                         CachedFileProc cachedFile) {
-  return makeRef<StreamAttributesObject>(stream, std::move(stored), std::move(cachedFile));
+                                         StreamSourceProc source) {
+  return makeRef<StreamAttributesObject>(stream, std::move(stored), std::move(source));
 }
 
 Ref<IZunMIOProperties> newHeaderView(IZunInetUrl& transfer) { return makeRef<HeaderView>(transfer); }

@@ -31,12 +31,22 @@ inline constexpr std::string_view kMioHttpPostMimeType = "MIOKey_HTTPPostMimeTyp
 
 }  // namespace key
 
+// What the computed keys read. Once its download has started a stream answers for itself; until then it has nothing
+// attached, and only the complete cache copy that an open would read tells its length and file.
+struct CachedCopy {
+  std::string path;
+  int64_t length = 0;
+};
+struct StreamSource {
+  bool attached = true;
+  std::optional<CachedCopy> cachedCopy;
+};
+using StreamSourceProc = std::function<StreamSource()>;
+
 // A client's view: what is stored, and then what the stream can tell. `stored` answers the dictionary of the moment,
-// since a stream that joins another download takes on that one's. `cachedFile` names the complete cache file that a
-// stream which has not started yet would read; it answers nothing once the stream has started.
-using CachedFileProc = std::function<std::optional<std::string>()>;
+// since a stream that joins another download takes on that one's. Without `source` the stream is always attached.
 Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored,
-                                         CachedFileProc cachedFile = {});
+                                         StreamSourceProc source = {});
 
 // Read-only: each header under its name in lower case, then the length and the type under their "MIOKey_" names.
 Ref<IZunMIOProperties> newHeaderView(IZunInetUrl& transfer);
