@@ -103,15 +103,6 @@ class PngWriterPart : public IZunWriter {
     return kOk;
   }
 
-  ZunResult OpenItem(DataObject& target, size_t index) override {
-    if (index >= target.items().size() || !target.items()[index].stream) return kErrBadParam;
-    IZunStream& stream = *target.items()[index].stream;
-    if (const ZunResult result = stream.Open(StreamMode::Write, StreamSettings::Random); failed(result)) return result;
-    const ZunResult result = WriteFrom(stream);
-    const ZunResult closed = stream.Close();
-    return failed(result) ? result : closed;
-  }
-
   ZunResult WriteFrom(IZunStream& stream) override {
     if (!source_) return kErrOutOfMemory;
     const auto encoder =

@@ -59,8 +59,8 @@ class IZunWriter : public virtual IZunUnknown {
   virtual Ref<RegistryDict> NewInfoDict() = 0;
   // -1 for no limit.
   virtual ZunResult GetMaxItems(int64_t& count) = 0;
-  // Opens an item's stream for writing and writes into it.
-  virtual ZunResult OpenItem(DataObject& target, size_t index) = 0;
+  // Opens an item's stream for writing, writes into it and closes it: the first failure is the answer.
+  virtual ZunResult OpenItem(DataObject& target, size_t index);
   virtual ZunResult WriteFrom(IZunStream& stream) = 0;
 };
 
