@@ -20,7 +20,7 @@ constexpr ZunResult kErrNoPosition = 0x80040053;
 
 ZunResult CompressedDataStream::Read(MutableByteSpan buffer, size_t* count) {
   if (count) *count = 0;
-  return driver_ ? driver_->readCompressed(buffer, count) : kErrEndOfStream;
+  return owner_ ? owner_->readCompressed(buffer, count) : kErrEndOfStream;
 }
 ZunResult CompressedDataStream::Write(ByteSpan, size_t* count) {
   if (count) *count = 0;
@@ -31,14 +31,14 @@ ZunResult CompressedDataStream::SetPos(int64_t position) { return position == 0 
 
 ZunResult DecompressedDataStream::Read(MutableByteSpan buffer, size_t* count) {
   if (count) *count = 0;
-  return driver_ ? driver_->readDecoded(buffer, count) : kErrEndOfStream;
+  return owner_ ? owner_->readDecoded(buffer, count) : kErrEndOfStream;
 }
 ZunResult DecompressedDataStream::Write(ByteSpan bytes, size_t* count) {
   if (count) *count = 0;
-  return driver_ ? driver_->writeDecoded(bytes, count) : kErrStreamFull;
+  return owner_ ? owner_->writeDecoded(bytes, count) : kErrStreamFull;
 }
 ZunResult DecompressedDataStream::GetPos(int64_t& position) {
-  position = driver_ ? driver_->delivered() : 0;
+  position = owner_ ? owner_->delivered() : 0;
   return kOk;
 }
 

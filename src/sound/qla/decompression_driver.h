@@ -10,6 +10,7 @@
 #include "platform/base/component.h"
 #include "platform/streams/zun_stream.h"
 #include "registry/callback.h"
+#include "sound/streams/owned_view.h"
 
 namespace ruvi::qla {
 
@@ -38,15 +39,12 @@ struct IDecompressedDataStream : IZunStream {
   static constexpr ZunID kId{"57C76C49-A560-11D0-A345-00A024C656E1"};
 };
 
-// Both streams are views of their driver, which closes them; a stream that outlives it answers nothing.
+// Both streams are views of their driver, which detaches them when it closes.
 template <class Interface>
-class DriverStream : public Component<Interface> {
+class DriverStream : public OwnedView<CDecompressionDriver, Interface> {
  public:
-  explicit DriverStream(CDecompressionDriver& driver) : driver_(&driver) {}
-  void detach() { driver_ = nullptr; }
+  using OwnedView<CDecompressionDriver, Interface>::OwnedView;
 
-  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
-  ZunResult Close() override { return kOk; }
   ZunResult ReadAhead(MutableByteSpan, size_t* count) override {
     if (count) *count = 0;
     return kOk;
@@ -55,15 +53,6 @@ class DriverStream : public Component<Interface> {
     end = 0;
     return kOk;
   }
-  ZunResult Flush() override { return kOk; }
-  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
-    mode = StreamMode::Read;
-    settings = StreamSettings::Sequential;
-    return kOk;
-  }
-
- protected:
-  CDecompressionDriver* driver_;
 };
 
 class CompressedDataStream final : public DriverStream<ICompressedDataStream> {

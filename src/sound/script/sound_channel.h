@@ -16,6 +16,7 @@
 #include "sound/script/channel_link.h"
 #include "sound/script/sound_buffer.h"
 #include "sound/script/sound_channel_module.h"
+#include "sound/streams/owned_view.h"
 
 namespace ruvi {
 
@@ -51,13 +52,10 @@ struct PublishedSound {
 class CSoundChannel;
 
 // What the channel manager reads: the queued sounds one after another, as one stream.
-class QueueStream final : public Component<IZunStream> {
+class QueueStream final : public OwnedView<CSoundChannel> {
  public:
-  explicit QueueStream(CSoundChannel& owner) : owner_(&owner) {}
-  void detach() { owner_ = nullptr; }
+  using OwnedView::OwnedView;
 
-  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
-  ZunResult Close() override { return kOk; }
   ZunResult Read(MutableByteSpan buffer, size_t* count) override;
   ZunResult ReadAhead(MutableByteSpan, size_t*) override { return kErrNotImplemented; }
   ZunResult Write(ByteSpan, size_t*) override { return kErrStreamMode; }
@@ -70,15 +68,6 @@ class QueueStream final : public Component<IZunStream> {
     end = INT64_MAX;
     return kOk;
   }
-  ZunResult Flush() override { return kOk; }
-  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
-    mode = StreamMode::Read;
-    settings = StreamSettings::Sequential;
-    return kOk;
-  }
-
- private:
-  CSoundChannel* owner_;
 };
 
 class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationClient> {
