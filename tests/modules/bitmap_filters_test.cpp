@@ -21,6 +21,30 @@ std::string pixelsAfter(const std::string& filter, const std::string& points) {
   return authored(kSquare + "f = filter(" + filter + ")\nimg.applyFilter(f)\nput " + points);
 }
 
+// A 20 x 20 bitmap in one colour, made as member 1.
+std::string squareMember(std::string_view color) {
+  return "art = image(20, 20, 32)\nart.fill(art.rect, " + std::string(color) + ")\nnew(#bitmap).image = art\n";
+}
+
+// A movie of one frame whose sprite 1 shows member 1, which `member` makes, centred at (40, 40). `movieScript` is its
+// movie script, and `recorded` sets more of the sprite before the frame is recorded. Answers the authoring output.
+std::string authorSpriteAt40(TestBundle& bundle, const std::string& member, const std::string& movieScript,
+                             std::string_view recorded = "") {
+  return bundle.author("a.vmov",
+                       member + R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    sprite(1).member = member(1)
+    sprite(1).loc = point(40, 40)
+    )" + std::string(recorded) +
+                           R"(
+    updateFrame
+    endRecording)",
+                       {{"kMovie", movieScript}});
+}
+
 TEST(BitmapFilters, NameTheirPropertiesAndKeepThemInRange) {
   expectOutputs({
       {"put filter(#BlurFilter).dbgPropList()", "[#blurX, #blurY, #quality]"},
@@ -195,22 +219,10 @@ TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {
 
 TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    art = image(20, 20, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    beginRecording
-    sprite(1).member = member(1)
-    sprite(1).loc = point(40, 40)
-    updateFrame
-    endRecording)",
-                          {{"kMovie",
-                            "on startMovie\nsprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9, "
-                            "#blurY: 9]))\nput sprite(1).filterList.count\nend\n"
-                            "on exitFrame\ngo the frame\nend\n"}}),
+  ASSERT_EQ(authorSpriteAt40(bundle, squareMember("rgb(0, 0, 0)"),
+                             "on startMovie\nsprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9, "
+                             "#blurY: 9]))\nput sprite(1).filterList.count\nend\n"
+                             "on exitFrame\ngo the frame\nend\n"),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);
@@ -226,24 +238,12 @@ TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
   // A matrix or a colour stop that a sprite's filter holds changes later, through the value that a script keeps.
   const auto redrawn = [](const std::string& filter, const std::string& change) {
     TestBundle bundle;
-    EXPECT_EQ(
-        bundle.author("a.vmov", R"(
-      art = image(20, 20, 32)
-      art.fill(art.rect, rgb(200, 0, 0))
-      new(#bitmap).image = art
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
-      beginRecording
-      sprite(1).member = member(1)
-      sprite(1).loc = point(40, 40)
-      updateFrame
-      endRecording)",
-                      {{"kMovie", "global gFrames\non startMovie\ngFrames = 0\nsprite(1).filterList.add(" + filter +
-                                      ")\nend\non exitFrame\ngFrames = gFrames + 1\n"
-                                      "if gFrames = 3 then\nf = sprite(1).filterList[1]\n" +
-                                      change + "\nend if\ngo the frame\nend\n"}}),
-        "");
+    EXPECT_EQ(authorSpriteAt40(bundle, squareMember("rgb(200, 0, 0)"),
+                               "global gFrames\non startMovie\ngFrames = 0\nsprite(1).filterList.add(" + filter +
+                                   ")\nend\non exitFrame\ngFrames = gFrames + 1\n"
+                                   "if gFrames = 3 then\nf = sprite(1).filterList[1]\n" +
+                                   change + "\nend if\ngo the frame\nend\n"),
+              "");
     HeadlessPlayer player(bundle);
     player.tick(2);
     const uint32_t before = player.pixel(40, 40);
@@ -262,22 +262,13 @@ TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
 // The filtered image is kept between draws, so a hilite must count as a change of the sprite.
 TEST(BitmapFilters, ShowTheHiliteOfAPressedSprite) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
+  ASSERT_EQ(authorSpriteAt40(bundle, R"(
     b = new(#button)
     b.buttonType = #checkBox
     b.text = "check"
-    b.scriptText = "on mouseUp" & RETURN & "put #up" & RETURN & "end"
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    beginRecording
-    sprite(1).member = member(1)
-    sprite(1).loc = point(40, 40)
-    updateFrame
-    endRecording)",
-                          {{"kMovie",
-                            "on startMovie\nsprite(1).filterList.add(filter(#ConvolutionMatrixFilter))\nend\n"
-                            "on exitFrame\ngo the frame\nend\n"}}),
+    b.scriptText = "on mouseUp" & RETURN & "put #up" & RETURN & "end")",
+                             "on startMovie\nsprite(1).filterList.add(filter(#ConvolutionMatrixFilter))\nend\n"
+                             "on exitFrame\ngo the frame\nend\n"),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);
@@ -294,25 +285,14 @@ TEST(BitmapFilters, ShowTheHiliteOfAPressedSprite) {
 
 TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    art = image(20, 20, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    beginRecording
-    sprite(1).member = member(1)
-    sprite(1).loc = point(40, 40)
+  ASSERT_EQ(authorSpriteAt40(bundle, squareMember("rgb(0, 0, 0)"),
+                             "on exitFrame\nl = sprite(1).filterList\nput l.count, l[1].filterType, "
+                             "l[1].distance, l[1].strength, l[1].color, l[2].blurX, l[2].enabled\n"
+                             "go the frame\nend\n",
+                             R"(
     sprite(1).filterList.add(filter(#DropShadowFilter, [#distance: -7, #strength: 2.5, #color: rgb(0, 0, 255)]))
     sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9, #blurY: 9]))
-    sprite(1).filterList[2].enabled = 0
-    updateFrame
-    endRecording)",
-                          {{"kMovie",
-                            "on exitFrame\nl = sprite(1).filterList\nput l.count, l[1].filterType, "
-                            "l[1].distance, l[1].strength, l[1].color, l[2].blurX, l[2].enabled\n"
-                            "go the frame\nend\n"}}),
+    sprite(1).filterList[2].enabled = 0)"),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);
@@ -323,10 +303,7 @@ TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
 
 TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    art = image(20, 20, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
+  ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
     m = new(#script)
     m.scriptType = #movie
     m.scriptText = kMovie

@@ -1,10 +1,10 @@
 // Byte arrays through scripts: typed reads and writes, strings in character sets, copies, compression and members.
 #include <gtest/gtest.h>
 
-#include "authored_cases.h"
 #include "modules/bytearray/byte_array.h"
 #include "modules/fileio/support_file.h"
 #include "registry/registry.h"
+#include "support/authored_cases.h"
 #include "support/loopback_servers.h"
 
 namespace ruvi {

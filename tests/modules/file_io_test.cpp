@@ -1,8 +1,8 @@
 // FileIO through scripts: opening and creating, text in character sets, tokens and lines, bytes, and statuses.
 #include <gtest/gtest.h>
 
-#include "authored_cases.h"
 #include "modules/fileio/support_file.h"
+#include "support/authored_cases.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {

@@ -1,11 +1,11 @@
 // Matrices and colour ratios through scripts, and the matrix's stream form.
 #include <gtest/gtest.h>
 
-#include "authored_cases.h"
 #include "interfaces/module/matrix.h"
 #include "modules/matrix/matrix.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
+#include "support/authored_cases.h"
 
 namespace ruvi {
 namespace {

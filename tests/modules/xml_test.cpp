@@ -3,11 +3,11 @@
 
 #include <fmt/format.h>
 
-#include "authored_cases.h"
 #include "interfaces/module/script_object.h"
 #include "interfaces/module/xml_parser.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
+#include "support/authored_cases.h"
 #include "support/loopback_servers.h"
 
 namespace ruvi {

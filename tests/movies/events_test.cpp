@@ -15,6 +15,25 @@ std::string announcing(std::string_view who, std::initializer_list<std::string_v
 
 const std::string kStay = "on exitFrame\ngo the frame\nend\n";
 
+namespace {
+
+// A bundle with one movie made by `authorSpriteMovie`, whose frame stays unless kFrame is given, in a player.
+struct PlayedSpriteMovie {
+  explicit PlayedSpriteMovie(std::initializer_list<ScriptTexts::value_type> scripts) : player(made(bundle, scripts)) {}
+
+  TestBundle bundle;
+  HeadlessPlayer player;
+
+ private:
+  static const TestBundle& made(TestBundle& bundle, ScriptTexts scripts) {
+    scripts.try_emplace("kFrame", kStay);
+    authorSpriteMovie(bundle, "a.vmov", std::move(scripts));
+    return bundle;
+  }
+};
+
+}  // namespace
+
 TEST(Events, ComeInOrderOverAMoviesLife) {
   TestBundle bundle;
   ASSERT_EQ(
@@ -32,10 +51,8 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
 }
 
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay}, {"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
+  HeadlessPlayer& player = movie.player;
   ASSERT_TRUE(player.tick(60));
   const std::string output = player.output();
   EXPECT_TRUE(
@@ -280,10 +297,8 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay}, {"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
+  HeadlessPlayer& player = movie.player;
   player.tick(3);
   player.post({.type = EventType::TouchBegan, .point = {20, 20}});
   player.post({.type = EventType::TouchMoved, .point = {120, 70}});
@@ -298,9 +313,8 @@ TEST(Events, BothSyntaxesMoveASpriteAlike) {
   for (const char* behaviour :
        {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
         "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
-    TestBundle bundle;
-    authorSpriteMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kSprite", behaviour}});
-    HeadlessPlayer player(bundle);
+    PlayedSpriteMovie movie({{"kSprite", behaviour}});
+    HeadlessPlayer& player = movie.player;
     player.click({20, 20});
     player.tick(4);
     EXPECT_EQ(player.pixel(49, 30), 0xFFFFFFu) << behaviour;
@@ -325,10 +339,8 @@ TEST(Events, GlobalsSurviveASwitchOfMovies) {
 }
 
 TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay}, {"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
+  HeadlessPlayer& player = movie.player;
   ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
   ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
   EXPECT_FALSE(player.tick(5));
@@ -338,14 +350,11 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
 
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay},
-                     {"kSprite",
-                      "on beginSprite me\nput #old\nend\non mouseUp me\n"
-                      "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
-                      "end"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kSprite",
+                            "on beginSprite me\nput #old\nend\non mouseUp me\n"
+                            "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
+                            "end"}});
+  HeadlessPlayer& player = movie.player;
   player.tick(2);
   player.click({20, 20});
   player.tick(4);
@@ -425,10 +434,8 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
 
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay}, {"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});
+  HeadlessPlayer& player = movie.player;
   const auto shownAt = [&player](GfxPoint point) {
     player.post({.type = EventType::MouseMoved, .point = point});
     player.tick();
@@ -441,11 +448,9 @@ TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
 
 // While an input method composes, keys reach no script; the composed text then comes as keys of its own.
 TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay},
-                     {"kMovie", "on keyDown\nput [charToNum(the key), the keyCode]\nend\non keyUp\nput #up\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie(
+      {{"kMovie", "on keyDown\nput [charToNum(the key), the keyCode]\nend\non keyUp\nput #up\nend"}});
+  HeadlessPlayer& player = movie.player;
   player.key(4, 'h');
   EXPECT_EQ(player.output(), "[104, 4]\n#up");
   player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
@@ -455,13 +460,10 @@ TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
 }
 
 TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov",
-                    {{"kFrame", kStay},
-                     {"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
-                                    announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
-                                                     "zoomWindow", "resizeWindow", "closeRequest"})}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
+                                          announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
+                                                           "zoomWindow", "resizeWindow", "closeRequest"})}});
+  HeadlessPlayer& player = movie.player;
   player.output();
   for (const EventRecord& record :
        {EventRecord{.type = EventType::Activate, .active = false},
@@ -477,11 +479,8 @@ TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
 
 // The test runs every 16th step, so a timeout can come up to 15 steps late.
 TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
-  TestBundle bundle;
-  authorSpriteMovie(
-      bundle, "a.vmov",
-      {{"kFrame", kStay}, {"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
+  HeadlessPlayer& player = movie.player;
   player.tick(59);
   EXPECT_EQ(player.output(), "");
   player.tick(31);
@@ -495,13 +494,11 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
 
 TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
   for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
-    TestBundle bundle;
-    authorSpriteMovie(bundle, "a.vmov",
-                      {{"kFrame", kStay},
-                       {"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
-                                              "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
-                                              period)}});
-    HeadlessPlayer player(bundle);
+    PlayedSpriteMovie movie(
+        {{"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
+                                "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
+                                period)}});
+    HeadlessPlayer& player = movie.player;
     player.tick(60);
     player.click({200, 200});
     const int idles = std::stoi(player.output());
@@ -510,9 +507,8 @@ TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
 }
 
 TEST(Events, AnOpenedUrlReachesTheMovie) {
-  TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov", {{"kFrame", kStay}, {"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
-  HeadlessPlayer player(bundle);
+  PlayedSpriteMovie movie({{"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
+  HeadlessPlayer& player = movie.player;
   EXPECT_FALSE(ui_OpenUrl(""));
   EXPECT_TRUE(ui_OpenUrl("vnd-ruvi://open?level=2"));
   EXPECT_TRUE(player.tick(3));
@@ -520,14 +516,11 @@ TEST(Events, AnOpenedUrlReachesTheMovie) {
 }
 
 TEST(Events, RegisteredGesturesCallTheirHandlers) {
-  TestBundle bundle;
-  authorSpriteMovie(
-      bundle, "a.vmov",
-      {{"kFrame", kStay},
-       {"kMovie",
+  PlayedSpriteMovie movie(
+      {{"kMovie",
         "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
         "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer& player = movie.player;
   // A swipe the other way has no handler.
   for (const EventRecord& gesture :
        {EventRecord{.type = EventType::SwipeRight}, EventRecord{.type = EventType::SwipeLeft},

@@ -10,8 +10,24 @@
 namespace ruvi {
 namespace {
 
-using ClipboardTest = EngineTest;
-using UndoTest = EngineTest;
+class EditingTest : public EngineTest {
+ protected:
+  // "ab", an anchor and "cd", where the anchor holds the nested text "inner".
+  SteSubRefPtr insertNestedText() {
+    insert(
+        "ab\x07"
+        "cd",
+        0);
+    SteSubRefPtr nested = ste_NewSubRef(memory);
+    document->textBlocks.front().subRefs = {nested};
+    ste_EnterSubRef(*document, nested);
+    insert("inner", 0);
+    ste_LeaveSubRef(*document);
+    return nested;
+  }
+};
+using ClipboardTest = EditingTest;
+using UndoTest = EditingTest;
 
 TEST_F(ClipboardTest, CopyKeepsStylesAndPasteKeepsWhatFollows) {
   insert("plain BOLD plain", 0);
@@ -278,15 +294,7 @@ TEST_F(ClipboardTest, LinksMoveWithTheTextAndTravelInCopies) {
 }
 
 TEST_F(ClipboardTest, NestedTextTravelsWithItsAnchor) {
-  insert(
-      "ab\x07"
-      "cd",
-      0);
-  SteSubRefPtr nested = ste_NewSubRef(memory);
-  document->textBlocks.front().subRefs = {nested};
-  ste_EnterSubRef(*document, nested);
-  insert("inner", 0);
-  ste_LeaveSubRef(*document);
+  const SteSubRefPtr nested = insertNestedText();
 
   const SteRange piece{1, 4};
   const SteDocPtr copy = ste_CopyRange(*document, &piece);
@@ -307,15 +315,7 @@ TEST_F(ClipboardTest, NestedTextTravelsWithItsAnchor) {
 }
 
 TEST_F(UndoTest, ABackspacedAnchorComesBackWithItsNestedText) {
-  insert(
-      "ab\x07"
-      "cd",
-      0);
-  SteSubRefPtr nested = ste_NewSubRef(memory);
-  document->textBlocks.front().subRefs = {nested};
-  ste_EnterSubRef(*document, nested);
-  insert("inner", 0);
-  ste_LeaveSubRef(*document);
+  const SteSubRefPtr nested = insertNestedText();
   ste_PlaceCaret(*document, 3);
   SteUndoPtr record = ste_PrepareUndo(*document, kUndoBackspace, {});
   type("\x08");

@@ -1,21 +1,14 @@
 // Chunk expressions on text members through scripts: counting, reading, putting and deleting.
 #include <gtest/gtest.h>
 
+#include "support/authored_cases.h"
 #include "support/headless_player.h"
-#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
 
-void expectPrinted(std::initializer_list<OutputCase> cases) {
-  for (const OutputCase& test : cases) {
-    EXPECT_EQ(replacingAll(authored(replacingAll(test.statements, ";", "\n")), "\n", " | "), test.output)
-        << test.statements;
-  }
-}
-
 TEST(TextMemberChunks, CountAndReadWordsItemsLinesAndCharacters) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);m.text = \"a b \";put m.word.count", "3"},
       {"m = new(#text);put [m.word.count, m.char.count, m.text]", "[1, 0, \"\"]"},
       {"m = new(#text);m.text = \"a,b,\";put m.item.count", "3"},
@@ -31,7 +24,7 @@ TEST(TextMemberChunks, CountAndReadWordsItemsLinesAndCharacters) {
 }
 
 TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);m.text = \"a,b,c\";m.item[5] = \"x\";put m.text", "\"a,b,c,,x\""},
       {"m = new(#text);m.text = \"a b c\";m.word[2].setContentsAfter(\"x\");put m.text", "\"a bx c\""},
       {"m = new(#text);m.text = \"a b c\";m.word[2].setContentsBefore(\"x\");put m.text", "\"a xb c\""},

@@ -16,21 +16,14 @@
 #include "registry/files/path_name.h"
 #include "registry/registry.h"
 #include "shell/engine.h"
+#include "support/authored_cases.h"
 #include "support/headless_player.h"
-#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
 
-void expectPrinted(std::initializer_list<OutputCase> cases) {
-  for (const OutputCase& test : cases) {
-    EXPECT_EQ(replacingAll(authored(replacingAll(test.statements, ";", "\n")), "\n", " | "), test.output)
-        << test.statements;
-  }
-}
-
 TEST(TextMemberProperties, BoundTheBoxAndCentreTheRegistrationPoint) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);put m.type;put [m.width, m.pageHeight, m.boxType]", "#text | [500, 200, #adjust]"},
       {"m = new(#text);m.width = 5;put m.width;m.width = 10000;put m.width", "16 | 8000"},
       {"m = new(#text);m.width = \"wide\"", "error 7"},
@@ -45,7 +38,7 @@ TEST(TextMemberProperties, BoundTheBoxAndCentreTheRegistrationPoint) {
 }
 
 TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);put [m.antiAlias, m.antiAliasType, m.hinting, m.preRender]", "[1, #AutoAlias, #auto, #none]"},
       {"m = new(#text);m.antiAlias = 1;put [m.antiAliasType, m.antiAliasThreshold]", "[#GrayscaleLargerThanAlias, 0]"},
       {"m = new(#text);m.antiAliasType = #grayscaleLargerThanAlias;put m.antiAliasThreshold;"
@@ -63,7 +56,7 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
 }
 
 TEST(TextMemberProperties, AFontStyleIsExactlyTheFacesItNames) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);m.text = \"abc\";m.fontStyle = [#italic];m.fontStyle = [#bold];put m.fontStyle", "[#bold]"},
       {"m = new(#text);m.text = \"abc\";m.fontStyle = [#bold, #italic];m.fontStyle = [#bold];put m.fontStyle",
        "[#bold]"},
@@ -74,7 +67,7 @@ TEST(TextMemberProperties, AFontStyleIsExactlyTheFacesItNames) {
 
 TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   // The text's ink lies at the top left, within the box; a longer text reaches further right.
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);m.width = 300;m.text = \"one\";m.fontSize = 30;i = m.image;put [i.width, i.height = "
        "m.height, i.getPixel(299, 0)];r = i.trimWhiteSpace().rect;put [r.left, r.top, r.right < 100]",
        "[300, 1, rgb(255, 255, 255)] | [0, 0, 1]"},
@@ -87,7 +80,7 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
 // Chunks carry their own character range down to the engine, so a format set over a part stays within it.
 TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   const std::string text = "m = new(#text);m.text = \"one two three\";m.fontSize = 12;";
-  expectPrinted({
+  expectAuthored({
       {text + "m.font = \"Liberation Serif\";put m.font", "\"Liberation Serif\""},
       // A new member names the font that it is drawn in.
       {"m = new(#text);put m.font <> EMPTY;m.text = \"ab\";put m.font <> EMPTY", "1 | 1"},
@@ -107,7 +100,7 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
 
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
-  expectPrinted({
+  expectAuthored({
       {text + "p = m.charPosToLoc(6);put p.locH > 0;put m.locToCharPos(point(p.locH + 1, p.locV - 2))", "1 | 6"},
       {text + "put m.locToCharPos(point(1, 1))", "1"},
       {text + "a = m.linePosToLocV(1);b = m.linePosToLocV(2);put [a > 0, b > a, m.linePosToLocV(0)]", "[1, 1, 0]"},
@@ -118,7 +111,7 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
 }
 
 TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);m.text = \"abc\";m.streamOut(123456)", "error 109"},
       {"m = new(#text);m.streamIn(7)", "error 109"},
   });
@@ -161,7 +154,7 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 // The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails
 // and leaves the member as it was.
 TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModule) {
-  expectPrinted({
+  expectAuthored({
       {"m = new(#text);put [m.displayMode, m.displayFace, m.smoothness, m.bevelType, m.directionalPreset]",
        "[#modeNormal, [#front, #back, #tunnel], 5, #none, #topCenter]"},
       {"m = new(#text);m.smoothness = 0;put m.smoothness;m.smoothness = 25;put m.smoothness;m.smoothness = -3;"
