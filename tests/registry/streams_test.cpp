@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "platform/files/path_search.h"
 #include "registry/dictionary.h"
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -78,6 +80,47 @@ TEST_F(Streams, AFileObjectFollowsItsFile) {
   ASSERT_EQ(file->Create(), kOk);
   EXPECT_EQ(file->GetSize(size), kOk);
   EXPECT_EQ(size, 0);
+}
+
+// A module may make a file object straight from a path that a script gave it, with no search on the way.
+TEST(RestrictedFiles, AFileObjectReachesOnlyWhatTheMovieMay) {
+  const TempFolder folder;
+  const std::string own = folder.write("movie/own.txt", "own");
+  const std::string secret = folder.write("secret.txt", "secret");
+  path_SetDefaultFolder(path_FromText(folder / "movie"));
+  path_SetMode(PathMode::Restricted);
+  const auto fileAt = [](const std::string& text) {
+    const auto path = newPathName();
+    const auto file = newHostFile();
+    EXPECT_EQ(path->SetFromString(text), kOk);
+    EXPECT_EQ(file->SetPath(*path), kOk);
+    return file;
+  };
+  const auto contents = [](IZunFile2& file) {
+    Ref<IZunStream2> stream;
+    Bytes bytes;
+    if (failed(file.NewStream(0, stream)) || failed(readWholeStream(*stream, bytes))) return std::string("refused");
+    return std::string(bytes.begin(), bytes.end());
+  };
+
+  EXPECT_EQ(contents(*fileAt(own)), "own");
+  for (const std::string& outside : {secret, folder / "movie/../secret.txt", folder / "made.txt"}) {
+    SCOPED_TRACE(outside);
+    const auto file = fileAt(outside);
+    int64_t size = 0;
+    EXPECT_EQ(contents(*file), "refused");
+    EXPECT_FALSE(file->Exists());
+    EXPECT_NE(file->GetSize(size), kOk);
+    EXPECT_NE(file->Create(), kOk);
+    EXPECT_NE(file->Delete(), kOk);
+  }
+  EXPECT_NE(fileAt(own)->Rename(*fileAt(folder / "moved.txt")->GetPath()), kOk);
+  EXPECT_EQ(folder.read("secret.txt") + folder.read("movie/own.txt"), "secretown");
+  EXPECT_TRUE(folder.run("test ! -e made.txt && test ! -e moved.txt"));
+
+  path_SetMode(PathMode::SearchCurrentFolder);
+  EXPECT_EQ(contents(*fileAt(secret)), "secret");
+  path_SetDefaultFolder({});
 }
 
 }  // namespace

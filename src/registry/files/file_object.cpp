@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/files/path_search.h"
 #include "registry/callback.h"
 #include "registry/streams/file_stream.h"
 #include "registry/streams/whole_stream.h"
@@ -25,9 +26,11 @@ ZunResult resultOf(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory ? kErrFileNotFound : kErrInternal;
 }
 
-// Empty, which names no file, for a URL.
+// Empty, which names no file, for a URL and, in restricted playback, for a file beyond the movie's reach: a module
+// hands this object paths that come from a script without always searching for them first.
 std::string localText(IZunPathName& path) {
-  return path.IsUrl() || path.IsEmpty() ? std::string() : path_ToNative(path.path());
+  if (path.IsUrl() || path.IsEmpty() || !path_IsAllowed(path.path())) return {};
+  return path_ToNative(path.path());
 }
 
 class HostFileObject final : public Component<IZunFile2> {
