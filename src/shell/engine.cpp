@@ -88,6 +88,10 @@ MovieScriptEnv& Engine::env() { return *plr_GetScriptEnv(*player_.context); }
 
 void Engine::deliver(const EventRecord& record) {
   if (record.type == EventType::Activate && std::exchange(active_, record.active) == record.active) return;
+  // The window of the first finger down holds the pointer until the last one lifts.
+  if (record.type == EventType::TouchBegan) {
+    if (Window* const holder = ui_CaptureMouse(record.window ? record.window : &window_)) ui_CaptureMouse(holder);
+  }
   const bool forWindow = record.window && record.window != &window_ && record.type != EventType::Activate;
   if (forWindow) {
     win_DispatchEvent(*data_.runtime, record);
@@ -95,6 +99,7 @@ void Engine::deliver(const EventRecord& record) {
     win_NoteStageEvent(*data_.runtime, record);
     shell_PlayerHandleEvent(player_, record);
   }
+  if (record.type == EventType::TouchEnded && !ui_IsMouseDown()) ui_ReleaseMouse();
 }
 
 void Engine::serviceEvents() {

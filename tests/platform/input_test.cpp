@@ -2,8 +2,10 @@
 
 #include "platform/base/clock.h"
 #include "platform/input/gestures.h"
+#include "platform/input/input_state.h"
 #include "platform/system/random.h"
 #include "platform/system/timer.h"
+#include "platform/window/window.h"
 
 namespace ruvi {
 using enum EventType;
@@ -33,6 +35,30 @@ TEST(Gestures, AreRecognisedFromTouches) {
     }
     EXPECT_EQ(found, expected);
   }
+}
+
+TEST(PointerCapture, TakesThePointerIntoTheHoldingWindow) {
+  ui_ResetInput();
+  Window holder({100, 50, 300, 250}), other({0, 0, 640, 480});
+  EXPECT_EQ(ui_CaptureMouse(&holder), nullptr);
+  const std::pair<EventRecord, EventRecord> cases[] = {
+      {{TouchMoved, &other, {120, 60}}, {TouchMoved, &holder, {20, 10}}},
+      {{TouchEnded, &other, {90, 40}}, {TouchEnded, &holder, {-10, -10}}},
+      {{TouchEnded, &holder, {7, 8}}, {TouchEnded, &holder, {7, 8}}},
+      {{TouchBegan, &other, {1, 2}}, {TouchBegan, &other, {1, 2}}},
+      {{KeyDown, &other}, {KeyDown, &other}},
+  };
+  for (const auto& [posted, taken] : cases) {
+    ui_PostEvent(posted);
+    const auto event = ui_NextEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(std::tuple(event->type, event->window, event->point.x, event->point.y),
+              std::tuple(taken.type, taken.window, taken.point.x, taken.point.y));
+  }
+  EXPECT_EQ(ui_CaptureMouse(&other), &holder);
+  ui_ReleaseMouse();
+  ui_PostEvent({TouchMoved, &other, {3, 4}});
+  EXPECT_EQ(ui_NextEvent()->window, &other);
 }
 
 TEST(Timers, RepeatUntilTheirOwnActionEndsThem) {

@@ -94,6 +94,14 @@ TEST_F(Windows, AMovieMayForgetItsOwnWindow) {
   EXPECT_TRUE(registry().windows.empty());
 }
 
+TEST_F(Windows, APressHoldsThePointerForItsWindowUntilTheRelease) {
+  openChild();
+  ui_PostEvent({EventType::TouchBegan, registry().windows[0]->native.get(), {5, 5}});
+  ui_PostEvent({EventType::TouchEnded, &session.engine().window(), {600, 400}});
+  EXPECT_EQ(session.tick(2), "#clicked\n#stop");
+  EXPECT_TRUE(registry().windows.empty());
+}
+
 TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {
   run("w = window().new(\"a\")\nw.title = \"Mine\"\nw.resizable = 0\nw.fileName = \"child.vmov\"");
   EXPECT_EQ(run("put [w.title, w.resizable, w.titlebarOptions.closebox]"), R"(["Mine", 0, 1])");

@@ -5,11 +5,14 @@
 #include <map>
 #include <set>
 
+#include <SDL.h>
+
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/input/gestures.h"
 #include "platform/input/system_events.h"
 #include "platform/system/user_defaults.h"
+#include "platform/window/window.h"
 
 namespace ruvi {
 namespace {
@@ -26,6 +29,7 @@ struct InputState {
   int32_t lastTouchSequence = 0;
   std::map<EventType, int32_t> gestureHandlers;
   GestureRecogniser gestures;
+  Window* capture = nullptr;
 };
 
 InputState state;
@@ -57,6 +61,21 @@ void queueWanted(const std::vector<EventRecord>& gestures) {
   }
 }
 
+bool followsThePointer(EventType type) {
+  using enum EventType;
+  return type == TouchMoved || type == TouchEnded || type == MouseMoved || type == MouseUp || type == RightMouseUp;
+}
+
+// A point over a window that the system names moves into the capturing window's coordinates.
+void captureInto(EventRecord& event) {
+  if (!state.capture || event.window == state.capture || !followsThePointer(event.type)) return;
+  if (event.window) {
+    const GfxRect &from = event.window->frame(), &to = state.capture->frame();
+    event.point = {event.point.x + from.left - to.left, event.point.y + from.top - to.top};
+  }
+  event.window = state.capture;
+}
+
 const InputState& currentState() {
   collectSystemEvents();
   return state;
@@ -79,6 +98,7 @@ std::optional<EventRecord> ui_NextEvent() {
   if (state.queue.empty()) return std::nullopt;
   EventRecord event = std::move(state.queue.front());
   state.queue.pop_front();
+  captureInto(event);
   return event;
 }
 
@@ -94,7 +114,16 @@ void ui_ResetInput() { state = {}; }
 void ui_DropEventsOf(const Window& window) {
   std::erase_if(state.queue, [&](const EventRecord& event) { return event.window == &window; });
   state.gestures = {};
+  if (state.capture == &window) ui_ReleaseMouse();
 }
+
+Window* ui_CaptureMouse(Window* window) {
+  // The system then reports the pointer outside our windows too, for as long as a button is down.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(window ? SDL_TRUE : SDL_FALSE);
+  return std::exchange(state.capture, window);
+}
+
+void ui_ReleaseMouse() { ui_CaptureMouse(nullptr); }
 
 bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
 bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }

@@ -16,7 +16,13 @@ std::optional<EventRecord> ui_NextEvent();
 bool ui_HasPendingInput();
 // Forgets the queue, the touches, the gestures and the state.
 void ui_ResetInput();
+// Forgets the window's events, and its capture of the pointer.
 void ui_DropEventsOf(const Window& window);
+
+// While a window holds the pointer, the pointer's moves and releases are taken as its own, in its coordinates, over
+// whichever window they happen; so a drag that begins in one window ends there. Answers the window that held it.
+Window* ui_CaptureMouse(Window* window);
+void ui_ReleaseMouse();
 
 inline constexpr int kKeyCodeMouseButton = 0x80;
 
