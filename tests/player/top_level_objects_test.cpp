@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "movie/cast/cast_table.h"
+#include "movie/member/member_store.h"
 #include "player/events/member_scripts.h"
 #include "player/properties/movie_properties.h"
 #include "player/records/script_env.h"
+#include "registry/streams/mem_stream.h"
 #include "script/collections/list.h"
 #include "script/core/script_context.h"
 #include "support/headless_player.h"
@@ -120,6 +123,42 @@ TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
   // Without a renderer its description is empty, and the active one unknown.
   EXPECT_EQ(val_AsList(plr_GetMovieProp(movie, RendererDescription))->elements.size(), 0u);
   EXPECT_EQ(plr_GetMovieProp(movie, Active3dRenderer).symbol(), sym::unknown);
+}
+
+// A linked file of which only the first bytes have come.
+class ArrivingStream final : public Component<SeekableStream> {
+ public:
+  ArrivingStream(int64_t arrived, int64_t size) : arrived_(arrived), size_(size) {}
+  ZunResult GetCurrentLength(int64_t& length) override { return length = arrived_, kOk; }
+
+ private:
+  int64_t storageSize() override { return size_; }
+  ZunResult readAt(int64_t, std::span<uint8_t>) override { return kErrDataNotAvailable; }
+  ZunResult writeAt(int64_t, ByteSpan) override { return kErrStreamMode; }
+  int64_t arrived_, size_;
+};
+
+TEST(MovieProperties, DownloadTotalsSumTheLinkedMediaOnTheirWay) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("new(#bitmap)\nnew(#bitmap)\nnew(#bitmap)"), "");
+  MovieScriptEnv& env = session.engine().env();
+  const auto totals = [&] {
+    const ScriptValue value = plr_GetMovieProp(*env.movie, MoviePropCode::DownloadTotals);
+    const auto list = val_AsList(value);
+    return std::vector<int64_t>{list->elements.at(0).integer(), list->elements.at(1).integer()};
+  };
+  const auto link = [&](int16_t number, Ref<IZunStream2> stream) {
+    ASSERT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kOk);
+    mbr_FindMember(*env.runtime->player, plr_CastLibPosToId(*env.movie, {1, number}))->linkStream = std::move(stream);
+  };
+  EXPECT_EQ(totals(), (std::vector<int64_t>{0, 0}));
+  link(1, makeRef<CMemStream>(Bytes(300)));
+  link(3, makeRef<ArrivingStream>(40, 1000));
+  EXPECT_EQ(totals(), (std::vector<int64_t>{340, 1300}));
+  // A stream that cannot tell how much it has counts for nothing.
+  link(2, makeRef<CMemStream>(Bytes(7)));
+  mbr_FindMember(*env.runtime->player, plr_CastLibPosToId(*env.movie, {1, 2}))->linkStream->Close();
+  EXPECT_EQ(totals(), (std::vector<int64_t>{340, 1300}));
 }
 
 // Its scripts are saved with the movie while it is on.

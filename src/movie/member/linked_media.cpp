@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "container/file_access.h"
+#include "movie/cast/cast_lib.h"
+#include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
 #include "movie/file/net_wait.h"
 #include "movie/member/media_data.h"
@@ -191,6 +194,24 @@ bool mbr_SetLinkedStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStrea
   mbr_CloseLinkedStream(member);
   member.linkStream = std::move(stream);
   return true;
+}
+
+std::vector<Ref<IZunStream2>> mov_GetDownloadList(MovieRecord& movie) {
+  std::vector<Ref<IZunStream2>> downloads;
+  const auto addFile = [&](FileAccess* file) {
+    if (file && file->netStream()) downloads.push_back(rif_GetNetStream(*file));
+  };
+  addFile(movie.download.get());
+  for (const auto& entry : movie.casts) {
+    CastLibRecord* const cast = mov_GetCastLib(movie, entry->position);
+    if (!cast) continue;
+    addFile(cast->download.get());
+    forEachMember(*cast, [&](MemberRecord& member) {
+      if (member.linkStream) downloads.push_back(member.linkStream);
+      return true;
+    });
+  }
+  return downloads;
 }
 
 bool mbr_ChunksAvailable(const MemberRecord& member) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "movie/records/member_record.h"
 #include "platform/base/result.h"
@@ -40,6 +41,10 @@ bool mbr_PollLinkedStream(MovieRecord& movie, MemberRecord& member);
 // Both answer false unless the member is linked to a network address.
 bool mbr_GetLinkedNetStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2>& stream, bool open);
 bool mbr_SetLinkedStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2> stream);
+
+// The network streams that the movie holds: those of its file and its casts while they arrive, and those of its
+// members' linked media.
+std::vector<Ref<IZunStream2>> mov_GetDownloadList(MovieRecord& movie);
 
 bool mbr_ChunksAvailable(const MemberRecord& member);
 // Whether the media could be loaded without waiting. With `force`, a download that has not begun is started.

@@ -3,6 +3,7 @@
 #include "interfaces/module/renderer_services.h"
 #include "movie/cast/cast_table.h"
 #include "movie/fonts/subst_map.h"
+#include "movie/member/linked_media.h"
 #include "movie/modules/hosting.h"
 #include "movie/movie_settings.h"
 #include "movie/records/entry_scope.h"
@@ -13,6 +14,7 @@
 #include "player/sound/sound_entries.h"
 #include "player/windows/window_style.h"
 #include "registry/registry.h"
+#include "registry/streams/download_progress.h"
 #include "script/collections/list.h"
 #include "script/values/media.h"
 #include "script/values/upcalls.h"
@@ -243,6 +245,12 @@ ScriptValue getRequiredModules(const Access& a) {
   return names;
 }
 
+ScriptValue getDownloadTotals(const Access& a) {
+  const DownloadProgress totals = reg_SumDownloadEntries(mov_GetDownloadList(a.movie));
+  if (!a.movie.scriptEnv) return {};
+  return val_NewList(a.movie.scriptEnv->vm(), {totals.arrived, totals.expected});
+}
+
 constexpr MovieRow kRows[] = {
     {FileVersion, [](const Access& a) -> ScriptValue { return mov_GetProductVersion(a.movie.config); }},
     // The count follows the cast table, so only the number that it has can be written.
@@ -303,6 +311,7 @@ constexpr MovieRow kRows[] = {
      &setWindowOption},
     {ScriptExecutionStyle, [](const Access& a) -> ScriptValue { return executionStyleOf(a.movie); },
      &setExecutionStyle},
+    {DownloadTotals, &getDownloadTotals},
     {RequiredModules, &getRequiredModules},
 };
 
