@@ -24,6 +24,10 @@ struct ScreenInfo {
 int ui_GetScreenCount();
 // From 0.
 std::optional<ScreenInfo> ui_GetScreenInfo(int index);
+// The depths that a screen can be switched to, a bit each: bit d for depth d, and 32 and 64 for 24 and 32 bits. Ours
+// are all of 32 bits.
+inline constexpr uint32_t kScreenDepthBit32 = 64;
+constexpr uint32_t ui_GetSupportedDepths() { return kScreenDepthBit32; }
 // Asks for a screen to switch to a depth in bits. Screens here keep their depth, so the request is granted without a
 // change.
 bool ui_SetScreenDepth(int index, int depth);

@@ -3,6 +3,8 @@
 #include "movie/modules/hosting.h"
 #include "platform/base/error_word.h"
 #include "platform/text/text.h"
+#include "platform/window/display.h"
+#include "platform/window/window.h"
 #include "player/bridge/system_services.h"
 #include "player/commands/play_stack.h"
 #include "player/editing/edited_field.h"
@@ -59,6 +61,20 @@ int64_t always(MovieScriptEnv&) {
 }
 
 int64_t scr_GetScreenDepth(MovieScriptEnv& env) { return stage_GetScreenDepth(plr_GetStageView(*env.movieContext)); }
+
+uint32_t screenDepthBit(int32_t depth) {
+  constexpr uint32_t kDirectDepths = 1 << 1 | 1 << 2 | 1 << 4 | 1 << 8 | 1 << 16;
+  constexpr int32_t kDepth24 = 24, kDepth32 = 32;
+  if (depth > 0 && depth < kDepth24 && (kDirectDepths >> depth & 1)) return 1u << depth;
+  return depth == kDepth24 ? kScreenDepthBit32 >> 1 : depth == kDepth32 ? kScreenDepthBit32 : 0;
+}
+
+void setScreenDepth(MovieScriptEnv& env, int32_t depth) {
+  if (depth == scr_GetScreenDepth(env) || !(screenDepthBit(depth) & ui_GetSupportedDepths())) return;
+  if (const WindowScreen screen = ui_GetWindowScreen(plr_GetStageView(*env.movieContext)); screen.index >= 0) {
+    ui_SetScreenDepth(screen.index, depth);
+  }
+}
 
 void setPaused(MovieScriptEnv& env, int32_t paused) {
   if (paused) {
@@ -128,7 +144,7 @@ uint8_t& checkBoxType(MovieScriptEnv& env) { return env.movie->checkBoxType; }
 bool& fixStageSize(MovieScriptEnv& env) { return env.movie->settings.fixStageSize; }
 int32_t& fullColorPermit(MovieScriptEnv& env) { return env.runtime->fullColorPermit; }
 
-// The screen keeps its depth, and the codes that are missing here are those of components that this player lacks.
+// The codes that are missing here are those of components that this player lacks.
 constexpr GlobalRow kRows[] = {
     stored<&MovieScriptEnv::beepOn>(BeepOn),
     stored<&MovieScriptEnv::buttonStyle>(GlobalPropCode::ButtonStyle),
@@ -136,7 +152,7 @@ constexpr GlobalRow kRows[] = {
      [](MovieScriptEnv& env, int32_t on) { plr_SetCenterStage(*env.movieContext, on); }},
     stored<&MovieScriptEnv::checkBoxAccess>(GlobalPropCode::CheckBoxAccess),
     stored<&checkBoxType>(CheckBoxType),
-    {ColorDepth, &scr_GetScreenDepth},
+    {ColorDepth, &scr_GetScreenDepth, &setScreenDepth},
     {ColorQd, [](MovieScriptEnv& env) -> int64_t { return scr_GetScreenDepth(env) > 1; }},
     stored<&MovieScriptEnv::exitLock>(ExitLock),
     stored<&fixStageSize>(FixStageSize),
