@@ -4,8 +4,7 @@
 #include <deque>
 #include <map>
 #include <set>
-
-#include <SDL.h>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -117,11 +116,9 @@ void ui_DropEventsOf(const Window& window) {
   if (state.capture == &window) ui_ReleaseMouse();
 }
 
-Window* ui_CaptureMouse(Window* window) {
-  // The system then reports the pointer outside our windows too, for as long as a button is down.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(window ? SDL_TRUE : SDL_FALSE);
-  return std::exchange(state.capture, window);
-}
+// The system already reports the pointer outside the window while a button is down, and a grab of our own could
+// outlast a release that never reached us; so the capture only decides whose events these are.
+Window* ui_CaptureMouse(Window* window) { return std::exchange(state.capture, window); }
 
 void ui_ReleaseMouse() { ui_CaptureMouse(nullptr); }
 
