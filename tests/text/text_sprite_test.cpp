@@ -235,5 +235,58 @@ TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   EXPECT_EQ(player.output(), "0\n80\n50");
 }
 
+// A right click on an editable sprite opens the in-place editor over it, which takes the keys and holds the text
+// that scripts read and write until Escape closes it; the member then has the view's text with returns for line
+// feeds, and draws it.
+TEST(TextSprites, EditThroughTheKeyboardOverlayAndKeepItsTextWhenItCloses) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on rightMouseUp" & RETURN & \
+      "member(" & QUOTE & "note" & QUOTE & ").text = " & QUOTE & "one" & QUOTE & " & numToChar(10) & " & QUOTE & "two" & QUOTE & RETURN & \
+      "put member(" & QUOTE & "note" & QUOTE & ").text.length" & RETURN & "end" & RETURN & \
+      "on keyUp" & RETURN & "t = member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & \
+      "put [t.length, charToNum(t.char[4]), t.line[2]]" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  const Frame before = player.engine().window().contents();
+  player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
+  player.post({.type = EventType::RightMouseUp, .point = {30, 55}});
+  player.tick(2);
+  ASSERT_NE(player.engine().window().overlay(), nullptr);
+  player.key(0, 'x');
+  player.tick(2);
+  EXPECT_EQ(player.output(), "7");
+  player.key(kKeyEscape, 27);
+  player.tick(3);
+  EXPECT_EQ(player.engine().window().overlay(), nullptr);
+  EXPECT_EQ(player.output(), "[8, 13, \"twox\"]");
+  const Frame after = player.engine().window().contents();
+  EXPECT_NE(countPixels(after, {20, 40, 640, 200}, inked), countPixels(before, {20, 40, 640, 200}, inked));
+}
+
+// The sprite goes while its editor is open: the editor goes with it, and the keys reach the movie again.
+TEST(TextSprites, CloseTheKeyboardOverlayWhenTheSpriteGoes) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on rightMouseUp" & RETURN & "puppetSprite 1, TRUE" & RETURN & "sprite(1).memberNum = 0" & RETURN & \
+      "end" & RETURN & "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
+  ASSERT_NE(player.engine().window().overlay(), nullptr);
+  player.post({.type = EventType::RightMouseUp, .point = {30, 55}});
+  player.tick(3);
+  EXPECT_EQ(player.engine().window().overlay(), nullptr);
+  player.key(0, 'x');
+  player.tick(2);
+  EXPECT_EQ(player.output(), "\"ab\"");
+}
+
 }  // namespace
 }  // namespace ruvi

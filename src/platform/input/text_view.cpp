@@ -28,7 +28,9 @@ TextView::TextView(Window* window, Look look, std::string_view text, std::functi
   if (window_) window_->setOverlay(this);
 }
 
-TextView::~TextView() {
+TextView::~TextView() { resign(); }
+
+void TextView::resign() {
   if (ui_IsLiveWindow(window_) && window_->overlay() == this) window_->setOverlay(nullptr);
 }
 
@@ -197,6 +199,7 @@ bool TextView::endsEditing(const EventRecord& event) const {
 }
 
 bool TextView::playerHearsFirst(const EventRecord& event) const {
+  if (ownsKeyboard_) return false;
   const bool key = event.type == EventType::KeyDown || event.type == EventType::KeyUp;
   return event.type == EventType::TextInput || (key && !endsEditing(event));
 }

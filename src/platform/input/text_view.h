@@ -33,6 +33,12 @@ class TextView final : public WindowOverlay {
   void setText(std::string_view text);
   void setLook(const Look& look);
   void select(size_t anchor, size_t caret);
+  // Who is told when the editing ends, in place of the one given at the start.
+  void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
+  // A view that owns the keyboard takes the typing before the movie's key handlers can see it.
+  void setOwnsKeyboard(bool owns) { ownsKeyboard_ = owns; }
+  // Stops taking the window's input and lying over it.
+  void resign();
 
   void draw(const Surface& window) override;
   bool handleEvent(const EventRecord& event) override;
@@ -74,6 +80,7 @@ class TextView final : public WindowOverlay {
   size_t composed_ = 0;  // the bytes before the caret that are not final yet
   int firstLine_ = 0;
   bool dragging_ = false;
+  bool ownsKeyboard_ = false;
 };
 
 }  // namespace ruvi

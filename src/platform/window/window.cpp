@@ -159,6 +159,8 @@ void Window::upload() {
 
 bool ui_IsLiveWindow(const Window* window) { return std::ranges::count(liveWindows, window) != 0; }
 
+Window* ui_GetFirstWindow() { return liveWindows.empty() ? nullptr : liveWindows.front(); }
+
 WindowScreen ui_GetWindowScreen(const Window* window) {
   if (!window) return {};
   WindowScreen found = {.index = 0};

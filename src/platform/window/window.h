@@ -104,6 +104,8 @@ class Window {
 };
 
 bool ui_IsLiveWindow(const Window* window);
+// The first of the application's windows that is still open, or none.
+Window* ui_GetFirstWindow();
 
 struct WindowScreen {
   int index = -1;

@@ -6,10 +6,19 @@
 #include "interfaces/host/player.h"
 #include "text/member/chunks.h"
 #include "text/member/text_asset.h"
+#include "text/sprite/text_sprite.h"
 
 namespace ruvi {
-
 namespace {
+
+// The byte at which a character of UTF-8 text starts; the end for characters beyond it.
+size_t byteOfCharacter(std::string_view text, int64_t character) {
+  size_t at = 0;
+  for (int64_t seen = -1; at < text.size(); ++at) {
+    if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && ++seen == character) break;
+  }
+  return at;
+}
 
 // How chunk puts insert text into the engine.
 constexpr int32_t kInsertMode = 2;
@@ -165,6 +174,14 @@ ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const 
 ZunResult TextMemberChunkRef::GetContents(ScriptValue& value) {
   IZunText* text = asset_->text();
   if (!valid() || !text) return kErrNoSuchProperty;
+  if (const CTextSprite* editing = asset_->editingSprite(); editing && editing->hasOverlay()) {
+    // The chunk of what the view shows, which becomes the member's text when it closes.
+    const std::string shown = *editing->overlayText();
+    const size_t from = byteOfCharacter(shown, span_.range.start);
+    const size_t to = byteOfCharacter(shown, std::max(span_.range.start, span_.range.end));
+    value = asset_->utils().StringToValue(std::string_view(shown).substr(from, to - from));
+    return kOk;
+  }
   const int64_t start = toBytes(*text, span_.range.start);
   const int64_t end = toBytes(*text, span_.range.end);
   const std::string all = wholeText(*text);
@@ -186,6 +203,14 @@ ZunResult TextMemberChunkRef::textOf(const ScriptValue& value, std::string& text
 ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_view characters) {
   IZunText* text = asset_->text();
   if (!text) return kErrNotAvailable;
+  if (CTextSprite* editing = asset_->editingSprite(); editing && editing->hasOverlay()) {
+    // The view holds the text while it is open; it takes the change and gives it to the member when it closes.
+    std::string shown = *editing->overlayText();
+    const size_t from = byteOfCharacter(shown, start);
+    shown.replace(from, byteOfCharacter(shown, std::max(start, end)) - from, characters);
+    editing->setOverlayText(shown);
+    return kOk;
+  }
   if (end > start) {
     const TextRange range{start, end};
     if (const ZunResult result = text->DeleteRange(&range); failed(result)) return result;

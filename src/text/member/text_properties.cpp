@@ -16,6 +16,7 @@
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/text_asset.h"
+#include "text/sprite/text_sprite.h"
 
 namespace ruvi {
 
@@ -357,6 +358,8 @@ struct TextAssetProperties {
 
   ZunResult getText(ScriptValue& value) {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    if (const CTextSprite* editing = asset.editingSprite(); editing && editing->hasOverlay())
+      return value = utils().StringToValue(*editing->overlayText()), kOk;
     IZunText* text = asset.text();
     int64_t length = 0;
     if (!text || failed(text->GetByteLength(length)) || length == 0) return value = ScriptValue(""), kOk;
@@ -373,6 +376,10 @@ struct TextAssetProperties {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     std::string characters;
     if (const ZunResult result = utils().ValueToString(value, characters); failed(result)) return result;
+    if (CTextSprite* editing = asset.editingSprite(); editing && editing->hasOverlay()) {
+      editing->setOverlayText(characters);
+      return kOk;
+    }
     IZunText* text = asset.text();
     if (!text) return kErrNotAvailable;
     if (const ZunResult result = text->SetText(characters); failed(result)) return result;

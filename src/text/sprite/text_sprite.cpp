@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "graphics/port/port.h"
@@ -9,8 +10,14 @@
 #include "interfaces/host/lists.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/kit/module_object.h"
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/drawing/draw_context.h"
+#include "platform/fonts/platform_font.h"
+#include "platform/input/keyboard_helper.h"
+#include "platform/input/text_view.h"
+#include "platform/window/display.h"
+#include "platform/window/window.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/chunks.h"
@@ -79,10 +86,15 @@ uint64_t packUtf8(char32_t c) {
 }  // namespace
 
 CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {
+  (void)ui_CreateKeyboardHelper();
   asset_->addImageHold();
 }
 
 CTextSprite::~CTextSprite() {
+  if (overlay_) {
+    ui_ShutdownKeyboardHelper(*overlay_, this);
+    overlay_.reset();
+  }
   if (asset_->editingSprite() == this) asset_->setEditingSprite(nullptr);
   asset_->dropImageHold();
 }
@@ -290,8 +302,10 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   IZunMmGC* image = asset_->preRenderCopy(!editing_);
   if (!image) return kOk;
   BlitInk ink = info.ink;
-  if (editing_) {
+  if (editing_ || overlayShown_) {
+    // The overlay covers an opaque member.
     ink.code = kCopyInk;
+    ink.useBlend = false;
   } else if ((info.offset && info.offset->ink != kCopyInk) || ink.code == kBlendInk) {
     // Blending shows the text over the stage, without its background.
     ink.code = kBackgroundTransparentInk;
@@ -326,6 +340,85 @@ void CTextSprite::endEditing() {
   (void)text->Deactivate(1);
   editing_ = false;
   redraw();
+}
+
+void CTextSprite::openOverlay() {
+  IZunText* text = asset_->text();
+  Window* window = ui_GetFirstWindow();
+  if (overlay_ || !editable() || !text || !window) return;
+  // Every sprite of the member ends its edit, this one included.
+  if (!editing_) (void)asset_->Notify(kNoticeSprites, nullptr);
+  asset_->setEditingSprite(this);
+
+  int64_t length = 0;
+  Ref<MemHandle> handle;
+  std::string contents;
+  if (succeeded(text->GetCharLength(length)) && length > 0 && succeeded(text->CopyCharRange(0, length, handle)) &&
+      handle) {
+    contents.assign(reinterpret_cast<const char*>(handle->data()), handle->size());
+    contents.resize(std::strlen(contents.c_str()));
+  }
+  const TextRange first{0, 1};
+  TextRgb color{}, back{255, 255, 255};
+  bool uniform = false;
+  int64_t size = 12;
+  std::string fontName;
+  uint32_t style = 0, uniformStyle = 0;
+  (void)text->GetColor(&first, color, uniform);
+  (void)text->GetFontSize(&first, size, uniform);
+  (void)text->GetFont(&first, fontName, uniform);
+  (void)text->GetStyle(&first, style, uniformStyle);
+  (void)text->GetBackColor(back);
+  const FontTraits traits{(style & kFaceBold) != 0, (style & kFaceItalic) != 0};
+  const double points =
+      static_cast<double>(std::clamp<int64_t>(size, 1, static_cast<int64_t>(PlatformFont::kLargestSize)));
+  auto font = PlatformFont::named(fontName, points, traits);
+  if (!font) font = PlatformFont::any(points, traits);
+  if (!font) return;
+
+  const SteRect rect = textRect();
+  const double scale = ui_GetScreenScale();
+  const auto scaled = [scale](int64_t value) { return static_cast<int32_t>(static_cast<double>(value) / scale); };
+  const auto rgb = [](const TextRgb& c) { return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]; };
+  const TextView::Look look{
+      {scaled(rect.left), scaled(rect.top), scaled(rect.right), scaled(rect.bottom)}, *font, rgb(color), rgb(back)};
+  overlay_ = std::make_unique<TextView>(window, look, contents, nullptr);
+  if (failed(ui_SetTextFieldHandler(&CTextSprite::closeOverlay, *overlay_, this))) {
+    overlay_.reset();
+    return;
+  }
+  overlayShown_ = true;
+  // The engine's caret hides while the view edits.
+  endEditing();
+  redraw();
+  window->refresh();
+}
+
+void CTextSprite::closeOverlay(void* caller, TextView& view) {
+  const Ref<CTextSprite> self(static_cast<CTextSprite*>(caller));
+  IZunText* text = self->asset_->text();
+  std::string typed = view.text();
+  std::ranges::replace(typed, '\n', '\r');
+  self->beginEditing();
+  if (text) (void)text->SetText(typed);
+  self->overlayShown_ = false;
+  self->asset_->updateHeight(false);
+  self->endEditing();
+  self->overlay_.reset();
+  self->lastCommitTicks_ = time_Ticks();
+  (void)self->asset_->Notify(kNoticeTextEdited, nullptr);
+  self->redraw();
+}
+
+std::optional<std::string> CTextSprite::overlayText() const {
+  if (!overlay_) return std::nullopt;
+  std::string shown = overlay_->text();
+  std::ranges::replace(shown, '\n', '\r');
+  return shown;
+}
+
+void CTextSprite::setOverlayText(std::string_view text) {
+  if (overlay_) overlay_->setText(text);
 }
 
 void CTextSprite::prepareUndo(TextUndoKind kind) {
@@ -416,6 +509,10 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     }
     case ActorEvent::MouseUpOutside:
       if (tracking_) trackTo(event.pointer);
+      break;
+    case ActorEvent::RightMouseDown:
+      // The desktop's long press: a press here is a touch, and typing goes to the engine's styled text.
+      if (editable()) openOverlay();
       break;
     case ActorEvent::KeyDown:
       if (!editable()) break;

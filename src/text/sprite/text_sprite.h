@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+
 #include "interfaces/kit/default_actor.h"
 
 #include "registry/callback.h"
@@ -12,6 +15,7 @@
 namespace ruvi {
 
 class CTextAsset;
+class TextView;
 
 inline constexpr ZunID kTextSpriteClassId = ZunID("30F91F98-E3DB-11D0-BFB4-01059A206D9E");
 
@@ -39,6 +43,12 @@ class CTextSprite final : public Component<DefaultActor> {
   // The undo record that the current run of keys extends, for the member's undo method.
   IZunTextUndo* undoRecord() const { return undo_.get(); }
 
+  // The in-place editor that lies over the sprite and edits its text as plain text; the member's text becomes what
+  // it holds when it closes. Its text has returns for line ends.
+  bool hasOverlay() const { return overlay_ != nullptr; }
+  std::optional<std::string> overlayText() const;
+  void setOverlayText(std::string_view text);
+
  private:
   void dispatch(const ActorEventRecord& event, bool& handled);
   bool editable() const;
@@ -48,6 +58,8 @@ class CTextSprite final : public Component<DefaultActor> {
   void drawScrollIndicator(IZunMmGC& target) const;
   void beginEditing();
   void endEditing();
+  void openOverlay();
+  static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
   void compose(const ActorEventRecord& event);
   void prepareUndo(TextUndoKind kind);
@@ -67,6 +79,9 @@ class CTextSprite final : public Component<DefaultActor> {
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
   std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
+  std::unique_ptr<TextView> overlay_;
+  bool overlayShown_ = false;
+  uint32_t lastCommitTicks_ = 0;  // when the overlay last gave the member its text
 };
 
 }  // namespace ruvi
