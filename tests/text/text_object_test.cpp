@@ -284,12 +284,35 @@ TEST_F(TextObjectTest, UpAndDownArrowsMoveByTheLaidOutLines) {
 
 class NoticeRecorder final : public Component<TextNotificationClient> {
  public:
-  void EngineChanged(int64_t, int64_t) override {}
+  void EngineChanged(int64_t a, int64_t b) override { changes.push_back({a, b}); }
   void ScrollChanged(int64_t, int64_t, int64_t, int64_t) override { ++scrolls; }
   void TextEvent(int32_t kind, int64_t a, int64_t b) override { events.push_back({kind, a, b}); }
   std::vector<std::array<int64_t, 3>> events;
+  std::vector<std::array<int64_t, 2>> changes;
   int scrolls = 0;
 };
+
+// A change of the text (its byte offset and length) reaches the client when the next change comes, so the text set
+// before the client came is told at the first insertion. A press is told
+// as an engine event, after which the selection and the text end are told again though neither changed.
+TEST_F(TextObjectTest, TellTheClientOfEachChangeWhenTheNextComesAndOfPointerEvents) {
+  const Ref<NoticeRecorder> client = makeRef<NoticeRecorder>();
+  text->SetText("abc");
+  text->SetSelection(0, 0);
+  text->SetNotificationClient(client.get());
+  text->Idle();
+  text->InsertText("\xC3\xA9", 1, 2);
+  EXPECT_EQ(client->changes, (std::vector<std::array<int64_t, 2>>{{0, 3}}));
+  text->InsertText("z", 0, 2);
+  EXPECT_EQ(client->changes, (std::vector<std::array<int64_t, 2>>{{0, 3}, {1, 2}}));
+  text->SetSelection(0, 0);
+  text->Idle();
+  client->events.clear();
+  text->DragSelect({1, 1}, 0, 0, false);
+  text->Idle();
+  const std::vector<std::array<int64_t, 3>> expected = {{0, 0, 0}, {101, 0, 0}, {100, 0, 5}};
+  EXPECT_EQ(client->events, expected);
+}
 
 TEST_F(TextObjectTest, IdleReportsANewTextEndAndSelectionOnce) {
   const Ref<NoticeRecorder> client = makeRef<NoticeRecorder>();
@@ -979,12 +1002,17 @@ TEST_F(TextObjectTest, DeferredDrawingLaysOutButLeavesTheTargetToTheDrawHook) {
   int64_t lines = 0;
   query<IZunTextLineNumUtils>(text)->GetLineCount(&lines);
   EXPECT_EQ(lines, 1);
+  // So does the redraw of an edit, which lays the text out again from its start.
+  text->SetDrawEnabled(true);
+  text->InsertText("x", 0, 2);
+  EXPECT_EQ(finished.size(), 2u);
 
   // Any other mode draws into the target and leaves the hook alone.
   text->SetAntiAlias(2, 0);
   text->Draw(nullptr, 0);
   EXPECT_GT(whitePixels(), 1000);
-  EXPECT_EQ(finished.size(), 1u);
+  text->InsertText("y", 0, 2);
+  EXPECT_EQ(finished.size(), 2u);
 }
 
 TEST_F(TextObjectTest, MissingFontsAreListedOnceWhateverTheirCase) {

@@ -149,6 +149,8 @@ struct SteDocHooks {
                             const SteFontRecord& font, uint64_t classBits, int64_t position, uint64_t mask) = nullptr;
   int16_t (*TypingFilterHook)(SteDocument& document, const char* bytes, int16_t length) = nullptr;
   void (*OffscreenDoneHook)(SteDocument& document) = nullptr;
+  // After a redraw laid the text out again from a paragraph: that paragraph's character offset.
+  void (*UpdateDoneHook)(SteDocument& document, int64_t offset) = nullptr;
 };
 
 struct SteDocument {

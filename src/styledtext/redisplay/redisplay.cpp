@@ -64,6 +64,8 @@ int64_t ste_Redraw(SteDocument& document, const SteDevice* device, int64_t start
   document.attributes &= ~kDocClearedAfterRedraw;
   document.device = saved;
   document.scroll.position = scroll;
+  if (document.hooks.UpdateDoneHook)
+    document.hooks.UpdateDoneHook(document, tmb_ByteToChar(document, std::max<int64_t>(start, 0)));
   return 0;
 }
 

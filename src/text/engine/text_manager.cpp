@@ -20,6 +20,9 @@ const ClassRow kClasses[] = {
 CZunTextManager::CZunTextManager(IZunCallback& callback) : ModuleObject(callback) {
   ste_InitMemGlobals(memory_, 0);
   ste_InitGlobals(globals_, memory_);
+  globals_.docHooks.TextChangedHook = &tmb_OnEngineChange;
+  globals_.docHooks.TrackDoneHook = &tmb_OnEngineEvent;
+  globals_.docHooks.UpdateDoneHook = &tmb_EngineUpdateDone;
 }
 
 CZunTextManager::~CZunTextManager() {

@@ -97,7 +97,39 @@ void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t v
   found->second->HyperlinkEvent(verb, position, {link.start, link.end}, text);
 }
 
+void tmb_OnEngineChange(SteDocument& document, int64_t a, int64_t b) {
+  if (const auto found = owners().find(&document); found != owners().end()) found->second->OnEngineChange(a, b);
+}
+
+void tmb_OnEngineEvent(SteDocument& document, int phase, uint16_t, int64_t, const SteSelectionPoint& first,
+                       const SteSelectionPoint& last) {
+  if (const auto found = owners().find(&document); found != owners().end())
+    found->second->OnEngineEvent(phase, tmb_ByteToChar(document, first.offset), tmb_ByteToChar(document, last.offset));
+}
+
+void tmb_EngineUpdateDone(SteDocument& document, int64_t offset) {
+  if (const auto found = owners().find(&document); found != owners().end()) found->second->EngineUpdateDone(offset);
+}
+
 CZunText::CZunText(IZunCallback& callback) : ModuleObject(callback) {}
+
+void CZunText::OnEngineChange(int64_t a, int64_t b) {
+  if (client_ && enginePair_ != std::pair<int64_t, int64_t>{0, 0})
+    client_->EngineChanged(enginePair_.first, enginePair_.second);
+  enginePair_ = {a, b};
+}
+
+void CZunText::OnEngineEvent(int32_t kind, int64_t a, int64_t b) {
+  if (client_) client_->TextEvent(kind, a, b);
+  if (kind >= TextNotificationClient::kEventTextEnd) return;
+  lastTextEnd_ = -1;
+  lastSelectionStart_ = lastSelectionEnd_ = -1;
+}
+
+void CZunText::EngineUpdateDone(int64_t offset) {
+  if (document_ && tmb_CharToByte(*document_, offset) == 0 && antiAliasMode_ == kTextDeferredDrawMode)
+    FinishDeferredDraw();
+}
 
 CZunText::~CZunText() {
   DropView();

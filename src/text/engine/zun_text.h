@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "interfaces/kit/module_object.h"
@@ -20,6 +21,14 @@ class IZunVtIdle;
 // The engine's procedure for hyperlink events: it finds the document's text object and tells its callback.
 void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t verb, int64_t id,
                            const std::string& text);
+
+// The engine's callbacks, which the text manager installs in its globals and so in every document: a change of the
+// text (offset and signed length), a pointer event tracked over the text, and a paragraph laid out again by a
+// redraw. Documents that no text object owns are left alone.
+void tmb_OnEngineChange(SteDocument& document, int64_t a, int64_t b);
+void tmb_OnEngineEvent(SteDocument& document, int phase, uint16_t modifiers, int64_t result,
+                       const SteSelectionPoint& first, const SteSelectionPoint& last);
+void tmb_EngineUpdateDone(SteDocument& document, int64_t offset);
 
 // Draw modes handed to the engine.
 inline constexpr int16_t kTextDrawNone = 0;
@@ -207,6 +216,12 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void GiveTimeSlice();
   // The engine's hyperlink events, sent on to the hyperlink callback.
   void HyperlinkEvent(int32_t kind, int64_t bytePosition, const SteRange& linkRange, std::string_view linkText);
+  // The client hears of each change when the next one comes; the first is only kept.
+  void OnEngineChange(int64_t a, int64_t b);
+  // The engine's events go to the client; those below 100 make the next idle report text end and selection again.
+  void OnEngineEvent(int32_t kind, int64_t a, int64_t b);
+  // Deferred drawing ends once the first paragraph has been laid out again.
+  void EngineUpdateDone(int64_t offset);
 
  private:
   // Clears the hold flag while whole documents are read or replaced, and puts it back whatever happens.
@@ -265,6 +280,7 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   bool useHypertextStyles_ = true;
   bool attributeBit30_ = false;
   bool viewFlag_ = false;
+  std::pair<int64_t, int64_t> enginePair_{0, 0};  // the last change the engine told of
   int64_t lastTextEnd_ = -1;
   int64_t lastSelectionStart_ = -1;
   int64_t lastSelectionEnd_ = -1;
