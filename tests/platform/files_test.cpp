@@ -62,6 +62,14 @@ TEST_F(Files, RestrictedPlaybackStaysInTheMoviesFolderAndAsksAboutOtherDomains) 
   EXPECT_NE(resolved("own"), "");
   EXPECT_EQ(resolved("../secret"), "");
   EXPECT_EQ(resolved("vqlMedia/../../secret"), "");
+  // Of the folders beyond the movie's, only the download folders of its search path are in reach.
+  const PathRef elsewhere = file("elsewhere/vqlMedia/far.vmov");
+  const PathRef searched = file("searched/vqlMedia/far.vmov");
+  path_SetSearchHook([&] { return std::vector{path_FromText(folder / "searched")}; });
+  EXPECT_FALSE(path_IsAllowed(elsewhere));
+  EXPECT_TRUE(path_IsAllowed(searched));
+  EXPECT_FALSE(path_IsAllowed(path_FromText(folder / "searched/other.vmov")));
+  path_SetSearchHook(nullptr);
 
   path_SetDefaultFolder(path_FromText("http://home.example/movies"));
   path_SetSecurityCallback([](std::string_view, std::string_view) { return false; });

@@ -51,6 +51,15 @@ std::vector<PathRef> candidatesFor(const PathRef& path, const PathRef* base) {
   return candidates;
 }
 
+// Downloads go into a folder of their own beside the movie or in a folder of its search path.
+bool inDownloadFolder(const PathRef& absolute) {
+  const std::vector<PathRef> bases = searchHook ? searchHook() : std::vector<PathRef>();
+  return std::ranges::any_of(bases, [&](const PathRef& base) {
+    PathRef folder = path_MakeAbsolute(base);
+    return path_Append(folder, kDownloadFolderName) && path_IsWithin(absolute, folder);
+  });
+}
+
 bool isUsable(const PathRef& path) { return file_Exists(path) && !file_IsFolder(path) && path_IsAllowed(path); }
 
 bool findWithExtension(PathRef& path, FileKind kind) {
@@ -84,8 +93,7 @@ bool path_IsAllowed(const PathRef& path) {
   if (path.empty()) return false;
   const PathRef home = path_GetDefaultFolder();
   const PathRef absolute = path_MakeAbsolute(path);
-  if (!absolute.isUrl())
-    return path_IsWithin(absolute, home) || std::ranges::count(absolute.components, kDownloadFolderName);
+  if (!absolute.isUrl()) return path_IsWithin(absolute, home) || inDownloadFolder(absolute);
   if (home.isUrl() && txt_EqualNoCaseAscii(hostOf(absolute), hostOf(home))) return true;
   return !securityCallback || securityCallback(hostOf(absolute), path_ToString(absolute));
 }
