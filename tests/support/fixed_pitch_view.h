@@ -18,6 +18,17 @@ class FixedPitchView : public SteTextView {
     int64_t end = 0;      // after the line's last character, its paragraph character included
     bool breaks = false;  // the line ends with a paragraph character
   };
+  // What the engine drew itself: lines with their width, colour and pattern, and marks.
+  struct Segment {
+    StePoint from, to;
+    int64_t width, color, pattern;
+    bool operator==(const Segment&) const = default;
+  };
+  struct Mark {
+    SteMark kind;
+    SteRect rect;
+    bool operator==(const Mark&) const = default;
+  };
   struct Notice {
     int64_t block;
     SteParagraphNotice kind;
@@ -45,12 +56,18 @@ class FixedPitchView : public SteTextView {
   void stylesChanged() override { ++styleChanges; }
   bool wantsDecorations() override { return true; }
   bool fontAvailable(SteFontRecord&, bool) override { return false; }
+  void drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) override {
+    segments.push_back({from, to, width, color, pattern});
+  }
+  void drawMark(SteMark kind, const SteRect& rect) override { marks.push_back({kind, rect}); }
 
   bool followsBlocks = true;
   std::vector<Notice> notices;
   std::vector<int> redraws;
   std::vector<int64_t> removedAt;
   int styleChanges = 0;
+  std::vector<Segment> segments;
+  std::vector<Mark> marks;
 
  private:
   StePoint origin() const;

@@ -6,13 +6,16 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
+#include "styledtext/fonts/colors.h"
 #include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
 #include "styledtext/memory/error_frame.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
+#include "styledtext/view/text_view.h"
 
 namespace ruvi {
 
@@ -27,6 +30,15 @@ constexpr uint16_t kSideShadow = 0x20;
 constexpr uint16_t kSideDouble = 0x40;
 constexpr int64_t kDottedPattern = 0x1000000;
 constexpr int64_t kDoubleGap = 3;
+constexpr int64_t kInvisibleMarkSize = 12;
+constexpr int64_t kEndMarkGap = 5;
+// Shades, in percent, of bevels and frames.
+constexpr int kBevelLighter = 13;
+constexpr int kBevelDarker = 54;
+constexpr int kFrameDarker = 27;
+constexpr uint16_t kLightChannel = 0x3FFF;
+constexpr int64_t kBlack = 0x000000;
+constexpr int64_t kWhite = 0xFFFFFF;
 constexpr uint64_t kPageNoClip = 0x20000000;
 // The verb of an offscreen pass that a page drawing asked for: when it fails the page is drawn directly.
 constexpr int kOffscreenFromPage = 5;
@@ -35,10 +47,21 @@ enum Side : int { kTop = 0, kLeft = 1, kRight = 2, kBottom = 3 };
 
 int64_t clampCoordinate(int64_t value) { return std::clamp(value, -kSteCoordinateLimit, kSteCoordinateLimit); }
 
-// Into the target's line list, when it keeps one.
-void appendSegment(SteDocument* target, StePoint from, StePoint to) {
-  if (target) ste_AppendSegment(target->lineList, from, to);
+// Into the target's line list, when it keeps one, and to its view, which draws it in the colour and width given.
+void appendSegment(SteDocument* target, StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) {
+  if (!target) return;
+  ste_AppendSegment(target->lineList, from, to);
+  if (target->textView) target->textView->drawSegment(from, to, width, color, pattern);
 }
+
+StePoint moved(StePoint p, StePoint by) { return {p.v + by.v, p.h + by.h}; }
+
+// The unit step from `from` toward `to`, along a side (which is horizontal or vertical).
+StePoint along(StePoint from, StePoint to) {
+  const auto sign = [](int64_t x) { return x > 0 ? int64_t{1} : x < 0 ? int64_t{-1} : int64_t{0}; };
+  return {sign(to.v - from.v), sign(to.h - from.h)};
+}
+StePoint times(StePoint p, int64_t k) { return {p.v * k, p.h * k}; }
 
 uint8_t sideByte(uint32_t flags, int side) {
   // Byte 0 left, 1 right, 2 top, 3 bottom.
@@ -48,6 +71,14 @@ uint8_t sideByte(uint32_t flags, int side) {
 
 int64_t sideWidth(uint8_t side) { return side & kSideWidth; }
 int64_t sideGrowth(uint8_t side) { return sideWidth(side) + ((side & kSideDouble) ? kDoubleGap : 0); }
+
+int byteAt(SteDocument& document, int64_t offset) {
+  if (offset < 0 || offset >= document.textLength) return -1;
+  size_t index = 0;
+  const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
+  const int64_t at = offset - block.start;
+  return at >= 0 && at < static_cast<int64_t>(block.text.size()) ? static_cast<uint8_t>(block.text[at]) : -1;
+}
 
 bool countsAsBreak(SteDocument& document, int64_t offset) {
   const SteStyleRecord& style = ste_StyleAtOffset(document, offset);
@@ -212,10 +243,51 @@ void ste_DrawPageFrames(SteDocument& document, int verb) {
   if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
 }
 
-uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, const char*, int64_t, int64_t length) {
+uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t offset,
+                             int64_t length) {
   const SteStyleRecord& style = *walker.curStyle;
+  const int64_t start = walker.walkOffset + offset;
+  SteTextView* view = document.textView;
   if (style.attributes[kAttrNotDrawn] != 0 && length > 0) {
-    ste_DrawFrame(document, {0, 0}, {0, length}, style.attributes[kAttrNotDrawn]);
+    // A frame around the piece's extent on its line.
+    SteRect first, last;
+    ste_ViewCharRect(document, start, first, true, 0);
+    ste_ViewCharRect(document, start + length - 1, last, true, 0);
+    const SteRect extent = ste_UnionRect(first, last);
+    ste_DrawFrame(document, extent.topLeft(), extent.botRight(), style.attributes[kAttrNotDrawn]);
+  }
+  const SteGlobals& globals = *document.globals;
+  const bool showInvisibles = (document.attributes & kDocShowInvisibles) && !(document.attributes & kDocNoFrames);
+  if (showInvisibles && view && globals.charStrings[kInvisibleDotString].length != 0) {
+    // Blanks and control characters get a mark over their place.
+    for (int64_t i = 0; i < length; ++i) {
+      const uint64_t cls = ste_GetCharClass(document, start + i, kClassBlank | kClassControl);
+      if (!(cls & (kClassBlank | kClassControl))) continue;
+      SteRect place;
+      ste_ViewCharRect(document, start + i, place, true, 0);
+      place.bottom = std::min(place.bottom, place.top + kInvisibleMarkSize);
+      view->drawMark(cls & kClassControl ? SteMark::Control : SteMark::Blank, place);
+    }
+    (void)text;
+  }
+  if (showInvisibles && style.hooks && style.hooks->effectiveStyle && walker.curFont) {
+    SteStyleRecord effective = style;
+    style.hooks->effectiveStyle(document, style, *walker.curFont, &effective, 0, 0);
+  }
+  const bool anchor = length > 0 && text[offset] == kSubRefAnchor;
+  if (view && length > 0 && !anchor && style.attributes[kAttrNotDrawn] == 0 && walker.curParagraph &&
+      (walker.curParagraph->formatFlags & kParagraphMarkWidth)) {
+    // The end mark of a paragraph stands after its last line.
+    const int64_t line = ste_ViewLineOf(document, start, true);
+    int64_t first = 0, end = 0;
+    ste_ViewLineBounds(document, line, first, end);
+    const bool last = end >= document.textLength || byteAt(document, end - 1) == globals.paraBreakChar;
+    if (last) {
+      SteRect lineRect;
+      ste_ViewLineRect(document, line, true, lineRect);
+      const int64_t h = lineRect.right + kEndMarkGap;
+      view->drawMark(SteMark::ParagraphEnd, {lineRect.top, h, lineRect.bottom, h + globals.markWidth});
+    }
   }
   return ste_DecorationFlags(document, style);
 }
@@ -246,8 +318,8 @@ void ste_DrawBorder(SteDocument* target, uint32_t flags, int64_t pattern, const 
   if (right) ste_DrawBorderSide(target, topRight, bottomRight, flags, right, pattern, color, kRight);
 }
 
-void ste_DrawBorderSide(SteDocument* target, StePoint from, StePoint to, uint32_t, uint8_t side, int64_t pattern,
-                        const SteColor&, int which) {
+void ste_DrawBorderSide(SteDocument* target, StePoint from, StePoint to, uint32_t flags, uint8_t side, int64_t pattern,
+                        const SteColor& color, int which) {
   const int64_t w = sideWidth(side);
   const int64_t d = w + 1;
   // Inward: down from the top, up from the bottom, right from the left, left from the right.
@@ -255,33 +327,49 @@ void ste_DrawBorderSide(SteDocument* target, StePoint from, StePoint to, uint32_
                           : which == kBottom ? StePoint{-d, 0}
                           : which == kLeft   ? StePoint{0, d}
                                              : StePoint{0, -d};
-  const auto moved = [](StePoint p, StePoint by) { return StePoint{p.v + by.v, p.h + by.h}; };
+  const StePoint step = along(from, to);
   if (side & kSideBevel) {
-    appendSegment(target, from, to);
-    appendSegment(target, moved(from, inward), moved(to, inward));
+    // Lit from the top left: the outer line of the top and left sides is the light one, of the others the dark one.
+    const int64_t light = ste_ShadeColor(color, kBevelLighter);
+    const int64_t dark = ste_ShadeColor(color, -kBevelDarker);
+    const bool lit = which == kTop || which == kLeft;
+    const StePoint a = moved(from, step), b = moved(to, times(step, -1));
+    appendSegment(target, a, b, 1, lit ? light : dark, pattern);
+    appendSegment(target, moved(a, inward), moved(b, inward), 1, lit ? dark : light, pattern);
     return;
   }
+  const int64_t packed = ste_PackColor(color);
   if (side & kSideDotted) pattern |= kDottedPattern;
-  appendSegment(target, from, to);
+  appendSegment(target, from, to, w, packed, pattern);
   if ((side & kSideShadow) && (which == kRight || which == kBottom)) {
     const StePoint shadow = which == kRight ? StePoint{0, w} : StePoint{w, 0};
-    appendSegment(target, moved(from, shadow), moved(to, shadow));
+    appendSegment(target, moved(from, shadow), moved(to, shadow), w, packed, pattern);
   }
-  if (side & kSideDouble) appendSegment(target, moved(from, inward), moved(to, inward));
-  (void)pattern;
+  if (side & kSideDouble) {
+    // The inner line stops short of the sides it meets, so that the two lines of each side stay apart.
+    const bool horizontal = which == kTop || which == kBottom;
+    const bool atFrom = sideByte(flags, horizontal ? kLeft : kTop) != 0;
+    const bool atTo = sideByte(flags, horizontal ? kRight : kBottom) != 0;
+    const StePoint a = moved(moved(from, inward), times(step, atFrom ? d : 0));
+    const StePoint b = moved(moved(to, inward), times(step, atTo ? -d : 0));
+    appendSegment(target, a, b, w, packed, pattern);
+  }
 }
 
 void ste_DrawFrame(SteDocument& document, StePoint from, StePoint to, int64_t thickness) {
   SteDocument* target = &document;
+  const SteColor& back = document.backColor;
   if (thickness < 0) {
-    appendSegment(target, from, to);
+    const bool light = back.red > kLightChannel || back.green > kLightChannel || back.blue > kLightChannel;
+    appendSegment(target, from, to, -thickness, light ? kBlack : kWhite, 0);
     return;
   }
   // Four lines around the rectangle, in shades of the background.
-  appendSegment(target, from, {from.v, to.h});
-  appendSegment(target, {from.v, to.h}, to);
-  appendSegment(target, to, {to.v, from.h});
-  appendSegment(target, {to.v, from.h}, from);
+  const int64_t e = (thickness + 2) / 2;
+  appendSegment(target, from, {from.v, to.h}, e, ste_ShadeColor(back, -kFrameDarker), 0);
+  appendSegment(target, {from.v, to.h}, to, e, ste_ShadeColor(back, kBevelLighter), 0);
+  appendSegment(target, to, {to.v, from.h}, e, ste_ShadeColor(back, -kFrameDarker), 0);
+  appendSegment(target, {to.v, from.h}, from, e, ste_ShadeColor(back, -kBevelDarker), 0);
 }
 
 void ste_RefreshDrawView(SteDocument& document) { document.drawView = document.view; }

@@ -25,6 +25,10 @@ enum SteParagraphNotice : int {
   kParagraphChanged = 3,
 };
 
+// Marks the engine places for invisible characters: blanks, control characters, and the end of a paragraph
+// whose format reserves room for one.
+enum class SteMark : int { Blank = 0, Control = 1, ParagraphEnd = 2 };
+
 class SteTextView {
  public:
   virtual ~SteTextView() = default;
@@ -53,6 +57,12 @@ class SteTextView {
   virtual bool wantsDecorations() = 0;
   // May put a substitute name into the record; answers whether the platform has the font.
   virtual bool fontAvailable(SteFontRecord& font, bool byAlternate) = 0;
+
+  // The engine's own drawing, in document coordinates: border and frame lines (a width, a colour 0x00BBGGRR and a
+  // pattern word, 0x1000000 dotted), which also go to the document's line list, and marks. A view that draws
+  // neither keeps these, which draw nothing.
+  virtual void drawSegment(StePoint, StePoint, int64_t /*width*/, int64_t /*color*/, int64_t /*pattern*/) {}
+  virtual void drawMark(SteMark, const SteRect&) {}
 };
 
 }  // namespace ruvi
