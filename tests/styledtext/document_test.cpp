@@ -95,7 +95,8 @@ TEST_F(DocumentTest, PageInformationKeepsItsFlagsAndRedrawsWhenAsked) {
   info.setFlags(kPageRepeats);
   gBrackets = 0;
   ste_SetPageInfo(*document, info, true, 0);
-  EXPECT_EQ(document->pageInfo.flags(), kPageRepeats | kPageFlag4);  // repeating pages keep the first line
+  EXPECT_EQ(document->pageInfo.flags(),
+            kPageRepeats | kPageEmptyKeepsFirstLine);  // repeating pages keep the first line
   EXPECT_TRUE(document->device.changeFlags & kDevicePageInfo);
   EXPECT_TRUE(document->attributes & kDocPageInfoChanged);
   EXPECT_EQ(gBrackets, 0);

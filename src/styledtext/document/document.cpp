@@ -215,8 +215,8 @@ void ste_SetPageInfo(SteDocument& document, const StePageInfo& info, bool invali
   }
   document.pageInfo = info;
   int64_t flags = info.flags();
-  if (flags & kPageRepeats) flags |= kPageFlag4;
-  if (!(flags & kPageFlag4)) flags |= kPageDefault;
+  if (flags & kPageRepeats) flags |= kPageEmptyKeepsFirstLine;
+  if (!(flags & kPageEmptyKeepsFirstLine)) flags |= kPageDefault;
   document.pageInfo.setFlags(flags);
   if (drawMode != kDrawNone) {
     ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);

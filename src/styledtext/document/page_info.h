@@ -13,8 +13,8 @@ namespace ruvi {
 inline constexpr size_t kStePageInfoBytes = 624;
 
 enum StePageFlag : int64_t {
-  kPageRepeats = 0x1,  // the page area repeats downward
-  kPageFlag4 = 0x4,
+  kPageRepeats = 0x1,              // the page area repeats downward
+  kPageEmptyKeepsFirstLine = 0x4,  // the empty text keeps the position of its first line
   kPageDefault = 0x40,
   kPageCaretFollows = 0x400,
   kPageUsesRect = 0x40000000,

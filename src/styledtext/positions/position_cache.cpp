@@ -381,7 +381,7 @@ void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine) {
   }
   scroll.textBounds.left = document.pageShape.bounds().left;
   scroll.textBounds.right = std::max(scroll.textBounds.right, document.pageShape.bounds().right);
-  if (!(document.pageInfo.flags() & kPageFlag4) && !ste_ShapeIsEmpty(document.pageShape)) {
+  if (!(document.pageInfo.flags() & kPageEmptyKeepsFirstLine) && !ste_ShapeIsEmpty(document.pageShape)) {
     SteRect& last = document.pageShape.rects.back();
     const int64_t bottom = std::max(scroll.lastBlockBottom, last.top + 1);
     if (last.bottom != bottom) {

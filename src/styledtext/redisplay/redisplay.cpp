@@ -1,11 +1,13 @@
 #include "styledtext/redisplay/redisplay.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -35,9 +37,15 @@ void notifyParagraphs(SteDocument& document, int64_t from, int64_t to) {
 int64_t ste_Redraw(SteDocument& document, const SteDevice* device, int64_t start, const SteSubRefPtr& subRef,
                    const SteShape* visible, const StePoint* adjustment, int16_t drawMode, bool showCaret, int kind) {
   if (drawMode == kDrawNone) return 0;
-  // Nested text is drawn at the top level; the current level comes back afterwards.
-  const SteSubRefPtr remembered = document.currentSubRef;
-  if (start == -1 || subRef != document.currentSubRef) document.currentSubRef = subRef;
+  // A whole redraw (start -1) is drawn at the top level; any other at the level of the given nested text, left
+  // up to. The levels left come back afterwards.
+  std::optional<SteSubRefPath> levels;
+  if (start == -1) {
+    if (document.currentSubRef) levels = ste_LeaveAllSubRefs(document, true);
+  } else if (subRef != document.currentSubRef) {
+    levels = ste_LeaveAllSubRefs(document, false);
+    while (document.currentSubRef && document.currentSubRef != subRef) ste_LeaveSubRef(document);
+  }
   const SteDevice saved = document.device;
   document.attributes &= ~static_cast<uint64_t>(kDocFormattingChanged);
   if (device) document.device = *device;
@@ -51,7 +59,13 @@ int64_t ste_Redraw(SteDocument& document, const SteDevice* device, int64_t start
     ste_EraseCaret(document, false);
   }
   ste_ViewRedraw(document, kind, false);
-  document.currentSubRef = remembered;
+  if (document.textLength == 0 && (document.pageInfo.flags() & kPageEmptyKeepsFirstLine) &&
+      !document.textBlocks.empty()) {
+    // The caret of an empty text stands on its first line.
+    document.cachedCaret[0] =
+        document.textBlocks.front().bounds.top + document.device.originV - document.scroll.position.v;
+  }
+  if (levels) ste_RestoreSubRefPath(document, *levels);
   if (showCaret && active(document) && !(document.attributes & kDocCaretNeverDrawn) &&
       !document.selectionPoints.empty() && document.selectionPoints[0].subRef == document.currentSubRef) {
     ste_DrawCaret(document, 8);

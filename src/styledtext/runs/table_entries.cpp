@@ -5,6 +5,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/layout/invalidation.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/subrefs/sub_ref.h"
@@ -234,7 +235,7 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
   }
 }
 
-int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invalidate, int16_t) {
+int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invalidate, int16_t drawMode) {
   purge(document, change.styles, change.paragraphs, change.low, change.high);
   if (change.changed || (document.attributes & kDocFormattingChanged)) {
     if (invalidate) {
@@ -244,6 +245,9 @@ int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invali
     if (change.changed) {
       document.attributes |= kDocFormattingChanged;
       ++document.changeCount;
+    }
+    if (drawMode != kDrawNone) {
+      ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);
     }
   }
   return 0;

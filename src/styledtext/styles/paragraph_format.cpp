@@ -132,7 +132,6 @@ void ste_SetParagraphFormatEx(SteDocument& document, const SteRange* range, cons
     if (old.paraHooks && old.paraHooks->formatChanged) old.paraHooks->formatChanged(document, old, next);
     return ste_AddParagraphFormat(document, kReasonApply, nullptr, next);
   };
-  int64_t low = document.textLength, high = 0;
   for (SteRange r : ranges) {
     if (cellsAware) {
       SteRange table;
@@ -146,12 +145,8 @@ void ste_SetParagraphFormatEx(SteDocument& document, const SteRange* range, cons
       }
     }
     ste_ApplyOverRuns(document, document.paragraphRuns, change, step, r.start, r.end);
-    low = std::min(low, r.start);
-    high = std::max(high, r.end);
   }
-  const bool changed = change.changed != 0;
   ste_FinishRunChange(document, change, true, drawMode);
-  if (changed) ste_RedrawAfterChange(document, low, high, drawMode);
 }
 
 void ste_GetParagraphFormatAt(const SteDocument& document, size_t index, SteParagraphRecord& record) {

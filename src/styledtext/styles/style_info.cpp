@@ -58,11 +58,6 @@ bool applyTo(SteDocument& document, SteStyleRecord& record, const SteStyleRecord
 
 }  // namespace
 
-void ste_RedrawAfterChange(SteDocument& document, int64_t from, int64_t to, int16_t drawMode) {
-  if (from <= to) ste_InvalidateRange(document, from, to);
-  if (drawMode != 0) ste_ViewRedraw(document, 1, false);
-}
-
 int64_t ste_GetStyleInfo(SteDocument& document, const SteRange* range, int compareMode, SteStyleRecord& style,
                          SteStyleMask& mask) {
   const SteStyleRecord reference = style;
@@ -138,9 +133,7 @@ void ste_ApplyStyleInfo(SteDocument& document, const SteRange* range, const SteS
     }
     change.low = low;
     change.high = high;
-    const bool changed = change.changed != 0;
     ste_FinishRunChange(document, change, true, drawMode);
-    if (changed) ste_RedrawAfterChange(document, low, high, drawMode);
     return;
   }
   const int64_t caret = ste_NormalizeOffset(document, -1);

@@ -29,7 +29,5 @@ bool ste_FindStyleRun(SteDocument& document, int64_t& offset, int64_t& end, cons
                       const SteStyleMask& mask, const SteStyleRecord* andMask);
 uint64_t ste_GetStyleClassAt(SteDocument& document, int64_t offset, SteRange* range);
 bool ste_CopyStyleById(SteDocument& document, int64_t styleId, SteStyleRecord& style);
-// Redraws after a formatting change: the view lays out again and, with a draw mode, shows it.
-void ste_RedrawAfterChange(SteDocument& document, int64_t from, int64_t to, int16_t drawMode);
 
 }  // namespace ruvi

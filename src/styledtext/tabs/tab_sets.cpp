@@ -62,15 +62,10 @@ void ste_SetTabs(SteDocument& document, const SteRange* range, const std::vector
     if (next.paraValue1 > 0 && !next.isDefinition()) next.paraValue1 = -next.paraValue1;
     return ste_AddParagraphFormat(document, kReasonApply, nullptr, next);
   };
-  int64_t low = document.textLength, high = 0;
   for (const SteRange& r : ranges) {
     ste_ApplyOverRuns(document, document.paragraphRuns, change, step, r.start, r.end);
-    low = std::min(low, r.start);
-    high = std::max(high, r.end);
   }
-  const bool changed = change.changed != 0;
   ste_FinishRunChange(document, change, true, drawMode);
-  if (changed) ste_RedrawAfterChange(document, low, high, drawMode);
 }
 
 void ste_GetTabs(SteDocument& document, const SteRange* range, std::vector<SteTabUse>& tabs,
