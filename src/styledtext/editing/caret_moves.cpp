@@ -7,6 +7,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/selection/selection.h"
@@ -22,6 +23,12 @@ std::vector<SteSelectionPoint>& points(SteDocument& document) {
 }
 
 // The point that moves when the selection is extended.
+// A unit's second byte, as the class query answers it.
+constexpr uint64_t kClassTrailingByte = 0x1000;
+// Pointer modifiers that select by units: a drag extends the range unit by unit.
+constexpr uint16_t kPointerUnits = kClickWord | kClickParagraph | kClickLine | kClickRun;
+constexpr int64_t kSteUnitScale = 0x10000;
+
 size_t movingPoint(SteDocument& document, uint16_t modifiers, bool forward) {
   if (document.selectionPairCount == 0) return 0;
   auto& p = points(document);
@@ -95,15 +102,38 @@ void ste_PlaceCaret(SteDocument& document, int64_t offset) {
   document.selectionPairCount = 0;
 }
 
-void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool) {
+void ste_MoveSelectionBy(SteDocument& document, int64_t delta, uint16_t modifiers, bool throughPointer) {
   auto& p = points(document);
-  if (document.selectionPairCount == 0) document.selectionAnchor = p[0].offset;
+  const bool ranged = document.selectionPairCount > 0;
+  if (!ranged) document.selectionAnchor = p[0].offset;
   const bool forward = delta > 0;
   const size_t moving = movingPoint(document, modifiers, forward);
-  const int64_t moved = ste_NormalizeOffset(document, p[moving].offset + delta);
-  const int64_t fixed = document.selectionPairCount > 0 ? p[moving == 0 ? 1 : 0].offset : p[0].offset;
-  const int64_t anchor = document.selectionPairCount > 0 ? document.selectionAnchor : fixed;
-  ste_SetSelection(document, std::min(anchor, moved), std::max(anchor, moved), 0, 0);
+  int64_t moved = ste_NormalizeOffset(document, p[moving].offset + delta);
+  // Backward, an offset that lands on the trailing byte of a two-byte unit goes to its first byte.
+  if (!forward && moved > 0 && moved < document.textLength &&
+      (ste_GetCharClass(document, moved, kClassTrailingByte) & kClassTrailingByte))
+    --moved;
+  if (throughPointer) {
+    // As a hand would: press with the extend modifier at the new offset's caret, on the middle of its line, and
+    // release there.
+    SteRect caret;
+    ste_GetCharRect(document, moved, true, caret);
+    const int64_t scale = document.view.scale != 0 ? document.view.scale : kSteUnitScale;
+    SteRect line;
+    ste_ViewLineRect(document, ste_ViewLineOf(document, moved, true), true, line);
+    const StePoint at{caret.bottom * scale / kSteUnitScale + document.device.originV - line.height() / 2,
+                      caret.left * scale / kSteUnitScale + document.device.originH};
+    const uint16_t press = modifiers | kClickExtend;
+    const bool byUnits = ranged && (modifiers & kPointerUnits) != 0;
+    ste_TrackPointer(document, at, byUnits ? kPointerDrag : kPointerPress, press, nullptr, false);
+    ste_TrackPointer(document, at, kPointerRelease, press, nullptr, false);
+    return;
+  }
+  // The end that stays: the other end of the moving point's range.
+  const size_t last = ranged ? 2 * document.selectionPairCount - 1 : 0;
+  const int64_t fixed = !ranged ? p[0].offset : moving == 0 ? p[last].offset : p[0].offset;
+  const int64_t anchor = document.selectionAnchor;
+  ste_SetSelection(document, std::min(fixed, moved), std::max(fixed, moved), modifiers, 0);
   document.selectionAnchor = anchor;
 }
 
