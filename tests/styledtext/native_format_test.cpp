@@ -1,12 +1,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/text/text.h"
 
 #include "format_fixture.h"
 #include "styledtext/blocks/block_table.h"
+#include "styledtext/editing/insert_text.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/native/native_filters.h"
 #include "styledtext/native/native_format.h"
@@ -330,6 +333,132 @@ TEST_F(NativeFormatTest, TheFiltersCarryAWholeDocument) {
   SteDocPtr copy = import <SteNativeImportFilter>(bytes);
   EXPECT_EQ(text(*copy), std::string(kWorldText));
   EXPECT_NE(styleOf(*copy, "caf").attributes[kAttrBold], 0);
+}
+
+// What the handlers of the custom, nested-document and notice keys were given.
+std::vector<std::pair<int64_t, std::string>> customRead;
+SteDocument* nestedTarget = nullptr;
+std::vector<std::pair<int64_t, int64_t>> notices;
+
+TEST_F(NativeFormatTest, TheCustomListIsWrittenByItsHandlerOneElementARecord) {
+  ste_SetNativeKeyHandler(
+      globals, kKeyCustom,
+      [](SteDocument&, int16_t, SteNativeReader& payload, SteKeyRead& read) {
+        std::string element;
+        payload.block(element, 64);
+        customRead.push_back({read.count, element});
+        return true;
+      },
+      [](SteDocument& document, int16_t, SteNativeWriter& payload, int64_t&, int64_t item) {
+        ste_PutBlock(payload, document.customList[static_cast<size_t>(item)]);
+        return true;
+      },
+      nullptr, nullptr);
+  SteDocPtr document = newDocument();
+  document->customList = {"", "one", "", "three"};
+  const std::string bytes = ste_NativeBytes(*document);
+  customRead.clear();
+  SteDocPtr copy = newDocument();
+  EXPECT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  EXPECT_EQ(customRead, (std::vector<std::pair<int64_t, std::string>>{{1, "one"}, {3, "three"}}));
+}
+
+TEST_F(NativeFormatTest, ANestedDocumentIsReadIntoTheDocumentKey18Gives) {
+  SteDocPtr outer = newDocument();
+  ste_InsertText(*outer, "outer", 5, 0, kInsertRaw, 0, 0);
+  SteDocPtr inner = newDocument();
+  ste_InsertText(*inner, "inner text", 10, 0, kInsertRaw, 0, 0);
+  // The outer document's records, then the inner one's under a header that counts 1, then the end.
+  std::string bytes;
+  SteMemoryWriter writer(bytes);
+  int64_t position = 0;
+  ASSERT_EQ(ste_WriteNative(*outer, position, std::nullopt, writer, 0), 0);
+  std::string nested;
+  SteMemoryWriter nestedWriter(nested);
+  int64_t nestedPosition = 0;
+  ASSERT_EQ(ste_WriteNative(*inner, nestedPosition, std::nullopt, nestedWriter, 1), 0);
+  bytes += nested.substr(kSignature.size());
+  position = static_cast<int64_t>(bytes.size());
+  ASSERT_EQ(ste_WriteNativeEnd(*outer, position, writer), 0);
+
+  // Without a document to read it into, the nested one is passed over.
+  SteDocPtr alone = newDocument();
+  EXPECT_EQ(ste_ReadNativeBytes(*alone, bytes), 0);
+  EXPECT_EQ(text(*alone), "outer");
+
+  ste_SetNativeKeyHandler(
+      globals, kKeyNested,
+      [](SteDocument&, int16_t, SteNativeReader&, SteKeyRead& read) {
+        if (read.count == 1) read.nested = nestedTarget;
+        return true;
+      },
+      nullptr, nullptr, nullptr);
+  SteDocPtr copy = newDocument();
+  SteDocPtr target = newDocument();
+  nestedTarget = target.get();
+  EXPECT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  nestedTarget = nullptr;
+  EXPECT_EQ(text(*copy), "outer");
+  EXPECT_EQ(text(*target), "inner text");
+  EXPECT_EQ(target->styleRuns.back().runStart, target->textLength + kSteClosingRunGap);
+}
+
+TEST_F(NativeFormatTest, Key24IsToldOfEveryStyleAndFormatAfterARead) {
+  SteDocPtr document = import <SteRTFImportFilter>(std::string("{\\rtf1 plain {\\b bold}\\par next}"));
+  const std::string bytes = ste_NativeBytes(*document);
+  ste_SetNativeKeyHandler(
+      globals, kKeyNotices,
+      [](SteDocument& d, int16_t, SteNativeReader&, SteKeyRead& read) {
+        notices.push_back({read.count, read.index});
+        // Each record is handed as it stands in its table.
+        if (read.count == kNoticeStyle) {
+          EXPECT_EQ(read.record, &d.styleTable[static_cast<size_t>(read.index)]);
+        }
+        if (read.count == kNoticeParagraph) {
+          EXPECT_EQ(read.record, &d.paragraphTable[static_cast<size_t>(read.index)]);
+        }
+        return true;
+      },
+      nullptr, nullptr, nullptr);
+  notices.clear();
+  SteDocPtr copy = newDocument();
+  EXPECT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  std::vector<std::pair<int64_t, int64_t>> expected{{kNoticeBegin, 0}};
+  for (size_t i = 0; i < copy->styleTable.size(); ++i) expected.push_back({kNoticeStyle, static_cast<int64_t>(i)});
+  for (size_t i = 0; i < copy->paragraphTable.size(); ++i)
+    expected.push_back({kNoticeParagraph, static_cast<int64_t>(i)});
+  expected.push_back({kNoticeEnd, 0});
+  EXPECT_GT(copy->styleTable.size(), 1u);
+  EXPECT_EQ(notices, expected);
+}
+
+TEST_F(NativeFormatTest, TheMemoryProceduresEndTheOutputAndHandOutTheSource) {
+  std::string sink = "abcdef";
+  SteMemoryWriter writer(sink);
+  int64_t position = 2, length = 2;
+  EXPECT_EQ(writer(const_cast<char*>("XY"), SteFileVerb::Transfer, position, length), 0);
+  EXPECT_EQ(sink, "abXYef");
+  // From past the end, bytes are appended.
+  position = 10;
+  EXPECT_EQ(writer(const_cast<char*>("Z"), SteFileVerb::Transfer, position, length = 1), 0);
+  EXPECT_EQ(sink, "abXYefZ");
+  EXPECT_EQ(position, 11);
+  // The end of the output sets the size, shorter or longer.
+  position = 3;
+  EXPECT_EQ(writer(nullptr, SteFileVerb::EndOfOutput, position, length), 0);
+  EXPECT_EQ(sink, "abX");
+  position = 5;
+  EXPECT_EQ(writer(nullptr, SteFileVerb::EndOfOutput, position, length), 0);
+  EXPECT_EQ(sink, std::string("abX\0\0", 5));
+  position = -1;
+  EXPECT_EQ(writer(nullptr, SteFileVerb::EndOfOutput, position, length), kSteOutOfMemory);
+
+  const std::string source = "source bytes";
+  SteMemoryReader reader(source);
+  std::string_view handed;
+  EXPECT_EQ(reader(&handed, SteFileVerb::SetFileNumber, position, length), 0);
+  EXPECT_EQ(handed.data(), source.data());
+  EXPECT_EQ(handed.size(), source.size());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "styledtext/activation/activation.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/model_fixture.h"
@@ -203,12 +206,12 @@ TEST_F(StreamsTest, FloatingObjectsAndPicturesRoundTripWithoutAddresses) {
   object.floatWrap = {1, 2, 3, 4};
   object.floatBounds = {5, 6, 7, 8};
   object.floatColor = 0x123456;
-  object.floatData = 0x7F00DEADBEEF;  // the engine's own data: never written
+  object.floatData = 0x7F00DEADBEEF;  // the engine's own data: its record's number is written in its place
   SteNativeWriter writer;
-  ste_PutFloatingObject(writer, object);
+  ste_PutFloatingObject(writer, object, 3);
   object.hostValue = 9;  // a host's value is
   object.floatData = 44;
-  ste_PutFloatingObject(writer, object);
+  ste_PutFloatingObject(writer, object, 3);
   ste_FinishPayload(writer);
   SteNativeReader reader(writer.bytes);
   const SteFloatingObject engine = ste_GetFloatingObject(reader);
@@ -218,7 +221,7 @@ TEST_F(StreamsTest, FloatingObjectsAndPicturesRoundTripWithoutAddresses) {
   EXPECT_EQ(engine.floatWrap, object.floatWrap);
   EXPECT_EQ(engine.floatBounds, object.floatBounds);
   EXPECT_EQ(engine.floatColor, 0x123456);
-  EXPECT_EQ(engine.floatData, 0);
+  EXPECT_EQ(engine.floatData, 3);
   EXPECT_EQ(host.floatData, 44);
   EXPECT_EQ(host.floatHook, &ste_DefaultFloatingHook);
 
@@ -238,6 +241,45 @@ TEST_F(StreamsTest, FloatingObjectsAndPicturesRoundTripWithoutAddresses) {
   ste_DrawPicture(*document, *back, {100, 200, 150, 260});
   EXPECT_EQ(document->lineList.size(), 2u);  // the odd last point is dropped
   EXPECT_EQ(document->lineList[1], (SteRect{202, 101, 204, 103}));
+}
+
+TEST_F(StreamsTest, AFloatingObjectOfTheEngineGetsItsObjectBackFromAFile) {
+  insert("text", 0);
+  SteEmbedData box;
+  box.rect = {0, 0, 30, 40};
+  SteFloatingObject object;
+  object.floatWrap = object.floatBounds = {0, 0, 30, 40};
+  object.embed = ste_NewEmbed(globals, kEmbedRect, &box, 0, 0, 0, 0, false);
+  ste_AddFloatingObject(*document, object, 0, 0);
+  SteFloatingObject host;
+  host.hostValue = 1;
+  host.floatData = 1;  // a host's value that happens to equal the object's number
+  host.floatWrap = host.floatBounds = {50, 0, 60, 40};
+  ste_AddFloatingObject(*document, host, 0, 0);
+  ASSERT_EQ(document->exclusionRefs.size(), 2u);
+
+  SteDocPtr copy = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, ste_NativeBytes(*document)), 0);
+  ASSERT_EQ(copy->exclusionRefs.size(), 2u);
+  // Which is which: the host's object keeps its value and takes nothing.
+  const auto& engine = copy->exclusionRefs[0]->hostValue == 0 ? copy->exclusionRefs[0] : copy->exclusionRefs[1];
+  const auto& other = copy->exclusionRefs[0]->hostValue == 0 ? copy->exclusionRefs[1] : copy->exclusionRefs[0];
+  ASSERT_TRUE(engine->embed);
+  EXPECT_EQ(engine->embed->width, 40);
+  EXPECT_EQ(engine->embed->height, 30);
+  EXPECT_FALSE(other->embed);
+  EXPECT_EQ(other->floatData, 1);
+  // The object is the one the floating object's style holds, not a second copy.
+  const auto holder = std::find_if(copy->styleTable.begin(), copy->styleTable.end(),
+                                   [](const SteStyleRecord& style) { return style.embedRef != nullptr; });
+  ASSERT_NE(holder, copy->styleTable.end());
+  EXPECT_EQ(holder->embedRef, engine->embed);
+  // The mark that the object was taken is the read's own: written and read again, the file stays the same.
+  EXPECT_FALSE(engine->floatFlags & kFloatFromFile);
+  const std::string once = ste_NativeBytes(*copy);
+  SteDocPtr again = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*again, once), 0);
+  EXPECT_EQ(ste_NativeBytes(*again), once);
 }
 
 }  // namespace

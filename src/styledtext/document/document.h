@@ -87,7 +87,14 @@ enum SteDocOption : uint64_t {
 };
 
 // Verbs of ProgressHook.
-enum SteProgress : int { kProgressCopy = 1, kProgressPaste = 2, kProgressImport = 4 };
+// kProgressMeasure: blocks measured to find where a scroll lands (block number and count).
+enum SteProgress : int {
+  kProgressCopy = 1,
+  kProgressPaste = 2,
+  kProgressExport = 3,
+  kProgressImport = 4,
+  kProgressMeasure = 5
+};
 
 // The drawing device of a document or of the globals.
 struct SteDevice {
@@ -242,6 +249,8 @@ struct SteDocument {
   std::array<int64_t, 2> docPair1{}, docPair2{}, docPair5{}, pageOrigin{}, formatWords{};
   SteRect docRect;
   std::vector<std::array<int64_t, 2>> pairList;
+  // Elements a key-13 handler writes, one record each (its count the element's index); empty ones are left out.
+  std::vector<std::string> customList;
   std::vector<int64_t> valueList;
 
   // Kept by the blocks, the sub-references and the view areas.

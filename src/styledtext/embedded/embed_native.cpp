@@ -81,6 +81,15 @@ void attach(SteDocument& document, const SteEmbedPtr& record, int64_t number) {
     int64_t index = static_cast<int64_t>(i);
     ste_SendEmbed(&document, style, *record, kEmbedAttached, &index, &style);
   }
+  if (!(document.stateFlags & kStateFloatingExclusion)) return;
+  // Floating objects hold the engine's data by the same number; each takes its record once.
+  for (const std::shared_ptr<SteFloatingObject>& object : document.exclusionRefs) {
+    if (!object || object->hostValue != 0 || (object->floatFlags & kFloatFromFile) || object->floatData != number)
+      continue;
+    object->embed = record;
+    ++record->useCount;
+    object->floatFlags |= kFloatFromFile;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int64_t kPointBytes = 16;
 
 }  // namespace
 
-void ste_PutFloatingObject(SteNativeWriter& w, const SteFloatingObject& object) {
+void ste_PutFloatingObject(SteNativeWriter& w, const SteFloatingObject& object, int64_t objectNumber) {
   const auto end = std::find(object.floatName.begin(), object.floatName.end(), '\0');
   const auto length = static_cast<size_t>(end - object.floatName.begin());
   ste_PutShort(w, static_cast<int64_t>(length));
@@ -25,7 +25,8 @@ void ste_PutFloatingObject(SteNativeWriter& w, const SteFloatingObject& object) 
   ste_PutLong(w, object.floatColor);
   ste_PutRect(w, object.floatBounds);
   ste_PutRect(w, object.floatWrap);
-  ste_PutLong(w, object.hostValue != 0 ? object.floatData : 0);
+  // The engine's own data is written as the number of its embedded-object record, which the reader attaches.
+  ste_PutLong(w, object.hostValue != 0 ? object.floatData : objectNumber);
 }
 
 SteFloatingObject ste_GetFloatingObject(SteNativeReader& r) {
@@ -42,9 +43,8 @@ SteFloatingObject ste_GetFloatingObject(SteNativeReader& r) {
   object.floatColor = r.number();
   object.floatBounds = ste_GetRect(r);
   object.floatWrap = ste_GetRect(r);
-  // The engine's own data is not in the file: only a host's number is kept.
-  const int64_t data = r.number();
-  object.floatData = object.hostValue != 0 ? data : 0;
+  // A host's value, or the number of the embedded-object record that holds the engine's own data.
+  object.floatData = r.number();
   object.floatHook = &ste_DefaultFloatingHook;
   return object;
 }

@@ -22,8 +22,8 @@ enum SteFloatFlag : uint64_t {
   kFloatAtCentre = 0x100,
   kFloatAtRight = 0x200,
   kFloatDocumentColor = 0x400,
-  kFloatFromFile = 0x4000,
-  kFloatInsetShift = 16,  // bits 16..23: the data rectangle's inset
+  kFloatFromFile = 0x4000,  // while a file is read: the object has taken its embedded object
+  kFloatInsetShift = 16,    // bits 16..23: the data rectangle's inset
 };
 
 enum SteFloatMessage : int { kFloatDraw = 1, kFloatRefresh = 2, kFloatDispose = 3 };

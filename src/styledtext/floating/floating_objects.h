@@ -49,7 +49,8 @@ struct StePicture {
 // A floating object's data is written as the host's number, or 0 for the engine's own: never as an address.
 struct SteNativeWriter;
 class SteNativeReader;
-void ste_PutFloatingObject(SteNativeWriter& payload, const SteFloatingObject& object);
+// For the engine's own data, `objectNumber` is the number under which its embedded-object record is written.
+void ste_PutFloatingObject(SteNativeWriter& payload, const SteFloatingObject& object, int64_t objectNumber);
 SteFloatingObject ste_GetFloatingObject(SteNativeReader& payload);
 void ste_PutPicture(SteNativeWriter& payload, const StePicture* picture);
 std::optional<StePicture> ste_GetPicture(SteNativeReader& payload);

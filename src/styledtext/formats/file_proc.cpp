@@ -1,7 +1,10 @@
 #include "styledtext/formats/file_proc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <string_view>
 
 namespace ruvi {
 
@@ -24,6 +27,7 @@ int16_t SteMemoryReader::operator()(void* data, SteFileVerb verb, int64_t& posit
   const auto size = static_cast<int64_t>(source_.size());
   switch (verb) {
     case SteFileVerb::EndPosition: *static_cast<int64_t*>(data) = size; return kSteOk;
+    case SteFileVerb::SetFileNumber: *static_cast<std::string_view*>(data) = source_; return kSteOk;
     case SteFileVerb::Transfer:
     case SteFileVerb::TransferMemRef: {
       if (position < 0 || length < 0) return kSteFileError;
@@ -52,21 +56,27 @@ int16_t SteMemoryWriter::operator()(void* data, SteFileVerb verb, int64_t& posit
           verb == SteFileVerb::TransferMemRef
               ? std::string_view(*static_cast<const std::string*>(data))
               : std::string_view(static_cast<const char*>(data), static_cast<size_t>(length));
-      const auto at = static_cast<size_t>(position);
       const size_t count = std::min(bytes.size(), static_cast<size_t>(length));
-      if (at + count > sink_.size()) {
-        try {
-          sink_.resize(at + count);
-        } catch (const std::bad_alloc&) {
-          return kSteOutOfMemory;
-        }
+      // Inside the sink the bytes go over what is there, growing it where they pass its end; from past the end
+      // they are appended.
+      const size_t at = std::min(static_cast<size_t>(position), sink_.size());
+      try {
+        if (at + count > sink_.size()) sink_.resize(at + count);
+      } catch (const std::exception&) {
+        return kSteOutOfMemory;
       }
       sink_.replace(at, count, bytes.substr(0, count));
       position += static_cast<int64_t>(count);
       return kSteOk;
     }
     case SteFileVerb::EndOfOutput:
-      if (position >= 0 && static_cast<size_t>(position) < sink_.size()) sink_.resize(static_cast<size_t>(position));
+      // The output ends at the position: the sink is cut there, or grown to it.
+      if (position < 0) return kSteOutOfMemory;
+      try {
+        sink_.resize(static_cast<size_t>(position));
+      } catch (const std::exception&) {
+        return kSteOutOfMemory;
+      }
       return kSteOk;
     case SteFileVerb::EndPosition: *static_cast<int64_t*>(data) = static_cast<int64_t>(sink_.size()); return kSteOk;
     default: return kSteOk;

@@ -37,7 +37,8 @@ class SteFileProc {
   int16_t setPosition(int64_t position);
 };
 
-// Reads from a byte string held elsewhere; the end is its size.
+// Reads from a byte string held elsewhere; the end is its size. Asked for its file number (verb 5), it hands out the
+// source itself, as a std::string_view at `data`.
 class SteMemoryReader final : public SteFileProc {
  public:
   explicit SteMemoryReader(std::string_view source) : source_(source) {}
@@ -47,7 +48,8 @@ class SteMemoryReader final : public SteFileProc {
   std::string_view source_;
 };
 
-// Writes into a byte string, growing it when a write passes its end; the output end trims it.
+// Writes into a byte string, growing it when a write passes its end; the output end (verb 4) sets its size to the
+// position, and answers -108 when it cannot.
 class SteMemoryWriter final : public SteFileProc {
  public:
   explicit SteMemoryWriter(std::string& sink) : sink_(sink) {}

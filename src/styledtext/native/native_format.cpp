@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint64_t kDocNoLineRecords = 0x8000;
 constexpr uint64_t kDocReading = 0x20000000;
-constexpr int kProgressExport = 3;
 constexpr int16_t kLineKey = 3;
 constexpr int16_t kTextKey = 2;
 constexpr int16_t kHeaderKey = 0;
@@ -160,6 +159,17 @@ int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<
     for (const SteKeyEntry& entry : list) {
       const SteKeyHandlers handlers = ste_KeyHandlers(entry);
       if (!handlers.writer) continue;
+      if (entry.key == kKeyCustom) {
+        // One record for each element a handler keeps in the custom list; empty ones are not written.
+        for (size_t item = 0; item < document.customList.size(); ++item) {
+          if (document.customList[item].empty()) continue;
+          const int16_t answer = ste_WriteKey(document, list, entry, static_cast<int64_t>(item), proc, position,
+                                              static_cast<int64_t>(item));
+          if (answer != kSteOk) ste_RaiseError(ste_DocMemGlobals(document), answer, nullptr);
+        }
+        progress(document, kProgressExport, std::min(position, total), total);
+        continue;
+      }
       const int64_t items =
           entry.key == kTextKey || entry.key == kLineKey ? static_cast<int64_t>(document.textBlocks.size()) : 1;
       for (int64_t item = 0; item < items; ++item) {
@@ -204,6 +214,7 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
                        SteFileProc& proc) {
   SteGlobals& globals = *document.globals;
   const std::vector<SteKeyEntry> list = ste_NewKeyList(globals, keys);
+  const SteKeyEntry* notices = ste_FindNativeKeyHandler(list, kKeyNotices, nullptr);
   int64_t size = 0;
   if (const int16_t result = proc.endPosition(size); result != kSteOk) {
     if (const int16_t kept = filterError(document, list, result, true); kept != kSteOk) return kept;
@@ -218,6 +229,12 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
     };
     bool first = true;
     bool skippingNested = false;
+    // A nested document that the key-18 reader gave, which the records read now go into.
+    SteDocument* nested = nullptr;
+    const auto finishNested = [&] {
+      if (nested) ste_FinishNativeRead(*nested, hasKey(list, kTextKey) && hasKey(list, kLineKey), notices);
+      nested = nullptr;
+    };
     SteEmbedReadState embeds;
     std::string payload;
     while (position < size) {
@@ -255,11 +272,29 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
         if (document.optionFlags != 0) document.formatVersion = parsed->count;
         continue;
       }
-      if (parsed->key == kHeaderKey && parsed->count != 0) skippingNested = true;  // no reader takes a nested document
+      if (parsed->key == kHeaderKey && parsed->count != 0) {
+        // A nested document starts: the key-18 reader may give one to read it into; without one it is skipped.
+        finishNested();
+        embeds = {};
+        SteKeyRead ask;
+        ask.count = parsed->count;
+        ask.version = document.readVersion;
+        ask.position = position - payloadLength;
+        ask.length = payloadLength;
+        if (const SteKeyEntry* asked = ste_FindNativeKeyHandler(list, kKeyNested, nullptr)) {
+          if (const SteKeyReader reader = ste_KeyHandlers(*asked).reader) {
+            SteNativeReader none({});
+            reader(document, kKeyNested, none, ask);
+          }
+        }
+        nested = ask.nested != &document ? ask.nested : nullptr;
+        skippingNested = nested == nullptr;
+      }
       if (skippingNested) continue;
+      SteDocument& into = nested ? *nested : document;
       if (parsed->key == kSteEmbedKey || parsed->key == kSteSharedImageKey) {
         SteNativeReader reader(payload);
-        ste_ReadEmbedKey(document, parsed->key, reader, embeds);
+        ste_ReadEmbedKey(into, parsed->key, reader, embeds);
         continue;
       }
       const SteKeyEntry* entry = ste_FindNativeKeyHandler(list, parsed->key, nullptr);
@@ -271,19 +306,20 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
       if (!handlers.reader) continue;
       SteKeyRead read;
       read.count = parsed->count;
-      read.version = document.readVersion;
+      read.version = into.readVersion;
       read.position = position - payloadLength;
       read.length = payloadLength;
       for (int calls = 0; calls < 64; ++calls) {
         SteNativeReader reader(payload);
-        if (handlers.reader(document, parsed->key, reader, read)) break;
+        if (handlers.reader(into, parsed->key, reader, read)) break;
       }
       if (read.error != kSteOk) fail(read.error);
       progress(document, kProgressImport, position, size);
     }
+    finishNested();
   });
   const bool quiet = code == kSteStopReading;
-  if (!quiet) ste_FinishNativeRead(document, hasKey(list, kTextKey) && hasKey(list, kLineKey));
+  if (!quiet) ste_FinishNativeRead(document, hasKey(list, kTextKey) && hasKey(list, kLineKey), notices);
   if (endedEarly || code != kSteOk) progress(document, kProgressImport, size, size);
   document.attributes &= ~kDocReading;
   if (quiet) return kSteOk;

@@ -19,14 +19,24 @@ struct SteDocument;
 struct SteGlobals;
 struct SteKeyEntry;
 
-// What the reader of a key is handed besides the payload.
+// What the reader of a key is handed besides the payload. The reader of key 18 may answer with a document for a
+// nested document to be read into; the reader of key 24 is told of each record after a read (kind in `count`).
 struct SteKeyRead {
   int64_t count = 0;     // the header's count
   int16_t error = 0;     // what the reader found wrong, for the error filter
   int64_t version = 0;   // the file's version
   int64_t position = 0;  // in the source, of the payload
   int64_t length = 0;
+  SteDocument* nested = nullptr;  // key 18's answer
+  int64_t index = 0;              // key 24: the record's index in its table
+  void* record = nullptr;         // key 24: the SteStyleRecord or SteParagraphRecord
 };
+
+inline constexpr int16_t kKeyCustom = 13;
+inline constexpr int16_t kKeyNested = 18;
+inline constexpr int16_t kKeyNotices = 24;
+// Kinds of the post-read notices of key 24, in the order they come.
+enum SteReadNotice : int64_t { kNoticeBegin = 0, kNoticeStyle = 1, kNoticeParagraph = 3, kNoticeEnd = 4 };
 
 // Readers answer true when done, false to be called again; writers answer true when the key is complete.
 using SteKeyReader = bool (*)(SteDocument& document, int16_t key, SteNativeReader& payload, SteKeyRead& read);
@@ -73,7 +83,8 @@ int16_t ste_ReadNativeDeferred(SteDocument& document, int64_t& position, std::op
                                SteFileProc& proc);
 // 0 for a native file, else 769; the position is left where it was.
 int16_t ste_IsNativeFile(SteFileProc& proc, int64_t position);
-void ste_FinishNativeRead(SteDocument& document, bool withBlocksAndLines);
+// Puts a document just read right; `notices` is the key-24 entry of the read's list, if it has one.
+void ste_FinishNativeRead(SteDocument& document, bool withBlocksAndLines, const SteKeyEntry* notices = nullptr);
 
 // A whole document to and from bytes, for callers that hold them in memory.
 std::string ste_NativeBytes(SteDocument& document, int16_t* result = nullptr);

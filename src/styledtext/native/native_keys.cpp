@@ -643,7 +643,8 @@ void writeExclusionRefs(const SteDocument& d, W& w, int64_t& count) {
   const bool objects = (d.stateFlags & kStateFloatingExclusion) != 0;
   for (const auto& object : d.exclusionRefs) {
     if (objects)
-      ste_PutFloatingObject(w, object ? *object : SteFloatingObject{});
+      ste_PutFloatingObject(w, object ? *object : SteFloatingObject{},
+                            object ? ste_EmbedNumber(d, object->embed.get()) : 0);
     else
       ste_PutLong(w, 0);
   }
@@ -955,7 +956,7 @@ bool ste_DefaultKeyReader(SteDocument& d, int16_t key, SteNativeReader& r, SteKe
   return true;
 }
 
-void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
+void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyEntry* notices) {
   // The text as the blocks hold it counts, whatever the records said.
   int64_t start = 0;
   int64_t chars = 0;
@@ -1018,13 +1019,32 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
   };
   fixRuns(d.styleRuns, d.styleTable.size());
   fixRuns(d.paragraphRuns, d.paragraphTable.size());
-  for (SteStyleRecord& style : d.styleTable) {
+  // The key-24 reader, when the read had one, is told of every style and paragraph format as they now stand.
+  const SteKeyReader notify = notices ? ste_KeyHandlers(*notices).reader : nullptr;
+  const auto tell = [&](int64_t kind, int64_t index, void* record) {
+    if (!notify) return;
+    SteKeyRead notice;
+    notice.count = kind;
+    notice.index = index;
+    notice.record = record;
+    SteNativeReader none({});
+    notify(d, kKeyNotices, none, notice);
+  };
+  tell(kNoticeBegin, 0, nullptr);
+  for (size_t i = 0; i < d.styleTable.size(); ++i) {
+    SteStyleRecord& style = d.styleTable[i];
     style.classFlags &= ~uint64_t{0x200000};
     // A run steps (charUnitStep + 1) bytes at a time: a negative step from a file would never advance.
     style.charUnitStep = std::max<int16_t>(style.charUnitStep, 0);
     style.fontIndex =
         static_cast<int16_t>(std::clamp<int64_t>(style.fontIndex, 0, static_cast<int64_t>(d.fontTable.size()) - 1));
     if (!style.hooks) style.hooks = &d.globals->styleHooks;
+    tell(kNoticeStyle, static_cast<int64_t>(i), &style);
+  }
+  for (size_t i = 0; i < d.paragraphTable.size(); ++i)
+    tell(kNoticeParagraph, static_cast<int64_t>(i), &d.paragraphTable[i]);
+  tell(kNoticeEnd, 0, nullptr);
+  for (SteStyleRecord& style : d.styleTable) {
     if (style.hooks->init) style.hooks->init(d, style, d.fontTable[style.fontIndex]);
   }
   if (d.insertionStyle >= d.styleTable.size()) d.insertionStyle = 0;
@@ -1037,8 +1057,12 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines) {
         links->end() - 1);
     links->back().start = links->back().end = d.textLength + kSteLinkEndBeyond;
   }
-  // No more references than exclusion rectangles.
+  // No more references than exclusion rectangles. The mark of a floating object that took its embedded object
+  // holds only while the file is read.
   if (d.exclusionRefs.size() > d.exclusionShape.count()) d.exclusionRefs.resize(d.exclusionShape.count());
+  for (const std::shared_ptr<SteFloatingObject>& object : d.exclusionRefs) {
+    if (object) object->floatFlags &= ~uint64_t{kFloatFromFile};
+  }
   for (SteSelectionPoint& point : d.selectionPoints) point.offset = std::clamp<int64_t>(point.offset, 0, d.textLength);
   if (d.selectionPoints.size() < 2) d.selectionPoints.resize(2);
   d.formatVersion = kSteNativeVersion;
