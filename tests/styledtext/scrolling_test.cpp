@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/model_fixture.h"
 #include "styledtext/scrolling/scrolling.h"
@@ -128,6 +131,38 @@ TEST_F(ScrollingTest, DraggingBelowTheVisibleAreaScrollsAndExtends) {
   ste_GetSelection(*document, &start, &end);
   EXPECT_EQ(start, 2);     // the boundary nearest the press
   EXPECT_GT(end, 5 * 11);  // below the fifth line, now in view
+}
+
+// Blocks measured on the way to a scroll position, as ProgressHook hears of them.
+std::vector<std::pair<int64_t, int64_t>> measured;
+
+TEST_F(ScrollingTest, ScrollingToAPositionMeasuresTheBlocksAboveIt) {
+  document->blockSizeLimit = 64;
+  lines(20);  // eleven bytes and one line of 20 units a paragraph
+  const auto count = static_cast<int64_t>(document->textBlocks.size());
+  ASSERT_GT(count, 3);
+  measured.clear();
+  document->hooks.ProgressHook = [](SteDocument&, int operation, int64_t done, int64_t total) {
+    if (operation == kProgressMeasure) measured.push_back({done, total});
+  };
+  ste_ScrollToPosition(*document, 0, 100, 0);
+  EXPECT_EQ(v(), 100);
+  // Every block down to the first that reaches into the visible area at 100, and no further.
+  std::vector<std::pair<int64_t, int64_t>> expected;
+  for (int64_t i = 0; i < count; ++i) {
+    const SteTextBlock& block = document->textBlocks[static_cast<size_t>(i)];
+    expected.push_back({i, count});
+    const int64_t bottom = ((block.end - 1) / 11 + 1) * 20;
+    EXPECT_EQ(block.bounds.top, block.start / 11 * 20) << i;
+    EXPECT_EQ(block.bounds.bottom, bottom) << i;
+    if (bottom > 100) break;
+  }
+  EXPECT_EQ(measured, expected);
+  EXPECT_LT(measured.size(), static_cast<size_t>(count));
+
+  // Past the end, the position stops at the maximum.
+  ste_ScrollToPosition(*document, 0, 5000, 0);
+  EXPECT_EQ(v(), maxV());
 }
 
 }  // namespace

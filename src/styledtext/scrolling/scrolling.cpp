@@ -45,6 +45,16 @@ bool lineAt(SteDocument& document, int64_t v, int64_t& line, SteRect& rect) {
   return true;
 }
 
+// A block's vertical extent as the view lays it out: from its first character's line to its last one's.
+void measureBlock(SteDocument& document, SteTextBlock& block) {
+  if (!document.textView) return;
+  SteRect first, last;
+  ste_ViewCharRect(document, block.start, first, true, 0);
+  ste_ViewCharRect(document, std::max(block.start, block.end - 1), last, true, 0);
+  block.bounds.top = first.top;
+  block.bounds.bottom = std::max(first.bottom, last.bottom);
+}
+
 bool lineRect(SteDocument& document, int64_t line, SteRect& rect) {
   if (line < 1 || line > ste_ViewLineCount(document)) return false;
   ste_ViewLineRect(document, line, true, rect);
@@ -270,12 +280,33 @@ void ste_ScrollByUnits(SteDocument& document, int16_t horizontal, int16_t vertic
 }
 
 void ste_ScrollToPosition(SteDocument& document, int64_t h, int64_t v, int16_t drawMode) {
-  document.scroll.previous = document.scroll.position;
+  auto& scroll = document.scroll;
+  scroll.previous = scroll.position;
   const SteSubRefPath path = ste_LeaveAllSubRefs(document, true);
   int64_t maxH = 0, maxV = 0;
   ste_GetScrollMax(document, &maxH, &maxV);
-  const int64_t targetV = std::min(v, maxV), targetH = std::min(h, maxH);
-  int64_t dh = document.scroll.position.h - targetH, dv = document.scroll.position.v - targetV;
+  int64_t targetV = std::min(v, maxV);
+  // Walk the blocks down to the first that shows at the target; blocks not yet measured are measured on the way,
+  // and as the text grows so may the maximum that bounds the target.
+  const SteRect visible = document.visibleShape.bounds();
+  const auto count = static_cast<int64_t>(document.textBlocks.size());
+  for (int64_t i = 0; i < count; ++i) {
+    SteTextBlock& block = document.textBlocks[static_cast<size_t>(i)];
+    if (block.flags & kBlockRebuildLines) {
+      measureBlock(document, block);
+      if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, kProgressMeasure, i, count);
+      ste_UpdateDocumentExtent(document, true);
+      int64_t measured = 0;
+      ste_GetScrollMax(document, &maxH, &measured);
+      if (measured != maxV) {
+        maxV = measured;
+        targetV = std::min(v, maxV);
+      }
+    }
+    if (block.bounds.bottom > visible.top + targetV && block.bounds.top < visible.bottom + targetV) break;
+  }
+  const int64_t targetH = std::min(h, maxH);
+  int64_t dh = scroll.position.h - targetH, dv = scroll.position.v - targetV;
   ste_ScrollBy(document, &dh, &dv, targetH >= maxH, v >= maxV, true, 0, document.selectionPairCount > 0);
   if ((dh || dv) && drawMode != 0) ste_ScrollRedraw(document, false, drawMode, document.selectionPairCount > 0);
   ste_RestoreSubRefPath(document, path);
