@@ -210,6 +210,34 @@ TEST_F(UndoTest, BackspacesComeBackInTheirOwnStyles) {
   EXPECT_EQ(ste_PrepareUndo(*document, kUndoBackspace, std::move(argument)).get(), given);
 }
 
+int savedFormatsTold = 0;
+
+TEST_F(UndoTest, EachParagraphFormatABackspaceSavesIsToldItEnteredTheRecord) {
+  insert("ab\rcd", 0);
+  setParagraphIndent(3, 5, 20);
+  static SteParagraphHooks hooks;  // outlives the document, which keeps pointing at it
+  hooks = globals.paragraphHooks;
+  hooks.slot4 = [](SteDocument&) { ++savedFormatsTold; };
+  for (SteParagraphRecord& format : document->paragraphTable) format.paraHooks = &hooks;
+  savedFormatsTold = 0;
+  ste_PlaceCaret(*document, 5);
+  SteUndoPtr record;
+  for (int i = 0; i < 4; ++i) {
+    SteUndoArgument argument;
+    argument.typing = std::move(record);
+    record = ste_PrepareUndo(*document, kUndoBackspace, std::move(argument));
+    type("\x08");
+  }
+  ASSERT_EQ(text(), "a");
+  // The second paragraph's format and the first's, each saved once.
+  EXPECT_EQ(record->typedParagraphs.size(), 2u);
+  EXPECT_EQ(savedFormatsTold, 2);
+  ste_PerformUndo(*document, *record, false, 0, false);
+  EXPECT_EQ(text(), "ab\rcd");
+  EXPECT_EQ(indentAt(4), 20);
+  EXPECT_EQ(indentAt(1), 0);
+}
+
 TEST_F(UndoTest, FormatRecordsRestoreOrKeep) {
   insert("styled", 0);
   SteUndoPtr record = ste_PrepareUndo(*document, kUndoFormat, {});

@@ -154,11 +154,14 @@ uint16_t savedEntry(std::vector<SteStyleRecord>& table, SteDocument& document, c
   return static_cast<uint16_t>(table.size() - 1);
 }
 
-uint16_t savedEntry(std::vector<SteParagraphRecord>& table, const SteParagraphRecord& format) {
+uint16_t savedEntry(std::vector<SteParagraphRecord>& table, SteDocument& document, const SteParagraphRecord& format) {
   for (size_t i = 0; i < table.size(); ++i) {
     if (ste_SameFields(table[i], format)) return static_cast<uint16_t>(i);
   }
   table.push_back(format);
+  // The saved copy has entered a table of its own, as a style's copy does.
+  const SteParagraphRecord& saved = table.back();
+  if (saved.paraHooks && saved.paraHooks->slot4) saved.paraHooks->slot4(document);
   return static_cast<uint16_t>(table.size() - 1);
 }
 
@@ -185,14 +188,15 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
     style.hooks->broadcast0(nullptr, document, kReasonUndoSaved, live, 0, 0, bytes.data(), length);
   }
   const uint16_t styleEntry = savedEntry(record.typedStyles, document, style);
-  const uint16_t paragraphEntry = savedEntry(record.typedParagraphs, ste_ParagraphFormatAtOffset(document, from));
+  const uint16_t paragraphEntry =
+      savedEntry(record.typedParagraphs, document, ste_ParagraphFormatAtOffset(document, from));
   std::vector<SteTypedByte> entries;
   for (const char byte : bytes) entries.push_back({static_cast<uint8_t>(byte), styleEntry, paragraphEntry});
   if (to < document.textLength) {
     const auto breakChar = static_cast<uint8_t>(document.globals->paraBreakChar);
     for (SteTypedByte& entry : entries) {
       if (entry.byte == breakChar) {
-        entry.following = savedEntry(record.typedParagraphs, ste_ParagraphFormatAtOffset(document, to));
+        entry.following = savedEntry(record.typedParagraphs, document, ste_ParagraphFormatAtOffset(document, to));
       }
     }
   }
