@@ -180,7 +180,6 @@ TEST(Vocabulary, TakesAnyOperandsInTheOlderPhrases) {
   const TempFolder folder;
   AuthoringSession session;
   path_SetDefaultFolder(path_FromText(folder.path()));
-  session.engine().data()->engine->callbacks.showMenus = [](const UserMenuTable&) { return true; };
   ASSERT_EQ(session.run(std::string(kCast) + R"(
     m = new(#field)
     m.text = "menu: File" & RETURN & "Open/O|put 1" & RETURN & "Close" & RETURN & "menu: Edit" & RETURN & "Undo"
@@ -217,7 +216,6 @@ TEST_P(Vocabulary, TakesAnyArguments) {
   AuthoringSession session;
   path_SetDefaultFolder(path_FromText(folder.path()));
   bi_Register(session.engine().env().vm().globals, {sym_NameStoreFind("walk"), &walk, "*"});
-  session.engine().data()->engine->callbacks.showMenus = [](const UserMenuTable&) { return true; };
   session.run(std::string(kCast) + R"(
     global reached
     menus = new(#field)

@@ -54,6 +54,9 @@ TEST(Builtins, RaiseTheirErrors) {
                              {"put new(#shape, 3)", "error 19"},
                              {"put new(#nonsense) = -2147219496", "1"},  // 0x800407D8: no type of that name
                              {"put file(\"x\")", "error 102"},
+                             // Accepted, and nothing is printed: there is no print service.
+                             {"printFrom\nprintFrom 2, 3, 50", ""},
+                             {"printFrom \"a\"", "error 7"},
                              {"setPref \"a.doc\", \"x\"", "error 103"},
                              {"put unloadMovie(\"none\")", "209"},
                          });
@@ -200,37 +203,47 @@ TEST(Builtins, FindExternalParameters) {
             "2 \"b\" \"src\" VOID");
 }
 
-TEST(Builtins, InstallMenusOnlyWhereTheHostShowsThem) {
+// The player keeps the menus' scripts and command keys; their names, check marks and enabled states are the native
+// menus', and the desktop has none.
+TEST(Builtins, InstallMenusWithoutNativeNames) {
   AuthoringSession session;
   const ScriptTexts texts{{"kMenus", "ignored\nMenu: File\nOpen/o| put 7\n(-\n!*Bold<B"}};
-  const char* const install = "m = new(#field)\nm.text = kMenus\ninstallMenu m";
-  EXPECT_EQ(session.run(install, texts), "error 35");
+  UserMenuTable told;
+  session.engine().data()->engine->callbacks.menusChanged = [&](const UserMenuTable& menus) { told = menus; };
+  EXPECT_EQ(session.run("m = new(#field)\ninstallMenu m"), "error 35");
 
-  UserMenuTable shown;
-  session.engine().data()->engine->callbacks.showMenus = [&](const UserMenuTable& menus) {
-    return shown = menus, true;
-  };
-  EXPECT_EQ(session.run(install, texts), "");
-  ASSERT_EQ(shown.size(), 1u);
-  const auto& items = shown[0].items;
+  EXPECT_EQ(session.run("m = new(#field)\nm.text = kMenus\ninstallMenu m", texts), "");
+  ASSERT_EQ(told.size(), 1u);
+  const auto& items = told[0].items;
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(std::tie(shown[0].title, items[0].title, items[0].key, items[0].script),
+  EXPECT_EQ(std::tie(told[0].title, items[0].title, items[0].key, items[0].script),
             std::tuple("File", "Open", 'O', "put 7"));
   EXPECT_TRUE(items[1].separator && items[2].checked && items[2].style == 1);
-  EXPECT_EQ(session.run(
-                "m = _menuBar.getAt(\"File\")\nput [_menuBar.count, m.name, m.count, m.getAt(1).name, m.Open.name]\n"
-                "i = m.getAt(3)\ni.checkMark = 5\ni.enabled = 0\ni.name = \"Heavy\"\ni.script = \"beep\"\n"
-                "put [i.checkMark, i.enabled, i.name, i.script, m.getAt(9).name, ilk(m.getAt(9))]\nput _menuBar.Edit"),
-            "[1, \"File\", 3, \"Open\", \"Open\"]\n[1, 0, \"Heavy\", \"beep\", VOID, #menuItem]\n"
-            "error 55");
-  EXPECT_EQ(session.run("put [the name of menu 1, the number of menuItems of menu \"file\", the number of menus]\n"
-                        "set the checkMark of menuItem \"Open\" of menu 1 to 1\n"
-                        "set the script of menuItem 1 of menu \"File\" to \"put 8\"\n"
-                        "put [the name of menuItem 1 of menu 1, the checkMark of menuItem 1 of menu 1]\n"
-                        "put the script of menuItem 1 of menu 1\nput the name of menuItem 4 of menu 1"),
-            "[\"File\", 3, 1]\n[\"Open\", 1]\n\"put 8\"\nerror 40");
+
+  expectOutputs(
+      session,
+      {
+          {"m = _menuBar.getAt(1)\nput [_menuBar.count, m.name, m.count, m.getAt(1).name]", "[1, \"\", 3, \"\"]"},
+          {"i = _menuBar.getAt(1).getAt(3)\ni.checkMark = 5\ni.enabled = 1\ni.name = \"Heavy\"\n"
+           "i.script = \"beep\"\nput [i.checkMark, i.enabled, i.name, i.script]",
+           "[0, 0, \"\", \"beep\"]"},
+          {"i = _menuBar.getAt(1).getAt(9)\nput [i.name, ilk(i)]", "[VOID, #menuItem]"},
+          {"put _menuBar.getAt(\"File\")", "error 55"},
+          {"put _menuBar.File", "error 55"},
+          {"put _menuBar.getAt(1).getAt(\"Open\")", "error 40"},
+          {"put the name of menu \"File\"", "error 39"},
+          {"put the name of menuItem \"Open\" of menu 1", "error 40"},
+          {"put the name of menuItem 4 of menu 1", "error 40"},
+          {"set the checkMark of menuItem 1 of menu 1 to 1\nset the name of menuItem 1 of menu 1 to \"x\"\n"
+           "put [the name of menu 1, the number of menuItems of menu 1, the number of menus, "
+           "the name of menuItem 1 of menu 1, the checkMark of menuItem 1 of menu 1]",
+           "[\"\", 3, 1, \"\", 0]"},
+          {"set the script of menuItem 1 of menu 1 to \"put 8\"\nput the script of menuItem 1 of menu 1", "\"put 8\""},
+          {"put the script of menuItem 2 of menu 1", "VOID"},
+      });
   session.run("installMenu 0");
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(session.run("put _menuBar.count"), "0");
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ struct HostCallbacks {
   // What the page or the program that embeds the player passes to its movies.
   std::function<std::vector<ExternalParameter>()> externalParameters;
   std::function<void(bool minimized)> minimize;
-  // Shows these menus, or with none the host's own. A choice is posted as an event whose point is (menu, item).
-  std::function<bool(const std::vector<UserMenu>&)> showMenus;
+  // Told of the menus that a movie installed, or with none that they were removed. A host with a menu bar of its own
+  // may show them; a choice is posted as an event whose point is (menu, item).
+  std::function<void(const std::vector<UserMenu>&)> menusChanged;
 
   // The stage.
   std::function<bool(PlayerInstance*, const GfxRect& frame)> placeWindow;

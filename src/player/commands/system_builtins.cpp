@@ -12,6 +12,8 @@
 #include "player/properties/global_properties.h"
 #include "script/builtins/script_file.h"
 #include "script/collections/list.h"
+#include "stage/cycle/frame_advance.h"
+#include "stage/view/printing.h"
 
 namespace ruvi {
 namespace {
@@ -40,12 +42,19 @@ ScriptValue open(MovieScriptEnv& env, ScriptCall& call) {
   return {};
 }
 
-// There is no printer, no media control interface and no listing of folders; the arguments are only checked.
-ScriptValue printFrom(ScriptCall& call) {
+// From and to default to the current frame. The stage prints nothing on this platform, which has no print service.
+ScriptValue printFrom(MovieScriptEnv& env, ScriptCall& call) {
   if (!checkUnrestricted(call.vm, call.message)) return {};
-  for (const int position : {1, 2, 3}) call.integerOr(position, 0);
+  const int frame = stage_GetCurrentFrame(env.stage());
+  const auto argument = [&](int position, int absent) {
+    return static_cast<int>(std::clamp<int64_t>(call.integerOr(position, absent), INT32_MIN, INT32_MAX));
+  };
+  const int first = argument(1, frame), last = argument(2, frame), scale = argument(3, 1);
+  if (!call.failed()) plr_PrintFrames(env.stage(), first, last, scale);
   return {};
 }
+
+// There is no media control interface and no listing of folders; the arguments are only checked.
 
 ScriptValue mci(ScriptCall& call) {
   if (checkUnrestricted(call.vm, call.message)) call.text(1);
@@ -112,7 +121,7 @@ constexpr BuiltinRecord kBuiltins[] = {
     {sym::open, inMovie<open>, "-"},
     {sym::appMinimize, inMovie<appMinimize>, "-"},
     {sym::file, file, "*"},
-    {sym::printFrom, printFrom, "-"},
+    {sym::printFrom, inMovie<printFrom>, "-"},
     {sym::mci, mci, "-"},
     {sym::getNthFileNameInFolder, getNthFileNameInFolder, "x2"},
     {sym::openResFile, doNothing, "-"},

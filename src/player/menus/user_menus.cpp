@@ -1,9 +1,10 @@
 #include "player/menus/user_menus.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/input/system_events.h"
 #include "platform/text/text.h"
+#include "platform/window/native_menus.h"
 #include "player/events/member_scripts.h"
 #include "player/members/member_lookup.h"
 #include "player/members/member_text.h"
@@ -14,18 +15,19 @@
 namespace ruvi {
 namespace {
 
-bool showMenus(ScriptRuntime& runtime) {
-  const auto& show = runtime.engine->callbacks.showMenus;
-  return show && show(runtime.menus);
+void menusChanged(ScriptRuntime& runtime) {
+  if (const auto& changed = runtime.engine->callbacks.menusChanged) changed(runtime.menus);
 }
 
+// Installing the bar into the native menu layer cannot fail, as that layer keeps nothing.
 bool menu_Build(MovieScriptEnv& env, MovieMemberRef field) {
   if (env.runtime->engineData->flags & kStartNoMenus) return true;
   const std::string text = plr_FieldText(env.vm(), plr_MemberRefToId(env.vm(), field)).value_or("");
   if (text.empty()) return false;
   env.runtime->menus = parseMenuText(text);
   env.runtime->menuOwner = &env;
-  return showMenus(*env.runtime);
+  menusChanged(*env.runtime);
+  return true;
 }
 
 std::span<UserMenu> menusOf(VmContext& vm) { return envOf(vm) ? envOf(vm)->runtime->menus : std::span<UserMenu>(); }
@@ -40,29 +42,7 @@ std::span<UserMenuItem> itemsOf(VmContext& vm, int menu) {
   return found ? found->items : std::span<UserMenuItem>();
 }
 
-template <class T>
-int numberOfTitle(std::span<T> all, std::string_view name) {
-  const auto found = std::ranges::find_if(all, [&](const T& entry) {
-    std::string_view title = entry.title;
-    title.remove_prefix(std::min(title.find_first_not_of(' '), title.size()));
-    return txt_EqualNoCase(title.substr(0, title.find_last_not_of(' ') + 1), name);
-  });
-  return found == all.end() ? 0 : static_cast<int>(found - all.begin()) + 1;
-}
-
-template <class T>
-T readItem(VmContext& vm, int menu, int item, T UserMenuItem::*field) {
-  const UserMenuItem* found = numbered(itemsOf(vm, menu), item);
-  return found ? found->*field : T();
-}
-
-template <class T>
-void changeItem(VmContext& vm, int menu, int item, T UserMenuItem::*field, T value) {
-  UserMenuItem* found = numbered(itemsOf(vm, menu), item);
-  if (!found) return;
-  found->*field = std::move(value);
-  showMenus(*envOf(vm)->runtime);
-}
+UserMenuItem* itemOf(VmContext& vm, int menu, int item) { return numbered(itemsOf(vm, menu), item); }
 
 const UserMenuItem* menu_KeyToChoice(const UserMenuTable& menus, const EventRecord& record) {
   if (record.type != EventType::KeyDown || !(record.modifiers & kModifierCommand)) return nullptr;
@@ -95,7 +75,7 @@ bool menu_InstallFromField(MovieScriptEnv& env, MovieMemberRef field) {
 void menu_Remove(ScriptRuntime& runtime) {
   if (!std::exchange(runtime.menuOwner, nullptr)) return;
   runtime.menus.clear();
-  showMenus(runtime);
+  menusChanged(runtime);
 }
 
 bool menu_HandleKeyOrChoice(MovieScriptEnv& env, const EventRecord& record) {
@@ -106,46 +86,32 @@ bool menu_HandleKeyOrChoice(MovieScriptEnv& env, const EventRecord& record) {
   return item != nullptr;
 }
 
+// Titles, check marks and enabled states are the native menus' (which keep none), so a lookup by name finds nothing.
+// The player keeps the scripts, and the enabled states that its command keys obey.
 int menubar_GetMenuCount(VmContext& vm) { return static_cast<int>(menusOf(vm).size()); }
-int menubar_FindMenu(VmContext& vm, std::string_view title) { return numberOfTitle(menusOf(vm), title); }
+int menubar_FindMenu(VmContext&, std::string_view) { return 0; }
 int menubar_GetItemCount(VmContext& vm, int menu) { return static_cast<int>(itemsOf(vm, menu).size()); }
-int menubar_FindItem(VmContext& vm, int menu, std::string_view text) { return numberOfTitle(itemsOf(vm, menu), text); }
+int menubar_FindItem(VmContext&, int, std::string_view) { return 0; }
 
-std::string menubar_GetMenuTitle(VmContext& vm, int menu) {
-  const UserMenu* found = numbered(menusOf(vm), menu);
-  return found ? found->title : "";
-}
-
-std::string menubar_GetItemText(VmContext& vm, int menu, int item) {
-  return readItem(vm, menu, item, &UserMenuItem::title);
-}
-
-void menubar_SetItemText(VmContext& vm, int menu, int item, std::string_view text) {
-  changeItem(vm, menu, item, &UserMenuItem::title, std::string(text));
-}
+std::string menubar_GetMenuTitle(VmContext&, int) { return NativeMenus::title(); }
+std::string menubar_GetItemText(VmContext&, int, int) { return NativeMenus::title(); }
+void menubar_SetItemText(VmContext&, int, int, std::string_view) {}
 
 std::string menubar_GetItemScript(VmContext& vm, int menu, int item) {
-  return readItem(vm, menu, item, &UserMenuItem::script);
+  const UserMenuItem* found = itemOf(vm, menu, item);
+  return found ? found->script : "";
 }
 
 void menubar_SetItemScript(VmContext& vm, int menu, int item, std::string_view script) {
-  changeItem(vm, menu, item, &UserMenuItem::script, std::string(script));
+  if (UserMenuItem* found = itemOf(vm, menu, item)) found->script = script;
 }
 
-bool menubar_GetItemCheckMark(VmContext& vm, int menu, int item) {
-  return readItem(vm, menu, item, &UserMenuItem::checked);
-}
-
-void menubar_SetItemCheckMark(VmContext& vm, int menu, int item, bool checked) {
-  changeItem(vm, menu, item, &UserMenuItem::checked, checked);
-}
-
-bool menubar_GetItemEnabled(VmContext& vm, int menu, int item) {
-  return readItem(vm, menu, item, &UserMenuItem::enabled);
-}
+bool menubar_GetItemCheckMark(VmContext&, int, int) { return NativeMenus::checkMark(); }
+void menubar_SetItemCheckMark(VmContext&, int, int, bool) {}
+bool menubar_GetItemEnabled(VmContext&, int, int) { return NativeMenus::enabled(); }
 
 void menubar_SetItemEnabled(VmContext& vm, int menu, int item, bool enabled) {
-  changeItem(vm, menu, item, &UserMenuItem::enabled, enabled);
+  if (UserMenuItem* found = itemOf(vm, menu, item)) found->enabled = enabled;
 }
 
 }  // namespace ruvi
