@@ -3,6 +3,7 @@
 
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
+#include "platform/input/system_events.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -529,6 +530,59 @@ TEST(Events, RegisteredGesturesCallTheirHandlers) {
   }
   EXPECT_TRUE(player.tick(2));
   EXPECT_EQ(player.output(), "\"left\"\n1.5000");
+}
+
+// A command key chooses the enabled item of the installed menus that it is the key of; a disabled one leaves the key
+// to the movie.
+TEST(Events, ACommandKeyRunsItsMenuItem) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame", kStay},
+                     {"kMovie",
+                      "on startMovie\nm = new(#field)\n"
+                      "m.text = \"menu: File\" & RETURN & \"Open/O|put 7\" & RETURN & \"Shut/W|disable(1, 1)\"\n"
+                      "installMenu m\nend\n"
+                      "on disable m, i\nset the enabled of menuItem i of menu m to 0\nend\n"
+                      "on keyDown\nput the key\nend"}});
+  HeadlessPlayer player(bundle);
+  const auto command = [&](char key) {
+    player.key(static_cast<uint8_t>(ui_KeyCodeOfChar(key)), static_cast<uint8_t>(key), kModifierCommand);
+  };
+  command('o');
+  command('w');
+  command('o');
+  command('w');
+  EXPECT_TRUE(player.tick(1));
+  EXPECT_EQ(player.output(), "7\n\"o\"");
+}
+
+// The moved touches are those of the last touch event: moves in a row make one, a touch that begins or ends another.
+TEST(Events, TheTouchListKnowsWhichTouchesMovedLast) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kFrame",
+                      "on exitFrame\nput [_touches.count(#alltouches), _touches.count(#lastMoved), "
+                      "alltouches(1).id]\ngo the frame\nend"}});
+  HeadlessPlayer player(bundle);
+  const auto after = [&](std::initializer_list<EventRecord> events) {
+    player.output();
+    for (const EventRecord& event : events) player.post(event);
+    player.tick(8);  // a frame or two, at the movie's tempo
+    const std::string output = player.output();
+    return output.substr(output.rfind('['));
+  };
+  using enum EventType;
+  EXPECT_EQ(
+      after({{.type = TouchBegan, .point = {20, 20}, .touch = 1}, {.type = TouchBegan, .point = {5, 5}, .touch = 2}}),
+      "[2, 0, 1]");
+  EXPECT_EQ(
+      after({{.type = TouchMoved, .point = {22, 22}, .touch = 1}, {.type = TouchMoved, .point = {6, 6}, .touch = 2}}),
+      "[2, 2, 1]");
+  EXPECT_EQ(after({{.type = TouchEnded, .point = {22, 22}, .touch = 1}}), "[1, 0, 2]");
+  EXPECT_EQ(after({{.type = TouchMoved, .point = {7, 7}, .touch = 2}}), "[1, 1, 2]");
+  EXPECT_EQ(
+      after({{.type = TouchEnded, .point = {7, 7}, .touch = 2}, {.type = TouchBegan, .point = {5, 5}, .touch = 3}}),
+      "[1, 0, 1]");
 }
 
 TEST(Events, MotionReadingsReachTheSensorObjects) {

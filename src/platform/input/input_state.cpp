@@ -26,6 +26,7 @@ struct InputState {
   MotionReading gyroscope;
   std::vector<TouchRecord> touches;
   int32_t lastTouchSequence = 0;
+  bool lastTouchMoved = false;  // moves in a row make one touch event
   std::map<EventType, int32_t> gestureHandlers;
   GestureRecogniser gestures;
   Window* capture = nullptr;
@@ -137,7 +138,16 @@ std::vector<TouchRecord>& touch_List() { return state.touches; }
 
 TouchRecord& touch_Add(GfxPoint point, TouchId touch, int32_t channel) {
   touch_Remove(touch);
-  return state.touches.emplace_back(TouchRecord{point, touch, ++state.lastTouchSequence, channel});
+  state.lastTouchSequence = state.touches.empty() ? 1 : state.lastTouchSequence + 1;
+  return state.touches.emplace_back(TouchRecord{point, touch, state.lastTouchSequence, channel});
+}
+
+void touch_Moved(TouchRecord& record, GfxPoint point) {
+  if (!state.lastTouchMoved) std::ranges::for_each(state.touches, [](TouchRecord& other) { other.moved = false; });
+  state.lastTouchMoved = true;
+  record.point = point;
+  record.phase = EventType::TouchMoved;
+  record.moved = true;
 }
 
 TouchRecord* touch_Find(TouchId touch) {
@@ -147,6 +157,8 @@ TouchRecord* touch_Find(TouchId touch) {
 
 void touch_Remove(TouchId touch) {
   std::erase_if(state.touches, [&](const TouchRecord& record) { return record.touch == touch; });
+  std::ranges::for_each(state.touches, [](TouchRecord& other) { other.moved = false; });
+  state.lastTouchMoved = false;
 }
 
 void gesture_Register(EventType gesture, int32_t handlerSymbol) {

@@ -48,9 +48,12 @@ struct TouchRecord {
   bool moved = false;
 };
 
+// The moved flags tell which touches moved in the last touch event. A touch that begins or ends is an event of its
+// own, which clears them; moves that come in a row make one event. Ids count from 1 for a touch on an empty list.
 std::vector<TouchRecord>& touch_List();
 TouchRecord& touch_Add(GfxPoint point, TouchId touch, int32_t channel);
 TouchRecord* touch_Find(TouchId touch);
+void touch_Moved(TouchRecord& record, GfxPoint point);
 void touch_Remove(TouchId touch);
 
 // Turns the recogniser of a gesture on. The first handler registered for a gesture stays.

@@ -284,11 +284,7 @@ void released(MovieScriptEnv& env, const EventRecord& record) {
 }
 
 void moved(MovieScriptEnv& env, const EventRecord& record) {
-  if (TouchRecord* touch = touch_Find(record.touch)) {
-    touch->point = record.point;
-    touch->phase = EventType::TouchMoved;
-    touch->moved = true;
-  }
+  if (TouchRecord* touch = touch_Find(record.touch)) touch_Moved(*touch, record.point);
   clickIn(env, record).move();
 }
 
