@@ -461,5 +461,39 @@ TEST_F(NativeFormatTest, TheMemoryProceduresEndTheOutputAndHandOutTheSource) {
   EXPECT_EQ(handed.size(), source.size());
 }
 
+TEST_F(NativeFormatTest, SixteenBitTextAndNamesComeBackAsTheyWere) {
+  SteDocPtr original = import <SteRTFImportFilter>(
+      std::string("{\\rtf1{\\stylesheet{\\s1\\b Heading;}}{\\s1\\b Gr\\u252?\\u223?e} h\\u233?llo "
+                  "\\u55348?\\u56606?\\par zwei}"));
+  ASSERT_FALSE(original->namedStyles.empty());
+  original->namedStyles.front().setName(
+      "\xC3\x9C"
+      "berschrift");
+  const std::string text = ste_DocumentText(*original);
+  const std::string name(original->namedStyles.front().nameText());
+  ASSERT_EQ(name,
+            "\xC3\x9C"
+            "berschrift");
+  original->stateFlags |= kStateText16 | kStateNames16;
+  const std::string bytes = ste_NativeBytes(*original);
+  // The text as low-byte-first units after the mark: "Gr" then u-umlaut.
+  EXPECT_NE(bytes.find(std::string("\xFEG\0r\0\xFC\0", 7)), std::string::npos);
+  EXPECT_EQ(bytes.find(text.substr(0, 4)), std::string::npos);
+  // The name as a 130-byte block of units.
+  EXPECT_NE(bytes.find(std::string("82,\xDC\0b\0e\0", 9)), std::string::npos);
+
+  SteDocPtr copy = newDocument();
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  EXPECT_EQ(ste_DocumentText(*copy), text);
+  EXPECT_EQ(copy->textLength, original->textLength);
+  ASSERT_FALSE(copy->namedStyles.empty());
+  EXPECT_EQ(copy->namedStyles.front().nameText(), name);
+  EXPECT_EQ(copy->styleRuns, original->styleRuns);
+  EXPECT_FALSE(copy->stateFlags & (kStateText16 | kStateNames16));
+  // Written again, now in UTF-8, the copy is what a copy read from UTF-8 would be.
+  original->stateFlags &= ~uint64_t{kStateText16 | kStateNames16};
+  EXPECT_EQ(ste_NativeBytes(*copy), ste_NativeBytes(*reread(*original)));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -74,11 +74,13 @@ enum SteDocState : uint64_t {
   kStateKeepParagraphs = 0x400,
   kStateKeepFonts = 0x800,
   kStateBulkChange = 0x1000,
+  kStateNames16 = 0x4000,  // in a native file: names are held in 16-bit units
   kStateTracking = 0x40000,
   kStateCopying = 0x200000,
   kStateLinkTargetTags = 0x1000000,
   kStateFloatingExclusion = 0x10000000,
   kStateKeepFreeSlots = 0x20000000,
+  kStateText16 = 0x80000000,  // in a native file: block text is held in 16-bit units
 };
 
 enum SteDocOption : uint64_t {

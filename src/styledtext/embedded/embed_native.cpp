@@ -8,6 +8,7 @@
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/native/native_codec.h"
+#include "styledtext/styles/style_hooks.h"
 
 namespace ruvi {
 
@@ -21,6 +22,7 @@ constexpr int64_t kVersionWithSecondData = 0x20000;
 constexpr int64_t kVersionWithBorderWords = 0x30001;
 constexpr size_t kOldBorderBytes = 14;
 constexpr uint64_t kClassEngineQuery = 0x400000;
+constexpr size_t kEmbedTextUnitsMost = 256;
 
 // A size from a file made positive; the most negative number has no positive twin and is read as 0.
 int64_t positive(int64_t value) { return value == INT64_MIN ? 0 : std::abs(value); }
@@ -190,8 +192,8 @@ int16_t ste_WriteEmbeds(SteDocument& document, const SteKeyRecordPut& put) {
     payload.clear();
     ste_PutShort(payload, static_cast<int64_t>(name.size()));
     ste_PutShort(payload, static_cast<int64_t>(display.size()));
-    if (!name.empty()) ste_PutBlock(payload, name);
-    if (!display.empty()) ste_PutBlock(payload, display);
+    if (!name.empty()) ste_WriteEmbedText(document, payload, name);
+    if (!display.empty()) ste_WriteEmbedText(document, payload, display);
     ste_PutShort(payload, image.width);
     ste_PutShort(payload, image.height);
     const int64_t dataKind = (image.dataKind & ~int64_t{1}) | (image.data.empty() ? 0 : kImageHasData);
@@ -251,10 +253,37 @@ std::string ste_ReadEmbedBlock(SteNativeReader& payload, int64_t kind) {
   return readBlock(payload);
 }
 
-std::string ste_ReadEmbedText(SteDocument&, SteNativeReader& payload, size_t length) {
-  std::string text = readBlock(payload);
-  if (text.size() > length) text.resize(length);
+std::string ste_ReadEmbedText(SteDocument& document, SteNativeReader& payload, size_t length) {
+  std::string text;
+  if (document.stateFlags & kStateNames16) {
+    // At most 256 bytes of 16-bit units, after their mark, made UTF-8.
+    std::string bytes;
+    if (payload.nextIsBlock()) payload.block(bytes, kEmbedTextUnitsMost);
+    if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == kSteTextUnitsMark) bytes.erase(0, 1);
+    const std::vector<uint16_t> units = ste_BytesToUnits(bytes);
+    const SteFontRecord& font = document.globals->defaultFont;
+    text.resize(
+        static_cast<size_t>(ste_DefaultFromUnits(units.data(), nullptr, font, static_cast<int64_t>(units.size()))));
+    ste_DefaultFromUnits(units.data(), text.data(), font, static_cast<int64_t>(units.size()));
+  } else {
+    text = readBlock(payload);
+  }
+  if (text.size() > length) {
+    // Cut at a character's start.
+    size_t cut = length;
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
   return text;
+}
+
+void ste_WriteEmbedText(SteDocument& document, SteNativeWriter& payload, std::string_view text) {
+  if (!(document.stateFlags & kStateNames16)) return ste_PutBlock(payload, text);
+  const SteFontRecord& font = document.globals->defaultFont;
+  std::vector<uint16_t> units(
+      static_cast<size_t>(ste_DefaultToUnits(text.data(), nullptr, font, static_cast<int64_t>(text.size()))));
+  ste_DefaultToUnits(text.data(), units.data(), font, static_cast<int64_t>(text.size()));
+  ste_PutTextBlock(payload, ste_UnitBytes(units));
 }
 
 SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload, int64_t& number, size_t firstImage) {

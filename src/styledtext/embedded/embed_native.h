@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "styledtext/embedded/embed_record.h"
@@ -49,6 +50,8 @@ SteEmbedPtr ste_ReadEmbedRecord(SteDocument& document, SteNativeReader& payload,
                                 size_t firstImage = 0);
 void ste_ReadEmbedFrame(SteNativeReader& payload, SteEmbedRecord& record);
 std::string ste_ReadEmbedBlock(SteNativeReader& payload, int64_t kind);
+// A text of an embedded-object record, in 16-bit units when the document's names are.
 std::string ste_ReadEmbedText(SteDocument& document, SteNativeReader& payload, size_t length);
+void ste_WriteEmbedText(SteDocument& document, SteNativeWriter& payload, std::string_view text);
 
 }  // namespace ruvi

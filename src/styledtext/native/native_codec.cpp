@@ -9,7 +9,6 @@ constexpr uint8_t kBlockByte = 0x00;
 constexpr uint8_t kEndMark = 0x03;
 constexpr uint8_t kRepeatBit = 0x80;
 constexpr uint8_t kCountedBit = 0x40;
-constexpr uint8_t kTextUnitsMark = 0xFE;
 constexpr size_t kLongestRun = 127;
 constexpr size_t kShortestRun = 3;
 
@@ -71,9 +70,27 @@ void ste_PutTextBlock(SteNativeWriter& writer, std::string_view units) {
   writer.bytes += static_cast<char>(kBlockByte);
   putHex(writer.bytes, units.size() + 1);
   writer.bytes += ',';
-  writer.bytes += static_cast<char>(kTextUnitsMark);
+  writer.bytes += static_cast<char>(kSteTextUnitsMark);
   writer.bytes += units;
   writer.accounted += static_cast<int64_t>(units.size() + 1);
+}
+
+std::string ste_UnitBytes(const std::vector<uint16_t>& units) {
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const uint16_t unit : units) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+std::vector<uint16_t> ste_BytesToUnits(std::string_view bytes) {
+  std::vector<uint16_t> units(bytes.size() / 2);
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  }
+  return units;
 }
 
 void ste_FinishPayload(SteNativeWriter& writer) {

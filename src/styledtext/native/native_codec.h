@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "styledtext/geometry/shape.h"
 
@@ -49,6 +50,10 @@ void ste_PutBlock(SteNativeWriter& writer, std::string_view block);
 void ste_PutRect(SteNativeWriter& writer, const SteRect& rect);
 // The block of a text held in 16-bit units: a 0xFE byte before the units.
 void ste_PutTextBlock(SteNativeWriter& writer, std::string_view units);
+// 16-bit units as the file holds them, low byte first; an odd last byte is dropped.
+std::string ste_UnitBytes(const std::vector<uint16_t>& units);
+std::vector<uint16_t> ste_BytesToUnits(std::string_view bytes);
+inline constexpr uint8_t kSteTextUnitsMark = 0xFE;
 // Closes the payload with the end mark and packs runs of repeats; the payload is then ready to write.
 void ste_FinishPayload(SteNativeWriter& writer);
 

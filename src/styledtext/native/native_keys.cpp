@@ -11,10 +11,13 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/links/links.h"
+#include "styledtext/native/native_codec.h"
 #include "styledtext/native/native_format.h"
 #include "styledtext/native/system_text.h"
 #include "styledtext/records/named_style.h"
+#include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
+#include "styledtext/styles/style_hooks.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/subrefs/sub_ref_native.h"
 
@@ -197,6 +200,78 @@ void readHeader(SteDocument& d, R& r) {
   d.defaultNamedStyle = static_cast<int16_t>(r.number());
 }
 
+// 16-bit forms. A block's text becomes units run by run, each run by its style's conversion (slot 15); units
+// become UTF-8 by the conversion of the style in force where they land (slot 16).
+std::vector<uint16_t> blockUnits(SteDocument& d, const SteTextBlock& block) {
+  std::vector<uint16_t> units;
+  int64_t at = block.start;
+  while (at < block.end) {
+    const size_t run = ste_StyleRunAt(d, at);
+    const int64_t next = run + 1 < d.styleRuns.size() ? d.styleRuns[run + 1].runStart : block.end;
+    const int64_t end = std::clamp<int64_t>(next, at + 1, block.end);
+    const SteStyleRecord& style = ste_StyleAtOffset(d, at);
+    const SteFontRecord& font = ste_FontOfStyle(d, style);
+    const char* text = block.text.data() + (at - block.start);
+    const auto convert = style.hooks && style.hooks->toUnits ? style.hooks->toUnits : &ste_DefaultToUnits;
+    const size_t before = units.size();
+    units.resize(before + static_cast<size_t>(convert(text, nullptr, font, end - at)));
+    convert(text, units.data() + before, font, end - at);
+    at = end;
+  }
+  return units;
+}
+
+// The style a conversion of units uses at a UTF-8 offset, while the runs read may still name entries that are not
+// in the table.
+const SteStyleRecord& readStyleAt(const SteDocument& d, int64_t offset) {
+  const auto after = std::upper_bound(d.styleRuns.begin(), d.styleRuns.end(), offset,
+                                      [](int64_t at, const SteRun& run) { return at < run.runStart; });
+  if (after != d.styleRuns.begin()) {
+    const uint16_t index = std::prev(after)->runIndex;
+    if (index < d.styleTable.size()) return d.styleTable[index];
+  }
+  return d.styleTable.empty() ? d.globals->defaultStyle : d.styleTable.front();
+}
+
+std::string unitsText(const SteDocument& d, const std::vector<uint16_t>& units, int64_t startOffset) {
+  std::string text;
+  size_t i = 0;
+  while (i < units.size()) {
+    // One character at a time, a surrogate pair whole, so that each is converted by the style it lands in.
+    const size_t count = (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size()) ? 2 : 1;
+    const SteStyleRecord& style = readStyleAt(d, startOffset + static_cast<int64_t>(text.size()));
+    const auto convert = style.hooks && style.hooks->fromUnits ? style.hooks->fromUnits : &ste_DefaultFromUnits;
+    const SteFontRecord& font = style.fontIndex >= 0 && static_cast<size_t>(style.fontIndex) < d.fontTable.size()
+                                    ? d.fontTable[static_cast<size_t>(style.fontIndex)]
+                                    : d.globals->defaultFont;
+    const int64_t bytes = convert(units.data() + i, nullptr, font, static_cast<int64_t>(count));
+    const size_t at = text.size();
+    text.resize(at + static_cast<size_t>(bytes));
+    convert(units.data() + i, text.data() + at, font, static_cast<int64_t>(count));
+    i += count;
+  }
+  return text;
+}
+
+// Names in 16-bit form: a 130-byte block of units, zero-filled.
+constexpr size_t kNameUnitsBytes = 130;
+std::string namesUnits(const SteDocument& d, std::string_view name) {
+  const SteFontRecord& font = d.globals->defaultFont;
+  std::vector<uint16_t> units(static_cast<size_t>(ste_DefaultToUnits(name.data(), nullptr, font, name.size())));
+  ste_DefaultToUnits(name.data(), units.data(), font, static_cast<int64_t>(name.size()));
+  units.resize(kNameUnitsBytes / 2, 0);
+  return ste_UnitBytes(units);
+}
+std::string namesText(const SteDocument& d, std::string_view bytes) {
+  std::vector<uint16_t> units = ste_BytesToUnits(bytes);
+  units.erase(std::find(units.begin(), units.end(), uint16_t{0}), units.end());
+  std::string text(static_cast<size_t>(ste_DefaultFromUnits(units.data(), nullptr, d.globals->defaultFont,
+                                                            static_cast<int64_t>(units.size()))),
+                   '\0');
+  ste_DefaultFromUnits(units.data(), text.data(), d.globals->defaultFont, static_cast<int64_t>(units.size()));
+  return text;
+}
+
 // Key 1.
 void writeBlocks(const SteDocument& d, W& w, int64_t& count) {
   count = static_cast<int64_t>(d.textBlocks.size());
@@ -240,6 +315,19 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
                                   [&](const SteTextBlock& b) { return b.start == read.count; });
   if (found == d.textBlocks.end()) return true;
   const int64_t length = std::max<int64_t>(found->end - found->start, 0);
+  if (d.stateFlags & kStateText16) {
+    // 16-bit units after their mark; each character of the text takes at most one unit a byte. They become
+    // UTF-8 once the styles that convert them are read.
+    std::string bytes;
+    r.block(bytes, static_cast<size_t>(2 * length + 1));
+    if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == kSteTextUnitsMark) {
+      found->text += bytes.substr(1);
+      found->loadState |= kBlockUnits16;
+    } else {
+      found->text += bytes.substr(0, static_cast<size_t>(length));
+    }
+    return true;
+  }
   if (d.streamSource && found->text.empty() && r.nextIsBlock()) {
     // The text stays where it is in the source: after the block's mark, its hex length and the comma.
     const size_t comma = r.offsetAfterBlockHeader();
@@ -759,7 +847,10 @@ bool readGlobals(const SteGlobals& g, R& r, SteKeyRead& read) {
 void writeNamedStyles(const SteDocument& d, W& w, int64_t& count) {
   count = static_cast<int64_t>(d.namedStyles.size());
   for (const SteNamedStyle& n : d.namedStyles) {
-    ste_PutBlock(w, std::string_view(n.name.data(), n.name.size()));
+    if (d.stateFlags & kStateNames16)
+      ste_PutBlock(w, namesUnits(d, n.nameText()));
+    else
+      ste_PutBlock(w, std::string_view(n.name.data(), n.name.size()));
     ste_PutShort(w, n.styleId);
     ste_PutShort(w, n.paragraphId);
   }
@@ -769,7 +860,12 @@ bool readNamedStyles(SteDocument& d, R& r, SteKeyRead& read) {
   for (int64_t i = 0, total = checkedCount(read.count, r, 3); i < total; ++i) {
     SteNamedStyle n;
     std::string name;
-    r.block(name, n.name.size());
+    if (d.stateFlags & kStateNames16) {
+      r.block(name, kNameUnitsBytes);
+      name = namesText(d, name);
+    } else {
+      r.block(name, n.name.size());
+    }
     n.setName(std::string_view(name.c_str()));
     n.styleId = static_cast<int16_t>(r.number());
     n.paragraphId = static_cast<int16_t>(r.number());
@@ -870,7 +966,10 @@ bool ste_DefaultKeyWriter(SteDocument& d, int16_t key, SteNativeWriter& w, int64
       if (item < static_cast<int64_t>(d.textBlocks.size())) {
         SteTextBlock& block = d.textBlocks[static_cast<size_t>(item)];
         if (!block.resident() && d.hooks.LoadBlockHook) d.hooks.LoadBlockHook(d, block);
-        ste_PutBlock(w, block.text);
+        if (d.stateFlags & kStateText16)
+          ste_PutTextBlock(w, ste_UnitBytes(blockUnits(d, block)));
+        else
+          ste_PutBlock(w, block.text);
       }
       break;
     case kKeyStyleRuns: writeRuns(d.styleRuns, stylePlaces(d), w, count); break;
@@ -957,6 +1056,12 @@ bool ste_DefaultKeyReader(SteDocument& d, int16_t key, SteNativeReader& r, SteKe
 }
 
 void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyEntry* notices) {
+  // Text read in 16-bit units becomes UTF-8 now that the styles that convert it are known.
+  for (SteTextBlock& block : d.textBlocks) {
+    if (!(block.loadState & kBlockUnits16) || !block.resident()) continue;
+    block.text = unitsText(d, ste_BytesToUnits(block.text), block.start);
+    block.loadState &= ~uint16_t{kBlockUnits16};
+  }
   // The text as the blocks hold it counts, whatever the records said.
   int64_t start = 0;
   int64_t chars = 0;
@@ -1066,7 +1171,7 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
   for (SteSelectionPoint& point : d.selectionPoints) point.offset = std::clamp<int64_t>(point.offset, 0, d.textLength);
   if (d.selectionPoints.size() < 2) d.selectionPoints.resize(2);
   d.formatVersion = kSteNativeVersion;
-  d.stateFlags &= ~uint64_t{0x80004000};
+  d.stateFlags &= ~uint64_t{kStateText16 | kStateNames16};
   d.textEncoding = kSteTextEncoding;
 }
 
