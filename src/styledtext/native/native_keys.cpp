@@ -221,25 +221,20 @@ std::vector<uint16_t> blockUnits(SteDocument& d, const SteTextBlock& block) {
   return units;
 }
 
-// The style a conversion of units uses at a UTF-8 offset, while the runs read may still name entries that are not
-// in the table.
-const SteStyleRecord& readStyleAt(const SteDocument& d, int64_t offset) {
-  const auto after = std::upper_bound(d.styleRuns.begin(), d.styleRuns.end(), offset,
-                                      [](int64_t at, const SteRun& run) { return at < run.runStart; });
-  if (after != d.styleRuns.begin()) {
-    const uint16_t index = std::prev(after)->runIndex;
-    if (index < d.styleTable.size()) return d.styleTable[index];
-  }
-  return d.styleTable.empty() ? d.globals->defaultStyle : d.styleTable.front();
-}
-
 std::string unitsText(const SteDocument& d, const std::vector<uint16_t>& units, int64_t startOffset) {
   std::string text;
+  // The runs as read: in order of start, though their indices may still name entries that are not in the table.
+  size_t run = 0;
   size_t i = 0;
   while (i < units.size()) {
     // One character at a time, a surrogate pair whole, so that each is converted by the style it lands in.
     const size_t count = (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size()) ? 2 : 1;
-    const SteStyleRecord& style = readStyleAt(d, startOffset + static_cast<int64_t>(text.size()));
+    const int64_t offset = startOffset + static_cast<int64_t>(text.size());
+    while (run + 1 < d.styleRuns.size() && d.styleRuns[run + 1].runStart <= offset) ++run;
+    const uint16_t index = run < d.styleRuns.size() ? d.styleRuns[run].runIndex : 0;
+    const SteStyleRecord& style = index < d.styleTable.size() ? d.styleTable[index]
+                                  : d.styleTable.empty()      ? d.globals->defaultStyle
+                                                              : d.styleTable.front();
     const auto convert = style.hooks && style.hooks->fromUnits ? style.hooks->fromUnits : &ste_DefaultFromUnits;
     const SteFontRecord& font = style.fontIndex >= 0 && static_cast<size_t>(style.fontIndex) < d.fontTable.size()
                                     ? d.fontTable[static_cast<size_t>(style.fontIndex)]
