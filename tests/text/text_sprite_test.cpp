@@ -156,6 +156,8 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
 
 // Over a blue text box with nothing in it, a text sprite shows its white background only with the copy ink at full
 // strength; the background-transparent and blend inks let the box show through, and a blend level mixes the two.
+// Black letters over blue leave no pixel with red or green in it: their smoothed edges mix with the blue beneath,
+// not with the member's white.
 TEST(TextSprites, DrawWithTheSpriteInkAndBlend) {
   struct Case {
     int ink;
@@ -204,6 +206,9 @@ TEST(TextSprites, DrawWithTheSpriteInkAndBlend) {
     EXPECT_EQ(countPixels(frame, box, [&](uint32_t p) { return p == 0x0000FF; }) > 1000, c.blue);
     EXPECT_EQ(countPixels(frame, box, [&](uint32_t p) { return near(p, 0x8080FF); }) > 1000, c.mixed);
     EXPECT_GT(countPixels(frame, box, [&](uint32_t p) { return (p >> 16) < 0x60 && (p & 0xFF) < 0xC0; }), 200);
+    if (c.blue) {
+      EXPECT_EQ(countPixels(frame, box, [](uint32_t p) { return (p >> 16) > 0x10; }), 0);
+    }
   }
 }
 

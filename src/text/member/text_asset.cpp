@@ -168,7 +168,7 @@ ZunResult CTextAsset::Notify(int32_t code, void* data) {
     case kNoticeSpritesFromCompanion: notifySprites(code, data); break;
     case kNoticeRenderImages:
       if (data) dirtyImages_ |= kCompanionImageStale;
-      if (copyImage_) (void)preRenderCopy(true);
+      if (copyImage_) (void)preRenderCopy(true, copyHasAlpha_);
       break;
     case kNoticeChanged:
       if (reinterpret_cast<uintptr_t>(data) & kChangeMarksImagesStale) dirtyImages_ = kAllImagesStale;

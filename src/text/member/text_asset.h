@@ -119,8 +119,9 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   void dropImageHold();
   void markDirty(uint32_t bits) { dirtyImages_ |= bits; }
   // Makes the copy image when missing and draws it when stale; null when it cannot be made. `inactive` shows the
-  // selection as inactive.
-  IZunMmGC* preRenderCopy(bool inactive);
+  // selection as inactive. With alpha the background is left clear, for the inks that show the stage around the
+  // letters.
+  IZunMmGC* preRenderCopy(bool inactive, bool withAlpha = false);
   GfxRect copyImageRect() const { return {0, 0, copyWidth_, copyHeight_}; }
 
  private:
@@ -161,6 +162,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   Ref<IZunMmGC> copyImage_;  // over a port of its own
   int32_t copyWidth_ = 0;
   int32_t copyHeight_ = 0;
+  bool copyHasAlpha_ = false;
   uint32_t dirtyImages_ = 0;
   int64_t imageHolds_ = 0;
   bool imageHoldTaken_ = false;  // the preRender property's hold

@@ -17,8 +17,9 @@ namespace ruvi {
 
 namespace {
 
-// Draw flags of IZunText::Draw: the background is filled.
-constexpr int32_t kDrawOpaque = 2;
+// Draw flags of IZunText::Draw: the background is filled, or left clear.
+constexpr int32_t kDrawFilled = 0;
+constexpr int32_t kDrawClear = 1;
 
 int32_t scaled(int64_t length) { return static_cast<int32_t>(std::trunc(double(length) * ui_GetScreenScale())); }
 
@@ -30,10 +31,12 @@ void fillWith(GfxPort& port, const TextRgb& rgb, int32_t width, int32_t height) 
   context.restoreState();
 }
 
-// A port of its own over a new pixmap, as a graphics context that keeps the port alive.
+// A port of its own over a new pixmap, as a graphics context that keeps the port alive. Drawing leaves the colours
+// of a pixmap with alpha multiplied by it.
 Ref<IZunMmGC> newImage(IZunMmUtils& utils, PixelFormat format, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
   const Ref<Pixmap> pixmap = pix_NewPixmap(format, nullptr, width, height);
+  if (pixmap) pixmap->premultiplied = pixmap->hasAlpha();
   const Ref<GfxPort> port = pixmap ? gfx_NewPort() : nullptr;
   if (!port || !gfx_SetPortPixmap(*port, pixmap)) return nullptr;
   Ref<IZunMmGC> context;
@@ -59,21 +62,22 @@ void CTextAsset::rebuildImages() {
   const bool hadCopy = copyImage_ != nullptr;
   freeImages();
   dirtyImages_ = kAllImagesStale;
-  if (hadCopy) (void)preRenderCopy(selectionInactive_);
+  if (hadCopy) (void)preRenderCopy(selectionInactive_, copyHasAlpha_);
 }
 
-IZunMmGC* CTextAsset::preRenderCopy(bool inactive) {
+IZunMmGC* CTextAsset::preRenderCopy(bool inactive, bool withAlpha) {
   if (!text_) return nullptr;
   updateHeight(false);
   const SteRect box = this->box();
   const int32_t width = scaled(box.right - box.left);
   const int32_t height = scaled(box.bottom - box.top);
-  if (copyImage_ && (width != copyWidth_ || height != copyHeight_)) freeImages();
+  if (copyImage_ && (width != copyWidth_ || height != copyHeight_ || withAlpha != copyHasAlpha_)) freeImages();
   if (!copyImage_) {
-    copyImage_ = newImage(utils(), kFormatRgb32, width, height);
+    copyImage_ = newImage(utils(), withAlpha ? kFormatArgb32 : kFormatRgb32, width, height);
     if (!copyImage_) return nullptr;
     copyWidth_ = width;
     copyHeight_ = height;
+    copyHasAlpha_ = withAlpha;
     dirtyImages_ |= kCopyImageStale;
   }
   if (dirtyImages_ != 0 || selectionInactive_ != inactive) {
@@ -85,15 +89,21 @@ IZunMmGC* CTextAsset::preRenderCopy(bool inactive) {
 
 void CTextAsset::renderImages(bool inactive) {
   if (copyImage_ && text_ && (dirtyImages_ & kCopyImageStale)) {
-    TextRgb back{255, 255, 255};
-    (void)text_->GetBackColor(back);
-    fillWith(*copyImage_->GetSurface().port, back, copyWidth_, copyHeight_);
+    GfxPort& port = *copyImage_->GetSurface().port;
+    if (copyHasAlpha_) {
+      // Clear, so that the edges of the letters keep their coverage and show what lies beneath.
+      if (const Pixmap* pixels = port.pixmap()) std::fill_n(pixels->base, pixels->byteSize(), uint8_t{0});
+    } else {
+      TextRgb back{255, 255, 255};
+      (void)text_->GetBackColor(back);
+      fillWith(port, back, copyWidth_, copyHeight_);
+    }
     if (succeeded(bindTarget(*copyImage_, box()))) {
       bool drawing = false;
       (void)text_->GetDrawEnabled(drawing);
       (void)text_->SetDrawEnabled(true);
       (void)(inactive ? text_->Deactivate(0) : text_->Activate(0));
-      (void)text_->Draw(nullptr, kDrawOpaque);
+      (void)text_->Draw(nullptr, copyHasAlpha_ ? kDrawClear : kDrawFilled);
       (void)text_->SetDrawEnabled(drawing);
     }
   }
@@ -123,7 +133,7 @@ ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
     (void)text_->GetDrawEnabled(drawing);
     (void)text_->SetDrawEnabled(true);
     (void)text_->Deactivate(0);
-    (void)text_->Draw(nullptr, kDrawOpaque);
+    (void)text_->Draw(nullptr, kDrawFilled);
     (void)text_->SetDrawEnabled(drawing);
   }
   (void)text_->SetGraphicsContext(copyImage_.get());

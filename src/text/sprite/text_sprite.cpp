@@ -299,8 +299,6 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");
   // The caret blinks in the image of the sprite that edits.
   if (editing_) asset_->markDirty(kCopyImageStale);
-  IZunMmGC* image = asset_->preRenderCopy(!editing_);
-  if (!image) return kOk;
   BlitInk ink = info.ink;
   if (editing_ || overlayShown_) {
     // The overlay covers an opaque member.
@@ -310,6 +308,9 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
     // Blending shows the text over the stage, without its background.
     ink.code = kBackgroundTransparentInk;
   }
+  // Every ink but the copy ink shows the stage around the letters, and through their smoothed edges.
+  IZunMmGC* image = asset_->preRenderCopy(!editing_, ink.code != kCopyInk);
+  if (!image) return kOk;
   const SteRect rect = textRect();
   const GfxRect destination{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
                             static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
