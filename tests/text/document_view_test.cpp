@@ -355,6 +355,37 @@ TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   EXPECT_EQ(dark(101, static_cast<int>(beta.left) - 1, 2, rowBottom - 2), 0);
 }
 
+// The plain view of the text object's view flag: a table row is a line of text, and every paragraph of a block
+// takes the format of the block's first, here an indent.
+TEST_F(DocumentViewTest, ThePlainViewLaysATableRowOutAsTextInTheFormatOfTheFirstParagraph) {
+  insert("ab\rLw\tBeta\r", 0);
+  SteParagraphRecord indented;
+  indented.leftIndent = 30;
+  SteParagraphMask indent;
+  indent.set(paragraph_field::leftIndent);
+  const SteRange first{0, 2};
+  ste_SetParagraphFormat(*document, &first, indented, indent, 0);
+  SteParagraphRecord table;
+  table.tableBlock[kTableColumns] = 2;
+  SteParagraphMask columns;
+  columns.set(size_t{paragraph_field::tableBlock} + kTableColumns);
+  const SteRange row{3, 10};
+  ste_SetParagraphFormat(*document, &row, table, columns, 0);
+  CDocumentView& v = makeView(200);
+  const auto leftOf = [&](int64_t index) {
+    SteRect r;
+    v.charRect(index, true, 0, r);
+    return r.left;
+  };
+  EXPECT_GE(leftOf(6), 100);
+  v.SetPlainView(true);
+  EXPECT_EQ(leftOf(3), 30);
+  EXPECT_LT(leftOf(6), 100);
+  EXPECT_EQ(v.lineOf(6, true), v.lineOf(3, true));
+  v.SetPlainView(false);
+  EXPECT_GE(leftOf(6), 100);
+}
+
 TEST_F(DocumentViewTest, TableCellsFillWithTheirColumnOrRowColourAndDrawTheBordersTheirFlagsAsk) {
   insert("a\tb\rc\td\rafter", 0);
   SteParagraphRecord format;

@@ -75,7 +75,9 @@ void CDocumentView::ensurePlaced(size_t last) {
                                            .kerningFrom = static_cast<double>(kerningThreshold_),
                                            .antiAliasMode = antiAliasMode_,
                                            .antiAliasThreshold = antiAliasThreshold_,
-                                           .hintingMode = hintingMode_};
+                                           .hintingMode = hintingMode_,
+                                           .splitFormats = !plainView_,
+                                           .plainOnly = plainView_};
       child.renderer.Layout(document_, i, options, offered);
       child.lineStart = offered;
       // A first word too long for the rest of the line starts a line of its own, as it would in one block.

@@ -66,6 +66,12 @@ class CDocumentView final : public SteTextView {
     hintingMode_ = hintingMode;
     stylesChanged();
   }
+  // The text object's view flag: every paragraph is plain and takes one format.
+  void SetPlainView(bool plain) {
+    if (plain == plainView_) return;
+    plainView_ = plain;
+    stylesChanged();
+  }
   void SetRedrawHandler(std::function<void()> handler) { redraw_ = std::move(handler); }
   // Held (the text object's hold flag), the view follows the engine's paragraph changes one by one; otherwise
   // it ignores them and lays the document out afresh when next asked.
@@ -131,6 +137,7 @@ class CDocumentView final : public SteTextView {
   int64_t antiAliasMode_ = 2;
   int64_t antiAliasThreshold_ = 0;
   int64_t hintingMode_ = 1;
+  bool plainView_ = false;
   int64_t layoutCount_ = 0;
   bool held_ = true;
   bool stale_ = false;  // changes went by while not held

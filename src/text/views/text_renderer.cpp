@@ -234,7 +234,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
     }
     const int64_t partStart = block.start + static_cast<int64_t>(at);
-    const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, partStart);
+    const SteParagraphRecord& format =
+        ste_ParagraphFormatAtOffset(document, options.splitFormats ? partStart : block.start);
     // The first part of a block that goes on from the one before continues its line: no space above, and no
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
@@ -243,7 +244,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     part.start = character;
     part.top = top;
     // The empty line after a final break is where typing goes on after a table, not a row of it.
-    part.tableRow = format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
+    part.tableRow = !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
     if (!part.tableRow) {
       const std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
       LineParagraphStyle style = paragraphStyleOf(format, width);

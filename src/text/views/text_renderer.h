@@ -27,6 +27,11 @@ class CTextRenderer {
     int64_t antiAliasMode = 2;
     int64_t antiAliasThreshold = 0;
     int64_t hintingMode = 1;
+    // Each part of a paragraph between line breaks takes the paragraph format at its own start; otherwise all
+    // take the one at the paragraph's start.
+    bool splitFormats = true;
+    // Tables are laid out as plain text, their cells one after the other.
+    bool plainOnly = false;
   };
   // Lays the paragraph (an engine text block) out. A block that goes on from the one before it, which ended
   // without a line break, starts at `lineStart` on that one's last line.
