@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/input/system_events.h"
 #include "platform/window/window.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
@@ -112,6 +113,15 @@ TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   player.tick(5);
   EXPECT_EQ(player.output(), "\"abk\"\n\"abka\"\n\"ab\xE3\x81\x8B\"");
   EXPECT_TRUE(player.tick());
+  // The input method offers its words at the bottom left of the composed text, after "ab" on the first line.
+  const std::optional<GfxRect> offered = ui_GetTextInputRect();
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(offered->left, offered->right);
+  EXPECT_EQ(offered->top, offered->bottom);
+  EXPECT_GT(offered->left, 20 + 30);
+  EXPECT_LT(offered->left, 20 + 120);
+  EXPECT_GT(offered->top, 40 + 30);
+  EXPECT_LT(offered->top, 40 + 70);
 }
 
 TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {

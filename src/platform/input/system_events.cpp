@@ -273,4 +273,22 @@ void ui_StartSensors() {
   }
 }
 
+namespace {
+
+std::optional<GfxRect>& textInputRect() {
+  static std::optional<GfxRect> rect;
+  return rect;
+}
+
+}  // namespace
+
+void ui_SetTextInputRect(const GfxRect& rect) {
+  textInputRect() = rect;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Rect area{rect.left, rect.top, rect.width(), rect.height()};
+  SDL_SetTextInputRect(&area);
+}
+
+std::optional<GfxRect> ui_GetTextInputRect() { return textInputRect(); }
+
 }  // namespace ruvi

@@ -1,6 +1,10 @@
 // Turns SDL's events into event records.
 #pragma once
 
+#include <optional>
+
+#include "platform/base/geometry.h"
+
 namespace ruvi {
 
 // Posts everything that SDL has queued. Headless there is nothing.
@@ -11,5 +15,10 @@ int ui_KeyCodeOfChar(char character);
 
 // Starts the accelerometers and gyroscopes, where there are any.
 void ui_StartSensors();
+
+// Where the input method shows the words it offers: by the text being composed, in window coordinates.
+void ui_SetTextInputRect(const GfxRect& rect);
+// The last place asked for; none before.
+std::optional<GfxRect> ui_GetTextInputRect();
 
 }  // namespace ruvi

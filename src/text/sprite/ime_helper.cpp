@@ -60,6 +60,7 @@ ZunResult ZunTextIMEHelper::textEvent(std::string_view committed, std::string_vi
 ZunResult ZunTextIMEHelper::charRect(int64_t offset, SteRect& rect, int64_t& lineHeight) {
   if (const ZunResult result = text_->CharPosToLoc(start_ + offset, 1, 0, rect); failed(result)) return result;
   lineHeight = rect.bottom - rect.top;
+  if (rectHook_) rectHook_(rectHookData_, rect);
   return kOk;
 }
 

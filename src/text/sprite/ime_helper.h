@@ -22,7 +22,13 @@ class ZunTextIMEHelper {
 
   // Committed text ends a composition; marked text begins or continues one.
   ZunResult textEvent(std::string_view committed, std::string_view marked);
-  // The box of a character of the composition, in the text's coordinates.
+  // Told the box of a character of the composition, which it may move, as into the stage's coordinates.
+  using RectHook = void (*)(void* data, SteRect& rect);
+  void setRectHook(RectHook hook, void* data) {
+    rectHook_ = hook;
+    rectHookData_ = data;
+  }
+  // The box of a character of the composition, in the text's coordinates, or where the rectangle hook puts it.
   ZunResult charRect(int64_t offset, SteRect& rect, int64_t& lineHeight);
 
  private:
@@ -32,6 +38,8 @@ class ZunTextIMEHelper {
   bool composing_ = false;
   int64_t start_ = 0;
   int64_t end_ = 0;
+  RectHook rectHook_ = nullptr;
+  void* rectHookData_ = nullptr;
 };
 
 }  // namespace ruvi

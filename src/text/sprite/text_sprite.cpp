@@ -15,6 +15,7 @@
 #include "platform/drawing/draw_context.h"
 #include "platform/fonts/platform_font.h"
 #include "platform/input/keyboard_helper.h"
+#include "platform/input/system_events.h"
 #include "platform/input/text_view.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
@@ -411,6 +412,17 @@ void CTextSprite::closeOverlay(void* caller, TextView& view) {
   self->redraw();
 }
 
+void CTextSprite::mapRectToStage(void* sprite, SteRect& rect) {
+  const auto& self = *static_cast<const CTextSprite*>(sprite);
+  rect.top += self.spriteRect_.top;
+  rect.bottom += self.spriteRect_.top;
+  rect.left += self.spriteRect_.left;
+  rect.right += self.spriteRect_.left;
+  const auto left = static_cast<int16_t>(rect.left);
+  const auto bottom = static_cast<int16_t>(rect.bottom);
+  rect = {bottom, left, bottom, left};
+}
+
 std::optional<std::string> CTextSprite::overlayText() const {
   if (!overlay_) return std::nullopt;
   std::string shown = overlay_->text();
@@ -452,7 +464,10 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
 void CTextSprite::compose(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   if (!text || !editable()) return;
-  if (!ime_) ime_ = std::make_unique<ZunTextIMEHelper>(*text);
+  if (!ime_) {
+    ime_ = std::make_unique<ZunTextIMEHelper>(*text);
+    ime_->setRectHook(&CTextSprite::mapRectToStage, this);
+  }
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
@@ -461,6 +476,11 @@ void CTextSprite::compose(const ActorEventRecord& event) {
   } else {
     (void)ime_->textEvent(event.text, {});
   }
+  SteRect under;
+  int64_t lineHeight = 0;
+  if (ime_->composing() && succeeded(ime_->charRect(0, under, lineHeight)))
+    ui_SetTextInputRect({static_cast<int32_t>(under.left), static_cast<int32_t>(under.top),
+                         static_cast<int32_t>(under.right), static_cast<int32_t>(under.bottom)});
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
   modified_ = true;

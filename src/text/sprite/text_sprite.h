@@ -62,6 +62,8 @@ class CTextSprite final : public Component<DefaultActor> {
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
   void compose(const ActorEventRecord& event);
+  // Moves a box of the text to the stage, collapsed to its bottom left, where the input method offers its words.
+  static void mapRectToStage(void* sprite, SteRect& rect);
   void prepareUndo(TextUndoKind kind);
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
