@@ -221,8 +221,9 @@ TEST_F(TextObjectTest, TypedBytesAndKeysEditAtTheSelection) {
   EXPECT_EQ(start, 0);
 }
 
-// Paging keeps the caret on a line that the view shows whole, also where the page stops short at an end of a
-// text whose lines differ in height.
+// Paging keeps the caret on a line that the view shows whole, moves the view only the way of the key and reaches
+// the ends of the text, also where the page stops short at an end of a text whose lines differ in height: a caret
+// left on a line that the view cuts would hold the view there.
 TEST_F(TextObjectTest, PageKeysKeepTheCaretOnAWholeLineInView) {
   std::string lines;
   for (int i = 1; i <= 12; ++i) lines += "line " + std::to_string(i) + (i < 12 ? "\r" : "");
@@ -246,18 +247,31 @@ TEST_F(TextObjectTest, PageKeysKeepTheCaretOnAWholeLineInView) {
   for (const int32_t key : {kTextKeyPageDown, kTextKeyPageUp}) {
     if (key == kTextKeyPageUp)
       text->SetSelection(static_cast<int64_t>(lines.size()), static_cast<int64_t>(lines.size()));
+    int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+    const auto scrolled = [&] {
+      text->GetScrollValues(h, v, maxH, maxV);
+      return v;
+    };
     int64_t previous = caretLine().first;
+    int64_t previousScroll = scrolled();
     for (int step = 0; step < 6; ++step) {
       text->NavigateKey(key, 0);
       const auto [at, rect] = caretLine();
+      const int64_t scroll = scrolled();
       EXPECT_GE(rect.top, view.top) << key << " " << step;
       EXPECT_LE(rect.bottom, view.bottom) << key << " " << step;
-      if (key == kTextKeyPageDown)
+      if (key == kTextKeyPageDown) {
         EXPECT_GE(at, previous);
-      else
+        EXPECT_GE(scroll, previousScroll) << step;
+      } else {
         EXPECT_LE(at, previous);
+        EXPECT_LE(scroll, previousScroll) << step;
+      }
       previous = at;
+      previousScroll = scroll;
     }
+    // Enough pages reach the end of the text that the key goes to.
+    EXPECT_EQ(previousScroll, key == kTextKeyPageDown ? maxV : 0) << key;
   }
 }
 
