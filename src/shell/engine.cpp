@@ -88,8 +88,8 @@ MovieScriptEnv& Engine::env() { return *plr_GetScriptEnv(*player_.context); }
 
 void Engine::deliver(const EventRecord& record) {
   if (record.type == EventType::Activate && std::exchange(active_, record.active) == record.active) return;
-  // The window of the first finger down holds the pointer until the last one lifts.
-  if (record.type == EventType::TouchBegan) {
+  // The window of a press holds the mouse until the last button or finger lifts.
+  if (record.type == EventType::TouchBegan && record.touch == kMouseTouch) {
     if (Window* const holder = ui_CaptureMouse(record.window ? record.window : &window_)) ui_CaptureMouse(holder);
   }
   const bool forWindow = record.window && record.window != &window_ && record.type != EventType::Activate;

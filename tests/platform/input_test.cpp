@@ -46,6 +46,7 @@ TEST(PointerCapture, TakesThePointerIntoTheHoldingWindow) {
       {{TouchEnded, &other, {90, 40}}, {TouchEnded, &holder, {-10, -10}}},
       {{TouchEnded, &holder, {7, 8}}, {TouchEnded, &holder, {7, 8}}},
       {{TouchBegan, &other, {1, 2}}, {TouchBegan, &other, {1, 2}}},
+      {finger(TouchMoved, 5, 6, 0, 7), finger(TouchMoved, 5, 6, 0, 7)},
       {{KeyDown, &other}, {KeyDown, &other}},
   };
   for (const auto& [posted, taken] : cases) {

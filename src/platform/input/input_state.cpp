@@ -68,7 +68,9 @@ bool followsThePointer(EventType type) {
 
 // A point over a window that the system names moves into the capturing window's coordinates.
 void captureInto(EventRecord& event) {
-  if (!state.capture || event.window == state.capture || !followsThePointer(event.type)) return;
+  if (!state.capture || event.window == state.capture || event.touch != kMouseTouch || !followsThePointer(event.type)) {
+    return;
+  }
   if (event.window) {
     const GfxRect &from = event.window->frame(), &to = state.capture->frame();
     event.point = {event.point.x + from.left - to.left, event.point.y + from.top - to.top};

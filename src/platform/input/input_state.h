@@ -19,8 +19,9 @@ void ui_ResetInput();
 // Forgets the window's events, and its capture of the pointer.
 void ui_DropEventsOf(const Window& window);
 
-// While a window holds the pointer, the pointer's moves and releases are taken as its own, in its coordinates, over
-// whichever window they happen; so a drag that begins in one window ends there. Answers the window that held it.
+// While a window holds the mouse, the mouse's moves and releases are taken as its own, in its coordinates, over
+// whichever window they happen; so a drag that begins in one window ends there. Fingers go where they touch. Answers
+// the window that held it.
 Window* ui_CaptureMouse(Window* window);
 void ui_ReleaseMouse();
 
