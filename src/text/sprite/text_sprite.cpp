@@ -49,6 +49,9 @@ constexpr char32_t kReturn = 13;
 constexpr char32_t kDelete = 127;
 constexpr char32_t kFirstPrintable = 32;
 
+// How often an edit that goes on tells the member.
+constexpr uint32_t kCommitTicks = 1000;
+
 // Drag-select verbs.
 constexpr int32_t kSelectPress = 0;
 constexpr int32_t kSelectRelease = 2;
@@ -431,7 +434,11 @@ std::optional<std::string> CTextSprite::overlayText() const {
 }
 
 void CTextSprite::setOverlayText(std::string_view text) {
-  if (overlay_) overlay_->setText(text);
+  if (!overlay_) return;
+  // The view breaks lines at returns.
+  std::string shown(text);
+  std::ranges::replace(shown, '\n', '\r');
+  overlay_->setText(shown);
 }
 
 void CTextSprite::prepareUndo(TextUndoKind kind) {
@@ -556,6 +563,11 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       if (editing_) {
         (void)text->Idle();
         redraw();
+        // A long edit tells the member now and then, so that what it saves is not far behind.
+        if (const uint32_t now = time_Ticks(); now - lastCommitTicks_ >= kCommitTicks) {
+          lastCommitTicks_ = now;
+          if (std::exchange(modified_, false)) (void)asset_->Notify(kNoticeTextEdited, nullptr);
+        }
       }
       break;
     default:

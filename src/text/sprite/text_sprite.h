@@ -83,7 +83,7 @@ class CTextSprite final : public Component<DefaultActor> {
   std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
   std::unique_ptr<TextView> overlay_;
   bool overlayShown_ = false;
-  uint32_t lastCommitTicks_ = 0;  // when the overlay last gave the member its text
+  uint32_t lastCommitTicks_ = 0;  // when the member was last told of the edits
 };
 
 }  // namespace ruvi
