@@ -142,6 +142,18 @@ TEST_F(RtfTest, ReadsTheStyleSheetAsNamedStyles) {
   EXPECT_NE(styleOf(*document, "Title").attributes[kAttrBold], 0);
   EXPECT_EQ(styleOf(*document, "Body").attributes[kAttrBold], 0);
   EXPECT_EQ(document->defaultNamedStyle, 0);
+
+  // Escaped characters of a name stay in the name, and none goes into the text.
+  SteDocPtr escaped =
+      read("{\\rtf1\\ansi{\\stylesheet{\\s1\\b \\u220?berschrift;}{\\s2 Gr\\'fc\\'dfe;}}\\s1 Title\\par}");
+  ASSERT_EQ(escaped->namedStyles.size(), 2u);
+  EXPECT_EQ(escaped->namedStyles[0].nameText(),
+            "\xC3\x9C"
+            "berschrift");
+  EXPECT_EQ(escaped->namedStyles[1].nameText(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
+  EXPECT_EQ(text(*escaped), "Title\r");
 }
 
 TEST_F(RtfTest, NeverLeavesPartOfACharacter) {

@@ -226,11 +226,21 @@ int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
     text = txt_ToUtf8(bytes, codePage).value_or(std::string());
     if (text.empty()) text = txt_SystemToUtf8(bytes);
   }
+  if (inSheet_) {
+    appendToSheetName(text);
+    return 0;
+  }
   if (inEntry()) entryText_ += text;
   if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) return 0;
   int16_t full = 0;
   for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
   return full;
+}
+
+void SteRTFImportFilter::appendToSheetName(std::string_view text) {
+  if (sheetName_.size() >= kLongestSheetName) return;
+  sheetName_ += text;
+  if (sheetName_.size() >= kLongestSheetName) sheetName_ = std::string(txt_Truncate(sheetName_, kLongestSheetName));
 }
 
 int16_t SteRTFImportFilter::OutputEscaped(uint8_t byte) {
@@ -266,6 +276,11 @@ int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
     if (ste_IsNoncharacter(scalar)) scalar = U'\uFFFD';
     std::string text;
     txt_AppendScalar(text, scalar);
+    if (inSheet_) {
+      appendToSheetName(text);
+      skipFallback();
+      return 0;
+    }
     if (inEntry()) entryText_ += text;
     if ((importFlags_ & kImportHidden) != 0 || groupStyle_.attributes[kAttrHidden] == 0) {
       for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
@@ -577,10 +592,8 @@ int16_t SteRTFImportFilter::ReadNext() {
     } else if (inSheet_) {
       if (byte == ';') {
         EndStyleEntry();
-      } else if (byte >= 0x20 && sheetName_.size() < kLongestSheetName) {
-        sheetName_ += static_cast<char>(byte);
-        if (sheetName_.size() == kLongestSheetName)
-          sheetName_ = std::string(txt_Truncate(sheetName_, kLongestSheetName));
+      } else if (byte >= 0x20) {
+        appendToSheetName(std::string_view(reinterpret_cast<const char*>(&byte), 1));
       }
     } else if (byte >= 0x20) {
       if (inEntry()) {
