@@ -15,6 +15,7 @@
 #include "stage/channels/channel_walks.h"
 #include "stage/movie_state.h"
 #include "stage/view/presentation.h"
+#include "stage/view/zoom_box.h"
 
 namespace ruvi {
 namespace {
@@ -86,6 +87,11 @@ void shell_PlayerRefresh(PlayerInstance& player) {
 
 uint32_t shell_PlayerStepInstance(PlayerInstance& player) {
   uint32_t wait = 0;
+  // A zoom box moves on also while the movie is paused or stopped.
+  if (player.context) {
+    const EntryScope scope(*player.context);
+    stage_StepZoomBox(scope.stage());
+  }
   if (player.state != PlayState::Playing) return wait;
   MovieContext& context = *player.context;
   const bool goesOn = plr_IsHalted(context) || evt_Step(*plr_GetScriptEnv(context), &wait);

@@ -160,6 +160,66 @@ endRecording
 )";
 const ScriptTexts kReporter = {{"kBehaviour", "on enterFrame me\nput [the frame, sprite(me.spriteNum).locH]\nend"}};
 
+// Sprite 1 covers (100, 50) to (120, 60), sprite 2 (300, 200) to (340, 240), both blue on the white stage.
+const std::string kZoomEnds = R"(repeat with side in [[20, 10], [40, 40]]
+  m = new(#bitmap)
+  img = image(side[1], side[2], 32)
+  img.fill(img.rect, rgb(0, 0, 255))
+  m.image = img
+  m.regPoint = point(0, 0)
+end repeat
+sprite(1).member = member(1)
+sprite(1).loc = point(100, 50)
+sprite(2).member = member(2)
+sprite(2).loc = point(300, 200)
+updateStage
+)";
+
+// Whether the pixel lies on the edge of one of the boxes between the two sprites, in steps of a tenth.
+bool onAZoomOutline(int x, int y) {
+  const auto at = [](int from, int to, int step) { return from + (to - from) * step / 10; };
+  for (int step = 0; step <= 10; ++step) {
+    const int left = at(100, 300, step), top = at(50, 200, step), right = at(120, 340, step) - 1,
+              bottom = at(60, 240, step) - 1;
+    const bool within = x >= left && x <= right && y >= top && y <= bottom;
+    if (within && (x == left || x == right || y == top || y == bottom)) return true;
+  }
+  return false;
+}
+
+TEST(Sprites, AZoomBoxMovesFromOneSpriteToTheOtherAndGoesAway) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run(kZoomEnds + "zoomBox 1, 2, 60"), "");
+  // Where the window shows neither the stage nor a sprite.
+  const auto outlined = [&] {
+    const Frame shown = session.engine().window().contents();
+    std::vector<GfxPoint> marked;
+    for (int y = 0; y < 260; ++y) {
+      for (int x = 0; x < 360; ++x) {
+        const uint32_t pixel = shown.at(x, y) & 0xFFFFFF;
+        if (pixel != 0xFFFFFF && pixel != 0x0000FF) marked.push_back({x, y});
+      }
+    }
+    return marked;
+  };
+
+  session.tick(30);
+  const std::vector<GfxPoint> midway = outlined();
+  ASSERT_FALSE(midway.empty());
+  for (const GfxPoint& point : midway) ASSERT_TRUE(onAZoomOutline(point.x, point.y)) << point.x << ", " << point.y;
+  // Only part of the way: the trail has neither end.
+  EXPECT_TRUE(std::ranges::none_of(midway, [](GfxPoint p) { return p.x < 130 || p.x > 330; }));
+
+  session.tick(40);
+  EXPECT_TRUE(outlined().empty());
+  EXPECT_EQ(session.engine().window().contents().at(110, 55) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(session.engine().window().contents().at(320, 220) & 0xFFFFFF, 0x0000FFu);
+
+  EXPECT_EQ(session.run("zoomBox 1, 1001"), "error 42");
+  session.tick(20);
+  EXPECT_TRUE(outlined().empty());
+}
+
 TEST(Recording, MakesAMovieThatPlays) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", kRecording, kReporter), "");

@@ -122,7 +122,9 @@ bool gfx_InvertFrameRect(GfxPort& port, const GfxRect& rect) {
   context.saveState();
   context.state().blendMode = BlendMode::Difference;
   gfx_SetContextColor(port, kWhiteColor);
-  context.strokeShape(insetShape(ShapeKind::Rectangle, rect, 0));
+  // A line along the middle of the edge pixels inverts those and nothing outside.
+  context.state().lineWidth = 1;
+  context.strokeShape(insetShape(ShapeKind::Rectangle, rect, 0.5));
   return context.restoreState();
 }
 

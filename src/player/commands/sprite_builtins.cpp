@@ -34,11 +34,13 @@ ScriptValue spriteBox(MovieScriptEnv& env, ScriptCall& call) {
   return {};
 }
 
-// This platform has no zoom effect; the arguments are only checked.
-ScriptValue zoomBox(ScriptCall& call) {
+ScriptValue zoomBox(MovieScriptEnv& env, ScriptCall& call) {
   const int64_t from = call.integer(1), to = call.integer(2);
-  call.integerOr(3, 0);
-  if (plr_ChannelInRange(call.vm, from)) plr_ChannelInRange(call.vm, to);
+  const int64_t ticks = call.integerOr(3, 0);
+  if (plr_ChannelInRange(call.vm, from) && plr_ChannelInRange(call.vm, to)) {
+    scr_ZoomBox(env, static_cast<int>(from), static_cast<int>(to),
+                static_cast<int>(std::clamp<int64_t>(ticks, 0, INT32_MAX)));
+  }
   return {};
 }
 
@@ -88,7 +90,7 @@ constexpr BuiltinRecord kBuiltins[] = {
     {sym::moveableSprite, doNothing, "-"},
     {sym::editableText, actOnMovie<scr_EditableText>, "-"},
     {sym::spriteBox, inMovie<spriteBox>, "-"},
-    {sym::zoomBox, zoomBox, "-"},
+    {sym::zoomBox, inMovie<zoomBox>, "-"},
     {sym::constrainH, inMovie<constrain<&ScriptRect::left, &ScriptRect::right>>, "d2dd"},
     {sym::constrainV, inMovie<constrain<&ScriptRect::top, &ScriptRect::bottom>>, "d2dd"},
     {sym::cursor, cursor, "-"},

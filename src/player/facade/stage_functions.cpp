@@ -5,8 +5,10 @@
 #include "player/editing/field_editing.h"
 #include "player/playback/playback.h"
 #include "player/playback/sprite_input.h"
+#include "player/sprites/script_sprite_props.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/placement.h"
+#include "stage/view/zoom_box.h"
 
 namespace ruvi {
 namespace {
@@ -41,6 +43,13 @@ GfxRect scr_StageEdge(MovieScriptEnv& env) {
   const PlayerInstance* player = env.runtime->engineData->mainPlayer;
   const StageContext* stage = player && player->context ? player->context->movie->stage : nullptr;
   return stage ? stage_GetRect(*stage).value_or(GfxRect{}) : GfxRect{};
+}
+
+void scr_ZoomBox(MovieScriptEnv& env, int fromChannel, int toChannel, int ticks) {
+  StageContext& stage = env.stage();
+  if (!stage.view) return;
+  const auto onStage = [&](int channel) { return stage_MapRectOut(stage, scr_GetSpriteBox(env, channel).narrowed()); };
+  stage_DrawZoomBox(*stage.view, onStage(fromChannel), onStage(toChannel), ticks);
 }
 
 void scr_EditableText(MovieScriptEnv& env) {

@@ -17,6 +17,8 @@ bool scr_Rollover(MovieScriptEnv& env, int channel);
 int channelUnderMouse(MovieScriptEnv& env);
 // The stage's window on the screen; zeros when there is none.
 GfxRect scr_StageEdge(MovieScriptEnv& env);
+// Draws a box that moves from one sprite's rectangle to the other's over the ticks.
+void scr_ZoomBox(MovieScriptEnv& env, int fromChannel, int toChannel, int ticks);
 
 // Starts editing the sprite whose script is running.
 void scr_EditableText(MovieScriptEnv& env);

@@ -40,8 +40,12 @@ void TransitionCanvas::showOld(GfxPoint offset) { copyMoved(*window_, *oldFrame_
 
 void TransitionCanvas::invertOutline(const GfxRect& rect) {
   const GfxRect outline = inWindow(rect);
-  const PortStateScope scope(*window_);
-  if (gfx_ClipPortToRect(*window_, outline)) gfx_InvertFrameRect(*window_, outline);
+  trn_InvertOutline(*window_, outline, outline);
+}
+
+void trn_InvertOutline(GfxPort& window, const GfxRect& outline, const GfxRect& clip) {
+  const PortStateScope scope(window);
+  if (gfx_ClipPortToRect(window, clip)) gfx_InvertFrameRect(window, outline);
 }
 
 }  // namespace ruvi

@@ -52,6 +52,9 @@ struct PatternRequest {
   int screenDepth;
 };
 
+// Inverts the edge pixels of the outline, as far as they lie within the clip.
+void trn_InvertOutline(GfxPort& window, const GfxRect& outline, const GfxRect& clip);
+
 // Nothing for a code that names no transition.
 std::optional<TransitionPattern> makeTransitionPattern(const PatternRequest& request);
 

@@ -16,6 +16,7 @@ struct MovieContext;
 struct SpriteRecord;
 struct StageView;
 struct TransitionState;
+struct ZoomBoxState;
 
 // The areas of the stage's image that must be composed again.
 struct UpdateList {
@@ -49,6 +50,7 @@ struct StageView {
   bool redrawOnPaletteChange = false;
 
   std::shared_ptr<TransitionState> transition;  // null unless one runs
+  std::shared_ptr<ZoomBoxState> zoomBox;        // null unless one is on its way
   int nestedStages = 0;                         // of the film loops and movie sprites that draw through it
 
   GfxRect bounds() const { return {0, 0, width, height}; }
