@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -327,6 +328,37 @@ TEST_F(SpriteDrawing, PastedTextBecomesAFieldThatFitsIt) {
   movie.show({spriteAt(1, {})});
   EXPECT_EQ(movie.sprite(1).drawType, SpriteDrawType::Field);
   EXPECT_GT(movie.sprite(1).rect.height(), 30);
+}
+
+// The host sees each area once it is composed, then all of them again with the trails; it may narrow what the stage
+// colour fills.
+TEST_F(SpriteDrawing, TheHostSeesEveryComposedAreaTwice) {
+  addDot(1, kRed);
+  movie.show({spriteAt(1, {70, 0}, {{kTrails, 1}})});
+  std::vector<std::string> seen;
+  movie.host().beginUpdate = [&](MovieContext&, UpdateList& list) {
+    seen.push_back(fmt::format("begin {}", list.rects.size()));
+  };
+  movie.host().backgroundRect = [](MovieContext&, GfxPort&, const GfxRect& area, GfxRect& fill) {
+    fill = {area.left, area.top, area.left + 5, area.bottom};
+    return true;
+  };
+  movie.host().presentRect = [&](MovieContext&, GfxPort& port, const GfxRect& area, bool final) {
+    const uint32_t corner = port.pixmap()->row32(area.top)[area.left] & 0xFFFFFF;
+    seen.push_back(fmt::format("{} {},{},{},{} {:06x}", final ? "composed" : "shown", area.left, area.top, area.right,
+                               area.bottom, corner));
+  };
+
+  UpdateList& updates = movie.view().updates;
+  updates.stageColor = ColorRecord::fromPixel32(kGreen);
+  stage_AddUpdateRect(updates, {0, 0, 10, 10}, 0);
+  stage_AddUpdateRect(updates, {40, 0, 50, 10}, 0);
+  movie.redraw();
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"begin 2", "composed 0,0,10,10 00ff00", "composed 40,0,50,10 00ff00",
+                                      "shown 0,0,10,10 00ff00", "shown 40,0,50,10 00ff00", "shown 70,0,71,1 ff0000"}));
+  EXPECT_EQ(topRow(12),
+            (RawPixels{kGreen, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}));
 }
 
 TEST(MovieSprites, PlayTheirOwnScoreAndCast) {

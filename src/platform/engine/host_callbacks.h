@@ -19,7 +19,9 @@ struct PathRef;
 struct PlayerInstance;
 struct PlayerRecord;
 struct StageContext;
+struct UpdateList;
 struct UserMenu;
+class GfxPort;
 
 struct ExternalParameter {
   std::string name;
@@ -52,6 +54,12 @@ struct HostCallbacks {
   // The stage.
   std::function<bool(PlayerInstance*, const GfxRect& frame)> placeWindow;
   std::function<void(PlayerInstance*, int steps)> effectProgress;
+  // Around each composite of a stage's image: told first of the list of areas to compose; asked, for an area that no
+  // sprite covers, which area to fill with the stage colour (false keeps the area); and shown each area in the image,
+  // once with `final` set as soon as it is composed and again without it when all of them, trails included, are.
+  std::function<void(MovieContext&, UpdateList&)> beginUpdate;
+  std::function<bool(MovieContext&, GfxPort&, const GfxRect& area, GfxRect& fill)> backgroundRect;
+  std::function<void(MovieContext&, GfxPort&, const GfxRect& area, bool final)> presentRect;
 
   // Movies and members, for a host that edits them. Member references are packed as the player packs them.
   std::function<void(MovieContext&, int32_t change, const PathRef&)> movieFileChanged;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "graphics/port/port_drawing.h"
+#include "movie/records/movie_context.h"
+#include "movie/records/player_record.h"
+#include "platform/engine/host_callbacks.h"
 #include "stage/sprites/sprite_drawing.h"
 #include "stage/sprites/sprite_redraw.h"
 
@@ -22,9 +25,21 @@ std::optional<size_t> findCover(const StageContext& stage, const GfxRect& area) 
   return std::nullopt;
 }
 
-void composeArea(StageContext& stage, GfxPort& port, const GfxRect& area, ColorRecord stageColor) {
+// The host of the view's movie, when it has one.
+const HostCallbacks* hostOf(const UpdateList& list) {
+  const MovieContext* context = list.owner ? list.owner->owner : nullptr;
+  return context && context->player ? &hostCallbacksOf(*context->player) : nullptr;
+}
+
+void composeArea(StageContext& stage, UpdateList& list, GfxPort& port, const GfxRect& area) {
   const std::optional<size_t> cover = findCover(stage, area);
-  if (!cover) gfx_FillRectWithColor(port, area, stageColor);
+  if (!cover) {
+    GfxRect fill = area;
+    const HostCallbacks* host = hostOf(list);
+    if (host && host->backgroundRect && !host->backgroundRect(*list.owner->owner, port, area, fill)) fill = area;
+    fill = fill.intersection(list.bounds);
+    if (!fill.empty()) gfx_FillRectWithColor(port, fill, list.stageColor);
+  }
   stage_DrawSpritesInRect(stage, cover.value_or(0), port, area);
 }
 
@@ -70,15 +85,31 @@ void stage_SetStageColorOfList(MovieRecord&, UpdateList& list, ColorRecord color
   stage_AddUpdateRect(list, list.bounds, 0);
 }
 
+void stage_PresentRect(UpdateList& list, const GfxRect& rect, bool final) {
+  const HostCallbacks* host = hostOf(list);
+  if (!host || !host->presentRect || !list.port) return;
+  const Ref<GfxPort> port = list.port;
+  const PortStateScope scope(*port);
+  if (gfx_ClipPortToRect(*port, rect)) host->presentRect(*list.owner->owner, *port, rect, final);
+}
+
 bool stage_CompositeUpdates(StageContext& stage, UpdateList& list) {
   // A module that runs a script while it draws may ask for another composite.
-  if (!list.changed || !list.port || list.compositeDepth > 0) return false;
+  if (!list.port || list.compositeDepth > 0) return false;
   const Ref<StageContext> hold(&stage);
+  if (const HostCallbacks* host = hostOf(list); host && host->beginUpdate) host->beginUpdate(*list.owner->owner, list);
+  if (!list.changed || !list.port) return false;
   const Ref<GfxPort> port = list.port;
 
   ++list.compositeDepth;
-  for (const GfxRect& area : RectList(list.rects)) composeArea(stage, *port, area, list.stageColor);
+  for (const GfxRect& listed : RectList(list.rects)) {
+    const GfxRect area = listed.intersection(list.bounds);
+    if (area.empty()) continue;
+    composeArea(stage, list, *port, area);
+    stage_PresentRect(list, listed, true);
+  }
   drawTrails(stage, *port);
+  for (const GfxRect& area : RectList(list.rects)) stage_PresentRect(list, area, false);
   --list.compositeDepth;
 
   list.changed = list.erased = false;

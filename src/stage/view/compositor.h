@@ -22,5 +22,7 @@ void stage_InvalidateView(StageView& view);
 void stage_SetStageColorOfList(MovieRecord& movie, UpdateList& list, ColorRecord color);
 // Draws the sprites over every changed area; answers whether anything was drawn. The caller empties the list.
 bool stage_CompositeUpdates(StageContext& stage, UpdateList& list);
+// Shows the host an area of the list's image, when it asked to see them.
+void stage_PresentRect(UpdateList& list, const GfxRect& rect, bool final);
 
 }  // namespace ruvi
