@@ -68,6 +68,9 @@ enum ActorEventCap : uint32_t {
 enum ActorSpriteFlag : uint32_t {
   kActorIsStatic = 1 << 0,  // CollectChanges is never called.
   kActorFocusOption = 1 << 1,
+  // What the stage may do to the sprite's shape, as it may to a bitmap's: rotate, skew and flip it, give it a quad
+  // and bound it by that quad.
+  kActorGeometryCaps = 0x3F << 2,
   kActorTakesBlendInk = 1 << 8,
 };
 

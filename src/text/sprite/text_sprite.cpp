@@ -290,7 +290,8 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
     caps.events |= kActorWantsPointer | kActorWantsFocus | kActorWantsRollover | kActorWantsIdle | kActorWantsExtended;
   if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
     caps.events |= kActorWantsPointer | kActorWantsFrameStart;
-  caps.spriteFlags = kActorTakesBlendInk;
+  // A text drawn straight into the window keeps its rectangle.
+  caps.spriteFlags = kActorTakesBlendInk | (asset_->props().directToStage != 0 ? 0u : uint32_t{kActorGeometryCaps});
   if (asset_->props().autoTab != 0) caps.spriteFlags |= kActorFocusOption;
   caps.drawMode = ActorDrawMode::Offscreen;
   return kOk;
@@ -316,9 +317,12 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   IZunMmGC* image = asset_->preRenderCopy(!editing_, ink.code != kCopyInk);
   if (!image) return kOk;
   const SteRect rect = textRect();
-  const GfxRect destination{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
-                            static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
   const bool transformed = info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV;
+  // A turned text goes to its quad, which the sprite's rectangle bounds.
+  const GfxRect destination = transformed
+                                  ? info.rect
+                                  : GfxRect{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
+                                            static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
   const auto quads = transformed ? query<IZunMmGC2>(&target) : nullptr;
   const ZunResult result =
       quads ? quads->BlitWithMask(destination, *image, asset_->copyImageRect(), ink, &info.quad, nullptr)
