@@ -33,5 +33,26 @@ TEST(TextView, EditsWholeCharactersAndShowsItself) {
   EXPECT_TRUE(finished);
 }
 
+// Centred and right-aligned lines draw, take the caret and answer a press where they stand.
+TEST(TextView, PlacesEachLineByItsAlignment) {
+  using Alignment = TextView::Look::Alignment;
+  const PlatformFont font = *PlatformFont::named("Times", 20);
+  const int width = static_cast<int>(*font.width("ab"));
+  for (const auto& [alignment, left] :
+       {std::pair{Alignment::Center, 10 + (80 - width) / 2}, {Alignment::Right, 90 - width}}) {
+    Window window({0, 0, 100, 60});
+    TextView view(&window, {{10, 10, 90, 50}, font, 0, 0xFFFFFF, alignment}, "ab", nullptr);
+    const Frame frame = window.contents();
+    int inkLeft = 100;
+    for (int y = 10; y < 50; ++y)
+      for (int x = 10; x < 90; ++x)
+        if ((frame.at(x, y) & 0xFF) < 0x80) inkLeft = std::min(inkLeft, x);
+    EXPECT_NEAR(inkLeft, left, 3);
+    view.handleEvent({.type = EventType::TouchBegan, .point = {left + 1, 20}});
+    view.handleEvent({.type = EventType::KeyDown, .keyCode = 0, .character = 'x'});
+    EXPECT_EQ(view.text(), "xab");
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

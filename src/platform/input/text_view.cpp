@@ -64,8 +64,16 @@ double TextView::advanceAt(size_t offset) const {
   return look_.font.advance(character).value_or(look_.font.size());
 }
 
+double TextView::indentOf(const Line& line) const {
+  if (look_.alignment == Look::Alignment::Left) return 0;
+  double width = 0;
+  for (size_t at = line.start; at < line.end; at = txt_NextChar(text_, at)) width += advanceAt(at);
+  const double room = std::max(0.0, look_.frame.width() - width);
+  return look_.alignment == Look::Alignment::Center ? room / 2 : room;
+}
+
 int TextView::xOf(const Line& line, size_t offset) const {
-  double x = 0;
+  double x = indentOf(line);
   for (size_t at = line.start; at < std::min(offset, line.end); at = txt_NextChar(text_, at)) x += advanceAt(at);
   return static_cast<int>(x);
 }
@@ -78,7 +86,8 @@ size_t TextView::offsetAt(int line, int x) const {
   if (line < 0) return 0;
   if (line >= std::ssize(lines_)) return text_.size();
   size_t at = lines_[line].start;
-  for (double left = 0; at < lines_[line].end && left + advanceAt(at) / 2 < x; at = txt_NextChar(text_, at)) {
+  for (double left = indentOf(lines_[line]); at < lines_[line].end && left + advanceAt(at) / 2 < x;
+       at = txt_NextChar(text_, at)) {
     left += advanceAt(at);
   }
   return at;
@@ -256,7 +265,7 @@ void TextView::draw(const Surface& window) {
   for (int index = firstLine_; index < end; ++index) {
     const Line& line = lines_[index];
     GfxRect underline = span(index, caret_ - composed_, caret_);
-    const GfxPoint pen{look_.frame.left, underline.top + baseline};
+    const GfxPoint pen{look_.frame.left + xOf(line, line.start), underline.top + baseline};
     underline.top = underline.bottom - 1;
     fill(context, underline, look_.color);
     look_.font.draw(context, pen, text_.substr(line.start, line.end - line.start));

@@ -20,6 +20,7 @@ class TextView final : public WindowOverlay {
     PlatformFont font;
     uint32_t color = 0;  // 0xRRGGBB, as is the next
     uint32_t background = 0xFFFFFF;
+    enum class Alignment { Left, Center, Right } alignment = Alignment::Left;
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
@@ -55,7 +56,9 @@ class TextView final : public WindowOverlay {
   size_t selectionEnd() const { return std::max(anchor_, caret_); }
   int lineHeight() const;
   double advanceAt(size_t offset) const;
+  // From the box's left edge, the line's alignment included.
   int xOf(const Line& line, size_t offset) const;
+  double indentOf(const Line& line) const;
   int lineOf(size_t offset) const;
   size_t offsetAt(int line, int x) const;
 

@@ -19,6 +19,7 @@
 #include "platform/input/text_view.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
+#include "styledtext/records/paragraph_record.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/chunks.h"
@@ -378,6 +379,8 @@ void CTextSprite::openOverlay() {
   (void)text->GetFont(&first, fontName, uniform);
   (void)text->GetStyle(&first, style, uniformStyle);
   (void)text->GetBackColor(back);
+  int32_t alignment = 0;
+  if (const auto paragraph = query<IZunTextParagraph>(text)) (void)paragraph->GetAlignment(&first, alignment, uniform);
   const FontTraits traits{(style & kFaceBold) != 0, (style & kFaceItalic) != 0};
   const double points =
       static_cast<double>(std::clamp<int64_t>(size, 1, static_cast<int64_t>(PlatformFont::kLargestSize)));
@@ -389,8 +392,14 @@ void CTextSprite::openOverlay() {
   const double scale = ui_GetScreenScale();
   const auto scaled = [scale](int64_t value) { return static_cast<int32_t>(static_cast<double>(value) / scale); };
   const auto rgb = [](const TextRgb& c) { return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]; };
-  const TextView::Look look{
-      {scaled(rect.left), scaled(rect.top), scaled(rect.right), scaled(rect.bottom)}, *font, rgb(color), rgb(back)};
+  using Alignment = TextView::Look::Alignment;
+  const TextView::Look look{{scaled(rect.left), scaled(rect.top), scaled(rect.right), scaled(rect.bottom)},
+                            *font,
+                            rgb(color),
+                            rgb(back),
+                            alignment == kAlignCentre  ? Alignment::Center
+                            : alignment == kAlignRight ? Alignment::Right
+                                                       : Alignment::Left};
   overlay_ = std::make_unique<TextView>(window, look, contents, nullptr);
   if (failed(ui_SetTextFieldHandler(&CTextSprite::closeOverlay, *overlay_, this))) {
     overlay_.reset();
