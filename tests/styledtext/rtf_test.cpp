@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "format_fixture.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/records/named_style.h"
@@ -145,7 +147,7 @@ TEST_F(RtfTest, ReadsTheStyleSheetAsNamedStyles) {
 
   // Escaped characters of a name stay in the name, and none goes into the text.
   SteDocPtr escaped =
-      read("{\\rtf1\\ansi{\\stylesheet{\\s1\\b \\u220?berschrift;}{\\s2 Gr\\'fc\\'dfe;}}\\s1 Title\\par}");
+      read("{\\rtf1\\ansi{\\stylesheet{\\s1\\b \\u220?berschrift;}{\\s2 Gr\\'fc\\'dfe;}}\\s1\\i Title\\par}");
   ASSERT_EQ(escaped->namedStyles.size(), 2u);
   EXPECT_EQ(escaped->namedStyles[0].nameText(),
             "\xC3\x9C"
@@ -154,6 +156,15 @@ TEST_F(RtfTest, ReadsTheStyleSheetAsNamedStyles) {
             "Gr\xC3\xBC\xC3\x9F"
             "e");
   EXPECT_EQ(text(*escaped), "Title\r");
+  // A style changed from a definition is derived from it, and holds no use of its own: its uses are its runs.
+  for (size_t i = 0; i < escaped->styleTable.size(); ++i) {
+    const SteStyleRecord& style = escaped->styleTable[i];
+    if (style.styleId >= 0) continue;
+    EXPECT_FALSE(style.isDefinition()) << i;
+    const auto runs = std::count_if(escaped->styleRuns.begin(), escaped->styleRuns.end(),
+                                    [&](const SteRun& run) { return run.runIndex == i; });
+    EXPECT_EQ(style.useCount, runs) << i;
+  }
 }
 
 TEST_F(RtfTest, NeverLeavesPartOfACharacter) {

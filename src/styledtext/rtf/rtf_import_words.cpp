@@ -24,7 +24,11 @@ int64_t sideShift(int64_t side) { return side < 0 ? 0 : side; }
 int16_t SteRTFImportFilter::finishCharacterWord(int16_t answer) {
   if (inSheet_) return 0;
   styleChanged_ = styleChanged_ || !(currentStyle_ == groupStyle_);
-  if (styleChanged_ && groupStyle_.styleId > 0) groupStyle_.styleId = -groupStyle_.styleId;
+  if (styleChanged_ && groupStyle_.styleId > 0) {
+    // Changed, a named style's definition becomes a style derived from it, which holds no use of its own.
+    groupStyle_.styleId = -groupStyle_.styleId;
+    groupStyle_.bookkeeping &= ~int64_t{kBookkeepingDefinition};
+  }
   if (!outputWaiting()) {
     currentStyle_ = groupStyle_;
     return answer;
