@@ -18,19 +18,20 @@ const std::string kStay = "on exitFrame\ngo the frame\nend\n";
 
 namespace {
 
-// A bundle with one movie made by `authorSpriteMovie`, whose frame stays unless kFrame is given, in a player.
-struct PlayedSpriteMovie {
-  explicit PlayedSpriteMovie(std::initializer_list<ScriptTexts::value_type> scripts) : player(made(bundle, scripts)) {}
-
-  TestBundle bundle;
-  HeadlessPlayer player;
-
- private:
-  static const TestBundle& made(TestBundle& bundle, ScriptTexts scripts) {
+// The bundle comes first, so that it is made before the player opens it and goes after the player.
+struct SpriteMovieBundle {
+  explicit SpriteMovieBundle(ScriptTexts scripts) {
     scripts.try_emplace("kFrame", kStay);
     authorSpriteMovie(bundle, "a.vmov", std::move(scripts));
-    return bundle;
   }
+  TestBundle bundle;
+};
+
+// A player of a bundle with one movie made by `authorSpriteMovie`, whose frame stays unless kFrame is given.
+class SpriteMoviePlayer : private SpriteMovieBundle, public HeadlessPlayer {
+ public:
+  explicit SpriteMoviePlayer(std::initializer_list<ScriptTexts::value_type> scripts)
+      : SpriteMovieBundle(scripts), HeadlessPlayer(bundle) {}
 };
 
 }  // namespace
@@ -52,8 +53,7 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
 }
 
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
-  PlayedSpriteMovie movie({{"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
   ASSERT_TRUE(player.tick(60));
   const std::string output = player.output();
   EXPECT_TRUE(
@@ -298,8 +298,7 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {
-  PlayedSpriteMovie movie({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);
   player.post({.type = EventType::TouchBegan, .point = {20, 20}});
   player.post({.type = EventType::TouchMoved, .point = {120, 70}});
@@ -314,8 +313,7 @@ TEST(Events, BothSyntaxesMoveASpriteAlike) {
   for (const char* behaviour :
        {"on mouseUp me\ns = sprite(me.spriteNum)\ns.locH = s.locH + s.width\nend",
         "//\nfunction mouseUp(me) { var s = sprite(me.spriteNum); _system.gc(); s.locH += s.width; }"}) {
-    PlayedSpriteMovie movie({{"kSprite", behaviour}});
-    HeadlessPlayer& player = movie.player;
+    SpriteMoviePlayer player({{"kSprite", behaviour}});
     player.click({20, 20});
     player.tick(4);
     EXPECT_EQ(player.pixel(49, 30), 0xFFFFFFu) << behaviour;
@@ -340,8 +338,7 @@ TEST(Events, GlobalsSurviveASwitchOfMovies) {
 }
 
 TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
-  PlayedSpriteMovie movie({{"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kMovie", "on keyDown\nput the key\nrepeat while 1\nend repeat\nend"}});
   ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
   ui_PostEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
   EXPECT_FALSE(player.tick(5));
@@ -351,11 +348,10 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
 
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
-  PlayedSpriteMovie movie({{"kSprite",
-                            "on beginSprite me\nput #old\nend\non mouseUp me\n"
-                            "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
-                            "end"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kSprite",
+                             "on beginSprite me\nput #old\nend\non mouseUp me\n"
+                             "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
+                             "end"}});
   player.tick(2);
   player.click({20, 20});
   player.tick(4);
@@ -435,8 +431,7 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
 
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
-  PlayedSpriteMovie movie({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});
   const auto shownAt = [&player](GfxPoint point) {
     player.post({.type = EventType::MouseMoved, .point = point});
     player.tick();
@@ -449,9 +444,8 @@ TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
 
 // While an input method composes, keys reach no script; the composed text then comes as keys of its own.
 TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
-  PlayedSpriteMovie movie(
+  SpriteMoviePlayer player(
       {{"kMovie", "on keyDown\nput [charToNum(the key), the keyCode]\nend\non keyUp\nput #up\nend"}});
-  HeadlessPlayer& player = movie.player;
   player.key(4, 'h');
   EXPECT_EQ(player.output(), "[104, 4]\n#up");
   player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
@@ -461,10 +455,10 @@ TEST(Events, ComposedTextReachesScriptsAsKeysOfItsOwn) {
 }
 
 TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
-  PlayedSpriteMovie movie({{"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
-                                          announcing("m", {"activateApplication", "deactivateApplication", "moveWindow",
-                                                           "zoomWindow", "resizeWindow", "closeRequest"})}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player(
+      {{"kMovie", "on startMovie\nthe exitLock = TRUE\nend\n" +
+                      announcing("m", {"activateApplication", "deactivateApplication", "moveWindow", "zoomWindow",
+                                       "resizeWindow", "closeRequest"})}});
   player.output();
   for (const EventRecord& record :
        {EventRecord{.type = EventType::Activate, .active = false},
@@ -480,8 +474,7 @@ TEST(Events, TheApplicationAndTheStageWindowTellTheMovieScripts) {
 
 // The test runs every 16th step, so a timeout can come up to 15 steps late.
 TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
-  PlayedSpriteMovie movie({{"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kMovie", "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend"}});
   player.tick(59);
   EXPECT_EQ(player.output(), "");
   player.tick(31);
@@ -495,11 +488,10 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
 
 TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
   for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
-    PlayedSpriteMovie movie(
+    SpriteMoviePlayer player(
         {{"kMovie", fmt::format("global n\non startMovie\nthe idleHandlerPeriod = {}\nn = 0\nend\n"
                                 "on idle\nglobal n\nn = n + 1\nend\non mouseUp\nglobal n\nput n\nend",
                                 period)}});
-    HeadlessPlayer& player = movie.player;
     player.tick(60);
     player.click({200, 200});
     const int idles = std::stoi(player.output());
@@ -508,8 +500,7 @@ TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
 }
 
 TEST(Events, AnOpenedUrlReachesTheMovie) {
-  PlayedSpriteMovie movie({{"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
-  HeadlessPlayer& player = movie.player;
+  SpriteMoviePlayer player({{"kMovie", "on handleOpenURL\nput _movie.openURL\nend"}});
   EXPECT_FALSE(ui_OpenUrl(""));
   EXPECT_TRUE(ui_OpenUrl("vnd-ruvi://open?level=2"));
   EXPECT_TRUE(player.tick(3));
@@ -517,11 +508,10 @@ TEST(Events, AnOpenedUrlReachesTheMovie) {
 }
 
 TEST(Events, RegisteredGesturesCallTheirHandlers) {
-  PlayedSpriteMovie movie(
+  SpriteMoviePlayer player(
       {{"kMovie",
         "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
         "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
-  HeadlessPlayer& player = movie.player;
   // A swipe the other way has no handler.
   for (const EventRecord& gesture :
        {EventRecord{.type = EventType::SwipeRight}, EventRecord{.type = EventType::SwipeLeft},
