@@ -558,7 +558,8 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     case ActorEvent::KeyDown:
       if (!editable()) break;
       handled = true;
-      typeKey(event);
+      // The keys that the in-place editor passes on, such as Tab, leave the text it holds alone.
+      if (!overlayShown_) typeKey(event);
       break;
     case ActorEvent::Extended:
       handled = true;
