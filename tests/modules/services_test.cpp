@@ -40,6 +40,14 @@ s.scriptType = #movie
 s.scriptText = kMovieScript
 )";
 
+// Makes the bundle's movie with this movie script, and leaves the services as a new start of the application finds
+// them, for a player to open it.
+const TestBundle& freshStart(TestBundle& bundle, const std::string& movieScript) {
+  EXPECT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", movieScript}}), "");
+  svc_Reset();
+  return bundle;
+}
+
 // Each step runs on a frame of its own, so that the answers of one have come before the next.
 std::string play(TestBundle& bundle, const std::string& steps, int ticks = 40) {
   const std::string script = "global gc, store, ads, n\non startMovie\n  n = 0\nend\non exitFrame\n  n = n + 1\n" +
@@ -47,9 +55,7 @@ std::string play(TestBundle& bundle, const std::string& steps, int ticks = 40) {
                              "\n  go the frame\nend\non show x\n  put x\nend\n"
                              "on bannerViewDidLoadAd\n  put \"loaded\" && ads.getBannerSize()\nend\n"
                              "on didFailToReceiveAdWithError why\n  put why\nend\n";
-  EXPECT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
-  svc_Reset();  // as a new start of the application
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer player(freshStart(bundle, script));
   player.tick(ticks);
   return player.output();
 }
@@ -111,10 +117,8 @@ on show x
   put x
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
-  svc_Reset();
   {
-    HeadlessPlayer player(bundle);
+    HeadlessPlayer player(freshStart(bundle, script));
     player.tick(10);
     EXPECT_EQ(player.pixel(5, 300), 0xF2F2F7u) << "the sheet";
     player.click({620, 22});
@@ -141,9 +145,7 @@ end
             "[#transactionState: #SKPaymentTransactionStateRestored, #transactionIdentifier: \"1\", "
             "#productIdentifier: \"level2\"]");
   // Cancelled on the sheet, it fails.
-  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
-  svc_Reset();
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer player(freshStart(bundle, script));
   player.tick(10);
   player.key(0, 'h');
   player.click({20, 22});
@@ -203,9 +205,7 @@ on exitFrame
   go the frame
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", script}}), "");
-  svc_Reset();
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer player(freshStart(bundle, script));
   player.tick(10);
   EXPECT_EQ(player.pixel(25, 45), 0x00FF00u) << "shown at its place moved by the shown offset";
   EXPECT_NE(player.pixel(15, 25), 0x00FF00u);
@@ -244,13 +244,9 @@ std::string gameMovie(const std::string& steps) {
 TEST(Services, TheLeaderboardScreenCoversTheStageUntilDone) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
-  ASSERT_EQ(bundle.author("a.vmov", kAuthoring,
-                          {{"kMovieScript", gameMovie("  if n = 3 then\n    gc.reportscore(\"high\", 70)\n"
-                                                      "    gc.reportscore(\"high\", 50)\n  end if\n"
-                                                      "  if n = 5 then gc.showleaderboard()")}}),
-            "");
-  svc_Reset();
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer player(freshStart(bundle, gameMovie("  if n = 3 then\n    gc.reportscore(\"high\", 70)\n"
+                                                     "    gc.reportscore(\"high\", 50)\n  end if\n"
+                                                     "  if n = 5 then gc.showleaderboard()")));
   player.tick();
   const uint32_t stage = player.pixel(5, 300);
   player.tick(30);
@@ -273,11 +269,7 @@ TEST(Services, TheLeaderboardScreenCoversTheStageUntilDone) {
 TEST(Services, ANoticeShowsForAWhile) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
-  ASSERT_EQ(bundle.author("a.vmov", kAuthoring,
-                          {{"kMovieScript", gameMovie("  if n = 2 then gc.showBanner(\"Welcome\", \"Ann\")")}}),
-            "");
-  svc_Reset();
-  HeadlessPlayer player(bundle);
+  HeadlessPlayer player(freshStart(bundle, gameMovie("  if n = 2 then gc.showBanner(\"Welcome\", \"Ann\")")));
   player.tick();
   const uint32_t stage = player.pixel(8, 30);
   player.tick(30);
