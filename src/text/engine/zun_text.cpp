@@ -184,12 +184,9 @@ CDocumentView& CZunText::EnsureView() {
   }
   const SteRect page = document_->pageShape.bounds();
   double width = static_cast<double>(std::abs(page.right - page.left));
-  if (document_->attributes & kTextAttrNoWordWrap) {
-    // Unwrapped, the view flag lays lines out to the furthest place the text scrolls to.
-    int64_t h = 0, v = 0, maxH = 0, maxV = 0;
-    if (viewFlag_) ste_GetScrollRange(*document_, &h, &v, &maxH, &maxV);
-    width = maxH > 0 ? static_cast<double>(maxH) : -1;
-  }
+  // Unwrapped lines run as long as they are. The furthest horizontal scroll is measured from this very layout, so
+  // it cannot also bound it, view flag or not.
+  if (document_->attributes & kTextAttrNoWordWrap) width = -1;
   view_->SetLayoutWidth(width);
   view_->SetPlainView(viewFlag_);
   view_->SetLinksVisible(LinkStylesVisible());
