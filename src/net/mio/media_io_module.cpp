@@ -7,15 +7,8 @@
 namespace ruvi {
 namespace {
 
-class UrlFileObject final : public Component<IZunFile2> {
+class UrlFileObject final : public PathFileObject {
  public:
-  ZunResult SetPathFromString(std::string_view text) override { return path_->SetFromString(text); }
-  ZunResult SetPath(IZunPathName& path) override {
-    path_ = path.Clone();
-    return kOk;
-  }
-  Ref<IZunPathName> GetPath() override { return path_->Clone(); }
-
   ZunResult NewStream(int64_t bufferSize, Ref<IZunStream2>& stream) override {
     if (path_->IsUrl()) return mio_NewNetStream(path_->path(), bufferSize, cacheMode_, stream);
     const auto local = newHostFile();
@@ -40,7 +33,6 @@ class UrlFileObject final : public Component<IZunFile2> {
   }
 
  private:
-  Ref<IZunPathName> path_ = newPathName();
   CacheMode cacheMode_ = CacheMode::Normal;
 };
 

@@ -33,15 +33,8 @@ std::string localText(IZunPathName& path) {
   return path_ToNative(path.path());
 }
 
-class HostFileObject final : public Component<IZunFile2> {
+class HostFileObject final : public PathFileObject {
  public:
-  ZunResult SetPathFromString(std::string_view text) override { return path_->SetFromString(text); }
-  ZunResult SetPath(IZunPathName& path) override {
-    path_ = path.Clone();
-    return kOk;
-  }
-  Ref<IZunPathName> GetPath() override { return path_->Clone(); }
-
   ZunResult NewStream(int64_t bufferSize, Ref<IZunStream2>& stream) override {
     stream = nullptr;
     if (text().empty()) return kErrFileNotFound;
@@ -88,8 +81,6 @@ class HostFileObject final : public Component<IZunFile2> {
  private:
   std::string text() const { return localText(*path_); }
   bool allows(int access) const { return ::access(text().c_str(), access) == 0; }
-
-  Ref<IZunPathName> path_ = newPathName();
 };
 
 }  // namespace

@@ -50,6 +50,20 @@ class IZunFile2 : public virtual IZunUnknown {
   virtual ZunResult SameContents(IZunFile2& /*other*/) { return kErrNotImplemented; }
 };
 
+// What the file classes do alike: each keeps a path of its own, and gives it out and takes it in as clones.
+class PathFileObject : public Component<IZunFile2> {
+ public:
+  ZunResult SetPathFromString(std::string_view text) override { return path_->SetFromString(text); }
+  ZunResult SetPath(IZunPathName& path) override {
+    path_ = path.Clone();
+    return kOk;
+  }
+  Ref<IZunPathName> GetPath() override { return path_->Clone(); }
+
+ protected:
+  Ref<IZunPathName> path_ = newPathName();
+};
+
 // An object of the local file class.
 Ref<IZunFile2> newHostFile();
 
