@@ -98,6 +98,25 @@ TEST_F(DrawingTest, FramesAreShadesOfTheBackground) {
             (std::vector<Segment>{{{0, 0}, {0, 40}, 2, 0x000000, 0}, {{0, 0}, {0, 40}, 2, 0xFFFFFF, 0}}));
 }
 
+TEST_F(DrawingTest, EachPageGetsAFrameInTheFrameColour) {
+  const SteRect page{0, 0, 100, 200};
+  ste_SetShapeRect(document->pageShape, &page);
+  document->pageInfo.setWord(kPageFrameColorAt, 0x0000FF);
+  ste_DrawPageFrames(*document, -1);
+  const std::vector<Segment> expected{
+      {{0, 0}, {0, 199}, 1, 0xFF, 0},
+      {{0, 199}, {99, 199}, 1, 0xFF, 0},
+      {{99, 199}, {99, 0}, 1, 0xFF, 0},
+      {{99, 0}, {0, 0}, 1, 0xFF, 0},
+  };
+  EXPECT_EQ(view->segments, expected);
+  // Frames may be suppressed.
+  view->segments.clear();
+  document->attributes |= kDocNoFrames;
+  ste_DrawPageFrames(*document, -1);
+  EXPECT_TRUE(view->segments.empty());
+}
+
 TEST_F(DrawingTest, InvisibleCharactersAreMarkedOnlyWhenShown) {
   insert("a b\tc\rnext");
   drawText();

@@ -15,6 +15,7 @@
 #include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
+#include "styledtext/view/text_view.h"
 
 namespace ruvi {
 namespace {
@@ -68,20 +69,25 @@ void ste_AppendSegment(std::vector<SteRect>& lineList, StePoint from, StePoint t
   lineList.push_back({from.h, from.v, to.h, to.v});
 }
 
-void ste_DrawLine(SteDocument& document, StePoint from, StePoint to) { ste_AppendSegment(document.lineList, from, to); }
+void ste_DrawSegment(SteDocument& document, StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) {
+  ste_AppendSegment(document.lineList, from, to);
+  if (document.textView) document.textView->drawSegment(from, to, width, color, pattern);
+}
 
-void ste_FrameShape(SteDocument& document, const SteRect& rect, int64_t, int shapeKind, int64_t penWidth) {
-  if (document.lineList.empty() || shapeKind == kShapeKindNone) return;
+void ste_DrawLine(SteDocument& document, StePoint from, StePoint to) { ste_DrawSegment(document, from, to, 1, 0, 0); }
+
+void ste_FrameShape(SteDocument& document, const SteRect& rect, int64_t color, int shapeKind, int64_t penWidth) {
+  if (shapeKind == kShapeKindNone) return;
   const int64_t right = rect.right - penWidth, bottom = rect.bottom - penWidth;
   const StePoint corners[] = {{rect.top, rect.left}, {rect.top, right}, {bottom, right}, {bottom, rect.left}};
-  for (int i = 0; i < 4; ++i) ste_AppendSegment(document.lineList, corners[i], corners[(i + 1) % 4]);
+  for (int i = 0; i < 4; ++i) ste_DrawSegment(document, corners[i], corners[(i + 1) % 4], penWidth, color, 0);
 }
 
 void ste_DrawPicture(SteDocument& document, const StePicture& picture, const SteRect& rect) {
-  if (document.lineList.empty() || picture.width == 0 || picture.height == 0 || picture.points.size() < 2) return;
+  if (picture.width == 0 || picture.height == 0 || picture.points.size() < 2) return;
   for (size_t i = 0; i + 1 < picture.points.size(); i += 2) {
     const StePoint a = picture.points[i], b = picture.points[i + 1];
-    ste_AppendSegment(document.lineList, {a.v + rect.top, a.h + rect.left}, {b.v + rect.top, b.h + rect.left});
+    ste_DrawSegment(document, {a.v + rect.top, a.h + rect.left}, {b.v + rect.top, b.h + rect.left}, 1, 0, 0);
   }
 }
 

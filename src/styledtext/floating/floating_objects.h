@@ -56,9 +56,12 @@ void ste_PutPicture(SteNativeWriter& payload, const StePicture* picture);
 std::optional<StePicture> ste_GetPicture(SteNativeReader& payload);
 void ste_PutBitmap(SteNativeWriter& payload, int64_t elementCount, std::string_view bytes, std::string_view inner);
 
+// The drawing primitives: each line goes to the document's line list, when it keeps one, and to its view, with its
+// width, colour (0x00BBGGRR) and pattern.
 void ste_AppendSegment(std::vector<SteRect>& lineList, StePoint from, StePoint to);
+void ste_DrawSegment(SteDocument& document, StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern);
 void ste_DrawLine(SteDocument& document, StePoint from, StePoint to);
-void ste_FrameShape(SteDocument& document, const SteRect& rect, int64_t value, int shapeKind, int64_t penWidth);
+void ste_FrameShape(SteDocument& document, const SteRect& rect, int64_t color, int shapeKind, int64_t penWidth);
 void ste_DrawPicture(SteDocument& document, const StePicture& picture, const SteRect& rect);
 int64_t ste_TextWidth(SteDocument& document, const char* text, int64_t length);
 int64_t ste_SetPenColor(SteDevice& device, const SteRect& rect, bool clip);

@@ -49,9 +49,7 @@ int64_t clampCoordinate(int64_t value) { return std::clamp(value, -kSteCoordinat
 
 // Into the target's line list, when it keeps one, and to its view, which draws it in the colour and width given.
 void appendSegment(SteDocument* target, StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) {
-  if (!target) return;
-  ste_AppendSegment(target->lineList, from, to);
-  if (target->textView) target->textView->drawSegment(from, to, width, color, pattern);
+  if (target) ste_DrawSegment(*target, from, to, width, color, pattern);
 }
 
 StePoint moved(StePoint p, StePoint by) { return {p.v + by.v, p.h + by.h}; }
@@ -238,9 +236,12 @@ void ste_DrawPageFrames(SteDocument& document, int verb) {
   const int64_t frameColor = document.pageInfo.word(kPageFrameColorAt);
   const auto borders = static_cast<uint32_t>(document.pageInfo.word(kPageBorderFlagsAt));
   if (frameColor == 0 && borders == 0) return;
-  const SteRect page = document.pageShape.bounds();
-  if (frameColor != 0) ste_DrawFrame(document, page.topLeft(), page.botRight(), -1);
-  if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+  // Each rectangle of the page area gets its frame and its borders.
+  for (size_t i = 1; i < document.pageShape.rects.size(); ++i) {
+    const SteRect& page = document.pageShape.rects[i];
+    if (frameColor != 0) ste_FrameShape(document, page, frameColor, 0, 1);
+    if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+  }
 }
 
 uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t offset,
