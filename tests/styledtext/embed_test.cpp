@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include "engine_fixture.h"
 #include "support/fixed_pitch_view.h"
@@ -452,6 +453,33 @@ TEST_F(EmbedTest, UndoingAFormatChangeKeepsTheObjects) {
   // One use for each style entry that holds it.
   EXPECT_EQ(label->useCount, std::count_if(document->styleTable.begin(), document->styleTable.end(),
                                            [&](const SteStyleRecord& style) { return style.embedRef == label; }));
+}
+
+TEST_F(EmbedNativeTest, ImageNamesTravelIn16BitFormWhenTheDocumentsNamesDo) {
+  auto image = std::make_shared<SteSharedImage>();
+  image->name = "Foto \xC3\xBC \xF0\x9D\x84\x9E";  // a letter of two bytes and a character beyond 16 bits
+  image->displayName = "Bild";
+  image->data = "pixels";
+  SteEmbedData data;
+  data.image = image;
+  insert("ab", 0);
+  place(ste_NewEmbed(globals, kEmbedSharedImage, &data, 0, 0, 0, 0, false), 1);
+  document->stateFlags |= kStateNames16;
+  const std::string bytes = ste_NativeBytes(*document);
+  EXPECT_NE(bytes.find(std::string("\xFE"
+                                   "F\0o\0t\0o\0 \0\xFC\0 \0\x34\xD8\x1E\xDD",
+                                   19)),
+            std::string::npos);
+
+  const SteDocPtr copy = newDocument();
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, bytes), 0);
+  const auto holder = std::find_if(copy->styleTable.begin(), copy->styleTable.end(),
+                                   [](const SteStyleRecord& style) { return style.embedRef != nullptr; });
+  ASSERT_NE(holder, copy->styleTable.end());
+  ASSERT_TRUE(holder->embedRef->image);
+  EXPECT_EQ(holder->embedRef->image->name, image->name);
+  EXPECT_EQ(holder->embedRef->image->displayName, "Bild");
+  EXPECT_EQ(holder->embedRef->image->data, "pixels");
 }
 
 }  // namespace
