@@ -46,6 +46,8 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
       {"_movie.newMember(#field).name = \"a\"\nput [_movie.member.count, _movie.member[1].name]", R"([1, "a"])"},
       {"t = timeout().new(\"t\", 10, #x)\nput _movie.timeoutList[1].period", "10"},
       {"the soundLevel = 9\nput the soundLevel", "7"},
+      {"put _movie.stereoscopyParallaxDiff\n_movie.stereoscopyParallaxDiff = 2\nput _movie.stereoscopyParallaxDiff",
+       "0.0000\n2.0000"},
       {"the keyboardFocusSprite = -1\nput the keyboardFocusSprite\nthe keyboardFocusSprite = 0\n"
        "put the keyboardFocusSprite",
        "-1\n0"},
@@ -80,6 +82,7 @@ TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {
       {"the bgStageColor = 3", "error 105"},
       {"_player.safePlayer = 1\n_player.safePlayer = 0\nput _player.searchPathList", "error 102"},
       {"_movie.list()", "error 5"},
+      {"_movie.stereoscopyParallaxDiff = \"near\"", "error 9"},
   });
 }
 

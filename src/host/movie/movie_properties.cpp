@@ -209,9 +209,7 @@ constexpr HostProperty<Movie> kMovieProperties[] = {
        return kOk;
      }},
     {sym::openURL, [](Movie&) -> ScriptValue { return defaults_Get(kOpenUrlDefaultsKey).value_or(""); }},
-    // The movie keeps no such setting, and refuses one.
-    {sym::stereoscopyParallaxDiff, [](Movie&) -> ScriptValue { return 0.0; },
-     [](Movie&, double) { return kErrInternal; }},
+    {sym::stereoscopyParallaxDiff, getNumbered<StereoscopyParallaxDiff>, &setNumbered<StereoscopyParallaxDiff, double>},
 };
 
 }  // namespace

@@ -171,6 +171,8 @@ struct MovieRecord {
   PlayerSettings settings;
   PaletteCache builtInPalettes;
   int32_t setting7 = 0;
+  // How far apart the two eyes' views of a stereoscopic 3D world are drawn; kept for the 3D module, not saved.
+  double stereoscopyParallaxDiff = 0.0;
 
   // Where a switched or preloaded movie starts.
   std::string startLabel;

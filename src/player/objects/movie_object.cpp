@@ -273,9 +273,11 @@ constexpr EnvRow kProperties[] = {
     integerRow<InkModeLimitations>(sym::enableInkmodeLimitations),
     {sym::preferred3dRenderer, &readMovie<Preferred3dRenderer>, &setPreferredRenderer},
     {sym::active3dRenderer, &readMovie<Active3dRenderer>},
-    // The movie has no place for it.
-    {sym::stereoscopyParallaxDiff, &read<[] { return 0.0; }>,
-     [](VmContext& vm, MovieScriptEnv&, const ScriptValue& value) { val_ToFloatOrError(vm, value); }},
+    {sym::stereoscopyParallaxDiff, &readMovie<StereoscopyParallaxDiff>,
+     [](VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {
+       if (const auto diff = val_ToFloatOrError(vm, value))
+         plr_SetMovieProp(*env.movie, StereoscopyParallaxDiff, *diff);
+     }},
 
     // Scripts.
     integerRow<ScriptExecutionStyle>(sym::scriptExecutionStyle),

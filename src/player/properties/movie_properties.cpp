@@ -313,6 +313,8 @@ constexpr MovieRow kRows[] = {
      &setExecutionStyle},
     {DownloadTotals, &getDownloadTotals},
     {RequiredModules, &getRequiredModules},
+    {StereoscopyParallaxDiff, [](const Access& a) -> ScriptValue { return a.movie.stereoscopyParallaxDiff; },
+     [](const Access& a) { return a.value.isNumber() && (a.movie.stereoscopyParallaxDiff = a.value.number(), true); }},
 };
 
 const MovieRow* rowFor(const MovieRecord& movie, MoviePropCode code) {

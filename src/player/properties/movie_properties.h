@@ -55,8 +55,9 @@ enum class MoviePropCode : int32_t {
   WindowDragRegionMask = 47,
   WindowOption = 48,  // selector: the bits
   ScriptExecutionStyle = 49,
-  DownloadTotals = 51,   // a list: the bytes of the movie's downloads that have arrived, and what they come to
-  RequiredModules = 52,  // a string in which a comma ends each name
+  DownloadTotals = 51,           // a list: the bytes of the movie's downloads that have arrived, and what they come to
+  RequiredModules = 52,          // a string in which a comma ends each name
+  StereoscopyParallaxDiff = 53,  // a float
 };
 
 // Bits of MoviePropCode::ModeFlags.
