@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "host/host_module.h"
 #include "shell/module_table.h"
 #include "support/headless_player.h"
@@ -40,6 +43,10 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
   ASSERT_EQ(bundle.author("a.vmov", kAuthoring, {{"kMovieScript", kMovieScript}}), "");
   {
     HeadlessPlayer player(bundle);
+    std::vector<std::pair<int32_t, GfxRect>> invalidated;
+    player.engine().record().callbacks.spriteInvalidated = [&](PlayerInstance*, int32_t channel, const GfxRect& rect) {
+      invalidated.emplace_back(channel, rect);
+    };
     player.tick(10);
     EXPECT_EQ(player.output(), "[255]");
     EXPECT_EQ(player.pixel(110, 110), 0x0000FFu);
@@ -48,6 +55,9 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
     player.tick(10);
     EXPECT_EQ(player.output(), "1");
     EXPECT_EQ(player.pixel(110, 110), 0x00FF00u);
+    ASSERT_EQ(invalidated.size(), 1u) << "the host application hears the sprite that asked to be drawn again";
+    EXPECT_EQ(invalidated[0].first, 1);
+    EXPECT_TRUE(invalidated[0].second.contains(GfxPoint{110, 110}));
     EXPECT_GT(liveSwatchObjects(), 0);
     EXPECT_EQ(host_CanUnloadNow(), kErrInUse);
   }

@@ -6,6 +6,7 @@
 #include "interfaces/host/callbacks.h"
 #include "movie/media/plix_asset.h"
 #include "movie/modules/call_context.h"
+#include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "player/sound/movie_sounds.h"
 #include "registry/module.h"
@@ -25,13 +26,16 @@ class SpriteCallbackObject final : public HostComponent<IZunMmSpriteCallback, IZ
   }
 
   ZunResult InvalidateSprite() override {
-    return enter([](SpriteRecord& sprite) {
+    return enter([&](SpriteRecord& sprite) {
       if (sprite.drawType != SpriteDrawType::Plix) return kOk;
       if (sprite.stage->state == CycleState::FrameStart) {
         host_InvalidateSpriteRect(sprite.rect, sprite);
         sprite.media.actorFlags &= ~kActorWantsRedraw;
       } else {
         sprite.media.actorFlags |= kActorWantsRedraw;
+      }
+      if (const auto& told = hostCallbacksOf(*sprite.stage->player).spriteInvalidated) {
+        told(sprite.stage->movie->context->instance, channel_, sprite.rect);
       }
       return kOk;
     });
