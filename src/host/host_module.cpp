@@ -29,14 +29,21 @@ class HostServiceObject final : public IZunUnknown, private LiveHostObject {
 };
 
 constexpr ClassRow kHostClassTable[] = {
-    classRow<HostServiceObject>(kHostServiceClassId), {kMovieClassId, createMovieObject},
-    {kCastLibClassId, createCastLibObject},           {kCastMemberClassId, createCastMemberObject},
-    {kGraphicsContextClassId, createGraphicsContext}, {kScoreAccessClassId, createScoreAccess},
-    {kScoreFrameClassId, createScoreFrame},           {kScoreSoundClassId, createScoreSound},
-    {kScoreSpriteClassId, createScoreSprite},         {kChunkStreamClassId, createChunkStream},
-    {kChunkFileStreamClassId, createChunkFileStream}, {kSpriteInvalidateClassId, createSpriteInvalidate},
-    {kAssetCallbackClassId, createAssetCallback},     {kSpriteCallbackClassId, createSpriteCallback},
-    {kMemberChangedClassId, createMemberChanged},     {kImageReceptorClassId, createImageReceptor},
+    classRow<HostServiceObject>(kHostServiceClassId),
+    {kMovieClassId, createMovieObject},
+    {kCastLibClassId, createCastLibObject},
+    {kCastMemberClassId, createCastMemberObject},
+    {kGraphicsContextClassId, createGraphicsContext},
+    {kScoreAccessClassId, createScoreAccess},
+    {kScoreFrameClassId, createScoreFrame},
+    {kScoreSoundClassId, createScoreSound},
+    {kScoreSpriteClassId, createScoreSprite},
+    {kChunkStreamClassId, createChunkStream},
+    {kSpriteInvalidateClassId, createSpriteInvalidate},
+    {kAssetCallbackClassId, createAssetCallback},
+    {kSpriteCallbackClassId, createSpriteCallback},
+    {kMemberChangedClassId, createMemberChanged},
+    {kImageReceptorClassId, createImageReceptor},
     {kPaletteReceptorClassId, createPaletteReceptor},
 };
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "container/chunk_file.h"
 #include "graphics/codecs/image_io.h"
 #include "graphics/mask/mask.h"
 #include "graphics/port/port.h"
 #include "host/graphics/draw_targets.h"
+#include "host/host_module.h"
 #include "interfaces/host/cast.h"
 #include "interfaces/host/images.h"
 #include "interfaces/host/lists.h"
@@ -19,6 +22,7 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
+#include "movie/modules/upcalls.h"
 #include "platform/files/path_search.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
@@ -344,43 +348,70 @@ TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
   EXPECT_EQ(channel, 0);
 }
 
-TEST_F(Host, AChunkStreamStaysWithinItsChunk) {
+TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
   const Ref<ChunkFile> file = rif_CreateChunkFile();
-  Ref<IZunStream2> stream;
-  ASSERT_EQ(reg_CreateInstance(kChunkFileStreamClassId, stream), kOk);
-  query<IZunVtChunkStreamRef>(stream)->InitChunkStream(file.get(), rif_AddChunk(*file, fourCC("test")), 3);
-  ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
-  EXPECT_EQ(stream->Write(Bytes{1, 2, 3}, nullptr), kOk);
-  EXPECT_EQ(stream->Write(Bytes{4}, nullptr), kErrStreamFull);
-  Bytes none(1);
-  int64_t end = 0;
-  EXPECT_EQ(stream->Read(none, nullptr), kErrBadParam);
-  EXPECT_EQ(stream->GetEnd(end), kErrNotImplemented);
-  EXPECT_EQ(stream->Close(), kOk);
-  ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
-  EXPECT_EQ(stream->Write(Bytes{4}, nullptr), kErrBadParam);
-  EXPECT_EQ(stream->GetEnd(end), kOk);
-  EXPECT_EQ(end, 3);
-  EXPECT_EQ(stream->Seek(10, SeekOrigin::Current), kErrStreamPosition);
-  EXPECT_EQ(stream->SetPos(-1), kErrStreamPosition);
-  Bytes read(3);
-  EXPECT_EQ(stream->Read(read, nullptr), kOk);
-  EXPECT_EQ(read, (Bytes{1, 2, 3}));
+  const ChunkIndex chunk = rif_AddChunk(*file, fourCC("test"));
+  rif_WriteChunk(*file, chunk, makeRef<MemHandle>(Bytes(100, 9)));
+  const int64_t live = host_LiveObjectCount();
+  {
+    Bytes buffer(150);
+    size_t count = 0;
+    int64_t number = 0;
+    Ref<IZunStream> stream;
+    ASSERT_EQ(host_NewChunkStream(*file, chunk, 0, stream), kOk);
+    EXPECT_EQ(stream->Read(buffer, &count), kErrStreamNotOpen);
+    EXPECT_EQ(stream->Open(StreamMode::ReadWrite, {}), kErrStreamMode);
+    ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+    EXPECT_EQ(stream->Open(StreamMode::Read, {}), kErrStreamAlreadyOpen);
+    EXPECT_EQ(stream->Read(buffer, nullptr), kErrEndOfStream);
+    EXPECT_EQ(stream->GetPos(number), kOk);
+    EXPECT_EQ(number, 0) << "a refused read moved the stream";
+    EXPECT_EQ(stream->Read(buffer, &count), kOk);
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(stream->GetEnd(number), kOk);
+    EXPECT_EQ(number, 100);
+    EXPECT_EQ(stream->SetPos(-1), kErrStreamPosition);
+    EXPECT_EQ(stream->SetPos(101), kErrStreamPosition);
+    EXPECT_EQ(stream->GetPos(number), kOk);
+    EXPECT_EQ(number, 100);
+    EXPECT_EQ(stream->Write(buffer, nullptr), kErrStreamMode);
+    EXPECT_EQ(stream->Close(), kOk);
+    EXPECT_EQ(stream->Close(), kErrStreamNotOpen);
 
-  // Aborting closes the stream, and its result is the answer to everything until the stream opens again.
-  EXPECT_EQ(stream->SetPos(0), kOk);
-  EXPECT_EQ(stream->SetStatus(kErrEndOfStream), kOk);
-  int64_t position = 0;
-  EXPECT_EQ(stream->GetPos(position), kErrEndOfStream);
-  EXPECT_EQ(stream->Read(read, nullptr), kErrEndOfStream);
-  EXPECT_EQ(stream->Flush(), kErrEndOfStream);
-  ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
-  EXPECT_EQ(stream->Read(read, nullptr), kOk);
-  EXPECT_EQ(stream->Close(), kOk);
-  EXPECT_EQ(stream->ReadAhead(read, nullptr), kErrStreamNotOpen);
-  EXPECT_EQ(stream->SetStatus(kErrStreamPosition), kErrStreamNotOpen);
-  EXPECT_EQ(stream->Close(), kErrStreamPosition);
-  EXPECT_EQ(stream->GetPos(position), kErrStreamNotOpen);
+    // The chunk keeps its bytes until the stream that writes it closes.
+    ASSERT_EQ(host_NewChunkStream(*file, chunk, 3, stream), kOk);
+    ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
+    EXPECT_EQ(stream->Read(buffer, &count), kErrStreamMode);
+    EXPECT_EQ(stream->Write(Bytes{1, 2, 3}, &count), kOk);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(stream->Write(Bytes{4}, &count), kErrStreamFull);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(stream->GetEnd(number), kOk);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(rif_ChunkLength(*file, chunk), 100u);
+    EXPECT_EQ(stream->Close(), kOk);
+    EXPECT_EQ(rif_ReadChunk(*file, chunk)->bytes(), (Bytes{1, 2, 3}));
+
+    // The whole file, once it is one.
+    ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, 0, stream), kOk);
+    EXPECT_EQ(stream->Open(StreamMode::Read, {}), kErrStreamPosition) << "not saved yet";
+    const TempFolder folder;
+    ASSERT_EQ(rif_SaveChunkFile(*file, folder / "saved.vmov"), ChunkError::None);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(folder / "saved.vmov"));
+    ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, size, stream), kOk);
+    ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+    ASSERT_EQ(stream->Read(std::span(buffer).first(4), nullptr), kOk);
+    EXPECT_EQ(asText(std::span(buffer).first(4)), "RIFX");
+    EXPECT_EQ(stream->GetEnd(number), kOk);
+    EXPECT_EQ(number, size);
+    EXPECT_EQ(stream->Close(), kOk);
+
+    // Without a container nothing opens.
+    ASSERT_EQ(reg_CreateInstance(kChunkStreamClassId, stream), kOk);
+    EXPECT_EQ(stream->Open(StreamMode::Read, {}), kErrStreamPosition);
+    EXPECT_EQ(stream->Close(), kErrStreamNotOpen);
+  }
+  EXPECT_EQ(host_LiveObjectCount(), live);
 }
 
 TEST_F(Host, AModuleFindsFilesOnlyWhereARestrictedMovieMayReach) {

@@ -12,6 +12,7 @@
 #include "script/interpreter/invoke.h"
 #include "script/interpreter/variables.h"
 #include "support/headless_player.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -193,6 +194,37 @@ TEST(MemberScripting, EveryMemberHasTheCommonProperties) {
   EXPECT_TRUE(set(1, Code::AutoHilite, 1));
   EXPECT_NE(bitmap.changes, 0u);
   EXPECT_EQ(get(1, Code::AutoHilite), 1);
+}
+
+// A member's media stream reads its media from memory, or from the movie file when they are not in memory.
+TEST(MemberScripting, TheMediaStreamReadsTheMediaWhereTheyAre) {
+  using Code = MemberPropertyCode;
+  AuthoringSession session;
+  ASSERT_EQ(session.run("new(#bitmap)"), "");
+  MovieScriptEnv& env = session.engine().env();
+  const PlayerMemberRef ref = plr_CastLibPosToId(*env.movie, {1, 1});
+  const auto streamed = [&]() -> std::optional<std::string> {
+    MemberPropertyValue value;
+    if (!plr_GetMemberProp(*env.movieContext, nullptr, ref, Code::MediaStream, value)) return std::nullopt;
+    const auto stream = query<IZunStream>(value.object);
+    int64_t end = 0;
+    Bytes bytes(64);
+    size_t count = 0;
+    EXPECT_EQ(stream->GetEnd(end), kOk);
+    EXPECT_EQ(stream->Read(bytes, &count), kOk);
+    EXPECT_EQ(stream->Close(), kOk);
+    EXPECT_EQ(end, static_cast<int64_t>(count));
+    return std::string(asText(std::span(bytes).first(count)));
+  };
+  EXPECT_EQ(streamed(), std::nullopt) << "no media";
+
+  MemberPropertyValue media{.handle = makeRef<MemHandle>(toBytes("shared media"))};
+  ASSERT_TRUE(plr_SetMemberProp(*env.movieContext, nullptr, ref, Code::MediaHandle, media));
+  EXPECT_EQ(streamed(), "shared media");
+  const TempFolder folder;
+  ASSERT_TRUE(session.save(folder / "a.vmov"));
+  mbr_FindMember(*env.runtime->player, ref)->mediaHandle = nullptr;
+  EXPECT_EQ(streamed(), "shared media");
 }
 
 TEST(MemberScripting, NoValueHarmsAnyPropertyOfAnyType) {

@@ -11,9 +11,8 @@ namespace ruvi {
 
 using CreateHostObject = ZunResult(IZunCallback& callback, Ref<IZunUnknown>& object);
 CreateHostObject createMovieObject, createCastLibObject, createCastMemberObject, createGraphicsContext,
-    createScoreAccess, createScoreFrame, createScoreSound, createScoreSprite, createChunkStream, createChunkFileStream,
-    createSpriteInvalidate, createAssetCallback, createSpriteCallback, createMemberChanged, createImageReceptor,
-    createPaletteReceptor;
+    createScoreAccess, createScoreFrame, createScoreSound, createScoreSprite, createChunkStream, createSpriteInvalidate,
+    createAssetCallback, createSpriteCallback, createMemberChanged, createImageReceptor, createPaletteReceptor;
 
 using QueryServices = void*(const ZunID& id, Ref<IZunUnknown>& holder);
 QueryServices queryValueServices, queryListServices, queryRichValueServices, queryImageServices, queryMediaServices,

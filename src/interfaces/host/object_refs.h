@@ -21,7 +21,6 @@ inline constexpr ZunID kScoreSpriteClassId = ZunID("AC5E8ED9-00FF-E22C-0000-0800
 inline constexpr ZunID kCastLibClassId = ZunID("AC4020FE-0002-46B0-0000-0800072C6326");
 inline constexpr ZunID kCastMemberClassId = ZunID("AC40213F-0002-5646-0000-0800072C6326");
 inline constexpr ZunID kChunkStreamClassId = ZunID("AC736495-0012-E369-0000-080007F78FBF");
-inline constexpr ZunID kChunkFileStreamClassId = ZunID("F0594C50-AE44-11D1-A6C3-00A0C98B9FF5");
 inline constexpr ZunID kGraphicsContextClassId = ZunID("AC402203-0002-840A-0000-0800072C6326");
 inline constexpr ZunID kSpriteInvalidateClassId = ZunID("AC431D28-0098-A584-0000-0800072C6326");
 inline constexpr ZunID kAssetCallbackClassId = ZunID("ACC34C14-013A-1572-0000-080007FC20C1");

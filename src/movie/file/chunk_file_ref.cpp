@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "container/chunk_buf_stream.h"
 #include "movie/file/net_wait.h"
 #include "movie/records/player_record.h"
+#include "platform/base/error_word.h"
 #include "platform/files/file_kind.h"
 #include "platform/files/files.h"
 
@@ -94,6 +96,28 @@ ChunkFileStatus openOrShare(PlayerRecord& player, ChunkFileRef& ref, const PathR
   return status;
 }
 
+// Why a chunk stream did not open, from what the stream posted.
+ChunkFileStatus statusOfStreamError(ErrorWord code) {
+  switch (code) {
+    case ErrorWord::NoMemory: return NoMemory;
+    case ErrorWord::NotFound: return NotFound;
+    case ErrorWord::EndOfData: return ReadError;
+    case ErrorWord::StillArriving: return StillArriving;
+    case ErrorWord::Absent: return MapError;
+    default: return Failed;
+  }
+}
+
+ChunkStream openChunkStream(ChunkFile& file, ChunkIndex chunk, uint32_t length, StreamAccess access) {
+  // The code of this open alone; one that was waiting to be taken is kept.
+  const ErrorWord earlier = err_Take();
+  std::unique_ptr<BufStream> stream = rif_NewChunkBufStream(file, chunk, length, access);
+  const ErrorWord posted = err_Take();
+  err_Post(earlier);
+  if (!stream) return {.status = statusOfStreamError(posted)};
+  return {Done, length, std::move(stream)};
+}
+
 }  // namespace
 
 ChunkFileStatus chunkFileStatusOf(ChunkError error) {
@@ -164,15 +188,12 @@ std::optional<Bytes> captureStream(const std::function<bool(BufStream&)>& write)
 }
 
 ChunkStream rif_OpenChunkStream(ChunkFile& file, ChunkIndex chunk) {
-  const Ref<MemHandle> data = rif_ReadChunk(file, chunk);
-  if (!data) return {.status = chunkFileStatusOf(rif_GetError(file))};
-  return {Done, static_cast<uint32_t>(data->size()), readerOver(data)};
+  const uint32_t length = rif_ChunkLength(file, chunk);
+  return openChunkStream(file, chunk, length, StreamAccess::Read);
 }
 
-ChunkStream rif_OpenChunkWriteStream(ChunkFile& file, ChunkIndex chunk) {
-  const auto data = makeRef<MemHandle>();
-  const ChunkFileStatus status = chunkFileStatusOf(rif_WriteChunk(file, chunk, data));
-  return {status, 0, status == Done ? strm_OpenHandle(data, StreamAccess::Write) : nullptr};
+ChunkStream rif_OpenChunkWriteStream(ChunkFile& file, ChunkIndex chunk, uint32_t length) {
+  return openChunkStream(file, chunk, length, StreamAccess::Write);
 }
 
 ChunkStream rif_OpenChildChunkStream(const ChunkFileRef& ref, FourCC code, int32_t owner) {

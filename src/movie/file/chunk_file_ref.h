@@ -81,8 +81,8 @@ struct ChunkStream {
 };
 
 ChunkStream rif_OpenChunkStream(ChunkFile& file, ChunkIndex chunk);
-// What is written to the stream replaces the chunk's bytes.
-ChunkStream rif_OpenChunkWriteStream(ChunkFile& file, ChunkIndex chunk);
+// What is written to the stream, at most `length` bytes, replaces the chunk's bytes when the stream closes.
+ChunkStream rif_OpenChunkWriteStream(ChunkFile& file, ChunkIndex chunk, uint32_t length);
 ChunkStream rif_OpenChildChunkStream(const ChunkFileRef& ref, FourCC code, int32_t owner);
 // 0 when the chunk is absent.
 uint32_t rif_GetChildChunkLength(const ChunkFileRef& ref, FourCC code, int32_t owner);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "container/chunk_file.h"
 #include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
 
@@ -19,5 +20,8 @@ void host_AlertPlixError(PlixError code, std::string_view first, std::string_vie
 ScriptValue host_PaletteRefToValue(StageContext& stage, MovieMemberRef palette);
 ScriptValue host_ChannelToValue(StageContext& stage, int32_t channel);
 std::optional<int32_t> host_ValueToChannel(const ScriptValue& value);
+
+// A closed stream, for a module, over one chunk of `file` (`length` bytes) or, for kNoChunk, over the whole file.
+ZunResult host_NewChunkStream(ChunkFile& file, ChunkIndex chunk, int64_t length, Ref<IZunStream>& stream);
 
 }  // namespace ruvi

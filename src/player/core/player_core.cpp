@@ -1,5 +1,6 @@
 #include "player/core/player_core.h"
 
+#include "container/chunk_buf_stream.h"
 #include "container/codecs/codec_modules.h"
 #include "movie/file/movie_file.h"
 #include "movie/modules/hosting.h"
@@ -39,7 +40,8 @@ void plr_InitEngineCore(EngineRecord& engine) { engine.core = new CoreGlobals{&e
 void plr_DisposeEngineCore(EngineRecord& engine) { delete std::exchange(engine.core, nullptr); }
 
 bool plr_RegisterCoreModules() {
-  return succeeded(reg_AddStaticModule(kZlibCodecModule)) && succeeded(reg_AddStaticModule(kNullCodecModule));
+  return succeeded(reg_AddStaticModule(kZlibCodecModule)) && succeeded(reg_AddStaticModule(kNullCodecModule)) &&
+         succeeded(chunk_RegisterModule());
 }
 
 PlayerRecord* plr_NewPlayerRecord(EngineData& data) {

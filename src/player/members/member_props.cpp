@@ -8,6 +8,7 @@
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
+#include "movie/modules/upcalls.h"
 #include "movie/records/entry_scope.h"
 #include "movie/upcalls.h"
 #include "player/events/member_scripts.h"
@@ -154,10 +155,19 @@ bool setNetStream(const Access& a) {
   return mbr_SetLinkedStream(*a.stage.movie, a.member, query<IZunStream2>(a.value.object)) && a.noted();
 }
 
+// Media in memory are read there; media that are not are read from their chunk as the caller goes.
 bool getMediaStream(const Access& a) {
-  const Ref<MemHandle> data = a.member.mediaHandle ? a.member.mediaHandle : mbr_OpenMediaStream(a.member).handle;
-  if (!data) return false;
-  const Ref<IZunStream2> stream = makeRef<CMemStream>(data);
+  Ref<IZunStream> stream;
+  if (a.member.mediaHandle) {
+    stream = makeRef<CMemStream>(a.member.mediaHandle);
+  } else if (const Ref<ChunkFile>& file = mbr_GetCastFile(a.member).file; file && a.member.chunkId) {
+    const ChunkIndex chunk = rif_FindChildChunk(*file, kSharedMediaChunk, a.member.chunkId);
+    if (chunk == kNoChunk || failed(host_NewChunkStream(*file, chunk, rif_ChunkLength(*file, chunk), stream))) {
+      return false;
+    }
+  } else {
+    return false;
+  }
   a.value.object = stream;
   return succeeded(stream->Open(StreamMode::Read, StreamSettings::Random));
 }
