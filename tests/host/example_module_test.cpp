@@ -44,7 +44,7 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
   {
     HeadlessPlayer player(bundle);
     std::vector<std::pair<int32_t, GfxRect>> invalidated;
-    player.engine().record().callbacks.spriteInvalidated = [&](PlayerInstance*, int32_t channel, const GfxRect& rect) {
+    player.engine().record().callbacks.spriteInvalidated = [&](MovieContext&, int32_t channel, const GfxRect& rect) {
       invalidated.emplace_back(channel, rect);
     };
     player.tick(10);

@@ -35,7 +35,7 @@ class SpriteCallbackObject final : public HostComponent<IZunMmSpriteCallback, IZ
         sprite.media.actorFlags |= kActorWantsRedraw;
       }
       if (const auto& told = hostCallbacksOf(*sprite.stage->player).spriteInvalidated) {
-        told(sprite.stage->movie->context->instance, channel_, sprite.rect);
+        told(*sprite.stage->movie->context, channel_, sprite.rect);
       }
       return kOk;
     });

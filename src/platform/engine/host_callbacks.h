@@ -61,7 +61,7 @@ struct HostCallbacks {
   std::function<bool(MovieContext&, GfxPort&, const GfxRect& area, GfxRect& fill)> backgroundRect;
   std::function<void(MovieContext&, GfxPort&, const GfxRect& area, bool final)> presentRect;
   // A module asked for its sprite to be drawn again: the channel, from 1, and the sprite's rectangle on the stage.
-  std::function<void(PlayerInstance*, int32_t channel, const GfxRect& rect)> spriteInvalidated;
+  std::function<void(MovieContext&, int32_t channel, const GfxRect& rect)> spriteInvalidated;
 
   // Movies and members, for a host that edits them. Member references are packed as the player packs them.
   std::function<void(MovieContext&, int32_t change, const PathRef&)> movieFileChanged;
