@@ -3,7 +3,9 @@
 #include "graphics/codecs/bitd.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
+#include <utility>
 
 #include "platform/base/error_word.h"
 
@@ -34,31 +36,59 @@ bool bitd_ReadBytes(ByteReader& in, Row out) {
   return in.ok();
 }
 
-bool bitd_Unpack(ByteReader& in, Row out) {
-  while (!out.empty() && in.ok()) {
+// Without kWrite only walks the items, as far as they would fill `size` bytes.
+template <bool kWrite>
+bool unpack(ByteReader& in, uint8_t* out, size_t size) {
+  while (size > 0 && in.ok()) {
     const auto header = in.i8();
     const size_t length = header >= 0 ? header + 1 : 1 - header;
-    const size_t kept = std::min(length, out.size());
+    const size_t kept = std::min(length, size);
     if (header >= 0) {
-      bitd_ReadBytes(in, out.first(kept));
+      const ByteSpan literal = in.bytes(kept);
+      if constexpr (kWrite) std::ranges::copy(literal, out);
       in.skip(std::min(length - kept, in.remaining()));
     } else {
-      std::fill_n(out.begin(), kept, in.u8());
+      const uint8_t value = in.u8();
+      if constexpr (kWrite) std::fill_n(out, kept, value);
     }
-    out = out.subspan(kept);
+    if constexpr (kWrite) out += kept;
+    size -= kept;
   }
   return in.ok();
 }
 
+bool bitd_Unpack(ByteReader& in, Row out) { return unpack<true>(in, out.data(), out.size()); }
+
+// Plane b holds byte b of every pixel, the most significant first. A whole pixel a turn, with the planes' starts
+// held apart, makes the loop one the compiler can vectorise.
+template <size_t... kByte>
+void interleave(uint8_t* row, const uint8_t* planes, int width, std::index_sequence<kByte...>) {
+  constexpr size_t kPixelBytes = sizeof...(kByte);
+  const std::array<const uint8_t*, kPixelBytes> plane = {(planes + kByte * width)...};
+  for (int x = 0; x < width; ++x, row += kPixelBytes) ((row[kPixelBytes - 1 - kByte] = plane[kByte][x]), ...);
+}
+
 void bitd_InterleavePlanes(uint8_t* row, const uint8_t* planes, int width, int pixelBytes) {
-  for (int byte = pixelBytes - 1; byte >= 0; --byte) {
-    for (int x = 0; x < width; ++x) row[x * pixelBytes + byte] = *planes++;
+  switch (pixelBytes) {
+    case 2: return interleave(row, planes, width, std::make_index_sequence<2>());
+    case 3: return interleave(row, planes, width, std::make_index_sequence<3>());
+    case 4: return interleave(row, planes, width, std::make_index_sequence<4>());
+    default: std::copy_n(planes, static_cast<size_t>(width * pixelBytes), row);
   }
+}
+
+// Walking the items costs little beside unpacking them. A damaged image is read again each time it is drawn, and
+// this spares it the unpacking.
+bool holdsPackedRows(ByteReader in, const Pixmap& pixmap, size_t planesSize) {
+  const size_t rowSize = pixmap.isIndexed() ? storedRowBytes(pixmap.width, pixmap.depth) : planesSize;
+  for (int y = 0; y < pixmap.height && in.ok(); ++y) unpack<false>(in, nullptr, rowSize);
+  return in.ok();
 }
 
 bool readRows(ByteReader& in, const Pixmap& pixmap, bool packed) {
   const int pixelBytes = pixmap.depth / 8;
   Bytes planes(static_cast<size_t>(pixmap.width * pixelBytes));
+  if (packed && !holdsPackedRows(in, pixmap, planes.size())) return false;
   for (int y = 0; y < pixmap.height && in.ok(); ++y) {
     const Row row = storedRow(pixmap, y);
     if (!packed) {
