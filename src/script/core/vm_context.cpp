@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system/heap.h"
 #include "script/interpreter/frames.h"
 
 namespace ruvi {
@@ -16,14 +17,16 @@ constexpr int kMaxNesting = 1000;
 }  // namespace
 
 ValueStack::ValueStack()
-    : base(std::allocator<ScriptValue>().allocate(kStackSlots)), limit(base + kStackSlots), top(base) {
+    : base(static_cast<ScriptValue*>(mem_ReservePages(kStackSlots * sizeof(ScriptValue)))),
+      limit(base + kStackSlots),
+      top(base) {
   // The fast loop may look a few slots down before it finds that a tag does not fit.
   for (int i = 0; i < kFloorSlots; ++i) push({});
 }
 
 ValueStack::~ValueStack() {
   popTo(base);
-  std::allocator<ScriptValue>().deallocate(base, kStackSlots);
+  mem_ReleasePages(base, kStackSlots * sizeof(ScriptValue));
 }
 
 VmContext::VmContext(ScriptEnvLink& ownLink) : globals(*ownLink.globals), link(&ownLink) {
