@@ -1,7 +1,12 @@
 // Cursors that scripts choose, as the desktop is asked to show them.
 #include <gtest/gtest.h>
 
+#include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/module_object.h"
+#include "interfaces/kit/registration.h"
 #include "platform/input/cursor.h"
+#include "platform/input/input_state.h"
+#include "shell/module_table.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -20,6 +25,57 @@ mask.fill(0, 0, 16, 2, rgb(0, 0, 0))
 k.image = mask
 put [m.depth, k.depth]
 )";
+
+// A module member that draws its own cursor, and says when it starts and stops.
+std::string cursorCalls;
+
+class PointerAsset final : public ModuleObject<DefaultAsset, IZunMmXCursor> {
+ public:
+  static constexpr ZunID kClassId = ZunID("3C9D51E4-7A20-4F6B-8E13-52B0A6D94C11");
+  using ModuleObject::ModuleObject;
+
+  ZunResult Start() override { return cursorCalls += "start ", kOk; }
+  ZunResult Stop() override { return cursorCalls += "stop ", kOk; }
+};
+
+ZunResult registerPointers(RegCache& cache, IZunCallback&) {
+  registerMemberType(cache, PointerAsset::kClassId, {"pointer", "Pointer"});
+  return kOk;
+}
+
+constexpr ClassRow kPointerClasses[] = {classRow<PointerAsset>()};
+const ModuleRow kPointerModule = {"Pointers", kPointerClasses, &registerPointers};
+
+// The module's cursor is started when it is shown and stopped when another takes its place. Setting any channel's
+// cursor first stops the one shown, which is then started again when it is still the one chosen.
+TEST(Cursors, AModuleCursorIsGivenBackWhenAnotherIsShown) {
+  const ExtraModule installed(kPointerModule);
+  ui_SetMouseLoc({15, 15});
+  {
+    AuthoringSession session;
+    const auto calls = [&](std::string_view statements) {
+      EXPECT_EQ(session.run(statements), "") << statements;
+      return std::exchange(cursorCalls, {});
+    };
+    EXPECT_EQ(calls("m = new(#pointer)\ncursor [m]"), "start ");
+    EXPECT_EQ(ui_GetCursor().kind, CursorKind::BuiltIn);
+    EXPECT_EQ(calls("cursor [member(1)]"), "stop start ");
+    EXPECT_EQ(calls("cursor 4"), "stop ");
+    EXPECT_EQ(ui_GetCursor().id, kCursorWatch);
+    EXPECT_EQ(calls("cursor [member(1)]"), "start ");
+
+    // A sprite under the pointer with a cursor of its own takes over, and gives the stage's back when it drops it.
+    EXPECT_EQ(
+        calls("b = new(#bitmap)\nb.image = image(20, 20, 32)\nsprite(1).member = b\nsprite(1).loc = point(10, 10)\n"
+              "updateStage\nsprite(1).cursor = 4"),
+        "stop ");
+    EXPECT_EQ(ui_GetCursor().id, kCursorWatch);
+    EXPECT_EQ(calls("sprite(1).cursor = 0"), "start ");
+  }
+  // A movie that closes gives back what it showed.
+  EXPECT_EQ(std::exchange(cursorCalls, {}), "stop ");
+  ui_SetMouseLoc({});
+}
 
 TEST(Cursors, BitmapMemberBecomesTheDesktopsCursor) {
   AuthoringSession session;
