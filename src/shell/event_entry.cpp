@@ -70,6 +70,7 @@ bool shell_DeliverPlayerEvent(MovieScriptEnv& env, const EventRecord& record) {
     case TextInput: return evt_TextInputEntry(env, record);
     case Activate: evt_SendAppActivation(env, record.active); return true;
     case OpenUrl: evt_SendOpenURL(env); return true;
+    case Wheel: return evt_WheelEvent(env, record);
     case WindowActivate: return tellStage(env, StageEventCode::Activate, {record.active, 0});
     case WindowClose: return env.player->inWindow ? tellStage(env, StageEventCode::Close) : requestClose(env);
     default: return tellStage(env, static_cast<StageEventCode>(record.type), record.point);

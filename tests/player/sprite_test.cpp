@@ -1,6 +1,7 @@
 // Sprites, channels and score recording, through scripts.
 #include <gtest/gtest.h>
 
+#include "platform/input/input_state.h"
 #include "player/events/input_events.h"
 #include "player/score/markers.h"
 #include "player/sprites/sprite_props.h"
@@ -218,6 +219,40 @@ TEST(Sprites, AZoomBoxMovesFromOneSpriteToTheOtherAndGoesAway) {
   EXPECT_EQ(session.run("zoomBox 1, 1001"), "error 42");
   session.tick(20);
   EXPECT_TRUE(outlined().empty());
+}
+
+// A field of thirty lines of 13 pixels in a scroll box 40 high at (10, 10), in a movie held on its frame. No scroll bar
+// is drawn on this platform, but the wheel over the box scrolls it a line a notch.
+TEST(Sprites, AScrollBoxScrollsUnderTheWheel) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run(R"(m = new(#field)
+t = "1"
+repeat with i = 2 to 30
+  put RETURN & i after t
+end repeat
+m.text = t
+m.boxType = #scroll
+m.rect = rect(0, 0, 100, 40)
+sprite(1).member = m
+sprite(1).loc = point(10, 10)
+updateStage
+pause
+put m.lineHeight)"),
+            "13");
+  const auto wheel = [&](GfxPoint point, int notches) {
+    ui_PostEvent({.type = EventType::Wheel, .point = point, .value = double(notches)});
+    session.tick();
+    return session.run("put member(1).scrollTop");
+  };
+  EXPECT_EQ(wheel({20, 20}, -3), "39");
+  EXPECT_EQ(wheel({20, 20}, 1), "26");
+  EXPECT_EQ(wheel({200, 200}, -1), "26");
+  EXPECT_EQ(wheel({20, 20}, 10), "0");
+  EXPECT_EQ(wheel({20, 20}, -1000), session.run("put 13 * (30 - 3)"));
+
+  // Not a scroll box: the wheel leaves it alone.
+  ASSERT_EQ(session.run("member(1).boxType = #fixed\nmember(1).scrollTop = 0"), "");
+  EXPECT_EQ(wheel({20, 20}, -3), "0");
 }
 
 TEST(Recording, MakesAMovieThatPlays) {

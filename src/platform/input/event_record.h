@@ -50,6 +50,7 @@ enum class EventType : int32_t {
   Rotation = 50,
   Pinch = 51,
   OpenUrl = 52,
+  Wheel = 53,  // `value` notches, above 0 away from the user; `point` is the pointer's
 };
 
 // Bits of `EventRecord::modifiers`. The Ctrl key is both control and command.

@@ -185,6 +185,14 @@ void onMotion(const SDL_MouseMotionEvent& motion) {
   ui_PostEvent(recordOf(type, motion.windowID, {motion.x, motion.y}));
 }
 
+void onWheel(const SDL_MouseWheelEvent& wheel) {
+  const int32_t notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+  if (notches == 0) return;
+  EventRecord event = recordOf(EventType::Wheel, wheel.windowID, {wheel.mouseX, wheel.mouseY});
+  event.value = notches;
+  ui_PostEvent(event);
+}
+
 void onFinger(EventType type, const SDL_TouchFingerEvent& finger) {
   EventRecord event = recordOf(type, finger.windowID);
   if (!event.window) return;
@@ -235,6 +243,7 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return onButton(event.button);
     case SDL_MOUSEMOTION: return onMotion(event.motion);
+    case SDL_MOUSEWHEEL: return onWheel(event.wheel);
     case SDL_FINGERDOWN: return onFinger(EventType::TouchBegan, event.tfinger);
     case SDL_FINGERMOTION: return onFinger(EventType::TouchMoved, event.tfinger);
     case SDL_FINGERUP: return onFinger(EventType::TouchEnded, event.tfinger);

@@ -7,6 +7,8 @@ namespace ruvi {
 
 void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record);
 void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
+// Scrolls the scroll box under the pointer a line a notch, as its scroll bar would; answers whether there was one.
+bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record);
 // Clamps a point into the rectangle of the channel's constraint.
 GfxPoint evt_ConstrainPoint(MovieScriptEnv& env, int channel, GfxPoint point);
 

@@ -2,6 +2,8 @@
 
 #include "interfaces/script_value.h"
 #include "movie/cast/cast_table.h"
+#include "movie/media/field_data.h"
+#include "movie/media/rich_text_media.h"
 #include "movie/member/media_message.h"
 #include "platform/base/scoped_value.h"
 #include "platform/input/cursor.h"
@@ -19,6 +21,7 @@
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/placement.h"
 #include "stage/view/presentation.h"
+#include "stage/view/window_events.h"
 
 namespace ruvi {
 namespace {
@@ -316,6 +319,22 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
     case EventType::TouchEnded: return released(env, record);
     default: return callGestureHandler(env, record);
   }
+}
+
+bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {
+  // However hard the wheel is spun, the text moves by a readable distance.
+  constexpr double kMostLines = 100;
+  const Ref<StageContext> stage(&env.stage());
+  const int channel = plr_HitTestChannel(*stage, record.point, kHitAny, false).channel;
+  if (channel <= 0) return false;
+  MemberRecord* member = spr_GetMember(*stage, stage->sprites[channel - 1]);
+  const bool scrolls =
+      member && ((member->type == MemberType::Field && member->data<FieldData>().boxType == BoxType::Scroll) ||
+                 (member->type == MemberType::RichText && member->data<RichTextData>().scrolling));
+  if (!scrolls) return false;
+  const auto lines = static_cast<int32_t>(std::min(std::abs(record.value), kMostLines));
+  stage_SendControlNotification(*stage, member, nullptr, {ScrollKind::Line, record.value > 0, lines});
+  return true;
 }
 
 GfxPoint evt_ConstrainPoint(MovieScriptEnv& env, int channel, GfxPoint point) {
