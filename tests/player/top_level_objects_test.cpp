@@ -29,8 +29,8 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
       {"put [_key.shiftDown, _mouse.rightMouseUp, _sound.soundMixMedia, _gyroscope.x = 0]", "[0, 1, 1, 1]"},
       {"put [_key.key, the key, _key.keyCode]", R"(["", "", 0])"},
       {"s = \"2\"\nrepeat with i = 1 to 253\nput \" \" after s\nend repeat\n"
-       "put [alltouches(s), alltouches(s & \" \"), lastMoved(\"0\")]",
-       "[sprite(2), VOID, VOID]"},
+       "put [alltouches(s), alltouches(s & \" \"), lastMoved(\"0\"), alltouches(\" 3\"), lastMoved(\"+4x\")]",
+       "[sprite(2), VOID, VOID, sprite(3), sprite(4)]"},
       {"_mouse.mouseLoc = point(5, 6)\nput [_mouse.clickLoc, the mouseH, the mouseV]", "[point(5, 6), 5, 6]"},
       {"_player.netThrottleTicks = 5\nput _player.netThrottleTicks", "5"},
       {"_movie.allowZooming = 0\nput [_movie.allowZooming, _movie.allowSaveLocal]", "[0, 1]"},

@@ -1,6 +1,9 @@
 #include "player/objects/touch_object.h"
 
-#include <charconv>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "platform/input/input_state.h"
 #include "player/objects/numbered_object.h"
@@ -33,6 +36,12 @@ const TouchRecord* findTouch(int index, TouchKind kind) {
   return nullptr;
 }
 
+// The number at the start of the text as C reads it (blanks, a sign, then digits); a longer text counts as 0.
+int scr_ParseTouchNumber(std::string_view text) {
+  if (text.size() >= kLongestIndexText) return 0;
+  return static_cast<int>(std::clamp<long>(std::strtol(std::string(text).c_str(), nullptr, 10), INT_MIN, INT_MAX));
+}
+
 Symbol stateOf(const TouchRecord& touch) {
   if (touch.phase == EventType::TouchMoved) return sym::moved;
   return touch.phase == EventType::TouchEnded ? sym::cancelled : sym::begin;
@@ -59,9 +68,7 @@ ScriptValue touchOfArgument(ScriptCall& call, TouchKind kind) {
     const auto index = static_cast<int>(call.integer(1));
     return call.failed() ? ScriptValue() : obj_NewTouchObject(index, kind);
   }
-  const std::string_view text = call[1].text();
-  int index = 0;
-  if (text.size() < kLongestIndexText) std::from_chars(text.data(), text.data() + text.size(), index);
+  const int index = scr_ParseTouchNumber(call[1].text());
   if (index <= 0 && hasCurrentExecutionStyle(call.vm)) return kVoid;
   return obj_NewTouchObject(std::max(index, 1), kind);
 }
