@@ -206,9 +206,9 @@ TEST(Builtins, FindExternalParameters) {
 // The player keeps the menus' scripts and command keys; their names, check marks and enabled states are the native
 // menus', and the desktop has none.
 TEST(Builtins, InstallMenusWithoutNativeNames) {
+  UserMenuTable told;
   AuthoringSession session;
   const ScriptTexts texts{{"kMenus", "ignored\nMenu: File\nOpen/o| put 7\n(-\n!*Bold<B"}};
-  UserMenuTable told;
   session.engine().data()->engine->callbacks.menusChanged = [&](const UserMenuTable& menus) { told = menus; };
   EXPECT_EQ(session.run("m = new(#field)\ninstallMenu m"), "error 35");
 
@@ -244,6 +244,21 @@ TEST(Builtins, InstallMenusWithoutNativeNames) {
   session.run("installMenu 0");
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(session.run("put _menuBar.count"), "0");
+}
+
+// A check mark, a style or a key equivalent takes the whole character after its mark, however many bytes it has.
+TEST(Builtins, MenuMarksTakeWholeCharacters) {
+  UserMenuTable told;  // the session tells it again as it ends
+  AuthoringSession session;
+  session.engine().data()->engine->callbacks.menusChanged = [&](const UserMenuTable& menus) { told = menus; };
+  session.run("m = new(#field)\nm.text = kMenus\ninstallMenu m",
+              {{"kMenus", "menu: Edit\n!\u221AHeavy\n<\u00E9Light\nSave/\u00FC|put 1"}});
+  ASSERT_EQ(told.size(), 1u);
+  const auto& items = told[0].items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(std::tie(items[0].title, items[1].title, items[2].title, items[2].script),
+            std::tuple("Heavy", "Light", "Save", "put 1"));
+  EXPECT_TRUE(items[0].checked && items[1].style == 0 && items[2].key == 0);
 }
 
 }  // namespace

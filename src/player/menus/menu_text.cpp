@@ -21,21 +21,27 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
 
 char upperCase(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
+// A mark takes the whole character after it. Key equivalents are keys of the keyboard, so only a one-byte character
+// can be one.
 void readMarkup(std::string_view text, UserMenuItem& item) {
-  for (size_t i = 0; i < text.size(); i = txt_NextChar(text, i)) {
-    const char c = text[i];
-    const bool hasOperand = i + 1 < text.size();
-    if (c == '(') {
+  constexpr std::string_view kMarks = "!/<";
+  for (size_t i = 0; i < text.size();) {
+    const size_t next = txt_NextChar(text, i);
+    const std::string_view operand = text.substr(next, txt_NextChar(text, next) - next);
+    const char single = operand.size() == 1 ? upperCase(operand[0]) : '\0';
+    const bool marks = !operand.empty() && kMarks.find(text[i]) != kMarks.npos;
+    if (text[i] == '(') {
       item.enabled = false;
-    } else if (c == '!' && hasOperand) {
-      item.checked = true, ++i;
-    } else if (c == '/' && hasOperand) {
-      item.key = upperCase(text[++i]);
-    } else if (c == '<' && hasOperand) {
-      if (const size_t bit = kStyleLetters.find(upperCase(text[++i])); bit != text.npos) item.style |= 1 << bit;
-    } else {
-      item.title += text.substr(i, txt_NextChar(text, i) - i);
+    } else if (!marks) {
+      item.title += text.substr(i, next - i);
+    } else if (text[i] == '!') {
+      item.checked = true;
+    } else if (text[i] == '/') {
+      item.key = single;
+    } else if (const size_t bit = kStyleLetters.find(single); single && bit != text.npos) {
+      item.style |= 1 << bit;
     }
+    i = marks ? next + operand.size() : next;
   }
 }
 
