@@ -12,6 +12,7 @@
 #include "player/playback/movie_switching.h"
 #include "player/playback/playback.h"
 #include "player/upcalls.h"
+#include "player/windows/movie_windows.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/movie_state.h"
 #include "stage/view/presentation.h"
@@ -35,6 +36,9 @@ void shell_PlayerClose(PlayerInstance& player) {
   if (!player.context) return;
   player.closing = true;
   shell_PlayerStop(player);
+  if (EngineData& engine = *player.engineData; engine.mainPlayer == &player && engine.runtime) {
+    win_LeaveStageWindowMode(*engine.runtime, false);
+  }
   plr_DisposeMovieContext(player.context);
   std::erase(player.engineData->engine->players, &player);
   player.closing = false;

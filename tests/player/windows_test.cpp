@@ -3,6 +3,7 @@
 #include "platform/input/input_state.h"
 #include "player/events/member_scripts.h"
 #include "player/windows/movie_window.h"
+#include "player/windows/movie_windows.h"
 #include "script/interpreter/script_services.h"
 #include "support/headless_player.h"
 
@@ -165,6 +166,34 @@ TEST_F(Windows, AClosingMovieEndsJavaScriptOnlyAsItsLastUser) {
   EXPECT_EQ(openAndForget(), "// js.vmov ");
   EXPECT_TRUE(vm.globals.javaScript);
   EXPECT_EQ(run("global gKept\nput gKept, bump()"), "[1] 2");
+}
+
+// Only a stage that an authoring host took out of its dock is docked again when the movie closes, keeping nothing that
+// its movie set.
+TEST_F(Windows, AnUndockedStageIsDockedAgainWhenItsMovieCloses) {
+  constexpr uint32_t kDocked = 127, kUndocked = kDocked & ~kStyleDocking;
+  const struct {
+    const char* runMode;
+    uint32_t style;
+    uint32_t after;
+  } cases[] = {{"Author", kUndocked, 126}, {"Author", kDocked, kDocked}, {"Projector", kUndocked, kUndocked}};
+  for (const auto& [runMode, style, after] : cases) {
+    SCOPED_TRACE(runMode + std::to_string(style));
+    session.engine().record().callbacks.runMode = [runMode] { return std::string(runMode); };
+    MovieWindow& stage = *registry().stage;
+    stage.style = style;
+    stage.type = WindowType::Document;
+    ASSERT_EQ(run("_movie.stage.type = #tool\n_movie.stage.rect = rect(10, 10, 200, 100)"), "");
+    const bool changed = stage.type == WindowType::Tool;
+    EXPECT_EQ(changed, style == kUndocked);
+
+    win_LeaveStageWindowMode(*session.engine().env().runtime, false);
+    EXPECT_EQ(stage.style, after);
+    EXPECT_EQ(stage.type == WindowType::Tool, changed && after != 126);
+    if (after == 126) {
+      EXPECT_EQ(stage.rect, GfxRect{});
+    }
+  }
 }
 
 TEST(WindowObjects, LookUpAndOptions) {

@@ -10,6 +10,7 @@
 #include "player/upcalls.h"
 #include "player/windows/movie_window.h"
 #include "player/windows/window_object.h"
+#include "player/windows/window_style.h"
 #include "script/core/script_context.h"
 #include "script/trace/trace.h"
 #include "script/upcalls.h"
@@ -100,6 +101,19 @@ void win_NewStageWindow(ScriptRuntime& runtime) {
   MovieWindow& stage = *(runtime.windows->stage = makeRef<MovieWindow>(runtime));
   stage.isStage = stage.settingsRead = stage.prepared = stage.front = true;
   stage.style = shell_GetRunMode(*runtime.engine) == RunMode::Author ? kAuthoringStageStyle : kStageStyle;
+}
+
+void win_LeaveStageWindowMode(ScriptRuntime& runtime, bool visibleAtStart) {
+  MovieWindow* stage = runtime.windows ? runtime.windows->stage.get() : nullptr;
+  const bool inWindowMode =
+      stage && shell_GetRunMode(*runtime.engine) == RunMode::Author && !(stage->style & kStyleDocking);
+  if (!inWindowMode) return;
+  const WindowHold hold(*stage);
+  stage->style =
+      (kAuthoringStageStyle & ~kStyleVisibleAtStart) | (visibleAtStart ? uint32_t{kStyleVisibleAtStart} : 0u);
+  stage->rect = {};
+  stage->type = WindowType::Document;
+  win_Open(*stage);
 }
 
 void win_CloseAll(ScriptRuntime& runtime) {

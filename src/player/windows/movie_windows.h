@@ -6,6 +6,10 @@
 namespace ruvi {
 
 void win_NewStageWindow(ScriptRuntime& runtime);
+// When a movie closes: a stage that an authoring host took out of its dock into a window of its own is docked again,
+// with the authoring style (visible at start only when asked), no rectangle and the document type, and shown as the
+// stage again.
+void win_LeaveStageWindowMode(ScriptRuntime& runtime, bool visibleAtStart);
 void win_CloseAll(ScriptRuntime& runtime);
 void win_DisposeWindows(ScriptRuntime& runtime);
 // One engine step of every window's movie.
