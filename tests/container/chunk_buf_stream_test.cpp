@@ -115,6 +115,7 @@ TEST_F(ChunkBufStreamTest, AWrittenChunkTakesItsBytesWhenTheStreamCloses) {
   EXPECT_EQ(component->Write(asBytes("12345"), nullptr), kErrStreamPosition);
   EXPECT_EQ(err_Take(), ErrorWord::TransferFailed);
   ASSERT_TRUE(stream->write(asBytes("new")));
+  EXPECT_TRUE(stream->flush());
   EXPECT_EQ(asText(rif_ReadChunk(*file, chunk)->bytes()), "twelve bytes") << "written before the stream closed";
   stream.reset();
   EXPECT_EQ(asText(rif_ReadChunk(*file, chunk)->bytes()), "new");

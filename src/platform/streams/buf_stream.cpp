@@ -67,7 +67,11 @@ class ComponentDevice final : public BufStream::Device {
     int64_t end = 0;
     return succeeded(stream_->GetEnd(end)) ? end : 0;
   }
-  bool flush() override { return succeeded(stream_->Flush()) || failWith(ErrorWord::TransferFailed); }
+  // A stream that does not flush has nothing waiting.
+  bool flush() override {
+    const ZunResult result = stream_->Flush();
+    return succeeded(result) || result == kErrNotImplemented || failWith(ErrorWord::TransferFailed);
+  }
   Ref<IZunStream> component() override { return stream_; }
 
  private:
