@@ -10,6 +10,7 @@
 #include "graphics/codecs/dib.h"
 #include "host/host_module.h"
 #include "movie/cast/cast_table.h"
+#include "movie/file/net_wait.h"
 #include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_store.h"
@@ -17,6 +18,7 @@
 #include "net/inet/host_net.h"
 #include "net/inet/inet_url.h"
 #include "net/mio/stream_attributes.h"
+#include "platform/files/path_search.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
@@ -233,6 +235,18 @@ TEST_F(NetStreams, DownloadsGoOnWhenTheCacheCanTakeNoFile) {
   EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
+// Restricted playback leaves it to the movie's access check whether a download may be used.
+TEST_F(NetStreams, RestrictedPlaybackAsksAboutEachDownload) {
+  ScriptedServer server(counting());
+  path_SetDefaultFolder(path_FromText("http://home.example/movies/"));
+  path_SetSecurityCallback([](std::string_view, std::string_view) { return false; });
+  path_SetMode(PathMode::Restricted);
+  const auto stream = open(server.url());
+  EXPECT_FALSE(path_IsStreamUrlAllowed(*stream));
+  path_SetMode(PathMode::SearchCurrentFolder);
+  path_SetSecurityCallback(nullptr);
+}
+
 TEST_F(NetStreams, RevalidationComparesDateAndLength) {
   manager().GetCache().SetMode(CacheVerification::Always);
   const std::vector<std::pair<std::string, std::string>> versions = {
@@ -365,8 +379,12 @@ TEST_F(NetStreams, AnEmbeddingApplicationServesMarkerUrls) {
   EXPECT_EQ(readSome(*stream), "hello");
   EXPECT_EQ(fetch("http://real/A"), "hello") << "cached under its real URL";
 
-  ScriptedServer server(counting());
-  EXPECT_EQ(fetch(server.url()), "1");
+  // Beside it we fetch the rest ourselves, and a server cannot say that its data came from elsewhere.
+  ScriptedServer server(counting("QPKey-RealUrl: http://real/\r\n"));
+  const auto own = open(server.url());
+  ASSERT_TRUE(finishTransfers());
+  EXPECT_EQ(readSome(*own), "1");
+  EXPECT_EQ(attribute<std::string>(*own, key::kMioRealUrl), server.url());
 }
 
 TEST_F(NetStreams, LinkedMediaLoadOnceTheyHaveArrived) {

@@ -103,10 +103,6 @@ ZunResult NetDownload::startTransfer(std::optional<PostBody> body, StreamSetting
       .Put(key::kMioFileFlags, int64_t{0})
       .Put(key::kMioFileCachePriority, file ? kPriorityWithFile : kPriorityWithoutFile);
   if (!entry_ || entry_->IsNoStore()) attributes_.Put(key::kMioStreamIsCached, false);
-  if (!manager_->IsHostServicesMode()) {
-    attributes_.Put(key::kMioRealUrl, url);
-    if (path_GetMode() != PathMode::Restricted) attributes_.Put(key::kMioDomainAllowed, true);
-  }
 
   state_ = State::Requested;
   notifier_ = makeRef<NetStreamNotifier>();
@@ -115,6 +111,12 @@ ZunResult NetDownload::startTransfer(std::optional<PostBody> body, StreamSetting
   result = body ? manager_->Post(url, std::move(*body), *pipe_.writer, notifier_.get(), started)
                 : manager_->Get(url, *pipe_.writer, notifier_.get(), started);
   headers_ = started.headers;
+  // Where the data comes from is ours to say when we fetch it, also beside an embedding application that serves only
+  // its marker URLs; what it serves, it names itself.
+  if (started.object) {
+    attributes_.Put(key::kMioRealUrl, url);
+    if (path_GetMode() != PathMode::Restricted) attributes_.Put(key::kMioDomainAllowed, true);
+  }
   return result;
 }
 
