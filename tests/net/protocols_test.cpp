@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 
 #include "net/inet/inet_factory.h"
@@ -184,28 +185,134 @@ TEST(Ftp, UploadsToARealServer) {
   EXPECT_EQ(folder.read("in/up"), contents);
 }
 
+// A control connection of the test's own making: the greeting, then for each command line the answer of `reply`, which
+// may also act on the connection. No answer resets it.
+class FakeFtpServer {
+ public:
+  using Reply = std::function<std::optional<std::string>(std::string_view command, const Descriptor& connection)>;
+
+  FakeFtpServer(std::string greeting, Reply reply) : listener_(loopbackSocket(INADDR_LOOPBACK)) {
+    sockaddr_in address = {};
+    socklen_t size = sizeof address;
+    if (listen(listener_.get(), 1) || getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size)) {
+      throw std::runtime_error("cannot listen on the loopback interface");
+    }
+    port_ = ntohs(address.sin_port);
+    server_ = std::jthread([this, greeting = std::move(greeting), reply = std::move(reply)] {
+      const Descriptor connection(accept(listener_.get(), nullptr, nullptr));
+      say(connection, greeting);
+      for (std::string line; readLine(connection, line);) {
+        const std::optional<std::string> answer = reply(line, connection);
+        if (!answer) return resetOnClose(connection);
+        say(connection, *answer);
+      }
+    });
+  }
+
+  ~FakeFtpServer() { shutdown(listener_.get(), SHUT_RDWR); }
+
+  uint16_t port() const { return port_; }
+
+  // A socket bound to that address of the loopback network.
+  static Descriptor loopbackSocket(in_addr_t address) {
+    Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local = {.sin_family = AF_INET, .sin_addr = {htonl(address)}};
+    if (bind(socket.get(), reinterpret_cast<sockaddr*>(&local), sizeof local)) throw std::runtime_error("cannot bind");
+    return socket;
+  }
+  static void say(const Descriptor& connection, std::string_view text) {
+    send(connection.get(), text.data(), text.size(), MSG_NOSIGNAL);
+  }
+  static std::string readAll(const Descriptor& connection) {
+    std::string text;
+    for (char block[512]; const ssize_t count = recv(connection.get(), block, sizeof block, 0);) {
+      if (count < 0) break;
+      text.append(block, count);
+    }
+    return text;
+  }
+
+ private:
+  static bool readLine(const Descriptor& connection, std::string& line) {
+    line.clear();
+    for (char byte = 0; recv(connection.get(), &byte, 1, 0) == 1;) {
+      if (byte != '\n') {
+        line += byte;
+      } else {
+        if (line.ends_with('\r')) line.pop_back();
+        return true;
+      }
+    }
+    return false;
+  }
+  static void resetOnClose(const Descriptor& connection) {
+    const linger abortive = {.l_onoff = 1};
+    setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  }
+
+  Descriptor listener_;
+  uint16_t port_ = 0;
+  std::jthread server_;
+};
+
 // The lines inside a long reply may begin with a number; only the reply's own code without the hyphen ends it.
 TEST(Ftp, ReadsALongReplyToItsEnd) {
-  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address = {.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  socklen_t size = sizeof address;
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  ASSERT_FALSE(bind(listener.get(), generic, size) || listen(listener.get(), 1) ||
-               getsockname(listener.get(), generic, &size));
-  std::jthread server([&] {
-    const Descriptor connection(accept(listener.get(), nullptr, nullptr));
-    const auto say = [&](std::string_view text) { send(connection.get(), text.data(), text.size(), MSG_NOSIGNAL); };
-    say("220-Welcome\r\n123 users are on line\r\n220 ready\r\n");
-    // One reply for each command, so that a reader that stops early takes the rest of the greeting for the next.
-    for (const std::string_view reply : {"331 password?\r\n", "530 refused\r\n"}) {
-      for (char byte = 0; byte != '\n' && recv(connection.get(), &byte, 1, 0) == 1;) {
-      }
-      say(reply);
-    }
-  });
+  // One reply for each command, so that a reader that stops early takes the rest of the greeting for the next.
+  FakeFtpServer server("220-Welcome\r\n123 users are on line\r\n220 ready\r\n",
+                       [](std::string_view command, const Descriptor&) {
+                         return std::string(command.starts_with("USER") ? "331 password?\r\n" : "530 refused\r\n");
+                       });
   const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
-  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "wrong", ntohs(address.sin_port)), kFtpPasswordRefused);
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "wrong", server.port()), kFtpPasswordRefused);
   ftp->Close();
+}
+
+// A server that resets the connection ends the session; the farewell then goes nowhere, and no signal stops the
+// program.
+TEST(Ftp, AResetEndsTheSessionQuietly) {
+  FakeFtpServer server("220 ready\r\n", [](std::string_view, const Descriptor&) { return std::nullopt; });
+  const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "secret", server.port()), kFtpNoUserReply);
+  ftp->Close();
+}
+
+// The data connection is taken only from the server's own address, since anyone may connect to the port it is told.
+TEST(Ftp, TakesTheDataOnlyFromTheServer) {
+  const TempFolder folder;
+  const std::string contents = "the upload";
+  const std::string local = folder.write("local", contents);
+  uint16_t dataPort = 0;
+  std::string toStranger, toServer;
+  const auto connectFrom = [&](in_addr_t address) {
+    Descriptor data = FakeFtpServer::loopbackSocket(address);
+    const sockaddr_in port = {.sin_family = AF_INET, .sin_port = htons(dataPort), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    EXPECT_EQ(connect(data.get(), reinterpret_cast<const sockaddr*>(&port), sizeof port), 0);
+    return data;
+  };
+  constexpr in_addr_t kStranger = INADDR_LOOPBACK + 1;
+  {
+    FakeFtpServer server("220 ready\r\n", [&](std::string_view command, const Descriptor& control) {
+      if (command.starts_with("USER")) return "331 password?\r\n";
+      if (command.starts_with("PORT")) {
+        int high = 0, low = 0;
+        std::sscanf(std::string(command).c_str(), "PORT %*d,%*d,%*d,%*d,%d,%d", &high, &low);
+        dataPort = static_cast<uint16_t>(high << 8 | low);
+      }
+      if (!command.starts_with("STOR")) return "200 ok\r\n";
+      FakeFtpServer::say(control, "150 go ahead\r\n");
+      const Descriptor stranger = connectFrom(kStranger);
+      const Descriptor fromServer = connectFrom(INADDR_LOOPBACK);
+      toStranger = FakeFtpServer::readAll(stranger);
+      toServer = FakeFtpServer::readAll(fromServer);
+      return "226 stored\r\n";
+    });
+    const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+    ASSERT_EQ(ftp->Connect("127.0.0.1", "ann", "secret", server.port()), kOk);
+    EXPECT_EQ(ftp->PutFile(local, "up"), kOk);
+    ftp->Close();
+  }
+  EXPECT_EQ(toStranger, "");
+  EXPECT_EQ(toServer, contents);
 }
 
 // An early end closes the status, yet the requester still hears the completion, once.

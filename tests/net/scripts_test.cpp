@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 
@@ -48,6 +50,25 @@ TEST(NetScript, HandlersThatNeedNoServer) {
   };
   const std::string nobody = loopbackUrl(unusedPort(), "/");
   for (const auto& [script, expected] : cases) EXPECT_EQ(runWith(nobody, script), expected) << script;
+}
+
+// The page goes to the desktop's opener as it stands, as one argument, and the log names it without the login.
+TEST(NetScript, GotoNetPageOpensThePageAndKeepsTheLoginOutOfTheLog) {
+  const TempFolder folder;
+  folder.write("xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.page\"\n");
+  ASSERT_TRUE(folder.run("chmod +x xdg-open"));
+  const char* const path = std::getenv("PATH");
+  const std::string restored = path ? path : "";
+  setenv("PATH", (folder.path() + ":" + restored).c_str(), 1);
+  const std::string page = "http://ann:secret@example/it's;$(touch opened)";
+  testing::internal::CaptureStderr();
+  const std::string output = runWith("", fmt::format(R"(put gotoNetPage("{}"))", page));
+  const std::string log = testing::internal::GetCapturedStderr();
+  setenv("PATH", restored.c_str(), 1);
+  EXPECT_EQ(output, "1");
+  EXPECT_NE(log.find("Opening http://example/it's;$(touch opened)"), log.npos) << log;
+  EXPECT_EQ(log.find("secret"), log.npos);
+  EXPECT_TRUE(eventually([&] { return folder.read("xdg-open.page") == page; }));
 }
 
 TEST(NetScript, TextArrivesAsUtf8WithReturns) {
