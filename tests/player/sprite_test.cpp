@@ -253,6 +253,19 @@ put m.lineHeight)"),
   // Not a scroll box: the wheel leaves it alone.
   ASSERT_EQ(session.run("member(1).boxType = #fixed\nmember(1).scrollTop = 0"), "");
   EXPECT_EQ(wheel({20, 20}, -3), "0");
+
+  // A text member's scroll box goes as far as its own scrollByLine.
+  ASSERT_EQ(session.run("t = new(#text)\nt.text = member(1).text\nt.boxType = #scroll\nt.height = 40\n"
+                        "sprite(2).member = t\nsprite(2).loc = point(10, 100)\nupdateStage"),
+            "");
+  ui_PostEvent({.type = EventType::Wheel, .point = {20, 110}, .value = -3});
+  session.tick();
+  const std::string wheeled = session.run("put member(2).scrollTop");
+  EXPECT_NE(wheeled, "0");
+  EXPECT_EQ(session.run("member(2).scrollTop = 0\nmember(2).scrollByLine(3)\nput member(2).scrollTop"), wheeled);
+  ui_PostEvent({.type = EventType::Wheel, .point = {20, 110}, .value = 5});
+  session.tick();
+  EXPECT_EQ(session.run("put member(2).scrollTop"), "0");
 }
 
 TEST(Recording, MakesAMovieThatPlays) {

@@ -327,13 +327,18 @@ bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {
   const Ref<StageContext> stage(&env.stage());
   const int channel = plr_HitTestChannel(*stage, record.point, kHitAny, false).channel;
   if (channel <= 0) return false;
-  MemberRecord* member = spr_GetMember(*stage, stage->sprites[channel - 1]);
-  const bool scrolls =
-      member && ((member->type == MemberType::Field && member->data<FieldData>().boxType == BoxType::Scroll) ||
-                 (member->type == MemberType::RichText && member->data<RichTextData>().scrolling));
+  SpriteRecord& sprite = stage->sprites[channel - 1];
+  MemberRecord* member = spr_GetMember(*stage, sprite);
+  if (!member) return false;
+  // A module's sprite takes the commands of a scroll bar when it asks for them.
+  const bool isModule = member->type == MemberType::Plix;
+  const bool scrolls = (member->type == MemberType::Field && member->data<FieldData>().boxType == BoxType::Scroll) ||
+                       (member->type == MemberType::RichText && member->data<RichTextData>().scrolling) ||
+                       (isModule && (sprite.media.actorCaps & kActorWantsControl));
   if (!scrolls) return false;
   const auto lines = static_cast<int32_t>(std::min(std::abs(record.value), kMostLines));
-  stage_SendControlNotification(*stage, member, nullptr, {ScrollKind::Line, record.value > 0, lines});
+  stage_SendControlNotification(*stage, member, isModule ? &sprite : nullptr,
+                                {ScrollKind::Line, record.value > 0, lines});
   return true;
 }
 

@@ -227,6 +227,29 @@ void CTextSprite::trackTo(GfxPoint point) {
   redraw();
 }
 
+void CTextSprite::scrollBy(ActorEvent command, int64_t amount) {
+  // In the order of the scroll bar's commands: to the end, to the top, to a position, a line up or down, a page up
+  // or down. A unit below 0 moves the text down.
+  constexpr int16_t kLine = 1, kPage = 2;
+  IZunText* text = asset_->text();
+  if (!text || !scrolls()) return;
+  (void)asset_->measureHeight(true);
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  if (failed(text->GetScrollValues(h, v, maxH, maxV))) return;
+  const int offset = static_cast<int>(command) - static_cast<int>(ActorEvent::FirstControl);
+  if (offset <= 2) {
+    (void)text->ScrollTo(h, offset == 0 ? maxV : offset == 1 ? 0 : amount, false);
+  } else {
+    const int16_t unit = offset <= 4 ? kLine : kPage;
+    const bool up = offset == 3 || offset == 5;
+    for (int64_t step = 0; step < std::clamp<int64_t>(amount, 1, 100); ++step) {
+      if (failed(text->ScrollBy(0, static_cast<int16_t>(up ? unit : -unit)))) break;
+    }
+  }
+  if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
+  redraw();
+}
+
 // A thin bar at the right edge of the box whose length and place show the visible part of the text.
 void CTextSprite::drawScrollIndicator(IZunMmGC& target) const {
   IZunText* text = asset_->text();
@@ -281,9 +304,7 @@ ZunResult CTextSprite::Notify(int32_t code, void* data) {
 
 ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
   caps = {};
-  // Scroll commands come only from a platform scroll bar, which this platform never makes; asking for them would
-  // make the player treat the sprite as a control that takes its clicks.
-  caps.events = 0;
+  caps.events = kActorWantsControl;
   int64_t links = 0;
   if (asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0)
     caps.events |= kActorWantsPointer | kActorWantsRollover;
@@ -585,7 +606,10 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       }
       break;
     default:
-      if (event.code >= ActorEvent::FirstControl && event.code <= ActorEvent::LastControl) handled = true;
+      if (event.code >= ActorEvent::FirstControl && event.code <= ActorEvent::LastControl) {
+        scrollBy(event.code, event.data);
+        handled = true;
+      }
       break;
   }
 }

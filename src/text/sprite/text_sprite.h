@@ -55,6 +55,8 @@ class CTextSprite final : public Component<DefaultActor> {
   void updateEditable(bool spriteEditable);
   bool scrolls() const;
   void trackTo(GfxPoint point);
+  // A command of a scroll bar, or of the wheel that stands in for one.
+  void scrollBy(ActorEvent command, int64_t amount);
   void drawScrollIndicator(IZunMmGC& target) const;
   void beginEditing();
   void endEditing();
