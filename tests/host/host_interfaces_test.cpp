@@ -361,7 +361,7 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     ASSERT_EQ(host_NewChunkStream(*file, chunk, 0, stream), kOk);
     EXPECT_EQ(stream->Read(buffer, &count), kErrStreamNotOpen);
     EXPECT_EQ(stream->Open(StreamMode::ReadWrite, {}), kErrStreamMode);
-    ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+    ASSERT_EQ(stream->Open(StreamMode::Read, StreamSettings::Random), kOk);
     EXPECT_EQ(stream->Open(StreamMode::Read, {}), kErrStreamAlreadyOpen);
     EXPECT_EQ(stream->Read(buffer, nullptr), kErrEndOfStream);
     EXPECT_EQ(stream->GetPos(number), kOk);
@@ -377,6 +377,10 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     EXPECT_EQ(stream->Write(buffer, nullptr), kErrStreamMode);
     EXPECT_EQ(stream->Close(), kOk);
     EXPECT_EQ(stream->Close(), kErrStreamNotOpen);
+    StreamMode mode = StreamMode::Write;
+    StreamSettings settings = StreamSettings::Sequential;
+    EXPECT_EQ(stream->GetModeAndSettings(mode, settings), kOk) << "closed, it still tells how it was opened";
+    EXPECT_EQ(std::pair(mode, settings), std::pair(StreamMode::Read, StreamSettings::Random));
 
     // The chunk keeps its bytes until the stream that writes it closes.
     ASSERT_EQ(host_NewChunkStream(*file, chunk, 3, stream), kOk);

@@ -2,6 +2,8 @@
 // keeps its old bytes until the stream is closed.
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "container/chunk_file.h"
 #include "host/support/host_classes.h"
@@ -23,6 +25,17 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
     file_ = file;
     chunk_ = chunk;
     length_ = length;
+  }
+
+  ZunResult Open(StreamMode mode, StreamSettings settings) override {
+    const ZunResult result = SeekableStream::Open(mode, settings);
+    if (succeeded(result)) opened_ = {mode, settings};
+    return result;
+  }
+  // What the stream was last opened with, open or not.
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    std::tie(mode, settings) = opened_;
+    return kOk;
   }
 
  private:
@@ -59,6 +72,7 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
   int64_t length_ = 0;
   Ref<MemHandle> data_;
   bool writing_ = false;
+  std::pair<StreamMode, StreamSettings> opened_{StreamMode::Read, StreamSettings::Sequential};
 };
 
 }  // namespace
