@@ -9,6 +9,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/fonts/colors.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
@@ -432,6 +433,70 @@ TEST_F(DocumentViewTest, TableCellsFillWithTheirColumnOrRowColourAndDrawTheBorde
                         Case{100, row2.top + 1, 0xFFFFFF, "nor lines between its cells"}}) {
     EXPECT_EQ(at(c.x, c.y), c.expected) << c.what << " at " << c.x << "," << c.y;
   }
+}
+
+// The engine's own drawing (page borders, marks of invisible characters and paragraph ends) lands in the bitmap that
+// the view draws, where the engine placed it.
+TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
+  constexpr uint32_t kBackground = 0x336699;
+  const auto opaque = [](int64_t packed) {
+    return 0xFF000000u | static_cast<uint32_t>(packed & 0xFF) << 16 | static_cast<uint32_t>(packed & 0xFF00) |
+           static_cast<uint32_t>(packed >> 16 & 0xFF);
+  };
+  std::vector<uint32_t> pixels(220 * 120);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 220, 120, 220 * 4, 1};
+  // The bitmap starts ten points above and left of the page, so that borders outside it show.
+  const StePoint origin{-10, -10};
+  const auto at = [&](int64_t h, int64_t v) { return pixels[static_cast<size_t>((v + 10) * 220 + (h + 10))]; };
+
+  // A bevelled top border two wide, outside the page: the light line on top, the dark one d = 3 further in, the
+  // ends pulled in by one.
+  const SteColor grey = SteColor::fromBytes(0x80, 0x80, 0x80);
+  document->backColor = grey;
+  document->pageInfo.setWord(kPageBorderFlagsAt, int64_t{0x0A} << 16);
+  CDocumentView& v = makeView(200);
+  v.Draw(target, origin, kBackground, true, 0, 0, 0);
+  EXPECT_EQ(at(50, -2), opaque(ste_ShadeColor(grey, 13)));
+  EXPECT_EQ(at(50, 1), opaque(ste_ShadeColor(grey, -54)));
+  EXPECT_EQ(at(50, -1), 0xFF000000u | kBackground);
+  EXPECT_EQ(at(0, -2), 0xFF000000u | kBackground);
+  EXPECT_EQ(at(1, -2), opaque(ste_ShadeColor(grey, 13)));
+  document->pageInfo.setWord(kPageBorderFlagsAt, 0);
+
+  // A blank, a tab and the end of a paragraph that reserves a mark.
+  insert("a b\tc\rnext", 0);
+  SteParagraphRecord format = document->paragraphTable[0];
+  format.formatFlags |= kParagraphMarkWidth;
+  SteParagraphMask mask;
+  mask.set(paragraph_field::formatFlags);
+  const SteRange first{0, 6};
+  ste_SetParagraphFormat(*document, &first, format, mask, 0);
+  SteRect blank, tab, line;
+  v.charRect(1, true, 0, blank);
+  v.charRect(3, true, 0, tab);
+  v.lineRect(1, true, line);
+  struct Place {
+    const char* what;
+    int64_t h, v;
+  };
+  const Place marks[] = {
+      {"the blank's dot", (blank.left + blank.right) / 2, (blank.top + std::min(blank.bottom, blank.top + 12)) / 2},
+      {"the tab's box", tab.left, tab.top},
+      {"the paragraph's end", line.right + 5 + 3, (line.top + line.bottom) / 2},
+  };
+  const auto drawn = [&](const Place& place) { return at(place.h, place.v) != (0xFF000000u | kBackground); };
+
+  // Each is marked only while invisible characters show, and not in the render modes without decorations.
+  for (const Place& place : marks) {
+    v.Draw(target, origin, kBackground, true, 0, 0, 0);
+    EXPECT_TRUE(drawn(place) == (place.what == marks[2].what)) << place.what << " unshown";
+  }
+  document->attributes |= kDocShowInvisibles;
+  v.Draw(target, origin, kBackground, true, 0, 0, 0);
+  for (const Place& place : marks) EXPECT_TRUE(drawn(place)) << place.what;
+  v.SetRendering(8, 0, 1);
+  v.Draw(target, origin, kBackground, true, 0, 0, 0);
+  for (const Place& place : marks) EXPECT_FALSE(drawn(place)) << place.what << " in mode 8";
 }
 
 }  // namespace

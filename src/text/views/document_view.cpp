@@ -5,7 +5,9 @@
 
 #include "platform/fonts/platform_font.h"
 #include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
 #include "styledtext/records/font_record.h"
+#include "styledtext/runs/style_walker.h"
 
 namespace ruvi {
 namespace {
@@ -21,6 +23,16 @@ void fillRect(const TextBitmap& target, double top, double left, double bottom, 
     std::fill(row + x0, row + x1, pixel);
   }
 }
+
+// The engine's colours are 8-bit channels with red in the low byte.
+uint32_t pixelOf(int64_t color) {
+  return 0xFF000000u | static_cast<uint32_t>(color & 0xFF) << 16 | static_cast<uint32_t>(color & 0xFF00) |
+         static_cast<uint32_t>(color >> 16 & 0xFF);
+}
+
+constexpr int64_t kDottedPattern = 0x1000000;
+constexpr uint32_t kMarkPixel = 0xFF8C8C8C;
+constexpr double kBlankDot = 2;
 
 }  // namespace
 
@@ -343,6 +355,9 @@ double CDocumentView::InsertionLineHeight(int64_t index) {
 void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque,
                          int64_t selectionStart, int64_t selectionEnd, uint32_t highlight) {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+  const StePoint page = pageOrigin();
+  canvas_ = {&target, static_cast<double>(-page.h - origin.h), static_cast<double>(-page.v - origin.v)};
+  size_t first = children_.size(), last = 0;
   // One fill for the whole bitmap, before any paragraph: a paragraph never paints over another.
   fillRect(target, 0, 0, target.height / target.scale, target.width / target.scale,
            opaque ? (0xFF000000u | background) : 0);
@@ -354,6 +369,8 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
     const CParagraphView& child = *children_[i];
     if (static_cast<double>(child.rect.top) > bottom) break;
     if (child.rect.bottom < origin.v) continue;
+    first = std::min(first, i);
+    last = i + 1;
     const double x = static_cast<double>(-origin.h);
     const double y = static_cast<double>(child.rect.top - origin.v);
     const SteTextBlock& block = document_.textBlocks[i];
@@ -371,6 +388,84 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
       }
     }
     child.renderer.Draw(target.pixels, target.width, target.height, target.stride, x, y, target.scale);
+  }
+  drawEngineParts(first, last);
+  canvas_ = {};
+}
+
+void CDocumentView::drawEngineParts(size_t first, size_t last) {
+  if (wantsDecorations() && document_.hooks.DrawDecorationsHook) {
+    // Each piece of one style in one paragraph format, as the engine would have drawn it.
+    const auto& formats = document_.paragraphRuns;
+    for (size_t i = first; i < last && i < document_.textBlocks.size(); ++i) {
+      const SteTextBlock& block = document_.textBlocks[i];
+      const int64_t end = block.start + static_cast<int64_t>(block.text.size());
+      for (int64_t at = block.start; at < end;) {
+        SteStyleWalker walker;
+        ste_OpenWalker(document_, at, walker, true);
+        int64_t next = std::min(end, walker.nextStyleRunStart());
+        if (walker.curParagraphRun + 1 < formats.size())
+          next = std::min(next, formats[walker.curParagraphRun + 1].runStart);
+        if (next <= at) next = end;
+        document_.hooks.DrawDecorationsHook(document_, walker, block.text.data() + (at - block.start), 0, next - at);
+        ste_CloseWalker(document_, true);
+        at = next;
+      }
+    }
+  }
+  if (document_.hooks.PageFramesHook) {
+    // Page borders go to the globals' draw target; with none named, to this document.
+    SteDocument*& target = document_.globals->drawTarget;
+    SteDocument* const named = target;
+    if (!named) target = &document_;
+    document_.hooks.PageFramesHook(document_, -1);
+    target = named;
+  }
+}
+
+void CDocumentView::drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) {
+  if (!canvas_.target) return;
+  const TextBitmap& target = *canvas_.target;
+  const uint32_t pixel = pixelOf(color);
+  // The pen hangs below and right of the points it passes, as wide as the line.
+  const double pen = static_cast<double>(std::max<int64_t>(width, 1));
+  const double h0 = static_cast<double>(from.h) + canvas_.dh, v0 = static_cast<double>(from.v) + canvas_.dv;
+  const double h1 = static_cast<double>(to.h) + canvas_.dh, v1 = static_cast<double>(to.v) + canvas_.dv;
+  const bool dotted = (pattern & kDottedPattern) != 0;
+  if (!dotted && (from.v == to.v || from.h == to.h)) {
+    fillRect(target, std::min(v0, v1), std::min(h0, h1), std::max(v0, v1) + pen, std::max(h0, h1) + pen, pixel);
+    return;
+  }
+  // Otherwise point by point: every one, or every other one when dotted.
+  const auto steps = static_cast<int64_t>(std::max(std::abs(h1 - h0), std::abs(v1 - v0)));
+  for (int64_t k = 0; k <= steps; k += dotted ? 2 : 1) {
+    const double t = steps == 0 ? 0 : static_cast<double>(k) / static_cast<double>(steps);
+    const double h = std::round(h0 + (h1 - h0) * t), v = std::round(v0 + (v1 - v0) * t);
+    fillRect(target, v, h, v + pen, h + pen, pixel);
+  }
+}
+
+void CDocumentView::drawMark(SteMark mark, const SteRect& place) {
+  if (!canvas_.target) return;
+  const TextBitmap& target = *canvas_.target;
+  const double top = static_cast<double>(place.top) + canvas_.dv, left = static_cast<double>(place.left) + canvas_.dh;
+  const double bottom = static_cast<double>(place.bottom) + canvas_.dv;
+  const double right = static_cast<double>(place.right) + canvas_.dh;
+  switch (mark) {
+    case SteMark::Blank: {
+      // A dot in the middle of the blank.
+      const double h = std::floor((left + right - kBlankDot) / 2), v = std::floor((top + bottom - kBlankDot) / 2);
+      fillRect(target, v, h, v + kBlankDot, h + kBlankDot, kMarkPixel);
+      break;
+    }
+    case SteMark::Control:
+      // An open box over the character.
+      fillRect(target, top, left, top + 1, right, kMarkPixel);
+      fillRect(target, bottom - 1, left, bottom, right, kMarkPixel);
+      fillRect(target, top, left, bottom, left + 1, kMarkPixel);
+      fillRect(target, top, right - 1, bottom, right, kMarkPixel);
+      break;
+    case SteMark::ParagraphEnd: fillRect(target, top, left, bottom, right, kMarkPixel); break;
   }
 }
 

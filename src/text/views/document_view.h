@@ -107,8 +107,13 @@ class CDocumentView final : public SteTextView {
   void paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) override;
   void textRemoved(int64_t) override {}
   void stylesChanged() override;
-  bool wantsDecorations() override { return false; }
+  // The text object's render modes 7 and 8 draw no decorations.
+  bool wantsDecorations() override { return antiAliasMode_ != kNoDecorationsMode && antiAliasMode_ != kDeferredMode; }
   bool fontAvailable(SteFontRecord& font, bool byAlternate) override;
+  // The engine's own lines and marks, asked for while Draw runs, go into the bitmap being drawn; at any other time
+  // there is nothing to draw them into.
+  void drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) override;
+  void drawMark(SteMark mark, const SteRect& place) override;
 
  private:
   // Lays out and places every paragraph up to `last` (an index; clamped).
@@ -126,6 +131,19 @@ class CDocumentView final : public SteTextView {
   // A rectangle of a child's renderer in the document, moved by the scroll unless told not to.
   SteRect inDocument(const SteRect& r, const CParagraphView& child, bool noScroll) const;
   StePoint scroll() const;
+  // The engine's drawing over the text of the paragraphs [first, last): decorations of each piece, page frames.
+  void drawEngineParts(size_t first, size_t last);
+
+  static constexpr int64_t kNoDecorationsMode = 7;
+  static constexpr int64_t kDeferredMode = 8;
+
+  // Set while Draw runs: the bitmap, and where the document's point {0, 0} falls in it, in points.
+  struct Canvas {
+    const TextBitmap* target = nullptr;
+    double dh = 0;
+    double dv = 0;
+  };
+  Canvas canvas_;
 
   SteDocument& document_;
   std::vector<std::unique_ptr<CParagraphView>> children_;
