@@ -23,6 +23,18 @@ namespace {
 
 constexpr uint64_t kArrivalPollMicroseconds = 1000;
 
+uint32_t stepMovie(PlayerInstance& player) {
+  uint32_t wait = 0;
+  MovieContext& context = *player.context;
+  const bool goesOn = plr_IsHalted(context) || evt_Step(*plr_GetScriptEnv(context), &wait);
+  plr_MovieIdle(context);
+  const bool atEnd = !goesOn || plr_IsNotStarted(context);
+  if (player.stopCode == StopCode::None && atEnd && !plr_IsMovieLoading(context)) {
+    player.stopCode = StopCode::MovieEnded;
+  }
+  return wait;
+}
+
 }  // namespace
 
 bool shell_PlayerOpen(PlayerInstance& player, EngineData& data, Window* window) {
@@ -90,19 +102,11 @@ void shell_PlayerRefresh(PlayerInstance& player) {
 }
 
 uint32_t shell_PlayerStepInstance(PlayerInstance& player) {
-  uint32_t wait = 0;
-  // A zoom box moves on also while the movie is paused or stopped.
+  const uint32_t wait = player.state == PlayState::Playing ? stepMovie(player) : 0;
+  // Over the frame just shown, and also while the movie is paused or stopped.
   if (player.context) {
     const EntryScope scope(*player.context);
     stage_StepZoomBox(scope.stage());
-  }
-  if (player.state != PlayState::Playing) return wait;
-  MovieContext& context = *player.context;
-  const bool goesOn = plr_IsHalted(context) || evt_Step(*plr_GetScriptEnv(context), &wait);
-  plr_MovieIdle(context);
-  const bool atEnd = !goesOn || plr_IsNotStarted(context);
-  if (player.stopCode == StopCode::None && atEnd && !plr_IsMovieLoading(context)) {
-    player.stopCode = StopCode::MovieEnded;
   }
   return wait;
 }
