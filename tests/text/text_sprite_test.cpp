@@ -4,6 +4,8 @@
 
 #include "platform/input/system_events.h"
 #include "platform/window/window.h"
+#include "player/playback/sprite_input.h"
+#include "player/records/script_env.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
 
@@ -162,6 +164,41 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   player.click({22, 50});
   player.tick(5);
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7]]");
+}
+
+// Over a link the sprite shows the link cursor, elsewhere in it and once the pointer leaves it the stage's; while
+// the sprite edits, the text cursor. A member that does not show its link styles leaves the cursor alone.
+TEST(TextSprites, ShowTheLinkCursorOverALinkAndTheTextCursorWhileEditing) {
+  const auto cursorsOf = [](std::string_view setUp, bool click) {
+    TestBundle bundle;
+    authorTextMovie(bundle,
+                    std::string(
+                        R"script(m.html = "<html><body>go <a href=" & QUOTE & "x" & QUOTE & ">here</a></body></html>"
+    m.fontSize = 20
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put sprite(1).cursor" & RETURN & "end"
+    )script") + std::string(setUp));
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    if (click) player.click({22, 50});
+    // The player hands the sprite the rollovers that its mouseWithin and mouseLeave would go with.
+    const std::pair<ActorEvent, GfxPoint> kMoves[] = {{ActorEvent::MouseWithin, {20 + 35, 50}},
+                                                      {ActorEvent::MouseWithin, {22, 50}},
+                                                      {ActorEvent::MouseWithin, {20 + 35, 50}},
+                                                      {ActorEvent::MouseLeave, {600, 400}}};
+    for (const auto& [event, at] : kMoves) {
+      const EventRecord moved{.type = EventType::MouseMoved, .point = at};
+      player.post(moved);
+      plr_SendActorEvent(player.engine().env().stage(), 1, event, moved);
+      player.key(0, 0);
+      player.tick(1);
+    }
+    return player.output();
+  };
+  EXPECT_EQ(cursorsOf("", false), "280\n-1\n280\n-1");
+  EXPECT_EQ(cursorsOf("m.useHypertextStyles = 0", false), "0\n0\n0\n0");
+  EXPECT_EQ(cursorsOf("m.editable = 1", true), "1\n1\n1\n-1");
 }
 
 // Over a blue text box with nothing in it, a text sprite shows its white background only with the copy ink at full

@@ -9,6 +9,7 @@
 #include "interfaces/host/callbacks.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -56,6 +57,11 @@ constexpr uint32_t kCommitTicks = 1000;
 // Drag-select verbs.
 constexpr int32_t kSelectPress = 0;
 constexpr int32_t kSelectRelease = 2;
+
+// Cursors as the player numbers them; the reset one gives the sprite back the cursor of the stage.
+constexpr int32_t kResetCursor = -1;
+constexpr int32_t kTextCursor = 1;
+constexpr int32_t kLinkCursor = 280;
 
 TextUndoKind undoKindOf(char32_t c) {
   if (c == kBackspace) return TextUndoKind::Backspace;
@@ -154,17 +160,10 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   if (!inside) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
   const SteRect box = asset_->box();
   (void)text->SetRects(&box, &box);
-  const StePoint at{point.y - spriteRect_.top, point.x - spriteRect_.left};
+  const StePoint at = toText(point);
   int64_t position = 0;
   if (const ZunResult result = text->LocToCharPos(at, 0, position); failed(result)) return result;
-  if (unit == Unit::Hyperlink) {
-    bool found = false;
-    std::string link;
-    return call.result =
-               asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlink(position, found, link)) && found ? 1
-                                                                                                                   : 0,
-           kOk;
-  }
+  if (unit == Unit::Hyperlink) return call.result = linkAt(position) ? 1 : 0, kOk;
   SteRect character;
   if ((unit == Unit::Char || unit == Unit::Item) && succeeded(text->CharPosToLoc(position, 0, 1, character)) &&
       character.right > character.left && at.h >= character.right)
@@ -205,6 +204,18 @@ SteRect CTextSprite::textRect() const {
 
 // The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner.
 StePoint CTextSprite::toText(GfxPoint point) const { return {point.y - spriteRect_.top, point.x - spriteRect_.left}; }
+
+bool CTextSprite::linkAt(int64_t position) const {
+  bool found = false;
+  std::string link;
+  return asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlink(position, found, link)) && found;
+}
+
+void CTextSprite::showCursor(int32_t cursor) {
+  const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+  if (const auto cursors = query<IZunVtCursor>(host_); cursors && vtSprite)
+    (void)cursors->SetCursor(vtSprite->GetSpriteChannel(), cursor, nullptr, nullptr);
+}
 
 bool CTextSprite::scrolls() const { return asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll); }
 
@@ -571,6 +582,20 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     }
     case ActorEvent::MouseUpOutside:
       if (tracking_) trackTo(event.pointer);
+      break;
+    case ActorEvent::MouseLeave:
+      if (editing_ || asset_->props().useHypertextStyles != 0) showCursor(kResetCursor);
+      break;
+    case ActorEvent::MouseWithin:
+      if (editing_) {
+        // A scrolling box keeps the stage's cursor over its scroll bar.
+        const bool overBar = scrolls() && event.pointer.x > spriteRect_.right - asset_->scrollBarWidth();
+        showCursor(overBar ? kResetCursor : kTextCursor);
+      } else if (asset_->props().useHypertextStyles != 0) {
+        int64_t position = 0;
+        const bool onLink = succeeded(text->LocToCharPos(toText(event.pointer), 0, position)) && linkAt(position);
+        showCursor(onLink ? kLinkCursor : kResetCursor);
+      }
       break;
     case ActorEvent::RightMouseDown:
       // The desktop's long press: a press here is a touch, and typing goes to the engine's styled text.

@@ -54,6 +54,9 @@ class CTextSprite final : public Component<DefaultActor> {
   bool editable() const;
   void updateEditable(bool spriteEditable);
   bool scrolls() const;
+  // Whether a hyperlink covers the character.
+  bool linkAt(int64_t position) const;
+  void showCursor(int32_t cursor);
   void trackTo(GfxPoint point);
   // A command of a scroll bar, or of the wheel that stands in for one.
   void scrollBy(ActorEvent command, int64_t amount);
