@@ -287,6 +287,34 @@ TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   EXPECT_EQ(player.output(), "0\n80\n50");
 }
 
+// While the touch goes on, the text follows it from frame to frame.
+TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(t = "1"
+    repeat with i = 2 to 40
+      put RETURN & i after t
+    end repeat
+    m.text = t
+    m.fontSize = 20
+    m.boxType = #scroll
+    m.height = 200
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on enterFrame" & RETURN & "global shown" & RETURN & "t = member(" & QUOTE & "note" & QUOTE & \
+      ").scrollTop" & RETURN & "if t <> shown then put t" & RETURN & "shown = t" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.post({.type = EventType::TouchBegan, .point = {100, 200}});
+  player.tick(2);
+  player.post({.type = EventType::TouchMoved, .point = {100, 150}});
+  player.tick(2);
+  player.post({.type = EventType::TouchMoved, .point = {100, 120}});
+  player.tick(2);
+  player.post({.type = EventType::TouchEnded, .point = {100, 120}});
+  player.tick(2);
+  EXPECT_EQ(player.output(), "50\n80");
+}
+
 // A right click on an editable sprite opens the in-place editor over it, which takes the keys and holds the text
 // that scripts read and write until Escape closes it; the member then has the view's text with returns for line
 // feeds, and draws it.

@@ -15,6 +15,7 @@
 #include "platform/base/log.h"
 #include "platform/drawing/draw_context.h"
 #include "platform/fonts/platform_font.h"
+#include "platform/input/input_state.h"
 #include "platform/input/keyboard_helper.h"
 #include "platform/input/system_events.h"
 #include "platform/input/text_view.h"
@@ -219,14 +220,16 @@ void CTextSprite::showCursor(int32_t cursor) {
 
 bool CTextSprite::scrolls() const { return asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll); }
 
-// A touch that moved on a scrolling box scrolls the text by as much as it moved, and the scroll indicator goes.
-void CTextSprite::trackTo(GfxPoint point) {
+// A touch that moves on a scrolling box scrolls the text by as much as it moved, at each frame while it lasts and
+// once more where it ends; the scroll indicator shows until then.
+void CTextSprite::trackTo(GfxPoint point, bool ends) {
   IZunText* text = asset_->text();
-  tracking_ = false;
+  if (ends) tracking_ = false;
   if (!text) return;
+  const bool moved = point != trackPoint_;
   int64_t h = 0, v = 0, maxH = 0, maxV = 0;
-  if (point != trackPoint_) (void)asset_->measureHeight(true);
-  if (point != trackPoint_ && succeeded(text->GetScrollValues(h, v, maxH, maxV))) {
+  if (moved) (void)asset_->measureHeight(true);
+  if (moved && succeeded(text->GetScrollValues(h, v, maxH, maxV))) {
     bool drawing = false;
     (void)text->GetDrawEnabled(drawing);
     (void)text->SetDrawEnabled(true);
@@ -234,8 +237,8 @@ void CTextSprite::trackTo(GfxPoint point) {
     (void)text->SetDrawEnabled(drawing);
     if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
   }
-  trackPoint_ = {};
-  redraw();
+  trackPoint_ = ends ? GfxPoint{} : point;
+  if (moved || ends) redraw();
 }
 
 void CTextSprite::scrollBy(ActorEvent command, int64_t amount) {
@@ -563,7 +566,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
           tracking_ = true;
           trackPoint_ = event.pointer;
         } else if (event.code == ActorEvent::MouseUp) {
-          trackTo(event.pointer);
+          trackTo(event.pointer, true);
         }
       }
       if (editable()) break;
@@ -581,7 +584,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       break;
     }
     case ActorEvent::MouseUpOutside:
-      if (tracking_) trackTo(event.pointer);
+      if (tracking_) trackTo(event.pointer, true);
       break;
     case ActorEvent::MouseLeave:
       if (editing_ || asset_->props().useHypertextStyles != 0) showCursor(kResetCursor);
@@ -620,6 +623,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       handled = true;
       break;
     case ActorEvent::FrameStart:
+      if (tracking_ && scrolls() && ui_IsMouseDown()) trackTo(event.pointer, false);
       if (editing_) {
         (void)text->Idle();
         redraw();

@@ -57,7 +57,7 @@ class CTextSprite final : public Component<DefaultActor> {
   // Whether a hyperlink covers the character.
   bool linkAt(int64_t position) const;
   void showCursor(int32_t cursor);
-  void trackTo(GfxPoint point);
+  void trackTo(GfxPoint point, bool ends);
   // A command of a scroll bar, or of the wheel that stands in for one.
   void scrollBy(ActorEvent command, int64_t amount);
   void drawScrollIndicator(IZunMmGC& target) const;
