@@ -92,8 +92,11 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
     player.key(0, U'\u00E9');
     player.key(kBackspaceKey, 8);
     player.key(0, 'y');
+    // A key that types nothing, such as F1, leaves the text alone.
+    constexpr uint8_t kF1Key = 122;
+    player.key(kF1Key, 0);
     player.tick(5);
-    EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"");
+    EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"\n\"abxy\"");
   }
 }
 

@@ -502,7 +502,7 @@ void CTextSprite::prepareUndo(TextUndoKind kind) {
 
 void CTextSprite::typeKey(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
-  const auto c = static_cast<char32_t>(event.data != 0 ? event.data : event.keyByte);
+  const auto c = static_cast<char32_t>(event.data);
   if (!text || c == 0) return;
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
