@@ -262,6 +262,36 @@ TEST(TextSprites, DrawWithTheSpriteInkAndBlend) {
   }
 }
 
+// The not-copy ink turns red letters cyan, and their smoothed edges mix cyan with the blue beneath: none of them
+// turns pale, as when the ink worked on colours already mixed with the image's clear background.
+TEST(TextSprites, SmoothTheEdgesOfLettersDrawnWithALogicalInk) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+      back = new(#text)
+      back.width = 640
+      back.boxType = #fixed
+      back.height = 480
+      back.bgColor = rgb(0, 0, 160)
+      m = new(#text)
+      m.text = "Wide letters"
+      m.fontSize = 40
+      m.color = rgb(200, 0, 0)
+      beginRecording
+      sprite(1).member = back
+      sprite(2).member = m
+      sprite(2).loc = point(20, 40)
+      sprite(2).ink = 4
+      updateFrame
+      endRecording)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const GfxRect box{20, 40, 500, 80};
+  EXPECT_GT(countPixels(frame, box, [](uint32_t p) { return p == 0x37FFFF; }), 200);
+  EXPECT_EQ(countPixels(frame, box, [](uint32_t p) { return (p >> 16) > 0x40; }), 0);
+}
+
 // A touch that moves on a scrolling box scrolls the text by as much as the touch moved; a tap scrolls nothing.
 TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   TestBundle bundle;

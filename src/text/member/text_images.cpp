@@ -44,6 +44,24 @@ Ref<IZunMmGC> newImage(IZunMmUtils& utils, PixelFormat format, int32_t width, in
   return context;
 }
 
+// Divides the colours of drawn pixels by their alpha again. Inks such as reverse work on a colour, and only the
+// letters' own colour gives the right one; the blitter then lays the result over the stage by its coverage.
+void unpremultiply(Pixmap& pixmap) {
+  for (int y = 0; y < pixmap.height; ++y) {
+    uint32_t* row = pixmap.row32(y);
+    for (int x = 0; x < pixmap.width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 0 || alpha == 0xFF) continue;
+      const auto channel = [&](int shift) {
+        return std::min((((pixel >> shift) & 0xFF) * 0xFF + alpha / 2) / alpha, 0xFFu);
+      };
+      row[x] = alpha << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    }
+  }
+  pixmap.premultiplied = false;
+}
+
 }  // namespace
 
 void CTextAsset::dropImageHold() {
@@ -92,7 +110,10 @@ void CTextAsset::renderImages(bool inactive) {
     GfxPort& port = *copyImage_->GetSurface().port;
     if (copyHasAlpha_) {
       // Clear, so that the edges of the letters keep their coverage and show what lies beneath.
-      if (const Pixmap* pixels = port.pixmap()) std::fill_n(pixels->base, pixels->byteSize(), uint8_t{0});
+      if (Pixmap* pixels = port.pixmap()) {
+        std::fill_n(pixels->base, pixels->byteSize(), uint8_t{0});
+        pixels->premultiplied = true;
+      }
     } else {
       TextRgb back{255, 255, 255};
       (void)text_->GetBackColor(back);
@@ -106,6 +127,7 @@ void CTextAsset::renderImages(bool inactive) {
       (void)text_->Draw(nullptr, copyHasAlpha_ ? kDrawClear : kDrawFilled);
       (void)text_->SetDrawEnabled(drawing);
     }
+    if (Pixmap* pixels = port.pixmap(); pixels && copyHasAlpha_) unpremultiply(*pixels);
   }
   dirtyImages_ = 0;
   selectionInactive_ = inactive;
