@@ -6,6 +6,8 @@
 
 namespace ruvi {
 
+struct CoreGlobals;
+
 bool shell_PlayerOpen(PlayerInstance& player, EngineData& data, Window* window);
 void shell_PlayerClose(PlayerInstance& player);
 void shell_PlayerAttachWindow(PlayerInstance& player, Window* window);
@@ -21,5 +23,6 @@ uint32_t shell_PlayerStepInstance(PlayerInstance& player);
 void shell_PlayerStop(PlayerInstance& player);
 StopCode shell_PlayerTakeStopCode(PlayerInstance& player);
 bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record);
+bool shell_IsBusyCursorShown(const CoreGlobals& core);
 
 }  // namespace ruvi

@@ -78,6 +78,7 @@ void shell_PlayerPlay(PlayerInstance& player) {
   plr_SetHalted(*player.context, false);
   plr_SetMovieLatchValue(*player.context->movie, 1);
   mov_NotifyMovieChange(&scope.stage(), MovieChange::Player);
+  plr_NotifyPlayState(*player.context);
 }
 
 bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
@@ -120,8 +121,11 @@ void shell_PlayerStop(PlayerInstance& player) {
   stage_EndAllSprites(*stage, true);
   plr_StopMovieSounds(*context.movie);
   plr_SetMovieLatchValue(*context.movie, 0);
+  plr_NotifyStopState(context);
 }
 
 StopCode shell_PlayerTakeStopCode(PlayerInstance& player) { return std::exchange(player.stopCode, StopCode::None); }
+
+bool shell_IsBusyCursorShown(const CoreGlobals& core) { return core.busyCursorShown; }
 
 }  // namespace ruvi

@@ -6,6 +6,7 @@
 #include "interfaces/kit/registration.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
+#include "player/playback/playback.h"
 #include "shell/module_table.h"
 #include "support/headless_player.h"
 
@@ -114,6 +115,39 @@ TEST(Cursors, OnlyOneBitBitmapsMakeCursors) {
   EXPECT_TRUE(ui_MakeBitmapCursor(image, &image, {0, 0}));
   EXPECT_FALSE(ui_MakeBitmapCursor(image, &smaller, {0, 0}));
   EXPECT_FALSE(ui_MakeBitmapCursor(truncated, nullptr, {0, 0}));
+}
+
+// A movie of one frame with the movie script kScript.
+void authorMovie(TestBundle& bundle, const std::string& name, const std::string& script) {
+  ASSERT_EQ(bundle.author(name, R"(beginRecording
+sprite(1).member = new(#shape)
+updateFrame
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript)",
+                          {{"kScript", script}}),
+            "");
+}
+
+TEST(Cursors, TheBusyCursorShowsWhileTheNextMovieOpensThenThatMoviesOwn) {
+  for (const std::string own : {"", "cursor 2\n"}) {
+    TestBundle bundle;
+    authorMovie(bundle, "a.vmov", "on exitFrame\ncursor 3\ngo movie \"b\"\nend");
+    authorMovie(bundle, "b.vmov", "on prepareMovie\nput 1\nend\non startMovie\n" + own + "put 2\nend");
+    HeadlessPlayer player(bundle);
+    // What the pointer showed as each line was written.
+    std::vector<std::pair<int64_t, bool>> seen;
+    MovieContext& context = *player.engine().player().context;
+    player.engine().record().callbacks.writeMessage = [&](std::string_view) {
+      seen.emplace_back(ui_GetCursor().id, plr_IsBusyCursorShown(context));
+    };
+    player.tick(2);
+    const std::pair<int64_t, bool> busy = {kCursorWatch, true};
+    EXPECT_EQ(seen, (std::vector{busy, std::pair<int64_t, bool>{own.empty() ? kCursorWatch : 2, true}})) << own;
+    EXPECT_EQ(ui_GetCursor().id, own.empty() ? kCursorArrow : 2);
+    EXPECT_FALSE(plr_IsBusyCursorShown(context));
+  }
 }
 
 }  // namespace

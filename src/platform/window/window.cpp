@@ -1,5 +1,7 @@
 #include "platform/window/window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,7 @@ Window::Window(const GfxRect& frame, std::string title) : title_(std::move(title
 }
 
 Window::~Window() {
+  ui_SetPlayState(this, ViewPlayState::Unknown);
   std::erase(liveWindows, this);
   ui_DropEventsOf(*this);
 }
@@ -155,6 +158,18 @@ void Window::upload() {
     for (const GfxRect& area : changed_) view_->upload(image_, area);
   }
   changed_.clear();
+}
+
+bool ui_SetPlayState(Window* view, ViewPlayState state) {
+  if (!view) return true;
+  const auto playing = [](const Window* window) { return window->playState_ == ViewPlayState::Playing; };
+  const bool wasAwake = std::ranges::any_of(liveWindows, playing);
+  view->playState_ = state;
+  const bool awake = std::ranges::any_of(liveWindows, playing);
+  if (awake != wasAwake && !ui_IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO)) {
+    awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+  }
+  return true;
 }
 
 bool ui_IsLiveWindow(const Window* window) { return std::ranges::count(liveWindows, window) != 0; }

@@ -15,6 +15,9 @@ namespace ruvi {
 
 class GlView;
 
+// What the player tells a window of the movie that it shows.
+enum class ViewPlayState : int32_t { Unknown = 0, Stopped = 2, Playing = 4 };
+
 // Something that lies over the stage and sees the window's input first, such as the in-place editor.
 class WindowOverlay {
  public:
@@ -81,6 +84,8 @@ class Window {
   // The same as OpenGL drew it; empty when OpenGL cannot start.
   Frame readBack();
 
+  ViewPlayState playState() const { return playState_; }
+
   WindowOverlay* overlay() const { return overlay_; }
   void setOverlay(WindowOverlay* overlay);
 
@@ -101,7 +106,12 @@ class Window {
   WindowOverlay* overlay_ = nullptr;
   std::unique_ptr<GlView> view_;
   bool viewFailed_ = false;
+  ViewPlayState playState_ = ViewPlayState::Unknown;
+  friend bool ui_SetPlayState(Window* view, ViewPlayState state);
 };
+
+// The screen stays awake while a window's movie plays, and may sleep again once none does. Always true.
+bool ui_SetPlayState(Window* view, ViewPlayState state);
 
 bool ui_IsLiveWindow(const Window* window);
 // The first of the application's windows that is still open, or none.

@@ -16,6 +16,7 @@ struct CoreGlobals {
   EngineRecord* engine = nullptr;
   uint32_t startTime = 0;  // in milliseconds
   std::array<PlayerInstance*, kSoundChannelOwnerCount> soundChannelOwners{};
+  bool busyCursorShown = false;  // while a movie switch shows the busy cursor
 };
 
 void plr_InitEngineCore(EngineRecord& engine);

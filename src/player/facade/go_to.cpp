@@ -1,12 +1,14 @@
 #include "player/facade/go_to.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "movie/file/movie_file.h"
 #include "movie/records/entry_scope.h"
 #include "platform/base/clock.h"
 #include "platform/base/scoped_value.h"
 #include "platform/files/path_search.h"
+#include "platform/input/cursor.h"
 #include "platform/resources/resources.h"
 #include "player/bridge/alerts.h"
 #include "player/bridge/input_queue.h"
@@ -15,6 +17,7 @@
 #include "player/editing/field_editing.h"
 #include "player/events/behaviours.h"
 #include "player/events/frame_events.h"
+#include "player/events/input_events.h"
 #include "player/facade/frame_labels.h"
 #include "player/facade/script_paths.h"
 #include "player/menus/user_menus.h"
@@ -105,6 +108,30 @@ void leaveMovie(MovieScriptEnv& env) {
   menu_Remove(*env.runtime);
 }
 
+// From leaving one movie until the next one is prepared, the busy cursor shows. Then the cursor of the movie that
+// plays comes back, or the arrow when none opened.
+class BusyCursor {
+ public:
+  explicit BusyCursor(MovieContext& context)
+      : context_(context), outer_(context.player->core && std::exchange(context.player->core->busyCursorShown, true)) {
+    ui_SetCursor({.id = kCursorWatch});
+  }
+  ~BusyCursor() {
+    if (context_.player->core) context_.player->core->busyCursorShown = outer_;
+    MovieScriptEnv* env = opened_ && context_.movie ? plr_GetScriptEnv(context_) : nullptr;
+    env ? evt_ShowCursor(env) : ui_SetCursor({});
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+  void opened() { opened_ = true; }
+
+ private:
+  MovieContext& context_;
+  bool outer_;
+  bool opened_ = false;
+};
+
 bool openMovie(MovieContext& context, const PathRef& path) {
   plr_TakeLastError(*context.player);
   return shell_PlayerOpenMovie(*context.instance, path);
@@ -123,7 +150,12 @@ bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* targe
   }
   leaveMovie(env);
   context.movie->deferredFrame = 0;
-  if (!openMovie(context, path)) return stopWithAlert(liveEnv(env), path), true;
+  std::optional<BusyCursor> busy(std::in_place, context);
+  if (!openMovie(context, path)) {
+    busy.reset();
+    return stopWithAlert(liveEnv(env), path), true;
+  }
+  busy->opened();
 
   MovieScriptEnv& entered = liveEnv(env);
   if (&entered != &env) handOverPlayStack(env.vm(), entered.vm());
@@ -131,6 +163,7 @@ bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* targe
   shell_PlayerPlay(*context.instance);
   entered.abort = false;
   shell_PlayerPrepareMovie(*context.instance, std::max(frame, 1));
+  busy.reset();
   if (&liveEnv(entered) != &entered) return true;
   if (entered.enterFrameDepth > 0 || entered.inExitFrame) sendEnterFrame(entered);
   entered.abort = entered.movieChanged = true;

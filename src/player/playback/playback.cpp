@@ -4,8 +4,11 @@
 #include "movie/movie_change.h"
 #include "movie/records/entry_scope.h"
 #include "platform/base/error_word.h"
+#include "platform/window/window.h"
 #include "player/core/lifecycle_steps.h"
+#include "player/core/player_core.h"
 #include "player/sound/movie_sounds.h"
+#include "player/upcalls.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/channels/effect_channels.h"
 #include "stage/cycle/frame_advance.h"
@@ -13,6 +16,7 @@
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/placement.h"
 #include "stage/view/presentation.h"
+#include "stage/view/stage_palette.h"
 #include "stage/view/stage_view.h"
 #include "stage/view/window_layer.h"
 
@@ -120,6 +124,32 @@ bool plr_SetHalted(MovieContext& context, bool halt) {
   plr_SuspendMovieSounds(*context.movie, halt);
   err_Take();
   return true;
+}
+
+namespace {
+
+void tellPlayState(const MovieContext& context, ViewPlayState state) {
+  const EngineData* data = context.instance ? context.instance->engineData : nullptr;
+  if (data && (plr_GetEngineFlags(*data) & kStartReportPlayState)) ui_SetPlayState(plr_GetStageView(context), state);
+}
+
+}  // namespace
+
+void plr_NotifyPlayState(MovieContext& context) {
+  const EntryScope scope(context);
+  tellPlayState(context, ViewPlayState::Playing);
+}
+
+void plr_NotifyStopState(MovieContext& context) {
+  const EntryScope scope(context);
+  tellPlayState(context, ViewPlayState::Stopped);
+  if (context.graphics && stage_IsPalettePending(context.graphics->view)) {
+    stage_ApplyWindowPalette(context.graphics->view);
+  }
+}
+
+bool plr_IsBusyCursorShown(const MovieContext& context) {
+  return context.player && context.player->core && shell_IsBusyCursorShown(*context.player->core);
 }
 
 bool plr_IsHalted(const MovieContext& context) {

@@ -21,6 +21,11 @@ bool plr_RestartStage(MovieContext& context, uint32_t flags, int frame);
 bool plr_UpdateStage(MovieContext& context, uint32_t flags);
 
 bool plr_SetHalted(MovieContext& context, bool halt);
+// The host's window hears of playing and stopping only under start-up option kStartReportPlayState. Stopping also
+// shows the colours that the stage installed and had not yet shown.
+void plr_NotifyPlayState(MovieContext& context);
+void plr_NotifyStopState(MovieContext& context);
+bool plr_IsBusyCursorShown(const MovieContext& context);
 bool plr_IsHalted(const MovieContext& context);
 bool plr_IsNotStarted(const MovieContext& context);
 

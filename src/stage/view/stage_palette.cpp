@@ -95,6 +95,10 @@ bool stage_StepPaletteEffect(StageContext& stage, StageView&) {
 
 void stage_EndPaletteEffect(StageContext& stage, StageView& view) {
   if (effectsOn(stage)) pal_Stop(mainPaletteDisplay());
+  stage_ApplyWindowPalette(view);
+}
+
+void stage_ApplyWindowPalette(StageView& view) {
   showInstalledColors(view);
   view.shownPalette = view.installedPalette;
 }

@@ -28,6 +28,10 @@ void stage_StartPaletteEffect(StageContext& stage, StageView& view, PaletteMode 
 // Answers whether the effect goes on.
 bool stage_StepPaletteEffect(StageContext& stage, StageView& view);
 void stage_EndPaletteEffect(StageContext& stage, StageView& view);
+// A palette is pending while the stage's colour table holds one that the window does not show yet, as in the middle
+// of a fade. Applying gives the window the installed colours.
+inline bool stage_IsPalettePending(const StageView& view) { return view.installedPalette != view.shownPalette; }
+void stage_ApplyWindowPalette(StageView& view);
 inline PaletteStatus stage_GetPaletteEffectPhase() { return pal_GetStatus(); }
 
 // A colour of either kind as the other, through the stage's colour table.
