@@ -41,8 +41,9 @@ ZunResult Registry::addModule(const ModuleRow& module) {
   if (closed_) return kErrInternal;
   if (std::ranges::any_of(module.classes, [&](const ClassRow& row) { return hasClass(row.classId); }))
     return kErrBadParam;
-  classes_.insert(classes_.end(), module.classes.begin(), module.classes.end());
-  std::ranges::sort(classes_, {}, &ClassRow::classId);
+  const auto added = classes_.insert(classes_.end(), module.classes.begin(), module.classes.end());
+  std::ranges::sort(added, classes_.end(), {}, &ClassRow::classId);
+  std::ranges::inplace_merge(classes_, added, {}, &ClassRow::classId);
   modules_.push_back(&module);
   if (!module.Register) return kOk;
 
