@@ -45,6 +45,8 @@ ZunResult ui_CreateKeyboardHelper() {
 
 ZunResult ui_SetTextFieldHandler(TextFieldHandler handler, TextView& view, void* caller) {
   if (const ZunResult result = ui_CreateKeyboardHelper(); failed(result)) return result;
+  // There is one keyboard: the editing that had it ends, and its caller takes what was typed there.
+  if (helper->view && helper->view != &view) helper->editingEnded(*helper->view);
   helper->forget();
   helper->handler = handler;
   helper->view = &view;

@@ -14,8 +14,8 @@ using TextFieldHandler = void (*)(void* caller, TextView& view);
 
 // Makes the helper once; 0x80040002, and a line in the log, when it cannot be made.
 ZunResult ui_CreateKeyboardHelper();
-// Makes the helper the view's delegate for this caller, in place of any earlier view and caller; the view then owns
-// the keyboard.
+// Makes the helper the view's delegate for this caller; the view then owns the keyboard. An earlier view's editing
+// ends first, and its caller is told.
 ZunResult ui_SetTextFieldHandler(TextFieldHandler handler, TextView& view, void* caller);
 // When the helper serves this caller: the view stops taking input, and the helper forgets view, caller and handler.
 void ui_ShutdownKeyboardHelper(TextView& view, void* caller);
