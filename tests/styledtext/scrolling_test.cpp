@@ -165,5 +165,23 @@ TEST_F(ScrollingTest, ScrollingToAPositionMeasuresTheBlocksAboveIt) {
   EXPECT_EQ(v(), maxV());
 }
 
+// The blocks measured on the way reach no lower than the text the view has laid out: the extent is asked for no
+// more often in a text of twice as many blocks.
+TEST_F(ScrollingTest, ScrollingToTheEndAsksForTheExtentAsOftenWhateverTheLength) {
+  const auto queries = [&](int count) {
+    TearDown();
+    SetUp();
+    document->blockSizeLimit = 64;
+    lines(count);
+    EXPECT_GT(document->textBlocks.size(), static_cast<size_t>(count / 10));
+    view->lineCountQueries = 0;
+    ste_ScrollToPosition(*document, 0, 100000, 0);
+    EXPECT_EQ(v(), maxV());
+    return view->lineCountQueries;
+  };
+  const int64_t shorter = queries(100);
+  EXPECT_EQ(queries(200), shorter);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -100,6 +100,9 @@ int64_t FixedPitchView::lineFrom(int64_t line, int64_t, bool, int direction) {
   return std::clamp<int64_t>(line + direction, 1, lineCount());
 }
 
-int64_t FixedPitchView::lineCount() { return static_cast<int64_t>(lines().size()); }
+int64_t FixedPitchView::lineCount() {
+  ++lineCountQueries;
+  return static_cast<int64_t>(lines().size());
+}
 
 }  // namespace ruvi

@@ -68,6 +68,8 @@ class FixedPitchView : public SteTextView {
   int styleChanges = 0;
   std::vector<Segment> segments;
   std::vector<Mark> marks;
+  // How often the line count was asked for: each asking lays the whole text out, as a real view's may.
+  int64_t lineCountQueries = 0;
 
  private:
   StePoint origin() const;

@@ -295,12 +295,15 @@ void ste_ScrollToPosition(SteDocument& document, int64_t h, int64_t v, int16_t d
     if (block.flags & kBlockRebuildLines) {
       measureBlock(document, block);
       if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, kProgressMeasure, i, count);
-      ste_UpdateDocumentExtent(document, true);
-      int64_t measured = 0;
-      ste_GetScrollMax(document, &maxH, &measured);
-      if (measured != maxV) {
-        maxV = measured;
-        targetV = std::min(v, maxV);
+      // Only a block that reaches below the text's known extent can raise the maximum; asking again for every
+      // block would measure the whole text once a block.
+      if (block.bounds.bottom > scroll.textBounds.bottom) {
+        int64_t measured = 0;
+        ste_GetScrollMax(document, &maxH, &measured);
+        if (measured != maxV) {
+          maxV = measured;
+          targetV = std::min(v, maxV);
+        }
       }
     }
     if (block.bounds.bottom > visible.top + targetV && block.bounds.top < visible.bottom + targetV) break;
