@@ -188,9 +188,15 @@ bool onAZoomOutline(int x, int y) {
   return false;
 }
 
+// The movie stays on its frame and redraws its whole stage at every step, which the box stays in front of.
 TEST(Sprites, AZoomBoxMovesFromOneSpriteToTheOtherAndGoesAway) {
   AuthoringSession session;
-  ASSERT_EQ(session.run(kZoomEnds + "zoomBox 1, 2, 60"), "");
+  ASSERT_EQ(session.run(kZoomEnds + R"(s = new(#script)
+s.scriptType = #movie
+s.scriptText = "on idle" & RETURN & "the stageColor = the stageColor" & RETURN & "end"
+pause
+zoomBox 1, 2, 60)"),
+            "");
   // Where the window shows neither the stage nor a sprite.
   const auto outlined = [&] {
     const Frame shown = session.engine().window().contents();
