@@ -100,6 +100,32 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   }
 }
 
+// An editable sprite's text takes the size, faces and alignment of its first character and paragraph throughout;
+// a face that is on throughout stays on.
+TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {
+  for (const auto& [faces, wanted] :
+       {std::pair{"m.fontStyle = [#italic]\nm.char[4].fontStyle = [#plain]", "[40, [#italic], #left]"},
+        {"m.fontStyle = [#bold]", "[40, [#bold], #left]"}}) {
+    SCOPED_TRACE(faces);
+    TestBundle bundle;
+    authorTextMovie(bundle, fmt::format(R"script(m.text = "ab" & RETURN & "cd"
+      m.editable = 1
+      {}
+      m.char[4].fontSize = 30
+      m.paragraph[2].alignment = #right
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = "on keyUp" & RETURN & "m = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
+        "put [m.char[4].fontSize, m.char[4].fontStyle, m.paragraph[2].alignment]" & RETURN & "end")script",
+                                        faces));
+    HeadlessPlayer player(bundle);
+    player.tick(5);
+    player.key(0, 0);
+    player.tick(2);
+    EXPECT_EQ(player.output(), wanted);
+  }
+}
+
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "ab"

@@ -337,6 +337,7 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   if (!asset_->text()) return kOk;
   spriteRect_ = info.rect;
   updateEditable((info.flags & kSpriteInfoEditable) != 0);
+  if (editable()) takeFirstFormats();
   if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");
   // The caret blinks in the image of the sprite that edits.
   if (editing_) asset_->markDirty(kCopyImageStale);
@@ -365,6 +366,55 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
             : target.Blit(destination, *image, asset_->copyImageRect(), ink);
   if (tracking_ && scrolls() && succeeded(result)) drawScrollIndicator(target);
   return result;
+}
+
+// An editable text is in one format throughout, as the keyboard editor shows it: that of its first character and
+// paragraph. What already is the same throughout is not set again, so that an unchanged text is not laid out anew.
+void CTextSprite::takeFirstFormats() {
+  IZunText* text = asset_->text();
+  int64_t length = 0;
+  if (!text || failed(text->GetCharLength(length)) || length < 2) return;
+  const TextRange first{0, 1};
+  const TextRange all{0, length};
+  bool uniform = false;
+  int64_t size = 0;
+  if (succeeded(text->GetFontSize(&all, size, uniform)) && !uniform &&
+      succeeded(text->GetFontSize(&first, size, uniform)))
+    (void)text->SetFontSize(&all, size);
+  std::string font;
+  if (succeeded(text->GetFont(&all, font, uniform)) && !uniform && succeeded(text->GetFont(&first, font, uniform)))
+    (void)text->SetFont(&all, font);
+  TextRgb color{};
+  if (succeeded(text->GetColor(&all, color, uniform)) && !uniform && succeeded(text->GetColor(&first, color, uniform)))
+    (void)text->SetColor(&all, color);
+  // SetStyle flips a face asked for that is the same throughout, so the faces already on throughout are left out.
+  constexpr uint32_t kEveryFace = ~0u;
+  uint32_t current = 0, same = 0, wanted = 0, unused = 0;
+  if (succeeded(text->GetStyle(&all, current, same)) && same != kEveryFace &&
+      succeeded(text->GetStyle(&first, wanted, unused))) {
+    const uint32_t kept = wanted & current & same;
+    (void)text->SetStyle(&all, wanted & ~kept, kEveryFace & ~kept);
+  }
+  const auto paragraphs = query<IZunTextParagraph>(text);
+  if (!paragraphs) return;
+  int32_t alignment = 0;
+  if (succeeded(paragraphs->GetAlignment(&all, alignment, uniform)) && !uniform &&
+      succeeded(paragraphs->GetAlignment(&first, alignment, uniform)))
+    (void)paragraphs->SetAlignment(&all, alignment);
+  int32_t kind = 0;
+  int64_t spacing = 0;
+  if (succeeded(paragraphs->GetLineSpacing(&all, kind, spacing, uniform)) && !uniform &&
+      succeeded(paragraphs->GetLineSpacing(&first, kind, spacing, uniform)))
+    (void)paragraphs->SetLineSpacing(&all, kind, spacing);
+  constexpr uint32_t kEveryIndent = 0x7, kBothSpaces = 0x3;
+  int64_t left = 0, right = 0, firstLine = 0;
+  if (succeeded(paragraphs->GetIndents(&all, left, right, firstLine, same)) && (same & kEveryIndent) != kEveryIndent &&
+      succeeded(paragraphs->GetIndents(&first, left, right, firstLine, unused)))
+    (void)paragraphs->SetIndents(&all, left, right, firstLine, kEveryIndent & ~same);
+  int64_t above = 0, below = 0;
+  if (succeeded(paragraphs->GetSpacing(&all, above, below, same)) && (same & kBothSpaces) != kBothSpaces &&
+      succeeded(paragraphs->GetSpacing(&first, above, below, unused)))
+    (void)paragraphs->SetSpacing(&all, above, below, kBothSpaces & ~same);
 }
 
 void CTextSprite::beginEditing() {

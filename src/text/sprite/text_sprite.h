@@ -61,6 +61,7 @@ class CTextSprite final : public Component<DefaultActor> {
   // A command of a scroll bar, or of the wheel that stands in for one.
   void scrollBy(ActorEvent command, int64_t amount);
   void drawScrollIndicator(IZunMmGC& target) const;
+  void takeFirstFormats();
   void beginEditing();
   void endEditing();
   void openOverlay();
