@@ -406,6 +406,30 @@ TEST(TextSprites, EditThroughTheKeyboardOverlayAndKeepItsTextWhenItCloses) {
   EXPECT_NE(countPixels(after, {20, 40, 640, 200}, inked), countPixels(before, {20, 40, 640, 200}, inked));
 }
 
+// The sprite keeps the keyboard focus while its editor is open, and takes the typing again once the editor closes.
+TEST(TextSprites, TakeTheTypingAgainWhenTheEditorClosesOnAFocusedSprite) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({30, 55});
+  player.tick(2);
+  player.key(0, 'x');
+  player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
+  player.post({.type = EventType::RightMouseUp, .point = {30, 55}});
+  player.tick(2);
+  player.key(0, 'y');
+  player.key(kKeyEscape, 27);
+  player.tick(2);
+  player.key(0, 'z');
+  player.tick(2);
+  EXPECT_EQ(player.output(), "\"abx\"\n\"abxy\"\n\"abxyz\"");
+}
+
 // One keyboard: opening the editor over a second sprite ends the first one's edit, whose member keeps what was typed
 // there.
 TEST(TextSprites, CommitTheOpenEditorWhenAnotherSpriteOpensOne) {

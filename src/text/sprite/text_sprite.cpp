@@ -510,6 +510,8 @@ void CTextSprite::closeOverlay(void* caller, TextView& view) {
   self->overlay_.reset();
   self->lastCommitTicks_ = time_Ticks();
   (void)self->asset_->Notify(kNoticeTextEdited, nullptr);
+  // The player sends no second focus to a sprite that never lost it.
+  if (self->focused_) self->beginEditing();
   self->redraw();
 }
 
@@ -665,10 +667,12 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       compose(event);
       break;
     case ActorEvent::FocusGained:
+      focused_ = true;
       beginEditing();
       handled = true;
       break;
     case ActorEvent::FocusLost:
+      focused_ = false;
       endEditing();
       handled = true;
       break;

@@ -82,6 +82,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool editing_ = false;
   bool modified_ = false;
   bool spriteEditable_ = false;  // from the score
+  bool focused_ = false;         // the player gave the sprite the keyboard focus
   bool tracking_ = false;        // a touch on a scrolling box, which scrolls it as it moves
   GfxPoint trackPoint_;
   Ref<IZunTextUndo> undo_;
