@@ -463,18 +463,20 @@ TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
   EXPECT_EQ(at(1, -2), opaque(ste_ShadeColor(grey, 13)));
   document->pageInfo.setWord(kPageBorderFlagsAt, 0);
 
-  // A blank, a tab and the end of a paragraph that reserves a mark.
-  insert("a b\tc\rnext", 0);
+  // A blank, a tab and the end of a paragraph that reserves a mark, after its second line.
+  const std::string first = "a b\tc and enough words to go on to a second line";
+  insert(first + "\rnext", 0);
   SteParagraphRecord format = document->paragraphTable[0];
   format.formatFlags |= kParagraphMarkWidth;
   SteParagraphMask mask;
   mask.set(paragraph_field::formatFlags);
-  const SteRange first{0, 6};
-  ste_SetParagraphFormat(*document, &first, format, mask, 0);
+  const SteRange paragraph{0, static_cast<int64_t>(first.size()) + 1};
+  ste_SetParagraphFormat(*document, &paragraph, format, mask, 0);
+  ASSERT_EQ(v.lineOf(static_cast<int64_t>(first.size()), true), 2);
   SteRect blank, tab, line;
   v.charRect(1, true, 0, blank);
   v.charRect(3, true, 0, tab);
-  v.lineRect(1, true, line);
+  v.lineRect(2, true, line);
   struct Place {
     const char* what;
     int64_t h, v;

@@ -8,6 +8,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 namespace {
@@ -407,6 +408,11 @@ void CDocumentView::drawEngineParts(size_t first, size_t last) {
         if (walker.curParagraphRun + 1 < formats.size())
           next = std::min(next, formats[walker.curParagraphRun + 1].runStart);
         if (next <= at) next = end;
+        // A line at a time, as the engine draws: a frame goes round a piece on its line, and a paragraph's end
+        // mark follows the piece on its last line.
+        int64_t lineFirst = 0, lineEnd = 0;
+        ste_ViewLineBounds(document_, ste_ViewLineOf(document_, at, true), lineFirst, lineEnd);
+        if (lineEnd > at) next = std::min(next, lineEnd);
         document_.hooks.DrawDecorationsHook(document_, walker, block.text.data() + (at - block.start), 0, next - at);
         ste_CloseWalker(document_, true);
         at = next;
