@@ -186,6 +186,11 @@ TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
             (std::vector<std::string>{std::string(key::kMioStreamEnd), std::string(key::kMioFileLength),
                                       std::string(key::kMioNetStreamCacheFile)}));
   EXPECT_TRUE(names(*views[uncached]).empty());
+  // Past the end there is nothing, which is not a success.
+  for (const int which : {cached, uncached, opened}) {
+    std::string name;
+    EXPECT_EQ(views[which]->GetInfoByIndex(views[which]->Count(), name), kErrKeyNotFound) << which;
+  }
   EXPECT_EQ(std::ranges::count(names(*views[opened]), key::kMioStreamPosition), 1);
 
   EXPECT_EQ(views[cached]->SetValue(key::kMioStreamPosition, int64_t{4}), kErrKeyNotSettable);
