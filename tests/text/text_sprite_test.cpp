@@ -431,47 +431,51 @@ TEST(TextSprites, TakeTheTypingAgainWhenTheEditorClosesOnAFocusedSprite) {
 }
 
 // One keyboard: opening the editor over a second sprite ends the first one's edit, whose member keeps what was typed
-// there.
+// there; when both sprites show one member, the second editor starts from that text.
 TEST(TextSprites, CommitTheOpenEditorWhenAnotherSpriteOpensOne) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    one = new(#text)
-    one.name = "one"
-    one.text = "ab"
-    two = new(#text)
-    two.name = "two"
-    two.text = "cd"
-    repeat with m in [one, two]
-      m.fontSize = 40
-      m.editable = 1
-    end repeat
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put [member(" & QUOTE & "one" & QUOTE & ").html contains " & QUOTE & "abx" & \
-      QUOTE & ", member(" & QUOTE & "two" & QUOTE & ").text]" & RETURN & "end"
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    beginRecording
-    set the frameScript to f.number
-    sprite(1).member = one
-    sprite(1).loc = point(20, 40)
-    sprite(2).member = two
-    sprite(2).loc = point(20, 200)
-    updateFrame
-    endRecording)"),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
-  for (const auto& [at, typed] : {std::pair{GfxPoint{30, 55}, 'x'}, {GfxPoint{30, 215}, 'y'}}) {
-    player.post({.type = EventType::RightMouseDown, .point = at});
-    player.post({.type = EventType::RightMouseUp, .point = at});
-    player.key(0, typed);
+  for (const auto& [second, wanted] : {std::pair{"two", "[1, \"cdy\"]"}, {"one", "[1, \"cd\"]"}}) {
+    SCOPED_TRACE(second);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", fmt::format(R"(
+      one = new(#text)
+      one.name = "one"
+      one.text = "ab"
+      two = new(#text)
+      two.name = "two"
+      two.text = "cd"
+      repeat with m in [one, two]
+        m.fontSize = 40
+        m.editable = 1
+      end repeat
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = "on keyUp" & RETURN & "put [member(" & QUOTE & "one" & QUOTE & ").html contains " & QUOTE & \
+        "abx" & QUOTE & ", member(" & QUOTE & "two" & QUOTE & ").text]" & RETURN & "end"
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+      beginRecording
+      set the frameScript to f.number
+      sprite(1).member = one
+      sprite(1).loc = point(20, 40)
+      sprite(2).member = {}
+      sprite(2).loc = point(20, 200)
+      updateFrame
+      endRecording)",
+                                                  second)),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    for (const auto& [at, typed] : {std::pair{GfxPoint{30, 55}, 'x'}, {GfxPoint{30, 215}, 'y'}}) {
+      player.post({.type = EventType::RightMouseDown, .point = at});
+      player.post({.type = EventType::RightMouseUp, .point = at});
+      player.key(0, typed);
+    }
+    player.key(kKeyEscape, 27);
+    player.tick(3);
+    EXPECT_EQ(player.engine().window().overlay(), nullptr);
+    EXPECT_EQ(player.output(), wanted);
   }
-  player.key(kKeyEscape, 27);
-  player.tick(3);
-  EXPECT_EQ(player.engine().window().overlay(), nullptr);
-  EXPECT_EQ(player.output(), "[1, \"cdy\"]");
 }
 
 // The sprite goes while its editor is open: the editor goes with it, and the keys reach the movie again.

@@ -445,14 +445,6 @@ void CTextSprite::openOverlay() {
   if (!editing_) (void)asset_->Notify(kNoticeSprites, nullptr);
   asset_->setEditingSprite(this);
 
-  int64_t length = 0;
-  Ref<MemHandle> handle;
-  std::string contents;
-  if (succeeded(text->GetCharLength(length)) && length > 0 && succeeded(text->CopyCharRange(0, length, handle)) &&
-      handle) {
-    contents.assign(reinterpret_cast<const char*>(handle->data()), handle->size());
-    contents.resize(std::strlen(contents.c_str()));
-  }
   const TextRange first{0, 1};
   TextRgb color{}, back{255, 255, 255};
   bool uniform = false;
@@ -485,11 +477,22 @@ void CTextSprite::openOverlay() {
                             alignment == kAlignCentre  ? Alignment::Center
                             : alignment == kAlignRight ? Alignment::Right
                                                        : Alignment::Left};
-  overlay_ = std::make_unique<TextView>(window, look, contents, nullptr);
+  overlay_ = std::make_unique<TextView>(window, look, "", nullptr);
   if (failed(ui_SetTextFieldHandler(&CTextSprite::closeOverlay, *overlay_, this))) {
     overlay_.reset();
     return;
   }
+  // Read only now, once the editor that had the keyboard, which may be another sprite's of this member, has given
+  // the member its text.
+  int64_t length = 0;
+  Ref<MemHandle> handle;
+  std::string contents;
+  if (succeeded(text->GetCharLength(length)) && length > 0 && succeeded(text->CopyCharRange(0, length, handle)) &&
+      handle) {
+    contents.assign(reinterpret_cast<const char*>(handle->data()), handle->size());
+    contents.resize(std::strlen(contents.c_str()));
+  }
+  overlay_->setText(contents);
   overlayShown_ = true;
   // The engine's caret hides while the view edits.
   endEditing();
