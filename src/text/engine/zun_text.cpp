@@ -184,8 +184,8 @@ CDocumentView& CZunText::EnsureView() {
   }
   const SteRect page = document_->pageShape.bounds();
   double width = static_cast<double>(std::abs(page.right - page.left));
-  // Unwrapped lines run as long as they are. The furthest horizontal scroll is measured from this very layout, so
-  // it cannot also bound it, view flag or not.
+  // Unwrapped lines run as long as they are, view flag or not. The furthest horizontal scroll is measured from this
+  // very layout and is 0 while every line fits the box: as the layout's width it would leave no room for any line.
   if (document_->attributes & kTextAttrNoWordWrap) width = -1;
   view_->SetLayoutWidth(width);
   view_->SetPlainView(viewFlag_);
