@@ -267,6 +267,26 @@ TEST(Ftp, ReadsALongReplyToItsEnd) {
   ftp->Close();
 }
 
+// Without a user and a password the login is anonymous, with the password that the settings give, or the usual one.
+TEST(Ftp, LogsInAnonymouslyWithTheSetPassword) {
+  for (const std::optional<std::string>& setting : {std::optional<std::string>(), std::optional<std::string>("x@y")}) {
+    std::vector<std::string> commands;
+    {
+      FakeFtpServer server("220 ready\r\n", [&](std::string_view command, const Descriptor&) {
+        commands.emplace_back(command);
+        return std::string(command.starts_with("USER") ? "331 password?\r\n" : "230 in\r\n");
+      });
+      ftp_SetAnonymousPassword(setting);
+      const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+      EXPECT_EQ(ftp->Connect("127.0.0.1", "", "", server.port()), kOk);
+      ftp->Close();
+    }
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"USER anonymous", "PASS " + setting.value_or("Vavedovod@"), "Quit"}));
+  }
+  ftp_SetAnonymousPassword(std::nullopt);
+}
+
 // A server that resets the connection ends the session; the farewell then goes nowhere, and no signal stops the
 // program.
 TEST(Ftp, AResetEndsTheSessionQuietly) {
