@@ -6,17 +6,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 namespace ruvi {
 namespace {
 
+// The file that open() found, whatever the current folder becomes later.
+std::string absolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
 // Keeps the file open, so that it stays readable when a save replaces it.
 class LocalFileAccess final : public FileAccess {
  public:
-  LocalFileAccess(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+  LocalFileAccess(int descriptor, uint64_t size, std::string path)
+      : descriptor_(descriptor), size_(size), path_(std::move(path)) {}
   ~LocalFileAccess() override { close(descriptor_); }
 
   uint64_t arrived() override { return size_; }
+  std::string localPath() const override { return path_; }
 
   ChunkError read(uint64_t offset, std::span<uint8_t> out) override {
     position_ = offset + out.size();
@@ -52,6 +62,7 @@ class LocalFileAccess final : public FileAccess {
 
   int descriptor_;
   uint64_t size_;
+  std::string path_;
   Bytes window_;
   uint64_t windowOffset_ = 0;
 };
@@ -104,7 +115,7 @@ Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error) 
   }
   struct stat status {};
   const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const Ref<FileAccess> access = makeRef<LocalFileAccess>(descriptor, status.st_size);
+  const Ref<FileAccess> access = makeRef<LocalFileAccess>(descriptor, status.st_size, absolutePath(path));
   error = regular ? ChunkError::None : ChunkError::NotAContainer;
   return regular ? access : nullptr;
 }

@@ -21,6 +21,8 @@ class FileAccess : public RefCounted {
   // Whether `arrived` is final.
   virtual bool isComplete() { return true; }
   virtual IZunStream2* netStream() { return nullptr; }
+  // The absolute path of a local file; empty for bytes that come from a stream.
+  virtual std::string localPath() const { return {}; }
 
   // Where the last read ended, for the trace log.
   int64_t position() const { return position_; }

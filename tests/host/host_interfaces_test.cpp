@@ -24,6 +24,7 @@
 #include "interfaces/receptors.h"
 #include "movie/modules/upcalls.h"
 #include "platform/files/path_search.h"
+#include "platform/files/save_faults.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
@@ -416,6 +417,46 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     EXPECT_EQ(stream->Close(), kErrStreamNotOpen);
   }
   EXPECT_EQ(host_LiveObjectCount(), live);
+}
+
+TEST_F(Host, AChunkStreamOverTheWholeFileReplacesTheFileWhenItCloses) {
+  const Ref<ChunkFile> file = rif_CreateChunkFile();
+  const ChunkIndex chunk = rif_AddChunk(*file, fourCC("test"));
+  rif_WriteChunk(*file, chunk, makeRef<MemHandle>(Bytes(100, 9)));
+  Ref<IZunStream> stream;
+  ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, 8, stream), kOk);
+  EXPECT_EQ(stream->Open(StreamMode::Write, {}), kErrStreamPosition) << "a file that was never saved";
+
+  const TempFolder folder;
+  ASSERT_EQ(rif_SaveChunkFile(*file, folder / "saved.vmov"), ChunkError::None);
+  const std::string saved = folder.read("saved.vmov");
+  const auto size = std::ssize(saved);
+  int64_t number = 0;
+  ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, size + 2, stream), kOk);
+  ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
+  EXPECT_EQ(stream->GetEnd(number), kOk);
+  EXPECT_EQ(number, size + 2);
+  EXPECT_EQ(stream->Write(asBytes("XFIR"), nullptr), kOk);
+  EXPECT_EQ(stream->SetPos(size), kOk);
+  EXPECT_EQ(stream->Write(asBytes("zzz"), nullptr), kErrStreamFull);
+  EXPECT_EQ(stream->Write(asBytes("zz"), nullptr), kOk);
+  EXPECT_EQ(stream->Flush(), kOk);
+  EXPECT_EQ(folder.read("saved.vmov"), saved) << "the file changed before the stream closed";
+  EXPECT_EQ(stream->Close(), kOk);
+  EXPECT_EQ(folder.read("saved.vmov"), "XFIR" + saved.substr(4) + "zz");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "a draft was left";
+  EXPECT_EQ(rif_ReadChunk(*file, chunk)->bytes(), Bytes(100, 9)) << "the open movie reads what it opened";
+
+  // A shorter length cuts the file; a replacement that fails leaves it whole.
+  const std::string written = folder.read("saved.vmov");
+  ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, 4, stream), kOk);
+  ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
+  file_FailNextSave(SaveStep::Rename);
+  EXPECT_EQ(stream->Close(), kErrStreamPosition);
+  EXPECT_EQ(folder.read("saved.vmov"), written);
+  ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
+  EXPECT_EQ(stream->Close(), kOk);
+  EXPECT_EQ(folder.read("saved.vmov"), saved.substr(0, 4));
 }
 
 TEST_F(Host, AModuleFindsFilesOnlyWhereARestrictedMovieMayReach) {

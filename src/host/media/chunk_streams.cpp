@@ -1,7 +1,9 @@
-// One chunk of a movie file, or the whole file, as a stream that the host hands to a module. A chunk that is written
-// keeps its old bytes until the stream is closed.
+// One chunk of a movie file, or the whole file, as a stream that the host hands to a module. What is written replaces
+// the chunk, or the file, only when the stream is closed. A file that is written starts from its own bytes and is
+// replaced whole, as saves replace it; the open movie goes on reading the bytes it opened.
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "host/support/host_classes.h"
 #include "interfaces/host/object_refs.h"
 #include "movie/modules/upcalls.h"
+#include "platform/files/files.h"
 #include "registry/module.h"
 #include "registry/registry.h"
 #include "registry/streams/seekable_stream.h"
@@ -42,18 +45,33 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
   ZunResult openStorage(StreamMode mode) override {
     if (!file_) return kErrStreamPosition;
     writing_ = mode == StreamMode::Write;
-    // A movie file is only ever replaced whole.
-    if (mode == StreamMode::ReadWrite || (writing_ && isWholeFile())) return kErrStreamMode;
-    if (isWholeFile()) return file_->access ? kOk : kErrStreamPosition;
+    if (mode == StreamMode::ReadWrite) return kErrStreamMode;
+    if (isWholeFile()) return writing_ ? beginFileDraft() : file_->access ? kOk : kErrStreamPosition;
     data_ = writing_ ? hdl_New(static_cast<size_t>(length_)) : rif_ReadChunk(*file_, chunk_);
     return data_ ? kOk : kErrStreamPosition;
   }
 
   bool isWholeFile() const { return chunk_ == kNoChunk; }
 
+  // The draft holds the length to write, the file's own bytes as far as they reach.
+  ZunResult beginFileDraft() {
+    path_ = file_->access ? file_->access->localPath() : std::string();
+    if (path_.empty() || length_ < 0) return kErrStreamPosition;
+    data_ = hdl_New(static_cast<size_t>(length_));
+    if (!data_) return kErrStreamPosition;
+    const auto kept = static_cast<size_t>(std::min<uint64_t>(data_->size(), file_->access->arrived()));
+    if (file_->access->read(0, std::span(data_->data(), kept)) != ChunkError::None) {
+      data_ = nullptr;
+      return kErrStreamPosition;
+    }
+    return kOk;
+  }
+
   ZunResult closeStorage() override {
     const Ref<MemHandle> data = std::exchange(data_, nullptr);
-    return !writing_ || rif_WriteChunk(*file_, chunk_, data) == ChunkError::None ? kOk : kErrStreamPosition;
+    if (!writing_) return kOk;
+    if (isWholeFile()) return file_Save(path_FromText(path_), data->bytes()) ? kOk : kErrStreamPosition;
+    return rif_WriteChunk(*file_, chunk_, data) == ChunkError::None ? kOk : kErrStreamPosition;
   }
   int64_t storageSize() override { return data_ ? static_cast<int64_t>(data_->size()) : length_; }
   ZunResult readAt(int64_t position, std::span<uint8_t> buffer) override {
@@ -70,6 +88,7 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
   Ref<ChunkFile> file_;
   ChunkIndex chunk_ = kNoChunk;
   int64_t length_ = 0;
+  std::string path_;  // of the file being written
   Ref<MemHandle> data_;
   bool writing_ = false;
   std::pair<StreamMode, StreamSettings> opened_{StreamMode::Read, StreamSettings::Sequential};
