@@ -22,9 +22,12 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
+#include "movie/cast/cast_table.h"
 #include "movie/modules/upcalls.h"
 #include "platform/files/path_search.h"
 #include "platform/files/save_faults.h"
+#include "player/members/member_props.h"
+#include "player/records/script_env.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
@@ -312,10 +315,23 @@ TEST_F(Host, MediaAndFileInfoAnswerWhatTheyHandedOut) {
   MediaInfo editable{sym::editableMedia, sym::zunHandle};
   EXPECT_EQ(member->GetMedia(editable), kErrNoMediaData);
   EXPECT_FALSE(editable.data);
+  // Media that are there are handed out as a copy that the caller owns.
+  MovieScriptEnv& env = session->engine().env();
+  MemberPropertyValue media{.handle = makeRef<MemHandle>(toBytes("own"))};
+  ASSERT_TRUE(plr_SetMemberProp(*env.movieContext, nullptr, plr_CastLibPosToId(*env.movie, {1, 2}),
+                                MemberPropertyCode::MediaHandle, media));
+  EXPECT_EQ(member->GetMedia(editable), kOk);
+  ASSERT_TRUE(editable.data);
+  EXPECT_EQ(editable.data->bytes(), toBytes("own"));
+  EXPECT_NE(editable.data, media.handle);
 
   MmMovieFileInfo info{.productVersion = 7};
   EXPECT_EQ(service<IZunVtUtils>()->GetMovieFileInfo("no/such/movie.vmov", info), kErrFileNotFound);
   EXPECT_EQ(info.productVersion, 7);
+  const TempFolder folder;
+  ASSERT_TRUE(session->save(folder / "info.vmov"));
+  EXPECT_EQ(service<IZunVtUtils>()->GetMovieFileInfo(folder / "info.vmov", info), kOk);
+  EXPECT_EQ(info.stageRect, (GfxRect{0, 0, 640, 480}));
 }
 
 TEST_F(Host, AFailedPixelLockLeavesNothingLocked) {
