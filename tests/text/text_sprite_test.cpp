@@ -126,6 +126,27 @@ TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {
   }
 }
 
+// A sprite that goes on editing tells its member of the typing every 1000 ticks, not only when the edit ends: the
+// member comes to count as changed while the sprite still edits.
+TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").modified" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({30, 55});
+  player.tick(2);
+  player.key(0, 'x');
+  player.tick(500);
+  player.key(0, 0);
+  player.tick(600);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "0\n0\n1");
+}
+
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "ab"

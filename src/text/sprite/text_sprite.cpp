@@ -323,7 +323,8 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
   if (asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0)
     caps.events |= kActorWantsPointer | kActorWantsRollover;
   if (editable())
-    caps.events |= kActorWantsPointer | kActorWantsFocus | kActorWantsRollover | kActorWantsIdle | kActorWantsExtended;
+    caps.events |=
+        kActorWantsPointer | kActorWantsFocus | kActorWantsRollover | kActorWantsFrameStart | kActorWantsExtended;
   if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
     caps.events |= kActorWantsPointer | kActorWantsFrameStart;
   // A text drawn straight into the window keeps its rectangle.
