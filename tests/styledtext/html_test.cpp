@@ -190,5 +190,16 @@ TEST_F(HtmlTest, WhiteSpaceAfterTheBodyAddsNoTrailingSpace) {
   EXPECT_EQ(text(*read("<body>x</body>\n more")), "x more");
 }
 
+// A break or a rule that clears the margins marks the paragraph end that follows it, and that one only.
+TEST_F(HtmlTest, AClearingBreakMarksOneParagraphEnd) {
+  for (const char* tag : {"<br clear=all>", "<hr clear=left>"}) {
+    SteDocPtr document = read(std::string("a") + tag + "b<p>c<p>d<p>e");
+    EXPECT_TRUE(paragraphOf(*document, "c").formatFlags & kHtmlClearBreak) << tag;
+    EXPECT_FALSE(paragraphOf(*document, "d").formatFlags & kHtmlClearBreak) << tag;
+    EXPECT_FALSE(paragraphOf(*document, "e").formatFlags & kHtmlClearBreak) << tag;
+  }
+  EXPECT_FALSE(paragraphOf(*read("a<hr>b<p>c"), "c").formatFlags & kHtmlClearBreak);
+}
+
 }  // namespace
 }  // namespace ruvi

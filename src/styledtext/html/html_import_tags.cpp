@@ -159,6 +159,8 @@ void SteHTMLImportFilter::blankLine() {
 void SteHTMLImportFilter::paragraphEnd() {
   if (!tableStack_.empty()) return;
   ApplyParagraph(paragraph_, -1, false);
+  // A cleared break holds for the one paragraph end after it.
+  paragraph_.formatFlags &= ~kHtmlClearBreak;
 }
 
 void SteHTMLImportFilter::pushStyle() { styleStack_.push_back({baseStyle_, baseFont_, sizeIndex_}); }
@@ -314,6 +316,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return 1;
     case T::Hr: {
       if (closing) return 0;
+      if (attr(A::Clear)) paragraph_.formatFlags |= kHtmlClearBreak;
       lineEndUnlessAtStart();
       flush();
       const auto* size = attr(A::Size);
