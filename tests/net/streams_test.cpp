@@ -142,9 +142,10 @@ TEST_F(NetStreams, TheCacheKeepsWhatItMay) {
   }
 }
 
-// Until its download starts a stream has nothing attached: only the complete cache copy that it would read tells its
-// length and file, and only where it may use the cache. Once open, the stream answers for itself.
-TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
+// A client's view asks the stream itself, which before its download starts knows only what the cache holds for it; it
+// names the complete cache copy that it would read, where it may use the cache. Once open, the stream answers for
+// itself.
+TEST_F(NetStreams, AnUnopenedStreamTellsWhatTheCacheHolds) {
   ScriptedServer server({ScriptedServer::ok("cached body")});
   EXPECT_EQ(fetch(server.url("/c")), "cached body");
   const Ref<IZunStream2> streams[] = {newStream(server.url("/c")), newStream(server.url("/elsewhere")),
@@ -155,12 +156,12 @@ TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
 
   constexpr ZunResult kNone = kErrKeyNotFound;
   const std::pair<std::string_view, std::array<ZunResult, 4>> cases[] = {
-      {key::kMioStreamAccessMode, {kNone, kNone, kNone, kOk}},
-      {key::kMioStreamPosition, {kNone, kNone, kNone, kOk}},
-      {key::kMioStreamCurrentLength, {kNone, kNone, kNone, kOk}},
-      {key::kMioStreamPositionType, {kNone, kNone, kNone, kOk}},
-      {key::kMioStreamEnd, {kOk, kNone, kNone, kOk}},
-      {key::kMioFileLength, {kOk, kNone, kNone, kOk}},
+      {key::kMioStreamAccessMode, {kOk, kOk, kOk, kOk}},
+      {key::kMioStreamPosition, {kErrStreamNotOpen, kErrStreamNotOpen, kErrStreamNotOpen, kOk}},
+      {key::kMioStreamCurrentLength, {kOk, kOk, kOk, kOk}},
+      {key::kMioStreamPositionType, {kOk, kOk, kOk, kOk}},
+      {key::kMioStreamEnd, {kOk, kErrDataNotAvailable, kErrDataNotAvailable, kOk}},
+      {key::kMioFileLength, {kOk, kErrDataNotAvailable, kErrDataNotAvailable, kOk}},
       {key::kMioNetStreamCacheFile, {kOk, kNone, kNone, kOk}},
       {key::kMioStreamIsCached, {kErrDataNotAvailable, kErrDataNotAvailable, kErrDataNotAvailable, kOk}},
   };
@@ -182,10 +183,15 @@ TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(view.GetInfoByIndex(i, names[i]), kOk);
     return names;
   };
-  EXPECT_EQ(names(*views[cached]),
-            (std::vector<std::string>{std::string(key::kMioStreamEnd), std::string(key::kMioFileLength),
-                                      std::string(key::kMioNetStreamCacheFile)}));
-  EXPECT_TRUE(names(*views[uncached]).empty());
+  const std::vector<std::string> streamKeys{
+      std::string(key::kMioStreamAccessMode), std::string(key::kMioStreamPosition),
+      std::string(key::kMioStreamCurrentLength), std::string(key::kMioStreamPositionType)};
+  auto cachedKeys = streamKeys;
+  cachedKeys.insert(cachedKeys.end(), {std::string(key::kMioStreamEnd), std::string(key::kMioFileLength),
+                                       std::string(key::kMioNetStreamCacheFile)});
+  EXPECT_EQ(names(*views[cached]), cachedKeys);
+  EXPECT_EQ(names(*views[uncached]), streamKeys);
+  EXPECT_EQ(views[uncached]->getOr<int64_t>(key::kMioStreamCurrentLength, -1), 0);
   // Past the end there is nothing, which is not a success.
   for (const int which : {cached, uncached, opened}) {
     std::string name;
@@ -193,7 +199,7 @@ TEST_F(NetStreams, AnUnopenedStreamTellsOnlyWhatTheCacheHolds) {
   }
   EXPECT_EQ(std::ranges::count(names(*views[opened]), key::kMioStreamPosition), 1);
 
-  EXPECT_EQ(views[cached]->SetValue(key::kMioStreamPosition, int64_t{4}), kErrKeyNotSettable);
+  EXPECT_EQ(views[cached]->SetValue(key::kMioStreamPosition, int64_t{4}), kErrStreamNotOpen);
   EXPECT_EQ(views[opened]->SetValue(key::kMioStreamPosition, int64_t{4}), kOk);
   EXPECT_EQ(readSome(*streams[opened]), "ed body");
 }

@@ -104,8 +104,8 @@ ZunResult NetStreamObject::GetProperties(Ref<IZunMIOProperties>& properties) {
   properties = mio_NewAttributes(
       *this, [this]() -> RegistryDict& { return download_->attributes(); },
       [this] {
-        if (download_->hasStarted()) return StreamSource{};
-        return StreamSource{false, cacheMode_ == CacheMode::MemoryOnly ? std::nullopt : download_->cachedCopy()};
+        const bool cacheReadable = !download_->hasStarted() && cacheMode_ != CacheMode::MemoryOnly;
+        return StreamSource{cacheReadable ? download_->cachedCopy() : std::nullopt};
       });
   return kOk;
 }

@@ -27,7 +27,7 @@ ZunResult getPositionType(IZunStream2& stream, int64_t& number) {
 struct StreamKeyRow {
   std::string_view name;
   std::function<ZunResult(IZunStream2&, int64_t&)> get;  // Empty for the one key that is only ever stored.
-  bool isLength = false;                                 // Also known, from the cache, before the stream starts.
+  bool isLength = false;                                 // Listed only while the stream knows its end.
 };
 
 const StreamKeyRow kStreamKeys[] = {
@@ -66,12 +66,10 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
     if (name == key::kMioFileType || name == key::kMioStreamIsCached) return kErrDataNotAvailable;
     const StreamKeyRow* row = findStreamKey(name);
     if (!row) return kErrKeyNotFound;
-    const StreamSource now = source();
-    if (!now.attached) {
-      if (!now.cachedCopy) return kErrKeyNotFound;
-      if (row->isLength) value = now.cachedCopy->length;
-      if (name == key::kMioNetStreamCacheFile) value = now.cachedCopy->path;
-      return row->isLength || name == key::kMioNetStreamCacheFile ? kOk : kErrKeyNotFound;
+    if (name == key::kMioNetStreamCacheFile) {
+      const StreamSource now = source();
+      if (now.cachedCopy) value = now.cachedCopy->path;
+      return now.cachedCopy ? kOk : kErrKeyNotFound;
     }
     if (!row->get) return kErrKeyNotFound;
     int64_t number = 0;
@@ -83,7 +81,6 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
   ZunResult SetValue(std::string_view name, DictValue value) override {
     name = ownSpelling(name);
     if (findStreamKey(name)) {
-      if (!source().attached) return kErrKeyNotSettable;
       if (!std::holds_alternative<int64_t>(value)) return kErrKeyWrongType;
       return name == key::kMioStreamPosition ? stream_->SetPos(std::get<int64_t>(value)) : kErrKeyNotSettable;
     }
@@ -115,13 +112,14 @@ class StreamAttributesObject final : public Component<IZunMIOProperties> {
 
  private:
   std::vector<std::string_view> computedKeys() {
-    const StreamSource now = source();
     int64_t end = 0;
-    const bool endKnown = now.attached ? succeeded(stream_->GetEnd(end)) : now.cachedCopy.has_value();
+    const bool endKnown = succeeded(stream_->GetEnd(end));
     std::vector<std::string_view> names;
     for (const StreamKeyRow& row : kStreamKeys) {
-      const bool known = row.isLength ? endKnown : now.attached ? bool(row.get) : !row.get && now.cachedCopy;
-      if (known) names.push_back(row.name);
+      if (row.get && (endKnown || !row.isLength)) names.push_back(row.name);
+    }
+    if (!stored_().find(key::kMioNetStreamCacheFile) && source().cachedCopy) {
+      names.push_back(key::kMioNetStreamCacheFile);
     }
     return names;
   }

@@ -31,20 +31,19 @@ inline constexpr std::string_view kMioHttpPostMimeType = "MIOKey_HTTPPostMimeTyp
 
 }  // namespace key
 
-// What the computed keys read. Once its download has started a stream answers for itself; until then it has nothing
-// attached, and only the complete cache copy that an open would read tells its length and file.
+// The complete cache copy that an open of the stream would read, until its download starts: a client's view names
+// its file. Every other computed key is the stream's own answer.
 struct CachedCopy {
   std::string path;
   int64_t length = 0;
 };
 struct StreamSource {
-  bool attached = true;
   std::optional<CachedCopy> cachedCopy;
 };
 using StreamSourceProc = std::function<StreamSource()>;
 
 // A client's view: what is stored, and then what the stream can tell. `stored` answers the dictionary of the moment,
-// since a stream that joins another download takes on that one's. Without `source` the stream is always attached.
+// since a stream that joins another download takes on that one's. Without `source` there is no cache copy to name.
 Ref<IZunMIOProperties> mio_NewAttributes(IZunStream2& stream, std::function<RegistryDict&()> stored,
                                          StreamSourceProc source = {});
 
