@@ -178,6 +178,14 @@ TEST_F(StylesTest, NamedStylesKeepLocalChangesWhenRedefined) {
   EXPECT_EQ(name, "");
 }
 
+TEST_F(StylesTest, ANameTooLongIsCutBetweenCharacters) {
+  std::string name = "AB";
+  for (int i = 0; i < 40; ++i) name += "\xC3\xA9";
+  SteStyleRecord style = document->globals->defaultStyle;
+  ste_AddNamedStyle(*document, name, &style, nullptr, nullptr);
+  EXPECT_EQ(document->namedStyles[0].nameText(), name.substr(0, 62));
+}
+
 TEST_F(StylesTest, NamedStyleEntriesAndTheirIndices) {
   SteStyleRecord style = document->globals->defaultStyle;
   const int64_t first = ste_AddNamedStyle(*document, "A", &style, nullptr, nullptr);
