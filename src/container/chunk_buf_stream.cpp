@@ -132,11 +132,12 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
 
   ZunResult GetCurrentLength(int64_t& length) override { return GetEnd(length); }
 
-  // Aborting: closes the stream, and the result sticks until it opens again.
+  // Aborting: closes the stream, and the result sticks until it opens again. A success that stuck would make every
+  // operation on the closed stream claim to have worked, so the stream then answers as closed.
   ZunResult SetStatus(ZunResult result) override {
     const std::optional<ZunResult> old = sticky_;
     const ZunResult closed = old ? *old : Close();
-    sticky_ = result;
+    sticky_ = failed(result) ? result : kErrStreamNotOpen;
     return closed;
   }
 

@@ -101,6 +101,11 @@ TEST_F(ChunkBufStreamTest, AClosedOrAbortedStreamAnswersItsResultToEverythingBut
   EXPECT_EQ(component->GetPos(position), kOk);
   EXPECT_EQ(position, 0);
   EXPECT_EQ(component->Close(), kOk);
+
+  // Aborting with a success closes the stream all the same.
+  ASSERT_EQ(component->Open(StreamMode::Read, StreamSettings::Random), kOk);
+  EXPECT_EQ(component->SetStatus(kOk), kOk);
+  answers(kErrStreamNotOpen);
 }
 
 TEST_F(ChunkBufStreamTest, AWrittenChunkTakesItsBytesWhenTheStreamCloses) {
