@@ -24,6 +24,7 @@
 #include "interfaces/receptors.h"
 #include "movie/cast/cast_table.h"
 #include "movie/modules/upcalls.h"
+#include "platform/files/files.h"
 #include "platform/files/path_search.h"
 #include "platform/files/save_faults.h"
 #include "player/members/member_props.h"
@@ -473,6 +474,8 @@ TEST_F(Host, AChunkStreamOverTheWholeFileReplacesTheFileWhenItCloses) {
   ASSERT_EQ(stream->Open(StreamMode::Write, {}), kOk);
   EXPECT_EQ(stream->Close(), kOk);
   EXPECT_EQ(folder.read("saved.vmov"), saved.substr(0, 4));
+  ASSERT_TRUE(file_SetLocked(path_FromText(folder / "saved.vmov"), true));
+  EXPECT_EQ(stream->Open(StreamMode::Write, {}), kErrStreamPosition) << "a locked file";
 }
 
 TEST_F(Host, AModuleFindsFilesOnlyWhereARestrictedMovieMayReach) {

@@ -53,10 +53,11 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
 
   bool isWholeFile() const { return chunk_ == kNoChunk; }
 
-  // The draft holds the length to write, the file's own bytes as far as they reach.
+  // The draft holds the length to write, the file's own bytes as far as they reach. A locked file is not replaced,
+  // as it is not saved.
   ZunResult beginFileDraft() {
     path_ = file_->access ? file_->access->localPath() : std::string();
-    if (path_.empty() || length_ < 0) return kErrStreamPosition;
+    if (path_.empty() || length_ < 0 || file_IsLocked(path_FromText(path_))) return kErrStreamPosition;
     data_ = hdl_New(static_cast<size_t>(length_));
     if (!data_) return kErrStreamPosition;
     const auto kept = static_cast<size_t>(std::min<uint64_t>(data_->size(), file_->access->arrived()));
