@@ -413,6 +413,8 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     EXPECT_EQ(rif_ChunkLength(*file, chunk), 100u);
     EXPECT_EQ(stream->Close(), kOk);
     EXPECT_EQ(rif_ReadChunk(*file, chunk)->bytes(), (Bytes{1, 2, 3}));
+    ASSERT_EQ(host_NewChunkStream(*file, 99, 3, stream), kOk);
+    EXPECT_EQ(stream->Open(StreamMode::Write, {}), kErrStreamPosition) << "no such chunk to write";
 
     // The whole file, once it is one.
     ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, 0, stream), kOk);

@@ -47,8 +47,15 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
     writing_ = mode == StreamMode::Write;
     if (mode == StreamMode::ReadWrite) return kErrStreamMode;
     if (isWholeFile()) return writing_ ? beginFileDraft() : file_->access ? kOk : kErrStreamPosition;
-    data_ = writing_ ? hdl_New(static_cast<size_t>(length_)) : rif_ReadChunk(*file_, chunk_);
+    data_ = !writing_ ? rif_ReadChunk(*file_, chunk_) : isChunk() ? hdl_New(static_cast<size_t>(length_)) : nullptr;
     return data_ ? kOk : kErrStreamPosition;
+  }
+
+  // A chunk that can be written.
+  bool isChunk() const {
+    FourCC code;
+    uint32_t length = 0;
+    return rif_GetChunkInfo(*file_, chunk_, code, length) == ChunkError::None;
   }
 
   bool isWholeFile() const { return chunk_ == kNoChunk; }
