@@ -429,6 +429,11 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     EXPECT_EQ(stream->GetEnd(number), kOk);
     EXPECT_EQ(number, size);
     EXPECT_EQ(stream->Close(), kOk);
+    ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, size + 10, stream), kOk);
+    ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+    ASSERT_EQ(stream->SetPos(size), kOk);
+    EXPECT_EQ(stream->Read(std::span(buffer).first(4), &count), kErrEndOfStream) << "read past the file's end";
+    EXPECT_EQ(stream->Close(), kOk);
 
     // Without a container nothing opens.
     ASSERT_EQ(reg_CreateInstance(kChunkStreamClassId, stream), kOk);

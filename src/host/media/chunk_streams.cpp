@@ -83,7 +83,11 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
   }
   int64_t storageSize() override { return data_ ? static_cast<int64_t>(data_->size()) : length_; }
   ZunResult readAt(int64_t position, std::span<uint8_t> buffer) override {
-    if (isWholeFile()) return file_->access->read(position, buffer) == ChunkError::None ? kOk : kErrStreamPosition;
+    if (isWholeFile()) {
+      // A length given beyond the file meets its end early.
+      const ChunkError error = file_->access->read(position, buffer);
+      return error == ChunkError::None ? kOk : error == ChunkError::EndOfFile ? kErrEndOfStream : kErrStreamPosition;
+    }
     std::copy_n(data_->data() + position, buffer.size(), buffer.data());
     return kOk;
   }
