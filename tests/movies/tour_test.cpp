@@ -64,12 +64,12 @@ TEST_F(Tour, GreetsWhoeverTypesTheirName) {
   EXPECT_EQ(player_.pixel(5, 400), nightSky);
 }
 
-// The welcome's text member shows its heading in bold near-white and one word in gold, on a box of the sky's colour.
+// The welcome's text member shows its heading in bold near-white and one word in gold, and the sky through its box:
+// at the box's corner, row 204 of the script's gradient from rgb(16, 20, 52) to rgb(122, 62, 110) over 479 rows.
 TEST_F(Tour, TheWelcomeDescribesItselfInStyledText) {
   player_.tick(3);
   const Frame frame = player_.engine().window().contents();
-  const uint32_t box = frame.at(124, 204);
-  EXPECT_EQ(box & 0xFFFFFF, 0x442951u);
+  EXPECT_EQ(frame.at(124, 204) & 0xFFFFFF, 0x3D264Du);
   auto pale = [](uint32_t pixel) { return red(pixel) > 220 && blue(pixel) > 200; };
   auto gold = [](uint32_t pixel) { return red(pixel) > 220 && green(pixel) > 180 && blue(pixel) < 170; };
   EXPECT_GT(countPixels(frame, {120, 200, 520, 228}, pale), 150);
