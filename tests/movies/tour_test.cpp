@@ -64,6 +64,21 @@ TEST_F(Tour, GreetsWhoeverTypesTheirName) {
   EXPECT_EQ(player_.pixel(5, 400), nightSky);
 }
 
+// The garden opens with the wipe recorded in its first frame, out from the middle: midway the garden's sky shows at
+// the middle while the welcome's still shows at the corner; once the wipe is over the garden's shows there too. The
+// colours are rows 2 and 180 of the two skies' gradients, as the scripts give them.
+TEST_F(Tour, TheGardenOpensWithItsWipe) {
+  constexpr uint32_t kWelcomeRow2 = 0x101434, kGardenRow2 = 0x08283C, kGardenRow180 = 0x144A53;
+  player_.tick(3);
+  EXPECT_EQ(player_.pixel(2, 2), kWelcomeRow2);
+  player_.click({318, 395});
+  ASSERT_TRUE(player_.tick(15));
+  EXPECT_EQ(player_.pixel(320, 180), kGardenRow180);
+  EXPECT_EQ(player_.pixel(2, 2), kWelcomeRow2);
+  ASSERT_TRUE(player_.tick(25));
+  EXPECT_EQ(player_.pixel(2, 2), kGardenRow2);
+}
+
 // The welcome's text member shows its heading in bold near-white and one word in gold, and the sky through its box:
 // at the box's corner, row 204 of the script's gradient from rgb(16, 20, 52) to rgb(122, 62, 110) over 479 rows.
 TEST_F(Tour, TheWelcomeDescribesItselfInStyledText) {
