@@ -45,6 +45,9 @@ bool startVideo() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Under X11 an OpenGL ES 1 context comes only through EGL. Without this SDL first loads and then drops the GLX
+  // driver, which costs the first frame tens of milliseconds.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
