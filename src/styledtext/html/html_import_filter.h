@@ -119,8 +119,13 @@ class SteHTMLImportFilter : public SteImportFilter {
   void pushStyle();
   void popStyle();
   void pushIndents();
+  // The paragraph takes the indents on top of the stack; false when it is empty.
+  bool restoreIndents();
+  void popIndents();
+  void popAlignment();
   void applyNamedStyle(size_t which, bool style, bool font, bool paragraph, bool keepColor);
   void setSize(int16_t index);
+  void chooseFace(std::string_view names);
   int16_t sizeFrom(std::string_view value, int16_t base) const;
   std::optional<SteColor> colorFrom(std::string_view value);
   void indentForDepth(int64_t depth);

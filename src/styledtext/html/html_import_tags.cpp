@@ -177,12 +177,26 @@ void SteHTMLImportFilter::pushIndents() {
   indentStack_.push_back({paragraph_.leftIndent, paragraph_.firstIndent, paragraph_.rightIndent});
 }
 
+bool SteHTMLImportFilter::restoreIndents() {
+  if (indentStack_.empty()) return false;
+  paragraph_.leftIndent = indentStack_.back().left;
+  paragraph_.firstIndent = indentStack_.back().first;
+  paragraph_.rightIndent = indentStack_.back().right;
+  return true;
+}
+
+void SteHTMLImportFilter::popIndents() {
+  if (restoreIndents()) indentStack_.pop_back();
+}
+
+void SteHTMLImportFilter::popAlignment() {
+  if (alignmentStack_.empty()) return;
+  paragraph_.alignment = alignmentStack_.back();
+  alignmentStack_.pop_back();
+}
+
 void SteHTMLImportFilter::indentForDepth(int64_t depth) {
-  if (!indentStack_.empty()) {
-    paragraph_.leftIndent = indentStack_.back().left;
-    paragraph_.firstIndent = indentStack_.back().first;
-    paragraph_.rightIndent = indentStack_.back().right;
-  }
+  restoreIndents();
   paragraph_.leftIndent += std::max<int64_t>(depth, 0) * kHtmlIndentStep;
 }
 
@@ -272,12 +286,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       } else {
         flush();
         if (depth > 0) --depth;
-        if (!indentStack_.empty()) {
-          paragraph_.leftIndent = indentStack_.back().left;
-          paragraph_.firstIndent = indentStack_.back().first;
-          paragraph_.rightIndent = indentStack_.back().right;
-          indentStack_.pop_back();
-        }
+        popIndents();
         if (depth == 0) paragraph_.paraWord3 = kHtmlListNone;
         paragraph_.paraWord4 = static_cast<int16_t>(depth);
         if (!inTable) {
@@ -353,10 +362,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return 1;
     case T::P:
       if (!closing) {
-        if (openParagraphs_ > 0 && !alignmentStack_.empty()) {
-          paragraph_.alignment = alignmentStack_.back();
-          alignmentStack_.pop_back();
-        }
+        if (openParagraphs_ > 0) popAlignment();
         alignmentStack_.push_back(paragraph_.alignment);
         ++openParagraphs_;
         if (attr(A::Clear)) {
@@ -372,10 +378,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       }
       if (openParagraphs_ > 0) {
         --openParagraphs_;
-        if (!alignmentStack_.empty()) {
-          paragraph_.alignment = alignmentStack_.back();
-          alignmentStack_.pop_back();
-        }
+        popAlignment();
       }
       if (!inTable) {
         flush();
@@ -405,6 +408,26 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       }
       return 0;
     default: return 0;
+  }
+}
+
+// The first face of a comma-separated list that is installed becomes the font; each one passed over is noted.
+void SteHTMLImportFilter::chooseFace(std::string_view names) {
+  while (!names.empty()) {
+    const size_t comma = std::min(names.find(','), names.size());
+    std::string_view name = names.substr(0, comma);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    names.remove_prefix(std::min(comma + 1, names.size()));
+    SteFontRecord font;
+    ste_SetFontNameText(font.name, name);
+    if (tmb_FontAvailable(workingDocument(), font, false)) {
+      baseFont_ = font;
+      SteDocument& document = workingDocument();
+      if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, baseFont_);
+      return;
+    }
+    AddImportNote(kHtmlNoteFont, textPosition(), textPosition(), name, true);
   }
 }
 
@@ -458,25 +481,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         pushStyle();
         ++openFonts_;
         if (const auto* size = tag.find(static_cast<int16_t>(A::Size))) setSize(sizeFrom(size->value, baseSizeIndex_));
-        if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) {
-          std::string_view names = face->value;
-          while (!names.empty()) {
-            const size_t comma = std::min(names.find(','), names.size());
-            std::string_view name = names.substr(0, comma);
-            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-            names.remove_prefix(std::min(comma + 1, names.size()));
-            SteFontRecord font;
-            ste_SetFontNameText(font.name, name);
-            if (tmb_FontAvailable(workingDocument(), font, false)) {
-              baseFont_ = font;
-              SteDocument& document = workingDocument();
-              if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, baseFont_);
-              break;
-            }
-            AddImportNote(kHtmlNoteFont, textPosition(), textPosition(), name, true);
-          }
-        }
+        if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) chooseFace(face->value);
         if (const auto* color = tag.find(static_cast<int16_t>(A::Color))) {
           if (const auto c = colorFrom(color->value)) baseStyle_.textColor = *c;
         }
@@ -514,10 +519,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         applyNamedStyle(static_cast<size_t>(HtmlClass::Heading1) + level, true, true, false, true);
       } else {
         flush();
-        if (!alignmentStack_.empty()) {
-          paragraph_.alignment = alignmentStack_.back();
-          alignmentStack_.pop_back();
-        }
+        popAlignment();
         popStyle();
         blankLine();
         flush();
@@ -541,12 +543,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         popStyle();
         paragraph_.alignment = 0;
         flush();
-        if (!indentStack_.empty()) {
-          paragraph_.leftIndent = indentStack_.back().left;
-          paragraph_.firstIndent = indentStack_.back().first;
-          paragraph_.rightIndent = indentStack_.back().right;
-          indentStack_.pop_back();
-        }
+        popIndents();
         paragraphEnd();
       }
       break;
@@ -573,9 +570,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         if (!closing) {
           alignmentStack_.push_back(paragraph_.alignment);
           paragraph_.alignment = kAlignCentre;
-        } else if (!alignmentStack_.empty()) {
-          paragraph_.alignment = alignmentStack_.back();
-          alignmentStack_.pop_back();
+        } else {
+          popAlignment();
         }
         paragraphEnd();
       } else if (closing) {
