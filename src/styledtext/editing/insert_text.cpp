@@ -1,6 +1,7 @@
 #include "styledtext/editing/insert_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/text/text.h"
@@ -270,85 +271,96 @@ SteFloatAnchor* ste_FindAnchorAtOffset(SteDocument& document, int64_t offset, in
   return found == anchors.end() ? nullptr : &*found;
 }
 
+namespace {
+
+// Text that goes in as it is, with no typing rules, in pieces no longer than a block holds.
+int16_t insertRaw(SteDocument& document, const char* bytes, int64_t length, int64_t position, int16_t mode,
+                  int16_t drawMode) {
+  const SteSubRefPtr subRef = document.currentSubRef;
+  int16_t result = ste_FlushTyping(document);
+  if (drawMode != kDrawNone) result = 1;
+  if (drawMode != kDrawNone && !inactive(document)) ste_EraseCaret(document, true);
+  clearLineEnd(document);
+  ++document.changeCount;
+  int64_t offset = position;
+  if (position == -1) {
+    if (document.selectionPairCount > 0) ste_DeleteRange(document, nullptr, kDrawNone);
+    offset = ste_GetCaretOffset(document);
+  } else {
+    offset = ste_NormalizeOffset(document, position);
+  }
+  const int64_t limit = std::max<int64_t>(document.blockSizeLimit, 4);
+  int16_t redrawMode = drawMode;
+  if (drawMode == kDrawNormal && length <= limit) {
+    ste_InsertBytes(document, bytes, length, offset, mode);
+    redrawMode = kDrawEdit;
+  } else {
+    if (length > limit) releasePositionCache(document);
+    int64_t done = 0;
+    while (length - done > limit) {
+      const std::string_view rest(bytes + done, static_cast<size_t>(length - done));
+      // The chunk ends where the character holding the byte at limit - 2 begins.
+      int64_t chunk = static_cast<int64_t>(txt_PrevChar(rest, static_cast<size_t>(limit - 1)));
+      if (chunk <= 0) chunk = limit - 1;
+      const int64_t blockLength = ste_InsertBytes(document, bytes + done, chunk, offset + done, mode);
+      if (blockLength > limit && ste_BalanceBlocks(document)) releasePositionCache(document);
+      done += chunk;
+    }
+    ste_InsertBytes(document, bytes + done, length - done, offset + done, mode);
+    document.bytesSinceBalance = kBalanceAfter;
+    ste_InvalidateRange(document, offset, offset + length);
+    if (drawMode == kDrawNormal) redrawMode = kDrawEdit;
+  }
+  balanceIfDue(document);
+  if (drawMode == kDrawNone) return result;
+  ste_RedrawDocument(document, nullptr, -1, subRef, nullptr, nullptr, redrawMode, true);
+  checkPageCount(document, drawMode);
+  return result;
+}
+
+// Typed text that may wait in the typing buffer, to go in with the keys after it: answers the insertion's result
+// when it waits (or the buffer has just gone in), nothing when it is to go in now.
+std::optional<int16_t> bufferTyping(SteDocument& document, const char* bytes, int64_t length, int16_t mode,
+                                    uint16_t modifiers, int16_t drawMode) {
+  bool buffer = mode == kInsertTypedText;
+  if (mode == kInsertTyped) {
+    buffer = document.hooks.TypingFilterHook &&
+             document.hooks.TypingFilterHook(document, bytes,
+                                             static_cast<int16_t>(std::min<int64_t>(length, INT16_MAX))) == 1;
+  }
+  if (!buffer || drawMode == kDrawNone || modifiers != 0) return std::nullopt;
+  for (int64_t i = 0; i < length; ++i) {
+    char byte = bytes[i];
+    if (ste_IsEditingChar(document, -1, &byte) != 0) return std::nullopt;
+  }
+  const bool pending = document.typingDrawMode != 0;
+  document.typingBuffer.append(bytes, static_cast<size_t>(length));
+  if (!pending) {
+    document.typingDrawMode = drawMode;
+  } else if (mode == kInsertTyped) {
+    // A filter that no longer lets keys wait has the buffer go in at once.
+    const auto& buffered = document.typingBuffer;
+    const auto count = static_cast<int16_t>(std::min<size_t>(buffered.size(), INT16_MAX));
+    if (document.hooks.TypingFilterHook(document, buffered.data(), count) == 0) return ste_FlushTyping(document);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int16_t ste_InsertText(SteDocument& document, const char* given, int64_t length, int64_t position, int16_t mode,
                        uint16_t modifiers, int16_t drawMode) {
   if (length <= 0) return 0;
   // The bytes may come from the document itself (a paste of its own text), which the insertion moves.
   const std::string text(given, static_cast<size_t>(length));
   const char* const bytes = text.data();
-  if (mode == kInsertRaw) {
-    const SteSubRefPtr subRef = document.currentSubRef;
-    int16_t result = ste_FlushTyping(document);
-    if (drawMode != kDrawNone) result = 1;
-    if (drawMode != kDrawNone && !inactive(document)) ste_EraseCaret(document, true);
-    clearLineEnd(document);
-    ++document.changeCount;
-    int64_t offset = position;
-    if (position == -1) {
-      if (document.selectionPairCount > 0) ste_DeleteRange(document, nullptr, kDrawNone);
-      offset = ste_GetCaretOffset(document);
-    } else {
-      offset = ste_NormalizeOffset(document, position);
-    }
-    const int64_t limit = std::max<int64_t>(document.blockSizeLimit, 4);
-    int16_t redrawMode = drawMode;
-    if (drawMode == kDrawNormal && length <= limit) {
-      ste_InsertBytes(document, bytes, length, offset, mode);
-      redrawMode = kDrawEdit;
-    } else {
-      if (length > limit) releasePositionCache(document);
-      int64_t done = 0;
-      while (length - done > limit) {
-        const std::string_view rest(bytes + done, static_cast<size_t>(length - done));
-        // The chunk ends where the character holding the byte at limit - 2 begins.
-        int64_t chunk = static_cast<int64_t>(txt_PrevChar(rest, static_cast<size_t>(limit - 1)));
-        if (chunk <= 0) chunk = limit - 1;
-        const int64_t blockLength = ste_InsertBytes(document, bytes + done, chunk, offset + done, mode);
-        if (blockLength > limit && ste_BalanceBlocks(document)) releasePositionCache(document);
-        done += chunk;
-      }
-      ste_InsertBytes(document, bytes + done, length - done, offset + done, mode);
-      document.bytesSinceBalance = kBalanceAfter;
-      ste_InvalidateRange(document, offset, offset + length);
-      if (drawMode == kDrawNormal) redrawMode = kDrawEdit;
-    }
-    balanceIfDue(document);
-    if (drawMode == kDrawNone) return result;
-    ste_RedrawDocument(document, nullptr, -1, subRef, nullptr, nullptr, redrawMode, true);
-    checkPageCount(document, drawMode);
-    return result;
-  }
+  if (mode == kInsertRaw) return insertRaw(document, bytes, length, position, mode, drawMode);
 
   if ((document.attributes & kDocReadOnly) || inactive(document) || (document.stateFlags & kStateTracking)) {
     return 0;
   }
   if (mode == kInsertTyped || mode == kInsertTypedText) {
-    bool buffer = mode == kInsertTypedText;
-    if (mode == kInsertTyped) {
-      buffer = document.hooks.TypingFilterHook &&
-               document.hooks.TypingFilterHook(document, bytes,
-                                               static_cast<int16_t>(std::min<int64_t>(length, INT16_MAX))) == 1;
-    }
-    if (buffer) {
-      bool editing = false;
-      for (int64_t i = 0; i < length && !editing; ++i) {
-        char byte = bytes[i];
-        editing = ste_IsEditingChar(document, -1, &byte) != 0;
-      }
-      if (!editing && drawMode != kDrawNone && modifiers == 0) {
-        const bool pending = document.typingDrawMode != 0;
-        document.typingBuffer.append(bytes, static_cast<size_t>(length));
-        if (!pending) {
-          document.typingDrawMode = drawMode;
-        } else if (mode == kInsertTyped) {
-          // A filter that no longer lets keys wait has the buffer go in at once.
-          const auto& buffered = document.typingBuffer;
-          const auto count = static_cast<int16_t>(std::min<size_t>(buffered.size(), INT16_MAX));
-          if (document.hooks.TypingFilterHook(document, buffered.data(), count) == 0) return ste_FlushTyping(document);
-        }
-        return 0;
-      }
-    }
+    if (const auto waiting = bufferTyping(document, bytes, length, mode, modifiers, drawMode)) return *waiting;
   }
   int16_t result = ste_FlushTyping(document);
   if (position != -1) {
