@@ -194,6 +194,29 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
 }
 
+// Turned 45 degrees about its top left at (200, 100), the text's point (4, 4) lies at (200, 106) and its point
+// (4, 34), on the second line, at (179, 127). (170, 101) lies in the rectangle that bounds the turned text but off it.
+TEST(TextSprites, TakeClicksThroughTheirTurn) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three" & RETURN & "four"
+    m.fontSize = 20
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on mouseUp me" & RETURN & "p = the mouseLoc" & RETURN & \
+      "put [sprite(1).pointToChar(p), sprite(1).pointToLine(p)]" & RETURN & "end"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on mouseUp" & RETURN & "put sprite(1).pointToChar(the mouseLoc)" & RETURN & "end")script",
+                  "sprite(1).scriptNum = b.number\nsprite(1).loc = point(200, 100)\nsprite(1).rotation = 45");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  for (const GfxPoint point : {GfxPoint{200, 106}, GfxPoint{179, 127}, GfxPoint{170, 101}}) {
+    player.click(point);
+    player.tick(5);
+  }
+  EXPECT_EQ(player.output(), "[1, 1]\n[9, 2]\n-1");
+}
+
 // The imported link covers "here" (characters 4 to 7) and is then given a target with quotes in it. A click on it
 // sends one message with the target and the range as values, quotes and all; a click on "go" beside it sends none.
 TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {

@@ -153,12 +153,7 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   GfxPoint point;
   if (const ZunResult result = asset_->utils().ValueToPoint(args[0], point); failed(result)) return result;
   const Unit unit = row->second;
-  int32_t right = spriteRect_.right;
-  if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
-    right -= static_cast<int32_t>(asset_->scrollBarWidth());
-  const bool inside =
-      point.x >= spriteRect_.left && point.x < right && point.y >= spriteRect_.top && point.y < spriteRect_.bottom;
-  if (!inside) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
+  if (!inText(point)) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
   const SteRect box = asset_->box();
   (void)text->SetRects(&box, &box);
   const StePoint at = toText(point);
@@ -203,8 +198,35 @@ SteRect CTextSprite::textRect() const {
           spriteRect_.left + (box.right - box.left)};
 }
 
-// The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner.
-StePoint CTextSprite::toText(GfxPoint point) const { return {point.y - spriteRect_.top, point.x - spriteRect_.left}; }
+// The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner,
+// or lies in the quad when the sprite is turned.
+StePoint CTextSprite::toText(GfxPoint point) const {
+  if (!turnedQuad_) return {point.y - spriteRect_.top, point.x - spriteRect_.left};
+  const StePoint size = shownSize();
+  const GfxRect unturned{0, 0, static_cast<int32_t>(size.h), static_cast<int32_t>(size.v)};
+  const GfxPoint at = geo_MapPointQuadToRect(*turnedQuad_, unturned, point);
+  return {at.y, at.x};
+}
+
+// Within the text and left of its scroll bar.
+bool CTextSprite::inText(GfxPoint point) const {
+  if (turnedQuad_ && !geo_PointInQuad(*turnedQuad_, point)) return false;
+  const StePoint at = toText(point);
+  const StePoint size = shownSize();
+  const int64_t width = size.h - (scrolls() ? asset_->scrollBarWidth() : 0);
+  return at.h >= 0 && at.h < width && at.v >= 0 && at.v < size.v;
+}
+
+StePoint CTextSprite::shownSize() const {
+  if (!turnedQuad_) return {spriteRect_.height(), spriteRect_.width()};
+  const SteRect box = asset_->box();
+  return {box.bottom - box.top, box.right - box.left};
+}
+
+ZunResult CTextSprite::ContainsPoint(const SpriteInfo&, GfxPoint point, bool& hit) {
+  hit = !turnedQuad_ || geo_PointInQuad(*turnedQuad_, point);
+  return kOk;
+}
 
 bool CTextSprite::linkAt(int64_t position) const {
   bool found = false;
@@ -233,7 +255,8 @@ void CTextSprite::trackTo(GfxPoint point, bool ends) {
     bool drawing = false;
     (void)text->GetDrawEnabled(drawing);
     (void)text->SetDrawEnabled(true);
-    (void)text->ScrollTo(h + (trackPoint_.x - point.x), v + (trackPoint_.y - point.y), false);
+    const StePoint from = toText(trackPoint_), to = toText(point);
+    (void)text->ScrollTo(h + (from.h - to.h), v + (from.v - to.v), false);
     (void)text->SetDrawEnabled(drawing);
     if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
   }
@@ -337,6 +360,11 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
 ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
   if (!asset_->text()) return kOk;
   spriteRect_ = info.rect;
+  turnedQuad_.reset();
+  if (info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV) {
+    GfxQuad& quad = turnedQuad_.emplace();
+    std::ranges::transform(info.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
+  }
   updateEditable((info.flags & kSpriteInfoEditable) != 0);
   if (editable()) takeFirstFormats();
   if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");
@@ -355,7 +383,7 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   IZunMmGC* image = asset_->preRenderCopy(!editing_, ink.code != kCopyInk);
   if (!image) return kOk;
   const SteRect rect = textRect();
-  const bool transformed = info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV;
+  const bool transformed = turnedQuad_.has_value();
   // A turned text goes to its quad, which the sprite's rectangle bounds.
   const GfxRect destination = transformed
                                   ? info.rect
@@ -648,7 +676,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     case ActorEvent::MouseWithin:
       if (editing_) {
         // A scrolling box keeps the stage's cursor over its scroll bar.
-        const bool overBar = scrolls() && event.pointer.x > spriteRect_.right - asset_->scrollBarWidth();
+        const bool overBar = scrolls() && toText(event.pointer).h > shownSize().h - asset_->scrollBarWidth();
         showCursor(overBar ? kResetCursor : kTextCursor);
       } else if (asset_->props().useHypertextStyles != 0) {
         int64_t position = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "graphics/geometry/quad.h"
 #include "interfaces/kit/default_actor.h"
 
 #include "registry/callback.h"
@@ -34,6 +35,8 @@ class CTextSprite final : public Component<DefaultActor> {
   ZunResult CallFunction(ZunMmCallInfo& call) override;
   ZunResult Notify(int32_t code, void* data) override;
   ZunResult GetCaps(ActorCaps& caps) override;
+  // A turned sprite is hit only inside its quad, not in all of the rectangle that bounds it.
+  ZunResult ContainsPoint(const SpriteInfo& sprite, GfxPoint point, bool& hit) override;
   ZunResult Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) override;
   ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
 
@@ -73,12 +76,17 @@ class CTextSprite final : public Component<DefaultActor> {
   void prepareUndo(TextUndoKind kind);
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
+  // A point of the stage in the text's box, mapped back through the quad when the sprite is turned.
   StePoint toText(GfxPoint point) const;
+  bool inText(GfxPoint point) const;
+  // The height and width of the text as it lies on the stage, before any turn.
+  StePoint shownSize() const;
   void redraw();
 
   Ref<IZunCallback> host_;
   Ref<CTextAsset> asset_;
   GfxRect spriteRect_;
+  std::optional<GfxQuad> turnedQuad_;  // where the box's corners lie when the sprite is rotated, skewed or flipped
   bool editing_ = false;
   bool modified_ = false;
   bool spriteEditable_ = false;  // from the score
