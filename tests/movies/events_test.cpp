@@ -268,7 +268,7 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
   }
 }
 
-// The movie `b` plays in a sprite of frames 1 to 3 of `a`.
+// The movie `b` plays in a sprite of frames 1 to 3 of `a`; its first enterFrame comes before its startMovie.
 TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   TestBundle bundle;
   authorSpriteMovie(
@@ -294,7 +294,7 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   HeadlessPlayer player(bundle);
   player.tick(10);
   EXPECT_EQ(player.output(),
-            "#b_prepareMovie\n#b_startMovie\n#b_enterFrame\n#b_exitFrame\n#b_enterFrame\n#b_stopMovie\n#a_stopMovie");
+            "#b_prepareMovie\n#b_enterFrame\n#b_startMovie\n#b_exitFrame\n#b_enterFrame\n#b_stopMovie\n#a_stopMovie");
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {
