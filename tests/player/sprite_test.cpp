@@ -225,6 +225,11 @@ zoomBox 1, 2, 60)"),
   EXPECT_EQ(session.run("zoomBox 1, 1001"), "error 42");
   session.tick(20);
   EXPECT_TRUE(outlined().empty());
+
+  // A delay of some 49 days in ticks is not cut short by the clock's milliseconds.
+  ASSERT_EQ(session.run("zoomBox 1, 2, 257698038"), "");
+  session.tick(5);
+  EXPECT_FALSE(outlined().empty());
 }
 
 // A field of thirty lines of 13 pixels in a scroll box 40 high at (10, 10), in a movie held on its frame. No scroll bar

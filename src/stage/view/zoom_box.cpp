@@ -1,6 +1,7 @@
 #include "stage/view/zoom_box.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/base/clock.h"
 #include "stage/stage_context.h"
@@ -45,8 +46,10 @@ void restore(StageContext& stage, StageView& view, const GfxRect& area) {
 void stage_DrawZoomBox(StageView& view, const GfxRect& from, const GfxRect& to, int ticks) {
   const GfxRect shown = view.zoomBox ? view.zoomBox->shown : GfxRect{};
   const int64_t durationTicks = std::max<int64_t>(ticks, kZoomSteps);
-  view.zoomBox = std::make_shared<ZoomBoxState>(ZoomBoxState{
-      from, to, time_Milliseconds(), static_cast<uint32_t>(durationTicks * 1000 / kTicksPerSecond), shown});
+  // The clock's milliseconds wrap after some seven weeks; a longer box stays until then.
+  const int64_t durationMs = std::min<int64_t>(durationTicks * 1000 / kTicksPerSecond, UINT32_MAX);
+  view.zoomBox = std::make_shared<ZoomBoxState>(
+      ZoomBoxState{from, to, time_Milliseconds(), static_cast<uint32_t>(durationMs), shown});
 }
 
 void stage_StepZoomBox(StageContext& stage) {
