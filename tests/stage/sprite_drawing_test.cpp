@@ -361,6 +361,20 @@ TEST_F(SpriteDrawing, TheHostSeesEveryComposedAreaTwice) {
             (RawPixels{kGreen, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}));
 }
 
+// What the host asks to fill stays within the area being composed.
+TEST_F(SpriteDrawing, TheHostCannotFillBeyondTheComposedArea) {
+  movie.show({});
+  movie.host().backgroundRect = [](MovieContext&, GfxPort&, const GfxRect&, GfxRect& fill) {
+    fill = {0, 0, 12, 10};
+    return true;
+  };
+  UpdateList& updates = movie.view().updates;
+  updates.stageColor = ColorRecord::fromPixel32(kGreen);
+  stage_AddUpdateRect(updates, {0, 0, 4, 10}, 0);
+  movie.redraw();
+  EXPECT_EQ(topRow(6), (RawPixels{kGreen, kGreen, kGreen, kGreen, kBlue, kBlue}));
+}
+
 TEST(MovieSprites, PlayTheirOwnScoreAndCast) {
   const TempFolder folder;
   const PathRef path = path_FromText(folder / "inner.vmov");

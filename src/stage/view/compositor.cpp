@@ -32,6 +32,8 @@ const HostCallbacks* hostOf(const UpdateList& list) {
 }
 
 void composeArea(StageContext& stage, UpdateList& list, GfxPort& port, const GfxRect& area) {
+  const PortStateScope state(port);
+  if (!gfx_ClipPortToRect(port, area)) return;
   const std::optional<size_t> cover = findCover(stage, area);
   if (!cover) {
     GfxRect fill = area;
