@@ -55,5 +55,18 @@ TEST(RotatedText, TextSpritesTurnAndFieldsStayLevel) {
   }
 }
 
+// A quad that a script gives a text turns it too: here a quarter turn clockwise into a box 40 wide and 200 high.
+TEST(RotatedText, TextSpritesFollowTheQuadThatAScriptGivesThem) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.text = \"WWWWWWWWWWWW\"\nsprite(1).member = m\n"
+                        "sprite(1).loc = point(300, 200)\nupdateStage\n"
+                        "sprite(1).quad = [point(300, 200), point(300, 400), point(260, 400), point(260, 200)]\n"
+                        "updateStage"),
+            "");
+  const Ink turned = inkOnStage(session);
+  EXPECT_GT(turned.bounds.height(), 2 * turned.bounds.width());
+  EXPECT_TRUE(GfxRect(260, 200, 300, 400).contains(turned.bounds));
+}
+
 }  // namespace
 }  // namespace ruvi

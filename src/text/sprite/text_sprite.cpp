@@ -360,11 +360,11 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
 ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
   if (!asset_->text()) return kOk;
   spriteRect_ = info.rect;
+  // Turned, skewed, flipped or given a quad by a script: the quad is not the rectangle's corners.
+  GfxQuad quad;
+  std::ranges::transform(info.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
   turnedQuad_.reset();
-  if (info.rotation != 0 || info.skew != 0 || info.flipH || info.flipV) {
-    GfxQuad& quad = turnedQuad_.emplace();
-    std::ranges::transform(info.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
-  }
+  if (quad != geo_QuadFromRect(info.rect)) turnedQuad_ = quad;
   updateEditable((info.flags & kSpriteInfoEditable) != 0);
   if (editable()) takeFirstFormats();
   if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");

@@ -86,7 +86,7 @@ class CTextSprite final : public Component<DefaultActor> {
   Ref<IZunCallback> host_;
   Ref<CTextAsset> asset_;
   GfxRect spriteRect_;
-  std::optional<GfxQuad> turnedQuad_;  // where the box's corners lie when the sprite is rotated, skewed or flipped
+  std::optional<GfxQuad> turnedQuad_;  // where the box's corners lie when the sprite is not drawn level
   bool editing_ = false;
   bool modified_ = false;
   bool spriteEditable_ = false;  // from the score
