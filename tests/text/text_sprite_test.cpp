@@ -446,6 +446,14 @@ TEST(TextSprites, EditThroughTheKeyboardOverlayAndKeepItsTextWhenItCloses) {
   player.tick(3);
   EXPECT_EQ(player.engine().window().overlay(), nullptr);
   EXPECT_EQ(player.output(), "[8, 13, \"twox\"]");
+  // A right click outside the editor closes it too.
+  player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
+  ASSERT_NE(player.engine().window().overlay(), nullptr);
+  player.key(0, 'y');
+  player.post({.type = EventType::RightMouseDown, .point = {600, 400}});
+  EXPECT_EQ(player.engine().window().overlay(), nullptr);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "[9, 13, \"twoxy\"]");
   const Frame after = player.engine().window().contents();
   EXPECT_NE(countPixels(after, {20, 40, 640, 200}, inked), countPixels(before, {20, 40, 640, 200}, inked));
 }

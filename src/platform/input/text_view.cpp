@@ -229,6 +229,9 @@ bool TextView::handleEvent(const EventRecord& event) {
       compose(event.text, !event.composing);
       taken = true;
       break;
+    case EventType::RightMouseDown:
+      if (!look_.frame.contains(event.point)) finish();
+      return false;
     case EventType::TouchBegan:
     case EventType::MouseDown:
       if (!look_.frame.contains(event.point)) {

@@ -1,7 +1,7 @@
 // The in-place editor: a box of plain text in one font that lies over a window and takes its typing.
 //
-// Escape, Enter on the keypad and a press outside the box end the editing. That press goes on to the movie, as do Tab
-// and the command keys that the editor does not know.
+// Escape, Enter on the keypad and a press of either button outside the box end the editing. That press goes on to the
+// movie, as do Tab and the command keys that the editor does not know.
 #pragma once
 
 #include <functional>
