@@ -146,6 +146,20 @@ TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
                   "00000001") +
            std::string(kEnd),
        kSteBadTextBlock, ""},
+      // A gigabyte of text claimed by a file of a hundred bytes is never made, not even of zeros.
+      {"a text block longer than the file can hold",
+       std::string(kSignature) +
+           record("0001",
+                  std::string("\x02"
+                              "0\x02"
+                              "40000000\x03",
+                              12),
+                  "00000001") +
+           record("0002", std::string("\x00"
+                                      "FFFF,ab\x03",
+                                      9)) +
+           std::string(kEnd),
+       kSteBadTextBlock, ""},
   };
   for (const Case& c : cases) {
     SteDocPtr document = newDocument();

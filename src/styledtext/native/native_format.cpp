@@ -309,6 +309,7 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
       read.version = into.readVersion;
       read.position = position - payloadLength;
       read.length = payloadLength;
+      read.sourceSize = size;
       for (int calls = 0; calls < 64; ++calls) {
         SteNativeReader reader(payload);
         if (handlers.reader(into, parsed->key, reader, read)) break;

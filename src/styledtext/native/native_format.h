@@ -27,6 +27,7 @@ struct SteKeyRead {
   int64_t version = 0;   // the file's version
   int64_t position = 0;  // in the source, of the payload
   int64_t length = 0;
+  int64_t sourceSize = 0;         // of the whole source, which bounds the text it can hold; 0 when not known
   SteDocument* nested = nullptr;  // key 18's answer
   int64_t index = 0;              // key 24: the record's index in its table
   void* record = nullptr;         // key 24: the SteStyleRecord or SteParagraphRecord

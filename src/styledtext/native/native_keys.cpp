@@ -268,6 +268,7 @@ std::string namesText(const SteDocument& d, std::string_view bytes) {
 }
 
 // Key 1.
+constexpr int64_t kTextPerSourceByte = 2;
 void writeBlocks(const SteDocument& d, W& w, int64_t& count) {
   count = static_cast<int64_t>(d.textBlocks.size());
   for (const SteTextBlock& b : d.textBlocks) {
@@ -287,8 +288,10 @@ bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
       ste_ReadSubRefs(d, r, b, d.currentSubRef, read.version);
     else
       r.number();
-    // Blocks follow one another without gaps or overlaps.
-    if (b.end < b.start || b.charEnd < b.charStart || b.start != previousEnd) {
+    // Blocks follow one another without gaps or overlaps, and hold no more text than the source can: its
+    // bytes, or three bytes of text for each two of a 16-bit unit.
+    const bool tooLong = read.sourceSize > 0 && b.end > kTextPerSourceByte * read.sourceSize;
+    if (b.end < b.start || b.charEnd < b.charStart || b.start != previousEnd || tooLong) {
       read.error = kSteBadTextBlock;
       break;
     }
