@@ -209,6 +209,48 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
 
 }  // namespace
 
+// A table row's cells, split at tabs: each is a paragraph of its own in its column. Answers the row's right edge.
+double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
+                                int64_t partStart, double width, const Options& options, Part& part) {
+  std::vector<std::string_view> cells;
+  for (size_t from = 0;;) {
+    const size_t tab = partText.find('\t', from);
+    cells.push_back(partText.substr(from, tab == std::string::npos ? tab : tab - from));
+    if (tab == std::string::npos) break;
+    from = tab + 1;
+  }
+  const size_t columns =
+      std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
+  double left = static_cast<double>(format.leftIndent);
+  int64_t cellChar = part.start;
+  size_t cellByte = 0;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    const double column = columnWidth(format, c, columns, width);
+    LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
+    style.leftIndent = style.rightIndent = style.firstIndent = 0;
+    style.tabs.clear();
+    const std::vector<LineStyleRun> runs =
+        runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options);
+    Cell cell{cellChar, 0, left, column, LineLayout(cells[c], runs, rendered(std::move(style), options, runs))};
+    cell.end = cellChar + cell.layout.length();
+    // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
+    const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
+    const int64_t color = own && own->tabRef != 0 ? own->tabRef : format.tableBlock[kTableShading];
+    if (color != 0) cell.fill = pixelOf(color);
+    cell.borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
+                   format.tableBlock[kTableAddedBorders];
+    for (size_t side = 0; side < 4; ++side) {
+      cell.borderPixels[side] = format.borderColors[side] != 0 ? pixelOf(format.borderColors[side]) : kBorderPixel;
+    }
+    part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
+    cellChar = cell.end + 1;
+    cellByte += cells[c].size() + 1;
+    left += column;
+    part.cells.push_back(std::move(cell));
+  }
+  return left;
+}
+
 void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart) {
   const double width = options.width;
   parts_.clear();
@@ -253,44 +295,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
-      // Cells are split at tabs; each is a paragraph of its own in its column.
-      std::vector<std::string_view> cells;
-      for (size_t from = 0;;) {
-        const size_t tab = partText.find('\t', from);
-        cells.push_back(std::string_view(partText).substr(from, tab == std::string::npos ? tab : tab - from));
-        if (tab == std::string::npos) break;
-        from = tab + 1;
-      }
-      const size_t columns =
-          std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
-      double left = static_cast<double>(format.leftIndent);
-      int64_t cellChar = character;
-      size_t cellByte = 0;
-      for (size_t c = 0; c < cells.size(); ++c) {
-        const double column = columnWidth(format, c, columns, width);
-        LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
-        style.leftIndent = style.rightIndent = style.firstIndent = 0;
-        style.tabs.clear();
-        const std::vector<LineStyleRun> runs =
-            runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options);
-        Cell cell{cellChar, 0, left, column, LineLayout(cells[c], runs, rendered(std::move(style), options, runs))};
-        cell.end = cellChar + cell.layout.length();
-        // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
-        const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
-        const int64_t color = own && own->tabRef != 0 ? own->tabRef : format.tableBlock[kTableShading];
-        if (color != 0) cell.fill = pixelOf(color);
-        cell.borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
-                       format.tableBlock[kTableAddedBorders];
-        for (size_t side = 0; side < 4; ++side) {
-          cell.borderPixels[side] = format.borderColors[side] != 0 ? pixelOf(format.borderColors[side]) : kBorderPixel;
-        }
-        part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
-        cellChar = cell.end + 1;
-        cellByte += cells[c].size() + 1;
-        left += column;
-        part.cells.push_back(std::move(cell));
-      }
-      width_ = std::max(width_, left);
+      width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, part));
     }
     part.end = part.cells.back().end;
     const bool hasBreak = end < text.size();

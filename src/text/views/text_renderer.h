@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/fonts/line_layout.h"
@@ -15,6 +16,7 @@
 namespace ruvi {
 
 struct SteDocument;
+struct SteParagraphRecord;
 
 class CTextRenderer {
  public:
@@ -87,6 +89,8 @@ class CTextRenderer {
     SteRect rect;
   };
 
+  static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
+                          int64_t partStart, double width, const Options& options, Part& part);
   const Part& partOf(int64_t offset) const;
   static const Cell& cellOf(const Part& part, int64_t offset);
 
