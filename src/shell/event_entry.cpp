@@ -88,10 +88,9 @@ bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record) 
   const Ref<StageContext> stage(player.context->movie->stage);
   const EntryScope scope(*player.context);
   MovieScriptEnv& env = *plr_GetScriptEnv(*player.context);
-  if (evt_IsBusy(*env.runtime)) {
-    evt_QueueInputEvent(env, record);
-    return true;
-  }
+  // A busy script finishes before the clicks and keys that came meanwhile; touches, gestures and the rest arrive at
+  // once, so that a script that waits for a finger sees it in the touch list.
+  if (evt_IsBusy(*env.runtime) && evt_QueueInputEvent(env, record)) return true;
   if (WindowOverlay* overlay = player.window ? player.window->overlay() : nullptr;
       overlay && !overlay->playerHearsFirst(record) && overlay->handleEvent(record)) {
     return true;

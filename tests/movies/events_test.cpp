@@ -346,6 +346,19 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+// While a script runs, clicks and keys wait for it; a touch comes at once, so the script sees the finger.
+TEST(Events, ABusyScriptSeesANewTouchAndTheKeysWaitForIt) {
+  SpriteMoviePlayer player({{"kMovie",
+                             "on keyDown\nrepeat with i = 1 to 3000000\n"
+                             "if _touches.count(#alltouches) > 0 then exit repeat\nend repeat\n"
+                             "put the key && (i < 3000000)\nend\non mouseDown\nput #down\nend"}});
+  ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
+  ui_PostEvent({.type = EventType::TouchBegan, .point = {200, 200}, .touch = 1});
+  ui_PostEvent({.type = EventType::KeyDown, .character = 'b'});
+  EXPECT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(), "#down\n\"a 1\"\n\"b 1\"");
+}
+
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
   SpriteMoviePlayer player({{"kSprite",

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "movie/modules/hosting.h"
 #include "movie/records/player_record.h"
 #include "platform/base/clock.h"
 #include "platform/base/scoped_value.h"
 #include "platform/input/input_state.h"
+#include "platform/system/timer.h"
 #include "player/bridge/system_services.h"
 #include "script/upcalls.h"
 #include "stage/upcalls.h"
@@ -68,15 +70,26 @@ bool vm_ShouldAbort(VmContext& vm) {
   return true;
 }
 
+// Transfers and timers move on, so that downloads complete and sound plays through a long effect or load. Input
+// stays where it is: the caller cuts its work short when there is some, and the main loop delivers it afterwards,
+// outside whatever the caller was doing.
 bool plr_PeriodicYield(PlayerRecord& player) {
   const uint32_t now = time_Milliseconds();
   if (now - player.lastYieldTime < kQuickGap) return false;
   player.lastYieldTime = now;
+  ZunResult status = kOk;
+  reg_IdleNetManager(player, false, status);
+  time_RunTimers();
   return ui_HasPendingInput();
 }
 
-void evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
+bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
+  using enum EventType;
+  static constexpr EventType kHeldTypes[] = {MouseUp, MouseDown, DoubleClick, MouseMoved,
+                                             KeyDown, KeyUp,     WindowClose, MenuChoice};
+  if (!env.runtime || std::ranges::find(kHeldTypes, record.type) == std::end(kHeldTypes)) return false;
   env.runtime->queuedEvents.push_back({record, &env});
+  return true;
 }
 
 std::optional<QueuedEvent> evt_TakeQueuedEvent(ScriptRuntime& runtime) {
@@ -96,14 +109,10 @@ void dropQueuedClicks(ScriptRuntime& runtime) {
   });
 }
 
-// The end of a touch that was delivered stays, or its finger would be down for ever.
 bool evt_FlushInputEvents(MovieScriptEnv& env) {
   evt_YieldToShell(*env.runtime);
-  return evt_RemoveQueuedEvents(*env.runtime, [](const EventRecord& record) {
-    const bool isTouch = record.type >= EventType::TouchEnded && record.type <= EventType::Pinch;
-    const bool endsDelivered = record.type == EventType::TouchEnded && touch_Find(record.touch);
-    return record.type <= EventType::KeyUp || (isTouch && !endsDelivered);
-  });
+  return evt_RemoveQueuedEvents(*env.runtime,
+                                [](const EventRecord& record) { return record.type <= EventType::KeyUp; });
 }
 
 }  // namespace ruvi

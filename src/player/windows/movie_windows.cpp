@@ -72,7 +72,10 @@ void deliver(MovieWindow& window, const EventRecord& record) {
       return;
     case EventType::WindowClose:
       hideWindow(window);
-      if (evt_IsBusy(runtime)) return evt_QueueInputEvent(*window.env(), record);
+      if (evt_IsBusy(runtime)) {
+        evt_QueueInputEvent(*window.env(), record);
+        return;
+      }
       evt_SendToMovieScripts(*window.env(), ScriptEvent::CloseWindow);
       return;
     case EventType::WindowHidden:
