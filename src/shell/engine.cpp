@@ -7,6 +7,7 @@
 #include "platform/files/folders.h"
 #include "platform/files/path_search.h"
 #include "platform/input/input_state.h"
+#include "platform/resources/resources.h"
 #include "platform/system/timer.h"
 #include "platform/window/display.h"
 #include "player/bridge/input_queue.h"
@@ -22,6 +23,8 @@
 namespace ruvi {
 namespace {
 
+constexpr int32_t kNetworkAccessQuestion = 5011;
+
 void writeToStandardOutput(std::string_view text) {
   std::string lines(text);
   std::ranges::replace(lines, '\r', '\n');
@@ -30,7 +33,7 @@ void writeToStandardOutput(std::string_view text) {
 }
 
 uint32_t askNetworkAccess(MovieContext&, std::string_view url) {
-  return ui_AskConsent(fmt::format("This movie wants to reach {}. Allow it?", url)) ? uint32_t{kAccessPermit} : 0;
+  return ui_AskConsent(res_FormatString(kNetworkAccessQuestion, url)) ? uint32_t{kAccessPermit} : 0;
 }
 
 }  // namespace

@@ -617,6 +617,16 @@ TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   EXPECT_TRUE(player.engine().hasFailed());
 }
 
+// Headless, nobody can answer, so the question is only written to the log and refused.
+TEST(Shell, AsksBeforeARestrictedMovieReachesAnotherDomainAndRefusesHeadless) {
+  AuthoringSession session;
+  Engine& engine = session.engine();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(engine.record().callbacks.askNetworkAccess(*engine.player().context, "http://b.example/x"), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("This movie wants to reach http://b.example/x. Allow it?"),
+            std::string::npos);
+}
+
 TEST(Shell, ReportsErrorsInTheStartupScript) {
   const struct {
     const char* script;
