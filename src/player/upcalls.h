@@ -14,6 +14,8 @@ void shell_PlayerAttachWindow(PlayerInstance& player, Window* window);
 // Waits for a movie that is still arriving. A failure leaves its reason as the player error.
 bool shell_PlayerOpenMovie(PlayerInstance& player, const PathRef& path);
 void shell_PlayerPlay(PlayerInstance& player);
+// Halts a playing instance: its frame, timers and sounds hold still until shell_PlayerPlay.
+void shell_PlayerPause(PlayerInstance& player);
 // Sends prepareMovie, begins the frame's sprites, draws it, and sends startMovie.
 bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame);
 void shell_PlayerRefresh(PlayerInstance& player);

@@ -99,8 +99,12 @@ void Engine::deliver(const EventRecord& record) {
   if (forWindow) {
     win_DispatchEvent(*data_.runtime, record);
   } else {
+    // Out of sight, the stage's movie holds still. Its scripts hear of the window going before the pause, and of
+    // its coming back after it.
+    if (record.type == EventType::WindowReveal && player_.state == PlayState::Paused) shell_PlayerPlay(player_);
     win_NoteStageEvent(*data_.runtime, record);
     shell_PlayerHandleEvent(player_, record);
+    if (record.type == EventType::WindowCollapse) shell_PlayerPause(player_);
   }
   if (record.type == EventType::TouchEnded && !ui_IsMouseDown()) ui_ReleaseMouse();
 }

@@ -81,6 +81,14 @@ void shell_PlayerPlay(PlayerInstance& player) {
   plr_NotifyPlayState(*player.context);
 }
 
+void shell_PlayerPause(PlayerInstance& player) {
+  if (player.state != PlayState::Playing) return;
+  const EntryScope scope(*player.context);
+  player.state = PlayState::Paused;
+  plr_SetHalted(*player.context, true);
+  plr_NotifyStopState(*player.context);
+}
+
 bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
   if (!player.context || player.closing) return false;
   MovieContext& context = *player.context;

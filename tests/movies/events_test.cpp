@@ -617,6 +617,20 @@ TEST(Shell, PlaysTheMovieListAndNamesAMovieThatDoesNotOpen) {
   EXPECT_TRUE(player.engine().hasFailed());
 }
 
+// A minimised stage window is the application gone to the background: the movie holds its frame until it is back.
+TEST(Shell, AMinimisedStageHoldsItsMovieUntilTheWindowComesBack) {
+  SpriteMoviePlayer player({{"kMovie", announcing("m", {"collapseWindow", "revealWindow"})},
+                            {"kFrame", "on exitFrame\nput #frame\ngo the frame\nend"}});
+  player.tick(8);
+  EXPECT_NE(player.output().find("#frame"), std::string::npos);
+  player.post({.type = EventType::WindowCollapse});
+  EXPECT_TRUE(player.tick(30));
+  EXPECT_EQ(player.output(), "#m_collapseWindow");
+  player.post({.type = EventType::WindowReveal});
+  EXPECT_TRUE(player.tick(8));
+  EXPECT_TRUE(player.output().starts_with("#m_revealWindow\n#frame"));
+}
+
 // Headless, nobody can answer, so the question is only written to the log and refused.
 TEST(Shell, AsksBeforeARestrictedMovieReachesAnotherDomainAndRefusesHeadless) {
   AuthoringSession session;

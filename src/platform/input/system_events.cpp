@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/files/path_ref.h"
@@ -202,10 +203,23 @@ void onFinger(EventType type, const SDL_TouchFingerEvent& finger) {
   ui_PostEvent(event);
 }
 
+// A window that comes back from a maximised size was never out of sight.
+std::set<uint32_t> minimisedWindows;
+
 void onWindow(const SDL_WindowEvent& change) {
   EventRecord event = recordOf(EventType::WindowClose, change.windowID);
   if (!event.window) return;
   switch (change.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!minimisedWindows.insert(change.windowID).second) break;
+      event.type = EventType::WindowCollapse;
+      ui_PostEvent(event);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (minimisedWindows.erase(change.windowID) == 0) break;
+      event.type = EventType::WindowReveal;
+      ui_PostEvent(event);
+      break;
     case SDL_WINDOWEVENT_EXPOSED: event.window->refresh(); break;
     case SDL_WINDOWEVENT_CLOSE: ui_PostEvent(event); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
