@@ -179,6 +179,46 @@ std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
   return text;
 }
 
+// Where the run from the position ends: at its block's end and, as the export asks, at the next style, paragraph or
+// link boundary. Notes the link the run lies in, and whether a link cut it.
+int64_t SteExportFilter::runEnd(const SteStyleRecord& style, bool& crossesLink) {
+  SteDocument& doc = *document_;
+  int64_t end = endPosition_;
+  for (const SteTextBlock& block : doc.textBlocks) {
+    if (position_ >= block.start && position_ < block.end) end = std::min(end, block.end);
+  }
+  const size_t styleRun = ste_FindRunAtOffset(doc.styleRuns, position_);
+  if ((exportFeatures_ & kExportCutAtStyles) != 0 || (style.isEmbedded() && (exportFeatures_ & kExportEmbedsAlone))) {
+    if (styleRun + 1 < doc.styleRuns.size()) end = std::min(end, doc.styleRuns[styleRun + 1].runStart);
+  }
+  if ((exportFeatures_ & kExportCutAtParagraphs) != 0) {
+    const size_t run = ste_FindRunAtOffset(doc.paragraphRuns, position_);
+    if (run + 1 < doc.paragraphRuns.size()) end = std::min(end, doc.paragraphRuns[run + 1].runStart);
+  }
+  if ((exportOptions_ & kExportCutAtLinks) != 0) {
+    linkSource_ = SteLinkRecord();
+    linkTarget_ = SteLinkRecord();
+    auto cut = [&](const std::vector<SteLinkRecord>& links, SteLinkRecord& into, bool& starts) {
+      for (size_t i = 0; i + 1 < links.size(); ++i) {
+        const SteLinkRecord& link = links[i];
+        if (link.start >= doc.textLength) break;
+        if (link.start > position_ && link.start < end) {
+          end = link.start;
+          crossesLink = true;
+        } else if (link.start <= position_ && link.end > position_) {
+          into = link;
+          starts = true;
+          if (link.end < end) end = link.end;
+          crossesLink = true;
+        }
+      }
+    };
+    cut(doc.linkSources, linkSource_, linkSourceStart_);
+    cut(doc.linkTargets, linkTarget_, linkTargetStart_);
+  }
+  return end;
+}
+
 void SteExportFilter::walk() {
   SteDocument& doc = *document_;
   const auto styleAt = [&](int64_t at) { return doc.styleRuns[ste_FindRunAtOffset(doc.styleRuns, at)].runIndex; };
@@ -228,40 +268,8 @@ void SteExportFilter::walk() {
     }
     if ((exportFeatures_ & kExportCutAtParagraphs) != 0 && paragraphChanged_) curParagraph_ = paragraph;
 
-    int64_t end = endPosition_;
-    for (const SteTextBlock& block : doc.textBlocks) {
-      if (position_ >= block.start && position_ < block.end) end = std::min(end, block.end);
-    }
-    const size_t styleRun = ste_FindRunAtOffset(doc.styleRuns, position_);
-    if ((exportFeatures_ & kExportCutAtStyles) != 0 || (style.isEmbedded() && (exportFeatures_ & kExportEmbedsAlone))) {
-      if (styleRun + 1 < doc.styleRuns.size()) end = std::min(end, doc.styleRuns[styleRun + 1].runStart);
-    }
-    if ((exportFeatures_ & kExportCutAtParagraphs) != 0) {
-      const size_t run = ste_FindRunAtOffset(doc.paragraphRuns, position_);
-      if (run + 1 < doc.paragraphRuns.size()) end = std::min(end, doc.paragraphRuns[run + 1].runStart);
-    }
     bool crossesLink = false;
-    if ((exportOptions_ & kExportCutAtLinks) != 0) {
-      linkSource_ = SteLinkRecord();
-      linkTarget_ = SteLinkRecord();
-      auto cut = [&](const std::vector<SteLinkRecord>& links, SteLinkRecord& into, bool& starts) {
-        for (size_t i = 0; i + 1 < links.size(); ++i) {
-          const SteLinkRecord& link = links[i];
-          if (link.start >= doc.textLength) break;
-          if (link.start > position_ && link.start < end) {
-            end = link.start;
-            crossesLink = true;
-          } else if (link.start <= position_ && link.end > position_) {
-            into = link;
-            starts = true;
-            if (link.end < end) end = link.end;
-            crossesLink = true;
-          }
-        }
-      };
-      cut(doc.linkSources, linkSource_, linkSourceStart_);
-      cut(doc.linkTargets, linkTarget_, linkTargetStart_);
-    }
+    int64_t end = runEnd(style, crossesLink);
     end = std::max(end, position_);
     runText_ = textBetween(position_, end);
     // A run ends before the anchor of nested text.

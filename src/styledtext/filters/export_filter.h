@@ -126,6 +126,7 @@ class SteExportFilter {
 
  private:
   void walk();
+  int64_t runEnd(const SteStyleRecord& style, bool& crossesLink);
   std::string textBetween(int64_t from, int64_t to);
 
   SteGlobals* globals_ = nullptr;
