@@ -110,6 +110,24 @@ TEST_F(DrawingTest, EachPageGetsAFrameInTheFrameColour) {
       {{99, 0}, {0, 0}, 1, 0xFF, 0},
   };
   EXPECT_EQ(view->segments, expected);
+  // Repeating pages are framed once a repetition, for those that show: here a page of 100 and a gap of 10, in a
+  // visible area of 250 scrolled by 20.
+  view->segments.clear();
+  document->pageInfo.setFlags(document->pageInfo.flags() | kPageRepeats);
+  document->pageInfo.setWord(kPageGapVAt, 10);
+  const SteRect visible{0, 0, 250, 200};
+  ste_SetShapeRect(document->visibleShape, &visible);
+  document->scroll.position = {20, 0};
+  ste_DrawPageFrames(*document, -1);
+  std::vector<Segment> repeated;
+  for (const int64_t top : {0, 110, 220}) {
+    for (Segment segment : expected) {
+      segment.from.v += top;
+      segment.to.v += top;
+      repeated.push_back(segment);
+    }
+  }
+  EXPECT_EQ(view->segments, repeated);
   // Frames may be suppressed.
   view->segments.clear();
   document->attributes |= kDocNoFrames;

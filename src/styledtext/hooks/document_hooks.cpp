@@ -14,6 +14,7 @@
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/view/layout_bridge.h"
 #include "styledtext/view/text_view.h"
 
@@ -236,11 +237,29 @@ void ste_DrawPageFrames(SteDocument& document, int verb) {
   const int64_t frameColor = document.pageInfo.word(kPageFrameColorAt);
   const auto borders = static_cast<uint32_t>(document.pageInfo.word(kPageBorderFlagsAt));
   if (frameColor == 0 && borders == 0) return;
-  // Each rectangle of the page area gets its frame and its borders.
-  for (size_t i = 1; i < document.pageShape.rects.size(); ++i) {
-    const SteRect& page = document.pageShape.rects[i];
-    if (frameColor != 0) ste_FrameShape(document, page, frameColor, 0, 1);
-    if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+  // The visible part, in document coordinates: repeating pages are framed for each repetition that shows.
+  SteRect visible = document.visibleShape.bounds();
+  ste_OffsetRect(visible, document.scroll.position.h - document.view.originH,
+                 document.scroll.position.v - document.view.originV);
+  const bool repeats = (document.pageInfo.flags() & kPageRepeats) != 0;
+  const size_t count = std::max<size_t>(document.pageShape.count(), 1);
+  StePoint last{-1, -1};
+  for (size_t repeat = 0;; ++repeat) {
+    StePoint by;
+    ste_RepeatIndex(document, repeat * count, &by);
+    SteRect area = document.pageShape.bounds();
+    ste_OffsetRect(area, by.h, by.v);
+    if (repeat > 0 && (by == last || area.top >= visible.bottom || area.left >= visible.right)) break;
+    last = by;
+    const bool shows = !repeats || ste_SectRect(&area, &visible, nullptr);
+    // Each rectangle of the page area gets its frame and its borders.
+    for (size_t i = 1; shows && i < document.pageShape.rects.size(); ++i) {
+      SteRect page = document.pageShape.rects[i];
+      ste_OffsetRect(page, by.h, by.v);
+      if (frameColor != 0) ste_FrameShape(document, page, frameColor, 0, 1);
+      if (borders != 0) ste_DrawBorder(document.globals->drawTarget, borders, 0, document.backColor, page, true, false);
+    }
+    if (!repeats) break;
   }
 }
 
