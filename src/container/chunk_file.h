@@ -1,7 +1,8 @@
 // A chunk file: the container of movies and casts (docs/movie-format.md).
 //
 // Opening reads only the chunk map and the key table; a chunk's bytes are read when they are asked for. Changes
-// stay in memory: the file on disk is never written in place, only replaced whole by rif_SaveChunkFile.
+// stay in memory: the file on disk is never written in place, only replaced whole, by rif_SaveChunkFile or by a
+// module that writes the whole file through its stream.
 #pragma once
 
 #include <cstdint>
