@@ -399,6 +399,9 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     StreamSettings settings = StreamSettings::Sequential;
     EXPECT_EQ(stream->GetModeAndSettings(mode, settings), kOk) << "closed, it still tells how it was opened";
     EXPECT_EQ(std::pair(mode, settings), std::pair(StreamMode::Read, StreamSettings::Random));
+    query<IZunVtChunkStreamRef>(stream)->InitChunkStream(file.get(), chunk, 0);
+    EXPECT_EQ(stream->GetModeAndSettings(mode, settings), kOk);
+    EXPECT_EQ(settings, StreamSettings::Sequential) << "filling the stream clears its settings";
 
     // The chunk keeps its bytes until the stream that writes it closes.
     ASSERT_EQ(host_NewChunkStream(*file, chunk, 3, stream), kOk);

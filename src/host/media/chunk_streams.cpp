@@ -28,6 +28,7 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
     file_ = file;
     chunk_ = chunk;
     length_ = length;
+    opened_.second = StreamSettings::Sequential;
   }
 
   ZunResult Open(StreamMode mode, StreamSettings settings) override {
