@@ -223,9 +223,19 @@ StePoint CTextSprite::shownSize() const {
   return {box.bottom - box.top, box.right - box.left};
 }
 
-ZunResult CTextSprite::ContainsPoint(const SpriteInfo&, GfxPoint point, bool& hit) {
+ZunResult CTextSprite::ContainsPoint(const SpriteInfo& sprite, GfxPoint point, bool& hit) {
+  takePlace(sprite);
   hit = !turnedQuad_ || geo_PointInQuad(*turnedQuad_, point);
   return kOk;
+}
+
+void CTextSprite::takePlace(const SpriteInfo& sprite) {
+  spriteRect_ = sprite.rect;
+  // Turned, skewed, flipped or given a quad by a script: the quad is not the rectangle's corners.
+  GfxQuad quad;
+  std::ranges::transform(sprite.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
+  turnedQuad_.reset();
+  if (quad != geo_QuadFromRect(sprite.rect)) turnedQuad_ = quad;
 }
 
 bool CTextSprite::linkAt(int64_t position) const {
@@ -359,12 +369,7 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
 
 ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMmGC& target) {
   if (!asset_->text()) return kOk;
-  spriteRect_ = info.rect;
-  // Turned, skewed, flipped or given a quad by a script: the quad is not the rectangle's corners.
-  GfxQuad quad;
-  std::ranges::transform(info.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
-  turnedQuad_.reset();
-  if (quad != geo_QuadFromRect(info.rect)) turnedQuad_ = quad;
+  takePlace(info);
   updateEditable((info.flags & kSpriteInfoEditable) != 0);
   if (editable()) takeFirstFormats();
   if (asset_->props().directToStage != 0) logLine("DTS Rendering of text not supported, falling back.");

@@ -77,6 +77,8 @@ class CTextSprite final : public Component<DefaultActor> {
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
   // A point of the stage in the text's box, mapped back through the quad when the sprite is turned.
+  // Where the stage has put the sprite, as the last drawing or hit test said.
+  void takePlace(const SpriteInfo& sprite);
   StePoint toText(GfxPoint point) const;
   bool inText(GfxPoint point) const;
   // The height and width of the text as it lies on the stage, before any turn.
