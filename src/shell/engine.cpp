@@ -15,6 +15,7 @@
 #include "player/bridge/startup_script.h"
 #include "player/core/player_core.h"
 #include "player/playback/movie_switching.h"
+#include "player/playback/playback.h"
 #include "player/upcalls.h"
 #include "player/windows/movie_windows.h"
 #include "shell/module_table.h"
@@ -122,7 +123,9 @@ void Engine::serviceEvents() {
 
 void Engine::step() {
   shell_PlayerStepInstance(player_);
-  win_StepAll(*data_.runtime);
+  // The windows' movies hold still with the stage's.
+  const bool stageHalted = player_.context && plr_IsHalted(*player_.context);
+  if (!stageHalted || plr_GetHaltedStepFlag(*data_.player)) win_StepAll(*data_.runtime);
   releaseDeferredScriptEnvs(*data_.player);
 }
 

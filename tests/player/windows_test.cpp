@@ -50,6 +50,8 @@ class Windows : public testing::Test {
                    "the bgStageColor = rgb(255, 0, 0)\n"
                    "mergeDisplayTemplate([#title: \"Own\", #resizable: 1, #titlebarOptions: [#closebox: 1]])",
                    {{"kScript", kChildScript}});
+    bundle->author("ticker.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                   {{"kScript", "on exitFrame\nput #tick\ngo the frame\nend"}});
     bundle->author("js.vmov",
                    "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
                    {{"kText", "function startMovie() { put(_movie.name); }"}});
@@ -76,6 +78,16 @@ TEST_F(Windows, PlayAMovieFromOpeningToForgetting) {
   EXPECT_EQ(run("w.forget()\nput [voidp(w), windowPresent(\"child.vmov\")]"), "#stop\n[1, 0]");
   session.tick();
   EXPECT_TRUE(registry().windows.empty());
+}
+
+TEST_F(Windows, HoldStillWhileTheStageIsPaused) {
+  run("w = window().new(\"ticker.vmov\")\nw.open()");
+  EXPECT_NE(session.tick(8).find("#tick"), std::string::npos);
+  ui_PostEvent({.type = EventType::WindowCollapse});
+  session.tick();
+  EXPECT_EQ(session.tick(8), "");
+  ui_PostEvent({.type = EventType::WindowReveal});
+  EXPECT_NE(session.tick(8).find("#tick"), std::string::npos);
 }
 
 TEST_F(Windows, ScriptsReachIntoTheirMovies) {

@@ -115,6 +115,11 @@ bool plr_UpdateStage(MovieContext& context, uint32_t flags) {
   return stage_Update(*stage, flags) && scope.ok();
 }
 
+bool plr_GetHaltedStepFlag(PlayerRecord& player) {
+  const EntryScope scope(player);
+  return player.haltedStep;
+}
+
 bool plr_SetHalted(MovieContext& context, bool halt) {
   const EntryScope scope(context);
   const Ref<StageContext> stage(&scope.stage());

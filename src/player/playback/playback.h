@@ -27,6 +27,8 @@ void plr_NotifyPlayState(MovieContext& context);
 void plr_NotifyStopState(MovieContext& context);
 bool plr_IsBusyCursorShown(const MovieContext& context);
 bool plr_IsHalted(const MovieContext& context);
+// While it is set, the windows' movies go on playing when the stage's is halted. Nothing sets it yet.
+bool plr_GetHaltedStepFlag(PlayerRecord& player);
 bool plr_IsNotStarted(const MovieContext& context);
 
 // In 8.8 fixed point; 0 is normal speed.
