@@ -461,6 +461,15 @@ TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
   EXPECT_EQ(at(50, -1), 0xFF000000u | kBackground);
   EXPECT_EQ(at(0, -2), 0xFF000000u | kBackground);
   EXPECT_EQ(at(1, -2), opaque(ste_ShadeColor(grey, 13)));
+  // A dotted top border one wide along a page far wider than anything shown: every other point, where it shows.
+  const SteRect page{0, 0, 1000, int64_t{1} << 50};
+  ste_SetShapeRect(document->pageShape, &page);
+  document->pageInfo.setWord(kPageBorderFlagsAt, int64_t{0x11} << 16);
+  v.Draw(target, origin, kBackground, true, 0, 0, 0);
+  for (const int64_t h : {0, 2, 150, 208}) EXPECT_EQ(at(h, -1), opaque(ste_PackColor(grey))) << h;
+  for (const int64_t h : {1, 3, 151}) EXPECT_EQ(at(h, -1), 0xFF000000u | kBackground) << h;
+  const SteRect shown{0, 0, 1000, 200};
+  ste_SetShapeRect(document->pageShape, &shown);
   document->pageInfo.setWord(kPageBorderFlagsAt, 0);
 
   // A blank, a tab and the end of a paragraph that reserves a mark, after its second line.

@@ -442,11 +442,28 @@ void CDocumentView::drawSegment(StePoint from, StePoint to, int64_t width, int64
     fillRect(target, std::min(v0, v1), std::min(h0, h1), std::max(v0, v1) + pen, std::max(h0, h1) + pen, pixel);
     return;
   }
-  // Otherwise point by point: every one, or every other one when dotted.
-  const auto steps = static_cast<int64_t>(std::max(std::abs(h1 - h0), std::abs(v1 - v0)));
-  for (int64_t k = 0; k <= steps; k += dotted ? 2 : 1) {
-    const double t = steps == 0 ? 0 : static_cast<double>(k) / static_cast<double>(steps);
-    const double h = std::round(h0 + (h1 - h0) * t), v = std::round(v0 + (v1 - v0) * t);
+  // Otherwise point by point, every one or every other one when dotted, over the stretch that reaches the bitmap
+  // only: a page's border may be far longer than anything shown.
+  const double dh = h1 - h0, dv = v1 - v0;
+  const double steps = std::max(std::abs(dh), std::abs(dv));
+  double t0 = 0, t1 = 1;
+  const auto keep = [&](double p, double q) {  // keeps the t with p * t <= q
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    if (p > 0) t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  const double right = target.width / target.scale, bottom = target.height / target.scale;
+  if (!keep(-dh, h0 + pen) || !keep(dh, right - h0) || !keep(-dv, v0 + pen) || !keep(dv, bottom - v0)) return;
+  double first = std::ceil(t0 * steps);
+  if (dotted && std::fmod(first, 2) != 0) first += 1;
+  const double last = std::floor(t1 * steps);
+  if (first > last) return;
+  const auto count = static_cast<int64_t>(last - first);
+  for (int64_t i = 0; i <= count; i += dotted ? 2 : 1) {
+    const double t = steps == 0 ? 0 : (first + static_cast<double>(i)) / steps;
+    const double h = std::round(h0 + dh * t), v = std::round(v0 + dv * t);
     fillRect(target, v, h, v + pen, h + pen, pixel);
   }
 }
