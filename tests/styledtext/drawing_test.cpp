@@ -128,6 +128,16 @@ TEST_F(DrawingTest, EachPageGetsAFrameInTheFrameColour) {
     }
   }
   EXPECT_EQ(view->segments, repeated);
+  // A page one point high in a visible area of a terapoint: only as many repetitions as a drawing has points.
+  view->segments.clear();
+  const SteRect thin{0, 0, 1, 200}, vast{0, 0, int64_t{1} << 40, 200};
+  ste_SetShapeRect(document->pageShape, &thin);
+  ste_SetShapeRect(document->visibleShape, &vast);
+  document->pageInfo.setWord(kPageGapVAt, 0);
+  ste_DrawPageFrames(*document, -1);
+  EXPECT_LE(view->segments.size(), 4 * static_cast<size_t>(kSteCoordinateLimit + 1));
+  EXPECT_GT(view->segments.size(), 4u);
+  ste_SetShapeRect(document->pageShape, &page);
   // Frames may be suppressed.
   view->segments.clear();
   document->attributes |= kDocNoFrames;

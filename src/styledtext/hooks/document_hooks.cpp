@@ -244,7 +244,8 @@ void ste_DrawPageFrames(SteDocument& document, int verb) {
   const bool repeats = (document.pageInfo.flags() & kPageRepeats) != 0;
   const size_t count = std::max<size_t>(document.pageShape.count(), 1);
   StePoint last{-1, -1};
-  for (size_t repeat = 0;; ++repeat) {
+  // No more repetitions can show than the drawing has points, however small a page a file gives.
+  for (size_t repeat = 0; repeat <= static_cast<size_t>(kSteCoordinateLimit); ++repeat) {
     StePoint by;
     ste_RepeatIndex(document, repeat * count, &by);
     SteRect area = document.pageShape.bounds();
