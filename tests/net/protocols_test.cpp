@@ -281,8 +281,7 @@ TEST(Ftp, LogsInAnonymouslyWithTheSetPassword) {
       EXPECT_EQ(ftp->Connect("127.0.0.1", "", "", server.port()), kOk);
       ftp->Close();
     }
-    EXPECT_EQ(commands,
-              (std::vector<std::string>{"USER anonymous", "PASS " + setting.value_or("Vavedovod@"), "Quit"}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER anonymous", "PASS " + setting.value_or("Vavedovod@"), "Quit"}));
   }
   ftp_SetAnonymousPassword(std::nullopt);
 }
