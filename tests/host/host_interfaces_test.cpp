@@ -137,6 +137,9 @@ TEST_F(Host, MovieProperties) {
                       {sym::movieImageQuality, 101, kErrOutOfRange, "50"},
                       {sym::tempoScaleFactor, 0.0, kOk, "0.0000"},
                       {sym::frame, "x", kErrIntegerExpected, "1"},
+                      {sym::stereoscopyParallaxDiff, 1.5, kOk, "1.5000"},
+                      {sym::stereoscopyParallaxDiff, 2, kOk, "2.0000"},
+                      {sym::stereoscopyParallaxDiff, "x", kErrFloatExpected, "2.0000"},
                   });
   Ref<IZunVtCastLib> cast;
   ASSERT_EQ(movie()->GetNthCast(1, cast), kOk);
