@@ -36,5 +36,39 @@ TEST(TextDrawing, AHorizontalRuleIsFramedInShadesOfThePage) {
   }
 }
 
+// The rule's own character (the "-" the import puts in its paragraph) keeps its room but is not drawn: inside
+// the frame, at a size where the dash would be a thick bar, there is only the page.
+TEST(TextDrawing, TheCharacterOfAHorizontalRuleIsNotDrawn) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><p>Above</p><hr size=1><p>Below</p></body></html>\"\n"
+                        "m.fontSize = 40\nm.width = 200\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
+                        "updateStage\nput m.text contains \"-\""),
+            "1");
+  const Frame shown = session.engine().window().contents();
+  // The frame's lighter side is its right one; its left one lies on the member's left edge.
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 100; y < 300; ++y) {
+    for (int x = 100; x < 300; ++x) {
+      const uint32_t pixel = shown.at(x, y);
+      if ((pixel & 0xFF) > 0xCC && (pixel & 0xFF) < 0xFF && (pixel & 0xFFFFFF) != 0xFFFFFF) {
+        right = x;
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+  }
+  ASSERT_GT(right, 104);
+  ASSERT_GT(bottom, top + 4);
+  int inked = 0;
+  for (int y = top + 1; y < bottom; ++y) {
+    for (int x = 101; x < right; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) != 0xCCCCCC) ++inked;
+    }
+  }
+  EXPECT_EQ(inked, 0) << "inside " << top << ".." << bottom << ", up to " << right;
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -111,6 +111,8 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
                                            static_cast<guint16>(((run.color >> 8) & 0xFF) * 257),
                                            static_cast<guint16>((run.color & 0xFF) * 257)),
                  start, end);
+    // Cairo treats an alpha this low as clear and paints nothing; an alpha of 0 would mean "unset" to Pango.
+    if (!run.inked) addAttribute(attributes, pango_attr_foreground_alpha_new(1), start, end);
     if (!run.kerning) addAttribute(attributes, pango_attr_font_features_new("kern 0"), start, end);
     if (run.rise != 0) addAttribute(attributes, pango_attr_rise_new(toPango(run.rise)), start, end);
     if (run.letterSpacing != 0) {

@@ -23,6 +23,7 @@ struct LineStyleRun {
   double letterSpacing = 0;
   double rise = 0;  // above the baseline; negative below it
   bool kerning = true;
+  bool inked = true;  // false: the run takes its room on the line but leaves no mark
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };

@@ -30,6 +30,8 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
+  // Text of a style that is not drawn (a rule's character, framed instead) keeps its room.
+  run.inked = style.attributes[kAttrNotDrawn] == 0;
   // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
   // own. How far the style says to move it is not used.
   const bool subscript = style.attributes[kAttrSubscript] != 0;
