@@ -9,6 +9,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/fonts/colors.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/scrolling/scrolling.h"
@@ -508,6 +509,33 @@ TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
   v.SetRendering(8, 0, 1);
   v.Draw(target, origin, kBackground, true, 0, 0, 0);
   for (const Place& place : marks) EXPECT_FALSE(drawn(place)) << place.what << " in mode 8";
+}
+
+// A floating object's border is drawn with the text, in its colour, around its data rectangle (the wrap rectangle
+// inset by the object's inset), and moves with the scroll.
+TEST_F(DocumentViewTest, AFloatingObjectsBorderIsPaintedWithTheText) {
+  constexpr uint32_t kBackground = 0xFFFFFF;
+  std::vector<uint32_t> pixels(200 * 100);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 100, 200 * 4, 1};
+  const auto at = [&](int64_t h, int64_t v) { return pixels[static_cast<size_t>(v * 200 + h)]; };
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  insert("text beside the object", 0);
+  SteFloatingObject object;
+  object.floatWrap = {20, 30, 60, 90};
+  object.floatBounds = object.floatWrap;
+  object.floatFlags = uint64_t{2} << kFloatInsetShift;
+  object.floatBorder = 0x01010101;  // every side one wide
+  object.floatColor = 0x0000FF;     // red, as 0x00BBGGRR
+  ste_AddFloatingObject(*document, object, 0, 0);
+  CDocumentView& v = makeView(200);
+  v.Draw(target, {0, 0}, kBackground, true, 0, 0, 0);
+  EXPECT_EQ(at(50, 22), kRed);  // top side, two in from the wrap
+  EXPECT_EQ(at(32, 40), kRed);  // left side
+  EXPECT_EQ(at(50, 20), 0xFF000000u | kBackground);
+  EXPECT_EQ(at(50, 40), 0xFF000000u | kBackground);  // nothing inside
+  document->scroll.position.v = 10;
+  v.Draw(target, {0, 0}, kBackground, true, 0, 0, 0);
+  EXPECT_EQ(at(50, 12), kRed);
 }
 
 }  // namespace

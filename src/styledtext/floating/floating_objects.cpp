@@ -6,6 +6,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/fonts/colors.h"
+#include "styledtext/hooks/document_hooks.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
@@ -133,7 +134,13 @@ int64_t ste_DefaultFloatingHook(SteDocument& document, SteFloatingObject& object
       const int64_t color = (object.floatFlags & kFloatDocumentColor) ? background : object.floatColor;
       ste_FillRect(document, wrap, background);
       if (color != background) ste_FillRect(document, data, color);
-      if (object.floatBorder) ste_FrameShape(document, data, color, 0, 1);
+      if (object.floatBorder) {
+        SteRect around;
+        if (ste_SectRect(&data, &bounds, &around)) {
+          ste_DrawBorder(document.globals->drawTarget, static_cast<uint32_t>(object.floatBorder), 0,
+                         ste_UnpackColor(color), around, false, false);
+        }
+      }
     }
     if (object.floatFlags & kFloatHighlighted) ste_HiliteRect(document, bounds);
     object.floatFlags &= ~kFloatNeedsDrawing;

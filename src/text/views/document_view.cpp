@@ -6,6 +6,7 @@
 #include "platform/fonts/platform_font.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/floating/floating_objects.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
@@ -419,14 +420,13 @@ void CDocumentView::drawEngineParts(size_t first, size_t last) {
       }
     }
   }
-  if (document_.hooks.PageFramesHook) {
-    // Page borders go to the globals' draw target; with none named, to this document.
-    SteDocument*& target = document_.globals->drawTarget;
-    SteDocument* const named = target;
-    if (!named) target = &document_;
-    document_.hooks.PageFramesHook(document_, -1);
-    target = named;
-  }
+  // Page and floating objects' borders go to the globals' draw target; with none named, to this document.
+  SteDocument*& target = document_.globals->drawTarget;
+  SteDocument* const named = target;
+  if (!named) target = &document_;
+  if (document_.hooks.PageFramesHook) document_.hooks.PageFramesHook(document_, -1);
+  ste_DrawFloatingObjects(document_, kFloatDraw);
+  target = named;
 }
 
 void CDocumentView::drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) {
