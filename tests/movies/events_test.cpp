@@ -359,6 +359,30 @@ TEST(Events, ABusyScriptSeesANewTouchAndTheKeysWaitForIt) {
   EXPECT_EQ(player.output(), "#down\n\"a 1\"\n\"b 1\"");
 }
 
+// flushInputEvents drops the clicks and keys that wait, wherever they wait; a finger already down still lifts.
+TEST(Events, FlushingInputDropsWaitingClicksAndKeysButNotTheLiftOfAFingerThatIsDown) {
+  const EventRecord key = {.type = EventType::KeyDown, .character = 'a'};
+  const EventRecord press = {.type = EventType::TouchBegan, .point = {200, 200}, .touch = 1};
+  const EventRecord lift = {.type = EventType::TouchEnded, .point = {200, 200}, .touch = 1};
+  const EventRecord nextKey = {.type = EventType::KeyDown, .character = 'b'};
+  const struct {
+    std::vector<EventRecord> events;
+    std::string_view output;
+  } cases[] = {
+      {{key, press, lift, nextKey}, "\"a\""},
+      {{press, key, lift, nextKey}, "#down\n\"a\"\n#up"},
+  };
+  for (const auto& [events, output] : cases) {
+    SpriteMoviePlayer player({{"kMovie",
+                               "on keyDown\nflushInputEvents\nput the key\nend\n"
+                               "on mouseDown\nput #down\nend\non mouseUp\nput #up\nend"}});
+    for (const EventRecord& event : events) ui_PostEvent(event);
+    EXPECT_TRUE(player.tick(3));
+    EXPECT_EQ(player.output(), output);
+    EXPECT_TRUE(touch_List().empty());
+  }
+}
+
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
   SpriteMoviePlayer player({{"kSprite",

@@ -111,6 +111,32 @@ bool ui_HasPendingInput() {
   });
 }
 
+bool ui_FlushInput() {
+  using enum EventType;
+  collectSystemEvents();
+  std::set<TouchId> pressesDropped;
+  bool rightPressDropped = false;
+  const auto dropped = std::erase_if(state.queue, [&](const EventRecord& event) {
+    switch (event.type) {
+      case TouchBegan:
+      case MouseDown:
+      case DoubleClick: pressesDropped.insert(event.touch); return true;
+      case TouchEnded:
+      case MouseUp: return pressesDropped.contains(event.touch);
+      case RightMouseDown:
+      case RightDoubleClick: rightPressDropped = true; return true;
+      case RightMouseUp: return rightPressDropped;
+      case MouseMoved:
+      case KeyDown:
+      case KeyUp:
+      case TextInput:
+      case Wheel: return true;
+      default: return event.type > TouchEnded && event.type <= Pinch;
+    }
+  });
+  return dropped > 0;
+}
+
 void ui_ResetInput() { state = {}; }
 
 void ui_DropEventsOf(const Window& window) {

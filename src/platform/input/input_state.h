@@ -14,6 +14,9 @@ void ui_PostEvent(EventRecord event);
 std::optional<EventRecord> ui_NextEvent();
 // Whether a press, of a key or the pointer, waits in the queue.
 bool ui_HasPendingInput();
+// Drops the clicks, keys, text, touches and gestures that wait, and answers whether there were any. The lift of a
+// finger or button whose press has been taken stays, or it would be down for ever.
+bool ui_FlushInput();
 // Forgets the queue, the touches, the gestures and the state.
 void ui_ResetInput();
 // Forgets the window's events, and its capture of the pointer.

@@ -110,9 +110,10 @@ void dropQueuedClicks(ScriptRuntime& runtime) {
 }
 
 bool evt_FlushInputEvents(MovieScriptEnv& env) {
-  evt_YieldToShell(*env.runtime);
+  const bool waited = ui_FlushInput();
   return evt_RemoveQueuedEvents(*env.runtime,
-                                [](const EventRecord& record) { return record.type <= EventType::KeyUp; });
+                                [](const EventRecord& record) { return record.type <= EventType::KeyUp; }) ||
+         waited;
 }
 
 }  // namespace ruvi
