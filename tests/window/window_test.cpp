@@ -33,6 +33,27 @@ TEST(Window, ReadsBackWhatWasPresented) {
   EXPECT_NE(after.at(10, 10), before.at(10, 10));
 }
 
+// A window manager brings a window that was maximised back from the task bar as maximised, not as restored.
+TEST(Display, TellsWhenAWindowIsMinimisedAndWhenItComesBackEitherWay) {
+  ASSERT_TRUE(hasDisplay());
+  for (const SDL_WindowEventID back : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_MAXIMIZED}) {
+    Window window({20, 30, 120, 90});
+    window.setVisible(true);
+    fill(window, 1, {0, 0, 100, 60});
+    uint32_t id = 1;
+    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
+    ASSERT_LT(id, 1000u);
+    while (ui_NextEvent()) continue;
+    for (const SDL_WindowEventID change : {back, SDL_WINDOWEVENT_MINIMIZED, back, back}) {
+      SDL_Event event = {.window = {.type = SDL_WINDOWEVENT, .windowID = id, .event = static_cast<Uint8>(change)}};
+      ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    std::vector<EventType> seen;
+    while (const auto event = ui_NextEvent()) seen.push_back(event->type);
+    EXPECT_EQ(seen, (std::vector{EventType::WindowCollapse, EventType::WindowReveal})) << int{back};
+  }
+}
+
 TEST(Display, DeliversARealClickAndKey) {
   ASSERT_TRUE(hasDisplay());
   Window window({20, 30, 120, 90}, "target");

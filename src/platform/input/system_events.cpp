@@ -203,7 +203,8 @@ void onFinger(EventType type, const SDL_TouchFingerEvent& finger) {
   ui_PostEvent(event);
 }
 
-// A window that comes back from a maximised size was never out of sight.
+// A window that comes back from a maximised size was never out of sight. One that was maximised when it went into
+// the task bar comes back maximised, not restored.
 std::set<uint32_t> minimisedWindows;
 
 void onWindow(const SDL_WindowEvent& change) {
@@ -216,6 +217,7 @@ void onWindow(const SDL_WindowEvent& change) {
       ui_PostEvent(event);
       break;
     case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
       if (minimisedWindows.erase(change.windowID) == 0) break;
       event.type = EventType::WindowReveal;
       ui_PostEvent(event);
