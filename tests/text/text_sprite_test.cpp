@@ -147,6 +147,39 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
   EXPECT_EQ(player.output(), "0\n0\n1");
 }
 
+// The caret of an editing sprite, the only black in red text, is shown for half a second, hidden for the next half
+// and shown again, on the stepped clock; it is in view as the edit begins and gone once the sprite loses the focus.
+TEST(TextSprites, BlinkTheCaretWhileEditing) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.color = rgb(200, 0, 0)
+    m.editable = 1
+    other = new(#text)
+    other.text = "c"
+    other.editable = 1)script",
+                  R"script(sprite(2).member = other
+    sprite(2).loc = point(20, 300))script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  const auto caretShown = [&] {
+    const auto black = [](uint32_t pixel) { return pixel == 0; };
+    return countPixels(player.engine().window().contents(), {18, 40, 300, 100}, black) > 10;
+  };
+  EXPECT_FALSE(caretShown());
+  player.click({30, 55});
+  player.tick(2);
+  std::string phases;
+  for (int tick = 0; tick < 120; tick += 6) {
+    phases += caretShown() ? '|' : '.';
+    player.tick(6);
+  }
+  // Half a second is 30 ticks, five samples.
+  EXPECT_EQ(phases, "|||||.....|||||.....");
+  player.click({30, 305});
+  player.tick(40);
+  EXPECT_FALSE(caretShown());
+}
+
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "ab"

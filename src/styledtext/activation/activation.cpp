@@ -1,5 +1,6 @@
 #include "styledtext/activation/activation.h"
 
+#include "platform/base/clock.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/redisplay/redisplay.h"
@@ -12,8 +13,16 @@ constexpr int kCaretBlink = 1;
 constexpr int kCaretTick = 2;
 constexpr uint64_t kDocNoTyping = kDocInactive | kDocReadOnly;
 
-// The platform's caret blink test: the blink time never passes here, as the view blinks the caret itself.
-bool caretBlinkDue() { return false; }
+// The caret shows and hides in turn, each phase this long on the engine's clock, so a stepped run blinks alike.
+constexpr uint32_t kCaretBlinkMilliseconds = 500;
+
+// The platform's caret blink test: true once a phase has passed since the document's last blink, which it restarts.
+bool caretBlinkDue(SteDocument& document) {
+  const uint32_t now = time_Milliseconds();
+  if (now - document.caretBlinkAt < kCaretBlinkMilliseconds) return false;
+  document.caretBlinkAt = now;
+  return true;
+}
 
 uint64_t applyChange(uint64_t attributes, uint64_t flag, int16_t change) {
   if (change == kActivationOff) return attributes | flag;
@@ -27,7 +36,7 @@ bool ste_IsActive(const SteDocument& document) { return (document.attributes & k
 
 bool ste_Idle(SteDocument& document) {
   const bool buffered = document.typingDrawMode != 0;
-  const int verb = caretBlinkDue() ? kCaretBlink : kCaretTick;
+  const int verb = caretBlinkDue(document) ? kCaretBlink : kCaretTick;
   if (document.hooks.IdleHook) document.hooks.IdleHook(document, verb);
   if (!(document.attributes & kDocNoTyping)) {
     if (buffered) ste_FlushTyping(document);
@@ -46,6 +55,8 @@ void ste_SetActivation(SteDocument& document, int16_t stateA, int16_t stateB, in
   document.attributes = applyChange(document.attributes, kDocInactive2, stateB);
   const bool active = ste_IsActive(document);
   if (!wasActive && !active) return;
+  // A caret shown as the document becomes active stays a whole phase before it first hides.
+  if (!wasActive) document.caretBlinkAt = time_Milliseconds();
   const auto broadcast = [&](int16_t mode) {
     ste_BroadcastStyles(document, nullptr, 0, 0, document.textLength, 2, stateA, stateB, mode);
   };

@@ -180,6 +180,7 @@ struct SteDocument {
   int64_t tabShift = 0;
   SteScrollState scroll;
   int64_t caretExtent[2] = {1, 1};
+  uint32_t caretBlinkAt = 0;      // the engine clock's milliseconds at the caret's last blink
   std::vector<SteRect> lineList;  // a header, then segments {from h, from v, to h, to v}; empty: kept by none
   SteView view;
   SteColor backColor;

@@ -13,8 +13,10 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/hooks/document_hooks.h"
 #include "styledtext/layout/invalidation.h"
 #include "styledtext/links/links.h"
+#include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
@@ -355,7 +357,8 @@ ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
                         viewRect.left - page.left + document_->scroll.position.h};
   view.Draw(target, origin, uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2], !transparent_, low, high,
             kHighlightColor);
-  if (active && low == high) {
+  // The caret blinks: it is drawn only in the phases in which the engine counts it shown.
+  if (active && low == high && (document_->attributes & kDocCaretDrawn)) {
     SteRect caret;
     view.charRect(low, true, 0, caret);
     const int64_t x0 = std::clamp<int64_t>(caret.left - page.left - origin.h, 0, width - 1);
@@ -462,8 +465,11 @@ ZunResult CZunText::Idle() {
 ZunResult CZunText::Activate(int16_t drawMode) {
   if (!document_) return kErrBadParam;
   EnsureView();
+  const bool wasActive = active_ && ste_IsActive(*document_);
   active_ = true;
   ste_SetActivation(*document_, 1, 1, drawMode);
+  // Editing begins with the caret in view; activating again, as each drawing of the member does, leaves it blinking.
+  if (!wasActive) ste_CaretVerb(*document_, kCaretShow);
   return kOk;
 }
 
