@@ -7,6 +7,8 @@
 #include "player/playback/sprite_input.h"
 #include "player/records/script_env.h"
 #include "shell/engine.h"
+#include "stage/stage_context.h"
+#include "styledtext/geometry/shape.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -178,6 +180,79 @@ TEST(TextSprites, BlinkTheCaretWhileEditing) {
   player.click({30, 305});
   player.tick(40);
   EXPECT_FALSE(caretShown());
+}
+
+// A sprite that stops editing leaves its member's selection as it was, also one made backwards from its end.
+TEST(TextSprites, KeepTheSelectionWhenTheEditEnds) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "abcd"
+    m.editable = 1
+    other = new(#text)
+    other.text = "c"
+    other.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").selection" & RETURN & "end")script",
+                  R"script(sprite(2).member = other
+    sprite(2).loc = point(20, 300))script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({200, 55});
+  player.tick(2);
+  player.key(kKeyLeft, 28, kModifierShift);
+  player.key(kKeyLeft, 28, kModifierShift);
+  player.click({30, 305});
+  player.tick(2);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "[3, 4]\n[2, 4]\n[2, 4]");
+}
+
+// What asks the host to draw an editing sprite again: its refresh and a member rectangle of another size do; one of
+// the same size does not, nor the focus loss of a sprite that goes away.
+TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
+  // The notice with which a text member tells its sprites its new rectangle.
+  constexpr int32_t kMemberRectNotice = 2;
+  enum class Step { Refresh, SameSize, NewSize, Goes };
+  for (const auto& [step, wanted] :
+       {std::pair{Step::Refresh, 1}, {Step::SameSize, 0}, {Step::NewSize, 1}, {Step::Goes, 0}}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    TestBundle bundle;
+    authorTextMovie(bundle, R"script(m.text = "ab"
+      m.editable = 1
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = "on keyUp" & RETURN & "puppetSprite 1, TRUE" & RETURN & "sprite(1).memberNum = 0" & RETURN & \
+        "end")script");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    player.click({30, 55});
+    player.tick(2);
+    StageContext& stage = player.engine().env().stage();
+    const GfxRect shown = stage.sprites[0].rect;
+    const Ref<IZunMmXSpriteActor> actor = query<IZunMmXSpriteActor>(stage.sprites[0].media.actor);
+    ASSERT_TRUE(actor);
+    int invalidated = 0;
+    player.engine().record().callbacks.spriteInvalidated = [&](MovieContext&, int32_t channel, const GfxRect&) {
+      invalidated += channel == 1 ? 1 : 0;
+    };
+    SteRect rect{shown.top, shown.left, shown.bottom, shown.right};
+    switch (step) {
+      case Step::Refresh: plr_SendActorEvent(stage, 1, ActorEvent::WindowAttached, {}); break;
+      case Step::SameSize:
+        rect = {rect.top + 5, rect.left + 5, rect.bottom + 5, rect.right + 5};
+        actor->Notify(kMemberRectNotice, &rect);
+        break;
+      case Step::NewSize:
+        rect.right += 10;
+        actor->Notify(kMemberRectNotice, &rect);
+        break;
+      case Step::Goes:
+        player.key(0, 0);
+        player.tick(3);
+        break;
+    }
+    EXPECT_EQ(invalidated, wanted);
+  }
 }
 
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {

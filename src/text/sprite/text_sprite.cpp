@@ -343,6 +343,11 @@ ZunResult CTextSprite::Notify(int32_t code, void* data) {
       }
       break;
     case kSpriteNoticeRect:
+      // The member's new rectangle: only a change of size draws the sprite again.
+      if (const auto* rect = static_cast<const SteRect*>(data);
+          rect && sprite() && (rect->width() != spriteRect_.width() || rect->height() != spriteRect_.height()))
+        (void)sprite()->InvalidateSprite();
+      break;
     case kSpriteNoticeScrolled: redraw(); break;
     default: break;
   }
@@ -459,16 +464,28 @@ void CTextSprite::beginEditing() {
   redraw();
 }
 
-void CTextSprite::endEditing() {
+void CTextSprite::endEditing(bool redraws) {
   IZunText* text = asset_->text();
   if (!editing_ || !text) return;
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  asset_->markDirty(kAllImagesStale);
   if (modified_) {
     (void)asset_->Notify(kNoticeTextEdited, nullptr);
     modified_ = false;
   }
+  // The text deactivates with its caret at the end, so that it leaves no highlight drawn, and then takes back the
+  // selection it had.
+  int64_t length = 0, start = 0, end = 0;
+  (void)text->GetCharLength(length);
+  (void)text->GetSelection(start, end);
+  (void)text->SetSelection(length, length);
+  (void)text->SetDrawEnabled(true);
   (void)text->Deactivate(1);
+  (void)text->SetDrawEnabled(drawing);
   editing_ = false;
-  redraw();
+  if (redraws) redraw();
+  (void)text->SetSelection(start, end);
 }
 
 void CTextSprite::openOverlay() {
@@ -710,8 +727,12 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       break;
     case ActorEvent::FocusLost:
       focused_ = false;
-      endEditing();
+      endEditing(event.data != kActorIsBeingReleased);
       handled = true;
+      break;
+    case ActorEvent::WindowAttached:
+      // The host refreshes the sprite. This platform makes no scroll bar object to drop.
+      if (sprite()) (void)sprite()->InvalidateSprite();
       break;
     case ActorEvent::FrameStart:
       if (tracking_ && scrolls() && ui_IsMouseDown()) trackTo(event.pointer, false);

@@ -66,7 +66,8 @@ class CTextSprite final : public Component<DefaultActor> {
   void drawScrollIndicator(IZunMmGC& target) const;
   void takeFirstFormats();
   void beginEditing();
-  void endEditing();
+  // Without a redraw for a sprite that is going away.
+  void endEditing(bool redraws = true);
   void openOverlay();
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
