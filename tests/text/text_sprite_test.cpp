@@ -6,6 +6,7 @@
 #include "platform/window/window.h"
 #include "player/playback/sprite_input.h"
 #include "player/records/script_env.h"
+#include "player/windows/movie_window.h"
 #include "shell/engine.h"
 #include "stage/stage_context.h"
 #include "styledtext/geometry/shape.h"
@@ -636,6 +637,50 @@ TEST(TextSprites, CommitTheOpenEditorWhenAnotherSpriteOpensOne) {
     EXPECT_EQ(player.engine().window().overlay(), nullptr);
     EXPECT_EQ(player.output(), wanted);
   }
+}
+
+// A sprite in a movie window gets its editor over itself in that window, where it takes the typing.
+TEST(TextSprites, OpenTheKeyboardOverlayInTheSpritesOwnWindow) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("main.vmov", R"script(
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "global w" & RETURN & "on startMovie" & RETURN & "w = window().new(" & QUOTE & "a.vmov" & QUOTE & \
+      ")" & RETURN & "w.open()" & RETURN & "end"
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    beginRecording
+    set the frameScript to f.number
+    updateFrame
+    endRecording)script"),
+            "");
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  ASSERT_FALSE(player.engine().env().runtime->windows->windows.empty());
+  Window& own = *player.engine().env().runtime->windows->windows.back()->native;
+  const auto press = [&](uint8_t keyCode, uint32_t character) {
+    for (const EventType type : {EventType::KeyDown, EventType::KeyUp})
+      player.post({.type = type, .window = &own, .keyCode = keyCode, .character = character});
+  };
+  player.post({.type = EventType::RightMouseDown, .window = &own, .point = {30, 55}});
+  player.post({.type = EventType::RightMouseUp, .window = &own, .point = {30, 55}});
+  player.tick(2);
+  EXPECT_EQ(player.engine().window().overlay(), nullptr);
+  ASSERT_NE(own.overlay(), nullptr);
+  press(0, 'x');
+  press(kKeyEscape, 27);
+  player.tick(2);
+  EXPECT_EQ(own.overlay(), nullptr);
+  (void)player.output();
+  press(0, 0);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "\"abx\"");
 }
 
 // The sprite goes while its editor is open: the editor goes with it, and the keys reach the movie again.

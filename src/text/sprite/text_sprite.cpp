@@ -10,6 +10,7 @@
 #include "interfaces/host/lists.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
+#include "interfaces/host/text_services.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -490,7 +491,7 @@ void CTextSprite::endEditing(bool redraws) {
 
 void CTextSprite::openOverlay() {
   IZunText* text = asset_->text();
-  Window* window = ui_GetFirstWindow();
+  Window* window = stageWindow();
   if (overlay_ || !editable() || !text || !window) return;
   // Every sprite of the member ends its edit, this one included.
   if (!editing_) (void)asset_->Notify(kNoticeSprites, nullptr);
@@ -516,7 +517,19 @@ void CTextSprite::openOverlay() {
   if (!font) font = PlatformFont::any(points, traits);
   if (!font) return;
 
-  const SteRect rect = textRect();
+  // The sprite's box in the window, where the window shows its movie scaled.
+  const SteRect box = textRect();
+  GfxPoint topLeft{static_cast<int32_t>(box.left), static_cast<int32_t>(box.top)};
+  GfxPoint bottomRight{static_cast<int32_t>(box.right), static_cast<int32_t>(box.bottom)};
+  Ref<IZunVtMovie> movie;
+  if (const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+      vtSprite && succeeded(vtSprite->GetMovie(movie)) && movie) {
+    if (const auto coords = query<IZunVtMovieCoords>(movie)) {
+      (void)coords->MapPoint(topLeft);
+      (void)coords->MapPoint(bottomRight);
+    }
+  }
+  const SteRect rect{topLeft.y, topLeft.x, bottomRight.y, bottomRight.x};
   const double scale = ui_GetScreenScale();
   const auto scaled = [scale](int64_t value) { return static_cast<int32_t>(static_cast<double>(value) / scale); };
   const auto rgb = [](const TextRgb& c) { return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]; };
@@ -549,6 +562,17 @@ void CTextSprite::openOverlay() {
   endEditing();
   redraw();
   window->refresh();
+}
+
+// The window that shows this sprite's stage, which is a movie window's own for a sprite in one: its coordinates are
+// that stage's. The application's first window when the player names none.
+Window* CTextSprite::stageWindow() const {
+  const auto services = query<IZunVtTextServices>(host_);
+  std::string bundle;
+  void* window = nullptr;
+  if (services && succeeded(services->GetAppBundleAndWindow(bundle, window)) && window)
+    return static_cast<Window*>(window);
+  return ui_GetFirstWindow();
 }
 
 void CTextSprite::closeOverlay(void* caller, TextView& view) {

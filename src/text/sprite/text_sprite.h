@@ -17,6 +17,7 @@ namespace ruvi {
 
 class CTextAsset;
 class TextView;
+class Window;
 
 inline constexpr ZunID kTextSpriteClassId = ZunID("30F91F98-E3DB-11D0-BFB4-01059A206D9E");
 
@@ -69,6 +70,7 @@ class CTextSprite final : public Component<DefaultActor> {
   // Without a redraw for a sprite that is going away.
   void endEditing(bool redraws = true);
   void openOverlay();
+  Window* stageWindow() const;
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
   void compose(const ActorEventRecord& event);
