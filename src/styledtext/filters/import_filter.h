@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ namespace ruvi {
 
 struct SteDocument;
 struct SteGlobals;
+
+// Source bytes 0x80 to 0xFF in the Windows Latin code page, as Mac OS Roman bytes; 0 where that set has no such
+// character. The HTML import takes numbered characters of that range through it.
+std::span<const uint8_t, 128> ImportCharTable();
 
 // Bits of the flags given to ImportInto; the text member passes kImportTextMember.
 enum SteImportFlag : uint64_t {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/text/encoding.h"
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/filters/import_filter.h"
 #include "styledtext/formats/characters.h"
 #include "styledtext/formats/filter_helpers.h"
 #include "styledtext/html/html_styles.h"
@@ -27,6 +29,15 @@ constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
+// A numbered character from 128 to 255 stands for a byte of the Windows Latin code page, as pages of that code page
+// write it: it goes through the import's character table. One the Mac set lacks reads as a space, like one below 32.
+char32_t numberedChar(uint32_t number) {
+  if (number < 0x80 || number > 0xFF) return static_cast<char32_t>(number);
+  const char mac = static_cast<char>(ImportCharTable()[number & 0x7F]);
+  if (static_cast<uint8_t>(mac) < 0x20) return U' ';
+  return txt_DecodeScalar(txt_ToUtf8(std::string_view(&mac, 1), kCodePageMacRoman).value_or("")).value_or(U'\uFFFD');
+}
+
 // Attribute values hold entities as text does.
 std::string decodeEntities(std::string_view value) {
   std::string out;
@@ -43,7 +54,7 @@ std::string decodeEntities(std::string_view value) {
               std::from_chars(name.data() + (hex ? 2 : 1), name.data() + name.size(), number, hex ? 16 : 10);
           if (error == std::errc() && at == name.data() + name.size() && number > 0 && number <= 0x10FFFF &&
               (number < 0xD800 || number >= 0xE000)) {
-            scalar = static_cast<char32_t>(number);
+            scalar = numberedChar(number);
           }
         } else {
           scalar = html_EntityChar(name);
@@ -160,7 +171,7 @@ int16_t SteHTMLImportFilter::readEntity() {
     const auto [end, error] =
         std::from_chars(digits.data() + (hex ? 1 : 0), digits.data() + digits.size(), value, hex ? 16 : 10);
     if (error == std::errc() && end == digits.data() + digits.size() && digits.size() > (hex ? 1u : 0u)) {
-      scalar = value > 0x10FFFF || (value >= 0xD800 && value < 0xE000) ? U'\uFFFD' : static_cast<char32_t>(value);
+      scalar = value > 0x10FFFF || (value >= 0xD800 && value < 0xE000) ? U'\uFFFD' : numberedChar(value);
     }
   } else {
     scalar = html_EntityChar(name);
