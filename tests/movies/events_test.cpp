@@ -365,19 +365,23 @@ TEST(Events, FlushingInputDropsWaitingClicksAndKeysButNotTheLiftOfAFingerThatIsD
   const EventRecord press = {.type = EventType::TouchBegan, .point = {200, 200}, .touch = 1};
   const EventRecord lift = {.type = EventType::TouchEnded, .point = {200, 200}, .touch = 1};
   const EventRecord nextKey = {.type = EventType::KeyDown, .character = 'b'};
+  // The lift of a press that was dropped goes too, even when it comes after the flush.
   const struct {
-    std::vector<EventRecord> events;
+    std::vector<EventRecord> before, after;
     std::string_view output;
   } cases[] = {
-      {{key, press, lift, nextKey}, "\"a\""},
-      {{press, key, lift, nextKey}, "#down\n\"a\"\n#up"},
+      {{key, press, lift, nextKey}, {}, "\"a\""},
+      {{key, press}, {lift}, "\"a\""},
+      {{press, key, lift, nextKey}, {}, "#down\n\"a\"\n#up"},
   };
-  for (const auto& [events, output] : cases) {
+  for (const auto& [before, after, output] : cases) {
     SpriteMoviePlayer player({{"kMovie",
                                "on keyDown\nflushInputEvents\nput the key\nend\n"
                                "on mouseDown\nput #down\nend\non mouseUp\nput #up\nend"}});
-    for (const EventRecord& event : events) ui_PostEvent(event);
+    for (const EventRecord& event : before) ui_PostEvent(event);
     EXPECT_TRUE(player.tick(3));
+    for (const EventRecord& event : after) ui_PostEvent(event);
+    EXPECT_TRUE(player.tick(2));
     EXPECT_EQ(player.output(), output);
     EXPECT_TRUE(touch_List().empty());
   }

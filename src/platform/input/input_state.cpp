@@ -30,6 +30,9 @@ struct InputState {
   std::map<EventType, int32_t> gestureHandlers;
   GestureRecogniser gestures;
   Window* capture = nullptr;
+  // Presses that a flush dropped: their moves and lifts go too, whenever they come.
+  std::set<TouchId> pressesFlushed;
+  bool rightPressFlushed = false;
 };
 
 InputState state;
@@ -78,6 +81,18 @@ void captureInto(EventRecord& event) {
   event.window = state.capture;
 }
 
+// Consumes the mark of a flushed press at its lift.
+bool isRestOfAFlushedPress(const EventRecord& event) {
+  using enum EventType;
+  switch (event.type) {
+    case TouchMoved: return state.pressesFlushed.contains(event.touch);
+    case TouchEnded:
+    case MouseUp: return state.pressesFlushed.erase(event.touch) > 0;
+    case RightMouseUp: return std::exchange(state.rightPressFlushed, false);
+    default: return false;
+  }
+}
+
 const InputState& currentState() {
   collectSystemEvents();
   return state;
@@ -97,11 +112,14 @@ std::optional<EventRecord> ui_NextEvent() {
     collectSystemEvents();
     if (!state.fingersDown.empty()) queueWanted(state.gestures.feed({.time = time_Milliseconds()}));
   }
-  if (state.queue.empty()) return std::nullopt;
-  EventRecord event = std::move(state.queue.front());
-  state.queue.pop_front();
-  captureInto(event);
-  return event;
+  while (!state.queue.empty()) {
+    EventRecord event = std::move(state.queue.front());
+    state.queue.pop_front();
+    if (isRestOfAFlushedPress(event)) continue;
+    captureInto(event);
+    return event;
+  }
+  return std::nullopt;
 }
 
 bool ui_HasPendingInput() {
@@ -114,24 +132,19 @@ bool ui_HasPendingInput() {
 bool ui_FlushInput() {
   using enum EventType;
   collectSystemEvents();
-  std::set<TouchId> pressesDropped;
-  bool rightPressDropped = false;
-  const auto dropped = std::erase_if(state.queue, [&](const EventRecord& event) {
+  const auto dropped = std::erase_if(state.queue, [](const EventRecord& event) {
     switch (event.type) {
       case TouchBegan:
       case MouseDown:
-      case DoubleClick: pressesDropped.insert(event.touch); return true;
-      case TouchEnded:
-      case MouseUp: return pressesDropped.contains(event.touch);
+      case DoubleClick: state.pressesFlushed.insert(event.touch); return true;
       case RightMouseDown:
-      case RightDoubleClick: rightPressDropped = true; return true;
-      case RightMouseUp: return rightPressDropped;
+      case RightDoubleClick: state.rightPressFlushed = true; return true;
       case MouseMoved:
       case KeyDown:
       case KeyUp:
       case TextInput:
       case Wheel: return true;
-      default: return event.type > TouchEnded && event.type <= Pinch;
+      default: return isRestOfAFlushedPress(event) || (event.type > TouchEnded && event.type <= Pinch);
     }
   });
   return dropped > 0;

@@ -15,7 +15,8 @@ std::optional<EventRecord> ui_NextEvent();
 // Whether a press, of a key or the pointer, waits in the queue.
 bool ui_HasPendingInput();
 // Drops the clicks, keys, text, touches and gestures that wait, and answers whether there were any. The lift of a
-// finger or button whose press has been taken stays, or it would be down for ever.
+// finger or button whose press has been taken stays, or it would be down for ever; the moves and the lift of a press
+// that was dropped go as well, whenever they come.
 bool ui_FlushInput();
 // Forgets the queue, the touches, the gestures and the state.
 void ui_ResetInput();
