@@ -237,5 +237,84 @@ TEST(Bitd, EveryDepthSurvivesBothForms) {
   }
 }
 
+// Packed rows of more than 8 bits hold a plane for each byte of a pixel, the most significant first, and an item may
+// run on from one plane into the next. Built here by hand, one literal item a plane.
+TEST(Bitd, PackedPlanesInterleaveIntoPixelsAtOddWidths) {
+  for (const int depth : {16, 24, 32}) {
+    const int pixelBytes = depth / 8;
+    for (const int width : {1, 3, 4, 7}) {
+      const Ref<Pixmap> source = randomPixmap({depth}, width, 2, static_cast<unsigned>(width));
+      const RawPixels pixels = rawPixels(*source);
+      Bytes bits;
+      for (int y = 0; y < 2; ++y) {
+        for (int byte = 0; byte < pixelBytes; ++byte) {
+          bits.push_back(static_cast<uint8_t>(width - 1));
+          for (int x = 0; x < width; ++x) bits.push_back(pixels[y * width + x] >> 8 * (pixelBytes - 1 - byte) & 0xFF);
+        }
+      }
+      ByteReader in(bits);
+      const Ref<Pixmap> read = bitd_Read(in, {width, 2, depth, true, std::ssize(bits)});
+      ASSERT_TRUE(read) << depth << " " << width;
+      EXPECT_EQ(rawPixels(*read), pixels) << depth << " " << width;
+    }
+  }
+  const Bytes oneRepeat = {0xFB, 0x12};  // six bytes: all three planes of a row of two 24-bit pixels
+  ByteReader in(oneRepeat);
+  EXPECT_EQ(rawPixels(*bitd_Read(in, {2, 1, 24, true, 2})), (RawPixels{0x121212, 0x121212}));
+}
+
+// Damaged packed bits are refused before any row is unpacked, and that check must accept exactly what unpacking does.
+TEST(Bitd, PackedBitsAreReadAsFarAsTheyGoAndRefusedWhenShort) {
+  const struct {
+    BitdLayout layout;
+    Bytes bits;
+    std::optional<RawPixels> expected;
+  } cases[] = {
+      // A literal running past its row: the rest is skipped, as far as there is any.
+      {{3, 2, 8, true, 9}, {5, 1, 2, 3, 4, 9, 9, 0xFD, 7}, RawPixels{1, 2, 3, 7, 7, 7}},
+      {{1, 1, 8, true, 3}, {5, 1, 2}, RawPixels{1}},
+      {{1, 1, 8, true, 2}, {5, 1}, std::nullopt},
+      // A repeat longer than its row is cut at the row's end.
+      {{1, 2, 8, true, 4}, {0x80, 5, 0x80, 6}, RawPixels{5, 6}},
+      {{1, 2, 8, true, 3}, {0x80, 5, 0x80}, std::nullopt},
+      // Rows of indexed pixels are padded to 16 bits, planes are not.
+      {{9, 1, 1, true, 3}, {1, 0xFF, 0x80}, RawPixels(9, 1)},
+      {{9, 1, 1, true, 2}, {0, 0xFF}, std::nullopt},
+      {{3, 1, 4, true, 3}, {1, 0x12, 0x30}, RawPixels{1, 2, 3}},
+      {{1, 2, 24, true, 8}, {2, 1, 2, 3, 2, 4, 5, 6}, RawPixels{0x010203, 0x040506}},
+      {{1, 2, 24, true, 7}, {2, 1, 2, 3, 2, 4, 5}, std::nullopt},
+      {{1, 2, 16, true, 5}, {1, 1, 2, 0xFF, 3}, RawPixels{0x0102, 0x0303}},
+      // The length given can be more than there is.
+      {{1, 2, 16, true, 50}, {1, 1, 2, 0xFF, 3}, RawPixels{0x0102, 0x0303}},
+      {{2, 1, 32, true, 50}, {6, 1, 2, 3, 4, 5, 6, 7}, std::nullopt},
+  };
+  for (const auto& [layout, bits, expected] : cases) {
+    ByteReader in(bits);
+    err_Take();
+    const Ref<Pixmap> read = bitd_Read(in, layout);
+    EXPECT_EQ(read ? std::optional(rawPixels(*read)) : std::nullopt, expected) << testing::PrintToString(bits);
+    EXPECT_EQ(err_Take(), read ? ErrorWord::None : ErrorWord::BadData);
+  }
+
+  // What the writer packs reads back whole, and every shorter part of it is refused.
+  for (const int depth : {1, 2, 4, 8, 16, 24, 32}) {
+    for (const int width : {1, 2, 5, 6}) {
+      const Ref<Pixmap> pixmap = randomPixmap({depth}, width, 3, static_cast<unsigned>(depth + width));
+      const Bytes bits = bitd_Write(*pixmap, true);
+      for (size_t length = 0; length <= bits.size(); ++length) {
+        ByteReader in(ByteSpan(bits).first(length));
+        const Ref<Pixmap> read = bitd_Read(in, {width, 3, depth, true, std::ssize(bits)});
+        if (length < bits.size()) {
+          EXPECT_FALSE(read) << depth << " " << width << " " << length;
+        } else {
+          ASSERT_TRUE(read) << depth << " " << width;
+          EXPECT_EQ(rawPixels(*read), rawPixels(*pixmap)) << depth << " " << width;
+          EXPECT_EQ(in.position(), bits.size());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "registry/plix_list.h"
 #include "registry/qp_string.h"
 #include "registry/registry.h"
@@ -93,6 +97,62 @@ TEST(Registry, ForwardsQueriesToTheServicesUntilItCloses) {
   Ref<IProbe> probe;
   EXPECT_EQ(uint32_t(callback->CreateInstance(Probe::kClassId, probe)), 0x80040014u);
   EXPECT_FALSE(query<IProbe>(*callback));
+}
+
+int lastMade = -1;
+
+template <int kMark>
+ZunResult makeMarked(IZunCallback&, Ref<IZunUnknown>&) {
+  lastMade = kMark;
+  return kOk;
+}
+
+template <int... kMark>
+constexpr auto markedMakers(std::integer_sequence<int, kMark...>) {
+  return std::array{&makeMarked<kMark>...};
+}
+constexpr auto kMakers = markedMakers(std::make_integer_sequence<int, 12>());
+
+// Ids that sort before, between and after each other's, whichever module adds them.
+ZunID idOf(int key) {
+  ZunID id;
+  id.bytes[0] = static_cast<uint8_t>(key * 37 % 101);
+  id.bytes[15] = static_cast<uint8_t>(key);
+  return id;
+}
+
+// The row of the class that makes the object, or -1 when none does.
+int madeBy(Registry& registry, int key) {
+  lastMade = -1;
+  Ref<IZunUnknown> object;
+  const ZunResult result = registry.newObject(idOf(key), object);
+  EXPECT_TRUE(result == kOk || result == kErrNoClass) << key;
+  return result == kOk ? lastMade : -1;
+}
+
+TEST(Registry, FindsEveryClassOfTheModulesAddedOneAfterAnother) {
+  const auto row = [](int key, int mark) { return ClassRow{idOf(key), kMakers[mark]}; };
+  const ClassRow first[] = {row(9, 0), row(2, 1), row(7, 2)};
+  const ClassRow second[] = {row(5, 3)};
+  const ClassRow third[] = {row(1, 4), row(8, 5), row(3, 6), row(6, 7)};
+  const ClassRow taken[] = {row(4, 8), row(7, 9)};
+  const ClassRow fourth[] = {row(4, 10), row(10, 11)};
+  const ModuleRow modules[] = {{"first", first}, {"empty", {}},    {"second", second},
+                               {"third", third}, {"taken", taken}, {"fourth", fourth}};
+  const RegistryScope scope;
+  Registry& registry = scope.registry();
+  std::array<int, 11> expected;
+  expected.fill(-1);
+  for (const ModuleRow& module : modules) {
+    const bool refused = module.name == "taken";
+    EXPECT_EQ(registry.addModule(module), refused ? kErrBadParam : kOk) << module.name;
+    if (!refused) {
+      for (const ClassRow& added : module.classes)
+        expected[added.classId.bytes[15]] = std::ranges::find(kMakers, added.create) - kMakers.begin();
+    }
+    for (int key = 0; key < std::ssize(expected); ++key)
+      EXPECT_EQ(madeBy(registry, key), expected[key]) << module.name << " " << key;
+  }
 }
 
 TEST(RegistryDict, ChecksTypesAndKeepsOrder) {
