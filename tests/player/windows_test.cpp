@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/input/input_state.h"
 #include "player/events/member_scripts.h"
@@ -149,6 +153,37 @@ TEST_F(Windows, AWindowWithoutAMovieIsForgotten) {
   EXPECT_TRUE(session.engine().hasFailed());
   EXPECT_EQ(run("put [voidp(w), _player.windowList]"), R"([1, [window("stage")]])");
   session.tick();
+}
+
+// Lowers the process's limit on address space to what it uses now and a little more, for as long as it lives.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(size_t spare) {
+    getrlimit(RLIMIT_AS, &before_);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit lowered = before_;
+    lowered.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + spare;
+    setrlimit(RLIMIT_AS, &lowered);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &before_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// Each movie's scripts reserve a stack far larger than the rest of what opening it takes.
+TEST_F(Windows, AMovieWithNoRoomForItsScriptsIsNotOpened) {
+  {
+    const AddressSpaceLimit limit(16 << 20);
+    run("w = window().new(\"child.vmov\")\nw.open()");
+  }
+  EXPECT_TRUE(session.engine().hasFailed());
+  EXPECT_EQ(run("put [voidp(w), _player.windowList]"), R"([1, [window("stage")]])");
+  session.tick();
+  EXPECT_EQ(openChild(), "#start\n#open");
 }
 
 TEST_F(Windows, Stack) {

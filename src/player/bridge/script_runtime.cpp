@@ -1,6 +1,8 @@
 #include "player/bridge/script_runtime.h"
 
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
@@ -55,8 +57,14 @@ void evt_DisposeScriptRuntime(EngineData& data) {
 bool evt_NewScriptEnv(MovieRecord& movie) {
   ScriptRuntime* runtime = playerOf(movie).engineData->runtime;
   if (!runtime) return true;
-  MovieScriptEnv& env = *(movie.scriptEnv = new MovieScriptEnv{.runtime = runtime});
-  zvq_NewScriptEnv(env.link, runtime->globals, &env);
+  std::unique_ptr<MovieScriptEnv> made(new MovieScriptEnv{.runtime = runtime});
+  // Each environment reserves a script stack of its own; a movie for which there is no room for one is not opened.
+  try {
+    zvq_NewScriptEnv(made->link, runtime->globals, made.get());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  MovieScriptEnv& env = *(movie.scriptEnv = made.release());
   evt_RebindScriptEnv(env, movie);
   evt_ResetInputState(env);
   evt_ResetEventState(env);
