@@ -8,6 +8,7 @@
 #include "movie/media/handler_kit.h"
 #include "movie/member/linked_media.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 #include "stage/members/clipboard_paste.h"
 #include "stage/members/shape_media.h"
 #include "stage/score/recording.h"
@@ -373,6 +374,24 @@ TEST_F(SpriteDrawing, TheHostCannotFillBeyondTheComposedArea) {
   stage_AddUpdateRect(updates, {0, 0, 4, 10}, 0);
   movie.redraw();
   EXPECT_EQ(topRow(6), (RawPixels{kGreen, kGreen, kGreen, kGreen, kBlue, kBlue}));
+}
+
+// The stage's window takes the stage colour where the stage does not reach, unless it shows another player's movie.
+TEST(StageWindow, TakesTheStageColourBesideTheStage) {
+  Window window({0, 0, 6, 5});
+  SpriteStage movie(4, 3, ColorRecord::fromPixel32(kBlue));
+  movie.view().window = &window;
+  stage_SetStageColor(movie.movie(), movie.view(), ColorRecord::fromPixel32(kRed));
+  EXPECT_EQ(window.backgroundColor(), kRed);
+  Frame shown = window.contents();
+  EXPECT_EQ(shown.at(5, 4) & kWhite, kRed);
+  EXPECT_EQ(shown.at(3, 0) & kWhite, kBlack);
+
+  movie.context().instance->engineData->mainPlayer = nullptr;
+  stage_SetStageColor(movie.movie(), movie.view(), ColorRecord::fromPixel32(kGreen));
+  EXPECT_EQ(window.backgroundColor(), kRed);
+  shown = window.contents();
+  EXPECT_EQ(shown.at(0, 4) & kWhite, kRed);
 }
 
 TEST(MovieSprites, PlayTheirOwnScoreAndCast) {

@@ -50,6 +50,10 @@ void win_CopyPortToWindow(Window& window, const GfxPort& port, std::span<const G
 
 void win_SetColorTable(Window& window, Ref<ColorTable> table) { gfx_SetPortColors(portOf(window), std::move(table)); }
 
+void win_SetBackgroundColor(Window& window, ColorRecord color) {
+  window.setBackgroundColor(blt_ColorToPixel32(color, portOf(window).colorTable()));
+}
+
 void gfx_SetUpdateArea(const Window* window, const GfxRect& area) {
   updateArea.window = area.empty() ? nullptr : window;
   updateArea.rect = area;

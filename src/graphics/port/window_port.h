@@ -22,6 +22,9 @@ void win_CopyPortToWindow(Window& window, const GfxPort& port, std::span<const G
 // Gives index colours that are drawn into the window their meaning.
 void win_SetColorTable(Window& window, Ref<ColorTable> table);
 
+// What the window shows beside its movie's picture; an index colour means what the window's colour table says.
+void win_SetBackgroundColor(Window& window, ColorRecord color);
+
 // The update area is where the caret is. One window has it at a time; an empty rectangle clears it.
 void gfx_SetUpdateArea(const Window* window, const GfxRect& area);
 // Transitions switch the update area off while they run, and on again at their end.

@@ -70,6 +70,9 @@ class Window {
   void setOpacity(int opacity);
   // Asks the desktop to draw the user's eye to the window.
   void requestAttention();
+  // 0xRRGGBB, for what the window shows beside its movie's picture.
+  uint32_t backgroundColor() const { return background_; }
+  void setBackgroundColor(uint32_t rgb) { background_ = rgb & 0xFFFFFF; }
 
   // Takes over the part `changed` of an image that lies at the window's origin.
   void update(const Surface& image, const GfxRect& changed);
@@ -100,6 +103,7 @@ class Window {
   std::string title_;
   bool visible_ = false;
   int opacity_ = 255;
+  uint32_t background_ = 0;
   Frame image_;
   std::vector<GfxRect> changed_;
   uint64_t uploadedPixels_ = 0;

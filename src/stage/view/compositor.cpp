@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "graphics/port/port_drawing.h"
+#include "graphics/port/window_port.h"
 #include "movie/records/movie_context.h"
 #include "movie/records/player_record.h"
 #include "platform/engine/host_callbacks.h"
+#include "platform/engine/player_instance.h"
 #include "stage/sprites/sprite_drawing.h"
 #include "stage/sprites/sprite_redraw.h"
+#include "stage/stage_context.h"
+#include "stage/view/window_layer.h"
 
 namespace ruvi {
 namespace {
@@ -82,8 +86,15 @@ void stage_InvalidateView(StageView& view) {
   view.redrawAll = true;
 }
 
-void stage_SetStageColorOfList(MovieRecord&, UpdateList& list, ColorRecord color) {
+void stage_SetStageColorOfList(MovieRecord& movie, UpdateList& list, ColorRecord color) {
   list.stageColor = color;
+  // Only the main stage's window takes the stage colour, also where the stage does not reach.
+  StageView* view = list.owner;
+  if (view && view->window && view->owner && shell_IsActivePlayer(view->owner->instance) && movie.stage &&
+      stage_IsMainRoot(*movie.stage)) {
+    win_SetBackgroundColor(*view->window, color);
+    eraseWindowOutside(*view);
+  }
   stage_AddUpdateRect(list, list.bounds, 0);
 }
 

@@ -46,17 +46,6 @@ bool stage_InitView(MovieContext& context, StageView& view, Window* window) {
   return true;
 }
 
-void eraseWindowOutside(StageView& view) {
-  const Ref<GfxPort> window = win_GetDrawPort(view);
-  if (!window) return;
-  GfxRect erased{};
-  for (const GfxRect& part : rgn_SubtractRect(window->bounds(), view.bounds())) {
-    gfx_FillRectWithColor(*window, part, view.updates.stageColor);
-    erased = erased.united(part);
-  }
-  win_ReleaseDrawPort(view, erased);
-}
-
 }  // namespace
 
 bool stage_NewGraphics(MovieContext& context, Window* window, uint16_t options) {

@@ -1,5 +1,7 @@
 #include "stage/view/window_layer.h"
 
+#include "graphics/geometry/rect_list.h"
+#include "graphics/port/port_drawing.h"
 #include "graphics/port/window_port.h"
 #include "movie/records/player_record.h"
 #include "platform/window/display.h"
@@ -16,6 +18,17 @@ void win_ReleaseDrawPort(StageView& view, const GfxRect& drawn) {
 
 void win_CopyPortToWindow(StageView& view, const GfxRect& area) {
   if (view.window && view.updates.port) win_CopyPortToWindow(*view.window, *view.updates.port, {&area, 1});
+}
+
+void eraseWindowOutside(StageView& view) {
+  const Ref<GfxPort> window = win_GetDrawPort(view);
+  if (!window) return;
+  GfxRect erased{};
+  for (const GfxRect& part : rgn_SubtractRect(window->bounds(), view.bounds())) {
+    gfx_FillRectWithColor(*window, part, view.updates.stageColor);
+    erased = erased.united(part);
+  }
+  win_ReleaseDrawPort(view, erased);
 }
 
 void presentWindow(StageView& view) {

@@ -11,6 +11,8 @@ Ref<GfxPort> win_GetDrawPort(StageView& view);
 void win_ReleaseDrawPort(StageView& view, const GfxRect& drawn);
 // Copies an area of the stage's image to the same place in the window's picture.
 void win_CopyPortToWindow(StageView& view, const GfxRect& area);
+// Fills the window's picture beside the stage with the stage colour.
+void eraseWindowOutside(StageView& view);
 // Puts the window's picture on the screen.
 void presentWindow(StageView& view);
 
