@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "movie/cast/cast_table.h"
+#include "movie/media/field_data.h"
+#include "movie/media/timed_media.h"
 #include "movie/member/media_message.h"
 #include "stage/score/span_table.h"
 #include "stage/sprites/sprite_actor.h"
@@ -213,9 +215,6 @@ bool isInUse(StageContext& stage, int index) {
 }
 
 void addMemberInterest(StageContext& stage, SpriteRecord& sprite, MemberRecord& member) {
-  constexpr int kScrollingBox = 1;
-  constexpr int kMovieRunsScripts = 0x10;
-  constexpr int kVideoHasController = 0x40;
   SpriteEventFlags& events = sprite.events;
   const auto property = [&](MemberPropertyCode code) { return memberProperty(stage, member, code); };
   switch (member.type) {
@@ -229,7 +228,7 @@ void addMemberInterest(StageContext& stage, SpriteRecord& sprite, MemberRecord& 
       break;
     case MemberType::Field:
       events.editable |= property(MemberPropertyCode::Editable) != 0;
-      events.clicks |= property(MemberPropertyCode::BoxType) == kScrollingBox;
+      events.clicks |= property(MemberPropertyCode::BoxType) == static_cast<int>(BoxType::Scroll);
       break;
     default: break;
   }
