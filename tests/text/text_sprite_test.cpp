@@ -4,6 +4,7 @@
 
 #include "platform/input/system_events.h"
 #include "platform/window/window.h"
+#include "player/playback/playback.h"
 #include "player/playback/sprite_input.h"
 #include "player/records/script_env.h"
 #include "player/windows/movie_window.h"
@@ -301,6 +302,25 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   player.click({22, 72});
   player.tick(5);
   EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
+}
+
+// Drawn twice its size, the stage shows the text at (40, 80); scripts still name its points as the movie places them.
+TEST(TextSprites, MapStagePointsOnAScaledStage) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three"
+    m.fontSize = 20
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on mouseUp" & RETURN & \
+      "put [sprite(1).pointToChar(point(22, 42)), sprite(1).pointToLine(point(22, 72)), sprite(1).pointToChar(point(15, 42))]" & \
+      RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  plr_SetStageScaleRects(*player.engine().env().movieContext, {0, 0, 640, 480}, {0, 0, 1280, 960});
+  player.tick(5);
+  player.click({300, 300});
+  player.tick(5);
+  EXPECT_EQ(player.output(), "[1, 2, -1]");
 }
 
 // Turned 45 degrees about its top left at (200, 100), the text's point (4, 4) lies at (200, 106) and its point

@@ -153,6 +153,13 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
     return result;
   GfxPoint point;
   if (const ZunResult result = asset_->utils().ValueToPoint(args[0], point); failed(result)) return result;
+  // Scripts give stage points; the sprite's place is where a scaled stage draws it.
+  if (const auto vtSprite = query<IZunVtSpriteCallback>(sprite())) {
+    Ref<IZunVtMovie> movie;
+    if (succeeded(vtSprite->GetMovie(movie)) && movie) {
+      if (const auto coords = query<IZunVtMovieCoords>(movie.get())) (void)coords->MapPoint(point);
+    }
+  }
   const Unit unit = row->second;
   if (!inText(point)) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
   const SteRect box = asset_->box();
