@@ -72,6 +72,42 @@ TEST(Display, DeliversARealClickAndKey) {
   EXPECT_EQ(seen[EventType::KeyDown].modifiers, kModifierShift);
 }
 
+// SDL counts notches up, or down when the user's system flips the wheel; a player's wheel event always counts away
+// from the user, at the pointer. A sideways turn is no wheel event.
+TEST(Display, TurnsTheWheelIntoWheelEventsAwayFromTheUser) {
+  ASSERT_TRUE(hasDisplay());
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  SDL_Window* const shown = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(shown, nullptr);
+  while (ui_NextEvent()) {
+  }
+
+  struct Turn {
+    int32_t x, y;
+    uint32_t direction;
+  };
+  for (const Turn turn : {Turn{0, 2, SDL_MOUSEWHEEL_NORMAL}, Turn{0, 3, SDL_MOUSEWHEEL_FLIPPED}, Turn{4, 0, 0}}) {
+    SDL_Event event{};
+    event.wheel = {.type = SDL_MOUSEWHEEL,
+                   .windowID = SDL_GetWindowID(shown),
+                   .x = turn.x,
+                   .y = turn.y,
+                   .direction = turn.direction,
+                   .mouseX = 7,
+                   .mouseY = 9};
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+  std::vector<std::pair<double, GfxPoint>> turns;
+  while (const auto event = ui_NextEvent()) {
+    if (event->type != EventType::Wheel) continue;
+    EXPECT_EQ(event->window, &window);
+    turns.emplace_back(event->value, event->point);
+  }
+  EXPECT_EQ(turns, (std::vector<std::pair<double, GfxPoint>>{{2, {7, 9}}, {-3, {7, 9}}}));
+}
+
 TEST(Display, ShowsABitmapCursor) {
   ASSERT_TRUE(hasDisplay());
   Window window({20, 30, 120, 90});
