@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/security/access_check.h"
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/files/folders.h"
 #include "platform/files/path_search.h"
@@ -25,6 +26,7 @@ namespace ruvi {
 namespace {
 
 constexpr int32_t kNetworkAccessQuestion = 5011;
+constexpr uint64_t kPausedTurnMicroseconds = 120'000;  // long enough for the script's yield test to wait on
 
 void writeToStandardOutput(std::string_view text) {
   std::string lines(text);
@@ -76,8 +78,11 @@ void Engine::installCallbacks() {
   path_SetSecurityCallback([this](std::string_view domain, std::string_view url) {
     return player_.context && sec_CheckAccess(*player_.context, domain, url);
   });
+  // A script that runs while the stage is out of sight comes back here until the window does; meanwhile the
+  // player sleeps between looks at its events.
   record_.callbacks.idle = [this] {
     serviceEvents();
+    if (player_.state == PlayState::Paused) time_Wait(kPausedTurnMicroseconds);
     return false;
   };
 }

@@ -4,6 +4,7 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
+#include "platform/system/timer.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -657,6 +658,20 @@ TEST(Shell, AMinimisedStageHoldsItsMovieUntilTheWindowComesBack) {
   player.post({.type = EventType::WindowReveal});
   EXPECT_TRUE(player.tick(8));
   EXPECT_TRUE(player.output().starts_with("#m_revealWindow\n#frame"));
+}
+
+// A script that runs while the stage is minimised waits there until the window comes back.
+TEST(Shell, AScriptRunningWhileTheStageIsMinimisedWaitsForTheWindow) {
+  SpriteMoviePlayer player({{"kMovie",
+                             "on keyDown\nt = the milliseconds\nrepeat with i = 1 to 100000\nend repeat\n"
+                             "put the milliseconds - t > 4000\nend"}});
+  player.tick(4);
+  player.post({.type = EventType::WindowCollapse});
+  player.tick(2);
+  const Timer reveal(5000, [] { ui_PostEvent({.type = EventType::WindowReveal}); });
+  player.post({.type = EventType::KeyDown, .character = 'a'});
+  EXPECT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(), "1");
 }
 
 // Headless, nobody can answer, so the question is only written to the log and refused.

@@ -6,9 +6,12 @@
 #include "movie/records/player_record.h"
 #include "platform/base/clock.h"
 #include "platform/base/scoped_value.h"
+#include "platform/engine/engine_record.h"
+#include "platform/engine/player_instance.h"
 #include "platform/input/input_state.h"
 #include "platform/system/timer.h"
 #include "player/bridge/system_services.h"
+#include "player/playback/playback.h"
 #include "script/upcalls.h"
 #include "stage/upcalls.h"
 
@@ -58,16 +61,36 @@ bool evt_YieldToShell(ScriptRuntime& runtime) {
   return idle();
 }
 
+namespace {
+
+bool shellAsksToAbort(MovieScriptEnv& env) {
+  ScriptRuntime& runtime = *env.runtime;
+  if (!env.dragging)
+    evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) { return record.type == EventType::MouseMoved; });
+  if (!env.exitLock && std::ranges::any_of(runtime.queuedEvents, asksToAbort)) return true;
+  if (!evt_YieldToShell(runtime) || env.exitLock) return false;
+  vm_Stop(env, StopCode::Quit);
+  return true;
+}
+
+bool isStageHalted(const ScriptRuntime& runtime) {
+  const PlayerInstance* stage = runtime.engineData ? runtime.engineData->mainPlayer : nullptr;
+  return stage && stage->context && plr_IsHalted(*stage->context);
+}
+
+}  // namespace
+
+// While the stage's movie is halted, a script keeps giving the shell its turn until the halt ends, for as long as the
+// shell's turns are slow enough for the throttle to let every pass through.
 bool vm_ShouldAbort(VmContext& vm) {
   MovieScriptEnv* env = envOf(vm);
-  if (!env || !isShellsTurn(*env)) return false;
-  ScriptRuntime& runtime = *env->runtime;
-  if (!env->dragging)
-    evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) { return record.type == EventType::MouseMoved; });
-  if (!env->exitLock && std::ranges::any_of(runtime.queuedEvents, asksToAbort)) return true;
-  if (!evt_YieldToShell(runtime) || env->exitLock) return false;
-  vm_Stop(*env, StopCode::Quit);
-  return true;
+  if (!env) return false;
+  bool abort = false;
+  do {
+    if (!isShellsTurn(*env)) return abort;
+    abort = shellAsksToAbort(*env);
+  } while (!abort && isStageHalted(*env->runtime));
+  return abort;
 }
 
 // Transfers and timers move on, so that downloads complete and sound plays through a long effect or load. Input
