@@ -100,6 +100,28 @@ TEST_F(Tour, TheMoonGlows) {
   EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
 }
 
+// The garden's hills sway: along a row below the button, where the near hill's edge crosses the far one, the edge is
+// further right a third of a second later. The far hill's ink subtracts: there it is row 470 of the sky's gradient,
+// rgb(39, 128, 119) as the script gives it, less the hills' rgb(6, 50, 44).
+TEST_F(Tour, TheGardensHillsSway) {
+  constexpr int kRow = 470, kFrom = 150;
+  enterGarden();
+  auto nearHillEdge = [&] {
+    const Frame frame = player_.engine().window().contents();
+    const uint32_t farHill = frame.at(kFrom, kRow);
+    int x = kFrom;
+    while (x < 640 && frame.at(x, kRow) == farHill) ++x;
+    return x;
+  };
+  EXPECT_EQ(player_.pixel(kFrom, kRow), 0x214E4Bu);
+  const int before = nearHillEdge();
+  ASSERT_TRUE(player_.tick(20));
+  const int after = nearHillEdge();
+  EXPECT_GT(before, 200);
+  EXPECT_GT(after, before + 4);
+  EXPECT_LT(after, 400);
+}
+
 // Back at the welcome, nothing of the garden's JavaScript stays loaded, even where the engine has not needed to collect
 // its garbage; what it held would otherwise keep each visit's scripts and their names.
 TEST_F(Tour, LeavingTheGardenReleasesItsJavaScript) {
