@@ -22,15 +22,7 @@ void recordHit(SteDocument& document, StePoint point, bool edge, SteSelectionPoi
   ste_DefaultPointToLine(document, point, edge, result);
 }
 
-class CaretMovesTest : public ModelTest {
- protected:
-  using Span = std::pair<int64_t, int64_t>;
-  Span selection() {
-    int64_t start = -9, end = -9;
-    ste_GetSelection(*document, &start, &end);
-    return {start, end};
-  }
-};
+using CaretMovesTest = ModelTest;
 
 TEST_F(CaretMovesTest, TheEndThatMovesIsTheOneTheDistancePointsAt) {
   layOut(40, 5);

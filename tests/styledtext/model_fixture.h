@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/selection/selection.h"
 #include "support/fixed_pitch_view.h"
 
 namespace ruvi {
@@ -34,6 +36,12 @@ class ModelTest : public testing::Test {
     ste_InsertText(*document, text.data(), static_cast<int64_t>(text.size()), at, kInsertRaw, 0, 0);
   }
   std::string text() { return ste_DocumentText(*document); }
+  using Span = std::pair<int64_t, int64_t>;
+  Span selection() {
+    int64_t start = -9, end = -9;
+    ste_GetSelection(*document, &start, &end);
+    return {start, end};
+  }
 
   // A page `columns` characters wide and a visible area of `rows` lines.
   FixedPitchView& layOut(int64_t columns, int64_t rows) {

@@ -127,8 +127,7 @@ TEST_F(ScrollingTest, DraggingBelowTheVisibleAreaScrollsAndExtends) {
   ste_TrackPointer(*document, {150, 15}, kPointerDrag, 0, nullptr, true);
   EXPECT_EQ(v(), 20);  // one line further
   ste_TrackPointer(*document, {150, 15}, kPointerRelease, 0, nullptr, true);
-  int64_t start = 0, end = 0;
-  ste_GetSelection(*document, &start, &end);
+  const auto [start, end] = selection();
   EXPECT_EQ(start, 2);     // the boundary nearest the press
   EXPECT_GT(end, 5 * 11);  // below the fifth line, now in view
 }

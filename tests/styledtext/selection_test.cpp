@@ -12,12 +12,6 @@ namespace {
 
 class SelectionTest : public ModelTest {
  protected:
-  using Span = std::pair<int64_t, int64_t>;
-  Span selection() {
-    int64_t start = -9, end = -9;
-    ste_GetSelection(*document, &start, &end);
-    return {start, end};
-  }
   // A point at a character of the first line of a 40-column layout, in view coordinates.
   static StePoint at(int64_t column, int64_t row = 0) { return {row * 20 + 5, column * 10 + 1}; }
 };
