@@ -98,6 +98,26 @@ TEST(ImageImport, TruncatedAndLyingFiles) {
   EXPECT_FALSE(read(gif).pixmap);
 }
 
+// A header may claim any size; the image holds the rows that its data reaches and no more, and none is no image.
+TEST(ImageImport, AGifIsNoLargerThanItsData) {
+  const Bytes claimsHuge = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x86, 0x07, 0xf9, 0xf4, 0x0a,
+                            0x0b, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c,
+                            0x00, 0x00, 0x00, 0x06, 0x1d, 0xff, 0x01, 0x20, 0x00, 0x08};
+  EXPECT_FALSE(read(claimsHuge).pixmap);
+  const Bytes alsoNoData = {0x47, 0x49, 0x46, 0x00, 0x00, 0xfb, 0xff, 0xff, 0xff, 0xf7, 0x00, 0x00,
+                            0x01, 0x2c, 0x07, 0x07, 0x07, 0x07, 0x07, 0x6a, 0x52, 0x8e, 0x07, 0x07};
+  EXPECT_FALSE(read(alsoNoData).pixmap);
+
+  // An interlaced image cut short ends at its last row so far.
+  Bytes interlaced = outputOf("pgmnoise -randomseed=1 8 40 | pamtogif -interlace");
+  ASSERT_EQ(read(interlaced).pixmap->height, 40);
+  interlaced.resize(interlaced.size() - 200);
+  const DecodedImage cut = read(interlaced);
+  ASSERT_TRUE(cut.pixmap);
+  EXPECT_LT(cut.pixmap->height, 40);
+  EXPECT_GT(cut.pixmap->height, 32);  // past the first pass, which holds every eighth row
+}
+
 // None of the tools writes one.
 Bytes cmykJpeg(Bytes pixel) {
   jpeg_compress_struct info;
@@ -207,6 +227,8 @@ TEST(Dib, EveryHeaderForm) {
     ASSERT_TRUE(image.pixmap);
     EXPECT_EQ(shownColors(*image.pixmap, image.colorTable.get()), expected);
   }
+  const Bytes noPixels = littleEndian({{40, 4}, {0, 4}, {0, 4}, {1, 2}, {8, 2}, {0, 4}, {0, 12}, {2, 4}, {0, 4}});
+  EXPECT_FALSE(read(plus(noPixels, palette), kImageKindDib).pixmap);
 }
 
 TEST(Bitd, StoredForms) {

@@ -87,6 +87,15 @@ TEST_F(ValueStream, NumbersStayInStepAfterAnInstance) {
   EXPECT_EQ(text(val_AsList(copy)->elements.at(2)), "#z");
 }
 
+// A stored name is the symbol's name as it stands, even one that no script could spell.
+TEST_F(ValueStream, ASymbolReadsBackAsItWasWritten) {
+  for (const char* hex : {"2243E35C0D80805DBFFFFF", "2083C2A0", "20C3612062"}) {
+    const std::optional<ScriptValue> symbol = read(hex);
+    ASSERT_TRUE(symbol && symbol->isSymbol()) << hex;
+    EXPECT_EQ(write(*symbol), hex);
+  }
+}
+
 TEST_F(ValueStream, Refusals) {
   EXPECT_EQ(write(int64_t{1} << 32), "");
   ScriptValue deep;

@@ -186,10 +186,15 @@ TEST_F(MpegFiles, ReadQlaWithCuePoints) {
 }
 
 TEST_F(MpegFiles, DamagedFilesFailOrPlayOn) {
-  // Video containers and text are no MPEG audio.
-  for (const std::string_view text : {"....ftypisom and more", "no frames at all, only words"}) {
-    const auto source = strm_NewMemory(toBytes(text));
+  // Video containers and text are no MPEG audio, and a QLA header whose loop lies beyond any position is damaged.
+  const Bytes loopBeyondRange = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x36,
+                                 0x39, 0x39, 0x24, 0x12, 0x88, 0xca, 0x00, 0xa0, 0x00, 0x00, 0x00, 0x00, 0x60, 0x00,
+                                 0x24, 0x23, 0xff, 0xff, 0xff, 0xff, 0x39, 0x24, 0x23, 0x12, 0x88, 0xca};
+  for (const Bytes& file :
+       {toBytes("....ftypisom and more"), toBytes("no frames at all, only words"), loopBeyondRange}) {
+    const auto source = strm_NewMemory(file);
     EXPECT_FALSE(snd_ReadSound(*source, 0));
+    EXPECT_FALSE(snd_ReadSoundInfo(*source, 0));
   }
   // Junk in the middle costs a few frames and no more.
   Bytes damaged = mp3_;

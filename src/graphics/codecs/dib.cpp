@@ -188,11 +188,12 @@ Bytes encodeRows(const Pixmap& pixmap, bool invertsIndices, DibOptions options) 
 
 }  // namespace
 
+// A bitmap of no pixels is refused, since nothing could show or write it.
 DecodedImage img_ReadDib(ByteReader& in) {
   in.setOrder(ByteOrder::Little);
   const size_t fileStart = in.position();
   const std::optional<DibHeader> header = readHeader(in);
-  if (!header || !in.ok() || header->width < 0 || header->height < 0 || !isPixelDepth(int(header->depth))) return {};
+  if (!header || !in.ok() || header->width <= 0 || header->height <= 0 || !isPixelDepth(int(header->depth))) return {};
 
   Ref<ColorTable> table = readPalette(in, *header);
   // An offset that points into the headers is one that its writer did not fill in.

@@ -140,6 +140,18 @@ std::optional<Bytes> decodeLzw(ByteSpan data, int literalBits, size_t pixelCount
   return out;
 }
 
+// The rows that `pixelCount` pixels reach, in the order that the passes give them.
+int rowsReached(int width, int height, size_t pixelCount, std::span<const Pass> passes) {
+  int reached = 0;
+  for (const Pass& pass : passes) {
+    for (int y = pass.firstRow; y < height && pixelCount > 0; y += pass.step) {
+      reached = std::max(reached, y + 1);
+      pixelCount -= std::min(pixelCount, static_cast<size_t>(width));
+    }
+  }
+  return reached;
+}
+
 void placeRows(const Pixmap& pixmap, ByteSpan pixels, std::span<const Pass> passes) {
   const auto width = static_cast<size_t>(pixmap.width);
   for (const Pass& pass : passes) {
@@ -151,6 +163,8 @@ void placeRows(const Pixmap& pixmap, ByteSpan pixels, std::span<const Pass> pass
   }
 }
 
+// The header's size is only a claim: an image whose data ends early ends at the last row that the data reached, so
+// that nothing after the decoding costs more than the data holds.
 Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table) {
   in.skip(4);  // Its place on the screen.
   const int width = in.u16();
@@ -161,11 +175,14 @@ Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table) {
   if (!in.ok() || literalBits < kSmallestLiteralBits || literalBits > kLargestLiteralBits) return {};
   if (width == 0 || height == 0) return {};  // An image of no pixels is no image.
 
-  Ref<Pixmap> pixmap = pix_NewPixmap({8}, {}, width, height);
-  if (!pixmap) return {};
   const std::optional<Bytes> pixels = decodeLzw(readSubBlocks(in), literalBits, size_t(width) * size_t(height));
   if (!pixels) return {};
-  placeRows(*pixmap, *pixels, flags & kInterlaced ? std::span<const Pass>(kInterlacePasses) : kSequential);
+  const std::span<const Pass> passes = flags & kInterlaced ? std::span<const Pass>(kInterlacePasses) : kSequential;
+  const int rows = rowsReached(width, height, pixels->size(), passes);
+  if (rows == 0) return {};
+  Ref<Pixmap> pixmap = pix_NewPixmap({8}, {}, width, rows);
+  if (!pixmap) return {};
+  placeRows(*pixmap, *pixels, passes);
   return pixmap;
 }
 

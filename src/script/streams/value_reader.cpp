@@ -116,8 +116,9 @@ Result ValueReader::readRaw(StreamRawType type, size_t length) {
       if (const auto bits = readBigEndian(sizeof(double))) return numbered(std::bit_cast<double>(*bits));
       break;
     case StreamRawType::Symbol:
+      // The name is taken as it stands rather than read as a word, so that every symbol written reads back.
       if (const auto name = length <= kMaxSymbolLength ? stream_.readBytes(length) : std::nullopt) {
-        const Symbol symbol = sym_Intern(vm_, asText(*name));
+        const Symbol symbol = name->empty() ? kNoSymbol : sym_NameStoreFind(asText(*name));
         if (symbol != kNoSymbol) return numbered(symbol);
       }
       break;

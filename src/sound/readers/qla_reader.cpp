@@ -1,7 +1,9 @@
 // QLA streaming audio files: MPEG audio frames behind a header of the player's own, with the loop in milliseconds and
 // cue points. Files are read in either of the two layouts that writers used: the later one has four more bytes
 // before the version.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/four_cc.h"
 #include "sound/readers/readers.h"
@@ -27,6 +29,13 @@ class QlaReader final : public SoundReader {
   QlaReader() : SoundReader({kQlaSampleType, true, false}) {}
 
  private:
+  // A loop point that no position can hold is a damaged header.
+  static std::optional<int64_t> wholePosition(double value) {
+    constexpr double kBeyond = 0x1p63;
+    if (!(value > -kBeyond && value < kBeyond)) return std::nullopt;
+    return static_cast<int64_t>(value);
+  }
+
   ZunResult ParseHeader(IZunStream& stream, IZunReceptorAnchors* anchors, SoundDescription& d) override {
     StreamFields in(stream, ByteOrder::Big);
     const int64_t base = in.position();
@@ -79,10 +88,14 @@ class QlaReader final : public SoundReader {
       const double scale = static_cast<double>(rate) * static_cast<double>(d.iSize) / frames;
       const double start = static_cast<double>(loopStart) * scale;
       const double stop = static_cast<double>(loopEnd) * scale;
-      d.iLoopStart = static_cast<int64_t>(start * static_cast<double>(d.iBytesPerFrame) / 1000);
-      d.iLoopStartFrame = static_cast<int64_t>(start / 1000);
-      d.iLoopEnd = static_cast<int64_t>(stop * static_cast<double>(d.iBytesPerFrame) / 1000);
-      d.iLoopEndFrame = static_cast<int64_t>(stop / 1000);
+      const auto bytesPerFrame = static_cast<double>(d.iBytesPerFrame);
+      const std::optional<int64_t> points[] = {wholePosition(start * bytesPerFrame / 1000), wholePosition(start / 1000),
+                                               wholePosition(stop * bytesPerFrame / 1000), wholePosition(stop / 1000)};
+      if (std::ranges::any_of(points, [](const auto& point) { return !point; })) return kErrBadSoundFile;
+      d.iLoopStart = *points[0];
+      d.iLoopStartFrame = *points[1];
+      d.iLoopEnd = *points[2];
+      d.iLoopEndFrame = *points[3];
     }
     ZunID compressor;
     if (const ZunResult result = snd_SoundServices()->FindCompressor(nullptr, 3, d, compressor); failed(result)) {
