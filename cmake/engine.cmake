@@ -14,6 +14,9 @@ foreach(folder IN LISTS folders)
 endforeach()
 
 target_link_libraries(platform PRIVATE PkgConfig::PLATFORM)
+# The 3D engine's encoder and decoder must agree bit for bit, and scripts read its floats back: no fused
+# multiply-adds, no fast maths.
+target_compile_options(3d PRIVATE -ffp-contract=off)
 target_link_libraries(player PRIVATE PkgConfig::MOZJS)
 # The JavaScript engine keeps its roots in a list through the stack, and has no run-time type information.
 file(GLOB bindings src/player/javascript/*.cpp)

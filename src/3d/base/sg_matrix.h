@@ -1,0 +1,118 @@
+// `QLXSGMatrix`, the affine matrix of the scene graph, views, collisions and the script transform: three axis
+// columns (w = 0) and a translation column (w = 1), with edits in place. "pre" edits act in the parent's axes
+// (this = R * this), "post" edits in the object's own (this = this * R). Queries that can fail answer 1 or 0;
+// edits that can be refused answer a result code.
+#pragma once
+
+#include <array>
+
+#include "3d/base/matrix.h"
+#include "3d/base/result.h"
+#include "3d/base/vector.h"
+
+namespace ruvi {
+
+class QLXSGMatrix {
+ public:
+  QLXSGMatrix() = default;
+  QLXSGMatrix(const QLXSGVector& x, const QLXSGVector& y, const QLXSGVector& z);
+  QLXSGMatrix(const QLXSGVector& x, const QLXSGVector& y, const QLXSGVector& z, const QLXSGVector& translation);
+  // Sixteen values given row by row: the first four are the first row.
+  explicit QLXSGMatrix(const std::array<float, 16>& rowByRow);
+  QLXSGMatrix(const QLXSGMatrix& other) = default;
+  // Copies x, y and z of every column; the axes get w = 0 and the translation w = 1.
+  QLXSGMatrix& operator=(const QLXSGMatrix& other);
+
+  static const QLXSGMatrix& identityMatrix();
+  static QLXSGMatrix fromMatrix4x4(const QLXMatrix4x4& matrix);
+  QLXMatrix4x4 toMatrix4x4() const;
+  // The matrix whose column j is a * b_j, with zero translation.
+  static QLXSGMatrix outer(const QLXSGVector& a, const QLXSGVector& b);
+
+  QLXSGVector& column(int index) { return columns_[index]; }
+  const QLXSGVector& column(int index) const { return columns_[index]; }
+  // Row, column, over the four columns.
+  float at(int row, int column) const;
+
+  void makeIdentity() { *this = identityMatrix(); }
+
+  // x, y and z of M * v, with v's w weighting the translation.
+  QLXSGVector operator*(const QLXSGVector& v) const;
+  QLXSGMatrix operator*(const QLXSGMatrix& m) const;
+  QLXSGMatrix& operator*=(const QLXSGMatrix& m);
+  void preMultiply(const QLXSGMatrix& m);
+  void postMultiply(const QLXSGMatrix& m);
+  // Sum and scalar multiple of the 3 by 3 parts, with zero translation.
+  QLXSGMatrix operator+(const QLXSGMatrix& m) const;
+  QLXSGMatrix operator*(const float& s) const;
+  QLXSGMatrix transpose() const;
+  // Every column equal within 1e-4.
+  bool operator==(const QLXSGMatrix& m) const;
+
+  void preTranslate(float x, float y, float z);
+  void preTranslate(const QLXSGVector& v) { preTranslate(v.x, v.y, v.z); }
+  void postTranslate(float x, float y, float z);
+  void postTranslate(const QLXSGVector& v) { postTranslate(v.x, v.y, v.z); }
+
+  void preRotateX(float angle);
+  void preRotateY(float angle);
+  void preRotateZ(float angle);
+  void postRotateX(float angle);
+  void postRotateY(float angle);
+  void postRotateZ(float angle);
+  // this = Rz * Ry * Rx * this.
+  void preRotateEuler(float x, float y, float z);
+  // this = this * Rz * Ry * Rx.
+  void postRotateEuler(float x, float y, float z);
+  void preRotateAxis(const QLXSGVector& axis, float angle);
+  void postRotateAxis(const QLXSGVector& axis, float angle);
+  void preRotateAxisAtPoint(const QLXSGVector& point, const QLXSGVector& axis, float angle);
+  void postRotateAxisAtPoint(const QLXSGVector& point, const QLXSGVector& axis, float angle);
+
+  QLXRESULT preScale(float x, float y, float z);
+  QLXRESULT postScale(float x, float y, float z);
+  QLXRESULT postScaleUniform(float s) { return postScale(s, s, s); }
+  void postScaleUnchecked(float x, float y, float z);
+
+  int getTranslation(float& x, float& y, float& z) const;
+  int setTranslation(float x, float y, float z);
+
+  // Translation, rotation and scale; 0 for a singular 3 by 3 part.
+  int decompose(QLXSGVector& translation, QLXSGMatrix& rotation, QLXSGVector& scale) const;
+  // Translation, two shears, rotation and scale such that this = T * B * A * R * S.
+  int decomposeFull(QLXSGVector& translation, QLXSGMatrix& shearA, QLXSGMatrix& shearB, QLXSGMatrix& rotation,
+                    QLXSGVector& scale) const;
+  int getScale(float& x, float& y, float& z) const;
+  int removeScale();
+  int takeScale(float& x, float& y, float& z);
+  QLXRESULT setScale(float x, float y, float z);
+
+  int getEulerAngles(float& x, float& y, float& z) const;
+  int setEulerAngles(float x, float y, float z);
+  int getAxisAngle(QLXSGVector& axis, float& angle) const;
+  int setAxisAngle(const QLXSGVector& axis, float angle);
+  // Turns the matrix so that its -z axis looks at the target.
+  QLXRESULT pointAt(const QLXSGVector& target, const QLXSGVector& up);
+  void orient(const QLXSGVector& direction, const QLXSGVector& up);
+  int isOrthogonal() const;
+  int rebuild();
+
+  QLXSGMatrix inverse3x3() const;
+  QLXSGMatrix inverse() const;
+  void invert() { *this = inverse(); }
+
+ private:
+  float determinant3x3() const;
+  // Refuses scale factors, or a current scale, too small to undo.
+  bool scaleAllowed(float x, float y, float z) const;
+  template <class MakeRotation>
+  int rebuildWith(MakeRotation makeRotation);
+
+  std::array<QLXSGVector, 4> columns_{QLXSGVector{1, 0, 0, 0}, QLXSGVector{0, 1, 0, 0}, QLXSGVector{0, 0, 1, 0},
+                                      QLXSGVector{0, 0, 0, 1}};
+};
+
+// The float value of pi that the engine uses throughout.
+inline constexpr float kQlxPi = 3.14159274f;
+
+}  // namespace ruvi
