@@ -170,6 +170,14 @@ class AudioMixer {
     for (size_t at = 0; at < frames * kOutputChannels; ++at) out[at] = std::clamp(out[at], -1.0f, 1.0f);
   }
 
+  // The frame that follows the last of the playing buffer: the first of the buffer after it. Only when none waits
+  // is the last frame held.
+  static const uint8_t* firstOfNext(const AudioOutputQueue& queue, const uint8_t* last) {
+    if (queue.count_ < 2) return last;
+    const AudioQueueBuffer& next = *queue.waiting_[(queue.head_ + 1) % AudioOutputQueue::kMaxBuffers];
+    return next.byteSize >= queue.format_.bytesPerFrame() ? next.data.data() : last;
+  }
+
   void mixQueue(AudioOutputQueue& queue, float* out, size_t frames) {
     const AudioFormat& format = queue.format_;
     const uint32_t frameBytes = format.bytesPerFrame();
@@ -189,7 +197,7 @@ class AudioMixer {
         continue;
       }
       const uint8_t* here = buffer.data.data() + static_cast<size_t>(queue.frame_) * frameBytes;
-      const uint8_t* next = queue.frame_ + 1 < bufferFrames ? here + frameBytes : here;
+      const uint8_t* next = queue.frame_ + 1 < bufferFrames ? here + frameBytes : firstOfNext(queue, here);
       const auto fraction = static_cast<float>(queue.fraction_);
       const uint32_t rightOffset = format.channels > 1 ? sampleBytes : 0;
       const float left = sampleAt(here, format.bits), nextLeft = sampleAt(next, format.bits);
