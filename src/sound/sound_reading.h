@@ -38,7 +38,10 @@ std::optional<SoundMedia> snd_ReadSoundInfo(BufStream& source, FourCC format);
 std::optional<SoundMedia> snd_ReadSndResource(Ref<MemHandle> resource);
 // Decodes as it is read. The source stays where it was.
 std::optional<DecodedSound> snd_OpenSoundStream(BufStream& source, FourCC format);
-// The samples of a sound member, decoded when it is compressed; null when it cannot be.
+// The samples of a sound member, decoded when it is compressed, described as the stream reads them, with the
+// member's cue points; nothing when it cannot be decoded.
+std::optional<DecodedSound> snd_DecodeSound(const SoundMedia& sound);
+// The same samples alone; null when they cannot be decoded.
 Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound);
 // What a compressed sound becomes; nothing when there is no decompressor for it.
 std::optional<SoundDescription> snd_GetDecompressedFormat(const SoundDescription& description);

@@ -162,6 +162,15 @@ TEST(ConversionFilters, MixSplitAndChangeDepth) {
   EXPECT_EQ(out.iBitsPerSample, 8);
   EXPECT_EQ(valuesOf<int16_t>(filtered(snd_NewDepthFilter(), pcm(8, 1, 8000, 3), Bytes{0x80, 0xFF, 0x00}, out)),
             (std::vector<int16_t>{0, 32512, -32768}));
+  // Deeper samples become 16 bits, rounded to the nearest.
+  Bytes deep;
+  for (const int32_t sample : {8388607, -8388608, 384, -129}) put24(deep, sample);
+  EXPECT_EQ(valuesOf<int16_t>(filtered(snd_NewDepthFilter(), pcm(24, 1, 8000, 12), deep, out)),
+            (std::vector<int16_t>{32767, -32768, 2, -1}));
+  EXPECT_EQ(out.iBitsPerSample, 16);
+  EXPECT_EQ(valuesOf<int16_t>(filtered(snd_NewDepthFilter(), pcm(32, 1, 8000, 12),
+                                       bytesOf<int32_t>({INT32_MAX, INT32_MIN, 98304}), out)),
+            (std::vector<int16_t>{32767, -32768, 2}));
   SoundDescription mono = pcm(16, 1, 8000, 1000);
   mono.iOffset = 54;
   EXPECT_EQ(filtered(snd_NewSplitFilter(), mono, bytesOf<int16_t>({1, -2}), out), bytesOf<int16_t>({1, 1, -2, -2}));

@@ -180,11 +180,12 @@ class UtilityServices final : public Service<IZunVtUtils> {
   ZunResult OpenSoundMemberStream(IZunVtMovie& movie, MovieMemberRef member, SoundDescription& description,
                                   Ref<IZunStream>& stream, std::vector<CueItem>* cues) override {
     return withSound(movie, member, [&](const SoundMedia& sound) {
-      if (!sound.description || !sound.data) return kErrInternal;
-      description = *sound.description;
-      if (cues && !sound.isCompressed()) *cues = sound.cuePoints;
-      stream = sound.isCompressed() ? snd_OpenDecodedSound(sound) : Ref<IZunStream>(makeRef<CMemStream>(sound.data));
-      return stream ? kOk : kErrInternal;
+      std::optional<DecodedSound> decoded = snd_DecodeSound(sound);
+      if (!decoded || !decoded->samples) return kErrInternal;
+      description = decoded->description;
+      if (cues) *cues = std::move(decoded->cuePoints);
+      stream = std::move(decoded->samples);
+      return kOk;
     });
   }
 

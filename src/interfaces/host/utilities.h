@@ -84,7 +84,7 @@ class IZunVtUtils : public virtual IZunUnknown {
   // As an `snd ` resource.
   virtual ZunResult ExportSoundMember(IZunVtMovie& movie, MovieMemberRef member, Ref<IZunStream>& stream,
                                       uint32_t& format, int64_t& size) = 0;
-  // The decoded samples.
+  // The member's samples, decoded when it is compressed; the description is of what the stream reads.
   virtual ZunResult OpenSoundMemberStream(IZunVtMovie& movie, MovieMemberRef member, SoundDescription& description,
                                           Ref<IZunStream>& stream, std::vector<CueItem>* cues) = 0;
 

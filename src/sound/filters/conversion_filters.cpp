@@ -215,13 +215,16 @@ class CSplitFilter final : public ConversionFilter<IZunSoundSplit> {
   }
 };
 
+// 8 bits to 16 and 16 to 8; 24 and 32 bits to 16, rounded to the nearest, so that a deep sound can join a queue of
+// 16-bit sounds.
 class CDepthFilter final : public ConversionFilter<IZunSoundDepth> {
  public:
   ZunResult AdaptFormat(RegistryDict& dict) override {
     return snd_RewriteFormat(dict, [](SoundDescription& d) {
-      if (d.iBitsPerSample != 8 && d.iBitsPerSample != 16) return kErrNoCompressor;
-      const int64_t bits = d.iBitsPerSample == 8 ? 16 : 8;
-      scale(d, static_cast<double>(bits) / static_cast<double>(d.iBitsPerSample));
+      const int64_t from = d.iBitsPerSample;
+      if (from != 8 && from != 16 && from != 24 && from != 32) return kErrNoCompressor;
+      const int64_t bits = from == 16 ? 8 : 16;
+      scale(d, static_cast<double>(bits) / static_cast<double>(from));
       d.iBitsPerSample = bits;
       d.iBytesPerSample = bits / 8;
       d.iBytesPerFrame = d.iNumChannels * d.iBytesPerSample;
@@ -229,25 +232,50 @@ class CDepthFilter final : public ConversionFilter<IZunSoundDepth> {
     });
   }
 
+  ZunResult Begin(RegistryDict& source, IZunStream& sourceStream, RegistryDict& destination,
+                  IZunStream& destinationStream) override {
+    sourceBytes_ =
+        static_cast<size_t>(std::clamp<int64_t>(source.getOr<int64_t>(key::kSoundBitsPerSample, 8) / 8, 1, 4));
+    return ConversionFilter::Begin(source, sourceStream, destination, destinationStream);
+  }
+
   ZunResult Seek(int64_t position, IZunStream& source, IZunStream&, int64_t&) override {
     if (destinationBits_ != 8 && destinationBits_ != 16) return kErrNotImplemented;
     reset();
-    return source.SetPos(destinationBits_ == 16 ? position / 2 : position * 2);
+    return source.SetPos(position / static_cast<int64_t>(outputUnit()) * static_cast<int64_t>(inputUnit()));
   }
 
  private:
-  size_t inputUnit() const override { return destinationBits_ == 16 ? 1 : 2; }
+  size_t inputUnit() const override { return destinationBits_ == 16 ? sourceBytes_ : 2; }
   size_t outputUnit() const override { return destinationBits_ == 16 ? 2 : 1; }
   void convert(const uint8_t* in, uint8_t* out, size_t samples) override {
-    if (destinationBits_ == 16) {
-      for (size_t i = 0; i < samples; ++i) store16(out + 2 * i, (in[i] - 128) * 256);
-    } else {
+    if (destinationBits_ != 16) {
       for (size_t i = 0; i < samples; ++i) {
         const int16_t sample = load16(in + 2 * i);
         out[i] = sample == -32768 ? 0 : static_cast<uint8_t>(sample / 256 + 127);
       }
+      return;
+    }
+    for (size_t i = 0; i < samples; ++i, in += sourceBytes_) {
+      switch (sourceBytes_) {
+        case 1: store16(out + 2 * i, (in[0] - 128) * 256); break;
+        case 3: {
+          const int32_t deep = static_cast<int32_t>(static_cast<uint32_t>(in[0] | in[1] << 8 | in[2] << 16) << 8) >> 8;
+          store16(out + 2 * i, std::min((deep + 128) >> 8, 32767));
+          break;
+        }
+        case 4: {
+          int32_t deep;
+          std::memcpy(&deep, in, 4);
+          store16(out + 2 * i, static_cast<int32_t>(std::min((int64_t{deep} + 32768) >> 16, int64_t{32767})));
+          break;
+        }
+        default: store16(out + 2 * i, load16(in)); break;
+      }
     }
   }
+
+  size_t sourceBytes_ = 1;
 };
 
 }  // namespace

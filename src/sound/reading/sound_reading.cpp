@@ -302,15 +302,22 @@ std::optional<DecodedSound> snd_OpenSoundStream(BufStream& source, FourCC format
   return DecodedSound{request->description, request->stream, std::move(request->cues)};
 }
 
-Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound) {
-  if (!sound.data) return nullptr;
+std::optional<DecodedSound> snd_DecodeSound(const SoundMedia& sound) {
+  if (!sound.data || !sound.description) return std::nullopt;
   if (!sound.isCompressed()) {
     auto samples = makeRef<CMemStream>(sound.data);
     samples->Open(StreamMode::Read, StreamSettings::Random);
-    return samples;
+    return DecodedSound{*sound.description, std::move(samples), sound.cuePoints};
   }
   const std::unique_ptr<BufStream> stream = strm_OpenHandle(sound.data, StreamAccess::Read);
   std::optional<DecodedSound> decoded = stream ? snd_OpenSoundStream(*stream, sound.format) : std::nullopt;
+  if (!decoded) return std::nullopt;
+  decoded->cuePoints = sound.cuePoints;
+  return decoded;
+}
+
+Ref<IZunStream> snd_OpenDecodedSound(const SoundMedia& sound) {
+  std::optional<DecodedSound> decoded = snd_DecodeSound(sound);
   return decoded ? decoded->samples : nullptr;
 }
 

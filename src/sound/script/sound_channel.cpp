@@ -462,6 +462,8 @@ void CSoundChannel::stop() {
   ring_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
   finished_ = false;
+  // The next sound sets the format of the queue afresh.
+  handedFormat_ = {};
 }
 
 void CSoundChannel::service() {

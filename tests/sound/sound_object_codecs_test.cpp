@@ -1,0 +1,265 @@
+// Compressed sound members and sounds at other rates, played by sound objects and heard through the sink, compared
+// frame for frame with what a reference decoder makes of the same file.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "platform/audio/audio_output.h"
+#include "platform/base/byte_writer.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kOutputRate = 44100;
+
+using Frame = std::array<int, 2>;
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Little-endian 16-bit samples as frames; a single channel is heard on both sides.
+std::vector<Frame> framesOf(const Bytes& raw, int channels) {
+  std::vector<Frame> frames;
+  for (size_t at = 0; at + 2 * channels <= raw.size(); at += 2 * channels) {
+    int16_t left, right;
+    std::memcpy(&left, &raw[at], 2);
+    std::memcpy(&right, &raw[at + 2 * (channels - 1)], 2);
+    frames.push_back({left, right});
+  }
+  return frames;
+}
+
+// What the output makes of frames at `rate`: each output frame lies between two of the sound's, weighted by how far
+// it is from the first, and the last leads into silence.
+std::vector<Frame> heardAs(const std::vector<Frame>& frames, int rate) {
+  const int perFrame = kOutputRate / rate;
+  std::vector<Frame> out;
+  for (size_t at = 0; at < frames.size(); ++at) {
+    const Frame next = at + 1 < frames.size() ? frames[at + 1] : Frame{};
+    for (int step = 0; step < perFrame; ++step) {
+      const float fraction = static_cast<float>(step) / static_cast<float>(perFrame);
+      Frame mixed;
+      for (size_t side = 0; side < 2; ++side) {
+        const float here = static_cast<float>(frames[at][side]) / 32768.0f;
+        const float there = static_cast<float>(next[side]) / 32768.0f;
+        mixed[side] = static_cast<int>(std::lround((here + (there - here) * fraction) * 32768));
+      }
+      out.push_back(mixed);
+    }
+  }
+  return out;
+}
+
+// IMA codes for one packet: random, then the largest steps down, so that every packet ends on the lowest sample.
+// A decoder that goes on from the last sample and one that starts from the next packet's header then agree.
+std::array<uint8_t, 64> packetCodes(std::mt19937& random) {
+  std::array<uint8_t, 64> codes;
+  for (size_t at = 0; at < codes.size(); ++at) codes[at] = at < 50 ? static_cast<uint8_t>(random() % 16) : 15;
+  return codes;
+}
+
+// An ima4 AIFF-C file of random packets, and the same packets as an IMA ADPCM WAVE file that sox decodes: a block
+// whose header sample is the packet's predictor, which sox plays before the packet's own 64 samples.
+std::pair<std::string, std::string> ima4Files(int rate, int channels, int packets) {
+  std::mt19937 random(7);
+  ByteWriter data;
+  ByteWriter blocks(ByteOrder::Little);
+  for (int packet = 0; packet < packets; ++packet) {
+    std::vector<std::array<uint8_t, 64>> codes;
+    ByteWriter heads(ByteOrder::Little);
+    for (int channel = 0; channel < channels; ++channel) {
+      const auto predictor = static_cast<int16_t>(packet == 0 ? (random() & 0xFF80) : 0x8000);
+      const auto index = static_cast<uint8_t>(random() % 89);
+      data.u16(static_cast<uint16_t>(static_cast<uint16_t>(predictor) | index));
+      codes.push_back(packetCodes(random));
+      for (size_t at = 0; at < 64; at += 2) data.u8(static_cast<uint8_t>(codes.back()[at] | codes.back()[at + 1] << 4));
+      heads.i16(predictor), heads.u8(index), heads.u8(0);
+    }
+    blocks.bytes(heads.data());
+    for (size_t word = 0; word < 8; ++word) {
+      for (const auto& channel : codes) {
+        for (size_t at = word * 8; at < word * 8 + 8; at += 2)
+          blocks.u8(static_cast<uint8_t>(channel[at] | channel[at + 1] << 4));
+      }
+    }
+  }
+  ByteWriter aiff;
+  const int exponent = static_cast<int>(std::floor(std::log2(rate)));
+  aiff.text("FORM"), aiff.u32(0), aiff.text("AIFCFVER"), aiff.u32(4), aiff.u32(0xA2805140);
+  aiff.text("COMM"), aiff.u32(24), aiff.u16(static_cast<uint16_t>(channels)), aiff.u32(static_cast<uint32_t>(packets));
+  aiff.u16(16), aiff.u16(static_cast<uint16_t>(16383 + exponent)), aiff.u64(uint64_t(rate) << (63 - exponent));
+  aiff.text("ima4"), aiff.u8(0), aiff.u8(0);
+  aiff.text("SSND"), aiff.u32(static_cast<uint32_t>(data.size() + 8)), aiff.u32(0), aiff.u32(0);
+  aiff.bytes(data.data());
+  aiff.patchU32(4, static_cast<uint32_t>(aiff.size() - 8));
+
+  ByteWriter wave(ByteOrder::Little);
+  const auto blockBytes = static_cast<uint16_t>(36 * channels);
+  wave.text("RIFF"), wave.u32(0), wave.text("WAVEfmt "), wave.u32(20), wave.u16(0x11);
+  wave.u16(static_cast<uint16_t>(channels)), wave.u32(static_cast<uint32_t>(rate));
+  wave.u32(static_cast<uint32_t>(rate * blockBytes / 65)), wave.u16(blockBytes), wave.u16(4), wave.u16(2), wave.u16(65);
+  wave.text("fact"), wave.u32(4), wave.u32(static_cast<uint32_t>(65 * packets));
+  wave.text("data"), wave.u32(static_cast<uint32_t>(blocks.size())), wave.bytes(blocks.data());
+  wave.patchU32(4, static_cast<uint32_t>(wave.size() - 8));
+  return {text(aiff.data()), text(wave.data())};
+}
+
+// MPEG audio frames behind a plain QLA header.
+std::string qlaFile(const Bytes& frames, uint32_t rate, uint16_t channels, uint32_t sampleFrames) {
+  ByteWriter out;
+  out.u32(36), out.u32(2), out.u32(rate), out.u32(96000), out.u32(0), out.u32(sampleFrames);
+  out.u32(0xFFFFFFFF), out.u32(0xFFFFFFFF), out.u16(2), out.u16(channels), out.u32(0);
+  out.bytes(frames);
+  return text(out.data());
+}
+
+struct Codec {
+  std::string name;
+  std::string file;  // the member's
+  int rate;
+  int channels;
+  int tolerance;  // the decoders' rounding of the same samples may differ by this much
+};
+
+class SoundObjectCodecs : public testing::Test {
+ protected:
+  SoundObjectCodecs() { audio_CaptureSink(true); }
+  ~SoundObjectCodecs() override { audio_CaptureSink(false); }
+
+  // The reference's samples, and the member made of the file.
+  std::vector<Frame> prepare(const Codec& codec) {
+    EXPECT_TRUE(folder_.run(commands_.at(codec.name))) << codec.name;
+    if (codec.name == "ima4") {
+      const auto [aiff, wave] = ima4Files(codec.rate, codec.channels, 60);
+      folder_.write(codec.file, aiff);
+      folder_.write("ima4.wav", wave);
+      EXPECT_TRUE(folder_.run("sox ima4.wav -t raw -e signed -b 16 -L ima4.raw"));
+    }
+    if (codec.name == "qla") {
+      const Bytes raw = fileBytes(folder_ / "qla.raw");
+      folder_.write(codec.file, qlaFile(fileBytes(folder_ / "qla.mp3"), static_cast<uint32_t>(codec.rate),
+                                        static_cast<uint16_t>(codec.channels),
+                                        static_cast<uint32_t>(raw.size() / 2 / codec.channels)));
+    }
+    session_.run(
+        fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / codec.file, codec.name));
+    std::vector<Frame> frames = framesOf(fileBytes(folder_ / (codec.name + ".raw")), codec.channels);
+    if (codec.name == "ima4") {
+      // Less the predictors that sox plays first in each block.
+      for (size_t at = 0; at < frames.size(); at += 64) frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return frames;
+  }
+
+  std::vector<Frame> listen(int milliseconds) {
+    session_.tick(milliseconds * kTicksPerSecond / 1000);
+    const std::vector<float> played = audio_TakeCapture();
+    std::vector<Frame> frames;
+    for (size_t at = 0; at + 1 < played.size(); at += 2) {
+      frames.push_back(
+          {static_cast<int>(std::lround(played[at] * 32768)), static_cast<int>(std::lround(played[at + 1] * 32768))});
+    }
+    return frames;
+  }
+
+  // Whether the heard frames hold the expected ones, found by their first sound.
+  static testing::AssertionResult holds(const std::vector<Frame>& heard, const std::vector<Frame>& expected,
+                                        int tolerance) {
+    const auto near = [&](const Frame& a, const Frame& b) {
+      return std::abs(a[0] - b[0]) <= tolerance && std::abs(a[1] - b[1]) <= tolerance;
+    };
+    const auto first = std::ranges::find_if(expected, [](const Frame& frame) { return frame != Frame{}; });
+    const auto window = std::min<std::ptrdiff_t>(256, expected.end() - first);
+    const auto found = std::search(heard.begin(), heard.end(), first, first + window, near);
+    if (found == heard.end()) return testing::AssertionFailure() << "the sound is not heard";
+    const std::ptrdiff_t offset = (found - heard.begin()) - (first - expected.begin());
+    if (offset < 0 || offset + std::ssize(expected) > std::ssize(heard))
+      return testing::AssertionFailure() << "the sound is cut at " << offset;
+    for (size_t at = 0; at < expected.size(); ++at) {
+      const Frame& got = heard[static_cast<size_t>(offset) + at];
+      if (!near(got, expected[at])) {
+        return testing::AssertionFailure() << "frame " << at << " of " << expected.size() << ": " << got[0] << ", "
+                                           << got[1] << " for " << expected[at][0] << ", " << expected[at][1];
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+
+  TempFolder folder_;
+  AuthoringSession session_;
+  const std::map<std::string, std::string> commands_ = {
+      {"mp3",
+       "sox -n -r 22050 -c 2 -b 16 a.wav synth 0.4 sine 300 sine 700 gain -3 && lame -t --quiet -b 64 a.wav a.mp3 && "
+       "mpg123 -q -s a.mp3 > mp3.raw"},
+      {"adpcm",
+       "sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 0.3 sine 440 gain -3 && "
+       "sox b.wav -t raw -e signed -b 16 -L adpcm.raw"},
+      {"ima4", "true"},
+      {"qla",
+       "sox -n -r 44100 -c 1 -b 16 d.wav synth 0.4 sine 500 gain -3 && lame -t --quiet -b 96 -m m d.wav qla.mp3 && "
+       "mpg123 -q -s qla.mp3 > qla.raw"},
+  };
+};
+
+TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
+  const Codec codecs[] = {
+      {"mp3", "a.mp3", 22050, 2, 1},
+      {"adpcm", "b.wav", 44100, 1, 0},
+      {"ima4", "c.aifc", 11025, 2, 0},
+      {"qla", "d.qla", 44100, 1, 1},
+  };
+  for (const Codec& codec : codecs) {
+    SCOPED_TRACE(codec.name);
+    const std::vector<Frame> reference = prepare(codec);
+    ASSERT_GT(reference.size(), 1000u);
+    const std::string member = fmt::format("member(\"{}\")", codec.name);
+
+    EXPECT_EQ(session_.run(fmt::format("sound(1).play({})\nput [sound(1).status, sound(1).sampleRate]", member)),
+              fmt::format("[3, {}]", codec.rate));
+    EXPECT_TRUE(holds(listen(1500), heardAs(reference, codec.rate), codec.tolerance));
+    EXPECT_EQ(session_.run("put sound(1).status"), "0");
+
+    // Queued twice, the second follows the first without a gap.
+    session_.run(fmt::format("sound(1).queue({0})\nsound(1).queue({0})\nsound(1).play()", member));
+    std::vector<Frame> twice = reference;
+    twice.insert(twice.end(), reference.begin(), reference.end());
+    EXPECT_TRUE(holds(listen(2500), heardAs(twice, codec.rate), codec.tolerance));
+
+    // The player's own sound commands reach the object, whose status follows the sound to its end.
+    EXPECT_EQ(session_.run(fmt::format("puppetSound 1, {}\nput sound(1).status", member)), "3");
+    EXPECT_TRUE(holds(listen(1500), heardAs(reference, codec.rate), codec.tolerance));
+    EXPECT_EQ(session_.run("put [sound(1).status, soundBusy(1)]"), "[0, 0]");
+  }
+}
+
+// A 24-bit sound queued after a 16-bit one takes the queue's format: it follows without the silence of a format
+// change, rounded to 16 bits.
+TEST_F(SoundObjectCodecs, ADeepSoundInAQueueTakesTheQueuesFormat) {
+  ASSERT_TRUE(folder_.run(
+      "sox -n -r 22050 -c 2 -b 16 a.wav synth 0.3 sine 300 gain -3 && sox -n -r 22050 -c 2 -b 24 b.wav synth 0.3 "
+      "sine 500 gain -3 && sox a.wav -t raw a.raw && sox b.wav -t raw -e signed -b 16 -L -D b.raw"));
+  session_.run(
+      fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"a\"\n"
+                  "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"b\"",
+                  folder_ / "a.wav", folder_ / "b.wav"));
+  EXPECT_EQ(session_.run("put member(\"b\").sampleSize"), "24");
+  session_.run("sound(1).queue(member(\"a\"))\nsound(1).queue(member(\"b\"))\nsound(1).play()");
+  std::vector<Frame> both = framesOf(fileBytes(folder_ / "a.raw"), 2);
+  const std::vector<Frame> deep = framesOf(fileBytes(folder_ / "b.raw"), 2);
+  both.insert(both.end(), deep.begin(), deep.end());
+  EXPECT_TRUE(holds(listen(1500), heardAs(both, 22050), 0));
+}
+
+}  // namespace
+}  // namespace ruvi
