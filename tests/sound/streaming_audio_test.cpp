@@ -58,33 +58,40 @@ std::string ticksUntil(HeadlessPlayer& player, std::string_view text) {
   return output;
 }
 
+// A QLA file over the given audio, each field put at its offset in the layout's table.
 std::string qlaFile(const QlaLayout& layout, const std::vector<Cue>& cues, std::string_view audio = {}) {
-  const uint32_t records = static_cast<uint32_t>(324 + 40 * cues.size());
-  const int64_t lead = layout.later ? 8 : 4;
-  const auto size = static_cast<uint32_t>(layout.headerSize >= 0 ? layout.headerSize : records - lead);
-  std::string bytes;
-  putBig(bytes, size);
-  if (layout.later) putBig(bytes, 0);
-  putBig(bytes, layout.version);
-  putBig(bytes, layout.rate);
-  putBig(bytes, 32000);  // bit rate
-  putBig(bytes, 0);      // priming frames
-  putBig(bytes, layout.rate);
-  putBig(bytes, 0xFFFFFFFF), putBig(bytes, 0xFFFFFFFF);
-  putBig(bytes, 2, 2), putBig(bytes, layout.channels, 2);
-  bytes += layout.signature;
-  bytes.append(16 + 8 + (layout.later ? 4 : 0), '\0');  // the decompressor (none: layer III) and unused fields
-  std::string copyright = layout.copyright;
-  copyright.resize(320 - bytes.size(), '\0');
-  bytes += copyright;
-  putBig(bytes, static_cast<uint32_t>(cues.size()));
-  for (const Cue& cue : cues) {
-    putBig(bytes, cue.milliseconds), putBig(bytes, 0);
-    std::string name = cue.name;
-    name.resize(32, '\0');
-    bytes += name;
+  struct Offsets {
+    size_t version, rate, bitRate, priming, frames, loopStart, loopEnd, bytesPerSample, channels, signature, copyright;
+    int64_t dataAfterSize;
+  };
+  constexpr Offsets kEarlier = {4, 8, 12, 16, 20, 24, 28, 32, 34, 36, 64, 4};
+  constexpr Offsets kLater = {8, 12, 16, 20, 24, 28, 32, 36, 38, 40, 68, 8};
+  constexpr size_t kCueCount = 320, kRecords = 324, kRecordSize = 40, kNameSize = 32;
+  const Offsets& at = layout.later ? kLater : kEarlier;
+  const size_t records = kRecords + kRecordSize * cues.size();
+  const auto size = static_cast<uint32_t>(layout.headerSize >= 0 ? layout.headerSize : records - at.dataAfterSize);
+  std::string bytes(std::max<size_t>(records, size + at.dataAfterSize), '\0');
+  auto put = [&](size_t offset, uint32_t value, int width = 4) {
+    std::string field;
+    putBig(field, value, width);
+    bytes.replace(offset, field.size(), field);
+  };
+  put(0, size);
+  put(at.version, layout.version);
+  put(at.rate, layout.rate);
+  put(at.bitRate, 32000);
+  put(at.priming, 0);
+  put(at.frames, layout.rate);
+  put(at.loopStart, 0xFFFFFFFF), put(at.loopEnd, 0xFFFFFFFF);
+  put(at.bytesPerSample, 2, 2), put(at.channels, layout.channels, 2);
+  bytes.replace(at.signature, layout.signature.size(), layout.signature);  // the decompressor after it: none
+  bytes.replace(at.copyright, layout.copyright.size(), layout.copyright);
+  put(kCueCount, static_cast<uint32_t>(cues.size()));
+  for (size_t cue = 0; cue < cues.size(); ++cue) {
+    const size_t record = kRecords + kRecordSize * cue;
+    put(record, cues[cue].milliseconds);
+    bytes.replace(record + 8, std::min(cues[cue].name.size(), kNameSize), cues[cue].name.substr(0, kNameSize));
   }
-  bytes.resize(std::max<size_t>(bytes.size(), size + lead), '\0');
   return bytes + std::string(audio);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/byte_reader.h"
 #include "platform/base/zun_id.h"
 #include "platform/text/encoding.h"
+#include "sound/cues/cue_points.h"
 #include "sound/formats/sound_ids.h"
 #include "sound/readers/mpeg_scanner.h"
 
@@ -23,7 +24,6 @@ constexpr uint32_t kHighestRate = 192000;
 constexpr size_t kCueCountAt = 320;
 constexpr size_t kCopyrightSize = 256;
 constexpr size_t kCueNameSize = 32;
-constexpr uint8_t kMacNonBreakingSpace = 0xCA;
 constexpr int64_t kDroppedCueTime = 2147483647;
 // Without a Xing header the frames follow from the bit rate; this allows for the frames' headers and side data.
 constexpr double kFrameOverhead = 1.031;
@@ -157,8 +157,8 @@ std::optional<StreamFacts> readQlaHeader(ByteSpan image) {
   if (version >= kExtendedVersion && in.u32() == kSignature && holdsExtended) {
     const ZunID decompressor = readZunId(in);
     in.skip(8);
-    if (later) in.skip(4);
-    const ByteSpan copyright = in.bytes(kCopyrightSize - (later ? 4 : 0));
+    // In the later layout the copyright runs to the end of the image, over the cue count: writers end it sooner.
+    const ByteSpan copyright = in.bytes(kCopyrightSize);
     in.seek(kCueCountAt);
     const uint32_t cues = in.u32();
     // The records lie between the header image and the audio.
@@ -203,9 +203,8 @@ std::vector<CueItem> readCueRecords(ByteSpan records, uint32_t count) {
     CueItem cue;
     cue.milliseconds = in.u32();
     in.skip(4);
-    cue.name = cString(in.bytes(kCueNameSize));
-    std::replace(cue.name.begin(), cue.name.end(), char(kMacNonBreakingSpace), ' ');
-    cue.name = macRoman(std::move(cue.name));
+    const ByteSpan name = in.bytes(kCueNameSize);
+    cue.name = cue_NameFromMacRoman({reinterpret_cast<const char*>(name.data()), name.size()});
     cues.push_back(std::move(cue));
   }
   return cues;
