@@ -166,14 +166,16 @@ TEST_F(MpegFiles, SkipTagsBeforeTheFrames) {
 }
 
 TEST_F(MpegFiles, ReadQlaWithCuePoints) {
-  const std::pair<uint32_t, std::string> cues[] = {{0, "start"}, {500, "middle"}, {900, "near the end"}};
+  // Names are Mac Roman, whose non-breaking space is read as a space, as the streaming member reads them.
+  const std::pair<uint32_t, std::string> cues[] = {{0, "start"}, {500, "caf\x8E"}, {900, "near\xCAthe end"}};
   for (const bool later : {false, true}) {
     const Bytes file = qlaFile(mp3_, later, 22050, static_cast<uint32_t>(reference_.size() / 4), cues);
     const auto source = strm_NewMemory(file);
     const std::optional<DecodedSound> decoded = snd_OpenSoundStream(*source, 0);
     ASSERT_TRUE(decoded) << later;
     ASSERT_EQ(decoded->cuePoints.size(), 3u);
-    EXPECT_EQ(decoded->cuePoints[1].name, "middle");
+    EXPECT_EQ(decoded->cuePoints[1].name, "caf\u00E9");
+    EXPECT_EQ(decoded->cuePoints[2].name, "near the end");
     EXPECT_EQ(decoded->cuePoints[1].milliseconds, 500);
     EXPECT_EQ(decoded->cuePoints[2].milliseconds, 900);
     EXPECT_EQ(decoded->description.iLoopStartFrame, 11025);

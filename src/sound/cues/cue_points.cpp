@@ -90,6 +90,13 @@ void cue_CleanNames(CueList& list) {
   }
 }
 
+std::string cue_NameFromMacRoman(std::string_view stored) {
+  constexpr char kMacNonBreakingSpace = '\xCA';
+  std::string name(stored.substr(0, stored.find('\0')));
+  std::ranges::replace(name, kMacNonBreakingSpace, ' ');
+  return txt_ToUtf8(name, kCodePageMacRoman).value_or(std::string());
+}
+
 void cue_OffsetTimes(CueList& list, int64_t delta) {
   for (CueEntry& entry : list.entries) entry.time = static_cast<uint32_t>(entry.time + delta);
 }

@@ -24,6 +24,9 @@ bool cue_Set(CueList& list, size_t index, uint32_t time, const std::string_view*
 Ref<CueList> cue_SelectRange(const CueList& list, uint32_t from, uint32_t to);
 void cue_Sort(CueList& list);
 void cue_CleanNames(CueList& list);
+// A cue name as sound files store it: Mac Roman up to its first NUL, where 0xCA, the non-breaking space, is read as a
+// space.
+std::string cue_NameFromMacRoman(std::string_view stored);
 void cue_OffsetTimes(CueList& list, int64_t delta);
 void cue_ScaleTimes(CueList& list, double factor);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/base/four_cc.h"
+#include "sound/cues/cue_points.h"
 #include "sound/readers/readers.h"
 #include "sound/readers/sound_reader.h"
 #include "sound/readers/stream_fields.h"
@@ -122,12 +123,11 @@ class QlaReader final : public SoundReader {
     for (uint32_t i = 0; i < count && succeeded(outcome); ++i) {
       const uint32_t time = in.u32();
       in.u32();
-      std::string name = in.text(kCueNameBytes);
+      const std::string name = cue_NameFromMacRoman(in.text(kCueNameBytes));
       if (!in.ok()) {
         outcome = in.result();
         break;
       }
-      name.resize(std::strlen(name.c_str()));
       const auto anchor = makeRef<RegistryDict>();
       anchor->Put(key::kAnchorFrameStart,
                   static_cast<int64_t>(static_cast<double>(d.iFrameRate) / 1000.0 * static_cast<double>(time)));
