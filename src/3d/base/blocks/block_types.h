@@ -1,0 +1,43 @@
+// The block types of a world file. Every block is framed as {type, payload size, payload, zero padding to 4
+// bytes}; the type says which loader takes it.
+#pragma once
+
+#include <cstdint>
+
+namespace ruvi::block {
+
+inline constexpr uint32_t kFileHeader = 0x00584649;  // stored as the bytes 49 46 58 00
+inline constexpr uint32_t kPriorityMarker = 0xFFFFFF01;
+inline constexpr uint32_t kTextEncoding = 0xFFFFFF02;
+
+inline constexpr uint32_t kMaterial = 0xFFFFFF10;
+inline constexpr uint32_t kMaterialSecond = 0xFFFFFF11;
+inline constexpr uint32_t kTextureDeclaration = 0xFFFFFF20;
+inline constexpr uint32_t kTextureImage = 0xFFFFFF21;
+inline constexpr uint32_t kTextureOptions = 0xFFFFFF22;
+inline constexpr uint32_t kFirstShader = 0xFFFFFF30;
+inline constexpr uint32_t kLastShader = 0xFFFFFF38;
+inline constexpr uint32_t kFirstGeometry = 0xFFFFFF44;
+inline constexpr uint32_t kLastGeometry = 0xFFFFFF4D;
+inline constexpr uint32_t kTexCoords = 0xFFFFFF4C;
+inline constexpr uint32_t kTexCoordsSecond = 0xFFFFFF4E;
+inline constexpr uint32_t kLightResource = 0xFFFFFF50;
+inline constexpr uint32_t kMotion = 0xFFFFFF65;
+inline constexpr uint32_t kMotionMixer = 0xFFFFFF67;
+inline constexpr uint32_t kFirstNode = 0xFFFFFF70;
+inline constexpr uint32_t kLastNode = 0xFFFFFF78;
+inline constexpr uint32_t kFirstGenerator = 0xFFFFFF80;
+inline constexpr uint32_t kLastGenerator = 0xFFFFFF89;
+inline constexpr uint32_t kFirstModifierParam = 0xFFFFFF92;
+inline constexpr uint32_t kLastModifierParam = 0xFFFFFF97;
+inline constexpr uint32_t kFirstModifier = 0xFFFFFFA0;
+inline constexpr uint32_t kLastModifier = 0xFFFFFFA6;
+
+// The header's fields: a payload of the format version and the whole file's length.
+inline constexpr uint32_t kFormatVersion = 17;
+inline constexpr uint32_t kOldestFormatVersion = 13;
+inline constexpr uint32_t kHeaderBytes = 16;
+inline constexpr uint32_t kFileLengthOffset = 12;
+inline constexpr uint32_t kFrameBytes = 8;
+
+}  // namespace ruvi::block

@@ -1,0 +1,70 @@
+#include "3d/worldfile/layout/block_reader.h"
+
+#include "3d/base/blocks/block_types.h"
+
+namespace ruvi {
+
+namespace {
+uint32_t littleEndian(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+}  // namespace
+
+QLXRESULT CQLXBlockReader::Open(QLXReadBuffer* buffer) {
+  buffer_ = nullptr;
+  offset_ = 0;
+  if (!buffer) return qlx::kNullPointer;
+  buffer_ = buffer;
+  if (magicChecked_) return qlx::kOk;
+  return checkMagic();
+}
+
+QLXRESULT CQLXBlockReader::checkMagic() {
+  uint8_t magic[4];
+  const QLXRESULT read = buffer_->Read(magic, 0, 4);
+  if (read == qlx::kOk) {
+    if (littleEndian(magic) == block::kFileHeader) {
+      magicChecked_ = true;
+      return qlx::kOk;
+    }
+    buffer_ = nullptr;
+    return qlx::kBadFileData;
+  }
+  if (qlxFailed(read)) buffer_ = nullptr;
+  return read;
+}
+
+QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!magicChecked_) {
+    if (!buffer_) return qlx::kNotInitialised;
+    if (const QLXRESULT checked = checkMagic(); checked != qlx::kOk) return checked;
+  }
+  if (!buffer_) return qlx::kNotInitialised;
+  uint8_t word[4];
+  if (const QLXRESULT read = buffer_->Read(word, block::kFileLengthOffset, 4); read != qlx::kOk) return read;
+  const uint64_t fileLength = littleEndian(word);
+  if (offset_ >= fileLength) return qlx::kEndOfFileData;
+  uint8_t frame[block::kFrameBytes];
+  if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) return read;
+  const uint32_t type = littleEndian(frame), size = littleEndian(frame + 4);
+  const uint64_t end = offset_ + block::kFrameBytes + size;
+  if (end > fileLength) return qlx::kEndOfFileData;
+  // The payload's size comes from the file: make sure its last byte is there before making room for it.
+  if (size > 0) {
+    uint8_t last;
+    if (const QLXRESULT read = buffer_->Read(&last, end - 1, 1); read != qlx::kOk) return read;
+  }
+  const auto block = makeRef<CQLXDataBlock>();
+  block->SetBlockType(type);
+  if (const QLXRESULT sized = block->SetSize(size); qlxFailed(sized)) return sized;
+  if (size > 0) {
+    const QLXRESULT read = buffer_->Read(block->data(), offset_ + block::kFrameBytes, size);
+    if (read != qlx::kOk) return read;
+  }
+  offset_ = (end + 3) & ~uint64_t{3};
+  *out = block;
+  return qlx::kOk;
+}
+
+}  // namespace ruvi
