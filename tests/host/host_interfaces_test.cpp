@@ -22,6 +22,7 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/host/values.h"
 #include "interfaces/receptors.h"
+#include "interfaces/sound_engine.h"
 #include "movie/cast/cast_table.h"
 #include "movie/modules/upcalls.h"
 #include "platform/files/files.h"
@@ -353,8 +354,13 @@ TEST_F(Host, AFailedPixelLockLeavesNothingLocked) {
 }
 
 TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
-  const auto sound = service<IZunVtSound2>();
+  const auto sound = service<IZunVtSound3>();
   ASSERT_GE(sound->GetChannelCount(), 1);
+  Ref<IZunSoundEngineEx> engine;
+  EXPECT_EQ(sound->GetSoundEngineEx(engine), kOk);
+  EXPECT_TRUE(engine);
+  EXPECT_EQ(sound->ReleaseSoundEngineEx(engine), kOk);
+  EXPECT_FALSE(engine);
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>());
   EXPECT_EQ(sound->PlayMember(0, *stream, "WAVE", nullptr, nullptr), 0x80040bceu);
   const ScriptValue text = "not a channel";

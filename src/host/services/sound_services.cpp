@@ -11,6 +11,7 @@
 #include "interfaces/host/results.h"
 #include "interfaces/host/sound.h"
 #include "interfaces/host/values.h"
+#include "interfaces/sound_engine.h"
 #include "platform/base/four_cc.h"
 #include "platform/streams/buf_stream.h"
 #include "player/sound/sound_commands.h"
@@ -39,7 +40,7 @@ SoundDescription rawDescription(const SoundDescription& given) {
   return d;
 }
 
-class SoundServices final : public Service<IZunVtSound2> {
+class SoundServices final : public Service<IZunVtSound3> {
  public:
   int32_t GetChannelCount() override {
     const EngineLock lock;
@@ -111,6 +112,17 @@ class SoundServices final : public Service<IZunVtSound2> {
     const EngineLock lock;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
     return (pause ? snd_PauseChannel(channel - 1) : snd_PlayChannel(channel - 1)) ? kOk : kErrSoundRefused;
+  }
+
+  ZunResult GetSoundEngineEx(Ref<IZunSoundEngineEx>& engine) override {
+    const EngineLock lock;
+    engine = snd_GetSoundEngineEx();
+    return kOk;
+  }
+
+  ZunResult ReleaseSoundEngineEx(Ref<IZunSoundEngineEx>& engine) override {
+    engine = nullptr;
+    return kOk;
   }
 
  private:

@@ -51,6 +51,8 @@ class IZunVtSound3 : public IZunVtSound2 {
 
   // Null without a sound engine.
   virtual ZunResult GetSoundEngineEx(Ref<IZunSoundEngineEx>& engine) = 0;
+  // Gives up the module's hold on it, which may be null.
+  virtual ZunResult ReleaseSoundEngineEx(Ref<IZunSoundEngineEx>& engine) = 0;
 };
 
 class IZunVtPalettes : public virtual IZunUnknown {
