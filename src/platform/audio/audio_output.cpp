@@ -1,10 +1,13 @@
 #include "platform/audio/audio_output.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/base/clock.h"
@@ -40,6 +43,27 @@ float sampleAt(const uint8_t* at, uint32_t bits) {
     default: return 0;
   }
 }
+
+// While it lives, what the audio library and the system's sound layers print goes nowhere: without a sound card they
+// complain at length, and the player says it in one line of its own.
+class QuietErrors {
+ public:
+  QuietErrors() : saved_(dup(STDERR_FILENO)) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) close(nowhere);
+  }
+  ~QuietErrors() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  int saved_;
+};
 
 }  // namespace
 
@@ -129,7 +153,9 @@ class AudioMixer {
   }
 
   bool openDevice() {
+    std::optional<QuietErrors> quiet(std::in_place);
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      quiet.reset();
       logLine("no sound device: {}", SDL_GetError());
       return false;
     }
@@ -147,6 +173,7 @@ class AudioMixer {
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    quiet.reset();
     if (!device_) {
       logLine("no sound device: {}", SDL_GetError());
       return false;
