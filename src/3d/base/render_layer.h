@@ -99,7 +99,10 @@ struct QLXTextureImage {
   uint32_t level = 0;
   uint32_t sourceLayout = 0;
   uint32_t sourceFlag = 0;
-  uint32_t format = 0;  // a QLXPixelFormat
+  // 0 and 1 bytes, 2 5:6:5, 3 and 4 5:5:5:1, 5 4:4:4:4, 6 and 7 PVRTC 4 and 2 bits a pixel, 8 and up bytes,
+  // 9 the layer's default. Layout 0 is four channels B, G, R, A, layout 1 three; compressed data is a
+  // null-terminated list of pointers to the levels, largest first.
+  uint32_t format = 0;
   uint32_t width = 0, height = 0;
   const void* data = nullptr;
   uint32_t byteCount = 0;  // the bytes behind data, for compressed levels
@@ -124,9 +127,14 @@ struct QLXLineRecord {
   QLXVector3 start, end;
 };
 
-// What the window system hands to `Initialize`.
+// What the window system hands to `Initialize`. Window kinds 0, 2 and 4 are drawn into; kind 4 is a view of the
+// stage whose rectangle comes along.
 struct QLXRenderLayerInit {
+  uint32_t depthCode = 0;  // what the device asked for, 1 to 4; not read by the layer
   uint32_t windowKind = 0;
+  uint32_t sampleCount = 0;
+  bool antiAliasing = false;
+  int16_t top = 0, left = 0, bottom = 0, right = 0;  // the window rectangle, for kind 4
   int32_t colorBufferFormat = 4;
   int32_t depthBufferFormat = 2;
 };
@@ -139,6 +147,8 @@ class QLXRenderLayer2 : public virtual QLXUnknown {
   virtual QLXRESULT Initialize(void* nativeView, const QLXRenderLayerInit* init) = 0;
   virtual QLXRESULT Clear(uint32_t buffers) = 0;
   virtual QLXRESULT MakeCurrent() = 0;
+  // Leaves the shared drawing context as the stage's presenter expects it, at the end of a frame.
+  virtual QLXRESULT RestoreSharedState() = 0;
   virtual QLXRESULT Reset() = 0;
   virtual QLXRESULT Shutdown() = 0;
 
@@ -206,7 +216,8 @@ class QLXRenderLayer2 : public virtual QLXUnknown {
   virtual QLXRESULT SetLightAttribute(uint32_t light, uint32_t attribute, const float* value) = 0;
   virtual QLXRESULT SetLightColor(uint32_t light, uint32_t which, const std::array<float, 4>* color) = 0;
   virtual QLXRESULT SetLightDirection(uint32_t light, const std::array<float, 3>* direction) = 0;
-  virtual QLXRESULT SetLightPosition(uint32_t light, const std::array<float, 3>* position) = 0;
+  // x, y, z and w: 0 for a direction, 1 for a point.
+  virtual QLXRESULT SetLightPosition(uint32_t light, const std::array<float, 4>* position) = 0;
   virtual QLXRESULT SetLightType(uint32_t light, int32_t type) = 0;
   virtual QLXRESULT SetMaterial(uint32_t which, const std::array<float, 4>* color) = 0;
   virtual QLXRESULT SetMaterialShine(float shininess) = 0;
@@ -233,7 +244,8 @@ class QLXRenderLayer2 : public virtual QLXUnknown {
   virtual QLXRESULT SetTextureFilterMin(uint32_t textureId, uint32_t filter) = 0;
   virtual QLXRESULT SetTextureFunc(uint32_t unit, int32_t function) = 0;
   virtual QLXRESULT SetTextureCoordinateSource(uint32_t unit, int32_t source) = 0;
-  virtual QLXRESULT GetTextureObject(uint32_t textureId, IRLTextureObject** out, uint32_t renderTexture) = 0;
+  // The layer's record of the texture, made when there is none.
+  virtual QLXRESULT GetTextureObject(uint32_t textureId, Ref<IRLTextureObject>* out, uint32_t renderTexture) = 0;
 
   // Render targets.
   virtual QLXRESULT CreateRenderTexture(uint32_t textureId, const QLXTextureImage& image) = 0;

@@ -32,7 +32,9 @@ inline constexpr QLXRESULT kInterrupted = code(0x8000000A);  // a step, a walk o
 inline constexpr QLXRESULT kShortWrite = code(0x8000000B);
 inline constexpr QLXRESULT kShortRead = code(0x8000000C);
 inline constexpr QLXRESULT kNotFound = code(0x8000000D);
-inline constexpr QLXRESULT kNoNameMap = code(0x8000000F);
+inline constexpr QLXRESULT kNoNameMap = code(0x8000000F);   // also a window kind that the render layer refuses
+inline constexpr QLXRESULT kDrawFailed = code(0x8000000E);  // the hardware reported an error after a draw
+inline constexpr QLXRESULT kBufferTooSmall = code(0x80000010);
 inline constexpr QLXRESULT kBadGeometry = code(0x80000012);
 inline constexpr QLXRESULT kUnknownClass = code(0x80002000);
 
@@ -44,6 +46,14 @@ inline constexpr QLXRESULT kBadTimerFlags = code(0x80007003);
 inline constexpr QLXRESULT kAlreadyRegistered = code(0x80007005);
 inline constexpr QLXRESULT kBadServiceKind = code(0x80007007);
 inline constexpr QLXRESULT kNoSuchService = code(0x80007008);
+
+// Texture maps and attribute tables.
+inline constexpr QLXRESULT kAttributeRowsMissing = code(0x82020011);
+inline constexpr QLXRESULT kTextureMapEmpty = code(0x82020013);
+inline constexpr QLXRESULT kTextureMapZeroSize = code(0x82020014);
+inline constexpr QLXRESULT kTextureMapBadFormat = code(0x82020015);
+inline constexpr QLXRESULT kAttributeNotFound = code(0x82020017);
+inline constexpr QLXRESULT kAttributeSizeWrong = code(0x82020019);
 
 // Palettes, block reading and queues, user property lists, point-at, view layers.
 inline constexpr QLXRESULT kPaletteEnd = code(0x82030001);

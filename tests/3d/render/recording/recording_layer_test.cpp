@@ -1,0 +1,40 @@
+#include "3d/render/recording/recording_layer.h"
+
+#include <gtest/gtest.h>
+
+namespace ruvi {
+namespace {
+
+TEST(RecordingRenderLayer, WritesEachStateChangeAndDrawAsALine) {
+  CQLXRecordingRenderLayer::Options options;
+  options.limits.hardwareUnits = 1;
+  auto layer = CQLXRecordingRenderLayer::Create(options);
+  QLXRenderLayerInit init;
+  ASSERT_EQ(layer->Initialize(layer.get(), &init), qlx::kOk);
+  const std::array<float, 4> red{1, 0, 0, 1};
+  layer->Enable(QLXFeature::Lighting, 0);
+  layer->SetLightColor(0, gl_enum::kDiffuse, &red);
+  layer->SetActiveTexture(1, 12);
+  layer->SetTextureFunc(1, 1);
+  layer->Enable(QLXFeature::TextureUnit, 1);
+  int mesh = 0;
+  layer->DrawPolygons(reinterpret_cast<QLXMeshInterleaved*>(&mesh));
+  EXPECT_EQ(layer->calls(), (std::vector<std::string>{
+                                "Initialize 0",
+                                "Enable Lighting 0",
+                                "SetLightColor 0 0x1201 (1, 0, 0, 1)",
+                                "SetActiveTexture 1 12",
+                                "SetTextureFunc 1 1",
+                                "Enable TextureUnit 1",
+                                "DrawPolygons lighting true transparency false unit 1 texture 12 function 1",
+                            }));
+  QLXCapabilityValue units;
+  layer->GetCapability(QLXCapability::TextureUnits, &units);
+  EXPECT_EQ(units, QLXCapabilityValue(1));
+  QLXCapabilityValue renderer;
+  layer->GetCapability(QLXCapability::RendererText, &renderer);
+  EXPECT_EQ(renderer, QLXCapabilityValue(std::string("Recording")));
+}
+
+}  // namespace
+}  // namespace ruvi
