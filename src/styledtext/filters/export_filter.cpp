@@ -227,7 +227,7 @@ void SteExportFilter::walk() {
   };
   uint16_t previousStyle = styleAt(position_);
   uint16_t previousParagraph = paragraphAt(position_);
-  int16_t previousFont = doc.styleTable[previousStyle].fontIndex;
+  int16_t previousFont = doc.styleTable[previousStyle].fontInUse();
   prevStyle_ = doc.styleTable[previousStyle];
   prevParagraph_ = doc.paragraphTable[previousParagraph];
   bool first = true;
@@ -259,7 +259,7 @@ void SteExportFilter::walk() {
     if (doc.hooks.ProgressHook) doc.hooks.ProgressHook(doc, 3, position_, endPosition_);
     styleChanged_ = styleIndex != previousStyle || first;
     paragraphChanged_ = paragraphIndex != previousParagraph || first;
-    fontChanged_ = style.fontIndex != previousFont || first;
+    fontChanged_ = style.fontInUse() != previousFont || first;
     first = false;
     linkSourceStart_ = linkTargetStart_ = false;
     if ((exportFeatures_ & kExportCutAtStyles) != 0) {
@@ -304,7 +304,7 @@ void SteExportFilter::walk() {
     prevParagraph_ = paragraph;
     previousStyle = styleIndex;
     previousParagraph = paragraphIndex;
-    previousFont = style.fontIndex;
+    previousFont = style.fontInUse();
     position_ = end;
     if (position_ >= endPosition_) break;
   }

@@ -206,8 +206,9 @@ void SteImportFilter::FlushText() {
     const bool styles = (importFlags_ & kImportStyles) != 0;
     const bool paragraph =
         paragraphChanged_ && (importFlags_ & kImportParagraphs) != 0 && (features_ & kFeatureNoParagraphRecord) == 0;
+    // A style names no font of its own here: it goes with the font in force, which a new style takes as well.
     std::optional<SteFontRecord> font;
-    if (fontChanged_ && styles) {
+    if ((fontChanged_ || styleChanged_) && styles) {
       font = currentFont_;
       MapFont(*font, sourceCharset_, 1);
     }

@@ -201,18 +201,28 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
   tag(kClassTags[htmlClass - 1]);
 }
 
+void SteHTMLExportFilter::closeTagsFrom(size_t index) {
+  while (openTags_.size() > index) {
+    if (openTags_.back() == HtmlStyleTag::Font) fontOpen_ = false;
+    tag(openTags_.back(), true);
+    openTags_.pop_back();
+  }
+}
+
 void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass) {
   const bool classChanged = htmlClass != previousClass_;
-  if (fontOpen_ && (classChanged || !(style == previousRunStyle_))) {
-    tag(HtmlStyleTag::Font, true);
-    fontOpen_ = false;
-  }
-  const SteStyleRecord& previousClassStyle = classStyle(previousClass_);
-  for (const AttributeTag& a : kAttributeTags) {
-    const bool was = previousRunStyle_.attributes[a.attribute] != 0 && previousClassStyle.attributes[a.attribute] == 0;
-    const bool is = style.attributes[a.attribute] != 0 && classStyle(htmlClass).attributes[a.attribute] == 0;
-    if (was && (!is || classChanged)) tag(a.tag, true);
-  }
+  const SteStyleRecord& classNow = classStyle(htmlClass);
+  const auto stays = [&](HtmlStyleTag open) {
+    if (classChanged) return false;
+    if (open == HtmlStyleTag::Font) return style == previousRunStyle_;
+    for (const AttributeTag& a : kAttributeTags) {
+      if (a.tag == open) return style.attributes[a.attribute] != 0 && classNow.attributes[a.attribute] == 0;
+    }
+    return true;
+  };
+  // Closing the outermost tag that ends closes those inside it too; the next run opens again those that go on.
+  const auto ends = std::find_if_not(openTags_.begin(), openTags_.end(), stays);
+  closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
   if (classChanged) closeClass(previousClass_);
 }
 
@@ -221,10 +231,10 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
   if (classChanged) openClass(htmlClass);
   const SteStyleRecord& reference = classStyle(htmlClass);
   SteDocument& doc = document();
-  if (!fontOpen_ && (style.fontIndex != reference.fontIndex || style.pointSize != reference.pointSize ||
+  if (!fontOpen_ && (style.fontInUse() != reference.fontInUse() || style.pointSize != reference.pointSize ||
                      !(style.textColor == reference.textColor))) {
     const SteFontRecord& font = ste_FontOfStyle(doc, style);
-    if (style.fontIndex != reference.fontIndex) {
+    if (style.fontInUse() != reference.fontInUse()) {
       std::string face(ste_FontNameText(font.alternateName).empty() ? ste_FontNameText(font.name)
                                                                     : ste_FontNameText(font.alternateName));
       AddExportItem(kItemFontName, 0, 0, face, true);
@@ -241,14 +251,16 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
     if (!(style.textColor == reference.textColor)) colorAttribute("color", style.textColor);
     if (!pending_.empty()) {
       tag(HtmlStyleTag::Font);
+      openTags_.push_back(HtmlStyleTag::Font);
       fontOpen_ = true;
     }
   }
   for (const AttributeTag& a : kAttributeTags) {
     const bool is = style.attributes[a.attribute] != 0 && reference.attributes[a.attribute] == 0;
-    const bool was =
-        previousRunStyle_.attributes[a.attribute] != 0 && classStyle(previousClass_).attributes[a.attribute] == 0;
-    if (is && (!was || classChanged)) tag(a.tag);
+    if (is && std::find(openTags_.begin(), openTags_.end(), a.tag) == openTags_.end()) {
+      tag(a.tag);
+      openTags_.push_back(a.tag);
+    }
   }
 }
 
@@ -451,8 +463,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
 int16_t SteHTMLExportFilter::FinishExport() {
   pending_.clear();
   const SteStyleRecord plain = referenceStyle_;
-  if (fontOpen_) tag(HtmlStyleTag::Font, true);
-  fontOpen_ = false;
+  closeTagsFrom(0);
   closeCharacterTags(plain, 0);
   previousRunStyle_ = plain;
   if (inTable_) tag(HtmlTableTag::Table, true, true);

@@ -65,6 +65,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   SteStyleRecord previousRunStyle_;
   int64_t previousClass_ = 0;
   bool fontOpen_ = false;
+  // The character tags open now, the font tag among them, in the order they were opened: a tag closes only after
+  // every tag opened inside it, so tags nest as readers expect.
+  std::vector<HtmlStyleTag> openTags_;
+  void closeTagsFrom(size_t index);
   bool preOpen_ = false;
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;

@@ -24,6 +24,7 @@ constexpr uint64_t kHtmlFeatures = 0x0F00050F;
 constexpr size_t kLongestEntity = 30;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
+constexpr std::string_view kStyleSheetTag = "style";
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -256,6 +257,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   const bool closing = !name.empty() && name[0] == '/';
   if (closing) name.remove_prefix(1);
   tag.name = std::string(name);
+  tag.closing = closing;
   for (const HtmlGroup group : {HtmlGroup::Structure, HtmlGroup::Style, HtmlGroup::Link, HtmlGroup::Table}) {
     if (const int16_t code = html_FindWord(html_TagList(group), name)) {
       tag.group = group;
@@ -265,7 +267,10 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   }
   if (tag.group != HtmlGroup::None && nameEnd < text.size())
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
-  if (tag.group == HtmlGroup::None) {
+  if (tag.group == HtmlGroup::None && tag.name == kStyleSheetTag && !closing) {
+    // A style sheet is read by no one here, and its rules are not text.
+    skipContent(kStyleSheetTag);
+  } else if (tag.group == HtmlGroup::None) {
     if (UnknownTagHook(tag.name, text, closing) != 0) {
       styleChanged_ = !(baseStyle_ == currentStyle_);
       fontChanged_ = !(baseFont_ == currentFont_);
@@ -310,14 +315,13 @@ void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
   }
 }
 
-void SteHTMLImportFilter::skipScript() {
+void SteHTMLImportFilter::skipContent(std::string_view name) {
   while (true) {
     uint8_t byte = 0;
     if (ReadChar(byte) != 0) return;
     if (byte != '<') continue;
     const auto tag = readTag();
-    if (tag && tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Script))
-      return;
+    if (tag && tag->closing && tag->name == name) return;
   }
 }
 

@@ -27,6 +27,7 @@ struct HtmlAttribute {
 struct HtmlTag {
   HtmlGroup group = HtmlGroup::None;
   int16_t code = 0;  // negative for a closing tag
+  bool closing = false;
   std::string name;
   std::vector<HtmlAttribute> attributes;
 
@@ -129,7 +130,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t sizeFrom(std::string_view value, int16_t base) const;
   std::optional<SteColor> colorFrom(std::string_view value);
   void indentForDepth(int64_t depth);
-  void skipScript();
+  // Reads past everything up to the closing tag of `name`.
+  void skipContent(std::string_view name);
   void closeLink(int64_t at);
 
   std::array<int64_t, kHtmlStyleCount> styleIds_{};

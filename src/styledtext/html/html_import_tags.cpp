@@ -387,7 +387,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       }
       return 1;
     case T::Script:
-      if (!closing) skipScript();
+      if (!closing) skipContent("script");
       return 0;
     case T::Title:
       if (!closing) {
@@ -458,6 +458,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Em: attributes[kAttrItalic] = on; break;
     case T::U: attributes[kAttrUnderline] = on; break;
     case T::S:
+    case T::Del:
     case T::Strike: attributes[kAttrStrikethrough] = on; break;
     case T::Sub:
     case T::Sup:

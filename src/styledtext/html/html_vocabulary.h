@@ -12,7 +12,7 @@ namespace ruvi {
 inline constexpr std::string_view kHtmlStructureTags =
     "base basefont body br dir dl head hr html li listing menu ol p script title ul wbr ";
 inline constexpr std::string_view kHtmlStyleTags =
-    "address b big blink blockquote center cite code dd dfn dt em font h1 h2 h3 h4 h5 h6 i nobr pre s small strike "
+    "address b big blink blockquote center cite code dd del dfn dt em font h1 h2 h3 h4 h5 h6 i nobr pre s small strike "
     "strong sub sup tt u var ";
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
 inline constexpr std::string_view kHtmlTableTags = "table td th tr ";
@@ -60,28 +60,29 @@ enum class HtmlStyleTag : int16_t {
   Cite = 7,
   Code = 8,
   Dd = 9,
-  Dfn = 10,
-  Dt = 11,
-  Em = 12,
-  Font = 13,
-  H1 = 14,
-  H2 = 15,
-  H3 = 16,
-  H4 = 17,
-  H5 = 18,
-  H6 = 19,
-  I = 20,
-  Nobr = 21,
-  Pre = 22,
-  S = 23,
-  Small = 24,
-  Strike = 25,
-  Strong = 26,
-  Sub = 27,
-  Sup = 28,
-  Tt = 29,
-  U = 30,
-  Var = 31,
+  Del = 10,
+  Dfn = 11,
+  Dt = 12,
+  Em = 13,
+  Font = 14,
+  H1 = 15,
+  H2 = 16,
+  H3 = 17,
+  H4 = 18,
+  H5 = 19,
+  H6 = 20,
+  I = 21,
+  Nobr = 22,
+  Pre = 23,
+  S = 24,
+  Small = 25,
+  Strike = 26,
+  Strong = 27,
+  Sub = 28,
+  Sup = 29,
+  Tt = 30,
+  U = 31,
+  Var = 32,
 };
 
 enum class HtmlLinkTag : int16_t {

@@ -215,6 +215,8 @@ struct SteStyleRecord {
   int64_t useCount = 0;
 
   bool isEmbedded() const { return embedRef != nullptr; }
+  // The entry of the font table the style draws with.
+  int16_t fontInUse() const { return fontIndex < 0 ? int16_t{0} : fontIndex; }
   bool isDefinition() const { return (bookkeeping & kBookkeepingDefinition) != 0; }
   // Equal settable parts: the same style.
   bool operator==(const SteStyleRecord& other) const;

@@ -47,6 +47,8 @@ SteRTFExportFilter::SteRTFExportFilter() {
 
 void SteRTFExportFilter::WrapLine(bool force) {
   if (!force && outCount_ - lastLineCount_ <= kWrapAfter) return;
+  // Readers pass over line ends, so a control word that waits for its delimiter takes a space before one.
+  if (lastClass_ == 2) PutByte(' ');
   PutByte(kCr);
   if (lineEndMode_ == 2) PutByte(kLf);
   lastLineCount_ = outCount_;
@@ -110,13 +112,19 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   const bool noAttributes = std::all_of(attrs.begin(), attrs.end(), [](int16_t a) { return a == 0; });
   const bool plain = noAttributes && style.pointSize == base.pointSize && style.textColor == base.textColor &&
                      std::any_of(base.attributes.begin(), base.attributes.end(), [](int16_t a) { return a != 0; });
+  // Some readers take a drop for a subscript only when "sub" says so; "sub" shrinks the size, which "dn" and "fs"
+  // then set again as they were.
+  const bool lowered = !plain && attrs[kAttrSubscript] != 0 && attrs[kAttrSubscript] != base.attributes[kAttrSubscript];
   if (plain) {
     word(RtfCharacter::Plain);
   } else {
     auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
     if (on(kAttrBold)) word(RtfCharacter::B);
     if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
-    if (on(kAttrSubscript)) word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
+    if (lowered) {
+      word(RtfCharacter::Sub);
+      word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
+    }
     if (on(kAttrItalic)) word(RtfCharacter::I);
     if (on(kAttrOutline)) word(RtfCharacter::Outl);
     if (on(kAttrSmallCaps)) word(RtfCharacter::Scaps);
@@ -129,11 +137,11 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
     if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
     if (on(kAttrHidden)) word(RtfCharacter::V);
   }
-  if (style.fontIndex != base.fontIndex) {
-    const size_t font = static_cast<size_t>(std::max<int16_t>(style.fontIndex, 0));
+  if (style.fontInUse() != base.fontInUse()) {
+    const auto font = static_cast<size_t>(style.fontInUse());
     if (font < rtfFonts_.size()) word(RtfCharacter::F, rtfFonts_[font].familyNumber);
   }
-  if (style.pointSize != base.pointSize || plain) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
+  if (style.pointSize != base.pointSize || plain || lowered) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
   if (!(style.textColor == base.textColor)) word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
   if (style.charSpacing != 0 && style.charSpacing != base.charSpacing)
     word(RtfCharacter::Expnd, style.charSpacing >> 14);
