@@ -27,10 +27,11 @@ TEST_F(HtmlTest, ReadsEntitiesAndWhiteSpace) {
       {"a &amp; b", "a & b"},
       {"&AMP;&lt;&gt;&quot;", "&<>\""},
       {"&#65;&#233;&#x263A;&#128512;", "A\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80"},
-      // 128 to 255 are Windows Latin bytes, taken through the import's table into the Mac set: the two dashes change
-      // places, the soft hyphen becomes a unit separator and so a space, and a byte neither set has is a space.
+      // 128 to 159 are Windows Latin characters, and a number that code page lacks a space; from 160 on numbers are
+      // the characters' own.
       {"&#128;&#133;&#150;&#151;&#x96;&#173;a&#129;b&#255;&#8212;",
-       "\xE2\x82\xAC\xE2\x80\xA6\xE2\x80\x94\xE2\x80\x93\xE2\x80\x94 a b \xE2\x80\x94"},
+       "\xE2\x82\xAC\xE2\x80\xA6\xE2\x80\x93\xE2\x80\x94\xE2\x80\x93\xC2\xAD"
+       "a b\xC3\xBF\xE2\x80\x94"},
       {"&eacute;&Auml;&nbsp;&euro;&shy;", "\xC3\xA9\xC3\x84\xC2\xA0\xE2\x82\xAC\xC2\xAD"},
       {"&bogus; &", "&bogus; &"},
       {"one  \t\r\n  two", "one two"},

@@ -34,9 +34,10 @@ TEST_F(RtfTest, ReadsTextFontsAndSizes) {
 
 TEST_F(RtfTest, PointSizesStayBetweenOnePointAndTheLimit) {
   const std::pair<const char*, int64_t> cases[] = {
-      {"\\fs24", 12}, {"\\fs3000", 799}, {"\\fs-20", 1}, {"\\fs0", 1}, {"\\fs99999", 1}};
+      {"\\fs24", 12}, {"\\fs3000", 799}, {"\\fs0", 1}, {"\\fs-20", 15}, {"\\fs99999", 15}};
+  // A negative size, or one beyond the 16 bits of a word, leaves the size as it was.
   for (const auto& [word, points] : cases) {
-    SteDocPtr document = read(std::string("{\\rtf1 ") + word + " a}");
+    SteDocPtr document = read(std::string("{\\rtf1 \\fs30") + word + " a}");
     EXPECT_EQ(styleOf(*document, "a").pointSize, points << 16) << word;
   }
 }
@@ -64,7 +65,13 @@ TEST_F(RtfTest, ReadsCharactersAndEscapes) {
        "x"},  // the stand-in after a Unicode character goes
       {"\\uc2\\u233??y", "\xC3\xA9y"},
       {"\\u55357?\\u56832?", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
-      {"\\u-3913?", "\xEF\x82\xB7"},               // negative numbers count from 65536
+      // A surrogate without its partner next to it is no character, and never pairs with a later one.
+      {"\\u55357?a\\u56832?",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},
+      // A font's character set is the code page of its bytes.
+      {"{\\fonttbl{\\f1\\fcharset128 MS Gothic;}}\\f1 \\'82\\'a0\\'93\\'fa", "\xE3\x81\x82\xE6\x97\xA5"},
+      {"\\u-3913?", "\xEF\x82\xB7"},  // negative numbers count from 65536
       {"a\\line b", "a\nb"},
       {"a\\tab b", "a\tb"},
       {"\\{x\\}\\\\", "{x}\\"},
@@ -111,10 +118,11 @@ TEST_F(RtfTest, ReadsTheFontAndColourTables) {
 }
 
 TEST_F(RtfTest, ReadsParagraphWords) {
-  SteDocPtr document = read("{\\rtf1\\ansi\\pard\\qc\\li720\\fi-360\\sb240 one\\par\\pard two\\par}");
+  // The first line may begin left of the margin.
+  SteDocPtr document = read("{\\rtf1\\ansi\\pard\\qc\\li100\\fi-360\\sb240 one\\par\\pard two\\par}");
   const SteParagraphRecord& one = paragraphOf(*document, "one");
   EXPECT_EQ(one.alignment, kAlignCentre);
-  EXPECT_EQ(one.leftIndent, 36);
+  EXPECT_EQ(one.leftIndent, 5);
   EXPECT_EQ(one.firstIndent, -18);
   EXPECT_EQ(one.spaceBefore, 12);
   EXPECT_EQ(paragraphOf(*document, "two").alignment, kAlignLeft);

@@ -78,10 +78,12 @@ TEST_F(RunsTest, TableEntriesAreNormalisedAsTheyGoIn) {
   EXPECT_EQ(document->styleTable[static_cast<size_t>(style.smallCapsStyle)].pointSize, 6 << 16);
 
   SteParagraphRecord format = document->paragraphTable[0];
-  format.leftIndent = 10;
+  // A first line may start left of the margin; the margins themselves are never negative.
+  format.leftIndent = -10;
   format.firstIndent = -30;
   const uint16_t index = ste_AddParagraphFormat(*document, kReasonApply, nullptr, format);
-  EXPECT_EQ(document->paragraphTable[index].firstIndent, -10);
+  EXPECT_EQ(document->paragraphTable[index].leftIndent, 0);
+  EXPECT_EQ(document->paragraphTable[index].firstIndent, -30);
 }
 
 TEST_F(RunsTest, CharacterClasses) {

@@ -30,13 +30,15 @@ constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
-// A numbered character from 128 to 255 stands for a byte of the Windows Latin code page, as pages of that code page
-// write it: it goes through the import's character table. One the Mac set lacks reads as a space, like one below 32.
+// A numbered character from 128 to 159 stands for a character of the Windows Latin code page, as pages of that
+// code page write it; one that the code page lacks reads as a space, like one below 32. From 160 on, numbers are the
+// characters' own.
 char32_t numberedChar(uint32_t number) {
-  if (number < 0x80 || number > 0xFF) return static_cast<char32_t>(number);
-  const char mac = static_cast<char>(ImportCharTable()[number & 0x7F]);
-  if (static_cast<uint8_t>(mac) < 0x20) return U' ';
-  return txt_DecodeScalar(txt_ToUtf8(std::string_view(&mac, 1), kCodePageMacRoman).value_or("")).value_or(U'\uFFFD');
+  constexpr uint32_t kFirstOwnNumber = 0xA0;
+  if (number < 0x80 || number >= kFirstOwnNumber) return static_cast<char32_t>(number);
+  const char byte = static_cast<char>(number);
+  const auto text = txt_ToUtf8(std::string_view(&byte, 1), kCodePageWindowsLatin, Unconvertible::Fail);
+  return text ? txt_DecodeScalar(*text).value_or(U' ') : U' ';
 }
 
 // Attribute values hold entities as text does.

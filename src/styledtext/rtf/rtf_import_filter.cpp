@@ -217,8 +217,11 @@ void SteRTFImportFilter::SkipGroup() {
 }
 
 int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
-  const CodePage codePage =
-      sourceCharset_ == kCharsetMac ? kCodePageMacRoman : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
+  // The font's character set names the code page of its bytes, before the document's.
+  const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
+  const CodePage codePage = fontPage                        ? *fontPage
+                            : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
+                                                            : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
   std::string text;
   if (bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80) {
     text.assign(bytes);
@@ -263,31 +266,43 @@ int16_t SteRTFImportFilter::OutputEscaped(uint8_t byte) {
 
 int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
   const auto unit = static_cast<char16_t>(static_cast<uint16_t>(number));
-  int16_t full = 0;
   if (unit >= 0xD800 && unit < 0xDC00) {
     highSurrogate_ = unit;
-  } else {
-    char32_t scalar = unit;
-    if (unit >= 0xDC00 && unit < 0xE000) {
-      scalar = highSurrogate_ ? 0x10000 + ((char32_t{highSurrogate_} - 0xD800) << 10) + (unit - 0xDC00) : U'\uFFFD';
-    }
+    skipFallback();
+    // A high surrogate pairs only with a low one that follows it at once; alone it stands for no character.
+    const bool unicodeNext = PeekChar() == '\\' && source_.PeekAhead(1) == 'u' &&
+                             (isDigit(source_.PeekAhead(2)) || source_.PeekAhead(2) == '-');
+    if (unicodeNext) return 0;
     highSurrogate_ = 0;
-    if (scalar < 0x20) scalar = U' ';
-    if (ste_IsNoncharacter(scalar)) scalar = U'\uFFFD';
-    std::string text;
-    txt_AppendScalar(text, scalar);
-    if (inSheet_) {
-      appendToSheetName(text);
-      skipFallback();
-      return 0;
-    }
-    if (inEntry()) entryText_ += text;
-    if ((importFlags_ & kImportHidden) != 0 || groupStyle_.attributes[kAttrHidden] == 0) {
-      for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
-    }
-    if (!inTable()) textSinceRow_ += 1;
+    return outputScalar(U'\uFFFD');
   }
+  char32_t scalar = unit;
+  if (unit >= 0xDC00 && unit < 0xE000) {
+    scalar = highSurrogate_ ? 0x10000 + ((char32_t{highSurrogate_} - 0xD800) << 10) + (unit - 0xDC00) : U'\uFFFD';
+  } else if (highSurrogate_) {
+    outputScalar(U'\uFFFD');
+  }
+  highSurrogate_ = 0;
+  const int16_t full = outputScalar(scalar);
   skipFallback();
+  return full;
+}
+
+int16_t SteRTFImportFilter::outputScalar(char32_t scalar) {
+  if (scalar < 0x20) scalar = U' ';
+  if (ste_IsNoncharacter(scalar)) scalar = U'\uFFFD';
+  std::string text;
+  txt_AppendScalar(text, scalar);
+  if (inSheet_) {
+    appendToSheetName(text);
+    return 0;
+  }
+  if (inEntry()) entryText_ += text;
+  int16_t full = 0;
+  if ((importFlags_ & kImportHidden) != 0 || groupStyle_.attributes[kAttrHidden] == 0) {
+    for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
+  }
+  if (!inTable()) textSinceRow_ += 1;
   return full;
 }
 

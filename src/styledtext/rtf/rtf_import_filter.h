@@ -57,6 +57,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t outputCodePage(std::string_view bytes);
   // Characters inside the style sheet belong to the name of the entry being read.
   void appendToSheetName(std::string_view text);
+  int16_t outputScalar(char32_t scalar);
   int16_t outputUnicode(int16_t number);
   void skipFallback();
   int16_t DocumentWord(uint16_t index, int16_t number);

@@ -85,8 +85,8 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
       }
       break;
     case RtfCharacter::Fs:
-      // No size below a point: a negative number, or one that passed the 16 bits of a word, is no size.
-      groupStyle_.pointSize = std::clamp<int64_t>(n / 2, 1, pointSizeLimit_) << 16;
+      // A negative size is none, and leaves the size as it was; no size is below a point.
+      if (n >= 0) groupStyle_.pointSize = std::clamp<int64_t>(n / 2, 1, pointSizeLimit_) << 16;
       break;
     case RtfCharacter::Plain:
       groupStyle_ = globals().defaultStyle;

@@ -71,4 +71,37 @@ std::string_view rtf_FontFamilyWord(std::string_view fontName) {
   return family.empty() ? std::string_view("fnil") : family;
 }
 
+namespace {
+
+struct CharsetRow {
+  int64_t charset;
+  CodePage codePage;
+};
+constexpr CharsetRow kCharsetCodePages[] = {
+    {77, kCodePageMacRoman},
+    {128, 932},
+    {129, 949},
+    {134, 936},
+    {136, 950},
+    {161, 1253},
+    {162, 1254},
+    {163, 1258},
+    {177, 1255},
+    {178, 1256},
+    {186, 1257},
+    {204, 1251},
+    {222, 874},
+    {238, 1250},
+    {255, 437},
+};
+
+}  // namespace
+
+std::optional<CodePage> rtf_CharsetCodePage(int64_t charset) {
+  for (const CharsetRow& row : kCharsetCodePages) {
+    if (row.charset == charset) return row.codePage;
+  }
+  return std::nullopt;
+}
+
 }  // namespace ruvi

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/text/encoding.h"
 
 namespace ruvi {
 
@@ -248,5 +251,9 @@ int16_t ReadRtfNumber(std::string_view digits, size_t* used = nullptr);
 
 // The family word of a font name (fswiss, froman, ...), "fnil" for a name that the map does not hold.
 std::string_view rtf_FontFamilyWord(std::string_view fontName);
+
+// The code page of a font's character set (the number of "fcharset"); none for the sets that leave it to the
+// document (0 and 1) and for those of symbols.
+std::optional<CodePage> rtf_CharsetCodePage(int64_t charset);
 
 }  // namespace ruvi

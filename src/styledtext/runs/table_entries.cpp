@@ -371,7 +371,7 @@ uint16_t ste_AddParagraphFormat(SteDocument& document, int reason, SteDocument*,
   entry.useCount = 0;
   entry.leftIndent = std::max<int64_t>(entry.leftIndent, 0);
   entry.rightIndent = std::max<int64_t>(entry.rightIndent, 0);
-  if (entry.leftIndent + entry.firstIndent < 0) entry.firstIndent = -entry.leftIndent;
+  // A first line may start left of the margin, as a hanging list mark does; drawing keeps it on the page.
   (void)reason;
   if (entry.paraHooks && entry.paraHooks->slot4) entry.paraHooks->slot4(document);
   const bool definition = (entry.paraValue8 & kParagraphDefinition) != 0;
