@@ -133,8 +133,11 @@ TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
   // The name field, then the button; xdotool pauses between the steps of a gesture as a hand would, and a hand
   // waits for the movie to show before it clicks, which takes longer on a busy machine.
   ASSERT_EQ(act("sleep 2 mousemove --window %1 410 338 click 1 sleep 0.2 type --delay 100 mé"), 0);
+  // Home and End move the caret, and the command key with a letter selects, copies and pastes; none of them, nor
+  // a letter that is no command, nor a page key, is typed into the text.
+  ASSERT_EQ(act("key --delay 100 Home X End Y ctrl+a ctrl+c End ctrl+v ctrl+b Prior Next"), 0);
   ASSERT_EQ(act("sleep 0.2 mousemove --window %1 318 395 click 1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Adamé\""))
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, XAdaméYXAdaméY\""))
       << folder.read("player.out") << folder.read("player.err");
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""));
 

@@ -357,7 +357,7 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
     m.fontSize = 20
     b = new(#script)
     b.scriptType = #score
-    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range]" & RETURN & "end")script",
+    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range, the currentSpriteNum]" & RETURN & "end")script",
                   "sprite(1).scriptNum = b.number");
   HeadlessPlayer player(bundle);
   player.tick(10);
@@ -365,7 +365,7 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   player.tick(5);
   player.click({22, 50});
   player.tick(5);
-  EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7]]");
+  EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7], 1]");
 }
 
 // Over a link the sprite shows the link cursor, elsewhere in it and once the pointer leaves it the stage's; while

@@ -52,6 +52,30 @@ constexpr char32_t kTab = 9;
 constexpr char32_t kReturn = 13;
 constexpr char32_t kDelete = 127;
 constexpr char32_t kFirstPrintable = 32;
+constexpr char32_t kEnter = 3;
+constexpr char32_t kFirstArrow = 28;
+constexpr char32_t kLastArrow = 31;
+
+// The engine's insertion mode of typed text, which takes the place of the selection.
+constexpr int32_t kInsertAsTyped = 1;
+
+// The bits of an actor event's modifiers.
+constexpr uint32_t kActorShift = 1u << 0;
+constexpr uint32_t kActorCommand = 1u << 1;
+
+// What the editor does for a shortcut: the command key with a letter.
+enum class Shortcut { SelectAll, Copy, Cut, Paste, Undo };
+constexpr std::pair<char32_t, Shortcut> kShortcuts[] = {
+    {'a', Shortcut::SelectAll}, {'c', Shortcut::Copy}, {'x', Shortcut::Cut},
+    {'v', Shortcut::Paste},     {'z', Shortcut::Undo},
+};
+
+// The characters that the engine takes as typing or as its editing keys; other control characters are the
+// platform's names of keys and never go into the text.
+bool typeable(char32_t c) {
+  return c >= kFirstPrintable || c == kBackspace || c == kTab || c == kReturn || c == kEnter ||
+         (c >= kFirstArrow && c <= kLastArrow);
+}
 
 // How often an edit that goes on tells the member.
 constexpr uint32_t kCommitTicks = 1000;
@@ -641,16 +665,77 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   const auto c = static_cast<char32_t>(event.data);
   if (!text || c == 0) return;
+  const auto key = static_cast<int32_t>(event.keyByte);
+  const bool navigation = key == kTextKeyHome || key == kTextKeyEnd || key == kTextKeyPageUp || key == kTextKeyPageDown;
+  const bool command = (event.modifiers & kActorCommand) != 0;
+  if (!navigation && !command && !typeable(c)) return;
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
-  prepareUndo(undoKindOf(c));
-  (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
+  if (navigation) {
+    // Shift extends the selection; the command key goes to the ends of the text.
+    const int32_t modifiers =
+        ((event.modifiers & kActorShift) ? kTextModExtendSelection : 0) | (command ? kTextModDocumentEnds : 0);
+    (void)text->NavigateKey(key, modifiers);
+  } else if (command) {
+    runShortcut(*text, c);
+  } else {
+    prepareUndo(undoKindOf(c));
+    (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
+  }
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
   // An edit that keeps the length still changes the text.
-  modified_ = true;
+  if (!navigation) modified_ = true;
   redraw();
+}
+
+void CTextSprite::runShortcut(IZunText& text, char32_t c) {
+  const char32_t letter = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  const auto* row = std::ranges::find(kShortcuts, letter, &std::pair<char32_t, Shortcut>::first);
+  if (row == std::end(kShortcuts)) return;
+  int64_t start = 0, end = 0;
+  (void)text.GetSelectionBytes(start, end);
+  const auto selected = [&] {
+    std::string bytes;
+    for (int64_t at = std::min(start, end); at < std::max(start, end);) {
+      std::string_view block;
+      if (failed(text.GetTextBlock(at, block)) || block.empty()) break;
+      block = block.substr(0, static_cast<size_t>(std::max(start, end) - at));
+      bytes += block;
+      at += static_cast<int64_t>(block.size());
+    }
+    return bytes;
+  };
+  switch (row->second) {
+    case Shortcut::SelectAll: {
+      int64_t length = 0;
+      (void)text.GetCharLength(length);
+      (void)text.SetSelection(0, length);
+      break;
+    }
+    case Shortcut::Copy:
+      if (start != end) ui_ClipboardSetText(selected());
+      break;
+    case Shortcut::Cut:
+      if (start == end) break;
+      ui_ClipboardSetText(selected());
+      prepareUndo(TextUndoKind::None);
+      (void)text.DeleteRangeBytes(nullptr);
+      break;
+    case Shortcut::Paste:
+      if (const auto pasted = ui_ClipboardGetText(); pasted && !pasted->empty()) {
+        prepareUndo(TextUndoKind::None);
+        (void)text.InsertTextBytes(*pasted, -1, kInsertAsTyped);
+      }
+      break;
+    case Shortcut::Undo: {
+      // Undoing again redoes.
+      Ref<IZunTextUndo> redo;
+      if (undo_ && succeeded(text.PerformUndo(undo_.get(), 0, redo))) undo_ = std::move(redo);
+      break;
+    }
+  }
 }
 
 void CTextSprite::compose(const ActorEventRecord& event) {

@@ -73,6 +73,8 @@ class CTextSprite final : public Component<DefaultActor> {
   Window* stageWindow() const;
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
+  // The editor's answer to the command key with a letter.
+  void runShortcut(IZunText& text, char32_t c);
   void compose(const ActorEventRecord& event);
   // Moves a box of the text to the stage, collapsed to its bottom left, where the input method offers its words.
   static void mapRectToStage(void* sprite, SteRect& rect);
