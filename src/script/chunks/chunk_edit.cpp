@@ -58,7 +58,7 @@ bool offerToObject(VmContext& vm, PutMode mode, const ScriptValue& receiver, con
 }  // namespace
 
 ChunkedText chunkedText(VmContext& vm, const ScriptValue& string) {
-  return {string.text(), vm.globals.itemDelimiter, string.isAsciiString()};
+  return {string.text(), vm.globals.itemDelimiter, string.isAsciiString(), vm.globals.chunkCursors.cursorsOf(string)};
 }
 
 TextChunkSpec chunk_PopSpec(VmContext& vm) {

@@ -61,6 +61,8 @@ class DelimiterWalk {
 
   size_t position() const { return position_; }
   bool atEnd() const { return position_ >= end_; }
+  // To the start of a chunk that an earlier walk over the same range reached.
+  void resumeAt(size_t position) { position_ = std::min(position, end_); }
 
   // Moves to the delimiter that ends this chunk. False, at the end, when there is none.
   bool findDelimiter() {
@@ -97,9 +99,35 @@ class DelimiterWalk {
   char delimiter_;
 };
 
+// The cursor that a search of `kind` over `within` may start from and leaves its place in, if the text keeps any.
+TextChunkCursor* cursorFor(ChunkKind kind, ChunkRange within, const ChunkedText& text) {
+  if (!text.cursors) return nullptr;
+  TextChunkCursor& cursor = (*text.cursors)[static_cast<size_t>(kind)];
+  const char delimiter = kind == ChunkKind::Char ? '\0' : delimiterOf(kind, text);
+  if (cursor.start != within.start || cursor.end != within.end || cursor.delimiter != delimiter) {
+    cursor = {within.start, within.end, delimiter};
+  }
+  return &cursor;
+}
+
+// Chunk 1 begins where the search does, so only later chunks are worth keeping.
+void keepPlace(TextChunkCursor* cursor, int64_t number, size_t position) {
+  if (cursor && number > 1) {
+    cursor->number = number;
+    cursor->position = position;
+  }
+}
+
 ChunkRange findChars(TextChunkLevel& level, ChunkRange within, const ChunkedText& text) {
   size_t start = within.start;
-  level.reached = 1 + advanceChars(text, start, within.end, level.first - 1);
+  TextChunkCursor* cursor = text.singleByte ? nullptr : cursorFor(ChunkKind::Char, within, text);
+  int64_t from = 1;
+  if (cursor && cursor->number > 0 && cursor->number <= level.first) {
+    from = cursor->number;
+    start = cursor->position;
+  }
+  level.reached = from + advanceChars(text, start, within.end, level.first - from);
+  if (level.reached == level.first) keepPlace(cursor, level.reached, start);
   size_t end = start;
   advanceChars(text, end, within.end, level.last - level.first + 1);
   return {start, end};
@@ -145,8 +173,15 @@ ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange wit
   if (kind == ChunkKind::Char) return findChars(level, within, text);
 
   DelimiterWalk walk(kind, within, text);
-  for (level.reached = 1; level.reached < level.first && walk.findDelimiter(); ++level.reached) walk.passDelimiter();
+  TextChunkCursor* cursor = cursorFor(kind, within, text);
+  level.reached = 1;
+  if (cursor && cursor->number > 0 && cursor->number <= level.first) {
+    walk.resumeAt(cursor->position);
+    level.reached = cursor->number;
+  }
+  for (; level.reached < level.first && walk.findDelimiter(); ++level.reached) walk.passDelimiter();
   const size_t start = walk.position();
+  if (level.reached == level.first) keepPlace(cursor, level.reached, start);
   for (int64_t number = level.first; walk.findDelimiter() && number < level.last; ++number) walk.passDelimiter();
   return {start, walk.position()};
 }

@@ -38,11 +38,24 @@ struct ChunkRange {
   size_t size() const { return end - start; }
 };
 
+// Where the last search for a kind of chunk in one text stopped: chunk `number` of the range from `start` to `end`
+// begins at byte `position`. A search for that chunk or a later one starts there, so that reading every chunk of a
+// text in turn takes time in proportion to the text.
+struct TextChunkCursor {
+  size_t start = 0;
+  size_t end = 0;
+  char delimiter = 0;
+  int64_t number = 0;  // 0 while the cursor is unset
+  size_t position = 0;
+};
+using TextChunkCursors = std::array<TextChunkCursor, kChunkKindCount>;
+
 // A text to be cut into chunks.
 struct ChunkedText {
   std::string_view bytes;
   char itemDelimiter = ',';
-  bool singleByte = false;  // known to hold one byte a character, so that none need be counted
+  bool singleByte = false;              // known to hold one byte a character, so that none need be counted
+  TextChunkCursors* cursors = nullptr;  // kept for these very bytes, which must not change while they are kept
 };
 
 int64_t chunk_Count(ChunkKind kind, const ChunkedText& text);

@@ -10,7 +10,19 @@ VmGlobals::VmGlobals() : variables(makeRef<ScriptInstance>(roots)) { zvq_NewCont
 
 VmGlobals::~VmGlobals() { releaseValues(); }
 
+TextChunkCursors* TextChunkCursorCache::cursorsOf(const ScriptValue& string) {
+  if (!string.isString() || string.text().size() < kShortest) return nullptr;
+  for (Entry& entry : entries_) {
+    if (entry.text.identical(string)) return &entry.cursors;
+  }
+  Entry& entry = entries_[next_];
+  next_ = (next_ + 1) % entries_.size();
+  entry = {string, {}};
+  return &entry.cursors;
+}
+
 void VmGlobals::releaseValues() {
+  chunkCursors.clear();
   // Everything is held meanwhile, so that nothing dies while the tables are being taken apart.
   const auto rootObjects = roots.snapshot();
   const auto otherObjects = references.snapshot();

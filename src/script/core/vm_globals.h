@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/chunks/text_chunks.h"
 #include "script/core/script_context.h"
 #include "script/core/script_instance.h"
 
@@ -29,6 +30,25 @@ struct BuiltinRecord {
   BuiltinFunction function;
   std::string_view signature;  // a literal
   int32_t subcode = 0;
+};
+
+// The chunk cursors of the last few long strings whose chunks were read. Each entry holds its string, so that the
+// block is neither freed nor extended in place while its cursors are kept: a changed text is another block.
+class TextChunkCursorCache {
+ public:
+  static constexpr size_t kShortest = 256;  // bytes; shorter texts are searched from the start
+
+  // Null for a short text or a value that is no string.
+  TextChunkCursors* cursorsOf(const ScriptValue& string);
+  void clear() { entries_ = {}; }
+
+ private:
+  struct Entry {
+    ScriptValue text;
+    TextChunkCursors cursors;
+  };
+  std::array<Entry, 4> entries_;
+  size_t next_ = 0;
 };
 
 class VmGlobals {
@@ -57,6 +77,7 @@ class VmGlobals {
 
   int32_t floatPrecision = 4;
   char itemDelimiter = ',';
+  TextChunkCursorCache chunkCursors;
   int32_t outsideCalls = 0;                      // calls of zvq_CallHandler under way
   void (*reportRunError)(VmContext&) = nullptr;  // null while reports are suppressed
 

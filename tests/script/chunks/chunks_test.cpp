@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "support/script_runner.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -48,6 +48,34 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
   }
   EXPECT_EQ(runStatements("s = \"abc\"\ns.char[1] = \"x\""), "error 19");
   EXPECT_EQ(runStatements("s = \"\"\nput 1 into line 2000000000 of s"), "error 2");
+}
+
+// A long text remembers where the last chunk read lies; reading on, back, after a change or under another delimiter
+// must still find the right chunk.
+TEST(Chunks, AreFoundInLongTextsReadInTurnAndChanged) {
+  const std::string text =
+      "s = \"\"; repeat with i = 1 to 40; put \"l\" & i && \"wörd\" & i & \",it\" & i & \"/x\" & "
+      "RETURN after s; end repeat; t = s; ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"repeat with i = 1 to 40; w = word 1 of line i of s; end repeat; put \"new\" into line 3 of s; "
+       "put line 3 of s, line 4 of s, line 3 of t",
+       R"("new" "l4 wörd4,it4/x" "l3 wörd3,it3/x")"},
+      {"put word 79 of s; put word 80 of s, word 78 of s, word 2 of t",
+       R"("l40" | "wörd40,it40/x" "wörd39,it39/x" "wörd1,it1/x")"},
+      {"put char 300 of s; put \"é\" into char 11 of s; put char 11 of s, char 300 of s, char 12 of t",
+       "\"9\" | \"é\" \"9\" \"1\""},
+      {"put item 21 of line 20 of s; put item 2 of line 20 of s; the itemDelimiter = \"/\"; "
+       "put item 1 of line 20 of s, item 2 of line 20 of s",
+       R"("" | "it20/x" | "l20 wörd20,it20" "x")"},
+      {"put line 40 of s; s = s & \"tail\"; put line 41 of s, line 40 of s",
+       R"("l40 wörd40,it40/x" | "tail" "l40 wörd40,it40/x")"},
+      {"repeat with i = 40 down to 39; put line i of t; end repeat", R"("l40 wörd40,it40/x" | "l39 wörd39,it39/x")"},
+      {"put line 30 of s; delete line 1 of s; put line 30 of s, line 1 of s",
+       R"("l30 wörd30,it30/x" | "l31 wörd31,it31/x" "l2 wörd2,it2/x")"},
+      {"u = s & \"\"; put line 20 of s, line 21 of u, line 22 of s, line 19 of u",
+       R"("l20 wörd20,it20/x" "l21 wörd21,it21/x" "l22 wörd22,it22/x" "l19 wörd19,it19/x")"},
+  };
+  for (const auto& [statements, output] : cases) expectOutputs({{text + statements, output}});
 }
 
 }  // namespace
