@@ -66,6 +66,24 @@ TEST(PropLists, Keys) {
   });
 }
 
+// A list of more than a few pairs finds symbol keys through an index, which must answer as a search from the start
+// would: the first of duplicate keys, a string key that matches the symbol, and the keys after every change.
+TEST(PropLists, LongListsFindTheFirstPairOfAKey) {
+  const std::string twelve = "p = [:]; repeat with i = 1 to 12; p.addProp(symbol(\"k\" & i), i); end repeat; ";
+  expectOutputs({
+      {twelve + "p.addProp(#k3, 99); put p[#k3], p.findPos(#k3), p.count, p.getaProp(#nope), p.findPosNear(#nope)",
+       "3 3 13 VOID 14"},
+      {twelve + "p.addProp(#k3, 99); p.deleteAt(3); put p[#k3], p.findPos(#k3), p.getPropAt(12)", "99 12 #k3"},
+      {twelve + "p.deleteProp(#k1); p.addProp(#k1, 7); put p.findPos(#k1), p[#k1], p.findPos(#k2)", "12 7 1"},
+      {twelve + "p.setaProp(\"k4\", 44); put p.getPropAt(4), p[#k4], p.k4, p.findPos(#k12)", "\"k4\" 44 44 12"},
+      {twelve + "p[#k20] = 20; put p.k20, p.findPos(#k20), p.count", "20 13 13"},
+      {twelve + "p.sort(); put p.findPos(#k1), p.getPropAt(2), p[#k3]", "1 #k10 3"},
+      {"p = [\"k1\": 1]; repeat with i = 1 to 12; p.addProp(symbol(\"k\" & i), 10 + i); end repeat; "
+       "put p[#k1], p.findPos(#k1), p[#k2], p.findPos(#k12)",
+       "1 1 12 13"},
+  });
+}
+
 TEST(Collections, Operators) {
   expectOutputs({
       {"put [1, 2, 3] + 1, 10 - [1, 2], [1, 2, 3] + [10, 20], [[1, 2], 3] + 1",

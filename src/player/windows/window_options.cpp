@@ -153,6 +153,7 @@ ScriptValue WindowOptionsObject::duplicate(VmContext& vm) const {
   const auto copy = makeRef<WindowOptionsObject>(vm, kind_);
   copy->detached_ = true;
   copy->list_->pairs = list(vm).pairs;
+  copy->list_->keysChanged();
   for (PropPair& pair : copy->list_->pairs) {
     if (const auto* nested = pair.value.as<WindowOptionsObject>()) pair.value = nested->duplicate(vm);
   }

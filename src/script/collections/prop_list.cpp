@@ -18,6 +18,9 @@ SearchResult val_PropListBinarySearch(VmContext& vm, const PropListObject& list,
 }
 
 SearchResult val_PropListLinearSearch(VmContext& vm, const PropListObject& list, const ScriptValue& key) {
+  if (key.isSymbol()) {
+    if (const auto place = list.findSymbolKey(key.symbol())) return {*place < list.pairs.size(), *place};
+  }
   for (size_t index = 0; index < list.pairs.size(); ++index) {
     if (list.order().matches(vm, list.pairs[index].key, key)) return {true, index};
   }
@@ -101,6 +104,7 @@ const ScriptValue* val_PropListFind(VmContext& vm, const PropListObject& list, c
 bool val_PropListSetProp(VmContext& vm, PropListObject& list, ScriptValue key, ScriptValue value, bool add) {
   const auto [found, index] = findKey(vm, list, key);
   if (found) {
+    if (!list.pairs[index].key.identical(key)) list.keysChanged();
     std::swap(list.pairs[index].key, key);
     std::swap(list.pairs[index].value, value);
   } else if (add) {
@@ -110,6 +114,7 @@ bool val_PropListSetProp(VmContext& vm, PropListObject& list, ScriptValue key, S
 }
 
 void val_PropListInsertAt(PropListObject& list, size_t index, ScriptValue key, ScriptValue value) {
+  if (index < list.pairs.size()) list.keysChanged();
   list.pairs.insert(list.pairs.begin() + std::min(index, list.pairs.size()), {std::move(key), std::move(value)});
 }
 
@@ -119,6 +124,7 @@ void val_PropListAppend(PropListObject& list, ScriptValue key, ScriptValue value
 
 void val_PropListSort(VmContext& vm, PropListObject& list, bool raw) {
   if (list.sorted) return;
+  list.keysChanged();
   list.sorted = true;
   list.rawOrder |= raw;
   quickSort(std::span(list.pairs), kLongestBubbleSort,

@@ -27,11 +27,15 @@ ScriptValue addProp(PropListObject& list, ScriptCall& call) {
 }
 
 ScriptValue deleteAt(PropListObject& list, ScriptCall& call) {
-  if (const auto index = indexArgument(call, 2, list.pairs.size())) removeItem(list.pairs, *index);
+  if (const auto index = indexArgument(call, 2, list.pairs.size())) {
+    list.keysChanged();
+    removeItem(list.pairs, *index);
+  }
   return 0;
 }
 
 ScriptValue deleteAll(PropListObject& list, ScriptCall&) {
+  list.keysChanged();
   removeAllItems(list.pairs);
   return 0;
 }
@@ -39,7 +43,10 @@ ScriptValue deleteAll(PropListObject& list, ScriptCall&) {
 template <auto search>
 ScriptValue deleteMatch(PropListObject& list, ScriptCall& call) {
   const auto [found, index] = search(call, list);
-  if (found) removeItem(list.pairs, index);
+  if (found) {
+    list.keysChanged();
+    removeItem(list.pairs, index);
+  }
   return found;
 }
 

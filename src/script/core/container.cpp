@@ -65,6 +65,61 @@ void PropListStorage::visitChildren(const ChildVisitor& visit) const {
   }
 }
 
-void PropListStorage::releaseChildren() { std::exchange(pairs, {}); }
+void PropListStorage::releaseChildren() {
+  index_.drop();
+  std::exchange(pairs, {});
+}
+
+std::optional<size_t> SymbolKeyIndex::find(const std::vector<PropPair>& pairs, Symbol key) {
+  if (pairs.size() < kFewestPairs || pairs.size() >= kEmpty) return std::nullopt;
+  if (covered_ > pairs.size()) drop();
+  cover(pairs);
+  const Slot& slot = slotOf(key);
+  if (slot.place == kEmpty) return firstOtherKey_ == SIZE_MAX ? std::optional(pairs.size()) : std::nullopt;
+  if (slot.place > firstOtherKey_) return std::nullopt;
+  if (!pairs[slot.place].key.identical(key)) {  // a change that did not drop the index
+    drop();
+    return std::nullopt;
+  }
+  return slot.place;
+}
+
+void SymbolKeyIndex::drop() {
+  std::vector<Slot>().swap(slots_);
+  covered_ = used_ = 0;
+  firstOtherKey_ = SIZE_MAX;
+}
+
+void SymbolKeyIndex::cover(const std::vector<PropPair>& pairs) {
+  for (; covered_ < pairs.size(); ++covered_) {
+    const ScriptValue& key = pairs[covered_].key;
+    if (key.isSymbol()) {
+      add(key.symbol(), covered_);
+    } else {
+      firstOtherKey_ = std::min(firstOtherKey_, covered_);
+    }
+  }
+}
+
+SymbolKeyIndex::Slot& SymbolKeyIndex::slotOf(Symbol key) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = (static_cast<uint32_t>(symbolNumber(key)) * size_t{0x9E3779B97F4A7C15}) >> 20 & mask;
+  while (slots_[at].place != kEmpty && slots_[at].symbol != symbolNumber(key)) at = (at + 1) & mask;
+  return slots_[at];
+}
+
+void SymbolKeyIndex::add(Symbol key, size_t place) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<size_t>(32, 2 * slots_.size()), Slot{0, kEmpty});
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.place != kEmpty) slotOf(static_cast<Symbol>(slot.symbol)) = slot;
+    }
+  }
+  Slot& slot = slotOf(key);
+  if (slot.place != kEmpty) return;  // a later pair with a key seen before
+  slot = {symbolNumber(key), static_cast<uint32_t>(place)};
+  ++used_;
+}
 
 }  // namespace ruvi
