@@ -10,8 +10,11 @@
 namespace ruvi {
 namespace {
 
-constexpr int kSnapshotSpacing = 50;  // frames; a shorter score needs no snapshots
-constexpr size_t kMaxSnapshots = 10;
+constexpr int kSnapshotSpacing = 50;   // frames; a shorter score needs no snapshots
+constexpr size_t kEvenSnapshots = 10;  // spread over a score of moderate length
+// A longer score takes a snapshot every so many frame buffers' worth of records, which bounds the records decoded to
+// reach any frame, while the snapshots take no more than a quarter of the memory of the records.
+constexpr size_t kSnapshotBuffers = 4;
 constexpr uint32_t kNewestProduct = 0x1201;
 constexpr uint32_t kFirstModernProduct = 0x1000;
 
@@ -74,11 +77,14 @@ void takeSnapshots(ScoreRecord& score) {
   const size_t length = kScoreHeaderSize + frames.records.size();
   int notBefore = std::min(frames.header.frameCount / 2, kSnapshotSpacing);
   MovieMemberRef palette;
-  for (FrameReader reader(frames); score.snapshots.size() < kMaxSnapshots && reader.next();) {
+  FrameReader reader(frames);
+  const size_t step =
+      std::min(length / (kEvenSnapshots + 1), kSnapshotBuffers * reader.frame().size() * sizeof(ChannelRecord));
+  while (reader.next()) {
     const MovieMemberRef named = reader.frame()[kPaletteChannel].member(effect_field::kMember);
     if (named.castLib != 0 && named.member != 0) palette = named;
     const size_t position = reader.behind().size();
-    const size_t due = score.snapshots.size() * length / (kMaxSnapshots + 1);
+    const size_t due = score.snapshots.size() * step;
     if (reader.frameNumber() <= notBefore || kScoreHeaderSize + position < due) continue;
     score.snapshots.push_back({reader.frameNumber(), reader.frame(), position, palette});
     notBefore += kSnapshotSpacing;
