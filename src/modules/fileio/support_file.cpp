@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -18,7 +19,9 @@ namespace {
 constexpr size_t kReadBuffer = 64 * 1024;
 
 // A stream over an open descriptor. The position is ours; reads come from a window of the file that a write, or a
-// read outside it, replaces.
+// read outside it, replaces. The length is asked of the system again only when the window is replaced or the
+// position has reached the length last known, so that a reader going through the file line by line asks once a window
+// and still sees what another writer appends.
 class FileSupportStream final : public Component<IZunStream2> {
  public:
   explicit FileSupportStream(std::string path) : path_(std::move(path)) {}
@@ -35,6 +38,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     settings_ = settings;
     position_ = 0;
     window_.clear();
+    end_.reset();
     return kOk;
   }
   ZunResult Close() override {
@@ -76,6 +80,7 @@ class FileSupportStream final : public Component<IZunStream2> {
       done += static_cast<size_t>(written);
       position_ += written;
     }
+    if (end_) end_ = std::max(*end_, position_);
     if (count) *count = bytes.size();
     return kOk;
   }
@@ -94,9 +99,12 @@ class FileSupportStream final : public Component<IZunStream2> {
   ZunResult GetEnd(int64_t& end) override {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (settings_ == StreamSettings::Sequential) return kErrStreamSettings;
-    struct stat status {};
-    if (::fstat(handle_, &status) != 0) return kErrInternal;
-    end = status.st_size;
+    if (!end_ || position_ >= *end_) {
+      struct stat status {};
+      if (::fstat(handle_, &status) != 0) return kErrInternal;
+      end_ = status.st_size;
+    }
+    end = *end_;
     return kOk;
   }
   ZunResult Flush() override {
@@ -132,6 +140,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     } while (got < 0 && errno == EINTR);
     window_.resize(got > 0 ? static_cast<size_t>(got) : 0);
     windowStart_ = position;
+    end_.reset();
     return got >= 0;
   }
   bool closeHandle() {
@@ -139,6 +148,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     const bool closed = ::close(handle_) == 0;
     handle_ = -1;
     window_.clear();
+    end_.reset();
     return closed;
   }
 
@@ -149,6 +159,7 @@ class FileSupportStream final : public Component<IZunStream2> {
   int64_t position_ = 0;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
+  std::optional<int64_t> end_;  // the length last known
 };
 
 }  // namespace
