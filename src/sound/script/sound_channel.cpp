@@ -265,74 +265,81 @@ std::optional<bool> CSoundChannel::memberLoops(MovieMemberRef member) {
   return flag != 0;
 }
 
-ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues) {
+bool CSoundChannel::entryNumber(const ScriptValue& entry, std::string_view key, double& number) {
+  ScriptValue value;
+  double read = 0;
+  if (utils().ValueType(entry) != MmValueType::PropList || failed(lists().GetProp(entry, symbolValue(key), value)) ||
+      failed(utils().ValueToFloat(value, read)))
+    return false;
+  number = read;
+  return true;
+}
+
+ZunResult CSoundChannel::openEntry(const ScriptValue& entry, QueueItem& item, MovieMemberRef& member,
+                                   std::vector<CueItem>& cues) {
   const auto media = query<IZunMmMediaUtils>(callback());
   const auto hostUtils = query<IZunVtUtils>(callback());
   if (!media || !hostUtils || !movie_) return kErrFailed;
-  const bool isList = utils().ValueType(entry) == MmValueType::PropList;
-  ScriptValue memberValue = entry;
-  if (isList && failed(lists().GetProp(entry, symbolValue("member"), memberValue))) return kErrMemberExpected;
-  MovieMemberRef member;
-  if (const ZunResult result = media->ValueToMemberRef(memberValue, member); failed(result)) return result;
-  SoundDescription description;
-  Ref<IZunStream> samples;
-  if (const ZunResult result = hostUtils->OpenSoundMemberStream(*movie_, member, description, samples, &cues);
+  item.member = entry;
+  if (utils().ValueType(entry) == MmValueType::PropList &&
+      failed(lists().GetProp(entry, symbolValue("member"), item.member)))
+    return kErrMemberExpected;
+  if (const ZunResult result = media->ValueToMemberRef(item.member, member); failed(result)) return result;
+  if (const ZunResult result = hostUtils->OpenSoundMemberStream(*movie_, member, item.description, item.stream, &cues);
       failed(result))
     return result;
-  if (!samples) return kErrFailed;
-  samples->Open(StreamMode::Read, StreamSettings::Random);
-  auto number = [&](std::string_view key, double& out) {
-    ScriptValue value;
-    double read = 0;
-    if (isList && succeeded(lists().GetProp(entry, symbolValue(key), value)) &&
-        succeeded(utils().ValueToFloat(value, read))) {
-      out = read;
-      return true;
-    }
-    return false;
-  };
-  // Every sound of the queue becomes the format of the first, so that one follows the other without a gap. A rate
-  // shift plays the samples as if recorded at another rate, and the conversion brings them back to the queue's.
+  if (!item.stream) return kErrFailed;
+  item.stream->Open(StreamMode::Read, StreamSettings::Random);
+  return kOk;
+}
+
+// Every sound of the queue becomes the format of the first, so that one follows the other without a gap. A rate
+// shift plays the samples as if recorded at another rate, and the conversion brings them back to the queue's. The
+// description of the sound itself, at its shifted rate, comes back in `sound`.
+ZunResult CSoundChannel::toQueueFormat(const ScriptValue& entry, QueueItem& item, SoundDescription& sound,
+                                       double& factor) {
+  sound = item.description;
   auto preferences = makeRef<RegistryDict>();
   preferences->Put("PrefNumChannels", int64_t{kPreferredChannels});
   preferences->Put("PrefBitsSample", int64_t{kPreferredBits});
-  double factor = 1;
-  if (number("rateShift", item.rateShift)) {
+  factor = 1;
+  if (entryNumber(entry, "rateShift", item.rateShift)) {
     factor = rateFactor(item.rateShift);
-    if (handedFormat_.iFrameRate <= 0) preferences->Put("PrefFrameRate", description.iFrameRate);
-    description.iFrameRate = static_cast<int64_t>(std::trunc(static_cast<double>(description.iFrameRate) / factor));
-    if (description.iFrameRate <= 0) return kErrOutOfRange;
+    if (handedFormat_.iFrameRate <= 0) preferences->Put("PrefFrameRate", sound.iFrameRate);
+    sound.iFrameRate = static_cast<int64_t>(std::trunc(static_cast<double>(sound.iFrameRate) / factor));
+    if (sound.iFrameRate <= 0) return kErrOutOfRange;
   }
   if (handedFormat_.iFrameRate > 0) preferences->Put("PrefFrameRate", handedFormat_.iFrameRate);
+  item.description = sound;
   const Ref<IZunSoundServices> services = snd_SoundServices();
-  item.description = description;
-  item.stream = samples;
-  if (services) {
-    SoundDescription converted;
-    Ref<IZunStream> stream;
-    if (succeeded(services->NewPreferredStream(description, samples, description.SampleType, preferences.get(),
-                                               converted, stream)) &&
-        stream) {
-      item.description = converted;
-      item.stream = stream;
-    }
+  SoundDescription converted;
+  Ref<IZunStream> stream;
+  if (services &&
+      succeeded(
+          services->NewPreferredStream(sound, item.stream, sound.SampleType, preferences.get(), converted, stream)) &&
+      stream) {
+    item.description = converted;
+    item.stream = stream;
   }
-  const double rate = static_cast<double>(std::max<int64_t>(description.iFrameRate, 1));
-  const int64_t endFrame = description.iPlaybackEndFrame ? description.iPlaybackEndFrame : description.iNumFrames;
+  return kOk;
+}
+
+// The times of the sound: its own, the entry's given in the sound's time before a rate shift, and the member's loop,
+// kept within the sound and in order.
+ZunResult CSoundChannel::timeEntry(const ScriptValue& entry, const SoundDescription& sound, double factor,
+                                   MovieMemberRef member, QueueItem& item, std::vector<CueItem>& cues) {
+  const double rate = static_cast<double>(std::max<int64_t>(sound.iFrameRate, 1));
+  const int64_t endFrame = sound.iPlaybackEndFrame ? sound.iPlaybackEndFrame : sound.iNumFrames;
   const double length = static_cast<double>(endFrame) * kMillisecondsPerSecond / rate;
-  item.member = memberValue;
   item.preloadTime = preLoadTime_;
   item.startTime = 0;
   item.endTime = length;
-  item.loopStartTime = static_cast<double>(description.iLoopStartFrame) * kMillisecondsPerSecond / rate;
-  item.loopEndTime = description.iLoopEndFrame
-                         ? static_cast<double>(description.iLoopEndFrame) * kMillisecondsPerSecond / rate
-                         : length;
-  item.loopCount = description.iLoopEndFrame > description.iLoopStartFrame ? 0 : 1;
-  if (isList) {
-    if (number("startTime", item.startTime)) item.startTime *= factor;
-    if (number("endTime", item.endTime)) item.endTime *= factor;
-  }
+  item.loopStartTime = static_cast<double>(sound.iLoopStartFrame) * kMillisecondsPerSecond / rate;
+  item.loopEndTime =
+      sound.iLoopEndFrame ? static_cast<double>(sound.iLoopEndFrame) * kMillisecondsPerSecond / rate : length;
+  item.loopCount = sound.iLoopEndFrame > sound.iLoopStartFrame ? 0 : 1;
+  if (entryNumber(entry, "startTime", item.startTime)) item.startTime *= factor;
+  if (entryNumber(entry, "endTime", item.endTime)) item.endTime *= factor;
   // The member's loop setting decides: a looping member repeats its loop, or the whole sound, for ever; any other
   // "loops" once over what is played.
   if (const std::optional<bool> loops = memberLoops(member)) item.loopCount = *loops ? 0 : 1;
@@ -340,15 +347,15 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
     item.loopStartTime = item.startTime;
     item.loopEndTime = item.endTime;
   }
-  if (isList) {
-    if (number("loopStartTime", item.loopStartTime)) item.loopStartTime *= factor;
-    double loops = static_cast<double>(item.loopCount);
-    number("loopCount", loops);
-    item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(std::clamp(loops, -1.0, 1e15)));
-    if (number("loopEndTime", item.loopEndTime)) item.loopEndTime *= factor;
-    double preload = static_cast<double>(item.preloadTime);
-    if (number("preLoadTime", preload)) item.preloadTime = static_cast<int64_t>(std::clamp(preload, 0.0, 1e9));
-  }
+  if (entryNumber(entry, "loopStartTime", item.loopStartTime)) item.loopStartTime *= factor;
+  double loops = static_cast<double>(item.loopCount);
+  entryNumber(entry, "loopCount", loops);
+  item.loopCount = std::max<int64_t>(0, static_cast<int64_t>(std::clamp(loops, -1.0, 1e15)));
+  if (entryNumber(entry, "loopEndTime", item.loopEndTime)) item.loopEndTime *= factor;
+  double preload = static_cast<double>(item.preloadTime);
+  if (entryNumber(entry, "preLoadTime", preload))
+    item.preloadTime = static_cast<int64_t>(std::clamp(preload, 0.0, 1e9));
+
   item.startTime = std::max(item.startTime, 0.0);
   item.endTime = std::min(item.endTime, length);
   if (item.startTime > item.endTime) return kErrOutOfRange;
@@ -364,6 +371,15 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
   item.loopStartTime = std::min(item.loopStartTime, item.loopEndTime);
   item.startTime = std::min(item.startTime, item.loopStartTime);
   return kOk;
+}
+
+ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues) {
+  MovieMemberRef member;
+  if (const ZunResult result = openEntry(entry, item, member, cues); failed(result)) return result;
+  SoundDescription sound;
+  double factor = 1;
+  if (const ZunResult result = toQueueFormat(entry, item, sound, factor); failed(result)) return result;
+  return timeEntry(entry, sound, factor, member, item, cues);
 }
 
 void CSoundChannel::loadNext() {

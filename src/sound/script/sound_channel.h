@@ -134,6 +134,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult PlayFile(std::string_view file);
 
  private:
+  friend struct SoundObjectMethods;
+
   // The clock half: the channel's clock against the current sound's own time.
   double TimeInSound(double channelTime) const { return channelTime - began_; }
   double SoundTime(double channelTime) const;
@@ -157,6 +159,13 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
   double channelTime() const { return link_.time(); }
   ZunResult QueueValue(const ScriptValue& entry);
+  // A number of the play-list entry's, when it is a property list that has one.
+  bool entryNumber(const ScriptValue& entry, std::string_view key, double& number);
+  // The member of a play-list entry and the samples that it decodes to.
+  ZunResult openEntry(const ScriptValue& entry, QueueItem& item, MovieMemberRef& member, std::vector<CueItem>& cues);
+  ZunResult toQueueFormat(const ScriptValue& entry, QueueItem& item, SoundDescription& sound, double& factor);
+  ZunResult timeEntry(const ScriptValue& entry, const SoundDescription& sound, double factor, MovieMemberRef member,
+                      QueueItem& item, std::vector<CueItem>& cues);
   ZunResult loadItem(const ScriptValue& entry, QueueItem& item, std::vector<CueItem>& cues);
   std::optional<bool> memberLoops(MovieMemberRef member);
   void loadNext();

@@ -15,6 +15,7 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/script_class.h"
+#include "interfaces/kit/vocabulary.h"
 #include "platform/files/file_kind.h"
 #include "platform/files/files.h"
 #include "registry/dictionary.h"
@@ -41,20 +42,6 @@ const std::string_view kPropertyNames[] = {
     "endTime",     "loopCount",   "loopsRemaining", "rateShift",          "member",
     "preLoadTime", "pan",         "volume",         "currentChannel",     "channelCount",
     "sampleCount", "sampleRate",  "sampleSize",     "mostRecentCuePoint", "status",
-};
-
-// The methods of a sound object, with how many arguments each takes after the object.
-struct MethodArity {
-  std::string_view name;
-  size_t least;
-  size_t most;
-};
-
-constexpr MethodArity kMethodArities[] = {
-    {"showProps", 0, 0},   {"breakLoop", 0, 0},   {"fadeIn", 0, 1},         {"fadeOut", 0, 1},  {"fadeTo", 1, 2},
-    {"getPlayList", 0, 0}, {"setPlayList", 1, 1}, {"pause", 0, 0},          {"suspend", 0, 0},  {"resume", 0, 0},
-    {"play", 0, 1},        {"playNext", 0, 0},    {"queue", 1, 1},          {"rewind", 0, 0},   {"stop", 0, 0},
-    {"isBusy", 0, 0},      {"isPaused", 0, 0},    {"isPastCuePoint", 1, 1}, {"playFile", 1, 1},
 };
 
 }  // namespace
@@ -153,111 +140,142 @@ void CSoundChannel::showProps() {
   }
 }
 
-ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
-  const Symbol method = call.method;
-  const ValueSpan args = call.args.empty() ? call.args : call.args.subspan(1);
-  auto is = [&](std::string_view text) { return method == name(text); };
-  const auto* arity = std::ranges::find_if(kMethodArities, [&](const MethodArity& row) { return is(row.name); });
-  if (arity == std::end(kMethodArities)) return kErrNoSuchMethod;
-  if (args.size() < arity->least || args.size() > arity->most) return kErrWrongArguments;
-  auto argumentCount = [&](size_t low, size_t high) { return args.size() >= low && args.size() <= high; };
-  auto integerArgument = [&](size_t at, int64_t fallback) {
-    int64_t number = fallback;
-    if (args.size() > at) utils().ValueToInteger(args[at], number);
-    return number;
+// The methods of a sound object: each row its name, how many arguments it takes after the object, and what it does.
+struct SoundObjectMethods {
+  using Call = ZunResult (*)(CSoundChannel& object, ValueSpan args, ScriptValue& result);
+  struct Row {
+    std::string_view name;
+    size_t least;
+    size_t most;
+    Call call;
   };
-  call.result = ScriptValue();
-  if (is("showProps")) return argumentCount(0, 0) ? (showProps(), kOk) : kErrWrongArguments;
-  if (is("breakLoop")) {
-    return BreakLoop();
+
+  static int64_t integerAt(CSoundChannel& object, ValueSpan args, size_t at, int64_t fallback) {
+    int64_t number = fallback;
+    if (args.size() > at) object.utils().ValueToInteger(args[at], number);
+    return number;
   }
-  if (is("fadeIn") || is("fadeOut")) {
-    if (!argumentCount(0, 1)) return kErrWrongArguments;
-    return fade(is("fadeIn"), integerArgument(0, kDefaultFadeMilliseconds));
+
+  // The play list goes in and out as a copy, its entries with it, so that the script's list and ours stay apart.
+  static ScriptValue duplicate(CSoundChannel& object, const ScriptValue& list) {
+    ScriptValue copy;
+    const auto player = query<IZunVtPlayer>(object.callback());
+    if (!player || failed(player->CallHandler(name("duplicate"), {&list, 1}, &copy))) return list;
+    return copy;
   }
-  if (is("fadeTo")) {
-    if (!argumentCount(1, 2)) return kErrWrongArguments;
-    const int64_t milliseconds = integerArgument(1, kDefaultFadeMilliseconds);
+
+  static ZunResult fadeTo(CSoundChannel& object, ValueSpan args, ScriptValue&) {
+    const int64_t milliseconds = integerAt(object, args, 1, kDefaultFadeMilliseconds);
     if (milliseconds < 0) return kErrOutOfRange;
-    const VolumePair target = volumePanPair(integerArgument(0, 0), pan_);
+    const VolumePair target = object.volumePanPair(integerAt(object, args, 0, 0), object.pan_);
     VolumePair present;
-    link_.volumes(&present, nullptr);
+    object.link_.volumes(&present, nullptr);
     const VolumePair change = {target.left - present.left, target.right - present.right};
     if (change == VolumePair{}) return kOk;
     // A side that does not change still needs a direction, or the fade would stop at once.
     const VolumePair moving = {change.left ? change.left : change.right, change.right ? change.right : change.left};
-    return link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, target);
+    return object.link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, target);
   }
-  // The play list goes in and out as a copy, its entries with it, so that the script's list and ours stay apart.
-  auto duplicate = [&](const ScriptValue& list) {
-    ScriptValue copy;
-    const auto player = query<IZunVtPlayer>(callback());
-    if (!player || failed(player->CallHandler(name("duplicate"), {&list, 1}, &copy))) return list;
-    return copy;
-  };
-  if (is("getPlayList")) {
+
+  static ZunResult getPlayList(CSoundChannel& object, ValueSpan, ScriptValue& result) {
     ScriptValue list;
-    lists().NewList(list);
-    for (const ScriptValue& entry : waiting_) lists().Append(list, entry);
-    call.result = duplicate(list);
+    object.lists().NewList(list);
+    for (const ScriptValue& entry : object.waiting_) object.lists().Append(list, entry);
+    result = duplicate(object, list);
     return kOk;
   }
-  if (is("setPlayList")) {
-    if (!argumentCount(1, 1)) return kErrWrongArguments;
-    if (utils().ValueType(args[0]) != MmValueType::List) return kErrTypeMismatch;
-    clearNext();
-    waiting_.clear();
-    const ScriptValue list = duplicate(args[0]);
-    for (int32_t at = 1; at <= lists().Count(list); ++at) {
+
+  static ZunResult setPlayList(CSoundChannel& object, ValueSpan args, ScriptValue&) {
+    if (object.utils().ValueType(args[0]) != MmValueType::List) return kErrTypeMismatch;
+    object.clearNext();
+    object.waiting_.clear();
+    const ScriptValue list = duplicate(object, args[0]);
+    for (int32_t at = 1; at <= object.lists().Count(list); ++at) {
       ScriptValue entry;
-      lists().GetAt(list, at, entry);
-      waiting_.push_back(entry);
+      object.lists().GetAt(list, at, entry);
+      object.waiting_.push_back(entry);
     }
-    service();
+    object.service();
     return kOk;
   }
-  if (is("pause") || is("suspend")) {
-    if (status_ != QueueStatus::Playing) return kOk;
-    if (const ZunResult result = link_.pause(); failed(result)) return result;
-    status_ = is("pause") ? QueueStatus::Paused : QueueStatus::Suspended;
+
+  static ZunResult hold(CSoundChannel& object, QueueStatus held) {
+    if (object.status_ != QueueStatus::Playing) return kOk;
+    if (const ZunResult result = object.link_.pause(); failed(result)) return result;
+    object.status_ = held;
     return kOk;
   }
-  if (is("resume")) {
-    if (status_ == QueueStatus::Idle) link_.play();
-    if (status_ == QueueStatus::Suspended && succeeded(link_.play())) status_ = QueueStatus::Playing;
+
+  static ZunResult resume(CSoundChannel& object, ValueSpan, ScriptValue&) {
+    if (object.status_ == QueueStatus::Idle) object.link_.play();
+    if (object.status_ == QueueStatus::Suspended && succeeded(object.link_.play()))
+      object.status_ = QueueStatus::Playing;
     return kOk;
   }
-  if (is("play")) {
-    if (!argumentCount(0, 1)) return kErrWrongArguments;
+
+  static ZunResult play(CSoundChannel& object, ValueSpan args, ScriptValue&) {
     if (args.size() == 1) {
-      stop();
-      waiting_.clear();
-      if (const ZunResult result = QueueValue(args[0]); failed(result)) return result;
+      object.stop();
+      object.waiting_.clear();
+      if (const ZunResult result = object.QueueValue(args[0]); failed(result)) return result;
     }
-    if (status_ == QueueStatus::Paused && succeeded(link_.play())) {
-      status_ = QueueStatus::Playing;
+    if (object.status_ == QueueStatus::Paused && succeeded(object.link_.play())) {
+      object.status_ = QueueStatus::Playing;
       return kOk;
     }
-    return play();
+    return object.play();
   }
-  if (is("playNext")) return playNext(), kOk;
-  if (is("queue")) return argumentCount(1, 1) ? QueueValue(args[0]) : kErrWrongArguments;
-  if (is("rewind")) return Rewind();
-  if (is("stop")) return stop(), kOk;
-  if (is("isBusy")) return call.result = utils().IntegerToValue(link_.busy()), kOk;
-  if (is("isPaused")) return call.result = utils().IntegerToValue(!link_.notWaiting()), kOk;
-  if (is("isPastCuePoint")) {
-    if (!argumentCount(1, 1)) return kErrWrongArguments;
-    return call.result = utils().IntegerToValue(IsPastCuePoint(args[0])), kOk;
-  }
-  if (is("playFile")) {
-    if (!argumentCount(1, 1)) return kErrWrongArguments;
+
+  static ZunResult playFile(CSoundChannel& object, ValueSpan args, ScriptValue&) {
     std::string file;
-    if (const ZunResult result = utils().ValueToString(args[0], file); failed(result)) return result;
-    PlayFile(file);
+    if (const ZunResult result = object.utils().ValueToString(args[0], file); failed(result)) return result;
+    object.PlayFile(file);  // a file that cannot be played is not reported
     return kOk;
   }
-  return kErrNoSuchMethod;
+
+  static ZunResult answer(CSoundChannel& object, ScriptValue& result, int64_t value) {
+    result = object.utils().IntegerToValue(value);
+    return kOk;
+  }
+
+  static constexpr Row kRows[] = {
+      {"showProps", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.showProps(), kOk; }},
+      {"breakLoop", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.BreakLoop(); }},
+      {"fadeIn", 0, 1,
+       [](CSoundChannel& o, ValueSpan args, ScriptValue&) {
+         return o.fade(true, integerAt(o, args, 0, kDefaultFadeMilliseconds));
+       }},
+      {"fadeOut", 0, 1,
+       [](CSoundChannel& o, ValueSpan args, ScriptValue&) {
+         return o.fade(false, integerAt(o, args, 0, kDefaultFadeMilliseconds));
+       }},
+      {"fadeTo", 1, 2, &fadeTo},
+      {"getPlayList", 0, 0, &getPlayList},
+      {"setPlayList", 1, 1, &setPlayList},
+      {"pause", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return hold(o, QueueStatus::Paused); }},
+      {"suspend", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return hold(o, QueueStatus::Suspended); }},
+      {"resume", 0, 0, &resume},
+      {"play", 0, 1, &play},
+      {"playNext", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.playNext(), kOk; }},
+      {"queue", 1, 1, [](CSoundChannel& o, ValueSpan args, ScriptValue&) { return o.QueueValue(args[0]); }},
+      {"rewind", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.Rewind(); }},
+      {"stop", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.stop(), kOk; }},
+      {"isBusy", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue& r) { return answer(o, r, o.link_.busy()); }},
+      {"isPaused", 0, 0,
+       [](CSoundChannel& o, ValueSpan, ScriptValue& r) { return answer(o, r, !o.link_.notWaiting()); }},
+      {"isPastCuePoint", 1, 1,
+       [](CSoundChannel& o, ValueSpan args, ScriptValue& r) { return answer(o, r, o.IsPastCuePoint(args[0])); }},
+      {"playFile", 1, 1, &playFile},
+  };
+};
+
+ZunResult CSoundChannel::CallMethod(ZunMmCallInfo& call) {
+  const auto* row = findNamed<SoundObjectMethods::kRows>(call.method);
+  if (!row) return kErrNoSuchMethod;
+  const ValueSpan args = call.args.empty() ? call.args : call.args.subspan(1);
+  if (args.size() < row->least || args.size() > row->most) return kErrWrongArguments;
+  call.result = ScriptValue();
+  return row->call(*this, args, call.result);
 }
 
 namespace {
