@@ -50,14 +50,6 @@ QLXSGMatrix::QLXSGMatrix(const std::array<float, 16>& rows) {
   }
 }
 
-QLXSGMatrix& QLXSGMatrix::operator=(const QLXSGMatrix& other) {
-  for (int column = 0; column < 4; ++column) {
-    columns_[column] = {other.columns_[column].x, other.columns_[column].y, other.columns_[column].z,
-                        column == 3 ? 1.0f : 0.0f};
-  }
-  return *this;
-}
-
 const QLXSGMatrix& QLXSGMatrix::identityMatrix() {
   static const QLXSGMatrix identity;
   return identity;
@@ -89,19 +81,6 @@ QLXSGVector QLXSGMatrix::operator*(const QLXSGVector& v) const {
   QLXSGVector result = columns_[0] * v.x + columns_[1] * v.y + columns_[2] * v.z + columns_[3] * v.w;
   result.w = v.w;
   return result;
-}
-
-QLXSGMatrix QLXSGMatrix::operator*(const QLXSGMatrix& m) const {
-  QLXSGMatrix product;
-  for (int column = 0; column < 3; ++column) {
-    const QLXSGVector& c = m.columns_[column];
-    product.columns_[column] = columns_[0] * c.x + columns_[1] * c.y + columns_[2] * c.z;
-    product.columns_[column].w = 0;
-  }
-  const QLXSGVector& t = m.columns_[3];
-  product.columns_[3] = columns_[0] * t.x + columns_[1] * t.y + columns_[2] * t.z + columns_[3];
-  product.columns_[3].w = 1;
-  return product;
 }
 
 QLXSGMatrix& QLXSGMatrix::operator*=(const QLXSGMatrix& m) { return *this = *this * m; }

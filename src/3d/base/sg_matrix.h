@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 
 #include "3d/base/matrix.h"
 #include "3d/base/result.h"
@@ -111,6 +112,34 @@ class QLXSGMatrix {
   std::array<QLXSGVector, 4> columns_{QLXSGVector{1, 0, 0, 0}, QLXSGVector{0, 1, 0, 0}, QLXSGVector{0, 0, 1, 0},
                                       QLXSGVector{0, 0, 0, 1}};
 };
+
+// The product and the copy are inline: world matrices are made of them, once a node and frame. The product runs on
+// four lanes at once; each lane adds in the order of the scalar sum, so the results are the same bit for bit.
+inline QLXSGMatrix& QLXSGMatrix::operator=(const QLXSGMatrix& other) {
+  columns_ = other.columns_;
+  columns_[0].w = columns_[1].w = columns_[2].w = 0;
+  columns_[3].w = 1;
+  return *this;
+}
+
+inline QLXSGMatrix QLXSGMatrix::operator*(const QLXSGMatrix& m) const {
+  using Lanes = float __attribute__((vector_size(16)));
+  const auto lanes = [](const QLXSGVector& v) {
+    Lanes four;
+    std::memcpy(&four, &v, sizeof four);
+    return four;
+  };
+  const Lanes a = lanes(columns_[0]), b = lanes(columns_[1]), c = lanes(columns_[2]), t = lanes(columns_[3]);
+  QLXSGMatrix product;
+  for (int column = 0; column < 4; ++column) {
+    const QLXSGVector& s = m.columns_[column];
+    Lanes sum = a * s.x + b * s.y + c * s.z;
+    if (column == 3) sum += t;
+    sum[3] = column == 3 ? 1.0f : 0.0f;
+    std::memcpy(static_cast<void*>(&product.columns_[column]), &sum, sizeof sum);
+  }
+  return product;
+}
 
 // The float value of pi that the engine uses throughout.
 inline constexpr float kQlxPi = 3.14159274f;

@@ -35,30 +35,16 @@ void ViewFrustum::Build(const QLXSGMatrix& m, const ViewProjection& projection,
   for (int i = 0; i < 4; ++i) planes[i] = directionOf(m, local[i]).normalized();
 }
 
-uint32_t ViewFrustum::TestSphere(QLXVector3 centre, float radius, uint32_t* code) const {
-  const QLXVector3 d = centre - camera;
-  const float right = d.dot(planes[kRightPlane]) - extentX;
-  const float left = d.dot(planes[kLeftPlane]) - extentX;
-  const float lower = d.dot(planes[kLowerPlane]) - extentY;
-  const float upper = d.dot(planes[kUpperPlane]) - extentY;
-  const float farSide = radius + d.dot(direction);
-  const bool outside = !(radius > right && radius > left && radius > lower && radius > upper) ||
-                       !(farSide - 2 * radius < worldFar && farSide > worldNear);
-  if (outside) {
-    if (code) *code = outcode::kOutside;
-    return spheretest::kOutside;
-  }
+uint32_t ViewFrustum::insideCode(float left, float right, float lower, float upper, float farSide, float nearSide,
+                                 float radius) const {
   uint32_t inside = 0;
   if (left < -radius) inside |= outcode::kLeft;
   if (right < -radius) inside |= outcode::kRight;
   if (lower < -radius) inside |= outcode::kLower;
   if (upper < -radius) inside |= outcode::kUpper;
   if (farSide < worldFar) inside |= outcode::kFar;
-  if (farSide - 2 * radius > worldNear) inside |= outcode::kNear;
-  if (code) *code = inside;
-  constexpr uint32_t kAll =
-      outcode::kLeft | outcode::kRight | outcode::kLower | outcode::kUpper | outcode::kFar | outcode::kNear;
-  return inside == kAll ? spheretest::kInside : spheretest::kPartly;
+  if (nearSide > worldNear) inside |= outcode::kNear;
+  return inside;
 }
 
 }  // namespace ruvi

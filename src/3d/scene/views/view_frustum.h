@@ -44,8 +44,29 @@ struct ViewFrustum {
   void Build(const QLXSGMatrix& camera, const ViewProjection& projection,
              const std::array<QLXVector3, 4>* cameraPlanes = nullptr);
 
-  // Outside, partly or wholly inside; with `code`, the planes the sphere lies wholly inside of.
-  uint32_t TestSphere(QLXVector3 centre, float radius, uint32_t* code = nullptr) const;
+  // Outside, partly or wholly inside; with `code`, the planes the sphere lies wholly inside of. Inline: culling
+  // runs it for every node of the scene.
+  uint32_t TestSphere(QLXVector3 centre, float radius, uint32_t* code = nullptr) const {
+    const QLXVector3 d = centre - camera;
+    const float right = d.dot(planes[kRightPlane]) - extentX;
+    const float left = d.dot(planes[kLeftPlane]) - extentX;
+    const float lower = d.dot(planes[kLowerPlane]) - extentY;
+    const float upper = d.dot(planes[kUpperPlane]) - extentY;
+    const float farSide = radius + d.dot(direction);
+    const float nearSide = farSide - 2 * radius;
+    if (!(radius > right && radius > left && radius > lower && radius > upper) ||
+        !(nearSide < worldFar && farSide > worldNear)) {
+      if (code) *code = outcode::kOutside;
+      return spheretest::kOutside;
+    }
+    if (code) *code = insideCode(left, right, lower, upper, farSide, nearSide, radius);
+    const bool inside = left < -radius && right < -radius && lower < -radius && upper < -radius && farSide < worldFar &&
+                        nearSide > worldNear;
+    return inside ? spheretest::kInside : spheretest::kPartly;
+  }
+
+  uint32_t insideCode(float left, float right, float lower, float upper, float farSide, float nearSide,
+                      float radius) const;
 
   // The outward camera-space normals of a perspective projection.
   static std::array<QLXVector3, 4> perspectivePlanes(const ViewProjection& projection);
