@@ -1,0 +1,139 @@
+// Picking through a bounding-box tree against a pass over every face, the tree's build, and the back-to-front face
+// sort, over grids of triangles. The pick runs turn about with the pass over every face on the same rays; the time
+// shown is ours and `vs_every_face` the ratio of the two. Build and sort run at two sizes, whose ratio shows how
+// they grow.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/pick/bound_tree.h"
+#include "3d/mesh/pick/triangle_intersection.h"
+
+namespace ruvi {
+namespace {
+
+// A square grid of `side` x `side` quads (two triangles each) facing +z, in the unit square around the origin, a
+// little wavy so that the boxes are not flat.
+std::unique_ptr<QLXMeshInterleaved> gridMesh(uint32_t side, float x0, float width) {
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  const uint32_t points = side + 1;
+  if (qlxFailed(mesh->Allocate(vertex::kPositions | vertex::kNormals, points * points, 2 * side * side)))
+    return nullptr;
+  QLXVector3Iter positions;
+  mesh->GetPositionIter(positions);
+  for (uint32_t y = 0; y < points; ++y)
+    for (uint32_t x = 0; x < points; ++x) {
+      const float px = x0 + width * float(x) / float(side), py = float(y) / float(side) - 0.5f;
+      *positions.Next() = {px, py, 0.01f * std::sin(40 * px) * std::cos(40 * py)};
+    }
+  QLXFaceIter faces;
+  mesh->GetFaceIter(faces);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      const auto a = uint16_t(y * points + x), b = uint16_t(a + 1), c = uint16_t(a + points), d = uint16_t(c + 1);
+      *faces.Next() = {{a, b, c}};
+      *faces.Next() = {{b, d, c}};
+    }
+  return mesh;
+}
+
+// About `faces` triangles in grids of at most 50,000 each, side by side.
+std::unique_ptr<QLXMeshGroup> gridGroup(uint32_t faces) {
+  const uint32_t meshes = (faces + 49999) / 50000;
+  auto group = std::make_unique<QLXMeshGroup>();
+  group->Allocate(meshes);
+  const auto side = uint32_t(std::sqrt(double(faces) / meshes / 2) + 0.5);
+  for (uint32_t m = 0; m < meshes; ++m) group->SetMesh(m, gridMesh(side, float(m) - 0.5f * meshes, 1));
+  return group;
+}
+
+struct Ray {
+  QLXVector3 origin, direction;
+};
+
+std::vector<Ray> raysAt(uint32_t count, float width) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> across(-0.5f, 0.5f), tilt(-0.2f, 0.2f);
+  std::vector<Ray> rays;
+  for (uint32_t i = 0; i < count; ++i)
+    rays.push_back(
+        {{across(random) * width, across(random), 5}, QLXVector3{tilt(random), tilt(random), -1}.normalized()});
+  return rays;
+}
+
+// The pass over every face that the tree saves: each triangle placed in the world and tested against the ray.
+uint32_t everyFace(QLXMeshGroup& group, const QLXSGMatrix& world, const Ray& ray) {
+  uint32_t hits = 0;
+  for (uint32_t m = 0; m < group.GetNumMeshes(); ++m) {
+    QLXMeshInterleaved& mesh = *group.GetInterleaved(m);
+    QLXVector3Iter positions;
+    mesh.GetPositionIter(positions);
+    const QLXMeshFace* faces = mesh.GetFaceData();
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+      QLXVector3 v[3];
+      for (int k = 0; k < 3; ++k) v[k] = (world * QLXSGVector(*positions.Index(faces[f][k]))).xyz();
+      QLXRayHitParameters hit;
+      hits += IntersectRayTriangle(ray.origin, ray.direction, v[0], v[1], v[2], hit);
+    }
+  }
+  return hits;
+}
+
+template <class Work>
+double secondsFor(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void pickRay(benchmark::State& state) {
+  auto group = gridGroup(uint32_t(state.range(0)));
+  std::unique_ptr<QLXBoundTree> tree;
+  QLXBoundTree::Build(&tree, 0, group.get());
+  QLXSGMatrix world;
+  world.postRotateZ(0.3f);
+  tree->SetWorldTransform(0, &world);
+  const std::vector<Ray> rays = raysAt(64, float(group->GetNumMeshes()));
+  double ours = 0, peer = 0;
+  size_t next = 0;
+  for (auto _ : state) {
+    const Ray& ray = rays[next++ % rays.size()];
+    uint32_t found = 0, expected = 0;
+    const double mine = secondsFor([&] {
+      QLXFaceHit* hits = nullptr;
+      tree->PickRay(&ray.origin, &ray.direction, &hits);
+      for (; hits; hits = hits->GetNext()) ++found;
+    });
+    peer += secondsFor([&] { expected = everyFace(*group, world, ray); });
+    if (found != expected) state.SkipWithError("the tree and the pass over every face disagree");
+    ours += mine;
+    state.SetIterationTime(mine);
+  }
+  state.counters["vs_every_face"] = ours / peer;
+}
+BENCHMARK(pickRay)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void treeBuild(benchmark::State& state) {
+  auto group = gridGroup(uint32_t(state.range(0)));
+  for (auto _ : state) {
+    std::unique_ptr<QLXBoundTree> tree;
+    QLXBoundTree::Build(&tree, 0, group.get());
+    benchmark::DoNotOptimize(tree.get());
+  }
+}
+BENCHMARK(treeBuild)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void faceSort(benchmark::State& state) {
+  auto mesh = gridMesh(uint32_t(std::sqrt(double(state.range(0)) / 2)), -0.5f, 1);
+  const QLXVector3 eyes[2] = {{0.3f, -2, 1}, {-1, 0.5f, 2}};
+  size_t turn = 0;
+  for (auto _ : state) mesh->SortFacesByDistance(eyes[turn++ & 1]);
+}
+BENCHMARK(faceSort)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ruvi
