@@ -305,7 +305,7 @@ bool QLXBoundTree::splitFaces(uint32_t node, uint32_t& leftCount) {
 
 QLXRESULT QLXBoundTree::splitAll() {
   if (!qlxAllocated([&] {
-        nodes_.reserve(2 * (faces_.size() / kLeafFaces) + 1);
+        nodes_.reserve(faces_.size() / 2 + 1);  // leaves hold four to eight faces
         nodes_.emplace_back();
       }))
     return qlx::kOutOfMemory;
