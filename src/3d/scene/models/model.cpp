@@ -1,0 +1,271 @@
+#include "3d/scene/models/model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/style.h"
+#include "3d/scene/modifiers/modifier.h"
+#include "3d/scene/modifiers/modifier_param.h"
+#include "3d/scene/nodes/debug_drawing.h"
+
+namespace ruvi {
+
+namespace {
+bool missing(QLXRESULT result) { return result == qlx::kOutOfRange || result == qlx::kPaletteEntryEmpty; }
+}  // namespace
+
+Ref<QLXModifier> CQLXModel::resource(uint32_t id) {
+  Ref<QLXPalette> palette;
+  Ref<QLXModifier> head;
+  if (id != kNoResource && sceneGraph() &&
+      qlxSucceeded(sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette))) {
+    palette->GetResourcePtr(id, &head);
+  }
+  return head;
+}
+
+Ref<QLXModelData> CQLXModel::dataOf(uint32_t id) {
+  const auto head = resource(id);
+  return head ? head->GetInput() : nullptr;
+}
+
+QLXRESULT CQLXModel::Mark() {
+  QLXRESULT result = CQLXNode::Mark();
+  if (qlxFailed(result)) return result;
+  Ref<QLXPalette> palette;
+  if (result = sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette); qlxFailed(result)) return result;
+  Ref<QLXMarker> head;
+  result = palette->GetResourcePtr(resourceId_, &head);
+  if (missing(result)) return qlx::kOk;
+  return qlxFailed(result) ? result : head->Mark();
+}
+
+QLXRESULT CQLXModel::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
+  if (!sceneGraph()) return qlx::kOk;
+  CQLXNode::SetPriority(priority, recursive, promoteOnly);
+  if (!recursive) return qlx::kOk;
+  if (const auto head = resource(resourceId_)) head->SetPriority(priority, true, true);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
+  UpdateWorldMatrix(true);
+  QLXRESULT result = view ? view->AddVisibleInstance(asModel()) : qlx::kOk;
+  collectAllChildren(layer, a, b, view);
+  if (next) *next = nextSibling();
+  return result;
+}
+
+QLXRESULT CQLXModel::Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
+  UpdateWorldMatrix(true);
+  QLXRESULT result = qlx::kOk;
+  switch (view ? view->TestSphere(sphere()) : QLXSphereTest::Outside) {
+    case QLXSphereTest::Inside:
+      result = view->AddVisibleInstance(asModel());
+      collectAllChildren(layer, a, b, view);
+      break;
+    case QLXSphereTest::Partly:
+      // The node's sphere holds the children's too; the model itself is drawn only when its own sphere shows.
+      if (!firstChild() || view->TestSphere(worldSphere_) != QLXSphereTest::Outside) {
+        result = view->AddVisibleInstance(asModel());
+      }
+      cullChildren(layer, a, b, view);
+      break;
+    case QLXSphereTest::Outside: break;
+  }
+  if (next) *next = nextSibling();
+  return result;
+}
+
+void CQLXModel::CollectModels(std::vector<QLXModel*>& models, QLXNode** next) {
+  collectChildModels(models, false);
+  models.push_back(asModel());
+  if (next) *next = nextSibling();
+}
+
+void CQLXModel::CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) {
+  collectChildModels(models, true);
+  if (companion_) models.push_back(asModel());
+  if (next) *next = nextSibling();
+}
+
+void CQLXModel::CountOwn(uint32_t kind, uint32_t* total) {
+  if (kind != kCountFaces || !total || !sceneGraph()) return;
+  const auto data = dataOf(resourceId_);
+  QLXMeshGroup* group = nullptr;
+  if (!data || qlxFailed(data->GetMeshGroup(&group)) || !group) return;
+  for (uint32_t mesh = 0; mesh < group->GetNumMeshes(); ++mesh) {
+    if (const QLXMesh* m = group->GetMesh(mesh)) *total += m->GetNumFaces();
+  }
+}
+
+QLXRESULT CQLXModel::GetBoundingSphere(QLXSphere* out) {
+  if (!out) return qlx::kNullPointer;
+  if (sphere().radius < 0) UpdateBounds(nullptr);
+  *out = sphere();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
+  if (!sceneGraph()) return qlx::kNotInitialised;
+  QLXRESULT result = qlx::kOutOfRange;
+  if (const auto head = resource(resourceId_)) {
+    const auto params = GetModifierParams();
+    result = head->Render(layer, asModel(), params.get(), lightCount, lights, view);
+  }
+  uint32_t flags = 0;
+  sceneGraph()->GetDebugFlags(&flags);
+  if (layer && (debugDisplay_ || (flags & qlx_debug::kModelSphere))) qlxDrawDebugSphere(layer, worldSphere_);
+  if (layer && (flags & qlx_debug::kNodeSpheres)) qlxDrawDebugSphere(layer, sphere());
+  if (layer && (debugDisplay_ || (flags & qlx_debug::kModelAxes))) {
+    QLXSGMatrix world;
+    GetWorldMatrix(&world);
+    qlxDrawDebugAxes(layer, world);
+  }
+  return missing(result) ? qlx::kOk : result;
+}
+
+void CQLXModel::UpdateBounds(QLXNode** next) {
+  if (!sceneGraph()) {
+    if (next) *next = nextSibling();
+    return;
+  }
+  const auto head = resource(resourceId_);
+  UpdateWorldMatrix(true);
+  sphere().radius = -1;
+  if (head) {
+    const auto params = GetModifierParams();
+    if (qlxSucceeded(head->Update(asModel(), params.get()))) {
+      const auto data = head->GetInput();
+      if (data && qlxSucceeded(ComputeWorldBounds(data.get()))) sphere() = worldSphere_;
+    }
+  }
+  updateChildBounds();
+  if (next) *next = nextSibling();
+  if (parent()) parent()->MergeBoundingSphere(&sphere());
+}
+
+QLXRESULT CQLXModel::ComputeWorldBounds(QLXModelData* data) {
+  if (!data) return qlx::kNullPointer;
+  UpdateWorldMatrix(true);
+  QLXSphere local;
+  if (const QLXRESULT result = data->GetBoundingSphere(&local); qlxFailed(result)) return result;
+  const QLXSGMatrix& world = heldWorldMatrix();
+  const QLXSGVector centre = world * QLXSGVector{local.x, local.y, local.z, 1};
+  float largest = 0;
+  for (int axis = 0; axis < 3; ++axis) largest = std::max(largest, world.column(axis).dot(world.column(axis)));
+  worldSphere_ = {centre.x, centre.y, centre.z, local.radius * std::sqrt(largest)};
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::GetWorldBoundingSphere(QLXSphere* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = worldSphere_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::GetResourceId(uint32_t* out) {
+  if (!out) return qlx::kFailed;
+  *out = resourceId_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::SetResourceId(uint32_t id) {
+  if (id == resourceId_) return qlx::kOk;
+  SetModifierParams(nullptr);
+  companion_ = nullptr;
+  resolveShaderList(resourceId_, id);
+  resourceId_ = id;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::GetCollisionCompanion(void** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = companion_;
+  return qlx::kOk;
+}
+
+// Finds or makes this model's shader list in the new resource's model data, carrying the shader ids of the old
+// list over by mesh index; any failure leaves the id unresolved.
+void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
+  if (shaderListName_.empty()) {
+    shaderListId_ = kNoResource;
+    if (!sceneGraph()) return;
+    Ref<QLXPalette> nodes;
+    uint32_t id = 0;
+    if (qlxFailed(sceneGraph()->GetPalette(QLXPaletteType::Nodes, &nodes)) ||
+        qlxFailed(nodes->FindByResourcePtr(static_cast<QLXNode*>(this), &id)) ||
+        qlxFailed(nodes->GetName(id, &shaderListName_))) {
+      return;
+    }
+  }
+  Ref<QLXStyle> old;
+  if (oldResource != kNoResource && shaderListId_ != kNoResource) {
+    if (const auto data = dataOf(oldResource)) data->GetShaderList(shaderListId_, &old);
+  }
+  shaderListId_ = kNoResource;
+  if (newResource == kNoResource) return;
+  const auto data = dataOf(newResource);
+  Ref<QLXPalette> styles;
+  if (!data || qlxFailed(data->GetShaderListPalette(&styles))) return;
+  uint32_t found = 0;
+  if (qlxSucceeded(styles->Find(shaderListName_, &found))) {
+    shaderListId_ = found;
+    return;
+  }
+  QLXMeshGroup* group = nullptr;
+  data->GetMeshGroup(&group);
+  const uint32_t meshes = group ? group->GetNumMeshes() : 0;
+  if (meshes == 0) return;
+  auto style = makeRef<CQLXStyle>();
+  uint32_t id = 0;
+  if (qlxFailed(styles->Add(shaderListName_, &id)) || qlxFailed(styles->SetResourcePtr(id, style.get())) ||
+      qlxFailed(style->SetShaderCount(meshes, sceneGraph()))) {
+    return;
+  }
+  const uint32_t kept = old ? std::min(old->GetShaderCount(), meshes) : 0;
+  for (uint32_t mesh = 0; mesh < kept; ++mesh) {
+    uint32_t shader = 0;
+    old->GetShaderId(mesh, &shader);
+    style->SetShaderId(mesh, shader);
+  }
+  shaderListId_ = id;
+}
+
+QLXRESULT CQLXModel::GetShaderListId(uint32_t* out) {
+  if (!out) return qlx::kNullPointer;
+  if (shaderListId_ == kNoResource) resolveShaderList(resourceId_, resourceId_);
+  *out = shaderListId_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::SetShaderListId(uint32_t id) {
+  shaderListId_ = kNoResource;
+  const auto data = dataOf(resourceId_);
+  Ref<QLXPalette> styles;
+  std::string name;
+  if (data && qlxSucceeded(data->GetShaderListPalette(&styles)) && qlxSucceeded(styles->GetName(id, &name))) {
+    shaderListName_ = name;
+    shaderListId_ = id;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::GetShaderListName(std::string* out) {
+  if (!out) return qlx::kNullPointer;
+  if (shaderListName_.empty()) resolveShaderList(resourceId_, resourceId_);
+  *out = shaderListName_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::SetShaderListName(const std::string& name) {
+  if (name == shaderListName_) return qlx::kOk;
+  shaderListName_ = name;
+  resolveShaderList(resourceId_, resourceId_);
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

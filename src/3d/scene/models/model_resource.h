@@ -1,0 +1,61 @@
+// A model resource is the entry of the model-resource palette that models name by id. It heads a modifier chain:
+// it owns the chain's model data, and when its geometry is progressive it chooses the level of detail each time a
+// model that uses it is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "3d/scene/modifiers/modifier.h"
+
+namespace ruvi {
+
+class QLXPalette;
+class QLXStyle;
+
+class QLXModelResource : virtual public QLXModifier {
+ public:
+  virtual QLXRESULT GetAutoLOD(uint8_t* out) = 0;
+  virtual QLXRESULT SetAutoLOD(uint8_t automatic) = 0;
+  virtual QLXRESULT GetLODBias(float* out) = 0;
+  // Refuses a negative bias with 0x80000006.
+  virtual QLXRESULT SetLODBias(float bias) = 0;
+  virtual QLXRESULT GetMaxResolution(uint32_t* out) = 0;
+  // The fraction of the full resolution, 0 to 1.
+  virtual QLXRESULT GetLODLevel(float* out) = 0;
+  virtual QLXRESULT SetLODLevel(float level) = 0;
+  virtual QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) = 0;
+  virtual QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) = 0;
+};
+
+class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
+ public:
+  CQLXModelResource();
+  ~CQLXModelResource() override;
+
+  // Attaching to a world starts the resource with new, empty model data.
+  QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
+  void SetInput(QLXModelData* data) override;
+  QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
+  QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
+                   QLXLight** lights, QLXViewLink* view) override;
+
+  QLXRESULT GetAutoLOD(uint8_t* out) override;
+  QLXRESULT SetAutoLOD(uint8_t automatic) override;
+  QLXRESULT GetLODBias(float* out) override;
+  QLXRESULT SetLODBias(float bias) override;
+  QLXRESULT GetMaxResolution(uint32_t* out) override;
+  QLXRESULT GetLODLevel(float* out) override;
+  QLXRESULT SetLODLevel(float level) override;
+  QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) override;
+  QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) override;
+
+  float GetValueR() const { return valueR_; }
+
+ private:
+  float valueR_ = 1.5f;
+  uint8_t autoLOD_ = 1;
+  float bias_ = 1.0f;
+  float level_ = 1.0f;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,105 @@
+// A model's geometry comes from a chain of modifiers. The head is the model resource, which owns the model data that
+// travels down the chain; every further modifier works in place on that same data. Two passes run over a chain: the
+// update lets each modifier change the data, and in the render pass every modifier but the last hands on and the
+// last one draws the data with the model's shaders.
+#pragma once
+
+#include <cstdint>
+
+#include "3d/base/shader.h"
+#include "3d/scene/palette/marker.h"
+
+namespace ruvi {
+
+class QLXModelData;
+class QLXModel;
+class QLXModifierParam;
+class QLXRenderLayer2;
+class QLXLight;
+class QLXViewLink;
+struct QLXParticleSet;
+
+class QLXModifier : virtual public QLXMarker {
+ public:
+  virtual QLXRESULT AppendModifier(QLXModifier* modifier) = 0;
+  virtual Ref<QLXModifier> GetNextModifier() = 0;
+  // Hands the new next modifier this one's input; null cuts the chain here.
+  virtual void SetNextModifier(QLXModifier* modifier) = 0;
+  // The symbol of the modifier's script kind, which the file loaders set.
+  virtual uint32_t GetKind() = 0;
+  virtual QLXRESULT SetKind(uint32_t kind) = 0;
+  virtual QLXRESULT GetSceneGraph(QLXSceneGraph** out) = 0;
+  virtual Ref<QLXModelData> GetInput() = 0;
+  virtual void SetInput(QLXModelData* data) = 0;
+  virtual QLXRESULT Update(QLXModel* model, QLXModifierParam* params) = 0;
+  virtual QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
+                           QLXLight** lights, QLXViewLink* view) = 0;
+  virtual QLXRESULT GetChainIndex(int32_t* out) = 0;
+  virtual QLXRESULT SetChainIndex(int32_t index) = 0;
+  virtual uint8_t GetFlag() = 0;
+};
+
+// What every modifier shares: the chain links, the input, and the drawing at the end of the chain. A concrete
+// modifier does its own work in Update and Render and then calls these, which hand on to the next modifier or, at
+// the end of the chain, finish the pass.
+class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
+ public:
+  QLXRESULT Mark() override;
+  QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
+  QLXRESULT AppendModifier(QLXModifier* modifier) override;
+  Ref<QLXModifier> GetNextModifier() override { return next_; }
+  void SetNextModifier(QLXModifier* modifier) override;
+  uint32_t GetKind() override { return kind_; }
+  QLXRESULT SetKind(uint32_t kind) override;
+  QLXRESULT GetSceneGraph(QLXSceneGraph** out) override;
+  Ref<QLXModelData> GetInput() override;
+  void SetInput(QLXModelData* data) override;
+  QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
+  QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
+                   QLXLight** lights, QLXViewLink* view) override;
+  QLXRESULT GetChainIndex(int32_t* out) override;
+  QLXRESULT SetChainIndex(int32_t index) override;
+  uint8_t GetFlag() override { return flag_; }
+
+ protected:
+  CQLXModifier();
+  ~CQLXModifier() override;
+
+  void setFlag(uint8_t flag) { flag_ = flag; }
+  uint32_t& changeBits() { return changeBits_; }
+
+ private:
+  // The draws at the end of the chain.
+  QLXRESULT drawParticles(QLXRenderLayer2* layer, QLXModel* model, const QLXParticleSet* particles, uint32_t lightCount,
+                          QLXLight** lights, QLXViewLink* view);
+  QLXRESULT drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount, QLXLight** lights,
+                       QLXViewLink* view, uint32_t winding, bool sortBlended);
+  // Every shader that the input's shader lists name, as a marker.
+  template <class Visit>
+  QLXRESULT eachNamedShader(Visit&& visit);
+
+  Ref<QLXModelData> input_;
+  Ref<QLXModifier> next_;
+  int32_t chainIndex_ = -1;
+  Ref<QLXShaderData> shaderData_;
+  uint32_t changeBits_ = 0;
+  uint8_t flag_ = 0;
+  uint32_t kind_ = 0;
+  // During a draw, what the shader data points at: the mesh being drawn and the slot it is named through, its
+  // texture state and ink lines, and the model's world matrices.
+  QLXMeshInterleaved* currentMesh_ = nullptr;
+  QLXMeshInterleaved** currentMeshSlot_ = &currentMesh_;
+  QLXTextureState* currentState_ = nullptr;
+  const QLXInkLines* currentLines_ = nullptr;
+  QLXMatrix4x4 world_;
+  QLXMatrix4x4 previousWorld_;
+  const QLXMatrix4x4* worldPtr_ = &world_;
+  const QLXMatrix4x4* previousWorldPtr_ = &previousWorld_;
+  QLXParticleSystem* currentParticles_ = nullptr;
+};
+
+// Front-face windings of the render layer.
+inline constexpr uint32_t kQlxClockwise = 0x900;
+inline constexpr uint32_t kQlxCounterClockwise = 0x901;
+
+}  // namespace ruvi

@@ -1,0 +1,464 @@
+#include "3d/scene/nodes/node.h"
+
+#include <cmath>
+#include <utility>
+
+#include "3d/scene/core/engine_factory.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/modifier_param.h"
+#include "3d/scene/nodes/debug_drawing.h"
+#include "3d/scene/nodes/model_group.h"
+#include "3d/scene/nodes/simple_list.h"
+#include "3d/scene/nodes/user_property_list.h"
+#include "3d/scene/nodes/watch.h"
+
+namespace ruvi {
+
+namespace {
+// Orders every change of a local matrix or a parent, for all nodes.
+uint32_t changeCounter = 0;
+constexpr float kScaleSnap = 1e-4f;
+}  // namespace
+
+CQLXNode::CQLXNode() { qlxEngineFactory().MakeModelGroup(&modelGroup_); }
+
+CQLXNode::~CQLXNode() {
+  qlxNotifyDestroyed(asNode());
+  RemoveAllRegistrations();
+  for (QLXNode* child = firstChild_.get(); child;) {
+    QLXNode* next = nullptr;
+    child->GetNextSibling(&next);
+    child->RemoveFromParent();
+    child = next;
+  }
+  properties_.reset();
+  modelGroup_.reset();
+  picks_.reset();
+  params_.reset();
+  if (sceneGraph()) CQLXNode::SetSceneGraph(nullptr);
+}
+
+QLXRESULT CQLXNode::SetSceneGraph(QLXSceneGraph* graph) {
+  if (QLXSceneGraph* old = sceneGraph()) {
+    RemoveAllRegistrations();
+    qlxUnwatch(asNode(), old);
+    CQLXMarker::SetSceneGraph(nullptr);
+    qlxEngineFactory().DetachWrapper(asNode());
+    for (Ref<QLXModifierParam> param = params_; param; param = param->GetNext()) param->SetUserPointer(nullptr);
+  }
+  CQLXMarker::SetSceneGraph(graph);
+  if (params_) params_->SetSceneGraph(graph);
+  if (graph) qlxWatch(asNode(), graph);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::ObjectDestroyed(const void* object) {
+  const Ref<QLXNode> keep(asNode());
+  if (object == sceneGraph()) SetSceneGraph(nullptr);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::Mark() {
+  QLXRESULT result = CQLXMarker::Mark();
+  if (qlxFailed(result)) return result;
+  for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) result = child->Mark();
+  return result;
+}
+
+QLXRESULT CQLXNode::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
+  CQLXMarker::SetPriority(priority, recursive, promoteOnly);
+  if (!recursive) return qlx::kOk;
+  for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) {
+    child->SetPriority(priority, true, promoteOnly);
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::AppendModifierParam(QLXModifierParam* param) {
+  if (!param) return qlx::kNullPointer;
+  if (params_) return params_->Append(param);
+  params_ = param;
+  return qlx::kOk;
+}
+
+Ref<QLXModifierParam> CQLXNode::GetModifierParams() { return params_; }
+void CQLXNode::SetModifierParams(QLXModifierParam* param) { params_ = param; }
+
+QLXRESULT CQLXNode::collectAllChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
+  QLXRESULT result = qlx::kOk;
+  for (QLXNode* child = firstChild_.get(); child;) result = child->CollectAll(layer, a, b, view, &child);
+  return result;
+}
+
+QLXRESULT CQLXNode::cullChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
+  QLXRESULT result = qlx::kOk;
+  for (QLXNode* child = firstChild_.get(); child;) result = child->Cull(layer, a, b, view, &child);
+  return result;
+}
+
+void CQLXNode::collectChildModels(std::vector<QLXModel*>& models, bool collidable) {
+  for (QLXNode* child = firstChild_.get(); child;) {
+    if (collidable) {
+      child->CollectCollidableModels(models, &child);
+    } else {
+      child->CollectModels(models, &child);
+    }
+  }
+}
+
+void CQLXNode::updateChildBounds() {
+  for (QLXNode* child = firstChild_.get(); child;) child->UpdateBounds(&child);
+}
+
+QLXRESULT CQLXNode::CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
+  UpdateWorldMatrix(true);
+  collectAllChildren(layer, a, b, view);
+  const QLXRESULT result = Render(layer, 0, nullptr, view);
+  if (next) *next = nextSibling_.get();
+  return result;
+}
+
+QLXRESULT CQLXNode::Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
+  UpdateWorldMatrix(true);
+  QLXRESULT result = qlx::kOk;
+  switch (view ? view->TestSphere(sphere_) : QLXSphereTest::Outside) {
+    case QLXSphereTest::Inside:
+      collectAllChildren(layer, a, b, view);
+      result = Render(layer, 0, nullptr, view);
+      break;
+    case QLXSphereTest::Partly:
+      cullChildren(layer, a, b, view);
+      result = Render(layer, 0, nullptr, view);
+      break;
+    case QLXSphereTest::Outside: break;
+  }
+  if (next) *next = nextSibling_.get();
+  return result;
+}
+
+void CQLXNode::CollectModels(std::vector<QLXModel*>& models, QLXNode** next) {
+  collectChildModels(models, false);
+  if (next) *next = nextSibling_.get();
+}
+
+void CQLXNode::CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) {
+  collectChildModels(models, true);
+  if (next) *next = nextSibling_.get();
+}
+
+QLXRESULT CQLXNode::Count(uint32_t kind, uint32_t* total) {
+  if (!total) return qlx::kOk;
+  // The node's own figure, then those of its first child's and its next sibling's chains.
+  CountOwn(kind, total);
+  const auto add = [&](QLXNode* node) { node->CountOwn(kind, total); };
+  if (firstChild_) QLXNode::forEachInChain(firstChild_.get(), add);
+  if (nextSibling_) QLXNode::forEachInChain(nextSibling_.get(), add);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetBoundingSphere(QLXSphere* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = sphere_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetFirstChild(QLXNode** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = firstChild_.get();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetPreviousWorldMatrixPtr(const QLXSGMatrix** out) {
+  if (!out) return qlx::kNullPointer;
+  UpdateWorldMatrix(true);
+  *out = &previousWorld_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetLocalMatrix(QLXSGMatrix* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = local_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetLocalMatrixPtr(QLXSGMatrix** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = &local_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetWorldMatrixPtr(const QLXSGMatrix** out) {
+  if (!out) return qlx::kNullPointer;
+  UpdateWorldMatrix(true);
+  *out = &world_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetNumberOfChildren(bool recursive, uint32_t* count) {
+  if (!count) return qlx::kNullPointer;
+  *count = 0;
+  if (!firstChild_) return qlx::kOk;
+  if (recursive) {
+    QLXNode::forEachInChain(firstChild_.get(), [&](QLXNode*) { ++*count; });
+  } else {
+    for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) ++*count;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetSceneGraph(Ref<QLXSceneGraph>* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!sceneGraph()) return qlx::kNotInitialised;
+  *out = sceneGraph();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetNextSibling(QLXNode** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = nextSibling_.get();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetParent(QLXNode** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = parent_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetPreviousSibling(QLXNode** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = previousSibling_;
+  return qlx::kOk;
+}
+
+float* CQLXNode::GetLocalPositionPtr() { return &local_.column(3).x; }
+
+QLXRESULT CQLXNode::GetUserPropertyList(Ref<QLXUserPropertyList>* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!properties_) {
+    auto list = makeRef<CQLXUserPropertyList>();
+    list->SetText(" ");
+    properties_ = Ref<QLXUserPropertyList>(list.get());
+  }
+  *out = properties_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::GetWorldMatrix(QLXSGMatrix* out) {
+  if (!out) return qlx::kNullPointer;
+  UpdateWorldMatrix(true);
+  *out = world_;
+  return qlx::kOk;
+}
+
+const float* CQLXNode::GetWorldPositionPtr() {
+  UpdateWorldMatrix(true);
+  return &world_.column(3).x;
+}
+
+void CQLXNode::MergeBoundingSphere(const QLXSphere* other) {
+  if (!other || other->radius < 0) return;
+  QLXSphere& a = sphere_;
+  const QLXSphere& b = *other;
+  if (a.radius < 0) {
+    a = b;
+    return;
+  }
+  const QLXVector3 ca{a.x, a.y, a.z};
+  const QLXVector3 cb{b.x, b.y, b.z};
+  const float d = (ca - cb).length();
+  if (a.radius >= b.radius + d) return;
+  if (b.radius > a.radius + d) {
+    a = b;
+    return;
+  }
+  if (d == 0) return;
+  const float k = (a.radius - b.radius) / d;
+  const QLXVector3 centre = cb + (ca - cb) * ((1 + k) / 2);
+  a = {centre.x, centre.y, centre.z, (d + a.radius + b.radius) / 2};
+}
+
+QLXRESULT CQLXNode::RemoveFromParent() {
+  const Ref<QLXNode> keep(asNode());
+  const Ref<QLXNode> next = nextSibling_;
+  if (previousSibling_) {
+    previousSibling_->SetNextSibling(next.get());
+  } else if (parent_) {
+    parent_->SetFirstChild(next.get());
+  }
+  if (next) {
+    next->SetPreviousSibling(previousSibling_);
+    nextSibling_.reset();
+  }
+  parent_ = nullptr;
+  previousSibling_ = nullptr;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::Render(QLXRenderLayer2* layer, uint32_t, QLXLight**, QLXViewLink*) {
+  drawDebug(layer, qlx_debug::kNodeAxes);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::drawDebug(QLXRenderLayer2* layer, uint32_t axesFlag) {
+  if (!sceneGraph()) return qlx::kNotInitialised;
+  uint32_t flags = 0;
+  sceneGraph()->GetDebugFlags(&flags);
+  if (flags == 0 || !layer) return qlx::kOk;
+  if (flags & qlx_debug::kNodeSpheres) qlxDrawDebugSphere(layer, sphere_);
+  if (flags & axesFlag) qlxDrawDebugAxes(layer, world_);
+  return qlx::kOk;
+}
+
+void CQLXNode::UpdateBounds(QLXNode** next) {
+  UpdateWorldMatrix(true);
+  sphere_.radius = -1;
+  updateChildBounds();
+  if (next) *next = nextSibling_.get();
+  if (parent_) parent_->MergeBoundingSphere(&sphere_);
+}
+
+void CQLXNode::SetFirstChild(QLXNode* child) { firstChild_ = child; }
+
+QLXRESULT CQLXNode::SetLocalMatrix(const QLXSGMatrix* matrix) {
+  if (!matrix) return qlx::kNullPointer;
+  local_ = *matrix;
+  UpdateWorldMatrix(false);
+  return qlx::kOk;
+}
+
+void CQLXNode::SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) {
+  pointAtFront_ = {front.x, front.y, front.z, pointAtFront_.w};
+  pointAtUp_ = {up.x, up.y, up.z, pointAtUp_.w};
+}
+
+void CQLXNode::GetPointAtOrientation(QLXVector3* front, QLXVector3* up) {
+  if (front) *front = pointAtFront_.xyz();
+  if (up) *up = pointAtUp_.xyz();
+}
+
+QLXRESULT CQLXNode::SetCollisionObject(void* object) {
+  collisionObject_ = object;
+  return qlx::kOk;
+}
+
+void CQLXNode::cleanLocalMatrix() {
+  QLXSGVector translation, scale;
+  QLXSGMatrix rotation;
+  if (!local_.decompose(translation, rotation, scale)) return;
+  bool snapped = false;
+  for (float* factor : {&scale.x, &scale.y, &scale.z}) {
+    if (*factor != 1 && std::fabs(*factor - 1) <= kScaleSnap) {
+      *factor = 1;
+      snapped = true;
+    }
+  }
+  // Composing again only when a factor moved keeps matrices that need no cleaning free of rounding drift.
+  if (!snapped) return;
+  rotation.postScaleUnchecked(scale.x, scale.y, scale.z);
+  rotation.setTranslation(translation.x, translation.y, translation.z);
+  local_ = rotation;
+}
+
+uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
+  if (!update) {
+    changeStamp_ = ++changeCounter;
+    previousWorld_ = world_;
+    return 0;
+  }
+  if (validatedStamp_ == changeCounter) return worldVersion_;
+  if (parent_) {
+    const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
+    if (parentVersion > changeStamp_) changeStamp_ = parentVersion;
+    if (worldVersion_ >= changeStamp_) {
+      validatedStamp_ = changeCounter;
+      return worldVersion_;
+    }
+    worldVersion_ = changeStamp_;
+    cleanLocalMatrix();
+    QLXSGMatrix parentWorld;
+    parent_->GetWorldMatrix(&parentWorld);
+    previousWorld_ = world_;
+    // The product of two affine matrices keeps the last row (0, 0, 0, 1).
+    world_ = parentWorld * local_;
+  } else {
+    if (worldVersion_ >= changeStamp_) {
+      validatedStamp_ = changeCounter;
+      return worldVersion_;
+    }
+    worldVersion_ = changeStamp_;
+    previousWorld_ = world_;
+    world_ = local_;
+  }
+  if (firstWorldPending_) {
+    previousWorld_ = world_;
+    firstWorldPending_ = false;
+  }
+  validatedStamp_ = changeCounter;
+  return worldVersion_;
+}
+
+void CQLXNode::SetNextSibling(QLXNode* node) { nextSibling_ = node; }
+
+QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
+  if (!sceneGraph()) return qlx::kNotInitialised;
+  const Ref<QLXNode> keep(asNode());
+  for (QLXNode* above = parent; above;) {
+    if (above == asNode()) return qlx::kOk;
+    if (const QLXRESULT result = above->GetParent(&above); qlxFailed(result)) return result;
+  }
+  if (parent) {
+    Ref<QLXSceneGraph> graph;
+    if (const QLXRESULT result = parent->GetSceneGraph(&graph); qlxFailed(result)) return result;
+    if (graph.get() != sceneGraph()) return qlx::kNullPointer;
+  }
+  RemoveFromParent();
+  if (parent) {
+    QLXNode* last = nullptr;
+    parent->GetFirstChild(&last);
+    if (last) {
+      for (QLXNode* next = nullptr; last->GetNextSibling(&next) == qlx::kOk && next;) last = next;
+      previousSibling_ = last;
+      last->SetNextSibling(asNode());
+    } else {
+      parent->SetFirstChild(asNode());
+    }
+  }
+  UpdateWorldMatrix(false);
+  parent_ = parent;
+  return qlx::kOk;
+}
+
+void CQLXNode::SetParentLink(QLXNode* parent) {
+  parent_ = parent;
+  UpdateWorldMatrix(false);
+}
+
+QLXRESULT CQLXNode::SetLocalPosition(const float* position) {
+  if (!position) return qlx::kNullPointer;
+  local_.setTranslation(position[0], position[1], position[2]);
+  UpdateWorldMatrix(false);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNode::SetPreviousSibling(QLXNode* node) {
+  previousSibling_ = node;
+  return qlx::kOk;
+}
+
+void CQLXNode::SetUserPropertyList(QLXUserPropertyList* list) { properties_ = list; }
+
+QLXRESULT CQLXNode::GetModelGroup(QLXModelGroup** out) {
+  if (!out) return qlx::kNullPointer;
+  std::vector<QLXModel*> found;
+  collectChildModels(found, true);
+  if (!modelGroup_) return qlx::kNotInitialised;
+  // Each step gets a list of its own, holding its models.
+  std::vector<Ref<QLXModel>> models(found.begin(), found.end());
+  if (const QLXRESULT result = modelGroup_->SetModels(std::move(models)); qlxFailed(result)) return result;
+  *out = modelGroup_.get();
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,236 @@
+// Every object with a place in the world (groups, lights, models, views) is a node. Nodes form a tree under the
+// scene graph's root group "World": a parent counts its first child and each node counts its next sibling, so a
+// parent keeps all its children alive through the chain. A node's world matrix is its parent's times its local
+// matrix, recomputed only when asked for and only when a newer change concerns the node or an ancestor; children
+// are never visited when a parent changes. Traversals get each next child from the child itself, so that a visit
+// may change the tree below the child being visited, and they iterate over siblings rather than recurse.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "3d/base/sg_matrix.h"
+#include "3d/scene/nodes/view_link.h"
+#include "3d/scene/palette/marker.h"
+
+namespace ruvi {
+
+class QLXRenderLayer2;
+class QLXModifierParam;
+class QLXUserPropertyList;
+class QLXSimpleList;
+class QLXLight;
+class QLXModel;
+class QLXModelGroup;
+
+// A sphere in world coordinates; a negative radius is the empty sphere.
+struct QLXSphere {
+  float x = 0, y = 0, z = 0, radius = -1;
+  friend bool operator==(const QLXSphere&, const QLXSphere&) = default;
+};
+
+// The rays of a pick, in world coordinates.
+struct QLXRay {
+  QLXVector3 origin;
+  QLXVector3 direction;
+};
+
+// What Count counts.
+inline constexpr uint32_t kCountFaces = 1;
+
+class QLXNode : virtual public QLXMarker {
+ public:
+  virtual uint32_t GetNodeTag() = 0;
+  virtual void SetNodeTag(uint32_t tag) = 0;
+  virtual QLXRESULT AppendModifierParam(QLXModifierParam* param) = 0;
+  virtual Ref<QLXModifierParam> GetModifierParams() = 0;
+  virtual void SetModifierParams(QLXModifierParam* param) = 0;
+  // Culling for a view: `next` receives the node's next sibling, which the parent visits next.
+  virtual QLXRESULT CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) = 0;
+  virtual QLXRESULT Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) = 0;
+  // Appends the models of this subtree (the node included) to `models`, in tree order; `next` as above.
+  virtual void CollectModels(std::vector<QLXModel*>& models, QLXNode** next) = 0;
+  virtual void CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) = 0;
+  // Adds this node's own figure of that kind to *total (models count their faces).
+  virtual void CountOwn(uint32_t kind, uint32_t* total) = 0;
+  virtual QLXRESULT Count(uint32_t kind, uint32_t* total) = 0;
+  virtual QLXRESULT GetBoundingSphere(QLXSphere* out) = 0;
+  virtual QLXRESULT GetFirstChild(QLXNode** out) = 0;
+  virtual QLXRESULT GetPreviousWorldMatrixPtr(const QLXSGMatrix** out) = 0;
+  virtual QLXRESULT GetLocalMatrix(QLXSGMatrix* out) = 0;
+  virtual QLXRESULT GetLocalMatrixPtr(QLXSGMatrix** out) = 0;
+  virtual QLXRESULT GetWorldMatrixPtr(const QLXSGMatrix** out) = 0;
+  virtual QLXRESULT GetNumberOfChildren(bool recursive, uint32_t* count) = 0;
+  virtual QLXRESULT GetSceneGraph(Ref<QLXSceneGraph>* out) = 0;
+  virtual QLXRESULT GetNextSibling(QLXNode** out) = 0;
+  virtual QLXRESULT GetParent(QLXNode** out) = 0;
+  virtual float* GetLocalPositionPtr() = 0;
+  virtual QLXRESULT GetPreviousSibling(QLXNode** out) = 0;
+  virtual QLXRESULT GetUserPropertyList(Ref<QLXUserPropertyList>* out) = 0;
+  virtual QLXRESULT GetWorldMatrix(QLXSGMatrix* out) = 0;
+  virtual const float* GetWorldPositionPtr() = 0;
+  virtual void MergeBoundingSphere(const QLXSphere* sphere) = 0;
+  // The models below the node (or those of `models`) that the ray hits, nearest first, as pick objects.
+  virtual QLXRESULT Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const QLXRay& ray,
+                         float maximumDistance) = 0;
+  virtual QLXRESULT RemoveFromParent() = 0;
+  virtual QLXRESULT Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) = 0;
+  virtual void UpdateBounds(QLXNode** next) = 0;
+  virtual void SetFirstChild(QLXNode* child) = 0;
+  virtual QLXRESULT SetLocalMatrix(const QLXSGMatrix* matrix) = 0;
+  virtual void SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) = 0;
+  virtual void GetPointAtOrientation(QLXVector3* front, QLXVector3* up) = 0;
+  virtual QLXRESULT SetCollisionObject(void* object) = 0;
+  virtual void* GetCollisionObject() = 0;
+  virtual uint32_t UpdateWorldMatrix(bool update) = 0;
+  virtual void SetNextSibling(QLXNode* node) = 0;
+  virtual QLXRESULT SetParent(QLXNode* parent) = 0;
+  virtual void SetParentLink(QLXNode* parent) = 0;
+  virtual QLXRESULT SetLocalPosition(const float* position) = 0;
+  virtual QLXRESULT SetPreviousSibling(QLXNode* node) = 0;
+  virtual void SetUserPropertyList(QLXUserPropertyList* list) = 0;
+  virtual QLXRESULT GetModelGroup(QLXModelGroup** out) = 0;
+  virtual void AddRegistration(uint32_t id, uint32_t key) = 0;
+  virtual QLXRESULT RemoveRegistrations(uint32_t key) = 0;
+  virtual QLXRESULT RemoveAllRegistrations() = 0;
+  // Called when an object this node watches is being destroyed.
+  virtual QLXRESULT ObjectDestroyed(const void* object) = 0;
+
+  // Every node of a subtree (this node, its siblings after it and everything below), without recursion.
+  template <class Visit>
+  static void forEachInChain(QLXNode* first, Visit&& visit);
+};
+
+// The node state shared by groups, lights, models and views.
+class CQLXNode : public CQLXMarker, virtual public QLXNode {
+ public:
+  QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
+  QLXRESULT Mark() override;
+  QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
+  uint32_t GetNodeTag() override { return tag_; }
+  void SetNodeTag(uint32_t tag) override { tag_ = tag; }
+  QLXRESULT AppendModifierParam(QLXModifierParam* param) override;
+  Ref<QLXModifierParam> GetModifierParams() override;
+  void SetModifierParams(QLXModifierParam* param) override;
+  QLXRESULT CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) override;
+  QLXRESULT Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) override;
+  void CollectModels(std::vector<QLXModel*>& models, QLXNode** next) override;
+  void CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) override;
+  void CountOwn(uint32_t, uint32_t*) override {}
+  QLXRESULT Count(uint32_t kind, uint32_t* total) override;
+  QLXRESULT GetBoundingSphere(QLXSphere* out) override;
+  QLXRESULT GetFirstChild(QLXNode** out) override;
+  QLXRESULT GetPreviousWorldMatrixPtr(const QLXSGMatrix** out) override;
+  QLXRESULT GetLocalMatrix(QLXSGMatrix* out) override;
+  QLXRESULT GetLocalMatrixPtr(QLXSGMatrix** out) override;
+  QLXRESULT GetWorldMatrixPtr(const QLXSGMatrix** out) override;
+  QLXRESULT GetNumberOfChildren(bool recursive, uint32_t* count) override;
+  QLXRESULT GetSceneGraph(Ref<QLXSceneGraph>* out) override;
+  QLXRESULT GetNextSibling(QLXNode** out) override;
+  QLXRESULT GetParent(QLXNode** out) override;
+  float* GetLocalPositionPtr() override;
+  QLXRESULT GetPreviousSibling(QLXNode** out) override;
+  QLXRESULT GetUserPropertyList(Ref<QLXUserPropertyList>* out) override;
+  QLXRESULT GetWorldMatrix(QLXSGMatrix* out) override;
+  const float* GetWorldPositionPtr() override;
+  void MergeBoundingSphere(const QLXSphere* sphere) override;
+  QLXRESULT Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const QLXRay& ray, float maximumDistance) override;
+  QLXRESULT RemoveFromParent() override;
+  QLXRESULT Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) override;
+  void UpdateBounds(QLXNode** next) override;
+  void SetFirstChild(QLXNode* child) override;
+  QLXRESULT SetLocalMatrix(const QLXSGMatrix* matrix) override;
+  void SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) override;
+  void GetPointAtOrientation(QLXVector3* front, QLXVector3* up) override;
+  QLXRESULT SetCollisionObject(void* object) override;
+  void* GetCollisionObject() override { return collisionObject_; }
+  uint32_t UpdateWorldMatrix(bool update) override;
+  void SetNextSibling(QLXNode* node) override;
+  QLXRESULT SetParent(QLXNode* parent) override;
+  void SetParentLink(QLXNode* parent) override;
+  QLXRESULT SetLocalPosition(const float* position) override;
+  QLXRESULT SetPreviousSibling(QLXNode* node) override;
+  void SetUserPropertyList(QLXUserPropertyList* list) override;
+  QLXRESULT GetModelGroup(QLXModelGroup** out) override;
+  void AddRegistration(uint32_t id, uint32_t key) override;
+  QLXRESULT RemoveRegistrations(uint32_t key) override;
+  QLXRESULT RemoveAllRegistrations() override;
+  QLXRESULT ObjectDestroyed(const void* object) override;
+
+  // The world matrix without bringing it up to date.
+  const QLXSGMatrix& heldWorldMatrix() const { return world_; }
+  QLXSphere& sphere() { return sphere_; }
+  QLXNode* firstChild() const { return firstChild_.get(); }
+  QLXNode* nextSibling() const { return nextSibling_.get(); }
+  QLXNode* parent() const { return parent_; }
+
+ protected:
+  CQLXNode();
+  ~CQLXNode() override;
+
+  // The debug drawing of groups, lights and views: the bounding sphere, and the axes with `axesFlag`.
+  QLXRESULT drawDebug(QLXRenderLayer2* layer, uint32_t axesFlag);
+  // The parent's side of the traversals: each visits the children in order, taking each next child from the last.
+  QLXRESULT collectAllChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view);
+  QLXRESULT cullChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view);
+  void collectChildModels(std::vector<QLXModel*>& models, bool collidable);
+  void updateChildBounds();
+  QLXNode* asNode() { return static_cast<QLXNode*>(this); }
+
+ private:
+  struct Registration {
+    uint32_t id;
+    uint32_t key;
+  };
+  void cleanLocalMatrix();
+
+  Ref<QLXModifierParam> params_;
+  QLXNode* parent_ = nullptr;
+  Ref<QLXNode> nextSibling_;
+  QLXNode* previousSibling_ = nullptr;
+  Ref<QLXNode> firstChild_;
+  QLXSGMatrix local_;
+  QLXSphere sphere_;
+  QLXSGVector pointAtFront_{0, 0, -1, 1};
+  QLXSGVector pointAtUp_{0, 1, 0, 1};
+  uint32_t tag_ = 0;
+  QLXSGMatrix world_;
+  QLXSGMatrix previousWorld_;
+  Ref<QLXUserPropertyList> properties_;
+  bool firstWorldPending_ = true;
+  void* collisionObject_ = nullptr;
+  Ref<QLXSimpleList> picks_;
+  uint32_t validatedStamp_ = 0;
+  uint32_t changeStamp_ = 0;
+  uint32_t worldVersion_ = 0;
+  std::list<Registration> registrations_;
+  Ref<QLXModelGroup> modelGroup_;
+
+  friend class NodePicking;
+};
+
+template <class Visit>
+void QLXNode::forEachInChain(QLXNode* first, Visit&& visit) {
+  // Depth first, in tree order, with an explicit stack of the siblings still to visit.
+  std::vector<QLXNode*> pending;
+  for (QLXNode* node = first; node || !pending.empty();) {
+    if (!node) {
+      node = pending.back();
+      pending.pop_back();
+    }
+    visit(node);
+    QLXNode* child = nullptr;
+    QLXNode* sibling = nullptr;
+    node->GetFirstChild(&child);
+    node->GetNextSibling(&sibling);
+    if (child) {
+      if (sibling) pending.push_back(sibling);
+      node = child;
+    } else {
+      node = sibling;
+    }
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,30 @@
+#include "3d/scene/palette/marker.h"
+
+#include "3d/scene/graph/scene_graph.h"
+
+namespace ruvi {
+
+QLXRESULT CQLXMarker::SetSceneGraph(QLXSceneGraph* graph) {
+  sceneGraph_ = graph;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXMarker::Mark() {
+  if (!sceneGraph_) return qlx::kNotInitialised;
+  mark_ = sceneGraph_->GetCurrentMark();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXMarker::Marked(bool* out) {
+  if (!sceneGraph_) return qlx::kNotInitialised;
+  if (!out) return qlx::kNullPointer;
+  *out = mark_ == sceneGraph_->GetCurrentMark();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXMarker::SetPriority(uint32_t priority, bool, bool promoteOnly) {
+  if (takesPriority(priority_, priority, promoteOnly)) priority_ = priority;
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,322 @@
+#include "3d/scene/palette/palette.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "platform/text/text.h"
+
+namespace ruvi {
+
+namespace {
+constexpr uint32_t kMinimumBuckets = 50;
+std::string folded(const std::string& name) { return txt_FoldCase(name); }
+}  // namespace
+
+CQLXPalette::~CQLXPalette() {
+  defaultAccess_ = true;
+  for (uint32_t id = 0; id < entries_.size(); ++id) {
+    while (entries_[id].useCount > 0 && DeleteById(id) == qlx::kOk) {
+    }
+  }
+  defaultAccess_ = false;
+}
+
+QLXRESULT CQLXPalette::Initialize(uint32_t size, uint32_t grow) {
+  growthStep_ = grow;
+  if (initialised()) return qlx::kWrongState;
+  if (size == 0) return qlx::kOutOfRange;
+  try {
+    entries_.resize(size_t{size} + 1);
+  } catch (const std::bad_alloc&) {
+    return qlx::kOutOfMemory;
+  }
+  for (uint32_t id = 0; id < entries_.size(); ++id) entries_[id].freeLink = id + 1;
+  entryCount_ = 0;
+  nextFree_ = 1;
+  index_.reserve(size >= kMinimumBuckets ? size * 3 / 5 : kMinimumBuckets);
+  return qlx::kOk;
+}
+
+void CQLXPalette::indexAdd(const std::string& name, uint32_t id) { index_[folded(name)].push_back(id); }
+
+void CQLXPalette::indexRemove(const std::string& name, uint32_t id) {
+  const auto found = index_.find(folded(name));
+  if (found == index_.end()) return;
+  auto& ids = found->second;
+  if (const auto at = std::find(ids.rbegin(), ids.rend(), id); at != ids.rend()) ids.erase(std::next(at).base());
+  if (ids.empty()) index_.erase(found);
+}
+
+bool CQLXPalette::grow() {
+  const size_t length = entries_.size();
+  const size_t wanted = growthStep_ != 0 ? length + growthStep_ : 2 * length;
+  for (const size_t size : {wanted, length + 1}) {
+    if (size > UINT32_MAX) continue;
+    try {
+      entries_.resize(size);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    for (size_t id = length; id < size; ++id) entries_[id].freeLink = static_cast<uint32_t>(id + 1);
+    return true;
+  }
+  return false;
+}
+
+QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
+  if (!id) return defaultAccess_ ? qlx::kNullPointer : qlx::kDefaultEntry;
+  if (!initialised()) return qlx::kNotInitialised;
+  std::string used = name;
+  uint32_t found = 0;
+  if (!copyNaming_) {
+    if (Find(name, &found) == qlx::kOk) {
+      *id = found;
+      return qlx::kNameAlreadyPresent;
+    }
+  } else {
+    for (uint32_t number = copyCounter_;; ++number) {
+      used = name + "-copy" + std::to_string(number);
+      if (Find(used, &found) != qlx::kOk) break;
+    }
+  }
+  if (nextFree_ == highestId() + 1 && !grow()) return qlx::kOutOfMemory;
+  const uint32_t taken = nextFree_;
+  Entry& entry = entries_[taken];
+  entry.named = true;
+  entry.name = used;
+  entry.object = nullptr;
+  entry.useCount = 1;
+  nextFree_ = entry.freeLink;
+  indexAdd(used, taken);
+  ++entryCount_;
+  *id = taken;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::Find(const std::string& name, uint32_t* id) {
+  if (!id) return qlx::kNullPointer;
+  if (!initialised()) return qlx::kNotInitialised;
+  const auto found = index_.find(folded(name));
+  if (found == index_.end() || found->second.empty()) {
+    *id = 0;
+    return qlx::kNotFound;
+  }
+  *id = found->second.back();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id) {
+  if (!initialised()) return qlx::kNotInitialised;
+  if (!object || !id) return qlx::kNullPointer;
+  for (uint32_t at = 0; at < entries_.size(); ++at) {
+    if (entries_[at].object.get() == object) {
+      *id = at;
+      return qlx::kOk;
+    }
+  }
+  *id = 0;
+  return qlx::kNotFound;
+}
+
+QLXRESULT CQLXPalette::GetName(uint32_t id, std::string* out) {
+  if (id > highestId() || !initialised() || !entries_[id].named) return qlx::kOutOfRange;
+  if (!out) return qlx::kNullPointer;
+  *out = entries_[id].name;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::GetPaletteSize(uint32_t* count) {
+  if (!count) return qlx::kNullPointer;
+  if (!initialised()) return qlx::kNotInitialised;
+  *count = entryCount_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::DeleteByName(const std::string& name) {
+  if (!initialised()) return qlx::kNotInitialised;
+  uint32_t id = 0;
+  const QLXRESULT result = Find(name, &id);
+  return qlxFailed(result) ? result : DeleteById(id);
+}
+
+QLXRESULT CQLXPalette::DeleteById(uint32_t id) {
+  if (!initialised()) return qlx::kNotInitialised;
+  if (id > highestId()) return qlx::kOutOfRange;
+  Entry& entry = entries_[id];
+  if (!entry.named) return qlx::kOutOfRange;
+  if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
+  if (--entry.useCount > 0) return qlx::kOk;
+  indexRemove(entry.name, id);
+  entry.named = false;
+  entry.name.clear();
+  // The object may reach back into this palette while it goes.
+  const Ref<QLXUnknown> object = std::move(entry.object);
+  entries_[id].freeLink = nextFree_;
+  nextFree_ = id;
+  --entryCount_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) {
+  if (id > highestId()) return qlx::kOutOfRange;
+  if (!out) return qlx::kNullPointer;
+  if (!initialised()) return qlx::kNotInitialised;
+  if (!entries_[id].named) return qlx::kOutOfRange;
+  *out = entries_[id].object;
+  return *out ? qlx::kOk : qlx::kPaletteEntryEmpty;
+}
+
+QLXRESULT CQLXPalette::SetResourcePtr(uint32_t id, QLXUnknown* object) {
+  if (!initialised()) return qlx::kNotInitialised;
+  if (id > highestId() || !entries_[id].named) return qlx::kOutOfRange;
+  if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
+  const Ref<QLXUnknown> old = std::exchange(entries_[id].object, Ref<QLXUnknown>(object));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
+  if (!map) return qlx::kNullPointer;
+  if (!initialised()) return qlx::kNotInitialised;
+  if (entryCount_ == 0) return qlx::kOutOfRange;
+  std::vector<uint32_t> ids(entries_.size(), 0);
+  std::vector<Entry> old = std::move(entries_);
+  entries_.clear();
+  if (const QLXRESULT result = Initialize(entryCount_, growthStep_); qlxFailed(result)) {
+    entries_ = std::move(old);
+    return result;
+  }
+  index_.clear();
+  nextFree_ = 0;
+  uint32_t next = 0;
+  for (uint32_t at = 0; at < old.size(); ++at) {
+    Entry& moving = old[at];
+    if (!moving.named) continue;
+    Entry& target = entries_[next];
+    target.named = true;
+    target.name = std::move(moving.name);
+    target.object = std::move(moving.object);
+    target.useCount = moving.useCount;
+    target.freeLink = next + 1;
+    indexAdd(target.name, next);
+    ids[at] = next;
+    nextFree_ = ++next;
+    ++entryCount_;
+  }
+  *map = std::move(ids);
+  return qlx::kOk;
+}
+
+template <class F>
+QLXRESULT CQLXPalette::withDefaultAccess(F&& change) {
+  defaultAccess_ = true;
+  const QLXRESULT result = change();
+  defaultAccess_ = false;
+  return result;
+}
+
+QLXRESULT CQLXPalette::SetDefault(const std::string& name) {
+  if (!initialised()) return qlx::kNotInitialised;
+  withDefaultAccess([&] { return DeleteById(0); });
+  Entry& entry = entries_[0];
+  entry.named = true;
+  entry.name = name;
+  entry.object = nullptr;
+  entry.useCount += 1;
+  if (nextFree_ == 0) {
+    nextFree_ = entry.freeLink;
+  } else {
+    for (uint32_t at = nextFree_; at <= highestId(); at = entries_[at].freeLink) {
+      if (entries_[at].freeLink == 0) {
+        entries_[at].freeLink = entry.freeLink;
+        break;
+      }
+    }
+  }
+  indexAdd(name, 0);
+  ++entryCount_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::SetDefaultResourcePtr(QLXUnknown* object) {
+  if (!initialised()) return qlx::kNotInitialised;
+  if (!object) return qlx::kNullPointer;
+  return withDefaultAccess([&] { return SetResourcePtr(0, object); });
+}
+
+QLXRESULT CQLXPalette::DeleteDefault() {
+  if (!initialised()) return qlx::kNotInitialised;
+  return withDefaultAccess([&] { return DeleteById(0); });
+}
+
+QLXRESULT CQLXPalette::First(uint32_t* id) {
+  if (!id) return qlx::kNullPointer;
+  *id = 0;
+  if (highestId() == 0 || entryCount_ == 0) return qlx::kPaletteEnd;
+  for (uint32_t at = 0; at <= highestId(); ++at) {
+    if (entries_[at].named) {
+      *id = at;
+      return qlx::kOk;
+    }
+  }
+  return qlx::kPaletteEnd;
+}
+
+QLXRESULT CQLXPalette::Last(uint32_t* id) {
+  if (!id) return qlx::kNullPointer;
+  *id = 0;
+  if (highestId() == 0 || entryCount_ == 0) return qlx::kPaletteEnd;
+  for (uint32_t at = highestId() + 1; at-- > 0;) {
+    if (entries_[at].named) {
+      *id = at;
+      return qlx::kOk;
+    }
+  }
+  return qlx::kPaletteEnd;
+}
+
+QLXRESULT CQLXPalette::Next(uint32_t* id) {
+  if (!id) return qlx::kNullPointer;
+  if (highestId() == 0 || *id >= highestId()) return qlx::kPaletteEnd;
+  for (uint32_t at = *id + 1; at <= highestId(); ++at) {
+    if (entries_[at].named) {
+      *id = at;
+      return qlx::kOk;
+    }
+  }
+  return qlx::kPaletteEnd;
+}
+
+QLXRESULT CQLXPalette::Previous(uint32_t* id) {
+  if (!id) return qlx::kNullPointer;
+  if (highestId() == 0 || *id == 0) {
+    *id = 0;
+    return qlx::kPaletteEnd;
+  }
+  for (uint32_t at = std::min(*id, highestId() + 1); at-- > 0;) {
+    if (entries_[at].named) {
+      *id = at;
+      return qlx::kOk;
+    }
+  }
+  return qlx::kPaletteEnd;
+}
+
+QLXRESULT CQLXPalette::BeginCopyNaming() {
+  copyNaming_ = true;
+  ++copyCounter_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::EndCopyNaming() {
+  copyNaming_ = false;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXPalette::GetCopyNaming(bool* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = copyNaming_;
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,123 @@
+// A palette is a table of named, counted scene objects under small integer ids. Names are found in any case; id 0
+// is the default entry, which only the palette's own default operations may change; freed ids are handed out again,
+// the latest freed first. In copy naming every added name gets "-copy" and a number, so that code that makes more
+// objects under names already present gets names of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "3d/base/result.h"
+#include "3d/base/unknown.h"
+
+namespace ruvi {
+
+class QLXPalette : virtual public QLXUnknown {
+ public:
+  virtual QLXRESULT Initialize(uint32_t size, uint32_t grow) = 0;
+  // Answers 4, a success that adds nothing, when the name is present already (in any case).
+  virtual QLXRESULT Add(const std::string& name, uint32_t* id) = 0;
+  virtual QLXRESULT Find(const std::string& name, uint32_t* id) = 0;
+  // The lowest id that holds this very object.
+  virtual QLXRESULT FindByResourcePtr(const QLXUnknown* object, uint32_t* id) = 0;
+  virtual QLXRESULT GetName(uint32_t id, std::string* out) = 0;
+  virtual QLXRESULT GetPaletteSize(uint32_t* count) = 0;
+  virtual QLXRESULT DeleteByName(const std::string& name) = 0;
+  virtual QLXRESULT DeleteById(uint32_t id) = 0;
+  // 0x82030002 with a null object when the entry has a name but no object.
+  virtual QLXRESULT GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) = 0;
+  virtual QLXRESULT SetResourcePtr(uint32_t id, QLXUnknown* object) = 0;
+  // Moves the entries in use to ids 0, 1, 2... in their order; map receives the new id of every old id.
+  virtual QLXRESULT Compact(std::vector<uint32_t>* map) = 0;
+  virtual QLXRESULT SetDefault(const std::string& name) = 0;
+  virtual QLXRESULT SetDefaultResourcePtr(QLXUnknown* object) = 0;
+  virtual QLXRESULT DeleteDefault() = 0;
+  // Walking: First, then Next until 0x82030001, which is the normal end.
+  virtual QLXRESULT First(uint32_t* id) = 0;
+  virtual QLXRESULT Last(uint32_t* id) = 0;
+  virtual QLXRESULT Next(uint32_t* id) = 0;
+  virtual QLXRESULT Previous(uint32_t* id) = 0;
+
+  // The entry's object as one of its interfaces: 0x80000001 and null when it has not that interface.
+  template <class I>
+  QLXRESULT GetResourcePtr(uint32_t id, Ref<I>* out) {
+    if (!out) return qlx::kNullPointer;
+    *out = nullptr;
+    Ref<QLXUnknown> object;
+    const QLXRESULT result = GetResourcePtr(id, &object);
+    if (qlxFailed(result) || result == qlx::kPaletteEntryEmpty) return result;
+    *out = qlxQuery<I>(object);
+    return *out ? qlx::kOk : qlx::kNotSupported;
+  }
+};
+
+class QLXUniqueModePalette : virtual public QLXPalette {
+ public:
+  virtual QLXRESULT BeginCopyNaming() = 0;
+  virtual QLXRESULT EndCopyNaming() = 0;
+  virtual QLXRESULT GetCopyNaming(bool* out) = 0;
+};
+
+namespace qlx {
+inline constexpr QLXRESULT kNameAlreadyPresent = 4;
+}
+
+class CQLXPalette final : public QLXUniqueModePalette {
+ public:
+  ~CQLXPalette() override;
+
+  using QLXPalette::GetResourcePtr;
+  QLXRESULT Initialize(uint32_t size, uint32_t grow) override;
+  QLXRESULT Add(const std::string& name, uint32_t* id) override;
+  QLXRESULT Find(const std::string& name, uint32_t* id) override;
+  QLXRESULT FindByResourcePtr(const QLXUnknown* object, uint32_t* id) override;
+  QLXRESULT GetName(uint32_t id, std::string* out) override;
+  QLXRESULT GetPaletteSize(uint32_t* count) override;
+  QLXRESULT DeleteByName(const std::string& name) override;
+  QLXRESULT DeleteById(uint32_t id) override;
+  QLXRESULT GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) override;
+  QLXRESULT SetResourcePtr(uint32_t id, QLXUnknown* object) override;
+  QLXRESULT Compact(std::vector<uint32_t>* map) override;
+  QLXRESULT SetDefault(const std::string& name) override;
+  QLXRESULT SetDefaultResourcePtr(QLXUnknown* object) override;
+  QLXRESULT DeleteDefault() override;
+  QLXRESULT First(uint32_t* id) override;
+  QLXRESULT Last(uint32_t* id) override;
+  QLXRESULT Next(uint32_t* id) override;
+  QLXRESULT Previous(uint32_t* id) override;
+  QLXRESULT BeginCopyNaming() override;
+  QLXRESULT EndCopyNaming() override;
+  QLXRESULT GetCopyNaming(bool* out) override;
+
+ private:
+  struct Entry {
+    bool named = false;
+    std::string name;
+    Ref<QLXUnknown> object;
+    uint32_t useCount = 0;
+    uint32_t freeLink = 0;
+  };
+
+  bool initialised() const { return !entries_.empty(); }
+  uint32_t highestId() const { return entries_.empty() ? 0 : static_cast<uint32_t>(entries_.size() - 1); }
+  bool grow();
+  void indexAdd(const std::string& name, uint32_t id);
+  void indexRemove(const std::string& name, uint32_t id);
+  // Runs a change of entry 0 with the palette's own default access.
+  template <class F>
+  QLXRESULT withDefaultAccess(F&& change);
+
+  // Lower-cased name to the ids added under it, the latest last.
+  std::unordered_map<std::string, std::vector<uint32_t>> index_;
+  uint32_t nextFree_ = 0;
+  uint32_t growthStep_ = 0;
+  uint32_t entryCount_ = 0;
+  bool copyNaming_ = false;
+  bool defaultAccess_ = false;
+  uint32_t copyCounter_ = 0;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "3d/scene/palette/palette.h"
+
+namespace ruvi {
+namespace {
+
+class Thing : public QLXUnknown {};
+
+Ref<CQLXPalette> makePalette(uint32_t size = 10, uint32_t grow = 0) {
+  auto palette = makeRef<CQLXPalette>();
+  EXPECT_EQ(palette->Initialize(size, grow), qlx::kOk);
+  return palette;
+}
+
+std::vector<uint32_t> addNames(QLXPalette& palette, const std::vector<std::string>& names) {
+  std::vector<uint32_t> ids;
+  for (const auto& name : names) {
+    uint32_t id = 0;
+    EXPECT_EQ(palette.Add(name, &id), qlx::kOk) << name;
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<uint32_t> walk(QLXPalette& palette) {
+  std::vector<uint32_t> ids;
+  uint32_t id = 0;
+  for (QLXRESULT step = palette.First(&id); step == qlx::kOk; step = palette.Next(&id)) ids.push_back(id);
+  return ids;
+}
+
+TEST(Palette, HandsOutIdsFromOneAndGrowsByDoublingOrByItsStep) {
+  auto doubling = makePalette(10, 0);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 11; ++i) names.push_back("n" + std::to_string(i));
+  const auto ids = addNames(*doubling, names);
+  EXPECT_EQ(ids.front(), 1u);
+  EXPECT_EQ(ids.back(), 11u);
+  uint32_t id = 0;
+  for (int i = 12; i <= 21; ++i) EXPECT_EQ(doubling->Add("m" + std::to_string(i), &id), qlx::kOk);
+  EXPECT_EQ(id, 21u);
+
+  auto stepped = makePalette(10, 5);
+  addNames(*stepped, names);
+  for (int i = 12; i <= 15; ++i) stepped->Add("m" + std::to_string(i), &id);
+  EXPECT_EQ(id, 15u);
+  EXPECT_EQ(stepped->Add("next", &id), qlx::kOk);
+  EXPECT_EQ(id, 16u);
+}
+
+TEST(Palette, FindsNamesInAnyCaseAndKeepsTheirOwn) {
+  auto palette = makePalette();
+  const auto ids = addNames(*palette, {"Box", "Sphere"});
+  uint32_t id = 99, size = 0;
+  EXPECT_EQ(palette->Add("box", &id), qlx::kNameAlreadyPresent);
+  EXPECT_EQ(id, ids[0]);
+  palette->GetPaletteSize(&size);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(palette->Find("BOX", &id), qlx::kOk);
+  EXPECT_EQ(id, ids[0]);
+  std::string name;
+  EXPECT_EQ(palette->GetName(id, &name), qlx::kOk);
+  EXPECT_EQ(name, "Box");
+  EXPECT_EQ(palette->Find("cube", &id), qlx::kNotFound);
+  EXPECT_EQ(id, 0u);
+}
+
+TEST(Palette, ReusesTheLatestFreedIdFirst) {
+  auto palette = makePalette();
+  addNames(*palette, {"a", "b", "c", "d"});
+  EXPECT_EQ(palette->DeleteById(2), qlx::kOk);
+  EXPECT_EQ(palette->DeleteByName("C"), qlx::kOk);
+  uint32_t id = 0;
+  palette->Add("e", &id);
+  EXPECT_EQ(id, 3u);
+  palette->Add("f", &id);
+  EXPECT_EQ(id, 2u);
+  EXPECT_EQ(palette->DeleteById(7), qlx::kOutOfRange);
+  EXPECT_EQ(palette->DeleteById(40), qlx::kOutOfRange);
+}
+
+TEST(Palette, GuardsItsDefaultEntry) {
+  auto palette = makePalette();
+  const auto ids = addNames(*palette, {"one", "two"});
+  EXPECT_EQ(palette->SetDefault("Base"), qlx::kOk);
+  const auto thing = makeRef<Thing>();
+  EXPECT_EQ(palette->DeleteById(0), qlx::kDefaultEntry);
+  EXPECT_EQ(palette->DeleteByName("base"), qlx::kDefaultEntry);
+  EXPECT_EQ(palette->SetResourcePtr(0, thing.get()), qlx::kDefaultEntry);
+  EXPECT_EQ(palette->SetDefaultResourcePtr(thing.get()), qlx::kOk);
+  Ref<QLXUnknown> held;
+  EXPECT_EQ(palette->GetResourcePtr(0, &held), qlx::kOk);
+  EXPECT_EQ(held.get(), thing.get());
+
+  // A default set afterwards leaves the entries and the next id alone.
+  uint32_t id = 0;
+  palette->Add("three", &id);
+  EXPECT_EQ(id, ids.back() + 1);
+
+  // A second default replaces the first, counted once.
+  EXPECT_EQ(palette->SetDefault("Other"), qlx::kOk);
+  uint32_t size = 0;
+  palette->GetPaletteSize(&size);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(palette->Find("base", &id), qlx::kNotFound);
+  EXPECT_EQ(palette->Find("other", &id), qlx::kOk);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(palette->GetResourcePtr(0, &held), qlx::kPaletteEntryEmpty);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(palette->DeleteDefault(), qlx::kOk);
+  EXPECT_EQ(palette->Find("other", &id), qlx::kNotFound);
+}
+
+TEST(Palette, CopyNamingNumbersEachBracketOnFromTheLast) {
+  auto palette = makePalette();
+  addNames(*palette, {"Backdrop"});
+  palette->BeginCopyNaming();
+  const auto ids = addNames(*palette, {"Backdrop", "Backdrop", "Overlay"});
+  palette->EndCopyNaming();
+  std::vector<std::string> names;
+  for (uint32_t id : ids) palette->GetName(id, &names.emplace_back());
+  EXPECT_EQ(names, (std::vector<std::string>{"Backdrop-copy1", "Backdrop-copy2", "Overlay-copy1"}));
+  uint32_t id = 0;
+  EXPECT_EQ(palette->Find("backdrop-copy2", &id), qlx::kOk);
+  EXPECT_EQ(id, ids[1]);
+  palette->BeginCopyNaming();
+  palette->Add("Overlay", &id);
+  palette->EndCopyNaming();
+  std::string name;
+  palette->GetName(id, &name);
+  EXPECT_EQ(name, "Overlay-copy2");
+}
+
+TEST(Palette, WalksEveryEntryTheDefaultIncluded) {
+  auto palette = makePalette();
+  uint32_t id = 5;
+  EXPECT_EQ(palette->First(&id), qlx::kPaletteEnd);
+  palette->SetDefault("Default");
+  EXPECT_EQ(walk(*palette), std::vector<uint32_t>{0});
+  addNames(*palette, {"a", "b", "c"});
+  palette->DeleteById(2);
+  EXPECT_EQ(walk(*palette), (std::vector<uint32_t>{0, 1, 3}));
+  id = 10;
+  EXPECT_EQ(palette->Next(&id), qlx::kPaletteEnd);
+  EXPECT_EQ(id, 10u);
+  id = 3;
+  EXPECT_EQ(palette->Previous(&id), qlx::kOk);
+  EXPECT_EQ(id, 1u);
+  EXPECT_EQ(palette->Last(&id), qlx::kOk);
+  EXPECT_EQ(id, 3u);
+}
+
+TEST(Palette, CompactsEntriesInTheirOrderAndMapsTheOldIds) {
+  auto palette = makePalette();
+  palette->SetDefault("zero");
+  addNames(*palette, {"1", "two", "3", "4", "5", "6", "seven"});
+  for (uint32_t gone : {1, 3, 4, 5, 6}) palette->DeleteById(gone);
+  std::vector<uint32_t> map;
+  ASSERT_EQ(palette->Compact(&map), qlx::kOk);
+  ASSERT_EQ(map.size(), 11u);
+  EXPECT_EQ(map[0], 0u);
+  EXPECT_EQ(map[2], 1u);
+  EXPECT_EQ(map[7], 2u);
+  EXPECT_EQ(map[5], 0u);
+  uint32_t id = 0;
+  palette->Find("seven", &id);
+  EXPECT_EQ(id, 2u);
+  palette->Find("TWO", &id);
+  EXPECT_EQ(id, 1u);
+  palette->Add("eight", &id);
+  EXPECT_EQ(id, 3u);
+
+  auto empty = makePalette();
+  EXPECT_EQ(empty->Compact(&map), qlx::kOutOfRange);
+  EXPECT_EQ(empty->Add("still", &id), qlx::kOk);
+  EXPECT_EQ(id, 1u);
+}
+
+TEST(Palette, ReleasesWhatItHoldsAndRefusesUseBeforeInitialize) {
+  const auto thing = makeRef<Thing>();
+  {
+    auto palette = makePalette();
+    uint32_t id = 0;
+    palette->Add("thing", &id);
+    palette->SetResourcePtr(id, thing.get());
+    EXPECT_EQ(thing->refCount(), 2);
+    uint32_t found = 0;
+    EXPECT_EQ(palette->FindByResourcePtr(thing.get(), &found), qlx::kOk);
+    EXPECT_EQ(found, id);
+  }
+  EXPECT_EQ(thing->refCount(), 1);
+
+  auto fresh = makeRef<CQLXPalette>();
+  uint32_t id = 0;
+  EXPECT_EQ(fresh->Add("x", &id), qlx::kNotInitialised);
+  EXPECT_EQ(fresh->Find("x", &id), qlx::kNotInitialised);
+  EXPECT_EQ(fresh->Initialize(0, 0), qlx::kOutOfRange);
+  EXPECT_EQ(fresh->Initialize(4, 0), qlx::kOk);
+  EXPECT_EQ(fresh->Initialize(4, 0), qlx::kWrongState);
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -1,0 +1,51 @@
+// A world of the scene layer alone: an initialised scene graph and helpers that place nodes in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/group.h"
+
+namespace ruvi::testing_scene {
+
+inline Ref<CQLXSceneGraph> makeWorld() {
+  auto graph = makeRef<CQLXSceneGraph>();
+  EXPECT_EQ(graph->Initialize(nullptr), qlx::kOk);
+  return graph;
+}
+
+inline Ref<QLXNode> worldRoot(QLXSceneGraph* graph) {
+  Ref<QLXPalette> nodes;
+  Ref<QLXNode> root;
+  EXPECT_EQ(graph->GetPalette(QLXPaletteType::Nodes, &nodes), qlx::kOk);
+  EXPECT_EQ(nodes->GetResourcePtr(0, &root), qlx::kOk);
+  return root;
+}
+
+// A node of that class, named in the node palette and placed under `parent`.
+template <class Node>
+Ref<Node> addNode(QLXSceneGraph* graph, const std::string& name, QLXNode* parent) {
+  auto node = makeRef<Node>();
+  node->SetSceneGraph(graph);
+  Ref<QLXPalette> nodes;
+  uint32_t id = 0;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  EXPECT_EQ(nodes->Add(name, &id), qlx::kOk);
+  EXPECT_EQ(nodes->SetResourcePtr(id, static_cast<QLXNode*>(node.get())), qlx::kOk);
+  if (parent) {
+    EXPECT_EQ(node->SetParent(parent), qlx::kOk);
+  }
+  return node;
+}
+
+inline QLXSGMatrix translation(float x, float y, float z) {
+  QLXSGMatrix m;
+  m.setTranslation(x, y, z);
+  return m;
+}
+
+}  // namespace ruvi::testing_scene
