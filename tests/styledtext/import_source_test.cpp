@@ -39,6 +39,8 @@ TEST(ImportSource, BringsEveryEncodingToUtf8) {
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + accented, accented},
       {"UTF-16 little-endian", utf16(units, false), accented},
       {"UTF-16 big-endian", utf16(units, true), accented},
+      {"UTF-16 little-endian without a mark", utf16(u"Latin \u65E5", false).substr(2), "Latin \xE6\x97\xA5"},
+      {"UTF-16 big-endian without a mark", utf16(u"Latin \u65E5", true).substr(2), "Latin \xE6\x97\xA5"},
       {"the system's encoding", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"NUL bytes become spaces", std::string("a\0b", 3), "a b"},
       {"UTF-16 keeps its zero bytes and turns NUL characters into spaces", utf16(std::u16string(u"A\0B", 3), false),

@@ -117,38 +117,49 @@ TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
   });
 }
 
-// The player makes fields of the files it imports itself; other modules hand text members files through the
-// member's importer, which tells the formats apart and fits the box to the stage.
+// A script's importFileInto hands the text module the files of its own kinds: rich text and hypertext become styled
+// text, UTF-16 without a byte-order mark reads whole, and a text taller than the stage scrolls in a box that fits it.
 TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   TempFolder folder;
   std::string tall = "<html><body bgcolor=#FFFFFF>";
   for (int line = 1; line <= 60; ++line) tall += fmt::format("<p>line {}</p>", line);
   tall += "</body></html>";
-  const std::string html = folder.write("tall.html", tall);
-  const std::string rtf = folder.write("short.rtf", R"({\rtf1\ansi {\b bold} plain})");
+  folder.write("tall.html", tall);
+  folder.write("short.rtf", R"({\rtf1\ansi {\b bold} plain})");
+  folder.write("short.htm", "<html><body><b>bold</b> plain</body></html>");
+  std::string little, big;
+  for (const char c : std::string("bold plain")) {
+    little += {c, '\0'};
+    big += {'\0', c};
+  }
+  folder.write("little.txt", little);
+  folder.write("big.txt", big);
   AuthoringSession session;
-  ASSERT_EQ(session.run("new(#text, member 1)\nnew(#text, member 2)"), "");
-  MovieRecord& movie = *session.engine().player().context->movie;
-  const auto import = [&](int16_t number, const std::string& path) {
-    MemberRecord* member = mbr_FindMember(playerOf(movie), PlayerMemberRef{1, number});
-    ASSERT_NE(member, nullptr);
-    const auto importer = query<IZunMmXImport>(member->data<PlixData>().asset);
-    ASSERT_NE(importer, nullptr);
-    PathRef file;
-    ASSERT_TRUE(path_Set(file, path));
-    EXPECT_EQ(reg_CallOut(movie.stage, importer, &IZunMmXImport::ImportFromFile, *newPathName(file)), kOk);
+  const auto imported = [&](const std::string& file) {
+    return session.run("m = new(#text)\nput m.importFileInto(\"" + folder.path() + "/" + file +
+                       "\")\nput [m.type, m.boxType, m.text, m.word[1].fontStyle]");
   };
-  import(1, html);
-  import(2, rtf);
-  EXPECT_EQ(session.run("m = member(1)\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"
-                        "n = member(2)\nput [n.boxType, n.text, n.word[1].fontStyle, n.word[2].fontStyle]"),
-            "[#scroll, 430, 1, 1]\n[#adjust, \"bold plain\", [#bold], [#plain]]");
-  PathRef missing;
-  ASSERT_TRUE(path_Set(missing, folder / "none.rtf"));
-  MemberRecord* member = mbr_FindMember(playerOf(movie), PlayerMemberRef{1, 2});
-  EXPECT_TRUE(failed(reg_CallOut(movie.stage, query<IZunMmXImport>(member->data<PlixData>().asset),
-                                 &IZunMmXImport::ImportFromFile, *newPathName(missing))));
-  EXPECT_EQ(session.run("put member(2).text"), "\"bold plain\"");
+  EXPECT_EQ(imported("short.rtf"), "1\n[#text, #adjust, \"bold plain\", [#bold]]");
+  EXPECT_EQ(imported("short.htm"), "1\n[#text, #adjust, \"bold plain\", [#bold]]");
+  EXPECT_EQ(imported("little.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
+  EXPECT_EQ(imported("big.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
+  // A file that is not there leaves the member as it was.
+  EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder.path() +
+                        "/tall.html\")\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"
+                        "put m.importFileInto(\"" +
+                        folder.path() + "/none.rtf\")\nput m.text contains \"line 60\""),
+            "[#scroll, 430, 1, 1]\n0\n1");
+}
+
+// Rich text and hypertext that a member writes name each imported font as it was named: one that is here by its
+// own name, one that is not by the name that was asked for, though another stands in for it.
+TEST(TextMemberExports, NameImportedFontsAsTheyWereNamed) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run(R"(m = new(#text)
+m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Liberation Sans;}{\f1 Nowhere Font;}}\f0 a {\f1 b}\par}"
+put [m.rtf contains "Liberation Sans;", m.rtf contains "Nowhere Font;", m.char[1].font]
+put [m.html contains "face=" & QUOTE & "Liberation Sans", m.html contains "face=" & QUOTE & "Nowhere Font"])"),
+            "[1, 1, \"Liberation Sans\"]\n[1, 1]");
 }
 
 // The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails

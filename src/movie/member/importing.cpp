@@ -10,13 +10,17 @@
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
 #include "movie/member/type_services.h"
+#include "movie/modules/hosting.h"
 #include "movie/movie_settings.h"
 #include "movie/palettes.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
+#include "platform/text/encoding.h"
 #include "platform/text/normalize.h"
+#include "platform/text/text.h"
+#include "registry/keys.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -77,6 +81,10 @@ bool readText(BufStream& in, MemberSource& source) {
   const std::optional<Bytes> file = in.readRest();
   if (!file) return false;
   std::string text(asText(*file));
+  // UTF-16 without a byte-order mark has zero bytes in every Latin character, which are no ends of the text.
+  if (const std::optional<CodePage> page = txt_UnmarkedUtf16(text)) {
+    if (auto converted = txt_ToUtf8(text, *page)) text = std::move(*converted);
+  }
   LineEnd found = LineEnd::Detect;
   if (!txt_NormalizeText(text, LineEnd::Cr, found)) return false;
   source.media = makeRef<MemHandle>(asBytes(text));
@@ -86,6 +94,8 @@ bool readText(BufStream& in, MemberSource& source) {
 
 bool readMedia(StageContext& stage, BufStream& in, MemberType type, FourCC typeCode, uint32_t flags,
                MemberSource& source) {
+  // A module's member reads its file itself, and its class says whether it links to it.
+  if (static_cast<int32_t>(type) >= kFirstPlixClassKey) return true;
   switch (type) {
     case MemberType::Bitmap: return mbr_ReadImage(stage, in, typeCode, flags, source);
     case MemberType::Palette: return readPalette(in, typeCode, source);
@@ -101,6 +111,30 @@ MemberRecord* createImported(StageContext& stage, PlayerMemberRef ref, MemberTyp
   MediaMessage message{
       .member = mbr_FindMember(player, ref), .stage = &stage, .code = MediaMessageCode::mmImport, .source = &source};
   return mbr_SendMediaMessage(message) ? message.member : nullptr;
+}
+
+// `patterns` is like "*.txt;*.rtf".
+bool listsExtension(std::string_view patterns, std::string_view dottedExtension) {
+  while (!patterns.empty()) {
+    const size_t end = std::min(patterns.find(';'), patterns.size());
+    const std::string_view pattern = patterns.substr(0, end);
+    if (pattern.starts_with('*') && txt_EqualNoCaseAscii(pattern.substr(1), dottedExtension)) return true;
+    patterns.remove_prefix(std::min(end + 1, patterns.size()));
+  }
+  return false;
+}
+
+// The member type of a module whose class names the file's extension among its own, ahead of the player's types.
+MemberType moduleTypeOfFile(const PlayerRecord& player, const PathRef& path) {
+  const std::string extension = path_GetExtension(path);
+  if (extension.empty()) return MemberType::Empty;
+  for (const PlixClass& plix : reg_GetPlixClassTable(player).classes()) {
+    RegistryDict* dict = plix.registration.dict.get();
+    if (dict && listsExtension(dict->getOr(key::kFileExts, std::string()), extension)) {
+      return static_cast<MemberType>(plix.key);
+    }
+  }
+  return MemberType::Empty;
 }
 
 bool isImage(const MemberRecord& member) { return member.type == MemberType::Bitmap || member.type == MemberType::Ole; }
@@ -146,7 +180,8 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   if (hostImport && hostImport(*movie.context, ref.packed(), path, link, flags)) return true;
 
   const FileKind kind = file_GetKind(path);
-  const MemberType type = file_GetMemberTypeOfKind(kind);
+  const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
+  const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
   if (type == MemberType::Empty || (path.isUrl() && !link)) return false;
   MemberSource source{.path = &path, .link = link};
   if (!path.isUrl()) {

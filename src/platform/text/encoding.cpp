@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -173,6 +174,24 @@ std::optional<std::string> txt_FromUtf8(std::string_view text, CodePage to, Unco
   }
   converter.finish(output);
   return output;
+}
+
+std::optional<CodePage> txt_UnmarkedUtf16(std::string_view bytes) {
+  // The first units say; a few that are all outside Latin have no zero bytes and tell nothing.
+  constexpr size_t kLookedAt = 512;
+  constexpr size_t kFewestUnits = 2;
+  if (bytes.size() % 2 != 0 || bytes.size() < 2 * kFewestUnits) return std::nullopt;
+  bytes = bytes.substr(0, std::min(bytes.size(), kLookedAt));
+  size_t zeroLow = 0, zeroHigh = 0;  // zero bytes at even places, at odd ones
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    zeroLow += bytes[i] == '\0';
+    zeroHigh += bytes[i + 1] == '\0';
+  }
+  const size_t units = bytes.size() / 2;
+  // At least half the units are Latin, and no unit is a zero of the other kind.
+  if (zeroHigh * 2 >= units && zeroLow == 0) return kCodePageUtf16Little;
+  if (zeroLow * 2 >= units && zeroHigh == 0) return kCodePageUtf16Big;
+  return std::nullopt;
 }
 
 std::string txt_SystemToUtf8(std::string_view text) { return txt_ToUtf8(text, txt_GetSystemCodePage()).value_or(""); }

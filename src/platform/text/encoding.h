@@ -36,6 +36,10 @@ std::optional<std::string> txt_ToUtf8(std::string_view text, CodePage from, Unco
 std::optional<std::string> txt_FromUtf8(std::string_view text, CodePage to, Unconvertible = Unconvertible::Replace);
 
 std::string txt_SystemToUtf8(std::string_view text);
+
+// UTF-16 that has no byte-order mark, told by its zero bytes: one byte of every unit of Latin text is zero, and the
+// other never is. Answers the order of the units, or none for text that does not look so.
+std::optional<CodePage> txt_UnmarkedUtf16(std::string_view bytes);
 // From the bytes of little-endian UTF-16.
 inline std::optional<std::string> txt_Utf16ToUtf8(std::string_view bytes) {
   return txt_ToUtf8(bytes, kCodePageUtf16Little);

@@ -85,6 +85,8 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
     } else if (text.starts_with(kUtf16BigMark)) {
       encoding_ = SteSourceEncoding::Utf16Big;
       text.remove_prefix(kUtf16BigMark.size());
+    } else if (const std::optional<CodePage> page = txt_UnmarkedUtf16(text)) {
+      encoding_ = *page == kCodePageUtf16Big ? SteSourceEncoding::Utf16Big : SteSourceEncoding::Utf16Little;
     } else {
       encoding_ = SteSourceEncoding::Unmarked;
     }

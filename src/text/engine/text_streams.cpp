@@ -85,12 +85,15 @@ bool looksLikeHtml(std::string_view head) {
   return false;
 }
 
-// Text that begins with a UTF-16 byte-order mark becomes UTF-8; a UTF-8 mark is dropped.
+// Text that begins with a UTF-16 byte-order mark, or is UTF-16 without one, becomes UTF-8; a UTF-8 mark is dropped.
 std::string withoutByteOrderMark(std::string bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
   if (bytes.size() >= 2 && (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE"))) {
     const CodePage page = bytes[0] == '\xFE' ? kCodePageUtf16Big : kCodePageUtf16Little;
     if (auto converted = txt_ToUtf8(std::string_view(bytes).substr(2), page)) return *converted;
+  }
+  if (const std::optional<CodePage> page = txt_UnmarkedUtf16(bytes)) {
+    if (auto converted = txt_ToUtf8(bytes, *page)) return *converted;
   }
   return bytes;
 }
@@ -253,7 +256,9 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
       font.flags &= static_cast<uint16_t>(~1u);
       changed = true;
     }
-    if (same(ste_FontNameText(font.alternateName), oldName)) {
+    // An empty alternate name is no name: a font that has none keeps none.
+    const std::string_view alternate = ste_FontNameText(font.alternateName);
+    if (!alternate.empty() && same(alternate, oldName)) {
       ste_SetFontNameText(font.alternateName, newName);
       font.flags &= static_cast<uint16_t>(~0x40u);
       changed = true;
