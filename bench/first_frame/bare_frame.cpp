@@ -1,7 +1,8 @@
 // The yardstick for the player's first frame: SDL2 and OpenGL ES 1.1 alone open a window of the sample's stage size,
 // clear it, present it once and close. It finds its GL calls as the player does, through SDL, and prints the
 // milliseconds from the start of `main` to the present and its peak resident memory. `tools/bench` times the whole
-// run from outside, as it times the player's.
+// run from outside, as it times the player's. Like the player it asks for EGL at once, since under X11 an OpenGL ES 1
+// context comes only through EGL and SDL would otherwise load the GLX driver first, only to drop it.
 #include <GLES/gl.h>
 #include <SDL.h>
 
@@ -27,6 +28,7 @@ std::string peakResident() {
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_frame: %s\n", SDL_GetError());
     return 1;

@@ -1,11 +1,13 @@
-// Bitmap filters over 1024 x 768 pixels, each run turn about with pixman doing like work: a box blur as its
-// separable convolution, a shadow as that blur of the alpha composited under the image, and a 3 x 3 convolution as
-// its convolution filter. The time shown is ours, and `vs_pixman` is the ratio of the two.
+// Bitmap filters over 1024 x 768 pixels, each run turn about with a peer doing like work: a box blur as a running
+// sum over rows and then columns, whose cost stays with the size as ours should; a shadow as that blur of the alpha,
+// composited by pixman under the image; and a 3 x 3 convolution as pixman's convolution filter. The time shown is
+// ours, and `vs_pixman` is the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "graphics/port/port.h"
 #include "host/graphics/draw_targets.h"
@@ -44,14 +46,41 @@ Ref<Pixmap> picture() {
   return pixmap;
 }
 
-pixman_image_t* boxFiltered(pixman_image_t* image, int size) {
-  int count = 0;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-      &count, pixman_double_to_fixed(size), pixman_double_to_fixed(size), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
-      PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
-  pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
-  free(params);
-  return image;
+// A box of `size` pixels a side over each channel of `channels` bytes a pixel, in place: a sum that slides along
+// each row, then sums of rows that slide down the columns. Beyond the edges counts as zero.
+void runningSumBlur(uint8_t* pixels, int width, int height, ptrdiff_t stride, int channels, int size) {
+  const int before = size / 2, after = size - 1 - before;
+  const int rowValues = width * channels;
+  std::vector<uint32_t> row(static_cast<size_t>(rowValues));
+  std::vector<uint32_t> across(static_cast<size_t>(rowValues) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* line = pixels + y * stride;
+    uint32_t* sums = &across[static_cast<size_t>(y) * rowValues];
+    for (int c = 0; c < channels; ++c) {
+      uint32_t sum = 0;
+      for (int x = 0; x < std::min(after, width); ++x) sum += line[x * channels + c];
+      for (int x = 0; x < width; ++x) {
+        if (x + after < width) sum += line[(x + after) * channels + c];
+        sums[x * channels + c] = sum;
+        if (x - before >= 0) sum -= line[(x - before) * channels + c];
+      }
+    }
+  }
+  const uint32_t area = static_cast<uint32_t>(size) * static_cast<uint32_t>(size);
+  std::fill(row.begin(), row.end(), 0);
+  for (int y = 0; y < std::min(after, height); ++y) {
+    for (int i = 0; i < rowValues; ++i) row[i] += across[static_cast<size_t>(y) * rowValues + i];
+  }
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = pixels + y * stride;
+    const uint32_t* adding = y + after < height ? &across[static_cast<size_t>(y + after) * rowValues] : nullptr;
+    const uint32_t* leaving = y - before >= 0 ? &across[static_cast<size_t>(y - before) * rowValues] : nullptr;
+    for (int i = 0; i < rowValues; ++i) {
+      if (adding) row[i] += adding[i];
+      line[i] = static_cast<uint8_t>(row[i] / area);
+      if (leaving) row[i] -= leaving[i];
+    }
+  }
 }
 
 enum class Peer { Blur, Shadow, Convolution };
@@ -93,8 +122,6 @@ void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair
         pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0),
         pixman_double_to_fixed(1 / 9.0), pixman_double_to_fixed(1 / 9.0)};
     pixman_image_set_filter(from, PIXMAN_FILTER_CONVOLUTION, kernel, 11);
-  } else {
-    boxFiltered(peer == Peer::Shadow ? alpha : from, size);
   }
 
   double ours = 0, theirs = 0;
@@ -106,10 +133,12 @@ void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair
     theirs += secondsFor([&] {
       if (peer == Peer::Shadow) {
         pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, alpha, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        boxFiltered(alpha, size);
+        runningSumBlur(reinterpret_cast<uint8_t*>(pixman_image_get_data(alpha)), kWidth, kHeight,
+                       pixman_image_get_stride(alpha), 1, size);
         pixman_image_composite32(PIXMAN_OP_SRC, ink, alpha, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        pixman_image_set_filter(alpha, PIXMAN_FILTER_NEAREST, nullptr, 0);
         pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+      } else if (peer == Peer::Blur) {
+        runningSumBlur(peerOut->base, kWidth, kHeight, peerOut->rowBytes, 4, size);
       } else {
         pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
       }
@@ -131,7 +160,7 @@ void shadow(benchmark::State& state) {
 
 void convolution(benchmark::State& state) { filter(state, kConvolutionFilterClassId, {}, Peer::Convolution); }
 
-// The blur's own time stays while its size grows; pixman's grows with it.
+// The blur's own time stays while its size grows, as the running sum's does.
 BENCHMARK(blur)->Arg(5)->Arg(15)->Arg(45)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(shadow)->Arg(5)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(convolution)->Arg(3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

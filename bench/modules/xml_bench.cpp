@@ -1,10 +1,14 @@
-// Ten megabytes of XML built into a document, against expat alone reading the same text with no handlers.
+// Ten megabytes of XML built into a document, against expat building the same tree: elements with their names,
+// attributes and children, and the text that is not only white space, all taken from one pool as ours are.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <fmt/format.h>
 
 #include <chrono>
+#include <memory_resource>
+#include <new>
+#include <vector>
 
 #include "modules/xml/xml_loader.h"
 
@@ -31,6 +35,61 @@ std::string sampleDocument(size_t size) {
   return text + "</catalog>\n";
 }
 
+struct PeerNode {
+  PeerNode(PeerNode* parent, std::string_view name, std::pmr::memory_resource* pool)
+      : parent(parent), name(name, pool), attributes(pool), children(pool), text(pool) {}
+
+  PeerNode* parent;
+  std::pmr::string name;  // empty in a text node
+  std::pmr::vector<std::pair<std::pmr::string, std::pmr::string>> attributes;
+  std::pmr::vector<PeerNode*> children;
+  std::pmr::string text;
+};
+
+class PeerTree {
+ public:
+  explicit PeerTree(XML_Parser parser) : root_(nullptr, "", &pool_), pending_(&pool_) {
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &PeerTree::start, &PeerTree::end);
+    XML_SetCharacterDataHandler(parser, &PeerTree::characters);
+  }
+  const PeerNode& root() const { return root_; }
+
+ private:
+  PeerNode* made(std::string_view name) {
+    return new (pool_.allocate(sizeof(PeerNode), alignof(PeerNode))) PeerNode(current_, name, &pool_);
+  }
+  void flushText() {
+    if (pending_.find_first_not_of(" \t\r\n") != std::pmr::string::npos) {
+      PeerNode* text = made("");
+      text->text = pending_;
+      current_->children.push_back(text);
+    }
+    pending_.clear();
+  }
+  static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& tree = *static_cast<PeerTree*>(data);
+    tree.flushText();
+    PeerNode* element = tree.made(name);
+    for (; *attributes; attributes += 2) element->attributes.emplace_back(attributes[0], attributes[1]);
+    tree.current_->children.push_back(element);
+    tree.current_ = element;
+  }
+  static void end(void* data, const XML_Char*) {
+    auto& tree = *static_cast<PeerTree*>(data);
+    tree.flushText();
+    tree.current_ = tree.current_->parent;
+  }
+  static void characters(void* data, const XML_Char* text, int length) {
+    static_cast<PeerTree*>(data)->pending_.append(text, static_cast<size_t>(length));
+  }
+
+  std::pmr::monotonic_buffer_resource pool_;
+  PeerNode root_;
+  PeerNode* current_ = &root_;
+  std::pmr::string pending_;
+};
+
 void parseXml(benchmark::State& state) {
   const std::string text = sampleDocument(size_t(state.range(0)) << 20);
   double ours = 0, peer = 0;
@@ -45,7 +104,11 @@ void parseXml(benchmark::State& state) {
     ours += seconds;
     peer += secondsOf([&] {
       XML_Parser parser = XML_ParserCreate(nullptr);
-      XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1);
+      PeerTree tree(parser);
+      if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_OK) {
+        state.SkipWithError("expat did not parse the document");
+      }
+      benchmark::DoNotOptimize(tree.root().children.data());
       XML_ParserFree(parser);
     });
   }

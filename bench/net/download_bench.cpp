@@ -1,8 +1,11 @@
-// A large file from a loopback server, downloaded and read through a network stream, against curl saving it.
+// A large file from a loopback server, downloaded and read through a network stream, against curl saving it. curl is
+// started directly, without a shell, so that its time is its own.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "support/net_session.h"
 
@@ -14,6 +17,14 @@ double secondsOf(Work work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool curlSaves(const std::string& url, const std::string& path) {
+  const char* arguments[] = {"curl", "-s", "--noproxy", "*", "-o", path.c_str(), url.c_str(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int64_t readAll(NetSession& session, const std::string& url) {
@@ -43,7 +54,9 @@ void download(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ours += seconds;
     session.manager().GetCache().Clear();
-    peer += secondsOf([&] { folder.run("curl -s --noproxy '*' -o copy " + web.url("/large")); });
+    bool saved = false;
+    peer += secondsOf([&] { saved = curlSaves(web.url("/large"), folder / "copy"); });
+    if (!saved) state.SkipWithError("curl failed");
     folder.run("rm copy");
   }
   rusage usage = {};

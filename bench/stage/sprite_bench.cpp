@@ -1,5 +1,6 @@
-// A frame of 1000 moving 64 x 64 alpha sprites on a 1024 x 768 stage, stepped and composed. It runs turn about with the
-// same composites by pixman; the time shown is ours, and `vs_pixman` is the ratio of the two.
+// A frame of 1000 moving 64 x 64 alpha sprites on a 1024 x 768 stage, stepped and composed. It runs turn about with
+// pixman doing the same frame: it steps its own frame counter, erases the stage to its colour and composes the
+// sprites at their new places. The time shown is ours, and `vs_pixman` is the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -31,6 +32,9 @@ void thousandSprites(benchmark::State& state) {
   }));
   pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, art->row32(0), art->rowBytes);
   pixman_image_t* to = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, nullptr, 0);
+  const pixman_color_t white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  const pixman_rectangle16_t stage{0, 0, kWidth, kHeight};
+  int peerFrame = 0;
 
   using Clock = std::chrono::steady_clock;
   std::chrono::duration<double> ours{}, theirs{};
@@ -38,8 +42,10 @@ void thousandSprites(benchmark::State& state) {
     const auto start = Clock::now();
     movie.step();
     const auto composed = Clock::now();
+    peerFrame = peerFrame % kFrames + 1;
+    pixman_image_fill_rectangles(PIXMAN_OP_SRC, to, &white, 1, &stage);
     for (int index = 0; index < kMaxSpriteChannels; ++index) {
-      const GfxPoint at = placeOf(index, stage_GetCurrentFrame(movie.stage()));
+      const GfxPoint at = placeOf(index, peerFrame);
       pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, 0, 0, 0, 0, at.x, at.y, kSide, kSide);
     }
     theirs += Clock::now() - composed;

@@ -1,6 +1,6 @@
-// Editing a large document: 10,000 mixed insertions, deletions and style changes in a document of about 1 MB,
-// beside the same edits on a plain string, and the cost of 1,000 edits at 100 kB and 1 MB, which should differ
-// little: each edit touches its own text block and runs, not the whole document.
+// Editing a large document: 1,000 and 10,000 mixed insertions, deletions and style changes in a document of about
+// 1 MB, whose cost should grow as the edits do though each bold edit adds style runs, and 1,000 edits at 100 kB,
+// 1 MB and 10 MB, which should differ little: each edit touches its own text block and runs, not the whole document.
 
 #include <benchmark/benchmark.h>
 
@@ -110,34 +110,8 @@ BENCHMARK(engineEdits)
     ->Args({100 << 10, 1000})
     ->Args({1 << 20, 1000})
     ->Args({1 << 20, 10000})
+    ->Args({10 << 20, 1000})
     ->Unit(benchmark::kMillisecond);
-
-// The peer: the same edits on a plain string with one style value per byte.
-void plainEdits(benchmark::State& state) {
-  const std::string text = paragraphText(state.range(0));
-  const std::vector<Edit> list = edits(state.range(0), static_cast<int>(state.range(1)));
-  const std::string bytes(64, 'x');
-  for (auto _ : state) {
-    std::string plain = text;
-    std::string styles(plain.size(), '\0');
-    for (const Edit& edit : list) {
-      const auto at = static_cast<size_t>(edit.at);
-      const auto length = static_cast<size_t>(edit.length);
-      if (edit.kind == 0) {
-        plain.insert(at, bytes.data(), length);
-        styles.insert(at, length, styles[at]);
-      } else if (edit.kind == 1) {
-        plain.erase(at, length);
-        styles.erase(at, length);
-      } else {
-        for (size_t i = at; i < at + length; ++i) styles[i] ^= 1;
-      }
-    }
-    benchmark::DoNotOptimize(plain.size());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(1));
-}
-BENCHMARK(plainEdits)->ArgNames({"bytes", "edits"})->Args({1 << 20, 10000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi
