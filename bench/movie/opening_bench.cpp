@@ -1,6 +1,9 @@
-// Opening a movie should cost in proportion to its members, whatever the size of their media.
+// Opening a movie should cost in proportion to its members, whatever the size of their media; and what a member
+// costs in memory once open.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <string>
 
@@ -13,12 +16,11 @@
 namespace ruvi {
 namespace {
 
-PathRef writeMovie(const TempFolder& folder, int64_t members, int64_t mediaBytes, FileForm form) {
+PathRef writeMovie(const TempFolder& folder, int64_t members, int64_t mediaBytes, FileForm form,
+                   MemberType type = MemberType::Palette, FourCC media = fourCC("CLUT")) {
   MovieBuilder builder;
   for (int16_t number = 1; number <= members; ++number) {
-    builder.cast()
-        .add(number, MemberType::Palette, "member " + std::to_string(number))
-        .chunk(fourCC("CLUT"), Bytes(mediaBytes));
+    builder.cast().add(number, type, "member " + std::to_string(number)).chunk(media, Bytes(mediaBytes));
   }
   builder.write(folder / "a.vmov", form);
   return path_FromText(folder / "a.vmov");
@@ -40,6 +42,25 @@ BENCHMARK(open)
     ->Args({1000, 1 << 20, 0})
     ->MinTime(0.1)
     ->Unit(benchmark::kMillisecond);
+
+double heapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+
+// A movie of 29 MB: 10,000 bitmaps of 2,900 bytes each. `bytes_per_member` is the heap that the open movie holds,
+// by the member.
+void openBitmaps(benchmark::State& state) {
+  constexpr int64_t kMembers = 10'000;
+  const TempFolder folder;
+  const PathRef path = writeMovie(folder, kMembers, 2900, FileForm::BigEndian, MemberType::Bitmap, fourCC("BITD"));
+  TestPlayer player;
+  const double before = heapBytes();
+  if (mov_LoadMovie(player.stage(), path, 0, 0) != LoadResult::Done)
+    return state.SkipWithError("the movie did not open");
+  state.counters["bytes_per_member"] = (heapBytes() - before) / kMembers;
+  for (auto _ : state) {
+    if (mov_LoadMovie(player.stage(), path, 0, 0) != LoadResult::Done) state.SkipWithError("the movie did not open");
+  }
+}
+BENCHMARK(openBitmaps)->MinTime(0.1)->Unit(benchmark::kMillisecond);
 
 void findName(benchmark::State& state) {
   const TempFolder folder;

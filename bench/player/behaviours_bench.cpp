@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
 #include <atomic>
+
 #include <cstdlib>
 
 #include "support/headless_player.h"
@@ -51,7 +53,7 @@ repeat with i = 1 to {}
 end repeat
 endRecording)";
 
-// With drawing.
+// With drawing. `heap_bytes` is what the heap holds with the movie playing, from which the cost of a sprite follows.
 void FrameOfMovingBehaviours(benchmark::State& state) {
   TestBundle bundle;
   bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), kScripts);
@@ -62,6 +64,7 @@ void FrameOfMovingBehaviours(benchmark::State& state) {
     while (player.output().empty() && ++ticks < 100);
     if (ticks == 100) state.SkipWithError("the sprites do not move");
   }
+  state.counters["heap_bytes"] = static_cast<double>(mallinfo2().uordblks);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(FrameOfMovingBehaviours)
