@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -180,6 +181,31 @@ TEST(Blitter, MasksAndAlphaMixAsStated) {
   gfx_CopyBits(dst, dst.bounds(), GfxPort(pixmapOf({32}, 3, {1, 2, 3})), dst.bounds(),
                {.mask = mask.get(), .maskOrigin = {1, 0}});
   EXPECT_EQ(shownColors(*dst.pixmap()), (RawPixels{0, 2, 0}));
+}
+
+// Alpha mixes a straight colour with 255ths of alpha but divides by 256 and cuts, so it lies at most 2 below the
+// exact mix, never above; a blend level is already in 256ths, and cutting leaves it at most 1 below. Libraries that
+// take premultiplied colours and round differ from us by as much.
+TEST(Blitter, AlphaAndBlendStayWithinTheirBoundOfTheExactMix) {
+  const int channels[] = {0, 1, 2, 63, 127, 128, 129, 200, 253, 254, 255};
+  for (const int d : channels) {
+    for (const int s : channels) {
+      for (const int a : {1, 2, 64, 127, 128, 200, 254}) {
+        const auto source = static_cast<uint32_t>(a << 24 | s << 16 | s << 8 | s);
+        const int ours = static_cast<int>(
+            copied(pixmapOf({32}, 1, {0x010101u * d}), pixmapOf(kFormatArgb32, 1, {source}))[0] & 0xFF);
+        const double exact = (s * a + d * (255 - a)) / 255.0;
+        EXPECT_TRUE(ours <= std::lround(exact) && ours >= std::lround(exact) - 2) << d << " " << s << " " << a;
+      }
+      for (const int level : {1, 64, 100, 128, 255}) {
+        const int ours = static_cast<int>(
+            copied(pixmapOf({32}, 1, {0x010101u * d}), pixmapOf({32}, 1, {0x010101u * s}), {.ink = {Blend, level}})[0] &
+            0xFF);
+        const double exact = (s * level + d * (256 - level)) / 256.0;
+        EXPECT_TRUE(ours <= std::lround(exact) && ours >= std::lround(exact) - 1) << d << " " << s << " " << level;
+      }
+    }
+  }
 }
 
 TEST(Blitter, ScalingPicksOrAverages) {
