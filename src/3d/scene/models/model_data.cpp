@@ -7,6 +7,7 @@
 
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/neighbor/neighbor_mesh.h"
+#include "3d/mesh/pick/bound_tree.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/style.h"
@@ -261,6 +262,24 @@ QLXRESULT CQLXModelData::GetMeshVolumes(const std::vector<float>** out) {
   if (!volumesComputed_) ComputeMeshVolumes();
   if (!volumesComputed_) return qlx::kFailed;
   *out = &volumes_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelData::GetBoundTree(QLXBoundTree** out) {
+  QLXRESULT result = qlx::kOk;
+  if (treeDirty_) {
+    tree_.reset();
+    if (meshGroup_) result = QLXBoundTree::Build(&tree_, 0, meshGroup_.get());
+    treeDirty_ = false;
+  }
+  if (!out) return qlx::kNullPointer;
+  *out = tree_.get();
+  return result;
+}
+
+QLXRESULT CQLXModelData::SetBoundTree(std::unique_ptr<QLXBoundTree> tree) {
+  if (!tree) return qlx::kNullPointer;
+  tree_ = std::move(tree);
   return qlx::kOk;
 }
 

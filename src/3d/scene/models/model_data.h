@@ -16,6 +16,7 @@
 namespace ruvi {
 
 class QLXMeshGroup;
+class QLXBoundTree;
 class QLXNeighborMesh;
 class QLXModifier;
 class QLXPalette;
@@ -98,6 +99,10 @@ class QLXModelData : virtual public QLXUnknown {
   virtual void SetValueP(float value) = 0;
   virtual float GetValueQ() = 0;
   virtual void SetValueQ(float value) = 0;
+  // The tree of boxes over the group's faces for picking and collisions, rebuilt first when the faces changed.
+  virtual QLXRESULT GetBoundTree(QLXBoundTree** out) = 0;
+  virtual QLXRESULT SetBoundTree(std::unique_ptr<QLXBoundTree> tree) = 0;
+  virtual void SetTreeDirty(bool dirty) = 0;
   virtual QLXRESULT GetParticleSet(const QLXParticleSet** out) = 0;
   virtual QLXRESULT SetParticleSet(const QLXParticleSet* particles) = 0;
   virtual uint32_t GetChangeMask() = 0;
@@ -138,6 +143,9 @@ class CQLXModelData final : public QLXModelData {
   void SetValueP(float value) override { valueP_ = value; }
   float GetValueQ() override { return valueQ_; }
   void SetValueQ(float value) override { valueQ_ = value; }
+  QLXRESULT GetBoundTree(QLXBoundTree** out) override;
+  QLXRESULT SetBoundTree(std::unique_ptr<QLXBoundTree> tree) override;
+  void SetTreeDirty(bool dirty) override { treeDirty_ = dirty; }
   QLXRESULT GetParticleSet(const QLXParticleSet** out) override;
   QLXRESULT SetParticleSet(const QLXParticleSet* particles) override;
   uint32_t GetChangeMask() override { return changeMask_; }
@@ -158,6 +166,7 @@ class CQLXModelData final : public QLXModelData {
   uint32_t changeMask_ = qlx_change::kAll;
   std::vector<QLXRenderRecord> records_;
   QLXSphere sphere_{0, 0, 0, -1};
+  std::unique_ptr<QLXBoundTree> tree_;
   bool treeDirty_ = true;
   float valueP_ = -0.02f;
   float valueQ_ = -0.01f;
