@@ -21,8 +21,6 @@ constexpr uint32_t kFallbackBufferSize = 5512;
 
 bool inService = false;
 
-}  // namespace
-
 bool bufferInUse(const BufferSlot& slot) {
   if (!slot.engineBuffer || !engine()) return false;
   int64_t bufferState = 0;
@@ -34,6 +32,8 @@ void disposeEngineBuffer(BufferSlot& slot) {
   if (slot.engineBuffer && engine()) engine()->DisposeBuffer(&slot.engineBuffer);
   slot.engineBuffer = nullptr;
 }
+
+}  // namespace
 
 void freeSlots(SoundChannel& channel) {
   for (BufferSlot& slot : channel.slots) {
@@ -64,6 +64,8 @@ uint32_t bufferSizeFor(const SoundDescription& format) {
   return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
 }
 
+namespace {
+
 // Whether the engine still holds sound of the channel, handed over but not yet heard.
 bool stillSounding(const SoundChannel& channel) {
   for (const BufferSlot& slot : channel.slots) {
@@ -73,6 +75,8 @@ bool stillSounding(const SoundChannel& channel) {
   if (engine()) engine()->GetChannelProp(channel.index, ChannelProp::Sounding, sounding);
   return sounding != 0;
 }
+
+}  // namespace
 
 bool snd_IsChannelDone(const SoundChannel& channel) {
   if (channel.state == ChannelState::Queued) return false;
@@ -131,6 +135,8 @@ TCoreBuffer* snd_SubmitBuffer(SoundChannel& channel, BufferSlot& slot) {
   channel.state = ChannelState::Playing;
   return buffer;
 }
+
+namespace {
 
 void finishDecoder(SoundChannel& channel) {
   channel.finished = true;
@@ -195,6 +201,8 @@ size_t readIntoSlot(SoundChannel& channel, BufferSlot& slot) {
   return got;
 }
 
+}  // namespace
+
 void snd_RefillChannel(SoundChannel& channel) {
   if (!channel.active || channel.finished) return;
   int filled = 0;
@@ -216,6 +224,8 @@ void snd_RefillChannel(SoundChannel& channel) {
     }
   }
 }
+
+namespace {
 
 void serviceChannel(SoundChannel& channel) {
   if (channel.finished) {
@@ -239,6 +249,8 @@ void serviceChannel(SoundChannel& channel) {
   }
   if (channel.state == ChannelState::Playing) snd_RefillChannel(channel);
 }
+
+}  // namespace
 
 void serviceTick() {
   if (inService || !lock_TryEnter()) return;

@@ -24,9 +24,13 @@ void snd_UpdateFadeTimer() {
   }
 }
 
+namespace {
+
 bool reachedTarget(int32_t change, int32_t value, int32_t target) {
   return (change < 0 && value <= target) || (change > 0 && value >= target);
 }
+
+}  // namespace
 
 void fadeTick() {
   if (!lock_TryEnter()) return;

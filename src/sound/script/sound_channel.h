@@ -135,6 +135,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
 
  private:
   friend struct SoundObjectMethods;
+  friend struct SoundObjectProperties;
 
   // The clock half: the channel's clock against the current sound's own time.
   double TimeInSound(double channelTime) const { return channelTime - began_; }

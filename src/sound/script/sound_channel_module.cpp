@@ -37,13 +37,6 @@ constexpr ZunResult kErrWrongArguments = kErrArgumentCount + 5;
 
 Symbol name(std::string_view text) { return ModuleServices::symbolFor(text); }
 
-const std::string_view kPropertyNames[] = {
-    "currentTime", "elapsedTime", "startTime",      "loopStartTime",      "loopEndTime",
-    "endTime",     "loopCount",   "loopsRemaining", "rateShift",          "member",
-    "preLoadTime", "pan",         "volume",         "currentChannel",     "channelCount",
-    "sampleCount", "sampleRate",  "sampleSize",     "mostRecentCuePoint", "status",
-};
-
 }  // namespace
 
 ZunResult CSoundChannel::GetIlk(Symbol& ilk) {
@@ -56,37 +49,100 @@ ZunResult CSoundChannel::StringRep(ScriptValue& text) {
   return kOk;
 }
 
-ZunResult CSoundChannel::property(Symbol property, ScriptValue& value) {
-  const PublishedSound& sound = published_;
-  const SoundDescription& format = sound.format;
-  auto is = [&](std::string_view text) { return property == name(text); };
-  auto real = [&](double number) { return value = utils().FloatToValue(number), kOk; };
-  auto integer = [&](int64_t number) { return value = utils().IntegerToValue(number), kOk; };
-  if (is("currentTime")) return real(status_ == QueueStatus::Idle ? channelTime() : SoundTime(channelTime()));
-  if (is("elapsedTime")) return real(status_ == QueueStatus::Idle ? 0 : TimeInSound(channelTime()));
-  if (is("startTime")) return real(sound.startTime);
-  if (is("loopStartTime")) return real(sound.loopStartTime);
-  if (is("loopEndTime")) return real(sound.loopEndTime);
-  if (is("endTime")) return real(sound.endTime);
-  if (is("loopCount")) return integer(sound.loopCount);
-  if (is("loopsRemaining")) return integer(sound.loopsRemaining);
-  if (is("rateShift")) return real(sound.rateShift);
-  if (is("member")) return value = sound.member.isNone() ? kVoid : sound.member, kOk;
-  if (is("preLoadTime")) return integer(preLoadTime_);
-  if (is("pan")) return integer(pan_);
-  if (is("volume")) return integer(volume());
-  if (is("currentChannel")) return integer(channel_ + 1);
-  if (is("channelCount")) return integer(format.iNumChannels);
-  if (is("sampleCount")) {
-    return integer(static_cast<int64_t>(static_cast<double>(sound.endTime - sound.startTime) *
-                                        static_cast<double>(format.iFrameRate) / kMillisecondsPerSecond));
+// The properties of a sound object, in the order that `showProps` lists them: each row its name, how it reads and,
+// for the few that scripts may set, how it is set.
+struct SoundPropertyRow {
+  std::string_view name;
+  ZunResult (*get)(CSoundChannel& object, ScriptValue& value);
+  ZunResult (*set)(CSoundChannel& object, const ScriptValue& value) = nullptr;
+};
+
+struct SoundObjectProperties {
+  using Row = SoundPropertyRow;
+
+  static ZunResult real(CSoundChannel& object, ScriptValue& value, double number) {
+    value = object.utils().FloatToValue(number);
+    return kOk;
   }
-  if (is("sampleRate")) return integer(format.iFrameRate);
-  if (is("sampleSize")) return integer(format.iBitsPerSample);
-  if (is("mostRecentCuePoint"))
-    return integer(status_ == QueueStatus::Idle ? snd_GetMostRecentCuePoint(channel_) : rememberedCue_);
-  if (is("status")) return integer(static_cast<int32_t>(status_));
-  if (is("ilk")) return value = symbolValue("sound"), kOk;
+  static ZunResult integer(CSoundChannel& object, ScriptValue& value, int64_t number) {
+    value = object.utils().IntegerToValue(number);
+    return kOk;
+  }
+  static bool idle(const CSoundChannel& object) { return object.status_ == QueueStatus::Idle; }
+  static const PublishedSound& sound(const CSoundChannel& object) { return object.published_; }
+
+  // Volume, pan and preload time take integers.
+  template <auto kApply>
+  static ZunResult setInteger(CSoundChannel& object, const ScriptValue& value) {
+    int64_t number = 0;
+    if (const ZunResult result = object.utils().ValueToInteger(value, number); failed(result)) return result;
+    kApply(object, number);
+    return kOk;
+  }
+
+  static ZunResult setCurrentTime(CSoundChannel& object, const ScriptValue& value) {
+    double time = 0;
+    if (const ZunResult result = object.utils().ValueToFloat(value, time); failed(result)) return result;
+    time = std::clamp(time, 0.0, static_cast<double>(object.published_.endTime));
+    if (time > object.published_.loopEndTime) {
+      if (const ZunResult result = object.BreakLoop(); failed(result)) return result;
+    }
+    return object.Seek(time);
+  }
+
+  static constexpr Row kRows[] = {
+      {"currentTime",
+       [](CSoundChannel& o, ScriptValue& v) {
+         return real(o, v, idle(o) ? o.channelTime() : o.SoundTime(o.channelTime()));
+       },
+       &setCurrentTime},
+      {"elapsedTime",
+       [](CSoundChannel& o, ScriptValue& v) { return real(o, v, idle(o) ? 0 : o.TimeInSound(o.channelTime())); }},
+      {"startTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).startTime); }},
+      {"loopStartTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).loopStartTime); }},
+      {"loopEndTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).loopEndTime); }},
+      {"endTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).endTime); }},
+      {"loopCount", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).loopCount); }},
+      {"loopsRemaining", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).loopsRemaining); }},
+      {"rateShift", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).rateShift); }},
+      {"member",
+       [](CSoundChannel& o, ScriptValue& v) {
+         v = sound(o).member.isNone() ? kVoid : sound(o).member;
+         return kOk;
+       }},
+      {"preLoadTime", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, o.preLoadTime_); },
+       &setInteger<[](CSoundChannel& o, int64_t number) { o.preLoadTime_ = std::max<int64_t>(number, 0); }>},
+      {"pan", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, o.pan_); },
+       &setInteger<[](CSoundChannel& o, int64_t number) {
+         o.SetVolumePan(o.volume(), o.pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
+       }>},
+      {"volume", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, o.volume()); },
+       &setInteger<[](CSoundChannel& o, int64_t number) {
+         o.SetVolumePan(std::clamp<int64_t>(number, 0, kMaxVolume), o.pan_);
+       }>},
+      {"currentChannel", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, o.channel_ + 1); }},
+      {"channelCount", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iNumChannels); }},
+      {"sampleCount",
+       [](CSoundChannel& o, ScriptValue& v) {
+         const PublishedSound& published = sound(o);
+         return integer(
+             o, v,
+             static_cast<int64_t>(static_cast<double>(published.endTime - published.startTime) *
+                                  static_cast<double>(published.format.iFrameRate) / kMillisecondsPerSecond));
+       }},
+      {"sampleRate", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iFrameRate); }},
+      {"sampleSize", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iBitsPerSample); }},
+      {"mostRecentCuePoint",
+       [](CSoundChannel& o, ScriptValue& v) {
+         return integer(o, v, idle(o) ? snd_GetMostRecentCuePoint(o.channel_) : o.rememberedCue_);
+       }},
+      {"status", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, static_cast<int32_t>(o.status_)); }},
+  };
+};
+
+ZunResult CSoundChannel::property(Symbol property, ScriptValue& value) {
+  if (const auto* row = findNamed<SoundObjectProperties::kRows>(property)) return row->get(*this, value);
+  if (property == name("ilk")) return value = symbolValue("sound"), kOk;
   return kErrNoSuchProperty;
 }
 
@@ -97,33 +153,16 @@ ZunResult CSoundChannel::GetProp(const ScriptValue&, Symbol property, ValueSpan 
 
 ZunResult CSoundChannel::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   if (!indexes.empty()) return kErrAccessNotSupported;
-  auto is = [&](std::string_view text) { return property == name(text); };
-  if (is("volume") || is("pan") || is("preLoadTime")) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
-    if (is("volume")) SetVolumePan(std::clamp<int64_t>(number, 0, kMaxVolume), pan_);
-    if (is("pan")) SetVolumePan(volume(), pan_ = std::clamp<int64_t>(number, -kMaxPan, kMaxPan));
-    if (is("preLoadTime")) preLoadTime_ = std::max<int64_t>(number, 0);
-    return kOk;
-  }
-  if (is("currentTime")) {
-    double time = 0;
-    if (const ZunResult result = utils().ValueToFloat(value, time); failed(result)) return result;
-    time = std::clamp(time, 0.0, static_cast<double>(published_.endTime));
-    if (time > published_.loopEndTime) {
-      if (const ZunResult result = BreakLoop(); failed(result)) return result;
-    }
-    return Seek(time);
-  }
-  ScriptValue unused;
-  return succeeded(this->property(property, unused)) ? kErrReadOnlyProperty : kErrNoSuchProperty;
+  const auto* row = findNamed<SoundObjectProperties::kRows>(property);
+  if (!row) return property == name("ilk") ? kErrReadOnlyProperty : kErrNoSuchProperty;
+  return row->set ? row->set(*this, value) : kErrReadOnlyProperty;
 }
 
 void CSoundChannel::showProps() {
   const auto output = query<IZunVtMessageOutput>(callback());
   const auto player = query<IZunVtPlayer>(callback());
   if (!output) return;
-  for (const std::string_view property : kPropertyNames) {
+  for (const auto& [property, get, set] : SoundObjectProperties::kRows) {
     ScriptValue value;
     std::string text;
     if (failed(this->property(name(property), value))) {
