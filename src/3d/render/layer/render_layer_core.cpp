@@ -84,6 +84,11 @@ bool CQLXRenderLayer2::NeedsStatus(QLXRESULT* result) const {
 // Life cycle.
 
 QLXRESULT CQLXRenderLayer2::Initialize(void* nativeView, const QLXRenderLayerInit* init) {
+  if (const QLXRESULT refused = BeginInitialize(nativeView, init); qlxFailed(refused)) return refused;
+  return InitializeState(cache_.limits);
+}
+
+QLXRESULT CQLXRenderLayer2::BeginInitialize(void* nativeView, const QLXRenderLayerInit* init) {
   cache_.status = qlx::kOk;
   if (!nativeView || !init) return qlx::kNullPointer;
   cache_.antiAliasing = init->antiAliasing;
@@ -95,7 +100,7 @@ QLXRESULT CQLXRenderLayer2::Initialize(void* nativeView, const QLXRenderLayerIni
     cache_.windowRect = {init->top, init->left, init->bottom, init->right};
     cache_.windowRectKnown = true;
   }
-  return InitializeState(cache_.limits);
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXRenderLayer2::InitializeState(const RenderLayerLimits& limits) {

@@ -260,6 +260,8 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
     bool windowRectKnown = false;
   };
 
+  // The status becomes 0, so that a failure after this leaves the layer usable in part; the record is checked.
+  QLXRESULT BeginInitialize(void* nativeView, const QLXRenderLayerInit* init);
   // What the realisation found; then the state objects, tables and units are made. Leaves the status alone.
   QLXRESULT InitializeState(const RenderLayerLimits& limits);
   bool NeedsStatus(QLXRESULT* result) const;

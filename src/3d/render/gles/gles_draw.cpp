@@ -1,0 +1,378 @@
+// The draw operations of the OpenGL ES layer: meshes in planned texture passes, mesh edges, and particles.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/render/gles/gl_functions.h"
+#include "3d/render/gles/gles_layer.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kNone = TexturePassPlan::kNone;
+constexpr int32_t kReplace = 0, kAdd = 1, kModulate = 2, kDecal = 3;
+constexpr uint32_t kParticlesPerBatch = 16384;  // four corners each keep every index within 16 bits
+constexpr std::array<float, 4> kBlack{0, 0, 0, 0};
+// Maps t to 1 - t, for compressed images whose rows run bottom up.
+constexpr std::array<float, 16> kFlipT{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+
+GLenum environmentMode(int32_t function) {
+  switch (function) {
+    case kModulate: return GL_MODULATE;
+    case kAdd: return GL_ADD;
+    case kReplace: return GL_REPLACE;
+    default: return GL_DECAL;
+  }
+}
+
+bool sharesABit(float a, float b, float c) {
+  uint32_t x, y, z;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  std::memcpy(&z, &c, 4);
+  return (x & y & z) != 0;
+}
+
+}  // namespace
+
+// A highlight shows when the material shines and its specular colour is not black in any channel.
+bool CQLXRenderLayerOpenGL::SpecularColorShows() const {
+  const IRLMaterialData& m = *material_;
+  return m.shininess != 0 && sharesABit(m.specular[0], m.specular[1], m.specular[2]);
+}
+
+void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions) {
+  for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
+    const uint32_t logical = row[j];
+    if (logical == kNone) {
+      TexturingOff(j);
+      continue;
+    }
+    const IRLTextureUnit& unit = *units_[logical];
+    SelectUnit(j);
+    gl_->Enable(unit.target);
+    hardwareUnits_[j]->coordinateSet = unit.coordinateSet;
+    gl_->BindTexture(unit.target, unit.textureId);
+    ApplyWrap(unit);
+    const GLenum mode =
+        baseFunctions ? environmentMode(unit.function) : (unit.function == kDecal ? GL_MODULATE : GL_REPLACE);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mode));
+  }
+}
+
+void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
+  if (!plan_.specularPass && SpecularColorShows()) {
+    gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, material_->shininess * 128);
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material_->specular.data());
+  } else {
+    gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack.data());
+  }
+  if (cache_.lightingOn) {
+    gl_->Enable(GL_LIGHTING);
+  } else {
+    gl_->Disable(GL_LIGHTING);
+    const auto& c = cache_.currentColor;
+    gl_->Color4f(c[0], c[1], c[2], c[3]);
+  }
+  if (cache_.transparencyOn) {
+    gl_->Enable(GL_BLEND);
+    gl_->BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    gl_->Disable(GL_BLEND);
+  }
+  if (withTextures) {
+    SetUpUnits(plan_.rows[0], true);
+  } else {
+    AllTexturingOff();
+    SelectUnit(0);
+  }
+}
+
+void CQLXRenderLayerOpenGL::PassState(uint32_t pass) {
+  if (pass == 0 && !plan_.basePass) {
+    BasePassState(true);
+    return;
+  }
+  gl_->Disable(GL_LIGHTING);
+  const IRLTextureUnit& first = *units_[plan_.rows[pass][0]];
+  switch (first.function) {
+    case kAdd:
+      gl_->Enable(GL_BLEND);
+      gl_->BlendFunc(GL_ONE, GL_ONE);
+      break;
+    case kModulate:
+      gl_->Enable(GL_BLEND);
+      gl_->BlendFunc(GL_ZERO, GL_SRC_COLOR);
+      break;
+    case kReplace: gl_->Disable(GL_BLEND); break;
+    default:
+      gl_->Enable(GL_BLEND);
+      gl_->BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      gl_->Color4f(1, 1, 1, first.blendSource == 1 ? first.blendConstant : 1.0F);
+      break;
+  }
+  SetUpUnits(plan_.rows[pass], false);
+}
+
+bool CQLXRenderLayerOpenGL::SpecularPassState() {
+  if (!SpecularColorShows()) return false;
+  gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, material_->shininess * 128);
+  gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material_->specular.data());
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFunc(GL_ONE, GL_ONE);
+  if (cache_.lightingOn) {
+    gl_->Enable(GL_LIGHTING);
+    for (const GLenum which : {GL_EMISSION, GL_DIFFUSE, GL_AMBIENT}) {
+      gl_->Materialfv(GL_FRONT_AND_BACK, which, kBlack.data());
+    }
+  }
+  AllTexturingOff();
+  return true;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawPass(QLXMeshInterleaved& mesh, uint32_t pass, bool vertexColors) {
+  if (qlxFailed(cache_.status)) return cache_.status;
+  const QLXElementOffsets& offsets = mesh.GetElementOffsets();
+  const QLXVertexAttributes flags = mesh.GetAttributes();
+  const auto stride = static_cast<GLsizei>(mesh.GetVertexSize());
+  const uint8_t* data = mesh.GetVertexData();
+  const uint32_t layers = vertex::layerCount(flags);
+  gl_->DisableClientState(GL_COLOR_ARRAY);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  gl_->VertexPointer(3, GL_FLOAT, stride, data + offsets.position);
+  if (flags & vertex::kNormals) {
+    gl_->EnableClientState(GL_NORMAL_ARRAY);
+    gl_->NormalPointer(GL_FLOAT, stride, data + offsets.normal);
+  } else {
+    gl_->DisableClientState(GL_NORMAL_ARRAY);
+  }
+  const bool colors = vertexColors && (flags & vertex::kDiffuse);
+  if (colors) {
+    gl_->EnableClientState(GL_COLOR_ARRAY);
+    gl_->ColorPointer(4, GL_UNSIGNED_BYTE, stride, data + offsets.diffuse);
+    gl_->Enable(GL_COLOR_MATERIAL);
+  }
+  if (pass != kNone) {
+    for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
+      const uint32_t logical = plan_.rows[pass][j];
+      SelectUnit(j);
+      if (logical == kNone || layers == 0) {
+        TexturingOff(j);
+        continue;
+      }
+      gl_->MatrixMode(GL_TEXTURE);
+      gl_->LoadMatrixf(units_[logical]->flipT ? kFlipT.data() : QLXMatrix4x4::identity().m.data());
+      gl_->MatrixMode(GL_MODELVIEW);
+      gl_->Enable(GL_TEXTURE_2D);
+      gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+      const uint32_t set = hardwareUnits_[j]->coordinateSet < layers ? hardwareUnits_[j]->coordinateSet : 0;
+      gl_->TexCoordPointer(2, GL_FLOAT, stride, data + offsets.texture + vertex::kTexCoordSize * set);
+    }
+  }
+  const QLXMeshFace* faces = mesh.GetSortedFaceData() ? mesh.GetSortedFaceData() : mesh.GetFaceData();
+  if (faces && mesh.GetNumFaces() > 0) {
+    gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min(mesh.GetNumFaces(), mesh.GetMaxNumFaces()) * 3),
+                      GL_UNSIGNED_SHORT, faces);
+  }
+  if (pass != kNone) {
+    for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
+      const uint32_t logical = plan_.rows[pass][j];
+      if (logical == kNone || !units_[logical]->flipT) continue;
+      SelectUnit(j);
+      gl_->MatrixMode(GL_TEXTURE);
+      gl_->LoadIdentity();
+      gl_->MatrixMode(GL_MODELVIEW);
+    }
+  }
+  if (colors) {
+    gl_->DisableClientState(GL_COLOR_ARRAY);
+    gl_->Disable(GL_COLOR_MATERIAL);
+  }
+  return gl_->GetError() == GL_NO_ERROR ? qlx::kOk : qlx::kDrawFailed;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
+  if (!mesh) return qlx::kNullPointer;
+  if (!gl_) return CQLXRenderLayer2::DrawPolygons(mesh);
+  if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
+  if (qlxFailed(cache_.status)) return cache_.status;
+  if (!(mesh->GetAttributes() & vertex::kPositions) || !mesh->GetVertexData()) return qlx::kNullPointer;
+  if (mesh->IsDiffuseSwizzled()) mesh->SwizzleDiffuseColors();
+  if (mesh->IsSpecularSwizzled()) mesh->SwizzleSpecularColors();
+  gl_->GetError();
+
+  std::array<const IRLTextureUnit*, 8> units;
+  for (size_t i = 0; i < units.size(); ++i) units[i] = units_[i].get();
+  plan_ = PlanTexturePasses(units, hardwareUnitCount());
+  QLXRESULT result = qlx::kOk;
+  bool drawn = false;
+  if (plan_.basePass) {
+    BasePassState(false);
+    result = DrawPass(*mesh, kNone, true);
+    gl_->DepthFunc(GL_LEQUAL);
+    drawn = true;
+  }
+  for (uint32_t pass = 0; pass < plan_.passCount; ++pass) {
+    PassState(pass);
+    result = DrawPass(*mesh, pass, !drawn);
+    gl_->DepthFunc(GL_LEQUAL);
+    drawn = true;
+  }
+  if (plan_.specularPass && qlxSucceeded(result) && SpecularPassState()) {
+    result = DrawPass(*mesh, kNone, false);
+  }
+  SetDepthMode(cache_.depthFunction);
+  return result;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawMeshLines(QLXMeshInterleaved* mesh, const uint16_t* indices, uint32_t lineCount) {
+  if (!mesh || !indices) return qlx::kNullPointer;
+  if (!gl_) return CQLXRenderLayer2::DrawMeshLines(mesh, indices, lineCount);
+  if (qlxFailed(cache_.status)) return cache_.status;
+  const bool lit = gl_->IsEnabled(GL_LIGHTING);
+  gl_->Disable(GL_LIGHTING);
+  if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  gl_->DisableClientState(GL_NORMAL_ARRAY);
+  AllTexturingOff();
+  gl_->VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(mesh->GetVertexSize()),
+                     mesh->GetVertexData() + mesh->GetElementOffsets().position);
+  // The end points show as points too.
+  gl_->DrawElements(GL_LINES, static_cast<GLsizei>(2 * lineCount), GL_UNSIGNED_SHORT, indices);
+  gl_->DrawElements(GL_POINTS, static_cast<GLsizei>(2 * lineCount), GL_UNSIGNED_SHORT, indices);
+  if (lit) gl_->Enable(GL_LIGHTING);
+  return cache_.status;
+}
+
+// Nothing is drawn for a single line.
+QLXRESULT CQLXRenderLayerOpenGL::DrawLines(const QLXLineRecord* line) {
+  if (!line) return qlx::kNullPointer;
+  if (!gl_ || qlxFailed(cache_.status)) return cache_.status;
+  AllTexturingOff();
+  if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
+  gl_->DepthMask(GL_FALSE);
+  gl_->DepthMask(!cache_.transparencyOn && cache_.depthWritesWanted ? GL_TRUE : GL_FALSE);
+  return cache_.status;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawParticles(const QLXParticleDraw& draw) {
+  if (!draw.positions || !draw.sizes || !draw.colors) return qlx::kNullPointer;
+  if (!gl_) return CQLXRenderLayer2::DrawParticles(draw);
+  if (qlxFailed(cache_.status) || draw.count == 0) return cache_.status;
+  const QLXMatrix4x4& m = cache_.modelView;
+  QLXVector3 up, side;
+  if (draw.aligned && draw.useDirection) {
+    if (!draw.direction) return qlx::kNullPointer;
+    up = m.transformDirection({draw.direction[0], draw.direction[1], draw.direction[2]}).normalized();
+    const QLXVector3 across = up.cross({0, 0, 1});
+    // A direction along the line of sight leaves no face to show.
+    if (across.lengthSquared() < 1e-5F) return qlx::kOk;
+    side = across.normalized();
+  } else if (!draw.aligned) {
+    up = m.column(1).normalized();
+    side = (-m.column(0)).normalized();
+  }
+  gl_->MatrixMode(GL_MODELVIEW);
+  gl_->PushMatrix();
+  gl_->LoadIdentity();
+  if (draw.screenSpace) {
+    gl_->MatrixMode(GL_PROJECTION);
+    gl_->PushMatrix();
+    gl_->LoadIdentity();
+  }
+  const bool lit = cache_.lightingOn;
+  if (lit) Disable(QLXFeature::Lighting, 0);
+  QLXRESULT result = qlx::kOk;
+  for (uint32_t first = 0; first < draw.count && qlxSucceeded(result); first += kParticlesPerBatch) {
+    result = DrawParticleBatch(draw, first, std::min(kParticlesPerBatch, draw.count - first), up, side);
+  }
+  if (lit) Enable(QLXFeature::Lighting, 0);
+  gl_->DisableClientState(GL_COLOR_ARRAY);
+  gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_->EnableClientState(GL_NORMAL_ARRAY);
+  gl_->Disable(GL_BLEND);
+  gl_->Enable(GL_DEPTH_TEST);
+  if (draw.screenSpace) {
+    gl_->MatrixMode(GL_PROJECTION);
+    gl_->PopMatrix();
+  }
+  gl_->MatrixMode(GL_MODELVIEW);
+  gl_->PopMatrix();
+  return qlxFailed(result) ? result : cache_.status;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawParticleBatch(const QLXParticleDraw& draw, uint32_t first, uint32_t count,
+                                                   const QLXVector3& up, const QLXVector3& side) {
+  if (particleCorners_.size() < count * 4) {
+    particleCorners_.assign(count * 4, {});
+    particleIndices_.assign(count * 6, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float texels[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      for (uint32_t k = 0; k < 4; ++k) std::copy_n(texels[k], 2, particleCorners_[i * 4 + k].texel);
+    }
+  }
+  const QLXMatrix4x4& m = cache_.modelView;
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint32_t i = first + n;
+    const float* c = draw.perParticleColors ? draw.colors + 4 * static_cast<size_t>(i) : draw.colors;
+    const float size = draw.perParticleSizes ? draw.sizes[i] : draw.sizes[0];
+    const float h = size / 2;
+    const float* at = draw.positions + static_cast<size_t>(i) * draw.positionStride;
+    const QLXVector3 p = m.transformPoint({at[0], at[1], at[2]});
+    std::array<QLXVector3, 4> corners;
+    if (draw.aligned && !draw.useDirection) {
+      corners = {QLXVector3{p.x - h, p.y - h, p.z}, QLXVector3{p.x + h, p.y - h, p.z},
+                 QLXVector3{p.x - h, p.y + h, p.z}, QLXVector3{p.x + h, p.y + h, p.z}};
+    } else {
+      const QLXVector3 u = up * h, s = side * h;
+      corners = {p - s - u, p + s - u, p - s + u, p + s + u};
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+      ParticleCorner& corner = particleCorners_[n * 4 + k];
+      corner.position[0] = corners[k].x, corner.position[1] = corners[k].y, corner.position[2] = corners[k].z;
+      for (int b = 0; b < 4; ++b) corner.color[b] = static_cast<uint8_t>(std::clamp(c[b], 0.0F, 1.0F) * 255);
+    }
+    const auto base = static_cast<uint16_t>(n * 4);
+    const uint16_t quad[6] = {base,
+                              static_cast<uint16_t>(base + 1),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 1),
+                              static_cast<uint16_t>(base + 3)};
+    std::copy_n(quad, 6, &particleIndices_[n * 6]);
+  }
+  constexpr auto stride = static_cast<GLsizei>(sizeof(ParticleCorner));
+  gl_->DisableClientState(GL_NORMAL_ARRAY);
+  gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl_->EnableClientState(GL_VERTEX_ARRAY);
+  if (draw.perParticleColors) {
+    gl_->EnableClientState(GL_COLOR_ARRAY);
+    gl_->ColorPointer(4, GL_UNSIGNED_BYTE, stride, particleCorners_[0].color);
+  } else {
+    gl_->DisableClientState(GL_COLOR_ARRAY);
+    const std::array<float, 4> color{draw.colors[0], draw.colors[1], draw.colors[2], draw.colors[3]};
+    SetCurrentColor(&color);
+  }
+  gl_->VertexPointer(3, GL_FLOAT, stride, particleCorners_[0].position);
+  for (uint32_t j = hardwareUnitCount(); j-- > 1;) TexturingOff(j);
+  SelectUnit(0);
+  if (units_[0] && units_[0]->enabled) {
+    gl_->Enable(GL_TEXTURE_2D);
+    gl_->BindTexture(GL_TEXTURE_2D, units_[0]->textureId);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->TexCoordPointer(2, GL_FLOAT, stride, particleCorners_[0].texel);
+  } else {
+    TexturingOff(0);
+  }
+  gl_->Enable(GL_BLEND);
+  SetBlendFunction(cache_.particleBlend[0], cache_.particleBlend[1]);
+  gl_->DepthMask(GL_FALSE);
+  gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_SHORT, particleIndices_.data());
+  if (!cache_.transparencyOn && cache_.depthWritesWanted) gl_->DepthMask(GL_TRUE);
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,119 @@
+// `CQLXRenderLayerOpenGL`, the render layer on OpenGL ES 1.1 with the OES frame-buffer extension. The core decides
+// every state change and keeps the cache; this realisation tells the hardware, plans texture layers into
+// multitexture passes, and renders into textures through frame buffers. It draws in the context that is current at
+// `Initialize`, which it shares with the stage's presenter: `RestoreSharedState` hands the context back as the
+// presenter expects it, and the next `MakeCurrent` sends the cached state again.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "3d/render/layer/render_layer_core.h"
+#include "3d/render/layer/texture_passes.h"
+#include "platform/window/gl_calls.h"
+
+namespace ruvi {
+
+struct GlFunctions;
+class GlTextureObject;
+
+class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource {
+ public:
+  static Ref<CQLXRenderLayerOpenGL> Create();
+  ~CQLXRenderLayerOpenGL() override;
+
+  QLXRESULT Initialize(void* nativeView, const QLXRenderLayerInit* init) override;
+  QLXRESULT MakeCurrent() override;
+  QLXRESULT RestoreSharedState() override;
+  QLXRESULT Reset() override;
+  QLXRESULT Shutdown() override;
+  QLXRESULT Enable(QLXFeature kind, uint32_t index) override;
+  QLXRESULT Disable(QLXFeature kind, uint32_t index) override;
+  QLXRESULT Clear(uint32_t buffers) override;
+
+  QLXRESULT DrawLines(const QLXLineRecord* line) override;
+  QLXRESULT DrawMeshLines(QLXMeshInterleaved* mesh, const uint16_t* indices, uint32_t lineCount) override;
+  QLXRESULT DrawParticles(const QLXParticleDraw& particles) override;
+  QLXRESULT DrawPolygons(QLXMeshInterleaved* mesh) override;
+
+  QLXRESULT GetDepthMode(uint32_t* out) override;
+  QLXRESULT GetBlendFunction(uint32_t* source, uint32_t* destination) override;
+  QLXRESULT SetClearValue(uint32_t buffer, const float* value) override;
+  QLXRESULT SetCullMode(uint32_t face) override;
+  QLXRESULT SetCurrentColor(const std::array<float, 4>* color) override;
+  QLXRESULT SetDepthMode(uint32_t function) override;
+  QLXRESULT SetFogAttributes(const std::array<float, 4>* color, uint32_t nicest, float start, float end,
+                             float density) override;
+  QLXRESULT SetFogMode(uint32_t mode) override;
+  QLXRESULT SetFrontWindingOrder(uint32_t order) override;
+  QLXRESULT SetGlobalAmbient(const std::array<float, 4>* color) override;
+  QLXRESULT SetLineSmooth(uint32_t on) override;
+  QLXRESULT SetLineThickness(float width) override;
+  QLXRESULT SetPolygonOffset(float factor, float units) override;
+  QLXRESULT SetShadeModel(uint32_t model) override;
+  QLXRESULT SetBlendFunction(uint32_t source, uint32_t destination) override;
+
+  QLXRESULT SetLightAttribute(uint32_t light, uint32_t attribute, const float* value) override;
+  QLXRESULT SetLightColor(uint32_t light, uint32_t which, const std::array<float, 4>* color) override;
+  QLXRESULT SetLightDirection(uint32_t light, const std::array<float, 3>* direction) override;
+  QLXRESULT SetLightPosition(uint32_t light, const std::array<float, 4>* position) override;
+  QLXRESULT SetLightType(uint32_t light, int32_t type) override;
+  QLXRESULT SetMaterial(uint32_t which, const std::array<float, 4>* color) override;
+  QLXRESULT SetMaterialShine(float shininess) override;
+
+  QLXRESULT IsTexture(uint32_t textureId, bool* out) override;
+  QLXRESULT SetTextureData(uint32_t textureId, const QLXTextureImage& image) override;
+  QLXRESULT SetTextureFilterMag(uint32_t textureId, uint32_t filter) override;
+  QLXRESULT SetTextureFilterMin(uint32_t textureId, uint32_t filter) override;
+  QLXRESULT CreateRenderTexture(uint32_t textureId, const QLXTextureImage& image) override;
+  QLXRESULT ReadRenderTarget(uint32_t textureId, void* buffer, uint32_t size) override;
+
+  // What the last `DrawPolygons` planned, for tests of the passes.
+  const TexturePassPlan& lastPlan() const { return plan_; }
+
+ protected:
+  CQLXRenderLayerOpenGL();
+
+  void ProjectionChanged() override;
+  void ModelViewChanged(bool normalize) override;
+  void ViewportPlaced(const QLXRect& area) override;
+  Ref<IRLTextureObject> NewTextureObject(uint32_t textureId, bool renderTexture) override;
+  QLXRESULT BeginTexture(IRLTextureObject& record, uint32_t face) override;
+  QLXRESULT EndTexture(IRLTextureObject& record, uint32_t face) override;
+
+ private:
+  uint32_t GenerateName() override;
+  void DeleteName(uint32_t name) override;
+
+  QLXRESULT Probe();
+  void ReapplyState();
+  void SelectUnit(uint32_t unit);
+  void TexturingOff(uint32_t unit);
+  void AllTexturingOff();
+  void BindForSetUp(uint32_t textureId);
+  void RebindAfterSetUp(uint32_t textureId);
+  QLXRESULT ApplyWrap(const IRLTextureUnit& unit);
+  void SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions);
+  void BasePassState(bool withTextures);
+  void PassState(uint32_t pass);
+  bool SpecularPassState();
+  bool SpecularColorShows() const;
+  QLXRESULT DrawPass(QLXMeshInterleaved& mesh, uint32_t pass, bool vertexColors);
+  QLXRESULT DrawParticleBatch(const QLXParticleDraw& draw, uint32_t first, uint32_t count, const QLXVector3& up,
+                              const QLXVector3& side);
+
+  std::shared_ptr<const GlFunctions> gl_;
+  GlContext context_;
+  bool stateHandedBack_ = false;
+  bool faceMasked_ = false;
+  TexturePassPlan plan_;
+  struct ParticleCorner {
+    float position[3];
+    float texel[2];
+    uint8_t color[4];  // red, green, blue, alpha
+  };
+  std::vector<ParticleCorner> particleCorners_;
+  std::vector<uint16_t> particleIndices_;
+};
+
+}  // namespace ruvi

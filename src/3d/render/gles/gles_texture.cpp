@@ -1,0 +1,309 @@
+#include "3d/render/gles/gles_texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "3d/render/gles/gles_layer.h"
+#include "3d/render/textures/pixel_conversion.h"
+#include "platform/base/log.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kAllOnes = 0xFFFFFFFF;
+constexpr uint32_t kDefaultFormat = 9;
+constexpr uint32_t kCompressed4 = 6;
+constexpr uint32_t kCompressed2 = 7;
+constexpr GLenum kPvrtc4 = 0x8C02;
+constexpr GLenum kPvrtc2 = 0x8C03;
+// More levels than any texture of the largest size has.
+constexpr uint32_t kMostLevels = 16;
+
+GLenum pixelTypeOf(uint32_t format) {
+  switch (format) {
+    case 2: return GL_UNSIGNED_SHORT_5_6_5;
+    case 3:
+    case 4: return GL_UNSIGNED_SHORT_5_5_5_1;
+    case 5: return GL_UNSIGNED_SHORT_4_4_4_4;
+    default: return GL_UNSIGNED_BYTE;
+  }
+}
+
+}  // namespace
+
+GlTextureObject::GlTextureObject(std::shared_ptr<const GlFunctions> gl, bool owned, bool renderTexture)
+    : functions_(std::move(gl)), gl_(*functions_), owned_(owned) {
+  this->renderTexture = renderTexture;
+}
+
+GlTextureObject::~GlTextureObject() {
+  Destroy();
+  if (owned_ && name != 0) gl_.DeleteTextures(1, &name);
+}
+
+void GlTextureObject::Destroy() {
+  if (depthBuffer_) gl_.DeleteRenderbuffersOES(1, &depthBuffer_);
+  if (frameBuffer_) gl_.DeleteFramebuffersOES(1, &frameBuffer_);
+  depthBuffer_ = frameBuffer_ = 0;
+}
+
+QLXRESULT GlTextureObject::Create(uint32_t w, uint32_t h) {
+  if (frameBuffer_) return qlx::kWrongState;
+  if (!gl_.frameBuffers) return qlx::kNotSupported;
+  width = w, height = h;
+  GLint previous = 0;
+  gl_.GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+  gl_.GenFramebuffersOES(1, &frameBuffer_);
+  if (!frameBuffer_) return qlx::kNotInitialised;
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, frameBuffer_);
+  gl_.GetError();
+  gl_.GenRenderbuffersOES(1, &depthBuffer_);
+  gl_.BindRenderbufferOES(GL_RENDERBUFFER_OES, depthBuffer_);
+  gl_.RenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, static_cast<GLsizei>(w),
+                             static_cast<GLsizei>(h));
+  gl_.GetError();
+  gl_.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthBuffer_);
+  gl_.GetError();
+  gl_.BindTexture(GL_TEXTURE_2D, name);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  gl_.GetError();
+  gl_.FramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name, 0);
+  gl_.GetError();
+  const GLenum status = gl_.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
+  return status == GL_FRAMEBUFFER_COMPLETE_OES ? qlx::kOk : qlx::kFailed;
+}
+
+QLXRESULT GlTextureObject::Begin() {
+  if (!frameBuffer_ || !depthBuffer_) return qlx::kNotInitialised;
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, frameBuffer_);
+  gl_.FramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name, 0);
+  gl_.BindRenderbufferOES(GL_RENDERBUFFER_OES, depthBuffer_);
+  gl_.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthBuffer_);
+  if (gl_.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) return qlx::kFailed;
+  ready = false;
+  return qlx::kOk;
+}
+
+// The texture's smaller levels follow what was drawn, for mipmapped sampling.
+QLXRESULT GlTextureObject::End() {
+  ready = true;
+  if (!frameBuffer_ || !depthBuffer_) return qlx::kNotInitialised;
+  gl_.FramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, 0, 0);
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
+  GLint held = 0;
+  gl_.GetIntegerv(GL_TEXTURE_BINDING_2D, &held);
+  gl_.BindTexture(GL_TEXTURE_2D, name);
+  gl_.GenerateMipmapOES(GL_TEXTURE_2D);
+  gl_.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(held));
+  gl_.GetError();
+  return qlx::kOk;
+}
+
+QLXRESULT GlTextureObject::ReadPixels(void* buffer, uint32_t size) {
+  gl_.GetError();
+  if (!frameBuffer_) return qlx::kNotInitialised;
+  const uint64_t bytes = static_cast<uint64_t>(width) * height * 4;
+  if (size < bytes) return qlx::kBufferTooSmall;
+  GLint previous = 0, viewport[4] = {};
+  gl_.GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+  gl_.GetIntegerv(GL_VIEWPORT, viewport);
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, frameBuffer_);
+  gl_.FramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name, 0);
+  QLXRESULT result = qlx::kFailed;
+  if (gl_.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
+    gl_.Viewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    gl_.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    result = gl_.GetError() == GL_NO_ERROR ? qlx::kOk : qlx::kFailed;
+  }
+  gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
+  gl_.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (qlxFailed(result)) return result;
+  auto* pixels = static_cast<uint8_t*>(buffer);
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (size_t i = 0; i < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+  for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels + top * row, pixels + (top + 1) * row, pixels + bottom * row);
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT GlTextureObject::BindAsTexture() {
+  if (!ready || !frameBuffer_) return qlx::kFailed;
+  gl_.Enable(GL_TEXTURE_2D);
+  gl_.BindTexture(GL_TEXTURE_2D, name);
+  gl_.GetError();
+  return qlx::kOk;
+}
+
+// The layer's texture operations.
+
+Ref<IRLTextureObject> CQLXRenderLayerOpenGL::NewTextureObject(uint32_t textureId, bool renderTexture) {
+  if (!gl_) return CQLXRenderLayer2::NewTextureObject(textureId, renderTexture);
+  return Ref<IRLTextureObject>(new GlTextureObject(gl_, true, renderTexture));
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTextureImage& image) {
+  if (!gl_) return CQLXRenderLayer2::SetTextureData(textureId, image);
+  const uint32_t format = image.format == kDefaultFormat ? cache_.defaultTextureFormat : image.format;
+  if (ExceedsMaxTextureWidth(static_cast<int32_t>(image.width)) ||
+      ExceedsMaxTextureHeight(static_cast<int32_t>(image.height))) {
+    return qlx::kOutOfRange;
+  }
+  if (!image.data) return qlx::kNullPointer;
+  if (qlxFailed(cache_.status)) return cache_.status;
+  Ref<IRLTextureObject> record;
+  if (const QLXRESULT failed = GetTextureObject(textureId, &record, 0); qlxFailed(failed)) return failed;
+  BindForSetUp(textureId);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_->GetError();
+  QLXRESULT result = cache_.status;
+  const auto w = static_cast<GLsizei>(image.width), h = static_cast<GLsizei>(image.height);
+
+  if (format == kCompressed4 || format == kCompressed2) {
+    // The levels, largest first, in a list that ends with null.
+    const auto* levels = static_cast<const void* const*>(image.data);
+    record->compressed = true;
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_->GetError();
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->GetError();
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels[1] ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    result = 1;
+    GLsizei levelWidth = w, levelHeight = h;
+    for (uint32_t level = 0; level < kMostLevels && levels[level]; ++level) {
+      const GLsizei across = format == kCompressed4 ? std::max(2, levelWidth / 4) : std::max(2, levelWidth / 8);
+      const GLsizei size = across * std::max(2, levelHeight / 4) * 8;
+      gl_->CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format == kCompressed4 ? kPvrtc4 : kPvrtc2,
+                                levelWidth, levelHeight, 0, size, levels[level]);
+      // An upload that the hardware refused is a failure, not a texture.
+      if (gl_->GetError() != GL_NO_ERROR) result = qlx::kFailed;
+      levelWidth = std::max(1, levelWidth / 2);
+      levelHeight = std::max(1, levelHeight / 2);
+    }
+    RebindAfterSetUp(textureId);
+    return result;
+  }
+
+  const GLenum type = pixelTypeOf(format);
+  const size_t count = static_cast<size_t>(image.width) * image.height;
+  const auto* source = static_cast<const uint8_t*>(image.data);
+  std::vector<uint8_t> converted;
+  const void* pixels = image.data;
+  GLenum upload = GL_RGBA;
+  GLenum internal = GL_RGBA;
+  if (type != GL_UNSIGNED_BYTE) {
+    const uint32_t sourceFormat = image.sourceLayout == 0 ? pixel::kBGRA : image.sourceLayout == 1 ? pixel::kBGR : 0;
+    converted.resize(count * 2);
+    ConvertTo16Plain(source, sourceFormat, reinterpret_cast<uint16_t*>(converted.data()), format, image.height,
+                     image.width);
+    pixels = converted.data();
+    upload = internal = type == GL_UNSIGNED_SHORT_5_6_5 ? GL_RGB : GL_RGBA;
+  } else if (image.sourceLayout == 1) {
+    upload = internal = GL_RGB;
+    if (image.sourceFlag == 1) {
+      converted.resize(count * 3);
+      ConvertToBytes(source, pixel::kBGR, converted.data(), 3, image.height, image.width);
+      pixels = converted.data();
+    } else if (image.sourceFlag != 0) {
+      logLine("Unsupported texture format");
+      upload = internal = GL_RGBA;
+    }
+  } else if (image.sourceLayout == 0) {
+    if (image.sourceFlag != 0) {
+      // B, G, R, A in the order the hardware takes without an extension.
+      converted.resize(count * 4);
+      ConvertToBytes(source, pixel::kBGRA, converted.data(), 4, image.height, image.width);
+      pixels = converted.data();
+    }
+  } else {
+    result = qlx::kOutOfRange;
+  }
+  gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(image.level), static_cast<GLint>(internal), w, h, 0, upload, type,
+                  pixels);
+  if (image.level == 0) {
+    // The hardware's own first filter wants mipmaps; the texture samples as the record says.
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record->minFilter));
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record->magFilter));
+  }
+  // A refused upload is reported, so that the caller can try a smaller size.
+  if (gl_->GetError() != GL_NO_ERROR && qlxSucceeded(result)) result = qlx::kFailed;
+  RebindAfterSetUp(textureId);
+  return result;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::CreateRenderTexture(uint32_t textureId, const QLXTextureImage& image) {
+  const QLXRESULT checked = CQLXRenderLayer2::CreateRenderTexture(textureId, image);
+  if (!gl_ || qlxFailed(checked)) return checked;
+  Ref<IRLTextureObject> found = textures_->find(textureId);
+  auto* record = dynamic_cast<GlTextureObject*>(found.get());
+  if (!record) return qlx::kNullPointer;
+  BindForSetUp(textureId);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Without data the texture starts cleared, never with what the memory held.
+  std::vector<uint8_t> pixels;
+  const void* upload = image.data;
+  if (image.sourceLayout != 0 || image.sourceFlag != 0 || !image.data) {
+    pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
+    if (image.data) {
+      const uint32_t sourceFormat = image.sourceLayout == 0   ? pixel::kBGRA
+                                    : image.sourceLayout == 1 ? pixel::kBGR
+                                                              : pixel::kRGBA;
+      ConvertToBytes(static_cast<const uint8_t*>(image.data), sourceFormat, pixels.data(), 4, image.height,
+                     image.width);
+    }
+    upload = pixels.data();
+  }
+  QLXRESULT result = record->Create(image.width, image.height);
+  gl_->BindTexture(GL_TEXTURE_2D, textureId);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                  GL_RGBA, GL_UNSIGNED_BYTE, upload);
+  gl_->GetError();
+  RebindAfterSetUp(textureId);
+  return result == qlx::kWrongState ? qlx::kOk : result;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::ReadRenderTarget(uint32_t textureId, void* buffer, uint32_t size) {
+  if (!gl_) return CQLXRenderLayer2::ReadRenderTarget(textureId, buffer, size);
+  if (qlxFailed(cache_.status) || textureId == kAllOnes) return cache_.status;
+  Ref<IRLTextureObject> found = textures_ ? textures_->find(textureId) : nullptr;
+  auto* record = dynamic_cast<GlTextureObject*>(found.get());
+  if (!record || !record->renderTexture || !buffer) return qlx::kNullPointer;
+  return record->ReadPixels(buffer, size);
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::BeginTexture(IRLTextureObject& record, uint32_t face) {
+  if (!gl_) return CQLXRenderLayer2::BeginTexture(record, face);
+  if (face != kAllOnes) {
+    // Cube faces are not drawn here; what would be drawn for one reaches no buffer.
+    gl_->ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl_->DepthMask(GL_FALSE);
+    faceMasked_ = true;
+    return qlx::kOk;
+  }
+  auto* texture = dynamic_cast<GlTextureObject*>(&record);
+  return texture ? texture->Begin() : qlx::kNullPointer;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::EndTexture(IRLTextureObject& record, uint32_t face) {
+  if (!gl_) return CQLXRenderLayer2::EndTexture(record, face);
+  if (face != kAllOnes) {
+    record.ready = true;
+    if (faceMasked_) {
+      gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      gl_->DepthMask(cache_.depthWritesWanted && !cache_.transparencyOn);
+      faceMasked_ = false;
+    }
+    return qlx::kOk;
+  }
+  auto* texture = dynamic_cast<GlTextureObject*>(&record);
+  return texture ? texture->End() : qlx::kNullPointer;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,249 @@
+// Frames drawn on the processor's rasteriser and compared with what the fixed-function equations of OpenGL ES 1.1
+// give for the same state, worked out here.
+#include <cmath>
+
+#include "gles_fixture.h"
+
+namespace ruvi {
+namespace {
+
+using Color = std::array<float, 4>;
+
+constexpr uint32_t kCentre = 8;  // of the 16 by 16 target
+
+void expectNear(const Rgba& got, const Color& expected, int tolerance = 2) {
+  const auto channel = [](float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0F, 1.0F) * 255)); };
+  EXPECT_NEAR(got.r, channel(expected[0]), tolerance);
+  EXPECT_NEAR(got.g, channel(expected[1]), tolerance);
+  EXPECT_NEAR(got.b, channel(expected[2]), tolerance);
+}
+
+class GlesPixels : public GlesLayerTest {
+ protected:
+  // Looks down -z through a field of view of 90 degrees from near 1 to far 100.
+  void camera() {
+    layer_->SetClipNearFar(1, 100);
+    layer_->SetProjection(90);
+  }
+};
+
+struct Light {
+  Color ambient, diffuse, specular;
+  std::array<float, 3> towards;  // unit vector to a light at infinity, in eye space
+};
+struct Material {
+  Color ambient, diffuse, specular, emission;
+  float shininess;  // 0 to 1; the exponent is 128 times this
+};
+
+// The lighting equation for one light at infinity and a viewer at infinity, normal (0, 0, 1).
+Color lit(const Color& global, const Light& light, const Material& m) {
+  const float diffuse = std::max(0.0F, light.towards[2]);
+  const std::array<float, 3> half{light.towards[0], light.towards[1], light.towards[2] + 1};
+  const float length = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+  const float facing = half[2] / length;
+  const float specular = diffuse > 0 ? std::pow(facing, m.shininess * 128) : 0;
+  Color c;
+  for (int i = 0; i < 3; ++i) {
+    c[i] = m.emission[i] + global[i] * m.ambient[i] + light.ambient[i] * m.ambient[i] +
+           diffuse * light.diffuse[i] * m.diffuse[i] + specular * light.specular[i] * m.specular[i];
+  }
+  c[3] = 1;
+  return c;
+}
+
+TEST_F(GlesPixels, LightsAsTheLightingEquationSays) {
+  const Color global{0.2F, 0.2F, 0.2F, 1};
+  const Light light{{0.1F, 0.2F, 0.3F, 1}, {1, 0.8F, 0.6F, 1}, {1, 1, 1, 1}, {0.6F, 0, 0.8F}};
+  const Material materials[] = {
+      {{0.5F, 0.5F, 0.5F, 1}, {0.8F, 0.4F, 0.2F, 1}, {0, 0, 0, 1}, {0.05F, 0, 0, 1}, 0},
+      {{0.5F, 0.5F, 0.5F, 1}, {0.8F, 0.4F, 0.2F, 1}, {0.3F, 0.3F, 0.3F, 1}, {0.05F, 0, 0, 1}, 0.1F},
+  };
+  for (const Material& material : materials) {
+    begin();
+    camera();
+    layer_->SetGlobalAmbient(&global);
+    layer_->Enable(QLXFeature::Light, 0);
+    layer_->SetLightType(0, 0);
+    const std::array<float, 4> position{light.towards[0], light.towards[1], light.towards[2], 0};
+    layer_->SetLightPosition(0, &position);
+    layer_->SetLightColor(0, gl_enum::kAmbient, &light.ambient);
+    layer_->SetLightColor(0, gl_enum::kDiffuse, &light.diffuse);
+    layer_->SetLightColor(0, gl_enum::kSpecular, &light.specular);
+    layer_->SetMaterial(gl_enum::kAmbient, &material.ambient);
+    layer_->SetMaterial(gl_enum::kDiffuse, &material.diffuse);
+    layer_->SetMaterial(gl_enum::kSpecular, &material.specular);
+    layer_->SetMaterial(gl_enum::kEmission, &material.emission);
+    layer_->SetMaterialShine(material.shininess);
+    auto mesh = square(-2);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    const auto pixels = end();
+    expectNear(at(pixels, kCentre, kCentre), lit(global, light, material));
+    expectNear(at(pixels, 0, 0), {0, 0, 0, 1});  // the square covers the middle half only
+  }
+}
+
+TEST_F(GlesPixels, FogsByDistanceInEachMode) {
+  struct Case {
+    uint32_t mode;
+    float fraction;  // of the object's own colour that remains at eye distance 5
+  };
+  const Case cases[] = {
+      {gl_enum::kLinear, (10.0F - 5) / (10 - 2)},
+      {gl_enum::kExp, std::exp(-0.1F * 5)},
+      {gl_enum::kExp2, std::exp(-(0.1F * 5) * (0.1F * 5))},
+  };
+  for (const Case& c : cases) {
+    begin();
+    camera();
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    layer_->SetCurrentColor(&red);
+    layer_->SetFogAttributes(&blue, 1, 2, 10, 0.1F);
+    layer_->SetFogMode(c.mode);
+    layer_->Enable(QLXFeature::Fog, 0);
+    auto mesh = square(-5);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    expectNear(at(end(), kCentre, kCentre), {c.fraction, 0, 1 - c.fraction, 1});
+  }
+}
+
+TEST_F(GlesPixels, CombinesTextureLayersAsTheirFunctionsSay) {
+  // Two textures of one colour each, uploaded as blue, green, red, alpha.
+  const Color first{0.5F, 1, 0.25F, 1}, second{1, 0.5F, 1, 1};
+  uint32_t textures[2];
+  for (int t = 0; t < 2; ++t) {
+    const Color& c = t == 0 ? first : second;
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 4; ++i) {
+      for (const int channel : {2, 1, 0, 3}) texels.push_back(static_cast<uint8_t>(std::lround(c[channel] * 255)));
+    }
+    ASSERT_EQ(layer_->GenerateTextureId(&textures[t]), qlx::kOk);
+    QLXTextureImage image;
+    image.sourceLayout = 0;
+    image.sourceFlag = 1;
+    image.width = image.height = 2;
+    image.data = texels.data();
+    ASSERT_EQ(layer_->SetTextureData(textures[t], image), qlx::kOk);
+  }
+  const Color base{0.5F, 0.5F, 1, 1};
+  const auto q = [](float value) { return std::lround(value * 255) / 255.0F; };
+  struct Case {
+    const char* name;
+    int32_t firstFunction, secondFunction;  // -1 leaves the unit off
+    Color expected;
+  };
+  const Case cases[] = {
+      {"modulate", 2, -1, {base[0] * q(first[0]), base[1] * q(first[1]), base[2] * q(first[2]), 1}},
+      {"two modulating",
+       2,
+       2,
+       {base[0] * q(first[0]) * q(second[0]), base[1] * q(first[1]) * q(second[1]),
+        base[2] * q(first[2]) * q(second[2]), 1}},
+      {"add", 1, -1, {base[0] + q(first[0]), base[1] + q(first[1]), base[2] + q(first[2]), 1}},
+      {"replace over modulate", 2, 0, {q(second[0]), q(second[1]), q(second[2]), 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    begin();
+    camera();
+    layer_->SetCurrentColor(&base);
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+      const int32_t function = unit == 0 ? c.firstFunction : c.secondFunction;
+      layer_->SetActiveTexture(unit, textures[unit]);
+      layer_->SetTextureFunc(unit, std::max(function, 0));
+      function < 0 ? layer_->Disable(QLXFeature::TextureUnit, unit) : layer_->Enable(QLXFeature::TextureUnit, unit);
+    }
+    auto mesh = square(-2, 2);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    expectNear(at(end(), kCentre, kCentre), c.expected, 3);
+  }
+}
+
+TEST_F(GlesPixels, ANarrowSpotConeLeavesNoErrorForTheNextDraw) {
+  begin();
+  camera();
+  layer_->Enable(QLXFeature::Light, 0);
+  layer_->SetLightType(0, 2);
+  const float on = 1, cutoff = 5;
+  ASSERT_EQ(layer_->SetLightAttribute(0, gl_enum::kSpotExponent, &on), qlx::kOk);
+  ASSERT_EQ(layer_->SetLightAttribute(0, gl_enum::kSpotCutoff, &cutoff), qlx::kOk);
+  EXPECT_EQ(layer_->light(0)->spotExponent, 128);
+  auto mesh = square(-2);
+  EXPECT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  end();
+}
+
+TEST_F(GlesPixels, DrawsParticlesBeyondWhatSixteenBitIndicesReach) {
+  begin();
+  camera();
+  // Every particle but the last lies off to the left; the last one covers the middle.
+  constexpr uint32_t kCount = 20000;
+  std::vector<float> positions(kCount * 3);
+  for (uint32_t i = 0; i < kCount; ++i) positions[i * 3] = -50, positions[i * 3 + 2] = -2;
+  positions[(kCount - 1) * 3] = 0;
+  const float size = 1;
+  const float color[4] = {0, 1, 0, 1};
+  QLXParticleDraw draw;
+  draw.count = kCount;
+  draw.positions = positions.data();
+  draw.sizes = &size;
+  draw.colors = color;
+  layer_->SetBlendMode(0);
+  ASSERT_EQ(layer_->DrawParticles(draw), qlx::kOk);
+  const auto pixels = end();
+  expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
+  expectNear(at(pixels, 1, kCentre), {0, 0, 0, 1});
+}
+
+TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) {
+  uint32_t small = 0;
+  layer_->GenerateTextureId(&small);
+  // Rows as the hardware stores them, bottom first: blue below, red on top.
+  const uint8_t rows[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  QLXTextureImage image;
+  image.width = image.height = 2;
+  image.sourceLayout = 0;
+  image.sourceFlag = 1;
+  image.data = rows;
+  ASSERT_EQ(layer_->CreateRenderTexture(small, image), qlx::kOk);
+  ASSERT_EQ(layer_->CreateRenderTexture(small, image), qlx::kOk);  // again: uploads once more
+  std::vector<uint8_t> pixels(16);
+  EXPECT_EQ(layer_->ReadRenderTarget(small, pixels.data(), 15), qlx::kBufferTooSmall);
+  ASSERT_EQ(layer_->ReadRenderTarget(small, pixels.data(), 16), qlx::kOk);
+  EXPECT_EQ(pixels, (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+  EXPECT_EQ(layer_->ReadRenderTarget(0xFFFFFFFF, pixels.data(), 16), qlx::kOk);
+
+  uint32_t plain = 0;
+  layer_->GenerateTextureId(&plain);
+  image.data = rows;
+  layer_->SetTextureData(plain, image);
+  EXPECT_EQ(layer_->ReadRenderTarget(plain, pixels.data(), 16), qlx::kNullPointer);
+
+  // Without data a render texture starts cleared.
+  uint32_t blank = 0;
+  layer_->GenerateTextureId(&blank);
+  image.data = nullptr;
+  ASSERT_EQ(layer_->CreateRenderTexture(blank, image), qlx::kOk);
+  ASSERT_EQ(layer_->ReadRenderTarget(blank, pixels.data(), 16), qlx::kOk);
+  EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0));
+}
+
+// This rasteriser takes no PVRTC data; the upload says so instead of answering success.
+TEST_F(GlesPixels, ACompressedUploadTheHardwareRefusesIsAFailure) {
+  uint32_t id = 0;
+  layer_->GenerateTextureId(&id);
+  std::vector<uint8_t> level(32);
+  const void* levels[] = {level.data(), nullptr};
+  QLXTextureImage image;
+  image.format = 6;
+  image.width = image.height = 8;
+  image.data = levels;
+  EXPECT_EQ(layer_->SetTextureData(id, image), qlx::kFailed);
+  auto mesh = square(-2);
+  begin();
+  EXPECT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);  // no error is left for the draw
+  end();
+}
+
+}  // namespace
+}  // namespace ruvi
