@@ -49,14 +49,14 @@ ZunResult CSoundChannel::StringRep(ScriptValue& text) {
   return kOk;
 }
 
-// The properties of a sound object, in the order that `showProps` lists them: each row its name, how it reads and,
-// for the few that scripts may set, how it is set.
 struct SoundPropertyRow {
   std::string_view name;
   ZunResult (*get)(CSoundChannel& object, ScriptValue& value);
   ZunResult (*set)(CSoundChannel& object, const ScriptValue& value) = nullptr;
 };
 
+// The properties of a sound object, in the order that `showProps` lists them: each row its name, how it reads and,
+// for the few that scripts may set, how it is set.
 struct SoundObjectProperties {
   using Row = SoundPropertyRow;
 
