@@ -1,6 +1,7 @@
 #include "sound/layer3/layer3_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -32,8 +33,8 @@ class CBitStream {
     const size_t byte = position_ >> 3;
     uint32_t word = 0;
     if (byte + 4 <= size_) {
-      word = static_cast<uint32_t>(data_[byte]) << 24 | static_cast<uint32_t>(data_[byte + 1]) << 16 |
-             static_cast<uint32_t>(data_[byte + 2]) << 8 | data_[byte + 3];
+      std::memcpy(&word, data_ + byte, sizeof word);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
     } else {
       for (size_t i = 0; i < 4; ++i) word = word << 8 | (byte + i < size_ ? data_[byte + i] : 0);
     }
@@ -404,6 +405,16 @@ void Layer3Decoder::State::readScaleFactors(const CMpegHeader& h, const SideInfo
   }
 }
 
+namespace {
+
+// A decoded whole number to the power 4/3, with its sign.
+float dequantised(const Tables& t, int value) {
+  const float magnitude = t.pow43[static_cast<size_t>(std::min(std::abs(value), kMaxLinbitsValue))];
+  return value < 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChannel& g, int ch, CBitStream& in,
                                         size_t end) {
   const Tables& t = tables();
@@ -423,7 +434,7 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
   }
   const int bigEnd = std::min(g.bigValues * 2, kGranuleSamples);
   int i = 0;
-  // Each value is kept as a whole number here; requantisation scales it.
+  // Each value is kept as its magnitude to the power 4/3 here; requantisation scales it by its band's gain.
   for (; i < bigEnd; i += 2) {
     const int table = g.tableSelect[i < region1 ? 0 : i < region2 ? 1 : 2];
     const PairTable& pt = kPairTables[table];
@@ -439,8 +450,8 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
     if (x && in.bit()) x = -x;
     if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
     if (y && in.bit()) y = -y;
-    out[i] = static_cast<float>(x);
-    out[i + 1] = static_cast<float>(y);
+    out[i] = dequantised(t, x);
+    out[i + 1] = dequantised(t, y);
   }
   for (int k = i; k < bigEnd; ++k) out[k] = 0;
   i = bigEnd;
@@ -462,7 +473,7 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
       in.seek(before);
       break;
     }
-    for (int k = 0; k < 4; ++k) out[i + k] = static_cast<float>(q[k]);
+    for (int k = 0; k < 4; ++k) out[i + k] = dequantised(t, q[k]);
     i += 4;
   }
   nonZero[ch] = i;
@@ -470,17 +481,11 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
 }
 
 void Layer3Decoder::State::requantize(const CMpegHeader& h, const GranuleChannel& g, int ch) {
-  const Tables& t = tables();
   const BandTable& bands = kBands[h.version * 3 + h.samplingIndex];
   float* out = xr[ch];
   const int shift = g.scalefacScale ? 2 : 1;  // quarter steps of a scale factor, halved
   auto gainOf = [&](int quarters) { return static_cast<float>(std::exp2(0.25 * quarters)); };
-  auto scale = [&](int i, float gain) {
-    const float value = out[i];
-    if (value == 0) return;
-    const int magnitude = std::min(static_cast<int>(std::fabs(value)), kMaxLinbitsValue);
-    out[i] = (value < 0 ? -t.pow43[magnitude] : t.pow43[magnitude]) * gain;
-  };
+  auto scale = [&](int i, float gain) { out[i] *= gain; };
   const int limit = nonZero[ch];
   const int base = g.globalGain - 210;
   const bool shortBlocks = g.windowSwitching && g.blockType == kShortBlock;
