@@ -5,6 +5,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_resource.h"
 #include "3d/scene/nodes/model_group.h"
+#include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
 
@@ -25,7 +26,12 @@ QLXRESULT nothing(Ref<QLXMarker>* out) {
 QLXEngineFactory& qlxEngineFactory() { return *installed; }
 void qlxInstallEngineFactory(QLXEngineFactory* factory) { installed = factory ? factory : &ownFactory; }
 
-QLXRESULT QLXEngineFactory::MakeScheduler(QLXCoreServices*, Ref<QLXUnknown>* out) { return nothing(out); }
+QLXRESULT QLXEngineFactory::MakeScheduler(QLXCoreServices* services, Ref<QLXUnknown>* out) {
+  auto scheduler = makeRef<CQLXScheduler>();
+  if (const QLXRESULT result = scheduler->Initialize(services); qlxFailed(result)) return result;
+  *out = Ref<QLXScheduler>(scheduler);
+  return qlx::kOk;
+}
 QLXRESULT QLXEngineFactory::MakeTextureManager(Ref<QLXUnknown>* out) { return nothing(out); }
 QLXRESULT QLXEngineFactory::MakeDataBlockQueue(Ref<QLXUnknown>* out) { return nothing(out); }
 QLXRESULT QLXEngineFactory::MakeImageTools(Ref<QLXUnknown>* out) { return nothing(out); }
