@@ -75,7 +75,8 @@ QLXRESULT CQLXRenderLayerOpenGL::Initialize(void* nativeView, const QLXRenderLay
   if (const QLXRESULT failed = Probe(); qlxFailed(failed)) return failed;
   GLint units = 1;
   gl_->GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-  cache_.limits.hardwareUnits = static_cast<uint32_t>(std::clamp(units, 1, 8));
+  cache_.limits.hardwareUnits =
+      std::clamp<uint32_t>(static_cast<uint32_t>(units), 1, std::clamp<uint32_t>(unitLimit_, 1, 8));
   gl_->Enable(GL_SCISSOR_TEST);
   gl_->LightModelfv(GL_LIGHT_MODEL_AMBIENT, cache_.globalAmbient.data());
   gl_->Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);

@@ -68,6 +68,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   QLXRESULT CreateRenderTexture(uint32_t textureId, const QLXTextureImage& image) override;
   QLXRESULT ReadRenderTarget(uint32_t textureId, void* buffer, uint32_t size) override;
 
+  // Uses no more hardware texture units than this from the next `Initialize` on, as smaller hardware would.
+  void LimitHardwareUnits(uint32_t count) { unitLimit_ = count; }
   // What the last `DrawPolygons` planned, for tests of the passes.
   const TexturePassPlan& lastPlan() const { return plan_; }
 
@@ -105,6 +107,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   std::shared_ptr<const GlFunctions> gl_;
   GlContext context_;
   bool stateHandedBack_ = false;
+  uint32_t unitLimit_ = 8;
   bool faceMasked_ = false;
   TexturePassPlan plan_;
   struct ParticleCorner {

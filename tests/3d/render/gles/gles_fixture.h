@@ -27,6 +27,7 @@ class GlesLayerTest : public ::testing::Test {
     context_ = GlOffscreenContext::open(64, 64);
     if (!context_) GTEST_SKIP() << "no OpenGL ES context";
     layer_ = CQLXRenderLayerOpenGL::Create();
+    layer_->LimitHardwareUnits(unitLimit());
     QLXRenderLayerInit init;
     ASSERT_EQ(layer_->Initialize(context_.get(), &init), qlx::kOk);
     layer_->SetWindowRect(0, 0, kSide, kSide, false);
@@ -35,6 +36,8 @@ class GlesLayerTest : public ::testing::Test {
     image.width = image.height = kSide;
     ASSERT_EQ(layer_->CreateRenderTexture(target_, image), qlx::kOk);
   }
+
+  virtual uint32_t unitLimit() const { return 8; }
 
   void TearDown() override {
     layer_.reset();

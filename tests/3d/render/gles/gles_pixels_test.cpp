@@ -107,7 +107,13 @@ TEST_F(GlesPixels, FogsByDistanceInEachMode) {
   }
 }
 
-TEST_F(GlesPixels, CombinesTextureLayersAsTheirFunctionsSay) {
+// The same layers look the same whether the hardware combines them in one pass or blends passes together.
+class GlesTexturePasses : public GlesPixels, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  uint32_t unitLimit() const override { return GetParam(); }
+};
+
+TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
   // Two textures of one colour each, uploaded as blue, green, red, alpha.
   const Color first{0.5F, 1, 0.25F, 1}, second{1, 0.5F, 1, 1};
   uint32_t textures[2];
@@ -155,9 +161,14 @@ TEST_F(GlesPixels, CombinesTextureLayersAsTheirFunctionsSay) {
     }
     auto mesh = square(-2, 2);
     ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    if (c.secondFunction == 2) {
+      EXPECT_EQ(layer_->lastPlan().passCount, GetParam() == 1 ? 2u : 1u);
+    }
     expectNear(at(end(), kCentre, kCentre), c.expected, 3);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 TEST_F(GlesPixels, ANarrowSpotConeLeavesNoErrorForTheNextDraw) {
   begin();
@@ -229,6 +240,49 @@ TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) 
 }
 
 // This rasteriser takes no PVRTC data; the upload says so instead of answering success.
+TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
+  uint32_t cube = 0;
+  layer_->GenerateTextureId(&cube);
+  QLXTextureImage image;
+  image.width = image.height = kSide;
+  ASSERT_EQ(layer_->CreateRenderTexture(cube, image), qlx::kOk);
+  begin({1, 0, 0, 1});
+  camera();
+  ASSERT_EQ(layer_->SetRenderTargetFace(cube, 2), qlx::kOk);
+  layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+  const Color green{0, 1, 0, 1};
+  layer_->SetCurrentColor(&green);
+  auto mesh = square(-2);
+  EXPECT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  ASSERT_EQ(layer_->SetRenderTarget(0xFFFFFFFF), qlx::kOk);
+  layer_->DrawPolygons(mesh.get());  // back on the target, drawing shows again
+  const auto pixels = end();
+  expectNear(at(pixels, 0, 0), {1, 0, 0, 1});
+  expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
+}
+
+TEST_F(GlesPixels, UploadsSixteenBitTexelsInTheDefaultFormat) {
+  // A B, G, R, A texel of pure red with full alpha, in 5:6:5 after `SetDefaultTextureFormat`.
+  ASSERT_EQ(layer_->SetDefaultTextureFormat(2), qlx::kOk);
+  const uint8_t texels[] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  uint32_t id = 0;
+  layer_->GenerateTextureId(&id);
+  QLXTextureImage image;
+  image.format = 9;
+  image.sourceFlag = 1;
+  image.width = image.height = 2;
+  image.data = texels;
+  ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
+  begin();
+  camera();
+  layer_->SetActiveTexture(0, id);
+  layer_->SetTextureFunc(0, 0);
+  layer_->Enable(QLXFeature::TextureUnit, 0);
+  auto mesh = square(-2, 1);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  expectNear(at(end(), kCentre, kCentre), {1, 0, 0, 1});
+}
+
 TEST_F(GlesPixels, ACompressedUploadTheHardwareRefusesIsAFailure) {
   uint32_t id = 0;
   layer_->GenerateTextureId(&id);
