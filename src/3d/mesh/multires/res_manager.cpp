@@ -36,8 +36,7 @@ QLXRESULT QLXResManager::InitializeAtZero(QLXMultiResManager* owner, uint32_t me
 
 QLXRESULT QLXResManager::GetMesh(QLXMesh* expected, QLXMesh** out) {
   if (!out) return qlx::kNullPointer;
-  QLXMeshGroup* group = owner_ ? owner_->GetBoundGroup() : nullptr;
-  QLXMesh* mesh = group ? group->GetMesh(meshIndex_) : nullptr;
+  QLXMesh* mesh = boundMesh();
   if (mesh != expected) {
     const QLXRESULT result = Initialize(owner_, meshIndex_);
     if (qlxFailed(result)) return result;
@@ -63,9 +62,13 @@ void QLXResManager::SetResolution(uint32_t r) {
     DecreaseResolution(resolution_ - r);
 }
 
-uint32_t QLXResManager::IncreaseResolution(uint32_t steps) {
+QLXMesh* QLXResManager::boundMesh() const {
   QLXMeshGroup* group = owner_ ? owner_->GetBoundGroup() : nullptr;
-  QLXMesh* mesh = group ? group->GetMesh(meshIndex_) : nullptr;
+  return group ? group->GetMesh(meshIndex_) : nullptr;
+}
+
+uint32_t QLXResManager::IncreaseResolution(uint32_t steps) {
+  QLXMesh* mesh = boundMesh();
   const QLXUpdates* updates = GetUpdates();
   if (!mesh || !updates) return 0;
   uint32_t faces = mesh->GetNumFaces(), vertices = mesh->GetNumVertices();
@@ -93,8 +96,7 @@ uint32_t QLXResManager::IncreaseResolution(uint32_t steps) {
 }
 
 uint32_t QLXResManager::DecreaseResolution(uint32_t steps) {
-  QLXMeshGroup* group = owner_ ? owner_->GetBoundGroup() : nullptr;
-  QLXMesh* mesh = group ? group->GetMesh(meshIndex_) : nullptr;
+  QLXMesh* mesh = boundMesh();
   const QLXUpdates* updates = GetUpdates();
   if (!mesh || !updates) return 0;
   uint32_t faces = mesh->GetNumFaces(), vertices = mesh->GetNumVertices();

@@ -40,6 +40,8 @@ class QLXResManager {
   uint32_t DecreaseResolution(uint32_t steps);
 
  private:
+  QLXMesh* boundMesh() const;
+
   QLXMultiResManager* owner_ = nullptr;
   uint32_t meshIndex_ = 0;
   uint32_t resolution_ = 0;

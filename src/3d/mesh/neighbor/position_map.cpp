@@ -58,47 +58,46 @@ QLXRESULT QLXPositionMap::BuildFromVertexMap(const QLXMeshGroup& group, const QL
   return qlx::kOk;
 }
 
+template <class Visit>
+bool QLXPositionMap::forEachPosition(const QLXMeshGroup& group, Visit&& visit) const {
+  for (uint32_t m = 0; m < ids_.size(); ++m) {
+    QLXMesh* mesh = group.GetMesh(m);
+    if (!mesh || ids_[m].empty()) continue;
+    QLXVector3Iter positions;
+    mesh->GetPositionIter(positions);
+    for (uint32_t v = 0; v < ids_[m].size(); ++v) {
+      const QLXVector3* p = positions.Index(v);
+      if (!p) break;
+      if (!visit(*p, m, v)) return false;
+    }
+  }
+  return true;
+}
+
 QLXRESULT QLXPositionMap::BuildFromPositions(const QLXMeshGroup& group) {
   QLXRESULT result = allocate(group);
   if (qlxFailed(result)) return result;
   constexpr float kFar = std::numeric_limits<float>::max();
   QLXVector3 min{kFar, kFar, kFar}, max{-kFar, -kFar, -kFar};
   uint64_t total = 0;
-  for (uint32_t m = 0; m < ids_.size(); ++m) {
-    QLXMesh* mesh = group.GetMesh(m);
-    if (!mesh || ids_[m].empty()) continue;
-    QLXVector3Iter positions;
-    mesh->GetPositionIter(positions);
-    for (uint32_t v = 0; v < ids_[m].size(); ++v) {
-      const QLXVector3* p = positions.Index(v);
-      if (!p) break;
-      min = {std::min(min.x, p->x), std::min(min.y, p->y), std::min(min.z, p->z)};
-      max = {std::max(max.x, p->x), std::max(max.y, p->y), std::max(max.z, p->z)};
-      ++total;
-    }
-  }
+  forEachPosition(group, [&](const QLXVector3& p, uint32_t, uint32_t) {
+    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    ++total;
+    return true;
+  });
   if (total == 0) return qlx::kOk;
   if (total > std::numeric_limits<uint32_t>::max()) return qlx::kOutOfMemory;
   QLXVertexHasher hasher;
   result = hasher.Initialize(uint32_t(total), min, max);
+  if (qlxSucceeded(result))
+    forEachPosition(group, [&](const QLXVector3& p, uint32_t m, uint32_t v) {
+      result = hasher.Add(p, m, v);
+      return qlxSucceeded(result);
+    });
   if (qlxFailed(result)) {
     Clear();
     return result;
-  }
-  for (uint32_t m = 0; m < ids_.size(); ++m) {
-    QLXMesh* mesh = group.GetMesh(m);
-    if (!mesh || ids_[m].empty()) continue;
-    QLXVector3Iter positions;
-    mesh->GetPositionIter(positions);
-    for (uint32_t v = 0; v < ids_[m].size(); ++v) {
-      const QLXVector3* p = positions.Index(v);
-      if (!p) break;
-      result = hasher.Add(*p, m, v);
-      if (qlxFailed(result)) {
-        Clear();
-        return result;
-      }
-    }
   }
   welded_ = hasher.Walk([&](uint32_t number, uint32_t mesh, uint32_t vertex) { ids_[mesh][vertex] = number; });
   return qlx::kOk;

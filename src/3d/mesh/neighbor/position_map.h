@@ -33,6 +33,9 @@ class QLXPositionMap {
 
  private:
   QLXRESULT allocate(const QLXMeshGroup& group);
+  // Calls visit(position, mesh, vertex) for every vertex in use while it answers true.
+  template <class Visit>
+  bool forEachPosition(const QLXMeshGroup& group, Visit&& visit) const;
 
   std::vector<std::vector<uint32_t>> ids_;
   uint32_t welded_ = 0;
