@@ -9,6 +9,7 @@
 #include "3d/geometry/text/contour_extruder.h"
 #include "3d/geometry/text/contour_tessellator.h"
 #include "3d/geometry/text/glyph_commands.h"
+#include "3d/geometry/text/glyph_generator.h"
 #include "3d/geometry/text/predicates.h"
 
 namespace ruvi {
@@ -329,6 +330,96 @@ TEST(Extruder, PassesParametersAndEmptyFacings) {
   ASSERT_EQ(extruder.Extrude(&none, squares, &group), qlx::kOk);
   ASSERT_EQ(group->GetNumMeshes(), 3u);
   EXPECT_EQ(group->GetMesh(0), nullptr);
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// Draws a square glyph of side `size` at the pen, with an advance of `advance`.
+void squareGlyph(CQLX3DGlyphGenerator& generator, double size, double advance) {
+  generator.StartGlyph();
+  generator.StartPath();
+  generator.MoveTo(0, 0, true);
+  generator.LineTo(size, 0);
+  generator.LineTo(size, size);
+  generator.LineTo(0, size);
+  generator.EndPath();
+  generator.EndGlyph(advance, 99);
+}
+
+TEST(GlyphGenerator, BuildsOneMeshAGlyphLaidOutByItsAdvance) {
+  CQLX3DGlyphGenerator generator;
+  generator.StartGlyphString();
+  squareGlyph(generator, 10, 12);
+  squareGlyph(generator, 10, 12);
+  generator.EndGlyphString();
+  SQLXGlyphGenParams params;
+  params.extrudeParams.tunnelDepth = 2;
+  params.backFaceDirection = 1;
+  ASSERT_EQ(generator.BuildMeshes(params), qlx::kOk);
+  ASSERT_TRUE(params.result);
+  ASSERT_EQ(params.result->GetNumMeshes(), 2u);
+  QLXMesh& first = *params.result->GetMesh(0);
+  EXPECT_EQ(first.GetNumVertices(), 4u + 4 + 16);
+  EXPECT_EQ(first.GetNumFaces(), 2u + 2 + 8);
+  // The second glyph stands 12 along; the advance in y is never applied.
+  QLXVector3Iter p;
+  params.result->GetMesh(1)->GetPositionIter(p);
+  float minX = 1e9f, maxY = -1e9f;
+  for (uint32_t i = 0; i < params.result->GetMesh(1)->GetNumVertices(); ++i) {
+    const QLXVector3 v = *p.Next();
+    minX = std::min(minX, v.x), maxY = std::max(maxY, v.y);
+  }
+  EXPECT_EQ(minX, 12);
+  EXPECT_EQ(maxY, 10);
+  // Texture coordinates span the whole string's rectangle.
+  float minU = 1, maxU = 0;
+  for (uint32_t m = 0; m < 2; ++m) {
+    QLXVector2Iter uv;
+    params.result->GetMesh(m)->GetTexCoordIter(uv, 0);
+    for (uint32_t i = 0; i < params.result->GetMesh(m)->GetNumVertices(); ++i) {
+      const float u = uv.Next()->u;
+      minU = std::min(minU, u), maxU = std::max(maxU, u);
+    }
+  }
+  EXPECT_EQ(minU, 0.0009765625f);
+  EXPECT_EQ(maxU, 0.9990234375f);
+}
+
+TEST(GlyphGenerator, ReplaysWithNewCurveStepsAndBoxesWhatCannotBeFilled) {
+  CQLX3DGlyphGenerator generator;
+  generator.StartGlyphString();
+  generator.StartGlyph();
+  generator.StartPath();
+  generator.MoveTo(0, 0, true);
+  generator.CurveTo({0, 10, 10, 10, 10, 0, 3});
+  generator.EndPath();
+  generator.EndGlyph(20, 0);
+  generator.StartGlyph();  // a line: no area, so its box stands in
+  generator.StartPath();
+  generator.MoveTo(0, 0, true);
+  generator.LineTo(5, 5);
+  generator.EndPath();
+  generator.EndGlyph(10, 0);
+  generator.StartGlyph();  // a space: no points at all
+  generator.EndGlyph(10, 0);
+  generator.EndGlyphString();
+  ASSERT_EQ(generator.ReplayCommands(8), qlx::kOk);
+  ASSERT_EQ(generator.glyphCount(), 3u);
+  SQLXGlyphGenParams params;
+  params.extruderState = false;
+  params.backFaceShowing = false;
+  ASSERT_EQ(generator.BuildMeshes(params), qlx::kOk);
+  ASSERT_EQ(params.result->GetNumMeshes(), 3u);
+  // The curve was flattened into 8 segments: 9 outline points and no more.
+  EXPECT_EQ(params.result->GetMesh(0)->GetNumVertices(), 9u);
+  EXPECT_EQ(params.result->GetMesh(1)->GetNumVertices(), 24u);
+  EXPECT_EQ(params.result->GetMesh(2)->GetNumVertices(), 0u);
+  for (uint32_t i = 0; i < kQlxMaxGlyphs - 3; ++i) squareGlyph(generator, 1, 1);
+  EXPECT_EQ(generator.StartGlyph(), qlx::kOutOfRange);
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
   } else if (params->tunnelDepth == 0) {
     params->tunnelDepth = kThinDepth;
   }
-  QLXMeshInterleavedFactory ownFactory;
-  QLXMeshFactory* factory = params->meshFactory ? params->meshFactory : &ownFactory;
+  QLXMeshFactory* factory = params->meshFactory ? params->meshFactory : &QLXMeshInterleavedFactory::Shared();
   std::unique_ptr<QLXMesh> mesh = factory->CreateMesh();
   if (!mesh) return qlx::kOutOfMemory;
   const uint32_t nodes = contour->count() & ~1u;

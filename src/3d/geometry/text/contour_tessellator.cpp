@@ -448,7 +448,8 @@ QLXRESULT Triangulation::insertConstraint(const Site& from, const Site& to) {
     }
     if (const QLXRESULT inserted = insertSegment(item.a, item.b); qlxFailed(inserted)) return inserted;
   }
-  return qlx::kOk;
+  // Work left at the limit would leave a contour open: fail, so that the glyph gets its substitute box.
+  return work.empty() ? qlx::kOk : qlx::kInterrupted;
 }
 
 QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<QLXMeshFace>& kept) {
@@ -485,8 +486,7 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
 
 QLXRESULT buildCap(const SQLXCapParams& params, const std::vector<Site>& sites, int32_t vertexCount,
                    const std::vector<QLXMeshFace>& kept, std::unique_ptr<QLXMeshGroup>& out) {
-  QLXMeshInterleavedFactory ownFactory;
-  QLXMeshFactory* factory = params.meshFactory ? params.meshFactory : &ownFactory;
+  QLXMeshFactory* factory = params.meshFactory ? params.meshFactory : &QLXMeshInterleavedFactory::Shared();
   out = std::make_unique<QLXMeshGroup>();
   if (const QLXRESULT allocated = out->Allocate(params.facing == 2 ? 2 : 1); qlxFailed(allocated)) return allocated;
   uint32_t entry = 0;

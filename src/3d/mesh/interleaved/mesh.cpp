@@ -39,6 +39,11 @@ std::unique_ptr<QLXMesh> QLXMeshInterleavedFactory::CreateMesh() {
   return mesh;
 }
 
+QLXMeshInterleavedFactory& QLXMeshInterleavedFactory::Shared() {
+  static QLXMeshInterleavedFactory factory;
+  return factory;
+}
+
 uint32_t qlxRenderFormatOf(QLXVertexAttributes flags) {
   if (!(flags & vertex::kPositions)) return 0;
   const uint32_t layers = vertex::layerCount(flags);

@@ -37,6 +37,9 @@ class QLXMeshInterleavedFactory : public QLXMeshFactory {
  public:
   using QLXMeshFactory::QLXMeshFactory;
   std::unique_ptr<QLXMesh> CreateMesh() override;
+
+  // The factory for code that is given none; it lives as long as the process, so the meshes it makes may keep it.
+  static QLXMeshInterleavedFactory& Shared();
 };
 
 // The renderer's drawing path for a mesh, from its layout word: 0 unless positions are present; with normals, 1
