@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "3d/geometry/primitives/primitive_shape.h"
+#include "3d/mesh/interleaved/mesh.h"
+
 namespace ruvi {
 namespace {
 
@@ -210,8 +213,33 @@ QLXRESULT CQLXRenderLayer2::DrawPolygons(QLXMeshInterleaved* mesh) {
   return cache_.status;
 }
 
-// Spheres are drawn from meshes that the geometry generators make, which no layer of this engine has yet.
-QLXRESULT CQLXRenderLayer2::DrawSphere(int32_t, int32_t, float) { return qlx::kNotSupported; }
+// A sphere from the primitive generator, around in `resolutionA` steps and from pole to pole in `resolutionB`, drawn
+// as lines where the hardware has a line mode.
+QLXRESULT CQLXRenderLayer2::DrawSphere(int32_t resolutionA, int32_t resolutionB, float radius) {
+  if (resolutionA < 1 || resolutionB < 1) return qlx::kOutOfRange;
+  const auto generator = makeRef<CQLXPrimitiveGenerator>();
+  QLXMeshInterleavedFactory factory;
+  CQLXSpherePrimitive sphere;
+  sphere.meshFactory = &factory;
+  sphere.radius = radius;
+  sphere.sweepSegments = static_cast<uint32_t>(resolutionA);
+  sphere.profileSegments = static_cast<uint32_t>(resolutionB);
+  sphere.startAngle = 0;
+  sphere.endAngle = 6.28318548F;
+  sphere.startLatitude = 0;
+  sphere.endLatitude = 3.14159274F;
+  if (qlxFailed(generator->Generate(&sphere))) return qlx::kOk;
+  uint32_t mode = cache_.polygonMode;
+  SetPolygonMode(gl_enum::kLine);
+  for (QLXMesh* mesh : sphere.meshSlots) {
+    void* interleaved = nullptr;
+    if (mesh && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
+      DrawPolygons(static_cast<QLXMeshInterleaved*>(interleaved));
+    }
+  }
+  SetPolygonMode(mode);
+  return qlx::kOk;
+}
 
 // Queries.
 

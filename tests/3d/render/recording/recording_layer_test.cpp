@@ -36,5 +36,20 @@ TEST(RecordingRenderLayer, WritesEachStateChangeAndDrawAsALine) {
   EXPECT_EQ(renderer, QLXCapabilityValue(std::string("Recording")));
 }
 
+TEST(RecordingRenderLayer, DrawsASphereAsLinesAndPutsThePolygonModeBack) {
+  auto layer = CQLXRecordingRenderLayer::Create();
+  QLXRenderLayerInit init;
+  ASSERT_EQ(layer->Initialize(layer.get(), &init), qlx::kOk);
+  layer->clearCalls();
+  ASSERT_EQ(layer->DrawSphere(8, 6, 2), qlx::kOk);
+  const auto& calls = layer->calls();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls.front(), "DrawSphere 8 6 2");
+  EXPECT_EQ(calls[1], "SetPolygonMode 0x1B01");
+  EXPECT_EQ(calls.back(), "SetPolygonMode 0x1B02");
+  EXPECT_FALSE(layer->callsTo("DrawPolygons").empty());
+  EXPECT_EQ(layer->DrawSphere(0, 6, 2), qlx::kOutOfRange);
+}
+
 }  // namespace
 }  // namespace ruvi
