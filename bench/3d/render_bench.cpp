@@ -1,0 +1,189 @@
+// A frame of 1,000 textured, lit models through the OpenGL ES layer, turn about with a bare OpenGL ES 1.1 loop that
+// sends the same meshes with the same state straight to the hardware; the time shown is ours and `vs_bare_gl` the
+// ratio of the two. Both frames end when the hardware has drawn them. Also the packing of a 1024 by 1024 image into
+// 16-bit texels and its resizing to half and double its size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/render/gles/gl_functions.h"
+#include "3d/render/gles/gles_layer.h"
+#include "3d/render/textures/pixel_conversion.h"
+#include "3d/render/textures/texture_map.h"
+#include "platform/window/gl_calls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kModels = 1000;
+constexpr uint32_t kSide = 256;
+
+template <class Work>
+double secondsFor(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A small sphere-like grid of 10 by 10 quads with normals and one texture layer.
+std::unique_ptr<QLXMeshInterleaved> modelMesh() {
+  constexpr uint32_t kQuads = 10, kPoints = kQuads + 1;
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  mesh->Allocate(vertex::kPositions | vertex::kNormals | vertex::withLayers(0, 1), kPoints * kPoints,
+                 2 * kQuads * kQuads);
+  const QLXElementOffsets& at = mesh->GetElementOffsets();
+  for (uint32_t y = 0; y < kPoints; ++y) {
+    for (uint32_t x = 0; x < kPoints; ++x) {
+      uint8_t* v = mesh->GetVertexData() + (y * kPoints + x) * mesh->GetVertexSize();
+      const float u = float(x) / kQuads, w = float(y) / kQuads;
+      const float position[3] = {u - 0.5F, w - 0.5F, 0}, normal[3] = {0, 0, 1}, texel[2] = {u, w};
+      std::memcpy(v + at.position, position, 12);
+      std::memcpy(v + at.normal, normal, 12);
+      std::memcpy(v + at.texture, texel, 8);
+    }
+  }
+  std::vector<uint16_t> faces;
+  for (uint32_t y = 0; y < kQuads; ++y) {
+    for (uint32_t x = 0; x < kQuads; ++x) {
+      const auto a = uint16_t(y * kPoints + x), b = uint16_t(a + 1), c = uint16_t(a + kPoints), d = uint16_t(c + 1);
+      faces.insert(faces.end(), {a, b, c, b, d, c});
+    }
+  }
+  mesh->SetFaceIndices(faces.data(), static_cast<uint32_t>(faces.size()));
+  return mesh;
+}
+
+QLXMatrix4x4 placed(uint32_t model) {
+  QLXMatrix4x4 m;
+  m[12] = float(model % 40) * 0.1F - 2;
+  m[13] = float(model / 40) * 0.1F - 1.25F;
+  m[14] = -4;
+  return m;
+}
+
+void litTexturedFrame(benchmark::State& state) {
+  auto context = GlOffscreenContext::open(kSide, kSide);
+  if (!context) return state.SkipWithError("no OpenGL ES context");
+  auto layer = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer");
+  const std::shared_ptr<const GlFunctions> gl = qlxLoadGlFunctions();
+  layer->SetWindowRect(0, 0, kSide, kSide, false);
+  layer->SetViewport(0, 0, kSide, kSide);
+  layer->SetClipNearFar(1, 100);
+  layer->SetProjection(60);
+  uint32_t texture = 0;
+  layer->GenerateTextureId(&texture);
+  const std::vector<uint8_t> texels(64 * 64 * 4, 200);
+  QLXTextureImage image;
+  image.width = image.height = 64;
+  image.sourceFlag = 1;
+  image.data = texels.data();
+  layer->SetTextureData(texture, image);
+  layer->SetTextureFilterMin(texture, gl_enum::kLinear);
+  const auto mesh = modelMesh();
+  const std::array<float, 4> towards{0, 0, 1, 0}, white{1, 1, 1, 1}, grey{0.4F, 0.4F, 0.4F, 1};
+  std::vector<QLXMatrix4x4> matrices;
+  for (uint32_t i = 0; i < kModels; ++i) matrices.push_back(placed(i));
+
+  const auto ourFrame = [&] {
+    layer->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+    layer->Enable(QLXFeature::DepthTest, 0);
+    layer->Enable(QLXFeature::Light, 0);
+    layer->SetLightPosition(0, &towards);
+    layer->SetLightColor(0, gl_enum::kDiffuse, &white);
+    for (uint32_t i = 0; i < kModels; ++i) {
+      layer->SetModelMatrix(&matrices[i]);
+      layer->SetMaterial(gl_enum::kDiffuse, &white);
+      layer->SetMaterial(gl_enum::kAmbient, &grey);
+      layer->SetMaterialShine(0);
+      layer->SetActiveTexture(0, texture);
+      layer->SetTextureFunc(0, 2);
+      layer->Enable(QLXFeature::TextureUnit, 0);
+      layer->DrawPolygons(mesh.get());
+    }
+    gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
+  };
+  QLXMatrix4x4 projection;
+  layer->GetMatrix(QLXMatrixKind::Projection, &projection);
+  const GLsizei stride = static_cast<GLsizei>(mesh->GetVertexSize());
+  const uint8_t* data = mesh->GetVertexData();
+  const QLXElementOffsets& at = mesh->GetElementOffsets();
+  const auto bareFrame = [&] {
+    gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->Enable(GL_DEPTH_TEST);
+    gl->Enable(GL_LIGHTING);
+    gl->Enable(GL_LIGHT0);
+    gl->MatrixMode(GL_PROJECTION);
+    gl->LoadMatrixf(projection.m.data());
+    gl->MatrixMode(GL_MODELVIEW);
+    gl->LoadIdentity();
+    gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
+    gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
+    for (uint32_t i = 0; i < kModels; ++i) {
+      gl->LoadMatrixf(matrices[i].m.data());
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white.data());
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey.data());
+      gl->Enable(GL_TEXTURE_2D);
+      gl->BindTexture(GL_TEXTURE_2D, texture);
+      gl->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      gl->EnableClientState(GL_VERTEX_ARRAY);
+      gl->EnableClientState(GL_NORMAL_ARRAY);
+      gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl->VertexPointer(3, GL_FLOAT, stride, data + at.position);
+      gl->NormalPointer(GL_FLOAT, stride, data + at.normal);
+      gl->TexCoordPointer(2, GL_FLOAT, stride, data + at.texture);
+      gl->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->GetNumFaces() * 3), GL_UNSIGNED_SHORT,
+                       mesh->GetFaceData());
+    }
+    gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
+  };
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const double mine = secondsFor(ourFrame);
+    peer += secondsFor(bareFrame);
+    ours += mine;
+    state.SetIterationTime(mine);
+  }
+  state.counters["vs_bare_gl"] = ours / peer;
+}
+BENCHMARK(litTexturedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+std::vector<uint8_t> pattern(size_t bytes) {
+  std::vector<uint8_t> pixels(bytes);
+  for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 10));
+  return pixels;
+}
+
+void packSixteenBits(benchmark::State& state) {
+  const std::vector<uint8_t> source = pattern(1024 * 1024 * 4);
+  std::vector<uint16_t> packed(1024 * 1024);
+  for (auto _ : state) {
+    ConvertTo16Plain(source.data(), pixel::kBGRA, packed.data(), static_cast<uint32_t>(state.range(0)), 1024, 1024);
+    benchmark::DoNotOptimize(packed.data());
+  }
+}
+BENCHMARK(packSixteenBits)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void resizeTextureMap(benchmark::State& state) {
+  const std::vector<uint8_t> source = pattern(1024 * 1024 * 4);
+  const auto side = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<QLXTextureMap> map = CQLXTextureMap::Create();
+    map->Allocate(1024, 1024, 5);
+    uint8_t* pixels = nullptr;
+    map->GetPixels(&pixels);
+    std::memcpy(pixels, source.data(), source.size());
+    state.ResumeTiming();
+    map->Resize(side, side, 5);
+  }
+}
+BENCHMARK(resizeTextureMap)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ruvi
