@@ -133,7 +133,7 @@ QLXRESULT CQLXLight::EnableInRenderLayer(QLXRenderLayer2* layer, uint32_t index)
       attenuate();
       const float cutoff = resource->GetSpotAngle();
       layer->SetLightAttribute(index, kSpotCutoff, &cutoff);
-      const float decay = resource->GetAttributes() & qlx_light::kSpotDecay ? 1.0f : 0.0f;
+      const float decay = (resource->GetAttributes() & qlx_light::kSpotDecay) ? 1.0f : 0.0f;
       layer->SetLightAttribute(index, kSpotDecay, &decay);
       break;
     }
@@ -142,7 +142,7 @@ QLXRESULT CQLXLight::EnableInRenderLayer(QLXRenderLayer2* layer, uint32_t index)
   const std::array<float, 4> black{0, 0, 0, 1};
   layer->SetLightColor(index, kAmbient, &black);
   layer->SetLightColor(index, kDiffuse, &colour);
-  layer->SetLightColor(index, kSpecularColour, resource->GetAttributes() & qlx_light::kSpecular ? &colour : &black);
+  layer->SetLightColor(index, kSpecularColour, (resource->GetAttributes() & qlx_light::kSpecular) ? &colour : &black);
   layer->Enable(QLXFeature::Light, index);
   return qlx::kOk;
 }
