@@ -11,6 +11,7 @@ namespace {
 
 using testing_scene::addNode;
 using testing_scene::makeWorld;
+using testing_scene::TestView;
 using testing_scene::translation;
 using testing_scene::worldRoot;
 
@@ -126,38 +127,6 @@ TEST_F(Nodes, OutliveAParentThatGoes) {
   EXPECT_EQ(parent, nullptr);
   EXPECT_EQ(child->refCount(), 2);  // ours and the node palette's
 }
-
-// A view that answers one test for every sphere and lists what it is given.
-class TestView final : public QLXViewLink {
- public:
-  explicit TestView(QLXSphereTest answer) : answer_(answer) {}
-  QLXRESULT AddVisibleInstance(QLXModel* model) override {
-    visible.push_back(model);
-    return qlx::kOk;
-  }
-  QLXSphereTest TestSphere(const QLXSphere&) override {
-    ++tests;
-    return answer_;
-  }
-  QLXShader* GetOverrideShader() override { return nullptr; }
-  QLXRESULT GetViewportSize(int32_t* w, int32_t* h) override {
-    *w = 640, *h = 480;
-    return qlx::kOk;
-  }
-  QLXRESULT GetProjectionMode(uint32_t* out) override {
-    *out = 0;
-    return qlx::kOk;
-  }
-  float GetFieldOfView() override { return 30; }
-  float GetOrthoHeight() override { return 200; }
-  QLXView* AsView() override { return nullptr; }
-
-  std::vector<QLXModel*> visible;
-  int tests = 0;
-
- private:
-  QLXSphereTest answer_;
-};
 
 TEST_F(Nodes, CullingStopsAtASphereOutsideAndTestsNoFurtherInside) {
   const auto group = addNode<CQLXGroup>(graph.get(), "Group", root.get());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
@@ -41,6 +42,42 @@ Ref<Node> addNode(QLXSceneGraph* graph, const std::string& name, QLXNode* parent
   }
   return node;
 }
+
+// A view that answers one test for every sphere and lists the models it is given.
+class TestView final : public CQLXNode, public QLXViewLink {
+ public:
+  explicit TestView(QLXSphereTest answer = QLXSphereTest::Inside) : answer_(answer) {}
+  QLXRESULT AddVisibleInstance(QLXModel* model) override {
+    visible.push_back(model);
+    return qlx::kOk;
+  }
+  QLXSphereTest TestSphere(const QLXSphere&) override {
+    ++tests;
+    return answer_;
+  }
+  QLXShader* GetOverrideShader() override { return nullptr; }
+  QLXRESULT GetViewportSize(int32_t* w, int32_t* h) override {
+    *w = 640, *h = height;
+    return qlx::kOk;
+  }
+  QLXRESULT GetProjectionMode(uint32_t* out) override {
+    *out = projection;
+    return qlx::kOk;
+  }
+  float GetFieldOfView() override { return fieldOfView; }
+  float GetOrthoHeight() override { return orthoHeight; }
+  QLXView* AsView() override { return nullptr; }
+
+  std::vector<QLXModel*> visible;
+  int tests = 0;
+  int32_t height = 480;
+  uint32_t projection = 0;
+  float fieldOfView = 30;
+  float orthoHeight = 200;
+
+ private:
+  QLXSphereTest answer_;
+};
 
 inline QLXSGMatrix translation(float x, float y, float z) {
   QLXSGMatrix m;

@@ -53,6 +53,7 @@ QLXRESULT QLXEngineFactory::MakeModelGroup(Ref<QLXModelGroup>* out) {
 }
 void QLXEngineFactory::DetachWrapper(QLXNode*) {}
 bool QLXEngineFactory::GetSkeletonBounds(QLXModifier*, float*, QLXVector3*) { return false; }
+float QLXEngineFactory::GetFrameRateQuality() { return 1.0f; }
 bool QLXEngineFactory::ShaderUsesTextureLayer(QLXShader*, uint32_t) { return false; }
 
 QLXRESULT QLXEngineFactory::MakeDefaultModel(QLXSceneGraph* graph, Ref<QLXMarker>* out) {

@@ -49,6 +49,8 @@ class QLXEngineFactory {
   virtual void DetachWrapper(QLXNode* node);
   // The bound radius and bone 0's displacement of a modifier that plays bones; false for any other modifier.
   virtual bool GetSkeletonBounds(QLXModifier* modifier, float* radius, QLXVector3* displacement);
+  // The device's factor of its frame rate against its target, which scales the automatic level of detail.
+  virtual float GetFrameRateQuality();
   // Whether a shader draws that texture layer (a lit-texture shader whose layer is in use and set).
   virtual bool ShaderUsesTextureLayer(QLXShader* shader, uint32_t layer);
 };

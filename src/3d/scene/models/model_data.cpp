@@ -6,6 +6,7 @@
 #include <new>
 
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/updates_group.h"
 #include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/scene/core/engine_factory.h"
@@ -90,6 +91,19 @@ std::unique_ptr<QLXMeshGroup> CQLXModelData::DetachMeshGroup() {
   return std::move(meshGroup_);
 }
 
+QLXRESULT CQLXModelData::GetUpdatesGroup(QLXUpdatesGroup** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = updates_.get();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelData::SetUpdatesGroup(std::unique_ptr<QLXUpdatesGroup> updates) {
+  treeDirty_ = true;
+  if (!updates) return qlx::kNullPointer;
+  updates_ = std::move(updates);
+  return qlx::kOk;
+}
+
 QLXRESULT CQLXModelData::GetRenderRecords(std::vector<QLXRenderRecord>** out) {
   if (!out) return qlx::kNullPointer;
   *out = &records_;
@@ -99,6 +113,11 @@ QLXRESULT CQLXModelData::GetRenderRecords(std::vector<QLXRenderRecord>** out) {
 QLXRESULT CQLXModelData::GetNeighborMesh(QLXNeighborMesh** out) {
   if (!out || !meshGroup_) return qlx::kNullPointer;
   if (!meshGroup_->GetNeighborMesh()) {
+    // Progressive geometry gets its adjacency from its file, step by step.
+    if (updates_) {
+      *out = nullptr;
+      return qlx::kOk;
+    }
     auto neighbors = std::make_unique<QLXNeighborMesh>();
     QLXNeighborMeshBuilder builder;
     if (const QLXRESULT result = builder.Build(neighbors.get(), meshGroup_.get(), nullptr); qlxFailed(result)) {

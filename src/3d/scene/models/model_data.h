@@ -17,6 +17,7 @@ namespace ruvi {
 
 class QLXMeshGroup;
 class QLXBoundTree;
+struct QLXUpdatesGroup;
 class QLXNeighborMesh;
 class QLXModifier;
 class QLXPalette;
@@ -74,6 +75,9 @@ class QLXModelData : virtual public QLXUnknown {
   virtual QLXRESULT SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSceneGraph* graph) = 0;
   // Hands the held group back to the caller, keeping the records; the ink lines are dropped.
   virtual std::unique_ptr<QLXMeshGroup> DetachMeshGroup() = 0;
+  // The resolution steps of progressive geometry, null for geometry that has none.
+  virtual QLXRESULT GetUpdatesGroup(QLXUpdatesGroup** out) = 0;
+  virtual QLXRESULT SetUpdatesGroup(std::unique_ptr<QLXUpdatesGroup> updates) = 0;
   virtual const QLXInkLineLists* GetInkLines() = 0;
   virtual void SetInkLines(std::unique_ptr<QLXInkLineLists> lines) = 0;
   // One record per mesh of the group, in mesh order.
@@ -122,6 +126,8 @@ class CQLXModelData final : public QLXModelData {
   QLXRESULT GetMeshGroup(QLXMeshGroup** out) override;
   QLXRESULT SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSceneGraph* graph) override;
   std::unique_ptr<QLXMeshGroup> DetachMeshGroup() override;
+  QLXRESULT GetUpdatesGroup(QLXUpdatesGroup** out) override;
+  QLXRESULT SetUpdatesGroup(std::unique_ptr<QLXUpdatesGroup> updates) override;
   const QLXInkLineLists* GetInkLines() override { return inkLines_.get(); }
   void SetInkLines(std::unique_ptr<QLXInkLineLists> lines) override { inkLines_ = std::move(lines); }
   QLXRESULT GetRenderRecords(std::vector<QLXRenderRecord>** out) override;
@@ -160,6 +166,7 @@ class CQLXModelData final : public QLXModelData {
   void coverSkeleton();
 
   std::unique_ptr<QLXMeshGroup> meshGroup_;
+  std::unique_ptr<QLXUpdatesGroup> updates_;
   std::unique_ptr<QLXInkLineLists> inkLines_;
   const QLXParticleSet* particles_ = nullptr;
   Ref<QLXPalette> shaderLists_;

@@ -1,9 +1,31 @@
 #include "3d/scene/models/model_resource.h"
 
+#include <algorithm>
+
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/res_manager.h"
+#include "3d/scene/core/engine_factory.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/style.h"
+#include "3d/scene/modifiers/lod_param.h"
+#include "3d/scene/nodes/view_link.h"
 
 namespace ruvi {
+
+namespace {
+constexpr uint32_t kOrthographic = 1;
+constexpr float kOrthographicScale = 500;
+constexpr float kPerspectiveScale = 2000;
+
+// The level-of-detail parameters at the head of a parameter chain, which this resource takes; `rest` receives what
+// the next modifier is given.
+Ref<QLXMRMGeneratorParam> takeLodParam(QLXModifierParam* params, Ref<QLXModifierParam>* rest) {
+  auto lod = qlxQuery<QLXMRMGeneratorParam>(params);
+  *rest = lod ? params->GetNext() : Ref<QLXModifierParam>(params);
+  return lod;
+}
+}  // namespace
 
 CQLXModelResource::CQLXModelResource() { setFlag(1); }
 CQLXModelResource::~CQLXModelResource() = default;
@@ -19,25 +41,90 @@ QLXRESULT CQLXModelResource::SetSceneGraph(QLXSceneGraph* graph) {
 
 void CQLXModelResource::SetInput(QLXModelData* data) {
   CQLXModifier::SetInput(data);
+  manager_.reset();
+  if (!data) return;
+  data->SetModifierChain(this);
+  QLXMeshGroup* group = nullptr;
+  QLXUpdatesGroup* updates = nullptr;
+  data->GetMeshGroup(&group);
+  data->GetUpdatesGroup(&updates);
+  if (!group || !updates) return;
+  auto manager = QLXMultiResManager::Create();
+  if (manager && qlxSucceeded(manager->InitializeAtZero(group, updates))) manager_ = std::move(manager);
+}
+
+QLXRESULT CQLXModelResource::SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) {
+  CQLXModifier::SetInput(data);
   if (data) data->SetModifierChain(this);
+  if (!data || !manager) return qlx::kNullPointer;
+  manager_ = std::move(manager);
+  data->InvalidateBounds();
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXModelResource::Update(QLXModel* model, QLXModifierParam* params) {
+  Ref<QLXModifierParam> rest;
+  takeLodParam(params, &rest);
   if (const auto next = GetNextModifier()) {
     next->SetInput(GetInput().get());
-    return next->Update(model, params);
+    return next->Update(model, rest.get());
   }
-  return CQLXModifier::Update(model, params);
+  return CQLXModifier::Update(model, rest.get());
 }
 
 QLXRESULT CQLXModelResource::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                     uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
   if (!model || !view) return qlx::kNullPointer;
+  Ref<QLXModifierParam> rest;
+  const auto lod = takeLodParam(params, &rest);
+  chooseLevel(model, lod.get(), view);
   if (const auto next = GetNextModifier()) {
     next->SetInput(GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
+    return next->Render(layer, model, rest.get(), lightCount, lights, view);
   }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return CQLXModifier::Render(layer, model, rest.get(), lightCount, lights, view);
+}
+
+void CQLXModelResource::chooseLevel(QLXModel* model, QLXModifierParam* lodParam, QLXViewLink* view) {
+  QLXSphere sphere;
+  if (!manager_ || manager_->GetMaxResolution() == 0 || qlxFailed(model->GetWorldBoundingSphere(&sphere))) return;
+  auto* lod = dynamic_cast<QLXMRMGeneratorParam*>(lodParam);
+  bool automatic = autoLOD_ != 0;
+  float bias = bias_;
+  float level = level_;
+  if (lod) {
+    lod->GetAuto(&automatic);
+    if (automatic) {
+      lod->GetBias(&bias);
+    } else {
+      lod->GetLevel(&level);
+    }
+  }
+  if (automatic) {
+    int32_t width = 0, height = 0;
+    view->GetViewportSize(&width, &height);
+    const float* own = model->GetWorldPositionPtr();
+    QLXVector3 eye;
+    if (const auto node = qlxQuery<QLXNode>(view)) {
+      const float* at = node->GetWorldPositionPtr();
+      eye = {at[0], at[1], at[2]};
+    }
+    const float distance = (QLXVector3{own[0], own[1], own[2]} - eye).length();
+    const float size = sphere.radius * static_cast<float>(height) * qlxEngineFactory().GetFrameRateQuality() * bias;
+    uint32_t mode = 0;
+    float onScreen = 0;
+    if (qlxSucceeded(view->GetProjectionMode(&mode))) {
+      onScreen = mode == kOrthographic ? size * kOrthographicScale / view->GetOrthoHeight()
+                                       : size * kPerspectiveScale / (distance * view->GetFieldOfView());
+    }
+    const auto maximum = static_cast<float>(manager_->GetMaxResolution());
+    level = std::clamp(std::min(onScreen, maximum) / maximum, 0.0f, 1.0f);
+    if (lod) lod->SetLevel(level);
+  }
+  const float own = level_;
+  SetLODLevel(level);
+  // A model's own parameters choose for that model's draw only.
+  if (lod) level_ = own;
 }
 
 QLXRESULT CQLXModelResource::GetAutoLOD(uint8_t* out) {
@@ -65,7 +152,16 @@ QLXRESULT CQLXModelResource::SetLODBias(float bias) {
 
 QLXRESULT CQLXModelResource::GetMaxResolution(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
-  return qlx::kNotInitialised;
+  if (!manager_) return qlx::kNotInitialised;
+  *out = manager_->GetMaxResolution();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelResource::GetMultiResManager(QLXMultiResManager** out) {
+  if (!out) return qlx::kNullPointer;
+  if (!manager_) return qlx::kNotInitialised;
+  *out = manager_.get();
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXModelResource::GetLODLevel(float* out) {
@@ -76,8 +172,15 @@ QLXRESULT CQLXModelResource::GetLODLevel(float* out) {
 
 QLXRESULT CQLXModelResource::SetLODLevel(float level) {
   if (!(level >= 0 && level <= 1)) return qlx::kOutOfRange;
-  if (!GetInput()) return qlx::kNotInitialised;
+  const auto data = GetInput();
+  if (!data) return qlx::kNotInitialised;
   level_ = level;
+  if (!manager_) return qlx::kOk;
+  const auto target = static_cast<uint32_t>(static_cast<float>(manager_->GetMaxResolution()) * level);
+  if (target != manager_->GetResolution()) {
+    data->AddChangeBits(qlx_change::kMeshStructure);
+    manager_->SetResolution(target);
+  }
   return qlx::kOk;
 }
 

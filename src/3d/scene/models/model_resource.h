@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "3d/scene/modifiers/modifier.h"
 
@@ -11,6 +12,7 @@ namespace ruvi {
 
 class QLXPalette;
 class QLXStyle;
+class QLXMultiResManager;
 
 class QLXModelResource : virtual public QLXModifier {
  public:
@@ -23,6 +25,9 @@ class QLXModelResource : virtual public QLXModifier {
   // The fraction of the full resolution, 0 to 1.
   virtual QLXRESULT GetLODLevel(float* out) = 0;
   virtual QLXRESULT SetLODLevel(float level) = 0;
+  virtual QLXRESULT GetMultiResManager(QLXMultiResManager** out) = 0;
+  // Sets the input together with the resolution manager that the caller made for it, which the resource keeps.
+  virtual QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) = 0;
   virtual QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) = 0;
   virtual QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) = 0;
 };
@@ -46,12 +51,18 @@ class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
   QLXRESULT GetMaxResolution(uint32_t* out) override;
   QLXRESULT GetLODLevel(float* out) override;
   QLXRESULT SetLODLevel(float level) override;
+  QLXRESULT GetMultiResManager(QLXMultiResManager** out) override;
+  QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) override;
   QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) override;
   QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) override;
 
   float GetValueR() const { return valueR_; }
 
  private:
+  // The level for this draw of `model`, by its size on screen or as the model's own parameters ask.
+  void chooseLevel(QLXModel* model, QLXModifierParam* lodParam, QLXViewLink* view);
+
+  std::unique_ptr<QLXMultiResManager> manager_;
   float valueR_ = 1.5f;
   uint8_t autoLOD_ = 1;
   float bias_ = 1.0f;
