@@ -24,7 +24,8 @@ class QLXEngineFactory {
  public:
   virtual ~QLXEngineFactory() = default;
 
-  // Members of the core services. The scheduler is made and started with the services' weak interface.
+  // Members of the core services. The scheduler is made and started with the services' weak interface; the
+  // engine's own is the scene's scheduler.
   virtual QLXRESULT MakeScheduler(QLXCoreServices* services, Ref<QLXUnknown>* out);
   virtual QLXRESULT MakeTextureManager(Ref<QLXUnknown>* out);
   virtual QLXRESULT MakeDataBlockQueue(Ref<QLXUnknown>* out);

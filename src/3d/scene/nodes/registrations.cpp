@@ -2,19 +2,9 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
-#if __has_include("3d/scene/schedule/scheduler.h")
 #include "3d/scene/schedule/scheduler.h"
-#define QLX_HAVE_SCHEDULER 1
-#endif
 
 namespace ruvi {
-
-#ifndef QLX_HAVE_SCHEDULER
-class QLXScheduler : virtual public QLXUnknown {
- public:
-  QLXRESULT Unregister(uint32_t) { return qlx::kOk; }
-};
-#endif
 
 namespace {
 QLXRESULT schedulerOf(QLXSceneGraph* graph, Ref<QLXScheduler>* out) {
