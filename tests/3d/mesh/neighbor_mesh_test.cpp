@@ -131,6 +131,28 @@ TEST(NeighborMesh, MarksCreasesWhereNormalsDifferAndSeamsWhereCoordinatesDo) {
   EXPECT_TRUE(neighbors->GetFace(0, 1)->edgeFlags[2] & QLXNeighborFace::kCrease);
 }
 
+TEST(NeighborMesh, AVertexCursorReadsTheCornersOfEachFaceItSteps) {
+  const QLXVertexAttributes flags = vertex::kPositions | vertex::withLayers(0, 1);
+  auto group =
+      groupOf(makeMesh({{{0, 0, 0}, {}, {0, 0}}, {{1, 0, 0}, {}, {1, 0}}, {{0, 1, 0}, {}, {0, 1}}}, {{{0, 1, 2}}}),
+              makeMesh({{{1, 0, 0}, {}, {5, 5}}, {{0, 1, 0}}, {{1, 1, 0}}}, {{{1, 0, 2}}}, flags));
+  auto neighbors = adjacencyOf(*group);
+  QLXVertexAdjacencyCursor cursor;
+  cursor.Initialize(neighbors.get(), group.get(), 0, 0, 0, 0);
+  EXPECT_FALSE(cursor.HasLayer());
+  EXPECT_EQ(cursor.Vertex(), 0u);
+  EXPECT_EQ(cursor.TexCoord(0), nullptr);
+  ASSERT_TRUE(cursor.Step());
+  EXPECT_EQ(cursor.mesh, 1u);
+  EXPECT_EQ(cursor.edge, 2u);
+  EXPECT_TRUE(cursor.HasLayer());
+  EXPECT_FALSE(cursor.HasNormals());
+  EXPECT_EQ(cursor.Vertex(), 2u);
+  EXPECT_EQ(*cursor.TexCoord(1), (QLXVector2{5, 5}));
+  EXPECT_EQ(*cursor.Position(2), (QLXVector3{1, 1, 0}));
+  EXPECT_EQ(cursor.Vertex(3), QLXVertexAdjacencyCursor::kNoVertex);
+}
+
 TEST(NeighborMesh, AGroupWithoutMeshesAllocatesAndLinksNothing) {
   QLXMeshGroup group;
   ASSERT_EQ(group.Allocate(0), qlx::kOk);

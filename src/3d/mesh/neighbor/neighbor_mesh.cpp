@@ -87,6 +87,40 @@ bool QLXAdjacencyCursor::Step() {
   return true;
 }
 
+void QLXVertexAdjacencyCursor::Initialize(QLXNeighborMesh* neighbors, QLXMeshGroup* group, uint32_t layer,
+                                          uint32_t toMesh, uint32_t toFace, uint32_t toEdge) {
+  group_ = group;
+  layer_ = layer;
+  QLXAdjacencyCursor::Initialize(neighbors, toMesh, toFace, toEdge);
+  readMesh();
+}
+
+bool QLXVertexAdjacencyCursor::Step() {
+  if (!QLXAdjacencyCursor::Step()) return false;
+  if (mesh != readMesh_) readMesh();
+  return true;
+}
+
+void QLXVertexAdjacencyCursor::readMesh() {
+  readMesh_ = mesh;
+  faces_ = {};
+  positions_ = normals_ = {};
+  texCoords_ = {};
+  QLXMesh* current = group_ ? group_->GetMesh(mesh) : nullptr;
+  hasNormals_ = current && (current->GetAttributes() & vertex::kNormals);
+  hasLayer_ = current && layer_ < vertex::layerCount(current->GetAttributes());
+  if (!current) return;
+  current->GetFaceIter(faces_);
+  current->GetPositionIter(positions_);
+  current->GetNormalIter(normals_);
+  current->GetTexCoordIter(texCoords_, layer_);
+}
+
+uint32_t QLXVertexAdjacencyCursor::Vertex(uint32_t corner) const {
+  const QLXMeshFace* current = Face();
+  return current && corner < 3 ? (*current)[corner] : kNoVertex;
+}
+
 QLXRESULT QLXNeighborMeshBuilder::Build(QLXNeighborMesh* neighbors, QLXMeshGroup* group, QLXVertexMapGroup* maps) {
   if (!neighbors || !group) return qlx::kNullPointer;
   neighbors_ = neighbors;

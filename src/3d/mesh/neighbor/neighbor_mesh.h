@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "3d/base/result.h"
+#include "3d/mesh/interleaved/mesh_iterators.h"
 
 namespace ruvi {
 
@@ -96,6 +97,38 @@ class QLXAdjacencyCursor {
   QLXNeighborMesh* neighbors_ = nullptr;
   QLXNeighborFace* records_ = nullptr;
   uint32_t recordCount_ = 0;
+};
+
+// A cursor that also reads the vertices of the face it stands on: the corners' indices, positions, normals and the
+// texture coordinates of one layer, null where the mesh lacks them or a corner names no vertex of it.
+class QLXVertexAdjacencyCursor : public QLXAdjacencyCursor {
+ public:
+  void Initialize(QLXNeighborMesh* neighbors, QLXMeshGroup* group, uint32_t layer, uint32_t mesh, uint32_t face,
+                  uint32_t edge);
+  bool Step();
+
+  bool HasNormals() const { return hasNormals_; }
+  bool HasLayer() const { return hasLayer_; }
+  const QLXMeshFace* Face() const { return faces_.Index(face); }
+  // The vertex at a corner of the current face; kNoVertex when there is none.
+  static constexpr uint32_t kNoVertex = 0xFFFFFFFF;
+  uint32_t Vertex(uint32_t corner) const;
+  // The vertex at the current corner, the one opposite the current edge.
+  uint32_t Vertex() const { return Vertex(edge); }
+  const QLXVector3* Position(uint32_t corner) const { return positions_.Index(Vertex(corner)); }
+  const QLXVector3* Normal(uint32_t corner) const { return hasNormals_ ? normals_.Index(Vertex(corner)) : nullptr; }
+  const QLXVector2* TexCoord(uint32_t corner) const { return hasLayer_ ? texCoords_.Index(Vertex(corner)) : nullptr; }
+
+ private:
+  void readMesh();
+
+  QLXMeshGroup* group_ = nullptr;
+  uint32_t layer_ = 0;
+  uint32_t readMesh_ = 0xFFFFFFFF;
+  bool hasNormals_ = false, hasLayer_ = false;
+  QLXFaceIter faces_;
+  QLXVector3Iter positions_, normals_;
+  QLXVector2Iter texCoords_;
 };
 
 class QLXNeighborMeshBuilder {
