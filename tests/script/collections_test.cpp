@@ -81,6 +81,8 @@ TEST(PropLists, LongListsFindTheFirstPairOfAKey) {
       {"p = [\"k1\": 1]; repeat with i = 1 to 12; p.addProp(symbol(\"k\" & i), 10 + i); end repeat; "
        "put p[#k1], p.findPos(#k1), p[#k2], p.findPos(#k12)",
        "1 1 12 13"},
+      // Keys that are none of them symbols leave the index empty.
+      {"p = [:]; repeat with i = 1 to 12; p.addProp(i, i); end repeat; put p.getaProp(#k1), p.findPos(3)", "VOID 3"},
   });
 }
 

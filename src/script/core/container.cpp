@@ -74,6 +74,8 @@ std::optional<size_t> SymbolKeyIndex::find(const std::vector<PropPair>& pairs, S
   if (pairs.size() < kFewestPairs || pairs.size() >= kEmpty) return std::nullopt;
   if (covered_ > pairs.size()) drop();
   cover(pairs);
+  // A list whose keys are none of them symbols has no slots at all.
+  if (slots_.empty()) return firstOtherKey_ == SIZE_MAX ? std::optional(pairs.size()) : std::nullopt;
   const Slot& slot = slotOf(key);
   if (slot.place == kEmpty) return firstOtherKey_ == SIZE_MAX ? std::optional(pairs.size()) : std::nullopt;
   if (slot.place > firstOtherKey_) return std::nullopt;
