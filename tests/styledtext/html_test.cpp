@@ -6,6 +6,7 @@
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/html/html_styles.h"
 #include "styledtext/records/named_style.h"
+#include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
 #include "styledtext/styles/named_styles.h"
 
@@ -116,6 +117,15 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   SteDocPtr last = read("<html><body><table bgcolor=#00FF00><tr><td>x</td><td>y</td></tr></table></body></html>");
   EXPECT_TRUE(paragraphOf(*last, "x").isTable()) << "a table that ends the text";
   EXPECT_EQ(paragraphOf(*last, "x").tableBlock[kTableShading], 0x00FF00);
+  // Its cells give no widths, and rich text lays them side by side in equal shares.
+  const std::string rtf = exportAll<SteRTFExportFilter>(*document);
+  std::vector<int> rights;
+  for (size_t at = rtf.find("\\cellx"); at != std::string::npos; at = rtf.find("\\cellx", at + 1)) {
+    rights.push_back(std::atoi(rtf.c_str() + at + 6));
+  }
+  ASSERT_EQ(rights.size(), 4u) << rtf;
+  EXPECT_GT(rights[0], 0) << rtf;
+  EXPECT_EQ(rights[1], 2 * rights[0]) << rtf;
 }
 
 TEST_F(HtmlTest, ListsInCellsDrawTheirMarks) {

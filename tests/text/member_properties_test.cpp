@@ -162,6 +162,21 @@ put [m.html contains "face=" & QUOTE & "Liberation Sans", m.html contains "face=
             "[1, 1, \"Liberation Sans\"]\n[1, 1]");
 }
 
+// A link over text that overlaps two links joins all three into one, with the new link's text; an empty link text
+// takes the links off the range.
+TEST(TextMemberLinks, JoinTheLinksTheyOverlap) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run(R"(m = new(#text)
+m.text = "one two three"
+m.word[1].hyperlink = "a"
+m.word[3].hyperlink = "c"
+m.char[2..10].hyperlink = "b"
+put [m.hyperlinks, m.char[1].hyperlink, m.char[13].hyperlink]
+m.char[5..7].hyperlink = ""
+put m.hyperlinks)"),
+            "[[[1, 13]], \"b\", \"b\"]\n[]");
+}
+
 // The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails
 // and leaves the member as it was.
 TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModule) {

@@ -10,6 +10,7 @@
 #include "styledtext/records/named_style.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 namespace {
@@ -36,6 +37,9 @@ SteColor unpack(int64_t packed) {
 }
 
 int64_t twips(int64_t points) { return points * 20; }
+
+// The width of a table whose cells give none, in a text that has no page width either: six inches.
+constexpr int64_t kUnsizedTableWidth = 432;
 
 }  // namespace
 
@@ -225,6 +229,11 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
 void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Trowd), std::nullopt, false, true);
   const int64_t columns = std::clamp<int64_t>(format.tableBlock[kTableColumns], 0, kMaxTabs);
+  // A cell that has no width of its own, as those of a hypertext table, takes an equal share of the text's width,
+  // so that a reader lays the columns side by side and not all at the left edge.
+  int64_t textWidth = ste_TextAreaWidth(document()) - format.leftIndent - format.rightIndent;
+  if (textWidth <= 0) textWidth = kUnsizedTableWidth;
+  const int64_t share = columns > 0 ? std::max<int64_t>(textWidth / columns, 1) : 0;
   int64_t right = 0;
   for (int64_t c = 0; c < columns; ++c) {
     const SteTabRecord& cell = format.tabs[c];
@@ -238,7 +247,8 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     }
     const int64_t color = cell.tabRef != 0 ? cell.tabRef : format.tableBlock[kTableShading];
     if (color != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(color))));
-    right += (cell.tabPosition & 0xFFFF) != 0 ? (cell.tabPosition & 0xFFFF) : format.paraValue9;
+    const int64_t width = (cell.tabPosition & 0xFFFF) != 0 ? (cell.tabPosition & 0xFFFF) : format.paraValue9;
+    right += width > 0 ? width : share;
     word(RtfTable::Cellx, twips(right), true);
   }
 }

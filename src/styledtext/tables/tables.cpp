@@ -108,6 +108,15 @@ SteInsets ste_CellInsets(const SteParagraphRecord& format, int64_t cell) {
   return {sideInset(side(2), false), sideInset(side(0), false), sideInset(side(3), true), sideInset(side(1), true)};
 }
 
+int64_t ste_TextAreaWidth(const SteDocument& document) {
+  int64_t width = document.pageShape.bounds().width();
+  if (document.pageInfo.flags() & static_cast<int64_t>(kAreaMargins)) {
+    const SteRect margins = document.pageInfo.rect(kPageMarginsAt);
+    width -= margins.left + margins.right;
+  }
+  return width;
+}
+
 int64_t ste_CellWidth(SteDocument& document, int64_t offset, bool fromParent) {
   offset = ste_NormalizeOffset(document, offset);
   SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, offset);
@@ -131,13 +140,8 @@ int64_t ste_CellWidth(SteDocument& document, int64_t offset, bool fromParent) {
               format.tableBlock[kTableBorderSpacing] - insets.left - insets.right;
     }
   } else {
-    const SteRect page = document.pageShape.bounds();
-    width = page.width();
-    if (document.pageInfo.flags() & static_cast<int64_t>(kAreaMargins)) {
-      const SteRect margins = document.pageInfo.rect(kPageMarginsAt);
-      width -= margins.left + margins.right;
-    }
-    width -= std::max<int64_t>(format.firstIndent, 0) + format.leftIndent + format.rightIndent;
+    width =
+        ste_TextAreaWidth(document) - std::max<int64_t>(format.firstIndent, 0) + format.leftIndent + format.rightIndent;
     if (format.formatFlags & kParagraphMarkWidth) width -= document.globals->markWidth + kSteCellMarkExtra;
   }
   if (moved) ste_RestoreSubRefPath(document, path);

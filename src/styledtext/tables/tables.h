@@ -35,6 +35,8 @@ bool ste_ClipToCell(SteDocument& document, int64_t start, int64_t& end);
 int64_t ste_CellIndexAt(SteDocument& document, int64_t offset);
 void ste_TableRange(SteDocument& document, int64_t offset, SteRange& range);
 SteInsets ste_CellInsets(const SteParagraphRecord& format, int64_t cell);
+// The width of the page within its margins.
+int64_t ste_TextAreaWidth(const SteDocument& document);
 int64_t ste_CellWidth(SteDocument& document, int64_t offset, bool fromParent);
 int64_t ste_ColumnContentWidth(SteDocument& document, int64_t offset, int64_t column);
 int64_t ste_TableContentWidth(SteDocument& document, int64_t offset);

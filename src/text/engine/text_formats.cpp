@@ -690,11 +690,14 @@ ZunResult CZunText::SetHyperlink(const TextRange* range, std::string_view linkTe
     ste_GetSelection(*document_, &target.start, &target.end);
   }
   if (target.start > target.end) std::swap(target.start, target.end);
-  for (size_t i = document_->linkSources.size(); i-- > 0;) {
-    const SteLinkRecord& link = document_->linkSources[i];
-    if (link.start < target.end && target.start < link.end) ste_DeleteLink(*document_, SteLinkList::Sources, i);
+  if (linkText.empty() || target.start == target.end) {
+    for (size_t i = document_->linkSources.size(); i-- > 0;) {
+      const SteLinkRecord& link = document_->linkSources[i];
+      if (link.start < target.end && target.start < link.end) ste_DeleteLink(*document_, SteLinkList::Sources, i);
+    }
+    return kOk;
   }
-  if (linkText.empty() || target.start == target.end) return kOk;
+  // A new link joins the links it overlaps into one over all of them.
   // A new link takes the styles of the first one, so that every link of a text looks alike.
   const SteLinkRecord* first = firstLink(*document_);
   const uint16_t normal = first ? first->normalStyle : 0;
