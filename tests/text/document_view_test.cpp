@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "styledtext/blocks/block_table.h"
@@ -11,6 +13,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/fonts/colors.h"
+#include "styledtext/links/links.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
@@ -322,6 +325,71 @@ TEST_F(DocumentViewTest, TheSelectionIsHighlightedOnItsLinesOnly) {
     }
   EXPECT_GT(inside, 20);
   EXPECT_EQ(outside, 0);
+}
+
+// Each line style that the style names is drawn across its text, in its own part of the line: an underline in the
+// lowest part, a strike-out in the middle, an overline at the top. A row of letters alone is broken between them.
+TEST_F(DocumentViewTest, DrawsUnderlinesStrikeOutsAndOverlines) {
+  insert("xxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\r", 0);
+  // The last line is a link, which shows its link style's underline.
+  const std::pair<std::optional<size_t>, const char*> lines[] = {{std::nullopt, "none"},
+                                                                 {kAttrUnderline, "underline"},
+                                                                 {kAttrDoubleUnderline, "double underline"},
+                                                                 {kAttrStrikethrough, "strike-out"},
+                                                                 {kAttrUnderlineVariant, "overline"},
+                                                                 {kAttrUnderline, "link"}};
+  const SteRange linked{35, 41};
+  ste_NewSourceLink(*document, &linked, "x.html", std::nullopt, nullptr, 0, 0, 0, 0, false);
+  for (size_t i = 0; i + 1 < std::size(lines); ++i) {
+    if (!lines[i].first) continue;
+    SteStyleRecord style;
+    style.attributes[*lines[i].first] = -1;
+    SteStyleMask mask;
+    mask.set(style_field::attribute(*lines[i].first));
+    const SteRange range{static_cast<int64_t>(7 * i), static_cast<int64_t>(7 * i + 6)};
+    ste_SetStyleInfo(*document, &range, style, mask, 0);
+  }
+  CDocumentView& v = makeView(200);
+  std::vector<uint32_t> pixels(200 * 150);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 150, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);
+  size_t singleRows = 0;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SteRect first, last;
+    v.charRect(static_cast<int64_t>(7 * i), true, 0, first);
+    v.charRect(static_cast<int64_t>(7 * i + 5), true, 0, last);
+    // The rows that are dark all the way across the letters, as a fraction of the way down the line.
+    std::vector<double> solid;
+    for (int64_t y = first.top; y < first.bottom; ++y) {
+      bool across = true;
+      for (int64_t x = first.left + 1; x < last.right - 1 && across; ++x) {
+        // Dark, or the link's blue.
+        const uint32_t pixel = pixels[static_cast<size_t>(y * 200 + x)];
+        across = ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80;
+      }
+      if (across) solid.push_back(static_cast<double>(y - first.top) / static_cast<double>(first.bottom - first.top));
+    }
+    SCOPED_TRACE(lines[i].second);
+    if (!lines[i].first) {
+      EXPECT_TRUE(solid.empty());
+      continue;
+    }
+    ASSERT_FALSE(solid.empty());
+    const size_t attribute = *lines[i].first;
+    if (attribute == kAttrStrikethrough) {
+      EXPECT_GT(solid.front(), 0.4);
+      EXPECT_LT(solid.back(), 0.8);
+    } else if (attribute == kAttrUnderlineVariant) {
+      EXPECT_LT(solid.back(), 0.3);
+    } else {
+      EXPECT_GT(solid.front(), 0.7);
+    }
+    // A double underline is two lines, each as thick as a single one.
+    if (attribute == kAttrUnderline) singleRows = solid.size();
+    if (attribute == kAttrDoubleUnderline) {
+      EXPECT_GE(solid.size(), 2 * singleRows);
+    }
+  }
 }
 
 TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {

@@ -118,6 +118,14 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     if (run.letterSpacing != 0) {
       addAttribute(attributes, pango_attr_letter_spacing_new(toPango(run.letterSpacing)), start, end);
     }
+    // Lines in the text's colour; a dotted underline is drawn as the broken line that the platform has.
+    constexpr PangoUnderline kUnderlines[] = {PANGO_UNDERLINE_NONE, PANGO_UNDERLINE_SINGLE, PANGO_UNDERLINE_DOUBLE,
+                                              PANGO_UNDERLINE_ERROR};
+    if (run.underline != LineUnderline::None) {
+      addAttribute(attributes, pango_attr_underline_new(kUnderlines[static_cast<size_t>(run.underline)]), start, end);
+    }
+    if (run.strikeout) addAttribute(attributes, pango_attr_strikethrough_new(TRUE), start, end);
+    if (run.overline) addAttribute(attributes, pango_attr_overline_new(PANGO_OVERLINE_SINGLE), start, end);
   }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
@@ -235,6 +243,42 @@ LineRect LineLayout::charRect(int64_t index) const {
   return {line.top, std::min(a, b), line.bottom, std::max(a, b)};
 }
 
+namespace {
+
+// Drawing a single line of a layout leaves out its overlines, which are drawn here: over each run that has one, at
+// the top of its font's ascent, as thick as its underline and in its colour.
+void drawOverlines(cairo_t* cairo, PangoLayoutLine* line, double x, double baseline) {
+  for (GSList* item = line->runs; item; item = item->next) {
+    auto* run = static_cast<PangoGlyphItem*>(item->data);
+    PangoRectangle logical;
+    pango_glyph_string_extents(run->glyphs, run->item->analysis.font, nullptr, &logical);
+    bool overline = false;
+    PangoColor color = {0, 0, 0};
+    for (GSList* extra = run->item->analysis.extra_attrs; extra; extra = extra->next) {
+      const auto* attribute = static_cast<const PangoAttribute*>(extra->data);
+      if (attribute->klass->type == PANGO_ATTR_OVERLINE) {
+        overline = reinterpret_cast<const PangoAttrInt*>(attribute)->value != PANGO_OVERLINE_NONE;
+      } else if (attribute->klass->type == PANGO_ATTR_FOREGROUND) {
+        color = reinterpret_cast<const PangoAttrColor*>(attribute)->color;
+      }
+    }
+    if (overline) {
+      PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr);
+      const double thickness = std::max(1.0, fromPango(pango_font_metrics_get_underline_thickness(metrics)));
+      const double top = baseline - fromPango(pango_font_metrics_get_ascent(metrics));
+      pango_font_metrics_unref(metrics);
+      cairo_save(cairo);
+      cairo_set_source_rgb(cairo, color.red / 65535.0, color.green / 65535.0, color.blue / 65535.0);
+      cairo_rectangle(cairo, x + fromPango(logical.x), top, fromPango(logical.width), thickness);
+      cairo_fill(cairo);
+      cairo_restore(cairo);
+    }
+    x += fromPango(logical.width);
+  }
+}
+
+}  // namespace
+
 void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
   cairo_t* cairo = cairo_create(surface);
@@ -245,6 +289,7 @@ void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double
     pango_layout_line_get_extents(pango_->lines[i], nullptr, &own);
     cairo_move_to(cairo, lines_[i].left - fromPango(own.x), lines_[i].baseline);
     pango_cairo_show_layout_line(cairo, pango_->lines[i]);
+    drawOverlines(cairo, pango_->lines[i], lines_[i].left - fromPango(own.x), lines_[i].baseline);
   }
   cairo_destroy(cairo);
   cairo_surface_flush(surface);

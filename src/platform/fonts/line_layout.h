@@ -14,6 +14,8 @@
 
 namespace ruvi {
 
+enum class LineUnderline { None, Single, Double, Dotted };
+
 struct LineStyleRun {
   size_t start = 0;  // byte of the paragraph's text where the run begins
   std::string family;
@@ -24,6 +26,9 @@ struct LineStyleRun {
   double rise = 0;  // above the baseline; negative below it
   bool kerning = true;
   bool inked = true;  // false: the run takes its room on the line but leaves no mark
+  LineUnderline underline = LineUnderline::None;
+  bool strikeout = false;
+  bool overline = false;
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };

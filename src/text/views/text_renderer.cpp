@@ -19,6 +19,18 @@ constexpr double kScriptScale = 0.7;
 
 bool isBreak(char byte) { return byte == '\r' || byte == '\n'; }
 
+// The member's face bit 18 is the overline, which the engine keeps as its underline variant.
+constexpr size_t kAttrOverline = kAttrUnderlineVariant;
+
+// A word underline is drawn as a plain one.
+LineUnderline underlineOf(const SteStyleRecord& style) {
+  const auto& a = style.attributes;
+  if (a[kAttrDoubleUnderline] != 0) return LineUnderline::Double;
+  if (a[kAttrDottedUnderline] != 0) return LineUnderline::Dotted;
+  if (a[kAttrUnderline] != 0 || a[kAttrWordUnderline] != 0) return LineUnderline::Single;
+  return LineUnderline::None;
+}
+
 LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t start) {
   LineStyleRun run;
   run.start = start;
@@ -32,6 +44,9 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
   // Text of a style that is not drawn (a rule's character, framed instead) keeps its room.
   run.inked = style.attributes[kAttrNotDrawn] == 0;
+  run.underline = underlineOf(style);
+  run.strikeout = style.attributes[kAttrStrikethrough] != 0;
+  run.overline = style.attributes[kAttrOverline] != 0;
   // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
   // own. How far the style says to move it is not used.
   const bool subscript = style.attributes[kAttrSubscript] != 0;
@@ -118,11 +133,12 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
     runs.back().kerning = options.kerning && runs.back().size >= options.kerningFrom;
   }
   if (!options.links) return runs;
-  // A hyperlink shows in the colour of its current link style over the runs it covers.
+  // A hyperlink shows in the colour of its current link style over the runs it covers, and with its underline.
   for (const SteLinkRecord& link : document.linkSources) {
     if (link.start > document.textLength || link.end <= from || link.start >= to) continue;
     if (link.currentStyle >= document.styleTable.size()) continue;
-    const SteColor& color = document.styleTable[link.currentStyle].textColor;
+    const SteStyleRecord& linkStyle = document.styleTable[link.currentStyle];
+    const SteColor& color = linkStyle.textColor;
     const auto first = static_cast<size_t>(std::max<int64_t>(link.start - from, 0));
     const auto last = static_cast<size_t>(std::min<int64_t>(link.end, to) - from);
     const auto split = [&](size_t at) {
@@ -139,6 +155,9 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
       if (run.start >= first && run.start < last) {
         run.color = static_cast<uint32_t>(color.red >> 8) << 16 | static_cast<uint32_t>(color.green >> 8) << 8 |
                     (color.blue >> 8);
+        if (const LineUnderline underline = underlineOf(linkStyle); underline != LineUnderline::None) {
+          run.underline = underline;
+        }
       }
     }
   }
