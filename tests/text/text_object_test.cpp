@@ -13,6 +13,7 @@
 #include "styledtext/undo/undo_record.h"
 #include "support/headless_player.h"
 #include "text/engine/text_interfaces.h"
+#include "text/engine/text_undo.h"
 #include "text/engine/zun_text.h"
 
 namespace ruvi {
@@ -79,6 +80,43 @@ class TextObjectTest : public testing::Test {
   AuthoringSession session;
   Ref<IZunText> text;
 };
+
+// The engine's module registers the three objects that other modules make of it.
+TEST_F(TextObjectTest, TheEngineRegistersItsManagerTextAndUndoClasses) {
+  const std::pair<ZunID, ZunID> pairs[] = {{kTextManagerClassId, IZunTextManager::kId},
+                                           {CZunText::kClassId, IZunText::kId},
+                                           {CZunTextUndo::kClassId, IZunTextUndo::kId}};
+  for (const auto& [classId, interfaceId] : pairs) {
+    const std::vector<RegEntry> entries = reg_GetRegCache()->entriesFor(interfaceId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].classId, classId);
+  }
+}
+
+// A member's textIntf is a number that the text manager turns back into the member's text object while it lives;
+// it is no address, is refused as a setting, and names nothing once the member has gone.
+TEST_F(TextObjectTest, AMembersTextIntfNamesItsTextObjectWhileItLives) {
+  EXPECT_EQ(session.run("m = new(#text, member 1)\nm.text = \"first\"\nn = new(#text, member 2)\n"
+                        "put [m.textIntf > 0, m.textIntf = m.textIntf, m.textIntf <> n.textIntf]"),
+            "[1, 1, 1]");
+  const auto idOf = [&](int number) {
+    return std::stoll(session.run("put member(" + std::to_string(number) + ").textIntf"));
+  };
+  const int64_t first = idOf(1);
+  Ref<IZunTextManager> manager;
+  ASSERT_EQ(reg_CreateInstance(kTextManagerClassId, manager), kOk);
+  Ref<IZunText> found;
+  ASSERT_EQ(manager->FindText(first, found), kOk);
+  int64_t length = 0;
+  found->GetCharLength(length);
+  EXPECT_EQ(length, 5);
+  EXPECT_NE(session.run("member(1).textIntf = 7"), "");
+  EXPECT_EQ(idOf(1), first);
+  found = nullptr;
+  session.run("erase member 1");
+  EXPECT_EQ(manager->FindText(first, found), kErrBadParam);
+  EXPECT_FALSE(found);
+}
 
 TEST_F(TextObjectTest, OffsetsCountCharactersAndTheBytesTwinsCountBytes) {
   text->SetText("a\xC3\xA9 b\xF0\x9F\x98\x80z");  // a é space b 😀 z

@@ -346,6 +346,8 @@ class IZunTextManager : public virtual IZunUnknown {
   virtual ZunResult AddFont(std::string_view name, int32_t flag) = 0;
   // The host's font service, or null.
   virtual IZunUnknown* GetFontService() = 0;
+  // The live text object that a member's textIntf names; kErrBadParam for a number that names none.
+  virtual ZunResult FindText(int64_t id, Ref<IZunText>& text) = 0;
 };
 
 }  // namespace ruvi

@@ -1,6 +1,8 @@
 #include "text/engine/text_manager.h"
 
+#include "registry/reg_cache.h"
 #include "styledtext/fonts/font_list.h"
+#include "text/engine/text_object_ids.h"
 #include "text/engine/text_undo.h"
 #include "text/engine/zun_text.h"
 
@@ -14,6 +16,14 @@ const ClassRow kClasses[] = {
     classRow<CZunText>(),
     classRow<CZunTextUndo>(),
 };
+
+// The engine's three objects that other modules make: the manager, a text object and an undo record.
+ZunResult registerTextEngine(RegCache& cache, IZunCallback&) {
+  cache.AddEntry(CZunTextManager::kClassId, IZunTextManager::kId);
+  cache.AddEntry(CZunText::kClassId, IZunText::kId);
+  cache.AddEntry(CZunTextUndo::kClassId, IZunTextUndo::kId);
+  return kOk;
+}
 
 }  // namespace
 
@@ -49,6 +59,12 @@ ZunResult CZunTextManager::AddFont(std::string_view name, int32_t flag) {
   return kOk;
 }
 
-const ModuleRow kTextEngineModule = {"TextEngine", kClasses, nullptr};
+ZunResult CZunTextManager::FindText(int64_t id, Ref<IZunText>& text) {
+  CZunText* found = tmb_TextObjectWithId(id);
+  text = Ref<IZunText>(found);
+  return found ? kOk : kErrBadParam;
+}
+
+const ModuleRow kTextEngineModule = {"TextEngine", kClasses, &registerTextEngine};
 
 }  // namespace ruvi

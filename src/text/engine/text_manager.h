@@ -21,6 +21,7 @@ class CZunTextManager final : public ModuleObject<IZunTextManager> {
   ZunResult CreateText(uint64_t flags, Ref<IZunText>& text) override;
   ZunResult AddFont(std::string_view name, int32_t flag) override;
   IZunUnknown* GetFontService() override { return nullptr; }
+  ZunResult FindText(int64_t id, Ref<IZunText>& text) override;
 
   SteGlobals& globals() { return globals_; }
 

@@ -23,6 +23,7 @@
 #include "styledtext/undo/undo_record.h"
 #include "styledtext/view/layout_bridge.h"
 #include "text/engine/text_manager.h"
+#include "text/engine/text_object_ids.h"
 #include "text/engine/text_undo.h"
 
 namespace ruvi {
@@ -134,6 +135,7 @@ void CZunText::EngineUpdateDone(int64_t offset) {
 }
 
 CZunText::~CZunText() {
+  tmb_ForgetTextObject(*this);
   DropView();
   if (document_) owners().erase(document_.get());
 }

@@ -13,6 +13,8 @@
 #include "interfaces/kit/vocabulary.h"
 #include "platform/drawing/draw_context.h"
 #include "registry/streams/mem_stream.h"
+#include "text/engine/text_object_ids.h"
+#include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/text_asset.h"
@@ -353,6 +355,12 @@ struct TextAssetProperties {
     asset.updateHeight(false);
     asset.changed(kTextMediaChanged);
     return kOk;
+  }
+  // A number that names the member's text object to other modules, through the text manager; never its address.
+  ZunResult getTextIntf(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    auto* text = dynamic_cast<CZunText*>(asset.text());
+    return integer(value, text ? tmb_TextObjectId(*text) : 0);
   }
   ZunResult getNewContent(ScriptValue& value) { return integer(value, std::exchange(asset.newContent_, false)); }
 
@@ -960,6 +968,7 @@ struct TextAssetProperties {
       {"text", &TextAssetProperties::getText, &TextAssetProperties::setText},
       {"selection", &TextAssetProperties::getSelection, &TextAssetProperties::setSelection},
       {"missingFonts", &TextAssetProperties::getMissingFonts, nullptr},
+      {"textIntf", &TextAssetProperties::getTextIntf, nullptr},
       {"image", &TextAssetProperties::getImage, nullptr},
       {"picture", &TextAssetProperties::getPicture, nullptr},
       {"alpha", &TextAssetProperties::getAlpha, nullptr},
