@@ -1,0 +1,381 @@
+#include "3d/scene/views/view_layers.h"
+
+#include "3d/base/material.h"
+#include "3d/base/render_layer.h"
+#include "3d/base/shader.h"
+#include "3d/scene/core/engine_factory.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/scene/models/style.h"
+#include "3d/scene/nodes/group.h"
+#include "3d/scene/views/view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr const char* kLayerMaterialName = "Default Layer Material";
+constexpr const char* kItemNames[kLayerCount] = {"Overlay", "Backdrop"};
+constexpr const char* kShaderNames[kLayerCount] = {"OverlayShader", "BackdropShader"};
+constexpr uint32_t kDefaultModelResource = 0;
+
+// Adds the object under a name of its own, made from `name` when that is taken.
+QLXRESULT addUnique(QLXPalette* palette, const std::string& name, QLXUnknown* object, uint32_t* id) {
+  const auto unique = qlxQuery<QLXUniqueModePalette>(palette);
+  if (unique) unique->BeginCopyNaming();
+  QLXRESULT result = palette->Add(name, id);
+  if (unique) unique->EndCopyNaming();
+  if (qlxFailed(result)) return result;
+  return palette->SetResourcePtr(*id, object);
+}
+
+}  // namespace
+
+QLXSGMatrix layerItemPlacement(const LayerItem& item, const ViewProjection& p, float tw, float th) {
+  const float kx = p.deviceWidth() / p.referenceWidth;
+  const float ky = p.deviceHeight() / p.referenceHeight;
+  const float tx = kx * (item.x - p.referenceWidth / 2 + tw / 2 * item.scaleX - item.regX);
+  const float ty = ky * (item.regY + p.referenceHeight / 2 - item.y - th / 2 * item.scaleY);
+  QLXSGMatrix m;
+  m.postTranslate(tx, ty, 0);
+  m.postRotateZ(-item.rotation * kDegreesToRadians);
+  m.postScaleUnchecked(kx * item.scaleX * tw, ky * item.scaleY * th, 1);
+  return m;
+}
+
+QLXRESULT CQLXView::SetSceneGraph(QLXSceneGraph* graph) {
+  QLXRESULT result = CQLXNode::SetSceneGraph(graph);
+  if (qlxFailed(result) || !graph) return result;
+  for (auto& group : layerGroups_) {
+    auto made = makeRef<CQLXGroup>();
+    made->SetSceneGraph(graph);
+    group = Ref<QLXNode>(made.get());
+  }
+  if (layerMaterial_) return qlx::kOk;
+  Ref<QLXPalette> materials;
+  if (qlxFailed(result = graph->GetPalette(QLXPaletteType::Materials, &materials))) return result;
+  if (!qlxFailed(materials->Find(kLayerMaterialName, &layerMaterialId_))) {
+    materials->GetResourcePtr(layerMaterialId_, &layerMaterial_);
+    return qlx::kOk;
+  }
+  Ref<QLXMarker> made;
+  result = qlxEngineFactory().MakeDefaultMaterial(graph, &made);
+  layerMaterial_ = qlxQuery<QLXMaterialResource>(made);
+  if (qlxFailed(result) || !layerMaterial_) return result;
+  layerMaterial_->SetAmbient(1, 1, 1);
+  layerMaterial_->SetDiffuse(0, 0, 0);
+  layerMaterial_->SetSpecular(0, 0, 0);
+  layerMaterial_->SetEmission(0, 0, 0);
+  layerMaterial_->SetElasticity(0);
+  if (qlxFailed(result = materials->Add(kLayerMaterialName, &layerMaterialId_))) return result;
+  return materials->SetResourcePtr(layerMaterialId_, static_cast<QLXMarker*>(layerMaterial_.get()));
+}
+
+uint32_t CQLXView::layerChildCount(uint32_t layer) {
+  uint32_t count = 0;
+  if (layer < kLayerCount && layerGroups_[layer]) layerGroups_[layer]->GetNumberOfChildren(false, &count);
+  return count;
+}
+
+QLXRESULT CQLXView::GetLayerItemCount(uint32_t layer, uint32_t* out) {
+  if (layer >= kLayerCount || !layerGroups_[layer] || !out) return qlx::kNullPointer;
+  *out = layerChildCount(layer);
+  return qlx::kOk;
+}
+
+// Item n (from 1) of a layer, and its model, the layer group's nth child.
+QLXRESULT CQLXView::findItem(uint32_t layer, uint32_t n, LayerItem** item, Ref<QLXModel>* model) {
+  if (layer >= kLayerCount || !layerGroups_[layer]) return qlx::kNullPointer;
+  if (n == 0 || n - 1 >= layerChildCount(layer)) return qlx::kLayerIndexBeyond;
+  if (n - 1 >= layerItems_[layer].size()) return qlx::kNotFound;
+  *item = &layerItems_[layer][n - 1];
+  QLXNode* child = nullptr;
+  layerGroups_[layer]->GetFirstChild(&child);
+  for (uint32_t i = 1; i < n && child; ++i) child->GetNextSibling(&child);
+  if (model) *model = qlxQuery<QLXModel>(child);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXView::AppendLayerItem(uint32_t layer, uint32_t textureId, float x, float y, float rotation) {
+  return InsertLayerItem(layer, layerChildCount(layer) + 1, textureId, x, y, rotation);
+}
+
+QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t textureId, float x, float y, float rotation) {
+  if (layer >= kLayerCount || !layerGroups_[layer]) return qlx::kNullPointer;
+  const uint32_t count = layerChildCount(layer);
+  // Refused before anything enters a palette.
+  if (n == 0 && count > 0) return qlx::kLayerIndexBeyond;
+  Ref<QLXSceneGraph> graph;
+  QLXRESULT result = GetSceneGraph(&graph);
+  if (qlxFailed(result)) return result;
+  Ref<QLXPalette> nodes, shaders;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  graph->GetPalette(QLXPaletteType::Shaders, &shaders);
+  if (!nodes || !shaders) return qlx::kNullPointer;
+
+  auto model = makeRef<CQLXModel>();
+  model->SetSceneGraph(graph.get());
+  LayerItem item;
+  item.x = x;
+  item.y = y;
+  if (qlxFailed(result = addUnique(nodes.get(), kItemNames[layer], static_cast<QLXNode*>(model.get()), &item.modelId)))
+    return result;
+  model->SetLayerItemModel();
+  model->SetResourceId(kDefaultModelResource);
+
+  // Into the group at its place: the items from there on leave and come back after it.
+  const uint32_t at = count == 0 || n > count ? count : n - 1;
+  std::vector<Ref<QLXNode>> after;
+  for (uint32_t i = at; i < count; ++i) {
+    QLXNode* child = nullptr;
+    layerGroups_[layer]->GetFirstChild(&child);
+    for (uint32_t j = 0; j < at && child; ++j) child->GetNextSibling(&child);
+    after.emplace_back(child);
+    child->RemoveFromParent();
+  }
+  result = model->SetParent(layerGroups_[layer].get());
+  for (const auto& node : after) node->SetParent(layerGroups_[layer].get());
+  if (qlxFailed(result)) {
+    nodes->DeleteById(item.modelId);
+    return result;
+  }
+  auto& items = layerItems_[layer];
+  items.insert(items.begin() + std::min<size_t>(at, items.size()), item);
+
+  Ref<QLXMarker> made;
+  if (!qlxFailed(qlxEngineFactory().MakeDefaultShader(graph.get(), &made)) && made) {
+    LayerItem& kept = items[std::min<size_t>(at, items.size() - 1)];
+    if (!qlxFailed(addUnique(shaders.get(), kShaderNames[layer], made.get(), &kept.shaderId))) {
+      if (const auto layerShader = qlxQuery<QLXLayerShader>(made)) layerShader->SetLayerTexture(textureId);
+      setItemShader(model.get(), kept.shaderId);
+    }
+  }
+  const uint32_t position = at + 1;
+  if (qlxFailed(result = SetLayerItemLocation(layer, position, x, y))) return result;
+  return SetLayerItemRotation(layer, position, rotation);
+}
+
+// Every shader slot of the model's shader list names the item's shader.
+void CQLXView::setItemShader(QLXModel* model, uint32_t shaderId) {
+  Ref<QLXSceneGraph> graph;
+  GetSceneGraph(&graph);
+  Ref<QLXPalette> resources;
+  Ref<QLXModelResource> resource;
+  uint32_t resourceId = 0, listId = 0;
+  model->GetResourceId(&resourceId);
+  model->GetShaderListId(&listId);
+  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)) ||
+      qlxFailed(resources->GetResourcePtr(resourceId, &resource)) || !resource)
+    return;
+  Ref<QLXStyle> list;
+  if (qlxFailed(resource->GetShaderList(listId, &list)) || !list) return;
+  for (uint32_t slot = 0, count = list->GetShaderCount(); slot < count; ++slot) list->SetShaderId(slot, shaderId);
+}
+
+QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
+  LayerItem* item = nullptr;
+  Ref<QLXModel> model;
+  if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
+  Ref<QLXSceneGraph> graph;
+  GetSceneGraph(&graph);
+  Ref<QLXPalette> nodes, shaders;
+  if (graph) {
+    graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+    graph->GetPalette(QLXPaletteType::Shaders, &shaders);
+  }
+  if (shaders && item->shaderId) shaders->DeleteById(item->shaderId);
+  if (nodes) nodes->DeleteById(item->modelId);
+  layerItems_[layer].erase(layerItems_[layer].begin() + (n - 1));
+  return model ? model->RemoveFromParent() : qlx::kOk;
+}
+
+// The size of the item's texture: its shader's first texture, asked for its size before scaling; 1 by 1 when any
+// step fails.
+std::pair<float, float> CQLXView::textureSizeOf(const LayerItem& item) {
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders, textures;
+  Ref<QLXLayerShader> shader;
+  Ref<QLXTextureSize> texture;
+  uint32_t textureId = 0, width = 0, height = 0;
+  if (qlxFailed(GetSceneGraph(&graph)) || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
+      qlxFailed(graph->GetPalette(QLXPaletteType::Textures, &textures)) || !item.shaderId ||
+      qlxFailed(shaders->GetResourcePtr(item.shaderId, &shader)) || !shader ||
+      qlxFailed(shader->GetLayerTexture(&textureId)) || qlxFailed(textures->GetResourcePtr(textureId, &texture)) ||
+      !texture || qlxFailed(texture->GetOriginalSize(&width, &height))) {
+    return {1.0f, 1.0f};
+  }
+  return {float(width), float(height)};
+}
+
+QLXRESULT CQLXView::placeItem(uint32_t layer, uint32_t n) {
+  LayerItem* item = nullptr;
+  Ref<QLXModel> model;
+  if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
+  if (!model) return qlx::kNotFound;
+  const auto [tw, th] = textureSizeOf(*item);
+  const QLXSGMatrix placement = layerItemPlacement(*item, projection_, tw, th);
+  model->SetLocalMatrix(&placement);
+  // Items never show motion: the previous world matrix is the new one.
+  model->UpdateWorldMatrix(true);
+  model->UpdateWorldMatrix(false);
+  model->UpdateWorldMatrix(true);
+  uint32_t resourceId = 0;
+  model->GetResourceId(&resourceId);
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> resources;
+  Ref<QLXModifier> resource;
+  if (!qlxFailed(GetSceneGraph(&graph)) && !qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)) &&
+      !qlxFailed(resources->GetResourcePtr(resourceId, &resource)) && resource) {
+    if (const auto data = resource->GetInput()) model->ComputeWorldBounds(data.get());
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXView::placeAllItems() {
+  for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
+    for (uint32_t n = 1; n <= layerItems_[layer].size(); ++n) {
+      if (QLXRESULT result = placeItem(layer, n); qlxFailed(result)) return result;
+    }
+  }
+  return qlx::kOk;
+}
+
+template <class Change>
+QLXRESULT CQLXView::changeItem(uint32_t layer, uint32_t n, Change change) {
+  LayerItem* item = nullptr;
+  if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
+  change(*item);
+  return placeItem(layer, n);
+}
+
+template <class Read>
+QLXRESULT CQLXView::readItem(uint32_t layer, uint32_t n, Read read) {
+  LayerItem* item = nullptr;
+  if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
+  read(*item);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXView::GetLayerItemLocation(uint32_t layer, uint32_t n, float* x, float* y) {
+  if (!x || !y) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *x = item.x, *y = item.y; });
+}
+QLXRESULT CQLXView::SetLayerItemLocation(uint32_t layer, uint32_t n, float x, float y) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.x = x, item.y = y; });
+}
+QLXRESULT CQLXView::GetLayerItemRotation(uint32_t layer, uint32_t n, float* degrees) {
+  if (!degrees) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *degrees = item.rotation; });
+}
+QLXRESULT CQLXView::SetLayerItemRotation(uint32_t layer, uint32_t n, float degrees) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.rotation = degrees; });
+}
+QLXRESULT CQLXView::GetLayerItemScale(uint32_t layer, uint32_t n, float* scale) {
+  if (!scale) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *scale = item.scale; });
+}
+QLXRESULT CQLXView::SetLayerItemScale(uint32_t layer, uint32_t n, float scale) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.scale = item.scaleX = item.scaleY = scale; });
+}
+QLXRESULT CQLXView::GetLayerItemScaleX(uint32_t layer, uint32_t n, float* scale) {
+  if (!scale) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *scale = item.scaleX; });
+}
+QLXRESULT CQLXView::SetLayerItemScaleX(uint32_t layer, uint32_t n, float scale) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.scaleX = scale; });
+}
+QLXRESULT CQLXView::GetLayerItemScaleY(uint32_t layer, uint32_t n, float* scale) {
+  if (!scale) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *scale = item.scaleY; });
+}
+QLXRESULT CQLXView::SetLayerItemScaleY(uint32_t layer, uint32_t n, float scale) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.scaleY = scale; });
+}
+QLXRESULT CQLXView::GetLayerItemRegPoint(uint32_t layer, uint32_t n, float* x, float* y) {
+  if (!x || !y) return qlx::kNullPointer;
+  return readItem(layer, n, [&](const LayerItem& item) { *x = item.regX, *y = item.regY; });
+}
+QLXRESULT CQLXView::SetLayerItemRegPoint(uint32_t layer, uint32_t n, float x, float y) {
+  return changeItem(layer, n, [&](LayerItem& item) { item.regX = x, item.regY = y; });
+}
+QLXRESULT CQLXView::GetLayerItemBlend(uint32_t layer, uint32_t n, float* blend) {
+  if (!blend) return qlx::kNullPointer;
+  LayerItem* item = nullptr;
+  Ref<QLXModel> model;
+  if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
+  if (!model) return qlx::kNotFound;
+  *blend = item->blend;
+  return qlx::kOk;
+}
+QLXRESULT CQLXView::SetLayerItemBlend(uint32_t layer, uint32_t n, float blend) {
+  LayerItem* item = nullptr;
+  Ref<QLXModel> model;
+  if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
+  if (!model) return qlx::kNotFound;
+  item->blend = blend;
+  return placeItem(layer, n);
+}
+QLXRESULT CQLXView::GetLayerItemTexture(uint32_t layer, uint32_t n, uint32_t* textureId) {
+  if (!textureId) return qlx::kNullPointer;
+  LayerItem* item = nullptr;
+  if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders;
+  Ref<QLXLayerShader> shader;
+  GetSceneGraph(&graph);
+  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
+      qlxFailed(shaders->GetResourcePtr(item->shaderId, &shader)) || !shader)
+    return qlx::kNotSupported;
+  return shader->GetLayerTexture(textureId);
+}
+QLXRESULT CQLXView::SetLayerItemTexture(uint32_t layer, uint32_t n, uint32_t textureId) {
+  LayerItem* item = nullptr;
+  if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders;
+  Ref<QLXLayerShader> shader;
+  GetSceneGraph(&graph);
+  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
+      qlxFailed(shaders->GetResourcePtr(item->shaderId, &shader)) || !shader)
+    return qlx::kNotSupported;
+  if (QLXRESULT result = shader->SetLayerTexture(textureId); qlxFailed(result)) return result;
+  return placeItem(layer, n);
+}
+
+QLXRESULT CQLXView::CheckLayerItem(uint32_t layer, uint32_t n) {
+  LayerItem* item = nullptr;
+  Ref<QLXModel> model;
+  if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
+  return model ? qlx::kOk : qlx::kNotFound;
+}
+
+// Sprite pixels map to the view's rectangle through an orthographic projection as high as the viewport, with the
+// picture plane at the projection distance.
+QLXRESULT CQLXView::DrawBackdropsOrOverlays(uint32_t layer, QLXRenderLayer2* renderLayer) {
+  if (layer >= kLayerCount) return qlx::kOutOfRange;
+  if (!layerGroups_[layer] || layerChildCount(layer) == 0) return qlx::kOk;
+  if (!renderLayer) return qlx::kNullPointer;
+  const float distance = projection_.projectionDistance;
+  QLXRESULT result = renderLayer->SetOrthoHeight(projection_.deviceHeight());
+  if (!qlxFailed(result)) result = renderLayer->SetProjectionMode(projection::kOrthographic);
+  if (!qlxFailed(result)) result = renderLayer->Disable(QLXFeature::Fog, 0);
+  if (!qlxFailed(result)) result = renderLayer->SetClipNearFar(distance - 1, distance + 1);
+  if (!qlxFailed(result)) result = renderLayer->Disable(QLXFeature::DepthTest, 0);
+  const QLXMatrix4x4 view = QLXMatrix4x4::translation({0, 0, -distance});
+  if (!qlxFailed(result)) result = renderLayer->SetViewMatrix(&view);
+  if (!qlxFailed(result)) result = renderLayer->SetLastViewMatrix(&view);
+  QLXNode* child = nullptr;
+  layerGroups_[layer]->GetFirstChild(&child);
+  for (uint32_t i = 0; child && !qlxFailed(result); ++i) {
+    if (layerMaterial_ && i < layerItems_[layer].size()) {
+      layerMaterial_->SetOpacity(layerItems_[layer][i].blend * 0.01f);
+      layerMaterial_->SetElasticity(0);
+    }
+    result = child->Render(renderLayer, 0, nullptr, this);
+    child->GetNextSibling(&child);
+  }
+  return result;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,286 @@
+// How a view draws its part of the world: viewport, clearing and backdrops; projection, camera and fog; culling the
+// subtree under the scene root against the frustum; opaque instances in the order they were found, then blended ones
+// back to front, each with the lights nearest to it; then the overlays.
+#include <algorithm>
+
+#include "3d/base/render_layer.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/scene/models/style.h"
+#include "3d/scene/nodes/debug_drawing.h"
+#include "3d/scene/views/view.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kLightLimit = 1;  // GetLimit kind: the render layer's light slots
+constexpr uint32_t kGlLinearFog = 9729;
+constexpr uint32_t kGlExponentialFog = 2048;
+constexpr uint32_t kGlExponentialSquaredFog = 2049;
+constexpr float kInitialNear = 1;
+constexpr float kInitialFar = 100000;
+// A visibility at most this or at least the next may draw blended; those between draw without a depth test.
+constexpr uint32_t kLastBlendableLow = 3;
+constexpr uint32_t kFirstBlendableHigh = 7;
+// An orthographic view as high as its viewport is moved by a tenth of a pixel, so that pixel centres fall inside.
+constexpr float kPixelNudge = -0.1f;
+
+// Shared by all views: the engine renders one view at a time. The lists keep their storage between frames.
+struct PreparedScene {
+  const QLXNode* root = nullptr;  // whose lights and bounds are prepared; forgotten at each frame
+  std::vector<Ref<QLXLight>> lights;
+  std::vector<std::pair<QLXModel*, float>> visible;
+  std::vector<QLXModel*> opaque;
+  BlendedInstances blended;
+  std::vector<QLXLight*> instanceLights;
+  ClipRange clip{kInitialNear, kInitialFar};
+};
+
+PreparedScene& prepared() {
+  static PreparedScene scene;
+  return scene;
+}
+
+QLXMatrix4x4 inverseOf(const QLXSGMatrix& m) { return m.inverse().toMatrix4x4(); }
+
+}  // namespace
+
+void CQLXView::ForgetPreparedScene() {
+  PreparedScene& scene = prepared();
+  scene.root = nullptr;
+  scene.lights.clear();
+}
+
+QLXRESULT CQLXView::Render(QLXRenderLayer2* layer, uint32_t, QLXLight**, QLXViewLink*) {
+  return drawDebug(layer, qlx_debug::kViewAxes);
+}
+
+QLXRESULT CQLXView::AddVisibleInstance(QLXModel* model) {
+  if (!model) return qlx::kNullPointer;
+  QLXSphere sphere;
+  model->GetWorldBoundingSphere(&sphere);
+  const QLXVector3 v = frustum_.direction;
+  const float depth = (QLXVector3{sphere.x, sphere.y, sphere.z} - frustum_.camera).dot(v) / v.dot(v);
+  nearestVisible_ = std::min(nearestVisible_, depth - sphere.radius);
+  farthestVisible_ = std::max(farthestVisible_, depth + sphere.radius);
+  prepared().visible.emplace_back(model, depth);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXView::RenderWithOverlays(QLXRenderLayer2* layer, float x, float y) {
+  return RenderView(layer, x, y, kDrawOverlays, 0);
+}
+
+QLXRESULT CQLXView::RenderView(QLXRenderLayer2* layer, float x, float y, uint32_t drawFlags, uint32_t fogFlags) {
+  const Ref<QLXNode> keep(asNode());
+  UpdateWorldMatrix(true);
+  Ref<QLXSceneGraph> graph;
+  QLXRESULT result = qlx::kNullPointer;
+  if (sceneRoot_ && layer && !qlxFailed(GetSceneGraph(&graph)) && graph) {
+    result = renderScene(layer, x, y, drawFlags, fogFlags);
+  }
+  PreparedScene& scene = prepared();
+  scene.visible.clear();
+  scene.opaque.clear();
+  scene.blended.Clear();
+  if (exclusive_) UpdateWorldMatrix(false);
+  return result;
+}
+
+QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32_t drawFlags, uint32_t fogFlags) {
+  PreparedScene& scene = prepared();
+  Ref<QLXSceneGraph> graph;
+  GetSceneGraph(&graph);
+  if (scene.root != sceneRoot_) {
+    scene.root = sceneRoot_;
+    sceneRoot_->UpdateBounds(nullptr);
+    scene.lights.clear();
+    QLXNode::forEachInChain(sceneRoot_, [&scene](QLXNode* node) {
+      if (auto light = qlxQuery<QLXLight>(node)) scene.lights.push_back(light);
+    });
+  }
+
+  const ViewProjection& p = projection_;
+  QLXRESULT result = layer->SetViewport(static_cast<int32_t>((x + p.originX) * p.scaleX),
+                                        static_cast<int32_t>((y + p.originY) * p.scaleY),
+                                        static_cast<int32_t>(p.deviceWidth()), static_cast<int32_t>(p.deviceHeight()));
+  if (qlxFailed(result)) return result;
+
+  if (clearMask_) {
+    if (qlxFailed(result = layer->SetClearValue(kQlxColorBuffer, clearColor_.data()))) return result;
+    if (clearMask_ & clearvalue::kDepth) {
+      if (qlxFailed(result = layer->SetClearValue(kQlxDepthBuffer, &clearDepth_))) return result;
+    }
+    if (qlxFailed(result = layer->Clear(clearMask_))) return result;
+  }
+  if (!exclusive_) {
+    if (qlxFailed(result = DrawBackdropsOrOverlays(kBackdrops, layer))) return result;
+  }
+  if (qlxFailed(result = layer->Enable(QLXFeature::DepthTest, 0))) return result;
+
+  const QLXSGMatrix* previousWorld = nullptr;
+  GetPreviousWorldMatrixPtr(&previousWorld);
+  previousCamera_ = previousWorld ? *previousWorld : camera_;
+  previousCamera_.removeScale();
+  QLXMatrix4x4 view = inverseOf(camera_);
+  QLXMatrix4x4 lastView = inverseOf(previousCamera_);
+  if (p.mode != projection::kPerspective) {
+    if (qlxFailed(result = layer->SetOrthoHeight(p.orthoHeight))) return result;
+    if (qlxFailed(result = layer->SetProjectionMode(projection::kOrthographic))) return result;
+    if (p.orthoHeight == p.viewportHeight) {
+      const QLXMatrix4x4 nudge = QLXMatrix4x4::translation({kPixelNudge, kPixelNudge, 0});
+      view = view * nudge;
+      lastView = lastView * nudge;
+    }
+  } else {
+    if (qlxFailed(result = layer->SetProjection(p.fieldOfView()))) return result;
+    if (qlxFailed(result = layer->SetProjectionMode(projection::kPerspective))) return result;
+  }
+  if (qlxFailed(result = layer->SetLastViewMatrix(&lastView))) return result;
+  if (qlxFailed(result = layer->SetViewMatrix(&view))) return result;
+
+  if (fog_.enabled && !(fogFlags & kNoFog)) {
+    if (qlxFailed(result = layer->Disable(QLXFeature::Fog, 0))) return result;
+    result = layer->SetFogAttributes(&fog_.color, 0, fog_.nearDistance, fog_.farDistance, fog_.density);
+    if (qlxFailed(result)) return result;
+    const uint32_t mode = fog_.mode == fogmode::kLinear               ? kGlLinearFog
+                          : fog_.mode == fogmode::kExponentialSquared ? kGlExponentialSquaredFog
+                                                                      : kGlExponentialFog;
+    if (qlxFailed(result = layer->SetFogMode(mode))) return result;
+    if (qlxFailed(result = layer->Enable(QLXFeature::Fog, 0))) return result;
+  } else if (qlxFailed(result = layer->Disable(QLXFeature::Fog, 0))) {
+    return result;
+  }
+  if (qlxFailed(result = layer->SetClipNearFar(kInitialNear, kInitialFar))) return result;
+
+  scene.visible.clear();
+  std::array<QLXVector3, 4> planes;
+  const bool layerPlanes = p.mode == projection::kPerspective && !qlxFailed(layer->GetFrustumPlaneNormals(&planes));
+  frustum_.Build(camera_, p, layerPlanes ? &planes : nullptr);
+  nearestVisible_ = kLargestFloat;
+  farthestVisible_ = -kLargestFloat;
+  QLXNode* next = nullptr;
+  if (qlxFailed(result = sceneRoot_->Cull(layer, 0, 0, this, &next))) return result;
+
+  uint32_t debugFlags = 0;
+  graph->GetDebugFlags(&debugFlags);
+  if (debugFlags == 0) {
+    const ClipRange around = clipAround(nearestVisible_, farthestVisible_, p.worldNear, p.worldFar, scene.clip);
+    // Without a fresh depth buffer the depths must stay comparable with what it holds.
+    if (clearMask_ & clearvalue::kDepth) scene.clip = around;
+    if (qlxFailed(result = layer->SetClipNearFar(scene.clip.nearClip, scene.clip.farClip))) return result;
+  }
+
+  const QLXVector3 eye = camera_.column(3).xyz();
+  for (const auto& [model, depth] : scene.visible) {
+    const bool blended = isBlended(model, &result);
+    if (qlxFailed(result)) return result;
+    if (blended) {
+      QLXSphere sphere;
+      model->GetWorldBoundingSphere(&sphere);
+      scene.blended.Insert(model, -(QLXVector3{sphere.x, sphere.y, sphere.z} - eye).lengthSquared());
+    } else {
+      scene.opaque.push_back(model);
+    }
+  }
+
+  int32_t lightSlots = 0;
+  layer->GetLimit(kLightLimit, &lightSlots);
+  const auto slots = static_cast<uint32_t>(std::max(lightSlots, 0));
+  for (QLXModel* model : scene.opaque) {
+    if (qlxFailed(result = drawInstance(layer, model, slots))) return result;
+  }
+  scene.blended.BackToFront([&](QLXModel* model) {
+    if (!qlxFailed(result)) result = drawInstance(layer, model, slots);
+  });
+  if (qlxFailed(result)) return result;
+
+  if ((drawFlags & kDrawOverlays) && !exclusive_) result = DrawBackdropsOrOverlays(kOverlays, layer);
+  return result;
+}
+
+// Whether any shader of the model's shader list blends; entries that are not there count as opaque.
+bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
+  *result = qlx::kOk;
+  const uint32_t visibility = model->GetVisibility();
+  if (visibility > kLastBlendableLow && visibility < kFirstBlendableHigh) return false;
+  Ref<QLXSceneGraph> graph;
+  GetSceneGraph(&graph);
+  Ref<QLXPalette> resources, shaders;
+  graph->GetPalette(QLXPaletteType::ModelResources, &resources);
+  graph->GetPalette(QLXPaletteType::Shaders, &shaders);
+  const auto absent = [](QLXRESULT r) { return r == qlx::kOutOfRange || r == qlx::kPaletteEntryEmpty; };
+  uint32_t resourceId = 0, listId = 0;
+  model->GetResourceId(&resourceId);
+  model->GetShaderListId(&listId);
+  Ref<QLXModelResource> resource;
+  if (!resources || !shaders) return false;
+  if (QLXRESULT r = resources->GetResourcePtr(resourceId, &resource); qlxFailed(r) || !resource) {
+    if (qlxFailed(r) && !absent(r) && r != qlx::kNotSupported) *result = r;
+    return false;
+  }
+  Ref<QLXStyle> list;
+  if (QLXRESULT r = resource->GetShaderList(listId, &list); qlxFailed(r) || !list) {
+    if (qlxFailed(r) && !absent(r)) *result = r;
+    return false;
+  }
+  for (uint32_t slot = 0, count = list->GetShaderCount(); slot < count; ++slot) {
+    uint32_t shaderId = 0;
+    if (qlxFailed(list->GetShaderId(slot, &shaderId))) continue;
+    Ref<QLXShader> shader;
+    if (qlxFailed(shaders->GetResourcePtr(shaderId, &shader)) || !shader) continue;
+    if (shader->IsTransparent()) return true;
+  }
+  return false;
+}
+
+QLXRESULT CQLXView::drawInstance(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount) {
+  if (QLXRESULT result = selectLights(layer, model, lightCount); qlxFailed(result)) return result;
+  if (model->GetCollisionObject() || !exclusive_ || GetCollisionObject()) {
+    PreparedScene& scene = prepared();
+    return model->Render(layer, static_cast<uint32_t>(scene.instanceLights.size()), scene.instanceLights.data(), this);
+  }
+  return qlx::kOk;
+}
+
+// Every light goes to the model, nearest first; the render layer's slots take as many as it has, and ambient lights
+// add to its global ambient colour. A scene without lights draws unlit.
+QLXRESULT CQLXView::selectLights(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount) {
+  PreparedScene& scene = prepared();
+  for (uint32_t slot = 0; slot < lightCount; ++slot) layer->Disable(QLXFeature::Light, slot);
+  QLXSphere sphere;
+  model->GetWorldBoundingSphere(&sphere);
+  std::vector<LightFacts> facts;
+  facts.reserve(scene.lights.size());
+  for (const auto& light : scene.lights) {
+    LightFacts fact;
+    Ref<QLXLightResource> resource;
+    if (!qlxFailed(light->GetLightResource(&resource)) && resource) {
+      fact.hasResource = true;
+      fact.kind = resource->GetType();
+      fact.range = resource->GetRange();
+      const float* at = light->GetWorldPositionPtr();
+      if (at) fact.position = {at[0], at[1], at[2]};
+    }
+    facts.push_back(fact);
+  }
+  const std::array<float, 4> none{0, 0, 0, 0};
+  layer->SetGlobalAmbient(&none);
+  scene.instanceLights.clear();
+  uint32_t slot = 0;
+  for (const uint32_t index : orderLights(facts, {sphere.x, sphere.y, sphere.z}, sphere.radius)) {
+    QLXLight* light = scene.lights[index].get();
+    if (facts[index].hasResource && facts[index].kind == LightFacts::kAmbient) {
+      light->EnableInRenderLayer(layer, 0);
+    } else if (slot < lightCount) {
+      light->EnableInRenderLayer(layer, slot++);
+    }
+    scene.instanceLights.push_back(light);
+  }
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,341 @@
+// Views in a world of the scene layer, drawn through the recording render layer: their settings, the watched scene
+// root and chained view, the order of opaque and blended draws, the lights each instance is given, and the items of
+// their layers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "../model_fixture.h"
+#include "3d/base/shader.h"
+#include "3d/render/recording/recording_layer.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/style.h"
+#include "3d/scene/schedule/input_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/views/view.h"
+
+namespace ruvi {
+namespace {
+
+using namespace testing_scene;
+
+// A shader of the rendering layer as the view sees it: opaque or blended, and what it was drawn with.
+class LoggingShader final : public CQLXMarker, public QLXShader {
+ public:
+  LoggingShader(std::vector<std::string>* log, std::string name, bool blended)
+      : log_(log), name_(std::move(name)), blended_(blended) {}
+  bool GetEnabled() override { return true; }
+  void SetEnabled(bool) override {}
+  bool GetAuxFlag() override { return false; }
+  bool IsTransparent() override { return blended_; }
+  int32_t GetChainTag() override { return 0; }
+  void SetChainTag(int32_t) override {}
+  QLXRESULT GetNextShader(Ref<QLXShader>* out) override {
+    *out = nullptr;
+    return qlx::kOk;
+  }
+  QLXRESULT SetNextShader(QLXShader*) override { return qlx::kOk; }
+  QLXRESULT GetShaderData(QLXShaderData** out) override {
+    *out = data_.get();
+    return qlx::kOk;
+  }
+  QLXRESULT SetShaderData(QLXShaderData* data) override {
+    data_ = data;
+    return qlx::kOk;
+  }
+  QLXRESULT GetChainOrder(int32_t* out) override {
+    *out = 0;
+    return qlx::kOk;
+  }
+  QLXRESULT SetChainOrder(int32_t) override { return qlx::kOk; }
+  QLXRESULT Render(QLXRenderLayer2*, uint32_t lightCount, QLXLight**, QLXView*) override {
+    log_->push_back(name_ + (lightCount ? " " + std::to_string(lightCount) : ""));
+    return qlx::kOk;
+  }
+  void SetAlphaSort(bool) override {}
+  bool GetAlphaSort() override { return false; }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+  bool blended_;
+  Ref<QLXShaderData> data_;
+};
+
+struct ViewWorld : testing::Test {
+  Ref<CQLXSceneGraph> graph = makeWorld();
+  Ref<QLXNode> root = worldRoot(graph.get());
+  Ref<CQLXView> view = addNode<CQLXView>(graph.get(), "Camera", root.get());
+  Ref<CQLXRecordingRenderLayer> layer = CQLXRecordingRenderLayer::Create();
+  uint32_t resource = addResource(graph.get(), "Square", squares(1));
+  std::vector<std::string> drawn;
+
+  ViewWorld() {
+    QLXRenderLayerInit init;
+    init.bottom = 240;
+    init.right = 320;
+    layer->Initialize(layer.get(), &init);
+    layer->SetWindowRect(0, 0, 320, 240, false);
+    view->SetSceneRoot(root.get());
+    view->SetViewportSize(320, 240);
+  }
+  ~ViewWorld() override { CQLXView::ForgetPreparedScene(); }
+
+  // A model at that place whose every mesh draws with a shader of that name.
+  Ref<CQLXModel> model(const std::string& name, QLXVector3 at, bool blended) {
+    auto shader = makeRef<LoggingShader>(&drawn, name, blended);
+    shader->SetSceneGraph(graph.get());
+    Ref<QLXPalette> shaders, resources;
+    graph->GetPalette(QLXPaletteType::Shaders, &shaders);
+    uint32_t shaderId = 0;
+    EXPECT_EQ(shaders->Add(name, &shaderId), qlx::kOk);
+    shaders->SetResourcePtr(shaderId, static_cast<QLXShader*>(shader.get()));
+    auto made = addModel(graph.get(), name, root.get(), resource, at);
+    graph->GetPalette(QLXPaletteType::ModelResources, &resources);
+    Ref<QLXModelResource> head;
+    resources->GetResourcePtr(resource, &head);
+    uint32_t listId = 0;
+    made->GetShaderListId(&listId);
+    Ref<QLXStyle> list;
+    EXPECT_EQ(head->GetShaderList(listId, &list), qlx::kOk);
+    for (uint32_t slot = 0; list && slot < list->GetShaderCount(); ++slot) list->SetShaderId(slot, shaderId);
+    return made;
+  }
+
+  QLXRESULT render() {
+    CQLXView::ForgetPreparedScene();
+    drawn.clear();
+    layer->clearCalls();
+    return view->RenderView(layer.get(), 0, 0, kDrawOverlays, 0);
+  }
+};
+
+TEST_F(ViewWorld, ANewViewHasItsDefaults) {
+  auto fresh = makeRef<CQLXView>();
+  EXPECT_EQ(fresh->GetFieldOfView(), 30);
+  EXPECT_EQ(fresh->GetOrthoHeight(), 200);
+  EXPECT_EQ(fresh->GetNearClip(), 1);
+  EXPECT_EQ(fresh->GetFarClip(), kLargestFloat);
+  bool on = false;
+  fresh->GetClearEnabled(clearvalue::kColor, &on);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(fresh->GetFogMode(), fogmode::kExponential);
+  EXPECT_EQ(fresh->GetFogDensity(), 0);
+  EXPECT_EQ(fresh->GetFogFar(), 1000);
+  std::string label;
+  EXPECT_EQ(fresh->GetViewLabel(&label), qlx::kNotInitialised);
+}
+
+TEST_F(ViewWorld, SettingsOutOfRangeAreRefused) {
+  const float tooBright[4] = {0, 0, 1.5f, 1};
+  EXPECT_EQ(view->SetClearValue(clearvalue::kColor, tooBright), qlx::kOutOfRange);
+  EXPECT_EQ(view->SetClearValue(0x800, tooBright), qlx::kFailed);
+  const float depth = 0.25f;
+  EXPECT_EQ(view->SetClearValue(clearvalue::kDepth, &depth), qlx::kOk);
+  float back = 0;
+  view->GetClearValue(clearvalue::kDepth, &back);
+  EXPECT_EQ(back, 0.25f);
+  view->SetFogMode(fogmode::kExponentialSquared);
+  EXPECT_FLOAT_EQ(view->GetFogDensity(), 2.145966f / 1000);
+  view->SetFogMode(fogmode::kExponential);
+  view->SetFogFar(500);
+  EXPECT_FLOAT_EQ(view->GetFogDensity(), 4.6051702f / 500);
+  EXPECT_EQ(view->SetFieldOfView(181), qlx::kOutOfRange);
+  EXPECT_EQ(view->SetNearClip(0.5f), qlx::kOutOfRange);
+}
+
+TEST_F(ViewWorld, AChainThatWouldComeBackIsBrokenAndGoneViewsAreLetGo) {
+  auto other = addNode<CQLXView>(graph.get(), "Other", root.get());
+  view->SetChainedView(other.get());
+  other->SetChainedView(view.get());
+  Ref<QLXView> next;
+  view->GetChainedView(&next);
+  EXPECT_FALSE(next);
+  other->GetChainedView(&next);
+  EXPECT_EQ(next.get(), static_cast<QLXView*>(view.get()));
+
+  auto last = makeRef<CQLXView>();
+  last->SetSceneGraph(graph.get());
+  view->SetChainedView(last.get());
+  last.reset();  // the view held no count on it
+  view->GetChainedView(&next);
+  EXPECT_FALSE(next);
+
+  auto group = addNode<CQLXGroup>(graph.get(), "Shown", nullptr);
+  view->SetSceneRoot(group.get());
+  Ref<QLXPalette> nodes;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  nodes->DeleteByName("Shown");
+  group.reset();
+  QLXNode* shown = root.get();
+  view->GetSceneRoot(&shown);
+  EXPECT_EQ(shown, nullptr);
+  EXPECT_EQ(render(), qlx::kNullPointer);
+}
+
+TEST_F(ViewWorld, ARenderingSetsUpTheFrameThenDrawsOpaqueThenBlendedBackToFront) {
+  model("near opaque", {0, 0, -20}, false);
+  model("A", {0, 0, -40}, true);
+  model("far opaque", {0, 0, -60}, false);
+  model("B", {0, 0, -25}, true);
+  model("C", {0, 0, -40}, true);
+  model("behind", {0, 0, 50}, false);
+  ASSERT_EQ(render(), qlx::kOk);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"near opaque", "far opaque", "C", "A", "B"}));
+  const auto& calls = layer->calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "SetViewport 0 0 320 240");
+  EXPECT_EQ(layer->callsTo("SetClearValue").front(), "SetClearValue 0x4000 (0, 0, 0, 1)");
+  // The depths found visible, 20 to 60 less and more the squares' radius, widened by a tenth and a half.
+  const auto clip = layer->callsTo("SetClipNearFar");
+  ASSERT_EQ(clip.size(), 2u);
+  float nearClip = 0, farClip = 0;
+  ASSERT_EQ(std::sscanf(clip[1].c_str(), "SetClipNearFar %f %f", &nearClip, &farClip), 2);
+  const float radius = std::sqrt(2.0f), depth = 40 + 2 * radius;
+  EXPECT_NEAR(nearClip, 20 - radius - 0.1f * depth, 1e-4f);
+  EXPECT_NEAR(farClip, 60 + radius + 0.5f * depth, 1e-4f);
+  const auto position = [&](std::string_view name) {
+    return std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(name); }) -
+           calls.begin();
+  };
+  EXPECT_LT(position("Clear"), position("SetProjection"));
+  EXPECT_LT(position("SetProjection"), position("SetViewMatrix"));
+}
+
+TEST_F(ViewWorld, EachInstanceHasEveryLightAndTheSlotsTakeTheNearest) {
+  model("lit", {0, 0, -20}, false);
+  ASSERT_EQ(render(), qlx::kOk);
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit"});  // no lights, no failure
+
+  Ref<QLXPalette> lights;
+  graph->GetPalette(QLXPaletteType::LightResources, &lights);
+  auto point = makeRef<CQLXLightResource>();
+  point->SetSceneGraph(graph.get());
+  point->SetType(static_cast<uint32_t>(QLXLightType::Point));
+  uint32_t pointId = 0;
+  lights->Add("point", &pointId);
+  lights->SetResourcePtr(pointId, static_cast<QLXMarker*>(point.get()));
+  for (int i = 0; i < 10; ++i) {
+    auto light = addNode<CQLXLight>(graph.get(), "lamp" + std::to_string(i), root.get());
+    light->SetLightResourceId(pointId);
+    const QLXSGMatrix at = translation(float(i * 10), 0, -20);
+    light->SetLocalMatrix(&at);
+  }
+  ASSERT_EQ(render(), qlx::kOk);
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit 10"});
+  EXPECT_EQ(layer->callsTo("Enable Light").size(), 8u);
+}
+
+TEST_F(ViewWorld, LightsAddedLaterAreSeenOnceThePreparedSceneIsForgotten) {
+  model("lit", {0, 0, -20}, false);
+  ASSERT_EQ(render(), qlx::kOk);
+  Ref<QLXPalette> lights;
+  graph->GetPalette(QLXPaletteType::LightResources, &lights);
+  auto light = addNode<CQLXLight>(graph.get(), "lamp", root.get());
+  light->SetLightResourceId(0);
+  drawn.clear();
+  view->RenderView(layer.get(), 0, 0, 0, 0);  // the same frame: the lights stay as gathered
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit"});
+  render();  // a new frame
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit 1"});
+}
+
+class PickLog final : public QLXTask {
+ public:
+  QLXRESULT Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    const auto* event = static_cast<MouseEventRecord*>(data);
+    events.push_back(event->events);
+    picked.push_back(event->picked);
+    return qlx::kOk;
+  }
+  std::vector<uint32_t> events;
+  std::vector<QLXUnknown*> picked;
+};
+
+TEST_F(ViewWorld, APressOverAModelReachesThePickHandlersOfThatModel) {
+  auto target = model("target", {0, 0, -20}, false);
+  auto other = model("other", {30, 0, -20}, false);
+  Ref<QLXUnknown> node;
+  ASSERT_EQ(view->PickNodeAt(160, 120, &node), qlx::kOk);
+  EXPECT_EQ(node.get(), static_cast<QLXNode*>(target.get()));
+  view->PickNodeAt(0, 0, &node);
+  EXPECT_FALSE(node);
+
+  auto scheduler = makeRef<CQLXScheduler>();
+  Ref<QLXInputManager> input;
+  scheduler->GetInputManager(&input);
+  auto onTarget = makeRef<PickLog>(), onOther = makeRef<PickLog>(), plain = makeRef<PickLog>();
+  QLXUnknown* viewObject = static_cast<QLXView*>(view.get());
+  EXPECT_EQ(input->RegisterMouseHandler(mouse::kLeftDown | mouse::kPicked, viewObject,
+                                        static_cast<QLXNode*>(target.get()), 0, onTarget.get(), nullptr, 0, nullptr),
+            qlx::kOk);
+  input->RegisterMouseHandler(mouse::kLeftDown | mouse::kPicked, viewObject, static_cast<QLXNode*>(other.get()), 0,
+                              onOther.get(), nullptr, 0, nullptr);
+  input->RegisterMouseHandler(mouse::kLeftDown | mouse::kLeftUp, nullptr, nullptr, 0, plain.get(), nullptr, 0, nullptr);
+  EXPECT_EQ(input->RegisterMouseHandler(mouse::kPicked, viewObject, nullptr, 0, plain.get(), nullptr, 0, nullptr),
+            qlx::kBadServiceKind);
+  EXPECT_EQ(input->RegisterMouseHandler(mouse::kLeftDown, nullptr, viewObject, 0, plain.get(), nullptr, 0, nullptr),
+            qlx::kPickFilterRefused);
+  for (const uint32_t events : {mouse::kLeftDown, mouse::kLeftDouble, mouse::kLeftUp}) {
+    MouseEventRecord press;
+    press.kind = taskkind::kMouse;
+    press.events = events;
+    press.x = 160;
+    press.y = 120;
+    press.view = viewObject;
+    EXPECT_EQ(input->SubmitMouseEvent(&press), qlx::kOk);
+  }
+  EXPECT_EQ(plain->events, (std::vector<uint32_t>{mouse::kLeftDown, mouse::kLeftUp}));
+  // Once picked, the event carries the pick bit, which every pick handler shares.
+  EXPECT_EQ(onTarget->events.size(), 3u);
+  EXPECT_EQ(onTarget->events[0], mouse::kLeftDown | mouse::kPicked);
+  EXPECT_EQ(onTarget->picked[0], static_cast<QLXNode*>(target.get()));
+  EXPECT_TRUE(onOther->events.empty());
+}
+
+TEST(ViewLayers, AnItemIsPlacedInDevicePixelsAboutTheCentre) {
+  ViewProjection projection;
+  projection.SetViewportSize(320, 240, nullptr);
+  LayerItem item;
+  const QLXSGMatrix m = layerItemPlacement(item, projection, 256, 128);
+  float x = 0, y = 0, z = 0;
+  m.getTranslation(x, y, z);
+  EXPECT_EQ(x, -32);
+  EXPECT_EQ(y, 56);
+  EXPECT_EQ(m.column(0).x, 256);
+  EXPECT_EQ(m.column(1).y, 128);
+}
+
+TEST_F(ViewWorld, LayerItemsGoWhereTheyAreAskedAndAPositionOfNoneIsRefusedFirst) {
+  EXPECT_EQ(view->AppendLayerItem(kBackdrops, 0, 10, 20, 0), qlx::kOk);
+  EXPECT_EQ(view->InsertLayerItem(kBackdrops, 9, 0, 30, 40, 0), qlx::kOk);   // beyond the count: appended
+  EXPECT_EQ(view->InsertLayerItem(kBackdrops, 1, 0, 50, 60, 45), qlx::kOk);  // becomes the first
+  uint32_t count = 0;
+  view->GetLayerItemCount(kBackdrops, &count);
+  EXPECT_EQ(count, 3u);
+  float x = 0, y = 0;
+  const float expected[][2] = {{50, 60}, {10, 20}, {30, 40}};
+  for (uint32_t n = 1; n <= 3; ++n) {
+    view->GetLayerItemLocation(kBackdrops, n, &x, &y);
+    EXPECT_EQ(x, expected[n - 1][0]);
+    EXPECT_EQ(y, expected[n - 1][1]);
+  }
+  Ref<QLXPalette> nodes;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  uint32_t before = 0, after = 0;
+  nodes->GetPaletteSize(&before);
+  EXPECT_EQ(view->InsertLayerItem(kBackdrops, 0, 0, 0, 0, 0), qlx::kLayerIndexBeyond);
+  nodes->GetPaletteSize(&after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(view->GetLayerItemLocation(kBackdrops, 4, &x, &y), qlx::kLayerIndexBeyond);
+  EXPECT_EQ(view->GetLayerItemLocation(2, 1, &x, &y), qlx::kNullPointer);
+  EXPECT_EQ(view->RemoveLayerItem(kBackdrops, 1), qlx::kOk);
+  view->GetLayerItemLocation(kBackdrops, 1, &x, &y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(view->DrawBackdropsOrOverlays(2, layer.get()), qlx::kOutOfRange);
+}
+
+}  // namespace
+}  // namespace ruvi
