@@ -59,11 +59,11 @@ class FailingFactory : public QLXEngineFactory {
   QLXRESULT MakeDataBlockQueue(Ref<QLXUnknown>*) override { return qlx::kOutOfMemory; }
 };
 
-TEST(CoreServices, ReportAFailedInitialisationThroughTheirAccessors) {
+TEST(CoreServices, AnswerAFailedInitialisationAndRefuseTheirMembersAfterIt) {
   FailingFactory failing;
   qlxInstallEngineFactory(&failing);
   auto services = makeRef<CQLXCoreServices>();
-  EXPECT_EQ(services->Initialize(), qlx::kOk);
+  EXPECT_EQ(services->Initialize(), qlx::kOutOfMemory);
   qlxInstallEngineFactory(nullptr);
   Ref<QLXSceneGraph> graph;
   EXPECT_EQ(services->GetSceneGraph(&graph), qlx::kNotInitialised);

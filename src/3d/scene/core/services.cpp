@@ -33,13 +33,14 @@ QLXRESULT CQLXCoreServices::Initialize() {
     weak_ = Ref<QLXCoreServices>(ref.get());
     initialised_ = true;
   }
-  if (qlxFailed(makeMembers())) {
-    // The accessors then answer 0x80000008, which is how callers learn of the failure.
+  const QLXRESULT result = makeMembers();
+  if (qlxFailed(result)) {
+    // The accessors answer 0x80000008 from now on; the failure itself is answered too.
     initialised_ = false;
     if (const auto ref = qlxQuery<QLXCoreServicesRef>(weak_)) ref->SetReference(nullptr);
     weak_.reset();
   }
-  return qlx::kOk;
+  return result;
 }
 
 QLXRESULT CQLXCoreServices::makeMembers() {

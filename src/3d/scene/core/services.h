@@ -16,6 +16,7 @@ using QLXMillisecondClock = std::function<uint32_t()>;
 
 class QLXCoreServices : virtual public QLXUnknown {
  public:
+  // Makes the members; a failure is answered, and the accessors answer 0x80000008 afterwards.
   virtual QLXRESULT Initialize() = 0;
   // Each answers 0x80000008 before a successful Initialize and 0x80000005 for a null out.
   virtual QLXRESULT GetScheduler(Ref<QLXUnknown>* out) = 0;

@@ -20,6 +20,7 @@ CQLXSceneGraph::~CQLXSceneGraph() {
   // Nodes let go of their world before the palettes that hold them go.
   qlxNotifyDestroyed(static_cast<const QLXSceneGraph*>(this));
   for (auto& palette : palettes_) palette.reset();
+  meshFactory_.reset();
   particleShader_.reset();
   textureManager_.reset();
   coreServices_.reset();
@@ -172,6 +173,13 @@ QLXRESULT CQLXSceneGraph::AdvanceMark() {
   const QLXRESULT result = Mark();
   ++currentMark_;
   return result;
+}
+
+QLXRESULT CQLXSceneGraph::GetMeshFactory(QLXMeshInterleavedFactory** out) {
+  if (!out) return qlx::kNullPointer;
+  if (!meshFactory_) return qlx::kNotInitialised;
+  *out = meshFactory_.get();
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXSceneGraph::GetParticleShader(Ref<QLXUnknown>* out) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/palette/marker.h"
 #include "3d/scene/palette/palette.h"
@@ -46,6 +48,8 @@ class QLXSceneGraph : virtual public QLXMarker {
   virtual QLXRESULT SetDebugFlags(uint32_t flags) = 0;
   virtual uint32_t GetCurrentMark() = 0;
   virtual QLXRESULT AdvanceMark() = 0;
+  // The factory of the world's interleaved meshes; not counted, the scene graph keeps it.
+  virtual QLXRESULT GetMeshFactory(QLXMeshInterleavedFactory** out) = 0;
   virtual QLXRESULT Initialize(QLXCoreServices* services) = 0;
   virtual QLXRESULT GetParticleShader(Ref<QLXUnknown>* out) = 0;
   virtual QLXRESULT GetCoreServices(Ref<QLXCoreServices>* out) = 0;
@@ -91,6 +95,7 @@ class CQLXSceneGraph final : public QLXSceneGraph {
   QLXRESULT SetDebugFlags(uint32_t flags) override;
   uint32_t GetCurrentMark() override { return currentMark_; }
   QLXRESULT AdvanceMark() override;
+  QLXRESULT GetMeshFactory(QLXMeshInterleavedFactory** out) override;
   QLXRESULT Initialize(QLXCoreServices* services) override;
   QLXRESULT GetParticleShader(Ref<QLXUnknown>* out) override;
   QLXRESULT GetCoreServices(Ref<QLXCoreServices>* out) override;
@@ -113,6 +118,7 @@ class CQLXSceneGraph final : public QLXSceneGraph {
   bool initialised_ = false;
   std::array<Ref<QLXPalette>, kPaletteTypeCount> palettes_;
   uint32_t debugFlags_ = 0;
+  std::unique_ptr<QLXMeshInterleavedFactory> meshFactory_ = std::make_unique<QLXMeshInterleavedFactory>();
   Ref<QLXUnknown> textureManager_;
   Ref<QLXMarker> particleShader_;
   Ref<QLXCoreServices> coreServices_;

@@ -6,11 +6,14 @@
 #include <new>
 
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
+#include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
 #include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_resource.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/modifiers/modifier.h"
 
@@ -124,6 +127,15 @@ QLXRESULT CQLXModelData::GetNeighborMesh(QLXNeighborMesh** out) {
       return result;
     }
     meshGroup_->SetNeighborMesh(std::move(neighbors));
+  } else if (updates_) {
+    // The adjacency follows the resolution the geometry stands at.
+    QLXMultiResManager* manager = nullptr;
+    QLXNeighborResController* controller = nullptr;
+    if (auto* resource = dynamic_cast<QLXModelResource*>(chainHead_);
+        resource && qlxSucceeded(resource->GetMultiResManager(&manager)) &&
+        qlxSucceeded(resource->GetNeighborResController(&controller))) {
+      controller->SetResolution(manager->GetResolution());
+    }
   }
   *out = meshGroup_->GetNeighborMesh();
   return qlx::kOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/models/model.h"
@@ -42,6 +43,7 @@ QLXRESULT CQLXModelResource::SetSceneGraph(QLXSceneGraph* graph) {
 void CQLXModelResource::SetInput(QLXModelData* data) {
   CQLXModifier::SetInput(data);
   manager_.reset();
+  controller_.reset();
   if (!data) return;
   data->SetModifierChain(this);
   QLXMeshGroup* group = nullptr;
@@ -50,7 +52,12 @@ void CQLXModelResource::SetInput(QLXModelData* data) {
   data->GetUpdatesGroup(&updates);
   if (!group || !updates) return;
   auto manager = QLXMultiResManager::Create();
-  if (manager && qlxSucceeded(manager->InitializeAtZero(group, updates))) manager_ = std::move(manager);
+  if (!manager || qlxFailed(manager->InitializeAtZero(group, updates))) return;
+  manager_ = std::move(manager);
+  if (QLXNeighborMesh* neighbors = group->GetNeighborMesh()) {
+    auto controller = std::make_unique<QLXNeighborResController>();
+    if (qlxSucceeded(controller->Initialize(neighbors, updates))) controller_ = std::move(controller);
+  }
 }
 
 QLXRESULT CQLXModelResource::SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) {
@@ -58,6 +65,7 @@ QLXRESULT CQLXModelResource::SetInputWithManager(QLXModelData* data, std::unique
   if (data) data->SetModifierChain(this);
   if (!data || !manager) return qlx::kNullPointer;
   manager_ = std::move(manager);
+  controller_.reset();
   data->InvalidateBounds();
   return qlx::kOk;
 }
@@ -154,6 +162,13 @@ QLXRESULT CQLXModelResource::GetMaxResolution(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
   if (!manager_) return qlx::kNotInitialised;
   *out = manager_->GetMaxResolution();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelResource::GetNeighborResController(QLXNeighborResController** out) {
+  if (!out) return qlx::kNullPointer;
+  if (!controller_) return qlx::kNotInitialised;
+  *out = controller_.get();
   return qlx::kOk;
 }
 

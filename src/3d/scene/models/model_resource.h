@@ -13,6 +13,7 @@ namespace ruvi {
 class QLXPalette;
 class QLXStyle;
 class QLXMultiResManager;
+class QLXNeighborResController;
 
 class QLXModelResource : virtual public QLXModifier {
  public:
@@ -26,6 +27,8 @@ class QLXModelResource : virtual public QLXModifier {
   virtual QLXRESULT GetLODLevel(float* out) = 0;
   virtual QLXRESULT SetLODLevel(float level) = 0;
   virtual QLXRESULT GetMultiResManager(QLXMultiResManager** out) = 0;
+  // Keeps the adjacency of progressive geometry in step with its resolution.
+  virtual QLXRESULT GetNeighborResController(QLXNeighborResController** out) = 0;
   // Sets the input together with the resolution manager that the caller made for it, which the resource keeps.
   virtual QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) = 0;
   virtual QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) = 0;
@@ -52,6 +55,7 @@ class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
   QLXRESULT GetLODLevel(float* out) override;
   QLXRESULT SetLODLevel(float level) override;
   QLXRESULT GetMultiResManager(QLXMultiResManager** out) override;
+  QLXRESULT GetNeighborResController(QLXNeighborResController** out) override;
   QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) override;
   QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) override;
   QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) override;
@@ -63,6 +67,7 @@ class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
   void chooseLevel(QLXModel* model, QLXModifierParam* lodParam, QLXViewLink* view);
 
   std::unique_ptr<QLXMultiResManager> manager_;
+  std::unique_ptr<QLXNeighborResController> controller_;
   float valueR_ = 1.5f;
   uint8_t autoLOD_ = 1;
   float bias_ = 1.0f;
