@@ -417,8 +417,11 @@ QLXRESULT CQLXPrimitiveGenerator::Tessellate(CQLXPrimitiveShape* shape) {
 QLXRESULT CQLXPrimitiveGenerator::Generate(CQLXPrimitiveShape* shape) {
   if (!shape) return qlx::kNullPointer;
   shape->ClearMeshes();
+  // A facing beyond the three, which a file can give, builds the outward side.
   const uint8_t noted = shape->facing;
-  const bool both = noted == kFacingBoth;
+  if (noted > kFacingBoth) shape->facing = kFacingFront;
+  const uint8_t facing = shape->facing;
+  const bool both = facing == kFacingBoth;
   if (both) shape->facing = kFacingFront;
   QLXRESULT result = qlx::kOk;
   switch (shape->type) {
@@ -431,7 +434,7 @@ QLXRESULT CQLXPrimitiveGenerator::Generate(CQLXPrimitiveShape* shape) {
       shape->BuildMeshes();
       break;
     case QLXShapeType::Box:
-      shape->facing = noted;
+      shape->facing = facing;
       shape->BuildMeshes();
       break;
     default:
