@@ -129,7 +129,10 @@ QLXRESULT CQLXNotificationManager::DeliverDeferred(uint32_t from, uint32_t to) {
 QLXRESULT CQLXNotificationManager::DeliverExecution(uint32_t id) {
   if (id == 0) return qlx::kBadArgument;
   if (!scheduler_) return qlx::kNotInitialised;
+  // Handlers that watch each other would hear of each other's runs without end.
+  if (executionDepth_ >= kMaxExecutionDepth) return qlx::kOk;
   const Ref<QLXUnknown> keep(scheduler_);
+  ++executionDepth_;
   handlers_.Walk([&](TaskRegistration& handler) {
     if (handler.mask != handlerkind::kExecution || handler.watched != id) return;
     ExecutionRecord record;
@@ -139,6 +142,7 @@ QLXRESULT CQLXNotificationManager::DeliverExecution(uint32_t id) {
     scheduler_->Execute(handler, &record, handler.userObject.get(), handler.userValue);
     if (handler.limit && ++handler.executions >= handler.limit) handler.finished = true;
   });
+  --executionDepth_;
   handlers_.Sweep();
   return qlx::kOk;
 }

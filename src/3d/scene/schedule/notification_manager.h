@@ -84,8 +84,11 @@ class CQLXNotificationManager final : public QLXNotificationManager {
     uint32_t value;
   };
 
+  static constexpr int kMaxExecutionDepth = 16;
+
   CQLXScheduler* scheduler_;
   RegistrationList handlers_;
+  int executionDepth_ = 0;
   std::deque<Deferred> deferred_;
   uint32_t nextId_ = 1;
   uint32_t nextType_ = notificationtype::kFirstFree;

@@ -165,10 +165,12 @@ QLXRESULT CQLXView::GetChainedView(Ref<QLXView>* out) {
   return qlx::kOk;
 }
 
-// A chain that would come back to this view is broken before the view joins it, so the device's walk ends.
+// A chain that would come back to this view is broken before the view joins it, so the device's walk ends; a view
+// is never its own next.
 QLXRESULT CQLXView::SetChainedView(QLXView* view) {
   if (QLXNode* old = chainedNode()) qlxUnwatch(asNode(), old);
   chained_ = nullptr;
+  if (view == asView()) return qlx::kOk;
   QLXRESULT result = qlx::kOk;
   QLXView* last = nullptr;
   int hops = 0;

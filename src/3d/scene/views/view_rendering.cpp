@@ -54,8 +54,33 @@ void CQLXView::ForgetPreparedScene() {
   scene.lights.clear();
 }
 
+// Debug drawing: the node's sphere and axes, and the frustum as lines from the camera to the corners of the
+// picture at the projection distance, with the rectangle joining them.
 QLXRESULT CQLXView::Render(QLXRenderLayer2* layer, uint32_t, QLXLight**, QLXViewLink*) {
-  return drawDebug(layer, qlx_debug::kViewAxes);
+  const QLXRESULT result = drawDebug(layer, qlx_debug::kViewAxes);
+  Ref<QLXSceneGraph> graph;
+  uint32_t flags = 0;
+  if (!layer || qlxFailed(GetSceneGraph(&graph)) || qlxFailed(graph->GetDebugFlags(&flags)) ||
+      !(flags & qlx_debug::kViewFrustum))
+    return result;
+  const float bw = projection_.deviceWidth() / 2, bh = projection_.deviceHeight() / 2;
+  const float depth = -projection_.projectionDistance;
+  const QLXVector3 corners[] = {{-bw, -bh, depth}, {bw, -bh, depth}, {bw, bh, depth}, {-bw, bh, depth}};
+  const QLXMatrix4x4 world = camera_.toMatrix4x4();
+  layer->SetModelMatrix(&world);
+  layer->Disable(QLXFeature::Lighting, 0);
+  layer->Disable(QLXFeature::TextureUnit, 0);
+  const std::array<float, 4> white{1, 1, 1, 1};
+  layer->SetCurrentColor(&white);
+  for (int i = 0; i < 4; ++i) {
+    const QLXLineRecord toCorner{{0, 0, 0}, corners[i]};
+    const QLXLineRecord edge{corners[i], corners[(i + 1) % 4]};
+    layer->DrawLines(&toCorner);
+    layer->DrawLines(&edge);
+  }
+  layer->Enable(QLXFeature::TextureUnit, 0);
+  layer->Enable(QLXFeature::Lighting, 0);
+  return result;
 }
 
 QLXRESULT CQLXView::AddVisibleInstance(QLXModel* model) {

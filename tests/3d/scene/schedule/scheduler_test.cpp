@@ -317,6 +317,16 @@ TEST_F(SteppedScheduler, AnExecutionHandlerRunsAfterEachFiringOfItsTimer) {
   EXPECT_EQ(watcher->runs[0].kind, taskkind::kExecution);
   EXPECT_EQ(watcher->runs[0].type, id);
   EXPECT_EQ(scheduler->TaskExecuted(0, qlx::kOk), qlx::kBadArgument);
+
+  // Two handlers that watch each other hear of each other a bounded number of times.
+  auto first = makeRef<RecordingTask>(), second = makeRef<RecordingTask>();
+  uint32_t firstId = 0, secondId = 0;
+  notifications->RegisterHandler(handlerkind::kExecution, id + 3, 0, first.get(), nullptr, 0, &firstId);
+  notifications->RegisterHandler(handlerkind::kExecution, firstId, 0, second.get(), nullptr, 0, &secondId);
+  ASSERT_EQ(secondId, id + 3);
+  scheduler->TaskExecuted(firstId, qlx::kOk);
+  EXPECT_GT(first->runs.size(), 0u);
+  EXPECT_LE(first->runs.size() + second->runs.size(), 16u);
 }
 
 TEST_F(SteppedScheduler, IdsAreUniqueAcrossManagersAndCountersRestartOnReset) {
@@ -343,6 +353,55 @@ TEST_F(SteppedScheduler, IdsAreUniqueAcrossManagersAndCountersRestartOnReset) {
   EXPECT_EQ(value, 1u);
   service();
   EXPECT_TRUE(task->runs.empty());  // the timer went with the reset
+}
+
+TEST_F(SteppedScheduler, KeysReachTheHandlersOfTheirDirection) {
+  Ref<QLXInputManager> input;
+  scheduler->GetInputManager(&input);
+  auto downs = makeRef<RecordingTask>(), both = makeRef<RecordingTask>(), once = makeRef<RecordingTask>();
+  EXPECT_EQ(input->RegisterKeyHandler(0, 0, downs.get(), nullptr, 0, nullptr), qlx::kBadServiceKind);
+  EXPECT_EQ(input->RegisterKeyHandler(4, 0, downs.get(), nullptr, 0, nullptr), qlx::kBadServiceKind);
+  EXPECT_EQ(input->RegisterKeyHandler(key::kDown, 0, nullptr, nullptr, 0, nullptr), qlx::kNullPointer);
+  input->RegisterKeyHandler(key::kDown, 0, downs.get(), nullptr, 0, nullptr);
+  input->RegisterKeyHandler(key::kDown | key::kUp, 0, both.get(), nullptr, 0, nullptr);
+  input->RegisterKeyHandler(key::kUp, 1, once.get(), nullptr, 0, nullptr);
+  KeyEventRecord record;
+  record.kind = taskkind::kKey;
+  for (const uint32_t events : {key::kDown, key::kUp, key::kUp}) {
+    record.events = events;
+    EXPECT_EQ(input->SubmitKeyEvent(&record), qlx::kOk);
+  }
+  record.events = key::kDown | key::kUp;
+  EXPECT_EQ(input->SubmitKeyEvent(&record), qlx::kFailed);
+  record.events = key::kDown;
+  record.kind = taskkind::kMouse;
+  EXPECT_EQ(input->SubmitKeyEvent(&record), qlx::kFailed);
+  EXPECT_EQ(input->SubmitKeyEvent(nullptr), qlx::kNullPointer);
+  EXPECT_EQ(downs->runs.size(), 1u);
+  EXPECT_EQ(both->runs.size(), 3u);
+  EXPECT_EQ(once->runs.size(), 1u);
+}
+
+TEST_F(SteppedScheduler, MouseEventsMustBeOneKnownEventNotYetPicked) {
+  Ref<QLXInputManager> input;
+  scheduler->GetInputManager(&input);
+  auto task = makeRef<RecordingTask>();
+  input->RegisterMouseHandler(mouse::kLeftDown | mouse::kLeftUp, nullptr, nullptr, 0, task.get(), nullptr, 0, nullptr);
+  EXPECT_EQ(input->RegisterMouseHandler(0x400, nullptr, nullptr, 0, task.get(), nullptr, 0, nullptr),
+            qlx::kBadServiceKind);
+  EXPECT_EQ(input->RegisterMouseHandler(mouse::kLeftDown | mouse::kPicked, nullptr, nullptr, 0, task.get(), nullptr, 0,
+                                        nullptr),
+            qlx::kNoPickView);
+  MouseEventRecord record;
+  record.kind = taskkind::kMouse;
+  record.events = mouse::kLeftDown | mouse::kLeftUp;
+  EXPECT_EQ(input->SubmitMouseEvent(&record), qlx::kBadServiceKind);
+  record.events = mouse::kLeftDown;
+  record.picked = task.get();
+  EXPECT_EQ(input->SubmitMouseEvent(&record), qlx::kPickFilterRefused);
+  record.picked = nullptr;
+  EXPECT_EQ(input->SubmitMouseEvent(&record), qlx::kOk);
+  EXPECT_EQ(task->runs.size(), 1u);
 }
 
 TEST_F(SteppedScheduler, PairsAreFoundNewestFirst) {

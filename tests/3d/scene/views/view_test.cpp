@@ -155,6 +155,9 @@ TEST_F(ViewWorld, AChainThatWouldComeBackIsBrokenAndGoneViewsAreLetGo) {
   EXPECT_FALSE(next);
   other->GetChainedView(&next);
   EXPECT_EQ(next.get(), static_cast<QLXView*>(view.get()));
+  other->SetChainedView(other.get());
+  other->GetChainedView(&next);
+  EXPECT_FALSE(next);
 
   auto last = makeRef<CQLXView>();
   last->SetSceneGraph(graph.get());
