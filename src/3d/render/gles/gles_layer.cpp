@@ -99,6 +99,7 @@ QLXRESULT CQLXRenderLayerOpenGL::Probe() {
   cache_.renderer = text(GL_RENDERER);
   cache_.version = text(GL_VERSION);
   cache_.multisampleExtension = contains(extensions, "GL_ARB_multisample");
+  pvrtcHardware_ = contains(extensions, "GL_IMG_texture_compression_pvrtc");
   cache_.renderTexturesAvailable = gl_->frameBuffers;
   const bool programs =
       contains(extensions, "GL_ARB_shader_objects") && contains(extensions, "GL_ARB_shading_language") &&

@@ -107,6 +107,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   std::shared_ptr<const GlFunctions> gl_;
   GlContext context_;
   bool stateHandedBack_ = false;
+  bool pvrtcHardware_ = false;  // else PVRTC data is decoded here
   uint32_t unitLimit_ = 8;
   bool faceMasked_ = false;
   TexturePassPlan plan_;

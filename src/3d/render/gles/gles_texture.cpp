@@ -6,6 +6,7 @@
 
 #include "3d/render/gles/gles_layer.h"
 #include "3d/render/textures/pixel_conversion.h"
+#include "3d/render/textures/pvrtc.h"
 #include "platform/base/log.h"
 
 namespace ruvi {
@@ -172,12 +173,26 @@ QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTex
     gl_->GetError();
     gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels[1] ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     result = 1;
+    std::vector<uint8_t> decoded;
     GLsizei levelWidth = w, levelHeight = h;
     for (uint32_t level = 0; level < kMostLevels && levels[level]; ++level) {
       const GLsizei across = format == kCompressed4 ? std::max(2, levelWidth / 4) : std::max(2, levelWidth / 8);
       const GLsizei size = across * std::max(2, levelHeight / 4) * 8;
-      gl_->CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format == kCompressed4 ? kPvrtc4 : kPvrtc2,
-                                levelWidth, levelHeight, 0, size, levels[level]);
+      if (pvrtcHardware_) {
+        gl_->CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format == kCompressed4 ? kPvrtc4 : kPvrtc2,
+                                  levelWidth, levelHeight, 0, size, levels[level]);
+      } else {
+        // Hardware without PVRTC samples the decoded pixels, rows in the same order.
+        decoded.resize(static_cast<size_t>(levelWidth) * levelHeight * 4);
+        if (qlxFailed(DecodePvrtc(static_cast<const uint8_t*>(levels[level]), static_cast<size_t>(size),
+                                  static_cast<uint32_t>(levelWidth), static_cast<uint32_t>(levelHeight),
+                                  format == kCompressed2, decoded.data()))) {
+          result = qlx::kFailed;
+          break;
+        }
+        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, decoded.data());
+      }
       // An upload that the hardware refused is a failure, not a texture.
       if (gl_->GetError() != GL_NO_ERROR) result = qlx::kFailed;
       levelWidth = std::max(1, levelWidth / 2);

@@ -239,7 +239,6 @@ TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) 
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0));
 }
 
-// This rasteriser takes no PVRTC data; the upload says so instead of answering success.
 TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
   uint32_t cube = 0;
   layer_->GenerateTextureId(&cube);
@@ -283,20 +282,34 @@ TEST_F(GlesPixels, UploadsSixteenBitTexelsInTheDefaultFormat) {
   expectNear(at(end(), kCentre, kCentre), {1, 0, 0, 1});
 }
 
-TEST_F(GlesPixels, ACompressedUploadTheHardwareRefusesIsAFailure) {
+// This rasteriser samples no PVRTC data, so the layer decodes it; the data's first row is the image's top.
+TEST_F(GlesPixels, DrawsCompressedTexturesThatTheHardwareCannotSample) {
+  // Two by two blocks of 4 by 4 pixels, all colour A: the upper two red, the lower two green (Morton order puts
+  // block (1, 0) third).
+  std::vector<uint8_t> level(32);
+  const uint32_t red = 0x8000 | 31 << 10, green = 0x8000 | 31 << 5;
+  for (uint32_t block = 0; block < 4; ++block) {
+    const uint32_t colour = block == 0 || block == 2 ? red : green;
+    for (uint32_t b = 0; b < 4; ++b) level[block * 8 + 4 + b] = static_cast<uint8_t>(colour >> (8 * b));
+  }
+  const void* levels[] = {level.data(), nullptr};
   uint32_t id = 0;
   layer_->GenerateTextureId(&id);
-  std::vector<uint8_t> level(32);
-  const void* levels[] = {level.data(), nullptr};
   QLXTextureImage image;
   image.format = 6;
   image.width = image.height = 8;
   image.data = levels;
-  EXPECT_EQ(layer_->SetTextureData(id, image), qlx::kFailed);
-  auto mesh = square(-2);
+  ASSERT_EQ(layer_->SetTextureData(id, image), 1);
   begin();
-  EXPECT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);  // no error is left for the draw
-  end();
+  camera();
+  layer_->SetActiveTexture(0, id);
+  layer_->SetTextureFunc(0, 0);
+  layer_->Enable(QLXFeature::TextureUnit, 0);
+  auto mesh = square(-2, 1);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  const auto pixels = end();
+  expectNear(at(pixels, 8, 6), {1, 0, 0, 1});
+  expectNear(at(pixels, 8, 10), {0, 1, 0, 1});
 }
 
 }  // namespace
