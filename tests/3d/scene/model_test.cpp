@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "3d/scene/core/engine_factory.h"
 #include "3d/scene/models/style.h"
 #include "model_fixture.h"
 
@@ -138,6 +139,38 @@ TEST_F(Models, ModelDataSpheresComeFromTheGeometry) {
   const std::vector<float>* volumes = nullptr;
   EXPECT_EQ(meshes->GetMeshVolumes(&volumes), qlx::kOk);
   EXPECT_FLOAT_EQ((*volumes)[0], 0);
+}
+
+// Answers a skeleton's reach for one modifier of a chain, as the animation layer would for its bones player.
+class SkeletonLayer final : public QLXEngineFactory {
+ public:
+  bool GetSkeletonBounds(QLXModifier* modifier, float* radius, QLXVector3* displacement) override {
+    if (modifier != bones) return false;
+    *radius = 10;
+    *displacement = {1, 0, 0};
+    return true;
+  }
+  QLXModifier* bones = nullptr;
+};
+
+TEST_F(Models, ASkinnedModelsSphereHoldsItsSkeleton) {
+  const uint32_t id = addResource(graph.get(), "Skinned", squares(1));
+  Ref<QLXPalette> palette;
+  Ref<QLXModifier> head;
+  graph->GetPalette(QLXPaletteType::ModelResources, &palette);
+  palette->GetResourcePtr(id, &head);
+  auto bones = makeRef<CQLXModelResource>();
+  head->AppendModifier(bones.get());
+  SkeletonLayer layer;
+  layer.bones = bones.get();
+  qlxInstallEngineFactory(&layer);
+  const auto data = head->GetInput();
+  data->InvalidateBounds();
+  QLXSphere sphere;
+  data->GetBoundingSphere(&sphere);
+  qlxInstallEngineFactory(nullptr);
+  // The square's sphere, moved by -1 in x, lies within the skeleton's sphere of 10 about the origin.
+  EXPECT_EQ(sphere, (QLXSphere{0, 0, 0, 10}));
 }
 
 }  // namespace

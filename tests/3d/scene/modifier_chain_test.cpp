@@ -82,7 +82,9 @@ class ModifierChain : public ::testing::Test {
     for (const auto& [name, transparent] : {std::pair{"Blended", true}, std::pair{"Opaque", false}}) {
       uint32_t id = 0;
       shaders->Add(name, &id);
-      shaders->SetResourcePtr(id, static_cast<QLXShader*>(makeRef<NotingShader>(name, transparent, &notes).get()));
+      auto shader = makeRef<NotingShader>(name, transparent, &notes);
+      shader->SetSceneGraph(graph.get());
+      shaders->SetResourcePtr(id, static_cast<QLXShader*>(shader.get()));
     }
     std::vector<std::unique_ptr<QLXMeshInterleaved>> meshes;
     meshes.push_back(litSquare());
@@ -155,6 +157,27 @@ TEST_F(ModifierChain, SwitchesDepthTestOrColourWritesOffAroundTheDraw) {
   const auto noDepth = render(4);
   EXPECT_EQ(noDepth.front(), "Disable DepthTest 0");
   EXPECT_EQ(noDepth.back(), "Enable DepthTest 0");
+}
+
+TEST_F(ModifierChain, MarksAndPromotesTheShadersItsModelsDrawWith) {
+  Ref<QLXPalette> shaders;
+  graph->GetPalette(QLXPaletteType::Shaders, &shaders);
+  uint32_t id = 0;
+  shaders->Add("Unused", &id);
+  auto unused = makeRef<NotingShader>("Unused", false, &notes);
+  unused->SetSceneGraph(graph.get());
+  shaders->SetResourcePtr(id, static_cast<QLXShader*>(unused.get()));
+  graph->AdvanceMark();
+  EXPECT_EQ(model->Mark(), qlx::kOk);
+  model->SetPriority(10, true, true);
+  for (uint32_t shader = 1; shader <= 3; ++shader) {
+    Ref<QLXShader> object;
+    shaders->GetResourcePtr(shader, &object);
+    bool marked = false;
+    object->Marked(&marked);
+    EXPECT_EQ(marked, shader != 3) << shader;
+    EXPECT_EQ(object->GetPriority(), shader != 3 ? 10u : kQlxNewObjectPriority) << shader;
+  }
 }
 
 TEST(Modifiers, AppendAtTheEndOfTheChainAndHandTheirInputOn) {

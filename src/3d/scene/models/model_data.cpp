@@ -228,19 +228,7 @@ void CQLXModelData::coverSkeleton() {
     QLXVector3 displacement;
     if (!factory.GetSkeletonBounds(modifier.get(), &radius, &displacement)) continue;
     sphere_.x -= displacement.x, sphere_.y -= displacement.y, sphere_.z -= displacement.z;
-    // The smallest sphere holding both, as nodes merge theirs.
-    const QLXSphere skeleton{0, 0, 0, radius};
-    const QLXVector3 ca{sphere_.x, sphere_.y, sphere_.z};
-    const float d = ca.length();
-    if (skeleton.radius < 0 || sphere_.radius >= skeleton.radius + d) return;
-    if (sphere_.radius < 0 || skeleton.radius > sphere_.radius + d) {
-      sphere_ = skeleton;
-      return;
-    }
-    if (d == 0) return;
-    const float k = (sphere_.radius - skeleton.radius) / d;
-    const QLXVector3 centre = ca * ((1 + k) / 2);
-    sphere_ = {centre.x, centre.y, centre.z, (d + sphere_.radius + skeleton.radius) / 2};
+    sphere_ = qlxMergedSphere(sphere_, {0, 0, 0, radius});
     return;
   }
 }

@@ -257,26 +257,22 @@ const float* CQLXNode::GetWorldPositionPtr() {
   return &world_.column(3).x;
 }
 
-void CQLXNode::MergeBoundingSphere(const QLXSphere* other) {
-  if (!other || other->radius < 0) return;
-  QLXSphere& a = sphere_;
-  const QLXSphere& b = *other;
-  if (a.radius < 0) {
-    a = b;
-    return;
-  }
+QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b) {
+  if (b.radius < 0) return a;
+  if (a.radius < 0) return b;
   const QLXVector3 ca{a.x, a.y, a.z};
   const QLXVector3 cb{b.x, b.y, b.z};
   const float d = (ca - cb).length();
-  if (a.radius >= b.radius + d) return;
-  if (b.radius > a.radius + d) {
-    a = b;
-    return;
-  }
-  if (d == 0) return;
+  if (a.radius >= b.radius + d) return a;
+  if (b.radius > a.radius + d) return b;
+  if (d == 0) return a;
   const float k = (a.radius - b.radius) / d;
   const QLXVector3 centre = cb + (ca - cb) * ((1 + k) / 2);
-  a = {centre.x, centre.y, centre.z, (d + a.radius + b.radius) / 2};
+  return {centre.x, centre.y, centre.z, (d + a.radius + b.radius) / 2};
+}
+
+void CQLXNode::MergeBoundingSphere(const QLXSphere* other) {
+  if (other) sphere_ = qlxMergedSphere(sphere_, *other);
 }
 
 QLXRESULT CQLXNode::RemoveFromParent() {

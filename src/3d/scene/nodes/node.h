@@ -30,6 +30,9 @@ struct QLXSphere {
   friend bool operator==(const QLXSphere&, const QLXSphere&) = default;
 };
 
+// The smallest sphere that holds both; an empty sphere holds nothing.
+QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b);
+
 // The rays of a pick, in world coordinates.
 struct QLXRay {
   QLXVector3 origin;
