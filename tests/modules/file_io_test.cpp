@@ -1,5 +1,9 @@
 // FileIO through scripts: opening and creating, text in character sets, tokens and lines, bytes, and statuses.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "modules/fileio/support_file.h"
 #include "support/authored_cases.h"
@@ -55,6 +59,25 @@ TEST(FileIo, ReportsEveryOutcomeAsAStatus) {
        "[-125, \"utf-8\"] | [0, \"utf-16be\"]"},
       {"", "put [f.version(), ilk(getOSDirectory())]", "[\"FileIO for Vantorix 12.1.6.r156 (Jun 15 2015)\", #string]"},
   });
+}
+
+// A write that the file's size limit cuts short keeps what it wrote, and the position follows those bytes, so that
+// a later write goes after them and not over the file's start.
+TEST(FileIo, AWriteThatFailsPartwayMovesThePositionPastWhatItWrote) {
+  TempFolder folder;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
+  small.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string output = authored("f = plix(\"fileio\").new()\np = \"" + folder / "f" +
+                                      "\"\nf.createFile(p)\nf.openFile(p, 0)\nf.writeString(\"abcdefghijklmnop\")\n"
+                                      "put [f.status(), f.getPosition(), f.getLength()]");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(output, "[-36, 10, 10]");
+  EXPECT_EQ(folder.read("f"), "abcdefghij");
 }
 
 TEST(FileIo, WritesTextInItsCharacterSet) {

@@ -104,7 +104,14 @@ ZunResult FileIoScript::readAt(MutableByteSpan buffer, size_t& count) {
 
 void FileIoScript::writeAt(ByteSpan bytes) {
   bool written = succeeded(stream_->SetPos(position_)) && succeeded(stream_->Write(bytes, nullptr));
-  if (written) position_ += static_cast<int64_t>(bytes.size());
+  // A write that fails partway has still written what it could: the position follows it, so that the next write
+  // goes after those bytes and not over them.
+  int64_t reached = 0;
+  if (written) {
+    position_ += static_cast<int64_t>(bytes.size());
+  } else if (succeeded(stream_->GetPos(reached))) {
+    position_ = std::max(position_, reached);
+  }
   written = succeeded(stream_->Flush()) && written;
   status_ = written ? FileStatus::Ok : FileStatus::IoError;
 }

@@ -76,7 +76,11 @@ class FileSupportStream final : public Component<IZunStream2> {
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t written = ::pwrite(handle_, bytes.data() + done, bytes.size() - done, position_);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return kErrStreamFull;
+      if (written <= 0) {
+        // What was written before the failure is in the file, and the end moved with it.
+        if (end_) end_ = std::max(*end_, position_);
+        return kErrStreamFull;
+      }
       done += static_cast<size_t>(written);
       position_ += written;
     }
