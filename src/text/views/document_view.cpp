@@ -77,7 +77,9 @@ void CDocumentView::ensurePlaced(size_t last) {
   if (outOfStep()) resync();
   if (children_.empty()) return;
   last = std::min(last, children_.size() - 1);
-  for (size_t i = 0; i <= last; ++i) {
+  // Children below placed_ are laid out and placed, and a change to one of them lowers placed_ to it, so the walk
+  // starts there: a question about a line costs nothing for the text before the last change.
+  for (size_t i = placed_; i <= last; ++i) {
     CParagraphView& child = *children_[i];
     // A block that the one before runs into is laid out again when that one's last line changes its end.
     const double offered = i == 0 ? 0 : lineStartAfter(i - 1);
