@@ -41,6 +41,7 @@ QLXRESULT CQLXRenderLayerOpenGL::Reset() {
   CQLXRenderLayer2::Reset();
   plan_ = {};
   faceMasked_ = false;
+  offsetMatricesPushed_ = false;
   return qlx::kOk;
 }
 
@@ -329,9 +330,11 @@ QLXRESULT CQLXRenderLayerOpenGL::SetShadeModel(uint32_t model) {
 }
 
 // A first value above 1 draws the next geometry with identity matrices on both stacks; any other pops them again.
+// Only what was pushed is popped, so that no stack error is left to fail the next draw.
 QLXRESULT CQLXRenderLayerOpenGL::SetPolygonOffset(float factor, float units) {
   const QLXRESULT result = CQLXRenderLayer2::SetPolygonOffset(factor, units);
-  if (!gl_ || qlxFailed(result)) return result;
+  if (!gl_ || qlxFailed(result) || (factor > 1) == offsetMatricesPushed_) return result;
+  offsetMatricesPushed_ = factor > 1;
   if (factor > 1) {
     for (const GLenum stack : {GL_PROJECTION, GL_MODELVIEW}) {
       gl_->MatrixMode(stack);
@@ -522,6 +525,13 @@ QLXRESULT CQLXRenderLayerOpenGL::ApplyWrap(const IRLTextureUnit& unit) {
   }
   gl_->GetError();
   return qlx::kOk;
+}
+
+// Textures go when their objects do, also between frames: the context becomes current without the 3D state, which
+// would spoil the presenter's.
+QLXRESULT CQLXRenderLayerOpenGL::DeleteTexture(uint32_t textureId) {
+  if (gl_) gl_MakeCurrent(context_);
+  return CQLXRenderLayer2::DeleteTexture(textureId);
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::IsTexture(uint32_t textureId, bool* out) {

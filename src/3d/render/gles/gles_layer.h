@@ -61,6 +61,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   QLXRESULT SetMaterial(uint32_t which, const std::array<float, 4>* color) override;
   QLXRESULT SetMaterialShine(float shininess) override;
 
+  QLXRESULT DeleteTexture(uint32_t textureId) override;
   QLXRESULT IsTexture(uint32_t textureId, bool* out) override;
   QLXRESULT SetTextureData(uint32_t textureId, const QLXTextureImage& image) override;
   QLXRESULT SetTextureFilterMag(uint32_t textureId, uint32_t filter) override;
@@ -110,6 +111,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   bool pvrtcHardware_ = false;  // else PVRTC data is decoded here
   uint32_t unitLimit_ = 8;
   bool faceMasked_ = false;
+  bool offsetMatricesPushed_ = false;
   TexturePassPlan plan_;
   struct ParticleCorner {
     float position[3];

@@ -25,5 +25,25 @@ TEST_F(GlesLayerTest, ClearsTheTargetAndReadsItBackTopFirst) {
   EXPECT_EQ(corner.b, 0);
 }
 
+TEST_F(GlesLayerTest, DeletesATextureEverywhereAndUnbindsItsUnits) {
+  uint32_t id = 0;
+  ASSERT_EQ(layer_->GenerateTextureId(&id), qlx::kOk);
+  const uint8_t texels[16] = {};
+  QLXTextureImage image;
+  image.width = image.height = 2;
+  image.data = texels;
+  ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
+  bool present = false;
+  layer_->IsTexture(id, &present);
+  EXPECT_TRUE(present);
+  layer_->SetActiveTexture(0, id);
+  layer_->SetActiveTexture(3, id);
+  CQLXRenderLayer2::DeleteTextureEverywhere(id);
+  layer_->IsTexture(id, &present);
+  EXPECT_FALSE(present);
+  EXPECT_EQ(layer_->logicalUnit(0)->textureId, 0u);
+  EXPECT_EQ(layer_->logicalUnit(3)->textureId, 0u);
+}
+
 }  // namespace
 }  // namespace ruvi
