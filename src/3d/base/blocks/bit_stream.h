@@ -24,6 +24,12 @@ class QLXNameConverter : public virtual QLXUnknown {
   virtual QLXRESULT ConvertName(const std::string& source, std::string& destination) = 0;
 };
 
+// Takes the text encoding that a file declares for the names that follow: a kind and a code.
+class QLXTextEncodingSink : public virtual QLXUnknown {
+ public:
+  virtual void SetFileEncoding(uint8_t kind, uint16_t code) = 0;
+};
+
 inline constexpr uint32_t kQlxDefaultCountLimit = 8191;
 // Geometry and motion blocks are read with this count limit.
 inline constexpr uint32_t kQlxGeometryCountLimit = 256;

@@ -1,5 +1,7 @@
 #include "3d/scene/core/engine_factory.h"
 
+#include "3d/base/blocks/data_block.h"
+
 #include "3d/base/shader.h"
 
 #include "3d/scene/graph/scene_graph.h"
@@ -33,7 +35,10 @@ QLXRESULT QLXEngineFactory::MakeScheduler(QLXCoreServices* services, Ref<QLXUnkn
   return qlx::kOk;
 }
 QLXRESULT QLXEngineFactory::MakeTextureManager(Ref<QLXUnknown>* out) { return nothing(out); }
-QLXRESULT QLXEngineFactory::MakeDataBlockQueue(Ref<QLXUnknown>* out) { return nothing(out); }
+QLXRESULT QLXEngineFactory::MakeDataBlockQueue(Ref<QLXUnknown>* out) {
+  *out = Ref<QLXDataBlockQueue>(makeRef<CQLXDataBlockQueue>());
+  return qlx::kOk;
+}
 QLXRESULT QLXEngineFactory::MakeImageTools(Ref<QLXUnknown>* out) { return nothing(out); }
 QLXRESULT QLXEngineFactory::MakeLanguageTools(Ref<QLXUnknown>* out) { return nothing(out); }
 QLXRESULT QLXEngineFactory::MakeTextureIdManager(Ref<QLXUnknown>* out) { return nothing(out); }

@@ -1,0 +1,22 @@
+// The loaders and writers of every kind of block that the world file reads and writes so far.
+#include "3d/worldfile/blocks/light_blocks.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+
+Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
+  switch (kind) {
+    case QLXLoaderKind::Light: return makeRef<CQLXLightLoader>();
+    default: return nullptr;
+  }
+}
+
+Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
+  switch (kind) {
+    case QLXWriterKind::Light: return makeRef<CQLXWriterLight>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,337 @@
+#include "3d/worldfile/manager/load_manager.h"
+
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/schedule/time_manager.h"
+
+namespace ruvi {
+
+namespace {
+
+// Reading yields after this long once the first group is in; geometry decoding repeats within this long.
+constexpr uint32_t kReadSliceMs = 5;
+constexpr uint32_t kDecodeSliceMs = 19;
+constexpr uint64_t kReadingTimer = 1, kDecodingTimer = 2;
+// A timer for every scheduler step: relative, counted in steps.
+constexpr uint32_t kEveryStepFlags = 0x21;
+constexpr char kStepUnit = '!';
+
+struct BlockRange {
+  uint32_t first, last;
+  QLXLoaderKind kind;
+};
+
+// Which loader takes a block, by type; other types are skipped.
+constexpr BlockRange kDispatch[] = {
+    {0xFFFFFF10, 0xFFFFFF11, QLXLoaderKind::Material},      {0xFFFFFF20, 0xFFFFFF22, QLXLoaderKind::Texture},
+    {0xFFFFFF30, 0xFFFFFF38, QLXLoaderKind::Shader},        {0xFFFFFF44, 0xFFFFFF49, QLXLoaderKind::Model},
+    {0xFFFFFF4B, 0xFFFFFF4B, QLXLoaderKind::Model},         {0xFFFFFF4D, 0xFFFFFF4D, QLXLoaderKind::Model},
+    {0xFFFFFF4C, 0xFFFFFF4C, QLXLoaderKind::TexCoord},      {0xFFFFFF4E, 0xFFFFFF4E, QLXLoaderKind::TexCoord},
+    {0xFFFFFF50, 0xFFFFFF50, QLXLoaderKind::Light},         {0xFFFFFF65, 0xFFFFFF65, QLXLoaderKind::Motion},
+    {0xFFFFFF67, 0xFFFFFF67, QLXLoaderKind::Motion},        {0xFFFFFF70, 0xFFFFFF78, QLXLoaderKind::Node},
+    {0xFFFFFF80, 0xFFFFFF89, QLXLoaderKind::Model},         {0xFFFFFF92, 0xFFFFFF92, QLXLoaderKind::ModifierParam},
+    {0xFFFFFF94, 0xFFFFFF97, QLXLoaderKind::ModifierParam}, {0xFFFFFFA0, 0xFFFFFFA1, QLXLoaderKind::Model},
+    {0xFFFFFFA3, 0xFFFFFFA6, QLXLoaderKind::Model},
+};
+
+// The order in which the loaders decode.
+constexpr QLXLoaderKind kDecodeOrder[] = {QLXLoaderKind::Node,    QLXLoaderKind::Light,        QLXLoaderKind::Material,
+                                          QLXLoaderKind::Texture, QLXLoaderKind::Shader,       QLXLoaderKind::Model,
+                                          QLXLoaderKind::Motion,  QLXLoaderKind::ModifierParam};
+
+Ref<QLXScheduler> schedulerOf(QLXCoreServices* services) {
+  Ref<QLXScheduler> scheduler;
+  if (services) services->GetScheduler(&scheduler);
+  return scheduler;
+}
+
+}  // namespace
+
+CQLXLoadManager::~CQLXLoadManager() = default;
+
+QLXRESULT CQLXLoadManager::Initialize(QLXCoreServices* services) {
+  if (!services) return qlx::kNullPointer;
+  if (services_) return qlx::kWrongState;
+  std::array<Ref<QLXLoader>, kQlxLoaderKinds> loaders;
+  for (size_t kind = 0; kind < kQlxLoaderKinds; ++kind) {
+    loaders[kind] = qlxMakeLoader(QLXLoaderKind(kind));
+    if (loaders[kind]) {
+      if (const QLXRESULT ready = loaders[kind]->Initialize(services); qlxFailed(ready)) return ready;
+    }
+  }
+  loaders_ = loaders;
+  services_ = services;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::GetLoadState(uint32_t* out) const {
+  if (!services_) return qlx::kNotInitialised;
+  if (!out) return qlx::kNullPointer;
+  *out = error_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::Load(QLXReadBuffer* buffer, QLXDataBlockQueue* blocks, CQLXNameMap* names,
+                                bool synchronous) {
+  if (!buffer) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  const Ref<CQLXLoadManager> keep(this);
+  // One load at a time: a second is refused and the first goes on as it was.
+  if (reader_) return qlx::kFailed;
+  synchronous_ = synchronous;
+  blocks_ = blocks;
+  names_ = names;
+  streamComplete_ = false;
+  for (const Ref<QLXLoader>& each : loaders_) {
+    if (each) each->SetNameMap(names);
+  }
+  reader_ = makeRef<CQLXBlockReader>();
+  QLXRESULT result = reader_->Open(buffer);
+  Ref<QLXTimeManager> timers;
+  if (qlxSucceeded(result)) {
+    const Ref<QLXScheduler> scheduler = schedulerOf(services_.get());
+    result = scheduler ? scheduler->GetTimeManager(&timers) : qlx::kNotInitialised;
+  }
+  if (qlxSucceeded(result)) {
+    result = timers->RegisterTimer(1, kEveryStepFlags, 0, 1, kStepUnit, this, nullptr, kReadingTimer, &readTimer_);
+  }
+  if (qlxSucceeded(result)) {
+    readFinished_ = false;
+    result = timers->RegisterTimer(1, kEveryStepFlags, 0, 1, kStepUnit, this, nullptr, kDecodingTimer, &decodeTimer_);
+  }
+  if (qlxSucceeded(result)) decodeFinished_ = false;
+  if (qlxSucceeded(result)) {
+    state_ = loadstate::kLoading;
+    error_ = loaderror::kNone;
+    result = readStep();
+    if (qlxSucceeded(result)) result = decodeStep();
+  }
+  if (qlxFailed(result)) fail();
+  const QLXRESULT posted = postState();
+  return qlxFailed(result) ? result : posted;
+}
+
+QLXRESULT CQLXLoadManager::readStep() {
+  if (readFinished_) return qlx::kOk;
+  if (!reader_) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  const uint32_t start = services_->GetMilliseconds();
+  QLXRESULT result = qlx::kOk;
+  for (;;) {
+    Ref<QLXDataBlock> block;
+    result = reader_->ReadBlock(&block);
+    if (result != qlx::kOk) break;
+    if (result = dispatch(*block); qlxFailed(result)) break;
+    if (blocks_) {
+      if (result = blocks_->AppendBlock(block.get()); qlxFailed(result)) break;
+    }
+    if (!synchronous_ && state_ == loadstate::kFirstGroup && services_->GetMilliseconds() - start > kReadSliceMs) {
+      break;
+    }
+  }
+  if (result == qlx::kOutOfMemory) {
+    fail();
+    error_ = loaderror::kOutOfMemory;
+    return result;
+  }
+  // A source that has ended before the file did will never deliver the rest.
+  if (result == qlx::kBytesNotYetAvailable && streamComplete_) result = qlx::kBadFileData;
+  if (result == qlx::kEndOfFileData) {
+    removeTimer(readTimer_, readFinished_);
+    decodePending_ = true;
+    result = qlx::kOk;
+  }
+  if (qlxFailed(result)) return result;
+  if (decodePending_) {
+    decodePending_ = false;
+    return decodeStep();
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::dispatch(QLXDataBlock& block) {
+  if (!services_) return qlx::kNotInitialised;
+  if (const QLXRESULT posted = postProgress(); qlxFailed(posted)) return posted;
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  switch (type) {
+    case block::kFileHeader: {
+      state_ = loadstate::kLoading;
+      error_ = loaderror::kNone;
+      CQLXBitStream in;
+      in.SetDataBlock(&block);
+      uint32_t version = 0;
+      in.ReadU32(&version);
+      if (version < block::kOldestFormatVersion || version > block::kFormatVersion) {
+        fail();
+        error_ = loaderror::kVersion;
+        removeTimer(readTimer_, readFinished_);
+        removeTimer(decodeTimer_, decodeFinished_);
+        return qlx::kNotSupported;
+      }
+      return qlx::kOk;
+    }
+    case block::kPriorityMarker: {
+      CQLXBitStream in;
+      in.SetDataBlock(&block);
+      uint32_t priority = 0;
+      in.ReadU32(&priority);
+      // A failed load stays failed, whatever markers follow.
+      if (priority != 0 && state_ != loadstate::kFailed) {
+        if (state_ == loadstate::kNothing || state_ == loadstate::kLoading) decodePending_ = true;
+        state_ = loadstate::kFirstGroup;
+        error_ = loaderror::kNone;
+      }
+      return qlx::kOk;
+    }
+    case block::kTextEncoding: {
+      CQLXBitStream in;
+      in.SetDataBlock(&block);
+      uint8_t kind = 0;
+      uint16_t code = 0;
+      in.ReadU8(&kind);
+      in.ReadU16(&code);
+      Ref<QLXTextEncodingSink> tools;
+      services_->GetLanguageTools(&tools);
+      if (tools) tools->SetFileEncoding(kind, code);
+      return qlx::kOk;
+    }
+    default: break;
+  }
+  for (const BlockRange& range : kDispatch) {
+    if (type < range.first || type > range.last) continue;
+    QLXLoader* target = loader(range.kind);
+    return target ? target->QueueBlock(&block) : qlx::kOk;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::processLoaders(uint32_t start) {
+  QLXRESULT result = postProgress();
+  bool moreWork = false;
+  for (const QLXLoaderKind kind : kDecodeOrder) {
+    if (qlxFailed(result)) break;
+    if (QLXLoader* each = loader(kind)) {
+      result = each->Process();
+      if (kind == QLXLoaderKind::Model) moreWork = result == qlx::kMoreWork;
+    }
+  }
+  while (moreWork && qlxSucceeded(result) && (synchronous_ || services_->GetMilliseconds() - start <= kDecodeSliceMs)) {
+    result = postProgress();
+    if (qlxSucceeded(result)) result = loader(QLXLoaderKind::Model)->Process();
+    moreWork = result == qlx::kMoreWork;
+  }
+  if (qlxSucceeded(result) && !moreWork) {
+    if (QLXLoader* coordinates = loader(QLXLoaderKind::TexCoord)) result = coordinates->Process();
+  }
+  if (qlxFailed(result)) return result;
+  return moreWork ? qlx::kMoreWork : qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::decodeStep() {
+  if (decodeFinished_) return qlx::kOk;
+  if (!services_) return qlx::kNotInitialised;
+  const QLXRESULT result = processLoaders(services_->GetMilliseconds());
+  if (readFinished_ && result == qlx::kOk) {
+    removeTimer(decodeTimer_, decodeFinished_);
+    state_ = loadstate::kComplete;
+    error_ = loaderror::kNone;
+    names_ = nullptr;
+    for (const Ref<QLXLoader>& each : loaders_) {
+      if (each) each->SetNameMap(nullptr);
+    }
+  }
+  return result;
+}
+
+QLXRESULT CQLXLoadManager::Execute(QLXTaskData*, QLXUnknown*, uint64_t userValue, QLXScheduler*) {
+  // Removing the last timer lets go of the scheduler's hold on this manager.
+  const Ref<CQLXLoadManager> keep(this);
+  QLXRESULT result = qlx::kOk;
+  if (userValue == kReadingTimer) {
+    result = readStep();
+  } else if (userValue == kDecodingTimer) {
+    result = state_ == loadstate::kFailed ? qlx::kBadFileData : decodeStep();
+  } else {
+    return qlx::kOk;
+  }
+  if (qlxFailed(result)) fail();
+  const QLXRESULT posted = postState();
+  return qlxFailed(result) ? result : posted;
+}
+
+QLXRESULT CQLXLoadManager::Reload() {
+  if (!services_) return qlx::kNotInitialised;
+  const bool wasSynchronous = synchronous_;
+  synchronous_ = true;
+  Ref<QLXTextEncodingSink> tools;
+  services_->GetLanguageTools(&tools);
+  if (tools) tools->SetFileEncoding(0, 0xFFFF);
+  QLXRESULT result = qlx::kOk;
+  Ref<QLXDataBlockQueue> kept;
+  services_->GetDataBlockQueue(&kept);
+  Ref<QLXDataBlockQueue> copy;
+  if (kept) result = kept->Copy(&copy);
+  while (copy && qlxSucceeded(result)) {
+    Ref<QLXDataBlock> block;
+    const QLXRESULT taken = copy->GetNextBlock(&block);
+    if (taken == qlx::kQueueEmpty) break;
+    if (qlxFailed(taken)) {
+      result = taken;
+      break;
+    }
+    result = dispatch(*block);
+    if (taken == qlx::kLastBlock) break;
+  }
+  if (qlxSucceeded(result)) result = processLoaders(services_->GetMilliseconds());
+  synchronous_ = wasSynchronous;
+  return result;
+}
+
+void CQLXLoadManager::removeTimer(uint32_t& id, bool& finished) {
+  if (!finished) {
+    Ref<QLXTimeManager> timers;
+    if (const Ref<QLXScheduler> scheduler = schedulerOf(services_.get())) scheduler->GetTimeManager(&timers);
+    if (timers) timers->UnregisterTimer(id);
+  }
+  id = 0;
+  finished = true;
+}
+
+QLXRESULT CQLXLoadManager::Stop() {
+  if (!services_) return qlx::kNotInitialised;
+  removeTimer(readTimer_, readFinished_);
+  removeTimer(decodeTimer_, decodeFinished_);
+  reader_ = nullptr;
+  blocks_ = nullptr;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadManager::postState() {
+  const Ref<QLXScheduler> scheduler = schedulerOf(services_.get());
+  Ref<QLXNotificationManager> notices;
+  if (!scheduler || qlxFailed(scheduler->GetNotificationManager(&notices))) return qlx::kNotInitialised;
+  LoadStatusRecord record;
+  record.kind = taskkind::kNotification;
+  record.type = kQlxLoadStatusNotice;
+  record.size = sizeof(LoadStatusRecord);
+  record.code = kQlxLoadStateCode;
+  record.valueA = uint32_t(state_);
+  return notices->SubmitNotification(&record);
+}
+
+QLXRESULT CQLXLoadManager::postProgress() {
+  const Ref<QLXScheduler> scheduler = schedulerOf(services_.get());
+  Ref<QLXNotificationManager> notices;
+  if (!scheduler || qlxFailed(scheduler->GetNotificationManager(&notices))) return qlx::kNotInitialised;
+  NotificationRecord record;
+  record.kind = taskkind::kNotification;
+  record.type = kQlxLoadProgressNotice;
+  record.size = sizeof(NotificationRecord);
+  return notices->SubmitNotification(&record);
+}
+
+}  // namespace ruvi

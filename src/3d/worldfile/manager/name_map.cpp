@@ -1,0 +1,86 @@
+#include "3d/worldfile/manager/name_map.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ruvi {
+
+namespace {
+
+void lowerCase(std::string& text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+}
+
+}  // namespace
+
+CQLXNameMapTable::CQLXNameMapTable() {
+  reserved_.insert("");
+  renamings_[""] = "";
+}
+
+QLXRESULT CQLXNameMapTable::AddName(std::string name) {
+  lowerCase(name);
+  if (!name.empty()) reserved_.insert(name);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNameMapTable::AddMapping(std::string name, const std::string& newName) {
+  lowerCase(name);
+  if (renamings_.contains(name)) return qlx::kOk;
+  reserved_.insert(name);
+  reserved_.insert(newName);
+  renamings_[name] = newName;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNameMapTable::SetSuffix(std::string suffix) {
+  lowerCase(suffix);
+  suffix_ = std::move(suffix);
+  counter_ = 0;
+  return qlx::kOk;
+}
+
+std::string CQLXNameMapTable::unique(const std::string& name) {
+  if (!reserved_.contains(name)) return name;
+  const size_t at = suffix_.empty() ? std::string::npos : name.find(suffix_);
+  const std::string base = at == std::string::npos ? name : name.substr(0, at);
+  std::string candidate;
+  do {
+    candidate = base + suffix_ + std::to_string(++counter_);
+  } while (reserved_.contains(candidate));
+  return candidate;
+}
+
+QLXRESULT CQLXNameMapTable::AddRenaming(std::string name, bool makeUnique) {
+  lowerCase(name);
+  if (name.empty() || renamings_.contains(name)) return qlx::kOk;
+  if (!reserved_.contains(name)) return qlx::kNotFound;
+  const std::string renamed = makeUnique ? unique(name) : name;
+  reserved_.insert(renamed);
+  renamings_[name] = renamed;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNameMapTable::MapName(std::string* name) {
+  if (!name) return qlx::kNullPointer;
+  lowerCase(*name);
+  if (!reserved_.contains(*name)) return qlx::kOk;
+  auto found = renamings_.find(*name);
+  if (found == renamings_.end()) {
+    const std::string renamed = unique(*name);
+    reserved_.insert(renamed);
+    found = renamings_.emplace(*name, renamed).first;
+  }
+  *name = found->second;
+  return qlx::kOk;
+}
+
+CQLXNameMap::CQLXNameMap(uint32_t tables) {
+  for (uint32_t i = 0; i < tables; ++i) tables_.push_back(makeRef<CQLXNameMapTable>());
+}
+
+CQLXNameMapTable* CQLXNameMap::GetTable(uint32_t palette) const {
+  return palette < tables_.size() ? tables_[palette].get() : nullptr;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,163 @@
+#include "3d/worldfile/manager/write_manager.h"
+
+#include <vector>
+
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/base/marker.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/worldfile/layout/block_writer.h"
+#include "3d/worldfile/layout/priority_queue.h"
+
+namespace ruvi {
+
+namespace {
+// The text encoding that every file declares: the names are as the engine keeps them.
+constexpr uint8_t kWrittenEncodingKind = 2;
+}  // namespace
+
+QLXRESULT CQLXWriteManager::Initialize(QLXCoreServices* services) {
+  mode_ = 0;
+  if (!services) return qlx::kNullPointer;
+  if (services_) return qlx::kWrongState;
+  for (size_t kind = 0; kind < kQlxWriterKinds; ++kind) {
+    writers_[kind] = qlxMakeWriter(QLXWriterKind(kind));
+    if (writers_[kind]) {
+      if (const QLXRESULT ready = writers_[kind]->Initialize(services); qlxFailed(ready)) return ready;
+    }
+  }
+  services_ = services;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriteManager::SetQualityFactor(uint32_t value, uint32_t flags) {
+  const auto give = [value](QLXWriter* target) {
+    if (const Ref<QLXQualityFactor> quality = qlxQuery<QLXQualityFactor>(target)) quality->SetQualityFactor(value);
+  };
+  if (flags & 1) give(writer(QLXWriterKind::Motion));
+  if (flags & 2) give(writer(QLXWriterKind::Model));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind) {
+  QLXWriter* target = writer(kind);
+  if (!target) return qlx::kOk;
+  Ref<QLXPalette> entries;
+  if (const QLXRESULT found = graph.GetPalette(palette, &entries); qlxFailed(found)) return found;
+  uint32_t id = 0;
+  for (QLXRESULT step = entries->First(&id); step != qlx::kPaletteEnd; step = entries->Next(&id)) {
+    if (qlxFailed(step)) return step;
+    const bool defaultEntry = id == 0;
+    if (defaultEntry && (mode_ != kQlxWriteEverything || kind == QLXWriterKind::Motion)) continue;
+    Ref<QLXUnknown> object;
+    const QLXRESULT got = entries->GetResourcePtr(id, &object);
+    if (got == qlx::kPaletteEntryEmpty) continue;
+    if (qlxFailed(got)) return got;
+    const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object);
+    bool marked = false;
+    if (!marker || qlxFailed(marker->Marked(&marked)) || !marked) continue;
+    std::string name;
+    entries->GetName(id, &name);
+    const QLXRESULT encoded = target->Encode(object.get(), name);
+    if (qlxFailed(encoded) && encoded != qlx::kPaletteEntryEmpty) return encoded;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
+  if (!buffer) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services_->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  const auto output = makeRef<CQLXBlockWriter>();
+  if (const QLXRESULT opened = output->Open(buffer); qlxFailed(opened)) return opened;
+  CQLXBlockPriorityQueue queue;
+
+  struct Pass {
+    uint32_t flag;
+    QLXPaletteType palette;
+    QLXWriterKind kind;
+  };
+  static constexpr Pass kPasses[] = {
+      {savepalette::kMaterials, QLXPaletteType::Materials, QLXWriterKind::Material},
+      {savepalette::kTextures, QLXPaletteType::Textures, QLXWriterKind::Texture},
+      {savepalette::kShaders, QLXPaletteType::Shaders, QLXWriterKind::Shader},
+      {savepalette::kMotions, QLXPaletteType::Motions, QLXWriterKind::Motion},
+      {savepalette::kLightResources, QLXPaletteType::LightResources, QLXWriterKind::Light},
+      {savepalette::kModelResources, QLXPaletteType::ModelResources, QLXWriterKind::Model},
+      {savepalette::kNodes, QLXPaletteType::Nodes, QLXWriterKind::Node},
+  };
+  for (const Pass& pass : kPasses) {
+    if (!(palettes & pass.flag)) continue;
+    // A save that cannot write the geometry reports it, so that a world is not saved without it unknowingly.
+    if (const QLXRESULT written = writePalette(*graph, uint32_t(pass.palette), pass.kind); qlxFailed(written)) {
+      return written;
+    }
+  }
+
+  CQLXBitStream encoding;
+  encoding.WriteU8(kWrittenEncodingKind);
+  encoding.WriteU16(0);
+  Ref<QLXDataBlock> encodingBlock;
+  if (const QLXRESULT made = encoding.GetDataBlock(&encodingBlock); qlxFailed(made)) return made;
+  encodingBlock->SetBlockType(block::kTextEncoding);
+  encodingBlock->SetPriority(0);
+  queue.AppendBlock(encodingBlock.get());
+
+  const auto drain = [&queue](QLXWriter* from) -> QLXRESULT {
+    if (!from) return qlx::kOk;
+    for (;;) {
+      Ref<QLXDataBlock> block;
+      const QLXRESULT taken = from->GetNextBlock(&block);
+      if (qlxFailed(taken)) return taken;
+      if (block) {
+        if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;
+      }
+      if (taken == qlx::kWriterComplete) return qlx::kOk;
+    }
+  };
+  for (const QLXWriterKind kind :
+       {QLXWriterKind::Node, QLXWriterKind::Light, QLXWriterKind::Material, QLXWriterKind::Shader}) {
+    if (const QLXRESULT drained = drain(writer(kind)); qlxFailed(drained)) return drained;
+  }
+  // Geometry, texture images, texture options and motions are interleaved a block at a time.
+  std::vector<QLXWriter*> turns;
+  for (const QLXWriterKind kind : {QLXWriterKind::Model, QLXWriterKind::Texture, QLXWriterKind::Motion}) {
+    if (QLXWriter* each = writer(kind)) turns.push_back(each);
+  }
+  while (!turns.empty()) {
+    for (auto it = turns.begin(); it != turns.end();) {
+      Ref<QLXDataBlock> block;
+      const QLXRESULT taken = (*it)->GetNextBlock(&block);
+      if (qlxFailed(taken)) return taken;
+      if (block) {
+        if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;
+      }
+      it = taken == qlx::kWriterComplete ? turns.erase(it) : it + 1;
+    }
+  }
+  if (const QLXRESULT drained = drain(writer(QLXWriterKind::Misc)); qlxFailed(drained)) return drained;
+
+  std::vector<Ref<QLXDataBlock>> written;
+  for (;;) {
+    Ref<QLXDataBlock> block;
+    const QLXRESULT taken = queue.GetNextBlock(&block);
+    if (taken == qlx::kQueueEmpty) break;
+    if (qlxFailed(taken)) return taken;
+    if (const QLXRESULT put = output->WriteBlock(block.get()); qlxFailed(put)) return put;
+    written.push_back(block);
+    if (taken == qlx::kLastBlock) break;
+  }
+  if (mode_ == kQlxWriteEverything && keep_) {
+    Ref<QLXDataBlockQueue> kept;
+    services_->GetDataBlockQueue(&kept);
+    if (kept) {
+      kept->Clear();
+      for (const Ref<QLXDataBlock>& block : written) kept->AppendBlock(block.get());
+    }
+  }
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

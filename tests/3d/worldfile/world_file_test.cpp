@@ -1,0 +1,222 @@
+// Saving and loading worlds: the exact bytes of an empty scene, the order of priorities, light resources through a
+// file and back, a file fed a byte at a time, versions, cut files, and renaming what collides with a world.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/worldfile/layout/priority_queue.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/name_map.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+namespace {
+
+struct World {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  Ref<QLXSceneGraph> graph;
+  World() {
+    EXPECT_EQ(services->Initialize(), qlx::kOk);
+    services->GetSceneGraph(&graph);
+  }
+  Ref<QLXPalette> palette(QLXPaletteType type) {
+    Ref<QLXPalette> out;
+    graph->GetPalette(type, &out);
+    return out;
+  }
+  Ref<CQLXLightResource> addLight(const std::string& name) {
+    auto light = makeRef<CQLXLightResource>();
+    light->SetSceneGraph(graph.get());
+    uint32_t id = 0;
+    palette(QLXPaletteType::LightResources)->Add(name, &id);
+    palette(QLXPaletteType::LightResources)->SetResourcePtr(id, static_cast<QLXMarker*>(light.get()));
+    return light;
+  }
+  Ref<QLXLightResource> light(const std::string& name) {
+    uint32_t id = 0;
+    Ref<QLXLightResource> out;
+    if (qlxSucceeded(palette(QLXPaletteType::LightResources)->Find(name, &id))) {
+      palette(QLXPaletteType::LightResources)->GetResourcePtr(id, &out);
+    }
+    return out;
+  }
+  std::vector<uint8_t> save() {
+    CQLXWriteManager writer;
+    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
+    const auto file = makeRef<CQLXDataBlock>();
+    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+    return {file->data(), file->data() + file->size()};
+  }
+};
+
+Ref<CQLXDataBlock> bufferOf(const std::vector<uint8_t>& bytes) {
+  auto block = makeRef<CQLXDataBlock>();
+  block->Write(bytes.data(), 0, uint32_t(bytes.size()));
+  return block;
+}
+
+TEST(WorldFile, AnEmptySceneSavesAsHeaderMarkerAndEncoding) {
+  World world;
+  const std::vector<uint8_t> expected = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x00, 0x11, 0x00,
+                                         0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x01, 0xff, 0xff, 0xff,
+                                         0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xff,
+                                         0xff, 0xff, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+  EXPECT_EQ(world.save(), expected);
+}
+
+TEST(WorldFile, PrioritiesComeOutInGroupsWithTheirMarkers) {
+  CQLXBlockPriorityQueue queue;
+  std::vector<Ref<CQLXDataBlock>> blocks;
+  for (const uint32_t priority : {256u, 0u, 256u, 512u}) {
+    blocks.push_back(makeRef<CQLXDataBlock>());
+    blocks.back()->SetPriority(priority);
+    blocks.back()->SetBlockType(0xFFFFFFE0 + uint32_t(blocks.size()));
+    queue.AppendBlock(blocks.back().get());
+  }
+  std::vector<uint32_t> types;
+  Ref<QLXDataBlock> block;
+  for (QLXRESULT taken = qlx::kOk; taken == qlx::kOk;) {
+    taken = queue.GetNextBlock(&block);
+    uint32_t type = 0;
+    block->GetBlockType(&type);
+    types.push_back(type);
+    if (type == block::kPriorityMarker) {
+      CQLXBitStream in;
+      in.SetDataBlock(block.get());
+      uint32_t priority = 0;
+      in.ReadU32(&priority);
+      types.push_back(priority);
+    }
+  }
+  EXPECT_EQ(types, (std::vector<uint32_t>{block::kPriorityMarker, 0, 0xFFFFFFE2, block::kPriorityMarker, 256,
+                                          0xFFFFFFE1, 0xFFFFFFE3, block::kPriorityMarker, 512, 0xFFFFFFE4}));
+  EXPECT_EQ(queue.AppendBlock(blocks[0].get()), qlx::kFailed);
+}
+
+std::vector<uint8_t> worldWithLights() {
+  World source;
+  const auto spot = source.addLight("Spot1");
+  spot->SetType(3);
+  spot->SetAttributes(5);
+  spot->SetColor(0.25f, 0.5f, 1);
+  const QLXAttenuation attenuation{1, 0.5f, 0.125f};
+  spot->SetAttenuation(&attenuation);
+  spot->SetSpotAngle(30);
+  spot->Mark();
+  source.addLight("unmarked");
+  return source.save();
+}
+
+void expectSpot(World& world, const std::string& name) {
+  const Ref<QLXLightResource> loaded = world.light(name);
+  ASSERT_TRUE(loaded) << name;
+  EXPECT_EQ(loaded->GetType(), 3u);
+  EXPECT_EQ(loaded->GetAttributes(), 5);
+  EXPECT_EQ(loaded->GetColor()[1], 0.5f);
+  QLXAttenuation attenuation{};
+  loaded->GetAttenuation(&attenuation);
+  EXPECT_EQ(attenuation[2], 0.125f);
+  EXPECT_EQ(loaded->GetSpotAngle(), 30);
+}
+
+TEST(WorldFile, LightsGoThroughAFileAndBack) {
+  const std::vector<uint8_t> file = worldWithLights();
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  ASSERT_EQ(loader->Initialize(target.services.get()), qlx::kOk);
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kOk);
+  EXPECT_EQ(loader->state(), loadstate::kComplete);
+  expectSpot(target, "spot1");
+  EXPECT_FALSE(target.light("unmarked"));
+  // One load at a time: a second is refused and the first stays complete.
+  EXPECT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kFailed);
+  EXPECT_EQ(loader->state(), loadstate::kComplete);
+}
+
+TEST(WorldFile, AFileFedAByteAtATimeLoadsTheSame) {
+  const std::vector<uint8_t> file = worldWithLights();
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  const auto arriving = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
+  for (size_t have = 0; have < file.size(); ++have) {
+    // The last block's padding need not arrive.
+    if (have + 3 < file.size()) {
+      EXPECT_NE(loader->state(), loadstate::kComplete);
+    }
+    arriving->Write(&file[have], have, 1);
+    loader->Execute(nullptr, nullptr, 1, nullptr);
+    loader->Execute(nullptr, nullptr, 2, nullptr);
+  }
+  EXPECT_EQ(loader->state(), loadstate::kComplete);
+  expectSpot(target, "spot1");
+}
+
+TEST(WorldFile, VersionsAndCutFilesFailTheLoad) {
+  for (const uint32_t version : {12u, 18u}) {
+    std::vector<uint8_t> file = worldWithLights();
+    file[8] = uint8_t(version);
+    World target;
+    const auto loader = makeRef<CQLXLoadManager>();
+    loader->Initialize(target.services.get());
+    EXPECT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kNotSupported);
+    EXPECT_EQ(loader->state(), loadstate::kFailed);
+    uint32_t error = 0;
+    loader->GetLoadState(&error);
+    EXPECT_EQ(error, loaderror::kVersion);
+  }
+  std::vector<uint8_t> cut = worldWithLights();
+  cut.resize(cut.size() - 5);
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(cut).get(), nullptr, nullptr, false), qlx::kOk);
+  EXPECT_EQ(loader->state(), loadstate::kLoading);
+  loader->SetStreamComplete();
+  EXPECT_EQ(loader->Execute(nullptr, nullptr, 1, nullptr), qlx::kBadFileData);
+  EXPECT_EQ(loader->state(), loadstate::kFailed);
+}
+
+TEST(WorldFile, AMergingLoadRenamesWhatCollides) {
+  const std::vector<uint8_t> file = worldWithLights();
+  World target;
+  target.addLight("Spot1");
+  const auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
+  names->GetTable(0)->AddName("spot1");
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, names.get(), true), qlx::kOk);
+  expectSpot(target, "spot1-copy1");
+  EXPECT_EQ(target.light("spot1")->GetType(), CQLXLightResource().GetType());
+}
+
+TEST(NameMap, RenamesConsistentlyWithOneCounterATable) {
+  CQLXNameMapTable table;
+  std::string name = "Box01";
+  table.MapName(&name);
+  EXPECT_EQ(name, "box01");
+  table.AddName("box");
+  table.AddName("box-copy1");
+  table.AddMapping("DefaultLight", "defaultlight");
+  for (const char* read : {"Box", "box", "BOX"}) {
+    name = read;
+    table.MapName(&name);
+    EXPECT_EQ(name, "box-copy2");
+  }
+  name = "defaultlight";
+  table.MapName(&name);
+  EXPECT_EQ(name, "defaultlight");
+  table.AddName("other");
+  name = "other";
+  table.MapName(&name);
+  EXPECT_EQ(name, "other-copy3");
+}
+
+}  // namespace
+}  // namespace ruvi
