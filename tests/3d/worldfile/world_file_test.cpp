@@ -2,10 +2,12 @@
 // file and back, a file fed a byte at a time, versions, cut files, and renaming what collides with a world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
+#include "3d/render/shaders/material_resource.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light_resource.h"
@@ -194,6 +196,54 @@ TEST(WorldFile, AMergingLoadRenamesWhatCollides) {
   ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, names.get(), true), qlx::kOk);
   expectSpot(target, "spot1-copy1");
   EXPECT_EQ(target.light("spot1")->GetType(), CQLXLightResource().GetType());
+}
+
+TEST(WorldFile, MaterialsCarryTheFieldsTheirAttributesName) {
+  World source;
+  const auto material = makeRef<CQLXMaterialResource>();
+  material->SetSceneGraph(source.graph.get());
+  uint32_t id = 0;
+  source.palette(QLXPaletteType::Materials)->Add("Wood", &id);
+  source.palette(QLXPaletteType::Materials)->SetResourcePtr(id, static_cast<QLXMarker*>(material.get()));
+  material->SetAttributes(0x02 | 0x20 | 0x80);
+  material->SetDiffuse(0.5f, 0.25f, 0.125f);
+  material->SetOpacity(0.75f);
+  material->SetElasticity(3);
+  material->SetTransparent(false);
+  material->Mark();
+  const std::vector<uint8_t> file = source.save();
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kOk);
+  Ref<QLXMaterialResource> loaded;
+  ASSERT_EQ(target.palette(QLXPaletteType::Materials)->Find("wood", &id), qlx::kOk);
+  target.palette(QLXPaletteType::Materials)->GetResourcePtr(id, &loaded);
+  ASSERT_TRUE(loaded);
+  QLXVector3 diffuse;
+  float opacity = 0, elasticity = 0;
+  bool transparent = true;
+  loaded->GetDiffuse(&diffuse);
+  loaded->GetOpacity(&opacity);
+  loaded->GetElasticity(&elasticity);
+  loaded->GetTransparent(&transparent);
+  EXPECT_EQ(diffuse, (QLXVector3{0.5f, 0.25f, 0.125f}));
+  EXPECT_EQ(opacity, 0.75f);
+  EXPECT_EQ(elasticity, 3);
+  EXPECT_FALSE(transparent);
+  EXPECT_EQ(loaded->GetAttributes(), 0x1A2u);
+  // Shininess beyond one fails the load.
+  material->SetAttributes(0x10);
+  const std::vector<uint8_t> shiny = source.save();
+  std::vector<uint8_t> bad = shiny;
+  const uint8_t defaultShininess[] = {0x9A, 0x99, 0x99, 0x3E}, oneAndAHalf[] = {0x00, 0x00, 0xC0, 0x3F};
+  const auto at = std::search(bad.begin(), bad.end(), std::begin(defaultShininess), std::end(defaultShininess));
+  ASSERT_NE(at, bad.end());
+  std::copy(std::begin(oneAndAHalf), std::end(oneAndAHalf), at);
+  World other;
+  const auto failing = makeRef<CQLXLoadManager>();
+  failing->Initialize(other.services.get());
+  EXPECT_EQ(failing->Load(bufferOf(bad).get(), nullptr, nullptr, true), qlx::kOutOfRange);
 }
 
 TEST(NameMap, RenamesConsistentlyWithOneCounterATable) {

@@ -1,5 +1,6 @@
 // The loaders and writers of every kind of block that the world file reads and writes so far.
 #include "3d/worldfile/blocks/light_blocks.h"
+#include "3d/worldfile/blocks/material_blocks.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
@@ -8,6 +9,7 @@ namespace ruvi {
 Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
   switch (kind) {
     case QLXLoaderKind::Light: return makeRef<CQLXLightLoader>();
+    case QLXLoaderKind::Material: return makeRef<CQLXMaterialLoader>();
     default: return nullptr;
   }
 }
@@ -15,6 +17,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
 Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
   switch (kind) {
     case QLXWriterKind::Light: return makeRef<CQLXWriterLight>();
+    case QLXWriterKind::Material: return makeRef<CQLXWriterMaterial>();
     default: return nullptr;
   }
 }
