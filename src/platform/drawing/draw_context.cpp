@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -165,6 +166,28 @@ void DrawContext::paintCoverage(const CoverageView& coverage, GfxPoint origin, c
   const uint32_t alpha = alphaByte(state_.alpha);
   const bool storesWords = surface_.depth == 32 && !paint.cell && alphaOf(paint.color) == kFull && alpha == kFull &&
                            state_.blendMode == BlendMode::Normal;
+  if (storesWords) {
+    // What paintPixel does for an opaque colour over 32 bits, the colour scaled once for each level.
+    std::array<uint32_t, kFull + 1> scaled;
+    for (uint32_t level = 0; level <= kFull; ++level) scaled[level] = scalePixel(paint.color, level);
+    const uint32_t opaque = surface_.hasAlpha ? 0 : kAlphaBits;
+    for (int y = area.top; y < area.bottom; ++y) {
+      const uint8_t* levels = coverage.topRow + (y - origin.y) * coverage.stride;
+      auto* pixels = reinterpret_cast<uint32_t*>(surface_.row(y));
+      for (int x = area.left; x < area.right; ++x) {
+        const uint32_t level = levels[x - origin.x];
+        if (level == kFull) {
+          pixels[x] = paint.color;
+        } else if (level != 0) {
+          const uint32_t d = pixels[x] | opaque, s = scaled[level], back = kFull - level;
+          const auto over = [back](uint32_t dc, uint32_t sc) { return std::min(sc + multiply(dc, back), kFull); };
+          pixels[x] = over(alphaOf(d), alphaOf(s)) << 24 |
+                      packRgb(over(redOf(d), redOf(s)), over(greenOf(d), greenOf(s)), over(blueOf(d), blueOf(s)));
+        }
+      }
+    }
+    return;
+  }
   for (int y = area.top; y < area.bottom; ++y) {
     const uint8_t* levels = coverage.topRow + (y - origin.y) * coverage.stride;
     const uint32_t* cellRow = paint.cell ? paint.cell->data() + y % paint.cellHeight * paint.cellWidth : nullptr;
