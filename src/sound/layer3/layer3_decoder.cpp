@@ -752,7 +752,7 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, in
     int32_t rounded[32];
     for (int j = 0; j < 32; ++j) {
       const float scaled = std::min(std::max(sum[j] * 32768.0f, -32767.0f), 32767.0f);
-      rounded[j] = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5f : 0.5f));
+      rounded[j] = static_cast<int32_t>(scaled + std::copysign(0.5f, scaled));
     }
     int16_t* out = pcm + slot * 32 * channels + ch;
     for (int j = 0; j < 32; ++j) out[j * channels] = static_cast<int16_t>(rounded[j]);
