@@ -287,7 +287,7 @@ QLXRESULT CQLXNode::RemoveFromParent() {
     next->SetPreviousSibling(previousSibling_);
     nextSibling_.reset();
   }
-  parent_ = nullptr;
+  setParentPointer(nullptr);
   previousSibling_ = nullptr;
   return qlx::kOk;
 }
@@ -340,6 +340,16 @@ QLXRESULT CQLXNode::SetCollisionObject(void* object) {
 }
 
 void CQLXNode::cleanLocalMatrix() {
+  // The local matrix is cleaned once after each change; a parent's move does not clean it again.
+  localCleaned_ = true;
+  // Only a scale factor close to 1 but not 1 needs the decomposition; the axes' lengths tell.
+  constexpr float kLow = (1 - kScaleSnap) * (1 - kScaleSnap), kHigh = (1 + kScaleSnap) * (1 + kScaleSnap);
+  bool near = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float squared = local_.column(axis).dot(local_.column(axis));
+    near = near || (squared != 1 && squared >= kLow && squared <= kHigh);
+  }
+  if (!near) return;
   QLXSGVector translation, scale;
   QLXSGMatrix rotation;
   if (!local_.decompose(translation, rotation, scale)) return;
@@ -361,6 +371,7 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   if (!update) {
     changeStamp_ = ++changeCounter;
     previousWorld_ = world_;
+    localCleaned_ = false;
     return 0;
   }
   if (validatedStamp_ == changeCounter) return worldVersion_;
@@ -372,12 +383,13 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
       return worldVersion_;
     }
     worldVersion_ = changeStamp_;
-    cleanLocalMatrix();
-    QLXSGMatrix parentWorld;
-    parent_->GetWorldMatrix(&parentWorld);
+    if (!localCleaned_) cleanLocalMatrix();
+    // The parent's matrix is up to date now; a node parent's is read in place.
+    const QLXSGMatrix* parentWorld = parentNode_ ? &parentNode_->world_ : nullptr;
+    if (!parentWorld) parent_->GetWorldMatrixPtr(&parentWorld);
     previousWorld_ = world_;
     // The product of two affine matrices keeps the last row (0, 0, 0, 1).
-    world_ = parentWorld * local_;
+    world_ = *parentWorld * local_;
   } else {
     if (worldVersion_ >= changeStamp_) {
       validatedStamp_ = changeCounter;
@@ -422,12 +434,17 @@ QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
     }
   }
   UpdateWorldMatrix(false);
-  parent_ = parent;
+  setParentPointer(parent);
   return qlx::kOk;
 }
 
-void CQLXNode::SetParentLink(QLXNode* parent) {
+void CQLXNode::setParentPointer(QLXNode* parent) {
   parent_ = parent;
+  parentNode_ = dynamic_cast<CQLXNode*>(parent);
+}
+
+void CQLXNode::SetParentLink(QLXNode* parent) {
+  setParentPointer(parent);
   UpdateWorldMatrix(false);
 }
 

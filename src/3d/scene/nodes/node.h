@@ -187,30 +187,33 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
     uint32_t key;
   };
   void cleanLocalMatrix();
+  void setParentPointer(QLXNode* parent);
+
+  // What bringing a world matrix up to date reads, together: the stamps, the parent and the matrices.
+  uint32_t validatedStamp_ = 0;
+  uint32_t changeStamp_ = 0;
+  uint32_t worldVersion_ = 0;
+  bool firstWorldPending_ = true;
+  bool localCleaned_ = false;
+  QLXNode* parent_ = nullptr;
+  CQLXNode* parentNode_ = nullptr;  // the parent as a node of ours, for reading its world matrix in place
+  QLXSGMatrix world_;
+  QLXSGMatrix local_;
+  QLXSGMatrix previousWorld_;
 
   Ref<QLXModifierParam> params_;
-  QLXNode* parent_ = nullptr;
   Ref<QLXNode> nextSibling_;
   QLXNode* previousSibling_ = nullptr;
   Ref<QLXNode> firstChild_;
-  QLXSGMatrix local_;
   QLXSphere sphere_;
   QLXSGVector pointAtFront_{0, 0, -1, 1};
   QLXSGVector pointAtUp_{0, 1, 0, 1};
   uint32_t tag_ = 0;
-  QLXSGMatrix world_;
-  QLXSGMatrix previousWorld_;
   Ref<QLXUserPropertyList> properties_;
-  bool firstWorldPending_ = true;
   void* collisionObject_ = nullptr;
   Ref<QLXSimpleList> picks_;
-  uint32_t validatedStamp_ = 0;
-  uint32_t changeStamp_ = 0;
-  uint32_t worldVersion_ = 0;
   std::list<Registration> registrations_;
   Ref<QLXModelGroup> modelGroup_;
-
-  friend class NodePicking;
 };
 
 template <class Visit>

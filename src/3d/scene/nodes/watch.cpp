@@ -1,51 +1,43 @@
 #include "3d/scene/nodes/watch.h"
 
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 #include "3d/scene/nodes/node.h"
 
 namespace ruvi {
 
 namespace {
-struct WatchPair {
-  QLXNode* watcher;
-  const void* watched;
-};
-std::vector<WatchPair>& registry() {
-  static std::vector<WatchPair> pairs;
+// For each watched object, its watchers with the number of pairs each has; a world of many nodes all watching one
+// scene graph is told of its end in time linear in its nodes.
+using Watchers = std::unordered_map<QLXNode*, uint32_t>;
+std::unordered_map<const void*, Watchers>& registry() {
+  static std::unordered_map<const void*, Watchers> pairs;
   return pairs;
 }
 }  // namespace
 
-void qlxWatch(QLXNode* watcher, const void* watched) { registry().push_back({watcher, watched}); }
+void qlxWatch(QLXNode* watcher, const void* watched) { ++registry()[watched][watcher]; }
 
 void qlxUnwatch(QLXNode* watcher, const void* watched) {
   auto& pairs = registry();
-  for (size_t at = 0; at < pairs.size(); ++at) {
-    if (pairs[at].watcher == watcher && pairs[at].watched == watched) {
-      pairs[at] = pairs.back();
-      pairs.pop_back();
-      return;
-    }
-  }
+  const auto found = pairs.find(watched);
+  if (found == pairs.end()) return;
+  const auto pair = found->second.find(watcher);
+  if (pair == found->second.end()) return;
+  if (--pair->second == 0) found->second.erase(pair);
+  if (found->second.empty()) pairs.erase(found);
 }
 
 void qlxNotifyDestroyed(const void* watched) {
   auto& pairs = registry();
-  for (size_t at = 0; at < pairs.size();) {
-    if (pairs[at].watched != watched) {
-      ++at;
-      continue;
-    }
-    const size_t before = pairs.size();
-    QLXNode* watcher = pairs[at].watcher;
+  for (auto found = pairs.find(watched); found != pairs.end(); found = pairs.find(watched)) {
+    const auto [watcher, count] = *found->second.begin();
     watcher->ObjectDestroyed(watched);
-    // A watcher that did not let go would be told again and again.
-    if (pairs.size() == before && at < pairs.size() && pairs[at].watcher == watcher && pairs[at].watched == watched) {
-      pairs[at] = pairs.back();
-      pairs.pop_back();
-    }
+    // A watcher that did not let go would be told again and again: its pair goes here.
+    found = pairs.find(watched);
+    if (found == pairs.end()) break;
+    const auto pair = found->second.find(watcher);
+    if (pair != found->second.end() && pair->second == count) qlxUnwatch(watcher, watched);
   }
 }
 
