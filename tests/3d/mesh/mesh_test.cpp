@@ -238,5 +238,42 @@ TEST(Mesh, CopyIntoAnotherShapeCopiesCommonElementsAndKeepsCountsWithinItsCapaci
   EXPECT_EQ(QLXMeshInterleaved().Copy(empty), qlx::kNullPointer);
 }
 
+TEST(Mesh, CopiesBetweenLayoutsTakeOnlyTheElementsBothHave) {
+  // Declared layouts: positions, normals and one layer into positions, normals and two layers.
+  QLXVertexAttributesEx from{0x13, QLXVertexAttributesEx::ConvertToVertexDecl(0x13)};
+  QLXVertexAttributesEx to{0x23, QLXVertexAttributesEx::ConvertToVertexDecl(0x23)};
+  QLXMeshInterleaved source, target;
+  ASSERT_EQ(source.AllocateEx(&from, 2, 1), qlx::kOk);
+  ASSERT_EQ(target.AllocateEx(&to, 2, 1), qlx::kOk);
+  QLXVertexIter in;
+  source.GetVertexIter(in);
+  in.Next();
+  *in.GetPosition() = {1, 2, 3};
+  *in.GetNormal() = {0, 0, 1};
+  *in.GetTexCoord(0) = {0.5f, 0.25f};
+  ASSERT_EQ(target.Copy(source), qlx::kOk);
+  QLXVertexIter out;
+  target.GetVertexIter(out);
+  out.Next();
+  EXPECT_EQ(*out.GetPosition(), (QLXVector3{1, 2, 3}));
+  EXPECT_EQ(*out.GetNormal(), (QLXVector3{0, 0, 1}));
+  EXPECT_EQ(*out.GetTexCoord(0), (QLXVector2{0.5f, 0.25f}));
+  EXPECT_EQ(*out.GetTexCoord(1), (QLXVector2{}));
+
+  // Fixed layouts, by range: positions, normals and colours into positions and colours.
+  QLXMeshInterleaved coloured, plain;
+  ASSERT_EQ(coloured.Allocate(0x07, 3, 1), qlx::kOk);
+  ASSERT_EQ(plain.Allocate(0x05, 3, 1), qlx::kOk);
+  QLXVertexIter it;
+  coloured.GetVertexIter(it);
+  it.Next();
+  *it.GetPosition() = {4, 5, 6};
+  *it.GetDiffuseColor() = 0x11223344;
+  ASSERT_EQ(plain.CopyRange(coloured, 1, 1, 5, 4), qlx::kOk);
+  plain.GetVertexIter(it);
+  EXPECT_EQ(*reinterpret_cast<QLXVector3*>(it.GetVertAttribPtrAt(1, kSemPosition, 0)), (QLXVector3{4, 5, 6}));
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(it.GetVertAttribPtrAt(1, kSemColor, 0)), 0x11223344u);
+}
+
 }  // namespace
 }  // namespace ruvi
