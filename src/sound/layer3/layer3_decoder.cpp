@@ -113,14 +113,19 @@ struct CHuffmanTable {
       in.skip(entry >> 8);
       return entry & 0xFF;
     }
+    // The rest of the longest code lies within the next 24 bits.
     in.skip(kLookupBits);
+    const uint32_t rest = in.peek(24);
     size_t node = entry & ~kLonger;
-    for (int depth = 0; depth < 32; ++depth) {
-      const int32_t next = nodes[node * 2 + in.bit()];
-      if (next < 0) return -next - 1;
-      if (next == 0) return -1;
+    for (int used = 1; used <= 24; ++used) {
+      const int32_t next = nodes[node * 2 + ((rest >> (24 - used)) & 1)];
+      if (next <= 0) {
+        in.skip(used);
+        return next < 0 ? -next - 1 : -1;
+      }
       node = static_cast<size_t>(next);
     }
+    in.skip(24);
     return -1;
   }
 };
@@ -435,23 +440,31 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
   const int bigEnd = std::min(g.bigValues * 2, kGranuleSamples);
   int i = 0;
   // Each value is kept as its magnitude to the power 4/3 here; requantisation scales it by its band's gain.
-  for (; i < bigEnd; i += 2) {
-    const int table = g.tableSelect[i < region1 ? 0 : i < region2 ? 1 : 2];
+  const int regionEnds[3] = {region1, region2, kGranuleSamples};
+  bool damaged = false;
+  for (int region = 0; region < 3 && !damaged; ++region) {
+    const int table = g.tableSelect[region];
     const PairTable& pt = kPairTables[table];
-    if (pt.size == 0) {
-      out[i] = out[i + 1] = 0;
-      continue;
+    const CHuffmanTable& code = t.pairs[table];
+    for (const int end = std::min(regionEnds[region], bigEnd); i < end; i += 2) {
+      if (pt.size == 0) {
+        out[i] = out[i + 1] = 0;
+        continue;
+      }
+      const int value = code.decode(in);
+      if (value < 0) {
+        damaged = true;
+        break;
+      }
+      int x = value >> 4;
+      int y = value & 15;
+      if (x == 15 && pt.linbits) x += static_cast<int>(in.read(pt.linbits));
+      if (x && in.bit()) x = -x;
+      if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
+      if (y && in.bit()) y = -y;
+      out[i] = dequantised(t, x);
+      out[i + 1] = dequantised(t, y);
     }
-    const int value = t.pairs[table].decode(in);
-    if (value < 0) break;
-    int x = value >> 4;
-    int y = value & 15;
-    if (x == 15 && pt.linbits) x += static_cast<int>(in.read(pt.linbits));
-    if (x && in.bit()) x = -x;
-    if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
-    if (y && in.bit()) y = -y;
-    out[i] = dequantised(t, x);
-    out[i + 1] = dequantised(t, y);
   }
   for (int k = i; k < bigEnd; ++k) out[k] = 0;
   i = bigEnd;
