@@ -75,9 +75,8 @@ QLXRESULT CQLXCollisionManager::RegisterCollisionHandler(uint32_t limit, QLXTask
 
 QLXRESULT CQLXCollisionManager::UnregisterCollisionHandler(uint32_t id) { return handlers_.Remove(id); }
 
-QLXRESULT CQLXCollisionManager::SetCollisionContext(QLXUnknown* context) {
-  context_ = context;
-  if (context) context->Release();  // the caller's reference is now ours
+QLXRESULT CQLXCollisionManager::SetCollisionContext(Ref<QLXUnknown> context) {
+  context_ = std::move(context);
   return qlx::kOk;
 }
 

@@ -25,7 +25,7 @@ class QLXCollisionManager : public virtual QLXUnknown {
   virtual QLXRESULT RemoveListener(QLXUnknown* object) = 0;
   virtual QLXRESULT UnregisterCollisionHandler(uint32_t id) = 0;
   // Takes over the caller's reference.
-  virtual QLXRESULT SetCollisionContext(QLXUnknown* context) = 0;
+  virtual QLXRESULT SetCollisionContext(Ref<QLXUnknown> context) = 0;
   virtual QLXRESULT GetCollisionContext(QLXUnknown** out) = 0;
   virtual QLXRESULT HandleCollision(uint32_t time, QLXModelPair* collision) = 0;
 };
@@ -43,7 +43,7 @@ class CQLXCollisionManager final : public QLXCollisionManager {
                                      uint32_t* id) override;
   QLXRESULT RemoveListener(QLXUnknown* object) override;
   QLXRESULT UnregisterCollisionHandler(uint32_t id) override;
-  QLXRESULT SetCollisionContext(QLXUnknown* context) override;
+  QLXRESULT SetCollisionContext(Ref<QLXUnknown> context) override;
   QLXRESULT GetCollisionContext(QLXUnknown** out) override;
   QLXRESULT HandleCollision(uint32_t time, QLXModelPair* collision) override;
 

@@ -336,8 +336,8 @@ QLXRESULT CQLXView::PickAll(QLXSimpleList* models, Ref<QLXSimpleList>* picks, fl
   return sceneRoot_->Pick(models, picks, ray, maximumDistance);
 }
 
-// The node nearest under the view point: the model of the first pick, nearest first.
-QLXRESULT CQLXView::PickNodeAt(float x, float y, Ref<QLXUnknown>* out) {
+// The model of the first pick, which is the nearest.
+QLXRESULT CQLXView::PickFirst(QLXNode** out, float x, float y) {
   if (!out) return qlx::kNullPointer;
   *out = nullptr;
   Ref<QLXSimpleList> picks;
@@ -348,7 +348,15 @@ QLXRESULT CQLXView::PickNodeAt(float x, float y, Ref<QLXUnknown>* out) {
   if (count == 0) return result;
   Ref<QLXUnknown> first;
   picks->Get(0, &first);
-  if (const auto pick = qlxQuery<QLXPickObject>(first)) *out = static_cast<QLXNode*>(pick->GetModel());
+  if (const auto pick = qlxQuery<QLXPickObject>(first)) *out = pick->GetModel();
+  return result;
+}
+
+QLXRESULT CQLXView::PickNodeAt(float x, float y, Ref<QLXUnknown>* out) {
+  if (!out) return qlx::kNullPointer;
+  QLXNode* node = nullptr;
+  const QLXRESULT result = PickFirst(&node, x, y);
+  *out = node;
   return result;
 }
 

@@ -80,6 +80,8 @@ class QLXView : virtual public QLXNode, virtual public QLXViewLink, virtual publ
   virtual QLXRESULT GetAttachedObject(Ref<QLXUnknown>* out) = 0;
   virtual QLXRESULT PickAll(QLXSimpleList* models, Ref<QLXSimpleList>* picks, float x, float y,
                             float maximumDistance) = 0;
+  // The model nearest under the view point, without a reference; null when none is.
+  virtual QLXRESULT PickFirst(QLXNode** out, float x, float y) = 0;
   virtual QLXRESULT ViewPointToCamera(QLXVector3* out, float x, float y) = 0;
   virtual QLXRESULT CameraToViewPoint(const QLXVector3& point, int32_t* x, int32_t* y) = 0;
   virtual QLXRESULT RenderWithOverlays(QLXRenderLayer2* layer, float x, float y) = 0;
@@ -187,6 +189,7 @@ class CQLXView final : public CQLXNode, public QLXView {
   QLXRESULT GetReferenceSize(float* width, float* height) override;
   QLXRESULT GetAttachedObject(Ref<QLXUnknown>* out) override;
   QLXRESULT PickAll(QLXSimpleList* models, Ref<QLXSimpleList>* picks, float x, float y, float maximumDistance) override;
+  QLXRESULT PickFirst(QLXNode** out, float x, float y) override;
   QLXRESULT ViewPointToCamera(QLXVector3* out, float x, float y) override;
   QLXRESULT CameraToViewPoint(const QLXVector3& point, int32_t* x, int32_t* y) override;
   QLXRESULT RenderWithOverlays(QLXRenderLayer2* layer, float x, float y) override;

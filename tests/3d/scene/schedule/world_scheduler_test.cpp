@@ -224,6 +224,30 @@ TEST_F(WorldScheduler, CollisionHandlersRunForEitherModelThenTheSidesThatMayMove
   }
 }
 
+TEST_F(WorldScheduler, TheCollisionManagerKeepsItsListenersAndContextUntilReset) {
+  Ref<QLXCollisionManager> collisions;
+  scheduler->GetCollisionManager(&collisions);
+  auto listener = makeRef<TimerLog>(), context = makeRef<TimerLog>();
+  EXPECT_EQ(collisions->AddListener(listener.get()), qlx::kOk);
+  EXPECT_EQ(collisions->AddListener(listener.get()), qlx::kAlreadyRegistered);
+  uint32_t count = 0;
+  collisions->GetListenerCount(&count);
+  EXPECT_EQ(count, 1u);
+  Ref<QLXUnknown> listed[2];
+  EXPECT_EQ(collisions->GetListeners(2, listed), qlx::kOutOfRange);
+  EXPECT_EQ(collisions->GetListeners(1, listed), qlx::kOk);
+  EXPECT_EQ(listed[0].get(), listener.get());
+  collisions->SetCollisionContext(context);
+  QLXUnknown* held = nullptr;
+  collisions->GetCollisionContext(&held);
+  EXPECT_EQ(held, context.get());
+  scheduler->Reset();
+  collisions->GetCollisionContext(&held);
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(collisions->RemoveListener(listener.get()), qlx::kAlreadyRegistered);
+  EXPECT_EQ(context->refCount(), 1);
+}
+
 TEST_F(WorldScheduler, ACollisionOfAModelWithoutItsCompanionResolvesNothing) {
   Ref<QLXCollisionManager> collisions;
   scheduler->GetCollisionManager(&collisions);
