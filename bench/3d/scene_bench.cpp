@@ -1,6 +1,6 @@
-// The world matrices of a tree of 10,000 nodes, as bare products and as the nodes of a world bring them up to date,
-// and the frustum tests of their bounding spheres, each run turn about with the same products written over glm; the
-// time shown is ours, and `vs_glm` is the ratio of the two.
+// The world matrices of a tree of 10,000 nodes and the frustum tests of their bounding spheres, each run turn about
+// with the same products written over glm; the time shown is ours, and `vs_glm` is the ratio of the two. The node
+// tree's own bringing up to date is measured beside it (node_tree_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "3d/base/sg_matrix.h"
-#include "3d/scene/graph/scene_graph.h"
-#include "3d/scene/nodes/group.h"
 #include "3d/scene/views/view_frustum.h"
 
 namespace ruvi {
@@ -64,41 +62,6 @@ void worldMatrices(benchmark::State& state) {
     theirs += secondsFor([&] {
       for (int i = 0; i < kNodes; ++i)
         worldGlm[i] = tree.parents[i] < 0 ? tree.localGlm[i] : worldGlm[tree.parents[i]] * tree.localGlm[i];
-      benchmark::DoNotOptimize(worldGlm.data());
-    });
-  }
-  state.counters["vs_glm"] = ours / theirs;
-}
-
-// The same tree as nodes of a world: each frame the root moves, and every node brings its world matrix up to date.
-void nodeWorldMatrices(benchmark::State& state) {
-  const Tree tree;
-  auto graph = makeRef<CQLXSceneGraph>();
-  graph->Initialize(nullptr);
-  std::vector<Ref<CQLXGroup>> nodes;
-  for (int i = 0; i < kNodes; ++i) {
-    auto node = makeRef<CQLXGroup>();
-    node->SetSceneGraph(graph.get());
-    node->SetLocalMatrix(&tree.local[i]);
-    if (i > 0) node->SetParent(nodes[tree.parents[i]].get());
-    nodes.push_back(node);
-  }
-  std::vector<glm::mat4> worldGlm(kNodes);
-  QLXSGMatrix rootMatrix = tree.local[0];
-  glm::mat4 rootGlm = tree.localGlm[0];
-  double ours = 0, theirs = 0;
-  for (auto _ : state) {
-    rootMatrix.preTranslate(0.001f, 0, 0);
-    const double seconds = secondsFor([&] {
-      nodes[0]->SetLocalMatrix(&rootMatrix);
-      for (const auto& node : nodes) node->UpdateWorldMatrix(true);
-    });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      rootGlm[3][0] += 0.001f;
-      worldGlm[0] = rootGlm;
-      for (int i = 1; i < kNodes; ++i) worldGlm[i] = worldGlm[tree.parents[i]] * tree.localGlm[i];
       benchmark::DoNotOptimize(worldGlm.data());
     });
   }
@@ -168,7 +131,6 @@ void frustumTests(benchmark::State& state) {
 }
 
 BENCHMARK(worldMatrices)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(nodeWorldMatrices)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(frustumTests)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
