@@ -204,6 +204,33 @@ TEST_F(GlesPixels, DrawsParticlesBeyondWhatSixteenBitIndicesReach) {
   const auto pixels = end();
   expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
   expectNear(at(pixels, 1, kCentre), {0, 0, 0, 1});
+
+  // Quads held along the line of sight show no face, and nothing is drawn.
+  begin();
+  const float sight[3] = {0, 0, 1};
+  draw.direction = sight;
+  draw.useDirection = draw.aligned = true;
+  EXPECT_EQ(layer_->DrawParticles(draw), qlx::kOk);
+  expectNear(at(end(), kCentre, kCentre), {0, 0, 0, 1});
+}
+
+TEST_F(GlesPixels, DrawsAMeshsEdgesAsLines) {
+  begin();
+  camera();
+  // A line through the middle of the row just above the centre, from x = -1 to 1 at depth 2.
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  ASSERT_EQ(mesh->Allocate(vertex::kPositions, 2, 1), qlx::kOk);
+  const float ends[6] = {-1, 0.125F, -2, 1, 0.125F, -2};
+  std::memcpy(mesh->GetVertexData(), ends, sizeof ends);
+  const Color yellow{1, 1, 0, 1};
+  layer_->SetCurrentColor(&yellow);
+  const uint16_t line[2] = {0, 1};
+  EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), line, 1), qlx::kOk);
+  EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), nullptr, 1), qlx::kNullPointer);
+  const auto pixels = end();
+  expectNear(at(pixels, kCentre, kCentre - 1), yellow);
+  expectNear(at(pixels, kCentre, kCentre + 2), {0, 0, 0, 1});
+  expectNear(at(pixels, 1, kCentre - 1), {0, 0, 0, 1});
 }
 
 TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) {
