@@ -1,0 +1,274 @@
+#include "3d/render/textures/compressed_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "3d/render/textures/pixel_conversion.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr QLXAttributeRow kRows[] = {
+    {"width", source_key::kWidth, 4, AttributeType::Word},
+    {"height", source_key::kHeight, 4, AttributeType::Word},
+    {"format", source_key::kFormat, 1, AttributeType::Byte},
+    {"originalwidth", source_key::kOriginalWidth, 4, AttributeType::Word},
+    {"originalheight", source_key::kOriginalHeight, 4, AttributeType::Word},
+    {"keepcompressed", source_key::kKeepCompressed, 1, AttributeType::Bool},
+};
+
+uint32_t bytesPerPixel(uint32_t format) {
+  switch (format) {
+    case 1: return 1;
+    case 3:
+    case 6: return 3;
+    case 4:
+    case 5: return 4;
+    default: return 0;
+  }
+}
+
+bool queueExhausted(QLXRESULT result) { return result == qlx::kQueueEmpty || result == qlx::kLastBlock; }
+
+}  // namespace
+
+CQLXCompressedTextureSource::CQLXCompressedTextureSource() : map_(CQLXTextureMap::Create()) {
+  table_.Init(kRows, static_cast<uint32_t>(std::size(kRows)));
+  table_.BindValue(source_key::kWidth, &width_);
+  table_.BindValue(source_key::kHeight, &height_);
+  table_.BindValue(source_key::kFormat, &format_);
+  table_.BindValue(source_key::kOriginalWidth, &originalWidth_);
+  table_.BindValue(source_key::kOriginalHeight, &originalHeight_);
+  table_.BindValue(source_key::kKeepCompressed, &keepCompressed_);
+}
+
+CQLXCompressedTextureSource::~CQLXCompressedTextureSource() { table_.DestroyTable(); }
+
+uint32_t CQLXCompressedTextureSource::NearestPowerOfTwo(uint32_t value) {
+  if (value == 0) return 0;
+  uint32_t below = 1;
+  while (below <= value / 2) below *= 2;
+  if (below == value) return value;
+  const uint64_t above = uint64_t{below} * 2;
+  return above - value < value - below && above <= UINT32_MAX ? static_cast<uint32_t>(above) : below;
+}
+
+QLXRESULT CQLXCompressedTextureSource::fitMap() { return map_ ? map_->Resize(width_, height_, format_) : qlx::kOk; }
+
+QLXRESULT CQLXCompressedTextureSource::SetAttribute(int32_t key, uint32_t size, const void* value) {
+  const QLXRESULT result = table_.SetAttribute(key, size, value);
+  if (qlxFailed(result)) return result;
+  if (key == source_key::kWidth || key == source_key::kHeight || key == source_key::kFormat) needsDecode_ = true;
+  return fitMap();
+}
+
+QLXRESULT CQLXCompressedTextureSource::imageTools(Ref<QLXImageTools>* out) {
+  if (!services_) return qlx::kNotInitialised;
+  return services_->GetImageTools(out);
+}
+
+QLXRESULT CQLXCompressedTextureSource::storeImage(const QLXImageDescription& description, const uint8_t* pixels) {
+  description_.name = description.name;
+  description_.byteCount = description.byteCount;
+  description_.format = description.format;
+  description_.quality = description.quality;
+  originalWidth_ = description.width;
+  originalHeight_ = description.height;
+  QLXRESULT result = map_->Allocate(description.width, description.height, description.format);
+  if (qlxFailed(result)) return result;
+  uint8_t* to = nullptr;
+  uint32_t size = 0;
+  if (qlxFailed(result = map_->GetPixels(&to)) || qlxFailed(result = map_->GetSize(&size))) return result;
+  // Never more than the map holds, whatever the description says.
+  if (pixels && to) std::memcpy(to, pixels, std::min(size, description.byteCount));
+  width_ = description.width;
+  height_ = description.height;
+  format_ = description.format;
+  needsDecode_ = false;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::decode(uint32_t* width, uint32_t* height, uint32_t* format) {
+  if (!services_ || !initialised_ || pixelsNewer_) return qlx::kNotInitialised;
+  Ref<QLXImageTools> tools;
+  QLXRESULT result = imageTools(&tools);
+  if (qlxFailed(result)) return result;
+  QLXImageDescription decoded;
+  std::vector<uint8_t> pixels;
+  if (qlxFailed(result = tools->Decompress(blocksIn_.get(), &decoded, &pixels))) return result;
+  decoded.byteCount = std::min<uint32_t>(decoded.byteCount, static_cast<uint32_t>(pixels.size()));
+  if (qlxFailed(result = storeImage(decoded, pixels.data()))) return result;
+  if (width) *width = decoded.width;
+  if (height) *height = decoded.height;
+  if (format) *format = decoded.format;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::GetImage(uint32_t* width, uint32_t* height, uint32_t* format,
+                                                Ref<QLXTextureMap>* map, QLXRenderLayer2* layer) {
+  if (needsDecode_) {
+    if (const QLXRESULT result = decode(width, height, format); qlxFailed(result)) return result;
+  }
+  if (map) *map = map_;
+  if (layer) {
+    QLXCapabilityValue maxWidth, maxHeight;
+    QLXRESULT result = layer->GetCapability(QLXCapability::MaxTextureWidth, &maxWidth);
+    if (qlxSucceeded(result)) result = layer->GetCapability(QLXCapability::MaxTextureHeight, &maxHeight);
+    if (qlxFailed(result)) return result;
+    const auto limit = [](const QLXCapabilityValue& value) {
+      const auto* number = std::get_if<int32_t>(&value);
+      return number && *number > 0 ? static_cast<uint32_t>(*number) : UINT32_MAX;
+    };
+    const uint32_t w = NearestPowerOfTwo(std::min(width ? *width : width_, limit(maxWidth)));
+    const uint32_t h = NearestPowerOfTwo(std::min(height ? *height : height_, limit(maxHeight)));
+    if (w) width_ = w;
+    if (h) height_ = h;
+  }
+  if (map) {
+    if (format_ == 4) format_ = 5;
+    if (format_ == 3) format_ = 6;
+    if (const QLXRESULT result = fitMap(); qlxFailed(result)) return result;
+    if (width) *width = width_;
+    if (height) *height = height_;
+    if (format) *format = format_;
+    changed_ = false;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::SetImageData(const QLXImageDescription* description, const uint8_t* pixels) {
+  if (!description || !pixels) return qlx::kNullPointer;
+  if (const QLXRESULT result = storeImage(*description, pixels); qlxFailed(result)) return result;
+  pixelsNewer_ = true;
+  needsEncode_ = true;
+  if (blocksIn_) blocksIn_->Clear();
+  if (blocksOut_) blocksOut_->Clear();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::GetImageData(QLXImageDescription* description, std::vector<uint8_t>* pixels) {
+  if (!description || !pixels) return qlx::kNullPointer;
+  if (needsDecode_) {
+    if (const QLXRESULT result = decode(nullptr, nullptr, nullptr); qlxFailed(result)) return result;
+  }
+  if (!map_) return qlx::kNotInitialised;
+  uint32_t width = 0, height = 0, format = 0;
+  uint8_t* bytes = nullptr;
+  map_->GetWidth(&width);
+  map_->GetHeight(&height);
+  map_->GetFormat(&format);
+  map_->GetPixels(&bytes);
+  const uint32_t size = width * height * bytesPerPixel(format);
+  if (bytesPerPixel(format) == 0 || !bytes) return qlx::kNullPointer;
+  pixels->assign(bytes, bytes + size);
+  description->name = description_.name;
+  description->width = width;
+  description->height = height;
+  description->byteCount = size;
+  description->format = static_cast<uint8_t>(format);
+  description->quality = description_.quality;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::SetCompressionMode(uint32_t mode) {
+  if (!initialised_) return qlx::kNotInitialised;
+  if (mode == 1) {
+    keepCompressed_ = true;
+    if (pixelsNewer_) {
+      // What was set directly goes into the blocks before the pixels are let go.
+      needsEncode_ = true;
+      if (const QLXRESULT result = Encode(); qlxFailed(result)) return result;
+      blocksIn_->Clear();
+      for (Ref<QLXDataBlock> block; blocksOut_->GetNextBlock(&block), block;) blocksIn_->AppendBlock(block.get());
+      pixelsNewer_ = false;
+    }
+    map_->Allocate(1, 1, 1);
+    needsDecode_ = true;
+    needsEncode_ = true;
+    compressionMode_ = 1;
+    return qlx::kOk;
+  }
+  if (mode == 0) {
+    keepCompressed_ = false;
+    compressionMode_ = 0;
+    return needsDecode_ ? decode(nullptr, nullptr, nullptr) : qlx::kOk;
+  }
+  return qlx::kNotSupported;
+}
+
+QLXRESULT CQLXCompressedTextureSource::GetCompressionMode(uint32_t* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = compressionMode_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::InitializeDecoder(QLXCoreServices* services) {
+  if (initialised_) return qlx::kWrongState;
+  if (!services) return qlx::kNullPointer;
+  services_ = Ref<QLXCoreServices>(services);
+  blocksIn_ = makeRef<CQLXDataBlockQueue>();
+  blocksOut_ = makeRef<CQLXDataBlockQueue>();
+  initialised_ = true;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::PutNextBlock(QLXDataBlock* block) {
+  if (!initialised_) return qlx::kNotInitialised;
+  if (!block) return qlx::kNullPointer;
+  needsDecode_ = true;
+  needsEncode_ = true;
+  pixelsNewer_ = false;
+  uint32_t type = 0;
+  if (qlxSucceeded(block->GetBlockType(&type)) && type == kTextureDeclarationBlock) blocksIn_->Clear();
+  return blocksIn_->AppendBlock(block);
+}
+
+QLXRESULT CQLXCompressedTextureSource::Encode() {
+  if (!initialised_) return qlx::kNotInitialised;
+  if (!needsEncode_) return qlx::kOk;
+  blocksOut_->Clear();
+  if (pixelsNewer_) {
+    Ref<QLXImageTools> tools;
+    QLXRESULT result = imageTools(&tools);
+    if (qlxFailed(result)) return result;
+    QLXImageDescription description;
+    std::vector<uint8_t> pixels;
+    if (qlxFailed(result = GetImageData(&description, &pixels))) return result;
+    SwapRedBlue(pixels.data(), description.format, description.height, description.width);
+    if (description.format == 5) description.format = 4;
+    if (description.format == 6) description.format = 3;
+    if (qlxFailed(result = tools->Compress(description, pixels.data(), GetPriority(), blocksOut_.get()))) {
+      return result;
+    }
+    description_.name = description.name;
+    description_.byteCount = description.byteCount;
+    needsEncode_ = false;
+    return qlx::kOk;
+  }
+  Ref<QLXDataBlockQueue> copy;
+  if (const QLXRESULT result = blocksIn_->Copy(&copy); qlxFailed(result)) return result;
+  blocksOut_ = copy;
+  needsEncode_ = false;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::GetNextBlock(Ref<QLXDataBlock>* out) {
+  if (!initialised_) return qlx::kNotInitialised;
+  if (!out) return qlx::kNullPointer;
+  if (needsDecode_ || needsEncode_ || !blocksOut_) {
+    if (const QLXRESULT result = Encode(); qlxFailed(result)) return result;
+  }
+  const QLXRESULT result = blocksOut_->GetNextBlock(out);
+  if (queueExhausted(result)) needsEncode_ = true;
+  return result;
+}
+
+QLXRESULT CQLXCompressedTextureSource::GetEncoderFlag(uint8_t* out) {
+  if (!initialised_) return qlx::kNotInitialised;
+  if (!out) return qlx::kNullPointer;
+  *out = 1;
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

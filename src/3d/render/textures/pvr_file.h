@@ -1,0 +1,36 @@
+// Textures that arrive already compressed, as PVRTC levels in a PVR file: a 52-byte little-endian header, then
+// the levels back to back, largest first. The levels are kept as they arrive and handed to the render layer as
+// a list of pointers that ends with null.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ruvi {
+
+inline constexpr uint32_t kPvrHeaderSize = 52;
+inline constexpr uint8_t kPvrtc2Bits = 0x18;
+inline constexpr uint8_t kPvrtc4Bits = 0x19;
+
+struct PVRHeader {
+  uint32_t height = 0, width = 0, mipmapCount = 0, flags = 0, dataLength = 0, alphaMask = 0, tag = 0;
+  uint8_t format() const { return static_cast<uint8_t>(flags & 0xFF); }
+};
+
+// The header of a file image of `length` bytes; none when it is shorter than a header.
+std::optional<PVRHeader> ReadPVRHeader(const uint8_t* file, uint32_t length);
+
+struct PVRTextureInfo {
+  std::vector<std::unique_ptr<uint8_t[]>> levels;
+  std::vector<const void*> levelList;  // the levels and then null, as the render layer takes them
+  uint32_t levelCount = 0;             // as the header states
+  bool hasAlpha = false;
+  std::vector<uint8_t> header;
+
+  void resetImageData();
+  void resetAll();
+};
+
+}  // namespace ruvi

@@ -1,0 +1,53 @@
+#include "3d/render/textures/texture_residency.h"
+
+#include <algorithm>
+
+#include "3d/render/layer/render_layer_core.h"
+
+namespace ruvi::texture_residency {
+
+namespace {
+std::vector<QLXTexturePriority*>& list() {
+  static std::vector<QLXTexturePriority*> resident = [] {
+    std::vector<QLXTexturePriority*> made;
+    made.reserve(16);
+    return made;
+  }();
+  return resident;
+}
+uint32_t holders = 0;
+}  // namespace
+
+void Add(QLXTexturePriority* texture) {
+  if (!texture || std::find(list().begin(), list().end(), texture) != list().end()) return;
+  list().push_back(texture);
+}
+
+void Remove(QLXTexturePriority* texture) {
+  const auto found = std::find(list().begin(), list().end(), texture);
+  if (found != list().end()) list().erase(found);
+}
+
+const std::vector<QLXTexturePriority*>& Resident() { return list(); }
+
+void ReleaseId(uint32_t& textureId) {
+  if (textureId == 0) return;
+  CQLXRenderLayer2::DeleteTextureEverywhere(textureId);
+  textureId = 0;
+}
+
+void AddHolder() { ++holders; }
+
+void DropHolder() {
+  if (holders > 0) --holders;
+  if (holders == 0) Pending() = {};
+}
+
+uint32_t Holders() { return holders; }
+
+PendingPriorities& Pending() {
+  static PendingPriorities pending;
+  return pending;
+}
+
+}  // namespace ruvi::texture_residency
