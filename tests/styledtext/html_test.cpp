@@ -5,6 +5,7 @@
 #include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/html/html_styles.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/records/named_style.h"
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
@@ -126,6 +127,21 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   ASSERT_EQ(rights.size(), 4u) << rtf;
   EXPECT_GT(rights[0], 0) << rtf;
   EXPECT_EQ(rights[1], 2 * rights[0]) << rtf;
+}
+
+// Each list item is marked: a bullet for its level in an unordered list, its number in an ordered one, counted
+// from the start of its own list.
+TEST_F(HtmlTest, ListItemsHaveTheirMarks) {
+  SteDocPtr document = read(
+      "<ul><li>one<li>two<ul><li>deep</ul></ul><p>between<ol><li>first<li>second<ul><li>inner</ul><li>third</ol>"
+      "<ol><li>again</ol>");
+  const std::pair<const char*, const char*> cases[] = {
+      {"one", "\xE2\x80\xA2"}, {"two", "\xE2\x80\xA2"},   {"deep", "\xE2\x97\xA6"}, {"between", ""}, {"first", "1."},
+      {"second", "2."},        {"inner", "\xE2\x97\xA6"}, {"third", "3."},          {"again", "1."}};
+  const std::string all = text(*document);
+  for (const auto& [word, mark] : cases) {
+    EXPECT_EQ(ste_ListMark(*document, static_cast<int64_t>(all.find(word))), mark) << word;
+  }
 }
 
 TEST_F(HtmlTest, ListsInCellsDrawTheirMarks) {

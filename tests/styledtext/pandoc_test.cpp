@@ -5,6 +5,7 @@
 #include "format_fixture.h"
 #include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
 #include "support/temp_folder.h"
@@ -20,10 +21,10 @@ struct Source {
 const Source kSources[] = {
     {"Words",
      "# Heading\n\nSome **bold** and *italic* text: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xCE\xB1\xCE\xB2.\n\n"
-     "[a link](http://example.org/a?b=1)\n"},
+     "- one\n- two\n\n[a link](http://example.org/a?b=1)\n"},
     {"Report",
      "# Title here\n\nFirst paragraph with **bold words**, *italic words*, `code span` and ~~struck~~ text.\n\n"
-     "H~2~O and E=mc^2^.\n\n"
+     "1. first item\n2. second item\n3. third item\n\n- alpha\n- beta\n\nH~2~O and E=mc^2^.\n\n"
      "------  -----\none     1\ntwo     2\n------  -----\n\n"
      "> A quoted paragraph.\n\nVisit [the site](http://example.org/) now.\n"},
     {"Letter",
@@ -63,6 +64,14 @@ class PandocTest : public FormatTest, public testing::WithParamInterface<Source>
       word.clear();
     };
     for (size_t at = 0; at < all.size();) {
+      // A list item begins with the mark it shows.
+      if (at == 0 || all[at - 1] == '\r') {
+        const std::string mark = ste_ListMark(document, static_cast<int64_t>(at));
+        if (!mark.empty()) {
+          end();
+          lines += mark + "\t\n";
+        }
+      }
       const auto byte = static_cast<uint8_t>(all[at]);
       size_t length = 1;
       while (at + length < all.size() && (static_cast<uint8_t>(all[at + length]) & 0xC0) == 0x80) ++length;

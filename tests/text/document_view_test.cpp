@@ -13,6 +13,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/fonts/colors.h"
+#include "styledtext/html/html_styles.h"
 #include "styledtext/links/links.h"
 #include "styledtext/memory/mem_ref.h"
 #include "styledtext/scrolling/scrolling.h"
@@ -392,6 +393,45 @@ TEST_F(DocumentViewTest, DrawsUnderlinesStrikeOutsAndOverlines) {
   }
 }
 
+// A list item draws its bullet in the room its indent leaves before its first line, and nothing after its text.
+TEST_F(DocumentViewTest, ListItemsDrawTheirMarkBeforeTheirText) {
+  insert("one\rtwo\rplain\r", 0);
+  SteParagraphRecord item;
+  item.formatFlags = kParagraphMarkWidth;
+  item.paraWord3 = kHtmlListUnordered;
+  item.paraWord4 = 1;
+  item.leftIndent = 36;
+  SteParagraphMask mask;
+  for (const size_t field : {paragraph_field::formatFlags, paragraph_field::paraWord3, paragraph_field::paraWord4,
+                             paragraph_field::leftIndent}) {
+    mask.set(field);
+  }
+  const SteRange items{0, 8};
+  ste_SetParagraphFormat(*document, &items, item, mask, 0);
+  CDocumentView& v = makeView(200);
+  std::vector<uint32_t> pixels(200 * 80);
+  const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 80, 200 * 4, 1};
+  v.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);
+  const auto dark = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    int count = 0;
+    for (int64_t y = y0; y < y1; ++y)
+      for (int64_t x = x0; x < x1; ++x) count += (pixels[static_cast<size_t>(y * 200 + x)] & 0xFF) < 0x60;
+    return count;
+  };
+  for (const auto& [start, length] : {std::pair<int64_t, int64_t>{0, 3}, {4, 3}, {8, 5}}) {
+    SteRect first, last;
+    v.charRect(start, true, 0, first);
+    v.charRect(start + length - 1, true, 0, last);
+    SCOPED_TRACE(start);
+    EXPECT_EQ(dark(0, first.left - 1, first.top, first.bottom) > 0, start != 8);
+    int inked = 0;
+    for (int64_t y = first.top; y < first.bottom; ++y)
+      for (int64_t x = last.right + 1; x < 200; ++x)
+        inked += (pixels[static_cast<size_t>(y * 200 + x)] & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_EQ(inked, 0);
+  }
+}
+
 TEST_F(DocumentViewTest, TableRowsDrawTheirCellsEachInItsOwnColumn) {
   insert("Longwordlongwordlongwordlongword\tBeta\rafter", 0);
   SteParagraphRecord format;
@@ -566,14 +606,15 @@ TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
   };
   const auto drawn = [&](const Place& place) { return at(place.h, place.v) != (0xFF000000u | kBackground); };
 
-  // Each is marked only while invisible characters show, and not in the render modes without decorations.
+  // Each is marked only while invisible characters show, and not in the render modes without decorations; the room
+  // kept after the paragraph's end stays empty.
   for (const Place& place : marks) {
     v.Draw(target, origin, kBackground, true, 0, 0, 0);
-    EXPECT_TRUE(drawn(place) == (place.what == marks[2].what)) << place.what << " unshown";
+    EXPECT_FALSE(drawn(place)) << place.what << " unshown";
   }
   document->attributes |= kDocShowInvisibles;
   v.Draw(target, origin, kBackground, true, 0, 0, 0);
-  for (const Place& place : marks) EXPECT_TRUE(drawn(place)) << place.what;
+  for (const Place& place : marks) EXPECT_EQ(drawn(place), place.what != marks[2].what) << place.what;
   v.SetRendering(8, 0, 1);
   v.Draw(target, origin, kBackground, true, 0, 0, 0);
   for (const Place& place : marks) EXPECT_FALSE(drawn(place)) << place.what << " in mode 8";

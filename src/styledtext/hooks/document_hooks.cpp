@@ -9,6 +9,7 @@
 #include "styledtext/fonts/colors.h"
 #include "styledtext/hooks/piece_drawing.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/positions/position_cache.h"
 #include "styledtext/redisplay/redisplay.h"
@@ -70,6 +71,10 @@ uint8_t sideByte(uint32_t flags, int side) {
 
 int64_t sideWidth(uint8_t side) { return side & kSideWidth; }
 int64_t sideGrowth(uint8_t side) { return sideWidth(side) + ((side & kSideDouble) ? kDoubleGap : 0); }
+
+// The room a list item's mark takes before the item's first line, and the gap between the mark and the text.
+constexpr int64_t kListMarkRoom = 36;
+constexpr int64_t kListMarkGap = 6;
 
 int byteAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return -1;
@@ -298,16 +303,29 @@ uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, cons
   const bool anchor = length > 0 && text[offset] == kSubRefAnchor;
   if (view && length > 0 && !anchor && style.attributes[kAttrNotDrawn] == 0 && walker.curParagraph &&
       (walker.curParagraph->formatFlags & kParagraphMarkWidth)) {
-    // The end mark of a paragraph stands after its last line.
+    // A list item also shows its mark before its first line, in the room its indent leaves, once: with the
+    // line's first piece.
     const int64_t line = ste_ViewLineOf(document, start, true);
     int64_t first = 0, end = 0;
     ste_ViewLineBounds(document, line, first, end);
+    const bool opensParagraph = first == 0 || byteAt(document, first - 1) == globals.paraBreakChar;
+    // The end mark of a paragraph stands after its last line.
     const bool last = end >= document.textLength || byteAt(document, end - 1) == globals.paraBreakChar;
     if (last) {
       SteRect lineRect;
       ste_ViewLineRect(document, line, true, lineRect);
       const int64_t h = lineRect.right + kEndMarkGap;
       view->drawMark(SteMark::ParagraphEnd, {lineRect.top, h, lineRect.bottom, h + globals.markWidth});
+    }
+    if (opensParagraph && start == first) {
+      SteRect lineRect, at;
+      ste_ViewLineRect(document, line, true, lineRect);
+      ste_ViewCharRect(document, first, at, true, 0);
+      const std::string mark = ste_ListMark(document, first);
+      if (!mark.empty()) {
+        view->drawListMark(mark, {lineRect.top, at.left - kListMarkRoom, lineRect.bottom, at.left - kListMarkGap},
+                           style);
+      }
     }
   }
   return ste_DecorationFlags(document, style);

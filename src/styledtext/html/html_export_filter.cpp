@@ -280,6 +280,11 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
   if (kind == kHtmlListDefinitions) level = (level + 1) / 2;
   if (kind == kHtmlListNone) level = 0;
   closeLists(level);
+  // An item of another kind of list at the same level begins a list of its own.
+  const bool item = (paragraph.formatFlags & kParagraphMarkWidth) != 0;
+  if (item && level > 0 && static_cast<int64_t>(openLists_.size()) == level && openLists_.back() != kind) {
+    closeLists(level - 1);
+  }
   while (static_cast<int64_t>(openLists_.size()) < level) {
     PutByte(kCr);
     tag(listTag(kind));

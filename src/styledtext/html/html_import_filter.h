@@ -144,6 +144,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<StyleEntry> styleStack_;
   std::vector<int16_t> alignmentStack_;
   std::vector<IndentEntry> indentStack_;
+  // The kind of each list that an open list is inside of, so that its items go on after it closes.
+  std::vector<int16_t> enclosingListKinds_;
   int64_t listDepth_ = 0;
   int64_t definitionDepth_ = 0;
   int64_t openParagraphs_ = 0;

@@ -281,12 +281,17 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         ++depth;
         pushIndents();
         if (which != T::Dl) indentForDepth(depth > 1 ? depth - 1 : depth);
+        enclosingListKinds_.push_back(paragraph_.paraWord3);
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
         flush();
         if (depth > 0) --depth;
         popIndents();
+        if (!enclosingListKinds_.empty()) {
+          paragraph_.paraWord3 = enclosingListKinds_.back();
+          enclosingListKinds_.pop_back();
+        }
         if (depth == 0) paragraph_.paraWord3 = kHtmlListNone;
         paragraph_.paraWord4 = static_cast<int16_t>(depth);
         if (!inTable) {

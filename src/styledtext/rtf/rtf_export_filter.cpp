@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/records/named_style.h"
 #include "styledtext/runs/run_lookup.h"
@@ -433,6 +435,28 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
   }
 }
 
+// Rich text has no list items of the kind a paragraph format marks, so the mark that the item shows is written as
+// the text of an old-style numbering group, which readers that do not number paragraphs themselves show.
+void SteRTFExportFilter::putListMark(int64_t paragraphStart) {
+  const std::string mark = ste_ListMark(document(), paragraphStart);
+  if (mark.empty()) return;
+  WrapLine(false);
+  PutString("{\\pntext\\uc0 ");
+  for (size_t at = 0; at < mark.size();) {
+    const size_t length = txt_CharLength(mark[at]);
+    const char32_t c = txt_DecodeScalar(mark.substr(at, length)).value_or(U'?');
+    if (c < 0x80) {
+      PutByte(static_cast<uint8_t>(c));
+    } else {
+      word(RtfSpecial::U, static_cast<int64_t>(c), true, true);
+    }
+    at += length;
+  }
+  word(RtfSpecial::Tab);
+  PutByte('}');
+  lastClass_ = 0;
+}
+
 bool SteRTFExportFilter::OutputTextRun() {
   SteDocument& doc = document();
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
@@ -462,6 +486,16 @@ bool SteRTFExportFilter::OutputTextRun() {
     bool unicodeWritten = false;
     const std::string_view text = runText_;
     for (size_t at = 0; at < text.size();) {
+      if (!table && (paragraph.formatFlags & kParagraphMarkWidth) != 0) {
+        const int64_t offset = runStart_ + static_cast<int64_t>(at);
+        const char breakChar = static_cast<char>(globals().paraBreakChar);
+        const auto before = [&] {
+          const std::string_view piece = ste_GetTextPointer(document(), offset - 1);
+          return !piece.empty() && piece.front() == breakChar;
+        };
+        const bool opens = at > 0 ? text[at - 1] == breakChar : offset == 0 || before();
+        if (opens) putListMark(offset);
+      }
       const auto byte = static_cast<uint8_t>(text[at]);
       const size_t length = byte >= 0x80 ? txt_CharLength(text[at]) : 1;
       const auto scalar = length >= 2 ? txt_DecodeScalar(text.substr(at, length)) : std::nullopt;

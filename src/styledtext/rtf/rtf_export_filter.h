@@ -74,6 +74,7 @@ class SteRTFExportFilter : public SteExportFilter {
   int64_t lastLineCount_ = 0;
   size_t baseDepth_ = 0;
   bool atParagraphStart_ = false;
+  void putListMark(int64_t paragraphStart);
   bool rowOpened_ = false;
   bool afterPar_ = false;
 };

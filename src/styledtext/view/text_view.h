@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "styledtext/geometry/shape.h"
 
 namespace ruvi {
 
 struct SteFontRecord;
+struct SteStyleRecord;
 
 // Indices that mean "the end" and pass every conversion unchanged.
 inline constexpr int64_t kSteEndIndex = 0x7FFFFFF;
@@ -63,6 +65,9 @@ class SteTextView {
   // neither keeps these, which draw nothing.
   virtual void drawSegment(StePoint, StePoint, int64_t /*width*/, int64_t /*color*/, int64_t /*pattern*/) {}
   virtual void drawMark(SteMark, const SteRect&) {}
+  // A list item's mark (a bullet or a number, as UTF-8), in the style of the item's text, aligned to the right of
+  // its place before the item's first line.
+  virtual void drawListMark(std::string_view /*mark*/, const SteRect& /*place*/, const SteStyleRecord& /*style*/) {}
 };
 
 }  // namespace ruvi

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fonts/line_layout.h"
 #include "platform/fonts/platform_font.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
 #include "styledtext/records/font_record.h"
+#include "styledtext/records/style_record.h"
+#include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -35,6 +38,7 @@ uint32_t pixelOf(int64_t color) {
 constexpr int64_t kDottedPattern = 0x1000000;
 constexpr uint32_t kMarkPixel = 0xFF8C8C8C;
 constexpr double kBlankDot = 2;
+constexpr double kDefaultMarkPoints = 12;
 
 }  // namespace
 
@@ -490,8 +494,31 @@ void CDocumentView::drawMark(SteMark mark, const SteRect& place) {
       fillRect(target, top, left, bottom, left + 1, kMarkPixel);
       fillRect(target, top, right - 1, bottom, right, kMarkPixel);
       break;
-    case SteMark::ParagraphEnd: fillRect(target, top, left, bottom, right, kMarkPixel); break;
+    case SteMark::ParagraphEnd:
+      // The room kept after a list item's last line stays empty: the item shows its mark before its text.
+      break;
   }
+}
+
+void CDocumentView::drawListMark(std::string_view mark, const SteRect& place, const SteStyleRecord& style) {
+  if (!canvas_.target) return;
+  LineStyleRun run;
+  run.family = std::string(ste_FontNameText(ste_FontOfStyle(document_, style).name));
+  const double points = std::trunc(std::abs(static_cast<double>(style.pointSize) / 65536.0));
+  run.size = points > 0 ? std::min(points, PlatformFont::kLargestSize) : kDefaultMarkPoints;
+  run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
+              static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
+  run.traits = {.bold = style.attributes[kAttrBold] != 0, .italic = style.attributes[kAttrItalic] != 0};
+  const LineLayout layout(mark, std::span(&run, 1), LineParagraphStyle{});
+  if (layout.lines().empty()) return;
+  // On the line's baseline, its right edge at the place's right.
+  const LineBox& line = layout.lines().front();
+  const double lineHeight = static_cast<double>(place.bottom - place.top);
+  const double top = static_cast<double>(place.top) + std::max(0.0, lineHeight - (line.bottom - line.top));
+  const double left = static_cast<double>(place.right) - layout.width();
+  const TextBitmap& target = *canvas_.target;
+  layout.draw(target.pixels, target.width, target.height, target.stride, left + canvas_.dh, top + canvas_.dv,
+              target.scale);
 }
 
 }  // namespace ruvi

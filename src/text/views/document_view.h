@@ -114,6 +114,7 @@ class CDocumentView final : public SteTextView {
   // there is nothing to draw them into.
   void drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) override;
   void drawMark(SteMark mark, const SteRect& place) override;
+  void drawListMark(std::string_view mark, const SteRect& place, const SteStyleRecord& style) override;
 
  private:
   // Lays out and places every paragraph up to `last` (an index; clamped).

@@ -1,0 +1,54 @@
+#include "styledtext/html/list_marks.h"
+
+#include "styledtext/blocks/block_table.h"
+#include "styledtext/document/document.h"
+#include "styledtext/engine/globals.h"
+#include "styledtext/html/html_styles.h"
+#include "styledtext/records/paragraph_record.h"
+#include "styledtext/runs/run_lookup.h"
+
+namespace ruvi {
+namespace {
+
+// Bullets for the levels 1, 2 and 3 and deeper: a disc, a circle and a square.
+constexpr const char* kBullets[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};
+
+bool isItem(const SteParagraphRecord& format) { return (format.formatFlags & kParagraphMarkWidth) != 0; }
+
+// The start of the paragraph before the one that starts at `start` (which is above 0).
+int64_t previousParagraphStart(SteDocument& document, int64_t start) {
+  const char breakChar = static_cast<char>(document.globals->paraBreakChar);
+  for (int64_t at = start - 1; at > 0;) {
+    size_t index = 0;
+    const SteTextBlock& block = ste_FindBlock(document, at - 1, &index, true);
+    const std::string_view text = block.text;
+    for (int64_t i = at - 1; i >= block.start; --i) {
+      const int64_t local = i - block.start;
+      if (local < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(local)] == breakChar) return i + 1;
+    }
+    at = block.start;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
+  const SteParagraphRecord item = ste_ParagraphFormatAtOffset(document, paragraphStart);
+  if (!isItem(item)) return {};
+  const int64_t level = std::max<int64_t>(item.paraWord4, 1);
+  if (item.paraWord3 != kHtmlListOrdered) return kBullets[std::min<int64_t>(level, 3) - 1];
+  int64_t number = 1;
+  for (int64_t at = paragraphStart; at > 0;) {
+    at = previousParagraphStart(document, at);
+    const SteParagraphRecord& before = ste_ParagraphFormatAtOffset(document, at);
+    const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
+    if (!isItem(before) || beforeLevel < level) break;
+    if (beforeLevel > level) continue;
+    if (before.paraWord3 != kHtmlListOrdered) break;
+    ++number;
+  }
+  return std::to_string(number) + ".";
+}
+
+}  // namespace ruvi

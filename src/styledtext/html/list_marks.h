@@ -1,0 +1,15 @@
+// The mark a list item shows before its first line: its number in an ordered list, else a bullet for its level.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ruvi {
+
+struct SteDocument;
+
+// The mark of the list-item paragraph that starts at `paragraphStart`, or empty when it is no list item. An
+// ordered item counts the items of its level before it, back to the first that is not of its list.
+std::string ste_ListMark(SteDocument& document, int64_t paragraphStart);
+
+}  // namespace ruvi
