@@ -10,7 +10,11 @@
 #include "3d/render/shaders/material_resource.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/group.h"
+#include "3d/scene/views/view.h"
 #include "3d/worldfile/layout/priority_queue.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
@@ -244,6 +248,113 @@ TEST(WorldFile, MaterialsCarryTheFieldsTheirAttributesName) {
   const auto failing = makeRef<CQLXLoadManager>();
   failing->Initialize(other.services.get());
   EXPECT_EQ(failing->Load(bufferOf(bad).get(), nullptr, nullptr, true), qlx::kOutOfRange);
+}
+
+template <class Node>
+Ref<Node> addNode(World& world, const std::string& name, QLXNode* parent) {
+  auto node = makeRef<Node>();
+  node->SetSceneGraph(world.graph.get());
+  uint32_t id = 0;
+  world.palette(QLXPaletteType::Nodes)->Add(name, &id);
+  world.palette(QLXPaletteType::Nodes)->SetResourcePtr(id, static_cast<QLXNode*>(node.get()));
+  if (parent) node->SetParent(parent);
+  node->Mark();
+  return node;
+}
+
+template <class Node = QLXNode>
+Ref<Node> nodeNamed(World& world, const std::string& name) {
+  uint32_t id = 0;
+  Ref<Node> out;
+  if (qlxSucceeded(world.palette(QLXPaletteType::Nodes)->Find(name, &id))) {
+    world.palette(QLXPaletteType::Nodes)->GetResourcePtr(id, &out);
+  }
+  return out;
+}
+
+TEST(WorldFile, NodesKeepTheirTreeTransformsAndSettings) {
+  World source;
+  const auto group = addNode<CQLXGroup>(source, "Arm", nullptr);
+  QLXSGMatrix turned;
+  turned.postRotateY(0.5f);
+  turned.setTranslation(1, 2, 3);
+  group->SetLocalMatrix(&turned);
+  const auto lamp = addNode<CQLXLight>(source, "Lamp", group.get());
+  const auto light = source.addLight("Bulb");
+  uint32_t bulb = 0;
+  source.palette(QLXPaletteType::LightResources)->Find("Bulb", &bulb);
+  lamp->SetLightResourceId(bulb);
+  const auto model = addNode<CQLXModel>(source, "Box", group.get());
+  model->SetVisibility(5);
+  const auto camera = addNode<CQLXView>(source, "Cam", nullptr);
+  camera->SetNearClip(2);
+  camera->SetFieldOfView(45);
+  camera->SetFogEnabled(true);
+  camera->SetAttachedObject(static_cast<QLXNode*>(model.get()));
+  const std::vector<uint8_t> file = source.save();
+
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kOk);
+  const Ref<QLXNode> arm = nodeNamed(target, "arm");
+  ASSERT_TRUE(arm);
+  QLXSGMatrix local;
+  arm->GetLocalMatrix(&local);
+  EXPECT_TRUE(local == turned);
+  const Ref<QLXLight> loadedLamp = nodeNamed<QLXLight>(target, "lamp");
+  ASSERT_TRUE(loadedLamp);
+  QLXNode* parent = nullptr;
+  loadedLamp->GetParent(&parent);
+  EXPECT_EQ(parent, arm.get());
+  uint32_t resource = 0;
+  loadedLamp->GetLightResourceId(&resource);
+  std::string resourceName;
+  target.palette(QLXPaletteType::LightResources)->GetName(resource, &resourceName);
+  EXPECT_EQ(resourceName, "Bulb");
+  const Ref<QLXModel> box = nodeNamed<QLXModel>(target, "box");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetVisibility(), 5u);
+  const Ref<QLXView> cam = nodeNamed<QLXView>(target, "cam");
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(cam->GetNearClip(), 2);
+  EXPECT_NEAR(cam->GetFieldOfView(), 45, 1e-4);
+  EXPECT_TRUE(cam->GetFogEnabled());
+  Ref<QLXUnknown> attached;
+  cam->GetAttachedObject(&attached);
+  EXPECT_EQ(attached.get(), static_cast<QLXUnknown*>(box.get()));
+}
+
+TEST(WorldFile, NodesMayArriveBeforeTheirParents) {
+  World source;
+  // Blocks are written in palette order: the child, added first, comes before its parent.
+  const auto child = addNode<CQLXGroup>(source, "Early", nullptr);
+  const auto parent = addNode<CQLXGroup>(source, "Late", nullptr);
+  child->SetParent(parent.get());
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  std::vector<uint8_t> file = source.save();
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kOk);
+  const Ref<QLXNode> early = nodeNamed(target, "early"), late = nodeNamed(target, "late");
+  ASSERT_TRUE(early && late);
+  QLXNode* up = nullptr;
+  early->GetParent(&up);
+  EXPECT_EQ(up, late.get());
+  // A light block under a name that a placeholder group holds takes over the placeholder's children.
+  World other;
+  const auto group = addNode<CQLXGroup>(other, "Holder", nullptr);
+  addNode<CQLXGroup>(other, "Kid", group.get());
+  const auto replaced = makeRef<CQLXLoadManager>();
+  replaced->Initialize(other.services.get());
+  World lights;
+  addNode<CQLXLight>(lights, "Holder", nullptr);
+  ASSERT_EQ(replaced->Load(bufferOf(lights.save()).get(), nullptr, nullptr, true), qlx::kOk);
+  const Ref<QLXLight> holder = nodeNamed<QLXLight>(other, "holder");
+  ASSERT_TRUE(holder);
+  QLXNode* kid = nullptr;
+  holder->GetFirstChild(&kid);
+  EXPECT_EQ(kid, nodeNamed(other, "kid").get());
 }
 
 TEST(NameMap, RenamesConsistentlyWithOneCounterATable) {

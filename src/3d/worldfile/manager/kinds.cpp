@@ -1,6 +1,7 @@
 // The loaders and writers of every kind of block that the world file reads and writes so far.
 #include "3d/worldfile/blocks/light_blocks.h"
 #include "3d/worldfile/blocks/material_blocks.h"
+#include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
@@ -10,6 +11,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
   switch (kind) {
     case QLXLoaderKind::Light: return makeRef<CQLXLightLoader>();
     case QLXLoaderKind::Material: return makeRef<CQLXMaterialLoader>();
+    case QLXLoaderKind::Node: return makeRef<CQLXNodeLoader>();
     default: return nullptr;
   }
 }
@@ -18,6 +20,7 @@ Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
   switch (kind) {
     case QLXWriterKind::Light: return makeRef<CQLXWriterLight>();
     case QLXWriterKind::Material: return makeRef<CQLXWriterMaterial>();
+    case QLXWriterKind::Node: return makeRef<CQLXWriterNode>();
     default: return nullptr;
   }
 }

@@ -1,0 +1,464 @@
+#include "3d/worldfile/blocks/node_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/group.h"
+#include "3d/scene/nodes/user_property_list.h"
+#include "3d/scene/views/view.h"
+
+namespace ruvi {
+
+namespace {
+
+namespace nodeblock {
+inline constexpr uint32_t kGroup = 0xFFFFFF70, kLight = 0xFFFFFF71, kModel = 0xFFFFFF72, kViewFirst = 0xFFFFFF73;
+inline constexpr uint32_t kView = 0xFFFFFF74, kViewOriented = 0xFFFFFF75, kLightOriented = 0xFFFFFF76;
+inline constexpr uint32_t kGroupOriented = 0xFFFFFF77, kModelOriented = 0xFFFFFF78;
+}  // namespace nodeblock
+
+constexpr uint32_t kNodes = uint32_t(QLXPaletteType::Nodes);
+constexpr uint32_t kLights = uint32_t(QLXPaletteType::LightResources);
+constexpr uint32_t kResources = uint32_t(QLXPaletteType::ModelResources);
+constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
+constexpr uint32_t kNoModelResource = 0xFFFFFFFF;
+constexpr uint32_t kLastVisibility = 9;
+constexpr uint32_t kClearBuffers[] = {clearvalue::kColor, clearvalue::kAccumulation, clearvalue::kDepth,
+                                      clearvalue::kStencil};
+
+bool oriented(uint32_t type) { return type >= nodeblock::kViewOriented && type <= nodeblock::kModelOriented; }
+
+enum class Kind { Group, Light, Model, View };
+
+Kind kindOf(QLXUnknown* node) {
+  if (qlxQuery<QLXView>(node)) return Kind::View;
+  if (qlxQuery<QLXModel>(node)) return Kind::Model;
+  if (qlxQuery<QLXLight>(node)) return Kind::Light;
+  return Kind::Group;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+Ref<QLXPalette> paletteOf(QLXSceneGraph& graph, uint32_t type) {
+  Ref<QLXPalette> palette;
+  graph.GetPalette(type, &palette);
+  return palette;
+}
+
+QLXRESULT store(QLXPalette& palette, uint32_t id, QLXUnknown* object) {
+  return id == 0 ? palette.SetDefaultResourcePtr(object) : palette.SetResourcePtr(id, object);
+}
+
+// Reads floats into `values`, stopping at the first failure.
+template <size_t N>
+QLXRESULT readFloats(CQLXBitStream& in, std::array<float, N>& values) {
+  for (float& value : values) {
+    if (const QLXRESULT read = in.ReadF32(&value); qlxFailed(read)) return read;
+  }
+  return qlx::kOk;
+}
+
+}  // namespace
+
+template <class Placeholder>
+QLXRESULT CQLXNodeLoader::resolveNode(QLXSceneGraph& graph, const std::string& name, Ref<QLXNode>* out) {
+  const Ref<QLXPalette> nodes = paletteOf(graph, kNodes);
+  uint32_t id = 0;
+  if (qlxSucceeded(nodes->Find(name, &id))) {
+    nodes->GetResourcePtr(id, out);
+    if (*out) return qlx::kOk;
+  } else if (const QLXRESULT added = nodes->Add(name, &id); qlxFailed(added)) {
+    return added;
+  }
+  const auto placeholder = makeRef<Placeholder>();
+  placeholder->SetSceneGraph(&graph);
+  if (const QLXRESULT stored = store(*nodes, id, static_cast<QLXNode*>(placeholder.get())); qlxFailed(stored)) {
+    return stored;
+  }
+  *out = static_cast<QLXNode*>(placeholder.get());
+  return qlx::kOk;
+}
+
+template <class Node>
+QLXRESULT CQLXNodeLoader::decodeHeader(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph, Ref<QLXNode>* out) {
+  const Ref<QLXPalette> nodes = paletteOf(graph, kNodes);
+  if (!nodes) return qlx::kNotInitialised;
+  std::string name;
+  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kNodes, &name); qlxFailed(mapped)) return mapped;
+  uint32_t id = 0;
+  if (qlxFailed(nodes->Find(name, &id))) {
+    if (const QLXRESULT added = nodes->Add(name, &id); qlxFailed(added)) return added;
+  }
+  Ref<QLXNode> node = Ref<QLXNode>(static_cast<QLXNode*>(makeRef<Node>().get()));
+  node->SetSceneGraph(&graph);
+  Ref<QLXNode> stored;
+  nodes->GetResourcePtr(id, &stored);
+  if (stored) {
+    if (kindOf(stored.get()) == kindOf(node.get())) {
+      // A second block of the same node fills it again; a model's parameter blocks that follow rebuild its chain.
+      node = stored;
+      if (qlxQuery<QLXModel>(node)) node->SetModifierParams(nullptr);
+    } else {
+      // A placeholder of another kind hands its children to the real node and leaves the tree.
+      for (QLXNode* child = nullptr; qlxSucceeded(stored->GetFirstChild(&child)) && child;) {
+        if (const QLXRESULT moved = child->SetParent(node.get()); qlxFailed(moved)) return moved;
+      }
+      if (const QLXRESULT removed = stored->RemoveFromParent(); qlxFailed(removed)) return removed;
+    }
+  }
+  if (node != stored) {
+    if (const QLXRESULT put = store(*nodes, id, node.get()); qlxFailed(put)) return put;
+  }
+  std::string parentName;
+  if (const QLXRESULT read = in.ReadString(&parentName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kNodes, &parentName); qlxFailed(mapped)) return mapped;
+  if (!parentName.empty()) {
+    Ref<QLXNode> parent;
+    if (const QLXRESULT found = resolveNode<CQLXGroup>(graph, parentName, &parent); qlxFailed(found)) return found;
+    if (const QLXRESULT linked = node->SetParent(parent.get()); qlxFailed(linked)) return linked;
+  }
+  std::string properties;
+  if (const QLXRESULT read = in.ReadString(&properties); qlxFailed(read)) return read;
+  const auto list = makeRef<CQLXUserPropertyList>();
+  list->SetText(properties);
+  node->SetUserPropertyList(list.get());
+  list->Parse();
+  std::array<float, 16> elements;
+  if (const QLXRESULT read = readFloats(in, elements); qlxFailed(read)) return read;
+  QLXMatrix4x4 local;
+  local.m = elements;
+  const QLXSGMatrix matrix = QLXSGMatrix::fromMatrix4x4(local);
+  if (const QLXRESULT set = node->SetLocalMatrix(&matrix); qlxFailed(set)) return set;
+  if (oriented(type)) {
+    std::array<float, 4> front, up;
+    if (const QLXRESULT read = readFloats(in, front); qlxFailed(read)) return read;
+    if (const QLXRESULT read = readFloats(in, up); qlxFailed(read)) return read;
+    node->SetPointAtOrientation({front[0], front[1], front[2], 0}, {up[0], up[1], up[2], 0});
+  }
+  *out = node;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNodeLoader::decodeLight(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph) {
+  const Ref<QLXLight> light = qlxQuery<QLXLight>(&node);
+  if (!light) return qlx::kNotInitialised;
+  std::string name;
+  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kLights, &name); qlxFailed(mapped)) return mapped;
+  const Ref<QLXPalette> resources = paletteOf(graph, kLights);
+  uint32_t id = 0;
+  if (qlxFailed(resources->Find(name, &id))) {
+    if (const QLXRESULT added = resources->Add(name, &id); qlxFailed(added)) return added;
+    const auto placeholder = makeRef<CQLXLightResource>();
+    placeholder->SetSceneGraph(&graph);
+    if (const QLXRESULT put = store(*resources, id, static_cast<QLXMarker*>(placeholder.get())); qlxFailed(put)) {
+      return put;
+    }
+  }
+  // A light of the default resource is written under the default's name; it keeps that resource.
+  return id == 0 ? qlx::kOk : light->SetLightResourceId(id);
+}
+
+QLXRESULT CQLXNodeLoader::decodeModel(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph) {
+  const Ref<QLXModel> model = qlxQuery<QLXModel>(&node);
+  if (!model) return qlx::kNotInitialised;
+  std::string resourceName, listName;
+  if (const QLXRESULT read = in.ReadString(&resourceName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kResources, &resourceName); qlxFailed(mapped)) return mapped;
+  if (const QLXRESULT read = in.ReadString(&listName); qlxFailed(read)) return read;
+  const std::string unmapped = listName;
+  if (const QLXRESULT mapped = mapName(kNodes, &listName); qlxFailed(mapped)) return mapped;
+  if (const QLXRESULT set = model->SetShaderListName(unmapped); qlxFailed(set)) return set;
+  uint32_t resource = kNoModelResource;
+  if (!resourceName.empty()) {
+    if (const QLXRESULT found = qlxFindOrAdd(graph, kResources, resourceName, &resource); qlxFailed(found)) {
+      return found;
+    }
+  }
+  if (const QLXRESULT set = model->SetResourceId(resource); qlxFailed(set)) return set;
+  if (const QLXRESULT set = model->SetShaderListName(listName); qlxFailed(set)) return set;
+  uint32_t visibility = 0;
+  if (const QLXRESULT read = in.ReadU32(&visibility); qlxFailed(read)) return read;
+  // Every visibility that the writer writes comes back; only values beyond them are cut to their low bits.
+  model->SetVisibility(visibility <= kLastVisibility ? visibility : visibility & 3);
+  std::string shaderName;
+  if (const QLXRESULT read = in.ReadString(&shaderName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kShaders, &shaderName); qlxFailed(mapped)) return mapped;
+  uint32_t shader = 0;
+  if (const QLXRESULT found = qlxFindOrAdd(graph, kShaders, shaderName, &shader); qlxFailed(found)) return found;
+  model->SetModelShaderId(int32_t(shader));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXNodeLoader::decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout) {
+  const Ref<QLXView> view = qlxQuery<QLXView>(&node);
+  if (!view) return qlx::kNotInitialised;
+  const Ref<QLXPalette> nodes = paletteOf(graph, kNodes);
+  uint32_t id = 0;
+  std::string ownName;
+  if (qlxSucceeded(nodes->FindByResourcePtr(static_cast<QLXNode*>(view.get()), &id))) nodes->GetName(id, &ownName);
+  const bool defaultView = equalsIgnoringCase(ownName, "DefaultView");
+  uint32_t flags = 0;
+  if (!firstLayout) {
+    if (const QLXRESULT read = in.ReadU32(&flags); qlxFailed(read)) return read;
+    view->SetProjectionMode(flags & 3);
+    view->SetFogEnabled((flags & 4) != 0);
+    view->SetFogMode(flags >> 3 & 3);
+  }
+  std::array<float, 3> clipping;
+  if (const QLXRESULT read = readFloats(in, clipping); qlxFailed(read)) return read;
+  if (const QLXRESULT set = view->SetNearClip(clipping[0]); qlxFailed(set)) return set;
+  if (const QLXRESULT set = view->SetFarClip(clipping[1]); qlxFailed(set)) return set;
+  if (const QLXRESULT set = view->SetFieldOfView(clipping[2]); qlxFailed(set)) return set;
+  std::array<float, 4> viewport;
+  if (const QLXRESULT read = readFloats(in, viewport); qlxFailed(read)) return read;
+  if (!defaultView) {
+    if (const QLXRESULT set = view->SetViewportOrigin(viewport[0], viewport[1]); qlxFailed(set)) return set;
+    if (!firstLayout) {
+      if (const QLXRESULT set = view->SetReferenceSize(viewport[2], viewport[3]); qlxFailed(set)) return set;
+    }
+    if (const QLXRESULT set = view->SetViewportSize(viewport[2], viewport[3]); qlxFailed(set)) return set;
+  }
+  uint32_t clearFlags = 0;
+  if (firstLayout) {
+    uint32_t ignored;
+    for (int i = 0; i < 2; ++i) {
+      if (const QLXRESULT read = in.ReadU32(&ignored); qlxFailed(read)) return read;
+    }
+    for (const uint32_t buffer : kClearBuffers) clearFlags |= buffer;
+  } else if (const QLXRESULT read = in.ReadU32(&clearFlags); qlxFailed(read)) {
+    return read;
+  }
+  for (const uint32_t buffer : kClearBuffers) view->SetClearEnabled(buffer, (clearFlags & buffer) != 0);
+  std::array<float, 4> colour, accumulation;
+  float depth = 0;
+  int32_t stencil = 0;
+  if (const QLXRESULT read = readFloats(in, colour); qlxFailed(read)) return read;
+  if (const QLXRESULT set = view->SetClearValue(clearvalue::kColor, colour.data()); qlxFailed(set)) return set;
+  if (const QLXRESULT read = readFloats(in, accumulation); qlxFailed(read)) return read;
+  if (const QLXRESULT set = view->SetClearValue(clearvalue::kAccumulation, accumulation.data()); qlxFailed(set)) {
+    return set;
+  }
+  if (const QLXRESULT read = in.ReadF32(&depth); qlxFailed(read)) return read;
+  if (const QLXRESULT set = view->SetClearValue(clearvalue::kDepth, &depth); qlxFailed(set)) return set;
+  if (const QLXRESULT read = in.ReadI32(&stencil); qlxFailed(read)) return read;
+  view->SetClearValue(clearvalue::kStencil, &stencil);
+
+  std::string rootName;
+  if (const QLXRESULT read = in.ReadString(&rootName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kNodes, &rootName); qlxFailed(mapped)) return mapped;
+  if (!rootName.empty()) {
+    Ref<QLXNode> root;
+    if (const QLXRESULT found = resolveNode<CQLXGroup>(graph, rootName, &root); qlxFailed(found)) return found;
+    if (!firstLayout) view->SetViewLabel(rootName);
+    if (const QLXRESULT set = view->SetSceneRoot(root.get()); qlxFailed(set)) return set;
+  }
+  std::string chainedName;
+  if (const QLXRESULT read = in.ReadString(&chainedName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kNodes, &chainedName); qlxFailed(mapped)) return mapped;
+  Ref<QLXView> chained;
+  if (!chainedName.empty()) {
+    Ref<QLXNode> found;
+    if (const QLXRESULT resolved = resolveNode<CQLXView>(graph, chainedName, &found); qlxFailed(resolved)) {
+      return resolved;
+    }
+    chained = qlxQuery<QLXView>(found);
+  }
+  if (const QLXRESULT set = view->SetChainedView(chained.get()); qlxFailed(set)) return set;
+  if (firstLayout) return qlx::kOk;
+
+  std::string attachedName;
+  if (const QLXRESULT read = in.ReadString(&attachedName); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(kNodes, &attachedName); qlxFailed(mapped)) return mapped;
+  Ref<QLXNode> attached;
+  if (!attachedName.empty() &&
+      (qlxFailed(nodes->Find(attachedName, &id)) || qlxFailed(nodes->GetResourcePtr(id, &attached)) || !attached)) {
+    // Named by a block that comes later: bound when that node is there.
+    pending_.push_back({view, attachedName});
+  }
+  view->SetAttachedObject(attached.get());
+  float orthoHeight = 0;
+  if (const QLXRESULT read = in.ReadF32(&orthoHeight); qlxFailed(read)) return read;
+  if (const QLXRESULT set = view->SetOrthoHeight(orthoHeight); qlxFailed(set)) return set;
+  std::array<float, 4> fog;
+  if (const QLXRESULT read = readFloats(in, fog); qlxFailed(read)) return read;
+  view->SetFogColor(fog[0], fog[1], fog[2], fog[3]);
+  float fogNear = 0, fogFar = 0;
+  if (const QLXRESULT read = in.ReadF32(&fogNear); qlxFailed(read)) return read;
+  view->SetFogNear(fogNear);
+  if (const QLXRESULT read = in.ReadF32(&fogFar); qlxFailed(read)) return read;
+  return view->SetFogFar(fogFar);
+}
+
+QLXRESULT CQLXNodeLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  Ref<QLXNode> node;
+  QLXRESULT result = qlx::kOk;
+  switch (type) {
+    case nodeblock::kGroup:
+    case nodeblock::kGroupOriented: return decodeHeader<CQLXGroup>(type, in, graph, &node);
+    case nodeblock::kLight:
+    case nodeblock::kLightOriented:
+      result = decodeHeader<CQLXLight>(type, in, graph, &node);
+      return qlxFailed(result) ? result : decodeLight(*node, in, graph);
+    case nodeblock::kModel:
+    case nodeblock::kModelOriented:
+      result = decodeHeader<CQLXModel>(type, in, graph, &node);
+      return qlxFailed(result) ? result : decodeModel(*node, in, graph);
+    case nodeblock::kViewFirst:
+    case nodeblock::kView:
+    case nodeblock::kViewOriented:
+      result = decodeHeader<CQLXView>(type, in, graph, &node);
+      return qlxFailed(result) ? result : decodeView(*node, in, graph, type == nodeblock::kViewFirst);
+    default: return qlx::kOk;
+  }
+}
+
+void CQLXNodeLoader::bindPendingAttachments(QLXSceneGraph& graph) {
+  const Ref<QLXPalette> nodes = paletteOf(graph, kNodes);
+  std::erase_if(pending_, [&](const PendingAttachment& pending) {
+    uint32_t id = 0;
+    Ref<QLXNode> attached;
+    if (qlxFailed(nodes->Find(pending.name, &id)) || qlxFailed(nodes->GetResourcePtr(id, &attached)) || !attached) {
+      return false;
+    }
+    pending.view->SetAttachedObject(attached.get());
+    return true;
+  });
+}
+
+QLXRESULT CQLXNodeLoader::Process() {
+  const QLXRESULT result = CQLXLoaderBase::Process();
+  Ref<QLXSceneGraph> graph;
+  if (services() && qlxSucceeded(services()->GetSceneGraph(&graph)) && graph) bindPendingAttachments(*graph);
+  return result;
+}
+
+namespace {
+
+QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std::string* out) {
+  const Ref<QLXPalette> entries = paletteOf(graph, palette);
+  uint32_t id = 0;
+  if (const QLXRESULT found = entries->FindByResourcePtr(object, &id); qlxFailed(found)) return found;
+  return entries->GetName(id, out);
+}
+
+}  // namespace
+
+QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
+  const Ref<QLXNode> node = qlxQuery<QLXNode>(object);
+  if (!node || !services()) return qlx::kNotSupported;
+  const Ref<QLXModel> model = qlxQuery<QLXModel>(object);
+  if (model && model->IsLayerItemModel()) return qlx::kOk;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  CQLXBitStream out;
+  QLXRESULT result = out.WriteString(name);
+  QLXNode* parent = nullptr;
+  std::string parentName;
+  node->GetParent(&parent);
+  if (qlxSucceeded(result) && parent) result = nameIn(*graph, kNodes, parent, &parentName);
+  if (qlxSucceeded(result)) result = out.WriteString(parentName);
+  Ref<QLXUserPropertyList> properties;
+  std::string text = " ";
+  if (qlxSucceeded(node->GetUserPropertyList(&properties)) && properties) properties->GetText(&text);
+  if (qlxSucceeded(result)) result = out.WriteString(text);
+  QLXSGMatrix local;
+  node->GetLocalMatrix(&local);
+  for (const float element : local.toMatrix4x4().m) {
+    if (qlxSucceeded(result)) result = out.WriteF32(element);
+  }
+  QLXVector3 front, up;
+  node->GetPointAtOrientation(&front, &up);
+  for (const float value : {front.x, front.y, front.z, 1.0f, up.x, up.y, up.z, 1.0f}) {
+    if (qlxSucceeded(result)) result = out.WriteF32(value);
+  }
+  if (qlxFailed(result)) return result;
+
+  uint32_t type = nodeblock::kGroupOriented;
+  if (const Ref<QLXLight> light = qlxQuery<QLXLight>(object)) {
+    type = nodeblock::kLightOriented;
+    uint32_t resource = 0;
+    std::string resourceName;
+    light->GetLightResourceId(&resource);
+    paletteOf(*graph, kLights)->GetName(resource, &resourceName);
+    result = out.WriteString(resourceName);
+  } else if (model) {
+    type = nodeblock::kModelOriented;
+    uint32_t resource = kNoModelResource;
+    std::string resourceName, listName, shaderName;
+    model->GetResourceId(&resource);
+    if (resource != kNoModelResource) paletteOf(*graph, kResources)->GetName(resource, &resourceName);
+    model->GetShaderListName(&listName);
+    paletteOf(*graph, kShaders)->GetName(uint32_t(model->GetModelShaderId()), &shaderName);
+    result = out.WriteString(resourceName);
+    if (qlxSucceeded(result)) result = out.WriteString(listName);
+    if (qlxSucceeded(result)) result = out.WriteU32(model->GetVisibility());
+    if (qlxSucceeded(result)) result = out.WriteString(shaderName);
+  } else if (const Ref<QLXView> view = qlxQuery<QLXView>(object)) {
+    type = nodeblock::kViewOriented;
+    uint32_t projection = 0;
+    view->GetProjectionMode(&projection);
+    const uint32_t flags = (projection & 3) | (view->GetFogEnabled() ? 4 : 0) | (view->GetFogMode() & 3) << 3;
+    float x = 0, y = 0, width = 0, height = 0;
+    view->GetViewportOrigin(&x, &y);
+    view->GetViewportSizeF(&width, &height);
+    result = out.WriteU32(flags);
+    for (const float value : {view->GetNearClip(), view->GetFarClip(), view->GetFieldOfView(), x, y, width, height}) {
+      if (qlxSucceeded(result)) result = out.WriteF32(value);
+    }
+    uint32_t clearFlags = 0;
+    for (const uint32_t buffer : kClearBuffers) {
+      bool on = false;
+      if (qlxSucceeded(view->GetClearEnabled(buffer, &on)) && on) clearFlags |= buffer;
+    }
+    if (qlxSucceeded(result)) result = out.WriteU32(clearFlags);
+    for (const uint32_t buffer : {clearvalue::kColor, clearvalue::kAccumulation}) {
+      std::array<float, 4> colour{};
+      view->GetClearValue(buffer, colour.data());
+      for (const float channel : {colour[0], colour[1], colour[2], 1.0f}) {
+        if (qlxSucceeded(result)) result = out.WriteF32(channel);
+      }
+    }
+    float depth = 0;
+    int32_t stencil = 0;
+    view->GetClearValue(clearvalue::kDepth, &depth);
+    view->GetClearValue(clearvalue::kStencil, &stencil);
+    if (qlxSucceeded(result)) result = out.WriteF32(depth);
+    if (qlxSucceeded(result)) result = out.WriteI32(stencil);
+    std::string rootName, chainedName, attachedName;
+    QLXNode* root = nullptr;
+    view->GetSceneRoot(&root);
+    if (qlxSucceeded(result) && root) result = nameIn(*graph, kNodes, root, &rootName);
+    Ref<QLXView> chained;
+    view->GetChainedView(&chained);
+    if (chained) nameIn(*graph, kNodes, static_cast<QLXNode*>(chained.get()), &chainedName);
+    Ref<QLXUnknown> attached;
+    view->GetAttachedObject(&attached);
+    if (qlxSucceeded(result) && attached) result = nameIn(*graph, kNodes, attached.get(), &attachedName);
+    for (const std::string* text : {&rootName, &chainedName, &attachedName}) {
+      if (qlxSucceeded(result)) result = out.WriteString(*text);
+    }
+    std::array<float, 4> fog{};
+    view->GetFogColor(&fog);
+    for (const float value :
+         {view->GetOrthoHeight(), fog[0], fog[1], fog[2], fog[3], view->GetFogNear(), view->GetFogFar()}) {
+      if (qlxSucceeded(result)) result = out.WriteF32(value);
+    }
+  }
+  return qlxFailed(result) ? result : finish(out, type, 0);
+}
+
+}  // namespace ruvi

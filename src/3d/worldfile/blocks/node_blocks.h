@@ -1,0 +1,46 @@
+// Nodes in world files: one block a group, light, model or view, holding its name, its parent's name, its user
+// properties, its local matrix and point-at orientation, then what its kind adds. Nodes and resources name each
+// other only by name; a name not known yet gets a placeholder that the block carrying it fills later, so blocks
+// may arrive in any order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "3d/scene/views/view.h"
+#include "3d/worldfile/manager/loader.h"
+
+namespace ruvi {
+
+class CQLXNodeLoader final : public CQLXLoaderBase {
+ public:
+  QLXRESULT Process() override;
+
+ protected:
+  QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) override;
+
+ private:
+  struct PendingAttachment {
+    Ref<QLXView> view;
+    std::string name;
+  };
+  template <class Node>
+  QLXRESULT decodeHeader(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph, Ref<QLXNode>* out);
+  QLXRESULT decodeLight(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph);
+  QLXRESULT decodeModel(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph);
+  QLXRESULT decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout);
+  // The node under that name, or a placeholder of that kind stored there when there is none.
+  template <class Placeholder>
+  QLXRESULT resolveNode(QLXSceneGraph& graph, const std::string& name, Ref<QLXNode>* out);
+  void bindPendingAttachments(QLXSceneGraph& graph);
+
+  // Views whose attached object is named by a block that has not come yet.
+  std::vector<PendingAttachment> pending_;
+};
+
+class CQLXWriterNode final : public CQLXWriterBase {
+ public:
+  QLXRESULT Encode(QLXUnknown* object, const std::string& name) override;
+};
+
+}  // namespace ruvi
