@@ -223,3 +223,36 @@ TEST(UserPropertyList, FindsValuesInTheTextAndSplitsItIntoPairs) {
 
 }  // namespace
 }  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+TEST(DeepTrees, UpdateAndGoWithoutDeepRecursion) {
+  auto graph = testing_scene::makeWorld();
+  Ref<QLXNode> top = testing_scene::worldRoot(graph.get());
+  std::vector<Ref<CQLXGroup>> chain;
+  QLXNode* parent = top.get();
+  const QLXSGMatrix step = testing_scene::translation(0, 0, 1);
+  // Deep enough that a recursion per level would run out of stack.
+  constexpr int kDepth = 300'000;
+  for (int i = 0; i < kDepth; ++i) {
+    auto node = makeRef<CQLXGroup>();
+    node->SetSceneGraph(graph.get());
+    node->SetParentLink(parent);
+    if (i == 0) {
+      top->SetFirstChild(node.get());
+    } else {
+      chain.back()->SetFirstChild(node.get());
+    }
+    node->SetLocalMatrix(&step);
+    parent = node.get();
+    chain.push_back(std::move(node));
+  }
+  const float* deepest = chain.back()->GetWorldPositionPtr();
+  EXPECT_EQ(deepest[2], float(kDepth));
+  chain.clear();
+  top->SetFirstChild(nullptr);
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -26,11 +26,27 @@ CQLXNode::CQLXNode() { qlxEngineFactory().MakeModelGroup(&modelGroup_); }
 CQLXNode::~CQLXNode() {
   qlxNotifyDestroyed(asNode());
   RemoveAllRegistrations();
+  // Children that go with their parent are let go of by the outermost node destructor, one after another, so that
+  // a deep tree does not end in a deep recursion.
+  static std::vector<Ref<QLXNode>>* orphans = nullptr;
+  std::vector<Ref<QLXNode>> mine;
+  const bool outermost = !orphans;
+  if (outermost) orphans = &mine;
   for (QLXNode* child = firstChild_.get(); child;) {
     QLXNode* next = nullptr;
     child->GetNextSibling(&next);
+    Ref<QLXNode> held(child);
     child->RemoveFromParent();
+    orphans->push_back(std::move(held));
     child = next;
+  }
+  if (outermost) {
+    while (!mine.empty()) {
+      Ref<QLXNode> last = std::move(mine.back());
+      mine.pop_back();
+      last.reset();
+    }
+    orphans = nullptr;
   }
   properties_.reset();
   modelGroup_.reset();
@@ -375,6 +391,15 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
     return 0;
   }
   if (validatedStamp_ == changeCounter) return worldVersion_;
+  // The ancestors that have yet to be brought up to date are, from the top down, so that a deep tree costs no
+  // deep recursion: each of them then finds its own parent checked already.
+  if (parentNode_ && parentNode_->validatedStamp_ != changeCounter) {
+    std::vector<CQLXNode*> pending;
+    for (CQLXNode* above = parentNode_; above && above->validatedStamp_ != changeCounter; above = above->parentNode_) {
+      pending.push_back(above);
+    }
+    for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
+  }
   if (parent_) {
     const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
     if (parentVersion > changeStamp_) changeStamp_ = parentVersion;
