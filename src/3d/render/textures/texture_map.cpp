@@ -69,21 +69,53 @@ void resampleLine(const uint8_t* in, size_t inStep, uint32_t n, uint8_t* out, si
   }
 }
 
-// Each of the four bytes of 4-byte pixels, along rows (horizontal) or along columns.
-std::vector<uint8_t> resamplePass(const std::vector<uint8_t>& in, uint32_t width, uint32_t height, bool horizontal,
-                                  uint32_t size) {
-  const uint32_t outWidth = horizontal ? size : width;
-  const uint32_t outHeight = horizontal ? height : size;
-  std::vector<uint8_t> out(static_cast<size_t>(outWidth) * outHeight * 4);
-  const uint32_t lines = horizontal ? height : width;
-  for (uint32_t line = 0; line < lines; ++line) {
+// Each of the four bytes of 4-byte pixels along every row: `size` pixels a row from `width`.
+std::vector<uint8_t> resampleRows(const std::vector<uint8_t>& in, uint32_t width, uint32_t height, uint32_t size) {
+  std::vector<uint8_t> out(static_cast<size_t>(size) * height * 4);
+  for (uint32_t row = 0; row < height; ++row) {
     for (size_t byte = 0; byte < 4; ++byte) {
-      if (horizontal) {
-        resampleLine(&in[(static_cast<size_t>(line) * width) * 4 + byte], 4, width,
-                     &out[(static_cast<size_t>(line) * outWidth) * 4 + byte], 4, size);
-      } else {
-        resampleLine(&in[static_cast<size_t>(line) * 4 + byte], static_cast<size_t>(width) * 4, height,
-                     &out[static_cast<size_t>(line) * 4 + byte], static_cast<size_t>(outWidth) * 4, size);
+      resampleLine(&in[static_cast<size_t>(row) * width * 4 + byte], 4, width,
+                   &out[static_cast<size_t>(row) * size * 4 + byte], 4, size);
+    }
+  }
+  return out;
+}
+
+// The same down the columns, a whole row of bytes at a time, which is what the memory is quick at: the same
+// arithmetic as `resampleLine`, with each sample a row.
+std::vector<uint8_t> resampleColumns(const std::vector<uint8_t>& in, uint32_t width, uint32_t n, uint32_t m) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> out(rowBytes * m);
+  if (m > n) {
+    const uint32_t span = m - 1;
+    for (uint32_t k = 0; k < m; ++k) {
+      const uint64_t position = static_cast<uint64_t>(k) * (n - 1);
+      const auto i = static_cast<uint32_t>(position / span);
+      const auto part = static_cast<uint32_t>(position % span);
+      const uint8_t* a = &in[i * rowBytes];
+      const uint8_t* b = part ? &in[(i + 1) * rowBytes] : a;
+      uint8_t* o = &out[k * rowBytes];
+      for (size_t x = 0; x < rowBytes; ++x)
+        o[x] = static_cast<uint8_t>((a[x] * (span - part) + b[x] * part + span / 2) / span);
+    }
+    return out;
+  }
+  std::vector<uint32_t> sum(rowBytes, 0);  // at most 255 times n
+  uint32_t k = 0;
+  uint32_t wanted = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* row = &in[i * rowBytes];
+    uint32_t left = m;
+    while (left > 0) {
+      const uint32_t taken = std::min(left, wanted);
+      for (size_t x = 0; x < rowBytes; ++x) sum[x] += row[x] * taken;
+      left -= taken;
+      wanted -= taken;
+      if (wanted == 0) {
+        uint8_t* o = &out[k++ * rowBytes];
+        for (size_t x = 0; x < rowBytes; ++x) o[x] = static_cast<uint8_t>((sum[x] + n / 2) / n);
+        std::fill(sum.begin(), sum.end(), 0);
+        wanted = n;
       }
     }
   }
@@ -177,11 +209,11 @@ QLXRESULT CQLXTextureMap::Convert(uint32_t format) {
 
 void CQLXTextureMap::Resample(uint32_t width, uint32_t height) {
   if (width > width_) {
-    auto tall = resamplePass(pixels_, width_, height_, false, height);
-    pixels_ = resamplePass(tall, width_, height, true, width);
+    auto tall = resampleColumns(pixels_, width_, height_, height);
+    pixels_ = resampleRows(tall, width_, height, width);
   } else {
-    auto narrow = resamplePass(pixels_, width_, height_, true, width);
-    pixels_ = resamplePass(narrow, width, height_, false, height);
+    auto narrow = resampleRows(pixels_, width_, height_, width);
+    pixels_ = resampleColumns(narrow, width, height_, height);
   }
   width_ = width, height_ = height;
 }

@@ -65,6 +65,10 @@ TEST(TextureMap, EnlargesLinearlyAndShrinksByArea) {
   ASSERT_EQ(wide->Resize(4, 1, 1), qlx::kOk);
   EXPECT_EQ(pixelsOf(*wide), (std::vector<uint8_t>{0, 30, 60, 90}));
 
+  auto tall = mapOf(1, 2, 1, {0, 90});
+  ASSERT_EQ(tall->Resize(1, 4, 1), qlx::kOk);
+  EXPECT_EQ(pixelsOf(*tall), (std::vector<uint8_t>{0, 30, 60, 90}));
+
   auto narrow = mapOf(4, 1, 1, {0, 0, 255, 255});
   ASSERT_EQ(narrow->Resize(2, 1, 1), qlx::kOk);
   EXPECT_EQ(pixelsOf(*narrow), (std::vector<uint8_t>{0, 255}));
