@@ -6,6 +6,7 @@
 #include "3d/render/recording/recording_layer.h"
 #include "3d/scene/models/style.h"
 #include "model_fixture.h"
+#include "shader_fixture.h"
 
 namespace ruvi {
 namespace {
@@ -13,42 +14,14 @@ namespace {
 using namespace testing_scene;
 
 // A shader that draws the mesh it is given and notes its name and the mesh's first normal.
-class NotingShader final : public CQLXMarker, public QLXShader {
+class NotingShader final : public TestShader {
  public:
   NotingShader(std::string name, bool transparent, std::vector<std::string>* notes)
-      : name_(std::move(name)), transparent_(transparent), notes_(notes) {}
-
-  bool GetEnabled() override { return true; }
-  void SetEnabled(bool) override {}
-  bool GetAuxFlag() override { return true; }
-  bool IsTransparent() override { return transparent_; }
-  int32_t GetChainTag() override { return 0; }
-  void SetChainTag(int32_t) override {}
-  QLXRESULT GetNextShader(Ref<QLXShader>* out) override {
-    *out = nullptr;
-    return qlx::kOk;
-  }
-  QLXRESULT SetNextShader(QLXShader*) override { return qlx::kOk; }
-  QLXRESULT GetShaderData(QLXShaderData** out) override {
-    *out = data_.get();
-    return qlx::kOk;
-  }
-  QLXRESULT SetShaderData(QLXShaderData* data) override {
-    if (!data) return qlx::kNullPointer;
-    data_ = data;
-    return qlx::kOk;
-  }
-  QLXRESULT GetChainOrder(int32_t* out) override {
-    *out = -1;
-    return qlx::kOk;
-  }
-  QLXRESULT SetChainOrder(int32_t) override { return qlx::kOk; }
-  void SetAlphaSort(bool sort) override { sort_ = sort; }
-  bool GetAlphaSort() override { return sort_; }
+      : TestShader(transparent), name_(std::move(name)), notes_(notes) {}
 
   QLXRESULT Render(QLXRenderLayer2* layer, uint32_t, QLXLight**, QLXView*) override {
     QLXMeshInterleaved** const* meshes = nullptr;
-    data_->GetMeshes(&meshes);
+    data()->GetMeshes(&meshes);
     QLXMeshInterleaved* mesh = *meshes[0];
     QLXVertexIter vertex;
     mesh->GetVertexIter(vertex);
@@ -59,10 +32,7 @@ class NotingShader final : public CQLXMarker, public QLXShader {
 
  private:
   std::string name_;
-  bool transparent_;
   std::vector<std::string>* notes_;
-  Ref<QLXShaderData> data_;
-  bool sort_ = false;
 };
 
 std::unique_ptr<QLXMeshInterleaved> litSquare() {

@@ -5,45 +5,39 @@
 
 namespace ruvi {
 
+// Walks from the latest insertion towards the side the new key lies on, past the entries it does not go beyond,
+// and links the new entry in just before the first entry it does.
 void BlendedInstances::Insert(QLXModel* model, float key) {
   const auto added = static_cast<int32_t>(entries_.size());
   entries_.push_back({model, key});
-  Entry& entry = entries_.back();
   if (latest_ < 0) {
     farthest_ = nearest_ = latest_ = added;
     return;
   }
+  const bool towardsFarther = key < entries_[latest_].key;
+  // The link a walk follows, the link back, and the end of the list the walk runs off.
+  int32_t Entry::*ahead = towardsFarther ? &Entry::farther : &Entry::nearer;
+  int32_t Entry::*behind = towardsFarther ? &Entry::nearer : &Entry::farther;
+  int32_t& endAhead = towardsFarther ? farthest_ : nearest_;
+  int32_t& endBehind = towardsFarther ? nearest_ : farthest_;
+  const auto beyond = [&](int32_t at) { return towardsFarther ? entries_[at].key < key : entries_[at].key > key; };
+
   int32_t at = latest_;
-  if (key < entries_[latest_].key) {
-    while (at >= 0 && !(entries_[at].key < key)) at = entries_[at].farther;
-    if (at < 0) {
-      entry.nearer = farthest_;
-      entries_[farthest_].farther = added;
-      farthest_ = added;
-    } else {
-      entry.farther = at;
-      entry.nearer = entries_[at].nearer;
-      if (entry.nearer >= 0)
-        entries_[entry.nearer].farther = added;
-      else
-        nearest_ = added;
-      entries_[at].nearer = added;
-    }
+  while (at >= 0 && !beyond(at)) at = entries_[at].*ahead;
+  Entry& entry = entries_[added];
+  if (at < 0) {
+    entry.*behind = endAhead;
+    entries_[endAhead].*ahead = added;
+    endAhead = added;
   } else {
-    while (at >= 0 && !(entries_[at].key > key)) at = entries_[at].nearer;
-    if (at < 0) {
-      entry.farther = nearest_;
-      entries_[nearest_].nearer = added;
-      nearest_ = added;
+    entry.*ahead = at;
+    entry.*behind = entries_[at].*behind;
+    if (entry.*behind >= 0) {
+      entries_[entry.*behind].*ahead = added;
     } else {
-      entry.nearer = at;
-      entry.farther = entries_[at].farther;
-      if (entry.farther >= 0)
-        entries_[entry.farther].nearer = added;
-      else
-        farthest_ = added;
-      entries_[at].farther = added;
+      endBehind = added;
     }
+    entries_[at].*behind = added;
   }
   latest_ = added;
 }

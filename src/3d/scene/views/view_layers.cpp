@@ -194,15 +194,14 @@ QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
 // step fails.
 std::pair<float, float> CQLXView::textureSizeOf(const LayerItem& item) {
   Ref<QLXSceneGraph> graph;
-  Ref<QLXPalette> shaders, textures;
-  Ref<QLXLayerShader> shader;
+  Ref<QLXPalette> textures;
   Ref<QLXTextureSize> texture;
+  const auto shader = itemShader(item);
   uint32_t textureId = 0, width = 0, height = 0;
-  if (qlxFailed(GetSceneGraph(&graph)) || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
-      qlxFailed(graph->GetPalette(QLXPaletteType::Textures, &textures)) || !item.shaderId ||
-      qlxFailed(shaders->GetResourcePtr(item.shaderId, &shader)) || !shader ||
-      qlxFailed(shader->GetLayerTexture(&textureId)) || qlxFailed(textures->GetResourcePtr(textureId, &texture)) ||
-      !texture || qlxFailed(texture->GetOriginalSize(&width, &height))) {
+  if (!shader || qlxFailed(shader->GetLayerTexture(&textureId)) || qlxFailed(GetSceneGraph(&graph)) ||
+      qlxFailed(graph->GetPalette(QLXPaletteType::Textures, &textures)) ||
+      qlxFailed(textures->GetResourcePtr(textureId, &texture)) || !texture ||
+      qlxFailed(texture->GetOriginalSize(&width, &height))) {
     return {1.0f, 1.0f};
   }
   return {float(width), float(height)};
@@ -316,29 +315,29 @@ QLXRESULT CQLXView::SetLayerItemBlend(uint32_t layer, uint32_t n, float blend) {
   item->blend = blend;
   return placeItem(layer, n);
 }
+Ref<QLXLayerShader> CQLXView::itemShader(const LayerItem& item) {
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders;
+  Ref<QLXLayerShader> shader;
+  if (qlxFailed(GetSceneGraph(&graph)) || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
+      !item.shaderId || qlxFailed(shaders->GetResourcePtr(item.shaderId, &shader)))
+    return nullptr;
+  return shader;
+}
+
 QLXRESULT CQLXView::GetLayerItemTexture(uint32_t layer, uint32_t n, uint32_t* textureId) {
   if (!textureId) return qlx::kNullPointer;
   LayerItem* item = nullptr;
   if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
-  Ref<QLXSceneGraph> graph;
-  Ref<QLXPalette> shaders;
-  Ref<QLXLayerShader> shader;
-  GetSceneGraph(&graph);
-  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
-      qlxFailed(shaders->GetResourcePtr(item->shaderId, &shader)) || !shader)
-    return qlx::kNotSupported;
-  return shader->GetLayerTexture(textureId);
+  const auto shader = itemShader(*item);
+  return shader ? shader->GetLayerTexture(textureId) : qlx::kNotSupported;
 }
+
 QLXRESULT CQLXView::SetLayerItemTexture(uint32_t layer, uint32_t n, uint32_t textureId) {
   LayerItem* item = nullptr;
   if (QLXRESULT result = findItem(layer, n, &item, nullptr); qlxFailed(result)) return result;
-  Ref<QLXSceneGraph> graph;
-  Ref<QLXPalette> shaders;
-  Ref<QLXLayerShader> shader;
-  GetSceneGraph(&graph);
-  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders)) ||
-      qlxFailed(shaders->GetResourcePtr(item->shaderId, &shader)) || !shader)
-    return qlx::kNotSupported;
+  const auto shader = itemShader(*item);
+  if (!shader) return qlx::kNotSupported;
   if (QLXRESULT result = shader->SetLayerTexture(textureId); qlxFailed(result)) return result;
   return placeItem(layer, n);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "../model_fixture.h"
+#include "../shader_fixture.h"
 #include "3d/base/shader.h"
 #include "3d/render/recording/recording_layer.h"
 #include "3d/scene/lights/light_resource.h"
@@ -21,47 +22,19 @@ namespace {
 
 using namespace testing_scene;
 
-// A shader of the rendering layer as the view sees it: opaque or blended, and what it was drawn with.
-class LoggingShader final : public CQLXMarker, public QLXShader {
+// Notes its name, and how many lights it was drawn with.
+class LoggingShader final : public TestShader {
  public:
   LoggingShader(std::vector<std::string>* log, std::string name, bool blended)
-      : log_(log), name_(std::move(name)), blended_(blended) {}
-  bool GetEnabled() override { return true; }
-  void SetEnabled(bool) override {}
-  bool GetAuxFlag() override { return false; }
-  bool IsTransparent() override { return blended_; }
-  int32_t GetChainTag() override { return 0; }
-  void SetChainTag(int32_t) override {}
-  QLXRESULT GetNextShader(Ref<QLXShader>* out) override {
-    *out = nullptr;
-    return qlx::kOk;
-  }
-  QLXRESULT SetNextShader(QLXShader*) override { return qlx::kOk; }
-  QLXRESULT GetShaderData(QLXShaderData** out) override {
-    *out = data_.get();
-    return qlx::kOk;
-  }
-  QLXRESULT SetShaderData(QLXShaderData* data) override {
-    data_ = data;
-    return qlx::kOk;
-  }
-  QLXRESULT GetChainOrder(int32_t* out) override {
-    *out = 0;
-    return qlx::kOk;
-  }
-  QLXRESULT SetChainOrder(int32_t) override { return qlx::kOk; }
+      : TestShader(blended), log_(log), name_(std::move(name)) {}
   QLXRESULT Render(QLXRenderLayer2*, uint32_t lightCount, QLXLight**, QLXView*) override {
     log_->push_back(name_ + (lightCount ? " " + std::to_string(lightCount) : ""));
     return qlx::kOk;
   }
-  void SetAlphaSort(bool) override {}
-  bool GetAlphaSort() override { return false; }
 
  private:
   std::vector<std::string>* log_;
   std::string name_;
-  bool blended_;
-  Ref<QLXShaderData> data_;
 };
 
 struct ViewWorld : testing::Test {
