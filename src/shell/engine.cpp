@@ -126,12 +126,13 @@ void Engine::serviceEvents() {
   while (const auto record = ui_NextEvent()) deliver(*record);
 }
 
-void Engine::step() {
-  shell_PlayerStepInstance(player_);
+uint32_t Engine::step() {
+  const uint32_t wait = shell_PlayerStepInstance(player_);
   // The windows' movies hold still with the stage's.
   const bool stageHalted = player_.context && plr_IsHalted(*player_.context);
   if (!stageHalted || plr_GetHaltedStepFlag(*data_.player)) win_StepAll(*data_.runtime);
   releaseDeferredScriptEnvs(*data_.player);
+  return wait;
 }
 
 void Engine::reportPlayerError(const PathRef& file) {

@@ -28,8 +28,9 @@ class Engine {
 
   // Fires timers and delivers the input that has arrived.
   void serviceEvents();
-  // One step of the stage's movie and of those in windows.
-  void step();
+  // One step of the stage's movie and of those in windows. Answers the milliseconds until the stage's movie has
+  // something to do, or 0 when it does not say.
+  uint32_t step();
   bool isActive() const { return active_; }
 
   // Writes the player's last error, which names the file, as a failure.

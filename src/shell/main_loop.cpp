@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 #include "net/inet/ftp_client.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -28,17 +30,20 @@ bool writePng(const Frame& frame, const std::string& path) {
   return !frame.pixels.empty() && png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), 0, nullptr);
 }
 
-// Sleeps until the next tick is due. Ticks that were missed are not made up.
+// Sleeps until the next tick is due, or until the movie's frame is when that comes first, but never less than the
+// settings ask. Ticks that were missed are not made up.
 class DisplayLink {
  public:
-  void waitForTick(int32_t leastMilliseconds) {
+  void waitForTick(int32_t leastMilliseconds, uint32_t frameDueMilliseconds) {
     const auto now = static_cast<int64_t>(time_Microseconds());
-    due_ = std::max(due_ + std::max(kTickMicroseconds, int64_t{leastMilliseconds} * 1000), now);
-    time_Wait(due_ - now);
+    int64_t next = last_ + kTickMicroseconds;
+    if (frameDueMilliseconds > 0) next = std::min(next, now + int64_t{frameDueMilliseconds} * 1000);
+    last_ = std::max({next, last_ + int64_t{leastMilliseconds} * 1000, now});
+    time_Wait(last_ - now);
   }
 
  private:
-  int64_t due_ = time_Microseconds();
+  int64_t last_ = time_Microseconds();
 };
 
 int play(Settings settings, const PlayOptions& options) {
@@ -47,7 +52,7 @@ int play(Settings settings, const PlayOptions& options) {
   Projector projector(std::move(settings));
   DisplayLink link;
   for (uint64_t ticks = 0; ticks != options.ticks && projector.tick(); ++ticks) {
-    clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds());
+    clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds(), projector.dueMilliseconds());
   }
   Engine& engine = projector.engine();
   const bool shot = options.screenshot.empty() || writePng(engine.window().readBack(), options.screenshot);

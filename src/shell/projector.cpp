@@ -12,6 +12,7 @@ Projector::Projector(Settings settings) : settings_(std::move(settings)) {
 }
 
 bool Projector::tick() {
+  due_ = 0;
   if (state_ == State::Starting) state_ = start();
   switch (state_) {
     case State::OpenNext: state_ = openNext(); break;
@@ -59,7 +60,7 @@ Projector::State Projector::openNext() {
 Projector::State Projector::run() {
   PlayerInstance& player = engine_.player();
   engine_.serviceEvents();
-  if (player.stopCode == StopCode::None) engine_.step();
+  if (player.stopCode == StopCode::None) due_ = engine_.step();
   switch (shell_PlayerTakeStopCode(player)) {
     case StopCode::None: return player.state == PlayState::Paused ? State::Paused : State::Running;
     case StopCode::MovieEnded: return State::CloseMovie;

@@ -14,6 +14,8 @@ class Projector {
   bool tick();
   // How long the main loop rests after a tick, at least.
   int32_t sleepMilliseconds() const;
+  // The milliseconds after the last tick at which the movie's next frame falls due, or 0 when it gave none.
+  uint32_t dueMilliseconds() const { return due_; }
   // Stops the movie that is playing, if any.
   void finish();
 
@@ -32,6 +34,7 @@ class Projector {
   Engine engine_;
   State state_ = State::Starting;
   size_t next_ = 0;
+  uint32_t due_ = 0;
 };
 
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "movie/records/movie_context.h"
+#include "platform/base/clock.h"
 #include "platform/engine/player_instance.h"
 #include "platform/input/cursor.h"
 #include "sound/sound_channels.h"
@@ -20,6 +21,9 @@ using enum CycleState;
 constexpr int kMouseUpCursor = kCursorHandUp;
 constexpr int kMouseDownCursor = kCursorHandDown;
 constexpr uint32_t kCursorBlinkMs = 1000;
+// A frame is entered on the main loop's turn after the one that left the last, and its end noticed on that turn or
+// the next: two turns, and a millisecond for the clock's rounding.
+constexpr uint32_t kLatenessMadeUpMs = 2 * 1000 / kTicksPerSecond + 1;
 
 // There is one cursor, so only one wait for a click shows at a time.
 struct CursorBlink {
@@ -133,6 +137,10 @@ CycleState frameEnd(CycleStep& step) {
   if (std::exchange(stage.hurry, false)) return FrameStart;
   if (step.mustWait(stage.frameTimer)) return FrameEnd;
   const auto elapsed = static_cast<int32_t>(step.now - stage.frameTimer.startTime());
+  // A frame noticed a little after its time takes that from the next, so that frames keep to the tempo wherever the
+  // main loop's turns fall. After a longer hold-up the next frame starts afresh.
+  const uint32_t due = stage.frameTimer.deadline();
+  if (due != stage.frameTimer.startTime() && step.now - due < kLatenessMadeUpMs) stage.frameStartTime = due;
   mov_NotifyMovieChange(&stage, MovieChange::FrameFinished, {stage_GetCurrentFrame(stage), elapsed});
   return FrameStart;
 }
