@@ -278,6 +278,7 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   ASSERT_EQ(bundle.author("a.vmov", R"(
     m = new(#movie)
     m.fileName = kPath
+    m.scriptsEnabled = TRUE
     s = new(#script)
     s.scriptType = #movie
     s.scriptText = kScript
@@ -287,8 +288,7 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
       else sprite(1).member = new(#shape)
       updateFrame
     end repeat
-    endRecording
-    m.scriptsEnabled = TRUE)",
+    endRecording)",
                           {{"kScript", "on stopMovie\nput #a_stopMovie\nend"}, {"kPath", bundle / "b.vmov"}}),
             "");
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");

@@ -299,17 +299,30 @@ TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
         {{"kBehaviour", "property p"}});
 }
 
-// Past the end of the score each new frame starts as the one before it, and is counted even when nothing changed.
-TEST(Recording, KeepsFramesThatRepeatTheOneBefore) {
-  check(
-      kSprite + "beginRecording\ns.member = m\ns.locH = 10\nupdateFrame\n",
-      {
-          {"updateFrame\nupdateFrame\nendRecording\nput [the lastFrame, the frame]\ngo 3\nput [s.member.name, s.locH]",
-           "[3, 5]\n[\"box\", 10]"},
-          {"s.locH = 20\nupdateFrame\nendRecording\nput the lastFrame\ngo 2\nput [s.member.name, s.locH]",
-           "2\n[\"box\", 20]"},
-          {"endRecording\nput the lastFrame", "1"},
-      });
+// Past the end of the score each new frame starts empty, and a change of member or of frame script starts a span.
+TEST(Recording, FramesPastTheEndStartEmptyAndChangesStartSpans) {
+  check(kSprite + R"(n = new(#bitmap)
+n.image = image(20, 10, 32)
+a = new(#script)
+a.scriptType = #score
+z = new(#script)
+z.scriptType = #score
+beginRecording
+repeat with i = 1 to 5
+  if i <= 3 then s.member = m
+  else s.member = n
+  s.loc = point(100, 50)
+  if i <= 2 then set the frameScript to a.number
+  else set the frameScript to z.number
+  updateFrame
+end repeat
+)",
+        {
+            {"put s.member.number\ns.member = m\nupdateFrame\nput s.member.number\nendRecording", "0\n0"},
+            {"endRecording\ngo 1\nput [s.startFrame, s.endFrame, the frameScript]\ngo 4\n"
+             "put [s.startFrame, s.endFrame, the frameScript]",
+             "[1, 3, 3]\n[4, 5, 4]"},
+        });
 }
 
 TEST(Markers, AFullTableStillShrinks) {

@@ -75,7 +75,7 @@ struct Recorder {
   void end() {
     while (score_HasPendingSpans(score)) update();
     update();
-    EXPECT_TRUE(score_EndRecording(score, {.dropClosingRepeat = true}));
+    EXPECT_TRUE(score_EndRecording(score));
     expectSpansMatchFrames(*score.data);
   }
 };
@@ -140,7 +140,6 @@ TEST(ScoreRecording, EditsFrames) {
        7,
        [](Recorder& r) { r.put(2, 70), r.update(), r.put(2, 80), r.update(); },
        {1, 2, 3, 4, 0, 0, 70, 80}},
-      {"repeating beyond the end", 5, [](Recorder& r) { r.put(2, 50), r.update(), r.update(); }, {1, 2, 3, 4, 50, 50}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -41,7 +41,7 @@ void updateFrame(StageContext& stage, ScoreRecord& score) {
 void plr_ScoreFinishRecording(StageContext& stage, ScoreRecord& score) {
   score_ClearEffectPuppets(score, kPuppetAllEffects);
   for (int index = 0; index < kMaxSpriteChannels; ++index) score_ClearScriptChanges(score, index);
-  plr_ScoreCommit(score, {.dropClosingRepeat = true});
+  plr_ScoreCommit(score, {});
   mov_NotifyMovieChange(&stage, MovieChange::ScoreReplaced);
 }
 

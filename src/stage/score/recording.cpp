@@ -64,15 +64,6 @@ void notePending(ScoreRecord& score, int channel, SpanSplit split) {
   if (split.rest != 0) score.recording->pending[channel] = split.rest;
 }
 
-// A channel that the script left alone carries on from the frame before, and its span grows with it.
-void extendCarriedSpan(ScoreRecord& score, int channel) {
-  const ChannelEdit edit = editOf(score, channel);
-  const SpanItem item = edit.span();
-  if (item == 0 || item != edit.previousSpan()) return;
-  const SpanRecord* span = span_Get(*score.data, item);
-  if (span && span->lastFrame == edit.frame - 1) span_SetLastFrame(*score.data, item, edit.frame);
-}
-
 void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavior) {
   if (!score.recording->changed[channel]) return;
   score.recording->changed[channel] = false;
@@ -86,7 +77,7 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
   if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0 || otherFilters)) {
     notePending(score, channel, score_LeaveSpan(edit));
   }
-  if (edit.span() != 0) return extendCarriedSpan(score, channel);
+  if (edit.span() != 0) return;
   const bool continues = !filters || sameFilters(*score.data, edit.previousSpan(), *filters);
   const SpanItem joined = score_JoinSpan(edit, behavior, KeyFrames::Always, continues);
   span_AttachBehavior(score, joined, behavior);
@@ -96,23 +87,8 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
 void score_EncodeRecordedFrame(ScoreRecord& score) {
   ScoreRecording& recording = *score.recording;
   if (recording.frames.header.frameCount == 0) recording.previous.assign(kMaxFrameChannels, {});
-  recording.lastRecordAt = recording.frames.records.size();
-  recording.lastFrame = recordedFrame(score);
-  recording.lastRepeats = recording.frames.header.frameCount > 0 && score.head.frame > score_GetFrameCount(score) &&
-                          score.head.current == recording.previous;
   score_EncodeFrameWithSpans(recording.frames, score.head.current, recording.previous);
   recording.previous = score.head.current;
-}
-
-// Every span in a repeated frame goes on from the frame before, so each ends one frame sooner.
-void dropLastFrame(ScoreRecording& recording, ScoreData& data) {
-  recording.frames.records.resize(recording.lastRecordAt);
-  --recording.frames.header.frameCount;
-  for (auto& [item, span] : data.spans.records) {
-    if (span.lastFrame == recording.lastFrame && span.firstFrame < recording.lastFrame) {
-      span_SetLastFrame(data, item, recording.lastFrame - 1);
-    }
-  }
 }
 
 // Builds the frames of a score from stretches of others. Only the first frame of a stretch is encoded again.
@@ -194,13 +170,8 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   if (how.appendCurrent) score_EncodeRecordedFrame(score);
   const std::unique_ptr<ScoreRecording> recording = std::move(score.recording);
 
-  int closing = how.appendCurrent ? 1 : 0;
-  if ((how.appendCurrent || how.dropClosingRepeat) && recording->lastRepeats) {
-    dropLastFrame(*recording, *score.data);
-    --closing;
-  }
   int replaced = how.replacedCount;
-  if (replaced == kReplaceUpdatedFrames) replaced = std::max(recording->updatedCount + closing, 0);
+  if (replaced == kReplaceUpdatedFrames) replaced = recording->updatedCount + (how.appendCurrent ? 1 : 0);
   if (how.replacedCount == kReplaceAsManyAsRecorded) replaced = recording->frames.header.frameCount;
 
   const int frame = score.head.frame;
@@ -229,15 +200,8 @@ void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef beh
 
 bool score_UpdateFrame(ScoreRecord& score) {
   if (!score.recording) return true;
-  if (score.recording->mode == RecordingMode::WithSpans) {
-    for (int channel = 0; channel < kMaxFrameChannels; ++channel) {
-      if (score.recording->changed[channel]) {
-        score_CommitChannel(score, channel, {});
-      } else {
-        extendCarriedSpan(score, channel);
-      }
-      if (!score.recording) return true;
-    }
+  if (score.recording->mode == RecordingMode::WithSpans && score.recording->changed.any()) {
+    for (int channel = 0; channel < kMaxFrameChannels; ++channel) score_CommitChannel(score, channel, {});
   }
   score_EncodeRecordedFrame(score);
   return true;

@@ -23,11 +23,6 @@ struct ScoreRecording {
   std::bitset<kMaxFrameChannels> changed;
   // By channel: the rest of a span that was split, whose frames still name the span that they were cut from.
   std::array<SpanItem, kMaxFrameChannels> pending{};
-  // The last frame recorded: where its record starts, its number, and whether it only repeats the one before it
-  // past the score's end, as the frame that closes a recording may.
-  size_t lastRecordAt = 0;
-  int lastFrame = 0;
-  bool lastRepeats = false;
 };
 
 inline bool score_IsRecording(const ScoreRecord& score) { return score.recording != nullptr; }
@@ -41,8 +36,6 @@ struct RecordingEnd {
   bool appendCurrent = false;
   int replacedCount = kReplaceUpdatedFrames;
   bool compact = true;
-  // Leaves out the closing frame when it only repeats the one before it past the score's end.
-  bool dropClosingRepeat = false;
 };
 
 // Afterwards the score stands on the frame number that it stood on.

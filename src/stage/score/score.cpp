@@ -143,8 +143,6 @@ bool score_StepFrame(ScoreRecord& score, Tracking tracking) {
   const auto kept = channelsToKeep(score, tracking);
   if (score.head.frame < INT32_MAX) ++score.head.frame;
   if (isAtEnd(score)) {
-    // A recording carries what a frame that it recorded holds into the frames that it adds after the end.
-    if (score.recording && score.head.frame > score.recording->startFrame) return true;
     clear(score.head.current);
     clear(score.head.pristine);
     score_RestorePuppets(score, kept);
