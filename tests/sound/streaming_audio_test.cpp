@@ -284,8 +284,8 @@ endRecording)",
         {{"movieScript", handlers.empty() ? kCueReport : std::string(handlers)}, {"frameScript", R"(on exitFrame
   global ticks
   ticks = ticks + 1
-  if ticks = 20 then half
-  if ticks = 45 then finale
+  if ticks = 25 then half
+  if ticks = 56 then finale
   go the frame
 end)"}});
   }
