@@ -37,10 +37,14 @@ ChunkError readPreamble(ChunkFile& file, uint32_t& mapOffset) {
   return file.access->isComplete() && file.access->arrived() < fileLength ? Damaged : None;
 }
 
+// The ids are big-endian in a file of either byte order, as every id is.
 ChunkError readFormats(ByteReader& in, std::vector<ZunID>& formats) {
   const auto count = in.countOf(layout::kFormatIdSize);
   if (!count) return BadMap;
+  const ByteOrder order = in.order();
+  in.setOrder(ByteOrder::Big);
   for (size_t i = 0; i < *count; ++i) formats.push_back(readZunId(in));
+  in.setOrder(order);
   return std::ranges::all_of(formats, &hasDecompressor) ? None : NoDecompressor;
 }
 

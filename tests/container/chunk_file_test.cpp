@@ -70,10 +70,10 @@ TEST_F(ChunkFileTest, EveryFormSavesAsTheSamePlainFile) {
   for (const FileForm form : kAllFileForms) {
     Ref<ChunkFile> file;
     ASSERT_EQ(open(sampleFile(form), file), ChunkError::None);
-    EXPECT_EQ(rif_IsByteSwapped(*file), form == FileForm::LittleEndian);
+    EXPECT_EQ(rif_IsByteSwapped(*file), form == FileForm::LittleEndian || form == FileForm::LittleEndianCompressed);
     EXPECT_EQ(child(*file, kData, kMember), noise(40000));
     ASSERT_EQ(rif_RemoveChildChunk(*file, kConfigChunk, kFileOwner), ChunkError::None);
-    EXPECT_EQ(mov_ContainerFreeSize(file.get()), form == FileForm::Compressed ? 0u : 100u);
+    EXPECT_EQ(mov_ContainerFreeSize(file.get()), isCompressed(form) ? 0u : 100u);
     addChildChunk(*file, kOdd, kMember, {9});
 
     ASSERT_EQ(rif_SaveChunkFile(*file, folder / "saved"), ChunkError::None);

@@ -60,8 +60,9 @@ ChunkIndex ContainerBuilder::add(FourCC code, Bytes data, std::optional<int32_t>
 }
 
 Bytes ContainerBuilder::build(FileForm form, uint32_t version) const {
-  const ByteOrder order = form == FileForm::LittleEndian ? ByteOrder::Little : ByteOrder::Big;
-  const bool compressed = form == FileForm::Compressed;
+  const bool little = form == FileForm::LittleEndian || form == FileForm::LittleEndianCompressed;
+  const ByteOrder order = little ? ByteOrder::Little : ByteOrder::Big;
+  const bool compressed = isCompressed(form);
 
   ByteWriter keys(order);
   put(keys, std::ranges::count_if(chunks_, [](const Chunk& chunk) { return chunk.owner.has_value(); }));
@@ -94,7 +95,7 @@ Bytes ContainerBuilder::build(FileForm form, uint32_t version) const {
       entryCount);
   if (compressed) {
     put(out, 1);
-    out.bytes(kZlibFormat);
+    out.bytes(kZlibFormat);  // ids are big-endian in either order
   }
   const auto entry = [&](const auto& code, size_t length, size_t offset, size_t storedLength) {
     put(out, code, length, offset);

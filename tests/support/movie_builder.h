@@ -17,8 +17,12 @@
 
 namespace ruvi {
 
-enum class FileForm { BigEndian, LittleEndian, Compressed };
-constexpr FileForm kAllFileForms[] = {FileForm::BigEndian, FileForm::LittleEndian, FileForm::Compressed};
+enum class FileForm { BigEndian, LittleEndian, Compressed, LittleEndianCompressed };
+constexpr FileForm kAllFileForms[] = {FileForm::BigEndian, FileForm::LittleEndian, FileForm::Compressed,
+                                      FileForm::LittleEndianCompressed};
+constexpr bool isCompressed(FileForm form) {
+  return form == FileForm::Compressed || form == FileForm::LittleEndianCompressed;
+}
 
 // Lays out a container by the description of the format alone.
 class ContainerBuilder {
