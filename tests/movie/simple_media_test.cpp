@@ -81,6 +81,20 @@ TEST_F(SimpleMedia, AFieldKeepsItsStylesAndSettings) {
   }
 }
 
+// Fonts that a save adds are stored under the code of Mac, and are this platform's own when the movie comes back.
+TEST_F(SimpleMedia, SavingAgainAddsNoFonts) {
+  newField("one font");
+  set(1, Code::Font, {.start = 1, .end = 99, .text = "Liberation Sans"});
+  const auto fontsListed = [&] { return ByteReader(mov_GetCastLib(movie(), 1)->fontList->bytes()).u32(); };
+  saveAndReload();
+  const uint32_t listed = fontsListed();
+  for (int save = 0; save < 3; ++save) {
+    saveAndReload();
+    EXPECT_EQ(fontsListed(), listed) << save;
+    EXPECT_EQ(get(1, Code::Font, {.start = 1}).text, "Liberation Sans");
+  }
+}
+
 TEST_F(SimpleMedia, OldTextIsConvertedThroughTheFontMap) {
   MovieBuilder builder;
   builder.setVersion(1218);

@@ -40,6 +40,18 @@ std::string platformOfCode(int16_t code) {
                             : shell_GetSystemName();
 }
 
+int16_t codeOfPlatform(std::string_view platform) {
+  return txt_EqualNoCase(platform, kWinPlatform) ? kWinCode : kMacCode;
+}
+
+// A platform without a code of its own stores its fonts under the code of Mac, so it reads fonts of that code as its
+// own; otherwise every save would add the fonts of its fields once more.
+bool isNative(std::string_view platform) {
+  const std::string here = shell_GetSystemName();
+  return txt_EqualNoCase(platform, here) ||
+         (txt_EqualNoCase(platform, kMacPlatform) && codeOfPlatform(here) == kMacCode);
+}
+
 std::optional<FontList> parseChunk(ByteSpan chunk) {
   ByteReader in(chunk);
   const uint32_t mapSize = in.u32();
@@ -68,7 +80,7 @@ Bytes buildChunk(const FontList& fonts) {
   ByteWriter names;
   for (const ListedFont& font : fonts) {
     entries.u32(kNamesHeaderSize + names.size());
-    entries.i16(txt_EqualNoCase(font.platform, kWinPlatform) ? kWinCode : kMacCode);
+    entries.i16(codeOfPlatform(font.platform));
     entries.i16(font.number);
     names.u32(font.name.size());
     names.text(font.name);
@@ -110,10 +122,9 @@ FontList unpackList(const Ref<MemHandle>& list) {
 }
 
 FontMap buildMap(const FontList& fonts, const FontSubstMap* movieMap) {
-  const std::string here = shell_GetSystemName();
   FontMap map;
   for (const auto& [number, platform, name] : fonts) {
-    map.entries.push_back({font_Substitute(movieMap, platform, name), number, txt_EqualNoCase(platform, here)});
+    map.entries.push_back({font_Substitute(movieMap, platform, name), number, isNative(platform)});
   }
   return map;
 }
