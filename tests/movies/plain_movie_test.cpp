@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless_player.h"
+#include "support/movie_builder.h"
 
 namespace ruvi {
 namespace {
@@ -48,6 +49,31 @@ TEST(PlainMovie, AFrameThatChangesNothingUploadsNothing) {
   ASSERT_TRUE(player.tick(20));
   EXPECT_EQ(player.engine().window().uploadedPixels(), uploaded);
   EXPECT_EQ(player.pixel(30, 30), 0u);
+}
+
+// A bitmap whose bits are damaged leaves its sprite out, and the log names the member and the file once.
+TEST(PlainMovie, DamagedMediaIsReportedOnce) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov", {}, 3);
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  BuiltMember& box = movie->cast().members.at(4);
+  box.info.setCountedText(MemberInfoItem::Name, "box", false);
+  ASSERT_FALSE(box.chunks.empty());
+  for (auto& [code, data] : box.chunks) data.assign(3, 0x81);
+  movie->write(bundle / "a.vmov");
+
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const uint32_t shown = player.pixel(30, 30);
+  player.tick(10);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, kWhite);
+  const size_t line = log.find("member 4 of castLib 1 \"box\"");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find("a.vmov"), std::string::npos) << log;
+  EXPECT_EQ(log.find("member 4", line + 1), std::string::npos) << log;
 }
 
 // Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.

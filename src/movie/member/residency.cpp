@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "movie/cast/cast_table.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
+#include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/type_services.h"
+#include "movie/records/movie_record.h"
 #include "movie/records/player_record.h"
 #include "movie/trace_log.h"
 #include "movie/trace_settings.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
+#include "platform/files/path_ref.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -34,9 +41,24 @@ void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent eve
   if (stage) trace_MemberEvent(*stage, member, event);
 }
 
+// Damaged media would only leave the stage empty, so the log says so, once a member, naming it and its file.
+void reportDamage(StageContext* stage, MemberRecord& member, const std::string& errorBefore) {
+  const ErrorRecord& error = member.player->errors.current;
+  if (member.damageReported || error.code != PlayerError::DamagedData || error.text == errorBefore) return;
+  member.damageReported = true;
+  const CastLibRecord* cast = mbr_GetCastLib(member);
+  const PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
+  const int castLib = stage ? plr_CastLibIdToPos(*stage->movie, member.ref).castLib : member.ref.castLib;
+  const std::string_view name = mbr_GetName(member);
+  logLine("{}: the media of member {} of castLib {}{} is damaged", path_ToString(file), member.ref.member, castLib,
+          name.empty() ? "" : fmt::format(" \"{}\"", name));
+}
+
 bool load(StageContext* stage, MemberRecord& member) {
   trace_NoteLoadStart(member);
+  const std::string errorBefore = member.player ? member.player->errors.current.text : std::string();
   const bool loaded = mbr_SendMediaMessage(stage, member, mmLoad) && !member.has(kMemberNotReady);
+  if (!loaded && !member.has(kMemberNotReady) && member.player) reportDamage(stage, member, errorBefore);
   member.set(kMemberLoaded, loaded);
   mbr_LinkPurgeList(member);
   trace(stage, member,

@@ -130,6 +130,7 @@ struct MemberRecord {
   uint32_t scriptRevision = 0;
   uint32_t hostValue = 0;
   int32_t lockCount = 0;
+  bool damageReported = false;  // the log has said once that its media cannot be read
   MemberInfo info;
 
   // The state of the type's handler, in a copyable record of its own. Copying a member copies that record as it is;
