@@ -108,8 +108,9 @@ TEST(PortDrawing, FillsAndShapesShowTheirColorAtEveryDepth) {
     gfx_FillShape(port, ShapeKind::Oval, {0, 0, 40, 20}, 0, 2, kBlackColor, {.fore = kRed}, {});
     const RawPixels shown = shownColors(*port.pixmap(), port.colorTable());
     const auto at = [&shown](int x, int y) { return shown[y * 40 + x]; };
-    EXPECT_EQ((RawPixels{at(1, 1), at(2, 2), at(20, 10), at(20, 2), at(20, 0), at(31, 10)}),
-              (RawPixels{0xFF0000, 0xFFFFFF, 0xFF0000, 0, 0xFFFFFF, 0xFFFFFF}))
+    // The outline covers the two rows inside the edge, and the fill starts below it.
+    EXPECT_EQ((RawPixels{at(1, 1), at(2, 2), at(20, 10), at(20, 1), at(20, 4), at(31, 10)}),
+              (RawPixels{0xFF0000, 0xFFFFFF, 0xFF0000, 0, 0xFF0000, 0xFFFFFF}))
         << depth;
   }
   GfxPort greys(pix_NewPixmap({8}, {}, 1, 1));

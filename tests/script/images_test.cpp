@@ -47,6 +47,13 @@ TEST(ScriptImages, Drawing) {
       {"i = image(9, 9, 32); i.draw(4, 9, 4, 0, [#lineSize: 2, #color: rgb(0, 0, 0)]); i.floodFill(0, 0, rgb(5, 5, "
        "5)); put i.getPixel(2, 8).red, i.getPixel(4, 4).red, i.getPixel(8, 0).red",
        "5 0 255"},
+      // Lines and outlines cover whole pixels, at odd widths and even ones.
+      {"i = image(8, 4, 32); i.draw(2, 0, 2, 4, [#lineSize: 1, #color: rgb(0, 0, 0)]); put i.getPixel(1, 2).red, "
+       "i.getPixel(2, 2).red, i.getPixel(3, 2).red",
+       "255 0 255"},
+      {"i = image(8, 4, 32); i.draw(2, 0, 2, 4, [#lineSize: 2, #color: rgb(0, 0, 0)]); put i.getPixel(0, 2).red, "
+       "i.getPixel(1, 2).red, i.getPixel(2, 2).red, i.getPixel(3, 2).red",
+       "255 0 0 255"},
       {"i = image(2, 2, 32); i.perlinNoise(0, 0, 3, 1, 0, 1, [#channelOptions: 1]); put i.getPixel(1, 1)",
        "rgb(127, 0, 0)"},
       {"put image(1, 1, 32).applyFilter([0, VOID]); image(1, 1, 32).applyFilter([1])", "1 | error 19"},

@@ -72,6 +72,15 @@ Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRa
 
 bool isTurnedInsideOut(const Shape& shape) { return shape.right < shape.left || shape.bottom < shape.top; }
 
+// Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that a filled
+// shape's outline and its fill do not overlap. A line runs between the corners, moved onto pixel centres when its
+// width is odd, so that it covers w pixels across rather than parts of w + 1.
+Shape strokedShape(ShapeKind kind, const GfxRect& r, int lineWidth, double cornerRadius) {
+  if (kind != ShapeKind::Line) return insetShape(kind, r, lineWidth / 2.0, cornerRadius);
+  const double centre = lineWidth % 2 == 1 ? 0.5 : 0;
+  return {kind, r.left + centre, r.top + centre, r.right + centre, r.bottom + centre, 0};
+}
+
 }  // namespace
 
 bool gfx_FillRectWithColor(GfxPort& port, const GfxRect& rect, ColorRecord color) {
@@ -87,13 +96,13 @@ bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int corne
                    ColorRecord lineColor, const FillPattern& pattern, const InkParams& ink) {
   gfx_SetPatternColor(port, pattern);
   gfx_ApplyInkBlend(port, ink);
-  const Shape shape = insetShape(kind, rect, std::max(lineWidth, 0), cornerRadius);
-  if (kind == ShapeKind::Line || isTurnedInsideOut(shape)) return true;
-  port.context().fillShape(shape);
+  const Shape inside = insetShape(kind, rect, std::max(lineWidth, 0), cornerRadius);
+  if (kind == ShapeKind::Line || isTurnedInsideOut(inside)) return true;
+  port.context().fillShape(inside);
   if (lineWidth > 0) {
     port.context().state().lineWidth = lineWidth;
     gfx_SetContextColor(port, lineColor);
-    port.context().strokeShape(shape);
+    port.context().strokeShape(strokedShape(kind, rect, lineWidth, cornerRadius));
   }
   return true;
 }
@@ -103,7 +112,12 @@ bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int corn
   gfx_SetPatternColor(port, pattern);
   gfx_ApplyInkBlend(port, ink);
   port.context().state().lineWidth = lineWidth;
-  port.context().strokeShape(insetShape(kind, rect, 0, cornerRadius));
+  const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
+  if (kind == ShapeKind::Line || !isTurnedInsideOut(outline)) {
+    port.context().strokeShape(outline);
+  } else if (lineWidth > 0) {
+    port.context().fillShape(insetShape(kind, rect, 0, cornerRadius));  // the line covers the whole shape
+  }
   return true;
 }
 
