@@ -50,6 +50,15 @@ TEST(Sprites, Properties) {
             {"s.endFrame = 3", "error 57"},
             {"s.locH = \"a\"", "error 7"},
             {"put sprite(0).ink", "error 55"},
+            // A sprite beyond the channels has no properties, in any form.
+            {"put sprite(1001).locH", "error 55"},
+            {"sprite(1001).locH = 5", "error 55"},
+            {"put sprite(0).locH", "error 55"},
+            {"put the locH of sprite 1001", "error 42"},
+            // Setting one side of a sprite that was never stretched keeps the other as it shows.
+            {"s.height = 30\nupdateStage\nput [s.width, s.height, s.rect]", "[20, 30, rect(100, 50, 120, 80)]"},
+            {"s.width = 5\nput [s.width, s.height]", "[5, 10]"},
+            {"put s.lineSize", "0"},
         });
 }
 
@@ -80,6 +89,7 @@ TEST(Sprites, ChannelObjects) {
             {"c.name = \"Hero\"\nput _movie.channel[\"hero\"].number", "3"},
             {"c.visible = 0\nput sprite(3).visible", "0"},
             {"put c.locH", "error 55"},
+            {"put c.member", "error 55"},
             {"put [sprite(1) < sprite(2), sprite(3) >= s, c > channel(2), c <= channel(2), c < 3]", "[1, 1, 1, 0, 0]"},
         });
 }
@@ -96,6 +106,8 @@ TEST(Sprites, OlderSyntax) {
             {"set the text of field 2 to \"x\"\nput f.text", "\"x\""},
             {"put the text of field 1", "error 37"},
             {"put the name of menu \"none\"", "error 39"},
+            {"i = f.image\nput [ilk(i), i.width > 0]", "[#image, 1]"},
+            {"b = new(#button)\nb.text = \"OK\"\nput ilk(b.image)", "#image"},
         });
 }
 

@@ -83,6 +83,9 @@ TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {
       {"_player.safePlayer = 1\n_player.safePlayer = 0\nput _player.searchPathList", "error 102"},
       {"_movie.list()", "error 5"},
       {"_movie.stereoscopyParallaxDiff = \"near\"", "error 9"},
+      // A property that an object lacks is not a built-in of that name called with the object.
+      {"put _system.ticks", "error 55"},
+      {"put ilk(_system.ticks())", "#integer"},
   });
 }
 
@@ -95,6 +98,13 @@ TEST(TopLevelObjects, IndexTheMoviesCollectionsThroughTheirAccessors) {
       {"_movie.scriptExecutionStyle = 9\nput _movie.castLib[\"none\"]", "error 72"},
       {"put [_movie.castLib[\"none\"], _movie.script[1]]", "[VOID, VOID]"},
   });
+}
+
+TEST(MessageWindow, PutPrintsTheWholeOfALongValue) {
+  std::string expected;
+  for (int i = 0; i < 900; ++i) expected += "abcdefghij";
+  EXPECT_EQ(authored("x = \"\"\nrepeat with i = 1 to 900\n  put \"abcdefghij\" after x\nend repeat\nput [x, 1]"),
+            "[\"" + expected + "\", 1]");
 }
 
 TEST(TopLevelObjects, MovieCallsMovieHandlers) {

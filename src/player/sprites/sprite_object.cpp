@@ -246,7 +246,8 @@ ScriptValue bi_Sprite(ScriptCall& call) {
 }
 
 bool obj_SpriteProperty(VmContext& vm, int channel, bool isSet, Symbol name, ScriptValue& value) {
-  if (!scriptStage(vm)) return false;
+  // A sprite beyond the channels has no properties, read or written.
+  if (!scriptStage(vm) || channel < 1 || channel > plr_ChannelCount(vm)) return false;
   Sprite sprite{*envOf(vm), channel};
   if (isSet ? writeProperty(kProperties, sprite, vm, name, value, ReadOnly::Refused)
             : readProperty(kProperties, sprite, vm, name, value)) {

@@ -1,5 +1,6 @@
 #include "player/sprites/sprite_props.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "movie/cast/cast_table.h"
@@ -153,7 +154,7 @@ SpritePropValue Channel::read(Code code) const {
     case Code::Span: return get(kSpan);
     case Code::BackColor: return color(kBackFields);
     case Code::ForeColor: return color(kForeFields);
-    case Code::LineSize: return get(kLineSizePlusOne) - 1;
+    case Code::LineSize: return std::max(get(kLineSizePlusOne) - 1, 0);  // a stored 0 is no line too
     case Code::Rect: return authoredRect();
     case Code::DrawnRect: return sprite_.rect;
     case Code::TextRect:
@@ -251,6 +252,12 @@ bool Channel::setInteger(Code code, int32_t value) {
     case Code::LocV: setCoordinate(kLocV, &GfxPoint::y, value); break;
     case Code::Width:
     case Code::Height:
+      // The side that is not set keeps the size that shows.
+      if (!sizeIsStored()) {
+        const GfxRect shown = authoredRect();
+        set(kWidth, shown.width());
+        set(kHeight, shown.height());
+      }
       set(code == Code::Width ? kWidth : kHeight, value);
       set(kStretch, true);
       break;

@@ -17,16 +17,15 @@
 namespace ruvi {
 namespace {
 
-constexpr size_t kMaxPutLine = 4094;
 constexpr int kGlobalsHeading = 2204;
 constexpr int kLocalsHeading = 2207;
 constexpr int kBeepMicroseconds = 167'000;
 
-// A piece of text that would make the line too long is left out.
+// The whole of every value, however long the line grows.
 ScriptValue put(ScriptCall& call) {
   std::string line = " -- ";
   const TextSink append = [&line](std::string_view piece) {
-    if (line.size() + piece.size() < kMaxPutLine) line += piece;
+    line += piece;
     return true;
   };
   for (int position = 1; position <= call.count(); ++position) {

@@ -144,8 +144,13 @@ void getObjectProperty(VmContext& vm, const Instruction& instruction) {
     if (!dotted && name == sym::fileName && value.isString()) value = plr_ResolveFileName(vm, value.text());
     receiver = value.isNone() ? kVoid : std::move(value);
   } else if (!vm.failed()) {
+    // A value that is no object may be the argument of any handler or built-in of the name.
     ScriptCall call(vm, name, 1, true);
-    callNameEntry(call, instruction.operand);
+    if (!object) {
+      callNameEntry(call, instruction.operand);
+    } else if (!zvq_AnswerMissingProperty(call)) {
+      call.fail(ScriptError::NoSuchProperty, name);
+    }
     if (vm.failed() && vm.error == ScriptError::HandlerNotDefined) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
     finishCall(call);
   }

@@ -68,6 +68,17 @@ bool zvq_CallMovieHandlerBySymbol(ScriptCall& call, const ScriptContextSlot& slo
   return true;
 }
 
+bool zvq_AnswerMissingProperty(ScriptCall& call) {
+  if (callAnyMovieHandler(call, nullptr)) return true;
+  const VmGlobals& globals = call.vm.globals;
+  const auto found = globals.builtinIndexes.find(call.message);
+  if (found == globals.builtinIndexes.end() || found->second >= globals.languageBuiltinCount) return false;
+  const std::string_view signature = globals.builtins[found->second].signature;
+  if (signature.size() > 1 && signature[1] == '0') return false;
+  zvq_CallBuiltin(call, found->second);
+  return true;
+}
+
 bool zvq_FindHandler(ScriptCall& call, ScriptContextSlot* caller) {
   VmGlobals& globals = call.vm.globals;
   if (callAnyMovieHandler(call, caller)) return true;

@@ -9,6 +9,7 @@
 #include "script/chunks/upcalls.h"
 #include "script/collections/list.h"
 #include "script/core/vocabulary.h"
+#include "script/image/image_object.h"
 #include "script/values/color.h"
 #include "script/values/upcalls.h"
 
@@ -116,6 +117,9 @@ constexpr Row kTextRows[] = {
     {sym::textStyle, Code::FontStyle, &getStyle, &restyle<&setStyle>},
     {sym::textHeight, Code::LineHeight, &getInteger, &restyle<&setInteger>},
     {sym::textAlign, Code::Alignment, &getAlignment, &restyle<&setAlignment>},
+    // The member drawn, in an image of its own.
+    {sym::image, Code::Image,
+     [](const Access& a) { return a.answer(img_NewMemberImageValue(plr_MemberRefToScript(a.vm, a.id))); }},
 };
 constexpr size_t kChunkRowCount = 5;
 
