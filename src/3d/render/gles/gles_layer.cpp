@@ -179,7 +179,7 @@ void CQLXRenderLayerOpenGL::ReapplyState() {
   gl_->Color4f(cache_.currentColor[0], cache_.currentColor[1], cache_.currentColor[2], cache_.currentColor[3]);
   ViewportPlaced(HardwareViewport());
   ProjectionChanged();
-  ModelViewChanged(std::fabs(cache_.modelDeterminant * cache_.viewDeterminant - 1) > 1e-36F);
+  ModelViewChanged(NormalsNeedNormalizing());
   gl_->ActiveTexture(GL_TEXTURE0);
   gl_->ClientActiveTexture(GL_TEXTURE0);
   cache_.activeHardwareUnit = 0;

@@ -726,27 +726,28 @@ QLXRESULT CQLXRenderLayer2::SetMaterialShine(float shininess) {
 // Matrices, the viewport and the projection.
 
 QLXRESULT CQLXRenderLayer2::SetModelMatrix(const QLXMatrix4x4* matrix) {
-  QLX_NEEDS_STATUS
-  if (!matrix) return qlx::kNullPointer;
-  if (sameBits(*matrix, cache_.model)) return cache_.status;
-  cache_.model = *matrix;
-  cache_.modelDeterminant = matrix->Determinant3x3();
-  cache_.modelView = cache_.view * cache_.model;
-  cache_.projectionModelView = cache_.projection * cache_.modelView;
-  ModelViewChanged(std::fabs(cache_.modelDeterminant * cache_.viewDeterminant - 1) > 1e-36F);
-  return cache_.status;
+  return ChangeModelView(cache_.model, cache_.modelDeterminant, matrix);
 }
 
 QLXRESULT CQLXRenderLayer2::SetViewMatrix(const QLXMatrix4x4* matrix) {
+  return ChangeModelView(cache_.view, cache_.viewDeterminant, matrix);
+}
+
+// A matrix equal bit for bit to the cached one changes nothing and reaches no hardware.
+QLXRESULT CQLXRenderLayer2::ChangeModelView(QLXMatrix4x4& cached, float& determinant, const QLXMatrix4x4* matrix) {
   QLX_NEEDS_STATUS
   if (!matrix) return qlx::kNullPointer;
-  if (sameBits(*matrix, cache_.view)) return cache_.status;
-  cache_.view = *matrix;
-  cache_.viewDeterminant = matrix->Determinant3x3();
+  if (sameBits(*matrix, cached)) return cache_.status;
+  cached = *matrix;
+  determinant = matrix->Determinant3x3();
   cache_.modelView = cache_.view * cache_.model;
   cache_.projectionModelView = cache_.projection * cache_.modelView;
-  ModelViewChanged(std::fabs(cache_.modelDeterminant * cache_.viewDeterminant - 1) > 1e-36F);
+  ModelViewChanged(NormalsNeedNormalizing());
   return cache_.status;
+}
+
+bool CQLXRenderLayer2::NormalsNeedNormalizing() const {
+  return std::fabs(cache_.modelDeterminant * cache_.viewDeterminant - 1) > 1e-36F;
 }
 
 QLXRESULT CQLXRenderLayer2::SetLastViewMatrix(const QLXMatrix4x4* matrix) {

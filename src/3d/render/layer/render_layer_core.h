@@ -281,6 +281,8 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
   uint32_t HonouredClearBits(uint32_t buffers) const;
   std::array<float, 4> Clamped(const std::array<float, 4>& color) const;
   QLXRESULT RebuildProjection();
+  // Scaled matrices shrink or stretch normals, which the hardware then rescales.
+  bool NormalsNeedNormalizing() const;
   // The hardware rectangle of the clipped viewport, bottom up.
   QLXRect HardwareViewport() const;
 
@@ -300,6 +302,7 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
  private:
   QLXRESULT ViewportArithmetic(int32_t x, int32_t y, int32_t width, int32_t height);
   QLXRESULT SetSwitch(QLXFeature kind, uint32_t index, bool on);
+  QLXRESULT ChangeModelView(QLXMatrix4x4& cached, float& determinant, const QLXMatrix4x4* matrix);
   QLXRESULT CheckLight(uint32_t light) const;
   QLXRESULT Profiles(uint32_t accepted, bool available, const uint32_t* profiles, uint32_t count, uint32_t* outList,
                      uint32_t* inOutCount);
