@@ -313,5 +313,34 @@ TEST_F(ViewWorld, LayerItemsGoWhereTheyAreAskedAndAPositionOfNoneIsRefusedFirst)
   EXPECT_EQ(view->DrawBackdropsOrOverlays(2, layer.get()), qlx::kOutOfRange);
 }
 
+TEST_F(ViewWorld, ItemsAreModelsOfTheDefaultResourcePlacedAgainWhenTheViewportChanges) {
+  ASSERT_EQ(view->AppendLayerItem(kOverlays, 0, 0, 0, 0), qlx::kOk);
+  Ref<QLXPalette> nodes;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  Ref<QLXModel> item;
+  uint32_t id = 0;
+  for (QLXRESULT at = nodes->First(&id); !qlxFailed(at); at = nodes->Next(&id)) {
+    std::string name;
+    nodes->GetName(id, &name);
+    if (name.starts_with("Overlay")) nodes->GetResourcePtr(id, &item);
+  }
+  ASSERT_TRUE(item);
+  uint32_t resourceId = 99;
+  item->GetResourceId(&resourceId);
+  EXPECT_EQ(resourceId, 0u);
+  EXPECT_TRUE(item->IsLayerItemModel());
+  const auto placed = [&] {
+    QLXSGMatrix local;
+    item->GetLocalMatrix(&local);
+    return local.column(3).xyz();
+  };
+  // A 1 by 1 texture at (0, 0) of a 320 by 240 view: half a pixel in from the top left corner.
+  EXPECT_EQ(placed(), (QLXVector3{-159.5f, 119.5f, 0}));
+  view->SetViewportSize(640, 480);  // twice the device pixels for the same reference size
+  EXPECT_EQ(placed(), (QLXVector3{-319, 239, 0}));
+  view->SetLayerItemRegPoint(kOverlays, 1, 0.5f, 0.5f);
+  EXPECT_EQ(placed(), (QLXVector3{-320, 240, 0}));
+}
+
 }  // namespace
 }  // namespace ruvi
