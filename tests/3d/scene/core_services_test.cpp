@@ -4,6 +4,7 @@
 #include "3d/scene/core/performance_timer.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
@@ -61,10 +62,11 @@ class FailingFactory : public QLXEngineFactory {
 
 TEST(CoreServices, AnswerAFailedInitialisationAndRefuseTheirMembersAfterIt) {
   FailingFactory failing;
-  qlxInstallEngineFactory(&failing);
   auto services = makeRef<CQLXCoreServices>();
-  EXPECT_EQ(services->Initialize(), qlx::kOutOfMemory);
-  qlxInstallEngineFactory(nullptr);
+  {
+    const QLXScopedEngineFactory added(&failing);
+    EXPECT_EQ(services->Initialize(), qlx::kOutOfMemory);
+  }
   Ref<QLXSceneGraph> graph;
   EXPECT_EQ(services->GetSceneGraph(&graph), qlx::kNotInitialised);
   Ref<QLXCoreServices> weak;
@@ -94,6 +96,45 @@ TEST(PerformanceTimer, MeasuresOnTheClockItIsGiven) {
   timer->GetElapsed(3, &elapsed);
   EXPECT_EQ(elapsed, 50u);
   EXPECT_EQ(timer->StartTimer(128), qlx::kOutOfRange);
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+class Marked final : public CQLXMarker {};
+
+// Makes a default material, or only says no, as a layer that knows of materials or one that does not.
+class MaterialLayer final : public QLXEngineFactory {
+ public:
+  explicit MaterialLayer(bool makes) : makes_(makes) {}
+  QLXRESULT MakeDefaultMaterial(QLXSceneGraph*, Ref<QLXMarker>* out) override {
+    ++asked;
+    if (makes_) *out = made = makeRef<Marked>();
+    return qlx::kOk;
+  }
+  Ref<QLXMarker> made;
+  int asked = 0;
+
+ private:
+  bool makes_;
+};
+
+TEST(EngineFactories, AskTheNewestFirstAndPassOnWhatTheyDecline) {
+  MaterialLayer older(true), newer(true), silent(false);
+  const QLXScopedEngineFactory first(&older), second(&newer), third(&silent);
+  Ref<QLXMarker> material;
+  EXPECT_EQ(qlxEngineFactory().MakeDefaultMaterial(nullptr, &material), qlx::kOk);
+  EXPECT_EQ(material.get(), newer.made.get());
+  EXPECT_EQ(silent.asked, 1);
+  EXPECT_EQ(older.asked, 0);
+  // What no layer makes, the scene makes itself where it can.
+  Ref<QLXMarker> model;
+  auto graph = makeRef<CQLXSceneGraph>();
+  EXPECT_EQ(qlxEngineFactory().MakeDefaultModel(graph.get(), &model), qlx::kOk);
+  EXPECT_TRUE(qlxQuery<QLXModifier>(model));
 }
 
 }  // namespace

@@ -163,12 +163,11 @@ TEST_F(Models, ASkinnedModelsSphereHoldsItsSkeleton) {
   head->AppendModifier(bones.get());
   SkeletonLayer layer;
   layer.bones = bones.get();
-  qlxInstallEngineFactory(&layer);
+  const QLXScopedEngineFactory added(&layer);
   const auto data = head->GetInput();
   data->InvalidateBounds();
   QLXSphere sphere;
   data->GetBoundingSphere(&sphere);
-  qlxInstallEngineFactory(nullptr);
   // The square's sphere, moved by -1 in x, lies within the skeleton's sphere of 10 about the origin.
   EXPECT_EQ(sphere, (QLXSphere{0, 0, 0, 10}));
 }

@@ -53,14 +53,12 @@ class UpperLayers final : public QLXEngineFactory {
 class NodeDuties : public ::testing::Test {
  protected:
   NodeDuties() {
-    qlxInstallEngineFactory(&layers);
     services->Initialize();
     services->GetSceneGraph(&graph);
     services->GetScheduler(&scheduler);
     scheduler->GetTimeManager(&timers);
     root = worldRoot(graph.get());
   }
-  ~NodeDuties() override { qlxInstallEngineFactory(nullptr); }
 
   uint32_t everyStep(CountingTask& task) {
     uint32_t id = 0;
@@ -74,6 +72,7 @@ class NodeDuties : public ::testing::Test {
   }
 
   UpperLayers layers;
+  QLXScopedEngineFactory added{&layers};
   uint32_t now = 0;
   Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>([this] { return now; });
   Ref<QLXSceneGraph> graph;

@@ -1,7 +1,9 @@
 // The objects a world needs from the layers above the scene (rendering, animation, geometry, the world file and
-// scripting) are made through this factory, which those layers install; the scene never includes them. Every maker
-// answers a result; a maker that answers success with nothing leaves that object out, which is how a world runs
-// without the layer (a world built, picked and saved with no rendering at all).
+// scripting) are made through factories that those layers add, each for what it knows; the scene never includes
+// them. The newest factory is asked first; a maker that answers success with nothing declines, and the next is
+// asked. When every factory declines the object is left out, which is how a world runs without a layer (a world
+// built, picked and saved with no rendering at all); the scene's own scheduler and an empty model resource come
+// last.
 #pragma once
 
 #include <cstdint>
@@ -47,17 +49,32 @@ class QLXEngineFactory {
   // The model group every node keeps for the collision step.
   virtual QLXRESULT MakeModelGroup(Ref<QLXModelGroup>* out);
   // A node left its world: the scripting layer lets go of its wrapper (kept as the node's user data) and clears it.
+  // Every factory is told.
   virtual void DetachWrapper(QLXNode* node);
   // The bound radius and bone 0's displacement of a modifier that plays bones; false for any other modifier.
   virtual bool GetSkeletonBounds(QLXModifier* modifier, float* radius, QLXVector3* displacement);
-  // The device's factor of its frame rate against its target, which scales the automatic level of detail.
-  virtual float GetFrameRateQuality();
+  // The device's factor of its frame rate against its target, which scales the automatic level of detail; false
+  // leaves it at 1.
+  virtual bool GetFrameRateQuality(float* factor);
   // Whether a shader draws that texture layer (a lit-texture shader whose layer is in use and set).
   virtual bool ShaderUsesTextureLayer(QLXShader* shader, uint32_t layer);
 };
 
-// The factory in use; the engine's own until a layer installs another. Installing null puts the engine's own back.
+// All the factories added, as one. The factories are not owned; each stays added until it is removed.
 QLXEngineFactory& qlxEngineFactory();
-void qlxInstallEngineFactory(QLXEngineFactory* factory);
+void qlxAddEngineFactory(QLXEngineFactory* factory);
+void qlxRemoveEngineFactory(QLXEngineFactory* factory);
+
+// Adds a factory for as long as it lives.
+class QLXScopedEngineFactory {
+ public:
+  explicit QLXScopedEngineFactory(QLXEngineFactory* factory) : factory_(factory) { qlxAddEngineFactory(factory); }
+  ~QLXScopedEngineFactory() { qlxRemoveEngineFactory(factory_); }
+  QLXScopedEngineFactory(const QLXScopedEngineFactory&) = delete;
+  QLXScopedEngineFactory& operator=(const QLXScopedEngineFactory&) = delete;
+
+ private:
+  QLXEngineFactory* factory_;
+};
 
 }  // namespace ruvi

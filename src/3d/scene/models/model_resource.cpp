@@ -118,7 +118,9 @@ void CQLXModelResource::chooseLevel(QLXModel* model, QLXModifierParam* lodParam,
       eye = {at[0], at[1], at[2]};
     }
     const float distance = (QLXVector3{own[0], own[1], own[2]} - eye).length();
-    const float size = sphere.radius * static_cast<float>(height) * qlxEngineFactory().GetFrameRateQuality() * bias;
+    float quality = 1;
+    qlxEngineFactory().GetFrameRateQuality(&quality);
+    const float size = sphere.radius * static_cast<float>(height) * quality * bias;
     uint32_t mode = 0;
     float onScreen = 0;
     if (qlxSucceeded(view->GetProjectionMode(&mode))) {
