@@ -250,6 +250,14 @@ TEST(DeepTrees, UpdateAndGoWithoutDeepRecursion) {
   }
   const float* deepest = chain.back()->GetWorldPositionPtr();
   EXPECT_EQ(deepest[2], float(kDepth));
+  // Traversals go down to a limit of depth and no further.
+  top->UpdateBounds(nullptr);
+  auto view = makeRef<testing_scene::TestView>(QLXSphereTest::Partly);
+  QLXNode* next = nullptr;
+  EXPECT_EQ(top->Cull(nullptr, 0, 0, view.get(), &next), qlx::kOk);
+  EXPECT_LT(view->tests, kDepth);
+  graph->AdvanceMark();
+  EXPECT_EQ(top->Mark(), qlx::kOk);
   chain.clear();
   top->SetFirstChild(nullptr);
 }

@@ -19,6 +19,20 @@ namespace {
 // Orders every change of a local matrix or a parent, for all nodes.
 uint32_t changeCounter = 0;
 constexpr float kScaleSnap = 1e-4f;
+
+// The traversals of the tree go one call deeper a level. Below this many levels a traversal goes no further, so that
+// a world made very deep (by a file, say) is drawn, bounded and marked down to there instead of running out of stack.
+constexpr uint32_t kDeepestLevel = 4096;
+uint32_t traversalDepth = 0;
+
+class Descent {
+ public:
+  Descent() { ++traversalDepth; }
+  ~Descent() { --traversalDepth; }
+  Descent(const Descent&) = delete;
+  Descent& operator=(const Descent&) = delete;
+  bool tooDeep() const { return traversalDepth > kDeepestLevel; }
+};
 }  // namespace
 
 CQLXNode::CQLXNode() { qlxEngineFactory().MakeModelGroup(&modelGroup_); }
@@ -78,6 +92,8 @@ QLXRESULT CQLXNode::ObjectDestroyed(const void* object) {
 QLXRESULT CQLXNode::Mark() {
   QLXRESULT result = CQLXMarker::Mark();
   if (qlxFailed(result)) return result;
+  const Descent descent;
+  if (descent.tooDeep()) return result;
   for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) result = child->Mark();
   return result;
 }
@@ -85,6 +101,8 @@ QLXRESULT CQLXNode::Mark() {
 QLXRESULT CQLXNode::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
   CQLXMarker::SetPriority(priority, recursive, promoteOnly);
   if (!recursive) return qlx::kOk;
+  const Descent descent;
+  if (descent.tooDeep()) return qlx::kOk;
   for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) {
     child->SetPriority(priority, true, promoteOnly);
   }
@@ -103,17 +121,23 @@ void CQLXNode::SetModifierParams(QLXModifierParam* param) { params_ = param; }
 
 QLXRESULT CQLXNode::collectAllChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
   QLXRESULT result = qlx::kOk;
+  const Descent descent;
+  if (descent.tooDeep()) return result;
   for (QLXNode* child = firstChild_.get(); child;) result = child->CollectAll(layer, a, b, view, &child);
   return result;
 }
 
 QLXRESULT CQLXNode::cullChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
   QLXRESULT result = qlx::kOk;
+  const Descent descent;
+  if (descent.tooDeep()) return result;
   for (QLXNode* child = firstChild_.get(); child;) result = child->Cull(layer, a, b, view, &child);
   return result;
 }
 
 void CQLXNode::collectChildModels(std::vector<QLXModel*>& models, bool collidable) {
+  const Descent descent;
+  if (descent.tooDeep()) return;
   for (QLXNode* child = firstChild_.get(); child;) {
     if (collidable) {
       child->CollectCollidableModels(models, &child);
@@ -124,6 +148,8 @@ void CQLXNode::collectChildModels(std::vector<QLXModel*>& models, bool collidabl
 }
 
 void CQLXNode::updateChildBounds() {
+  const Descent descent;
+  if (descent.tooDeep()) return;
   for (QLXNode* child = firstChild_.get(); child;) child->UpdateBounds(&child);
 }
 
