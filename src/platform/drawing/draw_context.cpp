@@ -3,10 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
+#include "platform/base/wide_vectors.h"
 #include "platform/drawing/pixel_formats.h"
 
 namespace ruvi {
@@ -44,6 +44,21 @@ void paintPixel(const Surface& surface, int x, int y, uint32_t color, uint32_t c
   if (s == 0) return;
   const bool replaces = alphaOf(s) == kFull && mode == BlendMode::Normal;
   surface.store(x, y, replaces ? s : blendPixels(surface.load(x, y), s, mode));
+}
+
+// What paintPixel does for an opaque colour over a row of 32-bit pixels, in a form that vector instructions take:
+// a level of 0 leaves the pixel as it is, one of 255 gives the colour, and the formula gives both alike otherwise.
+RUVI_WIDE_VECTORS void coverRow(uint32_t* pixels, const uint8_t* levels, int count, uint32_t color, uint32_t opaque) {
+  for (int x = 0; x < count; ++x) {
+    const uint32_t level = levels[x], back = kFull - level, d = pixels[x] | opaque;
+    const auto over = [&](uint32_t dc, uint32_t cc) {
+      return std::min(multiply(cc, level) + multiply(dc, back), kFull);
+    };
+    const uint32_t mixed =
+        over(alphaOf(d), kFull) << 24 |
+        packRgb(over(redOf(d), redOf(color)), over(greenOf(d), greenOf(color)), over(blueOf(d), blueOf(color)));
+    pixels[x] = level == 0 ? pixels[x] : mixed;
+  }
 }
 
 uint32_t alphaByte(double alpha) { return static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * kFull)); }
@@ -167,24 +182,11 @@ void DrawContext::paintCoverage(const CoverageView& coverage, GfxPoint origin, c
   const bool storesWords = surface_.depth == 32 && !paint.cell && alphaOf(paint.color) == kFull && alpha == kFull &&
                            state_.blendMode == BlendMode::Normal;
   if (storesWords) {
-    // What paintPixel does for an opaque colour over 32 bits, the colour scaled once for each level.
-    std::array<uint32_t, kFull + 1> scaled;
-    for (uint32_t level = 0; level <= kFull; ++level) scaled[level] = scalePixel(paint.color, level);
     const uint32_t opaque = surface_.hasAlpha ? 0 : kAlphaBits;
     for (int y = area.top; y < area.bottom; ++y) {
-      const uint8_t* levels = coverage.topRow + (y - origin.y) * coverage.stride;
-      auto* pixels = reinterpret_cast<uint32_t*>(surface_.row(y));
-      for (int x = area.left; x < area.right; ++x) {
-        const uint32_t level = levels[x - origin.x];
-        if (level == kFull) {
-          pixels[x] = paint.color;
-        } else if (level != 0) {
-          const uint32_t d = pixels[x] | opaque, s = scaled[level], back = kFull - level;
-          const auto over = [back](uint32_t dc, uint32_t sc) { return std::min(sc + multiply(dc, back), kFull); };
-          pixels[x] = over(alphaOf(d), alphaOf(s)) << 24 |
-                      packRgb(over(redOf(d), redOf(s)), over(greenOf(d), greenOf(s)), over(blueOf(d), blueOf(s)));
-        }
-      }
+      const uint8_t* levels = coverage.topRow + (y - origin.y) * coverage.stride + (area.left - origin.x);
+      auto* pixels = reinterpret_cast<uint32_t*>(surface_.row(y)) + area.left;
+      coverRow(pixels, levels, area.width(), paint.color, opaque);
     }
     return;
   }
