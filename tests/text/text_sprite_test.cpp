@@ -368,6 +368,34 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7], 1]");
 }
 
+// A click on a link reaches the movie's scripts when no script of the sprite takes it, and there too the current
+// sprite is the one clicked, whatever the player was busy with when the link sent it.
+TEST(TextSprites, SendALinkClickToTheMovieWithTheClickedSpriteAsTheCurrentOne) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", R"(
+    m = new(#text)
+    m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "x" & QUOTE & ">here</a> now</body></html>"
+    m.fontSize = 20
+    b = new(#script)
+    b.scriptType = #movie
+    b.scriptText = "on hyperlinkClicked data, range" & RETURN & "put [data, the currentSpriteNum]" & RETURN & "end"
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    beginRecording
+    sprite(3).member = m
+    sprite(3).loc = point(20, 40)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({20 + 35, 40 + 10});
+  player.tick(5);
+  EXPECT_EQ(player.output(), "[\"x\", 3]");
+}
+
 // Over a link the sprite shows the link cursor, elsewhere in it and once the pointer leaves it the stage's; while
 // the sprite edits, the text cursor. A member that does not show its link styles leaves the cursor alone.
 TEST(TextSprites, ShowTheLinkCursorOverALinkAndTheTextCursorWhileEditing) {

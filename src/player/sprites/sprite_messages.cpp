@@ -91,6 +91,9 @@ bool scr_SendToInstances(MovieScriptEnv& env, ScriptValue instances, const Scrip
 bool scr_SendSprite(MovieScriptEnv& env, int channel, const ScriptMessage& message) {
   const Ref<StageContext> stage(&env.stage());
   Delivery delivery(env, message);
+  // The message is the sprite's wherever it is handled: the movie's scripts too see that sprite as the current
+  // one, whatever sprite the player was busy with when the message was sent.
+  const ScopedValue running(env.currentChannel, channel);
   return delivery.toSprite(*stage, channel) || delivery.toMovie(*stage);
 }
 
