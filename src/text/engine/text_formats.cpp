@@ -236,26 +236,29 @@ ZunResult CZunText::GetColorBytes(const TextRange* range, TextRgb& rgb, bool& un
 
 // Paragraphs.
 
-ZunResult CZunText::GetAlignment(const TextRange* range, int32_t& alignment, bool& uniform) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextParagraphs::GetAlignment(const TextRange* range, int32_t& alignment, bool& uniform) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteParagraphMask mask;
-  alignment = formatOver(range, mask).alignment;
+  alignment = t.formatOver(range, mask).alignment;
   uniform = mask.has(paragraph_field::alignment);
   return kOk;
 }
 
-ZunResult CZunText::SetAlignment(const TextRange* range, int32_t alignment) {
+ZunResult CZunTextParagraphs::SetAlignment(const TextRange* range, int32_t alignment) {
+  CZunText& t = self();
   SteParagraphRecord format;
   format.alignment = static_cast<int16_t>(alignment);
   SteParagraphMask mask;
   mask.set(paragraph_field::alignment);
-  return applyParagraph(range, format, mask);
+  return t.applyParagraph(range, format, mask);
 }
 
-ZunResult CZunText::GetLineSpacing(const TextRange* range, int32_t& kind, int64_t& value, bool& uniform) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextParagraphs::GetLineSpacing(const TextRange* range, int32_t& kind, int64_t& value, bool& uniform) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteParagraphMask mask;
-  const SteParagraphRecord format = formatOver(range, mask);
+  const SteParagraphRecord format = t.formatOver(range, mask);
   // Kind 1 is a fixed spacing, kind 2 a proportional one; a uniform fixed spacing that is not 0 wins.
   const int64_t fixed = format.lineSpacing1, proportional = format.lineSpacing2;
   const bool fixedUniform =
@@ -274,7 +277,8 @@ ZunResult CZunText::GetLineSpacing(const TextRange* range, int32_t& kind, int64_
   return kOk;
 }
 
-ZunResult CZunText::SetLineSpacing(const TextRange* range, int32_t kind, int64_t value) {
+ZunResult CZunTextParagraphs::SetLineSpacing(const TextRange* range, int32_t kind, int64_t value) {
+  CZunText& t = self();
   SteParagraphRecord format;
   value = std::max<int64_t>(value, 0);
   format.lineSpacing1 = kind == 1 ? value : 0;
@@ -282,16 +286,17 @@ ZunResult CZunText::SetLineSpacing(const TextRange* range, int32_t kind, int64_t
   SteParagraphMask mask;
   mask.set(paragraph_field::lineSpacing1);
   mask.set(paragraph_field::lineSpacing2);
-  const ZunResult result = applyParagraph(range, format, mask);
-  if (drawMode_ != kTextDrawNone) ScrollToSelection();
+  const ZunResult result = t.applyParagraph(range, format, mask);
+  if (t.drawMode_ != kTextDrawNone) t.ScrollToSelection();
   return result;
 }
 
-ZunResult CZunText::GetIndents(const TextRange* range, int64_t& left, int64_t& right, int64_t& first,
-                               uint32_t& uniformBits) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextParagraphs::GetIndents(const TextRange* range, int64_t& left, int64_t& right, int64_t& first,
+                                         uint32_t& uniformBits) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteParagraphMask mask;
-  const SteParagraphRecord format = formatOver(range, mask);
+  const SteParagraphRecord format = t.formatOver(range, mask);
   left = format.leftIndent;
   right = format.rightIndent;
   first = format.firstIndent;
@@ -300,7 +305,9 @@ ZunResult CZunText::GetIndents(const TextRange* range, int64_t& left, int64_t& r
   return kOk;
 }
 
-ZunResult CZunText::SetIndents(const TextRange* range, int64_t left, int64_t right, int64_t first, uint32_t mask) {
+ZunResult CZunTextParagraphs::SetIndents(const TextRange* range, int64_t left, int64_t right, int64_t first,
+                                         uint32_t mask) {
+  CZunText& t = self();
   SteParagraphRecord format;
   format.leftIndent = left;
   format.rightIndent = right;
@@ -309,46 +316,51 @@ ZunResult CZunText::SetIndents(const TextRange* range, int64_t left, int64_t rig
   if (mask & 1) fields.set(paragraph_field::leftIndent);
   if (mask & 2) fields.set(paragraph_field::rightIndent);
   if (mask & 4) fields.set(paragraph_field::firstIndent);
-  return applyParagraph(range, format, fields);
+  return t.applyParagraph(range, format, fields);
 }
 
-ZunResult CZunText::GetSpacing(const TextRange* range, int64_t& top, int64_t& bottom, uint32_t& uniformBits) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextParagraphs::GetSpacing(const TextRange* range, int64_t& top, int64_t& bottom, uint32_t& uniformBits) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteParagraphMask mask;
-  const SteParagraphRecord format = formatOver(range, mask);
+  const SteParagraphRecord format = t.formatOver(range, mask);
   top = format.spaceBefore;
   bottom = format.spaceAfter;
   uniformBits = (mask.has(paragraph_field::spaceBefore) ? 1u : 0u) | (mask.has(paragraph_field::spaceAfter) ? 2u : 0u);
   return kOk;
 }
 
-ZunResult CZunText::SetSpacing(const TextRange* range, int64_t top, int64_t bottom, uint32_t mask) {
+ZunResult CZunTextParagraphs::SetSpacing(const TextRange* range, int64_t top, int64_t bottom, uint32_t mask) {
+  CZunText& t = self();
   SteParagraphRecord format;
   format.spaceBefore = top;
   format.spaceAfter = bottom;
   SteParagraphMask fields;
   if (mask & 1) fields.set(paragraph_field::spaceBefore);
   if (mask & 2) fields.set(paragraph_field::spaceAfter);
-  return applyParagraph(range, format, fields);
+  return t.applyParagraph(range, format, fields);
 }
 
-ZunResult CZunText::GetTabCount(const TextRange* range, int64_t& count) {
+ZunResult CZunTextParagraphs::GetTabCount(const TextRange* range, int64_t& count) {
+  CZunText& t = self();
   count = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   std::vector<SteTabUse> tabs;
-  ste_GetTabs(*document_, toBytes(range), tabs, nullptr, nullptr);
+  ste_GetTabs(*t.document_, t.toBytes(range), tabs, nullptr, nullptr);
   count = static_cast<int64_t>(tabs.size());
   return kOk;
 }
 
-ZunResult CZunText::GetTab(const TextRange* range, int64_t index, int32_t& type, int64_t& position, bool& uniform) {
+ZunResult CZunTextParagraphs::GetTab(const TextRange* range, int64_t index, int32_t& type, int64_t& position,
+                                     bool& uniform) {
+  CZunText& t = self();
   type = 0;
   position = 0;
   uniform = false;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   std::vector<SteTabUse> tabs;
   std::vector<int64_t> same;
-  ste_GetTabs(*document_, toBytes(range), tabs, &same, nullptr);
+  ste_GetTabs(*t.document_, t.toBytes(range), tabs, &same, nullptr);
   // An index past the last tab reads the last one; with no tabs there is none to read.
   if (index < 1 || tabs.empty()) return kErrOutOfRange;
   const auto i = std::min(static_cast<size_t>(index - 1), tabs.size() - 1);
@@ -358,98 +370,112 @@ ZunResult CZunText::GetTab(const TextRange* range, int64_t index, int32_t& type,
   return kOk;
 }
 
-ZunResult CZunText::AddTab(const TextRange* range, int32_t type, int64_t position) {
-  if (!document_) return kErrBadParam;
-  ste_SetTab(*document_, toBytes(range), {type, position, 0, 0}, drawMode_);
+ZunResult CZunTextParagraphs::AddTab(const TextRange* range, int32_t type, int64_t position) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  ste_SetTab(*t.document_, t.toBytes(range), {type, position, 0, 0}, t.drawMode_);
   return kOk;
 }
 
-ZunResult CZunText::RemoveTab(const TextRange* range, int64_t position) {
-  if (!document_) return kErrBadParam;
-  ste_SetTab(*document_, toBytes(range), {0, position, 0, 0}, drawMode_);
+ZunResult CZunTextParagraphs::RemoveTab(const TextRange* range, int64_t position) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  ste_SetTab(*t.document_, t.toBytes(range), {0, position, 0, 0}, t.drawMode_);
   return kOk;
 }
 
-ZunResult CZunText::GetInsertionLineHeight(int64_t& height) {
+ZunResult CZunTextParagraphs::GetInsertionLineHeight(int64_t& height) {
+  CZunText& t = self();
   height = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   int64_t start = 0, end = 0;
-  GetSelection(start, end);
-  height = static_cast<int64_t>(EnsureView().InsertionLineHeight(std::min(start, end)));
+  t.GetSelection(start, end);
+  height = static_cast<int64_t>(t.EnsureView().InsertionLineHeight(std::min(start, end)));
   return kOk;
 }
 
 // Named styles.
 
-int64_t CZunText::namedStyleIndex(std::string_view name) { return ste_FindNamedStyle(*document_, &name); }
+int64_t CZunTextStylesheet::namedStyleIndex(std::string_view name) {
+  CZunText& t = self();
+  return ste_FindNamedStyle(*t.document_, &name);
+}
 
-ZunResult CZunText::GetStyleCount(int64_t& count) {
-  count = document_ ? ste_GetNamedStyleCount(*document_) : 0;
+ZunResult CZunTextStylesheet::GetStyleCount(int64_t& count) {
+  CZunText& t = self();
+  count = t.document_ ? ste_GetNamedStyleCount(*t.document_) : 0;
   return kOk;
 }
 
-ZunResult CZunText::GetStyleName(int64_t index, std::string& name) {
+ZunResult CZunTextStylesheet::GetStyleName(int64_t index, std::string& name) {
+  CZunText& t = self();
   name.clear();
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteNamedStyle entry;
-  if (ste_GetNamedStyleName(*document_, index, &entry)) name = std::string(entry.nameText());
+  if (ste_GetNamedStyleName(*t.document_, index, &entry)) name = std::string(entry.nameText());
   return kOk;
 }
 
-ZunResult CZunText::GetStyleAtRange(const TextRange* range, std::string& name, bool& found) {
+ZunResult CZunTextStylesheet::GetStyleAtRange(const TextRange* range, std::string& name, bool& found) {
+  CZunText& t = self();
   name.clear();
-  if (!document_) return kErrBadParam;
-  found = ste_GetNamedStyleAtRange(*document_, toBytes(range), name);
+  if (!t.document_) return kErrBadParam;
+  found = ste_GetNamedStyleAtRange(*t.document_, t.toBytes(range), name);
   return kOk;
 }
 
-ZunResult CZunText::GetStyleAtRangeBytes(const TextRange* range, std::string& name, bool& found) {
+ZunResult CZunTextStylesheet::GetStyleAtRangeBytes(const TextRange* range, std::string& name, bool& found) {
+  CZunText& t = self();
   name.clear();
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteRange bytes;
   if (range) bytes = {range->start, range->end};
-  found = ste_GetNamedStyleAtRange(*document_, range ? &bytes : nullptr, name);
+  found = ste_GetNamedStyleAtRange(*t.document_, range ? &bytes : nullptr, name);
   return kOk;
 }
 
-ZunResult CZunText::ApplyStyle(const TextRange* range, std::string_view name) {
-  if (!document_) return kErrBadParam;
-  ste_ApplyNamedStyle(*document_, toBytes(range), name, drawMode_);
+ZunResult CZunTextStylesheet::ApplyStyle(const TextRange* range, std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  ste_ApplyNamedStyle(*t.document_, t.toBytes(range), name, t.drawMode_);
   return kOk;
 }
 
-ZunResult CZunText::ApplyStyleBytes(const TextRange* range, std::string_view name) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextStylesheet::ApplyStyleBytes(const TextRange* range, std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteRange bytes;
   if (range) bytes = {range->start, range->end};
-  ste_ApplyNamedStyle(*document_, range ? &bytes : nullptr, name, drawMode_);
+  ste_ApplyNamedStyle(*t.document_, range ? &bytes : nullptr, name, t.drawMode_);
   return kOk;
 }
 
-ZunResult CZunText::DefineStyleFromRange(const TextRange* range, std::string_view name) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextStylesheet::DefineStyleFromRange(const TextRange* range, std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   SteStyleMask styleMask;
-  const SteStyleRecord style = styleOver(range, styleMask);
+  const SteStyleRecord style = t.styleOver(range, styleMask);
   SteFontRecord font;
   SteFontMask fontMask;
-  ste_GetFontInfo(*document_, toBytes(range), false, font, fontMask);
+  ste_GetFontInfo(*t.document_, t.toBytes(range), false, font, fontMask);
   // An existing style is defined again in place, so that the text already in it follows.
   const int64_t existing = namedStyleIndex(name);
-  const int16_t definition = existing > 0 ? document_->namedStyles[static_cast<size_t>(existing - 1)].styleId : 0;
+  const int16_t definition = existing > 0 ? t.document_->namedStyles[static_cast<size_t>(existing - 1)].styleId : 0;
   if (definition != 0) {
     SteStyleRecord redefined = style;
     redefined.namedStyleIndex = 0;
-    ste_ChangeNamedStyle(*document_, definition, redefined, &font, drawMode_);
+    ste_ChangeNamedStyle(*t.document_, definition, redefined, &font, t.drawMode_);
   } else {
-    ste_AddNamedStyle(*document_, name, &style, &font, nullptr);
+    ste_AddNamedStyle(*t.document_, name, &style, &font, nullptr);
   }
-  ste_ApplyNamedStyle(*document_, toBytes(range), name, drawMode_);
+  ste_ApplyNamedStyle(*t.document_, t.toBytes(range), name, t.drawMode_);
   return kOk;
 }
 
-ZunResult CZunText::RemoveStyle(std::string_view name) {
-  if (!document_) return kErrBadParam;
-  if (const int64_t index = namedStyleIndex(name); index > 0) ste_RemoveNamedStyle(*document_, index);
+ZunResult CZunTextStylesheet::RemoveStyle(std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  if (const int64_t index = namedStyleIndex(name); index > 0) ste_RemoveNamedStyle(*t.document_, index);
   return kOk;
 }
 
@@ -469,328 +495,363 @@ ZunResult redefine(SteDocument& document, int64_t index, int16_t drawMode, Chang
 
 }  // namespace
 
-ZunResult CZunText::GetStyleFont(std::string_view name, std::string& font) {
+ZunResult CZunTextStylesheet::GetStyleFont(std::string_view name, std::string& font) {
+  CZunText& t = self();
   font.clear();
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   const int64_t index = namedStyleIndex(name);
   if (index <= 0) return kOk;
   SteFontRecord record;
-  ste_GetNamedStyle(*document_, index, nullptr, &record, nullptr);
+  ste_GetNamedStyle(*t.document_, index, nullptr, &record, nullptr);
   font = std::string(ste_FontNameText(record.name));
   return kOk;
 }
 
-ZunResult CZunText::SetStyleFont(std::string_view name, std::string_view font) {
-  if (!document_) return kErrBadParam;
-  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord&, SteFontRecord& record) {
+ZunResult CZunTextStylesheet::SetStyleFont(std::string_view name, std::string_view font) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  return redefine(*t.document_, namedStyleIndex(name), t.drawMode_, [&](SteStyleRecord&, SteFontRecord& record) {
     ste_SetFontNameText(record.name, font);
     record.flags &= static_cast<uint16_t>(~1u);
   });
 }
 
-ZunResult CZunText::GetStyleSize(std::string_view name, int64_t& points) {
+ZunResult CZunTextStylesheet::GetStyleSize(std::string_view name, int64_t& points) {
+  CZunText& t = self();
   points = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteStyleRecord style;
   if (const int64_t index = namedStyleIndex(name); index > 0) {
-    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    ste_GetNamedStyle(*t.document_, index, &style, nullptr, nullptr);
     points = style.pointSize / kFixedOne;
   }
   return kOk;
 }
 
-ZunResult CZunText::SetStyleSize(std::string_view name, int64_t points) {
-  if (!document_) return kErrBadParam;
-  return redefine(*document_, namedStyleIndex(name), drawMode_,
+ZunResult CZunTextStylesheet::SetStyleSize(std::string_view name, int64_t points) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  return redefine(*t.document_, namedStyleIndex(name), t.drawMode_,
                   [&](SteStyleRecord& style, SteFontRecord&) { style.pointSize = points * kFixedOne; });
 }
 
-ZunResult CZunText::GetStyleFace(std::string_view name, uint32_t& bits) {
+ZunResult CZunTextStylesheet::GetStyleFace(std::string_view name, uint32_t& bits) {
+  CZunText& t = self();
   bits = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteStyleRecord style;
   if (const int64_t index = namedStyleIndex(name); index > 0) {
-    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    ste_GetNamedStyle(*t.document_, index, &style, nullptr, nullptr);
     bits = faceBits(style);
   }
   return kOk;
 }
 
-ZunResult CZunText::SetStyleFace(std::string_view name, uint32_t bits) {
-  if (!document_) return kErrBadParam;
-  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
+ZunResult CZunTextStylesheet::SetStyleFace(std::string_view name, uint32_t bits) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  return redefine(*t.document_, namedStyleIndex(name), t.drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
     for (int i = 0; i < kFaceEntries; ++i) style.attributes[static_cast<size_t>(i)] = (bits >> i & 1) ? 1 : 0;
   });
 }
 
-ZunResult CZunText::GetStyleSpacing(std::string_view name, int64_t& value) {
+ZunResult CZunTextStylesheet::GetStyleSpacing(std::string_view name, int64_t& value) {
+  CZunText& t = self();
   value = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteStyleRecord style;
   if (const int64_t index = namedStyleIndex(name); index > 0) {
-    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    ste_GetNamedStyle(*t.document_, index, &style, nullptr, nullptr);
     value = style.charSpacing;
   }
   return kOk;
 }
 
-ZunResult CZunText::SetStyleSpacing(std::string_view name, int64_t value) {
-  if (!document_) return kErrBadParam;
-  return redefine(*document_, namedStyleIndex(name), drawMode_,
+ZunResult CZunTextStylesheet::SetStyleSpacing(std::string_view name, int64_t value) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  return redefine(*t.document_, namedStyleIndex(name), t.drawMode_,
                   [&](SteStyleRecord& style, SteFontRecord&) { style.charSpacing = value; });
 }
 
-ZunResult CZunText::GetStyleColor(std::string_view name, TextRgb& rgb) {
+ZunResult CZunTextStylesheet::GetStyleColor(std::string_view name, TextRgb& rgb) {
+  CZunText& t = self();
   rgb = {0, 0, 0};
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   SteStyleRecord style;
   if (const int64_t index = namedStyleIndex(name); index > 0) {
-    ste_GetNamedStyle(*document_, index, &style, nullptr, nullptr);
+    ste_GetNamedStyle(*t.document_, index, &style, nullptr, nullptr);
     rgb = rgbOf(style.textColor);
   }
   return kOk;
 }
 
-ZunResult CZunText::SetStyleColor(std::string_view name, const TextRgb& rgb) {
-  if (!document_) return kErrBadParam;
-  return redefine(*document_, namedStyleIndex(name), drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
+ZunResult CZunTextStylesheet::SetStyleColor(std::string_view name, const TextRgb& rgb) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  return redefine(*t.document_, namedStyleIndex(name), t.drawMode_, [&](SteStyleRecord& style, SteFontRecord&) {
     style.textColor = SteColor::fromBytes(rgb[0], rgb[1], rgb[2]);
   });
 }
 
 // Hyperlinks and targets.
 
-int64_t CZunText::linkPosition(int64_t position) {
-  if (position >= 0) return tmb_CharToByte(*document_, std::min(position, TextEnd()));
+int64_t CZunTextHypertext::linkPosition(int64_t position) {
+  CZunText& t = self();
+  if (position >= 0) return tmb_CharToByte(*t.document_, std::min(position, t.TextEnd()));
   int64_t start = 0, end = 0;
-  ste_GetSelection(*document_, &start, &end);
+  ste_GetSelection(*t.document_, &start, &end);
   return std::min(start, end);
 }
 
-ZunResult CZunText::SetHyperlinkCallback(IZunTextHyperlinkCallback* callback) {
-  hyperlinkCallback_ = callback;
-  if (document_) ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+ZunResult CZunTextHypertext::SetHyperlinkCallback(IZunTextHyperlinkCallback* callback) {
+  CZunText& t = self();
+  t.hyperlinkCallback_ = callback;
+  if (t.document_) ste_SetLinkCallbacks(*t.document_, &tmb_HyperlinkCallback, nullptr);
   return kOk;
 }
 
-ZunResult CZunText::IsHyperlinkRange(const TextRange& byteRange) {
-  if (!document_) return 0;
-  for (const SteLinkRecord& link : document_->linkSources) {
-    if (link.start > document_->textLength) break;
+ZunResult CZunTextHypertext::IsHyperlinkRange(const TextRange& byteRange) {
+  CZunText& t = self();
+  if (!t.document_) return 0;
+  for (const SteLinkRecord& link : t.document_->linkSources) {
+    if (link.start > t.document_->textLength) break;
     if (link.start < byteRange.end && byteRange.start < link.end) return 1;
     if (byteRange.start == byteRange.end && link.contains(byteRange.start)) return 1;
   }
   return 0;
 }
 
-ZunResult CZunText::SetUseHypertextStyles(bool flag) {
-  if (flag == useHypertextStyles_) return kOk;
-  useHypertextStyles_ = flag;
-  if (!document_) return kOk;
+ZunResult CZunTextHypertext::SetUseHypertextStyles(bool flag) {
+  CZunText& t = self();
+  if (flag == t.useHypertextStyles_) return kOk;
+  t.useHypertextStyles_ = flag;
+  if (!t.document_) return kOk;
   if (flag) {
-    ste_SetSourceLinkColors(*document_, kSteSourceNormalColor, kSteSourceActiveColor, kSteSourceVisitedColor);
-  } else if (const SteLinkRecord* link = firstLink(*document_)) {
-    hideLinkStyles(*document_, *link);
+    ste_SetSourceLinkColors(*t.document_, kSteSourceNormalColor, kSteSourceActiveColor, kSteSourceVisitedColor);
+  } else if (const SteLinkRecord* link = firstLink(*t.document_)) {
+    hideLinkStyles(*t.document_, *link);
   }
-  ste_InvalidateRange(*document_, 0, document_->textLength);
-  if (view_) view_->stylesChanged();
+  ste_InvalidateRange(*t.document_, 0, t.document_->textLength);
+  if (t.view_) t.view_->stylesChanged();
   return kOk;
 }
 
-ZunResult CZunText::GetTargetCount(int64_t& count) {
-  count = document_ ? linkCount(*document_, document_->linkTargets) : 0;
+ZunResult CZunTextHypertext::GetTargetCount(int64_t& count) {
+  CZunText& t = self();
+  count = t.document_ ? linkCount(*t.document_, t.document_->linkTargets) : 0;
   return kOk;
 }
 
-ZunResult CZunText::GetTargetName(int64_t index, std::string& name) {
+ZunResult CZunTextHypertext::GetTargetName(int64_t index, std::string& name) {
+  CZunText& t = self();
   name.clear();
-  if (!document_ || index < 1 || index > linkCount(*document_, document_->linkTargets)) return kErrOutOfRange;
-  name = document_->linkTargets[static_cast<size_t>(index - 1)].text;
+  if (!t.document_ || index < 1 || index > linkCount(*t.document_, t.document_->linkTargets)) return kErrOutOfRange;
+  name = t.document_->linkTargets[static_cast<size_t>(index - 1)].text;
   return kOk;
 }
 
-ZunResult CZunText::FindTarget(std::string_view name, int64_t& position) {
+ZunResult CZunTextHypertext::FindTarget(std::string_view name, int64_t& position) {
+  CZunText& t = self();
   position = -1;
-  if (!document_) return kErrBadParam;
-  for (const SteLinkRecord& target : document_->linkTargets) {
-    if (target.text == name && target.start <= document_->textLength) {
-      position = tmb_ByteToChar(*document_, target.start);
+  if (!t.document_) return kErrBadParam;
+  for (const SteLinkRecord& target : t.document_->linkTargets) {
+    if (target.text == name && target.start <= t.document_->textLength) {
+      position = tmb_ByteToChar(*t.document_, target.start);
       break;
     }
   }
   return kOk;
 }
 
-ZunResult CZunText::ScrollToTarget(std::string_view name) {
+ZunResult CZunTextHypertext::ScrollToTarget(std::string_view name) {
+  CZunText& t = self();
   int64_t position = -1;
-  FindTarget(name, position);
+  t.FindTarget(name, position);
   if (position < 0) return kOk;
-  EnsureView();
-  ste_ScrollLinkIntoView(*document_, tmb_CharToByte(*document_, position));
+  t.EnsureView();
+  ste_ScrollLinkIntoView(*t.document_, tmb_CharToByte(*t.document_, position));
   return kOk;
 }
 
-ZunResult CZunText::AddTarget(int64_t position, std::string_view name) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextHypertext::AddTarget(int64_t position, std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   int64_t existing = -1;
-  FindTarget(name, existing);
+  t.FindTarget(name, existing);
   if (existing >= 0) return kOk;
   const int64_t at = linkPosition(position);
   const SteRange range{at, at};
-  ste_NewTargetLink(*document_, &range, name, nullptr, 1, 0, 0, drawMode_ != kTextDrawNone);
+  ste_NewTargetLink(*t.document_, &range, name, nullptr, 1, 0, 0, t.drawMode_ != kTextDrawNone);
   return kOk;
 }
 
-ZunResult CZunText::RemoveTarget(std::string_view name) {
-  if (!document_) return kErrBadParam;
-  for (const SteLinkRecord& target : document_->linkTargets) {
+ZunResult CZunTextHypertext::RemoveTarget(std::string_view name) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  for (const SteLinkRecord& target : t.document_->linkTargets) {
     if (target.text == name) {
-      ste_RemoveTargetLink(*document_, target.start, drawMode_ != kTextDrawNone);
+      ste_RemoveTargetLink(*t.document_, target.start, t.drawMode_ != kTextDrawNone);
       break;
     }
   }
   return kOk;
 }
 
-ZunResult CZunText::GetHyperlinkCount(int64_t& count) {
-  count = document_ ? linkCount(*document_, document_->linkSources) : 0;
+ZunResult CZunTextHypertext::GetHyperlinkCount(int64_t& count) {
+  CZunText& t = self();
+  count = t.document_ ? linkCount(*t.document_, t.document_->linkSources) : 0;
   return kOk;
 }
 
-ZunResult CZunText::GetHyperlink(int64_t position, bool& found, std::string& linkText) {
+ZunResult CZunTextHypertext::GetHyperlink(int64_t position, bool& found, std::string& linkText) {
+  CZunText& t = self();
   found = false;
   linkText.clear();
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   const std::optional<SteLinkRecord> link =
-      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+      ste_GetLinkAt(*t.document_, SteLinkList::Sources, linkPosition(position), false);
   if (!link) return kOk;
   found = true;
   linkText = link->text;
   return kOk;
 }
 
-ZunResult CZunText::GetHyperlinkRange(int64_t position, int64_t& start, int64_t& end) {
+ZunResult CZunTextHypertext::GetHyperlinkRange(int64_t position, int64_t& start, int64_t& end) {
+  CZunText& t = self();
   start = end = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   const std::optional<SteLinkRecord> link =
-      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+      ste_GetLinkAt(*t.document_, SteLinkList::Sources, linkPosition(position), false);
   if (!link) return kOk;
-  start = tmb_ByteToChar(*document_, link->start);
-  end = tmb_ByteToChar(*document_, link->end);
+  start = tmb_ByteToChar(*t.document_, link->start);
+  end = tmb_ByteToChar(*t.document_, link->end);
   return kOk;
 }
 
-ZunResult CZunText::SetHyperlink(const TextRange* range, std::string_view linkText) {
-  if (!document_) return kErrBadParam;
-  const SteRange* bytes = toBytes(range);
+ZunResult CZunTextHypertext::SetHyperlink(const TextRange* range, std::string_view linkText) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  const SteRange* bytes = t.toBytes(range);
   SteRange target;
   if (bytes) {
     target = *bytes;
   } else {
-    ste_GetSelection(*document_, &target.start, &target.end);
+    ste_GetSelection(*t.document_, &target.start, &target.end);
   }
   if (target.start > target.end) std::swap(target.start, target.end);
   if (linkText.empty() || target.start == target.end) {
-    for (size_t i = document_->linkSources.size(); i-- > 0;) {
-      const SteLinkRecord& link = document_->linkSources[i];
-      if (link.start < target.end && target.start < link.end) ste_DeleteLink(*document_, SteLinkList::Sources, i);
+    for (size_t i = t.document_->linkSources.size(); i-- > 0;) {
+      const SteLinkRecord& link = t.document_->linkSources[i];
+      if (link.start < target.end && target.start < link.end) ste_DeleteLink(*t.document_, SteLinkList::Sources, i);
     }
     return kOk;
   }
   // A new link joins the links it overlaps into one over all of them.
   // A new link takes the styles of the first one, so that every link of a text looks alike.
-  const SteLinkRecord* first = firstLink(*document_);
+  const SteLinkRecord* first = firstLink(*t.document_);
   const uint16_t normal = first ? first->normalStyle : 0;
   const uint32_t activeAndVisited = first ? uint32_t{first->activeStyle} | uint32_t{first->visitedStyle} << 16 : 0;
   const bool hadLink = first != nullptr;
-  ste_NewSourceLink(*document_, &target, linkText, std::nullopt, &tmb_HyperlinkCallback, 1, 0, normal, activeAndVisited,
-                    drawMode_ != kTextDrawNone);
-  if (!hadLink && !useHypertextStyles_) {
-    if (const SteLinkRecord* link = firstLink(*document_)) hideLinkStyles(*document_, *link);
+  ste_NewSourceLink(*t.document_, &target, linkText, std::nullopt, &tmb_HyperlinkCallback, 1, 0, normal,
+                    activeAndVisited, t.drawMode_ != kTextDrawNone);
+  if (!hadLink && !t.useHypertextStyles_) {
+    if (const SteLinkRecord* link = firstLink(*t.document_)) hideLinkStyles(*t.document_, *link);
   }
   return kOk;
 }
 
-ZunResult CZunText::RemoveHyperlink(int64_t position) {
-  if (!document_) return kErrBadParam;
-  ste_RemoveSourceLink(*document_, linkPosition(position), drawMode_ != kTextDrawNone);
+ZunResult CZunTextHypertext::RemoveHyperlink(int64_t position) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
+  ste_RemoveSourceLink(*t.document_, linkPosition(position), t.drawMode_ != kTextDrawNone);
   return kOk;
 }
 
-ZunResult CZunText::GetHyperlinkState(int64_t position, int32_t& state) {
+ZunResult CZunTextHypertext::GetHyperlinkState(int64_t position, int32_t& state) {
+  CZunText& t = self();
   state = 0;
-  if (!document_) return kErrBadParam;
+  if (!t.document_) return kErrBadParam;
   const std::optional<SteLinkRecord> link =
-      ste_GetLinkAt(*document_, SteLinkList::Sources, linkPosition(position), false);
+      ste_GetLinkAt(*t.document_, SteLinkList::Sources, linkPosition(position), false);
   if (!link) return kOk;
   state = link->currentStyle == link->activeStyle ? 1 : link->currentStyle == link->visitedStyle ? 2 : 0;
   if (link->activeStyle == link->normalStyle && link->currentStyle == link->normalStyle) state = 0;
   return kOk;
 }
 
-ZunResult CZunText::SetHyperlinkState(int64_t position, int32_t state) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextHypertext::SetHyperlinkState(int64_t position, int32_t state) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   const SteLinkState value = state == 1   ? SteLinkState::Active
                              : state == 2 ? SteLinkState::Visited
                                           : SteLinkState::Normal;
-  ste_SetSourceLinkState(*document_, linkPosition(position), value, drawMode_ != kTextDrawNone);
+  ste_SetSourceLinkState(*t.document_, linkPosition(position), value, t.drawMode_ != kTextDrawNone);
   return kOk;
 }
 
 // Lines and paragraphs, as the view tree lays them out.
 
-ZunResult CZunText::GetLineCount(int64_t* count) {
+ZunResult CZunTextLineNumbers::GetLineCount(int64_t* count) {
+  CZunText& t = self();
   if (!count) return kOk;
-  *count = document_ ? EnsureView().lineCount() : 0;
+  *count = t.document_ ? t.EnsureView().lineCount() : 0;
   return kOk;
 }
 
-ZunResult CZunText::PositionToLine(int64_t position, int32_t, int64_t& line) {
+ZunResult CZunTextLineNumbers::PositionToLine(int64_t position, int32_t, int64_t& line) {
+  CZunText& t = self();
   line = 1;
-  if (!document_ || document_->textLength == 0) return kOk;
-  line = EnsureView().lineOf(std::clamp<int64_t>(position, 0, TextEnd()), true);
+  if (!t.document_ || t.document_->textLength == 0) return kOk;
+  line = t.EnsureView().lineOf(std::clamp<int64_t>(position, 0, t.TextEnd()), true);
   return kOk;
 }
 
-ZunResult CZunText::LineToRange(int64_t line, int64_t& start, int64_t& end) {
+ZunResult CZunTextLineNumbers::LineToRange(int64_t line, int64_t& start, int64_t& end) {
+  CZunText& t = self();
   start = end = 0;
-  if (!document_) return kOk;
-  EnsureView().lineBounds(line, start, end);
+  if (!t.document_) return kOk;
+  t.EnsureView().lineBounds(line, start, end);
   return kOk;
 }
 
-ZunResult CZunText::LineToRect(int64_t line, int32_t flags, SteRect& rect) {
+ZunResult CZunTextLineNumbers::LineToRect(int64_t line, int32_t flags, SteRect& rect) {
+  CZunText& t = self();
   rect = {};
-  if (!document_) return kOk;
-  EnsureView().lineRect(line, flags != 0, rect);
+  if (!t.document_) return kOk;
+  t.EnsureView().lineRect(line, flags != 0, rect);
   return kOk;
 }
 
-ZunResult CZunText::GetParagraphCount(int64_t& count) {
-  count = view_ ? view_->GetParagraphCount() : 0;
+ZunResult CZunTextLineNumbers::GetParagraphCount(int64_t& count) {
+  CZunText& t = self();
+  count = t.view_ ? t.view_->GetParagraphCount() : 0;
   return kOk;
 }
 
-ZunResult CZunText::PositionToParagraph(int64_t position, int64_t& paragraph) {
+ZunResult CZunTextLineNumbers::PositionToParagraph(int64_t position, int64_t& paragraph) {
+  CZunText& t = self();
   paragraph = 0;
-  if (!document_ || !view_ || document_->textLength == 0) return kOk;
-  paragraph = view_->ParagraphOfChar(position);
+  if (!t.document_ || !t.view_ || t.document_->textLength == 0) return kOk;
+  paragraph = t.view_->ParagraphOfChar(position);
   return kOk;
 }
 
-ZunResult CZunText::ParagraphToRange(int64_t paragraph, int64_t& start, int64_t& end) {
+ZunResult CZunTextLineNumbers::ParagraphToRange(int64_t paragraph, int64_t& start, int64_t& end) {
+  CZunText& t = self();
   start = end = 0;
-  if (!view_) return kOk;
-  view_->ParagraphRange(paragraph, start, end);
+  if (!t.view_) return kOk;
+  t.view_->ParagraphRange(paragraph, start, end);
   return kOk;
 }
 
-ZunResult CZunText::ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) {
+ZunResult CZunTextLineNumbers::ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) {
+  CZunText& t = self();
   rect = {};
-  if (!view_) return kOk;
-  rect = view_->ParagraphRect(paragraph);
+  if (!t.view_) return kOk;
+  rect = t.view_->ParagraphRect(paragraph);
   // As every rectangle of lines, moved by the scroll unless the flags ask for the document's own.
-  if (flags == 0 && document_) ste_OffsetRect(rect, -document_->scroll.position.h, -document_->scroll.position.v);
+  if (flags == 0 && t.document_) ste_OffsetRect(rect, -t.document_->scroll.position.h, -t.document_->scroll.position.v);
   return kOk;
 }
 

@@ -268,25 +268,26 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
   return kOk;
 }
 
-ZunResult CZunText::ExportStyledText(int32_t script, std::string& text, std::string& styles) {
+ZunResult CZunTextMacConversion::ExportStyledText(int32_t script, std::string& text, std::string& styles) {
+  CZunText& t = self();
   text.clear();
   styles.clear();
-  if (!document_) return kErrBadParam;
-  text = ste_DocumentText(*document_);
+  if (!t.document_) return kErrBadParam;
+  text = ste_DocumentText(*t.document_);
   std::vector<std::pair<int64_t, const SteStyleRecord*>> runs;
-  for (const SteRun& run : document_->styleRuns) {
-    if (run.runStart >= document_->textLength && !runs.empty()) break;
-    if (run.runIndex >= document_->styleTable.size()) break;
-    runs.emplace_back(run.runStart, &document_->styleTable[run.runIndex]);
+  for (const SteRun& run : t.document_->styleRuns) {
+    if (run.runStart >= t.document_->textLength && !runs.empty()) break;
+    if (run.runIndex >= t.document_->styleTable.size()) break;
+    runs.emplace_back(run.runStart, &t.document_->styleTable[run.runIndex]);
   }
   putBig(styles, runs.size(), 2);
   // Fonts are numbered by the movie's font map, when there is one.
-  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(callback());
+  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(t.callback());
   for (const auto& [start, style] : runs) {
     putBig(styles, static_cast<uint64_t>(start), 4);
     putBig(styles, 0, 2);
     putBig(styles, 0, 2);
-    const SteFontRecord font = ste_FontOfStyle(*document_, *style);
+    const SteFontRecord font = ste_FontOfStyle(*t.document_, *style);
     int32_t number = font.familyNumber;
     if (fonts && failed(fonts->MapFontName(script, ste_FontNameText(font.name), number, nullptr)))
       number = font.familyNumber;
@@ -305,16 +306,18 @@ ZunResult CZunText::ExportStyledText(int32_t script, std::string& text, std::str
   return kOk;
 }
 
-ZunResult CZunText::ImportStyledText(int32_t script, std::string_view text, const std::string* styles, bool replace) {
-  if (!document_) return kErrBadParam;
+ZunResult CZunTextMacConversion::ImportStyledText(int32_t script, std::string_view text, const std::string* styles,
+                                                  bool replace) {
+  CZunText& t = self();
+  if (!t.document_) return kErrBadParam;
   int64_t base = 0;
   if (replace) {
-    SetText(text);
+    t.SetText(text);
   } else {
     int64_t start = 0, end = 0;
-    ste_GetSelection(*document_, &start, &end);
+    ste_GetSelection(*t.document_, &start, &end);
     base = std::min(start, end);
-    InsertTextBytes(text, -1, kInsertRaw);
+    t.InsertTextBytes(text, -1, kInsertRaw);
   }
   if (!styles || styles->size() < 2) return kOk;
   // A count from 0x8000 on is no table; one larger than the records present reads only those present.
@@ -322,7 +325,7 @@ ZunResult CZunText::ImportStyledText(int32_t script, std::string_view text, cons
   if (claimed >= kStylCountLimit) return kOk;
   const size_t count = std::min<size_t>(claimed, (styles->size() - 2) / kStylRunSize);
   const auto length = static_cast<int64_t>(text.size());
-  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(callback());
+  const Ref<IZunVtFontMap> fonts = query<IZunVtFontMap>(t.callback());
   SteStyleRecord style;
   SteStyleMask mask;
   SteFontRecord font;
@@ -362,14 +365,14 @@ ZunResult CZunText::ImportStyledText(int32_t script, std::string_view text, cons
     }
     if (start >= length || end <= start) continue;
     const SteRange range{base + start, base + std::min(end, length)};
-    ste_SetStyleInfo(*document_, &range, style, mask, 0);
-    if (!name.empty()) ste_SetFontInfo(*document_, &range, font, fontMask, 0);
+    ste_SetStyleInfo(*t.document_, &range, style, mask, 0);
+    if (!name.empty()) ste_SetFontInfo(*t.document_, &range, font, fontMask, 0);
   }
   // Text typed after the end continues the last run.
   if (count > 0) {
     const SteRange tail{base + length, base + length};
-    ste_SetStyleInfo(*document_, &tail, style, mask, 0);
-    if (fontMask.has(font_field::name)) ste_SetFontInfo(*document_, &tail, font, fontMask, 0);
+    ste_SetStyleInfo(*t.document_, &tail, style, mask, 0);
+    if (fontMask.has(font_field::name)) ste_SetFontInfo(*t.document_, &tail, font, fontMask, 0);
   }
   return kOk;
 }

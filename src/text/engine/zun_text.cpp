@@ -134,6 +134,13 @@ void CZunText::EngineUpdateDone(int64_t offset) {
     FinishDeferredDraw();
 }
 
+// The parts are bases of the object whose state they work on.
+CZunText& CZunTextParagraphs::self() { return static_cast<CZunText&>(*this); }
+CZunText& CZunTextStylesheet::self() { return static_cast<CZunText&>(*this); }
+CZunText& CZunTextHypertext::self() { return static_cast<CZunText&>(*this); }
+CZunText& CZunTextLineNumbers::self() { return static_cast<CZunText&>(*this); }
+CZunText& CZunTextMacConversion::self() { return static_cast<CZunText&>(*this); }
+
 CZunText::~CZunText() {
   tmb_ForgetTextObject(*this);
   DropView();

@@ -15,6 +15,7 @@
 
 namespace ruvi {
 
+class CZunText;
 class CZunTextManager;
 class IZunVtIdle;
 
@@ -34,8 +35,108 @@ void tmb_EngineUpdateDone(SteDocument& document, int64_t offset);
 inline constexpr int16_t kTextDrawNone = 0;
 inline constexpr int16_t kTextDrawNormal = 1;
 
-class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunTextStylesheet, IZunTextHypertext,
-                                           IZunTextLineNumUtils, IZunTextMacConversion> {
+// The paragraph formats of a text object: alignment, line spacing, indents, spacing and tab stops.
+class CZunTextParagraphs : public IZunTextParagraph {
+ public:
+  ZunResult GetAlignment(const TextRange* range, int32_t& alignment, bool& uniform) override;
+  ZunResult SetAlignment(const TextRange* range, int32_t alignment) override;
+  ZunResult GetLineSpacing(const TextRange* range, int32_t& kind, int64_t& value, bool& uniform) override;
+  ZunResult SetLineSpacing(const TextRange* range, int32_t kind, int64_t value) override;
+  ZunResult GetIndents(const TextRange* range, int64_t& left, int64_t& right, int64_t& first,
+                       uint32_t& uniformBits) override;
+  ZunResult SetIndents(const TextRange* range, int64_t left, int64_t right, int64_t first, uint32_t mask) override;
+  ZunResult GetSpacing(const TextRange* range, int64_t& top, int64_t& bottom, uint32_t& uniformBits) override;
+  ZunResult SetSpacing(const TextRange* range, int64_t top, int64_t bottom, uint32_t mask) override;
+  ZunResult GetTabCount(const TextRange* range, int64_t& count) override;
+  ZunResult GetTab(const TextRange* range, int64_t index, int32_t& type, int64_t& position, bool& uniform) override;
+  ZunResult AddTab(const TextRange* range, int32_t type, int64_t position) override;
+  ZunResult RemoveTab(const TextRange* range, int64_t position) override;
+  ZunResult GetInsertionLineHeight(int64_t& height) override;
+
+ private:
+  CZunText& self();
+};
+
+// The named styles of a text object.
+class CZunTextStylesheet : public IZunTextStylesheet {
+ public:
+  ZunResult GetStyleCount(int64_t& count) override;
+  ZunResult GetStyleName(int64_t index, std::string& name) override;
+  ZunResult GetStyleAtRange(const TextRange* range, std::string& name, bool& found) override;
+  ZunResult ApplyStyle(const TextRange* range, std::string_view name) override;
+  ZunResult DefineStyleFromRange(const TextRange* range, std::string_view name) override;
+  ZunResult RemoveStyle(std::string_view name) override;
+  ZunResult GetStyleFont(std::string_view name, std::string& font) override;
+  ZunResult SetStyleFont(std::string_view name, std::string_view font) override;
+  ZunResult GetStyleSize(std::string_view name, int64_t& points) override;
+  ZunResult SetStyleSize(std::string_view name, int64_t points) override;
+  ZunResult GetStyleFace(std::string_view name, uint32_t& bits) override;
+  ZunResult SetStyleFace(std::string_view name, uint32_t bits) override;
+  ZunResult GetStyleSpacing(std::string_view name, int64_t& value) override;
+  ZunResult SetStyleSpacing(std::string_view name, int64_t value) override;
+  ZunResult GetStyleColor(std::string_view name, TextRgb& rgb) override;
+  ZunResult SetStyleColor(std::string_view name, const TextRgb& rgb) override;
+  ZunResult GetStyleAtRangeBytes(const TextRange* range, std::string& name, bool& found) override;
+  ZunResult ApplyStyleBytes(const TextRange* range, std::string_view name) override;
+
+ private:
+  CZunText& self();
+  int64_t namedStyleIndex(std::string_view name);
+};
+
+// The hyperlinks and link targets of a text object.
+class CZunTextHypertext : public IZunTextHypertext {
+ public:
+  ZunResult SetHyperlinkCallback(IZunTextHyperlinkCallback* callback) override;
+  ZunResult IsHyperlinkRange(const TextRange& byteRange) override;
+  ZunResult SetUseHypertextStyles(bool flag) override;
+  ZunResult GetTargetCount(int64_t& count) override;
+  ZunResult GetTargetName(int64_t index, std::string& name) override;
+  ZunResult FindTarget(std::string_view name, int64_t& position) override;
+  ZunResult ScrollToTarget(std::string_view name) override;
+  ZunResult AddTarget(int64_t position, std::string_view name) override;
+  ZunResult RemoveTarget(std::string_view name) override;
+  ZunResult GetHyperlinkCount(int64_t& count) override;
+  ZunResult GetHyperlink(int64_t position, bool& found, std::string& linkText) override;
+  ZunResult GetHyperlinkRange(int64_t position, int64_t& start, int64_t& end) override;
+  ZunResult SetHyperlink(const TextRange* range, std::string_view linkText) override;
+  ZunResult RemoveHyperlink(int64_t position) override;
+  ZunResult GetHyperlinkState(int64_t position, int32_t& state) override;
+  ZunResult SetHyperlinkState(int64_t position, int32_t state) override;
+
+ private:
+  CZunText& self();
+  int64_t linkPosition(int64_t position);
+};
+
+// Lines and paragraphs of a text object by number.
+class CZunTextLineNumbers : public IZunTextLineNumUtils {
+ public:
+  ZunResult GetLineCount(int64_t* count) override;
+  ZunResult PositionToLine(int64_t position, int32_t flags, int64_t& line) override;
+  ZunResult LineToRange(int64_t line, int64_t& start, int64_t& end) override;
+  ZunResult LineToRect(int64_t line, int32_t flags, SteRect& rect) override;
+  ZunResult GetParagraphCount(int64_t& count) override;
+  ZunResult PositionToParagraph(int64_t position, int64_t& paragraph) override;
+  ZunResult ParagraphToRange(int64_t paragraph, int64_t& start, int64_t& end) override;
+  ZunResult ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) override;
+
+ private:
+  CZunText& self();
+};
+
+// A text object's text and styles in the older styled-text form.
+class CZunTextMacConversion : public IZunTextMacConversion {
+ public:
+  ZunResult ExportStyledText(int32_t script, std::string& text, std::string& styles) override;
+  ZunResult ImportStyledText(int32_t script, std::string_view text, const std::string* styles, bool replace) override;
+
+ private:
+  CZunText& self();
+};
+
+class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTextStylesheet, CZunTextHypertext,
+                                           CZunTextLineNumbers, CZunTextMacConversion> {
  public:
   static constexpr ZunID kClassId = kZunTextClassId;
 
@@ -142,74 +243,6 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   ZunResult GetWordBoundsInHandle(int64_t byteOffset, int64_t& start, int64_t& end, std::string_view text) override;
   ZunResult Initialize(int32_t version, const TextInitRecord& init) override;
 
-  // IZunTextParagraph
-  ZunResult GetAlignment(const TextRange* range, int32_t& alignment, bool& uniform) override;
-  ZunResult SetAlignment(const TextRange* range, int32_t alignment) override;
-  ZunResult GetLineSpacing(const TextRange* range, int32_t& kind, int64_t& value, bool& uniform) override;
-  ZunResult SetLineSpacing(const TextRange* range, int32_t kind, int64_t value) override;
-  ZunResult GetIndents(const TextRange* range, int64_t& left, int64_t& right, int64_t& first,
-                       uint32_t& uniformBits) override;
-  ZunResult SetIndents(const TextRange* range, int64_t left, int64_t right, int64_t first, uint32_t mask) override;
-  ZunResult GetSpacing(const TextRange* range, int64_t& top, int64_t& bottom, uint32_t& uniformBits) override;
-  ZunResult SetSpacing(const TextRange* range, int64_t top, int64_t bottom, uint32_t mask) override;
-  ZunResult GetTabCount(const TextRange* range, int64_t& count) override;
-  ZunResult GetTab(const TextRange* range, int64_t index, int32_t& type, int64_t& position, bool& uniform) override;
-  ZunResult AddTab(const TextRange* range, int32_t type, int64_t position) override;
-  ZunResult RemoveTab(const TextRange* range, int64_t position) override;
-  ZunResult GetInsertionLineHeight(int64_t& height) override;
-
-  // IZunTextStylesheet
-  ZunResult GetStyleCount(int64_t& count) override;
-  ZunResult GetStyleName(int64_t index, std::string& name) override;
-  ZunResult GetStyleAtRange(const TextRange* range, std::string& name, bool& found) override;
-  ZunResult ApplyStyle(const TextRange* range, std::string_view name) override;
-  ZunResult DefineStyleFromRange(const TextRange* range, std::string_view name) override;
-  ZunResult RemoveStyle(std::string_view name) override;
-  ZunResult GetStyleFont(std::string_view name, std::string& font) override;
-  ZunResult SetStyleFont(std::string_view name, std::string_view font) override;
-  ZunResult GetStyleSize(std::string_view name, int64_t& points) override;
-  ZunResult SetStyleSize(std::string_view name, int64_t points) override;
-  ZunResult GetStyleFace(std::string_view name, uint32_t& bits) override;
-  ZunResult SetStyleFace(std::string_view name, uint32_t bits) override;
-  ZunResult GetStyleSpacing(std::string_view name, int64_t& value) override;
-  ZunResult SetStyleSpacing(std::string_view name, int64_t value) override;
-  ZunResult GetStyleColor(std::string_view name, TextRgb& rgb) override;
-  ZunResult SetStyleColor(std::string_view name, const TextRgb& rgb) override;
-  ZunResult GetStyleAtRangeBytes(const TextRange* range, std::string& name, bool& found) override;
-  ZunResult ApplyStyleBytes(const TextRange* range, std::string_view name) override;
-
-  // IZunTextHypertext
-  ZunResult SetHyperlinkCallback(IZunTextHyperlinkCallback* callback) override;
-  ZunResult IsHyperlinkRange(const TextRange& byteRange) override;
-  ZunResult SetUseHypertextStyles(bool flag) override;
-  ZunResult GetTargetCount(int64_t& count) override;
-  ZunResult GetTargetName(int64_t index, std::string& name) override;
-  ZunResult FindTarget(std::string_view name, int64_t& position) override;
-  ZunResult ScrollToTarget(std::string_view name) override;
-  ZunResult AddTarget(int64_t position, std::string_view name) override;
-  ZunResult RemoveTarget(std::string_view name) override;
-  ZunResult GetHyperlinkCount(int64_t& count) override;
-  ZunResult GetHyperlink(int64_t position, bool& found, std::string& linkText) override;
-  ZunResult GetHyperlinkRange(int64_t position, int64_t& start, int64_t& end) override;
-  ZunResult SetHyperlink(const TextRange* range, std::string_view linkText) override;
-  ZunResult RemoveHyperlink(int64_t position) override;
-  ZunResult GetHyperlinkState(int64_t position, int32_t& state) override;
-  ZunResult SetHyperlinkState(int64_t position, int32_t state) override;
-
-  // IZunTextLineNumUtils
-  ZunResult GetLineCount(int64_t* count) override;
-  ZunResult PositionToLine(int64_t position, int32_t flags, int64_t& line) override;
-  ZunResult LineToRange(int64_t line, int64_t& start, int64_t& end) override;
-  ZunResult LineToRect(int64_t line, int32_t flags, SteRect& rect) override;
-  ZunResult GetParagraphCount(int64_t& count) override;
-  ZunResult PositionToParagraph(int64_t position, int64_t& paragraph) override;
-  ZunResult ParagraphToRange(int64_t paragraph, int64_t& start, int64_t& end) override;
-  ZunResult ParagraphToRect(int64_t paragraph, int32_t flags, SteRect& rect) override;
-
-  // IZunTextMacConversion
-  ZunResult ExportStyledText(int32_t script, std::string& text, std::string& styles) override;
-  ZunResult ImportStyledText(int32_t script, std::string_view text, const std::string* styles, bool replace) override;
-
   // Tells the client the scroll position and its largest values.
   void NotifyScroll();
   // Lets the player run its sound for a moment during a long operation.
@@ -224,6 +257,13 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   void EngineUpdateDone(int64_t offset);
 
  private:
+  // Each interface but IZunText is served by a part of its own, which works on this object's state.
+  friend class CZunTextParagraphs;
+  friend class CZunTextStylesheet;
+  friend class CZunTextHypertext;
+  friend class CZunTextLineNumbers;
+  friend class CZunTextMacConversion;
+
   // Clears the hold flag while whole documents are read or replaced, and puts it back whatever happens.
   class HoldReleased {
    public:
@@ -257,8 +297,6 @@ class CZunText final : public ModuleObject<IZunText, IZunTextParagraph, IZunText
   SteParagraphRecord formatOver(const TextRange* range, SteParagraphMask& uniform);
   ZunResult importBytes(std::string_view bytes);
   ZunResult exportBytes(TextExportFormat format, std::string& bytes);
-  int64_t namedStyleIndex(std::string_view name);
-  int64_t linkPosition(int64_t position);
 
   Ref<IZunTextManager> manager_;
   SteGlobals* globals_ = nullptr;
