@@ -424,3 +424,53 @@ TEST(GlyphGenerator, ReplaysWithNewCurveStepsAndBoxesWhatCannotBeFilled) {
 
 }  // namespace
 }  // namespace ruvi
+
+#include "3d/geometry/text/text_modifier.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+
+namespace ruvi {
+namespace {
+
+TEST(TextModifier, RebuildsWhenChangedAndFlattensCurvesAtItsSmoothness) {
+  auto services = makeRef<CQLXCoreServices>();
+  services->Initialize();
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  const auto text = makeRef<CQLXModifier3DGlyphGen>();
+  text->SetSceneGraph(graph.get());
+  EXPECT_EQ(text->GetTunnelDepth(), 50);
+  EXPECT_EQ(text->GetSmoothness(), 5u);
+  EXPECT_EQ(text->GetBevelFace(), 3u);
+  text->StartGlyphString();
+  EXPECT_EQ(text->SetSmoothness(8), qlx::kStringUnderWay);
+  text->StartGlyph();
+  text->StartPath();
+  text->MoveTo(0, 0, true);
+  text->CurveTo({0, 10, 10, 10, 10, 0, 3});  // flattened at 5 steps, not 3
+  text->EndPath();
+  QLXPoint3d low, high;
+  ASSERT_EQ(text->GetBounds(&low, &high), qlx::kOk);
+  EXPECT_EQ(high.z, 50);
+  text->EndGlyph(12, 0);
+  text->EndGlyphString();
+  text->SetExtruderState(false);
+  text->SetBackFaceShowing(false);
+  QLXMeshGroup* group = nullptr;
+  ASSERT_TRUE(text->GetInput());
+  text->GetInput()->GetMeshGroup(&group);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->GetMesh(0)->GetNumVertices(), 6u);
+  EXPECT_FALSE(text->dirty());
+  EXPECT_EQ(text->SetSmoothness(25), qlx::kOk);
+  EXPECT_EQ(text->GetSmoothness(), 10u);
+  text->GetInput()->GetMeshGroup(&group);
+  EXPECT_GE(group->GetMesh(0)->GetNumVertices(), 11u);
+  // A cap facing no known way cannot be built: the glyph shows as its box.
+  text->SetFrontFaceDirection(7);
+  text->GetInput()->GetMeshGroup(&group);
+  EXPECT_EQ(group->GetMesh(0)->GetNumVertices(), 24u);
+}
+
+}  // namespace
+}  // namespace ruvi
