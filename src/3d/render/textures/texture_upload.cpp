@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "3d/render/layer/render_layer_core.h"
 #include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/render/textures/texture_residency.h"
@@ -25,6 +26,27 @@ uint32_t bytesPerPixel(uint32_t sourceFormat) {
     default: return 0;
   }
 }
+
+// Selects a texture on unit 0 for setting it up, and puts back what unit 0 held when it goes, so that a layer
+// uploading on its first bind does not take another layer's unit.
+class SetUpOnUnitZero {
+ public:
+  SetUpOnUnitZero(QLXRenderLayer2& layer, uint32_t textureId) : layer_(layer) {
+    if (const auto* core = dynamic_cast<CQLXRenderLayer2*>(&layer)) {
+      if (const IRLTextureUnit* unit = core->logicalUnit(0)) held_ = unit->textureId;
+    }
+    layer_.SetActiveTexture(0, textureId);
+  }
+  ~SetUpOnUnitZero() {
+    if (held_) layer_.SetActiveTexture(0, *held_);
+  }
+  SetUpOnUnitZero(const SetUpOnUnitZero&) = delete;
+  SetUpOnUnitZero& operator=(const SetUpOnUnitZero&) = delete;
+
+ private:
+  QLXRenderLayer2& layer_;
+  std::optional<uint32_t> held_;
+};
 
 bool exists(QLXRenderLayer2& layer, uint32_t textureId) {
   bool found = false;
@@ -193,7 +215,7 @@ QLXRESULT CreateTexture2D(uint32_t& textureId, QLXRenderLayer2& layer, const Upl
   QLXRESULT result = qlx::kOk;
   if (textureId == 0 && qlxFailed(result = layer.GenerateTextureId(&textureId))) textureId = 0;
   if (textureId != 0) {
-    layer.SetActiveTexture(0, textureId);
+    const SetUpOnUnitZero setUp(layer, textureId);
     const bool mipmaps = (image.mipMode & 3) != 0;
     const bool storage = renderTargetStorage(textureId, layer, image, renderTargetFlags);
     if (!storage && image.pixels) result = sendLevels(textureId, layer, image, mipmaps);
@@ -304,7 +326,7 @@ QLXRESULT TextureUpload::Cube(CQLXTextureObject& texture, QLXRenderLayer2& layer
     }
     texture_residency::Add(&texture);
     if (qlxFailed(result)) return result;
-    layer.SetActiveTexture(0, texture.textureId_);
+    const SetUpOnUnitZero setUp(layer, texture.textureId_);
     layer.SetTextureFilterMin(texture.textureId_, MinificationFilter(texture.minMode_, 0));
     layer.SetTextureFilterMag(texture.textureId_, MagnificationFilter(texture.magMode_));
   }

@@ -1,0 +1,533 @@
+#include "3d/render/shaders/lit_texture_shader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/views/view.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint32_t kEmission = 0x1600;
+constexpr uint32_t kAmbient = 0x1200;
+constexpr uint32_t kDiffuse = 0x1201;
+constexpr uint32_t kSpecular = 0x1202;
+constexpr uint32_t kLines = 0x1B01;
+constexpr uint32_t kPoints = 0x1B00;
+constexpr uint32_t kFill = 0x1B02;
+constexpr auto kMultiTexturing = static_cast<QLXFeature>(11);
+constexpr uint32_t kMostTextureMode = 6;
+
+// The mapper of each texture mode: none, planar, cylindrical, spherical, reflection, diffuse and specular light.
+constexpr std::array<uint32_t, 7> kMapperOfMode = {kUVNone,       kUVPlanar,  kUVCylindrical, kUVSpherical,
+                                                   kUVReflection, kUVDiffuse, kUVSpecular};
+
+// The channel keys of the texture and intensity operations, and the layer each names (none for key 4).
+struct Channel {
+  uint32_t key;
+  int layer;
+};
+constexpr Channel kChannels[] = {
+    {4, -1}, {0x00010002, 0}, {0x00020020, 1}, {0x00040040, 2}, {0x00080010, 3}, {0x00100080, 4},
+};
+const Channel* findChannel(uint32_t key) {
+  for (const Channel& channel : kChannels) {
+    if (channel.key == key) return &channel;
+  }
+  return nullptr;
+}
+
+bool noEntry(QLXRESULT result) { return result == qlx::kOutOfRange || result == qlx::kPaletteEntryEmpty; }
+
+std::array<float, 4> rgba(const QLXVector3& colour, float alpha) { return {colour.x, colour.y, colour.z, alpha}; }
+
+}  // namespace
+
+CQLXShaderLitTexture::CQLXShaderLitTexture() {
+  intensities_.fill(1.0f);
+  blendFunctions_.fill(2);
+  blendSources_.fill(1);
+  blendConstants_.fill(0.5f);
+  repeatU_.fill(true);
+  repeatV_.fill(true);
+  for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
+    mappings_[layer].layer = layer;
+    mappings_[layer].mode = kUVNone;
+    generators_[layer] = makeRef<CQLXUVGenerator>();
+  }
+}
+
+CQLXShaderLitTexture::~CQLXShaderLitTexture() = default;
+
+QLXRESULT CQLXShaderLitTexture::SetSceneGraph(QLXSceneGraph* graph) {
+  CQLXMarker::SetSceneGraph(graph);
+  // The world's meshes come from the one factory of the process.
+  QLXMeshFactory* factory = graph ? &QLXMeshInterleavedFactory::Shared() : nullptr;
+  for (QLXUVMapSettings& mapping : mappings_) mapping.meshFactory = factory;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::Mark() {
+  QLXRESULT result = CQLXMarker::Mark();
+  if (qlxFailed(result)) return result;
+  const auto markEntry = [&](QLXPaletteType type, uint32_t id) {
+    Ref<QLXPalette> palette;
+    QLXRESULT step = sceneGraph()->GetPalette(type, &palette);
+    Ref<QLXMarker> object;
+    if (qlxSucceeded(step)) step = palette->GetResourcePtr(id, &object);
+    if (qlxSucceeded(step) && object) step = object->Mark();
+    return noEntry(step) ? qlx::kOk : step;
+  };
+  if (materialId_ != 0) result = markEntry(QLXPaletteType::Materials, materialId_);
+  for (uint32_t layer = 0; layer < kQlxTextureLayers && qlxSucceeded(result); ++layer) {
+    if (textureIds_[layer] != 0) result = markEntry(QLXPaletteType::Textures, textureIds_[layer]);
+  }
+  return result;
+}
+
+QLXRESULT CQLXShaderLitTexture::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
+  CQLXMarker::SetPriority(priority, recursive, promoteOnly);
+  if (!sceneGraph()) return qlx::kOk;
+  const auto pass = [&](QLXPaletteType type, uint32_t id, uint32_t value) {
+    Ref<QLXPalette> palette;
+    QLXRESULT step = sceneGraph()->GetPalette(type, &palette);
+    Ref<QLXMarker> object;
+    if (qlxSucceeded(step)) step = palette->GetResourcePtr(id, &object);
+    if (qlxSucceeded(step) && object) step = object->SetPriority(value, recursive, promoteOnly);
+    return noEntry(step) ? qlx::kOk : step;
+  };
+  QLXRESULT result = qlx::kOk;
+  if (materialId_ != 0) result = pass(QLXPaletteType::Materials, materialId_, priority);
+  for (uint32_t layer = 0; layer < kQlxTextureLayers && qlxSucceeded(result); ++layer) {
+    if (textureIds_[layer] != 0) result = pass(QLXPaletteType::Textures, textureIds_[layer], priority * 4);
+  }
+  return result;
+}
+
+Ref<QLXMaterialResource> CQLXShaderLitTexture::material(uint32_t id) {
+  if (!sceneGraph()) return nullptr;
+  Ref<QLXPalette> palette;
+  if (qlxFailed(sceneGraph()->GetPalette(QLXPaletteType::Materials, &palette))) return nullptr;
+  Ref<QLXMaterialResource> found;
+  if (qlxFailed(palette->GetResourcePtr(id, &found))) return nullptr;
+  return found;
+}
+
+Ref<QLXTextureObject> CQLXShaderLitTexture::texture(QLXPalette* palette, uint32_t layer, QLXRESULT* found) {
+  Ref<QLXTextureObject> texture;
+  *found = palette ? palette->GetResourcePtr(textureIds_[layer], &texture) : qlx::kNotInitialised;
+  return qlxSucceeded(*found) ? texture : nullptr;
+}
+
+void CQLXShaderLitTexture::detectAlpha(QLXPalette* palette, uint32_t layer) {
+  QLXRESULT found = qlx::kOk;
+  const Ref<QLXTextureObject> image = texture(palette, layer, &found);
+  uint32_t format = 0;
+  const bool alpha =
+      image && qlxSucceeded(image->GetAttribute(texture_key::kFormat, 4, &format)) && (format == 4 || format == 5);
+  alphaLayers_ = alpha ? alphaLayers_ | lit_flag::layer(layer) : alphaLayers_ & ~lit_flag::layer(layer);
+}
+
+bool CQLXShaderLitTexture::IsTransparent() {
+  const Ref<QLXMaterialResource> used = material(materialId_);
+  if (!used) return false;
+  bool transparent = false;
+  float opacity = 1.0f;
+  used->GetTransparent(&transparent);
+  used->GetOpacity(&opacity);
+  return transparent && (opacity < 1.0f || (flags_ & alphaLayers_) != 0);
+}
+
+QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXView* view) {
+  QLXShaderData* data = shaderData();
+  if (!data || !sceneGraph()) return qlx::kNotInitialised;
+  if (!layer) return qlx::kNullPointer;
+  data->SetMaterialId(materialId_);
+  if (flags_ & lit_flag::kFlat) layer->SetShadeModel(1);
+  if (flags_ & lit_flag::kWire) {
+    layer->SetPolygonMode(kLines);
+  } else if (flags_ & lit_flag::kPoints) {
+    layer->SetPolygonMode(kPoints);
+  }
+
+  QLXRESULT result = qlx::kOk;
+  Ref<QLXMaterialResource> used;
+  if (GetEnabled()) {
+    float diffuseAlpha = 1.0f;
+    if (!(flags_ & lit_flag::kLighting)) {
+      layer->Disable(QLXFeature::Lighting, 0);
+    } else {
+      used = material(materialId_);
+      if (!used) used = material(0);
+      if (used) {
+        QLXVector3 colour;
+        float opacity = 1.0f, shininess = 0.0f;
+        QLXRESULT step = used->GetEmission(&colour);
+        auto sent = rgba(colour, 1.0f);
+        if (qlxSucceeded(step)) step = layer->SetMaterial(kEmission, &sent);
+        if (qlxSucceeded(step)) step = used->GetAmbient(&colour);
+        if (qlxSucceeded(step)) step = layer->SetMaterial(kAmbient, &(sent = rgba(colour, 1.0f)));
+        if (qlxSucceeded(step)) step = used->GetDiffuse(&colour);
+        if (qlxSucceeded(step)) step = used->GetOpacity(&opacity);
+        if (qlxSucceeded(step)) {
+          diffuseAlpha = opacity;
+          step = layer->SetMaterial(kDiffuse, &(sent = rgba(colour, opacity)));
+        }
+        if (qlxSucceeded(step)) step = used->GetSpecular(&colour);
+        if (qlxSucceeded(step)) step = layer->SetMaterial(kSpecular, &(sent = rgba(colour, 1.0f)));
+        if (qlxSucceeded(step)) step = used->GetShininess(&shininess);
+        if (qlxSucceeded(step)) step = layer->SetMaterialShine(std::min(shininess, 1.0f));
+        if (qlxSucceeded(step)) layer->Enable(QLXFeature::Lighting, 0);
+      }
+    }
+
+    Ref<QLXPalette> textures;
+    result = sceneGraph()->GetPalette(QLXPaletteType::Textures, &textures);
+    uint32_t drawCount = 0;
+    const QLXMatrix4x4* const* models = nullptr;
+    QLXMeshInterleaved** const* meshes = nullptr;
+    QLXTextureState* const* states = nullptr;
+    data->GetDrawCount(&drawCount);
+    data->GetModelMatrices(&models);
+    data->GetMeshes(&meshes);
+    data->GetTextureStates(&states);
+    if (!models || !meshes) drawCount = 0;
+    qlxResetLightCursor();
+
+    bool bound = false;
+    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
+      layer->Disable(QLXFeature::TextureUnit, unit);
+      if (!(flags_ & lit_flag::layer(unit))) {
+        alphaLayers_ &= ~lit_flag::layer(unit);
+        continue;
+      }
+      if (qlxSucceeded(result)) {
+        QLXRESULT found = qlx::kOk;
+        const Ref<QLXTextureObject> image = texture(textures.get(), unit, &found);
+        if (image && qlxSucceeded(image->Bind(layer, unit))) {
+          layer->Enable(QLXFeature::TextureUnit, unit);
+          layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
+          layer->SetTextureBlendSource(unit, static_cast<int32_t>(blendSources_[unit]));
+          layer->SetTextureBlendConstant(unit, blendConstants_[unit]);
+          const bool lightMap = mappings_[unit].mode == kUVDiffuse || mappings_[unit].mode == kUVSpecular;
+          layer->SetTextureWrap(unit, 0, !lightMap && repeatU_[unit] ? 1 : 0);
+          layer->SetTextureWrap(unit, 1, !lightMap && repeatV_[unit] ? 1 : 0);
+          bound = true;
+        } else if (!image && !noEntry(found)) {
+          result = found;
+        }
+      }
+      if (qlxSucceeded(result)) {
+        QLXUVMapSettings& mapping = mappings_[unit];
+        mapping.view = view;
+        mapping.lightCount = lightCount;
+        mapping.lights = lights;
+        mapping.shininess = 1.0f;
+        if (used) {
+          float shininess = 1.0f;
+          result = used->GetShininess(&shininess);
+          mapping.shininess = std::min(shininess, 1.0f);
+        }
+        if (generators_[unit]) {
+          mapping.textureTransform[2] = 0;
+          mapping.textureTransform[6] = 0;
+          mapping.textureTransform[10] = 1;
+          for (uint32_t draw = 0; draw < drawCount; ++draw) {
+            mapping.modelMatrix = models[draw];
+            generate(unit, meshes[draw], states ? states[draw] : nullptr, layer);
+          }
+        }
+      }
+      detectAlpha(textures.get(), unit);
+    }
+
+    QLXCapabilityValue capability = true;
+    layer->GetCapability(QLXCapability::Fourteen, &capability);
+    const bool* state = std::get_if<bool>(&capability);
+    const bool multiTexturingWas = state ? *state : true;
+    if (multiTexturingOverride_) {
+      multiTexturing_ ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
+    }
+    const bool transparent = IsTransparent();
+    if (transparent) result = layer->Enable(QLXFeature::Transparency, 0);
+    if (!(flags_ & lit_flag::kDiffuseWithTexture) && bound && qlxSucceeded(result)) {
+      // Textures are not tinted by the diffuse colour, and the draw keeps the material's opacity.
+      const std::array<float, 4> white = {1, 1, 1, diffuseAlpha};
+      result = layer->SetMaterial(kDiffuse, &white);
+    }
+    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
+      layer->SetTextureCoordinateSource(unit, static_cast<int32_t>(coordinateSources_[unit]));
+    }
+    for (uint32_t draw = 0; draw < drawCount && qlxSucceeded(result); ++draw) {
+      result = layer->SetModelMatrix(models[draw]);
+      if (qlxSucceeded(result)) result = layer->DrawPolygons(meshes[draw] ? *meshes[draw] : nullptr);
+    }
+    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->Disable(QLXFeature::TextureUnit, unit);
+    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->SetTextureCoordinateSource(unit, 0);
+    if (multiTexturingOverride_) {
+      multiTexturingWas ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
+    }
+    if (transparent) layer->Disable(QLXFeature::Transparency, 0);
+  }
+
+  // The next shader draws after this one; the states set above are put back whatever it answers.
+  if (nextShader() && qlxSucceeded(result)) result = RenderNext(layer, lightCount, lights, view);
+  if (flags_ & lit_flag::kFlat) layer->SetShadeModel(0);
+  if (flags_ & (lit_flag::kWire | lit_flag::kPoints)) layer->SetPolygonMode(kFill);
+  return result;
+}
+
+void CQLXShaderLitTexture::generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state,
+                                    QLXRenderLayer2* renderLayer) {
+  QLXUVMapSettings& mapping = mappings_[layer];
+  // Without a render record there is nothing to restore: the mesh's own coordinates stand.
+  if (!slot || !*slot || (!state && mapping.mode == kUVNone)) return;
+  // The draw's texture state is the head of the mesh's render record, which the generator keeps its
+  // coordinates in.
+  static_assert(std::is_standard_layout_v<QLXRenderRecord>);
+  mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
+  QLXMesh* mesh = *slot;
+  if (const auto wider = widened_.find(mesh); wider != widened_.end()) {
+    if (wider->second->GetNumVertices() == mesh->GetNumVertices()) {
+      mesh = wider->second.get();
+    } else {
+      widened_.erase(wider);
+    }
+  }
+  std::unique_ptr<QLXMesh> replacement;
+  if (qlxFailed(generators_[layer]->MapMesh(mesh, &replacement, &mapping))) {
+    renderLayer->Disable(QLXFeature::TextureUnit, layer);
+  } else {
+    // A mesh with too few layers is drawn as a wider copy that the shader keeps; the model keeps its own.
+    if (replacement) mesh = (widened_[*slot] = std::move(replacement)).get();
+    void* interleaved = nullptr;
+    if (mesh != *slot && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
+      *slot = static_cast<QLXMeshInterleaved*>(interleaved);
+    }
+  }
+  if (state) {
+    state->wrapTransforms[layer] = mapping.wrapTransform;
+    state->textureTransforms[layer] = mapping.textureTransform;
+    state->coordinateModes[layer] = mapping.mode;
+  }
+}
+
+QLXRESULT CQLXShaderLitTexture::channelLayer(uint32_t key, uint32_t* layer) {
+  if (key == 4 || key == 8) return qlx::kOutOfRange;
+  const uint32_t bits = (key >> 16) & 0xFF;
+  *layer = bits ? static_cast<uint32_t>(__builtin_ctz(bits)) : kQlxTextureLayers;
+  return qlx::kOk;
+}
+
+template <class Operation>
+QLXRESULT CQLXShaderLitTexture::byChannel(uint32_t key, Operation operation) {
+  uint32_t layer = 0;
+  if (const QLXRESULT result = channelLayer(key, &layer); qlxFailed(result)) return result;
+  return operation(layer);
+}
+
+QLXRESULT CQLXShaderLitTexture::GetChannelTexture(uint32_t key, uint32_t* out) {
+  const Channel* channel = findChannel(key);
+  if (!channel) return qlx::kOutOfRange;
+  if (channel->layer < 0) {
+    if (!out) return qlx::kNullPointer;
+    *out = channelTextureId_;
+    return qlx::kOk;
+  }
+  return GetTexture(static_cast<uint32_t>(channel->layer), out);
+}
+
+QLXRESULT CQLXShaderLitTexture::SetChannelTexture(uint32_t key, uint32_t id) {
+  const Channel* channel = findChannel(key);
+  if (!channel) return qlx::kOutOfRange;
+  if (channel->layer < 0) {
+    channelTextureId_ = id;
+    return qlx::kOk;
+  }
+  const auto layer = static_cast<uint32_t>(channel->layer);
+  SetTexture(layer, id);
+  // Each named channel sets up its layer's blend and mapping as it is meant to be used.
+  switch (layer) {
+    case 1:
+      SetBlendFunction(1, 2);
+      SetTextureMode(1, 5);
+      SetBlendFunction(0, 0);
+      break;
+    case 2:
+      SetBlendFunction(2, 3);
+      SetBlendSource(2, 1);
+      SetBlendConstant(2, 0.5f);
+      SetTextureMode(2, 4);
+      break;
+    case 3:
+      SetBlendFunction(3, 2);
+      SetTextureMode(3, 0);
+      break;
+    case 4:
+      SetBlendFunction(4, 1);
+      SetTextureMode(4, 6);
+      SetBlendFunction(0, 0);
+      break;
+    default: break;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetChannelIntensity(uint32_t key, float* out) {
+  const Channel* channel = findChannel(key);
+  if (!channel) return qlx::kOutOfRange;
+  if (channel->layer < 0) {
+    if (!out) return qlx::kNullPointer;
+    *out = channelIntensity_;
+    return qlx::kOk;
+  }
+  return GetTextureIntensity(static_cast<uint32_t>(channel->layer), out);
+}
+
+QLXRESULT CQLXShaderLitTexture::SetChannelIntensity(uint32_t key, float intensity) {
+  const Channel* channel = findChannel(key);
+  if (!channel) return qlx::kOutOfRange;
+  if (channel->layer < 0) {
+    channelIntensity_ = intensity;
+    return qlx::kOk;
+  }
+  return SetTextureIntensity(static_cast<uint32_t>(channel->layer), intensity);
+}
+
+QLXRESULT CQLXShaderLitTexture::GetChannelBlendFunction(uint32_t key, uint32_t* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetBlendFunction(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelBlendFunction(uint32_t key, uint32_t function) {
+  return byChannel(key, [&](uint32_t layer) { return SetBlendFunction(layer, function); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelBlendSource(uint32_t key, uint32_t* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetBlendSource(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelBlendSource(uint32_t key, uint32_t source) {
+  return byChannel(key, [&](uint32_t layer) { return SetBlendSource(layer, source); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelBlendConstant(uint32_t key, float* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetBlendConstant(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelBlendConstant(uint32_t key, float constant) {
+  return byChannel(key, [&](uint32_t layer) { return SetBlendConstant(layer, constant); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelTextureMode(uint32_t key, uint32_t* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetTextureMode(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelTextureMode(uint32_t key, uint32_t mode) {
+  return byChannel(key, [&](uint32_t layer) { return SetTextureMode(layer, mode); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelTextureTransform(uint32_t key, QLXMatrix4x4** out) {
+  return byChannel(key, [&](uint32_t layer) { return GetTextureTransform(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelTextureTransform(uint32_t key, const float* values) {
+  return byChannel(key, [&](uint32_t layer) { return SetTextureTransform(layer, values); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelWrapTransform(uint32_t key, QLXMatrix4x4** out) {
+  return byChannel(key, [&](uint32_t layer) { return GetWrapTransform(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelWrapTransform(uint32_t key, const float* values) {
+  return byChannel(key, [&](uint32_t layer) { return SetWrapTransform(layer, values); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelTextureRepeat(uint32_t key, bool* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetTextureRepeat(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelTextureRepeat(uint32_t key, bool repeat) {
+  return byChannel(key, [&](uint32_t layer) { return SetTextureRepeat(layer, repeat); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelTextureRepeatU(uint32_t key, bool* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetTextureRepeatU(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelTextureRepeatU(uint32_t key, bool repeat) {
+  return byChannel(key, [&](uint32_t layer) { return SetTextureRepeatU(layer, repeat); });
+}
+QLXRESULT CQLXShaderLitTexture::GetChannelTextureRepeatV(uint32_t key, bool* out) {
+  return byChannel(key, [&](uint32_t layer) { return GetTextureRepeatV(layer, out); });
+}
+QLXRESULT CQLXShaderLitTexture::SetChannelTextureRepeatV(uint32_t key, bool repeat) {
+  return byChannel(key, [&](uint32_t layer) { return SetTextureRepeatV(layer, repeat); });
+}
+
+QLXRESULT CQLXShaderLitTexture::SetTextureMode(uint32_t layer, uint32_t mode) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  textureModes_[layer] = mode;
+  if (!generators_[layer]) generators_[layer] = makeRef<CQLXUVGenerator>();
+  if (mode > kMostTextureMode) return qlx::kOutOfRange;
+  mappings_[layer].mode = kMapperOfMode[mode];
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetTextureTransform(uint32_t layer, QLXMatrix4x4** out) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  if (!out) return qlx::kNullPointer;
+  *out = &mappings_[layer].textureTransform;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::SetTextureTransform(uint32_t layer, const float* values) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  if (!values) return qlx::kNullPointer;
+  std::memcpy(mappings_[layer].textureTransform.m.data(), values, 16 * sizeof(float));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetWrapTransform(uint32_t layer, QLXMatrix4x4** out) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  if (!out) return qlx::kNullPointer;
+  *out = &mappings_[layer].wrapTransform;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::SetWrapTransform(uint32_t layer, const float* values) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  if (!values) return qlx::kNullPointer;
+  std::memcpy(mappings_[layer].wrapTransform.m.data(), values, 16 * sizeof(float));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetTextureRepeat(uint32_t layer, bool* out) {
+  if (layer >= kQlxTextureLayers || !out) return qlx::kNullPointer;
+  *out = repeatU_[layer] && repeatV_[layer];
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::SetTextureRepeat(uint32_t layer, bool repeat) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  repeatU_[layer] = repeatV_[layer] = repeat;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetStoredRepeat(uint32_t layer, bool* out) {
+  if (layer >= kQlxTextureLayers || !out) return qlx::kNullPointer;
+  *out = storedRepeatU_[layer] && storedRepeatV_[layer];
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLitTexture::SetStoredRepeat(uint32_t layer, bool repeat) {
+  if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  storedRepeatU_[layer] = storedRepeatV_[layer] = repeat;
+  return qlx::kOk;
+}
+
+void CQLXShaderLitTexture::SetUseDiffuseWithTexture(bool use) {
+  flags_ = use ? flags_ | lit_flag::kDiffuseWithTexture : flags_ & ~lit_flag::kDiffuseWithTexture;
+}
+
+QLXRESULT CQLXShaderLitTexture::GetSceneGraph(QLXSceneGraph** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = sceneGraph();
+  return qlx::kOk;
+}
+
+void CQLXShaderLitTexture::SetMultiTexturing(bool on) {
+  multiTexturing_ = on;
+  multiTexturingOverride_ = true;
+}
+
+}  // namespace ruvi
