@@ -120,7 +120,7 @@ class PandocTest : public FormatTest, public testing::WithParamInterface<Source>
 
 TEST_P(PandocTest, ImportsWhatItWritesAndItReadsWhatWeWrite) {
   const std::string expected = wordsRead("in.md", "markdown");
-  // Rich text carries a link as its underlined text alone.
+  // Our rich text carries a link as its underlined text alone.
   const std::string unlinked = withoutLinks(expected);
   const auto check = [&](SteDocument& document, const char* what, bool linked) {
     SCOPED_TRACE(what);
@@ -135,7 +135,7 @@ TEST_P(PandocTest, ImportsWhatItWritesAndItReadsWhatWeWrite) {
     EXPECT_EQ(wordsRead("ours.html", "html"), linked ? expected : unlinked) << folder.read("ours.html");
   };
   SteDocPtr fromRtf = import <SteRTFImportFilter>(written("rtf"));
-  check(*fromRtf, "rich text", false);
+  check(*fromRtf, "rich text", true);
   SteDocPtr fromHtml = import <SteHTMLImportFilter>(written("html"));
   check(*fromHtml, "hypertext", true);
 }

@@ -8,6 +8,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/characters.h"
 #include "styledtext/formats/filter_helpers.h"
+#include "styledtext/links/links.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
 
@@ -186,6 +187,24 @@ void SteRTFImportFilter::PopGroup() {
   groupFont_ = groupStack_.back().font;
   fallbackCount_ = groupStack_.back().fallbackCount;
   groupStack_.pop_back();
+  if (!fieldLink_.empty() && depth <= fieldDepth_) {
+    // The field ends: its result text is the link's.
+    SteLinkRecord link;
+    ste_InitSourceLinkTemplate(workingDocument(), link);
+    link.start = fieldStart_;
+    link.end = textPosition();
+    link.currentStyle = link.normalStyle = sourceLinkStyles_[0];
+    link.activeStyle = sourceLinkStyles_[1];
+    link.visitedStyle = sourceLinkStyles_[2];
+    link.kind = fieldLink_.front() == '#' ? kSteLinkKindInDocument : kSteLinkKindPlain;
+    link.data = kSteImportedSourceData;
+    link.text = std::move(fieldLink_);
+    fieldLink_.clear();
+    if (link.end > link.start) {
+      pendingSourceLink_ = std::move(link);
+      sourceLinkPending_ = true;
+    }
+  }
   if ((indexEntryDepth_ > 0 && depth <= indexEntryDepth_) ||
       (contentsEntryDepth_ > 0 && depth <= contentsEntryDepth_)) {
     if (!entryText_.empty()) EntryText(entryText_);
@@ -378,7 +397,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
     case RtfList::Special:
       if (static_cast<RtfSpecial>(word.index) == RtfSpecial::U && word.hasNumber) return outputUnicode(word.number);
       return OutputSpecial(word.index);
-    case RtfList::Destination: SkipGroup(); return 0;
+    case RtfList::Destination:
+      if (word.index == 0 && readFieldInstruction()) return 0;
+      SkipGroup();
+      return 0;
     case RtfList::Document: return DocumentWord(word.index, word.number);
     case RtfList::Page: return PageWord(word.index, word.number);
     case RtfList::Paragraph: return ParagraphWord(word);
@@ -390,6 +412,54 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
 }
 
 void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
+
+bool SteRTFImportFilter::readFieldInstruction() {
+  constexpr std::string_view kInstruction = "\\fldinst";
+  for (size_t i = 0; i < kInstruction.size(); ++i) {
+    if (source_.PeekAhead(i) != static_cast<uint8_t>(kInstruction[i])) return false;
+  }
+  if (groupStack_.empty()) return false;
+  // The instruction's text, without its control words, up to the end of its group.
+  std::string instruction;
+  int depth = 1;
+  uint8_t byte = 0;
+  while (depth > 0 && ReadChar(byte) == 0) {
+    if (byte == '\\') {
+      if (ReadChar(byte) != 0) break;
+      if (isLetter(byte)) {
+        while (isLetter(PeekChar()) || isDigit(PeekChar()) || PeekChar() == '-') ReadChar(byte);
+        if (PeekChar() == ' ') ReadChar(byte);
+      } else {
+        instruction += static_cast<char>(byte);
+      }
+    } else if (byte == '{') {
+      ++depth;
+    } else if (byte == '}') {
+      --depth;
+    } else if (byte != 13 && byte != 10) {
+      instruction += static_cast<char>(byte);
+    }
+  }
+  PopGroup();
+  // HYPERLINK "target", the target perhaps without quotes.
+  constexpr std::string_view kHyperlink = "HYPERLINK";
+  const size_t at = instruction.find(kHyperlink);
+  if (at == std::string::npos) return true;
+  std::string_view rest = std::string_view(instruction).substr(at + kHyperlink.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::string target;
+  if (!rest.empty() && rest.front() == '"') {
+    rest.remove_prefix(1);
+    target = std::string(rest.substr(0, rest.find('"')));
+  } else {
+    target = std::string(rest.substr(0, rest.find(' ')));
+  }
+  if (target.empty()) return true;
+  fieldLink_ = std::move(target);
+  fieldDepth_ = static_cast<int64_t>(groupStack_.size());
+  fieldStart_ = textPosition();
+  return true;
+}
 
 void SteRTFImportFilter::EntryText(std::string_view text) {
   if (!text.empty() && text.back() == ';') text.remove_suffix(1);
@@ -594,7 +664,7 @@ int16_t SteRTFImportFilter::ReadNext() {
           groupStyle_.pointSize = kSheetPointSize;
         }
       } else if (outputWaiting()) {
-        stopped = styleChanged_ || fontChanged_ || targetLinkPending_;
+        stopped = styleChanged_ || fontChanged_ || targetLinkPending_ || sourceLinkPending_;
       } else {
         currentStyle_ = groupStyle_;
         currentFont_ = groupFont_;

@@ -51,6 +51,8 @@ class SteRTFImportFilter : public SteImportFilter {
   void PushGroup();
   void PopGroup();
   void SkipGroup();
+  // A field's instruction group, after "*": a hyperlink's target is kept for the field's result text.
+  bool readFieldInstruction();
   int16_t dispatch(const RtfControlWord& word);
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
@@ -103,6 +105,10 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t currentFontNumber_ = 0;
 
   int64_t indexEntryDepth_ = 0;
+  // The target of the hyperlink field being read, the group depth of the field and where its result text starts.
+  std::string fieldLink_;
+  int64_t fieldDepth_ = 0;
+  int64_t fieldStart_ = 0;
   int64_t contentsEntryDepth_ = 0;
   int64_t entryStart_ = 0;
   std::string entryText_;

@@ -381,8 +381,13 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       // The separator that ends the last cell goes: the row ends with its paragraph break.
       if (outputWaiting()) {
         if (static_cast<uint8_t>(output_.back()) == g.tabChar) output_.pop_back();
-      } else {
+      } else if (SteInsertStream* stream = ste_ActiveInsertStream(workingDocument())) {
+        // The filter's count of text goes down with the stream's, so that later positions stay where the text is.
+        const int64_t before = stream->insertedCount;
         ste_StreamDropLastChar(workingDocument(), static_cast<char>(g.tabChar));
+        const int64_t dropped = before - stream->insertedCount;
+        insertedCount_ -= dropped;
+        insertionOffset_ -= dropped;
       }
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));
       if (--rowOpen_ <= 0) rowOpen_ = tableParagraphs_ = 0;
