@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "3d/render/layer/texture_passes.h"
+
 namespace ruvi {
 namespace {
 
@@ -93,8 +95,8 @@ QLXRESULT CQLXRecordingRenderLayer::Initialize(void* nativeView, const QLXRender
   return CQLXRenderLayer2::Initialize(nativeView, init);
 }
 
-// A draw is written with what decides its look: lighting, transparency, and the enabled units with their textures
-// and functions.
+// A draw is written with what decides its look: lighting, transparency, the enabled units with their textures and
+// functions, and the passes that hardware of the chosen unit count would draw them in.
 QLXRESULT CQLXRecordingRenderLayer::DrawPolygons(QLXMeshInterleaved* mesh) {
   std::string units;
   for (uint32_t unit = 0; unit < 8; ++unit) {
@@ -102,8 +104,12 @@ QLXRESULT CQLXRecordingRenderLayer::DrawPolygons(QLXMeshInterleaved* mesh) {
     if (!state || !state->enabled) continue;
     units += fmt::format(" unit {} texture {} function {}", unit, state->textureId, state->function);
   }
-  calls_.push_back(fmt::format("DrawPolygons lighting {} transparency {}{}", describe(cache_.lightingOn),
-                               describe(cache_.transparencyOn), units));
+  std::array<const IRLTextureUnit*, 8> planned;
+  for (uint32_t unit = 0; unit < 8; ++unit) planned[unit] = logicalUnit(unit);
+  const TexturePassPlan plan = PlanTexturePasses(planned, hardwareUnitCount());
+  calls_.push_back(fmt::format("DrawPolygons lighting {} transparency {}{} passes {}{}{}", describe(cache_.lightingOn),
+                               describe(cache_.transparencyOn), units, plan.passCount, plan.basePass ? " base" : "",
+                               plan.specularPass ? " specular" : ""));
   return CQLXRenderLayer2::DrawPolygons(mesh);
 }
 

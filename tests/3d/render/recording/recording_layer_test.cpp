@@ -19,15 +19,16 @@ TEST(RecordingRenderLayer, WritesEachStateChangeAndDrawAsALine) {
   layer->Enable(QLXFeature::TextureUnit, 1);
   int mesh = 0;
   layer->DrawPolygons(reinterpret_cast<QLXMeshInterleaved*>(&mesh));
-  EXPECT_EQ(layer->calls(), (std::vector<std::string>{
-                                "Initialize 0",
-                                "Enable Lighting 0",
-                                "SetLightColor 0 0x1201 (1, 0, 0, 1)",
-                                "SetActiveTexture 1 12",
-                                "SetTextureFunc 1 1",
-                                "Enable TextureUnit 1",
-                                "DrawPolygons lighting true transparency false unit 1 texture 12 function 1",
-                            }));
+  EXPECT_EQ(layer->calls(),
+            (std::vector<std::string>{
+                "Initialize 0",
+                "Enable Lighting 0",
+                "SetLightColor 0 0x1201 (1, 0, 0, 1)",
+                "SetActiveTexture 1 12",
+                "SetTextureFunc 1 1",
+                "Enable TextureUnit 1",
+                "DrawPolygons lighting true transparency false unit 1 texture 12 function 1 passes 1 base specular",
+            }));
   QLXCapabilityValue units;
   layer->GetCapability(QLXCapability::TextureUnits, &units);
   EXPECT_EQ(units, QLXCapabilityValue(1));
