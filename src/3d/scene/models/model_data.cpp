@@ -122,10 +122,9 @@ QLXRESULT CQLXModelData::GetNeighborMesh(QLXNeighborMesh** out) {
       return qlx::kOk;
     }
     auto neighbors = std::make_unique<QLXNeighborMesh>();
-    QLXNeighborMeshBuilder builder;
-    if (const QLXRESULT result = builder.Build(neighbors.get(), meshGroup_.get(), nullptr); qlxFailed(result)) {
-      return result;
-    }
+    QLXRESULT result = neighbors->Allocate(meshGroup_.get());
+    if (qlxSucceeded(result)) result = QLXNeighborMeshBuilder().Build(neighbors.get(), meshGroup_.get(), nullptr);
+    if (qlxFailed(result)) return result;
     meshGroup_->SetNeighborMesh(std::move(neighbors));
   } else if (updates_) {
     // The adjacency follows the resolution the geometry stands at.
