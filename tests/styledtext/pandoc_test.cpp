@@ -120,7 +120,6 @@ class PandocTest : public FormatTest, public testing::WithParamInterface<Source>
 
 TEST_P(PandocTest, ImportsWhatItWritesAndItReadsWhatWeWrite) {
   const std::string expected = wordsRead("in.md", "markdown");
-  // Our rich text carries a link as its underlined text alone.
   const std::string unlinked = withoutLinks(expected);
   const auto check = [&](SteDocument& document, const char* what, bool linked) {
     SCOPED_TRACE(what);
@@ -130,7 +129,7 @@ TEST_P(PandocTest, ImportsWhatItWritesAndItReadsWhatWeWrite) {
       EXPECT_EQ(fontOf(document, "bold"), fontOf(document, "a"));
     }
     folder.write("ours.rtf", exportAll<SteRTFExportFilter>(document));
-    EXPECT_EQ(wordsRead("ours.rtf", "rtf"), unlinked) << folder.read("ours.rtf");
+    EXPECT_EQ(wordsRead("ours.rtf", "rtf"), linked ? expected : unlinked) << folder.read("ours.rtf");
     folder.write("ours.html", exportAll<SteHTMLExportFilter>(document));
     EXPECT_EQ(wordsRead("ours.html", "html"), linked ? expected : unlinked) << folder.read("ours.html");
   };

@@ -1,6 +1,7 @@
 #include "styledtext/rtf/rtf_export_filter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
@@ -462,6 +463,8 @@ bool SteRTFExportFilter::OutputTextRun() {
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
     const SteStyleRecord& style = *runStyle_;
     const SteParagraphRecord& paragraph = *runParagraph_;
+    // A field holds text in one formatting: a change inside a link ends its field, and the next run opens another.
+    if (fieldOpen_ && (paragraphChanged_ || styleChanged_ || fontChanged_)) closeLinkField();
     if (paragraphChanged_ || styleChanged_ || fontChanged_) {
       bool closed = false;
       if (groupStack_.size() > baseDepth_) {
@@ -482,6 +485,7 @@ bool SteRTFExportFilter::OutputTextRun() {
       }
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }
+    if (linkSourceStart_ && !fieldOpen_) openLinkField();
     const bool table = paragraph.isTable();
     bool unicodeWritten = false;
     const std::string_view text = runText_;
@@ -523,8 +527,37 @@ bool SteRTFExportFilter::OutputTextRun() {
       putTextByte(byte, table);
       ++at;
     }
+    if (fieldOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
+      closeLinkField();
+    }
   });
   return raised == kSteOk;
+}
+
+// A link is a hyperlink field, whose result is the link's text in the formatting of the group around it: readers
+// take a field whose result opens paragraphs of its own for no link.
+void SteRTFExportFilter::openLinkField() {
+  WrapLine(false);
+  PutString("{\\field{\\*\\fldinst{HYPERLINK \"");
+  for (const char c : linkSource_.text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == '\\' || byte == '{' || byte == '}') PutByte('\\');
+    if (byte >= 0x80) {
+      PutString("\\'");
+      PutHexByte(byte);
+    } else if (byte >= ' ') {
+      PutByte(byte);
+    }
+  }
+  PutString("\"}}{\\fldrslt ");
+  lastClass_ = 0;
+  fieldOpen_ = true;
+}
+
+void SteRTFExportFilter::closeLinkField() {
+  PutString("}}");
+  lastClass_ = 0;
+  fieldOpen_ = false;
 }
 
 void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
@@ -572,6 +605,7 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
 
 int16_t SteRTFExportFilter::FinishExport() {
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document()), [&] {
+    if (fieldOpen_) closeLinkField();
     while (!groupStack_.empty()) CloseGroup();
     FlushOutput();
   });

@@ -75,6 +75,9 @@ class SteRTFExportFilter : public SteExportFilter {
   size_t baseDepth_ = 0;
   bool atParagraphStart_ = false;
   void putListMark(int64_t paragraphStart);
+  void openLinkField();
+  void closeLinkField();
+  bool fieldOpen_ = false;
   bool rowOpened_ = false;
   bool afterPar_ = false;
 };
