@@ -88,14 +88,6 @@ class PandocTest : public FormatTest, public testing::WithParamInterface<Source>
     end();
     return lines;
   }
-  static std::string withoutLinks(std::string lines) {
-    for (const std::string_view link : {" link\n", "\tlink\n"}) {
-      for (size_t at = lines.find(link); at != std::string::npos; at = lines.find(link, at)) {
-        lines.replace(at, link.size(), link[0] == '\t' ? "\t\n" : "\n");
-      }
-    }
-    return lines;
-  }
   static std::string flagsAt(SteDocument& document, int64_t at) {
     const SteStyleRecord& style = ste_StyleAtOffset(document, at);
     bool link = false;
@@ -120,23 +112,22 @@ class PandocTest : public FormatTest, public testing::WithParamInterface<Source>
 
 TEST_P(PandocTest, ImportsWhatItWritesAndItReadsWhatWeWrite) {
   const std::string expected = wordsRead("in.md", "markdown");
-  const std::string unlinked = withoutLinks(expected);
-  const auto check = [&](SteDocument& document, const char* what, bool linked) {
+  const auto check = [&](SteDocument& document, const char* what) {
     SCOPED_TRACE(what);
-    EXPECT_EQ(words(document), linked ? expected : unlinked);
+    EXPECT_EQ(words(document), expected);
     // A span in a group of its own keeps the font in force around it.
     if (text(document).find("bold") != std::string::npos) {
       EXPECT_EQ(fontOf(document, "bold"), fontOf(document, "a"));
     }
     folder.write("ours.rtf", exportAll<SteRTFExportFilter>(document));
-    EXPECT_EQ(wordsRead("ours.rtf", "rtf"), linked ? expected : unlinked) << folder.read("ours.rtf");
+    EXPECT_EQ(wordsRead("ours.rtf", "rtf"), expected) << folder.read("ours.rtf");
     folder.write("ours.html", exportAll<SteHTMLExportFilter>(document));
-    EXPECT_EQ(wordsRead("ours.html", "html"), linked ? expected : unlinked) << folder.read("ours.html");
+    EXPECT_EQ(wordsRead("ours.html", "html"), expected) << folder.read("ours.html");
   };
   SteDocPtr fromRtf = import <SteRTFImportFilter>(written("rtf"));
-  check(*fromRtf, "rich text", true);
+  check(*fromRtf, "rich text");
   SteDocPtr fromHtml = import <SteHTMLImportFilter>(written("html"));
-  check(*fromHtml, "hypertext", true);
+  check(*fromHtml, "hypertext");
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PandocTest, testing::ValuesIn(kSources),
