@@ -5,11 +5,11 @@
 namespace ruvi {
 namespace {
 
-// True when `expected` appear in `calls` in this order, others between them allowed.
+// True when lines beginning with `expected` appear in `calls` in this order, others between them allowed.
 ::testing::AssertionResult inOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected) {
   size_t at = 0;
   for (const std::string& line : expected) {
-    while (at < calls.size() && calls[at] != line) ++at;
+    while (at < calls.size() && !calls[at].starts_with(line)) ++at;
     if (at == calls.size()) {
       std::string all;
       for (const std::string& call : calls) all += "\n  " + call;
@@ -68,7 +68,7 @@ TEST_F(LitShaderTest, AnEmptyTextureEntryDrawsTheLayerUntextured) {
   auto layer = recordingLayer();
   ASSERT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
   EXPECT_EQ(layer->callsTo("DrawPolygons"),
-            (std::vector<std::string>{"DrawPolygons lighting false transparency false"}));
+            (std::vector<std::string>{"DrawPolygons lighting false transparency false passes 0 base"}));
   EXPECT_TRUE(layer->callsTo("SetMaterial").empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(LitShaderTest, LayersBindTheirTexturesAndLightMapsClampBothAxes) {
   // A light map without lights to map from leaves its unit off.
   EXPECT_EQ(layer->callsTo("DrawPolygons"),
             (std::vector<std::string>{"DrawPolygons lighting true transparency false unit 0 texture 1 function 0 "
-                                      "unit 3 texture 3 function 2"}));
+                                      "unit 3 texture 3 function 2 passes 1"}));
 }
 
 TEST_F(LitShaderTest, IsTransparentForALowOpacityOrAnAlphaTextureOfATransparentMaterial) {
