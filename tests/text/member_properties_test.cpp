@@ -52,6 +52,8 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
       {"m = new(#text);m.text = \"ab\";m.linespace = 2;put [m.linespace, m.fixedLinespace];m.fixedLinespace = 30;"
        "put [m.linespace, m.fixedLinespace]",
        "[2, 0] | [0, 30]"},
+      // A first line may start left of the margin, as a hanging mark does.
+      {"m = new(#text);m.text = \"ab\";m.firstIndent = -18;put [m.firstIndent, m.leftIndent]", "[-18, 0]"},
   });
 }
 
