@@ -72,41 +72,37 @@ QLXRESULT CQLXShaderLitTexture::SetSceneGraph(QLXSceneGraph* graph) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXShaderLitTexture::Mark() {
-  QLXRESULT result = CQLXMarker::Mark();
-  if (qlxFailed(result)) return result;
-  const auto markEntry = [&](QLXPaletteType type, uint32_t id) {
+template <class Visit>
+QLXRESULT CQLXShaderLitTexture::eachReferenced(Visit visit) {
+  const auto entry = [&](QLXPaletteType type, uint32_t id, bool texture) {
     Ref<QLXPalette> palette;
     QLXRESULT step = sceneGraph()->GetPalette(type, &palette);
     Ref<QLXMarker> object;
     if (qlxSucceeded(step)) step = palette->GetResourcePtr(id, &object);
-    if (qlxSucceeded(step) && object) step = object->Mark();
+    if (qlxSucceeded(step) && object) step = visit(*object, texture);
     return noEntry(step) ? qlx::kOk : step;
   };
-  if (materialId_ != 0) result = markEntry(QLXPaletteType::Materials, materialId_);
+  QLXRESULT result = qlx::kOk;
+  if (materialId_ != 0) result = entry(QLXPaletteType::Materials, materialId_, false);
   for (uint32_t layer = 0; layer < kQlxTextureLayers && qlxSucceeded(result); ++layer) {
-    if (textureIds_[layer] != 0) result = markEntry(QLXPaletteType::Textures, textureIds_[layer]);
+    if (textureIds_[layer] != 0) result = entry(QLXPaletteType::Textures, textureIds_[layer], true);
   }
   return result;
+}
+
+QLXRESULT CQLXShaderLitTexture::Mark() {
+  const QLXRESULT result = CQLXMarker::Mark();
+  if (qlxFailed(result)) return result;
+  return eachReferenced([](QLXMarker& object, bool) { return object.Mark(); });
 }
 
 QLXRESULT CQLXShaderLitTexture::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
   CQLXMarker::SetPriority(priority, recursive, promoteOnly);
   if (!sceneGraph()) return qlx::kOk;
-  const auto pass = [&](QLXPaletteType type, uint32_t id, uint32_t value) {
-    Ref<QLXPalette> palette;
-    QLXRESULT step = sceneGraph()->GetPalette(type, &palette);
-    Ref<QLXMarker> object;
-    if (qlxSucceeded(step)) step = palette->GetResourcePtr(id, &object);
-    if (qlxSucceeded(step) && object) step = object->SetPriority(value, recursive, promoteOnly);
-    return noEntry(step) ? qlx::kOk : step;
-  };
-  QLXRESULT result = qlx::kOk;
-  if (materialId_ != 0) result = pass(QLXPaletteType::Materials, materialId_, priority);
-  for (uint32_t layer = 0; layer < kQlxTextureLayers && qlxSucceeded(result); ++layer) {
-    if (textureIds_[layer] != 0) result = pass(QLXPaletteType::Textures, textureIds_[layer], priority * 4);
-  }
-  return result;
+  // Textures stream after what they dress.
+  return eachReferenced([&](QLXMarker& object, bool texture) {
+    return object.SetPriority(texture ? priority * 4 : priority, recursive, promoteOnly);
+  });
 }
 
 Ref<QLXMaterialResource> CQLXShaderLitTexture::material(uint32_t id) {

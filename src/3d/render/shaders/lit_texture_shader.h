@@ -201,6 +201,9 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public CQLXShader
   template <class Operation>
   QLXRESULT byChannel(uint32_t key, Operation operation);
 
+  // The material and each layer texture in the palettes, visited until one fails; a missing entry counts as done.
+  template <class Visit>
+  QLXRESULT eachReferenced(Visit visit);
   Ref<QLXMaterialResource> material(uint32_t id);
   Ref<QLXTextureObject> texture(QLXPalette* palette, uint32_t layer, QLXRESULT* found);
   void detectAlpha(QLXPalette* palette, uint32_t layer);
