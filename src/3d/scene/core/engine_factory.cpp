@@ -98,6 +98,12 @@ class FactoryChain final : public QLXEngineFactory {
   bool ShaderUsesTextureLayer(QLXShader* shader, uint32_t layer) override {
     return any([&](QLXEngineFactory& f) { return f.ShaderUsesTextureLayer(shader, layer); });
   }
+  bool IsParticleResource(QLXModifier* resource) override {
+    return any([&](QLXEngineFactory& f) { return f.IsParticleResource(resource); });
+  }
+  bool GetPrimitiveFacing(QLXModifier* resource, uint32_t* facing) override {
+    return any([&](QLXEngineFactory& f) { return f.GetPrimitiveFacing(resource, facing); });
+  }
 
  private:
   // A factory may add or remove factories while it is asked.
@@ -162,5 +168,7 @@ void QLXEngineFactory::DetachWrapper(QLXNode*) {}
 bool QLXEngineFactory::GetSkeletonBounds(QLXModifier*, float*, QLXVector3*) { return false; }
 bool QLXEngineFactory::GetFrameRateQuality(float*) { return false; }
 bool QLXEngineFactory::ShaderUsesTextureLayer(QLXShader*, uint32_t) { return false; }
+bool QLXEngineFactory::IsParticleResource(QLXModifier*) { return false; }
+bool QLXEngineFactory::GetPrimitiveFacing(QLXModifier*, uint32_t*) { return false; }
 
 }  // namespace ruvi

@@ -58,6 +58,10 @@ class QLXEngineFactory {
   virtual bool GetFrameRateQuality(float* factor);
   // Whether a shader draws that texture layer (a lit-texture shader whose layer is in use and set).
   virtual bool ShaderUsesTextureLayer(QLXShader* shader, uint32_t layer);
+  // Whether a model resource makes particles, which always draw blended.
+  virtual bool IsParticleResource(QLXModifier* resource);
+  // The facing of a primitive at the head of a chain; false for any other resource.
+  virtual bool GetPrimitiveFacing(QLXModifier* resource, uint32_t* facing);
 };
 
 // All the factories added, as one. The factories are not owned; each stays added until it is removed.

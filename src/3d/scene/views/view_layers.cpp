@@ -19,6 +19,9 @@ constexpr const char* kLayerMaterialName = "Default Layer Material";
 constexpr const char* kItemNames[kLayerCount] = {"Overlay", "Backdrop"};
 constexpr const char* kShaderNames[kLayerCount] = {"OverlayShader", "BackdropShader"};
 constexpr uint32_t kDefaultModelResource = 0;
+// Primitive facings that a layer item turns back to the viewer.
+constexpr uint32_t kFacingBack = 1;
+constexpr uint32_t kFacingUp = 3;
 
 // Adds the object under a name of its own, made from `name` when that is taken.
 QLXRESULT addUnique(QLXPalette* palette, const std::string& name, QLXUnknown* object, uint32_t* id) {
@@ -213,19 +216,26 @@ QLXRESULT CQLXView::placeItem(uint32_t layer, uint32_t n) {
   if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
   if (!model) return qlx::kNotFound;
   const auto [tw, th] = textureSizeOf(*item);
-  const QLXSGMatrix placement = layerItemPlacement(*item, projection_, tw, th);
-  model->SetLocalMatrix(&placement);
-  // Items never show motion: the previous world matrix is the new one.
-  model->UpdateWorldMatrix(true);
-  model->UpdateWorldMatrix(false);
-  model->UpdateWorldMatrix(true);
+  QLXSGMatrix placement = layerItemPlacement(*item, projection_, tw, th);
   uint32_t resourceId = 0;
   model->GetResourceId(&resourceId);
   Ref<QLXSceneGraph> graph;
   Ref<QLXPalette> resources;
   Ref<QLXModifier> resource;
-  if (!qlxFailed(GetSceneGraph(&graph)) && !qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)) &&
-      !qlxFailed(resources->GetResourcePtr(resourceId, &resource)) && resource) {
+  if (!qlxFailed(GetSceneGraph(&graph)) && !qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)))
+    resources->GetResourcePtr(resourceId, &resource);
+  // A plane that faces another way is turned to face the viewer.
+  uint32_t facing = 0;
+  if (resource && qlxEngineFactory().GetPrimitiveFacing(resource.get(), &facing)) {
+    if (facing == kFacingBack) placement.postRotateY(kQlxPi);
+    if (facing == kFacingUp) placement.postRotateX(-kQlxPi / 2);
+  }
+  model->SetLocalMatrix(&placement);
+  // Items never show motion: the previous world matrix is the new one.
+  model->UpdateWorldMatrix(true);
+  model->UpdateWorldMatrix(false);
+  model->UpdateWorldMatrix(true);
+  if (resource) {
     if (const auto data = resource->GetInput()) model->ComputeWorldBounds(data.get());
   }
   return qlx::kOk;

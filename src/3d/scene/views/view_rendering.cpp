@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "3d/base/render_layer.h"
+#include "3d/scene/core/engine_factory.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
@@ -227,11 +228,11 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   return result;
 }
 
-// Whether any shader of the model's shader list blends; entries that are not there count as opaque.
+// Whether any shader of the model's shader list blends, or its resource makes particles; entries that are not there
+// count as opaque.
 bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
   *result = qlx::kOk;
   const uint32_t visibility = model->GetVisibility();
-  if (visibility > kLastBlendableLow && visibility < kFirstBlendableHigh) return false;
   Ref<QLXSceneGraph> graph;
   GetSceneGraph(&graph);
   Ref<QLXPalette> resources, shaders;
@@ -247,6 +248,8 @@ bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
     if (qlxFailed(r) && !absent(r) && r != qlx::kNotSupported) *result = r;
     return false;
   }
+  if (qlxEngineFactory().IsParticleResource(resource.get())) return true;
+  if (visibility > kLastBlendableLow && visibility < kFirstBlendableHigh) return false;
   Ref<QLXStyle> list;
   if (QLXRESULT r = resource->GetShaderList(listId, &list); qlxFailed(r) || !list) {
     if (qlxFailed(r) && !absent(r)) *result = r;

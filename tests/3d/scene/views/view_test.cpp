@@ -11,6 +11,7 @@
 #include "../shader_fixture.h"
 #include "3d/base/shader.h"
 #include "3d/render/recording/recording_layer.h"
+#include "3d/scene/core/engine_factory.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/schedule/input_manager.h"
@@ -58,6 +59,9 @@ struct ViewWorld : testing::Test {
 
   // A model at that place whose every mesh draws with a shader of that name.
   Ref<CQLXModel> model(const std::string& name, QLXVector3 at, bool blended) {
+    return model(name, at, blended, resource);
+  }
+  Ref<CQLXModel> model(const std::string& name, QLXVector3 at, bool blended, uint32_t resource) {
     auto shader = makeRef<LoggingShader>(&drawn, name, blended);
     shader->SetSceneGraph(graph.get());
     Ref<QLXPalette> shaders, resources;
@@ -178,6 +182,57 @@ TEST_F(ViewWorld, ARenderingSetsUpTheFrameThenDrawsOpaqueThenBlendedBackToFront)
   };
   EXPECT_LT(position("Clear"), position("SetProjection"));
   EXPECT_LT(position("SetProjection"), position("SetViewMatrix"));
+}
+
+// What the geometry layer tells of its resources: which make particles, and which face another way.
+class GeometryAnswers final : public QLXEngineFactory {
+ public:
+  QLXModifier* particles = nullptr;
+  QLXModifier* facingBack = nullptr;
+  bool IsParticleResource(QLXModifier* resource) override { return resource == particles; }
+  bool GetPrimitiveFacing(QLXModifier* resource, uint32_t* facing) override {
+    if (resource != facingBack) return false;
+    *facing = 1;
+    return true;
+  }
+};
+
+Ref<QLXModifier> resourceAt(QLXSceneGraph* graph, uint32_t id) {
+  Ref<QLXPalette> resources;
+  Ref<QLXModifier> resource;
+  graph->GetPalette(QLXPaletteType::ModelResources, &resources);
+  resources->GetResourcePtr(id, &resource);
+  return resource;
+}
+
+TEST_F(ViewWorld, ParticlesDrawBlendedAndPlanesFacingBackAreTurned) {
+  GeometryAnswers answers;
+  const QLXScopedEngineFactory installed(&answers);
+  const uint32_t sparks = addResource(graph.get(), "Sparks", squares(1));
+  const auto sparksResource = resourceAt(graph.get(), sparks);
+  answers.particles = sparksResource.get();
+  model("sparks", {0, 0, -10}, false, sparks);
+  model("wall", {0, 0, -50}, false);
+  ASSERT_EQ(render(), qlx::kOk);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"wall", "sparks"}));
+
+  const auto plane = resourceAt(graph.get(), 0);
+  answers.facingBack = plane.get();
+  ASSERT_EQ(view->AppendLayerItem(kBackdrops, 0, 0, 0, 0), qlx::kOk);
+  Ref<QLXPalette> nodes;
+  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+  Ref<QLXModel> item;
+  uint32_t id = 0;
+  for (QLXRESULT at = nodes->First(&id); !qlxFailed(at); at = nodes->Next(&id)) {
+    std::string name;
+    nodes->GetName(id, &name);
+    if (name.starts_with("Backdrop")) nodes->GetResourcePtr(id, &item);
+  }
+  ASSERT_TRUE(item);
+  QLXSGMatrix local;
+  item->GetLocalMatrix(&local);
+  EXPECT_NEAR(local.column(0).x, -1, 1e-6f);  // turned half round about y
+  EXPECT_NEAR(local.column(2).z, -1, 1e-6f);
 }
 
 TEST_F(ViewWorld, EachInstanceHasEveryLightAndTheSlotsTakeTheNearest) {
