@@ -127,5 +127,29 @@ TEST_F(Lights, MarkAndPromoteTheirResource) {
   EXPECT_EQ(resource->GetPriority(), 10u);
 }
 
+TEST_F(Lights, DrawWhatTheDebugFlagsAskFor) {
+  const auto light = addLight(QLXLightType::Point, 0);
+  const auto group = addNode<CQLXGroup>(graph.get(), "Group", root.get());
+  const QLXSphere sphere{1, 2, 3, 4};
+  group->MergeBoundingSphere(&sphere);
+
+  group->Render(layer.get(), 0, nullptr, nullptr);
+  light->Render(layer.get(), 0, nullptr, nullptr);
+  EXPECT_TRUE(layer->callsTo("DrawSphere").empty());
+
+  graph->SetDebugFlags(qlx_debug::kNodeSpheres | qlx_debug::kNodeAxes);
+  group->Render(layer.get(), 0, nullptr, nullptr);
+  EXPECT_EQ(layer->callsTo("DrawSphere"), std::vector<std::string>{"DrawSphere 10 10 4"});
+  EXPECT_EQ(layer->callsTo("DrawLines").size(), 3u);
+
+  layer->clearCalls();
+  graph->SetDebugFlags(qlx_debug::kLightShapes | qlx_debug::kLightRanges);
+  light->Render(layer.get(), 0, nullptr, nullptr);
+  const auto spheres = layer->callsTo("DrawSphere");
+  ASSERT_EQ(spheres.size(), 2u);
+  EXPECT_EQ(spheres[0], "DrawSphere 4 2 1");
+  EXPECT_TRUE(spheres[1].starts_with("DrawSphere 15 15 ")) << spheres[1];
+}
+
 }  // namespace
 }  // namespace ruvi

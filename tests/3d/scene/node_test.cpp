@@ -98,6 +98,9 @@ TEST_F(Nodes, KeepTheOrderOfTheirChildrenAndRelinkAroundARemovedOne) {
   uint32_t count = 0;
   root->GetNumberOfChildren(false, &count);
   EXPECT_EQ(count, 2u);
+  addNode<CQLXGroup>(graph.get(), "d", c.get());
+  root->GetNumberOfChildren(true, &count);
+  EXPECT_EQ(count, 3u);
 }
 
 TEST_F(Nodes, RefuseAParentBelowThemselvesOrOfAnotherWorld) {
