@@ -171,6 +171,25 @@ TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
   }
 }
 
+// A file cut anywhere loads into a document whose small-caps styles have real companions, so that their uses go to
+// the companions and not to whatever entry the cut left named, which would then hold uses no text makes.
+TEST_F(NativeFormatTest, ACutFileGivesSmallCapsStylesTheirOwnCompanions) {
+  SteDocPtr original =
+      import <SteRTFImportFilter>("{\\rtf1\\ansi a{\\b b}{\\i c}\\par\\qc d{\\scaps small}{\\b\\scaps both}}");
+  const std::string bytes = ste_NativeBytes(*original);
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SteDocPtr copy = newDocument();
+    if (ste_ReadNativeBytes(*copy, bytes.substr(0, cut)) != 0) continue;
+    for (const SteStyleRecord& style : copy->styleTable) {
+      if (style.attributes[kAttrSmallCaps] == 0) continue;
+      ASSERT_LT(static_cast<size_t>(style.smallCapsStyle), copy->styleTable.size()) << cut;
+      const SteStyleRecord& companion = copy->styleTable[static_cast<size_t>(style.smallCapsStyle)];
+      EXPECT_EQ(companion.attributes[kAttrSmallCaps], 0) << cut;
+      EXPECT_EQ(companion.pointSize, ((style.pointSize >> 16) * 75 / 100) << 16) << cut;
+    }
+  }
+}
+
 TEST_F(NativeFormatTest, DeferredTextIsReadWhenABlockIsNeeded) {
   const std::string source = std::string(kWorldText) + "\r" + std::string(5000, 'x') + "\rend";
   SteDocPtr original = import <SteImportFilter>(source);

@@ -1151,6 +1151,14 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
     if (style.hooks->init) style.hooks->init(d, style, d.fontTable[style.fontIndex]);
   }
   if (d.insertionStyle >= d.styleTable.size()) d.insertionStyle = 0;
+  // A small-caps style's companion is made again from the style: the index a file gives may name any entry, or
+  // none when the file ends within the table, and the uses of the style would go to that entry.
+  for (size_t i = 0; i < d.styleTable.size(); ++i) {
+    if (d.styleTable[i].attributes[kAttrSmallCaps] == 0) continue;
+    SteStyleRecord style = d.styleTable[i];
+    ste_AddSmallCapsCompanion(d, style);
+    d.styleTable[i].smallCapsStyle = style.smallCapsStyle;
+  }
   recountUses(d);
   for (std::vector<SteLinkRecord>* links : {&d.linkSources, &d.linkTargets}) {
     if (links->empty()) links->emplace_back();
