@@ -132,9 +132,10 @@ class FactoryChain final : public QLXEngineFactory {
   OwnFactory own_;
 };
 
+// Never destroyed, so that a factory of static lifetime may remove itself at any time, also at exit.
 FactoryChain& chain() {
-  static FactoryChain factories;
-  return factories;
+  static auto* factories = new FactoryChain;
+  return *factories;
 }
 
 }  // namespace

@@ -10,9 +10,10 @@ namespace {
 // For each watched object, its watchers with the number of pairs each has; a world of many nodes all watching one
 // scene graph is told of its end in time linear in its nodes.
 using Watchers = std::unordered_map<QLXNode*, uint32_t>;
+// Never destroyed, so that nodes that outlive the program's statics can still go.
 std::unordered_map<const void*, Watchers>& registry() {
-  static std::unordered_map<const void*, Watchers> pairs;
-  return pairs;
+  static auto* pairs = new std::unordered_map<const void*, Watchers>;
+  return *pairs;
 }
 }  // namespace
 
