@@ -174,6 +174,19 @@ TEST(FileIo, ReadsALargeFileLineByLine) {
             "[20000, \"line 19999\n\"]");
 }
 
+// The length is kept between reads; a reader that has come to the end still sees what another writer appends.
+TEST(FileIo, AReaderAtTheEndSeesWhatIsAppended) {
+  TempFolder folder;
+  folder.write("log", "one\rtwo\r");
+  const std::string path = folder / "log";
+  EXPECT_EQ(
+      authored("r = plix(\"fileio\").new()\nr.openFile(\"" + path + "\", 1)\nw = plix(\"fileio\").new()\n" +
+               "w.openFile(\"" + path + "\", 2)\nput r.readLine(), r.readLine(), r.getPosition(), r.getLength()\n" +
+               "w.setPosition(w.getLength())\nw.writeString(\"more\" & RETURN)\n" +
+               "put r.getLength(), r.readLine(), r.getPosition() < r.getLength()"),
+      "\"one\n\" \"two\n\" 8 8\n13 \"more\n\" 0");
+}
+
 }  // namespace
 }  // namespace ruvi
 
