@@ -120,17 +120,18 @@ Ref<QLXTextureObject> CQLXShaderLitTexture::texture(QLXPalette* palette, uint32_
   return qlxSucceeded(*found) ? texture : nullptr;
 }
 
-void CQLXShaderLitTexture::detectAlpha(QLXPalette* palette, uint32_t layer) {
-  QLXRESULT found = qlx::kOk;
-  const Ref<QLXTextureObject> image = texture(palette, layer, &found);
+void CQLXShaderLitTexture::detectAlpha(QLXPalette* palette, uint32_t layer, QLXTextureObject* found) {
+  QLXRESULT lookup = qlx::kOk;
+  const Ref<QLXTextureObject> image = found ? Ref<QLXTextureObject>(found) : texture(palette, layer, &lookup);
   uint32_t format = 0;
   const bool alpha =
       image && qlxSucceeded(image->GetAttribute(texture_key::kFormat, 4, &format)) && (format == 4 || format == 5);
   alphaLayers_ = alpha ? alphaLayers_ | lit_flag::layer(layer) : alphaLayers_ & ~lit_flag::layer(layer);
 }
 
-bool CQLXShaderLitTexture::IsTransparent() {
-  const Ref<QLXMaterialResource> used = material(materialId_);
+bool CQLXShaderLitTexture::IsTransparent() { return transparentWith(material(materialId_).get()); }
+
+bool CQLXShaderLitTexture::transparentWith(QLXMaterialResource* used) {
   if (!used) return false;
   bool transparent = false;
   float opacity = 1.0f;
@@ -153,12 +154,14 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
 
   QLXRESULT result = qlx::kOk;
   Ref<QLXMaterialResource> used;
+  bool ownMaterial = false;
   if (GetEnabled()) {
     float diffuseAlpha = 1.0f;
     if (!(flags_ & lit_flag::kLighting)) {
       layer->Disable(QLXFeature::Lighting, 0);
     } else {
       used = material(materialId_);
+      ownMaterial = used != nullptr;
       if (!used) used = material(0);
       if (used) {
         QLXVector3 colour;
@@ -202,9 +205,10 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
         alphaLayers_ &= ~lit_flag::layer(unit);
         continue;
       }
+      Ref<QLXTextureObject> image;
       if (qlxSucceeded(result)) {
         QLXRESULT found = qlx::kOk;
-        const Ref<QLXTextureObject> image = texture(textures.get(), unit, &found);
+        image = texture(textures.get(), unit, &found);
         if (image && qlxSucceeded(image->Bind(layer, unit))) {
           layer->Enable(QLXFeature::TextureUnit, unit);
           layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
@@ -239,7 +243,7 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
           }
         }
       }
-      detectAlpha(textures.get(), unit);
+      detectAlpha(textures.get(), unit, image.get());
     }
 
     QLXCapabilityValue capability = true;
@@ -249,7 +253,7 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
     if (multiTexturingOverride_) {
       multiTexturing_ ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
     }
-    const bool transparent = IsTransparent();
+    const bool transparent = ownMaterial ? transparentWith(used.get()) : IsTransparent();
     if (transparent) result = layer->Enable(QLXFeature::Transparency, 0);
     if (!(flags_ & lit_flag::kDiffuseWithTexture) && bound && qlxSucceeded(result)) {
       // Textures are not tinted by the diffuse colour, and the draw keeps the material's opacity.

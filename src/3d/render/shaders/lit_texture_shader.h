@@ -206,7 +206,9 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public CQLXShader
   QLXRESULT eachReferenced(Visit visit);
   Ref<QLXMaterialResource> material(uint32_t id);
   Ref<QLXTextureObject> texture(QLXPalette* palette, uint32_t layer, QLXRESULT* found);
-  void detectAlpha(QLXPalette* palette, uint32_t layer);
+  // Looks the layer's texture up unless it was found already.
+  void detectAlpha(QLXPalette* palette, uint32_t layer, QLXTextureObject* found);
+  bool transparentWith(QLXMaterialResource* material);
   void generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state, QLXRenderLayer2* renderLayer);
 
   uint32_t flags_ = kLitTextureDefaultFlags;

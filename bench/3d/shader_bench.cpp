@@ -1,0 +1,183 @@
+// A frame of 1,000 textured, lit models drawn through the lit texture shader and a texture object on the OpenGL
+// ES layer, turn about with a bare OpenGL ES 1.1 loop that sends the same meshes with the same state; the time
+// shown is ours and `vs_bare_gl` the ratio of the two. Both frames end when the hardware has drawn them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/render/defaults/render_factory.h"
+#include "3d/render/gles/gl_functions.h"
+#include "3d/render/gles/gles_layer.h"
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "platform/window/gl_calls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kModels = 1000;
+constexpr uint32_t kSide = 256;
+constexpr uint32_t kQuads = 10;
+
+template <class Work>
+double secondsFor(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A grid of 10 by 10 quads facing +z with normals and one texture layer.
+std::unique_ptr<QLXMeshInterleaved> gridMesh() {
+  constexpr uint32_t kPoints = kQuads + 1;
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  mesh->Allocate(vertex::withLayers(vertex::kPositions | vertex::kNormals, 1), kPoints * kPoints, 2 * kQuads * kQuads);
+  const QLXElementOffsets& at = mesh->GetElementOffsets();
+  std::vector<uint16_t> faces;
+  for (uint32_t i = 0; i < kPoints * kPoints; ++i) {
+    const float u = float(i % kPoints) / kQuads, w = float(i / kPoints) / kQuads;
+    const float position[3] = {u - 0.5F, w - 0.5F, 0}, normal[3] = {0, 0, 1}, texel[2] = {u, w};
+    uint8_t* v = mesh->GetVertexData() + i * mesh->GetVertexSize();
+    std::memcpy(v + at.position, position, 12);
+    std::memcpy(v + at.normal, normal, 12);
+    std::memcpy(v + at.texture, texel, 8);
+    if (i % kPoints < kQuads && i / kPoints < kQuads) {
+      const auto a = uint16_t(i), b = uint16_t(a + 1), c = uint16_t(a + kPoints), d = uint16_t(c + 1);
+      faces.insert(faces.end(), {a, b, c, b, d, c});
+    }
+  }
+  mesh->SetFaceIndices(faces.data(), static_cast<uint32_t>(faces.size()));
+  return mesh;
+}
+
+// A 64 by 64 grey image.
+class GreySource final : public QLXTextureChild, public QLXTextureMapSrc {
+ public:
+  QLXRESULT GetImage(uint32_t* width, uint32_t* height, uint32_t* format, Ref<QLXTextureMap>* map,
+                     QLXRenderLayer2*) override {
+    *width = *height = 64;
+    *format = 5;
+    if (map) {
+      *map = CQLXTextureMap::Create();
+      (*map)->Allocate(64, 64, 5);
+      uint8_t* pixels = nullptr;
+      (*map)->GetPixels(&pixels);
+      std::memset(pixels, 200, 64 * 64 * 4);
+    }
+    return qlx::kOk;
+  }
+  int32_t IsImageChanged(QLXRenderLayer2*) override { return 0; }
+};
+
+void shadedFrame(benchmark::State& state) {
+  auto context = GlOffscreenContext::open(kSide, kSide);
+  if (!context) return state.SkipWithError("no OpenGL ES context");
+  auto layer = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer");
+  const std::shared_ptr<const GlFunctions> gl = qlxLoadGlFunctions();
+  layer->SetWindowRect(0, 0, kSide, kSide, false);
+  layer->SetViewport(0, 0, kSide, kSide);
+  layer->SetClipNearFar(1, 100);
+  layer->SetProjection(60);
+
+  QLXScopedEngineFactory rendering(&qlxRenderFactory());
+  auto graph = makeRef<CQLXSceneGraph>();
+  graph->Initialize(nullptr);
+  Ref<QLXPalette> textures;
+  graph->GetPalette(QLXPaletteType::Textures, &textures);
+  uint32_t textureEntry = 0;
+  textures->Add("grey", &textureEntry);
+  auto texture = makeRef<CQLXTextureObject>();
+  texture->SetImageSource(0, makeRef<GreySource>().get());
+  textures->SetResourcePtr(textureEntry, static_cast<QLXTextureObject*>(texture.get()));
+  auto shader = makeRef<CQLXShaderLitTexture>();
+  shader->SetSceneGraph(graph.get());
+  shader->SetTexture(0, textureEntry);
+  auto data = makeRef<CQLXShaderData>();
+  data->SetDrawCount(1);
+  shader->SetShaderData(data.get());
+
+  auto mesh = gridMesh();
+  QLXMeshInterleaved* slot = mesh.get();
+  QLXMeshInterleaved** slotPtr = &slot;
+  data->SetMeshes(&slotPtr);
+  std::vector<QLXMatrix4x4> matrices(kModels);
+  for (uint32_t i = 0; i < kModels; ++i) {
+    matrices[i][12] = float(i % 40) * 0.1F - 2;
+    matrices[i][13] = float(i / 40) * 0.1F - 1.25F;
+    matrices[i][14] = -4;
+  }
+  const std::array<float, 4> towards{0, 0, 1, 0}, white{1, 1, 1, 1}, grey{0.25F, 0.25F, 0.25F, 1};
+  const QLXMatrix4x4* model = nullptr;
+  data->SetModelMatrices(&model);
+  // The first bind uploads; the frames only select it.
+  texture->Bind(layer.get(), 0);
+
+  const auto ourFrame = [&] {
+    layer->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+    layer->Enable(QLXFeature::DepthTest, 0);
+    layer->Enable(QLXFeature::Light, 0);
+    layer->SetLightPosition(0, &towards);
+    layer->SetLightColor(0, gl_enum::kDiffuse, &white);
+    for (uint32_t i = 0; i < kModels; ++i) {
+      model = &matrices[i];
+      shader->Render(layer.get(), 0, nullptr, nullptr);
+    }
+    gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
+  };
+  QLXMatrix4x4 projection;
+  layer->GetMatrix(QLXMatrixKind::Projection, &projection);
+  const auto stride = static_cast<GLsizei>(mesh->GetVertexSize());
+  const uint8_t* vertices = mesh->GetVertexData();
+  const QLXElementOffsets& at = mesh->GetElementOffsets();
+  const std::array<float, 4> black{0, 0, 0, 1}, specular{1, 1, 1, 1};
+  const auto bareFrame = [&] {
+    gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->Enable(GL_DEPTH_TEST);
+    gl->Enable(GL_LIGHTING);
+    gl->Enable(GL_LIGHT0);
+    gl->MatrixMode(GL_PROJECTION);
+    gl->LoadMatrixf(projection.m.data());
+    gl->MatrixMode(GL_MODELVIEW);
+    gl->LoadIdentity();
+    gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
+    gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
+    for (uint32_t i = 0; i < kModels; ++i) {
+      gl->LoadMatrixf(matrices[i].m.data());
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, black.data());
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey.data());
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular.data());
+      gl->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.3F * 128);
+      gl->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white.data());
+      gl->Enable(GL_TEXTURE_2D);
+      gl->BindTexture(GL_TEXTURE_2D, texture->GetTextureId());
+      gl->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      gl->EnableClientState(GL_VERTEX_ARRAY);
+      gl->EnableClientState(GL_NORMAL_ARRAY);
+      gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl->VertexPointer(3, GL_FLOAT, stride, vertices + at.position);
+      gl->NormalPointer(GL_FLOAT, stride, vertices + at.normal);
+      gl->TexCoordPointer(2, GL_FLOAT, stride, vertices + at.texture);
+      gl->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->GetNumFaces() * 3), GL_UNSIGNED_SHORT,
+                       mesh->GetFaceData());
+    }
+    gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
+  };
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const double mine = secondsFor(ourFrame);
+    peer += secondsFor(bareFrame);
+    ours += mine;
+    state.SetIterationTime(mine);
+  }
+  state.counters["vs_bare_gl"] = ours / peer;
+}
+BENCHMARK(shadedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace ruvi
