@@ -127,6 +127,12 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   ASSERT_EQ(rights.size(), 4u) << rtf;
   EXPECT_GT(rights[0], 0) << rtf;
   EXPECT_EQ(rights[1], 2 * rights[0]) << rtf;
+  // Written again, each row opens, those that share their format too.
+  SteDocPtr same = read("<table><tr><td>one</td><td>1</td></tr><tr><td>two</td><td>2</td></tr></table>");
+  const std::string html = write(*same);
+  size_t rows = 0;
+  for (size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u) << html;
 }
 
 // Each list item is marked: a bullet for its level in an unordered list, its number in an ordered one, counted

@@ -407,6 +407,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
     const std::string_view text = runText_;
     for (size_t at = 0; at < text.size(); ++at) {
       const auto byte = static_cast<uint8_t>(text[at]);
+      // A row that begins inside the run, as rows of one format do, opens as the run's first row did.
+      if (atParagraphStart_ && inTable_ && paragraph.isTable() && byte != kCr) {
+        tag(HtmlTableTag::Tr);
+        cellIndex_ = 0;
+        openCell(paragraph);
+        atParagraphStart_ = false;
+      }
       if (byte == kCr || (byte == kLf && !inTable_)) {
         atParagraphStart_ = true;
         if (inTable_) {
