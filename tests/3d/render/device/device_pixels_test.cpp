@@ -7,9 +7,9 @@
 namespace ruvi {
 namespace {
 
-using DevicePixels = GlesLayerTest;
+using GlesDevicePixels = GlesLayerTest;
 
-TEST_F(DevicePixels, RendersTheViewsIntoATextureAndReadsItBack) {
+TEST_F(GlesDevicePixels, RendersTheViewsIntoATextureAndReadsItBack) {
   auto world = testing_scene::makeWorld();
   auto root = testing_scene::worldRoot(world.get());
   auto view = testing_scene::addNode<CQLXView>(world.get(), "Camera", root.get());

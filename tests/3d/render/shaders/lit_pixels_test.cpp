@@ -37,7 +37,7 @@ class SolidSource final : public QLXTextureChild, public QLXTextureMapSrc {
   std::array<uint8_t, 4> bgra_;
 };
 
-class LitPixels : public GlesLayerTest {
+class GlesLitPixels : public GlesLayerTest {
  protected:
   void SetUp() override {
     GlesLayerTest::SetUp();
@@ -97,7 +97,7 @@ class LitPixels : public GlesLayerTest {
 
 int channel(float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0F, 1.0F) * 255)); }
 
-void LitPixels::expectTwoLayers() {
+void GlesLitPixels::expectTwoLayers() {
   shader_->SetTexture(0, addTexture({64, 128, 255, 255}));  // R 1, G 0.5, B 0.25
   begin();
   light();
@@ -125,17 +125,17 @@ void LitPixels::expectTwoLayers() {
   EXPECT_NEAR(two.b, channel(grey * 64 / 255), 2);
 }
 
-TEST_F(LitPixels, ModulatesTheLitMaterialByTheTextureAndAddsASecondLayer) { expectTwoLayers(); }
+TEST_F(GlesLitPixels, ModulatesTheLitMaterialByTheTextureAndAddsASecondLayer) { expectTwoLayers(); }
 
 // With one hardware unit the second layer is drawn in a pass of its own, blended over the first.
-class LitPixelsOneUnit : public LitPixels {
+class GlesLitPixelsOneUnit : public GlesLitPixels {
  protected:
   uint32_t unitLimit() const override { return 1; }
 };
 
-TEST_F(LitPixelsOneUnit, GivesTheSameFrameInTwoPasses) { expectTwoLayers(); }
+TEST_F(GlesLitPixelsOneUnit, GivesTheSameFrameInTwoPasses) { expectTwoLayers(); }
 
-TEST_F(LitPixels, DrawsTheMaterialAloneWhereNoLayerIsOn) {
+TEST_F(GlesLitPixels, DrawsTheMaterialAloneWhereNoLayerIsOn) {
   Ref<QLXPalette> materials;
   graph_->GetPalette(QLXPaletteType::Materials, &materials);
   Ref<QLXMaterialResource> material;
