@@ -671,18 +671,15 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
       for (int w = 0; w < 3; ++w) {
         float y[12] = {};
         for (int k = 0; k < 6; ++k) {
-          const float x = in[3 * k + w];
-          if (x == 0) continue;
-          for (int i = 0; i < 12; ++i) y[i] += x * t.cos12[k][i];
+          for (int i = 0; i < 12; ++i) y[i] += in[3 * k + w] * t.cos12[k][i];
         }
         for (int i = 0; i < 12; ++i) z[6 + 6 * w + i] += y[i] * t.imdctWindow[2][i];
       }
     } else if (std::any_of(in, in + kSubbandSamples, [](float x) { return x != 0; })) {
+      // Every input is taken, zeros too: adding nothing changes no sum, and the loops keep no branch to mispredict.
       float half[18] = {};
       for (int k = 0; k < 18; ++k) {
-        const float x = in[k];
-        if (x == 0) continue;
-        for (int i = 0; i < 18; ++i) half[i] += x * t.cos36[k][i];
+        for (int i = 0; i < 18; ++i) half[i] += in[k] * t.cos36[k][i];
       }
       // Output 17 - n is the opposite of output n, and output 53 - n equals output n.
       for (int n = 0; n < 9; ++n) {
