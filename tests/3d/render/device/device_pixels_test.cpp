@@ -42,5 +42,28 @@ TEST_F(GlesDevicePixels, RendersTheViewsIntoATextureAndReadsItBack) {
   EXPECT_EQ(device->RenderToTexture(nullptr, nullptr, 0), qlx::kNotInitialised);
 }
 
+TEST_F(GlesDevicePixels, RendersACubeFaceWithTheViewsTurnedAndLeavesThemAsTheyWere) {
+  auto world = testing_scene::makeWorld();
+  auto root = testing_scene::worldRoot(world.get());
+  auto view = testing_scene::addNode<CQLXView>(world.get(), "Camera", root.get());
+  view->SetSceneRoot(root.get());
+  const QLXSGMatrix placed(std::array<float, 16>{0, -1, 0, 3, 1, 0, 0, -2, 0, 0, 1, 5, 0, 0, 0, 1});
+  view->SetLocalMatrix(&placed);
+  auto cube = makeRef<CQLXTextureObject>();
+  const uint8_t cubeTarget = texture_source_kind::kCubeRenderTarget;
+  cube->SetAttribute(texture_key::kSource, 1, &cubeTarget);
+  auto device = makeRef<CQLXDevice>();
+  device->SetRenderLayer(layer_.get());
+  device->SetView(view.get());
+  device->BeginFrame();
+  for (const uint32_t face : {0u, 2u, 5u}) {
+    device->RenderToCubeFace(cube.get(), face, nullptr, 0);
+    QLXSGMatrix after;
+    view->GetLocalMatrix(&after);
+    EXPECT_EQ(after.toMatrix4x4(), placed.toMatrix4x4()) << face;
+  }
+  EXPECT_EQ(device->RenderToCubeFace(makeRef<CQLXTextureObject>().get(), 0, nullptr, 0), qlx::kTextureNotRenderTarget);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -49,6 +49,9 @@ TEST_F(LitShaderTest, LightsWithTheMaterialAndDrawsTheDefaultTextureUntinted) {
                                           "DrawPolygons lighting true transparency false unit 0 texture 1 function 2",
                                           "Disable TextureUnit 0",
                                       }));
+  // The default texture: two by two, nearest, kept decoded.
+  EXPECT_EQ(layer->callsTo("SetTextureData").front(), "SetTextureData 1 level 0 layout 1 flag 1 format 9 2x2");
+  EXPECT_TRUE(inOrder(layer->calls(), {"SetTextureFilterMin 1 0x2700", "SetTextureFilterMag 1 0x2600"}));
   uint32_t material = 99;
   data_->GetMaterialId(&material);
   EXPECT_EQ(material, 0u);
