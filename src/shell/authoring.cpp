@@ -55,7 +55,7 @@ int author(const std::string& script, const std::string& movie) {
     return EXIT_FAILURE;
   }
   const PathRef target = path_MakeAbsolute(path_FromText(movie));
-  Engine engine;
+  Engine engine("Author");
   if (!openBlankMovie(engine)) {
     engine.reportPlayerError(target);
     return EXIT_FAILURE;

@@ -41,7 +41,8 @@ uint32_t askNetworkAccess(MovieContext&, std::string_view url) {
 
 }  // namespace
 
-Engine::Engine() : registry_(staticModules()), window_({}, path_GetLeafName(path_GetBundleFolder())) {
+Engine::Engine(std::string runMode)
+    : runMode_(std::move(runMode)), registry_(staticModules()), window_({}, path_GetLeafName(path_GetBundleFolder())) {
   installCallbacks();
   plr_InitEngineCore(record_);
   data_ = {.open = true, .engine = &record_, .mainPlayer = &player_};
@@ -70,7 +71,7 @@ Engine::~Engine() {
 
 void Engine::installCallbacks() {
   record_.fullErrorText = true;
-  record_.callbacks.runMode = [] { return "Projector"; };
+  record_.callbacks.runMode = [this] { return runMode_; };
   record_.callbacks.writeMessage = writeToStandardOutput;
   record_.callbacks.noteFailure = [this] { failed_ = true; };
   record_.callbacks.askNetworkAccess = askNetworkAccess;

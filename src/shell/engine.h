@@ -2,6 +2,8 @@
 // order and stop in reverse, which also undoes a start that fails halfway.
 #pragma once
 
+#include <string>
+
 #include "platform/engine/player_instance.h"
 #include "platform/window/window.h"
 #include "registry/registry.h"
@@ -12,7 +14,8 @@ struct MovieScriptEnv;
 
 class Engine {
  public:
-  Engine();
+  // The run mode is "Projector" for the player and "Author" for the authoring program.
+  explicit Engine(std::string runMode = "Projector");
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -42,6 +45,7 @@ class Engine {
   void installCallbacks();
   void deliver(const EventRecord& record);
 
+  std::string runMode_;
   RegistryScope registry_;
   Window window_;
   EngineRecord record_;

@@ -45,8 +45,9 @@ TEST(NetScript, HandlersThatNeedNoServer) {
        R"([1, 0, 0, "b"])"},
       {"put [cacheSize(), cacheSize(100), cacheDocVerify(#always), cacheDocVerify(#sometimes), cacheDocVerify()]",
        "[2000, 100, #always, #sometimes, #always]"},
+      // With no browser to tell, the author sees the external event in the message window.
       {"netStatus(\"a\")\nexternalEvent(\"b\")\nput [tellStreamStatus(), tellStreamStatus(1), tellStreamStatus(5)]",
-       "[0, 1, 1]"},
+       "externalEvent: b\n[0, 1, 1]"},
   };
   const std::string nobody = loopbackUrl(unusedPort(), "/");
   for (const auto& [script, expected] : cases) EXPECT_EQ(runWith(nobody, script), expected) << script;

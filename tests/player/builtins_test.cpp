@@ -53,7 +53,8 @@ TEST(Builtins, RaiseTheirErrors) {
                              {"installMenu new(#shape)", "error 94"},
                              {"put new(#shape, 3)", "error 19"},
                              {"put new(#nonsense) = -2147219496", "1"},  // 0x800407D8: no type of that name
-                             {"put file(\"x\")", "error 102"},
+                             // The authoring program may make file objects, and a projector may not.
+                             {"put ilk(file(\"x\"))", "#file"},
                              // Accepted, and nothing is printed: there is no print service.
                              {"printFrom\nprintFrom 2, 3, 50", ""},
                              {"printFrom \"a\"", "error 7"},
@@ -66,7 +67,7 @@ TEST(Builtins, RestrictedPlaybackRefusesWhatReachesOutside) {
   AuthoringSession session;
   session.engine().data()->restricted = true;
   for (const char* statement : {"printFrom", "restart", "shutDown", "open \"x\"", "mci \"x\"", "saveMovie",
-                                "put getNthFileNameInFolder(\"x\", 1)"}) {
+                                "put getNthFileNameInFolder(\"x\", 1)", "put file(\"x\")"}) {
     EXPECT_EQ(session.run(statement), "error 102") << statement;
   }
 }

@@ -25,7 +25,7 @@ void expectOutputs(std::initializer_list<Case> cases) {
 TEST(TopLevelObjects, AnswerTheirProperties) {
   expectOutputs({
       {"put [_player.productName, _player.runMode, _movie.frame, _movie.fileVersion, ilk(_key)]",
-       R"(["Vantorix", "Projector", 1, "1201", #_key])"},
+       R"(["Vantorix", "Author", 1, "1201", #_key])"},
       {"put [_key.shiftDown, _mouse.rightMouseUp, _sound.soundMixMedia, _gyroscope.x = 0]", "[0, 1, 1, 1]"},
       {"put [_key.key, the key, _key.keyCode]", R"(["", "", 0])"},
       {"s = \"2\"\nrepeat with i = 1 to 253\nput \" \" after s\nend repeat\n"

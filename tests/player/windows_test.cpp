@@ -256,8 +256,9 @@ TEST(WindowObjects, LookUpAndOptions) {
        "[1, 0, 0, 1, 6]"},
       {"o = window().new(\"w\").appearanceOptions\nwindow(\"w\").forget()\no.border = #line\nput o.border", "#line"},
       {"_movie.stage.titlebarOptions.setAt(0, 1)", "error 60"},
-      {"m = new(#bitmap)\no = _movie.stage.titlebarOptions\no.icon = member(50)\nput o.icon\no.icon = m\nput o.icon",
-       "member(0, 0)\nmember(1, 1)"},
+      {"m = new(#bitmap)\no = window().new(\"w\").titlebarOptions\no.icon = m\nput o.icon", "member(1, 1)"},
+      // While authoring, the stage's window is the authoring program's, and keeps its settings.
+      {"m = new(#bitmap)\no = _movie.stage.titlebarOptions\no.icon = m\nput o.icon", "member(0, 0)"},
       {"_movie.stage.titlebarOptions = [:]", "error 19"},
   };
   for (const auto& [statements, output] : cases) EXPECT_EQ(authored(statements), output) << statements;

@@ -53,7 +53,7 @@ class AuthoringSession {
  private:
   SteppedClock clock_;
   OutputCapture output_;
-  Engine engine_;
+  Engine engine_{"Author"};
 };
 
 // The output of the statements in a session of their own.
