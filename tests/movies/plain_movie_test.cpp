@@ -76,6 +76,41 @@ TEST(PlainMovie, DamagedMediaIsReportedOnce) {
   EXPECT_EQ(log.find("member 4", line + 1), std::string::npos) << log;
 }
 
+// A wipe over the whole of a stage drawn at half size takes its time over the stage as drawn.
+TEST(PlainMovie, AWipeOnAScaledStageCoversTheStageAsDrawn) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("wipe.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    box = new(#shape)
+    box.shapeType = #rect
+    box.filled = 1
+    box.pattern = 1
+    beginRecording
+    updateFrame
+    sprite(1).member = box
+    sprite(1).rect = rect(0, 0, 640, 480)
+    sprite(1).color = rgb(0, 0, 0)
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on startMovie\n  _movie.stage.drawRect = rect(0, 0, 320, 240)\nend\n"
+                            "on exitFrame\n  if the frame = 1 then puppetTransition 1, 4, 1, FALSE\n"
+                            "  if the frame = 2 then go 2\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  int ticks = 0;
+  while (player.pixel(20, 100) == kWhite && ticks < 120 && player.tick()) ++ticks;
+  ASSERT_LT(ticks, 120) << "the wipe never began";
+  // A quarter of the wipe's second later, about a quarter of the drawn stage is wiped.
+  player.tick(kTicksPerSecond / 4);
+  EXPECT_EQ(player.pixel(40, 100), 0u);
+  EXPECT_EQ(player.pixel(160, 100), kWhite);
+  player.tick(kTicksPerSecond);
+  EXPECT_EQ(player.pixel(300, 100), 0u);
+}
+
 // Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.
 TEST(TraceLog, FollowsItsLevel) {
   TestBundle bundle;

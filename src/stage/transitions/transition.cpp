@@ -148,7 +148,9 @@ std::shared_ptr<TransitionState> begin(StageContext& stage, const TransitionSpec
   StageView& view = *stage.view;
   const Ref<GfxPort> window = win_GetDrawPort(view);
   if (!window || !view.updates.port) return nullptr;
-  const GfxRect area = window->bounds().intersection(spec.wholeStage ? view.bounds() : stage_GetDirtyBounds(view));
+  // The stage as drawn, which a scaled stage need not fill.
+  const GfxRect wholeStage = stage.isScaled ? stage.scaleDestination : view.bounds();
+  const GfxRect area = window->bounds().intersection(spec.wholeStage ? wholeStage : stage_GetDirtyBounds(view));
   if (area.empty()) return nullptr;
 
   auto transition =
