@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "movie/cast/cast_numbers.h"
+#include "movie/file/chunk_file_ref.h"
 #include "movie/member/linked_media.h"
 #include "movie/movie_settings.h"
 #include "movie/records/movie_versions.h"
@@ -242,6 +243,27 @@ TEST_F(MovieFileTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
   EXPECT_EQ(mbr_GetName(member(1)), "changed");
   EXPECT_EQ(mbr_GetName(member(3, 3)), "changed");
   EXPECT_EQ(chunkOf(member(3, 3), kColors), Bytes(12, 3));
+}
+
+// A new container may ask for a file that is not there yet, or for one that is.
+TEST_F(MovieFileTest, ANewContainerChecksTheFileItIsToReplace) {
+  folder.write("there.vmov", "x");
+  const struct {
+    const char* name;
+    ContainerTarget target;
+    ChunkFileStatus status;
+  } cases[] = {
+      {"there.vmov", ContainerTarget::New, ChunkFileStatus::ExistenceMismatch},
+      {"there.vmov", ContainerTarget::Existing, ChunkFileStatus::Done},
+      {"absent.vmov", ContainerTarget::New, ChunkFileStatus::Done},
+      {"absent.vmov", ContainerTarget::Existing, ChunkFileStatus::ExistenceMismatch},
+      {"absent.vmov", ContainerTarget::Either, ChunkFileStatus::Done},
+  };
+  for (const auto& [name, target, status] : cases) {
+    ChunkFileRef ref;
+    EXPECT_EQ(rif_CreateSharedChunkFile(player(), ref, path(name), target), status) << name;
+    rif_CloseSharedChunkFile(ref);
+  }
 }
 
 TEST_F(MovieFileTest, ACastBringsTheCastsThatItRefersTo) {

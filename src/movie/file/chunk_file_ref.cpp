@@ -162,8 +162,13 @@ void rif_CloseSharedChunkFile(ChunkFileRef& ref) {
   ref = {};
 }
 
-ChunkFileStatus rif_CreateSharedChunkFile(PlayerRecord& player, ChunkFileRef& ref, const PathRef& path) {
+ChunkFileStatus rif_CreateSharedChunkFile(PlayerRecord& player, ChunkFileRef& ref, const PathRef& path,
+                                          ContainerTarget target) {
   if (ref.file) return NotFound;
+  if (target != ContainerTarget::Either && !path.empty() &&
+      file_Exists(path) != (target == ContainerTarget::Existing)) {
+    return ExistenceMismatch;
+  }
   if (path.empty() || path.isUrl() || (file_Exists(path) && file_IsLocked(path))) return CannotOpen;
   ref = {&player, rif_CreateChunkFile(), ChunkAccess::ReadWrite};
   player.openContainers.push_back({path, false, ref.file, ref.access});

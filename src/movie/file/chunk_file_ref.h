@@ -61,8 +61,13 @@ struct ChunkOpenOptions {
 ChunkFileStatus rif_OpenSharedChunkFile(PlayerRecord& player, ChunkFileRef& ref, const PathRef& path,
                                         const ChunkOpenOptions& options);
 void rif_CloseSharedChunkFile(ChunkFileRef& ref);
-// Gives `ref` a new empty container that is to be saved at `path`. Nothing is written yet.
-ChunkFileStatus rif_CreateSharedChunkFile(PlayerRecord& player, ChunkFileRef& ref, const PathRef& path);
+// What a new container asks of the file that it is to replace.
+enum class ContainerTarget : uint8_t { New = 0, Existing = 1, Either = 2 };
+
+// Gives `ref` a new empty container that is to be saved at `path`. Nothing is written yet. ExistenceMismatch when the
+// file's existence is not what `target` asks.
+ChunkFileStatus rif_CreateSharedChunkFile(PlayerRecord& player, ChunkFileRef& ref, const PathRef& path,
+                                          ContainerTarget target = ContainerTarget::Either);
 // Saves a container at the path it was opened or created with; later opens of that path share it.
 ChunkFileStatus rif_SaveChunkFileRef(ChunkFileRef& ref);
 ChunkFileStatus chunkFileStatusOf(ChunkError error);
