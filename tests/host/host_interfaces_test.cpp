@@ -89,6 +89,15 @@ TEST_F(Host, ValuesConvertOrAnswerTheirCode) {
   EXPECT_EQ(lists->GetAt(list, 1, item), kOk);
   EXPECT_EQ(utils->ValueType(item), MmValueType::Point);
   EXPECT_EQ(lists->Count(5), -1);
+  // Failures are result codes, and leave no script error behind.
+  ScriptValue other;
+  ASSERT_EQ(lists->NewList(other), kOk);
+  EXPECT_EQ(lists->SetAt(other, 2, "c"), kOk);
+  EXPECT_EQ(lists->GetAt(other, 2, item), kOk);
+  EXPECT_EQ(item.text(), "c");
+  EXPECT_NE(lists->AddProp(other, 1, 1), kOk);
+  EXPECT_NE(lists->SetAt(other, 1 << 30, 1), kOk);
+  EXPECT_FALSE(session->engine().env().vm().failed());
   EXPECT_EQ(shown(list), "[point(1, 2)]");
   EXPECT_EQ(shown(utils->StringHandleToValue(makeRef<MemHandle>(Bytes{'a', 'b', 0, 'c'}))), "\"ab\"");
   EXPECT_TRUE(utils->StringHandleToValue(nullptr).isVoid());

@@ -5,6 +5,7 @@
 #include "player/events/member_scripts.h"
 #include "player/properties/movie_properties.h"
 #include "player/records/script_env.h"
+#include "registry/plix_list.h"
 #include "registry/streams/mem_stream.h"
 #include "script/collections/list.h"
 #include "script/core/script_context.h"
@@ -100,6 +101,20 @@ TEST(TopLevelObjects, IndexTheMoviesCollectionsThroughTheirAccessors) {
   });
 }
 
+// A module's package files are listed, each version with its first three numbers.
+TEST(MovieProperties, PackageFilesShowTheirVersionsCut) {
+  AuthoringSession session;
+  PlixList& list = session.engine().env().movie->plixList;
+  const size_t index = list.AddPlixEntry();
+  ASSERT_EQ(list.SetPlixEntryProp(index, kPlixHasPackage, {}, {.number = 1}), kOk);
+  ASSERT_EQ(list.SetPlixEntryProp(index, kPlixFileCount, PlixItemKind::Primary, {.number = 1}), kOk);
+  ASSERT_EQ(list.SetPlixEntryProp(index, kPlixFirstPackageFile, PlixItemKind::Primary, {.text = "a.plx"}), kOk);
+  ASSERT_EQ(list.SetPlixEntryProp(index, kPlixFirstPackageFile + 1, PlixItemKind::Primary, {.text = "v1.2.3.4 beta"}),
+            kOk);
+  const std::string shown = session.run("put _movie.plixList[1].packageFiles[1].version");
+  EXPECT_EQ(shown, "\"v1.2.3\"");
+}
+
 TEST(MessageWindow, PutPrintsTheWholeOfALongValue) {
   std::string expected;
   for (int i = 0; i < 900; ++i) expected += "abcdefghij";
@@ -117,7 +132,7 @@ TEST(MovieProperties, KeepWhatTheyTakeAndMarkTheMovie) {
   MovieRecord& movie = *session.engine().env().movie;
   movie.modified = false;
   EXPECT_FALSE(plr_SetMovieProp(movie, Preferred3dRenderer, sym::auto_));
-  EXPECT_TRUE(plr_SetMovieProp(movie, Setting7, 3));
+  EXPECT_TRUE(plr_SetMovieProp(movie, HostMovieSetting, 3));
   EXPECT_FALSE(movie.modified);
   EXPECT_TRUE(plr_SetMovieProp(movie, ImageQuality, 150));
   EXPECT_TRUE(movie.modified);

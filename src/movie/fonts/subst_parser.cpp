@@ -8,6 +8,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/system_info.h"
 #include "platform/text/normalize.h"
+#include "platform/text/source_scan.h"
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -16,16 +17,15 @@ namespace {
 constexpr int32_t kNoCharMapString = 5401;
 constexpr int32_t kCharMapString = 5402;
 constexpr size_t kMaxPlatformLength = 31;
-// Hides a line from readers that take it for a comment.
-constexpr std::string_view kMarker = ";$!$:";
 constexpr std::string_view kArrow = "=>";
+constexpr CommentMarks kCommentLines = {.dashes = true, .semicolon = true};
 
 bool isSpace(char c) { return static_cast<uint8_t>(c) <= ' '; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
 class LineReader {
  public:
-  explicit LineReader(std::string_view line) : rest_(line) { take(kMarker); }
+  explicit LineReader(std::string_view line) : rest_(line) {}
 
   bool atEnd() {
     skipSpace();
@@ -152,11 +152,12 @@ FontSubstMap font_ParseSubstMap(std::string text) {
   txt_NormalizeText(text, LineEnd::Cr, found);
   const std::string here = shell_GetSystemName();
   FontSubstMap map;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('\r', start), text.size());
-    const LineReader line(std::string_view(text).substr(start, end - start));
+  // Comment lines go by whole; a comment after a line's content ends the line's reading.
+  const std::string_view all = std::string_view(text).substr(0, text.find('\0'));  // a NUL ends the text
+  for (std::string_view rest = txt_SkipCommentLines(all, kCommentLines); !rest.empty();
+       rest = txt_SkipCommentLines(txt_SkipLine(rest), kCommentLines)) {
+    const LineReader line(rest.substr(0, std::min(rest.find('\r'), rest.size())));
     if (!parseFontLine(line, here, map)) parseCharacterLine(line, map);
-    start = end + 1;
   }
   map.text = std::move(text);
   return map;

@@ -104,8 +104,8 @@ struct TrackedControl {
 
 // Settings of the player that outlive a switch to another movie.
 struct PlayerSettings {
-  int32_t setting18 = 0;  // the numbered settings are only kept for movie properties of those codes
-  int32_t setting34 = 0;
+  bool legacyEvents = false;      // the old event model, which a movie's script environment takes when it starts
+  int32_t hostPlayerSetting = 0;  // kept for a host under movie property 34; the player itself never reads it
   bool noTransitions = false;     // movie property 21
   bool noPaletteEffects = false;  // 22
   bool noTempoWaits = false;      // 23
@@ -170,7 +170,7 @@ struct MovieRecord {
   TrackedControl trackedControl;
   PlayerSettings settings;
   PaletteCache builtInPalettes;
-  int32_t setting7 = 0;
+  int32_t hostMovieSetting = 0;  // kept for a host under movie property 7; the player itself never reads it
   // How far apart the two eyes' views of a stereoscopic 3D world are drawn; kept for the 3D module, not saved.
   double stereoscopyParallaxDiff = 0.0;
 

@@ -83,7 +83,7 @@ void evt_DisposeScriptEnv(MovieScriptEnv*& env) {
 
 void evt_ResetScriptEnvForMovie(MovieScriptEnv& env) {
   evt_ResetInputState(env);
-  env.legacyEvents = env.movie->settings.setting18 != 0;
+  env.legacyEvents = env.movie->settings.legacyEvents;
   env.fileRecord = env.movie->path;
   env.movieChanged = true;
 }

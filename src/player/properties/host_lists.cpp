@@ -2,6 +2,7 @@
 
 #include "interfaces/module/script_object.h"
 #include "movie/modules/hosting.h"
+#include "movie/security/package.h"
 #include "platform/system/system_info.h"
 #include "platform/window/display.h"
 #include "player/properties/global_properties.h"
@@ -41,17 +42,20 @@ std::optional<Symbol> classNameIn(VmContext& vm, const ModuleRow& module, Module
 }
 
 ScriptValue describeRequiredModule(VmContext& vm, const PlixList& list, size_t index) {
-  const auto item = [&](int32_t property) {
+  const auto item = [&](int32_t property, PlixItemKind kind = PlixItemKind::Any) {
     PlixValue value;
-    list.GetPlixEntryProp(index, property, PlixItemKind::Any, value);
+    list.GetPlixEntryProp(index, property, kind, value);
     return value;
   };
   if (list.entries[index].has(kPlixHidden)) return val_NewPropList(vm);
   std::vector<PropPair> pairs = {{fileNameKey(vm), item(kPlixFileName).text}};
   std::vector<ScriptValue> files;
-  for (int file = 0; list.entries[index].has(kPlixHasPackage) && file < item(kPlixFileCount).number; ++file) {
+  for (int file = 0;
+       list.entries[index].has(kPlixHasPackage) && file < item(kPlixFileCount, PlixItemKind::Primary).number; ++file) {
     const int32_t first = kPlixFirstPackageFile + 2 * file;
-    files.push_back(val_NewPropList(vm, {{sym::fileName, item(first).text}, {sym::version, item(first + 1).text}}));
+    std::string version = item(first + 1).text;
+    pkg_TrimVersionText(version);
+    files.push_back(val_NewPropList(vm, {{sym::fileName, item(first).text}, {sym::version, version}}));
   }
   if (!files.empty()) {
     pairs.push_back({sym_NameStoreFind("packageUrl"), item(kPlixPackageUrl).text});

@@ -14,7 +14,7 @@ enum class MoviePropCode : int32_t {
   ActiveCastLib = 4,
   FirstScriptContext = 5,
   ScriptContext = 6,  // selector: the castLib
-  Setting7 = 7,
+  HostMovieSetting = 7,
   Score = 8,  // a media value
   PlayWhileStreaming = 9,
   ShowPlaceholders = 10,
@@ -39,7 +39,7 @@ enum class MoviePropCode : int32_t {
   UseFastQuads = 30,
   ImageCompression = 32,
   ImageQuality = 33,
-  Setting34 = 34,
+  HostPlayerSetting = 34,
   EditShortcutsEnabled = 35,
   Preferred3dRenderer = 36,  // a symbol
   Active3dRenderer = 37,     // a symbol

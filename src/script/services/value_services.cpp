@@ -43,25 +43,6 @@ ZunResult readArgument(VmContext& vm, const ZunMmCallInfo& call, size_t position
   return position - 1 < call.args.size() ? read(vm, call.args[position - 1], out) : kErrArgumentCount + position;
 }
 
-// The list is the first argument.
-ZunResult askList(VmContext& vm, Symbol method, std::initializer_list<ScriptValue> arguments, ScriptValue& out) {
-  ValueObject* list = arguments.begin()->object();
-  const EntryState entry(vm);
-  if (!list || !zvq_SendNested(vm, *list, method, arguments, &out))
-    return vm.failed() ? kErrBadParam : kErrHandlerNotFound;
-  return vm.failed() ? kErrBadParam : kOk;
-}
-
-ZunResult tellList(VmContext& vm, Symbol method, std::initializer_list<ScriptValue> arguments) {
-  ScriptValue ignored;
-  return askList(vm, method, arguments, ignored);
-}
-
-ZunResult askPosition(VmContext& vm, Symbol method, const ScriptValue& list, int64_t position, ScriptValue& out) {
-  return position < 1 || position > val_ModListCount(vm, list) ? kErrOutOfRange
-                                                               : askList(vm, method, {list, position}, out);
-}
-
 }  // namespace
 
 MmValueType val_ValueTypeCode(VmContext& vm, const ScriptValue& value) {
@@ -147,39 +128,6 @@ ZunResult val_CallArgPoint(VmContext& vm, const ZunMmCallInfo& call, size_t posi
 
 ZunResult val_CallArgRect(VmContext& vm, const ZunMmCallInfo& call, size_t position, ScriptRect& out) {
   return readArgument(vm, call, position, out, val_GetRect);
-}
-
-int64_t val_ModListCount(VmContext& vm, const ScriptValue& list) {
-  ScriptValue count;
-  return succeeded(askList(vm, sym::count, {list}, count)) && count.isInteger() ? count.integer() : -1;
-}
-
-ZunResult val_ModListAppend(VmContext& vm, const ScriptValue& list, const ScriptValue& value) {
-  return tellList(vm, sym::append, {list, value});
-}
-
-ZunResult val_ModListGetAt(VmContext& vm, const ScriptValue& list, int64_t position, ScriptValue& out) {
-  return askPosition(vm, sym::getAt, list, position, out);
-}
-
-ZunResult val_ModListGetPropAt(VmContext& vm, const ScriptValue& list, int64_t position, ScriptValue& out) {
-  return askPosition(vm, sym::getPropAt, list, position, out);
-}
-
-ZunResult val_ModListSetAt(VmContext& vm, const ScriptValue& list, int64_t position, const ScriptValue& value) {
-  return position < 1 ? kErrOutOfRange : tellList(vm, sym::setAt, {list, position, value});
-}
-
-ZunResult val_ModListAddProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, const ScriptValue& value) {
-  return tellList(vm, sym::addProp, {list, key, value});
-}
-
-ZunResult val_ModListGetProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, ScriptValue& out) {
-  return askList(vm, sym::getProp, {list, key}, out);
-}
-
-ZunResult val_ModListSetProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, const ScriptValue& value) {
-  return tellList(vm, sym::setProp, {list, key, value});
 }
 
 }  // namespace ruvi

@@ -38,14 +38,4 @@ ZunResult val_CallArgInteger(VmContext& vm, const ZunMmCallInfo& call, size_t po
 ZunResult val_CallArgPoint(VmContext& vm, const ZunMmCallInfo& call, size_t position, ScriptPoint& out);
 ZunResult val_CallArgRect(VmContext& vm, const ZunMmCallInfo& call, size_t position, ScriptRect& out);
 
-// These go through the list's own methods, so they work on whatever answers those. Positions count from 1.
-int64_t val_ModListCount(VmContext& vm, const ScriptValue& list);  // -1 for what is no list
-ZunResult val_ModListAppend(VmContext& vm, const ScriptValue& list, const ScriptValue& value);
-ZunResult val_ModListGetAt(VmContext& vm, const ScriptValue& list, int64_t position, ScriptValue& out);
-ZunResult val_ModListGetPropAt(VmContext& vm, const ScriptValue& list, int64_t position, ScriptValue& out);
-ZunResult val_ModListSetAt(VmContext& vm, const ScriptValue& list, int64_t position, const ScriptValue& value);
-ZunResult val_ModListAddProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, const ScriptValue& value);
-ZunResult val_ModListGetProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, ScriptValue& out);
-ZunResult val_ModListSetProp(VmContext& vm, const ScriptValue& list, const ScriptValue& key, const ScriptValue& value);
-
 }  // namespace ruvi

@@ -59,19 +59,10 @@ TEST(Errors, ResultCodesMapDifferentlyForModules) {
   EXPECT_TRUE(vm.errorValue.identical(sym::play));
 }
 
-TEST(ValueServices, ListsAnswerResultCodesAndLeaveNoError) {
+TEST(ValueServices, ValuesAnswerTheirTypeCodes) {
   ScriptRunner runner;
   VmContext& vm = runner.vm();
   const ScriptValue list = val_NewList(vm);
-  ScriptValue element;
-  EXPECT_EQ(val_ModListSetAt(vm, list, 2, "b"), kOk);
-  EXPECT_EQ(val_ModListGetAt(vm, list, 2, element), kOk);
-  EXPECT_EQ(element.text(), "b");
-  EXPECT_EQ(val_ModListGetAt(vm, list, 3, element), kErrOutOfRange);
-  EXPECT_EQ(val_ModListAddProp(vm, list, 1, 1), kErrHandlerNotFound);
-  EXPECT_EQ(val_ModListSetAt(vm, list, 1 << 30, 1), kErrBadParam);
-  EXPECT_EQ(val_ModListCount(vm, 5), -1);
-  EXPECT_FALSE(vm.failed());
   EXPECT_EQ(static_cast<int>(val_ValueTypeCode(vm, list)), 7);
   EXPECT_EQ(val_LiteralText(vm, val_DateFromSeconds(-1)), "date(1969, 12, 31)");
 }

@@ -1,4 +1,5 @@
 // The properties that every member has.
+#include "interfaces/host/results.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
 #include "movie/member/residency.h"
@@ -21,8 +22,9 @@ constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 constexpr int32_t kHighestPriority = kPurgePriorityCount - 1;
 
 // By MediaStatus.
-constexpr ZunResult kMediaResults[] = {kOk,        kErrBadParam, 0x80040bbb, 0x80040bbc,      0x80040bbd,
-                                       0x80040bbe, 0x80040bbf,   0x80040bc0, kErrNoSuchMember};
+constexpr ZunResult kMediaResults[] = {
+    kOk,         kErrBadParam,    kErrBadMediaLabel, kErrBadMediaFormat, kErrBadMediaOptions, kErrNoMediaData,
+    kErrNoScore, kErrNoSuchLabel, kErrNoSuchMember};
 
 MovieMemberRef scriptRef(const Access& a) { return plr_MemberRefToScript(a.vm, a.id); }
 
