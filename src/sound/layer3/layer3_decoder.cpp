@@ -478,8 +478,13 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
       if (value < 0) break;
     }
     int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+    // The sign bits of the values that are not zero follow in their order, read in one go.
+    const int signCount = std::popcount(static_cast<unsigned>(value & 15));
+    uint32_t signs = in.read(signCount) << ((32 - signCount) % 32);
     for (int& v : q) {
-      if (v && in.bit()) v = -v;
+      if (v == 0) continue;
+      if (signs & 0x80000000u) v = -v;
+      signs <<= 1;
     }
     // A quadruple that runs past the granule's bits is not part of it.
     if (in.position() > end) {
