@@ -64,6 +64,13 @@ TEST_F(ModelResources, SetTheResolutionFromTheLevelAndNoteTheChange) {
   EXPECT_EQ(bias, 1.0f);
 }
 
+TEST_F(ModelResources, LetGoOfTheirManagerWhenTheirDataGetsOtherMeshes) {
+  resource->GetInput()->SetMeshGroup(squares(1), graph.get());
+  EXPECT_EQ(resource->SetLODLevel(0.5f), qlx::kOk);
+  uint32_t maximum = 0;
+  EXPECT_EQ(resource->GetMaxResolution(&maximum), qlx::kNotInitialised);
+}
+
 TEST_F(ModelResources, ChooseALevelByTheModelsSizeOnScreen) {
   const auto model = addModel(graph.get(), "Far", root.get(), id, {0, 0, -100});
   auto view = makeRef<TestView>();

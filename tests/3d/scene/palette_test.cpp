@@ -115,6 +115,22 @@ TEST(Palette, GuardsItsDefaultEntry) {
   EXPECT_EQ(palette->Find("other", &id), qlx::kNotFound);
 }
 
+TEST(Palette, ANewDefaultTakesIdZeroOffTheFreeIdsWhereverItIs) {
+  auto palette = makePalette();
+  palette->SetDefault("First");
+  addNames(*palette, {"b", "c"});
+  palette->DeleteDefault();
+  palette->DeleteById(1);
+  palette->SetDefault("Second");
+  uint32_t id = 0;
+  palette->Add("d", &id);
+  EXPECT_EQ(id, 1u);
+  palette->Add("e", &id);
+  EXPECT_EQ(id, 3u);
+  palette->Find("second", &id);
+  EXPECT_EQ(id, 0u);
+}
+
 TEST(Palette, CopyNamingNumbersEachBracketOnFromTheLast) {
   auto palette = makePalette();
   addNames(*palette, {"Backdrop"});

@@ -56,6 +56,7 @@ QLXRESULT CQLXModelData::GetMeshGroup(QLXMeshGroup** out) {
 }
 
 QLXRESULT CQLXModelData::SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSceneGraph* graph) {
+  ++generation_;
   treeDirty_ = true;
   inkLines_.reset();
   QLXRESULT result = graph ? qlx::kOk : qlx::kNullPointer;
@@ -89,6 +90,7 @@ QLXRESULT CQLXModelData::SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSc
 }
 
 std::unique_ptr<QLXMeshGroup> CQLXModelData::DetachMeshGroup() {
+  ++generation_;
   treeDirty_ = true;
   inkLines_.reset();
   return std::move(meshGroup_);
@@ -103,6 +105,7 @@ QLXRESULT CQLXModelData::GetUpdatesGroup(QLXUpdatesGroup** out) {
 QLXRESULT CQLXModelData::SetUpdatesGroup(std::unique_ptr<QLXUpdatesGroup> updates) {
   treeDirty_ = true;
   if (!updates) return qlx::kNullPointer;
+  ++generation_;
   updates_ = std::move(updates);
   return qlx::kOk;
 }

@@ -109,6 +109,9 @@ class QLXModelData : virtual public QLXUnknown {
   virtual void SetTreeDirty(bool dirty) = 0;
   virtual QLXRESULT GetParticleSet(const QLXParticleSet** out) = 0;
   virtual QLXRESULT SetParticleSet(const QLXParticleSet* particles) = 0;
+  // Counts the replacements of the mesh group and of the updates group, so that what was made for the geometry of
+  // before can tell that it stands for it no more.
+  virtual uint32_t GetGeometryGeneration() = 0;
   virtual uint32_t GetChangeMask() = 0;
   virtual void SetChangeMask(uint32_t mask) = 0;
   virtual void AddChangeBits(uint32_t bits) = 0;
@@ -154,6 +157,7 @@ class CQLXModelData final : public QLXModelData {
   void SetTreeDirty(bool dirty) override { treeDirty_ = dirty; }
   QLXRESULT GetParticleSet(const QLXParticleSet** out) override;
   QLXRESULT SetParticleSet(const QLXParticleSet* particles) override;
+  uint32_t GetGeometryGeneration() override { return generation_; }
   uint32_t GetChangeMask() override { return changeMask_; }
   void SetChangeMask(uint32_t mask) override { changeMask_ = mask; }
   void AddChangeBits(uint32_t bits) override { changeMask_ |= bits; }
@@ -167,6 +171,7 @@ class CQLXModelData final : public QLXModelData {
 
   std::unique_ptr<QLXMeshGroup> meshGroup_;
   std::unique_ptr<QLXUpdatesGroup> updates_;
+  uint32_t generation_ = 0;
   std::unique_ptr<QLXInkLineLists> inkLines_;
   const QLXParticleSet* particles_ = nullptr;
   Ref<QLXPalette> shaderLists_;

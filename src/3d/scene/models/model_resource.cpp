@@ -34,6 +34,8 @@ CQLXModelResource::~CQLXModelResource() = default;
 QLXRESULT CQLXModelResource::SetSceneGraph(QLXSceneGraph* graph) {
   const QLXRESULT result = CQLXMarker::SetSceneGraph(graph);
   if (qlxFailed(result)) return result;
+  controller_.reset();
+  manager_.reset();
   auto data = makeRef<CQLXModelData>();
   CQLXModifier::SetInput(data.get());
   data->SetModifierChain(this);
@@ -41,9 +43,10 @@ QLXRESULT CQLXModelResource::SetSceneGraph(QLXSceneGraph* graph) {
 }
 
 void CQLXModelResource::SetInput(QLXModelData* data) {
-  CQLXModifier::SetInput(data);
-  manager_.reset();
+  // Managers of the data before would name meshes that may go with it.
   controller_.reset();
+  manager_.reset();
+  CQLXModifier::SetInput(data);
   if (!data) return;
   data->SetModifierChain(this);
   QLXMeshGroup* group = nullptr;
@@ -54,18 +57,24 @@ void CQLXModelResource::SetInput(QLXModelData* data) {
   auto manager = QLXMultiResManager::Create();
   if (!manager || qlxFailed(manager->InitializeAtZero(group, updates))) return;
   manager_ = std::move(manager);
+  managedGeneration_ = data->GetGeometryGeneration();
   if (QLXNeighborMesh* neighbors = group->GetNeighborMesh()) {
     auto controller = std::make_unique<QLXNeighborResController>();
     if (qlxSucceeded(controller->Initialize(neighbors, updates))) controller_ = std::move(controller);
   }
 }
 
-QLXRESULT CQLXModelResource::SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) {
+QLXRESULT CQLXModelResource::SetInputWithManagers(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager,
+                                                  std::unique_ptr<QLXNeighborResController> controller) {
+  // Managers of the data before would name meshes that may go with it.
+  controller_.reset();
+  manager_.reset();
   CQLXModifier::SetInput(data);
   if (data) data->SetModifierChain(this);
   if (!data || !manager) return qlx::kNullPointer;
   manager_ = std::move(manager);
-  controller_.reset();
+  controller_ = std::move(controller);
+  managedGeneration_ = data->GetGeometryGeneration();
   data->InvalidateBounds();
   return qlx::kOk;
 }
@@ -93,9 +102,19 @@ QLXRESULT CQLXModelResource::Render(QLXRenderLayer2* layer, QLXModel* model, QLX
   return CQLXModifier::Render(layer, model, rest.get(), lightCount, lights, view);
 }
 
+QLXMultiResManager* CQLXModelResource::liveManager() {
+  if (!manager_) return nullptr;
+  // Geometry given to the data behind the resource's back leaves the managers naming meshes that went.
+  const auto data = GetInput();
+  if (data && data->GetGeometryGeneration() == managedGeneration_) return manager_.get();
+  controller_.reset();
+  manager_.reset();
+  return nullptr;
+}
+
 void CQLXModelResource::chooseLevel(QLXModel* model, QLXModifierParam* lodParam, QLXViewLink* view) {
   QLXSphere sphere;
-  if (!manager_ || manager_->GetMaxResolution() == 0 || qlxFailed(model->GetWorldBoundingSphere(&sphere))) return;
+  if (!liveManager() || manager_->GetMaxResolution() == 0 || qlxFailed(model->GetWorldBoundingSphere(&sphere))) return;
   auto* lod = dynamic_cast<QLXMRMGeneratorParam*>(lodParam);
   bool automatic = autoLOD_ != 0;
   float bias = bias_;
@@ -162,21 +181,21 @@ QLXRESULT CQLXModelResource::SetLODBias(float bias) {
 
 QLXRESULT CQLXModelResource::GetMaxResolution(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
-  if (!manager_) return qlx::kNotInitialised;
+  if (!liveManager()) return qlx::kNotInitialised;
   *out = manager_->GetMaxResolution();
   return qlx::kOk;
 }
 
 QLXRESULT CQLXModelResource::GetNeighborResController(QLXNeighborResController** out) {
   if (!out) return qlx::kNullPointer;
-  if (!controller_) return qlx::kNotInitialised;
+  if (!liveManager() || !controller_) return qlx::kNotInitialised;
   *out = controller_.get();
   return qlx::kOk;
 }
 
 QLXRESULT CQLXModelResource::GetMultiResManager(QLXMultiResManager** out) {
   if (!out) return qlx::kNullPointer;
-  if (!manager_) return qlx::kNotInitialised;
+  if (!liveManager()) return qlx::kNotInitialised;
   *out = manager_.get();
   return qlx::kOk;
 }
@@ -192,7 +211,7 @@ QLXRESULT CQLXModelResource::SetLODLevel(float level) {
   const auto data = GetInput();
   if (!data) return qlx::kNotInitialised;
   level_ = level;
-  if (!manager_) return qlx::kOk;
+  if (!liveManager()) return qlx::kOk;
   const auto target = static_cast<uint32_t>(static_cast<float>(manager_->GetMaxResolution()) * level);
   if (target != manager_->GetResolution()) {
     data->AddChangeBits(qlx_change::kMeshStructure);

@@ -29,8 +29,10 @@ class QLXModelResource : virtual public QLXModifier {
   virtual QLXRESULT GetMultiResManager(QLXMultiResManager** out) = 0;
   // Keeps the adjacency of progressive geometry in step with its resolution.
   virtual QLXRESULT GetNeighborResController(QLXNeighborResController** out) = 0;
-  // Sets the input together with the resolution manager that the caller made for it, which the resource keeps.
-  virtual QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) = 0;
+  // Sets the input together with the resolution manager and adjacency controller that the caller made for it, which
+  // the resource keeps; the controller may be null.
+  virtual QLXRESULT SetInputWithManagers(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager,
+                                         std::unique_ptr<QLXNeighborResController> controller) = 0;
   virtual QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) = 0;
   virtual QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) = 0;
 };
@@ -56,7 +58,8 @@ class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
   QLXRESULT SetLODLevel(float level) override;
   QLXRESULT GetMultiResManager(QLXMultiResManager** out) override;
   QLXRESULT GetNeighborResController(QLXNeighborResController** out) override;
-  QLXRESULT SetInputWithManager(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager) override;
+  QLXRESULT SetInputWithManagers(QLXModelData* data, std::unique_ptr<QLXMultiResManager> manager,
+                                 std::unique_ptr<QLXNeighborResController> controller) override;
   QLXRESULT GetShaderListPalette(Ref<QLXPalette>* out) override;
   QLXRESULT GetShaderList(uint32_t id, Ref<QLXStyle>* out) override;
 
@@ -65,8 +68,11 @@ class CQLXModelResource final : public CQLXModifier, public QLXModelResource {
  private:
   // The level for this draw of `model`, by its size on screen or as the model's own parameters ask.
   void chooseLevel(QLXModel* model, QLXModifierParam* lodParam, QLXViewLink* view);
+  // The resolution manager while it still stands for the data's meshes.
+  QLXMultiResManager* liveManager();
 
   std::unique_ptr<QLXMultiResManager> manager_;
+  uint32_t managedGeneration_ = 0;  // the data's geometry that the managers were made for
   std::unique_ptr<QLXNeighborResController> controller_;
   float valueR_ = 1.5f;
   uint8_t autoLOD_ = 1;
