@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/textures/texture_object.h"
@@ -157,6 +158,7 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
   bool ownMaterial = false;
   if (GetEnabled()) {
     float diffuseAlpha = 1.0f;
+    std::optional<std::array<float, 4>> materialDiffuse;
     if (!(flags_ & lit_flag::kLighting)) {
       layer->Disable(QLXFeature::Lighting, 0);
     } else {
@@ -174,8 +176,9 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
         if (qlxSucceeded(step)) step = used->GetDiffuse(&colour);
         if (qlxSucceeded(step)) step = used->GetOpacity(&opacity);
         if (qlxSucceeded(step)) {
+          // Sent once the layers are known: a bound texture takes white in its place.
           diffuseAlpha = opacity;
-          step = layer->SetMaterial(kDiffuse, &(sent = rgba(colour, opacity)));
+          materialDiffuse = rgba(colour, opacity);
         }
         if (qlxSucceeded(step)) step = used->GetSpecular(&colour);
         if (qlxSucceeded(step)) step = layer->SetMaterial(kSpecular, &(sent = rgba(colour, 1.0f)));
@@ -259,6 +262,8 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
       // Textures are not tinted by the diffuse colour, and the draw keeps the material's opacity.
       const std::array<float, 4> white = {1, 1, 1, diffuseAlpha};
       result = layer->SetMaterial(kDiffuse, &white);
+    } else if (materialDiffuse) {
+      layer->SetMaterial(kDiffuse, &*materialDiffuse);
     }
     for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
       layer->SetTextureCoordinateSource(unit, static_cast<int32_t>(coordinateSources_[unit]));

@@ -31,7 +31,6 @@ TEST_F(LitShaderTest, LightsWithTheMaterialAndDrawsTheDefaultTextureUntinted) {
   EXPECT_TRUE(inOrder(layer->calls(), {
                                           "SetMaterial 0x1600 (0, 0, 0, 1)",
                                           "SetMaterial 0x1200 (0.25, 0.25, 0.25, 1)",
-                                          "SetMaterial 0x1201 (0.5, 0.5, 0.5, 1)",
                                           "SetMaterial 0x1202 (1, 1, 1, 1)",
                                           "SetMaterialShine 0.3",
                                           "Enable Lighting 0",
@@ -49,6 +48,8 @@ TEST_F(LitShaderTest, LightsWithTheMaterialAndDrawsTheDefaultTextureUntinted) {
                                           "DrawPolygons lighting true transparency false unit 0 texture 1 function 2",
                                           "Disable TextureUnit 0",
                                       }));
+  // The diffuse colour goes once a draw: white under a texture, or the material's own with the texture over it.
+  EXPECT_EQ(layer->callsTo("SetMaterial 0x1201"), (std::vector<std::string>{"SetMaterial 0x1201 (1, 1, 1, 1)"}));
   // The default texture: two by two, nearest, kept decoded.
   EXPECT_EQ(layer->callsTo("SetTextureData").front(), "SetTextureData 1 level 0 layout 1 flag 1 format 9 2x2");
   EXPECT_TRUE(inOrder(layer->calls(), {"SetTextureFilterMin 1 0x2700", "SetTextureFilterMag 1 0x2600"}));
@@ -56,6 +57,10 @@ TEST_F(LitShaderTest, LightsWithTheMaterialAndDrawsTheDefaultTextureUntinted) {
   data_->GetMaterialId(&material);
   EXPECT_EQ(material, 0u);
   EXPECT_TRUE(layer->callsTo("Enable Transparency").empty());
+  shader_->SetUseDiffuseWithTexture(true);
+  layer->clearCalls();
+  shader_->Render(layer.get(), 0, nullptr, nullptr);
+  EXPECT_EQ(layer->callsTo("SetMaterial 0x1201"), (std::vector<std::string>{"SetMaterial 0x1201 (0.5, 0.5, 0.5, 1)"}));
 }
 
 TEST_F(LitShaderTest, AnEmptyTextureEntryDrawsTheLayerUntextured) {
@@ -111,8 +116,8 @@ TEST_F(LitShaderTest, IsTransparentForALowOpacityOrAnAlphaTextureOfATransparentM
   material->SetOpacity(0.5f);
   layer->clearCalls();
   ASSERT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
-  EXPECT_TRUE(inOrder(layer->calls(), {"SetMaterial 0x1201 (0.5, 0.5, 0.5, 0.5)", "Enable Transparency 0",
-                                       "SetMaterial 0x1201 (1, 1, 1, 0.5)",
+  EXPECT_TRUE(layer->callsTo("SetMaterial 0x1201 (0.5, 0.5, 0.5").empty());
+  EXPECT_TRUE(inOrder(layer->calls(), {"Enable Transparency 0", "SetMaterial 0x1201 (1, 1, 1, 0.5)",
                                        "DrawPolygons lighting true "
                                        "transparency true unit 0 texture 3 function 2",
                                        "Disable Transparency 0"}));
