@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "3d/script/module/world_module.h"
 #include "host/host_module.h"
 #include "modules/bitmapfilters/filter_module.h"
 #include "modules/modules.h"
@@ -22,12 +23,12 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,     &kSoundAccessModule,
-    &kSoundFormatsModule, &kMediaIoModule,      &kStreamingAudioModule,  &kPngModule,
-    &kInetModule,         &kHostNetModule,      &kNetOrmelModule,        &kColorRatioModule,
-    &kByteArrayModule,    &kMatrixModule,       &kFileIoModule,          &kXmlModule,
-    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,        &kSoundChannelModule,
-    &kTextEngineModule,   &kTextMemberModule,   &kServiceShutdownModule,
+    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,    &kSoundAccessModule,
+    &kSoundFormatsModule, &kMediaIoModule,      &kStreamingAudioModule, &kPngModule,
+    &kInetModule,         &kHostNetModule,      &kNetOrmelModule,       &kColorRatioModule,
+    &kByteArrayModule,    &kMatrixModule,       &kFileIoModule,         &kXmlModule,
+    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,       &kSoundChannelModule,
+    &kTextEngineModule,   &kTextMemberModule,   &kQuellarin3dModule,    &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

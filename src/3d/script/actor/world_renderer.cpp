@@ -1,0 +1,127 @@
+#include "3d/script/actor/world_renderer.h"
+
+#include <cstring>
+
+#include "3d/render/device/device.h"
+#include "3d/render/gles/gles_layer.h"
+#include "3d/script/engine/world_scene.h"
+#include "platform/base/clock.h"
+#include "platform/window/gl_calls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kSmallestSide = 64;
+constexpr uint32_t kLargestSide = 4096;
+constexpr uint32_t kWindowTarget = 0xFFFFFFFF;
+
+uint32_t sideFor(int32_t width, int32_t height) {
+  uint32_t side = kSmallestSide;
+  while (side < static_cast<uint32_t>(std::max(width, height)) && side < kLargestSide) side *= 2;
+  return side;
+}
+
+// Puts the context that was current back when drawing ends.
+class CurrentContextScope {
+ public:
+  CurrentContextScope() : previous_(gl_CurrentContext()) {}
+  ~CurrentContextScope() {
+    if (previous_) gl_MakeCurrent(previous_);
+  }
+  CurrentContextScope(const CurrentContextScope&) = delete;
+  CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+ private:
+  GlContext previous_;
+};
+
+Ref<CQLXDevice> newDevice() {
+  return makeRef<CQLXDevice>([] { return time_Milliseconds(); });
+}
+
+}  // namespace
+
+CZun3dWorldRenderer::CZun3dWorldRenderer() : device_(newDevice()) {}
+
+CZun3dWorldRenderer::~CZun3dWorldRenderer() {
+  if (!layer_) return;
+  const CurrentContextScope scope;
+  device_.reset();
+  layer_->MakeCurrent();
+  layer_->Shutdown();
+  layer_.reset();
+  context_.reset();
+}
+
+QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
+  const uint32_t side = sideFor(width, height);
+  if (layer_ && side <= side_) return layer_->MakeCurrent();
+  if (layer_) {
+    layer_->Shutdown();
+    device_ = newDevice();  // lets go of the old layer before its context goes
+    layer_.reset();
+  }
+  context_.reset();
+  context_ = GlOffscreenContext::open(static_cast<int>(side), static_cast<int>(side));
+  if (!context_) return qlx::kNotSupported;
+  layer_ = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  if (const QLXRESULT result = layer_->Initialize(context_.get(), &init); qlxFailed(result)) {
+    layer_.reset();
+    return result;
+  }
+  layer_->SetWindowRect(0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), false);
+  QLXRESULT result = layer_->GenerateTextureId(&target_);
+  QLXTextureImage image;
+  image.width = image.height = side;
+  if (qlxSucceeded(result)) result = layer_->CreateRenderTexture(target_, image);
+  if (qlxFailed(result)) {
+    layer_->Shutdown();
+    layer_.reset();
+    return result;
+  }
+  device_->SetRenderLayer(layer_.get());
+  side_ = side;
+  texture_.assign(static_cast<size_t>(side) * side, 0);
+  return qlx::kOk;
+}
+
+QLXRESULT CZun3dWorldRenderer::Render(CZun3dScene& world, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return qlx::kBadArgument;
+  if (failed_) return qlx::kNotSupported;
+  const CurrentContextScope scope;
+  if (const QLXRESULT result = prepare(width, height); qlxFailed(result)) {
+    failed_ = !layer_;
+    return result;
+  }
+  width = std::min<int32_t>(width, static_cast<int32_t>(side_));
+  height = std::min<int32_t>(height, static_cast<int32_t>(side_));
+  const Ref<CQLXView> view = world.ViewOfSize(width, height);
+  if (!view) return qlx::kNotInitialised;
+  device_->SetView(view.get());
+  QLXRESULT result = device_->BeginFrame();
+  if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
+  if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);
+  if (qlxSucceeded(result)) result = device_->Render();
+  const QLXRESULT ended = device_->EndFrame();
+  if (qlxSucceeded(result)) result = ended;
+  layer_->SetRenderTarget(kWindowTarget);
+  if (qlxSucceeded(result)) {
+    result = layer_->ReadRenderTarget(target_, texture_.data(), static_cast<uint32_t>(texture_.size() * 4));
+  }
+  layer_->RestoreSharedState();
+  if (qlxFailed(result)) return result;
+  // The texture holds B, G, R, A bytes: on this little-endian layout each pixel reads as 0xAARRGGBB.
+  width_ = width;
+  height_ = height;
+  frame_.resize(static_cast<size_t>(width) * height);
+  // The viewport lies at the texture's origin, which its read-back gives as its last rows.
+  const size_t firstRow = side_ - static_cast<uint32_t>(height);
+  for (int32_t row = 0; row < height; ++row) {
+    std::memcpy(&frame_[static_cast<size_t>(row) * width], &texture_[(firstRow + row) * side_],
+                static_cast<size_t>(width) * 4);
+  }
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

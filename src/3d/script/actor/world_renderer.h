@@ -1,0 +1,48 @@
+// Draws a world's default view through a render device on the OpenGL ES render layer into pixels that a sprite
+// composites onto the stage. It renders in a hidden context of its own into a render texture as large as the sprite
+// needs, reads the frame back, and makes the context that was current before current again, so the stage's presenter
+// is not disturbed. Nothing here starts OpenGL before the first frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "3d/base/result.h"
+#include "platform/base/ref.h"
+
+namespace ruvi {
+
+class CZun3dScene;
+class CQLXDevice;
+class CQLXRenderLayerOpenGL;
+class GlOffscreenContext;
+
+class CZun3dWorldRenderer {
+ public:
+  CZun3dWorldRenderer();
+  ~CZun3dWorldRenderer();
+  CZun3dWorldRenderer(const CZun3dWorldRenderer&) = delete;
+  CZun3dWorldRenderer& operator=(const CZun3dWorldRenderer&) = delete;
+
+  // A frame of `width` by `height` pixels, rows top first, each pixel 0xAARRGGBB; fails when OpenGL cannot start.
+  QLXRESULT Render(CZun3dScene& world, int32_t width, int32_t height);
+  const std::vector<uint32_t>& pixels() const { return frame_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+ private:
+  QLXRESULT prepare(int32_t width, int32_t height);
+
+  std::unique_ptr<GlOffscreenContext> context_;
+  Ref<CQLXRenderLayerOpenGL> layer_;
+  Ref<CQLXDevice> device_;
+  uint32_t target_ = 0;
+  uint32_t side_ = 0;  // of the square render texture
+  bool failed_ = false;
+  std::vector<uint32_t> texture_;
+  std::vector<uint32_t> frame_;
+  int32_t width_ = 0, height_ = 0;
+};
+
+}  // namespace ruvi

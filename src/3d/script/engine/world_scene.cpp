@@ -1,0 +1,146 @@
+#include "3d/script/engine/world_scene.h"
+
+#include "3d/base/blocks/data_block.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/input_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/views/view.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+
+CZun3dScene::CZun3dScene(QLXMillisecondClock clock) : clock_(std::move(clock)) {}
+
+CZun3dScene::~CZun3dScene() {
+  if (loader_) loader_->Stop();
+}
+
+QLXRESULT CZun3dScene::Initialize() {
+  if (loader_) loader_->Stop();
+  loader_.reset();
+  root_.reset();
+  scheduler_.reset();
+  graph_.reset();
+  services_ = makeRef<CQLXCoreServices>(clock_);
+  if (const QLXRESULT result = services_->Initialize(); qlxFailed(result)) return result;
+  if (const QLXRESULT result = services_->GetSceneGraph(&graph_); qlxFailed(result)) return result;
+  if (const QLXRESULT result = services_->GetScheduler(&scheduler_); qlxFailed(result)) return result;
+  Ref<QLXPalette> nodes;
+  if (const QLXRESULT result = graph_->GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->GetResourcePtr(0, &root_); qlxFailed(result) || !root_) {
+    return qlxFailed(result) ? result : qlx::kNotInitialised;
+  }
+  return makeDefaultView();
+}
+
+QLXRESULT CZun3dScene::Clear() { return Initialize(); }
+
+QLXRESULT CZun3dScene::makeDefaultView() {
+  auto view = makeRef<CQLXView>();
+  view->SetSceneGraph(graph_.get());
+  Ref<QLXPalette> nodes;
+  uint32_t id = 0;
+  if (const QLXRESULT result = graph_->GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->Add(kDefaultViewName, &id); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get())); qlxFailed(result)) {
+    return result;
+  }
+  if (const QLXRESULT result = view->SetParent(root_.get()); qlxFailed(result)) return result;
+  QLXSGMatrix at;
+  at.setTranslation(0, 0, kDefaultCameraDistance);
+  view->SetLocalMatrix(&at);
+  return view->SetSceneRoot(root_.get());
+}
+
+Ref<CQLXView> CZun3dScene::DefaultView() const {
+  Ref<QLXPalette> nodes;
+  uint32_t id = 0;
+  Ref<QLXUnknown> node;
+  if (!graph_ || qlxFailed(graph_->GetPalette(QLXPaletteType::Nodes, &nodes)) ||
+      qlxFailed(nodes->Find(kDefaultViewName, &id)) || qlxFailed(nodes->GetResourcePtr(id, &node))) {
+    return nullptr;
+  }
+  return qlxQuery<CQLXView>(node);
+}
+
+QLXRESULT CZun3dScene::Load(const uint8_t* bytes, size_t size) {
+  if (!services_) return qlx::kNotInitialised;
+  if (!bytes && size) return qlx::kNullPointer;
+  if (size > UINT32_MAX) return qlx::kOutOfRange;
+  if (loader_ && loader_->state() == loadstate::kLoading) return qlx::kWrongState;
+  auto buffer = makeRef<CQLXDataBlock>();
+  if (size) {
+    if (const QLXRESULT result = buffer->Write(bytes, 0, static_cast<uint32_t>(size)); qlxFailed(result)) return result;
+  }
+  loader_ = makeRef<CQLXLoadManager>();
+  if (const QLXRESULT result = loader_->Initialize(services_.get()); qlxFailed(result)) return result;
+  loader_->SetStreamComplete();
+  return loader_->Load(buffer.get(), nullptr, nullptr, true);
+}
+
+int32_t CZun3dScene::LoadState() const { return loader_ ? loader_->state() : loadstate::kNothing; }
+
+QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  // A member keeps its whole world: everything in it is marked for the writers.
+  if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return result;
+  if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return result;
+  CQLXWriteManager writer;
+  if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return result;
+  const auto file = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) return result;
+  out->assign(file->data(), file->data() + file->size());
+  return qlx::kOk;
+}
+
+QLXRESULT CZun3dScene::Service() {
+  if (!scheduler_) return qlx::kNotInitialised;
+  bool fired = false;
+  return scheduler_->Service(&fired);
+}
+
+Ref<CQLXView> CZun3dScene::ViewOfSize(int32_t width, int32_t height) const {
+  Ref<CQLXView> view = DefaultView();
+  if (!view) return nullptr;
+  view->SetViewportOrigin(0, 0);
+  view->SetViewportSize(static_cast<float>(width), static_cast<float>(height));
+  return view;
+}
+
+QLXRESULT CZun3dScene::Render(QLXRenderLayer2* layer, int32_t width, int32_t height) {
+  const Ref<CQLXView> view = ViewOfSize(width, height);
+  if (!layer || !view) return qlx::kNullPointer;
+  CQLXView::ForgetPreparedScene();
+  return view->RenderView(layer, 0, 0, kDrawOverlays, 0);
+}
+
+QLXRESULT CZun3dScene::SubmitMouse(uint32_t events, int32_t x, int32_t y) {
+  if (!scheduler_) return qlx::kNotInitialised;
+  Ref<QLXInputManager> input;
+  if (const QLXRESULT result = scheduler_->GetInputManager(&input); qlxFailed(result)) return result;
+  const Ref<CQLXView> view = DefaultView();
+  MouseEventRecord record;
+  record.kind = taskkind::kMouse;
+  record.events = events;
+  record.x = x;
+  record.y = y;
+  record.view = view ? static_cast<QLXUnknown*>(static_cast<QLXNode*>(view.get())) : nullptr;
+  return input->SubmitMouseEvent(&record);
+}
+
+QLXRESULT CZun3dScene::SubmitKey(uint32_t events, uint32_t first, uint32_t second) {
+  if (!scheduler_) return qlx::kNotInitialised;
+  Ref<QLXInputManager> input;
+  if (const QLXRESULT result = scheduler_->GetInputManager(&input); qlxFailed(result)) return result;
+  KeyEventRecord record;
+  record.kind = taskkind::kKey;
+  record.events = events;
+  record.values[0] = first;
+  record.values[1] = second;
+  return input->SubmitKeyEvent(&record);
+}
+
+}  // namespace ruvi

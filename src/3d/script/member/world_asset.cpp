@@ -1,0 +1,97 @@
+#include "3d/script/member/world_asset.h"
+
+#include "3d/script/actor/world_actor.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "platform/base/clock.h"
+
+namespace ruvi {
+namespace {
+
+// A new member's world shows in a rectangle of this size.
+constexpr GfxRect kDefaultWorldRect = {0, 0, 320, 240};
+
+uint32_t readBigEndian(ByteSpan bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+void appendBigEndian(Bytes& out, uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+}  // namespace
+
+std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
+  if (chunk.size() < 4) return chunk;
+  const uint32_t tag = readBigEndian(chunk, 0);
+  if (tag == kLinkedChunkTag) return ByteSpan();
+  if (tag != kWorldChunkTag) return chunk;
+  if (chunk.size() < kWorldChunkHeader) return std::nullopt;
+  const uint32_t length = readBigEndian(chunk, 12);
+  if (length > chunk.size() - kWorldChunkHeader) return std::nullopt;
+  return chunk.subspan(kWorldChunkHeader, length);
+}
+
+CZun3dAsset::CZun3dAsset(IZunCallback& callback) : ModuleObject(callback), hold_(callback) {}
+
+CZun3dAsset::~CZun3dAsset() = default;
+
+CZun3dScene* CZun3dAsset::World() {
+  if (world_) return world_.get();
+  auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); });
+  if (qlxFailed(world->Initialize())) return nullptr;
+  world_ = world;
+  return world_.get();
+}
+
+ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
+  rect = kDefaultWorldRect;
+  return kOk;
+}
+
+ZunResult CZun3dAsset::InitNewMedia(uint32_t) { return World() ? kOk : kErrNoWorld; }
+
+ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
+  if (!stream) return World() ? kOk : kErrNoWorld;
+  return DefaultAsset::StreamInMedia(stream);
+}
+
+ZunResult CZun3dAsset::FreeMedia() {
+  if (actorCount_ > 0) return kErrWorldInUse;
+  if (world_) world_->Clear();
+  return kOk;
+}
+
+ZunResult CZun3dAsset::loadMedia(ByteSpan bytes) {
+  CZun3dScene* world = World();
+  if (!world) return kErrNoWorld;
+  const std::optional<ByteSpan> file = worldFileOfChunk(bytes);
+  if (!file) return kErrBadParam;
+  if (file->empty()) return kOk;
+  if (world->LoadState() != loadstate::kNothing) world->Clear();
+  return qlxFailed(world->Load(file->data(), file->size())) ? kErrBadParam : kOk;
+}
+
+Bytes CZun3dAsset::saveMedia() {
+  std::vector<uint8_t> file;
+  if (!world_ || qlxFailed(world_->Write(&file)) || file.empty()) return {};
+  Bytes chunk;
+  chunk.reserve(kWorldChunkHeader + file.size());
+  appendBigEndian(chunk, kWorldChunkTag);
+  appendBigEndian(chunk, static_cast<uint32_t>(file.size() + kWorldChunkHeader));
+  appendBigEndian(chunk, kWorldChunkVersion);
+  appendBigEndian(chunk, static_cast<uint32_t>(file.size()));
+  chunk.insert(chunk.end(), file.begin(), file.end());
+  return chunk;
+}
+
+ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
+  if (!World()) return actor = nullptr, kErrNoWorld;
+  actor = Ref<IZunUnknown>(static_cast<IZunMmXSpriteActor*>(makeRef<CZun3dActor>(callback(), *this).get()));
+  ++actorCount_;
+  return kOk;
+}
+
+// The module's script functions come with the world's script interface.
+ZunResult CZun3dAsset::Call(ZunMmCallInfo&) { return kErrNoSuchMethod; }
+
+}  // namespace ruvi

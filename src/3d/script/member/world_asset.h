@@ -1,0 +1,61 @@
+// The media object of a 3D member: it owns the member's world, keeps it in the movie as a media chunk that holds a
+// world file, and makes the actors that show it on the stage.
+#pragma once
+
+#include <memory>
+
+#include "3d/script/engine/world_scene.h"
+#include "3d/script/module/module_hold.h"
+#include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/module_object.h"
+#include "interfaces/module/script_object.h"
+
+namespace ruvi {
+
+inline constexpr ZunID kWorldAssetClassId = ZunID("6009C9B6-E654-482A-8481-5D12C6E107B5");
+
+// The media chunk: the tag, the chunk's size, its version and the size of the world file that follows, each
+// 32 bits big-endian. A linked member writes only its own tag and four zero bytes.
+inline constexpr uint32_t kWorldChunkTag = 0x3344454D;   // "3DEM"
+inline constexpr uint32_t kLinkedChunkTag = 0x444D4433;  // "DMD3"
+inline constexpr uint32_t kWorldChunkVersion = 2;
+inline constexpr size_t kWorldChunkHeader = 16;
+
+// A purge while sprites show the member, and a world that cannot be made.
+inline constexpr ZunResult kErrWorldInUse = 0x800407e9;
+inline constexpr ZunResult kErrNoWorld = 0x800407ea;
+
+class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
+ public:
+  static constexpr ZunID kClassId = kWorldAssetClassId;
+  explicit CZun3dAsset(IZunCallback& callback);
+  ~CZun3dAsset() override;
+
+  ZunResult GetDefaultRect(GfxRect& rect) override;
+  ZunResult InitNewMedia(uint32_t flags) override;
+  ZunResult StreamInMedia(IZunStream* stream) override;
+  ZunResult FreeMedia() override;
+  ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
+  ZunResult Call(ZunMmCallInfo& call) override;
+
+  // Made on first use; null only when the engine could not start it.
+  CZun3dScene* World();
+  // The number of sprites that show the member.
+  int32_t actorCount() const { return actorCount_; }
+  void actorGone() { --actorCount_; }
+
+ protected:
+  Bytes saveMedia() override;
+  ZunResult loadMedia(ByteSpan bytes) override;
+
+ private:
+  ModuleHold hold_;
+  Ref<CZun3dScene> world_;
+  int32_t actorCount_ = 0;
+};
+
+// The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's
+// chunk. Null when the tag promises more than the chunk holds.
+std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk);
+
+}  // namespace ruvi

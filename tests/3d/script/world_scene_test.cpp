@@ -1,0 +1,60 @@
+// The world of a 3D member: what its default view draws through the render layer and into pixels, and its way
+// through a world file and back.
+#include <gtest/gtest.h>
+
+#include "3d/render/recording/recording_layer.h"
+#include "3d/script/actor/world_renderer.h"
+#include "support/world_fixture.h"
+
+namespace ruvi {
+namespace {
+
+using namespace testing_world;
+
+constexpr int32_t kWidth = 200, kHeight = 150;
+
+size_t drawsOf(CZun3dScene& world) {
+  auto layer = CQLXRecordingRenderLayer::Create();
+  QLXRenderLayerInit init;
+  layer->Initialize(layer.get(), &init);
+  layer->SetWindowRect(0, 0, kWidth, kHeight, false);
+  EXPECT_EQ(world.Render(layer.get(), kWidth, kHeight), qlx::kOk);
+  return layer->callsTo("DrawPolygons").size();
+}
+
+TEST(WorldScene, ANewWorldHasItsCameraAndDrawsNothing) {
+  const auto world = newWorld();
+  ASSERT_TRUE(world->DefaultView());
+  EXPECT_EQ(drawsOf(*world), 0u);
+}
+
+// Both sides of the plane are drawn, and both come back from the world file.
+TEST(WorldScene, ItsModelsGoThroughAWorldFile) {
+  const auto world = litPlane(120);
+  EXPECT_EQ(drawsOf(*world), 2u);
+  std::vector<uint8_t> file;
+  ASSERT_EQ(world->Write(&file), qlx::kOk);
+  const auto again = newWorld();
+  ASSERT_EQ(again->Load(file.data(), file.size()), qlx::kOk);
+  EXPECT_EQ(again->LoadState(), 4);
+  EXPECT_EQ(drawsOf(*again), 2u);
+}
+
+// A field of view of 30 degrees down 150 rows at a distance of 250: 67 units make 75 rows, so a square of side 40
+// raised by 30 spans rows 20 to 64 and columns 78 to 122, its quarters meeting at (100, 42).
+TEST(WorldScene, DrawsUprightIntoPixelsTopRowFirst) {
+  const auto world = litPlane(40, 30);
+  CZun3dWorldRenderer renderer;
+  if (qlxFailed(renderer.Render(*world, kWidth, kHeight))) GTEST_SKIP() << "no OpenGL ES context";
+  ASSERT_EQ(renderer.width(), kWidth);
+  ASSERT_EQ(renderer.height(), kHeight);
+  const auto at = [&](int x, int y) { return renderer.pixels()[static_cast<size_t>(y) * kWidth + x]; };
+  expectChecked({at(85, 27), at(115, 27), at(115, 57), at(85, 57)});
+  EXPECT_EQ(at(100, 17), kBackdrop);
+  EXPECT_EQ(at(100, 67), kBackdrop);
+  EXPECT_EQ(at(75, 42), kBackdrop);
+  EXPECT_EQ(at(100, 108), kBackdrop);
+}
+
+}  // namespace
+}  // namespace ruvi

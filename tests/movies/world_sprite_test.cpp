@@ -1,0 +1,130 @@
+// A 3D member's world on the stage: a movie whose sprite shows a world with one model, played headless, and the
+// clicks on that sprite reaching the world's mouse handlers.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "3d/scene/schedule/input_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/script/engine/world_scene.h"
+#include "3d/script/member/world_asset.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+#include "support/world_fixture.h"
+
+namespace ruvi {
+namespace {
+
+// A lit plane 120 units wide about the origin, facing the default camera.
+Bytes worldWithAPlane() {
+  std::vector<uint8_t> file;
+  EXPECT_EQ(testing_world::litPlane(120)->Write(&file), qlx::kOk);
+  return file;
+}
+
+Bytes chunkOf(const Bytes& file) {
+  Bytes chunk;
+  const auto put = [&](uint32_t value) {
+    for (const int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  put(0x3344454D);  // "3DEM"
+  put(static_cast<uint32_t>(file.size() + 16));
+  put(2);
+  put(static_cast<uint32_t>(file.size()));
+  chunk.insert(chunk.end(), file.begin(), file.end());
+  return chunk;
+}
+
+// Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, then puts a world
+// with a plane into that member's media, as a movie file stores it.
+void authorWorldMovie(TestBundle& bundle) {
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                          "updateFrame\n"
+                          "endRecording\n"
+                          "put m.type"),
+            "#quellarin3d");
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
+  ASSERT_TRUE(movie);
+  BuiltMember& member = movie->cast().members.at(1);
+  ASSERT_EQ(member.chunks.size(), 1u) << "the media of an empty world";
+  member.chunks[0].second = chunkOf(worldWithAPlane());
+  movie->write(bundle / "world.vmov");
+}
+
+// The plane's edges lie about 67 pixels either side of the view's centre (200, 175): a field of view of 30 degrees
+// down 150 rows at a distance of 250 makes 60 units about 67 pixels.
+TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
+  TestBundle bundle;
+  authorWorldMovie(bundle);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+  const struct {
+    GfxPoint at;
+    uint32_t colour;
+  } kCases[] = {
+      {{105, 105}, kBackdrop}, {{125, 175}, kBackdrop}, {{275, 175}, kBackdrop},
+      {{200, 103}, kBackdrop}, {{200, 247}, kBackdrop}, {{95, 175}, kStage},
+      {{305, 175}, kStage},    {{200, 95}, kStage},     {{200, 255}, kStage},
+  };
+  for (const auto& [at, colour] : kCases) {
+    EXPECT_EQ(player.pixel(at.x, at.y), colour) << at.x << ", " << at.y;
+  }
+  EXPECT_EQ(player.output(), "");
+}
+
+// Notes the mouse events that the world's input manager hands it.
+class MouseLog final : public QLXTask {
+ public:
+  QLXRESULT Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    if (data && data->kind == taskkind::kMouse) {
+      const auto& event = *static_cast<MouseEventRecord*>(data);
+      heard.push_back(fmt::format("{:#x} {} {}", event.events, event.x, event.y));
+    }
+    return qlx::kOk;
+  }
+  std::vector<std::string> heard;
+};
+
+TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
+  TestBundle bundle;
+  authorWorldMovie(bundle);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  MovieContext& movie = *player.engine().player().context;
+  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+  ASSERT_TRUE(member);
+  auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+  ASSERT_TRUE(asset && asset->World());
+  Ref<QLXInputManager> input;
+  ASSERT_EQ(asset->World()->scheduler()->GetInputManager(&input), qlx::kOk);
+  const auto log = makeRef<MouseLog>();
+  constexpr uint32_t kButtons = mouse::kLeftDown | mouse::kLeftDouble | mouse::kLeftUp | mouse::kRightDown |
+                                mouse::kRightDouble | mouse::kRightUp;
+  uint32_t id = 0;
+  ASSERT_EQ(input->RegisterMouseHandler(kButtons, nullptr, nullptr, 0, log.get(), nullptr, 0, &id), qlx::kOk);
+
+  player.click({130, 140});
+  player.click({20, 20});  // beside the sprite
+  player.post({.type = EventType::RightMouseDown, .point = {299, 249}});
+  player.post({.type = EventType::RightMouseUp, .point = {299, 249}});
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"0x1 30 40", "0x4 30 40", "0x10 199 149", "0x40 199 149"}));
+}
+
+}  // namespace
+}  // namespace ruvi

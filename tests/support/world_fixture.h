@@ -1,0 +1,82 @@
+// Worlds of a 3D member built by engine calls: a plane of the default model resource, lit by a white ambient light,
+// in front of the default camera.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/script/engine/world_scene.h"
+
+namespace ruvi::testing_world {
+
+// Under white ambient light the default material's ambient colour, 0.25 of each channel, takes the default texture's
+// two colours, white and (255, 127, 127) in a two by two check, to 64 and 32 (63.75 and 31.75 rounded).
+inline constexpr uint32_t kLitWhite = 0xFF404040;
+inline constexpr uint32_t kLitPink = 0xFF402020;
+inline constexpr uint32_t kBackdrop = 0xFF000000;
+
+// The four quarters of a plane, top left, top right, bottom right, bottom left, show the check of the default texture.
+inline void expectChecked(const std::array<uint32_t, 4>& quarters) {
+  EXPECT_EQ(quarters[0], quarters[2]);
+  EXPECT_EQ(quarters[1], quarters[3]);
+  EXPECT_TRUE((quarters[0] == kLitWhite && quarters[1] == kLitPink) ||
+              (quarters[0] == kLitPink && quarters[1] == kLitWhite))
+      << std::hex << quarters[0] << " " << quarters[1];
+}
+
+inline Ref<CZun3dScene> newWorld() {
+  auto world = makeRef<CZun3dScene>([] { return 0u; });
+  EXPECT_EQ(world->Initialize(), qlx::kOk);
+  return world;
+}
+
+template <class Object, class As>
+uint32_t named(CZun3dScene& world, QLXPaletteType type, const std::string& name, Object& object) {
+  Ref<QLXPalette> palette;
+  world.sceneGraph()->GetPalette(type, &palette);
+  uint32_t id = 0;
+  EXPECT_EQ(palette->Add(name, &id), qlx::kOk);
+  EXPECT_EQ(palette->SetResourcePtr(id, static_cast<As*>(&object)), qlx::kOk);
+  return id;
+}
+
+inline void addAmbientLight(CZun3dScene& world) {
+  auto resource = makeRef<CQLXLightResource>();
+  resource->SetSceneGraph(world.sceneGraph());
+  resource->SetType(static_cast<uint32_t>(QLXLightType::Ambient));
+  resource->SetColor(1, 1, 1);
+  const uint32_t id = named<CQLXLightResource, QLXMarker>(world, QLXPaletteType::LightResources, "Sky", *resource);
+  auto light = makeRef<CQLXLight>();
+  light->SetSceneGraph(world.sceneGraph());
+  named<CQLXLight, QLXNode>(world, QLXPaletteType::Nodes, "Sky", *light);
+  EXPECT_EQ(light->SetParent(world.worldRoot()), qlx::kOk);
+  EXPECT_EQ(light->SetLightResourceId(id), qlx::kOk);
+}
+
+// A model of the default resource, a plane of side 1 facing the camera, scaled to `side` and raised by `up`.
+inline Ref<CQLXModel> addPlane(CZun3dScene& world, float side, float up = 0) {
+  auto model = makeRef<CQLXModel>();
+  model->SetSceneGraph(world.sceneGraph());
+  named<CQLXModel, QLXNode>(world, QLXPaletteType::Nodes, "Plane", *model);
+  EXPECT_EQ(model->SetParent(world.worldRoot()), qlx::kOk);
+  EXPECT_EQ(model->SetResourceId(0), qlx::kOk);
+  QLXSGMatrix placed;
+  placed.setScale(side, side, side);
+  placed.setTranslation(0, up, 0);
+  model->SetLocalMatrix(&placed);
+  return model;
+}
+
+inline Ref<CZun3dScene> litPlane(float side, float up = 0) {
+  Ref<CZun3dScene> world = newWorld();
+  addAmbientLight(*world);
+  addPlane(*world, side, up);
+  return world;
+}
+
+}  // namespace ruvi::testing_world
