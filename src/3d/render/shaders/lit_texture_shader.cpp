@@ -1,6 +1,7 @@
 #include "3d/render/shaders/lit_texture_shader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -294,7 +295,7 @@ void CQLXShaderLitTexture::generate(uint32_t layer, QLXMeshInterleaved** slot, Q
   if (!slot || !*slot || (!state && mapping.mode == kUVNone)) return;
   // The draw's texture state is the head of the mesh's render record, which the generator keeps its
   // coordinates in.
-  static_assert(std::is_standard_layout_v<QLXRenderRecord>);
+  static_assert(std::is_standard_layout_v<QLXRenderRecord> && offsetof(QLXRenderRecord, state) == 0);
   mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
   QLXMesh* mesh = *slot;
   if (const auto wider = widened_.find(mesh); wider != widened_.end()) {
