@@ -1,6 +1,7 @@
 #include "3d/script/member/world_asset.h"
 
 #include "3d/script/actor/world_actor.h"
+#include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "platform/base/clock.h"
 
@@ -33,7 +34,9 @@ std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
 
 CZun3dAsset::CZun3dAsset(IZunCallback& callback) : ModuleObject(callback), hold_(callback) {}
 
-CZun3dAsset::~CZun3dAsset() = default;
+CZun3dAsset::~CZun3dAsset() {
+  if (scriptWorld_) scriptWorld_->end();
+}
 
 CZun3dScene* CZun3dAsset::World() {
   if (world_) return world_.get();
@@ -41,6 +44,34 @@ CZun3dScene* CZun3dAsset::World() {
   if (qlxFailed(world->Initialize())) return nullptr;
   world_ = world;
   return world_.get();
+}
+
+CZun3dWorld* CZun3dAsset::ScriptWorld() {
+  CZun3dScene* world = World();
+  if (!world) return nullptr;
+  // A world cleared has services of its own; wrappers of the old one are dead.
+  if (!scriptWorld_ || scriptWorld_->services() != world->services()) {
+    if (scriptWorld_) scriptWorld_->end();
+    scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
+    scriptWorld_->setRenewal(
+        [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });
+  }
+  return scriptWorld_.get();
+}
+
+ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
+  CZun3dWorld* world = ScriptWorld();
+  return world ? GetWorldProperty(*world, property, value) : kErrNoSuchProperty;
+}
+
+ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
+  CZun3dWorld* world = ScriptWorld();
+  return world ? SetWorldProperty(*world, property, value) : kErrNoSuchProperty;
+}
+
+ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
+  CZun3dWorld* world = ScriptWorld();
+  return world ? CallWorldMethod(*world, call) : kErrNoWorld;
 }
 
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
@@ -57,6 +88,7 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
 
 ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
+  if (scriptWorld_) scriptWorld_->end();
   if (world_) world_->Clear();
   return kOk;
 }
@@ -67,7 +99,10 @@ ZunResult CZun3dAsset::loadMedia(ByteSpan bytes) {
   const std::optional<ByteSpan> file = worldFileOfChunk(bytes);
   if (!file) return kErrBadParam;
   if (file->empty()) return kOk;
-  if (world->LoadState() != loadstate::kNothing) world->Clear();
+  if (world->LoadState() != loadstate::kNothing) {
+    if (scriptWorld_) scriptWorld_->end();
+    world->Clear();
+  }
   return qlxFailed(world->Load(file->data(), file->size())) ? kErrBadParam : kOk;
 }
 

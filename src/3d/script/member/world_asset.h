@@ -6,6 +6,7 @@
 
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/module/module_hold.h"
+#include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
 #include "interfaces/module/script_object.h"
@@ -37,9 +38,14 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
   ZunResult FreeMedia() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
   ZunResult Call(ZunMmCallInfo& call) override;
+  ZunResult GetProp(Symbol property, ScriptValue& value) override;
+  ZunResult SetProp(Symbol property, const ScriptValue& value) override;
+  ZunResult CallFunction(ZunMmCallInfo& call) override;
 
   // Made on first use; null only when the engine could not start it.
   CZun3dScene* World();
+  // The world as scripts reach it; null only when the engine could not start it.
+  CZun3dWorld* ScriptWorld();
   // The number of sprites that show the member.
   int32_t actorCount() const { return actorCount_; }
   void actorGone() { --actorCount_; }
@@ -51,6 +57,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
  private:
   ModuleHold hold_;
   Ref<CZun3dScene> world_;
+  std::unique_ptr<CZun3dWorld> scriptWorld_;
   int32_t actorCount_ = 0;
 };
 

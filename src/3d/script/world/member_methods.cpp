@@ -1,0 +1,236 @@
+#include "3d/script/world/member_methods.h"
+
+#include <algorithm>
+
+#include "3d/base/marker.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/views/view.h"
+#include "3d/script/support/results.h"
+#include "interfaces/host/lists.h"
+
+namespace ruvi {
+namespace {
+
+// The member's methods by their index in the member's method table.
+enum Method : int32_t {
+  kModel,
+  kModelCount,
+  kNewModel,
+  kDeleteModel,
+  kModelResource,
+  kModelResourceCount,
+  kNewModelResource,
+  kNewPrimitive,
+  kDeleteModelResource,
+  kShader,
+  kShaderCount,
+  kNewShader,
+  kNewShader2,
+  kDeleteShader,
+  kTexture,
+  kTextureCount,
+  kNewTexture,
+  kDeleteTexture,
+  kMotion,
+  kMotionCount,
+  kNewMotion,
+  kDeleteMotion,
+  kLight,
+  kLightCount,
+  kNewLight,
+  kDeleteLight,
+  kGroup,
+  kGroupCount,
+  kNewGroup,
+  kDeleteGroup,
+  kCamera,
+  kCameraCount,
+  kNewCamera,
+  kDeleteCamera,
+  kRegisterForEvent,
+  kUnregisterAllEvents,
+  kSendEvent,
+  kNewMesh,
+  kNewParticle,
+  kModelsUnderRay,
+  kLoadFile,
+  kCloneModelFromCastmember,
+  kCloneMotionFromCastmember,
+  kResetWorld,
+  kDbgPropList,
+};
+
+// Each family's lookup, count, creation and deletion, in the order of the method table.
+struct FamilyMethods {
+  Family3d family;
+  int32_t lookup, count, create, remove;
+};
+constexpr FamilyMethods kFamilies[] = {
+    {Family3d::Models, kModel, kModelCount, kNewModel, kDeleteModel},
+    {Family3d::ModelResources, kModelResource, kModelResourceCount, -1, kDeleteModelResource},
+    {Family3d::Shaders, kShader, kShaderCount, -1, kDeleteShader},
+    {Family3d::Textures, kTexture, kTextureCount, -1, kDeleteTexture},
+    {Family3d::Motions, kMotion, kMotionCount, -1, kDeleteMotion},
+    {Family3d::Lights, kLight, kLightCount, kNewLight, kDeleteLight},
+    {Family3d::Groups, kGroup, kGroupCount, kNewGroup, kDeleteGroup},
+    {Family3d::Cameras, kCamera, kCameraCount, kNewCamera, kDeleteCamera},
+};
+
+// The member's properties that its world answers.
+constexpr std::string_view kWorldProperties[] = {"FileSaveMode", "PrimitiveOrientation", "debugFlags"};
+enum WorldProperty { kFileSaveMode, kPrimitiveOrientation, kDebugFlags };
+
+// A name, or a place from 1 made into an index from 0.
+struct NameOrIndex {
+  std::string_view name;
+  int32_t index = -1;
+};
+
+ZunResult readNameOrIndex(const ScriptValue& value, NameOrIndex& out) {
+  if (value.isString()) return out.name = value.text(), kOk;
+  if (!value.isNumber()) return kErrIntegerExpected;
+  const double place = value.number();
+  if (place < 1 || place > INT32_MAX) return kErrOutOfRange;
+  out.index = static_cast<int32_t>(place) - 1;
+  return kOk;
+}
+
+size_t argumentCount(const ZunMmCallInfo& call) { return call.args.empty() ? 0 : call.args.size() - 1; }
+const ScriptValue& argument(const ZunMmCallInfo& call, size_t n) { return call.args[n + 1]; }
+
+ZunResult lookup(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
+  if (argumentCount(call) != 1) return kErrArguments1;
+  NameOrIndex which;
+  if (const ZunResult result = readNameOrIndex(argument(call, 0), which); failed(result)) return result;
+  Ref<QLXMarker> object;
+  const ZunResult found =
+      which.index >= 0 ? world.byIndex(family, which.index, object) : world.byName(family, which.name, object);
+  // Nothing of that name or at that place gives void.
+  if (failed(found)) return found == kErr3dGone ? found : kOk;
+  return world.valueOf(family, object.get(), call.result);
+}
+
+ZunResult remove(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
+  if (argumentCount(call) != 1) return kErrArguments1;
+  NameOrIndex which;
+  if (const ZunResult result = readNameOrIndex(argument(call, 0), which); failed(result)) return result;
+  const ZunResult removed =
+      which.index >= 0 ? world.deleteByIndex(family, which.index) : world.deleteByName(family, which.name);
+  if (removed == kErr3dGone) return removed;
+  call.result = failed(removed) ? 0 : 1;
+  return kOk;
+}
+
+// New groups, models, lights and cameras join the hierarchy under the World.
+ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 1) return kErrArguments1;
+  const bool takesMore = family == Family3d::Models || family == Family3d::Lights;
+  if (count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  if (family == Family3d::Models && count == 2) return kErrNoSuchMethod;
+  if (family == Family3d::Lights && count == 2) return kErrNotSupported;
+  Ref<QLXMarker> object;
+  if (const ZunResult result = world.create(family, argument(call, 0).text(), object); failed(result)) return result;
+  const auto node = qlxQuery<QLXNode>(object);
+  const Ref<QLXNode> root = world.worldGroup();
+  if (node && root) node->SetParent(root.get());
+  if (const auto view = family == Family3d::Cameras ? qlxQuery<CQLXView>(object) : nullptr) {
+    view->SetSceneRoot(root.get());
+  }
+  return world.valueOf(family, object.get(), call.result);
+}
+
+ZunResult propertyList(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const auto lists = query<IZunMmList>(world.callback());
+  if (!lists) return kErrNoInterface;
+  if (const ZunResult result = lists->NewList(call.result); failed(result)) return result;
+  for (const Symbol name : ListPropertyNames(Kind3d::CastMember, false)) {
+    if (const ZunResult result = lists->Append(call.result, name); failed(result)) return result;
+  }
+  return kOk;
+}
+
+int32_t worldPropertyIndex(Symbol name) {
+  for (size_t i = 0; i < std::size(kWorldProperties); ++i) {
+    if (sym_NameStoreFind(kWorldProperties[i]) == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t SaveModeOfSymbol(Symbol mode) {
+  const int32_t index = LookupConstant(mode);
+  return index > constant3d::kSaveOriginal && index <= constant3d::kSaveAll ? index - constant3d::kSaveOriginal : 0;
+}
+
+Symbol SymbolOfSaveMode(int32_t mode) {
+  return ConstantSymbol(mode >= 1 && mode <= 4 ? constant3d::kSaveOriginal + mode : constant3d::kSaveOriginal);
+}
+
+ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const int32_t method = LookupMethodIndex(Kind3d::CastMember, call.method);
+  if (method == kNoSuchName) return kErrNoSuchMethod;
+  if (!world.alive()) return kErr3dGone;
+  for (const FamilyMethods& family : kFamilies) {
+    if (method == family.lookup) return lookup(world, family.family, call);
+    if (method == family.remove) return remove(world, family.family, call);
+    if (method == family.create) return create(world, family.family, call);
+    if (method == family.count) {
+      if (argumentCount(call) != 0) return kErrArguments1;
+      call.result = world.count(family.family);
+      return kOk;
+    }
+  }
+  switch (method) {
+    case kUnregisterAllEvents:
+      if (argumentCount(call) != 0) return kErrArgumentCount;
+      return MapEngineResult(world.scheduler()->Reset());
+    case kResetWorld:
+      if (argumentCount(call) != 0) return kErrArguments1;
+      return world.reset();
+    case kDbgPropList: return propertyList(world, call);
+    default: return kErrNotSupported;
+  }
+}
+
+ZunResult GetWorldProperty(CZun3dWorld& world, Symbol name, ScriptValue& out) {
+  const int32_t property = worldPropertyIndex(name);
+  if (property < 0) return kErrNoSuchProperty;
+  if (!world.alive()) return kErr3dGone;
+  switch (property) {
+    case kFileSaveMode: out = SymbolOfSaveMode(world.saveMode()); return kOk;
+    case kPrimitiveOrientation: out = world.orientation(); return kOk;
+    default: {
+      uint32_t flags = 0;
+      const QLXRESULT result = world.sceneGraph()->GetDebugFlags(&flags);
+      out = static_cast<int64_t>(flags);
+      return MapEngineResult(result);
+    }
+  }
+}
+
+ZunResult SetWorldProperty(CZun3dWorld& world, Symbol name, const ScriptValue& value) {
+  const int32_t property = worldPropertyIndex(name);
+  if (property < 0) return kErrNoSuchProperty;
+  if (!world.alive()) return kErr3dGone;
+  switch (property) {
+    case kFileSaveMode:
+      if (!value.isSymbol()) return kErrSymbolExpected;
+      world.setSaveMode(SaveModeOfSymbol(value.symbol()));
+      return kOk;
+    case kPrimitiveOrientation:
+      if (!value.isSymbol()) return kErrBadParam;
+      return world.setOrientation(value.symbol());
+    default:
+      if (!value.isNumber()) return kErrIntegerExpected;
+      return MapEngineResult(
+          world.sceneGraph()->SetDebugFlags(static_cast<uint32_t>(std::clamp<double>(value.number(), 0, 0xFFFF))));
+  }
+}
+
+}  // namespace ruvi

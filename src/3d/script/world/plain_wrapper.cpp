@@ -1,0 +1,108 @@
+#include "3d/script/world/plain_wrapper.h"
+
+#include "3d/base/marker.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/support/results.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int32_t kVoidP = 0, kEquals = 1, kString = 2, kPut = 3;
+constexpr int32_t kNameProperty = 0;
+
+class CZun3dPlainWrapper final : public ModuleObject<DefaultValue, World3dWrapper> {
+ public:
+  CZun3dPlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object)
+      : ModuleObject(world.callback()), world_(&world), family_(family), object_(&object) {}
+
+  void detach() override {
+    world_ = nullptr;
+    object_.reset();
+    // The value refers to this wrapper: letting it go ends the cycle.
+    cached_ = ScriptValue();
+  }
+  bool alive() const override { return object_ != nullptr; }
+  ZunResult value(ScriptValue& out) override {
+    if (cached_.isNone()) {
+      if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
+    }
+    out = cached_;
+    return kOk;
+  }
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (!alive()) return kErr3dGone;
+    if (LookupPropertyIndex(kind(), property) != kNameProperty) return kErrNoSuchProperty;
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    out = NameInWorld(*world_, family_, *object_);
+    return kOk;
+  }
+  ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue&) override {
+    if (!alive()) return kErr3dGone;
+    return LookupPropertyIndex(kind(), property) == kNameProperty ? kErrAccessNotSupported : kErrNoSuchProperty;
+  }
+  ZunResult CallMethod(ZunMmCallInfo& call) override { return DeadWrapperMethod(callback(), !alive(), kind(), call); }
+  ZunResult StringRep(ScriptValue& text) override {
+    if (!alive()) return text = ScriptValue::makeVoid(), kOk;
+    text = KindAndName(sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object_));
+    return kOk;
+  }
+  ZunResult GetIlk(Symbol& ilk) override {
+    if (!alive()) return kErr3dGone;
+    ilk = KindSymbol(kind());
+    return kOk;
+  }
+  ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
+    if (!alive()) return kErr3dGone;
+    answer = asked.isSymbol() && asked.symbol() == KindSymbol(kind()) ? 1 : 0;
+    return kOk;
+  }
+
+ private:
+  Kind3d kind() const { return FamilyKind(family_); }
+
+  CZun3dWorld* world_;
+  Family3d family_;
+  Ref<QLXMarker> object_;
+  ScriptValue cached_;
+};
+
+}  // namespace
+
+ZunResult makePlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
+  out = makeRef<CZun3dPlainWrapper>(world, family, object);
+  return kOk;
+}
+
+std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) {
+  constexpr uint32_t kPaletteOf[kFamily3dCount] = {0, 1, 2, 3, 4, 6, 6, 6, 6, 7};
+  Ref<QLXPalette> entries;
+  uint32_t id = 0;
+  std::string name;
+  if (!world.sceneGraph() ||
+      qlxFailed(world.sceneGraph()->GetPalette(kPaletteOf[static_cast<size_t>(family)], &entries)) ||
+      qlxFailed(entries->FindByResourcePtr(&object, &id)) || qlxFailed(entries->GetName(id, &name))) {
+    return {};
+  }
+  return name;
+}
+
+ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call) {
+  const int32_t index = LookupMethodIndex(kind, call.method);
+  if (index == kString || index == kPut || !dead) return kErrNoSuchMethod;
+  if (index == kVoidP) return call.result = 1, kOk;
+  if (index != kEquals) return kErr3dGone;
+  // A dead wrapper equals void and any other dead wrapper.
+  const ScriptValue other = call.args.size() > 1 ? call.args[1] : ScriptValue::makeVoid();
+  if (other.isVoid()) return call.result = 1, kOk;
+  Ref<IZunMmXValue> object;
+  const auto services = query<IZunMmXValueServices>(callback);
+  Symbol ilk{};
+  call.result = services && !failed(services->ValueToXValue(other, object)) && object->GetIlk(ilk) == kErr3dGone;
+  return kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,435 @@
+#include "3d/script/world/world_object.h"
+
+#include <algorithm>
+#include <array>
+
+#include "3d/base/blocks/data_block.h"
+#include "3d/scene/core/engine_factory.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/group.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/views/view.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/name_map.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kPaletteOf[kFamily3dCount] = {0, 1, 2, 3, 4, 6, 6, 6, 6, 7};
+constexpr Kind3d kKindOf[kFamily3dCount] = {Kind3d::Light,   Kind3d::Material, Kind3d::ModelResource, Kind3d::Shader,
+                                            Kind3d::Texture, Kind3d::Group,    Kind3d::Model,         Kind3d::Light,
+                                            Kind3d::Camera,  Kind3d::Motion};
+constexpr float kDefaultCameraDistance = 250;
+// Orientation of new planes as the core services keep it.
+constexpr uint32_t kFacingNegZ = 1, kFacingZ = 2, kFacingPreRelease = 3;
+
+std::array<WrapperMaker, kFamily3dCount>& makers() {
+  static std::array<WrapperMaker, kFamily3dCount> table{};
+  return table;
+}
+
+bool isNodeFamily(Family3d family) { return family >= Family3d::Groups && family <= Family3d::Cameras; }
+size_t at(Family3d family) { return static_cast<size_t>(family); }
+
+bool inFamily(Family3d family, QLXUnknown& object) {
+  if (!isNodeFamily(family)) return true;
+  const auto node = qlxQuery<QLXNode>(&object);
+  return node && NodeFamily(*node) == family;
+}
+
+Ref<QLXMarker> makeObject(Family3d family) {
+  switch (family) {
+    case Family3d::Groups: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXGroup>().get()));
+    case Family3d::Models: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXModel>().get()));
+    case Family3d::Lights: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXLight>().get()));
+    case Family3d::Cameras: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXView>().get()));
+    case Family3d::LightResources: return qlxQuery<QLXMarker>(makeRef<CQLXLightResource>().get());
+    default: return nullptr;
+  }
+}
+
+// Nodes that leave their world tell every factory; the wrapper of such a node goes dead at once.
+class WrapperDetacher final : public QLXEngineFactory {
+ public:
+  void DetachWrapper(QLXNode* node) override {
+    if (World3dWrapper* wrapper = node ? WrapperOf(*node) : nullptr) wrapper->detach();
+  }
+};
+
+void useDetacher() {
+  static WrapperDetacher detacher;
+  static const bool added = (qlxAddEngineFactory(&detacher), true);
+  (void)added;
+}
+
+}  // namespace
+
+void SetWrapperMaker(Family3d family, WrapperMaker maker) { makers()[at(family)] = maker; }
+
+World3dWrapper* WrapperOf(QLXMarker& object) { return static_cast<World3dWrapper*>(object.GetUserData()); }
+
+Family3d NodeFamily(QLXNode& node) {
+  if (qlxQuery<QLXModel>(&node)) return Family3d::Models;
+  if (qlxQuery<QLXLight>(&node)) return Family3d::Lights;
+  if (qlxQuery<QLXView>(&node)) return Family3d::Cameras;
+  return Family3d::Groups;
+}
+
+Kind3d FamilyKind(Family3d family) { return kKindOf[at(family)]; }
+
+CZun3dWorld::CZun3dWorld(IZunCallback& callback, QLXCoreServices& services)
+    : callback_(&callback), services_(&services) {
+  useDetacher();
+  attach();
+}
+
+CZun3dWorld::~CZun3dWorld() { end(); }
+
+ZunResult CZun3dWorld::attach() {
+  if (const QLXRESULT result = services_->GetSceneGraph(&graph_); qlxFailed(result)) return MapEngineResult(result);
+  return MapEngineResult(services_->GetScheduler(&scheduler_));
+}
+
+void CZun3dWorld::end() {
+  detachWrappers();
+  graph_.reset();
+  scheduler_.reset();
+}
+
+ZunResult CZun3dWorld::palette(Family3d family, Ref<QLXPalette>& out) {
+  if (!graph_) return kErr3dGone;
+  return MapEngineResult(graph_->GetPalette(kPaletteOf[at(family)], &out));
+}
+
+int32_t CZun3dWorld::count(Family3d family) {
+  Ref<QLXPalette> entries;
+  if (failed(palette(family, entries))) return 0;
+  int32_t total = 0;
+  uint32_t id = 0;
+  for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+    Ref<QLXUnknown> object;
+    if (qlxFailed(entries->GetResourcePtr(id, &object)) || !object) continue;
+    if (inFamily(family, *object)) ++total;
+  }
+  return total;
+}
+
+// The object at that place among the family's objects, in ascending id.
+ZunResult CZun3dWorld::nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id) {
+  out = nullptr;
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  if (index < 0) return kErrOutOfRange;
+  int32_t place = 0;
+  uint32_t entry = 0;
+  for (QLXRESULT step = entries->First(&entry); !qlxFailed(step); step = entries->Next(&entry)) {
+    Ref<QLXUnknown> object;
+    if (qlxFailed(entries->GetResourcePtr(entry, &object)) || !object || !inFamily(family, *object)) continue;
+    if (place++ != index) continue;
+    out = qlxQuery<QLXMarker>(object);
+    if (id) *id = entry;
+    return out ? kOk : kErr3dNotFound;
+  }
+  return kErr3dNotFound;
+}
+
+ZunResult CZun3dWorld::byIndex(Family3d family, int32_t index, Ref<QLXMarker>& out) {
+  return nodeAt(family, index, out, nullptr);
+}
+
+ZunResult CZun3dWorld::byName(Family3d family, std::string_view name, Ref<QLXMarker>& out) {
+  out = nullptr;
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  uint32_t id = 0;
+  if (qlxFailed(entries->Find(std::string(name), &id))) return kErr3dNotFound;
+  Ref<QLXUnknown> object;
+  const QLXRESULT fetched = entries->GetResourcePtr(id, &object);
+  // A deleted object leaves its name behind.
+  if (fetched == qlx::kPaletteEntryEmpty || (!qlxFailed(fetched) && !object)) return kErrInternal;
+  if (qlxFailed(fetched)) return MapEngineResult(fetched);
+  if (!inFamily(family, *object)) return family == Family3d::Groups ? kErr3dNotFound : kErr3dNotSupported;
+  out = qlxQuery<QLXMarker>(object);
+  return out ? kOk : kErr3dNotFound;
+}
+
+ZunResult CZun3dWorld::deleteEntry(QLXPalette& entries, uint32_t id) {
+  if (id == 0) return MapEngineResult(qlx::kDefaultEntry);
+  Ref<QLXMarker> object;
+  entries.GetResourcePtr(id, &object);
+  if (object) {
+    detachWrapper(*object);
+    object->SetSceneGraph(nullptr);
+  }
+  return MapEngineResult(entries.SetResourcePtr(id, nullptr));
+}
+
+ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  Ref<QLXNode> node;
+  entries->GetResourcePtr(id, &node);
+  if (!node || id == 0) return kErr3dNotFound;
+  if (family == Family3d::Lights) {
+    // A light takes its own light resource with it, never the default one nor one that others share.
+    uint32_t resourceId = 0;
+    const auto light = qlxQuery<QLXLight>(node);
+    Ref<QLXPalette> resources;
+    if (light && !qlxFailed(light->GetLightResourceId(&resourceId)) && resourceId != 0 &&
+        !failed(palette(Family3d::LightResources, resources))) {
+      bool shared = false;
+      uint32_t other = 0;
+      for (QLXRESULT step = entries->First(&other); !qlxFailed(step) && !shared; step = entries->Next(&other)) {
+        Ref<QLXLight> peer;
+        uint32_t peerResource = 0;
+        entries->GetResourcePtr(other, &peer);
+        shared =
+            other != id && peer && !qlxFailed(peer->GetLightResourceId(&peerResource)) && peerResource == resourceId;
+      }
+      if (!shared) deleteEntry(*resources, resourceId);
+    }
+  }
+  node->RemoveFromParent();
+  return deleteEntry(*entries, id);
+}
+
+ZunResult CZun3dWorld::deleteByName(Family3d family, std::string_view name) {
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  uint32_t id = 0;
+  if (qlxFailed(entries->Find(std::string(name), &id))) return kErr3dNotFound;
+  const bool protectsDefault = family == Family3d::Textures || family == Family3d::Shaders ||
+                               family == Family3d::ModelResources || family == Family3d::Cameras;
+  if (id == 0) return protectsDefault ? kErr3dBadIndex : kErr3dNotFound;
+  // The default camera is kept whatever case its name is given in.
+  if (family == Family3d::Cameras) {
+    std::string stored;
+    entries->GetName(id, &stored);
+    if (std::ranges::equal(stored, kDefaultViewName3d,
+                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
+      return kErr3dBadIndex;
+    }
+  }
+  Ref<QLXUnknown> object;
+  entries->GetResourcePtr(id, &object);
+  if (!object || !inFamily(family, *object)) return kErr3dNotFound;
+  return isNodeFamily(family) ? deleteNode(family, id) : deleteEntry(*entries, id);
+}
+
+ZunResult CZun3dWorld::deleteByIndex(Family3d family, int32_t index) {
+  Ref<QLXMarker> object;
+  uint32_t id = 0;
+  if (const ZunResult result = nodeAt(family, index, object, &id); failed(result)) return result;
+  if (id == 0) return family == Family3d::Groups ? kErr3dNotFound : kErr3dBadIndex;
+  if (family == Family3d::Cameras) {
+    Ref<QLXPalette> entries;
+    palette(family, entries);
+    std::string stored;
+    entries->GetName(id, &stored);
+    if (std::ranges::equal(stored, kDefaultViewName3d,
+                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
+      return kErr3dBadIndex;
+    }
+  }
+  if (isNodeFamily(family)) return deleteNode(family, id);
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  return deleteEntry(*entries, id);
+}
+
+ZunResult CZun3dWorld::addEntry(Family3d family, std::string_view name, QLXMarker& object) {
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  uint32_t id = 0;
+  if (qlxFailed(entries->Find(std::string(name), &id))) {
+    if (qlxFailed(entries->Add(std::string(name), &id))) return kErr3dFailed;
+    return MapEngineResult(entries->SetResourcePtr(id, &object));
+  }
+  Ref<QLXUnknown> held;
+  const QLXRESULT fetched = entries->GetResourcePtr(id, &held);
+  if (qlxFailed(fetched) && fetched != qlx::kPaletteEntryEmpty) return kErr3dFailed;
+  if (held) return kErr3dNameTaken;
+  // The name of a deleted object is taken again.
+  return MapEngineResult(entries->SetResourcePtr(id, &object));
+}
+
+ZunResult CZun3dWorld::create(Family3d family, std::string_view name, Ref<QLXMarker>& out) {
+  out = nullptr;
+  if (!graph_) return kErr3dGone;
+  const Ref<QLXMarker> object = makeObject(family);
+  if (!object) return kErrNotSupported;
+  if (name.empty()) return kErrBadParam;
+  if (const ZunResult result = MapEngineResult(object->SetSceneGraph(graph_.get())); failed(result)) return result;
+  if (const ZunResult result = addEntry(family, name, *object); failed(result)) {
+    object->SetSceneGraph(nullptr);
+    return result;
+  }
+  if (family == Family3d::Lights) {
+    // A light has a light resource of its own name.
+    Ref<QLXMarker> resource;
+    if (const ZunResult result = create(Family3d::LightResources, name, resource); failed(result)) {
+      deleteByName(Family3d::Lights, name);
+      return result;
+    }
+    Ref<QLXPalette> resources;
+    uint32_t id = 0;
+    palette(Family3d::LightResources, resources);
+    resources->FindByResourcePtr(resource.get(), &id);
+    qlxQuery<QLXLight>(object)->SetLightResourceId(id);
+  }
+  out = object;
+  return kOk;
+}
+
+Ref<QLXNode> CZun3dWorld::worldGroup() {
+  Ref<QLXPalette> nodes;
+  Ref<QLXNode> root;
+  if (!failed(palette(Family3d::Groups, nodes))) nodes->GetResourcePtr(0, &root);
+  return root;
+}
+
+ZunResult CZun3dWorld::valueOf(Family3d family, QLXMarker* object, ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  if (!object) return kOk;
+  if (World3dWrapper* wrapper = WrapperOf(*object)) return wrapper->value(out);
+  if (!graph_) return kErr3dGone;
+  if (const auto node = isNodeFamily(family) ? qlxQuery<QLXNode>(object) : nullptr) family = NodeFamily(*node);
+  Ref<World3dWrapper> wrapper;
+  const WrapperMaker maker = makers()[at(family)];
+  const ZunResult made =
+      maker ? maker(*this, family, *object, wrapper) : makePlainWrapper(*this, family, *object, wrapper);
+  if (failed(made)) return made;
+  if (!wrapper) return kErrNotSupported;
+  object->SetUserData(static_cast<World3dWrapper*>(wrapper.get()));
+  wrappers_.push_back({Ref<QLXMarker>(object), wrapper});
+  return wrapper->value(out);
+}
+
+void CZun3dWorld::detachWrapper(QLXMarker& object) {
+  World3dWrapper* wrapper = WrapperOf(object);
+  object.SetUserData(nullptr);
+  if (!wrapper) return;
+  const Ref<World3dWrapper> kept(wrapper);
+  wrapper->detach();
+  std::erase_if(wrappers_, [&](const Wrapped& held) { return held.wrapper.get() == wrapper; });
+}
+
+void CZun3dWorld::detachWrappers() {
+  // Detaching may let nodes go, which tells the detacher again: work on a list of our own.
+  std::vector<Wrapped> all;
+  all.swap(wrappers_);
+  for (const Wrapped& held : all) {
+    held.object->SetUserData(nullptr);
+    held.wrapper->detach();
+  }
+}
+
+ZunResult CZun3dWorld::write(std::vector<uint8_t>& out) {
+  if (!graph_) return kErr3dGone;
+  if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
+  if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return MapEngineResult(result);
+  CQLXWriteManager writer;
+  if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  const auto file = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  out.assign(file->data(), file->data() + file->size());
+  return kOk;
+}
+
+ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
+                            const std::vector<std::pair<std::string, std::string>>& renames) {
+  if (!graph_) return kErr3dGone;
+  if (!bytes || size == 0 || size > UINT32_MAX) return kErrBadParam;
+  auto buffer = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = buffer->Write(bytes, 0, static_cast<uint32_t>(size)); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  Ref<CQLXNameMap> names;
+  if (uniqueNames) {
+    names = makeRef<CQLXNameMap>(kPaletteTypeCount);
+    for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+      Ref<QLXPalette> entries;
+      CQLXNameMapTable* table = names->GetTable(type);
+      if (!table || qlxFailed(graph_->GetPalette(type, &entries))) continue;
+      uint32_t id = 0;
+      for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+        std::string name;
+        if (id != 0 && !qlxFailed(entries->GetName(id, &name))) table->AddName(name);
+      }
+    }
+    if (CQLXNameMapTable* nodes = names->GetTable(kPaletteOf[at(Family3d::Models)])) {
+      for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
+    }
+  }
+  auto loader = makeRef<CQLXLoadManager>();
+  if (const QLXRESULT result = loader->Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  loader->SetStreamComplete();
+  const QLXRESULT loaded = loader->Load(buffer.get(), nullptr, names.get(), true);
+  if (qlxFailed(loaded)) return MapEngineResult(loaded);
+  return loader->state() == loadstate::kComplete ? kOk : kErrUnknownFormat;
+}
+
+ZunResult CZun3dWorld::makeDefaultView() {
+  const auto view = makeRef<CQLXView>();
+  const Ref<QLXNode> root = worldGroup();
+  if (!root) return kErr3dGone;
+  if (const ZunResult result = addEntry(Family3d::Cameras, kDefaultViewName3d, *static_cast<QLXNode*>(view.get()));
+      failed(result)) {
+    return result;
+  }
+  view->SetSceneGraph(graph_.get());
+  view->SetParent(root.get());
+  QLXSGMatrix at;
+  at.setTranslation(0, 0, kDefaultCameraDistance);
+  view->SetLocalMatrix(&at);
+  return MapEngineResult(view->SetSceneRoot(root.get()));
+}
+
+ZunResult CZun3dWorld::reset() {
+  if (!graph_) return kErr3dGone;
+  detachWrappers();
+  if (renew_) {
+    QLXCoreServices* renewed = renew_();
+    if (!renewed) return end(), kErr3dGone;
+    services_ = renewed;
+    return attach();
+  }
+  if (scheduler_) scheduler_->Reset();
+  Ref<QLXCoreServices> weak;
+  services_->GetWeakInterface(&weak);
+  if (const QLXRESULT result = graph_->Initialize(weak.get()); qlxFailed(result)) return MapEngineResult(result);
+  return makeDefaultView();
+}
+
+ZunResult CZun3dWorld::setOrientation(Symbol mode) {
+  if (!graph_) return kOk;
+  uint32_t value = 0;
+  switch (LookupConstant(mode)) {
+    case constant3d::kDefaultOrientation:
+    case constant3d::kNegZForwardYUp: value = kFacingNegZ; break;
+    case constant3d::kZForwardYUp: value = kFacingZ; break;
+    case constant3d::kPreRelease: value = kFacingPreRelease; break;
+    default: return kErrBadParam;
+  }
+  return MapEngineResult(services_->SetOptionValue(value));
+}
+
+Symbol CZun3dWorld::orientation() {
+  uint32_t value = 0;
+  if (services_) services_->GetOptionValue(&value);
+  if (value == kFacingPreRelease) return ConstantSymbol(constant3d::kPreRelease);
+  if (value == kFacingZ) return ConstantSymbol(constant3d::kZForwardYUp);
+  return ConstantSymbol(constant3d::kNegZForwardYUp);
+}
+
+}  // namespace ruvi

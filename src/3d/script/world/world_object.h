@@ -1,0 +1,150 @@
+// The script face of a 3D member's world: its objects in families (groups, models, lights, cameras, resources,
+// shaders, textures, materials, motions), found, counted, made and deleted by name or place, each handed to scripts
+// through its one wrapper; and the world written to and read from world files. Indexes count from 0 here; the
+// member turns a script's 1-based index into these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "3d/base/result.h"
+#include "3d/base/unknown.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "interfaces/script_value.h"
+#include "platform/base/result.h"
+#include "registry/callback.h"
+
+namespace ruvi {
+
+class QLXCoreServices;
+class QLXMarker;
+class QLXNode;
+class QLXPalette;
+class QLXScheduler;
+class QLXSceneGraph;
+class CZun3dWorld;
+
+// The families of a world's objects. The four node families share the node palette.
+enum class Family3d : uint8_t {
+  LightResources,
+  Materials,
+  ModelResources,
+  Shaders,
+  Textures,
+  Groups,
+  Models,
+  Lights,
+  Cameras,
+  Motions,
+};
+inline constexpr int kFamily3dCount = 10;
+
+// The script wrapper of one engine object, kept in that object's user data while it lives. Detaching leaves the
+// wrapper for the scripts that still hold it, answering that its object is gone.
+class World3dWrapper : public virtual IZunUnknown {
+ public:
+  static constexpr ZunID kId = ZunID("3B0E5C21-7A44-4F0B-9D0A-6A2C1E5B7F10");
+
+  virtual void detach() = 0;
+  virtual bool alive() const = 0;
+  // The wrapper's own script value, the same every time while it lives.
+  virtual ZunResult value(ScriptValue& out) = 0;
+};
+
+// Makes the wrapper of one family's object; the classes of nodes, resources and shaders add theirs. The world's
+// own plain wrapper serves every family that has none.
+using WrapperMaker = ZunResult (*)(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
+void SetWrapperMaker(Family3d family, WrapperMaker maker);
+
+// The wrapper of an engine object, if it has one.
+World3dWrapper* WrapperOf(QLXMarker& object);
+
+class CZun3dWorld final {
+ public:
+  CZun3dWorld(IZunCallback& callback, QLXCoreServices& services);
+  ~CZun3dWorld();
+  CZun3dWorld(const CZun3dWorld&) = delete;
+  CZun3dWorld& operator=(const CZun3dWorld&) = delete;
+
+  IZunCallback& callback() const { return *callback_; }
+  QLXSceneGraph* sceneGraph() const { return graph_.get(); }
+  QLXScheduler* scheduler() const { return scheduler_.get(); }
+  QLXCoreServices* services() const { return services_.get(); }
+  bool alive() const { return graph_ != nullptr; }
+
+  // Families. Counts answer 0 and the rest kErr3dGone once the world is gone.
+  int32_t count(Family3d family);
+  ZunResult byName(Family3d family, std::string_view name, Ref<QLXMarker>& out);
+  ZunResult byIndex(Family3d family, int32_t index, Ref<QLXMarker>& out);
+  ZunResult deleteByName(Family3d family, std::string_view name);
+  ZunResult deleteByIndex(Family3d family, int32_t index);
+  // Enters a new object of the family's engine class under the name; a node joins no hierarchy here.
+  ZunResult create(Family3d family, std::string_view name, Ref<QLXMarker>& out);
+  // Enters an object made elsewhere; a taken name is refused with kErr3dNameTaken.
+  ZunResult addEntry(Family3d family, std::string_view name, QLXMarker& object);
+  Ref<QLXNode> worldGroup();
+
+  // The script value of an object: its wrapper's, made on first need. Void for null.
+  ZunResult valueOf(Family3d family, QLXMarker* object, ScriptValue& out);
+
+  // Every wrapper the world made goes dead; scripts keep them as dead wrappers.
+  void detachWrappers();
+  // Lets go of the wrapper of an object that leaves the world.
+  void detachWrapper(QLXMarker& object);
+
+  // The world as a world file, every palette.
+  ZunResult write(std::vector<uint8_t>& out);
+  // Reads a world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
+  // fresh ones, and `renames` maps names of the node palette first.
+  ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
+                 const std::vector<std::pair<std::string, std::string>>& renames = {});
+
+  // Empties the world to a new one with its default camera, all wrappers dead. The owner of the engine may renew
+  // the world's services for this; the world then goes on with those.
+  ZunResult reset();
+  using Renewal = std::function<QLXCoreServices*()>;
+  void setRenewal(Renewal renew) { renew_ = std::move(renew); }
+
+  // Orientation of new planes, as constants of the vocabulary.
+  ZunResult setOrientation(Symbol mode);
+  Symbol orientation();
+
+  // What the next save writes: 0 the world as loaded, 1 to 4 what the writer marks.
+  int32_t saveMode() const { return saveMode_; }
+  void setSaveMode(int32_t mode) { saveMode_ = mode >= 1 && mode <= 4 ? mode : 0; }
+
+  // Lets go of the engine; every operation then answers that the world is gone.
+  void end();
+
+ private:
+  friend class WorldWrapperRegistry;
+  ZunResult palette(Family3d family, Ref<QLXPalette>& out);
+  ZunResult nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id);
+  ZunResult deleteEntry(QLXPalette& palette, uint32_t id);
+  ZunResult deleteNode(Family3d family, uint32_t id);
+  ZunResult makeDefaultView();
+  ZunResult attach();
+
+  Ref<IZunCallback> callback_;
+  Ref<QLXCoreServices> services_;
+  Ref<QLXSceneGraph> graph_;
+  Ref<QLXScheduler> scheduler_;
+  struct Wrapped {
+    Ref<QLXMarker> object;
+    Ref<World3dWrapper> wrapper;
+  };
+  std::vector<Wrapped> wrappers_;
+  int32_t saveMode_ = 0;
+  Renewal renew_;
+};
+
+inline constexpr std::string_view kDefaultViewName3d = "DefaultView";
+
+// The family of a node, by the engine interfaces it answers.
+Family3d NodeFamily(QLXNode& node);
+Kind3d FamilyKind(Family3d family);
+
+}  // namespace ruvi

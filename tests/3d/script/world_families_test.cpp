@@ -1,0 +1,160 @@
+// A 3D member's world as scripts reach it: its families of objects, their wrappers, what a wrapper answers once its
+// object is gone, and the world through a world file and back.
+#include <gtest/gtest.h>
+
+#include "3d/script/engine/world_scene.h"
+#include "3d/script/member/world_asset.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/member_methods.h"
+#include "3d/script/world/world_object.h"
+#include "support/authored_cases.h"
+#include "support/movie_builder.h"
+
+namespace ruvi {
+namespace {
+
+TEST(WorldFamilies, ScriptsCountFindMakeAndDelete) {
+  expectAuthored({
+      {"m = new(#quellarin3d);put [m.modelCount(), m.groupCount(), m.cameraCount(), m.lightCount()]", "[0, 1, 1, 0]"},
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");put b;put m.modelCount();put [m.model(1), m.model(\"BOX\")]",
+       "model(\"box\") | 1 | [model(\"box\"), model(\"box\")]"},
+      {"m = new(#quellarin3d);put m.model(\"none\");put m.model(0)", "VOID | error 61"},
+      {"m = new(#quellarin3d);put m.modelCount(1)", "error 21"},
+      {"m = new(#quellarin3d);put ilk(m.newModel(\"q\"));put m.newModel(\"q\")", "#model | error 115"},
+      {"m = new(#quellarin3d);put [m.group(1).name, m.camera(1), m.model(\"DefaultView\")]",
+       "[\"World\", camera(\"DefaultView\"), VOID]"},
+      // The World, the default camera and the default texture stay, whatever case their names are given in.
+      {"m = new(#quellarin3d);put [m.deleteCamera(\"defaultview\"), m.deleteCamera(1), m.deleteGroup(1)]", "[0, 0, 0]"},
+      {"m = new(#quellarin3d);l = m.newLight(\"sun\");put l;put m.deleteModel(\"sun\");put m.lightCount()",
+       "light(\"sun\") | 0 | 1"},
+      {"m = new(#quellarin3d);put m.dbgPropList()",
+       "[#modelResource, #model, #light, #shader, #texture, #camera, #motion, #group]"},
+      {"m = new(#quellarin3d);m.newGroup(\"g\");m.newCamera(\"c\");put [m.group(2), m.camera(2), m.groupCount()]",
+       "[group(\"g\"), camera(\"c\"), 2]"},
+  });
+}
+
+TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
+  expectAuthored({
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");put m.model(1) = b;put [m.deleteModel(\"box\"), "
+       "m.deleteModel(\"box\")];put [voidP(b), b = VOID];put b;put b.name",
+       "1 | [1, 0] | [1, 1] | VOID | error 116"},
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");c = m.newGroup(\"g\");put b = c;m.deleteModel(1);"
+       "m.deleteGroup(2);put b = c;put ilk(b)",
+       "0 | 1 | error 116"},
+      // A name freed by a deletion is taken again.
+      {"m = new(#quellarin3d);b = m.newModel(\"a\");m.deleteModel(\"a\");put m.model(\"a\");put m.newModel(\"a\")",
+       "VOID | model(\"a\")"},
+      {"m = new(#quellarin3d);b = m.newModel(\"a\");m.resetWorld();put b;put m.modelCount();put m.camera(1);"
+       "put m.newModel(\"a\")",
+       "VOID | 0 | camera(\"DefaultView\") | model(\"a\")"},
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");put b.nothing;b.name = \"x\"", "error 55"},
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");b.name = \"x\"", "error 108"},
+  });
+}
+
+TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
+  expectAuthored({
+      {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"
+       "put m.FileSaveMode",
+       "#saveOriginal | #saveAll | #saveOriginal"},
+      {"m = new(#quellarin3d);put m.PrimitiveOrientation;m.PrimitiveOrientation = #PreRelease;"
+       "put m.PrimitiveOrientation;m.PrimitiveOrientation = #sideways",
+       "#NegZForwardYUp | #PreRelease | error 121"},
+      {"m = new(#quellarin3d);m.debugFlags = 6;put m.debugFlags", "6"},
+      {"m = new(#quellarin3d);put m.newPrimitive()", "error 5"},
+  });
+}
+
+// The callback through which a world makes its wrappers; the worlds here make none.
+class NoHost final : public Component<IZunCallback> {
+ public:
+  ZunResult newObject(const ZunID&, Ref<IZunUnknown>&) override { return kErrNoClass; }
+  RegCache& GetRegistry() override { std::abort(); }
+};
+
+struct World {
+  Ref<CZun3dScene> scene = makeRef<CZun3dScene>([] { return 0u; });
+  Ref<NoHost> host = makeRef<NoHost>();
+  std::unique_ptr<CZun3dWorld> world;
+
+  World() {
+    EXPECT_EQ(scene->Initialize(), qlx::kOk);
+    world = std::make_unique<CZun3dWorld>(*host, *scene->services());
+  }
+  Ref<QLXMarker> make(Family3d family, std::string_view name) {
+    Ref<QLXMarker> object;
+    EXPECT_EQ(world->create(family, name, object), kOk) << name;
+    return object;
+  }
+};
+
+// These codes have no script error of their own, so they are seen where the member hands them on.
+TEST(WorldFamilies, AnswerTheWorldsOwnCodes) {
+  World w;
+  w.make(Family3d::Lights, "sun");
+  Ref<QLXMarker> found;
+  EXPECT_EQ(w.world->byName(Family3d::Models, "sun", found), kErr3dNotSupported);
+  EXPECT_EQ(w.world->byName(Family3d::Models, "moon", found), kErr3dNotFound);
+  EXPECT_EQ(w.world->byName(Family3d::Groups, "sun", found), kErr3dNotFound);
+  EXPECT_EQ(w.world->deleteByName(Family3d::Cameras, "DEFAULTVIEW"), kErr3dBadIndex);
+  EXPECT_EQ(w.world->deleteByName(Family3d::Groups, "World"), kErr3dNotFound);
+  EXPECT_EQ(w.world->create(Family3d::Lights, "sun", found), kErr3dNameTaken);
+  EXPECT_EQ(w.world->create(Family3d::Models, "", found), kErrBadParam);
+  EXPECT_EQ(w.world->byIndex(Family3d::Models, 0, found), kErr3dNotFound);
+  // Deleting a light takes its own light resource, never the default one.
+  const int32_t resources = w.world->count(Family3d::LightResources);
+  EXPECT_EQ(w.world->deleteByName(Family3d::Lights, "sun"), kOk);
+  EXPECT_EQ(w.world->count(Family3d::LightResources), resources - 1);
+  EXPECT_EQ(w.world->byName(Family3d::Lights, "sun", found), kErrInternal);
+  EXPECT_EQ(w.world->create(Family3d::Models, "sun", found), kOk);
+  w.world->end();
+  EXPECT_EQ(w.world->byName(Family3d::Models, "sun", found), kErr3dGone);
+  EXPECT_EQ(w.world->count(Family3d::Groups), 0);
+  ZunMmCallInfo call{.method = sym_NameStoreFind("modelCount")};
+  EXPECT_EQ(CallWorldMethod(*w.world, call), kErr3dGone);
+  ScriptValue value;
+  EXPECT_EQ(GetWorldProperty(*w.world, sym_NameStoreFind("nothing"), value), kErrNoSuchProperty);
+}
+
+TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
+  World source;
+  source.make(Family3d::Models, "box");
+  source.make(Family3d::Groups, "rack");
+  std::vector<uint8_t> file;
+  ASSERT_EQ(source.world->write(file), kOk);
+
+  World copy;
+  ASSERT_EQ(copy.world->read(file.data(), file.size(), false), kOk);
+  Ref<QLXMarker> found;
+  EXPECT_EQ(copy.world->byName(Family3d::Models, "box", found), kOk);
+  EXPECT_EQ(copy.world->byName(Family3d::Groups, "rack", found), kOk);
+  EXPECT_EQ(copy.world->count(Family3d::Models), 1);
+
+  // Into a world that has them already: the copies take fresh names, the model the one asked for.
+  ASSERT_EQ(copy.world->read(file.data(), file.size(), true, {{"box", "box2"}}), kOk);
+  EXPECT_EQ(copy.world->count(Family3d::Models), 2);
+  EXPECT_EQ(copy.world->byName(Family3d::Models, "box2", found), kOk);
+  EXPECT_EQ(copy.world->byName(Family3d::Models, "box", found), kOk);
+  EXPECT_EQ(copy.world->count(Family3d::Groups), 3);
+
+  EXPECT_EQ(copy.world->read(file.data(), 3, false), kErrUnknownFormat);
+}
+
+TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {
+  TestBundle bundle;
+  bundle.author("a.vmov", "m = new(#quellarin3d)\nm.newModel(\"box\")\nm.newLight(\"sun\")");
+  const std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  const Bytes& chunk = movie->cast().members.at(1).chunks.at(0).second;
+  const std::optional<ByteSpan> file = worldFileOfChunk(chunk);
+  ASSERT_TRUE(file && !file->empty());
+  World reloaded;
+  ASSERT_EQ(reloaded.world->read(file->data(), file->size(), false), kOk);
+  Ref<QLXMarker> found;
+  EXPECT_EQ(reloaded.world->byName(Family3d::Models, "box", found), kOk);
+  EXPECT_EQ(reloaded.world->byName(Family3d::Lights, "sun", found), kOk);
+}
+
+}  // namespace
+}  // namespace ruvi
