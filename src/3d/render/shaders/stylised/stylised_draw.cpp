@@ -1,0 +1,79 @@
+#include "3d/render/shaders/stylised/stylised_draw.h"
+
+#include <cmath>
+
+#include "3d/base/material.h"
+#include "3d/base/sg_matrix.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+
+namespace ruvi {
+
+namespace {
+QLXVector3 unit(QLXVector3 v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0 ? QLXVector3{v.x / length, v.y / length, v.z / length} : v;
+}
+}  // namespace
+
+QLXVector3 QLXShadingLight::toward(const QLXVector3& position) const {
+  if (!positional()) return vector;
+  return unit({position.x - vector.x, position.y - vector.y, position.z - vector.z});
+}
+
+QLXRESULT qlxChooseShadingLight(uint32_t lightCount, QLXLight** lights, QLXShadingLight* out) {
+  if (lightCount == 0 || !lights) return qlx::kOutOfRange;
+  *out = {};
+  for (uint32_t i = 0; i < lightCount && !out->node; ++i) {
+    Ref<QLXLightResource> resource;
+    if (!lights[i] || qlxFailed(lights[i]->GetLightResource(&resource)) || !resource) continue;
+    if (resource->GetType() != 0) *out = {lights[i], resource, resource->GetType(), {}};
+  }
+  if (out->node) return qlx::kOk;
+  if (!lights[0]) return qlx::kNullPointer;
+  Ref<QLXLightResource> first;
+  const QLXRESULT fetched = lights[0]->GetLightResource(&first);
+  if (qlxFailed(fetched)) return fetched;
+  if (!first) return qlx::kNullPointer;
+  *out = {lights[0], first, first->GetType(), {}};
+  return qlx::kOk;
+}
+
+QLXRESULT qlxPlaceShadingLight(QLXShadingLight* light, const QLXMatrix4x4& model) {
+  QLXSGMatrix world;
+  const QLXRESULT fetched = light->node->GetWorldMatrix(&world);
+  if (qlxFailed(fetched)) return fetched;
+  const float w = light->positional() ? 1.0f : 0.0f;
+  const QLXSGVector inWorld = world * QLXSGVector(0, 0, light->positional() ? 0.0f : -1.0f, w);
+  QLXMatrix4x4 toModel;
+  if (qlxFailed(toModel.Invert3x4(model))) return qlx::kOutOfRange;
+  const std::array<float, 4> placed = toModel.transform({inWorld.x, inWorld.y, inWorld.z, w});
+  light->vector = {placed[0], placed[1], placed[2]};
+  if (light->type == 1) light->vector = unit(light->vector);
+  return qlx::kOk;
+}
+
+QLXRESULT qlxCopyWithLayers(QLXMeshInterleaved& source, uint32_t layers, std::unique_ptr<QLXMesh>* out) {
+  QLXMeshFactory* factory = source.GetFactory();
+  std::unique_ptr<QLXMesh> copy = factory ? factory->CreateMesh() : QLXMeshInterleavedFactory::Shared().CreateMesh();
+  if (!copy) return qlx::kOutOfMemory;
+  QLXRESULT result =
+      copy->Allocate(vertex::withLayers(source.GetAttributes(), layers), source.GetNumVertices(), source.GetNumFaces());
+  if (qlxSucceeded(result)) result = copy->Copy(source);
+  if (qlxFailed(result)) return result;
+  *out = std::move(copy);
+  return qlx::kOk;
+}
+
+Ref<QLXMaterialResource> qlxShadingMaterial(QLXSceneGraph* graph, uint32_t id) {
+  if (!graph) return nullptr;
+  Ref<QLXPalette> palette;
+  if (qlxFailed(graph->GetPalette(QLXPaletteType::Materials, &palette)) || !palette) return nullptr;
+  for (const uint32_t entry : {id, 0u}) {
+    Ref<QLXMaterialResource> found;
+    if (qlxSucceeded(palette->GetResourcePtr(entry, &found)) && found) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace ruvi

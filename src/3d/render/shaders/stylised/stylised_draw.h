@@ -1,0 +1,57 @@
+// What the stylised shaders share: the light they shade by, taken from the lights that the view's draw collected,
+// the vector from it to a vertex in the model's own space, and the working copy of a draw's mesh that carries the
+// texture coordinates they compute.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "3d/base/matrix.h"
+#include "3d/base/result.h"
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/scene/lights/light_resource.h"
+
+namespace ruvi {
+
+class QLXLight;
+class QLXMaterialResource;
+class QLXSceneGraph;
+
+// The light a stylised shader shades by: the first of the list that is not ambient, else the first.
+struct QLXShadingLight {
+  QLXLight* node = nullptr;
+  Ref<QLXLightResource> resource;
+  uint32_t type = 0;
+  // For point and spot lights the light's position, for the others its direction, in the model's space.
+  QLXVector3 vector;
+
+  bool positional() const { return type == 2 || type == 3; }
+  // The unit vector along which the light reaches a vertex at `position`.
+  QLXVector3 toward(const QLXVector3& position) const;
+};
+
+// kOutOfRange for an empty list; a light without a resource fails as fetching it does.
+QLXRESULT qlxChooseShadingLight(uint32_t lightCount, QLXLight** lights, QLXShadingLight* out);
+// Puts the chosen light's vector into the space of a draw whose model matrix is `model`.
+QLXRESULT qlxPlaceShadingLight(QLXShadingLight* light, const QLXMatrix4x4& model);
+
+// How much a surface of normal `normal` faces the light along `toward`: -(toward . normal), or 0 facing away.
+inline float qlxFacing(const QLXVector3& toward, const QLXVector3& normal) {
+  const float d = toward.x * normal.x + toward.y * normal.y + toward.z * normal.z;
+  return d <= 0 ? -d : 0.0f;
+}
+
+// A copy of `source`, made by its own factory (or the shared one), with `layers` texture layers; the source's
+// layers beyond that are dropped and new ones start at (0, 0).
+QLXRESULT qlxCopyWithLayers(QLXMeshInterleaved& source, uint32_t layers, std::unique_ptr<QLXMesh>* out);
+inline QLXMeshInterleaved* qlxInterleaved(QLXMesh* mesh) {
+  void* interleaved = nullptr;
+  return mesh && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))
+             ? static_cast<QLXMeshInterleaved*>(interleaved)
+             : nullptr;
+}
+
+// The material of entry `id` of the world's material palette, or of entry 0, the default, when that one has none.
+Ref<QLXMaterialResource> qlxShadingMaterial(QLXSceneGraph* graph, uint32_t id);
+
+}  // namespace ruvi
