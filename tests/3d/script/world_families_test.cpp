@@ -53,6 +53,23 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
   });
 }
 
+TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
+  expectAuthored({
+      {"m = new(#quellarin3d);r = m.newModelResource(\"ball\", #sphere);put r;put m.modelResource(\"ball\") = r",
+       "modelResource(\"ball\") | 1"},
+      {"m = new(#quellarin3d);put m.newModelResource(\"t\", #teapot)", "error 121"},
+      {"m = new(#quellarin3d);put m.newModelResource(\"t\", #box, #left)", "error 121"},
+      {"m = new(#quellarin3d);put m.newModelResource(\"t\")", "error 25"},
+      {"m = new(#quellarin3d);put m.newModelResource(1, #box)", "error 10"},
+      {"m = new(#quellarin3d);s = m.newShader(\"gold\", #standard);put s;put m.shader(\"gold\") = s",
+       "shader(\"gold\") | 1"},
+      {"m = new(#quellarin3d);put m.newShader(\"gold\", #standard, 1)", "error 22"},
+      {"m = new(#quellarin3d);m.newShader(\"gold\", #standard);put m.newShader(\"gold\", #standard)", "error 115"},
+      {"m = new(#quellarin3d);put m.newLight(\"sun\", #directional);put m.newLight(\"moon\", #dark)",
+       "light(\"sun\") | error 121"},
+  });
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"

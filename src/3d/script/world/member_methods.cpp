@@ -132,9 +132,14 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   if (count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   if (family == Family3d::Models && count == 2) return kErrNoSuchMethod;
-  if (family == Family3d::Lights && count == 2) return kErrNotSupported;
   Ref<QLXMarker> object;
-  if (const ZunResult result = world.create(family, argument(call, 0).text(), object); failed(result)) return result;
+  if (family == Family3d::Lights) {
+    const Symbol type = count == 2 && argument(call, 1).isSymbol() ? argument(call, 1).symbol() : Symbol{};
+    if (count == 2 && type == Symbol{}) return kErrSymbolExpected;
+    if (const ZunResult result = world.newLight(argument(call, 0).text(), type, object); failed(result)) return result;
+  } else if (const ZunResult result = world.create(family, argument(call, 0).text(), object); failed(result)) {
+    return result;
+  }
   const auto node = qlxQuery<QLXNode>(object);
   const Ref<QLXNode> root = world.worldGroup();
   if (node && root) node->SetParent(root.get());
@@ -142,6 +147,45 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     view->SetSceneRoot(root.get());
   }
   return world.valueOf(family, object.get(), call.result);
+}
+
+// (name, kind [, facing]): a primitive of a known kind; planes face back unless the world keeps the old orientation.
+ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 2 || count > 3) return kErrArguments5;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  const ScriptValue& kind = argument(call, 1);
+  if (!kind.isSymbol() || LookupPropertyIndex(Kind3d::KnownPrimitive, kind.symbol()) == kNoSuchName) {
+    return kErrBadParam;
+  }
+  Symbol facing = sym_NameStoreFind("front");
+  if (count == 3) {
+    if (!argument(call, 2).isSymbol()) return kErrBadParam;
+    facing = argument(call, 2).symbol();
+  } else if (kind.symbol() == sym_NameStoreFind("plane") &&
+             world.orientation() != ConstantSymbol(constant3d::kPreRelease)) {
+    facing = sym_NameStoreFind("back");
+  }
+  Ref<QLXMarker> resource;
+  if (const ZunResult result = world.newModelResource(argument(call, 0).text(), kind.symbol(), facing, resource);
+      failed(result)) {
+    return result;
+  }
+  return world.valueOf(Family3d::ModelResources, resource.get(), call.result);
+}
+
+ZunResult newShader(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count == 3) return kErrArguments2;
+  if (count != 2) return kErrArguments5;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  if (!argument(call, 1).isSymbol()) return kErrSymbolExpected;
+  Ref<QLXMarker> shader;
+  if (const ZunResult result = world.newShader(argument(call, 0).text(), argument(call, 1).symbol(), shader);
+      failed(result)) {
+    return result;
+  }
+  return world.valueOf(Family3d::Shaders, shader.get(), call.result);
 }
 
 ZunResult propertyList(CZun3dWorld& world, ZunMmCallInfo& call) {
@@ -194,6 +238,9 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
       if (argumentCount(call) != 0) return kErrArguments1;
       return world.reset();
     case kDbgPropList: return propertyList(world, call);
+    case kNewModelResource: return newModelResource(world, call);
+    case kNewShader:
+    case kNewShader2: return newShader(world, call);
     default: return kErrNotSupported;
   }
 }

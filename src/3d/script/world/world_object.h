@@ -87,6 +87,14 @@ class CZun3dWorld final {
   ZunResult addEntry(Family3d family, std::string_view name, QLXMarker& object);
   Ref<QLXNode> worldGroup();
 
+  // A model resource of a kind that the primitives table names, facing as a constant says; without a name it stays
+  // out of the palette, reachable through its wrapper alone.
+  ZunResult newModelResource(std::string_view name, Symbol kind, Symbol facing, Ref<QLXMarker>& out);
+  // A shader of a kind, drawing with the material of its own name, made white when there was none.
+  ZunResult newShader(std::string_view name, Symbol kind, Ref<QLXMarker>& out);
+  // A light of its own light resource, of the type a constant names (#ambient, #directional, #point, #spot).
+  ZunResult newLight(std::string_view name, Symbol type, Ref<QLXMarker>& out);
+
   // The script value of an object: its wrapper's, made on first need. Void for null.
   ZunResult valueOf(Family3d family, QLXMarker* object, ScriptValue& out);
 

@@ -1,0 +1,127 @@
+// The creations that take more than an entry in a palette: model resources and shaders by kind, lights of a type.
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/shaders/material_resource.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/world_object.h"
+
+namespace ruvi {
+namespace {
+
+// The kinds of model resource that scripts make, by the name of their kind.
+struct ResourceKind {
+  std::string_view name;
+  Ref<QLXMarker> (*make)();
+};
+
+template <class Generator>
+Ref<QLXMarker> makeGenerator() {
+  return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<Generator>().get()));
+}
+
+constexpr ResourceKind kResourceKinds[] = {
+    {"sphere", &makeGenerator<CQLXSphereGenerator>},
+    {"box", &makeGenerator<CQLXBoxGenerator>},
+    {"cylinder", &makeGenerator<CQLXCylinderGenerator>},
+    {"plane", &makeGenerator<CQLXPlaneGenerator>},
+};
+
+// Facings of a primitive, by the constants front, back and both.
+constexpr int32_t kFacingConstants[] = {93, 94, 95};
+
+constexpr std::string_view kStandardShaderKind = "standard";
+
+constexpr QLXLightType kLightTypes[] = {QLXLightType::Ambient, QLXLightType::Directional, QLXLightType::Point,
+                                        QLXLightType::Spot};
+
+}  // namespace
+
+ZunResult CZun3dWorld::newModelResource(std::string_view name, Symbol kind, Symbol facing, Ref<QLXMarker>& out) {
+  out = nullptr;
+  if (!sceneGraph()) return kErr3dGone;
+  const ResourceKind* found = nullptr;
+  for (const ResourceKind& row : kResourceKinds) {
+    if (sym_NameStoreFind(row.name) == kind) found = &row;
+  }
+  if (!found) return kErr3dNotFound;
+  const Ref<QLXMarker> resource = found->make();
+  if (const auto primitive = qlxQuery<QLXPrimitive>(resource)) {
+    // By symbol: front and back are also earlier constants of another meaning.
+    uint8_t code = 0;
+    while (code < std::size(kFacingConstants) && ConstantSymbol(kFacingConstants[code]) != facing) ++code;
+    if (code == std::size(kFacingConstants)) return kErrBadParam;
+    primitive->SetFacing(code);
+  }
+  if (const ZunResult result = MapEngineResult(resource->SetSceneGraph(sceneGraph())); failed(result)) return result;
+  if (!name.empty()) {
+    if (const ZunResult result = addEntry(Family3d::ModelResources, name, *resource); failed(result)) {
+      resource->SetSceneGraph(nullptr);
+      return result;
+    }
+  }
+  out = resource;
+  return kOk;
+}
+
+ZunResult CZun3dWorld::newShader(std::string_view name, Symbol kind, Ref<QLXMarker>& out) {
+  out = nullptr;
+  if (!sceneGraph()) return kErr3dGone;
+  // Only the standard shader draws here; the kinds that others draw are not made.
+  if (kind != sym_NameStoreFind(kStandardShaderKind)) return kErr3dNotFound;
+  if (name.empty()) return kErrBadParam;
+  Ref<QLXPalette> shaders;
+  if (const ZunResult result = palette(Family3d::Shaders, shaders); failed(result)) return result;
+  uint32_t taken = 0;
+  if (!qlxFailed(shaders->Find(std::string(name), &taken))) {
+    Ref<QLXUnknown> held;
+    shaders->GetResourcePtr(taken, &held);
+    if (held) return kErr3dNameTaken;
+  }
+  const auto shader = makeRef<CQLXShaderLitTexture>();
+  const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(static_cast<QLXShader*>(shader.get()));
+  if (const ZunResult result = MapEngineResult(marker->SetSceneGraph(sceneGraph())); failed(result)) return result;
+  // A material of the shader's name is used as it is.
+  Ref<QLXPalette> materials;
+  if (const ZunResult result = palette(Family3d::Materials, materials); failed(result)) return result;
+  uint32_t materialId = 0;
+  Ref<QLXUnknown> existing;
+  if (qlxFailed(materials->Find(std::string(name), &materialId)) ||
+      qlxFailed(materials->GetResourcePtr(materialId, &existing)) || !existing) {
+    const auto material = makeRef<CQLXMaterialResource>();
+    if (qlxFailed(material->SetSceneGraph(sceneGraph())) || qlxFailed(material->SetDiffuse(1, 1, 1)) ||
+        failed(addEntry(Family3d::Materials, name, *material)) ||
+        qlxFailed(materials->Find(std::string(name), &materialId))) {
+      marker->SetSceneGraph(nullptr);
+      return kErrOutOfMemory;
+    }
+  }
+  shader->SetMaterialId(materialId);
+  if (const ZunResult result = addEntry(Family3d::Shaders, name, *marker); failed(result)) {
+    marker->SetSceneGraph(nullptr);
+    return result;
+  }
+  out = marker;
+  return kOk;
+}
+
+ZunResult CZun3dWorld::newLight(std::string_view name, Symbol type, Ref<QLXMarker>& out) {
+  out = nullptr;
+  int32_t typeIndex = -1;
+  if (type != Symbol{}) {
+    typeIndex = LookupConstant(type);
+    if (typeIndex < constant3d::kAmbient || typeIndex > constant3d::kSpot) return kErrBadParam;
+  }
+  if (const ZunResult result = create(Family3d::Lights, name, out); failed(result)) return result;
+  if (typeIndex < 0) return kOk;
+  Ref<QLXLightResource> resource;
+  if (const auto light = qlxQuery<QLXLight>(out); light && !qlxFailed(light->GetLightResource(&resource)) && resource) {
+    resource->SetType(static_cast<uint32_t>(kLightTypes[typeIndex]));
+  }
+  return kOk;
+}
+
+}  // namespace ruvi
