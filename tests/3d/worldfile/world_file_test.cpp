@@ -187,6 +187,8 @@ TEST(WorldFile, VersionsAndCutFilesFailTheLoad) {
   loader->SetStreamComplete();
   EXPECT_EQ(loader->Execute(nullptr, nullptr, 1, nullptr), qlx::kBadFileData);
   EXPECT_EQ(loader->state(), loadstate::kFailed);
+  // The scheduler's timers let go of a failed load, so that it and its world can go.
+  EXPECT_EQ(loader->refCount(), 1);
 }
 
 TEST(WorldFile, AMergingLoadRenamesWhatCollides) {
@@ -248,6 +250,7 @@ TEST(WorldFile, MaterialsCarryTheFieldsTheirAttributesName) {
   const auto failing = makeRef<CQLXLoadManager>();
   failing->Initialize(other.services.get());
   EXPECT_EQ(failing->Load(bufferOf(bad).get(), nullptr, nullptr, true), qlx::kOutOfRange);
+  EXPECT_EQ(failing->refCount(), 1);
 }
 
 template <class Node>

@@ -168,8 +168,6 @@ QLXRESULT CQLXLoadManager::dispatch(QLXDataBlock& block) {
       if (version < block::kOldestFormatVersion || version > block::kFormatVersion) {
         fail();
         error_ = loaderror::kVersion;
-        removeTimer(readTimer_, readFinished_);
-        removeTimer(decodeTimer_, decodeFinished_);
         return qlx::kNotSupported;
       }
       return qlx::kOk;
@@ -299,6 +297,12 @@ void CQLXLoadManager::removeTimer(uint32_t& id, bool& finished) {
   }
   id = 0;
   finished = true;
+}
+
+void CQLXLoadManager::fail() {
+  state_ = loadstate::kFailed;
+  removeTimer(readTimer_, readFinished_);
+  removeTimer(decodeTimer_, decodeFinished_);
 }
 
 QLXRESULT CQLXLoadManager::Stop() {

@@ -72,7 +72,8 @@ class CQLXLoadManager final : public QLXTask {
   QLXRESULT postProgress();
   void removeTimer(uint32_t& id, bool& finished);
   QLXLoader* loader(QLXLoaderKind kind) const { return loaders_[size_t(kind)].get(); }
-  void fail() { state_ = loadstate::kFailed; }
+  // A failed load stays failed: its timers go, and with them the scheduler's hold on this manager.
+  void fail();
 
   Ref<QLXCoreServices> services_;
   Ref<CQLXBlockReader> reader_;
