@@ -666,21 +666,27 @@ void Layer3Decoder::State::antialias(const GranuleChannel& g, int ch) {
 }
 
 RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
+  static constexpr float kSilence[36] = {};
   const Tables& t = tables();
   const float* x = xr[ch];
   for (int sb = 0; sb < kSubbands; ++sb) {
     const float* in = x + sb * kSubbandSamples;
     const int type = g.windowSwitching && !(g.mixed && sb < 2) ? g.blockType : 0;
-    float z[36] = {};
-    if (type == kShortBlock) {
+    // The inputs' bits without their signs, which are none for a subband of zeros: either transform gives zeros.
+    uint32_t present = 0;
+    for (int k = 0; k < kSubbandSamples; ++k) present |= std::bit_cast<uint32_t>(in[k]) & 0x7FFFFFFFu;
+    float transformed[36];
+    const float* z = present == 0 ? kSilence : transformed;
+    if (present != 0 && type == kShortBlock) {
+      std::fill_n(transformed, 36, 0.0f);
       for (int w = 0; w < 3; ++w) {
         float y[12] = {};
         for (int k = 0; k < 6; ++k) {
           for (int i = 0; i < 12; ++i) y[i] += in[3 * k + w] * t.cos12[k][i];
         }
-        for (int i = 0; i < 12; ++i) z[6 + 6 * w + i] += y[i] * t.imdctWindow[2][i];
+        for (int i = 0; i < 12; ++i) transformed[6 + 6 * w + i] += y[i] * t.imdctWindow[2][i];
       }
-    } else if (std::any_of(in, in + kSubbandSamples, [](float x) { return x != 0; })) {
+    } else if (present != 0) {
       // Every input is taken, zeros too: adding nothing changes no sum, and the loops keep no branch to mispredict.
       float half[18] = {};
       for (int k = 0; k < 18; ++k) {
@@ -688,12 +694,12 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
       }
       // Output 17 - n is the opposite of output n, and output 53 - n equals output n.
       for (int n = 0; n < 9; ++n) {
-        z[n] = half[n];
-        z[17 - n] = -half[n];
-        z[18 + n] = half[9 + n];
-        z[35 - n] = half[9 + n];
+        transformed[n] = half[n];
+        transformed[17 - n] = -half[n];
+        transformed[18 + n] = half[9 + n];
+        transformed[35 - n] = half[9 + n];
       }
-      for (int i = 0; i < 36; ++i) z[i] *= t.imdctWindow[type][i];
+      for (int i = 0; i < 36; ++i) transformed[i] *= t.imdctWindow[type][i];
     }
     for (int i = 0; i < kSubbandSamples; ++i) {
       float value = z[i] + overlap[ch][sb][i];
