@@ -61,9 +61,23 @@ QLXRESULT CQLXSceneGraph::setDefault(QLXPaletteType type, const char* name, QLXM
   return object ? palette.SetDefaultResourcePtr(object) : qlx::kOk;
 }
 
+QLXRESULT CQLXSceneGraph::defaultStyle(QLXMarker* model) {
+  Ref<QLXModelData> data;
+  if (const auto head = qlxQuery<QLXModifier>(model)) data = head->GetInput();
+  if (!data) return qlx::kNotInitialised;
+  Ref<QLXPalette> styles;
+  QLXRESULT step = data->GetShaderListPalette(&styles);
+  if (qlxFailed(step)) return step;
+  auto style = makeRef<CQLXStyle>();
+  if (step = style->SetShaderCount(1, this); qlxFailed(step)) return step;
+  if (step = styles->SetDefault("DefaultStyle"); qlxFailed(step)) return step;
+  return styles->SetDefaultResourcePtr(static_cast<QLXStyle*>(style.get()));
+}
+
 QLXRESULT CQLXSceneGraph::makeDefaults() {
   QLXEngineFactory& factory = qlxEngineFactory();
   QLXRESULT result = qlx::kOk;
+  QLXRESULT styleResult = qlx::kOk;
   const auto made = [&](QLXPaletteType type, const char* name, auto make) {
     if (qlxFailed(result)) return;
     Ref<QLXMarker> object;
@@ -79,19 +93,13 @@ QLXRESULT CQLXSceneGraph::makeDefaults() {
   made(QLXPaletteType::Materials, "DefaultMaterial",
        [&](Ref<QLXMarker>* out) { return factory.MakeDefaultMaterial(this, out); });
   made(QLXPaletteType::ModelResources, "DefaultModel", [&](Ref<QLXMarker>* out) {
-    QLXRESULT step = factory.MakeDefaultModel(this, out);
-    if (qlxFailed(step) || !*out) return step;
-    // The default model's one mesh is drawn with the default shader, through the shader list "DefaultStyle".
-    Ref<QLXModelData> data;
-    if (const auto head = qlxQuery<QLXModifier>(*out)) data = head->GetInput();
-    if (!data) return qlx::kNotInitialised;
-    Ref<QLXPalette> styles;
-    if (step = data->GetShaderListPalette(&styles); qlxFailed(step)) return step;
-    auto style = makeRef<CQLXStyle>();
-    if (step = style->SetShaderCount(1, this); qlxFailed(step)) return step;
-    if (step = styles->SetDefault("DefaultStyle"); qlxFailed(step)) return step;
-    return styles->SetDefaultResourcePtr(static_cast<QLXStyle*>(style.get()));
+    if (const QLXRESULT step = factory.MakeDefaultModel(this, out); qlxFailed(step) || !*out) return step;
+    // The default model's one mesh is drawn with the default shader, through the shader list "DefaultStyle"; the
+    // model is kept whether or not that list can be made, and a failure to make it is the answer.
+    styleResult = defaultStyle(out->get());
+    return qlx::kOk;
   });
+  if (qlxSucceeded(result)) result = styleResult;
   made(QLXPaletteType::Shaders, "DefaultShader",
        [&](Ref<QLXMarker>* out) { return factory.MakeDefaultShader(this, out); });
   made(QLXPaletteType::Motions, "DefaultQLXMotion",

@@ -106,6 +106,7 @@ class CQLXSceneGraph final : public QLXSceneGraph {
  private:
   QLXRESULT makePalettes();
   QLXRESULT makeDefaults();
+  QLXRESULT defaultStyle(QLXMarker* model);
   QLXRESULT setDefault(QLXPaletteType type, const char* name, QLXMarker* object);
   // Visits the marker of every object of every palette, in palette order; false from `visit` stops that palette.
   template <class Visit>
