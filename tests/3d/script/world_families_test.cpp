@@ -70,6 +70,39 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
   });
 }
 
+constexpr const char* kHandlers = R"(
+on hit me
+  put "hit" && me
+end
+on tick me, since
+  put "tick"
+end
+)";
+
+TEST(WorldFamilies, HandlersHearTheEventsThatScriptsSend) {
+  const char* movie = "s = new(#script);s.scriptType = #movie;s.scriptText = kHandlers;m = new(#quellarin3d);";
+  const ScriptTexts texts = {{"kHandlers", kHandlers}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"put m.registerForEvent(#bang, #hit, 7);m.sendEvent(#bang);m.sendEvent(#bang)", "1 | \"hit 7\" | \"hit 7\""},
+      {"m.registerForEvent(#bang, #hit, 1);m.registerForEvent(#bang, #hit, 2);m.sendEvent(#bang)",
+       "\"hit 1\" | \"hit 2\""},
+      {"m.registerForEvent(#bang, #hit, 1);m.unregisterAllEvents();m.sendEvent(#bang);put 0", "0"},
+      {"m.registerForEvent(#bang, #hit, 1);m.resetWorld();m.sendEvent(#bang)", "error 12"},
+      {"put m.registerForEvent(#timeMS, #tick, 0, 10, 10, 0)", "1"},
+      {"put m.registerForEvent(#timeMS, #tick, 0)", "error 25"},
+      {"put m.registerForEvent(#keyDown, #hit, 0)", "error 97"},
+      {"put m.registerForEvent(#mousePick, #hit, 0)", "error 25"},
+      {"put m.registerForEvent(#collideWith, #hit, 0, 5)", "error 121"},
+      {"m.newModel(\"b\");put m.registerForEvent(#collideWith, #hit, 0, m.model(1))", "1"},
+      {"put m.registerForEvent(#mouseUp, #hit, 0)", "1"},
+      {"m.sendEvent(#timeMS)", "error 97"},
+  };
+  for (const auto& [statements, output] : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(movie + statements, ";", "\n"), texts), "\n", " | "), output)
+        << statements;
+  }
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"
@@ -119,6 +152,8 @@ TEST(WorldFamilies, AnswerTheWorldsOwnCodes) {
   EXPECT_EQ(w.world->create(Family3d::Lights, "sun", found), kErr3dNameTaken);
   EXPECT_EQ(w.world->create(Family3d::Models, "", found), kErrBadParam);
   EXPECT_EQ(w.world->byIndex(Family3d::Models, 0, found), kErr3dNotFound);
+  EXPECT_EQ(w.world->sendEvent(sym_NameStoreFind("timeMS")), kErr3dNotSupported);
+  EXPECT_EQ(w.world->sendEvent(sym_NameStoreFind("neverRegistered")), kErr3dNotFound);
   // Deleting a light takes its own light resource, never the default one.
   const int32_t resources = w.world->count(Family3d::LightResources);
   EXPECT_EQ(w.world->deleteByName(Family3d::Lights, "sun"), kOk);

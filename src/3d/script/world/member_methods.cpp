@@ -10,6 +10,7 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/values.h"
 
 namespace ruvi {
 namespace {
@@ -188,6 +189,57 @@ ZunResult newShader(CZun3dWorld& world, ZunMmCallInfo& call) {
   return world.valueOf(Family3d::Shaders, shader.get(), call.result);
 }
 
+// (event, handler, object [, model] or [, begin, period, repetitions]).
+ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 3) return kErrArguments3;
+  if (!argument(call, 0).isSymbol() || !argument(call, 1).isSymbol()) return kErrSymbolExpected;
+  const Event3d event = LookupEvent(argument(call, 0).symbol());
+  CZun3dWorld::EventTiming timing;
+  Ref<QLXNode> model;
+  switch (event) {
+    case Event3d::CollideWith: {
+      if (count != 4) return kErrArguments4;
+      Ref<IZunMmXValue> wrapped;
+      const auto services = query<IZunMmXValueServices>(world.callback());
+      if (!services || failed(services->ValueToXValue(argument(call, 3), wrapped))) return kErrBadParam;
+      const auto wrapper = query<World3dWrapper>(*wrapped);
+      QLXMarker* object = wrapper ? wrapper->object() : nullptr;
+      model = object ? qlxQuery<QLXNode>(object) : nullptr;
+      if (!model) return kErrBadParam;
+      break;
+    }
+    case Event3d::TimeFrame:
+    case Event3d::TimeMS:
+      if (count != 6) return kErrArguments5;
+      for (size_t i = 3; i < 6; ++i) {
+        if (!argument(call, i).isNumber()) return kErrIntegerExpected;
+      }
+      timing.begin = static_cast<uint32_t>(std::clamp<double>(argument(call, 3).number(), 0, UINT32_MAX));
+      timing.period = static_cast<uint32_t>(std::clamp<double>(argument(call, 4).number(), 0, UINT32_MAX));
+      timing.repetitions = static_cast<uint32_t>(std::clamp<double>(argument(call, 5).number(), 0, UINT32_MAX));
+      break;
+    case Event3d::MousePick: return count == 5 ? kErrArguments4 : kErrArguments5;
+    case Event3d::KeyDown:
+    case Event3d::KeyUp: return kErrInternal;
+    default:
+      if (count != 3) return kErrArguments3;
+  }
+  const ZunResult result = world.registerEvent(argument(call, 0).symbol(), argument(call, 1).symbol(),
+                                               argument(call, 2), timing, model.get());
+  call.result = failed(result) ? 0 : 1;
+  return result;
+}
+
+// Scripts raise the notifications that they registered by name; the world's own events come from the world.
+ZunResult sendEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
+  if (argumentCount(call) < 1) return kErrArguments1;
+  if (!argument(call, 0).isSymbol()) return kErrBadParam;
+  const Event3d event = LookupEvent(argument(call, 0).symbol());
+  if (event == Event3d::Custom && argumentCount(call) != 1) return kErrArguments1;
+  return world.sendEvent(argument(call, 0).symbol());
+}
+
 ZunResult propertyList(CZun3dWorld& world, ZunMmCallInfo& call) {
   const auto lists = query<IZunMmList>(world.callback());
   if (!lists) return kErrNoInterface;
@@ -233,7 +285,9 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
   switch (method) {
     case kUnregisterAllEvents:
       if (argumentCount(call) != 0) return kErrArgumentCount;
-      return MapEngineResult(world.scheduler()->Reset());
+      return world.unregisterAllEvents();
+    case kRegisterForEvent: return registerForEvent(world, call);
+    case kSendEvent: return sendEvent(world, call);
     case kResetWorld:
       if (argumentCount(call) != 0) return kErrArguments1;
       return world.reset();

@@ -25,6 +25,7 @@ class CZun3dPlainWrapper final : public ModuleObject<DefaultValue, World3dWrappe
     cached_ = ScriptValue();
   }
   bool alive() const override { return object_ != nullptr; }
+  QLXMarker* object() const override { return object_.get(); }
   ZunResult value(ScriptValue& out) override {
     if (cached_.isNone()) {
       if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;

@@ -99,6 +99,8 @@ ZunResult CZun3dWorld::attach() {
 }
 
 void CZun3dWorld::end() {
+  unregisterAllEvents();
+  notificationTypes_.clear();
   detachWrappers();
   graph_.reset();
   scheduler_.reset();
@@ -397,6 +399,8 @@ ZunResult CZun3dWorld::makeDefaultView() {
 
 ZunResult CZun3dWorld::reset() {
   if (!graph_) return kErr3dGone;
+  unregisterAllEvents();
+  notificationTypes_.clear();
   detachWrappers();
   if (renew_) {
     QLXCoreServices* renewed = renew_();

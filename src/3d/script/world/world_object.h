@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "3d/base/result.h"
@@ -25,6 +26,7 @@ class QLXNode;
 class QLXPalette;
 class QLXScheduler;
 class QLXSceneGraph;
+class QLXTask;
 class CZun3dWorld;
 
 // The families of a world's objects. The four node families share the node palette.
@@ -52,6 +54,8 @@ class World3dWrapper : public virtual IZunUnknown {
   virtual bool alive() const = 0;
   // The wrapper's own script value, the same every time while it lives.
   virtual ZunResult value(ScriptValue& out) = 0;
+  // The engine object, or null once detached.
+  virtual QLXMarker* object() const = 0;
 };
 
 // Makes the wrapper of one family's object; the classes of nodes, resources and shaders add theirs. The world's
@@ -116,6 +120,16 @@ class CZun3dWorld final {
   using Renewal = std::function<QLXCoreServices*()>;
   void setRenewal(Renewal renew) { renew_ = std::move(renew); }
 
+  // Script handlers of the world's events, called on the script's object; names that are no event of the world
+  // are notifications that scripts send themselves.
+  struct EventTiming {
+    uint32_t begin = 0, period = 0, repetitions = 0;
+  };
+  ZunResult registerEvent(Symbol event, Symbol handler, const ScriptValue& target, const EventTiming& timing,
+                          QLXNode* model);
+  ZunResult sendEvent(Symbol event);
+  ZunResult unregisterAllEvents();
+
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
   Symbol orientation();
@@ -135,6 +149,7 @@ class CZun3dWorld final {
   ZunResult deleteNode(Family3d family, uint32_t id);
   ZunResult makeDefaultView();
   ZunResult attach();
+  QLXRESULT notificationType(Symbol event, bool make, uint32_t& type);
 
   Ref<IZunCallback> callback_;
   Ref<QLXCoreServices> services_;
@@ -145,6 +160,12 @@ class CZun3dWorld final {
     Ref<World3dWrapper> wrapper;
   };
   std::vector<Wrapped> wrappers_;
+  struct Registration {
+    uint32_t id;
+    Ref<QLXTask> task;
+  };
+  std::vector<Registration> registrations_;
+  std::unordered_map<Symbol, uint32_t> notificationTypes_;
   int32_t saveMode_ = 0;
   Renewal renew_;
 };

@@ -1,0 +1,163 @@
+// Script handlers for a world's events: timers, the mouse, collisions, notifications by name, and events that
+// scripts send.
+#include "3d/script/world/world_object.h"
+
+#include "3d/scene/models/model.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/collision_manager.h"
+#include "3d/scene/schedule/input_manager.h"
+#include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/schedule/task.h"
+#include "3d/scene/schedule/time_manager.h"
+#include "3d/script/support/results.h"
+#include "interfaces/host/player.h"
+
+namespace ruvi {
+namespace {
+
+// Mouse bits of the input manager by event, from mouseDown on.
+constexpr uint32_t kMouseBits[] = {mouse::kLeftDown, mouse::kLeftUp, mouse::kRightDown, mouse::kRightUp};
+
+// The engine task of a registration: it calls the script's handler on the script's object.
+class CZun3dScriptCallback final : public QLXTask {
+ public:
+  CZun3dScriptCallback(CZun3dWorld& world, const ScriptValue& target, Symbol handler)
+      : world_(&world), target_(target), handler_(handler) {}
+
+  QLXRESULT Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    const auto player = world_ ? query<IZunVtPlayer>(world_->callback()) : nullptr;
+    if (!player || !data) return qlx::kOk;
+    std::vector<ScriptValue> args = {target_};
+    if (data->kind == taskkind::kTimer) {
+      const auto& timer = *static_cast<const TimerRecord*>(data);
+      args.insert(args.end(), {int64_t{timer.sinceLastFiring}, int64_t{timer.elapsedTotal}, int64_t{timer.span}});
+    } else if (data->kind == taskkind::kMouse) {
+      const auto& event = *static_cast<const MouseEventRecord*>(data);
+      ScriptValue picked = ScriptValue::makeVoid();
+      if (const auto node = qlxQuery<QLXNode>(event.picked)) world_->valueOf(NodeFamily(*node), node.get(), picked);
+      args.push_back(picked);
+    }
+    ScriptValue result;
+    player->CallHandler(handler_, args, &result);
+    return qlx::kOk;
+  }
+
+  // The world ends before the engine lets go of its tasks.
+  void forget() {
+    world_ = nullptr;
+    target_ = ScriptValue();
+  }
+
+ private:
+  CZun3dWorld* world_;
+  ScriptValue target_;
+  Symbol handler_;
+};
+
+}  // namespace
+
+ZunResult CZun3dWorld::registerEvent(Symbol event, Symbol handler, const ScriptValue& target, const EventTiming& timing,
+                                     QLXNode* model) {
+  if (!scheduler_) return kErr3dGone;
+  const Event3d kind = LookupEvent(event);
+  const auto task = makeRef<CZun3dScriptCallback>(*this, target, handler);
+  uint32_t id = 0;
+  QLXRESULT result = qlx::kOk;
+  switch (kind) {
+    case Event3d::CollideAny:
+    case Event3d::CollideWith: {
+      Ref<QLXCollisionManager> collisions;
+      result = scheduler_->GetCollisionManager(&collisions);
+      const Ref<QLXModel> watched = kind == Event3d::CollideWith ? qlxQuery<QLXModel>(model) : nullptr;
+      if (kind == Event3d::CollideWith && !watched) return kErrBadParam;
+      if (!qlxFailed(result)) result = collisions->RegisterCollisionHandler(0, task.get(), watched.get(), 0, &id);
+      break;
+    }
+    case Event3d::TimeFrame:
+    case Event3d::TimeMS: {
+      Ref<QLXTimeManager> timers;
+      result = scheduler_->GetTimeManager(&timers);
+      const bool frames = kind == Event3d::TimeFrame;
+      if (!qlxFailed(result)) {
+        result = timers->RegisterTimer(
+            timing.begin, frames ? timerflags::kRelativeSteps : timerflags::kRelativeMilliseconds, timing.repetitions,
+            timing.period, frames ? periodunit::kSteps : periodunit::kMilliseconds, task.get(), nullptr, 0, &id);
+      }
+      break;
+    }
+    case Event3d::MouseDown:
+    case Event3d::MouseUp:
+    case Event3d::RightMouseDown:
+    case Event3d::RightMouseUp: {
+      Ref<QLXInputManager> input;
+      result = scheduler_->GetInputManager(&input);
+      const uint32_t bits = kMouseBits[static_cast<int32_t>(kind) - static_cast<int32_t>(Event3d::MouseDown)];
+      if (!qlxFailed(result))
+        result = input->RegisterMouseHandler(bits, nullptr, model, 0, task.get(), nullptr, 0, &id);
+      break;
+    }
+    case Event3d::MousePick: return kErrArguments5;
+    case Event3d::KeyDown:
+    case Event3d::KeyUp: return kErrInternal;
+    default: {
+      Ref<QLXNotificationManager> notifications;
+      uint32_t type = 0;
+      result = scheduler_->GetNotificationManager(&notifications);
+      if (!qlxFailed(result)) result = notificationType(event, true, type);
+      if (!qlxFailed(result)) {
+        result = notifications->RegisterHandler(handlerkind::kNotification, type, 0, task.get(), nullptr, 0, &id);
+      }
+      break;
+    }
+  }
+  if (qlxFailed(result)) return MapEngineResult(result);
+  registrations_.push_back({id, task});
+  return kOk;
+}
+
+QLXRESULT CZun3dWorld::notificationType(Symbol event, bool make, uint32_t& type) {
+  const Event3d kind = LookupEvent(event);
+  if (kind == Event3d::AnimationStarted) return type = notificationtype::kAnimationStarted, qlx::kOk;
+  if (kind == Event3d::AnimationEnded) return type = notificationtype::kAnimationEnded, qlx::kOk;
+  if (const auto named = notificationTypes_.find(event); named != notificationTypes_.end()) {
+    return type = named->second, qlx::kOk;
+  }
+  if (!make) return qlx::kNotFound;
+  Ref<QLXNotificationManager> notifications;
+  if (const QLXRESULT result = scheduler_->GetNotificationManager(&notifications); qlxFailed(result)) return result;
+  if (const QLXRESULT result = notifications->NewNotificationType(&type); qlxFailed(result)) return result;
+  notificationTypes_[event] = type;
+  return qlx::kOk;
+}
+
+ZunResult CZun3dWorld::sendEvent(Symbol event) {
+  if (!scheduler_) return kErr3dGone;
+  const Event3d kind = LookupEvent(event);
+  if (kind != Event3d::AnimationStarted && kind != Event3d::AnimationEnded && kind != Event3d::Custom) {
+    return MapEngineResult(qlx::kNotSupported);
+  }
+  uint32_t type = 0;
+  if (const QLXRESULT result = notificationType(event, false, type); qlxFailed(result)) return MapEngineResult(result);
+  Ref<QLXNotificationManager> notifications;
+  if (const QLXRESULT result = scheduler_->GetNotificationManager(&notifications); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  NotificationRecord record;
+  record.kind = taskkind::kNotification;
+  record.type = type;
+  record.size = sizeof record;
+  return MapEngineResult(notifications->SubmitNotification(&record));
+}
+
+ZunResult CZun3dWorld::unregisterAllEvents() {
+  std::vector<Registration> all;
+  all.swap(registrations_);
+  for (const Registration& registration : all) {
+    if (scheduler_) scheduler_->Unregister(registration.id);
+    if (auto* callback = dynamic_cast<CZun3dScriptCallback*>(registration.task.get())) callback->forget();
+  }
+  return scheduler_ ? kOk : kErr3dGone;
+}
+
+}  // namespace ruvi
