@@ -35,7 +35,7 @@ inline constexpr QLXRESULT kNotFound = code(0x8000000D);
 inline constexpr QLXRESULT kNoNameMap = code(0x8000000F);   // also a window kind that the render layer refuses
 inline constexpr QLXRESULT kDrawFailed = code(0x8000000E);  // the hardware reported an error after a draw
 inline constexpr QLXRESULT kBufferTooSmall = code(0x80000010);
-inline constexpr QLXRESULT kBadGeometry = code(0x80000012);
+inline constexpr QLXRESULT kBadGeometry = code(0x80000012);  // also a stream announcing more than it holds
 inline constexpr QLXRESULT kUnknownClass = code(0x80002000);
 
 // Input, time, collision and scheduler services.

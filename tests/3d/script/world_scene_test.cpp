@@ -4,6 +4,7 @@
 
 #include "3d/render/recording/recording_layer.h"
 #include "3d/script/actor/world_renderer.h"
+#include "registry/streams/mem_stream.h"
 #include "support/world_fixture.h"
 
 namespace ruvi {
@@ -38,6 +39,25 @@ TEST(WorldScene, ItsModelsGoThroughAWorldFile) {
   ASSERT_EQ(again->Load(file.data(), file.size()), qlx::kOk);
   EXPECT_EQ(again->LoadState(), 4);
   EXPECT_EQ(drawsOf(*again), 2u);
+}
+
+// A member's media chunk reads through the load-stream task, and the load reports its states as it goes.
+TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
+  std::vector<uint8_t> file;
+  ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
+  Bytes chunk = {'3', 'D', 'E', 'M', 0, 0, 0, 0, 0, 0, 0, 2};
+  for (const int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<uint8_t>(file.size() >> shift));
+  chunk.insert(chunk.end(), file.begin(), file.end());
+  const auto world = newWorld();
+  std::vector<int32_t> states;
+  world->SetLoadStateObserver([&](int32_t state) { states.push_back(state); });
+  ASSERT_EQ(world->LoadFromStream(makeRef<CMemStream>(ByteSpan(chunk)).get()), qlx::kOk);
+  EXPECT_EQ(world->LoadState(), 4);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front(), 1);
+  EXPECT_EQ(states.back(), 4);
+  EXPECT_EQ(drawsOf(*world), 2u);
+  EXPECT_EQ(world->LoadFromStream(nullptr), qlx::kNullPointer);
 }
 
 // A field of view of 30 degrees down 150 rows at a distance of 250: 67 units make 75 rows, so a square of side 40

@@ -4,22 +4,41 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/schedule/input_manager.h"
+#include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/schedule/time_manager.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/tasks/load_stream_task.h"
+#include "3d/script/tasks/status_task.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
 namespace ruvi {
 
+// Hands the status task's news to the world while the world lives, holding no count on it.
+class CZun3dScene::StatusForwarder final : public QLXLoadStateListener {
+ public:
+  explicit StatusForwarder(CZun3dScene* world) : world_(world) {}
+  void OnLoadState(int32_t state) override {
+    if (world_ && world_->observer_) world_->observer_(state);
+  }
+  void forget() { world_ = nullptr; }
+
+ private:
+  CZun3dScene* world_;
+};
+
 CZun3dScene::CZun3dScene(QLXMillisecondClock clock) : clock_(std::move(clock)) {}
 
 CZun3dScene::~CZun3dScene() {
+  if (forwarder_) forwarder_->forget();
   if (loader_) loader_->Stop();
 }
 
 QLXRESULT CZun3dScene::Initialize() {
   if (loader_) loader_->Stop();
   loader_.reset();
+  streamTask_.reset();
   root_.reset();
   scheduler_.reset();
   graph_.reset();
@@ -32,7 +51,21 @@ QLXRESULT CZun3dScene::Initialize() {
   if (const QLXRESULT result = nodes->GetResourcePtr(0, &root_); qlxFailed(result) || !root_) {
     return qlxFailed(result) ? result : qlx::kNotInitialised;
   }
+  if (const QLXRESULT result = watchLoadStatus(); qlxFailed(result)) return result;
   return makeDefaultView();
+}
+
+QLXRESULT CZun3dScene::watchLoadStatus() {
+  if (!forwarder_) forwarder_ = makeRef<StatusForwarder>(this);
+  status_ = makeRef<CQLXStatusTask>();
+  status_->SetListener(forwarder_.get());
+  Ref<QLXNotificationManager> notices;
+  if (const QLXRESULT result = scheduler_->GetNotificationManager(&notices); qlxFailed(result)) return result;
+  uint32_t id = 0;
+  const QLXRESULT result =
+      notices->RegisterHandler(handlerkind::kNotification, kQlxLoadStatusNotice, 0, status_.get(), nullptr, 0, &id);
+  status_->SetUserData(id);
+  return result;
 }
 
 QLXRESULT CZun3dScene::Clear() { return Initialize(); }
@@ -80,6 +113,38 @@ QLXRESULT CZun3dScene::Load(const uint8_t* bytes, size_t size) {
   return loader_->Load(buffer.get(), nullptr, nullptr, true);
 }
 
+QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
+  if (!services_) return qlx::kNotInitialised;
+  if (!stream) return qlx::kNullPointer;
+  if (loader_ && loader_->state() == loadstate::kLoading) return qlx::kWrongState;
+  Ref<QLXCoreServices> weak;
+  if (const QLXRESULT result = services_->GetWeakInterface(&weak); qlxFailed(result)) return result;
+  Ref<QLXTimeManager> timers;
+  if (const QLXRESULT result = scheduler_->GetTimeManager(&timers); qlxFailed(result)) return result;
+  auto buffer = makeRef<CQLXDataBlock>();
+  auto task = makeRef<CQLXLoadStreamTask>();
+  task->SetCoreServices(weak.get());
+  task->SetBuffer(buffer.get());
+  // Every step of the scheduler reads on, for as long as the stream lasts.
+  uint32_t timer = 0;
+  if (const QLXRESULT result = timers->RegisterTimer(1, timerflags::kRelativeSteps, 0, 1, periodunit::kSteps,
+                                                     task.get(), nullptr, 0, &timer);
+      qlxFailed(result)) {
+    return result;
+  }
+  task->SetUserData(timer);
+  const QLXRESULT read = task->SetStream(stream);
+  if (qlxFailed(read) && read != qlx::kEndOfFileData) {
+    scheduler_->Unregister(task->GetUserData());
+    return read;
+  }
+  streamTask_ = task;
+  loader_ = makeRef<CQLXLoadManager>();
+  if (const QLXRESULT result = loader_->Initialize(services_.get()); qlxFailed(result)) return result;
+  if (task->finished()) loader_->SetStreamComplete();
+  return loader_->Load(buffer.get(), nullptr, nullptr, task->finished());
+}
+
 int32_t CZun3dScene::LoadState() const { return loader_ ? loader_->state() : loadstate::kNothing; }
 
 QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
@@ -98,6 +163,8 @@ QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
 
 QLXRESULT CZun3dScene::Service() {
   if (!scheduler_) return qlx::kNotInitialised;
+  // Once the stream has ended, a file cut short fails instead of waiting for more.
+  if (streamTask_ && streamTask_->finished() && loader_) loader_->SetStreamComplete();
   bool fired = false;
   return scheduler_->Service(&fired);
 }

@@ -10,10 +10,13 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/engine/script_factory.h"
+#include "platform/streams/zun_stream.h"
 
 namespace ruvi {
 
 class CQLXLoadManager;
+class CQLXLoadStreamTask;
+class CQLXStatusTask;
 class CQLXWriteManager;
 class QLXRenderLayer2;
 class QLXScheduler;
@@ -35,9 +38,15 @@ class CZun3dScene final : public QLXUnknown {
   // Drops everything and starts again with an empty world.
   QLXRESULT Clear();
 
-  // Reads a whole world file; its objects join the world. The state follows the load manager's load states.
+  // Reads a whole world file; its objects join the world.
   QLXRESULT Load(const uint8_t* bytes, size_t size);
+  // Reads a world from a stream of the player as it arrives, the member's media chunk or a plain world file: what
+  // the stream has now is read at once, the rest on the scheduler's steps.
+  QLXRESULT LoadFromStream(IZunStream* stream);
+  // 0 nothing loaded, 1 loading, 3 the first priority group is in, 4 loaded, -1 failed.
   int32_t LoadState() const;
+  // Told of each load state that the world's loading reports.
+  void SetLoadStateObserver(std::function<void(int32_t)> observer) { observer_ = std::move(observer); }
   // The world as a world file.
   QLXRESULT Write(std::vector<uint8_t>* out);
 
@@ -60,6 +69,8 @@ class CZun3dScene final : public QLXUnknown {
 
  private:
   QLXRESULT makeDefaultView();
+  QLXRESULT watchLoadStatus();
+  class StatusForwarder;
 
   QLXScriptFactoryUse factories_;  // first, so that it goes last
   QLXMillisecondClock clock_;
@@ -68,6 +79,10 @@ class CZun3dScene final : public QLXUnknown {
   Ref<QLXScheduler> scheduler_;
   Ref<QLXNode> root_;
   Ref<CQLXLoadManager> loader_;
+  Ref<CQLXLoadStreamTask> streamTask_;
+  Ref<CQLXStatusTask> status_;
+  Ref<StatusForwarder> forwarder_;
+  std::function<void(int32_t)> observer_;
 };
 
 }  // namespace ruvi

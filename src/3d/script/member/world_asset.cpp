@@ -82,8 +82,14 @@ ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
 ZunResult CZun3dAsset::InitNewMedia(uint32_t) { return World() ? kOk : kErrNoWorld; }
 
 ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
-  if (!stream) return World() ? kOk : kErrNoWorld;
-  return DefaultAsset::StreamInMedia(stream);
+  CZun3dScene* world = World();
+  if (!world) return kErrNoWorld;
+  if (!stream) return kOk;
+  if (world->LoadState() != loadstate::kNothing) {
+    if (scriptWorld_) scriptWorld_->end();
+    world->Clear();
+  }
+  return qlxFailed(world->LoadFromStream(stream)) ? kErrBadParam : kOk;
 }
 
 ZunResult CZun3dAsset::FreeMedia() {
@@ -91,19 +97,6 @@ ZunResult CZun3dAsset::FreeMedia() {
   if (scriptWorld_) scriptWorld_->end();
   if (world_) world_->Clear();
   return kOk;
-}
-
-ZunResult CZun3dAsset::loadMedia(ByteSpan bytes) {
-  CZun3dScene* world = World();
-  if (!world) return kErrNoWorld;
-  const std::optional<ByteSpan> file = worldFileOfChunk(bytes);
-  if (!file) return kErrBadParam;
-  if (file->empty()) return kOk;
-  if (world->LoadState() != loadstate::kNothing) {
-    if (scriptWorld_) scriptWorld_->end();
-    world->Clear();
-  }
-  return qlxFailed(world->Load(file->data(), file->size())) ? kErrBadParam : kOk;
 }
 
 Bytes CZun3dAsset::saveMedia() {

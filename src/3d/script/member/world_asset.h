@@ -34,6 +34,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
 
   ZunResult GetDefaultRect(GfxRect& rect) override;
   ZunResult InitNewMedia(uint32_t flags) override;
+  // Hands the stream to the world, whose load reads it on as it arrives.
   ZunResult StreamInMedia(IZunStream* stream) override;
   ZunResult FreeMedia() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
@@ -52,7 +53,6 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
 
  protected:
   Bytes saveMedia() override;
-  ZunResult loadMedia(ByteSpan bytes) override;
 
  private:
   ModuleHold hold_;

@@ -1,0 +1,215 @@
+#include "3d/script/tasks/load_stream_task.h"
+
+#include <array>
+
+#include "3d/scene/core/services.h"
+#include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/worldfile/manager/load_manager.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kMediaTag = 0x3344454D;  // "3DEM"
+constexpr uint64_t kMediaHeader = 16;
+// Fewer bytes than this hold no world file.
+constexpr uint32_t kShortestWorldFile = 16;
+
+uint32_t bigEndian(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// A read of exactly `count` bytes, or the stream's status; a short read at the end is the end of the stream.
+ZunResult readExactly(IZunStream& stream, uint8_t* into, size_t count, size_t* got) {
+  size_t read = 0;
+  ZunResult status = stream.Read(MutableByteSpan(into, count), &read);
+  if (got) *got = read;
+  if (!failed(status) && read < count) status = kErrEndOfStream;
+  return status;
+}
+
+}  // namespace
+
+// The player's stream codes in the engine's terms.
+QLXRESULT qlxStreamResult(ZunResult status) {
+  if (!failed(status)) return qlx::kOk;
+  switch (static_cast<uint32_t>(status)) {
+    case 0x80004001: return qlx::kNotSupported;
+    case 0x80040002: return qlx::kOutOfMemory;
+    case 0x80040006: return qlx::kBadFileData;
+    case 0x80040014:
+    case 0x80040052: return qlx::kFailed;
+    case 0x80040054: return qlx::kEndOfFileData;
+    case 0x80040057: return qlx::kStreamDataMissing;
+    case 0x800412e0: return qlx::kBytesNotYetAvailable;
+    case 0x80046000: return qlx::kNotSupported;
+    case 0x80046001: return qlx::kWrongState;
+    case 0x80046002: return qlx::kNotInitialised;
+    case 0x80046003: return qlx::kStreamFailed;
+    case 0x80046004: return qlx::kOutOfRange;
+    case 0x80046005: return qlx::kFailed;
+    default: return status == static_cast<ZunResult>(qlx::kBadGeometry) ? qlx::kBadGeometry : qlx::kStreamFailed;
+  }
+}
+
+CQLXLoadStreamTask::~CQLXLoadStreamTask() { closeStream(); }
+
+QLXRESULT CQLXLoadStreamTask::SetCoreServices(QLXCoreServices* services) {
+  if (!services) return qlx::kNullPointer;
+  if (services_) return qlx::kWrongState;
+  services_ = Ref<QLXCoreServices>(services);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadStreamTask::SetBuffer(CQLXDataBlock* block) {
+  buffer_ = Ref<CQLXDataBlock>(block);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadStreamTask::GetBuffer(Ref<CQLXDataBlock>* out) const {
+  if (!out) return qlx::kNullPointer;
+  *out = buffer_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXLoadStreamTask::SetStream(IZunStream* stream) {
+  if (!services_) return qlx::kNotInitialised;
+  Ref<QLXScheduler> scheduler;
+  if (const QLXRESULT result = services_->GetScheduler(&scheduler); qlxFailed(result)) return result;
+  if (!stream) closeStream();
+  return Process(stream, scheduler.get());
+}
+
+QLXRESULT CQLXLoadStreamTask::Execute(QLXTaskData*, QLXUnknown*, uint64_t userValue, QLXScheduler* scheduler) {
+  // The timer's user value is 0: the task reads on from the stream it was given.
+  (void)userValue;
+  return Process(nullptr, scheduler);
+}
+
+void CQLXLoadStreamTask::closeStream() {
+  if (!stream_) return;
+  (void)stream_->Close();
+  stream_.reset();
+}
+
+QLXRESULT CQLXLoadStreamTask::submit(QLXScheduler* scheduler, uint32_t code, uint32_t valueA, uint32_t valueB) {
+  Ref<QLXNotificationManager> notices;
+  if (!scheduler) return qlx::kNotInitialised;
+  if (const QLXRESULT result = scheduler->GetNotificationManager(&notices); qlxFailed(result)) return result;
+  LoadStatusRecord record;
+  record.kind = taskkind::kNotification;
+  record.type = kQlxLoadStatusNotice;
+  record.size = sizeof(LoadStatusRecord);
+  record.code = code;
+  record.valueA = valueA;
+  record.valueB = valueB;
+  return notices->SubmitNotification(&record);
+}
+
+// Finds where the world file lies in the stream. Answers a failed submission or sizing; `status` is the stream's.
+QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* status) {
+  if (const QLXRESULT posted = submit(scheduler, loadstatus::kState, loadstatus::kReadingStarted, 0);
+      qlxFailed(posted)) {
+    return posted;
+  }
+  int64_t position = 0;
+  if (*status = stream_->GetPos(position); failed(*status)) return qlx::kOk;
+  std::array<uint8_t, kMediaHeader> header{};
+  size_t got = 0;
+  if (*status = readExactly(*stream_, header.data(), 4, &got); failed(*status)) {
+    if (*status == kErrEndOfStream) *status = kErrStreamPosition;
+    return qlx::kOk;
+  }
+  int64_t end = 0;
+  if (*status = stream_->GetEnd(end); failed(*status)) return qlx::kOk;
+  if (bigEndian(header.data()) == kMediaTag) {
+    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return qlx::kOk;
+    const uint64_t announced = bigEndian(header.data() + 12);
+    // The world file must lie within the stream.
+    if (kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
+      *status = static_cast<ZunResult>(qlx::kBadGeometry);
+      return qlx::kOk;
+    }
+    start_ = kMediaHeader;
+    total_ = kMediaHeader + announced;
+  } else {
+    start_ = static_cast<uint64_t>(position);
+    if (*status = stream_->SetPos(position); failed(*status)) return qlx::kOk;
+    total_ = static_cast<uint64_t>(std::max<int64_t>(end, position));
+  }
+  if (total_ - start_ > UINT32_MAX) {
+    *status = kErrOutOfMemory;
+    return qlx::kOk;
+  }
+  length_ = static_cast<uint32_t>(total_ - start_);
+  if (!buffer_) return qlx::kNullPointer;
+  if (const QLXRESULT sized = buffer_->SetSize(length_); qlxFailed(sized)) return sized;
+  if (const QLXRESULT posted = submit(scheduler, loadstatus::kExpected, 0, length_); qlxFailed(posted)) return posted;
+  if (length_ < kShortestWorldFile) *status = kErrStreamPosition;
+  return qlx::kOk;
+}
+
+ZunResult CQLXLoadStreamTask::readData() {
+  if (length_ <= bytesRead_) return kOk;
+  if (qlxFailed(buffer_->SetSize(length_))) return kErrOutOfMemory;
+  size_t got = 0;
+  const ZunResult status = stream_->Read(MutableByteSpan(buffer_->data() + bytesRead_, length_ - bytesRead_), &got);
+  bytesRead_ += static_cast<uint32_t>(std::min<size_t>(got, length_ - bytesRead_));
+  if (qlxFailed(buffer_->SetSize(bytesRead_))) return kErrOutOfMemory;
+  return status;
+}
+
+QLXRESULT CQLXLoadStreamTask::Process(IZunStream* stream, QLXScheduler* scheduler) {
+  ZunResult status = kOk;
+  QLXRESULT engineFailure = qlx::kOk;
+  bool failedRead = false;
+  if (stream && stream != stream_.get()) {
+    closeStream();
+    if (status = stream->Open(StreamMode::Read, StreamSettings::ReadAhead); failed(status)) {
+      failedRead = true;
+    } else {
+      stream_ = Ref<IZunStream>(stream);
+      finished_ = false;
+    }
+  } else if (!stream_) {
+    // The stream has ended: the timer that read it is no longer needed.
+    if (scheduler && userData_ != 0) {
+      const Ref<CQLXLoadStreamTask> keep(this);
+      scheduler->Unregister(userData_);
+      userData_ = 0;
+    }
+    return qlxStreamResult(kErrEndOfStream);
+  }
+  if (!failedRead && total_ == 0) {
+    engineFailure = readHeader(scheduler, &status);
+    if (qlxFailed(engineFailure)) failedRead = true;
+    if (status == kErrDataNotAvailable) return qlxStreamResult(status);
+    if (failed(status)) failedRead = true;
+  }
+  if (!failedRead) {
+    status = readData();
+    if (status == kErrOutOfMemory) {
+      failedRead = true;
+    } else if (const QLXRESULT posted = submit(scheduler, loadstatus::kReceived, 0, bytesRead_); qlxFailed(posted)) {
+      return posted;
+    }
+  }
+  if (!failedRead && (status == kErrEndOfStream || start_ + bytesRead_ >= total_)) {
+    const ZunResult closed = stream_->Close();
+    stream_.reset();
+    total_ = 0;
+    finished_ = true;
+    status = failed(closed) ? closed : kErrEndOfStream;
+  }
+  if (failedRead) {
+    closeStream();
+    total_ = start_ = 0;
+    const QLXRESULT posted =
+        submit(scheduler, loadstatus::kState, static_cast<uint32_t>(loadstatus::kReadingFailed), 0);
+    if (qlxFailed(engineFailure)) return engineFailure;
+    if (qlxFailed(posted)) return posted;
+  }
+  return qlxStreamResult(status);
+}
+
+}  // namespace ruvi

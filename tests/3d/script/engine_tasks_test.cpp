@@ -1,0 +1,153 @@
+// The tasks between a world's scheduler and the player: a media stream copied into the load's buffer, and the load
+// status that the notices of a load leave.
+#include <gtest/gtest.h>
+
+#include "3d/scene/core/services.h"
+#include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+#include "3d/script/tasks/load_stream_task.h"
+#include "3d/script/tasks/status_task.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "registry/streams/mem_stream.h"
+
+namespace ruvi {
+namespace {
+
+// Notes each load state it hears.
+class StateLog final : public QLXLoadStateListener {
+ public:
+  void OnLoadState(int32_t state) override { heard.push_back(state); }
+  std::vector<int32_t> heard;
+};
+
+struct Tasks : testing::Test {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>([] { return 0u; });
+  Ref<QLXScheduler> scheduler;
+  Ref<CQLXStatusTask> status = makeRef<CQLXStatusTask>();
+  Ref<StateLog> states = makeRef<StateLog>();
+  Ref<CQLXDataBlock> buffer = makeRef<CQLXDataBlock>();
+  Ref<CQLXLoadStreamTask> task = makeRef<CQLXLoadStreamTask>();
+
+  Tasks() {
+    EXPECT_EQ(services->Initialize(), qlx::kOk);
+    services->GetScheduler(&scheduler);
+    Ref<QLXNotificationManager> notices;
+    scheduler->GetNotificationManager(&notices);
+    EXPECT_EQ(notices->RegisterHandler(handlerkind::kNotification, kQlxLoadStatusNotice, 0, status.get(), nullptr, 0,
+                                       nullptr),
+              qlx::kOk);
+    EXPECT_EQ(status->SetListener(states.get()), qlx::kOk);
+    EXPECT_EQ(task->SetCoreServices(services.get()), qlx::kOk);
+    task->SetBuffer(buffer.get());
+  }
+
+  QLXRESULT read(const Bytes& bytes) { return task->SetStream(makeRef<CMemStream>(ByteSpan(bytes)).get()); }
+};
+
+Bytes counting(size_t count, uint8_t from = 0) {
+  Bytes bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(from + i);
+  return bytes;
+}
+
+Bytes withMediaHeader(uint32_t announced, const Bytes& data) {
+  Bytes bytes = {'3', 'D', 'E', 'M', 0, 0, 0, 0, 0, 0, 0, 2};
+  for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<uint8_t>(announced >> shift));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+uint32_t receivedOf(const CQLXStatusTask& status) {
+  uint32_t received = 0;
+  status.GetReceived(&received);
+  return received;
+}
+
+TEST_F(Tasks, AMediaChunkGivesTheWorldFileItsHeaderAnnounces) {
+  const Bytes data = counting(1000, 7);
+  Bytes chunk = withMediaHeader(1000, data);
+  chunk.push_back(0xEE);  // beyond the announced length
+  EXPECT_EQ(read(chunk), qlx::kEndOfFileData);
+  EXPECT_TRUE(task->finished());
+  EXPECT_EQ(Bytes(buffer->data(), buffer->data() + buffer->size()), data);
+  uint32_t expected = 0;
+  status->GetExpected(&expected);
+  EXPECT_EQ(expected, 1000u);
+  EXPECT_EQ(receivedOf(*status), 1000u);
+  EXPECT_EQ(states->heard, std::vector<int32_t>{loadstatus::kReadingStarted});
+}
+
+TEST_F(Tasks, AnyOtherStreamIsTheWorldFileWhole) {
+  const Bytes data = counting(40);
+  EXPECT_EQ(read(data), qlx::kEndOfFileData);
+  EXPECT_EQ(Bytes(buffer->data(), buffer->data() + buffer->size()), data);
+  EXPECT_EQ(receivedOf(*status), 40u);
+}
+
+TEST_F(Tasks, StreamsThatCannotHoldAWorldFailTheRead) {
+  const struct {
+    Bytes stream;
+    QLXRESULT answer;
+  } kCases[] = {
+      {withMediaHeader(1000, counting(999)), qlx::kBadGeometry},
+      {counting(15), qlx::kStreamFailed},
+      {withMediaHeader(15, counting(15)), qlx::kStreamFailed},
+      {{'3', 'D'}, qlx::kStreamFailed},
+  };
+  for (const auto& [stream, answer] : kCases) {
+    auto fresh = makeRef<CQLXLoadStreamTask>();
+    fresh->SetCoreServices(services.get());
+    fresh->SetBuffer(makeRef<CQLXDataBlock>().get());
+    states->heard.clear();
+    EXPECT_EQ(fresh->SetStream(makeRef<CMemStream>(ByteSpan(stream)).get()), answer) << stream.size();
+    EXPECT_EQ(states->heard, (std::vector<int32_t>{loadstatus::kReadingStarted, loadstatus::kReadingFailed}));
+    EXPECT_FALSE(fresh->finished());
+  }
+}
+
+TEST_F(Tasks, ATaskWithoutCoreServicesReadsNothing) {
+  auto bare = makeRef<CQLXLoadStreamTask>();
+  const Bytes data = counting(40);
+  EXPECT_EQ(bare->SetStream(makeRef<CMemStream>(ByteSpan(data)).get()), qlx::kNotInitialised);
+  EXPECT_EQ(bare->SetCoreServices(nullptr), qlx::kNullPointer);
+  EXPECT_EQ(task->SetCoreServices(services.get()), qlx::kWrongState);
+}
+
+// Once its stream has ended, the task's next step takes its own timer away.
+TEST_F(Tasks, TheStepAfterTheEndUnregistersTheTimer) {
+  ASSERT_EQ(read(counting(40)), qlx::kEndOfFileData);
+  task->SetUserData(77);
+  EXPECT_EQ(task->Execute(nullptr, nullptr, 0, scheduler.get()), qlx::kEndOfFileData);
+  EXPECT_EQ(task->GetUserData(), 0u);
+}
+
+TEST_F(Tasks, ANestedLoadSavesTheStatusAndRestoresIt) {
+  const auto notice = [&](uint32_t code, uint32_t a, uint32_t b) {
+    LoadStatusRecord record;
+    record.kind = taskkind::kNotification;
+    record.type = kQlxLoadStatusNotice;
+    record.size = sizeof(LoadStatusRecord);
+    record.code = code;
+    record.valueA = a;
+    record.valueB = b;
+    return status->Execute(&record, nullptr, 0, nullptr);
+  };
+  EXPECT_EQ(notice(loadstatus::kReceived, 0, 30), qlx::kOk);
+  EXPECT_EQ(notice(loadstatus::kState, 3, 0), qlx::kOk);
+  EXPECT_EQ(notice(loadstatus::kSave, 0, 0), qlx::kOk);
+  EXPECT_EQ(receivedOf(*status), 0u);
+  EXPECT_EQ(notice(loadstatus::kExpected, 0, 50), qlx::kOk);
+  EXPECT_EQ(notice(loadstatus::kRestore, 0, 0), qlx::kOk);
+  uint32_t expected = 1;
+  int32_t state = 0;
+  status->GetExpected(&expected);
+  status->GetLoadState(&state);
+  EXPECT_EQ(expected, 0u);
+  EXPECT_EQ(receivedOf(*status), 30u);
+  EXPECT_EQ(state, 3);
+  EXPECT_EQ(notice(0x80000009, 0, 0), qlx::kBadServiceKind);
+  EXPECT_EQ(status->Execute(nullptr, nullptr, 0, nullptr), qlx::kNullPointer);
+}
+
+}  // namespace
+}  // namespace ruvi
