@@ -18,7 +18,6 @@ class QLXRenderLayer2;
 class QLXLight;
 class QLXView;
 class QLXMeshInterleaved;
-class QLXParticleSystem;
 
 inline constexpr int kQlxTextureLayers = 8;
 
@@ -36,6 +35,31 @@ struct QLXInkLines {
   std::vector<std::vector<uint16_t>> sets;
 };
 
+// One living particle as a particle system packs them: position, velocity and age in seconds.
+struct QLXParticleRecord {
+  float x = 0, y = 0, z = 0;
+  float vx = 0, vy = 0, vz = 0;
+  float age = 0;
+};
+static_assert(sizeof(QLXParticleRecord) == 7 * sizeof(float));
+
+// The particles a particle system publishes for the particle shader to draw, with the settings they are drawn by.
+struct QLXParticleData {
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+  int32_t texture = -1;  // an entry of the texture palette, or -1 for none
+  std::array<float, 4> colorStart{1, 1, 1, 1}, colorEnd{1, 1, 1, 1};
+  float sizeStart = 1, sizeEnd = 1;
+  float lifetime = 10;
+  // Sizes and colours go from start to end by age over lifetime, or else by speed.
+  uint8_t tweenByAge = 1;
+  const QLXParticleRecord* particles = nullptr;
+  uint8_t paused = 0;
+  uint8_t faceCamera = 1;
+  uint8_t useUpVector = 0;
+  std::array<float, 3> upVector{0, 1, 0};
+};
+
 class QLXShaderData : public virtual QLXUnknown {
  public:
   virtual QLXRESULT GetDrawCount(uint32_t* out) = 0;
@@ -49,8 +73,8 @@ class QLXShaderData : public virtual QLXUnknown {
   virtual QLXRESULT SetMeshes(QLXMeshInterleaved** const* meshes) = 0;
   virtual QLXRESULT GetNeighbourData(const QLXInkLines* const** out) = 0;
   virtual QLXRESULT SetNeighbourData(const QLXInkLines* const* lines) = 0;
-  virtual QLXRESULT GetParticleData(QLXParticleSystem* const** out) = 0;
-  virtual QLXRESULT SetParticleData(QLXParticleSystem* const* particles) = 0;
+  virtual QLXRESULT GetParticleData(const QLXParticleData* const** out) = 0;
+  virtual QLXRESULT SetParticleData(const QLXParticleData* const* particles) = 0;
   virtual QLXRESULT GetTextureStates(QLXTextureState* const** out) = 0;
   virtual QLXRESULT SetTextureStates(QLXTextureState* const* states) = 0;
   virtual QLXRESULT GetMaterialId(uint32_t* out) = 0;
@@ -72,8 +96,8 @@ class CQLXShaderData final : public QLXShaderData {
   QLXRESULT SetMeshes(QLXMeshInterleaved** const* meshes) override;
   QLXRESULT GetNeighbourData(const QLXInkLines* const** out) override;
   QLXRESULT SetNeighbourData(const QLXInkLines* const* lines) override;
-  QLXRESULT GetParticleData(QLXParticleSystem* const** out) override;
-  QLXRESULT SetParticleData(QLXParticleSystem* const* particles) override;
+  QLXRESULT GetParticleData(const QLXParticleData* const** out) override;
+  QLXRESULT SetParticleData(const QLXParticleData* const* particles) override;
   QLXRESULT GetTextureStates(QLXTextureState* const** out) override;
   QLXRESULT SetTextureStates(QLXTextureState* const* states) override;
   QLXRESULT GetMaterialId(uint32_t* out) override;
@@ -88,7 +112,7 @@ class CQLXShaderData final : public QLXShaderData {
   const QLXMatrix4x4* const* modelMatrices_ = nullptr;
   QLXMeshInterleaved** const* meshes_ = nullptr;
   const QLXInkLines* const* neighbourData_ = nullptr;
-  QLXParticleSystem* const* particleData_ = nullptr;
+  const QLXParticleData* const* particleData_ = nullptr;
   QLXTextureState* const* textureStates_ = nullptr;
   uint32_t materialId_ = 0;
   const QLXMatrix4x4* const* programMatrices_ = nullptr;
@@ -100,6 +124,11 @@ class QLXShader : public virtual QLXMarker {
   virtual bool GetEnabled() = 0;
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool GetAuxFlag() = 0;
+  // Whether the standard shader draws its own surface before handing on to its next shader; on at first. The
+  // script layer and the world files switch it off where a shader of another kind paints the surface; only the
+  // standard shader reads it.
+  virtual bool GetOwnPass() = 0;
+  virtual void SetOwnPass(bool on) = 0;
   virtual bool IsTransparent() = 0;
   // A value by which the script layer recognises the shaders that it appended to a chain.
   virtual int32_t GetChainTag() = 0;

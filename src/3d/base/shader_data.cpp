@@ -36,8 +36,8 @@ QLXRESULT CQLXShaderData::SetNeighbourData(const QLXInkLines* const* lines) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXShaderData::GetParticleData(QLXParticleSystem* const** out) { return hand(out, particleData_); }
-QLXRESULT CQLXShaderData::SetParticleData(QLXParticleSystem* const* particles) {
+QLXRESULT CQLXShaderData::GetParticleData(const QLXParticleData* const** out) { return hand(out, particleData_); }
+QLXRESULT CQLXShaderData::SetParticleData(const QLXParticleData* const* particles) {
   return keep(particleData_, particles);
 }
 QLXRESULT CQLXShaderData::GetTextureStates(QLXTextureState* const** out) { return hand(out, textureStates_); }

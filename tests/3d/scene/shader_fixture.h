@@ -14,6 +14,8 @@ class TestShader : public CQLXMarker, public QLXShader {
   bool GetEnabled() override { return true; }
   void SetEnabled(bool) override {}
   bool GetAuxFlag() override { return true; }
+  bool GetOwnPass() override { return true; }
+  void SetOwnPass(bool) override {}
   bool IsTransparent() override { return transparent_; }
   int32_t GetChainTag() override { return 0; }
   void SetChainTag(int32_t) override {}

@@ -157,7 +157,7 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
   QLXRESULT result = qlx::kOk;
   Ref<QLXMaterialResource> used;
   bool ownMaterial = false;
-  if (GetEnabled()) {
+  if (GetEnabled() && GetOwnPass()) {
     float diffuseAlpha = 1.0f;
     std::optional<std::array<float, 4>> materialDiffuse;
     if (!(flags_ & lit_flag::kLighting)) {

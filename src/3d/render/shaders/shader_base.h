@@ -15,6 +15,8 @@ class CQLXShader : public virtual QLXShader, public CQLXMarker {
   bool GetEnabled() override { return enabled_; }
   void SetEnabled(bool enabled) override { enabled_ = enabled; }
   bool GetAuxFlag() override { return auxFlag_; }
+  bool GetOwnPass() override { return ownPass_; }
+  void SetOwnPass(bool on) override { ownPass_ = on; }
   bool IsTransparent() override { return false; }
   int32_t GetChainTag() override { return chainTag_; }
   void SetChainTag(int32_t tag) override { chainTag_ = tag; }
@@ -39,6 +41,7 @@ class CQLXShader : public virtual QLXShader, public CQLXMarker {
   int32_t chainOrder_ = -1;
   bool enabled_ = true;
   bool auxFlag_;
+  bool ownPass_ = true;
   Ref<QLXShader> next_;
   Ref<QLXShaderData> data_;
   int32_t chainTag_ = 0;

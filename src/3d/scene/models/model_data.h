@@ -37,7 +37,7 @@ struct QLXParticleSet {
   const float* points = nullptr;
   float sizes[2] = {0, 0};
   uint8_t noMirrorCorrection = 0;
-  QLXParticleSystem* system = nullptr;  // what the particle shader draws
+  const QLXParticleData* data = nullptr;  // what the particle shader draws
 };
 
 // The per-mesh draw state that texture-coordinate generators and shaders keep with the model data.

@@ -176,7 +176,7 @@ QLXRESULT CQLXModifier::drawParticles(QLXRenderLayer2* layer, QLXModel* model, c
   QLXSGMatrix world;
   if (model) model->GetWorldMatrix(&world);
   world_ = world.toMatrix4x4();
-  currentParticles_ = particles->system;
+  currentParticles_ = particles->data;
   QLXRESULT result = shaderData_->SetDrawCount(1);
   if (qlxSucceeded(result)) result = shaderData_->SetModelMatrices(&worldPtr_);
   if (qlxSucceeded(result)) result = shaderData_->SetParticleData(&currentParticles_);

@@ -95,7 +95,7 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   QLXMatrix4x4 previousWorld_;
   const QLXMatrix4x4* worldPtr_ = &world_;
   const QLXMatrix4x4* previousWorldPtr_ = &previousWorld_;
-  QLXParticleSystem* currentParticles_ = nullptr;
+  const QLXParticleData* currentParticles_ = nullptr;
 };
 
 // Front-face windings of the render layer.
