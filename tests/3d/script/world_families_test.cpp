@@ -103,6 +103,29 @@ TEST(WorldFamilies, HandlersHearTheEventsThatScriptsSend) {
   }
 }
 
+// A box 50 wide and a sphere of radius 25 at the origin, both meeting the z axis at z = 25, where hits keep the order
+// in which the models were made; near a corner of the box the sphere is missed.
+constexpr const char* kTwoModels =
+    "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"rb\", #box));"
+    "s = m.newModel(\"s\", m.newModelResource(\"rs\", #sphere));o = vector(0, 0, 500);d = vector(0, 0, -1);";
+
+TEST(WorldFamilies, RaysMeetModelsNearestFirst) {
+  expectAuthored({
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d)", "[model(\"b\"), model(\"s\")]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, 1)", "[model(\"b\")]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, 0)", "[]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, [#modelList: [s, m.group(1)]])", "[model(\"s\")]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(vector(0, 0, 500), vector(0, 0, 1))", "[]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(vector(24, 24, 500), d)", "[model(\"b\")]"},
+      {std::string(kTwoModels) + "h = m.modelsUnderRay(o, d, #detailed)[1];put h.model;put h.distance;"
+                                 "put [h.meshID, h.isectPosition, h.isectNormal, h.vertices.count]",
+       "model(\"b\") | 475.0000 | [3, vector(0.0000, 0.0000, 25.0000), vector(-0.0000, 0.0000, 1.0000), 3]"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, #sideways)", "error 121"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, [#modelList: [s, 0]])", "error 19"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o)", "error 25"},
+  });
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"

@@ -291,6 +291,12 @@ ZunResult CZun3dWorld::create(Family3d family, std::string_view name, Ref<QLXMar
   return kOk;
 }
 
+ZunResult CZun3dWorld::entryId(Family3d family, QLXMarker& object, uint32_t& id) {
+  Ref<QLXPalette> entries;
+  if (const ZunResult result = palette(family, entries); failed(result)) return result;
+  return qlxFailed(entries->FindByResourcePtr(&object, &id)) ? kErr3dNotFound : kOk;
+}
+
 Ref<QLXNode> CZun3dWorld::worldGroup() {
   Ref<QLXPalette> nodes;
   Ref<QLXNode> root;

@@ -90,6 +90,8 @@ class CZun3dWorld final {
   // Enters an object made elsewhere; a taken name is refused with kErr3dNameTaken.
   ZunResult addEntry(Family3d family, std::string_view name, QLXMarker& object);
   Ref<QLXNode> worldGroup();
+  // The id of an object in its family's palette; kErr3dNotFound for one that is in none.
+  ZunResult entryId(Family3d family, QLXMarker& object, uint32_t& id);
 
   // A model resource of a kind that the primitives table names, facing as a constant says; without a name it stays
   // out of the palette, reachable through its wrapper alone.
@@ -129,6 +131,17 @@ class CZun3dWorld final {
                           QLXNode* model);
   ZunResult sendEvent(Symbol event);
   ZunResult unregisterAllEvents();
+
+  // The models that a ray meets below the World, nearest first, into a new list. The low nibble of `options` is 1
+  // for every hit and 2 for at most `maximum`; the high one 1 for each model's value, 2 for the details of each hit.
+  // With `candidates`, only those models are tested.
+  struct RayPick {
+    float origin[3] = {}, direction[3] = {};
+    uint32_t options = 0x11, maximum = 0;
+    const std::vector<Ref<QLXNode>>* candidates = nullptr;
+    float maximumDistance = 0;
+  };
+  ZunResult modelsUnderRay(const RayPick& pick, ScriptValue& out);
 
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
