@@ -115,6 +115,13 @@ TEST(MovieProperties, PackageFilesShowTheirVersionsCut) {
   EXPECT_EQ(shown, "\"v1.2.3\"");
 }
 
+TEST(MessageWindow, AnErrorInDoTextShowsItsOwnLine) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(authored("do \"y = 2\" & RETURN & \"z = nothingLikeIt(3)\""), "error 4");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("z = nothingLikeIt(3)"), std::string::npos) << log;
+}
+
 TEST(MessageWindow, PutPrintsTheWholeOfALongValue) {
   std::string expected;
   for (int i = 0; i < 900; ++i) expected += "abcdefghij";

@@ -105,6 +105,8 @@ bool zvq_CompileAndEnter(ScriptCall& call, uint32_t flags, std::string_view text
   flags |= kScriptUnsaved | kScriptOwnsReceiver | kScriptFreeNamesByName;
   const Ref<ScriptBlock> script = ocmp_Compile(call.vm, text, {kNoSymbol, flags}).script;
   if (script) {
+    // An error in it shows its own line, which no member holds.
+    if (!script->source) script->source = std::string(text);
     call.enter(*script, 0);
   } else if (!(flags & kScriptExpression)) {
     zvq_RaiseError(call.vm, ScriptError::General);
