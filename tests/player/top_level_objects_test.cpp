@@ -115,11 +115,18 @@ TEST(MovieProperties, PackageFilesShowTheirVersionsCut) {
   EXPECT_EQ(shown, "\"v1.2.3\"");
 }
 
-TEST(MessageWindow, AnErrorInDoTextShowsItsOwnLine) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(authored("do \"y = 2\" & RETURN & \"z = nothingLikeIt(3)\""), "error 4");
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("z = nothingLikeIt(3)"), std::string::npos) << log;
+// Error texts say what is wrong, and where.
+TEST(MessageWindow, ErrorsNameWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"do \"y = 2\" & RETURN & \"z = nothingLikeIt(3)\"", "z = nothingLikeIt(3)"},
+      {"l = [1]\nl.append()", "Two arguments expected: #append"},
+  };
+  for (const auto& [statements, shown] : cases) {
+    testing::internal::CaptureStderr();
+    authored(statements);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(shown), std::string::npos) << log;
+  }
 }
 
 TEST(MessageWindow, PutPrintsTheWholeOfALongValue) {

@@ -28,7 +28,9 @@ class CollectionMethods {
   ScriptValue run(Receiver& receiver, ScriptCall& call) const {
     if (!has(call.message)) return call.decline();
     const MethodRow<Receiver>& row = rows_[slotOf(call.message)];
-    return row.count < 0 || call.expectCount(row.count) ? row.run(receiver, call) : ScriptValue();
+    // The receiver is the first of the arguments counted, so the text names the method to say which count is meant.
+    if (row.count >= 0 && call.count() != row.count) return call.fail(argumentCountError(row.count), call.message);
+    return row.run(receiver, call);
   }
 
  private:
