@@ -4,6 +4,7 @@
 
 #include "platform/base/log.h"
 #include "platform/window/display.h"
+#include "platform/window/gl_driver.h"
 
 namespace ruvi {
 
@@ -35,6 +36,7 @@ std::unique_ptr<GlOffscreenContext> GlOffscreenContext::open(int width, int heig
     logLine("Cannot open an OpenGL ES context: {}", SDL_GetError());
     return nullptr;
   }
+  gl_KeepDriverLoaded();
   return opened;
 }
 

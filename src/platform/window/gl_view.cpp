@@ -7,6 +7,7 @@
 
 #include "platform/base/log.h"
 #include "platform/window/display.h"
+#include "platform/window/gl_driver.h"
 
 namespace ruvi {
 namespace {
@@ -52,6 +53,7 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
     logLine("Cannot open an OpenGL ES window: {}", SDL_GetError());
     return nullptr;
   }
+  gl_KeepDriverLoaded();
   // The main loop keeps the pace; a transition may present several times in one tick.
   SDL_GL_SetSwapInterval(0);
   view->gl_ = std::make_unique<Calls>();
