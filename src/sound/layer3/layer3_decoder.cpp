@@ -477,21 +477,22 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
       value = t.quadA.decode(in);
       if (value < 0) break;
     }
-    int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
-    // The sign bits of the values that are not zero follow in their order, read in one go.
-    const int signCount = std::popcount(static_cast<unsigned>(value & 15));
-    uint32_t signs = in.read(signCount) << ((32 - signCount) % 32);
-    for (int& v : q) {
-      if (v == 0) continue;
-      if (signs & 0x80000000u) v = -v;
-      signs <<= 1;
-    }
+    // Each of the four is 0 or 1 in magnitude, and 1 to the power 4/3 is 1. The sign bits of the ones follow in
+    // their order, read in one go.
+    const int ones = ((value >> 3) & 1) + ((value >> 2) & 1) + ((value >> 1) & 1) + (value & 1);
+    const uint32_t signs = in.read(ones) << ((32 - ones) % 32);
     // A quadruple that runs past the granule's bits is not part of it.
     if (in.position() > end) {
       in.seek(before);
       break;
     }
-    for (int k = 0; k < 4; ++k) out[i + k] = dequantised(t, q[k]);
+    int taken = 0;
+    for (int k = 0; k < 4; ++k) {
+      const auto one = static_cast<uint32_t>(value >> (3 - k) & 1);
+      const uint32_t sign = (signs << taken) & 0x80000000u & (0u - one);
+      taken += static_cast<int>(one);
+      out[i + k] = std::bit_cast<float>(one * std::bit_cast<uint32_t>(1.0f) | sign);
+    }
     i += 4;
   }
   nonZero[ch] = i;
