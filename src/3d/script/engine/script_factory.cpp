@@ -2,11 +2,27 @@
 
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/render/defaults/render_factory.h"
+#include "3d/script/host/image_tools.h"
+#include "3d/script/host/language_tools.h"
+#include "3d/script/module/module_hold.h"
 
 namespace ruvi {
 
 QLXRESULT CZun3dEngineFactory::MakeDefaultModel(QLXSceneGraph* graph, Ref<QLXMarker>* out) {
   return qlxMakeDefaultModelGenerator(graph, out);
+}
+
+// The module's kept callback reaches the player's image import.
+QLXRESULT CZun3dEngineFactory::MakeImageTools(Ref<QLXUnknown>* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = Ref<QLXUnknown>(makeRef<CQLXZunImageTools>(ModuleCallback()).get());
+  return qlx::kOk;
+}
+
+QLXRESULT CZun3dEngineFactory::MakeLanguageTools(Ref<QLXUnknown>* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = Ref<QLXUnknown>(static_cast<QLXNameConverter*>(makeRef<CQLXZunLanguageTools>().get()));
+  return qlx::kOk;
 }
 
 namespace {
