@@ -458,9 +458,19 @@ void Layer3Decoder::State::readSpectrum(const CMpegHeader& h, const GranuleChann
       }
       int x = value >> 4;
       int y = value & 15;
-      if (x == 15 && pt.linbits) x += static_cast<int>(in.read(pt.linbits));
+      if (pt.linbits == 0 || (x < 15 && y < 15)) {
+        // Without extra bits the two sign bits follow one another, read in one go.
+        const int count = (x != 0) + (y != 0);
+        const uint32_t signs = in.read(count) << ((32 - count) % 32);
+        const uint32_t xSign = x != 0 ? signs & 0x80000000u : 0;
+        const uint32_t ySign = y != 0 ? (signs << (x != 0)) & 0x80000000u : 0;
+        out[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(t.pow43[static_cast<size_t>(x)]) | xSign);
+        out[i + 1] = std::bit_cast<float>(std::bit_cast<uint32_t>(t.pow43[static_cast<size_t>(y)]) | ySign);
+        continue;
+      }
+      if (x == 15) x += static_cast<int>(in.read(pt.linbits));
       if (x && in.bit()) x = -x;
-      if (y == 15 && pt.linbits) y += static_cast<int>(in.read(pt.linbits));
+      if (y == 15) y += static_cast<int>(in.read(pt.linbits));
       if (y && in.bit()) y = -y;
       out[i] = dequantised(t, x);
       out[i + 1] = dequantised(t, y);
