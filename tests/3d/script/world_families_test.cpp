@@ -216,6 +216,33 @@ TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   EXPECT_EQ(copy.world->read(file.data(), 3, false), kErrUnknownFormat);
 }
 
+TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kFolder", bundle.path()}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"m = new(#quellarin3d);m.newModel(\"box\", m.newModelResource(\"r\", #box));m.savew3d(kFile);"
+       "n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFile, 0);put [n.modelCount(), n.model(2)];"
+       "n.loadFile(kFile);put [n.modelCount(), n.model(1)]",
+       "[2, model(\"box\")] | [1, model(\"box\")]"},
+      // The file is opened before anything of the world is let go.
+      {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFile & \"-gone\");put n.modelCount()", "error 122"},
+      {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFolder);put n.modelCount()", "error 121"},
+      {"n = new(#quellarin3d);n.loadFile(kFile, 0, 1);n.loadFile(kFile, 0, 1);put n.modelCount()", "2"},
+      {"m = new(#quellarin3d);m.newModel(\"box\", m.newModelResource(\"r\", #box));m.newModel(\"other\");"
+       "n = new(#quellarin3d);c = n.cloneModelFromCastmember(\"box2\", \"box\", m);"
+       "put [c, n.modelCount(), n.modelResourceCount() > 0, m.modelCount()]",
+       "[model(\"box2\"), 1, 1, 2]"},
+      {"m = new(#quellarin3d);m.newModel(\"box\");n = new(#quellarin3d);n.newModel(\"box2\");"
+       "put n.cloneModelFromCastmember(\"box2\", \"box\", m)",
+       "error 115"},
+      {"m = new(#quellarin3d);n = new(#quellarin3d);put n.cloneModelFromCastmember(\"a\", \"b\", 12345)", "error 121"},
+      {"m = new(#quellarin3d);put m.loadFile()", "error 22"},
+  };
+  for (const auto& [statements, output] : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;
+  }
+}
+
 TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {
   TestBundle bundle;
   bundle.author("a.vmov", "m = new(#quellarin3d)\nm.newModel(\"box\")\nm.newLight(\"sun\")");

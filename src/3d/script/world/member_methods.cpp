@@ -10,7 +10,11 @@
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/world_files.h"
+#include "interfaces/host/cast.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 
@@ -342,6 +346,104 @@ ZunResult modelsUnderRay(CZun3dWorld& world, ZunMmCallInfo& call) {
   return world.modelsUnderRay(pick, call.result);
 }
 
+constexpr int32_t kLoadComplete = 4, kLoadFailed = -1;
+
+// (file [, overwrite [, unique names]]): the file is read first; only then is the world emptied.
+ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 1) return kErrArguments2;
+  if (count > 3) return kErrArguments4;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  const bool overwrite = count < 2 || argument(call, 1).isTruthy();
+  const bool uniqueNames = count == 3 && argument(call, 2).isTruthy();
+  const int32_t state = world.loadState();
+  if (state != kLoadComplete && state != kLoadFailed) return kErr3dNotSupported;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = ReadWorldFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) {
+    return result;
+  }
+  if (overwrite) {
+    if (const ZunResult result = world.reset(); failed(result)) return result;
+  }
+  return world.read(bytes.data(), bytes.size(), uniqueNames);
+}
+
+bool mayWriteFiles(CZun3dWorld& world) {
+  const auto info = query<IZunAppInfo>(world.callback());
+  std::string mode;
+  return info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && (mode == "Author" || mode == "Projector");
+}
+
+// ([file]): the whole world into the file, where the player is one that writes files.
+ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count > 1) return kErrArguments5;
+  if (!mayWriteFiles(world) || count == 0) return kOk;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = world.write(bytes); failed(result)) return result;
+  return SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes);
+}
+
+// The world of another 3D member, by the number that its member answers; none for anything else.
+CZun3dWorld* worldOfMember(CZun3dWorld& world, const ScriptValue& value) {
+  const auto values = query<IZunVtValue>(world.callback());
+  const auto player = query<IZunVtPlayer>(world.callback());
+  Ref<IZunVtMovie> movie;
+  MovieMemberRef reference;
+  Ref<IZunVtMember> member;
+  if (!values || !player || failed(values->ValueToMemberRef(value, reference)) ||
+      failed(player->GetActiveMovie(movie)) || failed(movie->GetMemberFromMemberRef(reference, member))) {
+    return nullptr;
+  }
+  ScriptValue handle;
+  const ScriptValue args[] = {value};
+  if (failed(member->SendMediaMessage(sym_NameStoreFind("get3dCastMember"), args, &handle)) || !handle.isInteger()) {
+    return nullptr;
+  }
+  return CZun3dWorld::FromHandle(handle.integer());
+}
+
+// (new name, source name, source member): the source's model, with its resource, or its motion, loaded into this
+// world under the new name; other names that collide get fresh ones.
+ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
+  if (argumentCount(call) != 3) return kErrArguments5;
+  const int32_t state = world.loadState();
+  if (state == 0 || state == 1) return kErr3dNotSupported;
+  if (!argument(call, 0).isString() || !argument(call, 1).isString()) return kErrBadParam;
+  const std::string_view newName = argument(call, 0).text(), sourceName = argument(call, 1).text();
+  Ref<QLXMarker> found;
+  if (!failed(world.byName(family, newName, found))) return kErr3dNameTaken;
+  CZun3dWorld* source = worldOfMember(world, argument(call, 2));
+  if (!source) return kErrBadParam;
+  const int32_t sourceState = source->loadState();
+  if (sourceState == 0 || sourceState == 1) return kErr3dNotSupported;
+  Ref<QLXMarker> original;
+  if (const ZunResult result = source->byName(family, sourceName, original); failed(result)) return result;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
+  if (const ZunResult result =
+          world.read(bytes.data(), bytes.size(), true, {{std::string(sourceName), std::string(newName)}});
+      failed(result)) {
+    return result;
+  }
+  if (failed(world.byName(family, newName, found))) return kErrFailed;
+  return world.valueOf(family, found.get(), call.result);
+}
+
+// Methods of a 3D member that its method table does not list.
+ZunResult callOtherMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const auto is = [&](std::string_view other) { return sym_NameStoreFind(other) == call.method; };
+  if (is("get3dCastMember")) return call.result = world.handle(), kOk;
+  if (is("is3dCastMember")) return kOk;
+  if (is("stream")) return call.result = 0, kOk;
+  if (is("getError")) return call.result = 0, kOk;
+  if (is("clearError")) return kOk;
+  if (is("savew3d")) return savew3d(world, call);
+  if (is("saveWorld")) return world.setSaveMode(4), kOk;
+  return kErrNoSuchMethod;
+}
+
 ZunResult propertyList(CZun3dWorld& world, ZunMmCallInfo& call) {
   const auto lists = query<IZunMmList>(world.callback());
   if (!lists) return kErrNoInterface;
@@ -372,8 +474,8 @@ Symbol SymbolOfSaveMode(int32_t mode) {
 
 ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(Kind3d::CastMember, call.method);
-  if (method == kNoSuchName) return kErrNoSuchMethod;
-  if (!world.alive()) return kErr3dGone;
+  if (!world.alive()) return method == kNoSuchName ? kErrNoSuchMethod : kErr3dGone;
+  if (method == kNoSuchName) return callOtherMethod(world, call);
   for (const FamilyMethods& family : kFamilies) {
     if (method == family.lookup) return lookup(world, family.family, call);
     if (method == family.remove) return remove(world, family.family, call);
@@ -390,6 +492,9 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
       return world.unregisterAllEvents();
     case kRegisterForEvent: return registerForEvent(world, call);
     case kModelsUnderRay: return modelsUnderRay(world, call);
+    case kLoadFile: return loadFile(world, call);
+    case kCloneModelFromCastmember: return cloneFromMember(world, Family3d::Models, call);
+    case kCloneMotionFromCastmember: return cloneFromMember(world, Family3d::Motions, call);
     case kSendEvent: return sendEvent(world, call);
     case kResetWorld:
       if (argumentCount(call) != 0) return kErrArguments1;

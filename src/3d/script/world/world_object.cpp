@@ -85,13 +85,29 @@ Family3d NodeFamily(QLXNode& node) {
 
 Kind3d FamilyKind(Family3d family) { return kKindOf[at(family)]; }
 
+static std::unordered_map<int64_t, CZun3dWorld*>& liveWorlds() {
+  static std::unordered_map<int64_t, CZun3dWorld*> worlds;
+  return worlds;
+}
+
 CZun3dWorld::CZun3dWorld(IZunCallback& callback, QLXCoreServices& services)
     : callback_(&callback), services_(&services) {
+  static int64_t lastHandle = 0;
+  handle_ = ++lastHandle;
+  liveWorlds()[handle_] = this;
   useDetacher();
   attach();
 }
 
-CZun3dWorld::~CZun3dWorld() { end(); }
+CZun3dWorld::~CZun3dWorld() {
+  liveWorlds().erase(handle_);
+  end();
+}
+
+CZun3dWorld* CZun3dWorld::FromHandle(int64_t handle) {
+  const auto found = liveWorlds().find(handle);
+  return found == liveWorlds().end() ? nullptr : found->second;
+}
 
 ZunResult CZun3dWorld::attach() {
   if (const QLXRESULT result = services_->GetSceneGraph(&graph_); qlxFailed(result)) return MapEngineResult(result);
@@ -340,10 +356,11 @@ void CZun3dWorld::detachWrappers() {
   }
 }
 
-ZunResult CZun3dWorld::write(std::vector<uint8_t>& out) {
+ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only) {
   if (!graph_) return kErr3dGone;
   if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
-  if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return MapEngineResult(result);
+  const QLXRESULT marked = only ? only->Mark() : graph_->Mark();
+  if (qlxFailed(marked)) return MapEngineResult(marked);
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   const auto file = makeRef<CQLXDataBlock>();

@@ -109,8 +109,8 @@ class CZun3dWorld final {
   // Lets go of the wrapper of an object that leaves the world.
   void detachWrapper(QLXMarker& object);
 
-  // The world as a world file, every palette.
-  ZunResult write(std::vector<uint8_t>& out);
+  // The world as a world file, every palette; or only what `object` takes with it (a model and its resource).
+  ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr);
   // Reads a world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, and `renames` maps names of the node palette first.
   ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
@@ -151,6 +151,16 @@ class CZun3dWorld final {
   int32_t saveMode() const { return saveMode_; }
   void setSaveMode(int32_t mode) { saveMode_ = mode >= 1 && mode <= 4 ? mode : 0; }
 
+  // How far the member's load has come (4 once complete or when nothing is to load, -1 after a failure), as the
+  // owner of the engine tells it.
+  int32_t loadState() const { return loadState_ ? loadState_() : 4; }
+  void setLoadState(std::function<int32_t()> state) { loadState_ = std::move(state); }
+
+  // An opaque number by which scripts name this world to another member's world; no address.
+  int64_t handle() const { return handle_; }
+  // The live world of that number, or null.
+  static CZun3dWorld* FromHandle(int64_t handle);
+
   // Lets go of the engine; every operation then answers that the world is gone.
   void end();
 
@@ -181,6 +191,8 @@ class CZun3dWorld final {
   std::unordered_map<Symbol, uint32_t> notificationTypes_;
   int32_t saveMode_ = 0;
   Renewal renew_;
+  std::function<int32_t()> loadState_;
+  int64_t handle_ = 0;
 };
 
 inline constexpr std::string_view kDefaultViewName3d = "DefaultView";

@@ -1,0 +1,46 @@
+#include "3d/script/world/world_files.h"
+
+#include "interfaces/host/player.h"
+#include "platform/files/files.h"
+#include "platform/files/path_ref.h"
+#include "registry/files/file_object.h"
+#include "registry/files/path_name.h"
+
+namespace ruvi {
+namespace {
+
+constexpr size_t kMaxNameBytes = 1024;
+
+// The local path of a script's file name, when the host lets scripts have it.
+ZunResult scriptPath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out) {
+  if (name.empty() || name.size() > kMaxNameBytes || name.find('\0') != std::string_view::npos) return kErrBadParam;
+  Ref<IZunFile2> file;
+  if (const ZunResult result = callback.CreateInstance(kHostFileClassId, file); failed(result)) return result;
+  std::string path(name);
+  if (const auto player = query<IZunVtPlayer>(callback); player && reading) player->ResolveFileName(name, path);
+  if (const ZunResult result = file->SetPathFromString(path); failed(result)) return result;
+  if (file->IsFolder()) return kErrBadParam;
+  const Ref<IZunPathName> resolved = file->GetPath();
+  if (!resolved || !path_Set(out, resolved->GetString())) return kErrBadParam;
+  return kOk;
+}
+
+}  // namespace
+
+ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out) {
+  PathRef path;
+  if (const ZunResult result = scriptPath(callback, name, true, path); failed(result)) return result;
+  std::optional<Bytes> bytes = file_ReadAll(path);
+  if (!bytes) return kErrFileNotFound;
+  out.assign(bytes->begin(), bytes->end());
+  return kOk;
+}
+
+ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return kErrInternal;
+  PathRef path;
+  if (const ZunResult result = scriptPath(callback, name, false, path); failed(result)) return result;
+  return file_Save(path, ByteSpan(bytes.data(), bytes.size())) ? kOk : kErrInternal;
+}
+
+}  // namespace ruvi

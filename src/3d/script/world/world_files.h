@@ -1,0 +1,17 @@
+// World files that scripts name: read whole, and written beside the target and renamed over it, so that a failed
+// write leaves the old file as it was. Names are taken as script file input and output takes them: at most 1024
+// bytes, through the host's file objects, which the host refuses where scripts may not touch files.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "registry/callback.h"
+
+namespace ruvi {
+
+ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
+ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
+
+}  // namespace ruvi
