@@ -104,6 +104,70 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   }
 }
 
+// Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
+// typed. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once more redoes it. Each case
+// starts from "ab" with the caret put at its end by End.
+TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
+  struct Key {
+    uint8_t code;
+    uint32_t character;
+    uint8_t modifiers = 0;
+    const char* input = nullptr;  // text input in place of a key
+    bool composing = false;
+  };
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const Key home{kKeyHome, 1}, end{kKeyEnd, 4}, pageUp{kKeyPageUp, 11}, pageDown{kKeyPageDown, 12};
+  const auto letter = [](char c) { return Key{0, static_cast<uint32_t>(c)}; };
+  const auto ctrl = [&](char c) { return Key{0, static_cast<uint32_t>(c), kCtrl}; };
+  const auto input = [](const char* text, bool composing = false) { return Key{0, 0, 0, text, composing}; };
+  const struct {
+    std::vector<Key> keys;
+    const char* text;
+  } cases[] = {
+      {{home, letter('H'), end, letter('E'), pageUp, pageDown}, "HabE"},
+      {{{kKeyHome, 1, kModifierShift}, letter('Z')}, "Z"},
+      {{letter('x'), letter('y'), ctrl('z')}, "ab"},
+      {{letter('x'), letter('y'), ctrl('z'), ctrl('z')}, "abxy"},
+      {{input("x"), input("\xC3\xA9"), input("y"), ctrl('z')}, "ab"},
+      {{input("x"), ctrl('z'), ctrl('z')}, "abx"},
+      {{input("xyz"), ctrl('z')}, "ab"},
+      {{input("k", true), input("\xE3\x81\x8B"), ctrl('z')}, "ab\xE3\x81\x8B"},
+      {{ctrl('a'), ctrl('x'), letter('q')}, "q"},
+      {{ctrl('a'), ctrl('x'), ctrl('z')}, "ab"},
+      {{ctrl('a'), ctrl('c'), end, ctrl('v'), ctrl('V')}, "ababab"},
+      {{ctrl('a'), ctrl('c'), end, letter('w'), ctrl('v')}, "abwab"},
+      {{ctrl('a'), ctrl('x'), ctrl('v'), ctrl('v')}, "abab"},
+      {{ctrl('a'), ctrl('c'), end, ctrl('v'), ctrl('z')}, "ab"},
+      {{ctrl('a'), ctrl('c'), end, ctrl('v'), input("Z"), ctrl('z')}, "abab"},
+      {{ctrl('b'), ctrl('k'), {0, 2}, {0, 22}}, "ab"},
+  };
+  for (const auto& [keys, text] : cases) {
+    SCOPED_TRACE(text);
+    TestBundle bundle;
+    authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyEnd, 4);
+    for (const Key& key : keys) {
+      if (key.input) {
+        player.post({.type = EventType::TextInput, .composing = key.composing, .text = key.input});
+      } else {
+        player.key(key.code, key.character, key.modifiers);
+      }
+    }
+    player.key(0, 0);  // changes nothing; its release shows the text
+    player.tick(2);
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", text));
+  }
+}
+
 // An editable sprite's text takes the size, faces and alignment of its first character and paragraph throughout;
 // a face that is on throughout stays on.
 TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {

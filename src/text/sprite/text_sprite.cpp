@@ -56,8 +56,9 @@ constexpr char32_t kEnter = 3;
 constexpr char32_t kFirstArrow = 28;
 constexpr char32_t kLastArrow = 31;
 
-// The engine's insertion mode of typed text, which takes the place of the selection.
-constexpr int32_t kInsertAsTyped = 1;
+// The engine's insertion mode of pasted text: it takes the place of the selection at once, where typed text would
+// wait in the typing buffer for the next key.
+constexpr int32_t kInsertPasted = 3;
 
 // The bits of an actor event's modifiers.
 constexpr uint32_t kActorShift = 1u << 0;
@@ -75,6 +76,11 @@ constexpr std::pair<char32_t, Shortcut> kShortcuts[] = {
 bool typeable(char32_t c) {
   return c >= kFirstPrintable || c == kBackspace || c == kTab || c == kReturn || c == kEnter ||
          (c >= kFirstArrow && c <= kLastArrow);
+}
+
+bool oneCharacter(std::string_view utf8) {
+  return !utf8.empty() &&
+         std::ranges::count_if(utf8, [](char byte) { return (static_cast<uint8_t>(byte) & 0xC0) != 0x80; }) == 1;
 }
 
 // How often an edit that goes on tells the member.
@@ -650,14 +656,14 @@ void CTextSprite::setOverlayText(std::string_view text) {
   overlay_->setText(shown);
 }
 
-void CTextSprite::prepareUndo(TextUndoKind kind) {
+void CTextSprite::prepareUndo(TextUndoKind kind, IZunUnknown* source) {
   const bool runs =
       kind == TextUndoKind::Typing || kind == TextUndoKind::Backspace || kind == TextUndoKind::ForwardDelete;
   if (undo_ && (!runs || kind != undoKind_)) undo_ = nullptr;
   undoKind_ = kind;
   IZunText* text = asset_->text();
   Ref<IZunTextUndo> record;
-  if (text && succeeded(text->NewUndo(static_cast<int16_t>(kind), undo_.get(), record)) && record)
+  if (text && succeeded(text->NewUndo(static_cast<int16_t>(kind), source ? source : undo_.get(), record)) && record)
     undo_ = std::move(record);
 }
 
@@ -690,6 +696,17 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   redraw();
 }
 
+Ref<IZunText> CTextSprite::textHolding(std::string_view bytes) const {
+  const auto services = query<IZunVtTextServices>(host_);
+  Ref<IZunUnknown> found;
+  if (!services || failed(services->GetTextManager(found))) return nullptr;
+  const auto manager = query<IZunTextManager>(found);
+  Ref<IZunText> holder;
+  if (!manager || failed(manager->CreateText(kTextAttrCopiedText, holder)) || !holder) return nullptr;
+  (void)holder->SetText(bytes);
+  return holder;
+}
+
 void CTextSprite::runShortcut(IZunText& text, char32_t c) {
   const char32_t letter = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
   const auto* row = std::ranges::find(kShortcuts, letter, &std::pair<char32_t, Shortcut>::first);
@@ -720,13 +737,15 @@ void CTextSprite::runShortcut(IZunText& text, char32_t c) {
     case Shortcut::Cut:
       if (start == end) break;
       ui_ClipboardSetText(selected());
-      prepareUndo(TextUndoKind::None);
+      prepareUndo(TextUndoKind::Cut);
       (void)text.DeleteRangeBytes(nullptr);
       break;
     case Shortcut::Paste:
       if (const auto pasted = ui_ClipboardGetText(); pasted && !pasted->empty()) {
-        prepareUndo(TextUndoKind::None);
-        (void)text.InsertTextBytes(*pasted, -1, kInsertAsTyped);
+        // The undo record takes the length of what goes in from a text object that holds it.
+        const Ref<IZunText> holder = textHolding(*pasted);
+        prepareUndo(holder ? TextUndoKind::InsertLength : TextUndoKind::None, holder.get());
+        (void)text.InsertTextBytes(*pasted, -1, kInsertPasted);
       }
       break;
     case Shortcut::Undo: {
@@ -748,6 +767,19 @@ void CTextSprite::compose(const ActorEventRecord& event) {
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
+  if (!event.composing && !ime_->composing() && !event.text.empty()) {
+    // Text input outside a composition is typing: a character undoes with the typing around it, a longer text
+    // as one insertion.
+    if (oneCharacter(event.text)) {
+      prepareUndo(TextUndoKind::Typing);
+    } else {
+      const Ref<IZunText> holder = textHolding(event.text);
+      prepareUndo(holder ? TextUndoKind::InsertLength : TextUndoKind::None, holder.get());
+    }
+  } else {
+    // A record made before the composition would undo at places the composition has moved.
+    prepareUndo(TextUndoKind::None);
+  }
   if (event.composing) {
     (void)ime_->textEvent({}, event.text);
   } else {

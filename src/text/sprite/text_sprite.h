@@ -22,7 +22,9 @@ class Window;
 inline constexpr ZunID kTextSpriteClassId = ZunID("30F91F98-E3DB-11D0-BFB4-01059A206D9E");
 
 // The kinds of undo step that a key makes; runs of one kind form one step.
-enum class TextUndoKind : int16_t { None = 0, Typing = 1, Backspace = 2, ForwardDelete = 4 };
+// The engine's undo verbs that the editor makes records of: an insertion's record knows its length from the text
+// object it is given.
+enum class TextUndoKind : int16_t { None = 0, Typing = 1, Backspace = 2, Cut = 3, ForwardDelete = 4, InsertLength = 7 };
 
 class CTextSprite final : public Component<DefaultActor> {
  public:
@@ -75,10 +77,12 @@ class CTextSprite final : public Component<DefaultActor> {
   void typeKey(const ActorEventRecord& event);
   // The editor's answer to the command key with a letter.
   void runShortcut(IZunText& text, char32_t c);
+  // A text object of its own that holds the bytes, made by the text manager.
+  Ref<IZunText> textHolding(std::string_view bytes) const;
   void compose(const ActorEventRecord& event);
   // Moves a box of the text to the stage, collapsed to its bottom left, where the input method offers its words.
   static void mapRectToStage(void* sprite, SteRect& rect);
-  void prepareUndo(TextUndoKind kind);
+  void prepareUndo(TextUndoKind kind, IZunUnknown* source = nullptr);
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
   // A point of the stage in the text's box, mapped back through the quad when the sprite is turned.
