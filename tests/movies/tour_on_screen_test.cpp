@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "platform/base/clock.h"
+#include "support/headless_player.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -104,25 +106,30 @@ bool near(uint32_t pixel, uint32_t expected) {
   return true;
 }
 
-TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
-  for (const char* program : {"Xvfb", "xdotool", "setxkbmap"}) {
-    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
-  }
-  TempFolder folder;
-  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+bool toolsInstalled() { return installed("Xvfb") && installed("xdotool") && installed("setxkbmap"); }
 
+// Starts a virtual display for the process and its children, and answers its number ("" when it did not start).
+std::string startDisplay(const TempFolder& folder, std::unique_ptr<Background>& display) {
   // Xvfb picks a free display and writes its number to the pipe.
   int numbered[2];
-  ASSERT_EQ(pipe(numbered), 0);
-  Background display(
-      {"Xvfb", "-displayfd", std::to_string(numbered[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-      folder.path(), folder / "xvfb", numbered[1]);
+  if (pipe(numbered) != 0) return "";
+  display = std::make_unique<Background>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numbered[1]),
+                                                                  "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                                         folder.path(), folder / "xvfb", numbered[1]);
   close(numbered[1]);
   std::string number;
   for (char c; read(numbered[0], &c, 1) == 1 && c != '\n';) number += c;
   close(numbered[0]);
-  if (number.empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
+  return number;
+}
+
+TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TempFolder folder;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
 
   // A French keyboard has a key of its own for é, as a user's would.
   ASSERT_EQ(std::system("setxkbmap fr"), 0);
@@ -156,6 +163,48 @@ TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
   const uint32_t moon = shot.at(440, 160), left = shot.at(520, 175);
   EXPECT_GT(moon >> 16, 180u) << std::hex << moon;
   EXPECT_LT(left >> 16, 100u) << std::hex << left;
+}
+
+// An editable text member's sprite takes real keys: Home and End move the caret, Ctrl with a letter selects all,
+// cuts, copies, pastes and undoes the last edit, and neither they, a Ctrl letter that is no shortcut, nor the page
+// keys are typed. F1 has the movie show the text.
+TEST(DisplayTour, EditsATextSpriteWithRealKeys) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("keys.vmov", R"(
+    m = new(#text)
+    m.name = "note"
+    m.text = "ab"
+    m.fontSize = 24
+    m.editable = 1
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "if the keyCode = 122 then put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end"
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(100, 100)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)"),
+            "");
+  TempFolder folder;
+  std::filesystem::copy(bundle.path(), folder / "keys");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  Background player({RUVI_PROGRAM, "keys"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^keys$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+  ASSERT_EQ(act("sleep 2 mousemove --window %1 110 112 click 1 sleep 0.2 key --delay 100 ctrl+a ctrl+x ctrl+z End H "
+                "Home S End ctrl+a ctrl+c End ctrl+v ctrl+v ctrl+z Z ctrl+z ctrl+b Prior Next F1"),
+            0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"SabHSabH\""))
+      << folder.read("player.out") << folder.read("player.err");
+  ASSERT_EQ(act("key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
 }
 
 }  // namespace
