@@ -139,7 +139,10 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
       {{ctrl('a'), ctrl('x'), ctrl('v'), ctrl('v')}, "abab"},
       {{ctrl('a'), ctrl('c'), end, ctrl('v'), ctrl('z')}, "ab"},
       {{ctrl('a'), ctrl('c'), end, ctrl('v'), input("Z"), ctrl('z')}, "abab"},
-      {{ctrl('b'), ctrl('k'), {0, 2}, {0, 22}}, "ab"},
+      {{ctrl('b'), ctrl('k'), ctrl('1'), {0, 2}, {0, 22}}, "ab"},
+      // With an arrow or a backspace the command key still edits.
+      {{{kKeyLeft, 28, kCtrl}, letter('X'), {kKeyBackspace, 8, kCtrl}}, "ab"},
+      {{{kKeyBackspace, 8, kCtrl}}, "a"},
   };
   for (const auto& [keys, text] : cases) {
     SCOPED_TRACE(text);

@@ -674,7 +674,9 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   const auto key = static_cast<int32_t>(event.keyByte);
   const bool navigation = key == kTextKeyHome || key == kTextKeyEnd || key == kTextKeyPageUp || key == kTextKeyPageDown;
   const bool command = (event.modifiers & kActorCommand) != 0;
-  if (!navigation && !command && !typeable(c)) return;
+  // The command key with a character is a shortcut; with an arrow, a backspace or a return it still edits.
+  const bool shortcut = command && c >= kFirstPrintable && c != kDelete;
+  if (!navigation && !shortcut && !typeable(c)) return;
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
@@ -683,7 +685,7 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
     const int32_t modifiers =
         ((event.modifiers & kActorShift) ? kTextModExtendSelection : 0) | (command ? kTextModDocumentEnds : 0);
     (void)text->NavigateKey(key, modifiers);
-  } else if (command) {
+  } else if (shortcut) {
     runShortcut(*text, c);
   } else {
     prepareUndo(undoKindOf(c));
