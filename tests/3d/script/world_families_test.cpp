@@ -135,6 +135,7 @@ TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
        "put m.PrimitiveOrientation;m.PrimitiveOrientation = #sideways",
        "#NegZForwardYUp | #PreRelease | error 121"},
       {"m = new(#quellarin3d);m.debugFlags = 6;put m.debugFlags", "6"},
+      {"m = new(#quellarin3d);put [m.state, m.duration, m.currentAnimations];m.state = 1", "[4, 0, []] | error 57"},
       {"m = new(#quellarin3d);put m.newPrimitive()", "error 5"},
   });
 }
@@ -190,6 +191,55 @@ TEST(WorldFamilies, AnswerTheWorldsOwnCodes) {
   EXPECT_EQ(CallWorldMethod(*w.world, call), kErr3dGone);
   ScriptValue value;
   EXPECT_EQ(GetWorldProperty(*w.world, sym_NameStoreFind("nothing"), value), kErrNoSuchProperty);
+}
+
+TEST(WorldFamilies, ResetWaitsForALoadToEnd) {
+  World w;
+  w.world->setLoadState([] { return 1; });
+  EXPECT_EQ(w.world->reset(), kErr3dNotSupported);
+  w.world->setLoadState([] { return -1; });
+  EXPECT_EQ(w.world->reset(), kOk);
+}
+
+// A wrapper class of a family, as the classes of nodes and resources add theirs.
+class CountedWrapper final : public Component<World3dWrapper> {
+ public:
+  static inline int made = 0, detached = 0;
+  explicit CountedWrapper(QLXMarker& object) : object_(&object) { ++made; }
+  void detach() override { ++detached, object_.reset(); }
+  bool alive() const override { return object_ != nullptr; }
+  ZunResult value(ScriptValue& out) override { return out = made, kOk; }
+  QLXMarker* object() const override { return object_.get(); }
+
+ private:
+  Ref<QLXMarker> object_;
+};
+
+TEST(WorldFamilies, EachObjectHasOneWrapperUntilItGoes) {
+  SetWrapperMaker(Family3d::Groups, [](CZun3dWorld&, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
+    out = makeRef<CountedWrapper>(object);
+    return kOk;
+  });
+  World w;
+  const Ref<QLXMarker> group = w.make(Family3d::Groups, "g");
+  ScriptValue first, second;
+  EXPECT_EQ(w.world->valueOf(Family3d::Groups, group.get(), first), kOk);
+  EXPECT_EQ(w.world->valueOf(Family3d::Groups, group.get(), second), kOk);
+  EXPECT_EQ(CountedWrapper::made, 1);
+  EXPECT_NE(WrapperOf(*group), nullptr);
+  // A wrapper of an object that left goes dead, and the object takes a new one when it is handed out again.
+  w.world->detachWrapper(*group);
+  EXPECT_EQ(CountedWrapper::detached, 1);
+  EXPECT_EQ(WrapperOf(*group), nullptr);
+  EXPECT_EQ(w.world->valueOf(Family3d::Groups, group.get(), first), kOk);
+  EXPECT_EQ(CountedWrapper::made, 2);
+  // Every wrapper the world made goes dead with it, not only those of objects in a palette.
+  const Ref<QLXMarker> loose = w.make(Family3d::Groups, "loose");
+  EXPECT_EQ(w.world->deleteByName(Family3d::Groups, "loose"), kOk);
+  w.world->valueOf(Family3d::Groups, loose.get(), first);
+  w.world->end();
+  EXPECT_EQ(CountedWrapper::detached, 3);
+  SetWrapperMaker(Family3d::Groups, nullptr);
 }
 
 TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {

@@ -87,8 +87,10 @@ constexpr FamilyMethods kFamilies[] = {
 };
 
 // The member's properties that its world answers.
-constexpr std::string_view kWorldProperties[] = {"FileSaveMode", "PrimitiveOrientation", "debugFlags"};
-enum WorldProperty { kFileSaveMode, kPrimitiveOrientation, kDebugFlags };
+constexpr std::string_view kWorldProperties[] = {"FileSaveMode", "PrimitiveOrientation", "debugFlags", "state",
+                                                 "duration",     "currentAnimations"};
+enum WorldProperty { kFileSaveMode, kPrimitiveOrientation, kDebugFlags, kState, kDuration, kCurrentAnimations };
+constexpr int32_t kFirstReadOnly = kState;
 
 // A name, or a place from 1 made into an index from 0.
 struct NameOrIndex {
@@ -514,6 +516,13 @@ ZunResult GetWorldProperty(CZun3dWorld& world, Symbol name, ScriptValue& out) {
   switch (property) {
     case kFileSaveMode: out = SymbolOfSaveMode(world.saveMode()); return kOk;
     case kPrimitiveOrientation: out = world.orientation(); return kOk;
+    case kState: out = world.loadState(); return kOk;
+    // Nothing keeps these: the world's animations report neither.
+    case kDuration: out = 0; return kOk;
+    case kCurrentAnimations: {
+      const auto lists = query<IZunMmList>(world.callback());
+      return lists ? lists->NewList(out) : kErrNoInterface;
+    }
     default: {
       uint32_t flags = 0;
       const QLXRESULT result = world.sceneGraph()->GetDebugFlags(&flags);
@@ -527,6 +536,7 @@ ZunResult SetWorldProperty(CZun3dWorld& world, Symbol name, const ScriptValue& v
   const int32_t property = worldPropertyIndex(name);
   if (property < 0) return kErrNoSuchProperty;
   if (!world.alive()) return kErr3dGone;
+  if (property >= kFirstReadOnly) return kErrReadOnlyProperty;
   switch (property) {
     case kFileSaveMode:
       if (!value.isSymbol()) return kErrSymbolExpected;

@@ -422,6 +422,11 @@ ZunResult CZun3dWorld::makeDefaultView() {
 
 ZunResult CZun3dWorld::reset() {
   if (!graph_) return kErr3dGone;
+  // A world is not emptied under a load that is still decoding.
+  if (const int32_t state = loadState();
+      state != loadstate::kNothing && state != loadstate::kComplete && state != loadstate::kFailed) {
+    return kErr3dNotSupported;
+  }
   unregisterAllEvents();
   notificationTypes_.clear();
   detachWrappers();
