@@ -2,6 +2,7 @@
 #include "3d/worldfile/blocks/light_blocks.h"
 #include "3d/worldfile/blocks/material_blocks.h"
 #include "3d/worldfile/blocks/node_blocks.h"
+#include "3d/worldfile/blocks/shader_blocks.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
@@ -12,6 +13,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
     case QLXLoaderKind::Light: return makeRef<CQLXLightLoader>();
     case QLXLoaderKind::Material: return makeRef<CQLXMaterialLoader>();
     case QLXLoaderKind::Node: return makeRef<CQLXNodeLoader>();
+    case QLXLoaderKind::Shader: return makeRef<CQLXShaderLoader>();
     default: return nullptr;
   }
 }
@@ -21,6 +23,7 @@ Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
     case QLXWriterKind::Light: return makeRef<CQLXWriterLight>();
     case QLXWriterKind::Material: return makeRef<CQLXWriterMaterial>();
     case QLXWriterKind::Node: return makeRef<CQLXWriterNode>();
+    case QLXWriterKind::Shader: return makeRef<CQLXWriterShader>();
     default: return nullptr;
   }
 }

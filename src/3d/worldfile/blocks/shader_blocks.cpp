@@ -1,0 +1,479 @@
+#include "3d/worldfile/blocks/shader_blocks.h"
+
+#include <array>
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/stylised/inker_shader.h"
+#include "3d/render/shaders/stylised/painter_shader.h"
+#include "3d/render/shaders/stylised/particle_shader.h"
+#include "3d/render/shaders/stylised/print_shaders.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/scene/graph/scene_graph.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
+constexpr uint32_t kMaterials = uint32_t(QLXPaletteType::Materials);
+constexpr uint32_t kTextures = uint32_t(QLXPaletteType::Textures);
+// Flag bit 0 says a material follows; bit 16 + n that texture layer n does.
+constexpr uint32_t kMaterialBit = 1u << 0;
+constexpr uint32_t kFirstLayoutFlags = 0x10003;
+constexpr uint32_t kFirstLayerChannel = 0x10002;
+// No chain in a file is longer than this; a longer walk means the chain loops.
+constexpr uint32_t kMaxChain = 4096;
+
+// The inker's line flags.
+namespace line {
+inline constexpr uint8_t kAntiAlias = 1u << 0, kSilhouettes = 1u << 3, kUseOffset = 1u << 4;
+inline constexpr uint8_t kBoundary = 1u << 5, kCreases = 1u << 6;
+}  // namespace line
+
+// Reads fields one after another; after the first failure nothing more is read and every later step is skipped,
+// so that the failure is the block's result.
+class Fields {
+ public:
+  explicit Fields(CQLXBitStream& in) : in_(in) {}
+  uint8_t u8() { return read<uint8_t>(&CQLXBitStream::ReadU8); }
+  uint32_t u32() { return read<uint32_t>(&CQLXBitStream::ReadU32); }
+  float f32() { return read<float>(&CQLXBitStream::ReadF32); }
+  std::string text() { return read<std::string>(&CQLXBitStream::ReadString); }
+  std::array<float, 16> matrix() {
+    std::array<float, 16> values{};
+    for (float& value : values) value = f32();
+    return values;
+  }
+  // Takes a setter's answer as the next step's.
+  Fields& operator<<(QLXRESULT step) {
+    if (ok()) result = step;
+    return *this;
+  }
+  bool ok() const { return qlxSucceeded(result); }
+  QLXRESULT result = qlx::kOk;
+
+ private:
+  template <class T>
+  T read(QLXRESULT (CQLXBitStream::*reader)(T*)) {
+    T value{};
+    if (ok()) result = (in_.*reader)(&value);
+    return value;
+  }
+  CQLXBitStream& in_;
+};
+
+// Writes fields one after another, stopping at the first failure.
+class Writer {
+ public:
+  explicit Writer(CQLXBitStream& out) : out_(out) {}
+  Writer& u8(uint8_t v) {
+    return step([&] { return out_.WriteU8(v); });
+  }
+  Writer& u32(uint32_t v) {
+    return step([&] { return out_.WriteU32(v); });
+  }
+  Writer& f32(float v) {
+    return step([&] { return out_.WriteF32(v); });
+  }
+  Writer& text(const std::string& v) {
+    return step([&] { return out_.WriteString(v); });
+  }
+  Writer& matrix(const QLXMatrix4x4* m) {
+    if (!m) return *this << qlx::kNullPointer;
+    for (const float value : m->m) f32(value);
+    return *this;
+  }
+  Writer& operator<<(QLXRESULT step) {
+    if (qlxSucceeded(result)) result = step;
+    return *this;
+  }
+  QLXRESULT result = qlx::kOk;
+
+ private:
+  template <class Step>
+  Writer& step(Step write) {
+    if (qlxSucceeded(result)) result = write();
+    return *this;
+  }
+  CQLXBitStream& out_;
+};
+
+QLXRESULT store(QLXPalette& palette, uint32_t id, QLXUnknown* object) {
+  return id == 0 ? palette.SetDefaultResourcePtr(object) : palette.SetResourcePtr(id, object);
+}
+
+// The standard shader of the entry: the one there, or a new one stored there.
+QLXRESULT standardShader(QLXSceneGraph& graph, const std::string& name, bool drawsItsOwn,
+                         Ref<QLXShaderLitTexture>* out) {
+  uint32_t id = 0;
+  if (const QLXRESULT found = qlxFindOrAdd(graph, kShaders, name, &id); qlxFailed(found)) return found;
+  Ref<QLXPalette> shaders;
+  graph.GetPalette(kShaders, &shaders);
+  shaders->GetResourcePtr(id, out);
+  if (*out) return qlx::kOk;
+  const auto made = makeRef<CQLXShaderLitTexture>();
+  made->SetSceneGraph(&graph);
+  made->SetOwnPass(drawsItsOwn);
+  if (const QLXRESULT stored = store(*shaders, id, static_cast<QLXShader*>(made.get())); qlxFailed(stored)) {
+    return stored;
+  }
+  *out = made.get();
+  return qlx::kOk;
+}
+
+// The name of an entry of the world's palette.
+QLXRESULT entryName(QLXCoreServices* services, uint32_t palette, uint32_t id, std::string* name) {
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> entries;
+  QLXRESULT result = services->GetSceneGraph(&graph);
+  if (qlxSucceeded(result)) result = graph->GetPalette(palette, &entries);
+  if (qlxSucceeded(result)) result = entries->GetName(id, name);
+  return result;
+}
+
+}  // namespace
+
+QLXRESULT CQLXShaderLoader::QueueBlock(QLXDataBlock* block) {
+  if (!block) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  uint32_t type = 0;
+  const QLXRESULT read = block->GetBlockType(&type);
+  Queue queue;
+  switch (type) {
+    case block::kLitTextureFirst:
+    case block::kLitTextureSecond:
+    case block::kLitTexture: queue = kStandard; break;
+    case block::kInkerFirst:
+    case block::kInker: queue = kInkerQueue; break;
+    case block::kPainter: queue = kPainterQueue; break;
+    case block::kEngraver: queue = kEngraverQueue; break;
+    case block::kNewsprint: queue = kNewsprintQueue; break;
+    case block::kParticleShader: queue = kParticleQueue; break;
+    default: return read;
+  }
+  queues_[queue].emplace_back(block);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLoader::Process() {
+  if (!services()) return qlx::kNotInitialised;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  Ref<QLXNameConverter> names;
+  services()->GetLanguageTools(&names);
+  for (std::deque<Ref<QLXDataBlock>>& queue : queues_) {
+    while (!queue.empty()) {
+      const Ref<QLXDataBlock> block = queue.front();
+      CQLXBitStream in;
+      in.SetNameMap(names.get());
+      in.SetDataBlock(block.get());
+      queue.pop_front();
+      if (const QLXRESULT decoded = decode(*block, in, *graph); qlxFailed(decoded)) return decoded;
+    }
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXShaderLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  switch (type) {
+    case block::kLitTextureFirst: return decodeFirstStandard(in, graph);
+    case block::kLitTextureSecond: return decodeStandard(in, graph, false);
+    case block::kLitTexture: return decodeStandard(in, graph, true);
+    default: return decodeChained(type, in, graph);
+  }
+}
+
+QLXRESULT CQLXShaderLoader::decodeStandard(CQLXBitStream& in, QLXSceneGraph& graph, bool secondRepeat) {
+  Fields f(in);
+  std::string name = f.text();
+  f << mapName(kShaders, &name);
+  Ref<QLXShaderLitTexture> shader;
+  if (f.ok()) f << standardShader(graph, name, true, &shader);
+  if (!f.ok()) return f.result;
+  const uint32_t flags = f.u32();
+  if (f.ok()) shader->SetFlags(flags);
+  const uint32_t layerMask = f.u32();
+  if (f.ok()) shader->SetAlphaLayers(layerMask);
+  if (f.ok() && (flags & kMaterialBit)) {
+    std::string material = f.text();
+    f << mapName(kMaterials, &material);
+    uint32_t id = 0;
+    if (f.ok()) f << qlxFindOrAdd(graph, kMaterials, material, &id);
+    if (f.ok()) shader->SetMaterialId(id);
+  }
+  for (uint32_t layer = 0; layer < kQlxTextureLayers && f.ok(); ++layer) {
+    if (!(flags & lit_flag::layer(layer))) continue;
+    std::string texture = f.text();
+    f << mapName(kTextures, &texture);
+    uint32_t id = 0;
+    if (f.ok()) f << qlxFindOrAdd(graph, kTextures, texture, &id);
+    if (f.ok()) f << shader->SetTexture(layer, id);
+    const float intensity = f.f32();
+    if (f.ok()) f << shader->SetTextureIntensity(layer, intensity);
+    const uint8_t blendFunction = f.u8();
+    if (f.ok()) f << shader->SetBlendFunction(layer, blendFunction);
+    const uint8_t blendSource = f.u8();
+    if (f.ok()) f << shader->SetBlendSource(layer, blendSource);
+    const float blendConstant = f.f32();
+    if (f.ok()) f << shader->SetBlendConstant(layer, blendConstant);
+    const uint8_t mode = f.u8();
+    if (f.ok()) f << shader->SetTextureMode(layer, mode);
+    const std::array<float, 16> textureTransform = f.matrix();
+    if (f.ok()) f << shader->SetTextureTransform(layer, textureTransform.data());
+    const std::array<float, 16> wrapTransform = f.matrix();
+    if (f.ok()) f << shader->SetWrapTransform(layer, wrapTransform.data());
+    const uint8_t repeat = f.u8();
+    if (f.ok()) f << shader->SetTextureRepeat(layer, repeat != 0);
+    if (secondRepeat) {
+      const uint8_t stored = f.u8();
+      if (f.ok()) f << shader->SetStoredRepeat(layer, stored != 0);
+    }
+  }
+  return f.result;
+}
+
+QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph& graph) {
+  Fields f(in);
+  std::string name = f.text();
+  f << mapName(kShaders, &name);
+  if (!f.ok()) return f.result;
+  Ref<QLXPalette> shaders;
+  if (const QLXRESULT found = graph.GetPalette(kShaders, &shaders); qlxFailed(found)) return found;
+  uint32_t id = 0;
+  Ref<QLXShaderLitTexture> shader;
+  if (qlxSucceeded(shaders->Find(name, &id))) {
+    // An entry of that name must hold a standard shader already.
+    if (const QLXRESULT held = shaders->GetResourcePtr(id, &shader); qlxFailed(held)) return held;
+    if (!shader) return qlx::kPaletteEntryEmpty;
+  } else {
+    const auto made = makeRef<CQLXShaderLitTexture>();
+    made->SetSceneGraph(&graph);
+    if (const QLXRESULT added = shaders->Add(name, &id); qlxFailed(added)) return added;
+    if (const QLXRESULT stored = store(*shaders, id, static_cast<QLXShader*>(made.get())); qlxFailed(stored)) {
+      return stored;
+    }
+    shader = made.get();
+  }
+  const uint32_t flags = f.u32();
+  if (f.ok()) shader->SetFlags(flags & kFirstLayoutFlags);
+  // What the block names and the palettes lack is made here and filled by its own block later.
+  const auto entry = [&](uint32_t palette, const std::string& entryName, auto make, uint32_t* entryId) {
+    Ref<QLXPalette> entries;
+    QLXRESULT result = graph.GetPalette(palette, &entries);
+    if (qlxFailed(result) || qlxSucceeded(entries->Find(entryName, entryId))) return result;
+    const Ref<QLXMarker> made = make();
+    made->SetSceneGraph(&graph);
+    if (qlxSucceeded(result = entries->Add(entryName, entryId))) result = store(*entries, *entryId, made.get());
+    return result;
+  };
+  if (f.ok() && (flags & kMaterialBit)) {
+    std::string material = f.text();
+    f << mapName(kMaterials, &material);
+    uint32_t materialId = 0;
+    if (f.ok()) {
+      f << entry(
+          kMaterials, material, [] { return Ref<QLXMarker>(makeRef<CQLXMaterialResource>().get()); }, &materialId);
+    }
+    if (f.ok()) shader->SetMaterialId(materialId);
+  }
+  if (f.ok() && (flags & (1u << 1 | lit_flag::layer(0)))) {
+    std::string texture = f.text();
+    f << mapName(kTextures, &texture);
+    uint32_t textureId = 0;
+    if (f.ok()) {
+      f << entry(
+          kTextures, texture, [] { return Ref<QLXMarker>(makeRef<CQLXTextureObject>().get()); }, &textureId);
+    }
+    if (f.ok()) f << shader->SetChannelTexture(kFirstLayerChannel, textureId);
+    const float intensity = f.f32();
+    if (f.ok()) f << shader->SetChannelIntensity(kFirstLayerChannel, intensity);
+  }
+  return f.result;
+}
+
+QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph) {
+  Fields f(in);
+  std::string name = f.text();
+  f << mapName(kShaders, &name);
+  const uint32_t position = f.u32();
+  Ref<QLXShaderLitTexture> base;
+  if (f.ok()) f << standardShader(graph, name, false, &base);
+  if (!f.ok()) return f.result;
+
+  Ref<QLXShader> added;
+  switch (type) {
+    case block::kInkerFirst:
+    case block::kInker: added = makeRef<CQLXShaderInker>().get(); break;
+    case block::kPainter: added = makeRef<CQLXShaderPainter>().get(); break;
+    case block::kEngraver: added = makeRef<CQLXShaderEngraver>().get(); break;
+    case block::kNewsprint: added = makeRef<CQLXShaderNewsprint>().get(); break;
+    case block::kParticleShader: added = makeRef<CQLXShaderParticle>().get(); break;
+    default: return qlx::kNotSupported;
+  }
+  added->SetSceneGraph(&graph);
+
+  // The new shader goes before the first of a later place, or takes the place of the one at its own.
+  Ref<QLXShader> current(static_cast<QLXShader*>(base.get()));
+  for (uint32_t walked = 0;; ++walked) {
+    if (walked == kMaxChain) return qlx::kBadFileData;
+    Ref<QLXShader> next;
+    current->GetNextShader(&next);
+    int32_t place = 0;
+    if (next) next->GetChainOrder(&place);
+    if (!next || int64_t{position} <= int64_t{place}) {
+      Ref<QLXShader> after = next;
+      if (next && int64_t{position} == int64_t{place}) next->GetNextShader(&after);
+      added->SetNextShader(after.get());
+      current->SetNextShader(added.get());
+      current->SetOwnPass(false);
+      break;
+    }
+    current = next;
+  }
+  added->SetChainOrder(static_cast<int32_t>(position));
+  const uint32_t tag = f.u32();
+  if (f.ok()) added->SetChainTag(static_cast<int32_t>(tag));
+
+  if (const auto engraver = qlxQuery<QLXShaderEngraver>(added)) {
+    const float brightness = f.f32();
+    if (f.ok()) f << engraver->SetBrightness(brightness);
+    const float density = f.f32();
+    if (f.ok()) f << engraver->SetDensity(density);
+    const float rotation = f.f32();
+    if (f.ok()) f << engraver->SetRotation(rotation);
+  } else if (const auto newsprint = qlxQuery<QLXShaderNewsprint>(added)) {
+    const float brightness = f.f32();
+    if (f.ok()) f << newsprint->SetBrightness(brightness);
+    const float density = f.f32();
+    if (f.ok()) f << newsprint->SetDensity(density);
+  } else if (const auto painter = qlxQuery<QLXShaderPainter>(added)) {
+    const uint32_t steps = f.u32();
+    if (f.ok()) f << painter->SetColorSteps(steps);
+    const float shadow = f.f32();
+    if (f.ok()) f << painter->SetShadowStrength(shadow);
+    const float highlight = f.f32();
+    if (f.ok()) f << painter->SetHighlightStrength(highlight);
+    const uint32_t style = f.u32();
+    if (f.ok()) f << painter->SetStyle(style);
+    const uint32_t shadowShare = f.u32();
+    if (f.ok()) f << painter->SetShadowPercentage(shadowShare);
+    const uint32_t highlightShare = f.u32();
+    if (f.ok()) f << painter->SetHighlightPercentage(highlightShare);
+  } else if (const auto inker = qlxQuery<QLXShaderInker>(added)) {
+    const uint8_t flags = f.u8();
+    if (f.ok()) {
+      inker->SetAntiAlias(flags & line::kAntiAlias);
+      inker->SetCreases(flags & line::kCreases);
+      inker->SetBoundary(flags & line::kBoundary);
+      inker->SetUseLineOffset(flags & line::kUseOffset);
+      if (type == block::kInker) inker->SetSilhouettes(flags & line::kSilhouettes);
+    }
+    const float offset = f.f32();
+    if (f.ok()) f << inker->SetLineOffset(offset);
+    const float offsetValue = f.f32();
+    if (f.ok()) f << inker->SetOffsetValue(offsetValue);
+    const float size = f.f32();
+    if (f.ok()) f << inker->SetLineSize(size);
+    std::array<float, 4> colour{};
+    for (float& channel : colour) channel = f.f32();
+    if (f.ok()) f << inker->SetLineColor(&colour);
+  }
+  return f.result;
+}
+
+QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) {
+  const Ref<QLXShader> first = qlxQuery<QLXShader>(object);
+  if (!first) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  Ref<QLXShader> current = first;
+  for (uint32_t position = 0; current && position < kMaxChain; ++position) {
+    const QLXRESULT written = qlxQuery<QLXShaderLitTexture>(current) ? encodeStandard(*current, name)
+                                                                     : encodeChained(*current, name, position);
+    if (qlxFailed(written)) return written;
+    Ref<QLXShader> next;
+    current->GetNextShader(&next);
+    current = next;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string& name) {
+  const Ref<QLXShaderLitTexture> lit = qlxQuery<QLXShaderLitTexture>(&shader);
+  CQLXBitStream out;
+  Writer w(out);
+  const uint32_t flags = lit->GetFlags();
+  w.text(name).u32(flags).u32(lit->GetAlphaLayers());
+  if (flags & kMaterialBit) {
+    std::string material;
+    w << entryName(services(), kMaterials, lit->GetMaterialId(), &material);
+    w.text(material);
+  }
+  for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
+    if (!(flags & lit_flag::layer(layer))) continue;
+    uint32_t textureId = 0, blendFunction = 0, blendSource = 0, mode = 0;
+    float intensity = 0, blendConstant = 0;
+    QLXMatrix4x4 *textureTransform = nullptr, *wrapTransform = nullptr;
+    bool repeat = false, stored = false;
+    std::string texture;
+    w << lit->GetTexture(layer, &textureId);
+    w << entryName(services(), kTextures, textureId, &texture);
+    w << lit->GetTextureIntensity(layer, &intensity) << lit->GetBlendFunction(layer, &blendFunction)
+      << lit->GetBlendSource(layer, &blendSource) << lit->GetBlendConstant(layer, &blendConstant)
+      << lit->GetTextureMode(layer, &mode) << lit->GetTextureTransform(layer, &textureTransform)
+      << lit->GetWrapTransform(layer, &wrapTransform) << lit->GetTextureRepeat(layer, &repeat)
+      << lit->GetStoredRepeat(layer, &stored);
+    w.text(texture).f32(intensity).u8(uint8_t(blendFunction)).u8(uint8_t(blendSource)).f32(blendConstant);
+    w.u8(uint8_t(mode)).matrix(textureTransform).matrix(wrapTransform).u8(repeat ? 1 : 0).u8(stored ? 1 : 0);
+  }
+  return qlxFailed(w.result) ? w.result : finish(out, block::kLitTexture, 0);
+}
+
+QLXRESULT CQLXWriterShader::encodeChained(QLXShader& shader, const std::string& name, uint32_t position) {
+  CQLXBitStream out;
+  Writer w(out);
+  w.text(name).u32(position).u32(static_cast<uint32_t>(shader.GetChainTag()));
+  uint32_t type = 0;
+  if (const auto inker = qlxQuery<QLXShaderInker>(&shader)) {
+    type = block::kInker;
+    bool antiAlias = false, creases = false, boundary = false, useOffset = false, silhouettes = false;
+    float offset = 0, offsetValue = 0, size = 0;
+    std::array<float, 4> colour{};
+    w << inker->GetAntiAlias(&antiAlias) << inker->GetCreases(&creases) << inker->GetBoundary(&boundary)
+      << inker->GetUseLineOffset(&useOffset) << inker->GetSilhouettes(&silhouettes) << inker->GetLineOffset(&offset)
+      << inker->GetOffsetValue(&offsetValue) << inker->GetLineSize(&size) << inker->GetLineColor(&colour);
+    w.u8(uint8_t((antiAlias ? line::kAntiAlias : 0) | (creases ? line::kCreases : 0) |
+                 (boundary ? line::kBoundary : 0) | (useOffset ? line::kUseOffset : 0) |
+                 (silhouettes ? line::kSilhouettes : 0)));
+    w.f32(offset).f32(offsetValue).f32(size);
+    for (const float channel : colour) w.f32(channel);
+  } else if (const auto painter = qlxQuery<QLXShaderPainter>(&shader)) {
+    type = block::kPainter;
+    uint32_t steps = 0, style = 0, shadowShare = 0, highlightShare = 0;
+    float shadow = 0, highlight = 0;
+    w << painter->GetColorSteps(&steps) << painter->GetShadowStrength(&shadow)
+      << painter->GetHighlightStrength(&highlight) << painter->GetStyle(&style)
+      << painter->GetShadowPercentage(&shadowShare) << painter->GetHighlightPercentage(&highlightShare);
+    w.u32(steps).f32(shadow).f32(highlight).u32(style).u32(shadowShare).u32(highlightShare);
+  } else if (const auto engraver = qlxQuery<QLXShaderEngraver>(&shader)) {
+    type = block::kEngraver;
+    float brightness = 0, density = 0, rotation = 0;
+    w << engraver->GetBrightness(&brightness) << engraver->GetDensity(&density) << engraver->GetRotation(&rotation);
+    w.f32(brightness).f32(density).f32(rotation);
+  } else if (const auto newsprint = qlxQuery<QLXShaderNewsprint>(&shader)) {
+    type = block::kNewsprint;
+    float brightness = 0, density = 0;
+    w << newsprint->GetBrightness(&brightness) << newsprint->GetDensity(&density);
+    w.f32(brightness).f32(density);
+  } else if (qlxQuery<QLXShaderParticle>(&shader)) {
+    type = block::kParticleShader;
+  } else {
+    return qlx::kNotSupported;
+  }
+  return qlxFailed(w.result) ? w.result : finish(out, type, 0);
+}
+
+}  // namespace ruvi

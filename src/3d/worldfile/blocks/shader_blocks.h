@@ -1,0 +1,44 @@
+// Shaders in world files. Each entry of the shader palette is a standard shader, which travels in a standard
+// block; the shaders of other kinds hang in the chain after it and travel in blocks of their kind that name the
+// entry and their place in the chain. The loader decodes every standard block of a call before the chained ones,
+// so that a chain finds its base; chained blocks may come in any order and land at their place.
+#pragma once
+
+#include "3d/worldfile/manager/loader.h"
+
+namespace ruvi {
+
+class QLXShader;
+
+class CQLXShaderLoader final : public CQLXLoaderBase {
+ public:
+  QLXRESULT QueueBlock(QLXDataBlock* block) override;
+  QLXRESULT Process() override;
+
+ protected:
+  QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) override;
+
+ private:
+  // Standard blocks first, then the chained kinds in a fixed order.
+  enum Queue : uint32_t { kStandard, kPainterQueue, kInkerQueue, kEngraverQueue, kNewsprintQueue, kParticleQueue };
+  static constexpr uint32_t kQueues = 6;
+
+  QLXRESULT decodeStandard(CQLXBitStream& in, QLXSceneGraph& graph, bool secondRepeat);
+  QLXRESULT decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph& graph);
+  QLXRESULT decodeChained(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph);
+
+  std::deque<Ref<QLXDataBlock>> queues_[kQueues];
+};
+
+class CQLXWriterShader final : public CQLXWriterBase {
+ public:
+  // Writes the chain that starts at the shader under the entry's name; kNotSupported at a shader of a kind that
+  // has no block, after the blocks of the shaders before it.
+  QLXRESULT Encode(QLXUnknown* object, const std::string& name) override;
+
+ private:
+  QLXRESULT encodeStandard(QLXShader& shader, const std::string& name);
+  QLXRESULT encodeChained(QLXShader& shader, const std::string& name, uint32_t position);
+};
+
+}  // namespace ruvi
