@@ -62,7 +62,7 @@ TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
 
 // A field of view of 30 degrees down 150 rows at a distance of 250: 67 units make 75 rows, so a square of side 40
 // raised by 30 spans rows 20 to 64 and columns 78 to 122, its quarters meeting at (100, 42).
-TEST(WorldScene, DrawsUprightIntoPixelsTopRowFirst) {
+TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {
   const auto world = litPlane(40, 30);
   CZun3dWorldRenderer renderer;
   if (qlxFailed(renderer.Render(*world, kWidth, kHeight))) GTEST_SKIP() << "no OpenGL ES context";

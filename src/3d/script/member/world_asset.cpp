@@ -1,6 +1,7 @@
 #include "3d/script/member/world_asset.h"
 
 #include "3d/script/actor/world_actor.h"
+#include "3d/script/renderer/renderer_services.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "platform/base/clock.h"
@@ -120,6 +121,13 @@ ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
 }
 
 // The module's script functions come with the world's script interface.
-ZunResult CZun3dAsset::Call(ZunMmCallInfo&) { return kErrNoSuchMethod; }
+// The module's script functions, by their line in the message table.
+ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
+  constexpr int32_t kGetRendererServices = 1;
+  if (call.methodIndex != kGetRendererServices) return kErrNoSuchMethod;
+  InitializeRenderer();
+  const auto services = makeRef<CZun3dRenderServices>(callback());
+  return wrap(*services, call.result);
+}
 
 }  // namespace ruvi

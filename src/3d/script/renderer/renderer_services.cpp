@@ -1,0 +1,311 @@
+#include "3d/script/renderer/renderer_services.h"
+
+#include <algorithm>
+
+#include "3d/render/gles/gles_layer.h"
+#include "3d/script/module/module_hold.h"
+#include "3d/script/support/results.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "platform/window/gl_calls.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kOpenGL = static_cast<uint32_t>(Renderer3d::OpenGL);
+constexpr uint32_t kSoftware = static_cast<uint32_t>(Renderer3d::Software);
+constexpr int kProbeSide = 16;
+constexpr uint32_t kUnknownRenderer = 9999;
+
+// The properties of renderer services, by their place in the names of the renderer's properties.
+enum RendererProperty : int32_t {
+  kRendererProperty,
+  kDeviceList,
+  kModifiers,
+  kPrimitives,
+  kTextureRenderFormatProperty,
+  kDepthBufferDepth,
+  kColorBufferDepth,
+  kPixelAspectRatio,
+  kHardwareAntialiasing,
+  kMultiTexturing,
+};
+constexpr int32_t kGetHardwareInfo = 0;
+
+// The keys of the hardware information, by their place.
+enum HardwareKey : int32_t {
+  kPresent,
+  kVendor,
+  kModel,
+  kVersion,
+  kMaxTextureSize,
+  kSupportedFormats,
+  kTextureUnits,
+  kDepthRange,
+  kColorRange,
+};
+
+RendererSettings settings;
+
+int32_t capabilityNumber(CQLXRenderLayer2& layer, QLXCapability kind, int32_t otherwise) {
+  QLXCapabilityValue value;
+  if (qlxFailed(layer.GetCapability(kind, &value))) return otherwise;
+  if (const int32_t* number = std::get_if<int32_t>(&value)) return *number;
+  if (const bool* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
+  return otherwise;
+}
+
+std::string capabilityText(CQLXRenderLayer2& layer, QLXCapability kind) {
+  QLXCapabilityValue value;
+  if (qlxFailed(layer.GetCapability(kind, &value))) return "Unknown";
+  const std::string* text = std::get_if<std::string>(&value);
+  return text && !text->empty() ? *text : "Unknown";
+}
+
+// Runs `read` on the OpenGL ES render layer started on a hidden context, and puts the context that was current back.
+template <class Read>
+QLXRESULT withProbeLayer(Read read) {
+  const GlContext previous = gl_CurrentContext();
+  QLXRESULT result = qlx::kNotSupported;
+  if (auto context = GlOffscreenContext::open(kProbeSide, kProbeSide)) {
+    const Ref<CQLXRenderLayerOpenGL> layer = CQLXRenderLayerOpenGL::Create();
+    QLXRenderLayerInit init;
+    result = layer->Initialize(context.get(), &init);
+    if (qlxSucceeded(result)) result = read(*layer);
+    layer->Shutdown();
+  }
+  if (previous) gl_MakeCurrent(previous);
+  return result;
+}
+
+bool probe(uint32_t renderer) {
+  if (renderer >= kRendererCount) return false;
+  if (settings.probed[renderer]) return settings.usable[renderer];
+  if (renderer != kOpenGL) return false;
+  // The layer's own feature query finds no renderer by feature; a layer that starts is the renderer.
+  const bool available = qlxSucceeded(withProbeLayer([](CQLXRenderLayer2& layer) {
+    settings.identity = capabilityText(layer, QLXCapability::RendererText);
+    settings.vendor = capabilityText(layer, QLXCapability::VendorText);
+    settings.version = capabilityText(layer, QLXCapability::VersionText);
+    settings.model = settings.identity;
+    return qlx::kOk;
+  }));
+  settings.present[renderer] = settings.usable[renderer] = available;
+  settings.probed[renderer] = true;
+  return available;
+}
+
+QLXRESULT queryCapabilities() {
+  if (settings.active != kOpenGL) return qlx::kOk;
+  return withProbeLayer([](CQLXRenderLayer2& layer) {
+    settings.textureUnits = capabilityNumber(layer, QLXCapability::TextureUnits, 0);
+    settings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
+    settings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
+    std::array<bool, 8> formats{};
+    if (qlxSucceeded(layer.GetSupportedTextureFormats(&formats))) settings.textureFormats = formats;
+    if (!settings.textureFormats[settings.textureRenderFormat]) {
+      for (uint32_t format = 0; format < formats.size(); ++format) {
+        if (formats[format]) settings.textureRenderFormat = format;
+      }
+    }
+    // The hidden context, like the stage's, has a 24-bit depth buffer and 32-bit colour.
+    settings.depthDepths = {false, false, true, true, false};
+    settings.colorDepths = {false, false, false, false, true};
+    if (settings.depthBufferDepth != 16 && settings.depthBufferDepth != 24) settings.depthBufferDepth = 24;
+    settings.colorBufferDepth = 32;
+    settings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
+    if (settings.active != kSoftware) settings.antiAliasingCapable = capabilityNumber(layer, QLXCapability::Ten, 0);
+    return qlx::kOk;
+  });
+}
+
+Symbol nameIn(Kind3d table, uint32_t index) { return PropertySymbol(table, static_cast<int32_t>(index)); }
+
+int32_t indexIn(Kind3d table, Symbol name) { return LookupPropertyIndex(table, name); }
+
+ZunResult listOf(IZunMmList& lists, Kind3d table, const std::array<bool, kRendererCount>* only, ScriptValue& out) {
+  if (const ZunResult made = lists.NewList(out); failed(made)) return made;
+  for (int32_t index = 0; index < PropertyCount(table); ++index) {
+    if (only && (static_cast<size_t>(index) >= only->size() || !(*only)[index])) continue;
+    if (const ZunResult added = lists.Append(out, nameIn(table, index)); failed(added)) return added;
+  }
+  return kOk;
+}
+
+ZunResult depthList(IZunMmList& lists, const std::array<bool, 5>& flags, ScriptValue& out) {
+  if (const ZunResult made = lists.NewList(out); failed(made)) return made;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i]) lists.Append(out, kBufferDepths[i]);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+RendererSettings& rendererSettings() { return settings; }
+
+uint32_t GetRenderer() { return settings.active != 0 ? settings.active : settings.defaultRenderer; }
+
+QLXRESULT SetRenderer(uint32_t renderer) {
+  if (renderer >= kRendererCount) return qlx::kNotSupported;
+  if (renderer == 0) renderer = settings.defaultRenderer;
+  probe(renderer);
+  if (renderer == kOpenGL && settings.usable[kOpenGL] && settings.active != kOpenGL) settings.active = kOpenGL;
+  const QLXRESULT queried = queryCapabilities();
+  if (!settings.antiAliasingCapable) settings.hardwareAntiAliasing = 0;
+  return queried;
+}
+
+QLXRESULT InitializeRenderer() {
+  if (settings.initialised) return qlx::kOk;
+  settings = RendererSettings{};
+  settings.defaultRenderer = probe(kOpenGL) ? kOpenGL : 0;
+  settings.active = 0;
+  const QLXRESULT result = SetRenderer(0);
+  settings.initialised = true;
+  return result;
+}
+
+std::string BuildRendererKey(uint32_t renderer) {
+  const auto plain = [](std::string text) {
+    std::erase_if(text, [](char c) { return std::string_view("\t !$*=^").find(c) != std::string_view::npos; });
+    return text;
+  };
+  const char letter = renderer == 1 ? 'o' : renderer == 2 ? '5' : renderer == 3 ? '7' : renderer == 5 ? '9' : 's';
+  return std::string(1, letter) + settings.identity + "=" + plain(settings.model) + "!" + plain(settings.version) + "$";
+}
+
+CZun3dRenderServices::CZun3dRenderServices(IZunCallback& callback) : ModuleObject(callback) {
+  AcquireModuleServices(callback);
+}
+
+CZun3dRenderServices::~CZun3dRenderServices() { ReleaseModuleServices(); }
+
+ZunResult CZun3dRenderServices::GetHardwareInfo(ScriptValue& out) const {
+  IZunMmList& list = lists();
+  if (const ZunResult made = list.NewPropList(out); failed(made)) return made;
+  const auto add = [&](HardwareKey key, const ScriptValue& value) {
+    return list.AddProp(out, nameIn(Kind3d::RendererHardware, key), value);
+  };
+  ScriptValue size, formats, depths, colours;
+  list.NewList(size);
+  list.Append(size, settings.maxTextureWidth);
+  list.Append(size, settings.maxTextureHeight);
+  std::array<bool, kRendererCount> supported{};
+  std::copy_n(settings.textureFormats.begin(), kTextureRenderFormatCount, supported.begin());
+  listOf(list, Kind3d::TextureRenderFormat, &supported, formats);
+  depthList(list, settings.depthDepths, depths);
+  depthList(list, settings.colorDepths, colours);
+  const bool hardware = settings.usable[1] || settings.usable[2] || settings.usable[3] || settings.usable[5];
+  for (const auto& [key, value] : {std::pair<HardwareKey, ScriptValue>{kPresent, hardware ? 1 : 0},
+                                   {kVendor, settings.vendor},
+                                   {kModel, settings.model},
+                                   {kVersion, settings.version},
+                                   {kMaxTextureSize, size},
+                                   {kSupportedFormats, formats},
+                                   {kTextureUnits, settings.textureUnits},
+                                   {kDepthRange, depths},
+                                   {kColorRange, colours}}) {
+    if (const ZunResult added = add(key, value); failed(added)) return added;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dRenderServices::GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) {
+  const int32_t index = indexIn(Kind3d::Renderer, property);
+  if (index == kNoSuchName || index < 0) return kErrNoSuchProperty;
+  if (!settings.initialised) return kErr3dGone;
+  switch (index) {
+    case kRendererProperty: out = nameIn(Kind3d::KnownRenderer, GetRenderer()); return kOk;
+    case kDeviceList: {
+      for (uint32_t renderer = 0; renderer < kRendererCount; ++renderer) probe(renderer);
+      return listOf(lists(), Kind3d::KnownRenderer, &settings.present, out);
+    }
+    case kModifiers: return listOf(lists(), Kind3d::KnownModifier, nullptr, out);
+    case kPrimitives: return listOf(lists(), Kind3d::KnownPrimitive, nullptr, out);
+    case kTextureRenderFormatProperty:
+      out = nameIn(Kind3d::TextureRenderFormat, settings.textureRenderFormat);
+      return kOk;
+    case kDepthBufferDepth: out = settings.depthBufferDepth; return kOk;
+    case kColorBufferDepth: out = settings.colorBufferDepth; return kOk;
+    case kPixelAspectRatio: out = static_cast<double>(settings.pixelAspectRatio); return kOk;
+    case kHardwareAntialiasing:
+      out = nameIn(Kind3d::HardwareAntiAliasingMode, settings.hardwareAntiAliasing);
+      return kOk;
+    case kMultiTexturing: out = settings.multiTexturing ? 1 : 0; return kOk;
+    default: return kErrNoSuchProperty;
+  }
+}
+
+ZunResult CZun3dRenderServices::SetProp(Symbol property, ValueSpan, const ScriptValue& value) {
+  const int32_t index = indexIn(Kind3d::Renderer, property);
+  if (index == kNoSuchName || index < 0) return kErrNoSuchProperty;
+  if (!settings.initialised) return kErr3dGone;
+  const auto symbolIndex = [&](Kind3d table) {
+    return value.isSymbol() ? static_cast<uint32_t>(indexIn(table, value.symbol())) : kUnknownRenderer;
+  };
+  switch (index) {
+    case kRendererProperty: {
+      const uint32_t renderer = symbolIndex(Kind3d::KnownRenderer);
+      return renderer >= kRendererCount ? kErrBadParam : MapEngineResult(SetRenderer(renderer));
+    }
+    case kTextureRenderFormatProperty: {
+      const uint32_t format = symbolIndex(Kind3d::TextureRenderFormat);
+      if (format >= kTextureRenderFormatCount) return kErrBadParam;
+      // A format the hardware lacks is ignored.
+      if (settings.textureFormats[format]) settings.textureRenderFormat = format;
+      return kOk;
+    }
+    case kDepthBufferDepth: {
+      if (!value.isNumber()) return kErrIntegerExpected;
+      const auto depth = static_cast<int32_t>(value.number());
+      const auto* at = std::find(kBufferDepths.begin(), kBufferDepths.end(), depth);
+      if (at == kBufferDepths.end() || !settings.depthDepths[at - kBufferDepths.begin()]) return kErrBadParam;
+      settings.depthBufferDepth = depth;
+      return kOk;
+    }
+    case kPixelAspectRatio: {
+      if (!value.isNumber()) return kErrFloatExpected;
+      if (!(value.number() > 0)) return kErrBadParam;
+      settings.pixelAspectRatio = static_cast<float>(value.number());
+      return kOk;
+    }
+    case kHardwareAntialiasing: {
+      const uint32_t mode = symbolIndex(Kind3d::HardwareAntiAliasingMode);
+      if (mode > 1) return kErrBadParam;
+      settings.hardwareAntiAliasing = settings.antiAliasingCapable ? mode : 0;
+      return kOk;
+    }
+    case kMultiTexturing:
+      if (!value.isInteger()) return kErrTypeMismatch;
+      settings.multiTexturing = value.integer() != 0;
+      return kOk;
+    default: return kErrNoSuchProperty;
+  }
+}
+
+ZunResult CZun3dRenderServices::CallMethod(ZunMmCallInfo& call) {
+  if (LookupMethodIndex(Kind3d::Renderer, call.method) != kGetHardwareInfo) return kErrNoSuchMethod;
+  if (!settings.initialised) return kErr3dGone;
+  return GetHardwareInfo(call.result);
+}
+
+ZunResult CZun3dRenderServices::StringRep(ScriptValue& text) {
+  text = "renderServices( Global )";
+  return kOk;
+}
+
+ZunResult CZun3dRenderServices::GetIlk(Symbol& ilk) {
+  ilk = KindSymbol(Kind3d::Renderer);
+  return kOk;
+}
+
+ZunResult CZun3dRenderServices::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
+  if (asked.isVoid()) {
+    answer = KindSymbol(Kind3d::Renderer);
+    return kOk;
+  }
+  answer = asked.isSymbol() && asked.symbol() == KindSymbol(Kind3d::Renderer) ? 1 : 0;
+  return kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,46 @@
+// The renderer services that scripts reach through getRendererServices(), on the OpenGL ES layer of this machine.
+#include <gtest/gtest.h>
+
+#include "3d/script/renderer/renderer_services.h"
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+TEST(RendererServicesGles, AnswerTheirSettings) {
+  expectAuthored({
+      {"r = getRendererServices();put r;put ilk(r);put r.ilk(#renderer)", "renderServices( Global ) | #renderer | 1"},
+      {"r = getRendererServices();put r.renderer;put r.rendererDeviceList", "#openGL | [#openGL]"},
+      {"put getRendererServices().primitives", "[#sphere, #box, #cylinder, #plane, #particle]"},
+      {"r = getRendererServices();put r.depthBufferDepth;put r.colorBufferDepth;put r.MultiTexturing", "24 | 32 | 1"},
+      {"put getRendererServices().getHardwareInfo().present", "1"},
+      {"put getRendererServices().getHardwareInfo().depthBufferRange", "[16, 24]"},
+      // A renderer that is not there changes nothing.
+      {"r = getRendererServices();r.renderer = #software;put r.renderer", "#openGL"},
+      {"r = getRendererServices();r.pixelAspectRatio = 2.0;put r.pixelAspectRatio;r.pixelAspectRatio = 1.0", "2.0000"},
+      {"r = getRendererServices();r.depthBufferDepth = 16;put r.depthBufferDepth;r.depthBufferDepth = 24", "16"},
+  });
+}
+
+TEST(RendererServicesGles, RefuseWhatTheyCannotTake) {
+  expectAuthored({
+      {"getRendererServices().pixelAspectRatio = 0", "error 121"},
+      {"getRendererServices().depthBufferDepth = 12", "error 121"},
+      {"getRendererServices().colorBufferDepth = 16", "error 55"},
+      {"put getRendererServices().nonsense", "error 55"},
+  });
+}
+
+TEST(RendererServices, BuildAKeyWithoutTheSpecialCharacters) {
+  RendererSettings& settings = rendererSettings();
+  const RendererSettings kept = settings;
+  settings.identity = "Unknown";
+  settings.model = "Mesa *fast* gl";
+  settings.version = "1.1 =beta^";
+  EXPECT_EQ(BuildRendererKey(1), "oUnknown=Mesafastgl!1.1beta$");
+  EXPECT_EQ(BuildRendererKey(4), "sUnknown=Mesafastgl!1.1beta$");
+  settings = kept;
+}
+
+}  // namespace
+}  // namespace ruvi
