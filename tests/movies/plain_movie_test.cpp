@@ -111,6 +111,22 @@ TEST(PlainMovie, AWipeOnAScaledStageCoversTheStageAsDrawn) {
   EXPECT_EQ(player.pixel(300, 100), 0u);
 }
 
+// A script that is unloaded comes back at once, loaded, and its handlers go on answering.
+TEST(PlainMovie, AnUnloadedScriptIsLoadedAgainAtOnce) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    s = new(#script)
+    s.scriptType = #movie
+    s.name = "s"
+    s.scriptText = kScript)",
+                          {{"kScript",
+                            "on twice n\n  return 2 * n\nend\non startMovie\n  unloadMember member(\"s\")\n"
+                            "  put [member(\"s\").loaded, twice(3)]\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "[1, 6]");
+}
+
 // Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.
 TEST(TraceLog, FollowsItsLevel) {
   TestBundle bundle;

@@ -6,6 +6,7 @@
 #include "movie/media/handler_kit.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
+#include "movie/member/residency.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "platform/engine/host_callbacks.h"
@@ -71,7 +72,14 @@ bool readSettings(MediaMessage& message, ScriptMemberData& script) {
   const std::optional<Bytes> bytes = message.stream->readBytes(sizeof(int16_t));
   if (!bytes) return false;
   script.type = ByteReader(*bytes).i16();
-  return load(message.stage, *message.member);
+  // A script is in memory once it is read, as a load would leave it, and so counts as loaded.
+  MemberRecord& member = *message.member;
+  const bool loaded = load(message.stage, member);
+  if (loaded) {
+    member.set(kMemberLoaded);
+    mbr_LinkPurgeList(member);
+  }
+  return loaded;
 }
 
 bool writeSettings(MediaMessage& message, const ScriptMemberData& script) {

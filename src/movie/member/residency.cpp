@@ -147,7 +147,8 @@ void mbr_UnloadMedia(StageContext* stage, MemberRecord& member, bool keepScripts
   member.lockCount = 0;
   mbr_UnlinkPurgeList(member);
   if (wasLoaded) trace(stage, member, MemberTraceEvent::Purged);
-  if (member.type == MemberType::Script && !keepScripts) mbr_SendMediaMessage(stage, member, mmLoad);
+  // A script comes back at once, since its handlers must go on answering, and counts as loaded again.
+  if (member.type == MemberType::Script && !keepScripts) load(stage, member);
 }
 
 void mbr_DropMediaChunks(MemberRecord& member) {
