@@ -71,6 +71,9 @@ bool zvq_CallMovieHandlerBySymbol(ScriptCall& call, const ScriptContextSlot& slo
 bool zvq_AnswerMissingProperty(ScriptCall& call) {
   if (callAnyMovieHandler(call, nullptr)) return true;
   const VmGlobals& globals = call.vm.globals;
+  if (const ScriptValue* method = globals.methodObjects.find(call.message); method && method->isObject()) {
+    if (call.forward(*method->object(), call.message) || call.failed()) return true;
+  }
   const auto found = globals.builtinIndexes.find(call.message);
   if (found == globals.builtinIndexes.end() || found->second >= globals.languageBuiltinCount) return false;
   const std::string_view signature = globals.builtins[found->second].signature;
