@@ -337,6 +337,12 @@ end repeat
         });
 }
 
+// A label that no longer fits in the table is an error, not a write that goes nowhere.
+TEST(Markers, ALabelBeyondAFullTableIsRefused) {
+  check("x = \"\"\nrepeat with j = 1 to 25\n  put \"abcdefghij\" after x\nend repeat\nbeginRecording\n",
+        {{"repeat with i = 1 to 140\n  _movie.frameLabel = i & x\n  updateFrame\nend repeat", "error 57"}});
+}
+
 TEST(Markers, AFullTableStillShrinks) {
   MovieRecord movie;
   for (int frame = 1; frame <= 200; ++frame) plr_SetFrameLabel(movie, frame, std::string(300, 'a'));

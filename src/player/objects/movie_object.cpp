@@ -121,7 +121,7 @@ void setFrameLabel(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value)
   if (value.identical(0)) return plr_DeleteMarkersInRange(*env.movieContext, &env.stage(), frame, frame);
   if (!val_CheckString(vm, value)) return;
   if (frame < 1) return refuse(vm, sym::frameLabel);
-  plr_SetFrameLabel(*env.movie, frame, value.text());
+  if (!plr_SetFrameLabel(*env.movie, frame, value.text())) refuse(vm, sym::frameLabel);
 }
 
 void vm_SetTimeoutList(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {

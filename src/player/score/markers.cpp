@@ -30,18 +30,20 @@ bool isFull(const MarkerTable& table) {
   return bytes > kMostMarkerBytes;
 }
 
-// Answers whether the table changed.
-bool setText(MarkerTable& table, int number, std::string_view text) {
-  if (number <= 0 || number > INT16_MAX) return false;
+enum class TextChange { Made, NoneNeeded, TableFull };
+
+TextChange setText(MarkerTable& table, int number, std::string_view text) {
+  if (number <= 0 || number > INT16_MAX) return TextChange::NoneNeeded;
   text = text.substr(0, txt_CharsToBytes(text, kLongestMarkerText));
   const Marker* old = findMarker(table, number);
   const std::string_view oldText = old ? std::string_view(old->text) : "";
-  if ((!old && text.empty()) || (text.size() > oldText.size() && isFull(table))) return false;
+  if (!old && text.empty()) return TextChange::NoneNeeded;
+  if (text.size() > oldText.size() && isFull(table)) return TextChange::TableFull;
   Marker marker{static_cast<int16_t>(number), std::string(text)};
   auto place = table.begin() + static_cast<ptrdiff_t>(plr_LabelIndexAtOrAfter(table, number));
   if (old) place = table.erase(place);
   if (!marker.text.empty()) table.insert(place, std::move(marker));
-  return true;
+  return TextChange::Made;
 }
 
 void noteChanged(MovieRecord& movie, MovieChange change = kLabelsChanged, int number = 0) {
@@ -68,12 +70,14 @@ int plr_ChannelOfName(const MovieRecord& movie, std::string_view name) {
   return numberOfText(movie.channelNames, name);
 }
 
-void plr_SetFrameLabel(MovieRecord& movie, int frame, std::string_view label) {
-  if (setText(movie.labels, frame, label)) noteChanged(movie);
+bool plr_SetFrameLabel(MovieRecord& movie, int frame, std::string_view label) {
+  const TextChange change = setText(movie.labels, frame, label);
+  if (change == TextChange::Made) noteChanged(movie);
+  return change != TextChange::TableFull;
 }
 
 void plr_SetChannelName(MovieRecord& movie, int channel, std::string_view name) {
-  if (setText(movie.channelNames, channel, name)) noteChanged(movie, kChannelNameChanged, channel);
+  if (setText(movie.channelNames, channel, name) == TextChange::Made) noteChanged(movie, kChannelNameChanged, channel);
 }
 
 void plr_StoreMarkerTable(MovieRecord& movie, MarkerTable labels) {

@@ -17,7 +17,8 @@ int plr_FrameOfLabel(const MovieRecord& movie, std::string_view label);
 int plr_ChannelOfName(const MovieRecord& movie, std::string_view name);
 
 // An empty text removes the marker. A text is cut at 255 characters.
-void plr_SetFrameLabel(MovieRecord& movie, int frame, std::string_view label);
+// False when the label would not fit in the table, which then stays as it was.
+bool plr_SetFrameLabel(MovieRecord& movie, int frame, std::string_view label);
 void plr_SetChannelName(MovieRecord& movie, int channel, std::string_view name);
 // Installs other labels; they are in the order of their frames.
 void plr_StoreMarkerTable(MovieRecord& movie, MarkerTable labels);
