@@ -138,6 +138,7 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
       {{ctrl('a'), ctrl('c'), end, letter('w'), ctrl('v')}, "abwab"},
       {{ctrl('a'), ctrl('x'), ctrl('v'), ctrl('v')}, "abab"},
       {{ctrl('a'), ctrl('c'), end, ctrl('v'), ctrl('z')}, "ab"},
+      {{ctrl('a'), ctrl('x'), letter('q'), ctrl('a'), ctrl('v'), ctrl('z')}, "q"},
       {{ctrl('a'), ctrl('c'), end, ctrl('v'), input("Z"), ctrl('z')}, "abab"},
       {{ctrl('b'), ctrl('k'), ctrl('1'), {0, 2}, {0, 22}}, "ab"},
       // With an arrow or a backspace the command key still edits.
