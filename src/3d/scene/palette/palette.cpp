@@ -23,6 +23,7 @@ CQLXPalette::~CQLXPalette() {
 }
 
 QLXRESULT CQLXPalette::Initialize(uint32_t size, uint32_t grow) {
+  ++changes_;
   growthStep_ = grow;
   if (initialised()) return qlx::kWrongState;
   if (size == 0) return qlx::kOutOfRange;
@@ -65,6 +66,7 @@ bool CQLXPalette::grow() {
 }
 
 QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
+  ++changes_;
   if (!id) return defaultAccess_ ? qlx::kNullPointer : qlx::kDefaultEntry;
   if (!initialised()) return qlx::kNotInitialised;
   std::string used = name;
@@ -141,6 +143,7 @@ QLXRESULT CQLXPalette::DeleteByName(const std::string& name) {
 }
 
 QLXRESULT CQLXPalette::DeleteById(uint32_t id) {
+  ++changes_;
   if (!initialised()) return qlx::kNotInitialised;
   if (id > highestId()) return qlx::kOutOfRange;
   Entry& entry = entries_[id];
@@ -168,6 +171,7 @@ QLXRESULT CQLXPalette::GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) {
 }
 
 QLXRESULT CQLXPalette::SetResourcePtr(uint32_t id, QLXUnknown* object) {
+  ++changes_;
   if (!initialised()) return qlx::kNotInitialised;
   if (id > highestId() || !entries_[id].named) return qlx::kOutOfRange;
   if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
@@ -176,6 +180,7 @@ QLXRESULT CQLXPalette::SetResourcePtr(uint32_t id, QLXUnknown* object) {
 }
 
 QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
+  ++changes_;
   if (!map) return qlx::kNullPointer;
   if (!initialised()) return qlx::kNotInitialised;
   if (entryCount_ == 0) return qlx::kOutOfRange;
@@ -239,12 +244,14 @@ QLXRESULT CQLXPalette::SetDefault(const std::string& name) {
 }
 
 QLXRESULT CQLXPalette::SetDefaultResourcePtr(QLXUnknown* object) {
+  ++changes_;
   if (!initialised()) return qlx::kNotInitialised;
   if (!object) return qlx::kNullPointer;
   return withDefaultAccess([&] { return SetResourcePtr(0, object); });
 }
 
 QLXRESULT CQLXPalette::DeleteDefault() {
+  ++changes_;
   if (!initialised()) return qlx::kNotInitialised;
   return withDefaultAccess([&] { return DeleteById(0); });
 }

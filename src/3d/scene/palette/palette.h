@@ -91,6 +91,9 @@ class CQLXPalette final : public QLXUniqueModePalette {
   QLXRESULT EndCopyNaming() override;
   QLXRESULT GetCopyNaming(bool* out) override;
 
+  // Grows with every change of the entries or their objects, so that a reader can keep what it found.
+  uint64_t changes() const { return changes_; }
+
  private:
   struct Entry {
     bool named = false;
@@ -117,6 +120,7 @@ class CQLXPalette final : public QLXUniqueModePalette {
   bool copyNaming_ = false;
   bool defaultAccess_ = false;
   uint32_t copyCounter_ = 0;
+  uint64_t changes_ = 0;
   std::vector<Entry> entries_;
 };
 

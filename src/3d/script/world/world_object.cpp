@@ -12,6 +12,7 @@
 #include "3d/scene/models/model.h"
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/nodes/node.h"
+#include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
@@ -116,6 +117,7 @@ ZunResult CZun3dWorld::attach() {
 
 void CZun3dWorld::end() {
   unregisterAllEvents();
+  for (FamilyIndex& index : families_) index = {};
   notificationTypes_.clear();
   detachWrappers();
   graph_.reset();
@@ -127,36 +129,41 @@ ZunResult CZun3dWorld::palette(Family3d family, Ref<QLXPalette>& out) {
   return MapEngineResult(graph_->GetPalette(kPaletteOf[at(family)], &out));
 }
 
-int32_t CZun3dWorld::count(Family3d family) {
+const std::vector<uint32_t>* CZun3dWorld::familyIds(Family3d family) {
   Ref<QLXPalette> entries;
-  if (failed(palette(family, entries))) return 0;
-  int32_t total = 0;
+  if (failed(palette(family, entries))) return nullptr;
+  FamilyIndex& index = families_[at(family)];
+  const auto* counted = dynamic_cast<const CQLXPalette*>(entries.get());
+  if (counted && index.palette == entries && index.changes == counted->changes()) return &index.ids;
+  index.palette = entries;
+  index.changes = counted ? counted->changes() : 0;
+  index.ids.clear();
   uint32_t id = 0;
   for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
     Ref<QLXUnknown> object;
-    if (qlxFailed(entries->GetResourcePtr(id, &object)) || !object) continue;
-    if (inFamily(family, *object)) ++total;
+    if (qlxFailed(entries->GetResourcePtr(id, &object)) || !object || !inFamily(family, *object)) continue;
+    index.ids.push_back(id);
   }
-  return total;
+  return &index.ids;
+}
+
+int32_t CZun3dWorld::count(Family3d family) {
+  const std::vector<uint32_t>* ids = familyIds(family);
+  return ids ? static_cast<int32_t>(ids->size()) : 0;
 }
 
 // The object at that place among the family's objects, in ascending id.
 ZunResult CZun3dWorld::nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id) {
   out = nullptr;
+  if (!graph_) return kErr3dGone;
+  if (index < 0) return kErrOutOfRange;
+  const std::vector<uint32_t>* ids = familyIds(family);
+  if (!ids || static_cast<size_t>(index) >= ids->size()) return kErr3dNotFound;
   Ref<QLXPalette> entries;
   if (const ZunResult result = palette(family, entries); failed(result)) return result;
-  if (index < 0) return kErrOutOfRange;
-  int32_t place = 0;
-  uint32_t entry = 0;
-  for (QLXRESULT step = entries->First(&entry); !qlxFailed(step); step = entries->Next(&entry)) {
-    Ref<QLXUnknown> object;
-    if (qlxFailed(entries->GetResourcePtr(entry, &object)) || !object || !inFamily(family, *object)) continue;
-    if (place++ != index) continue;
-    out = qlxQuery<QLXMarker>(object);
-    if (id) *id = entry;
-    return out ? kOk : kErr3dNotFound;
-  }
-  return kErr3dNotFound;
+  entries->GetResourcePtr((*ids)[index], &out);
+  if (id) *id = (*ids)[index];
+  return out ? kOk : kErr3dNotFound;
 }
 
 ZunResult CZun3dWorld::byIndex(Family3d family, int32_t index, Ref<QLXMarker>& out) {

@@ -168,6 +168,8 @@ class CZun3dWorld final {
   friend class WorldWrapperRegistry;
   ZunResult palette(Family3d family, Ref<QLXPalette>& out);
   ZunResult nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id);
+  // The ids of the family's objects in ascending order, kept while the palette does not change.
+  const std::vector<uint32_t>* familyIds(Family3d family);
   ZunResult deleteEntry(QLXPalette& palette, uint32_t id);
   ZunResult deleteNode(Family3d family, uint32_t id);
   ZunResult makeDefaultView();
@@ -189,6 +191,12 @@ class CZun3dWorld final {
   };
   std::vector<Registration> registrations_;
   std::unordered_map<Symbol, uint32_t> notificationTypes_;
+  struct FamilyIndex {
+    Ref<QLXPalette> palette;
+    uint64_t changes = 0;
+    std::vector<uint32_t> ids;
+  };
+  FamilyIndex families_[kFamily3dCount];
   int32_t saveMode_ = 0;
   Renewal renew_;
   std::function<int32_t()> loadState_;
