@@ -5,7 +5,9 @@
 #include <string>
 
 #include "3d/animation/character/character.h"
+#include "3d/animation/skin/joint_fitting.h"
 #include "3d/animation/skin/skin.h"
+#include "3d/animation/skin/weight_generation.h"
 
 namespace ruvi {
 
@@ -137,6 +139,10 @@ void qlxGenerateBoneLinks(QLXCharacter& character, int32_t linkCount) {
     if (bone && wantsLinks(*bone)) chosen.push_back(bone);
   });
   for (QLXBoneNode* bone : chosen) qlxCreateLinks(character, *bone, uint32_t(linkCount));
+  if (QLXSkin* skin = character.skin()) {
+    qlxDistributeLinkWeights(*skin);
+    qlxFilterWeights(*skin);
+  }
   character.RecalcLinks();
   character.ForEachNodeTransformed(QLXCharacter::kStoreTransforms, {});
   character.ForEachNode(QLXCharacter::kAfterDescendants, [](QLXCoreNode& node) {

@@ -7,6 +7,8 @@
 #include "3d/animation/bones/bone_links.h"
 #include "3d/animation/character/character.h"
 #include "3d/animation/mixer/motion_mixer.h"
+#include "3d/animation/skin/joint_fitting.h"
+#include "3d/animation/skin/weight_generation.h"
 #include "3d/mesh/group/mesh_group.h"
 
 namespace ruvi {
@@ -28,11 +30,6 @@ enum Timer : uint32_t {
 };
 // Averages are published once the skin-to-skin timer has gathered this much.
 constexpr float kAveragingPeriod = 1000;
-
-std::function<void(const char*)>& progressCallback() {
-  static std::function<void(const char*)> callback;
-  return callback;
-}
 
 QLXMatrix4x4 matrixOf(QLXVector3 t, const QLXQuaternion& r, QLXVector3 s) {
   QLXTransform transform(r);
@@ -476,15 +473,24 @@ void QLXBonesManagerImpl::calculateJoints() {
   progress("Final Calc Joints");
   character_->ResetToReference();
   character_->ForEachNodeTransformed(QLXCharacter::kStoreTransforms, {});
+  qlxCalcJoints(*character_->skin(), false, true);
   jointsCalculated_ = true;
 }
 
 QLXRESULT QLXBonesManagerImpl::PrepareSkin() {
   QLXSkin& skin = *character_->skin();
-  // Weights a loader packed are the ones to keep.
+  // Weights a loader packed are the ones to work on.
   if (skin.weights.empty() && !skin.packed.empty()) skin.UnpackWeights();
-  skin.SortWeights();
+  QLXWeightOptions options;
+  options.regenerate = bools_[kRegenerateWeights];
+  options.removeRogue = bools_[kRemoveRogueWeights];
+  options.smooth = bools_[kSmoothWeights];
+  options.falloff = floats_[kWeightFalloff];
+  options.toleranceA = floats_[kWeightToleranceA];
+  options.toleranceB = floats_[kWeightToleranceB];
+  const QLXRESULT generated = qlxRegenerateWeights(*character_, options);
   jointsCalculated_ = false;
+  if (generated != qlx::kOk) return generated;
   if (bools_[kKeepSavedWeights]) savedWeights_ = skin.weights;
   if (bools_[kBoneLinks]) {
     if (!jointsCalculated_) calculateJoints();
@@ -539,12 +545,10 @@ QLXRESULT QLXBonesManagerImpl::VisitSkinVertex(QLXSkinVertexVisitor* visitor, in
 }
 
 void QLXBonesManagerImpl::SetProgressCallback(std::function<void(const char*)> callback) {
-  progressCallback() = std::move(callback);
+  qlxSetSkinProgressCallback(std::move(callback));
 }
 
-void QLXBonesManagerImpl::progress(const char* stage) {
-  if (progressCallback()) progressCallback()(stage);
-}
+void QLXBonesManagerImpl::progress(const char* stage) { qlxReportSkinProgress(stage); }
 
 void QLXBonesManagerImpl::startTimer(uint32_t timer) {
   if (now_ && timer < bones::kTimerCount) timerStart_[timer] = now_();

@@ -36,7 +36,18 @@ MeshAccess access(QLXMeshGroup* group, uint32_t m) {
   return out;
 }
 
+std::function<void(const char*)>& progressCallback() {
+  static std::function<void(const char*)> callback;
+  return callback;
+}
+
 }  // namespace
+
+void qlxSetSkinProgressCallback(std::function<void(const char*)> callback) { progressCallback() = std::move(callback); }
+
+void qlxReportSkinProgress(const char* stage) {
+  if (progressCallback()) progressCallback()(stage);
+}
 
 void QLXVertexWeights::RebuildMeshOffsets() {
   offsets.clear();
@@ -220,6 +231,11 @@ void QLXSkin::RefreshPackedVertex(uint32_t mesh, QLXPackVertex& vertex) const {
 }
 
 void QLXSkin::CacheVertices() {
+  SortWeights();
+  if (character) {
+    character->ResetToReference();
+    character->ForEachNodeTransformed(QLXCharacter::kStoreTransforms, {});
+  }
   for (QLXVertexWeight& record : weights) {
     if (record.meshIndex < 0 || record.vertexIndex < 0) continue;
     MeshAccess rest = access(input, uint32_t(record.meshIndex));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "3d/base/result.h"
@@ -95,6 +96,10 @@ struct QLXMeshVertex {
   friend bool operator==(const QLXMeshVertex&, const QLXMeshVertex&) = default;
 };
 
+// Skin preparation reports its stages by name, "" when it is done; one callback serves the whole process.
+void qlxSetSkinProgressCallback(std::function<void(const char*)> callback);
+void qlxReportSkinProgress(const char* stage);
+
 class QLXSkin {
  public:
   // 1 / sqrt(i / kNormalScale) for the squared normal length i / kNormalScale.
@@ -115,7 +120,8 @@ class QLXSkin {
   static void CopyWeights(std::vector<QLXVertexWeight>& target, const QLXVertexWeights& source);
   // The packed vertex takes its rest position and normal from the input mesh.
   void RefreshPackedVertex(uint32_t mesh, QLXPackVertex& vertex) const;
-  // Every record takes its rest position and normal from the input mesh.
+  // Sorts the records, puts the character in its reference pose, and gives every record its vertex's rest
+  // position and normal from the input mesh.
   void CacheVertices();
   // Ties the render vertices that come from one author vertex together. kOutOfRange for a map entry outside the
   // meshes.
