@@ -219,6 +219,30 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
   EXPECT_EQ(player.output(), "0\n0\n1");
 }
 
+// Selecting, copying, moving and a command letter that is no shortcut leave the member unchanged; a paste changes it.
+TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "ab"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").modified" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({30, 55});
+  player.tick(2);
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  for (const char c : {'a', 'c', 'b'}) player.key(0, static_cast<uint32_t>(c), kCtrl);
+  player.key(kKeyHome, 1);
+  player.tick(1100);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "0\n0\n0\n0\n0");
+  player.key(0, 'v', kCtrl);
+  player.tick(1100);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "0\n1");
+}
+
 // The caret of an editing sprite, the only black in red text, is shown for half a second, hidden for the next half
 // and shown again, on the stepped clock; it is in view as the edit begins and gone once the sprite loses the focus.
 TEST(TextSprites, BlinkTheCaretWhileEditing) {

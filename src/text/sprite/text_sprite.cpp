@@ -680,13 +680,15 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
+  // Moving, selecting and copying leave the text as it was.
+  bool changed = !navigation;
   if (navigation) {
     // Shift extends the selection; the command key goes to the ends of the text.
     const int32_t modifiers =
         ((event.modifiers & kActorShift) ? kTextModExtendSelection : 0) | (command ? kTextModDocumentEnds : 0);
     (void)text->NavigateKey(key, modifiers);
   } else if (shortcut) {
-    runShortcut(*text, c);
+    changed = runShortcut(*text, c);
   } else {
     prepareUndo(undoKindOf(c));
     (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
@@ -694,7 +696,7 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
   // An edit that keeps the length still changes the text.
-  if (!navigation) modified_ = true;
+  if (changed) modified_ = true;
   redraw();
 }
 
@@ -709,10 +711,10 @@ Ref<IZunText> CTextSprite::textHolding(std::string_view bytes) const {
   return holder;
 }
 
-void CTextSprite::runShortcut(IZunText& text, char32_t c) {
+bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
   const char32_t letter = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
   const auto* row = std::ranges::find(kShortcuts, letter, &std::pair<char32_t, Shortcut>::first);
-  if (row == std::end(kShortcuts)) return;
+  if (row == std::end(kShortcuts)) return false;
   int64_t start = 0, end = 0;
   (void)text.GetSelectionBytes(start, end);
   const auto selected = [&] {
@@ -731,32 +733,33 @@ void CTextSprite::runShortcut(IZunText& text, char32_t c) {
       int64_t length = 0;
       (void)text.GetCharLength(length);
       (void)text.SetSelection(0, length);
-      break;
+      return false;
     }
     case Shortcut::Copy:
       if (start != end) ui_ClipboardSetText(selected());
-      break;
+      return false;
     case Shortcut::Cut:
-      if (start == end) break;
+      if (start == end) return false;
       ui_ClipboardSetText(selected());
       prepareUndo(TextUndoKind::Cut);
-      (void)text.DeleteRangeBytes(nullptr);
-      break;
-    case Shortcut::Paste:
-      if (const auto pasted = ui_ClipboardGetText(); pasted && !pasted->empty()) {
-        // The undo record takes the length of what goes in from a text object that holds it.
-        const Ref<IZunText> holder = textHolding(*pasted);
-        prepareUndo(holder ? TextUndoKind::InsertLength : TextUndoKind::None, holder.get());
-        (void)text.InsertTextBytes(*pasted, -1, kInsertPasted);
-      }
-      break;
+      return succeeded(text.DeleteRangeBytes(nullptr));
+    case Shortcut::Paste: {
+      const auto pasted = ui_ClipboardGetText();
+      if (!pasted || pasted->empty()) return false;
+      // The undo record takes the length of what goes in from a text object that holds it.
+      const Ref<IZunText> holder = textHolding(*pasted);
+      prepareUndo(holder ? TextUndoKind::InsertLength : TextUndoKind::None, holder.get());
+      return succeeded(text.InsertTextBytes(*pasted, -1, kInsertPasted));
+    }
     case Shortcut::Undo: {
       // Undoing again redoes.
       Ref<IZunTextUndo> redo;
-      if (undo_ && succeeded(text.PerformUndo(undo_.get(), 0, redo))) undo_ = std::move(redo);
-      break;
+      if (!undo_ || failed(text.PerformUndo(undo_.get(), 0, redo))) return false;
+      undo_ = std::move(redo);
+      return true;
     }
   }
+  return false;
 }
 
 void CTextSprite::compose(const ActorEventRecord& event) {

@@ -76,7 +76,8 @@ class CTextSprite final : public Component<DefaultActor> {
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
   // The editor's answer to the command key with a letter.
-  void runShortcut(IZunText& text, char32_t c);
+  // Answers whether the shortcut changed the text.
+  bool runShortcut(IZunText& text, char32_t c);
   // A text object of its own that holds the bytes, made by the text manager.
   Ref<IZunText> textHolding(std::string_view bytes) const;
   void compose(const ActorEventRecord& event);
