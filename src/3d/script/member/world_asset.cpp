@@ -56,6 +56,11 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
     scriptWorld_->setRenewal(
         [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });
+    // A member with nothing to load is as loaded as it will be.
+    scriptWorld_->setLoadState([this] {
+      const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
+      return state == loadstate::kNothing ? loadstate::kComplete : state;
+    });
   }
   return scriptWorld_.get();
 }
