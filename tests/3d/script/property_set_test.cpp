@@ -176,7 +176,7 @@ TEST_F(Properties, StreamsTheyCannotTakeAreReadSafely) {
   auto set = made();
   auto valid = stream;
   for (const uint8_t byte : {0, 0, 0, 3, 0, 0, 0, 1, 0x78}) valid.push_back(byte);  // position: a string
-  ASSERT_EQ(set->streamIn(valid), kErrEndOfStream);                                // the rows after it are missing
+  ASSERT_EQ(set->streamIn(valid), kErrEndOfStream);                                 // the rows after it are missing
   EXPECT_EQ(text(*set, kTitle), "abcdefg");
   EXPECT_EQ(text(*set, kMode), "auto");
   EXPECT_EQ(text(*set, kPosition), "x");

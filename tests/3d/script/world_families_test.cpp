@@ -65,6 +65,10 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
        "shader(\"gold\") | 1"},
       {"m = new(#quellarin3d);put m.newShader(\"gold\", #standard, 1)", "error 22"},
       {"m = new(#quellarin3d);m.newShader(\"gold\", #standard);put m.newShader(\"gold\", #standard)", "error 115"},
+      {"m = new(#quellarin3d);n = m.textureCount();t = m.newTexture(\"wood\");put [t, m.textureCount() - n];"
+       "put m.texture(\"wood\") = t;put m.deleteTexture(\"wood\")",
+       "[texture(\"wood\"), 1] | 1 | 1"},
+      {"m = new(#quellarin3d);put m.newTexture(\"wood\", 3)", "error 11"},
       {"m = new(#quellarin3d);put m.newLight(\"sun\", #directional);put m.newLight(\"moon\", #dark)",
        "light(\"sun\") | error 121"},
   });
@@ -199,6 +203,20 @@ TEST(WorldFamilies, ResetWaitsForALoadToEnd) {
   EXPECT_EQ(w.world->reset(), kErr3dNotSupported);
   w.world->setLoadState([] { return -1; });
   EXPECT_EQ(w.world->reset(), kOk);
+}
+
+TEST(WorldFamilies, TheSimulationClockRunsAndAdvances) {
+  World w;
+  uint32_t time = 1;
+  EXPECT_EQ(w.world->setSimulationRunning(true), kOk);
+  EXPECT_EQ(w.world->advanceSimulationTo(-5), kOk);
+  EXPECT_EQ(w.world->simulationTime(time), kOk);
+  EXPECT_EQ(time, 0u);
+  EXPECT_EQ(w.world->advanceSimulationTo(330), kOk);
+  EXPECT_EQ(w.world->simulationTime(time), kOk);
+  EXPECT_EQ(time, 330u);
+  w.world->end();
+  EXPECT_EQ(w.world->stepScheduler(), kErr3dGone);
 }
 
 // A wrapper class of a family, as the classes of nodes and resources add theirs.

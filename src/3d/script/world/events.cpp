@@ -1,5 +1,7 @@
 // Script handlers for a world's events: timers, the mouse, collisions, notifications by name, and events that
 // scripts send.
+#include <algorithm>
+
 #include "3d/script/world/world_object.h"
 
 #include "3d/scene/models/model.h"
@@ -148,6 +150,25 @@ ZunResult CZun3dWorld::sendEvent(Symbol event) {
   record.type = type;
   record.size = sizeof record;
   return MapEngineResult(notifications->SubmitNotification(&record));
+}
+
+ZunResult CZun3dWorld::setSimulationRunning(bool running) {
+  return scheduler_ ? MapEngineResult(scheduler_->SetRunning(running, false)) : kErr3dGone;
+}
+
+ZunResult CZun3dWorld::stepScheduler() {
+  bool fired = false;
+  return scheduler_ ? MapEngineResult(scheduler_->Service(&fired)) : kErr3dGone;
+}
+
+ZunResult CZun3dWorld::advanceSimulationTo(int64_t milliseconds) {
+  const auto target = static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, UINT32_MAX));
+  return scheduler_ ? MapEngineResult(scheduler_->AdvanceToTime(target)) : kErr3dGone;
+}
+
+ZunResult CZun3dWorld::simulationTime(uint32_t& out) {
+  out = 0;
+  return scheduler_ ? MapEngineResult(scheduler_->GetSimulationTime(&out)) : kErr3dGone;
 }
 
 ZunResult CZun3dWorld::unregisterAllEvents() {

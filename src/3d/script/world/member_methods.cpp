@@ -79,7 +79,7 @@ constexpr FamilyMethods kFamilies[] = {
     {Family3d::Models, kModel, kModelCount, kNewModel, kDeleteModel},
     {Family3d::ModelResources, kModelResource, kModelResourceCount, -1, kDeleteModelResource},
     {Family3d::Shaders, kShader, kShaderCount, -1, kDeleteShader},
-    {Family3d::Textures, kTexture, kTextureCount, -1, kDeleteTexture},
+    {Family3d::Textures, kTexture, kTextureCount, kNewTexture, kDeleteTexture},
     {Family3d::Motions, kMotion, kMotionCount, -1, kDeleteMotion},
     {Family3d::Lights, kLight, kLightCount, kNewLight, kDeleteLight},
     {Family3d::Groups, kGroup, kGroupCount, kNewGroup, kDeleteGroup},
@@ -138,7 +138,11 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count < 1) return kErrArguments1;
   const bool takesMore = family == Family3d::Models || family == Family3d::Lights;
-  if (count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
+  // Textures of a kind (from members, images, cube faces, render targets) are the texture class's to make.
+  if (family == Family3d::Textures && count > 1) {
+    return argument(call, 1).isSymbol() ? kErrNotSupported : kErrSymbolExpected;
+  }
+  if (family != Family3d::Textures && count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   // A new model shows a resource of the world's palette.
   uint32_t resourceId = 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "3d/base/blocks/data_block.h"
+#include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -53,6 +54,7 @@ Ref<QLXMarker> makeObject(Family3d family) {
     case Family3d::Lights: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXLight>().get()));
     case Family3d::Cameras: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXView>().get()));
     case Family3d::LightResources: return qlxQuery<QLXMarker>(makeRef<CQLXLightResource>().get());
+    case Family3d::Textures: return Ref<QLXMarker>(static_cast<CQLXMarker*>(makeRef<CQLXTextureObject>().get()));
     default: return nullptr;
   }
 }

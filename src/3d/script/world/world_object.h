@@ -143,6 +143,13 @@ class CZun3dWorld final {
   };
   ZunResult modelsUnderRay(const RayPick& pick, ScriptValue& out);
 
+  // The simulation clock, which the member's sprites and the member drive.
+  ZunResult setSimulationRunning(bool running);
+  ZunResult stepScheduler();
+  // A time before 0 is 0.
+  ZunResult advanceSimulationTo(int64_t milliseconds);
+  ZunResult simulationTime(uint32_t& out);
+
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
   Symbol orientation();
