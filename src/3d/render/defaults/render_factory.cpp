@@ -3,6 +3,7 @@
 #include "3d/render/device/device.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/stylised/particle_shader.h"
 #include "3d/render/textures/texture_manager.h"
 
 namespace ruvi {
@@ -27,6 +28,13 @@ QLXRESULT QLXRenderFactory::MakeDefaultMaterial(QLXSceneGraph* graph, Ref<QLXMar
 
 QLXRESULT QLXRenderFactory::MakeDefaultShader(QLXSceneGraph* graph, Ref<QLXMarker>* out) {
   auto shader = makeRef<CQLXShaderLitTexture>();
+  shader->SetSceneGraph(graph);
+  *out = Ref<QLXMarker>(static_cast<QLXShader*>(shader.get()));
+  return qlx::kOk;
+}
+
+QLXRESULT QLXRenderFactory::MakeParticleShader(QLXSceneGraph* graph, Ref<QLXMarker>* out) {
+  auto shader = makeRef<CQLXShaderParticle>();
   shader->SetSceneGraph(graph);
   *out = Ref<QLXMarker>(static_cast<QLXShader*>(shader.get()));
   return qlx::kOk;

@@ -13,6 +13,7 @@ class QLXRenderFactory : public QLXEngineFactory {
   QLXRESULT MakeDefaultMaterial(QLXSceneGraph* graph, Ref<QLXMarker>* out) override;
   QLXRESULT MakeDefaultShader(QLXSceneGraph* graph, Ref<QLXMarker>* out) override;
   QLXRESULT MakeDefaultTexture(QLXSceneGraph* graph, Ref<QLXUnknown>* manager, Ref<QLXMarker>* out) override;
+  QLXRESULT MakeParticleShader(QLXSceneGraph* graph, Ref<QLXMarker>* out) override;
   bool GetFrameRateQuality(float* factor) override;
   bool ShaderUsesTextureLayer(QLXShader* shader, uint32_t layer) override;
 };

@@ -127,5 +127,6 @@ QLXRESULT CQLXCoreServicesRef::SetOptionValue(uint32_t value) {
 }
 // A world whose services are gone has no clock; it stands still.
 uint32_t CQLXCoreServicesRef::GetMilliseconds() { return target_ ? target_->GetMilliseconds() : 0; }
+QLXRandom* CQLXCoreServicesRef::GetRandom() { return target_ ? target_->GetRandom() : nullptr; }
 
 }  // namespace ruvi

@@ -9,6 +9,7 @@
 
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/scene/core/random.h"
 
 namespace ruvi {
 
@@ -29,6 +30,8 @@ class QLXCoreServices : virtual public QLXUnknown {
   virtual QLXRESULT SetOptionValue(uint32_t value) = 0;
   // The world's millisecond clock, which the scheduler, the load manager and the views read.
   virtual uint32_t GetMilliseconds() = 0;
+  // The world's random numbers; null where the services keep none.
+  virtual QLXRandom* GetRandom() { return nullptr; }
 
   // A member as one of its interfaces: 0x80000001 and null when it has not that interface.
   template <class I>
@@ -90,12 +93,14 @@ class CQLXCoreServices final : public QLXCoreServices {
   QLXRESULT GetOptionValue(uint32_t* out) override;
   QLXRESULT SetOptionValue(uint32_t value) override;
   uint32_t GetMilliseconds() override { return clock_(); }
+  QLXRandom* GetRandom() override { return &random_; }
 
  private:
   QLXRESULT member(const Ref<QLXUnknown>& held, Ref<QLXUnknown>* out) const;
   QLXRESULT makeMembers();
 
   QLXMillisecondClock clock_;
+  QLXRandom random_;
   Ref<QLXCoreServices> weak_;
   bool initialised_ = false;
   Ref<QLXUnknown> scheduler_;
@@ -128,6 +133,7 @@ class CQLXCoreServicesRef final : public QLXCoreServices, public QLXCoreServices
   QLXRESULT GetOptionValue(uint32_t* out) override;
   QLXRESULT SetOptionValue(uint32_t value) override;
   uint32_t GetMilliseconds() override;
+  QLXRandom* GetRandom() override;
 
  private:
   CQLXCoreServices* target_ = nullptr;

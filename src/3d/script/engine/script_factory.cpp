@@ -1,5 +1,6 @@
 #include "3d/script/engine/script_factory.h"
 
+#include "3d/geometry/factory/geometry_factory.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/render/defaults/render_factory.h"
 #include "3d/script/host/image_tools.h"
@@ -36,12 +37,14 @@ int factoryUsers = 0;
 QLXScriptFactoryUse::QLXScriptFactoryUse() {
   if (factoryUsers++ > 0) return;
   qlxAddEngineFactory(&qlxRenderFactory());
+  qlxAddEngineFactory(&qlxGeometryFactory());
   qlxAddEngineFactory(&geometryFactory);
 }
 
 QLXScriptFactoryUse::~QLXScriptFactoryUse() {
   if (--factoryUsers > 0) return;
   qlxRemoveEngineFactory(&geometryFactory);
+  qlxRemoveEngineFactory(&qlxGeometryFactory());
   qlxRemoveEngineFactory(&qlxRenderFactory());
 }
 
