@@ -1,0 +1,125 @@
+#include "3d/script/support/conversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "3d/script/support/results.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "interfaces/host/lists.h"
+#include "interfaces/host/rich_values.h"
+
+namespace ruvi {
+namespace {
+
+ZunResult readInteger(const ScriptValue& value, int64_t& out) {
+  if (value.isInteger()) return out = value.integer(), kOk;
+  if (value.isFloat() && std::isfinite(value.floating())) return out = static_cast<int64_t>(value.floating()), kOk;
+  return kErrIntegerExpected;
+}
+
+uint8_t& channelOf(ColorRecord& color, int32_t channel) {
+  return channel == 1 ? color.red : channel == 2 ? color.green : color.blue;
+}
+
+template <class Value>
+ZunResult listOf(IZunCallback& callback, std::span<const Value> values, ScriptValue& out) {
+  const auto lists = query<IZunMmList>(callback);
+  if (!lists) return kErrNoInterface;
+  if (const ZunResult result = lists->NewList(out); failed(result)) return result;
+  for (const Value value : values) {
+    if (const ZunResult result = lists->Append(out, value); failed(result)) return result;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+std::array<float, 3> ColorToFloats(IZunCallback& callback, const ColorRecord& color) {
+  RgbTriple rgb{color.red, color.green, color.blue};
+  if (!color.isRgb()) {
+    rgb = {};
+    if (const auto colors = query<IZunMmColor>(callback)) colors->IndexToRGB(color.index(), rgb);
+  }
+  return {static_cast<float>(rgb.red / 255.0), static_cast<float>(rgb.green / 255.0),
+          static_cast<float>(rgb.blue / 255.0)};
+}
+
+ZunResult GetColorChannel(const ColorRecord& color, int32_t channel, ScriptValue& out) {
+  if (channel < 1 || channel > 3) return kErr3dBadIndex;
+  ColorRecord copy = color;
+  out = int64_t{channelOf(copy, channel)};
+  return kOk;
+}
+
+ZunResult SetColorChannel(const ScriptValue& value, int32_t channel, ColorRecord& color) {
+  if (channel < 1 || channel > 3) return kErr3dBadIndex;
+  int64_t level = 0;
+  if (const ZunResult result = readInteger(value, level); failed(result)) return result;
+  channelOf(color, channel) = static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 255));
+  return kOk;
+}
+
+ZunResult ColorChannelOfSymbol(Symbol name, int32_t& channel) {
+  const int32_t constant = LookupConstant(name);
+  if (constant < constant3d::kRed || constant > constant3d::kBlue) return kErrNoSuchProperty;
+  channel = constant - constant3d::kRed + 1;
+  return kOk;
+}
+
+ZunResult GetVectorComponent(Symbol name, const std::array<float, 4>& vector, ScriptValue& out) {
+  switch (LookupConstant(name)) {
+    case constant3d::kX: out = static_cast<double>(vector[0]); return kOk;
+    case constant3d::kY: out = static_cast<double>(vector[1]); return kOk;
+    case constant3d::kZ: out = static_cast<double>(vector[2]); return kOk;
+    case constant3d::kLength:
+    case constant3d::kMagnitude: {
+      const float length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
+      out = static_cast<double>(length);
+      return kOk;
+    }
+    default: return kErrNoSuchProperty;
+  }
+}
+
+ZunResult SetVectorComponent(Symbol name, const ScriptValue& value, std::array<float, 4>& vector) {
+  const int32_t constant = LookupConstant(name);
+  if (constant == constant3d::kLength || constant == constant3d::kMagnitude) return kErrAccessNotSupported;
+  if (constant < constant3d::kX || constant > constant3d::kZ) return kErrNoSuchProperty;
+  if (!value.isNumber()) return kErrFloatExpected;
+  vector[constant - constant3d::kX] = static_cast<float>(value.number());
+  return kOk;
+}
+
+ZunResult VectorComponentIndex(std::span<const ScriptValue> indexes, int32_t& component) {
+  int64_t place = 0;
+  if (indexes.size() != 1 || failed(readInteger(indexes[0], place)) || place < 1 || place > 3) return kErr3dBadIndex;
+  component = static_cast<int32_t>(place) - 1;
+  return kOk;
+}
+
+ZunResult GetRectComponent(Symbol name, const std::array<int64_t, 4>& rect, ScriptValue& out) {
+  const int32_t index = LookupPropertyIndex(Kind3d::Rect, name);
+  if (index < 0 || index > 3) return kErrNoSuchProperty;
+  out = rect[index];
+  return kOk;
+}
+
+ZunResult SetRectComponent(Symbol name, const ScriptValue& value, std::array<int64_t, 4>& rect) {
+  int64_t number = 0;
+  if (const ZunResult result = readInteger(value, number); failed(result)) return result;
+  const int32_t index = LookupPropertyIndex(Kind3d::Rect, name);
+  if (index < 0 || index > 3) return kErrNoSuchProperty;
+  rect[index] = number;
+  return kOk;
+}
+
+ZunResult FloatsToList(IZunCallback& callback, std::span<const float> values, ScriptValue& out) {
+  std::vector<double> wide(values.begin(), values.end());
+  return listOf<double>(callback, wide, out);
+}
+
+ZunResult IntegersToList(IZunCallback& callback, std::span<const int64_t> values, ScriptValue& out) {
+  return listOf<int64_t>(callback, values, out);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,38 @@
+// What 3D script values carry and what the engine keeps, one into the other: colours as floats, the components of
+// vectors, colours and rectangles by name or by place, and lists of numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "graphics/color/color_record.h"
+#include "interfaces/script_value.h"
+#include "platform/base/result.h"
+#include "registry/callback.h"
+
+namespace ruvi {
+
+// Red, green and blue from 0 to 1; an index colour is looked up in the player's colour table.
+std::array<float, 3> ColorToFloats(IZunCallback& callback, const ColorRecord& color);
+
+// Channels count from 1 (red) to 3 (blue); a channel is set from an integer, held to 0..255.
+ZunResult GetColorChannel(const ColorRecord& color, int32_t channel, ScriptValue& out);
+ZunResult SetColorChannel(const ScriptValue& value, int32_t channel, ColorRecord& color);
+// #red, #green, #blue.
+ZunResult ColorChannelOfSymbol(Symbol name, int32_t& channel);
+
+// Components of a vector by #x, #y, #z; #length and #magnitude read its length and cannot be set.
+ZunResult GetVectorComponent(Symbol name, const std::array<float, 4>& vector, ScriptValue& out);
+ZunResult SetVectorComponent(Symbol name, const ScriptValue& value, std::array<float, 4>& vector);
+// By place: exactly one index, 1 to 3.
+ZunResult VectorComponentIndex(std::span<const ScriptValue> indexes, int32_t& component);
+
+// The integers of a rectangle in the order top, left, bottom, right, by their names.
+ZunResult GetRectComponent(Symbol name, const std::array<int64_t, 4>& rect, ScriptValue& out);
+ZunResult SetRectComponent(Symbol name, const ScriptValue& value, std::array<int64_t, 4>& rect);
+
+ZunResult FloatsToList(IZunCallback& callback, std::span<const float> values, ScriptValue& out);
+ZunResult IntegersToList(IZunCallback& callback, std::span<const int64_t> values, ScriptValue& out);
+
+}  // namespace ruvi
