@@ -126,5 +126,54 @@ TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
   EXPECT_EQ(log->heard, (std::vector<std::string>{"0x1 30 40", "0x4 30 40", "0x10 199 149", "0x40 199 149"}));
 }
 
+// The sprite's own 3D properties and its chain of cameras, as a behaviour on the sprite reads and changes them.
+TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
+  TestBundle bundle;
+  const std::string script =
+      "on exitFrame me\n"
+      "  global done\n"
+      "  if done then exit\n"
+      "  done = 1\n"
+      "  s = sprite(1)\n"
+      "  m = s.member\n"
+      "  put s.directToStage, s.bgColor, s.cameraPosition, s.renderer\n"
+      "  put s.camera, s.cameraCount()\n"
+      "  c = m.newCamera(\"second\")\n"
+      "  put s.addCamera(c), s.cameraCount(), s.camera(2)\n"
+      "  put s.addCamera(c, 1), s.addCamera(s.camera, 3)\n"
+      "  s.deleteCamera(1)\n"
+      "  put s.camera, s.cameraCount()\n"
+      "  s.camera = void\n"
+      "  put s.cameraCount()\n"
+      "  s.camera = m.camera(\"DefaultView\")\n"
+      "  s.targetFramerate = 25\n"
+      "  put s.camera, s.targetFramerate\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          {{"kBehaviour", script}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  // A camera already in the chain is not added again, wherever it would go.
+  EXPECT_EQ(player.output(),
+            "0 rgb(0, 0, 0) vector(0.0000, 0.0000, 250.0000) #openGL\n"
+            "camera(\"DefaultView\") 1\n"
+            "1 2 camera(\"second\")\n"
+            "0 0\n"
+            "camera(\"second\") 1\n"
+            "0\n"
+            "camera(\"DefaultView\") 25.0000");
+}
+
 }  // namespace
 }  // namespace ruvi

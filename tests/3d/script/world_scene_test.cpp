@@ -65,7 +65,9 @@ TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
 TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {
   const auto world = litPlane(40, 30);
   CZun3dWorldRenderer renderer;
-  if (qlxFailed(renderer.Render(*world, kWidth, kHeight))) GTEST_SKIP() << "no OpenGL ES context";
+  if (qlxFailed(renderer.Render(*world->ViewOfSize(kWidth, kHeight), kWidth, kHeight))) {
+    GTEST_SKIP() << "no OpenGL ES context";
+  }
   ASSERT_EQ(renderer.width(), kWidth);
   ASSERT_EQ(renderer.height(), kHeight);
   const auto at = [&](int x, int y) { return renderer.pixels()[static_cast<size_t>(y) * kWidth + x]; };

@@ -2,8 +2,16 @@
 
 #include <utility>
 
+#include "3d/render/device/device.h"
 #include "3d/scene/schedule/task.h"
+#include "3d/scene/views/view.h"
 #include "3d/script/member/world_asset.h"
+#include "3d/script/renderer/renderer_services.h"
+#include "3d/script/support/results.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "3d/script/world/world_object.h"
+#include "graphics/color/color_record.h"
+#include "interfaces/host/rich_values.h"
 #include "platform/drawing/draw_context.h"
 
 namespace ruvi {
@@ -24,6 +32,88 @@ constexpr std::pair<ActorEvent, uint32_t> kKeyEvents[] = {
     {ActorEvent::KeyUp, key::kUp},
 };
 
+// The sprite's properties; the first seven are kept here, the rest are answered by the actor.
+enum SpriteRow : size_t {
+  kImageEnabled,
+  kClickMode,
+  kDirectToStage,
+  kActiveCamera,
+  kCameraPosition,
+  kCameraRotation,
+  kBgColor,
+  kRenderer,
+  kCamera,
+  kTargetFramerate,
+  kUseTargetFramerate,
+  kAntiAliasingSupported,
+  kAntiAliasingEnabled,
+  kAntiAliasingMode,
+  kSuspendUpdates,
+};
+
+constexpr std::string_view kClickModes[] = {"boundingBox", "object"};
+constexpr uint8_t kHidden = kPropertyReadable | kPropertyWritable | kPropertyInternal;
+constexpr uint8_t kFirstVariant = 0;
+constexpr int32_t kSpritePropertiesVersion = 2;
+
+constexpr PropertyRow kSpriteRows[] = {
+    {.name = "imageEnabled",
+     .kind = PropertyKind::Boolean,
+     .access = kHidden,
+     .defaults = {{{.number = 1}, {.number = 1}}},
+     .minimum = 0,
+     .maximum = 1},
+    {.name = "clickMode",
+     .kind = PropertyKind::Enumeration,
+     .access = kHidden,
+     .variant = kFirstVariant,
+     .defaults = {{{.number = 1}, {.number = 1}}},
+     .enumeration = kClickModes},
+    {.name = "directToStage", .kind = PropertyKind::Boolean, .minimum = 0, .maximum = 1},
+    {.name = "activeCamera",
+     .kind = PropertyKind::Value,
+     .access = kHidden,
+     .defaults = {{{.text = "DefaultView"}, {.text = "DefaultView"}}},
+     .literal = true},
+    {.name = "cameraPosition",
+     .kind = PropertyKind::Value,
+     .defaults = {{{.text = "vector(0.0, 0.0, 250.0)"}, {.text = "vector(0.0, 0.0, 250.0)"}}}},
+    {.name = "cameraRotation",
+     .kind = PropertyKind::Value,
+     .defaults = {{{.text = "vector(0.0, 0.0, 0.0)"}, {.text = "vector(0.0, 0.0, 0.0)"}}}},
+    {.name = "bgColor",
+     .kind = PropertyKind::Value,
+     .defaults = {{{.text = "rgb( 0, 0, 0)"}, {.text = "rgb( 0, 0, 0)"}}}},
+    {.name = "renderer", .kind = PropertyKind::Value, .variant = kFirstVariant, .computed = true},
+    {.name = "camera", .kind = PropertyKind::Value, .variant = kFirstVariant, .computed = true},
+    {.name = "targetFramerate", .kind = PropertyKind::Value, .variant = kFirstVariant, .computed = true},
+    {.name = "useTargetFramerate", .kind = PropertyKind::Value, .variant = kFirstVariant, .computed = true},
+    {.name = "antiAliasingSupported",
+     .kind = PropertyKind::Boolean,
+     .access = kPropertyReadable,
+     .variant = kFirstVariant,
+     .computed = true,
+     .minimum = 0,
+     .maximum = 1},
+    {.name = "antiAliasingEnabled",
+     .kind = PropertyKind::Boolean,
+     .variant = kFirstVariant,
+     .computed = true,
+     .minimum = 0,
+     .maximum = 1},
+    {.name = "antiAliasingMode", .kind = PropertyKind::Value, .variant = kFirstVariant, .computed = true},
+    {.name = "suspendUpdates",
+     .kind = PropertyKind::Boolean,
+     .variant = kFirstVariant,
+     .computed = true,
+     .minimum = 0,
+     .maximum = 1},
+};
+static_assert(std::size(kSpriteRows) == kSuspendUpdates + 1);
+
+// addCamera without a position puts the camera at the end.
+constexpr int64_t kAtTheEnd = 1000000;
+
 template <size_t N>
 uint32_t engineCode(const std::pair<ActorEvent, uint32_t> (&table)[N], ActorEvent code) {
   for (const auto& [event, bits] : table) {
@@ -34,9 +124,233 @@ uint32_t engineCode(const std::pair<ActorEvent, uint32_t> (&table)[N], ActorEven
 
 }  // namespace
 
-CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset) : ModuleObject(callback), asset_(&asset) {}
+CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset) : ModuleObject(callback), asset_(&asset) {
+  properties_ = std::make_unique<PropertySet>(kSpriteRows, kSpritePropertiesVersion, callback);
+  properties_->setChangeCallback(
+      [this](size_t row, PropertyChange change, PropertyValue& value) { return propertyChanged(row, change, value); });
+  properties_->resetAll();
+}
 
-CZun3dActor::~CZun3dActor() { asset_->actorGone(); }
+CZun3dActor::~CZun3dActor() {
+  properties_->setChangeCallback({});
+  asset_->actorGone();
+}
+
+CQLXView* CZun3dActor::camera() {
+  CZun3dScene* world = asset_->World();
+  if (!world) return nullptr;
+  // A world made anew has a new default camera; one chosen in the world before is gone with it.
+  if (!cameraChosen_ || cameraWorld_ != world->sceneGraph()) {
+    camera_ = world->DefaultView();
+    cameraWorld_ = world->sceneGraph();
+    cameraChosen_ = true;
+    applyBackground();
+  }
+  return camera_.get();
+}
+
+void CZun3dActor::setCamera(CQLXView* view) {
+  camera();
+  camera_ = Ref<CQLXView>(view);
+}
+
+void CZun3dActor::applyBackground() {
+  const ScriptValue* colour = std::get_if<ScriptValue>(&properties_->stored(kBgColor));
+  const auto colours = query<IZunMmColor>(callback());
+  ColorRecord record;
+  if (!camera_ || !colour || !colours || failed(colours->ValueToColor(*colour, record))) return;
+  RgbTriple rgb{record.red, record.green, record.blue};
+  if (record.kind == ColorKind::Index) utils().IndexToRGB(record.red, rgb);
+  const float clear[4] = {rgb.red / 255.0f, rgb.green / 255.0f, rgb.blue / 255.0f, 0.0f};
+  camera_->SetClearValue(clearvalue::kColor, clear);
+}
+
+ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, PropertyValue& value) {
+  ++callbackDepth_;
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  } depth{callbackDepth_};
+  const bool getting = change == PropertyChange::GetComputed;
+  const ScriptValue* given = std::get_if<ScriptValue>(&value);
+  CQLXDevice& device = renderer_.device();
+  switch (row) {
+    case kBgColor:
+      if (cameraChosen_) applyBackground();
+      return kOk;
+    case kRenderer:
+      // The renderers are probed when a script first asks, not before: a world needs no OpenGL until it draws.
+      InitializeRenderer();
+      if (getting) return value = ScriptValue(PropertySymbol(Kind3d::KnownRenderer, int32_t(GetRenderer()))), kOk;
+      if (!given || !given->isSymbol()) return kErrSymbolExpected;
+      return MapEngineResult(SetRenderer(uint32_t(LookupPropertyIndex(Kind3d::KnownRenderer, given->symbol()))));
+    case kCamera: {
+      if (getting) {
+        CQLXView* view = camera();
+        CZun3dWorld* world = asset_->ScriptWorld();
+        if (!view || !world) return value = ScriptValue::makeVoid(), kOk;
+        ScriptValue out;
+        const ZunResult made = world->valueOf(NodeFamily(*view), static_cast<QLXNode*>(view), out);
+        return value = out, made;
+      }
+      if (!given || given->isVoid() || (given->isInteger() && given->integer() == 0)) return setCamera(nullptr), kOk;
+      if (given->isInteger()) return kErrTypeMismatch;
+      Ref<CQLXView> view;
+      if (const ZunResult found = viewOf(*given, view); failed(found)) return kErrTypeMismatch;
+      setCamera(view.get());
+      applyBackground();
+      return kOk;
+    }
+    case kTargetFramerate: {
+      if (getting) {
+        float rate = 0;
+        device.GetTargetFrameRate(&rate);
+        return value = ScriptValue(static_cast<double>(rate)), kOk;
+      }
+      if (!given || !given->isNumber()) return kErrFloatExpected;
+      return MapEngineResult(device.SetTargetFrameRate(static_cast<float>(given->number())));
+    }
+    case kUseTargetFramerate: {
+      if (getting) {
+        uint32_t use = 0;
+        device.GetUseTargetFrameRate(&use);
+        return value = ScriptValue(int64_t{use}), kOk;
+      }
+      if (!given || !given->isNumber()) return kErrIntegerExpected;
+      return MapEngineResult(device.SetUseTargetFrameRate(given->number() != 0 ? 1 : 0));
+    }
+    case kAntiAliasingSupported: {
+      bool supported = false;
+      device.GetAntiAliasingEnabled(&supported);
+      return value = int64_t{supported}, kOk;
+    }
+    case kAntiAliasingEnabled:
+      if (getting) return value = int64_t{antiAliasing_}, kOk;
+      antiAliasing_ = std::get_if<int64_t>(&value) && *std::get_if<int64_t>(&value) != 0;
+      return kOk;
+    case kAntiAliasingMode: {
+      if (getting) {
+        uint32_t mode = 0;
+        device.GetAntiAliasingMode(&mode);
+        return value = ScriptValue(PropertySymbol(Kind3d::AntiAliasingMode, int32_t(mode))), kOk;
+      }
+      return given && given->isSymbol() ? kOk : kErrSymbolExpected;
+    }
+    case kSuspendUpdates:
+      if (getting) return value = int64_t{suspendUpdates_}, kOk;
+      suspendUpdates_ = std::get_if<int64_t>(&value) && *std::get_if<int64_t>(&value) != 0;
+      return kOk;
+    default: return kOk;
+  }
+}
+
+ZunResult CZun3dActor::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
+
+ZunResult CZun3dActor::SetProp(Symbol property, const ScriptValue& value) { return properties_->set(property, value); }
+
+ZunResult CZun3dActor::viewOf(const ScriptValue& value, Ref<CQLXView>& out) const {
+  Ref<World3dWrapper> wrapper;
+  if (const ZunResult result = unwrap(value, wrapper); failed(result)) return result;
+  QLXMarker* object = wrapper->alive() ? wrapper->object() : nullptr;
+  out = object ? qlxQuery<CQLXView>(object) : nullptr;
+  return out ? kOk : kErrTypeMismatch;
+}
+
+int32_t CZun3dActor::cameraCount() {
+  int32_t count = 0;
+  Ref<QLXView> view(camera());
+  // A chain that comes back on itself is counted once round.
+  for (QLXView* first = view.get(); view && count < 1000; ++count) {
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next.get() == first ? nullptr : next;
+  }
+  return count;
+}
+
+ZunResult CZun3dActor::cameraAt(ZunMmCallInfo& call) {
+  if (call.args.size() != 2) return kErrArguments1;
+  if (!call.args[1].isNumber()) return kErrIntegerExpected;
+  const auto index = static_cast<int64_t>(call.args[1].number());
+  if (index < 1 || index > cameraCount()) return kErrOutOfRange;
+  Ref<QLXView> view(camera());
+  for (int64_t step = 1; step < index; ++step) {
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next;
+  }
+  CZun3dWorld* world = asset_->ScriptWorld();
+  const auto node = qlxQuery<QLXNode>(view);
+  if (!world || !node) return kErr3dGone;
+  return world->valueOf(NodeFamily(*node), node.get(), call.result);
+}
+
+ZunResult CZun3dActor::addCamera(ZunMmCallInfo& call) {
+  call.result = 0;
+  if (call.args.size() != 2 && call.args.size() != 3) return kErrArguments2;
+  Ref<CQLXView> added;
+  if (failed(viewOf(call.args[1], added))) return kErrFailed;
+  const int64_t position = call.args.size() == 3 && call.args[2].isNumber()
+                               ? std::max<int64_t>(static_cast<int64_t>(call.args[2].number()), 1)
+                               : kAtTheEnd;
+  QLXView* const newView = added.get();
+  // A camera already in the chain, before or after the place, would make the chain a circle: it is not added.
+  for (Ref<QLXView> view(camera()); view;) {
+    if (view.get() == newView) return kOk;
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next;
+  }
+  Ref<QLXView> before, at(camera());
+  for (int64_t step = 1; step < position && at; ++step) {
+    Ref<QLXView> next;
+    at->GetChainedView(&next);
+    before = at;
+    at = next;
+  }
+  newView->SetChainedView(at.get());
+  if (before) {
+    before->SetChainedView(newView);
+  } else {
+    setCamera(added.get());
+  }
+  call.result = 1;
+  return kOk;
+}
+
+ZunResult CZun3dActor::deleteCamera(ZunMmCallInfo& call) {
+  if (call.args.size() != 2) return kErrArguments1;
+  const ScriptValue& which = call.args[1];
+  Ref<CQLXView> named;
+  if (!which.isNumber() && failed(viewOf(which, named))) return kErrArguments1;
+  const int64_t position = which.isNumber() ? static_cast<int64_t>(which.number()) : 0;
+  Ref<QLXView> before, at(camera());
+  for (int64_t step = 1; at; ++step) {
+    if (named ? at.get() == static_cast<QLXView*>(named.get()) : step == position) break;
+    Ref<QLXView> next;
+    at->GetChainedView(&next);
+    before = at;
+    at = next;
+  }
+  if (!at) return named ? kErrArguments1 : kErrOutOfRange;
+  Ref<QLXView> next;
+  at->GetChainedView(&next);
+  at->SetChainedView(nullptr);
+  if (before) {
+    before->SetChainedView(next.get());
+  } else {
+    setCamera(next ? qlxQuery<CQLXView>(next).get() : nullptr);
+  }
+  return kOk;
+}
+
+ZunResult CZun3dActor::CallFunction(ZunMmCallInfo& call) {
+  if (call.method == symbolFor("cameraCount")) return call.result = cameraCount(), kOk;
+  if (call.method == symbolFor("camera")) return cameraAt(call);
+  if (call.method == symbolFor("addCamera")) return addCamera(call);
+  if (call.method == symbolFor("deleteCamera")) return deleteCamera(call);
+  return kErrNoSuchMethod;
+}
 
 ZunResult CZun3dActor::GetCaps(ActorCaps& caps) {
   caps = {.events = kActorWantsPointer | kActorWantsFocus, .spriteFlags = kActorFocusOption};
@@ -52,10 +366,12 @@ ZunResult CZun3dActor::CollectChanges(const SpriteInfo& sprite, IZunMmSpriteInva
 ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZunMmGC& target) {
   CZun3dScene* world = asset_->World();
   const GfxRect& rect = sprite.rect;
-  if (!world || rect.empty()) return kOk;
+  if (!world || rect.empty() || callbackDepth_ > 0) return kOk;
+  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw)) return kOk;
   shownRect_ = rect;
   world->Service();
-  if (qlxFailed(renderer_.Render(*world, rect.width(), rect.height()))) return kOk;
+  CQLXView* view = camera();
+  if (!view || qlxFailed(renderer_.Render(*view, rect.width(), rect.height()))) return kOk;
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(renderer_.pixels().data())),
                             static_cast<ptrdiff_t>(renderer_.width()) * 4, renderer_.width(), renderer_.height(), 32});
   Ref<IZunMmGC> source;
@@ -68,6 +384,7 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
 }
 
 ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
+  if (callbackDepth_ > 0) return kOk;
   handled = false;
   CZun3dScene* world = asset_->World();
   if (!world) return kOk;

@@ -1,28 +1,55 @@
-// The actor of a 3D sprite: every frame it draws the member's world through the default view into the sprite's
-// rectangle, and it hands the mouse and key events that reach the sprite to the world's input manager.
+// The actor of a 3D sprite: every frame it draws the member's world through the sprite's chain of cameras, from the
+// member's "DefaultView" at first, into the sprite's rectangle; it hands the mouse and key events that reach the
+// sprite to the world's input manager, and answers the sprite's 3D properties and its camera-list methods.
 #pragma once
 
+#include <memory>
+
 #include "3d/script/actor/world_renderer.h"
+#include "3d/script/properties/property_set.h"
 #include "interfaces/kit/default_actor.h"
 #include "interfaces/kit/module_object.h"
 
 namespace ruvi {
 
 class CZun3dAsset;
+class CQLXView;
+class QLXSceneGraph;
 
 class CZun3dActor final : public ModuleObject<DefaultActor> {
  public:
   CZun3dActor(IZunCallback& callback, CZun3dAsset& asset);
   ~CZun3dActor() override;
 
+  ZunResult GetProp(Symbol property, ScriptValue& value) override;
+  ZunResult SetProp(Symbol property, const ScriptValue& value) override;
+  ZunResult CallFunction(ZunMmCallInfo& call) override;
   ZunResult GetCaps(ActorCaps& caps) override;
   ZunResult CollectChanges(const SpriteInfo& sprite, IZunMmSpriteInvalidate& changes) override;
   ZunResult Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) override;
   ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
 
  private:
+  // The first camera of the sprite's chain; the world's "DefaultView" again once the world was made anew.
+  CQLXView* camera();
+  void setCamera(CQLXView* view);
+  ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
+  void applyBackground();
+  ZunResult addCamera(ZunMmCallInfo& call);
+  ZunResult deleteCamera(ZunMmCallInfo& call);
+  ZunResult cameraAt(ZunMmCallInfo& call);
+  int32_t cameraCount();
+  ZunResult viewOf(const ScriptValue& value, Ref<CQLXView>& out) const;
+
   Ref<CZun3dAsset> asset_;
   CZun3dWorldRenderer renderer_;
+  std::unique_ptr<PropertySet> properties_;
+  Ref<CQLXView> camera_;
+  QLXSceneGraph* cameraWorld_ = nullptr;  // the scene graph the camera was found in
+  bool cameraChosen_ = false;
+  bool suspendUpdates_ = false;
+  bool antiAliasing_ = false;
+  int callbackDepth_ = 0;
   GfxRect shownRect_;  // where the last frame went, in the coordinates of the sprite's events
 };
 

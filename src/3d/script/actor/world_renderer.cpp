@@ -4,7 +4,7 @@
 
 #include "3d/render/device/device.h"
 #include "3d/render/gles/gles_layer.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/scene/views/view.h"
 #include "platform/base/clock.h"
 #include "platform/window/gl_calls.h"
 
@@ -86,7 +86,7 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   return qlx::kOk;
 }
 
-QLXRESULT CZun3dWorldRenderer::Render(CZun3dScene& world, int32_t width, int32_t height) {
+QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
   const CurrentContextScope scope;
@@ -96,9 +96,9 @@ QLXRESULT CZun3dWorldRenderer::Render(CZun3dScene& world, int32_t width, int32_t
   }
   width = std::min<int32_t>(width, static_cast<int32_t>(side_));
   height = std::min<int32_t>(height, static_cast<int32_t>(side_));
-  const Ref<CQLXView> view = world.ViewOfSize(width, height);
-  if (!view) return qlx::kNotInitialised;
-  device_->SetView(view.get());
+  first.SetViewportOrigin(0, 0);
+  first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
+  device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);

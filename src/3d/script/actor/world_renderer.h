@@ -13,8 +13,8 @@
 
 namespace ruvi {
 
-class CZun3dScene;
 class CQLXDevice;
+class QLXView;
 class CQLXRenderLayerOpenGL;
 class GlOffscreenContext;
 
@@ -25,8 +25,10 @@ class CZun3dWorldRenderer {
   CZun3dWorldRenderer(const CZun3dWorldRenderer&) = delete;
   CZun3dWorldRenderer& operator=(const CZun3dWorldRenderer&) = delete;
 
-  // A frame of `width` by `height` pixels, rows top first, each pixel 0xAARRGGBB; fails when OpenGL cannot start.
-  QLXRESULT Render(CZun3dScene& world, int32_t width, int32_t height);
+  // A frame of `width` by `height` pixels through the chain of views from `first`, rows top first, each pixel
+  // 0xAARRGGBB; fails when OpenGL cannot start.
+  QLXRESULT Render(QLXView& first, int32_t width, int32_t height);
+  CQLXDevice& device() const { return *device_; }
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
