@@ -41,6 +41,8 @@ class QLXSGMatrix {
   QLXSGVector operator*(const QLXSGVector& v) const;
   QLXSGMatrix operator*(const QLXSGMatrix& m) const;
   QLXSGMatrix& operator*=(const QLXSGMatrix& m);
+  // Makes this matrix a * b in place, without a temporary; either may be this matrix.
+  void setProduct(const QLXSGMatrix& a, const QLXSGMatrix& b);
   void preMultiply(const QLXSGMatrix& m);
   void postMultiply(const QLXSGMatrix& m);
   // Sum and scalar multiple of the 3 by 3 parts, with zero translation.
@@ -122,22 +124,30 @@ inline QLXSGMatrix& QLXSGMatrix::operator=(const QLXSGMatrix& other) {
   return *this;
 }
 
-inline QLXSGMatrix QLXSGMatrix::operator*(const QLXSGMatrix& m) const {
+inline void QLXSGMatrix::setProduct(const QLXSGMatrix& left, const QLXSGMatrix& right) {
   using Lanes = float __attribute__((vector_size(16)));
   const auto lanes = [](const QLXSGVector& v) {
     Lanes four;
     std::memcpy(&four, &v, sizeof four);
     return four;
   };
-  const Lanes a = lanes(columns_[0]), b = lanes(columns_[1]), c = lanes(columns_[2]), t = lanes(columns_[3]);
+  const Lanes a = lanes(left.columns_[0]), b = lanes(left.columns_[1]), c = lanes(left.columns_[2]),
+              t = lanes(left.columns_[3]);
+  // Each column of `right` is read before the same column here is written, so `right` may be this matrix.
+  const auto column = [&](int index, Lanes sum, float w) {
+    sum[3] = w;
+    std::memcpy(static_cast<void*>(&columns_[index]), &sum, sizeof sum);
+  };
+  const auto weighted = [&](const QLXSGVector& s) { return a * s.x + b * s.y + c * s.z; };
+  column(0, weighted(right.columns_[0]), 0);
+  column(1, weighted(right.columns_[1]), 0);
+  column(2, weighted(right.columns_[2]), 0);
+  column(3, weighted(right.columns_[3]) + t, 1);
+}
+
+inline QLXSGMatrix QLXSGMatrix::operator*(const QLXSGMatrix& m) const {
   QLXSGMatrix product;
-  for (int column = 0; column < 4; ++column) {
-    const QLXSGVector& s = m.columns_[column];
-    Lanes sum = a * s.x + b * s.y + c * s.z;
-    if (column == 3) sum += t;
-    sum[3] = column == 3 ? 1.0f : 0.0f;
-    std::memcpy(static_cast<void*>(&product.columns_[column]), &sum, sizeof sum);
-  }
+  product.setProduct(*this, m);
   return product;
 }
 

@@ -232,7 +232,7 @@ QLXRESULT CQLXNode::GetLocalMatrixPtr(QLXSGMatrix** out) {
 
 QLXRESULT CQLXNode::GetWorldMatrixPtr(const QLXSGMatrix** out) {
   if (!out) return qlx::kNullPointer;
-  UpdateWorldMatrix(true);
+  if (validatedStamp_ != changeCounter) UpdateWorldMatrix(true);
   *out = &world_;
   return qlx::kOk;
 }
@@ -409,6 +409,16 @@ void CQLXNode::cleanLocalMatrix() {
   local_ = rotation;
 }
 
+void CQLXNode::updateAncestors() {
+  // The ancestors that have yet to be brought up to date are, from the top down, so that a deep tree costs no
+  // deep recursion: each of them then finds its own parent checked already.
+  std::vector<CQLXNode*> pending;
+  for (CQLXNode* above = parentNode_; above && above->validatedStamp_ != changeCounter; above = above->parentNode_) {
+    pending.push_back(above);
+  }
+  for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
+}
+
 uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   if (!update) {
     changeStamp_ = ++changeCounter;
@@ -417,17 +427,10 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
     return 0;
   }
   if (validatedStamp_ == changeCounter) return worldVersion_;
-  // The ancestors that have yet to be brought up to date are, from the top down, so that a deep tree costs no
-  // deep recursion: each of them then finds its own parent checked already.
-  if (parentNode_ && parentNode_->validatedStamp_ != changeCounter) {
-    std::vector<CQLXNode*> pending;
-    for (CQLXNode* above = parentNode_; above && above->validatedStamp_ != changeCounter; above = above->parentNode_) {
-      pending.push_back(above);
-    }
-    for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
-  }
+  if (parentNode_ && parentNode_->validatedStamp_ != changeCounter) updateAncestors();
   if (parent_) {
-    const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
+    // A node parent is up to date now and its version is read in place; another kind of parent is asked.
+    const uint32_t parentVersion = parentNode_ ? parentNode_->worldVersion_ : parent_->UpdateWorldMatrix(true);
     if (parentVersion > changeStamp_) changeStamp_ = parentVersion;
     if (worldVersion_ >= changeStamp_) {
       validatedStamp_ = changeCounter;
@@ -440,7 +443,7 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
     if (!parentWorld) parent_->GetWorldMatrixPtr(&parentWorld);
     previousWorld_ = world_;
     // The product of two affine matrices keeps the last row (0, 0, 0, 1).
-    world_ = *parentWorld * local_;
+    world_.setProduct(*parentWorld, local_);
   } else {
     if (worldVersion_ >= changeStamp_) {
       validatedStamp_ = changeCounter;

@@ -187,6 +187,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
     uint32_t key;
   };
   void cleanLocalMatrix();
+  // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
+  [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
 
   // What bringing a world matrix up to date reads, together: the stamps, the parent and the matrices.
