@@ -177,6 +177,10 @@ TEST(WorldFamilies, AnswerTheWorldsOwnCodes) {
   EXPECT_EQ(w.world->byName(Family3d::Groups, "sun", found), kErr3dNotFound);
   EXPECT_EQ(w.world->deleteByName(Family3d::Cameras, "DEFAULTVIEW"), kErr3dBadIndex);
   EXPECT_EQ(w.world->deleteByName(Family3d::Groups, "World"), kErr3dNotFound);
+  // Defaults stay: those that scripts see by name, and the default material and light resource all the same.
+  EXPECT_EQ(w.world->deleteByName(Family3d::Textures, "defaulttexture"), kErr3dBadIndex);
+  EXPECT_EQ(w.world->deleteByName(Family3d::Materials, "DefaultMaterial"), kErrInternal);
+  EXPECT_EQ(w.world->deleteByName(Family3d::LightResources, "DefaultLight"), kErrInternal);
   EXPECT_EQ(w.world->create(Family3d::Lights, "sun", found), kErr3dNameTaken);
   EXPECT_EQ(w.world->create(Family3d::Models, "", found), kErrBadParam);
   EXPECT_EQ(w.world->byIndex(Family3d::Models, 0, found), kErr3dNotFound);

@@ -79,12 +79,10 @@ ZunResult makePlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& objec
 }
 
 std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) {
-  constexpr uint32_t kPaletteOf[kFamily3dCount] = {0, 1, 2, 3, 4, 6, 6, 6, 6, 7};
   Ref<QLXPalette> entries;
   uint32_t id = 0;
   std::string name;
-  if (!world.sceneGraph() ||
-      qlxFailed(world.sceneGraph()->GetPalette(kPaletteOf[static_cast<size_t>(family)], &entries)) ||
+  if (!world.sceneGraph() || qlxFailed(world.sceneGraph()->GetPalette(FamilyPalette(family), &entries)) ||
       qlxFailed(entries->FindByResourcePtr(&object, &id)) || qlxFailed(entries->GetName(id, &name))) {
     return {};
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "3d/base/blocks/data_block.h"
 #include "3d/render/textures/texture_object.h"
@@ -32,6 +33,14 @@ constexpr Kind3d kKindOf[kFamily3dCount] = {Kind3d::Light,   Kind3d::Material, K
 constexpr float kDefaultCameraDistance = 250;
 // Orientation of new planes as the core services keep it.
 constexpr uint32_t kFacingNegZ = 1, kFacingZ = 2, kFacingPreRelease = 3;
+
+// The default camera is kept whatever case its name is given in.
+bool isDefaultView(QLXPalette& entries, uint32_t id) {
+  std::string stored;
+  entries.GetName(id, &stored);
+  return std::ranges::equal(stored, kDefaultViewName3d,
+                            [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+}
 
 std::array<WrapperMaker, kFamily3dCount>& makers() {
   static std::array<WrapperMaker, kFamily3dCount> table{};
@@ -87,6 +96,7 @@ Family3d NodeFamily(QLXNode& node) {
 }
 
 Kind3d FamilyKind(Family3d family) { return kKindOf[at(family)]; }
+uint32_t FamilyPalette(Family3d family) { return kPaletteOf[at(family)]; }
 
 static std::unordered_map<int64_t, CZun3dWorld*>& liveWorlds() {
   static std::unordered_map<int64_t, CZun3dWorld*> worlds;
@@ -235,16 +245,11 @@ ZunResult CZun3dWorld::deleteByName(Family3d family, std::string_view name) {
   if (qlxFailed(entries->Find(std::string(name), &id))) return kErr3dNotFound;
   const bool protectsDefault = family == Family3d::Textures || family == Family3d::Shaders ||
                                family == Family3d::ModelResources || family == Family3d::Cameras;
-  if (id == 0) return protectsDefault ? kErr3dBadIndex : kErr3dNotFound;
-  // The default camera is kept whatever case its name is given in.
-  if (family == Family3d::Cameras) {
-    std::string stored;
-    entries->GetName(id, &stored);
-    if (std::ranges::equal(stored, kDefaultViewName3d,
-                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
-      return kErr3dBadIndex;
-    }
+  if (id == 0) {
+    if (protectsDefault) return kErr3dBadIndex;
+    return isNodeFamily(family) ? kErr3dNotFound : MapEngineResult(qlx::kDefaultEntry);
   }
+  if (family == Family3d::Cameras && isDefaultView(*entries, id)) return kErr3dBadIndex;
   Ref<QLXUnknown> object;
   entries->GetResourcePtr(id, &object);
   if (!object || !inFamily(family, *object)) return kErr3dNotFound;
@@ -256,15 +261,9 @@ ZunResult CZun3dWorld::deleteByIndex(Family3d family, int32_t index) {
   uint32_t id = 0;
   if (const ZunResult result = nodeAt(family, index, object, &id); failed(result)) return result;
   if (id == 0) return family == Family3d::Groups ? kErr3dNotFound : kErr3dBadIndex;
-  if (family == Family3d::Cameras) {
-    Ref<QLXPalette> entries;
-    palette(family, entries);
-    std::string stored;
-    entries->GetName(id, &stored);
-    if (std::ranges::equal(stored, kDefaultViewName3d,
-                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
-      return kErr3dBadIndex;
-    }
+  Ref<QLXPalette> cameras;
+  if (family == Family3d::Cameras && !failed(palette(family, cameras)) && isDefaultView(*cameras, id)) {
+    return kErr3dBadIndex;
   }
   if (isNodeFamily(family)) return deleteNode(family, id);
   Ref<QLXPalette> entries;

@@ -215,5 +215,7 @@ inline constexpr std::string_view kDefaultViewName3d = "DefaultView";
 // The family of a node, by the engine interfaces it answers.
 Family3d NodeFamily(QLXNode& node);
 Kind3d FamilyKind(Family3d family);
+// The scene graph's palette that holds the family.
+uint32_t FamilyPalette(Family3d family);
 
 }  // namespace ruvi
