@@ -1,5 +1,6 @@
 #include "3d/script/engine/script_factory.h"
 
+#include "3d/animation/factory/animation_factory.h"
 #include "3d/geometry/factory/geometry_factory.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/render/defaults/render_factory.h"
@@ -36,6 +37,7 @@ int factoryUsers = 0;
 
 QLXScriptFactoryUse::QLXScriptFactoryUse() {
   if (factoryUsers++ > 0) return;
+  qlxAddEngineFactory(&qlxAnimationFactory());
   qlxAddEngineFactory(&qlxRenderFactory());
   qlxAddEngineFactory(&qlxGeometryFactory());
   qlxAddEngineFactory(&geometryFactory);
@@ -46,6 +48,7 @@ QLXScriptFactoryUse::~QLXScriptFactoryUse() {
   qlxRemoveEngineFactory(&geometryFactory);
   qlxRemoveEngineFactory(&qlxGeometryFactory());
   qlxRemoveEngineFactory(&qlxRenderFactory());
+  qlxRemoveEngineFactory(&qlxAnimationFactory());
 }
 
 }  // namespace ruvi
