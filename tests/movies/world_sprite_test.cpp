@@ -175,5 +175,40 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
             "camera(\"DefaultView\") 25.0000");
 }
 
+// The world's time runs while the movie plays: a timer of the world fires every 100 ms of it.
+TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
+  TestBundle bundle;
+  const std::string script =
+      "on beginSprite me\n"
+      "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
+      "end\n"
+      "on tick me\n"
+      "  global ticks\n"
+      "  ticks = ticks + 1\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global ticks\n"
+      "  if the frame = 1 and ticks > 0 then put \"ticking\"\n"
+      "  if ticks > 0 then go 2\n"
+      "  else go the frame\n"
+      "end\n";
+  bundle.author("world.vmov",
+                "m = new(#quellarin3d)\n"
+                "b = new(#script)\n"
+                "b.scriptType = #score\n"
+                "b.scriptText = kBehaviour\n"
+                "beginRecording\n"
+                "sprite(1).member = m\n"
+                "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                "sprite(1).scriptNum = b.number\n"
+                "updateFrame\n"
+                "updateFrame\n"
+                "endRecording",
+                {{"kBehaviour", script}});
+  HeadlessPlayer player(bundle);
+  player.tick(30);
+  EXPECT_EQ(player.output(), "\"ticking\"");
+}
+
 }  // namespace
 }  // namespace ruvi

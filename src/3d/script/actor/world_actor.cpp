@@ -10,6 +10,7 @@
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/world_object.h"
+#include "3d/worldfile/manager/load_manager.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
 #include "platform/drawing/draw_context.h"
@@ -352,8 +353,11 @@ ZunResult CZun3dActor::CallFunction(ZunMmCallInfo& call) {
   return kErrNoSuchMethod;
 }
 
+// Pointer, focus, window, play-state, begin and end, and frame events; the sprite takes the blend ink.
 ZunResult CZun3dActor::GetCaps(ActorCaps& caps) {
-  caps = {.events = kActorWantsPointer | kActorWantsFocus, .spriteFlags = kActorFocusOption};
+  caps = {.events = kActorWantsPointer | kActorWantsFocus | kActorWantsWindow | kActorWantsPlayState |
+                    kActorWantsBeginEnd | kActorWantsFrameStart,
+          .spriteFlags = kActorFocusOption | kActorTakesBlendInk};
   return kOk;
 }
 
@@ -383,18 +387,45 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   return target.Blit(drawn, *source, {0, 0, renderer_.width(), renderer_.height()}, sprite.ink);
 }
 
-ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
+// Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs
+// while the movie plays and the member's one sprite is on the stage.
+ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) {
   if (callbackDepth_ > 0) return kOk;
-  handled = false;
   CZun3dScene* world = asset_->World();
-  if (!world) return kOk;
+  if (!world) return handled = false, kOk;
+  const bool loading = world->LoadState() == loadstate::kLoading;
+  const bool onlySprite = asset_->actorCount() == 1;
   if (const uint32_t bits = engineCode(kMouseEvents, event.code)) {
     const GfxPoint at = event.pointer - shownRect_.topLeft();
     world->SubmitMouse(bits, at.x, at.y);
-    handled = true;
-  } else if (const uint32_t keyBits = engineCode(kKeyEvents, event.code)) {
+    handled = false;
+    return kOk;
+  }
+  if (const uint32_t keyBits = engineCode(kKeyEvents, event.code)) {
     world->SubmitKey(keyBits, static_cast<uint32_t>(event.value), static_cast<uint32_t>(event.data));
-    handled = true;
+    handled = false;
+    return kOk;
+  }
+  switch (event.code) {
+    case ActorEvent::Idle:
+    case ActorEvent::FrameStart:
+    case ActorEvent::StateChanged: handled = true; break;
+    case ActorEvent::BeginSprite:
+      if (context.moviePlaying && onlySprite && !loading) world->SetClockRunning(true);
+      handled = true;
+      break;
+    case ActorEvent::EndSprite:
+      if (onlySprite && !loading) world->SetClockRunning(false);
+      handled = false;
+      break;
+    case ActorEvent::PlayStarted:
+      if (!loading) world->SetClockRunning(true);
+      break;
+    case ActorEvent::PlayStopped:
+      world->SetClockRunning(false);
+      world->Service();
+      break;
+    default: handled = false; break;
   }
   return kOk;
 }

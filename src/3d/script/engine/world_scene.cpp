@@ -177,6 +177,10 @@ Ref<CQLXView> CZun3dScene::ViewOfSize(int32_t width, int32_t height) const {
   return view;
 }
 
+QLXRESULT CZun3dScene::SetClockRunning(bool running) {
+  return scheduler_ ? scheduler_->SetRunning(running, false) : qlx::kNotInitialised;
+}
+
 QLXRESULT CZun3dScene::Render(QLXRenderLayer2* layer, int32_t width, int32_t height) {
   const Ref<CQLXView> view = ViewOfSize(width, height);
   if (!layer || !view) return qlx::kNullPointer;

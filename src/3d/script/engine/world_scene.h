@@ -59,6 +59,8 @@ class CZun3dScene final : public QLXUnknown {
 
   // Steps the scheduler to the clock's time: timers, notifications, the load's decoding.
   QLXRESULT Service();
+  // Starts or stops the world's simulation time; a new world's is stopped.
+  QLXRESULT SetClockRunning(bool running);
   // The default view, sized to show `width` by `height` pixels; null when the world has none.
   Ref<CQLXView> ViewOfSize(int32_t width, int32_t height) const;
   // Draws the default view over the whole viewport that `layer` has been given, `width` by `height`.
