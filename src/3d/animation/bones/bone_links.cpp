@@ -32,14 +32,17 @@ QLXQuaternion slerp(const QLXQuaternion& from, const QLXQuaternion& to, float t)
   return out;
 }
 
-// The shortest turn of X onto the unit vector d.
-QLXQuaternion turnFromX(QLXVector3 d) {
+}  // namespace
+
+QLXQuaternion qlxTurnXOnto(QLXVector3 d) {
   if (d.x > kAligned) return {};
   if (d.x < -kAligned) return {0, 0, 1, 0};
   const QLXVector3 axis = QLXVector3{0, -d.z, d.y}.normalized();
   const float s = std::sqrt((1 - d.x) / 2);
   return {std::sqrt((1 + d.x) / 2), axis.x * s, axis.y * s, axis.z * s};
 }
+
+namespace {
 
 bool wantsLinks(const QLXBoneNode& bone) {
   const std::string& name = bone.name();
@@ -115,7 +118,7 @@ void qlxPlaceLinks(QLXCharacter& character, QLXBoneNode& bone) {
     if (character.linkMode) {
       const QLXVector3 from = j == 0 ? p0 + a : places[size_t(j - 1)];
       const QLXVector3 to = j == n - 1 ? p1 + b : places[size_t(j + 1)];
-      link.pose.rotation = turnFromX((to - from).normalized());
+      link.pose.rotation = qlxTurnXOnto((to - from).normalized());
     } else {
       link.pose.rotation = slerp(q0, q1, float(j + 1) / float(n + 1));
     }

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include "3d/base/quaternion.h"
+
 namespace ruvi {
 
 class QLXBoneNode;
 class QLXCharacter;
 
+// The shortest turn of the x axis onto the unit direction.
+QLXQuaternion qlxTurnXOnto(QLXVector3 direction);
 // Makes the link bones of a bone whose parent is a bone: "<name> Link<i>", appended to the bone table. A bone
 // with auto-link takes `linksPerBone` links and a length from its own; one without keeps the count it had.
 void qlxCreateLinks(QLXCharacter& character, QLXBoneNode& bone, uint32_t linksPerBone);

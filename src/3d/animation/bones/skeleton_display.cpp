@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "3d/animation/bones/bone_links.h"
 #include "3d/animation/bones/bones_manager.h"
 #include "3d/animation/character/character.h"
 #include "3d/animation/skin/skin.h"
@@ -176,16 +177,7 @@ QLXRESULT QLXBonesManagerImpl::DrawSkeleton() {
         const QLXVector3 end = bone->transform.translation();
         const QLXVector3 along = end - start;
         QLXMatrix4x4 toward;
-        QLXQuaternion turn;
-        const QLXVector3 d = along.normalized();
-        if (d.x < -0.999999f) {
-          turn = {0, 0, 1, 0};
-        } else if (d.x <= 0.999999f) {
-          const QLXVector3 axis = QLXVector3{0, -d.z, d.y}.normalized();
-          const float s = std::sqrt((1 - d.x) / 2);
-          turn = {std::sqrt((1 + d.x) / 2), axis.x * s, axis.y * s, axis.z * s};
-        }
-        toward.SetRotation(turn);
+        toward.SetRotation(qlxTurnXOnto(along.normalized()));
         toward.setTranslationPart(start);
         drawBoneShape(sink, toward, joint / 4, along.length(), kDisplaced);
       }

@@ -1,6 +1,7 @@
 #include "3d/animation/skin/joint_fitting.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ constexpr int kProgressEvery = 5;
 
 float& axis(QLXVector3& v, int a) { return a == 0 ? v.y : v.z; }
 float axis(const QLXVector3& v, int a) { return a == 0 ? v.y : v.z; }
+
+// How far out along each half-axis the point reaches from the joint's centre, taken along the direction to it.
+using Reach = std::array<float, 2>;
+Reach reach(const QLXVector3& p, const QLXVector3& centre) {
+  const float dy = p.y - centre.y, dz = p.z - centre.z;
+  const float theta = std::atan2(dz, dy);
+  const float along = std::fabs(p.x - centre.x) * kAlongWeight;
+  return {(along + std::fabs(dy)) / (std::fabs(std::cos(theta)) + kAxisBias),
+          (along + std::fabs(dz)) / (std::fabs(std::sin(theta)) + kAxisBias)};
+}
 
 void applyLimits(QLXBoneNode& bone, int joint, bool clamp, const QLXVector3& startBefore) {
   auto& share = bone.bone();
@@ -129,28 +140,20 @@ void qlxCalcJoint(QLXSkin& skin, QLXBoneNode& bone, int joint, bool clampToParen
     scale.z *= kGrowth;
     float push[2] = {0, 0};
     for (const QLXVector3& p : points) {
-      const float dy = p.y - centre.y, dz = p.z - centre.z;
-      const float theta = std::atan2(dz, dy);
-      const float c[2] = {std::fabs(std::cos(theta)) + kAxisBias, std::fabs(std::sin(theta)) + kAxisBias};
-      const float d[2] = {dy, dz};
+      const Reach J = reach(p, centre);
       for (int a = 0; a < 2; ++a) {
-        const float J = (std::fabs(p.x - centre.x) * kAlongWeight + std::fabs(d[a])) / c[a];
         const float s = axis(scale, a);
-        if (!(J < s)) continue;
-        const float amount = (m / 2) * float(kRounds - r) * (1.0f / kRounds) * (1 - J / s);
+        if (!(J[a] < s)) continue;
+        const float amount = (m / 2) * float(kRounds - r) * (1.0f / kRounds) * (1 - J[a] / s);
         if (amount > 0) push[a] += axis(p, a) >= 0 ? -amount : amount;
       }
     }
     for (int a = 0; a < 2; ++a) axis(centre, a) += std::clamp(push[a], -m / 4, m / 4);
     applyLimits(bone, joint, clamp, startBefore);
     for (const QLXVector3& p : points) {
-      const float dy = p.y - centre.y, dz = p.z - centre.z;
-      const float theta = std::atan2(dz, dy);
-      const float c[2] = {std::fabs(std::cos(theta)) + kAxisBias, std::fabs(std::sin(theta)) + kAxisBias};
-      const float d[2] = {dy, dz};
+      const Reach J = reach(p, centre);
       for (int a = 0; a < 2; ++a) {
-        const float J = (std::fabs(p.x - centre.x) * kAlongWeight + std::fabs(d[a])) / c[a];
-        if (J < axis(scale, a)) axis(scale, a) = J;
+        if (J[a] < axis(scale, a)) axis(scale, a) = J[a];
       }
     }
     applyLimits(bone, joint, clamp, startBefore);
