@@ -56,6 +56,11 @@ std::vector<QLXBoneNode*> rootBones(QLXCharacter& character) {
 
 QLXBonesManagerImpl::QLXBonesManagerImpl(QLXBonesManagerImpl* other)
     : character_(std::make_unique<QLXCharacter>(other ? other->character_.get() : nullptr)) {
+  character_->manager = this;
+  // Every manager installs the same hook, which finds the manager through the character.
+  qlxSetSkinStageHook([](QLXCharacter& character, uint32_t stage, bool start) {
+    if (auto* manager = dynamic_cast<QLXBonesManagerImpl*>(character.manager)) manager->OnStage(stage, start);
+  });
   for (int i = 0; i < kCirclePoints; ++i) {
     const double a = double(i % (kCirclePoints - 1)) * 2 * std::numbers::pi / double(kCirclePoints - 1);
     circle_[size_t(i)] = {0, float(std::cos(a)), float(std::sin(a))};

@@ -227,6 +227,9 @@ class QLXBonesManagerImpl final : public QLXBonesManagerInterface {
   void SetTimerFunction(std::function<float()> now) override { now_ = std::move(now); }
   QLXRESULT GetTimerAverage(uint32_t timer, float* out) override;
 
+  // Starts or stops a stage timer; the skin's phases come here through the process-wide stage hook.
+  void OnStage(uint32_t timer, bool start) { start ? startTimer(timer) : stopTimer(timer); }
+
   // The 65 points of the unit circle in the y-z plane that joints are drawn with, the first repeated last.
   static constexpr int kCirclePoints = 65;
   const std::array<QLXVector3, kCirclePoints>& circle() const { return circle_; }

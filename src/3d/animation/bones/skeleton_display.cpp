@@ -58,6 +58,78 @@ void drawBoneShape(QLXSkeletonDisplay& sink, const QLXMatrix4x4& frame, float r,
   sink.DrawLines(points.data(), uint32_t(points.size()), QLXSkeletonDisplay::kPairs, color);
 }
 
+constexpr int kBandPoints = 18;
+constexpr int kBandSteps = 17;
+constexpr int kArcPoints = 33;
+constexpr float kMarkInner = 1.1f, kMarkOuter = 1.2f;
+constexpr float kConstraintShare = 0.3f;
+constexpr Color kBand{0.6f, 0.4f, 0.4f};
+constexpr Color kSelectedBand{1, 0.7f, 0.7f};
+constexpr Color kAllowed{0.3f, 0.9f, 0.3f};
+constexpr Color kRefused{0.9f, 0.3f, 0.3f};
+
+// A point at the angle on the unit circle around the axis (0 x, 1 y, 2 z).
+QLXVector3 aroundAxis(int axis, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  switch (axis) {
+    case 0: return {0, c, s};
+    case 1: return {s, 0, c};
+    default: return {c, s, 0};
+  }
+}
+
+// The band between the bone's two joint ellipses, as shaded lines along the bone.
+void drawJointBand(QLXSkeletonDisplay& sink, QLXBoneNode& bone, const Color& color) {
+  const QLXMatrix4x4& frame = bone.transform.matrix();
+  std::vector<QLXVector3> points, normals;
+  for (int i = 0; i < kBandPoints; ++i) {
+    const float a = float(i) * float(2 * std::numbers::pi) / kBandSteps;
+    const QLXVector3 round{0, std::cos(a), std::sin(a)};
+    for (int j = 0; j < 2; ++j) {
+      const QLXVector3 centre = bone.bone().jointCentre[j];
+      const QLXVector3 scale = bone.bone().jointScale[j];
+      points.push_back(frame.transformPoint(centre + QLXVector3{0, round.y * scale.y, round.z * scale.z}));
+      normals.push_back(frame.transformDirection(round).normalized());
+    }
+  }
+  sink.DrawShadedLines(points.data(), normals.data(), uint32_t(points.size()), QLXSkeletonDisplay::kPairs, color);
+}
+
+// Per active axis a ring, or the allowed arc and the rest in another colour, and a mark at the present angle.
+void drawConstraints(QLXSkeletonDisplay& sink, QLXBoneNode& bone, float size) {
+  const QLXJointConstraint& limits = bone.bone().rotationConstraint;
+  const QLXQuaternion parentReference = bone.parent() ? bone.parent()->GlobalReferenceRotationConst() : QLXQuaternion{};
+  QLXMatrix4x4 frame;
+  frame.SetRotation(parentReference);
+  frame.setTranslationPart(bone.transform.translation());
+  const QLXQuaternion relative = parentReference * bone.pose.rotation * bone.GlobalReferenceRotationConst().conjugate();
+  float angles[3];
+  relative.GetEulerAngles(angles[0], angles[1], angles[2]);
+  auto arc = [&](int axis, float from, float to, const Color& color) {
+    std::vector<QLXVector3> points;
+    for (int i = 0; i < kArcPoints; ++i) {
+      const float a = from + (to - from) * float(i) / float(kArcPoints - 1);
+      points.push_back(frame.transformPoint(aroundAxis(axis, a) * size));
+    }
+    sink.DrawLines(points.data(), uint32_t(points.size()), QLXSkeletonDisplay::kStrip, color);
+  };
+  const float turn = float(2 * std::numbers::pi);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!limits.active[axis]) continue;
+    if (!limits.limited[axis]) {
+      arc(axis, 0, turn, kAxes[axis]);
+    } else {
+      const float lo = std::min(limits.minimum[axis], limits.maximum[axis]);
+      const float hi = std::max(limits.minimum[axis], limits.maximum[axis]);
+      arc(axis, lo, hi, kAllowed);
+      arc(axis, hi, lo + turn, kRefused);
+    }
+    const QLXVector3 mark[2] = {frame.transformPoint(aroundAxis(axis, angles[axis]) * (size * kMarkInner)),
+                                frame.transformPoint(aroundAxis(axis, angles[axis]) * (size * kMarkOuter))};
+    sink.DrawLines(mark, 2, QLXSkeletonDisplay::kPairs, kAxes[axis]);
+  }
+}
+
 }  // namespace
 
 void QLXRenderLayerSkeletonDisplay::DrawLines(const QLXVector3* positions, uint32_t count, LineMode mode,
@@ -190,6 +262,9 @@ QLXRESULT QLXBonesManagerImpl::DrawSkeleton() {
           sink.DrawLines(line, 2, QLXSkeletonDisplay::kPairs, kAxes[axis]);
         }
       }
+      if (bools_[kShowJointBands] && !bone->bone().isLink) {
+        drawJointBand(sink, *bone, bone == selected ? kSelectedBand : kBand);
+      }
       if (bools_[kShowJointRings] && !bone->bone().isLink) {
         for (int j = 0; j < 2; ++j) {
           const QLXVector3 centre = bone->bone().jointCentre[j];
@@ -202,6 +277,10 @@ QLXRESULT QLXBonesManagerImpl::DrawSkeleton() {
           sink.DrawLines(ring.data(), kCirclePoints, QLXSkeletonDisplay::kStrip,
                          bone == selected ? kSelectedRing : kRing[j]);
         }
+      }
+      if (bools_[kShowConstraints] && !bone->bone().isLink) {
+        const float share = kConstraintShare * length;
+        drawConstraints(sink, *bone, share > 0 && share < floats_[kAxisLength] ? share : floats_[kAxisLength]);
       }
       if (bools_[kShowLabels]) {
         const std::string label = std::to_string(bone->index()) + ":" + bone->name();

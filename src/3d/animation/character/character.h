@@ -21,6 +21,7 @@
 namespace ruvi {
 
 class QLXBoneNode;
+class QLXBonesManagerInterface;
 class QLXCharacter;
 class QLXSkin;
 
@@ -233,6 +234,8 @@ class QLXCharacter : public QLXCoreNode {
   QLXIKModes ikModes;
   // When set, link bones take their rotations from the spacing of the links.
   bool linkMode = false;
+  // The bones manager that drives the character, if any; not owned.
+  QLXBonesManagerInterface* manager = nullptr;
 
  private:
   // One step of the solver at one node.

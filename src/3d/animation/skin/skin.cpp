@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "3d/animation/character/character.h"
 #include "3d/mesh/group/mesh_group.h"
@@ -41,7 +42,29 @@ std::function<void(const char*)>& progressCallback() {
   return callback;
 }
 
+std::function<void(QLXCharacter&, uint32_t, bool)>& stageHook() {
+  static std::function<void(QLXCharacter&, uint32_t, bool)> hook;
+  return hook;
+}
+
+// Calls the stage hook before and after a phase.
+class Stage {
+ public:
+  Stage(QLXCharacter& character, uint32_t stage) : character_(character), stage_(stage) {
+    if (stageHook()) stageHook()(character_, stage_, true);
+  }
+  ~Stage() {
+    if (stageHook()) stageHook()(character_, stage_, false);
+  }
+
+ private:
+  QLXCharacter& character_;
+  uint32_t stage_;
+};
+
 }  // namespace
+
+void qlxSetSkinStageHook(std::function<void(QLXCharacter&, uint32_t, bool)> hook) { stageHook() = std::move(hook); }
 
 void qlxSetSkinProgressCallback(std::function<void(const char*)> callback) { progressCallback() = std::move(callback); }
 
@@ -104,6 +127,8 @@ float QLXSkin::normalFactor(float lengthSquared) const {
 
 void QLXSkin::DeformMesh(bool renormalize, bool inUseOnly) {
   if (!output || output->GetNumMeshes() == 0 || (weights.empty() && packed.empty()) || !character) return;
+  std::optional<Stage> stage;
+  stage.emplace(*character, kCacheStage);
   const auto& bones = character->bones();
   boneCache.resize(bones.size());
   for (size_t b = 0; b < bones.size(); ++b) {
@@ -115,6 +140,7 @@ void QLXSkin::DeformMesh(bool renormalize, bool inUseOnly) {
       for (int column = 0; column < 4; ++column) rows[row * 4 + column] = skinning.at(row, column);
     }
   }
+  stage.emplace(*character, kBlendStage);
   const size_t boneCount = boneCache.size();
   const uint32_t meshes = std::min<uint32_t>(output->GetNumMeshes(), uint32_t(packed.size()));
   for (uint32_t m = 0; m < meshes; ++m) {
@@ -149,7 +175,9 @@ void QLXSkin::DeformMesh(bool renormalize, bool inUseOnly) {
       if (QLXVector3* out = mesh.normals.Index(vertex.vertex)) *out = {nx, ny, nz};
     }
   }
+  stage.reset();
   if (!renormalize) return;
+  const Stage normals(*character, kNormalStage);
   for (uint32_t m = 0; m < output->GetNumMeshes(); ++m) {
     MeshAccess mesh = access(output, m);
     if (!mesh.ok) continue;

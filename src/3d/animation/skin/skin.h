@@ -100,6 +100,13 @@ struct QLXMeshVertex {
 void qlxSetSkinProgressCallback(std::function<void(const char*)> callback);
 void qlxReportSkinProgress(const char* stage);
 
+// Deformation times its phases through one process-wide hook, called with the character, the phase (kCacheStage,
+// kBlendStage, kNormalStage) and true before and false after it; absent by default.
+inline constexpr uint32_t kCacheStage = 9;
+inline constexpr uint32_t kBlendStage = 10;
+inline constexpr uint32_t kNormalStage = 11;
+void qlxSetSkinStageHook(std::function<void(QLXCharacter&, uint32_t stage, bool start)> hook);
+
 class QLXSkin {
  public:
   // 1 / sqrt(i / kNormalScale) for the squared normal length i / kNormalScale.

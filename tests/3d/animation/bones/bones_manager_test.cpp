@@ -221,6 +221,8 @@ TEST(BonesManagers, PublishTimerAveragesOnceAndClearTheNotice) {
   Rig rig;
   float clock = 0;
   rig.manager.SetTimerFunction([&] { return clock += 300; });
+  // The skin's own phases are timed through the manager too.
+  rig.character.skin()->weights.push_back({});
   QLXMeshGroup group;
   group.Allocate(1);
   QLXMeshGroup* out = nullptr;
@@ -233,6 +235,9 @@ TEST(BonesManagers, PublishTimerAveragesOnceAndClearTheNotice) {
   float average = 0;
   EXPECT_EQ(rig.manager.GetTimerAverage(0, &average), qlx::kOk);
   EXPECT_GT(average, 0);
+  EXPECT_EQ(rig.manager.GetTimerAverage(9, &average), qlx::kOk);
+  EXPECT_GT(average, 0);
+  EXPECT_EQ(rig.manager.GetTimerAverage(12, &average), qlx::kOutOfRange);
 }
 
 // Keeps what the display sends.
@@ -279,6 +284,26 @@ TEST(SkeletonDisplay, SendsLabelsGridsBonesAndWeights) {
   EXPECT_EQ(capture.points, 2u);
   EXPECT_EQ(capture.sizes.front(), 4);
   EXPECT_EQ(capture.sizes.back(), 1);
+}
+
+TEST(SkeletonDisplay, DrawsJointBandsAndConstraintArcs) {
+  Rig rig;
+  Capture capture;
+  rig.manager.SetDisplaySink(&capture);
+  rig.manager.SetBool(kShowBones, true);
+  rig.manager.SetBool(kShowJointBands, true);
+  rig.manager.DrawSkeleton();
+  EXPECT_EQ(capture.linePoints, 2u * (12u + 36u));  // two bones, each its shape and 18 lines of band
+
+  capture = Capture{};
+  rig.manager.SetBool(kShowJointBands, false);
+  rig.manager.SetBool(kShowConstraints, true);
+  auto& limits = rig.knee->bone().rotationConstraint;
+  limits.active[0] = false;
+  limits.limited[1] = true;
+  rig.manager.DrawSkeleton();
+  // Hip: three rings and three marks; Knee: a limited axis (two arcs), a ring and two marks.
+  EXPECT_EQ(capture.linePoints, 2u * 12u + 3u * 33u + 3u * 2u + 3u * 33u + 2u * 2u);
 }
 
 TEST(SkeletonDisplay, DrawsItsLinesThroughTheRenderLayer) {
