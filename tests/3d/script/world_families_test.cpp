@@ -130,6 +130,23 @@ TEST(WorldFamilies, RaysMeetModelsNearestFirst) {
   });
 }
 
+TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
+  expectAuthored({
+      {"m = new(#quellarin3d);put [m.loop, m.startAnimation, m.regPoint, m.defaultRect, m.reflectivity]",
+       "[1, \"Default\", point(120, 160), rect(0, 0, 240, 320), 0.0000]"},
+      {"m = new(#quellarin3d);put [m.bgColor, m.cameraPosition, m.directionalPreset, m.textureType]",
+       "[rgb(0, 0, 0), vector(0.0000, 0.0000, 250.0000), #none, #default]"},
+      {"m = new(#quellarin3d);m.reflectivity = 150;put m.reflectivity;m.preload = 0;put m.preload", "100.0000 | 1"},
+      {"m = new(#quellarin3d);put [m.URL, m.fileName, m.pathName]", "[\"\", \"\", \"\"]"},
+      {"m = new(#quellarin3d);m.bgColor = 5", "error 19"},
+      {"m = new(#quellarin3d);m.noop = #dog", "error 61"},
+      {"m = new(#quellarin3d);put m.bufferSize", "error 55"},
+      {"m = new(#quellarin3d);put [m.model, m.state];m.duration = 3", "[[], 4] | error 57"},
+      {"m = new(#quellarin3d);m.ambientColor = rgb(10, 20, 30);put m.light(\"UIAmbient\");put m.lightCount()",
+       "light(\"UIAmbient\") | 1"},
+  });
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"
@@ -313,6 +330,26 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
   for (const auto& [statements, output] : cases) {
     EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;
   }
+}
+
+constexpr const char* kPlayedScript = R"(
+on startMovie
+  m = member(1)
+  put [m.reflectivity, m.directionalPreset, m.loop, m.cameraPosition, m.modelCount(), m.state, m.groupCount()]
+end
+)";
+
+TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d)\nm.reflectivity = 42\nm.directionalPreset = #topLeft\nm.loop = 0\n"
+                          "m.cameraPosition = vector(1, 2, 3)\nm.newModel(\"box\")\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kPlayedScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[42.0000, #topLeft, 0, vector(1.0000, 2.0000, 3.0000), 1, 4, 1]");
 }
 
 TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {

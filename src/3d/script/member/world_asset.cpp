@@ -33,7 +33,10 @@ std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
   return chunk.subspan(kWorldChunkHeader, length);
 }
 
-CZun3dAsset::CZun3dAsset(IZunCallback& callback) : ModuleObject(callback), hold_(callback) {}
+CZun3dAsset::CZun3dAsset(IZunCallback& callback)
+    : ModuleObject(callback),
+      hold_(callback),
+      properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {}
 
 CZun3dAsset::~CZun3dAsset() {
   if (scriptWorld_) scriptWorld_->end();
@@ -65,17 +68,21 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
   return scriptWorld_.get();
 }
 
-ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
-  CZun3dWorld* world = ScriptWorld();
-  return world ? GetWorldProperty(*world, property, value) : kErrNoSuchProperty;
-}
+ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
-  CZun3dWorld* world = ScriptWorld();
-  return world ? SetWorldProperty(*world, property, value) : kErrNoSuchProperty;
+  const ZunResult result = properties_->set(property, value);
+  if (!failed(result)) noteChange(kAssetPropsChanged);
+  return result;
 }
 
+Bytes CZun3dAsset::saveProps() { return properties_->save(); }
+
+ZunResult CZun3dAsset::loadProps(ByteSpan bytes) { return bytes.empty() ? kOk : properties_->load(bytes); }
+
 ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
+  // The world that a method works on is the one of the member's media, which the movie may not have read yet.
+  if (const ZunResult result = ensureMedia(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   return world ? CallWorldMethod(*world, call) : kErrNoWorld;
 }

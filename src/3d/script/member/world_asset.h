@@ -6,6 +6,7 @@
 
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/module/module_hold.h"
+#include "3d/script/world/member_properties.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
@@ -53,11 +54,14 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
 
  protected:
   Bytes saveMedia() override;
+  Bytes saveProps() override;
+  ZunResult loadProps(ByteSpan bytes) override;
 
  private:
   ModuleHold hold_;
   Ref<CZun3dScene> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;
+  std::unique_ptr<CZun3dMemberProperties> properties_;
   int32_t actorCount_ = 0;
 };
 

@@ -1,0 +1,400 @@
+#include "3d/script/world/member_properties.h"
+
+#include <cmath>
+
+#include "3d/base/sg_matrix.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/views/view.h"
+#include "3d/script/support/conversions.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/member_methods.h"
+#include "interfaces/host/lists.h"
+#include "interfaces/host/rich_values.h"
+
+namespace ruvi {
+namespace {
+
+enum Row : size_t {
+  kImageEnabled,
+  kPausedAtStart,
+  kLoop,
+  kAnimationEnabled,
+  kStartAnimation,
+  kRootLockOld,
+  kRefLock,
+  kBroadcastProps,
+  kEventsEnabled,
+  kClickMode,
+  kDirectToStage,
+  kRegPoint,
+  kDefaultRect,
+  kPreload,
+  kBufferSize,
+  kStreamMode,
+  kActiveModel,
+  kModelScale,
+  kModelPosition,
+  kModelRotation,
+  kDiffuseColor,
+  kBgColor,
+  kAmbientColor,
+  kSpecularColor,
+  kReflectivity,
+  kDirectionalColor,
+  kDirectionalPreset,
+  kTextureMember,
+  kDefaultCamera,
+  kCameraPosition,
+  kCameraRotation,
+  kNoop,
+  kTextureType,
+  kStereoscopyValue,
+  kUserData,
+  kDuration,
+  kCurrentAnimations,
+  kPercentStreamed,
+  kBytesStreamed,
+  kStreamSize,
+  kState,
+  kPathName,
+  kLinked,
+  kModelList,
+  kCameraList,
+  kFileSaveMode,
+  kPrimitiveOrientation,
+  kDebugFlags,
+  kRootLock,
+  kImage,
+  kFirstPaletteRow,
+  kLastPaletteRow = kFirstPaletteRow + 7,
+};
+
+constexpr uint8_t kShown = kPropertyReadable | kPropertyWritable;
+constexpr uint8_t kHidden = kShown | kPropertyInternal;
+constexpr uint8_t kReadOnly = kPropertyReadable;
+constexpr uint8_t kMemberOnly = 0;
+constexpr double kLargest = 9.2e18;
+
+constexpr std::string_view kClickModes[] = {"boundingBox", "object"};
+constexpr std::string_view kStreamModes[] = {"frame", "idle", "manual"};
+constexpr std::string_view kPresets[] = {"none",         "topLeft",     "topCenter",  "topRight",     "middleLeft",
+                                         "middleCenter", "middleRight", "bottomLeft", "bottomCenter", "bottomRight"};
+constexpr std::string_view kNoops[] = {"tib_my_cat"};
+constexpr std::string_view kTextureTypes[] = {"none", "Default", "Member"};
+
+constexpr PropertyDefault same(int64_t number) { return {.number = number}; }
+constexpr std::array<PropertyDefault, 2> both(int64_t number) { return {same(number), same(number)}; }
+constexpr std::array<PropertyDefault, 2> text(std::string_view value) {
+  return {PropertyDefault{.text = value}, PropertyDefault{.text = value}};
+}
+
+constexpr PropertyRow flag(std::string_view name, bool on, uint8_t access, uint8_t variant = kEveryVariant) {
+  return {.name = name,
+          .kind = PropertyKind::Boolean,
+          .access = access,
+          .variant = variant,
+          .defaults = both(on),
+          .minimum = 0,
+          .maximum = 1};
+}
+constexpr PropertyRow value(std::string_view name, std::string_view initial, uint8_t access, bool literal = false,
+                            bool typeLocked = true) {
+  return {.name = name,
+          .kind = PropertyKind::Value,
+          .access = access,
+          .defaults = text(initial),
+          .literal = literal,
+          .typeLocked = typeLocked};
+}
+constexpr PropertyRow choice(std::string_view name, std::span<const std::string_view> names, int64_t initial,
+                             uint8_t access, uint8_t variant = kEveryVariant) {
+  return {.name = name,
+          .kind = PropertyKind::Enumeration,
+          .access = access,
+          .variant = variant,
+          .defaults = both(initial),
+          .enumeration = names};
+}
+constexpr PropertyRow computed(std::string_view name, PropertyKind kind, uint8_t access, double minimum = -kLargest,
+                               double maximum = kLargest) {
+  return {.name = name,
+          .kind = kind,
+          .access = access,
+          .variant = kMemberOnly,
+          .computed = true,
+          .size = kind == PropertyKind::String ? 1024u : 0u,
+          .minimum = minimum,
+          .maximum = maximum};
+}
+
+constexpr PropertyRow kMemberRows[] = {
+    flag("imageEnabled", true, kHidden),
+    flag("pausedAtStart", false, kShown, kMemberOnly),
+    flag("loop", true, kShown, kMemberOnly),
+    flag("animationEnabled", true, kShown, kMemberOnly),
+    {.name = "startAnimation",
+     .kind = PropertyKind::Value,
+     .variant = kMemberOnly,
+     .defaults = text("Default"),
+     .literal = true,
+     .typeLocked = true},
+    flag("rootLock_Old", false, kHidden, kMemberOnly),
+    flag("refLock", false, kHidden, kMemberOnly),
+    flag("broadcastProps", true, kHidden),
+    flag("eventsEnabled", true, kHidden),
+    choice("clickMode", kClickModes, 1, kHidden),
+    flag("directToStage", true, kShown),
+    {.name = "regPoint",
+     .kind = PropertyKind::Point,
+     .defaults = {{{.coordinates = {120, 160}}, {.coordinates = {120, 160}}}}},
+    {.name = "defaultRect",
+     .kind = PropertyKind::Rect,
+     .defaults = {{{.coordinates = {0, 0, 240, 320}}, {.coordinates = {0, 0, 240, 320}}}}},
+    flag("preload", false, kShown, kMemberOnly),
+    {.name = "bufferSize",
+     .kind = PropertyKind::Integer,
+     .access = kHidden,
+     .variant = kMemberOnly,
+     .defaults = both(32768),
+     .minimum = 0},
+    choice("streamMode", kStreamModes, 0, kHidden, kMemberOnly),
+    value("activeModel", "World", kHidden, true),
+    {.name = "modelScale", .kind = PropertyKind::Float, .access = kHidden, .defaults = both(100), .minimum = 0},
+    value("modelPosition", "vector(0.0, 0.0, 0.0)", kHidden),
+    value("modelRotation", "vector(0.0, 0.0, 0.0)", kHidden),
+    value("diffuseColor", "rgb( 255, 255, 255 )", kShown),
+    value("bgColor", "rgb( 0, 0, 0)", kShown),
+    value("ambientColor", "rgb( 0, 0, 0 )", kShown),
+    value("specularColor", "rgb( 255, 255, 255 )", kShown),
+    {.name = "reflectivity", .kind = PropertyKind::Float, .minimum = 0, .maximum = 100},
+    value("directionalColor", "rgb( 255, 255, 255 )", kShown),
+    choice("directionalPreset", kPresets, 0, kShown),
+    value("textureMember", "NoTexture", kShown, true),
+    value("defaultCamera", "DefaultView", kHidden, true),
+    value("cameraPosition", "vector(0.0, 0.0, 250.0)", kShown),
+    value("cameraRotation", "vector(0.0, 0.0, 0.0)", kShown),
+    choice("noop", kNoops, 0, kShown),
+    choice("textureType", kTextureTypes, 1, kShown),
+    {.name = "stereosocpyValue", .kind = PropertyKind::Value, .typeLocked = true},
+    value("userData", "void", kShown, false, false),
+    computed("duration", PropertyKind::Integer, kReadOnly, 0),
+    computed("currentAnimations", PropertyKind::Value, kReadOnly),
+    computed("percentStreamed", PropertyKind::Integer, kReadOnly, 0, 100),
+    computed("bytesStreamed", PropertyKind::Integer, kReadOnly, 0),
+    computed("streamSize", PropertyKind::Integer, kReadOnly, 0),
+    computed("state", PropertyKind::Integer, kReadOnly, 0, 0x7FFFFFFF),
+    computed("pathName", PropertyKind::String, kShown),
+    computed("linked", PropertyKind::Boolean, kShown, 0, 1),
+    computed("modelList", PropertyKind::Value, kReadOnly | kPropertyInternal),
+    computed("cameraList", PropertyKind::Value, kReadOnly | kPropertyInternal),
+    computed("FileSaveMode", PropertyKind::Value, kShown),
+    computed("PrimitiveOrientation", PropertyKind::Value, kShown),
+    computed("debugFlags", PropertyKind::Integer, kShown, 0, 0xFFFF),
+    computed("rootLock", PropertyKind::Boolean, kShown, 0, 1),
+    {.name = "image", .kind = PropertyKind::Value, .access = kReadOnly, .computed = true},
+    computed("modelResource", PropertyKind::Value, kShown),
+    computed("model", PropertyKind::Value, kShown),
+    computed("light", PropertyKind::Value, kShown),
+    computed("shader", PropertyKind::Value, kShown),
+    computed("texture", PropertyKind::Value, kShown),
+    computed("camera", PropertyKind::Value, kShown),
+    computed("motion", PropertyKind::Value, kShown),
+    computed("group", PropertyKind::Value, kShown),
+};
+static_assert(std::size(kMemberRows) == kLastPaletteRow + 1);
+
+// The ambient light that the member's colour makes, and its type.
+constexpr std::string_view kAmbientLightName = "UIAmbient";
+
+uint32_t readBigEndian(ByteSpan bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+void appendBigEndian(Bytes& out, uint32_t word) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+}  // namespace
+
+CZun3dMemberProperties::CZun3dMemberProperties(IZunCallback& callback, std::function<CZun3dWorld*()> world)
+    : callback_(callback), world_(std::move(world)) {
+  set_ = std::make_unique<PropertySet>(kMemberRows, kMemberPropertiesVersion, callback);
+  set_->setChangeCallback(
+      [this](size_t row, PropertyChange change, PropertyValue& value) { return changed(row, change, value); });
+  set_->resetAll();
+}
+
+CZun3dMemberProperties::~CZun3dMemberProperties() { set_->setChangeCallback({}); }
+
+Symbol CZun3dMemberProperties::alias(Symbol name) const {
+  return name == sym_NameStoreFind("URL") || name == sym_NameStoreFind("fileName") ? sym_NameStoreFind("pathName")
+                                                                                   : name;
+}
+
+ZunResult CZun3dMemberProperties::get(Symbol name, ScriptValue& out) { return set_->get(alias(name), out); }
+ZunResult CZun3dMemberProperties::set(Symbol name, const ScriptValue& value) { return set_->set(alias(name), value); }
+
+void CZun3dMemberProperties::reset() {
+  quiet_ = true;
+  set_->resetAll();
+  quiet_ = false;
+}
+
+Bytes CZun3dMemberProperties::save() const {
+  const Bytes stream = set_->streamOut();
+  Bytes chunk;
+  appendBigEndian(chunk, kMemberPropertiesTag);
+  appendBigEndian(chunk, static_cast<uint32_t>(stream.size() + 8));
+  chunk.insert(chunk.end(), stream.begin(), stream.end());
+  return chunk;
+}
+
+ZunResult CZun3dMemberProperties::load(ByteSpan chunk) {
+  if (chunk.size() < 8 || readBigEndian(chunk, 0) != kMemberPropertiesTag) return kErrBadParam;
+  quiet_ = true;
+  const ZunResult result = set_->streamIn(chunk.subspan(8));
+  quiet_ = false;
+  if (failed(result)) return result;
+  // Files of the first versions kept worlds that faced the other way.
+  constexpr int32_t kLastOldOrientation = 5;
+  if (CZun3dWorld* world = world_ ? world_() : nullptr; world && set_->streamVersion() <= kLastOldOrientation) {
+    world->setOrientation(ConstantSymbol(constant3d::kPreRelease));
+  }
+  return kOk;
+}
+
+ZunResult CZun3dMemberProperties::changed(size_t row, PropertyChange change, PropertyValue& value) {
+  switch (change) {
+    case PropertyChange::GetComputed: return computed(row, value);
+    case PropertyChange::SetComputed: return setComputed(row, value);
+    case PropertyChange::Set:
+    case PropertyChange::Copied: return quiet_ ? kOk : apply(row);
+    default: return kOk;
+  }
+}
+
+ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  const auto lists = query<IZunMmList>(callback_);
+  switch (row) {
+    case kDuration:
+    case kBytesStreamed:
+    case kStreamSize: value = int64_t{0}; return kOk;
+    case kPercentStreamed: value = int64_t{world && world->loadState() == 4 ? 100 : 0}; return kOk;
+    case kState: value = int64_t{world ? world->loadState() : 4}; return kOk;
+    case kPathName: value = std::string(); return kOk;
+    case kLinked: value = int64_t{0}; return kOk;
+    case kRootLock: value = std::get<int64_t>(set_->stored(kRootLockOld)); return kOk;
+    case kImage: value = ScriptValue::makeVoid(); return kOk;
+    case kFileSaveMode:
+    case kPrimitiveOrientation:
+    case kDebugFlags: {
+      if (!world) return kErr3dGone;
+      ScriptValue answer;
+      if (const ZunResult result = GetWorldProperty(*world, sym_NameStoreFind(kMemberRows[row].name), answer);
+          failed(result)) {
+        return result;
+      }
+      if (answer.isInteger()) return value = answer.integer(), kOk;
+      return value = answer, kOk;
+    }
+    default: {
+      // The current animations, and the palette rows, which scripts reach through the member's own lookups.
+      ScriptValue list;
+      if (!lists) return kErrNoInterface;
+      if (const ZunResult result = lists->NewList(list); failed(result)) return result;
+      return value = list, kOk;
+    }
+  }
+}
+
+ZunResult CZun3dMemberProperties::setComputed(size_t row, PropertyValue& value) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  switch (row) {
+    case kFileSaveMode:
+    case kPrimitiveOrientation:
+    case kDebugFlags: {
+      if (!world) return kErr3dGone;
+      ScriptValue given;
+      if (const auto* number = std::get_if<int64_t>(&value)) given = *number;
+      if (const auto* held = std::get_if<ScriptValue>(&value)) given = *held;
+      return SetWorldProperty(*world, sym_NameStoreFind(kMemberRows[row].name), given);
+    }
+    case kRootLock: set_->setStoredWord(kRootLockOld, std::get<int64_t>(value) ? 1 : 0); return kOk;
+    // A member is not linked to a file by scripts here, and the palette rows hold nothing of their own.
+    case kPathName: return std::get<std::string>(value).empty() ? kOk : kErrNotSupported;
+    default: return kOk;
+  }
+}
+
+ZunResult CZun3dMemberProperties::apply(size_t row) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (row == kPreload) {
+    // A member that is not linked has nothing to preload but always has its world.
+    if (!std::get<int64_t>(set_->stored(kPreload))) return set_->setStoredWord(kPreload, 1);
+    return kOk;
+  }
+  if (!world) return kOk;
+  const auto colors = query<IZunMmColor>(callback_);
+  const auto vectors = query<IZunMmVectorServices>(callback_);
+  const auto colorOf = [&](size_t from, std::array<float, 3>& out) {
+    ColorRecord color;
+    const auto* held = std::get_if<ScriptValue>(&set_->stored(from));
+    if (!colors || !held || failed(colors->ValueToColor(*held, color))) return false;
+    out = ColorToFloats(callback_, color);
+    return true;
+  };
+  const auto vectorOf = [&](size_t from, MmVector& out) {
+    const auto* held = std::get_if<ScriptValue>(&set_->stored(from));
+    return vectors && held && !failed(vectors->ValueToVector(*held, out));
+  };
+  switch (row) {
+    case kBgColor: {
+      std::array<float, 3> rgb;
+      if (!colorOf(kBgColor, rgb)) return kOk;
+      const float clear[4] = {rgb[0], rgb[1], rgb[2], 0};
+      for (int32_t at = 0;; ++at) {
+        Ref<QLXMarker> camera;
+        if (failed(world->byIndex(Family3d::Cameras, at, camera))) break;
+        if (const auto view = qlxQuery<QLXView>(camera)) view->SetClearValue(clearvalue::kColor, clear);
+      }
+      return kOk;
+    }
+    case kAmbientColor: {
+      std::array<float, 3> rgb;
+      if (!colorOf(kAmbientColor, rgb)) return kOk;
+      Ref<QLXMarker> light;
+      if (failed(world->byName(Family3d::Lights, kAmbientLightName, light))) {
+        if (const ZunResult result = world->newLight(kAmbientLightName, ConstantSymbol(constant3d::kAmbient), light);
+            failed(result)) {
+          return result;
+        }
+        if (const Ref<QLXNode> root = world->worldGroup()) qlxQuery<QLXNode>(light)->SetParent(root.get());
+      }
+      Ref<QLXLightResource> resource;
+      if (const auto node = qlxQuery<QLXLight>(light); node && !qlxFailed(node->GetLightResource(&resource))) {
+        resource->SetColor(rgb[0], rgb[1], rgb[2]);
+      }
+      return kOk;
+    }
+    case kCameraPosition:
+    case kCameraRotation: {
+      MmVector position, rotation;
+      Ref<QLXMarker> camera;
+      if (!vectorOf(kCameraPosition, position) || !vectorOf(kCameraRotation, rotation) ||
+          failed(world->byName(Family3d::Cameras, kDefaultViewName3d, camera))) {
+        return kOk;
+      }
+      constexpr float kRadians = 0.017453292f;
+      QLXSGMatrix placement;
+      placement.preRotateEuler(rotation[0] * kRadians, rotation[1] * kRadians, rotation[2] * kRadians);
+      placement.setTranslation(position[0], position[1], position[2]);
+      return MapEngineResult(qlxQuery<QLXNode>(camera)->SetLocalMatrix(&placement));
+    }
+    default: return kOk;
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,44 @@
+// The script properties of a 3D member: its stored settings, kept in the movie as a property chunk, and the rows
+// that its world answers. Setting a colour or the camera's place changes the world at once.
+#pragma once
+
+#include <memory>
+
+#include "3d/script/properties/property_set.h"
+#include "3d/script/world/world_object.h"
+
+namespace ruvi {
+
+// The property chunk: its tag and its size, each 32 bits big-endian, then the property stream.
+inline constexpr uint32_t kMemberPropertiesTag = 0x33445052;  // "3DPR"
+inline constexpr int32_t kMemberPropertiesVersion = 6;
+
+class CZun3dMemberProperties {
+ public:
+  // `world` answers for the member's world, null while there is none.
+  CZun3dMemberProperties(IZunCallback& callback, std::function<CZun3dWorld*()> world);
+  ~CZun3dMemberProperties();
+
+  // "URL" and "fileName" are read as "pathName".
+  ZunResult get(Symbol name, ScriptValue& out);
+  ZunResult set(Symbol name, const ScriptValue& value);
+  // Every stored row back to its default.
+  void reset();
+
+  Bytes save() const;
+  ZunResult load(ByteSpan chunk);
+
+ private:
+  ZunResult changed(size_t row, PropertyChange change, PropertyValue& value);
+  ZunResult computed(size_t row, PropertyValue& value);
+  ZunResult setComputed(size_t row, PropertyValue& value);
+  ZunResult apply(size_t row);
+  Symbol alias(Symbol name) const;
+
+  IZunCallback& callback_;
+  std::function<CZun3dWorld*()> world_;
+  std::unique_ptr<PropertySet> set_;
+  bool quiet_ = false;  // rows announced from a stream change nothing in the world
+};
+
+}  // namespace ruvi
