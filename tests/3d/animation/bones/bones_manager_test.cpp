@@ -217,6 +217,46 @@ TEST(BonesManagers, UpdatesSkinTheInputMeshes) {
   EXPECT_FLOAT_EQ(positions.Index(0)->x, 4.5f);  // moved with Hip
 }
 
+// Knee rests turned a quarter about z at Hip's tip (1, 0, 0); a vertex half a unit along it rests at (1, 0.5, 0)
+// and lies 1.5 from the origin once the arm is straightened.
+TEST(BonesManagers, MeasureTheStraightenedExtentAndReturnToRest) {
+  QLXBonesManagerImpl manager;
+  QLXCharacter& character = *manager.GetCharacter();
+  QLXBoneNode* hip = character.CreateBone();
+  hip->bone().length = 1;
+  character.AppendChild(hip);
+  character.SetBoneAtIndex(0, hip);
+  QLXBoneNode* knee = character.CreateBone();
+  knee->bone().index = 1;
+  knee->bone().length = 1;
+  knee->pose.rotation = QLXQuaternion::axisAngle({0, 0, 1}, float(M_PI / 2));
+  hip->AppendChild(knee);
+  character.SetBoneAtIndex(1, knee);
+  character.StoreReferences();
+  QLXMeshGroup group;
+  group.Allocate(1);
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  mesh->Allocate(vertex::kPositions | vertex::kNormals, 1, 1);
+  mesh->SetNumVertices(1);
+  QLXVector3Iter positions;
+  mesh->GetPositionIter(positions);
+  *positions.Index(0) = {1, 0.5f, 0};
+  group.SetMesh(0, std::move(mesh));
+  manager.SetInputMeshGroup(&group, nullptr);
+  QLXVertexWeight w;
+  w.boneIndex = 1;
+  w.weight = 1;
+  character.skin()->weights.push_back(w);
+  character.skin()->CacheVertices();
+  character.skin()->PackWeights();
+  float extent = 0;
+  EXPECT_EQ(manager.GetFloat(kStraightExtent, &extent), qlx::kOk);
+  EXPECT_NEAR(extent, 1.5f, 1e-5f);
+  group.GetMesh(0)->GetPositionIter(positions);
+  EXPECT_NEAR(positions.Index(0)->x, 1, 1e-5f);
+  EXPECT_NEAR(positions.Index(0)->y, 0.5f, 1e-5f);
+}
+
 TEST(BonesManagers, PublishTimerAveragesOnceAndClearTheNotice) {
   Rig rig;
   float clock = 0;

@@ -1,6 +1,7 @@
 // Skeletons of bone nodes: building, walking, searching, copying, posing and blending.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,34 @@ TEST(Characters, ResetAndStraightenFromTheReferencePose) {
   EXPECT_EQ(hip->pose.displacement, (QLXVector3{}));  // hangs from the character
   EXPECT_EQ(leg->pose.displacement, (QLXVector3{1, 2, 3}));
   EXPECT_EQ(leg->pose.rotation, QLXQuaternion{});
+}
+
+// The joint turns (-1, 0, 0) onto the way back to the parent's tip, seen from the bone.
+TEST(Characters, JointsPointBackToTheParentsTip) {
+  struct Case {
+    QLXVector3 displacement;
+    QLXQuaternion turn;
+    float length;
+  };
+  const float half = std::sqrt(0.5f);
+  const Case cases[] = {
+      {{0.5f, 0, 0}, {}, 0.5f},            // straight on: no turn
+      {{0, 1, 0}, {half, 0, 0, half}, 1},  // beside the tip: a quarter about z
+      {{0, 0, 0.0001f}, {}, 0.0001f},      // at the tip: measured from the parent's base
+  };
+  for (const Case& c : cases) {
+    QLXCharacter character;
+    QLXBoneNode* upper = addBone(character, character, "Upper", 0, 2);
+    QLXBoneNode* lower = addBone(character, *upper, "Lower", 1, 1, c.displacement);
+    character.ForEachNodeTransformed(QLXCharacter::kStoreTransforms, {});
+    lower->CalcJointReference();
+    const QLXQuaternion q = lower->bone().referenceJointRotation;
+    EXPECT_NEAR(q.w, c.turn.w, 1e-5f);
+    EXPECT_NEAR(q.z, c.turn.z, 1e-5f);
+    EXPECT_NEAR(lower->bone().referenceJointLength, c.length, 1e-6f);
+    upper->CalcJoint();  // hangs from the character: nothing changes
+    EXPECT_EQ(upper->bone().jointLength, 0);
+  }
 }
 
 TEST(Characters, DeletingDescendantsEmptiesTheirSlots) {
