@@ -144,6 +144,9 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
       {"m = new(#quellarin3d);put [m.model, m.state];m.duration = 3", "[[], 4] | error 57"},
       {"m = new(#quellarin3d);m.ambientColor = rgb(10, 20, 30);put m.light(\"UIAmbient\");put m.lightCount()",
        "light(\"UIAmbient\") | 1"},
+      {"m = new(#quellarin3d);m.directionalPreset = #bottomRight;put m.light(\"UIDirectional\");"
+       "m.directionalPreset = #none;put [m.light(\"UIDirectional\"), m.lightCount()]",
+       "light(\"UIDirectional\") | [VOID, 0]"},
   });
 }
 

@@ -205,8 +205,24 @@ constexpr PropertyRow kMemberRows[] = {
 };
 static_assert(std::size(kMemberRows) == kLastPaletteRow + 1);
 
-// The ambient light that the member's colour makes, and its type.
+// The lights that the member's colours make.
 constexpr std::string_view kAmbientLightName = "UIAmbient";
+constexpr std::string_view kDirectionalLightName = "UIDirectional";
+
+// The turn of the directional light from the first camera, by preset: degrees about x, then about y.
+constexpr std::array<std::array<float, 2>, 10> kPresetAngles = {{
+    {0, 0},
+    {-45, -45},
+    {-45, 0},
+    {-45, 45},
+    {0, -45},
+    {0, 0},
+    {0, 45},
+    {45, -45},
+    {45, 0},
+    {45, 45},
+}};
+constexpr float kRadians = 0.017453292f;
 
 uint32_t readBigEndian(ByteSpan bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -387,14 +403,61 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
           failed(world->byName(Family3d::Cameras, kDefaultViewName3d, camera))) {
         return kOk;
       }
-      constexpr float kRadians = 0.017453292f;
       QLXSGMatrix placement;
       placement.preRotateEuler(rotation[0] * kRadians, rotation[1] * kRadians, rotation[2] * kRadians);
       placement.setTranslation(position[0], position[1], position[2]);
-      return MapEngineResult(qlxQuery<QLXNode>(camera)->SetLocalMatrix(&placement));
+      if (const ZunResult result = MapEngineResult(qlxQuery<QLXNode>(camera)->SetLocalMatrix(&placement));
+          failed(result)) {
+        return result;
+      }
+      return applyDirectional();
     }
+    case kDirectionalPreset:
+    case kDirectionalColor: return applyDirectional();
     default: return kOk;
   }
+}
+
+// The directional light of a preset faces as the first camera does, turned by the preset's angles; with no preset,
+// the light that the member made goes.
+ZunResult CZun3dMemberProperties::applyDirectional() {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world) return kOk;
+  const auto preset = static_cast<size_t>(std::get<int64_t>(set_->stored(kDirectionalPreset)));
+  Ref<QLXMarker> light;
+  const bool present = !failed(world->byName(Family3d::Lights, kDirectionalLightName, light));
+  if (preset == 0 || preset >= kPresetAngles.size()) {
+    if (present && madeDirectional_) world->deleteByName(Family3d::Lights, kDirectionalLightName);
+    madeDirectional_ = false;
+    return kOk;
+  }
+  if (!present) {
+    if (const ZunResult result =
+            world->newLight(kDirectionalLightName, ConstantSymbol(constant3d::kDirectional), light);
+        failed(result)) {
+      return result;
+    }
+    if (const Ref<QLXNode> root = world->worldGroup()) qlxQuery<QLXNode>(light)->SetParent(root.get());
+    madeDirectional_ = true;
+  }
+  QLXSGMatrix placement;
+  Ref<QLXMarker> camera;
+  if (!failed(world->byIndex(Family3d::Cameras, 0, camera))) qlxQuery<QLXNode>(camera)->GetLocalMatrix(&placement);
+  placement.preRotateZ(0);
+  placement.preRotateY(kPresetAngles[preset][1] * kRadians);
+  placement.preRotateX(kPresetAngles[preset][0] * kRadians);
+  const auto node = qlxQuery<QLXLight>(light);
+  if (!node) return kOk;
+  node->SetLocalMatrix(&placement);
+  ColorRecord color;
+  const auto colors = query<IZunMmColor>(callback_);
+  const auto* held = std::get_if<ScriptValue>(&set_->stored(kDirectionalColor));
+  Ref<QLXLightResource> resource;
+  if (colors && held && !failed(colors->ValueToColor(*held, color)) && !qlxFailed(node->GetLightResource(&resource))) {
+    const auto rgb = ColorToFloats(callback_, color);
+    resource->SetColor(rgb[0], rgb[1], rgb[2]);
+  }
+  return kOk;
 }
 
 }  // namespace ruvi

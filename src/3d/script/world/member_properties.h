@@ -38,7 +38,10 @@ class CZun3dMemberProperties {
   IZunCallback& callback_;
   std::function<CZun3dWorld*()> world_;
   std::unique_ptr<PropertySet> set_;
+  ZunResult applyDirectional();
+
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
+  bool madeDirectional_ = false;
 };
 
 }  // namespace ruvi
