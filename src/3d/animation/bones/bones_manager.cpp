@@ -536,6 +536,7 @@ QLXRESULT QLXBonesManagerImpl::GetBoneName(int32_t index, std::string* out) {
 QLXRESULT QLXBonesManagerImpl::GetSkinOutput(const bool* request, QLXMeshGroup** out) {
   if (!request || !out) return qlx::kNullPointer;
   if (!renderable_) return qlx::kNotInitialised;
+  character_->skin()->renderable = renderable_;
   *out = character_->skin()->input;
   return qlx::kOk;
 }

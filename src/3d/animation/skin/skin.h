@@ -156,6 +156,8 @@ class QLXSkin {
   QLXMeshGroup* input = nullptr;
   QLXMeshGroup* output = nullptr;
   const QLXVertexMapGroup* vertexMap = nullptr;
+  // What draws the skinned meshes, handed over by the bones manager; opaque here.
+  void* renderable = nullptr;
 
  private:
   float normalTable_[kNormalTableSize];
