@@ -129,6 +129,7 @@ CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset) : ModuleObj
   properties_ = std::make_unique<PropertySet>(kSpriteRows, kSpritePropertiesVersion, callback);
   properties_->setChangeCallback(
       [this](size_t row, PropertyChange change, PropertyValue& value) { return propertyChanged(row, change, value); });
+  properties_->setVariant(asset.variant());
   properties_->resetAll();
 }
 

@@ -42,6 +42,11 @@ CZun3dAsset::~CZun3dAsset() {
   if (scriptWorld_) scriptWorld_->end();
 }
 
+ZunResult CZun3dAsset::InitFromDict(RegistryDict& registration) {
+  variant_ = registration.getOr(k3dAssetTypeKey, int64_t{0}) != 0 ? 1 : 0;
+  return kOk;
+}
+
 CZun3dScene* CZun3dAsset::World() {
   if (world_) return world_.get();
   auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); });

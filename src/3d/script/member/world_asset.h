@@ -11,6 +11,8 @@
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
 #include "interfaces/module/script_object.h"
+#include "registry/dictionary.h"
+#include "registry/module.h"
 
 namespace ruvi {
 
@@ -23,14 +25,21 @@ inline constexpr uint32_t kLinkedChunkTag = 0x444D4433;  // "DMD3"
 inline constexpr uint32_t kWorldChunkVersion = 2;
 inline constexpr size_t kWorldChunkHeader = 16;
 
+// The registry key of the kind of 3D member a class makes.
+inline constexpr std::string_view k3dAssetTypeKey = "3DAssetType";
+
 // A purge while sprites show the member, and a world that cannot be made.
 inline constexpr ZunResult kErrWorldInUse = 0x800407e9;
 inline constexpr ZunResult kErrNoWorld = 0x800407ea;
 
-class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
+class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunInitFromDict> {
  public:
   static constexpr ZunID kClassId = kWorldAssetClassId;
   explicit CZun3dAsset(IZunCallback& callback);
+
+  // The class's registration says which kind of 3D member this is; any kind but 0 sees the rows of variant 1.
+  ZunResult InitFromDict(RegistryDict& registration) override;
+  uint8_t variant() const { return variant_; }
   ~CZun3dAsset() override;
 
   ZunResult GetDefaultRect(GfxRect& rect) override;
@@ -63,6 +72,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript> {
   std::unique_ptr<CZun3dWorld> scriptWorld_;
   std::unique_ptr<CZun3dMemberProperties> properties_;
   int32_t actorCount_ = 0;
+  uint8_t variant_ = 0;
 };
 
 // The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's

@@ -22,7 +22,6 @@ constexpr int64_t kLoadControlOptions = 2;
 constexpr uint32_t kWorldAssetCaps = 0x5030;
 constexpr std::string_view kMemberTypeName = "3D World";
 constexpr std::string_view kWorldFileTypes = "W3D ";
-constexpr std::string_view k3dAssetType = "3DAssetType";
 
 constexpr std::string_view kMessageTable =
     "plix Quellarin3DAsset\n"
@@ -58,6 +57,7 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
   if (!hostIsRecentEnough(callback)) return kErrHostTooOld;
   cache.AddEntry(kRegisterClassId, IZunPlixLoadControl::kId).Put(key::kPlixLoadControlOptions, kLoadControlOptions);
   cache.AddEntry(kRegisterClassId, IZunMmTerminator::kId);
+  cache.AddEntry(CZun3dAsset::kClassId, IZunInitFromDict::kId);
   registerMemberType(cache, CZun3dAsset::kClassId,
                      {.symbol = "quellarin3d",
                       .displayName = kMemberTypeName,
@@ -70,7 +70,7 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
       .Put(key::kFileTypes, std::string(kWorldFileTypes))
       .Put(key::kMacScrapTypes, std::string(kWorldFileTypes))
       .Put(key::kFileExts, std::string("*.w3d"))
-      .Put(k3dAssetType, int64_t{0})
+      .Put(k3dAssetTypeKey, int64_t{0})
       .putIds(key::kUnderstoodReceptors, {kReceptor3dId});
   registerScript(cache, CZun3dAsset::kClassId, std::string(kMessageTable), Safety::SafeWhenRestricted);
   return kOk;
