@@ -137,6 +137,7 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
       {"m = new(#quellarin3d);put [m.bgColor, m.cameraPosition, m.directionalPreset, m.textureType]",
        "[rgb(0, 0, 0), vector(0.0000, 0.0000, 250.0000), #none, #default]"},
       {"m = new(#quellarin3d);m.reflectivity = 150;put m.reflectivity;m.preload = 0;put m.preload", "100.0000 | 1"},
+      {"m = new(#quellarin3d);m.reflectivity = 40;m.resetWorld();put m.reflectivity", "0.0000"},
       {"m = new(#quellarin3d);put [m.URL, m.fileName, m.pathName]", "[\"\", \"\", \"\"]"},
       {"m = new(#quellarin3d);m.bgColor = 5", "error 19"},
       {"m = new(#quellarin3d);m.noop = #dog", "error 61"},

@@ -64,6 +64,8 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
     scriptWorld_->setRenewal(
         [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });
+    // An emptied world starts again from the member's default properties.
+    scriptWorld_->setResetObserver([this] { properties_->reset(); });
     // A member with nothing to load is as loaded as it will be.
     scriptWorld_->setLoadState([this] {
       const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;

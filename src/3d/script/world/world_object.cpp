@@ -442,13 +442,17 @@ ZunResult CZun3dWorld::reset() {
     QLXCoreServices* renewed = renew_();
     if (!renewed) return end(), kErr3dGone;
     services_ = renewed;
-    return attach();
+    const ZunResult attached = attach();
+    if (!failed(attached) && resetObserver_) resetObserver_();
+    return attached;
   }
   if (scheduler_) scheduler_->Reset();
   Ref<QLXCoreServices> weak;
   services_->GetWeakInterface(&weak);
   if (const QLXRESULT result = graph_->Initialize(weak.get()); qlxFailed(result)) return MapEngineResult(result);
-  return makeDefaultView();
+  const ZunResult made = makeDefaultView();
+  if (!failed(made) && resetObserver_) resetObserver_();
+  return made;
 }
 
 ZunResult CZun3dWorld::setOrientation(Symbol mode) {

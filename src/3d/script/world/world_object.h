@@ -121,6 +121,8 @@ class CZun3dWorld final {
   ZunResult reset();
   using Renewal = std::function<QLXCoreServices*()>;
   void setRenewal(Renewal renew) { renew_ = std::move(renew); }
+  // Told after each reset that succeeded.
+  void setResetObserver(std::function<void()> observer) { resetObserver_ = std::move(observer); }
 
   // Script handlers of the world's events, called on the script's object; names that are no event of the world
   // are notifications that scripts send themselves.
@@ -206,6 +208,7 @@ class CZun3dWorld final {
   FamilyIndex families_[kFamily3dCount];
   int32_t saveMode_ = 0;
   Renewal renew_;
+  std::function<void()> resetObserver_;
   std::function<int32_t()> loadState_;
   int64_t handle_ = 0;
 };
