@@ -69,6 +69,9 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
        "put m.texture(\"wood\") = t;put m.deleteTexture(\"wood\")",
        "[texture(\"wood\"), 1] | 1 | 1"},
       {"m = new(#quellarin3d);put m.newTexture(\"wood\", 3)", "error 11"},
+      {"m = new(#quellarin3d);n = m.motionCount();w = m.newMotion(\"walk\");put [w, m.motionCount() - n, "
+       "m.motion(\"walk\") = w, m.newMotion(4)]",
+       "[motion(\"walk\"), 1, 1, VOID]"},
       {"m = new(#quellarin3d);put m.newLight(\"sun\", #directional);put m.newLight(\"moon\", #dark)",
        "light(\"sun\") | error 121"},
   });

@@ -80,7 +80,7 @@ constexpr FamilyMethods kFamilies[] = {
     {Family3d::ModelResources, kModelResource, kModelResourceCount, -1, kDeleteModelResource},
     {Family3d::Shaders, kShader, kShaderCount, -1, kDeleteShader},
     {Family3d::Textures, kTexture, kTextureCount, kNewTexture, kDeleteTexture},
-    {Family3d::Motions, kMotion, kMotionCount, -1, kDeleteMotion},
+    {Family3d::Motions, kMotion, kMotionCount, kNewMotion, kDeleteMotion},
     {Family3d::Lights, kLight, kLightCount, kNewLight, kDeleteLight},
     {Family3d::Groups, kGroup, kGroupCount, kNewGroup, kDeleteGroup},
     {Family3d::Cameras, kCamera, kCameraCount, kNewCamera, kDeleteCamera},
@@ -143,6 +143,8 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     return argument(call, 1).isSymbol() ? kErrNotSupported : kErrSymbolExpected;
   }
   if (family != Family3d::Textures && count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
+  // A motion of no name is none.
+  if (family == Family3d::Motions && !argument(call, 0).isString()) return kOk;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   // A new model shows a resource of the world's palette.
   uint32_t resourceId = 0;

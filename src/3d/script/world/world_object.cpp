@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "3d/animation/mixer/mixer_construct.h"
 #include "3d/base/blocks/data_block.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/engine_factory.h"
@@ -64,6 +65,7 @@ Ref<QLXMarker> makeObject(Family3d family) {
     case Family3d::Cameras: return Ref<QLXMarker>(static_cast<QLXNode*>(makeRef<CQLXView>().get()));
     case Family3d::LightResources: return qlxQuery<QLXMarker>(makeRef<CQLXLightResource>().get());
     case Family3d::Textures: return Ref<QLXMarker>(static_cast<CQLXMarker*>(makeRef<CQLXTextureObject>().get()));
+    case Family3d::Motions: return Ref<QLXMarker>(static_cast<CQLXMarker*>(makeRef<CQLXMixerConstruct>().get()));
     default: return nullptr;
   }
 }
