@@ -110,8 +110,10 @@ TEST_F(NodeDuties, LetTheScriptingLayerDropItsWrapperWhenTheyLeave) {
 TEST_F(NodeDuties, HandEachStepTheCollidableModelsInAListOfItsOwn) {
   auto collider = addNode<CQLXModel>(graph.get(), "Collider", root.get());
   addNode<CQLXModel>(graph.get(), "Ghost", root.get());
-  int companion = 0;
-  collider->SetCollisionCompanion(&companion);
+  struct Companion final : QLXCollisionCompanion {
+    QLXRESULT IsFixed(bool* out) override { return *out = false, qlx::kOk; }
+  };
+  collider->SetCollisionCompanion(makeRef<Companion>().get());
   QLXModelGroup* group = nullptr;
   ASSERT_EQ(root->GetModelGroup(&group), qlx::kOk);
   auto* standIn = dynamic_cast<ModelGroupStandIn*>(group);

@@ -1,13 +1,13 @@
 #include "3d/geometry/factory/geometry_factory.h"
 
+#include "3d/geometry/collision/model_group.h"
 #include "3d/geometry/particles/particle_generator.h"
-#include "3d/scene/nodes/model_group.h"
 
 namespace ruvi {
 
 QLXRESULT QLXGeometryFactory::MakeModelGroup(Ref<QLXModelGroup>* out) {
   if (!out) return qlx::kNullPointer;
-  *out = nullptr;
+  *out = Ref<QLXModelGroup>(makeRef<CQLXModelGroup>().get());
   return qlx::kOk;
 }
 

@@ -176,16 +176,22 @@ QLXRESULT CQLXModel::GetResourceId(uint32_t* out) {
 QLXRESULT CQLXModel::SetResourceId(uint32_t id) {
   if (id == resourceId_) return qlx::kOk;
   SetModifierParams(nullptr);
-  companion_ = nullptr;
+  companion_.reset();
   resolveShaderList(resourceId_, id);
   resourceId_ = id;
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModel::GetCollisionCompanion(void** out) {
+QLXRESULT CQLXModel::GetCollisionCompanion(QLXCollisionCompanion** out) {
+  if (!out) return qlx::kNullPointer;
+  *out = companion_.get();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModel::GetCollisionCompanion(Ref<QLXCollisionCompanion>* out) {
   if (!out) return qlx::kNullPointer;
   *out = companion_;
-  return qlx::kOk;
+  return companion_ ? qlx::kOk : qlx::kNotInitialised;
 }
 
 // Finds or makes this model's shader list in the new resource's model data, carrying the shader ids of the old

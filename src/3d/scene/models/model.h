@@ -8,6 +8,7 @@
 #include <string>
 
 #include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/model_pair.h"
 
 namespace ruvi {
 
@@ -31,9 +32,10 @@ class QLXModel : virtual public QLXNode {
   virtual QLXRESULT SetShaderListId(uint32_t id) = 0;
   virtual QLXRESULT GetShaderListName(std::string* out) = 0;
   virtual QLXRESULT SetShaderListName(const std::string& name) = 0;
-  // The collision data that the collision code keeps with the model, not counted.
-  virtual QLXRESULT GetCollisionCompanion(void** out) = 0;
-  virtual void SetCollisionCompanion(void* companion) = 0;
+  // The collision parameters that the collision code keeps with the model; a model with them takes part in the
+  // collision step. Held with a count, so that the model never names one that is gone.
+  virtual QLXRESULT GetCollisionCompanion(QLXCollisionCompanion** out) = 0;
+  virtual void SetCollisionCompanion(QLXCollisionCompanion* companion) = 0;
   virtual int32_t GetAttributeB() = 0;
   virtual void SetAttributeB(int32_t value) = 0;
   virtual int32_t GetAttributeC() = 0;
@@ -55,7 +57,7 @@ class QLXModel : virtual public QLXNode {
   virtual uint32_t GetSortFlags() = 0;
 };
 
-class CQLXModel final : public CQLXNode, public QLXModel {
+class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCompanionSource {
  public:
   CQLXModel() = default;
   ~CQLXModel() override = default;
@@ -81,8 +83,9 @@ class CQLXModel final : public CQLXNode, public QLXModel {
   QLXRESULT SetShaderListId(uint32_t id) override;
   QLXRESULT GetShaderListName(std::string* out) override;
   QLXRESULT SetShaderListName(const std::string& name) override;
-  QLXRESULT GetCollisionCompanion(void** out) override;
-  void SetCollisionCompanion(void* companion) override { companion_ = companion; }
+  QLXRESULT GetCollisionCompanion(QLXCollisionCompanion** out) override;
+  void SetCollisionCompanion(QLXCollisionCompanion* companion) override { companion_ = companion; }
+  QLXRESULT GetCollisionCompanion(Ref<QLXCollisionCompanion>* out) override;
   int32_t GetAttributeB() override { return attributeB_; }
   void SetAttributeB(int32_t value) override { attributeB_ = value; }
   int32_t GetAttributeC() override { return attributeC_; }
@@ -119,7 +122,7 @@ class CQLXModel final : public CQLXNode, public QLXModel {
   uint32_t sortFlags_ = 0;
   std::string shaderListName_;
   bool layerItem_ = false;
-  void* companion_ = nullptr;
+  Ref<QLXCollisionCompanion> companion_;
 };
 
 }  // namespace ruvi

@@ -1,0 +1,243 @@
+#include "3d/geometry/collision/model_group.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "3d/mesh/pick/bound_tree.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/scene/schedule/collision_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr float kSmallestRadius = 1.1754944e-38f;
+
+QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
+  QLXCollisionCompanion* companion = nullptr;
+  if (model) model->GetCollisionCompanion(&companion);
+  return dynamic_cast<QLXPhysicsModifierParam*>(companion);
+}
+
+QLXSGVector translationOf(const QLXSGMatrix& m) {
+  const QLXSGVector& t = m.column(3);
+  return {t.x, t.y, t.z, 1};
+}
+
+// Brings progressive geometry to its full resolution, so that the trees are built over every face; a resource
+// without levels is left as it is.
+void fullResolution(QLXModel* model) {
+  Ref<QLXSceneGraph> graph;
+  uint32_t id = kNoResource;
+  if (qlxFailed(model->GetSceneGraph(&graph)) || !graph || qlxFailed(model->GetResourceId(&id))) return;
+  Ref<QLXPalette> palette;
+  Ref<QLXModelResource> resource;
+  if (qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &palette))) return;
+  if (qlxSucceeded(palette->GetResourcePtr(id, &resource)) && resource) resource->SetLODLevel(1);
+}
+
+}  // namespace
+
+QLXRESULT CQLXModelGroup::SetModels(std::vector<Ref<QLXModel>> models) {
+  models_ = std::move(models);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelGroup::Prepare() { return models_.empty() ? qlx::kNothingToStep : qlx::kOk; }
+
+uint32_t CQLXModelGroup::CountEnabled() {
+  uint32_t count = 0;
+  for (const Ref<QLXModel>& model : models_)
+    if (QLXPhysicsModifierParam* p = paramsOf(model.get()); p && p->GetEnabled()) ++count;
+  return count;
+}
+
+QLXRESULT CQLXModelGroup::ReadTransforms() {
+  for (size_t i = models_.size(); i-- > 0;) {
+    QLXPhysicsModifierParam* p = paramsOf(models_[i].get());
+    if (!p) return qlx::kNotInitialised;
+    QLXSGMatrix world;
+    if (const QLXRESULT read = models_[i]->GetWorldMatrix(&world); qlxFailed(read)) return read;
+    p->SetWorkingMatrix(&world);
+  }
+  return qlx::kOk;
+}
+
+uint32_t CQLXModelGroup::SubStepsFor(float displacement2, float radius) {
+  const float diameter2 = 4 * radius * radius;
+  if (!(diameter2 > 0)) return 1;
+  const float steps = std::ceil(displacement2 / diameter2);
+  if (!(steps > 1)) return 1;
+  return steps >= float(kMaxSubSteps) ? kMaxSubSteps : uint32_t(steps);
+}
+
+QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
+  if (models_.empty()) return qlx::kOk;
+  // The step's models and their parameters stay alive while handlers run scripts.
+  const std::vector<Ref<QLXModel>> held = models_;
+  Ref<QLXSceneGraph> graph;
+  if (qlxFailed(held[0]->GetSceneGraph(&graph)) || !graph) return qlx::kNotInitialised;
+  uint32_t start = step.simulationTime;
+  if (step.scheduler) step.scheduler->GetSimulationTime(&start);
+  const uint32_t end = step.simulationTime;
+  if (!pairs_) {
+    pairs_ = makeRef<CQLXModelPairList>();
+    pairs_->Initialize(kPairCapacity);
+  }
+  for (const Ref<QLXModel>& model : held) fullResolution(model.get());
+  QLXRESULT result = ReadTransforms();
+  if (qlxSucceeded(result) && held.size() > 1) result = DetectAndResolve(pairs_.get(), float(start), float(end));
+  const uint32_t count = pairs_->SortByContactTime();
+  const uint32_t slots = pairs_->GetCapacity();
+  for (uint32_t i = 0; i < slots && qlxSucceeded(result); ++i) {
+    CQLXModelPair* pair = nullptr;
+    pairs_->GetPair(i, &pair);
+    if (!pair) continue;
+    uint32_t time = end;
+    pair->GetContactTime(&time);
+    const Ref<CQLXModelPair> keep(pair);
+    if (step.collisionManager) result = step.collisionManager->HandleCollision(time, pair);
+  }
+  for (uint32_t i = 0; i < slots; ++i) pairs_->RemovePair(i);
+  (void)count;
+  if (qlxFailed(result)) return result;
+  if (qlxFailed(result = WriteBack())) return result;
+  return step.collisionManager ? step.collisionManager->HandleCollision(end, nullptr) : qlx::kOk;
+}
+
+QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime) {
+  if (!list) return qlx::kNullPointer;
+  for (uint32_t i = 0; i + 1 < models_.size(); ++i)
+    for (uint32_t j = i + 1; j < models_.size(); ++j)
+      if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end) {
+  QLXModel* models[2] = {models_[i].get(), models_[j].get()};
+  QLXPhysicsModifierParam* p[2] = {paramsOf(models[0]), paramsOf(models[1])};
+  float radius[2];
+  for (int k = 0; k < 2; ++k) {
+    QLXSphere sphere;
+    models[k]->GetBoundingSphere(&sphere);
+    radius[k] = sphere.radius;
+    if (radius[k] < kSmallestRadius) return qlx::kOk;
+    if (!p[k]) return qlx::kNotInitialised;
+    if (!p[k]->GetEnabled() || !p[k]->GetSphereValid()) return qlx::kOk;
+  }
+  if (p[0]->GetImmovable() && p[1]->GetImmovable()) return qlx::kOk;
+  const uint32_t mode[2] = {p[0]->GetMode(), p[1]->GetMode()};
+  if (mode[0] > collision::kMesh) return qlx::kOk;
+  QLXBoundTree* tree[2];
+  QLXSGMatrix committed[2], working[2];
+  QLXVector3 centre[2];
+  float displacement2[2];
+  uint32_t steps = 1;
+  for (int k = 0; k < 2; ++k) {
+    const Ref<QLXModelData> data = p[k]->GetGeometry();
+    tree[k] = nullptr;
+    if (!data || qlxFailed(data->GetBoundTree(&tree[k])) || !tree[k]) return qlx::kNotInitialised;
+    p[k]->GetCommittedMatrix(&committed[k]);
+    p[k]->GetWorkingMatrix(&working[k]);
+    p[k]->GetSphereCentre(&centre[k]);
+    const QLXSGVector a = translationOf(committed[k]), b = translationOf(working[k]);
+    const QLXVector3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+    displacement2[k] = d.lengthSquared();
+    steps = std::max(steps, SubStepsFor(displacement2[k], radius[k]));
+  }
+  const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
+  QLXSGMatrix prev[2] = {committed[0], committed[1]};
+  // Sub-step k tests the models at k/n of the way, the last at the working transforms, each within the step's span.
+  for (uint32_t k = 1; k <= steps; ++k) {
+    QLXSGMatrix cur[2];
+    for (int m = 0; m < 2; ++m) {
+      if (k == steps)
+        cur[m] = working[m];
+      else
+        p[m]->InterpolateTransform(committed[m], working[m], &cur[m], float(k) / float(steps));
+    }
+    const float subStart = start + (end - start) * float(k - 1) / float(steps);
+    const float subEnd = k == steps ? end : start + (end - start) * float(k) / float(steps);
+    const QLXSGVector ci = cur[0] * QLXSGVector{centre[0].x, centre[0].y, centre[0].z, 1};
+    const QLXSGVector cj = cur[1] * QLXSGVector{centre[1].x, centre[1].y, centre[1].z, 1};
+    const float distance2 =
+        (ci.x - cj.x) * (ci.x - cj.x) + (ci.y - cj.y) * (ci.y - cj.y) + (ci.z - cj.z) * (ci.z - cj.z);
+    if (reach > distance2) {
+      bool contact = false;
+      uint32_t treeSlot[2] = {0, 1};
+      QLXSGVector boxMin[2], boxMax[2];
+      const bool sphereI = mode[0] == collision::kSphere, boxI = mode[0] == collision::kBox;
+      enum { kSpheres, kProximityI, kProximityJ, kBoxes, kMeshes } resolution = kSpheres;
+      if ((sphereI && (mode[1] == collision::kSphere || mode[1] == collision::kMesh)) ||
+          (mode[0] == collision::kMesh && mode[1] == collision::kSphere)) {
+        contact = true;
+      } else if (sphereI) {
+        resolution = kProximityI;
+        treeSlot[0] = 1, treeSlot[1] = 0;
+      } else if (boxI && mode[1] != collision::kBox && mode[1] != collision::kMesh) {
+        resolution = kProximityJ;
+      } else if (boxI || mode[1] == collision::kBox) {
+        resolution = kBoxes;
+      } else {
+        resolution = kMeshes;
+      }
+      if (!contact) {
+        tree[0]->SetWorldTransform(treeSlot[0], &cur[0]);
+        tree[1]->SetWorldTransform(treeSlot[1], &cur[1]);
+        float near2 = 0;
+        QLXRESULT tested = qlx::kOk;
+        switch (resolution) {
+          case kProximityI: tested = tree[1]->TestRootProximity(tree[0], &near2, radius[0] * radius[0]); break;
+          case kProximityJ: tested = tree[0]->TestRootProximity(tree[1], &near2, radius[1] * radius[1]); break;
+          case kBoxes: tested = tree[0]->TestRootBoxes(tree[1], boxMin, boxMax); break;
+          default: tested = tree[0]->CollideTrees(tree[1]); break;
+        }
+        contact = tested == 1 || (resolution == kMeshes && qlxSucceeded(tested) && tested != 0);
+      }
+      if (contact) {
+        CQLXModelPair* pair = nullptr;
+        QLXRESULT made = list->AddPair(models[0], models[1], &pair, subStart, subEnd);
+        if (qlxSucceeded(made)) {
+          switch (resolution) {
+            case kSpheres: made = pair->ResolveBySpheres(prev, cur, displacement2, radius, distance2); break;
+            case kProximityI: made = pair->ResolveByProximity(prev, cur, displacement2, 0, radius[0]); break;
+            case kProximityJ: made = pair->ResolveByProximity(prev, cur, displacement2, 1, radius[1]); break;
+            case kBoxes: made = pair->ResolveByBoxes(prev, cur, boxMin, boxMax); break;
+            case kMeshes: made = pair->ResolveByMeshes(prev, cur); break;
+          }
+          if (qlxSucceeded(made)) return qlx::kOk;
+        }
+        // A failed test or pair leaves the sweep to the next sub-step.
+      }
+    }
+    prev[0] = cur[0];
+    prev[1] = cur[1];
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelGroup::WriteBack() {
+  for (size_t i = models_.size(); i-- > 0;) {
+    QLXModel* model = models_[i].get();
+    QLXPhysicsModifierParam* p = paramsOf(model);
+    if (!p) return qlx::kNotInitialised;
+    QLXNode* parent = nullptr;
+    if (qlxSucceeded(model->GetParent(&parent)) && parent) {
+      QLXSGMatrix working, parentWorld;
+      p->GetWorkingMatrix(&working);
+      p->SetCommittedMatrix(&working);
+      parent->GetWorldMatrix(&parentWorld);
+      const QLXSGMatrix local = parentWorld.inverse() * working;
+      model->SetLocalMatrix(&local);
+    }
+    if (!p->GetSphereValid() && qlxSucceeded(p->ComputeBoundingSphere())) p->SetSphereValid(true);
+  }
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

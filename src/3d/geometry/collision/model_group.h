@@ -1,0 +1,42 @@
+// The collision step of the models beneath a node that carry collision parameters. Each step reads where the
+// models want to be, sweeps every pair from its committed to its working transform in sub-steps small against the
+// models' spheres, records a pair for each contact and backs it off to where the two no longer touch, hands the
+// pairs to the collision manager earliest first (its handlers run scripts and commit the sides that may move), and
+// writes the resulting transforms back into the models. The response is positional: no velocity, mass or bounce.
+// The group holds its models for the whole step, so that a handler that deletes one cannot pull it away.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "3d/geometry/collision/model_pair.h"
+#include "3d/scene/nodes/model_group.h"
+
+namespace ruvi {
+
+class CQLXModelGroup final : public QLXModelGroup {
+ public:
+  // A model moved far against its size would need very many sub-steps; beyond this many they grow coarser.
+  static constexpr uint32_t kMaxSubSteps = 64;
+  static constexpr uint32_t kPairCapacity = 100;
+
+  QLXRESULT SetModels(std::vector<Ref<QLXModel>> models) override;
+  QLXRESULT Prepare() override;
+  QLXRESULT Step(const QLXModelGroupStep& step) override;
+
+  uint32_t CountEnabled();
+  QLXRESULT ReadTransforms();
+  QLXRESULT DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime);
+  QLXRESULT WriteBack();
+  // The sub-steps that a model moving `displacement2` (squared) with a sphere of that radius needs, capped.
+  static uint32_t SubStepsFor(float displacement2, float radius);
+  CQLXModelPairList* GetPairList() { return pairs_.get(); }
+
+ private:
+  QLXRESULT testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end);
+
+  std::vector<Ref<QLXModel>> models_;
+  Ref<CQLXModelPairList> pairs_;
+};
+
+}  // namespace ruvi
