@@ -154,6 +154,18 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
   });
 }
 
+// Drawn through OpenGL ES, so run apart from the others.
+TEST(WorldFamilies, GlesTheImageShowsTheWorld) {
+  expectAuthored({
+      {"m = new(#quellarin3d);m.bgColor = rgb(255, 0, 0);i = m.image;put [i.width, i.height, i.getPixel(5, 5)]",
+       "[240, 320, rgb(255, 0, 0)]"},
+      // A box at the origin fills the middle of the default camera's view.
+      {"m = new(#quellarin3d);m.bgColor = rgb(255, 0, 0);m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+       "i = m.image;put [i.getPixel(120, 160) = rgb(255, 0, 0), i.getPixel(5, 5)]",
+       "[0, rgb(255, 0, 0)]"},
+  });
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"

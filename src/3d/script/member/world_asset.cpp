@@ -1,9 +1,12 @@
 #include "3d/script/member/world_asset.h"
 
+#include <cstring>
+
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
+#include "interfaces/host/images.h"
 #include "platform/base/clock.h"
 
 namespace ruvi {
@@ -36,7 +39,37 @@ std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
 CZun3dAsset::CZun3dAsset(IZunCallback& callback)
     : ModuleObject(callback),
       hold_(callback),
-      properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {}
+      properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {
+  properties_->setImageMaker(
+      [this](int32_t width, int32_t height, ScriptValue& out) { return worldImage(width, height, out); });
+}
+
+// The frame is read back from a render texture, since there is no other target off the screen.
+ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& out) {
+  CZun3dScene* world = World();
+  const Ref<CQLXView> view = world ? world->ViewOfSize(width, height) : nullptr;
+  const auto images = query<IZunMmImage>(callback());
+  if (!view || !images || width <= 0 || height <= 0) return kErrNotAvailable;
+  if (!imageRenderer_) imageRenderer_ = std::make_unique<CZun3dWorldRenderer>();
+  if (qlxFailed(imageRenderer_->Render(*view, width, height))) return kErrNotAvailable;
+  const int32_t shownWidth = imageRenderer_->width(), shownHeight = imageRenderer_->height();
+  if (const ZunResult result = images->NewImage(shownWidth, shownHeight, 32, 8, nullptr, out); failed(result)) {
+    return result;
+  }
+  MmImageInfo info;
+  uint8_t* pixels = nullptr;
+  if (failed(images->GetImageInfo(out, info)) || info.depth != 32 || failed(images->LockPixels(out, pixels)) ||
+      !pixels) {
+    return kErrNotAvailable;
+  }
+  const std::vector<uint32_t>& frame = imageRenderer_->pixels();
+  for (int32_t row = 0; row < shownHeight && row < info.height; ++row) {
+    const int32_t to = info.topRowFirst ? row : info.height - 1 - row;
+    std::memcpy(pixels + static_cast<size_t>(to) * info.rowBytes, frame.data() + static_cast<size_t>(row) * shownWidth,
+                static_cast<size_t>(std::min(shownWidth, info.width)) * 4);
+  }
+  return images->UnlockPixels(out);
+}
 
 CZun3dAsset::~CZun3dAsset() {
   if (scriptWorld_) scriptWorld_->end();

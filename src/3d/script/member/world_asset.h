@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "3d/script/actor/world_renderer.h"
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/module/module_hold.h"
 #include "3d/script/world/member_properties.h"
@@ -65,12 +66,14 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   Bytes saveMedia() override;
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
+  ZunResult worldImage(int32_t width, int32_t height, ScriptValue& out);
 
  private:
   ModuleHold hold_;
   Ref<CZun3dScene> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;
   std::unique_ptr<CZun3dMemberProperties> properties_;
+  std::unique_ptr<CZun3dWorldRenderer> imageRenderer_;
   int32_t actorCount_ = 0;
   uint8_t variant_ = 0;
 };

@@ -303,7 +303,17 @@ ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
     case kPathName: value = std::string(); return kOk;
     case kLinked: value = int64_t{0}; return kOk;
     case kRootLock: value = std::get<int64_t>(set_->stored(kRootLockOld)); return kOk;
-    case kImage: value = ScriptValue::makeVoid(); return kOk;
+    case kImage: {
+      // As large as the member's default rectangle.
+      const auto rect = std::get<GfxRect>(set_->stored(kDefaultRect));
+      ScriptValue image = ScriptValue::makeVoid();
+      if (image_) {
+        if (const ZunResult result = image_(rect.right - rect.left, rect.bottom - rect.top, image); failed(result)) {
+          return result;
+        }
+      }
+      return value = image, kOk;
+    }
     case kFileSaveMode:
     case kPrimitiveOrientation:
     case kDebugFlags: {

@@ -24,6 +24,9 @@ class CZun3dMemberProperties {
   ZunResult set(Symbol name, const ScriptValue& value);
   // Every stored row back to its default.
   void reset();
+  // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
+  using ImageMaker = std::function<ZunResult(int32_t width, int32_t height, ScriptValue& out)>;
+  void setImageMaker(ImageMaker maker) { image_ = std::move(maker); }
 
   Bytes save() const;
   ZunResult load(ByteSpan chunk);
@@ -38,6 +41,7 @@ class CZun3dMemberProperties {
   IZunCallback& callback_;
   std::function<CZun3dWorld*()> world_;
   std::unique_ptr<PropertySet> set_;
+  ImageMaker image_;
   ZunResult applyDirectional();
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
