@@ -3,6 +3,7 @@
 #include "3d/worldfile/blocks/material_blocks.h"
 #include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/blocks/shader_blocks.h"
+#include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
@@ -14,6 +15,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
     case QLXLoaderKind::Material: return makeRef<CQLXMaterialLoader>();
     case QLXLoaderKind::Node: return makeRef<CQLXNodeLoader>();
     case QLXLoaderKind::Shader: return makeRef<CQLXShaderLoader>();
+    case QLXLoaderKind::Texture: return makeRef<CQLXTextureLoader>();
     default: return nullptr;
   }
 }
@@ -24,6 +26,7 @@ Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
     case QLXWriterKind::Material: return makeRef<CQLXWriterMaterial>();
     case QLXWriterKind::Node: return makeRef<CQLXWriterNode>();
     case QLXWriterKind::Shader: return makeRef<CQLXWriterShader>();
+    case QLXWriterKind::Texture: return makeRef<CQLXWriterTexture>();
     default: return nullptr;
   }
 }

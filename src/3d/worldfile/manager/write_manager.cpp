@@ -1,12 +1,15 @@
 #include "3d/worldfile/manager/write_manager.h"
 
+#include <functional>
 #include <vector>
 
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/marker.h"
+#include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/layout/block_writer.h"
 #include "3d/worldfile/layout/priority_queue.h"
 
@@ -59,7 +62,11 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
     if (!marker || qlxFailed(marker->Marked(&marked)) || !marked) continue;
     std::string name;
     entries->GetName(id, &name);
-    const QLXRESULT encoded = target->Encode(object.get(), name);
+    QLXRESULT encoded = target->Encode(object.get(), name);
+    // The default texture keeps its settings even when its image cannot be written.
+    auto* textures = dynamic_cast<CQLXWriterTexture*>(target);
+    const Ref<QLXTextureObject> texture = qlxQuery<QLXTextureObject>(object);
+    if (qlxFailed(encoded) && defaultEntry && textures && texture) encoded = textures->EncodeOptions(*texture, name);
     if (qlxFailed(encoded) && encoded != qlx::kPaletteEntryEmpty) return encoded;
   }
   return qlx::kOk;
@@ -122,14 +129,21 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
     if (const QLXRESULT drained = drain(writer(kind)); qlxFailed(drained)) return drained;
   }
   // Geometry, texture images, texture options and motions are interleaved a block at a time.
-  std::vector<QLXWriter*> turns;
-  for (const QLXWriterKind kind : {QLXWriterKind::Model, QLXWriterKind::Texture, QLXWriterKind::Motion}) {
-    if (QLXWriter* each = writer(kind)) turns.push_back(each);
+  using HandOut = std::function<QLXRESULT(Ref<QLXDataBlock>*)>;
+  std::vector<HandOut> turns;
+  const auto handOut = [&](QLXWriter* each) {
+    if (each) turns.push_back([each](Ref<QLXDataBlock>* out) { return each->GetNextBlock(out); });
+  };
+  handOut(writer(QLXWriterKind::Model));
+  handOut(writer(QLXWriterKind::Texture));
+  if (auto* textures = dynamic_cast<CQLXWriterTexture*>(writer(QLXWriterKind::Texture))) {
+    turns.push_back([textures](Ref<QLXDataBlock>* out) { return textures->GetNextOptionBlock(out); });
   }
+  handOut(writer(QLXWriterKind::Motion));
   while (!turns.empty()) {
     for (auto it = turns.begin(); it != turns.end();) {
       Ref<QLXDataBlock> block;
-      const QLXRESULT taken = (*it)->GetNextBlock(&block);
+      const QLXRESULT taken = (*it)(&block);
       if (qlxFailed(taken)) return taken;
       if (block) {
         if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;

@@ -1,0 +1,226 @@
+#include "3d/worldfile/blocks/texture_blocks.h"
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/render/textures/compressed_source.h"
+#include "3d/render/textures/texture_manager.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/scene/graph/scene_graph.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint32_t kPalette = uint32_t(QLXPaletteType::Textures);
+constexpr uint8_t kDeclarationKind = 7;
+
+bool knownKind(uint8_t kind) { return (kind >= 1 && kind <= 5) || kind == kDeclarationKind; }
+
+bool queueDone(QLXRESULT result) { return result == qlx::kLastBlock || result == qlx::kQueueEmpty; }
+
+template <class T>
+T attribute(QLXTextureObject& texture, int32_t key) {
+  T value{};
+  texture.GetAttribute(key, sizeof value, &value);
+  return value;
+}
+
+// The first image of the texture, as its attribute table.
+Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
+  Ref<QLXTextureChild> image;
+  texture.GetImageSource(0, &image);
+  return qlxQuery<QLXAttributes>(image);
+}
+
+}  // namespace
+
+QLXRESULT CQLXTextureLoader::QueueBlock(QLXDataBlock* block) {
+  if (!block) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  uint32_t type = 0;
+  block->GetBlockType(&type);
+  if (type == block::kTextureOptions) {
+    options_.emplace_back(block);
+  } else if (type == block::kTextureDeclaration || type == block::kTextureImage) {
+    images_.emplace_back(block);
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXTextureLoader::Process() {
+  if (!services()) return qlx::kNotInitialised;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  Ref<QLXNameConverter> names;
+  services()->GetLanguageTools(&names);
+  // The options of a texture apply to what its image blocks of the call made.
+  for (std::deque<Ref<QLXDataBlock>>* queue : {&images_, &options_}) {
+    while (!queue->empty()) {
+      const Ref<QLXDataBlock> block = queue->front();
+      queue->pop_front();
+      CQLXBitStream in;
+      in.SetNameMap(names.get());
+      in.SetDataBlock(block.get());
+      if (const QLXRESULT decoded = decode(*block, in, *graph); qlxFailed(decoded)) return decoded;
+    }
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXTextureLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  return type == block::kTextureOptions ? decodeOptions(in, graph) : decodeImage(block, in, graph);
+}
+
+QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
+  std::string name;
+  uint8_t kind = 0;
+  QLXRESULT result = in.ReadString(&name);
+  const uint64_t kindAt = in.bitPosition() / 8;
+  if (qlxSucceeded(result)) result = in.ReadU8(&kind);
+  if (qlxFailed(result)) return result;
+  if (!knownKind(kind)) return qlx::kFailed;
+  if (qlxFailed(result = mapName(kPalette, &name))) return result;
+
+  // The block goes on under the final name, with the rest of its payload as it came.
+  const auto* source = dynamic_cast<CQLXDataBlock*>(&block);
+  if (!source || kindAt > source->size()) return qlx::kBadFileData;
+  CQLXBitStream renamed;
+  result = renamed.WriteString(name);
+  for (uint64_t at = kindAt; at < source->size() && qlxSucceeded(result); ++at) {
+    result = renamed.WriteU8(source->data()[at]);
+  }
+  Ref<QLXDataBlock> rebuilt;
+  if (qlxSucceeded(result)) result = renamed.GetDataBlock(&rebuilt);
+  if (qlxFailed(result)) return result;
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  rebuilt->SetBlockType(type);
+  rebuilt->SetPriority(block.GetPriority());
+
+  uint32_t id = 0;
+  if (qlxFailed(result = qlxFindOrAdd(graph, kPalette, name, &id))) return result;
+  Ref<QLXPalette> textures;
+  graph.GetPalette(kPalette, &textures);
+  Ref<QLXTextureObject> texture;
+  textures->GetResourcePtr(id, &texture);
+  const Ref<QLXTextureManager> manager = CQLXTextureManager::Get();
+  if (!texture) {
+    if (qlxFailed(result = manager->CreateTexture(&texture))) return result;
+    texture->SetSceneGraph(&graph);
+    const auto stored = static_cast<QLXMarker*>(texture.get());
+    result = id == 0 ? textures->SetDefaultResourcePtr(stored) : textures->SetResourcePtr(id, stored);
+    if (qlxFailed(result)) return result;
+  }
+  Ref<QLXDecoder> decoder;
+  uint32_t images = 0;
+  texture->GetImageSourceCount(&images);
+  for (uint32_t i = 0; i < images && !decoder; ++i) {
+    Ref<QLXTextureChild> image;
+    texture->GetImageSource(i, &image);
+    decoder = qlxQuery<QLXDecoder>(image);
+  }
+  if (!decoder) {
+    Ref<QLXTextureSource> made;
+    if (qlxFailed(result = manager->CreateImageSourceOfKind(texture.get(), kCompressedSourceKind, &made))) {
+      return result;
+    }
+    decoder = qlxQuery<QLXDecoder>(made);
+    if (!decoder) return qlx::kNotSupported;
+    if (qlxFailed(result = decoder->InitializeDecoder(services()))) return result;
+  }
+  return decoder->PutNextBlock(rebuilt.get());
+}
+
+QLXRESULT CQLXTextureLoader::decodeOptions(CQLXBitStream& in, QLXSceneGraph& graph) {
+  std::string name;
+  QLXRESULT result = in.ReadString(&name);
+  if (qlxSucceeded(result)) result = mapName(kPalette, &name);
+  if (qlxFailed(result)) return result;
+  Ref<QLXPalette> textures;
+  if (qlxFailed(result = graph.GetPalette(kPalette, &textures))) return result;
+  uint32_t id = 0;
+  if (qlxFailed(textures->Find(name, &id))) return qlx::kNotFound;
+  Ref<QLXTextureObject> texture;
+  textures->GetResourcePtr(id, &texture);
+  if (!texture) return qlx::kNotFound;
+  uint8_t renderFormat = 0, mip = 0, magnify = 0, imageFlag = 0;
+  if (qlxSucceeded(result)) result = in.ReadU8(&renderFormat);
+  if (qlxSucceeded(result)) texture->SetAttribute(texture_key::kRenderFormat, 1, &renderFormat);
+  if (qlxSucceeded(result)) result = in.ReadU8(&mip);
+  if (qlxSucceeded(result) && mip <= 2) {
+    const uint32_t minMode = mip == 0 ? 0 : 1, mipMode = mip;
+    texture->SetAttribute(texture_key::kMinMode, 4, &minMode);
+    texture->SetAttribute(texture_key::kMipMode, 4, &mipMode);
+  }
+  if (qlxSucceeded(result)) result = in.ReadU8(&magnify);
+  if (qlxSucceeded(result)) {
+    const uint32_t magMode = magnify != 0 ? 1 : 0;
+    texture->SetAttribute(texture_key::kMagMode, 4, &magMode);
+  }
+  if (qlxSucceeded(result)) result = in.ReadU8(&imageFlag);
+  if (qlxSucceeded(result) && imageFlag == 0) {
+    if (const Ref<QLXAttributes> image = firstImage(*texture)) {
+      const uint8_t off = 0;
+      image->SetAttribute(source_key::kKeepCompressed, 1, &off);
+    }
+  }
+  return result;
+}
+
+QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name) {
+  const Ref<QLXTextureObject> texture = qlxQuery<QLXTextureObject>(object);
+  if (!texture) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  uint32_t images = 0;
+  texture->GetImageSourceCount(&images);
+  for (uint32_t i = 0; i < images; ++i) {
+    Ref<QLXTextureChild> image;
+    texture->GetImageSource(i, &image);
+    const Ref<QLXEncoder> encoder = qlxQuery<QLXEncoder>(image);
+    if (!encoder) continue;
+    if (const QLXRESULT prepared = encoder->Encode(); qlxFailed(prepared)) return prepared;
+    pending_.push_back({name, encoder});
+  }
+  return EncodeOptions(*texture, name);
+}
+
+QLXRESULT CQLXWriterTexture::EncodeOptions(QLXTextureObject& texture, const std::string& name) {
+  if (!services()) return qlx::kNotInitialised;
+  const uint32_t mipMode = attribute<uint32_t>(texture, texture_key::kMipMode);
+  const uint32_t minMode = attribute<uint32_t>(texture, texture_key::kMinMode);
+  const uint8_t mip = mipMode == 2 && minMode == 1 ? 2 : (mipMode != 0 || minMode != 0) ? 1 : 0;
+  uint8_t imageFlag = 1;
+  if (const Ref<QLXAttributes> image = firstImage(texture)) {
+    image->GetAttribute(source_key::kKeepCompressed, 1, &imageFlag);
+  }
+  CQLXBitStream out;
+  QLXRESULT result = out.WriteString(name);
+  if (qlxSucceeded(result)) result = out.WriteU8(attribute<uint8_t>(texture, texture_key::kRenderFormat));
+  if (qlxSucceeded(result)) result = out.WriteU8(mip);
+  if (qlxSucceeded(result)) result = out.WriteU8(attribute<uint32_t>(texture, texture_key::kMagMode) == 1 ? 1 : 0);
+  if (qlxSucceeded(result)) result = out.WriteU8(imageFlag != 0 ? 1 : 0);
+  return qlxFailed(result) ? result : finish(out, block::kTextureOptions, 0);
+}
+
+QLXRESULT CQLXWriterTexture::GetNextBlock(Ref<QLXDataBlock>* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  *out = nullptr;
+  while (!pending_.empty()) {
+    if (turn_ >= pending_.size()) turn_ = 0;
+    const QLXRESULT taken = pending_[turn_].source->GetNextBlock(out);
+    // A source that has handed out its last block, or has none, leaves the turns.
+    if (queueDone(taken) || qlxFailed(taken) || !*out) {
+      pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(turn_));
+      if (qlxFailed(taken) && taken != qlx::kQueueEmpty) return taken;
+      if (*out) break;
+      continue;
+    }
+    ++turn_;
+    break;
+  }
+  return pending_.empty() ? qlx::kWriterComplete : qlx::kOk;
+}
+
+}  // namespace ruvi
