@@ -112,6 +112,29 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
 
 QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime) {
   if (!list) return qlx::kNullPointer;
+  // What each model brings to its pairs is read once per sweep; trees are fetched only for a narrow test.
+  bodies_.assign(models_.size(), {});
+  for (size_t i = 0; i < models_.size(); ++i) {
+    Body& body = bodies_[i];
+    body.model = models_[i].get();
+    body.params = paramsOf(body.model);
+    QLXSphere sphere;
+    body.model->GetBoundingSphere(&sphere);
+    body.radius = sphere.radius;
+    if (body.radius < kSmallestRadius || !body.params) continue;
+    body.usable = body.params->GetEnabled() && body.params->GetSphereValid();
+    if (!body.usable) continue;
+    body.mode = body.params->GetMode();
+    body.params->GetCommittedMatrix(&body.committed);
+    body.params->GetWorkingMatrix(&body.working);
+    QLXVector3 centre;
+    body.params->GetSphereCentre(&centre);
+    body.centre = {centre.x, centre.y, centre.z, 1};
+    const QLXSGVector a = translationOf(body.committed), b = translationOf(body.working);
+    body.displacement2 = QLXVector3{b.x - a.x, b.y - a.y, b.z - a.z}.lengthSquared();
+    body.steps = SubStepsFor(body.displacement2, body.radius);
+    body.workingCentre = body.working * body.centre;
+  }
   for (uint32_t i = 0; i + 1 < models_.size(); ++i)
     for (uint32_t j = i + 1; j < models_.size(); ++j)
       if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
@@ -119,37 +142,39 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
 }
 
 QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end) {
-  QLXModel* models[2] = {models_[i].get(), models_[j].get()};
-  QLXPhysicsModifierParam* p[2] = {paramsOf(models[0]), paramsOf(models[1])};
-  float radius[2];
-  for (int k = 0; k < 2; ++k) {
-    QLXSphere sphere;
-    models[k]->GetBoundingSphere(&sphere);
-    radius[k] = sphere.radius;
-    if (radius[k] < kSmallestRadius) return qlx::kOk;
-    if (!p[k]) return qlx::kNotInitialised;
-    if (!p[k]->GetEnabled() || !p[k]->GetSphereValid()) return qlx::kOk;
+  Body* body[2] = {&bodies_[i], &bodies_[j]};
+  for (Body* b : body) {
+    if (b->radius < kSmallestRadius) return qlx::kOk;
+    if (!b->params) return qlx::kNotInitialised;
+    if (!b->usable) return qlx::kOk;
   }
+  QLXModel* models[2] = {body[0]->model, body[1]->model};
+  QLXPhysicsModifierParam* p[2] = {body[0]->params, body[1]->params};
   if (p[0]->GetImmovable() && p[1]->GetImmovable()) return qlx::kOk;
-  const uint32_t mode[2] = {p[0]->GetMode(), p[1]->GetMode()};
+  const uint32_t mode[2] = {body[0]->mode, body[1]->mode};
   if (mode[0] > collision::kMesh) return qlx::kOk;
-  QLXBoundTree* tree[2];
-  QLXSGMatrix committed[2], working[2];
-  QLXVector3 centre[2];
-  float displacement2[2];
-  uint32_t steps = 1;
-  for (int k = 0; k < 2; ++k) {
-    const Ref<QLXModelData> data = p[k]->GetGeometry();
-    tree[k] = nullptr;
-    if (!data || qlxFailed(data->GetBoundTree(&tree[k])) || !tree[k]) return qlx::kNotInitialised;
-    p[k]->GetCommittedMatrix(&committed[k]);
-    p[k]->GetWorkingMatrix(&working[k]);
-    p[k]->GetSphereCentre(&centre[k]);
-    const QLXSGVector a = translationOf(committed[k]), b = translationOf(working[k]);
-    const QLXVector3 d{b.x - a.x, b.y - a.y, b.z - a.z};
-    displacement2[k] = d.lengthSquared();
-    steps = std::max(steps, SubStepsFor(displacement2[k], radius[k]));
+  const float radius[2] = {body[0]->radius, body[1]->radius};
+  const uint32_t steps = std::max(body[0]->steps, body[1]->steps);
+  // One test at the working transforms: far apart spheres end the pair here.
+  if (steps == 1) {
+    const QLXSGVector& ci = body[0]->workingCentre;
+    const QLXSGVector& cj = body[1]->workingCentre;
+    const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
+    if (!(reach > (ci.x - cj.x) * (ci.x - cj.x) + (ci.y - cj.y) * (ci.y - cj.y) + (ci.z - cj.z) * (ci.z - cj.z)))
+      return qlx::kOk;
   }
+  QLXBoundTree* tree[2];
+  for (int k = 0; k < 2; ++k) {
+    if (!body[k]->tree) {
+      const Ref<QLXModelData> data = p[k]->GetGeometry();
+      if (!data || qlxFailed(data->GetBoundTree(&body[k]->tree)) || !body[k]->tree) return qlx::kNotInitialised;
+    }
+    tree[k] = body[k]->tree;
+  }
+  const QLXSGMatrix committed[2] = {body[0]->committed, body[1]->committed};
+  const QLXSGMatrix working[2] = {body[0]->working, body[1]->working};
+  const QLXSGVector centre[2] = {body[0]->centre, body[1]->centre};
+  const float displacement2[2] = {body[0]->displacement2, body[1]->displacement2};
   const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
   QLXSGMatrix prev[2] = {committed[0], committed[1]};
   // Sub-step k tests the models at k/n of the way, the last at the working transforms, each within the step's span.
@@ -163,8 +188,8 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
     }
     const float subStart = start + (end - start) * float(k - 1) / float(steps);
     const float subEnd = k == steps ? end : start + (end - start) * float(k) / float(steps);
-    const QLXSGVector ci = cur[0] * QLXSGVector{centre[0].x, centre[0].y, centre[0].z, 1};
-    const QLXSGVector cj = cur[1] * QLXSGVector{centre[1].x, centre[1].y, centre[1].z, 1};
+    const QLXSGVector ci = cur[0] * centre[0];
+    const QLXSGVector cj = cur[1] * centre[1];
     const float distance2 =
         (ci.x - cj.x) * (ci.x - cj.x) + (ci.y - cj.y) * (ci.y - cj.y) + (ci.z - cj.z) * (ci.z - cj.z);
     if (reach > distance2) {

@@ -35,7 +35,21 @@ class CQLXModelGroup final : public QLXModelGroup {
  private:
   QLXRESULT testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end);
 
+  struct Body {
+    QLXModel* model = nullptr;
+    QLXPhysicsModifierParam* params = nullptr;
+    float radius = 0;
+    bool usable = false;
+    uint32_t mode = 0;
+    QLXSGMatrix committed, working;
+    QLXSGVector centre{0, 0, 0, 1}, workingCentre{0, 0, 0, 1};
+    float displacement2 = 0;
+    uint32_t steps = 1;
+    QLXBoundTree* tree = nullptr;
+  };
+
   std::vector<Ref<QLXModel>> models_;
+  std::vector<Body> bodies_;
   Ref<CQLXModelPairList> pairs_;
 };
 

@@ -1,0 +1,85 @@
+// The collision sweep of 1,000 moving models, each step through the world's collision manager, run turn about with
+// a plain loop that tests the same 499,500 pairs of spheres at their new places; `vs_plain` is the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "3d/geometry/collision/model_group.h"
+#include "3d/geometry/factory/geometry_factory.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/model_fixture.h"
+#include "3d/scene/schedule/collision_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kModels = 1000;
+constexpr int kRow = 32;
+constexpr float kSpacing = 10;
+
+template <typename Work>
+double secondsFor(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void collisionSweep(benchmark::State& state) {
+  QLXScopedEngineFactory geometry{&qlxGeometryFactory()};
+  uint32_t now = 0;
+  auto services = makeRef<CQLXCoreServices>([&] { return now; });
+  services->Initialize();
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXScheduler> scheduler;
+  services->GetSceneGraph(&graph);
+  services->GetScheduler(&scheduler);
+  scheduler->SetRunning(true, false);
+  Ref<QLXCollisionManager> collisions;
+  scheduler->GetCollisionManager(&collisions);
+  auto* manager = dynamic_cast<CQLXCollisionManager*>(collisions.get());
+  const uint32_t resource = testing_scene::addResource(graph.get(), "Square", testing_scene::squares(1));
+  const Ref<QLXNode> root = testing_scene::worldRoot(graph.get());
+  std::vector<Ref<CQLXModel>> models;
+  std::vector<Ref<CQLXPhysicsModifierParam>> params;
+  std::vector<QLXVector3> places;
+  for (int i = 0; i < kModels; ++i) {
+    places.push_back({float(i % kRow) * kSpacing, float(i / kRow) * kSpacing, 0});
+    models.push_back(testing_scene::addModel(graph.get(), "M" + std::to_string(i), root.get(), resource, places[i]));
+    params.push_back(makeRef<CQLXPhysicsModifierParam>());
+    params.back()->SetSceneGraph(graph.get());
+    params.back()->AttachModel(models.back().get());
+  }
+  uint32_t time = 0;
+  manager->SystemStep(time += 10);  // measures the spheres
+  const float radius = 1.4142135f;
+  double ours = 0, theirs = 0;
+  float shift = 0;
+  uint32_t touching = 0;
+  for (auto _ : state) {
+    shift = shift > 1 ? 0 : shift + 0.1f;
+    for (int i = 0; i < kModels; ++i) {
+      const QLXSGMatrix at = testing_scene::translation(places[i].x + shift, places[i].y, 0);
+      models[i]->SetLocalMatrix(&at);
+    }
+    const double seconds = secondsFor([&] { manager->SystemStep(time += 10); });
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    theirs += secondsFor([&] {
+      const float reach = 4 * radius * radius;
+      for (int i = 0; i + 1 < kModels; ++i)
+        for (int j = i + 1; j < kModels; ++j) {
+          const float dx = places[i].x - places[j].x, dy = places[i].y - places[j].y;
+          touching += reach > dx * dx + dy * dy;
+        }
+      benchmark::DoNotOptimize(touching);
+    });
+  }
+  state.counters["vs_plain"] = ours / theirs;
+}
+
+BENCHMARK(collisionSweep)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ruvi
