@@ -147,6 +147,29 @@ TEST(Collision, TheLastSubStepTestsWhereTheModelEnds) {
   EXPECT_EQ(log->times[0], 159u);
 }
 
+TEST(Collision, EachPairOfModesFindsItsContact) {
+  struct Case {
+    uint32_t modeA, modeB;
+    bool normalsZero;  // boxes keep the normals a new pair starts with
+  };
+  for (const Case& c :
+       {Case{collision::kBox, collision::kBox, true}, Case{collision::kBox, collision::kMesh, true},
+        Case{collision::kSphere, collision::kBox, false}, Case{collision::kBox, collision::kSphere, false},
+        Case{collision::kMesh, collision::kSphere, false}}) {
+    CollisionWorld world;
+    auto a = world.add("A", 0, c.modeA), b = world.add("B", 5, c.modeB);
+    auto log = makeRef<CollisionLog>();
+    world.manager->RegisterCollisionHandler(0, log.get(), nullptr, 0, nullptr);
+    world.step();
+    CollisionWorld::moveTo(a, 3.5f);  // the squares overlap from x = 2.5 to 3
+    ASSERT_EQ(world.step(), qlx::kOk);
+    ASSERT_EQ(log->pairs.size(), 1u) << c.modeA << " " << c.modeB;
+    const QLXSGVector& normal = log->pairs[0]->GetNormal(0);
+    EXPECT_EQ(normal.x == 0 && normal.y == 0 && normal.z == 0, c.normalsZero) << c.modeA << " " << c.modeB;
+    EXPECT_LT(CollisionWorld::xOf(a), 3.5f);
+  }
+}
+
 TEST(Collision, SubStepsGrowWithTheSquareOfTheMoveAndAreCapped) {
   struct Case {
     float moved, radius;
