@@ -181,7 +181,7 @@ put m.hyperlinks)"),
 
 // The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails
 // and leaves the member as it was.
-TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModule) {
+TEST(TextMemberCompanion, KeepTheThreeDSettingsInEitherDisplayMode) {
   expectAuthored({
       {"m = new(#text);put [m.displayMode, m.displayFace, m.smoothness, m.bevelType, m.directionalPreset]",
        "[#modeNormal, [#front, #back, #tunnel], 5, #none, #topCenter]"},
@@ -196,7 +196,8 @@ TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModul
        "put m.directionalPreset",
        "[#bottomRight, #member, rgb(4, 5, 6)] | #none"},
       {"m = new(#text);put m.autoCameraPosition;m.cameraPosition = vector(1, 2, 3);put m.autoCameraPosition", "1 | 0"},
-      {"m = new(#text);m.boxType = #scroll;m.displayMode = #mode3D", "error 124"},
+      {"m = new(#text);m.boxType = #scroll;m.displayMode = #mode3D;put [m.displayMode = #mode3D, m.boxType]",
+       "[1, #fixed]"},
       {"m = new(#text);m.boxType = #scroll;m.displayMode = #modeNormal;put [m.displayMode, m.boxType]",
        "[#modeNormal, #scroll]"},
   });
@@ -216,44 +217,18 @@ TEST(TextMemberCompanion, KeepTheThreeDSettingsAndFailCleanlyWithoutAThreeDModul
   EXPECT_EQ(player.output(), "[7, rgb(9, 8, 7), #middleLeft, \"wood\", #modeNormal]");
 }
 
-// A stand-in for the 3D member: it keeps every property it is given and answers them.
-std::map<Symbol, ScriptValue> worldProperties;
-
-class World final : public Component<DefaultAsset> {
- public:
-  static constexpr ZunID kClassId = ZunID("00000033-1111-2222-3333-444444444444");
-  ZunResult GetProp(Symbol name, ScriptValue& value) override {
-    const auto found = worldProperties.find(name);
-    if (found == worldProperties.end()) return kErrNoSuchProperty;
-    value = found->second;
-    return kOk;
-  }
-  ZunResult SetProp(Symbol name, const ScriptValue& value) override {
-    worldProperties[name] = value;
-    return kOk;
-  }
-  ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override { return actor = makeRef<Component<DefaultActor>>(), kOk; }
-};
-
-constexpr ClassRow kWorldClasses[] = {classRow<World>()};
-constexpr ModuleRow kWorlds = {"Worlds", kWorldClasses, [](RegCache& cache, IZunCallback&) {
-                                 registerMemberType(cache, World::kClassId, {"Quellarin3D", "World"});
-                                 return kOk;
-                               }};
-
-// In 3D the member's look and its 3D settings go to the 3D member, and what that changes comes back with the normal
-// display mode.
+// In 3D the member's look and its 3D settings go to the 3D member, which answers what it keeps, and what that
+// changes comes back with the normal display mode.
 TEST(TextMemberCompanion, PushTheSettingsIntoTheThreeDMemberAndPullThemBack) {
-  worldProperties.clear();
   AuthoringSession session;
-  ASSERT_EQ(reg_AddStaticModule(kWorlds), kOk);
-  EXPECT_EQ(
-      session.run("m = new(#text)\nm.text = \"abc\"\nm.color = rgb(1, 2, 3)\nm.reflectivity = 40\n"
-                  "m.boxType = #scroll\nm.displayMode = #mode3D\n"
-                  "put [m.displayMode = #mode3D, m.boxType, m.reflectivity, m.diffuseColor, m.noop, m.textureMember]"),
-      "[1, #fixed, 40, rgb(1, 2, 3), #zel_my_cat, \"NoTexture\"]");
-  worldProperties[sym_NameStoreFind("reflectivity")] = ScriptValue(70);
-  EXPECT_EQ(session.run("m = member(1)\nm.displayMode = #modeNormal\nput [m.displayMode, m.reflectivity]"),
+  EXPECT_EQ(session.run("m = new(#text)\nm.text = \"abc\"\nm.color = rgb(1, 2, 3)\nm.reflectivity = 40\n"
+                        "m.boxType = #scroll\nm.displayMode = #mode3D\n"
+                        "put [m.displayMode = #mode3D, m.boxType, m.reflectivity, m.diffuseColor, m.textureMember]"),
+            "[1, #fixed, 40.0000, rgb(1, 2, 3), \"NoTexture\"]");
+  // The 3D member takes only its own marker for the pushed no-op, and keeps it.
+  EXPECT_EQ(session.run("put member(1).noop"), "#tib_my_cat");
+  EXPECT_EQ(session.run("m = member(1)\nm.reflectivity = 70\nm.displayMode = #modeNormal\n"
+                        "put [m.displayMode, m.reflectivity]"),
             "[#modeNormal, 70]");
 }
 
