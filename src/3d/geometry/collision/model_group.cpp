@@ -135,9 +135,33 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
     body.steps = SubStepsFor(body.displacement2, body.radius);
     body.workingCentre = body.working * body.centre;
   }
-  for (uint32_t i = 0; i + 1 < models_.size(); ++i)
-    for (uint32_t j = i + 1; j < models_.size(); ++j)
+  // The cheap rejection runs over a compact copy: models that cannot pair, both immovable, or single-step spheres
+  // that do not meet at the working transforms.
+  hot_.assign(models_.size(), {});
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    const Body& body = bodies_[i];
+    Hot& hot = hot_[i];
+    hot.x = body.workingCentre.x, hot.y = body.workingCentre.y, hot.z = body.workingCentre.z;
+    hot.radius = body.radius;
+    // Models without parameters, or with too small a sphere, go the long way, which answers for them.
+    hot.skip = body.radius >= kSmallestRadius && body.params && !body.usable;
+    hot.immovable = body.usable && body.params->GetImmovable();
+    hot.single = body.steps == 1;
+  }
+  const uint32_t n = uint32_t(models_.size());
+  for (uint32_t i = 0; i + 1 < n; ++i) {
+    const Hot a = hot_[i];
+    if (a.skip) continue;
+    for (uint32_t j = i + 1; j < n; ++j) {
+      const Hot& b = hot_[j];
+      if (b.skip || (a.immovable && b.immovable)) continue;
+      if (a.single && b.single) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, reach = a.radius + b.radius;
+        if (!(reach * reach > dx * dx + dy * dy + dz * dz)) continue;
+      }
       if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
+    }
+  }
   return qlx::kOk;
 }
 

@@ -50,6 +50,11 @@ class CQLXModelGroup final : public QLXModelGroup {
 
   std::vector<Ref<QLXModel>> models_;
   std::vector<Body> bodies_;
+  struct Hot {
+    float x = 0, y = 0, z = 0, radius = 0;
+    bool skip = false, immovable = false, single = true;
+  };
+  std::vector<Hot> hot_;
   Ref<CQLXModelPairList> pairs_;
 };
 
