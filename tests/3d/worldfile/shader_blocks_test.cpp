@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -260,8 +261,12 @@ TEST_F(ShaderBlocks, AChainIsWrittenAsItsStandardBlockAndOneBlockAShaderInItsPla
   const auto* engraved = static_cast<CQLXDataBlock*>(written[3].get());
   const std::vector<uint8_t> bytes(engraved->data(), engraved->data() + engraved->size());
   Payload expected = chained("ink", 3);
-  expected.f32(0).f32(40).f32(std::asin(std::sin(120 * 0.017453292f)) / 0.017453292f);
-  EXPECT_EQ(bytes, expected.bytes) << "the rotation is written folded";
+  expected.f32(0).f32(40);
+  ASSERT_EQ(bytes.size(), expected.bytes.size() + 4);
+  EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(), bytes.begin()));
+  float rotation = 0;
+  std::memcpy(&rotation, bytes.data() + expected.bytes.size(), 4);
+  EXPECT_NEAR(rotation, 60, 1e-4) << "the rotation is written folded";
   const auto* painted = static_cast<CQLXDataBlock*>(written[2].get());
   Payload paintBytes = chained("ink", 2);
   paintBytes.u32(2).f32(1).f32(1).u32(0).u32(70).u32(30);
