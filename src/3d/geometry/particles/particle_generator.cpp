@@ -14,6 +14,13 @@ namespace {
 constexpr float kSecondsPerMillisecond = 0.001f;
 constexpr float kShortestUp = 1e-6f;
 
+// The generator's copy of a setting follows only what the system takes.
+template <class T>
+QLXRESULT keepIf(QLXRESULT result, T& copy, const T& value) {
+  if (qlxSucceeded(result)) copy = value;
+  return result;
+}
+
 }  // namespace
 
 CQLXParticleGenerator::CQLXParticleGenerator() : tessellator_(makeRef<CQLXPrimitiveGenerator>()) {
@@ -140,21 +147,15 @@ QLXRESULT CQLXParticleGenerator::Render(QLXRenderLayer2* layer, QLXModel* model,
 }
 
 QLXRESULT CQLXParticleGenerator::SetEmitterPoint(const QLXVector3& point) {
-  const QLXRESULT result = system_.SetVector(particle::kEmitterPoint, point);
-  if (qlxSucceeded(result)) point_ = point;
-  return result;
+  return keepIf(system_.SetVector(particle::kEmitterPoint, point), point_, point);
 }
 
 QLXRESULT CQLXParticleGenerator::SetGravityStrength(float strength) {
-  const QLXRESULT result = system_.SetFloat(particle::kGravityStrength, strength);
-  if (qlxSucceeded(result)) gravityStrength_ = strength;
-  return result;
+  return keepIf(system_.SetFloat(particle::kGravityStrength, strength), gravityStrength_, strength);
 }
 
 QLXRESULT CQLXParticleGenerator::SetGravityDirection(const QLXVector3& direction) {
-  const QLXRESULT result = system_.SetVector(particle::kGravityDirection, direction);
-  if (qlxSucceeded(result)) gravityDirection_ = direction;
-  return result;
+  return keepIf(system_.SetVector(particle::kGravityDirection, direction), gravityDirection_, direction);
 }
 
 QLXRESULT CQLXParticleGenerator::SetLifetime(float milliseconds) {
@@ -168,27 +169,19 @@ QLXRESULT CQLXParticleGenerator::SetLifetime(float milliseconds) {
 }
 
 QLXRESULT CQLXParticleGenerator::SetAngle(float degrees) {
-  const QLXRESULT result = system_.SetFloat(particle::kAngle, degrees);
-  if (qlxSucceeded(result)) angleDegrees_ = degrees;
-  return result;
+  return keepIf(system_.SetFloat(particle::kAngle, degrees), angleDegrees_, degrees);
 }
 
 QLXRESULT CQLXParticleGenerator::SetDirection(const QLXVector3& direction) {
-  const QLXRESULT result = system_.SetVector(particle::kDirection, direction);
-  if (qlxSucceeded(result)) direction_ = direction;
-  return result;
+  return keepIf(system_.SetVector(particle::kDirection, direction), direction_, direction);
 }
 
 QLXRESULT CQLXParticleGenerator::SetMinSpeed(float speed) {
-  const QLXRESULT result = system_.SetFloat(particle::kMinSpeed, speed);
-  if (qlxSucceeded(result)) minSpeed_ = speed;
-  return result;
+  return keepIf(system_.SetFloat(particle::kMinSpeed, speed), minSpeed_, speed);
 }
 
 QLXRESULT CQLXParticleGenerator::SetMaxSpeed(float speed) {
-  const QLXRESULT result = system_.SetFloat(particle::kMaxSpeed, speed);
-  if (qlxSucceeded(result)) maxSpeed_ = speed;
-  return result;
+  return keepIf(system_.SetFloat(particle::kMaxSpeed, speed), maxSpeed_, speed);
 }
 
 QLXRESULT CQLXParticleGenerator::SetEmissionMode(uint32_t mode) {
@@ -199,39 +192,25 @@ QLXRESULT CQLXParticleGenerator::SetEmissionMode(uint32_t mode) {
 }
 
 QLXRESULT CQLXParticleGenerator::SetRegionMode(uint32_t mode) {
-  const QLXRESULT result = system_.SetMode(particle::kRegionMode, &mode);
-  if (qlxSucceeded(result)) regionMode_ = mode;
-  return result;
+  return keepIf(system_.SetMode(particle::kRegionMode, &mode), regionMode_, mode);
 }
 
 QLXRESULT CQLXParticleGenerator::SetWindStrength(float strength) {
-  const QLXRESULT result = system_.SetFloat(particle::kWindStrength, strength);
-  if (qlxSucceeded(result)) windStrength_ = strength;
-  return result;
+  return keepIf(system_.SetFloat(particle::kWindStrength, strength), windStrength_, strength);
 }
 
 QLXRESULT CQLXParticleGenerator::SetDrag(float drag) {
-  const QLXRESULT result = system_.SetFloat(particle::kDrag, drag);
-  if (qlxSucceeded(result)) drag_ = drag;
-  return result;
+  return keepIf(system_.SetFloat(particle::kDrag, drag), drag_, drag);
 }
 
 QLXRESULT CQLXParticleGenerator::SetWindDirection(const QLXVector3& direction) {
-  const QLXRESULT result = system_.SetVector(particle::kWindDirection, direction);
-  if (qlxSucceeded(result)) windDirection_ = direction;
-  return result;
+  return keepIf(system_.SetVector(particle::kWindDirection, direction), windDirection_, direction);
 }
 
-QLXRESULT CQLXParticleGenerator::SetLoop(uint32_t loop) {
-  const QLXRESULT result = system_.SetLoop(0, loop);
-  if (qlxSucceeded(result)) loop_ = loop;
-  return result;
-}
+QLXRESULT CQLXParticleGenerator::SetLoop(uint32_t loop) { return keepIf(system_.SetLoop(0, loop), loop_, loop); }
 
 QLXRESULT CQLXParticleGenerator::SetPathStrength(float strength) {
-  const QLXRESULT result = system_.SetFloat(particle::kPathStrength, strength);
-  if (qlxSucceeded(result)) pathStrength_ = strength;
-  return result;
+  return keepIf(system_.SetFloat(particle::kPathStrength, strength), pathStrength_, strength);
 }
 
 QLXRESULT CQLXParticleGenerator::GetPath(uint32_t* outCount, QLXVector3* out) {
@@ -295,9 +274,7 @@ QLXRESULT CQLXParticleGenerator::SetTweenMode(uint32_t mode) {
 }
 
 QLXRESULT CQLXParticleGenerator::SetAuxValue(uint32_t value) {
-  const QLXRESULT result = system_.SetMode(particle::kDistributionMode, &value);
-  if (qlxSucceeded(result)) auxValue_ = value;
-  return result;
+  return keepIf(system_.SetMode(particle::kDistributionMode, &value), auxValue_, value);
 }
 
 QLXRESULT CQLXParticleGenerator::SetNumParticles(uint32_t count) {
