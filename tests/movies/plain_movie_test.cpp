@@ -51,10 +51,11 @@ TEST(PlainMovie, AFrameThatChangesNothingUploadsNothing) {
   EXPECT_EQ(player.pixel(30, 30), 0u);
 }
 
-// A bitmap whose bits are damaged leaves its sprite out, and the log names the member and the file once.
+// A bitmap whose bits are damaged leaves its sprite out, and the log names the member and the file once; the
+// movie plays on, staying on its one frame.
 TEST(PlainMovie, DamagedMediaIsReportedOnce) {
   TestBundle bundle;
-  authorSpriteMovie(bundle, "a.vmov", {}, 3);
+  authorSpriteMovie(bundle, "a.vmov", {{"kFrame", "on exitFrame\n  go the frame\nend"}});
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   ASSERT_TRUE(movie);
   BuiltMember& box = movie->cast().members.at(4);
@@ -65,10 +66,11 @@ TEST(PlainMovie, DamagedMediaIsReportedOnce) {
 
   testing::internal::CaptureStderr();
   HeadlessPlayer player(bundle);
-  player.tick(3);
+  const bool playing = player.tick(3);
   const uint32_t shown = player.pixel(30, 30);
-  player.tick(10);
+  const bool stillPlaying = player.tick(10);
   const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(playing && stillPlaying) << log;
   EXPECT_EQ(shown, kWhite);
   const size_t line = log.find("member 4 of castLib 1 \"box\"");
   ASSERT_NE(line, std::string::npos) << log;

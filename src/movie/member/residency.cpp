@@ -41,11 +41,14 @@ void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent eve
   if (stage) trace_MemberEvent(*stage, member, event);
 }
 
-// Damaged media would only leave the stage empty, so the log says so, once a member, naming it and its file.
-void reportDamage(StageContext* stage, MemberRecord& member, const std::string& errorBefore) {
-  const ErrorRecord& error = member.player->errors.current;
-  if (member.damageReported || error.code != PlayerError::DamagedData || error.text == errorBefore) return;
-  member.damageReported = true;
+// Damaged media would only leave the stage empty, so the log says so, once a member, naming it and its file. The
+// member is left out and the rest plays on: the error does not stay behind to fail the entry point that drew it
+// (a `go the frame` that would end a movie of one frame), though the latest error still tells of it.
+void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& errorBefore) {
+  ErrorRecord& error = member.player->errors.current;
+  if (error.code != PlayerError::DamagedData || error.text == errorBefore.text) return;
+  error = errorBefore;
+  if (std::exchange(member.damageReported, true)) return;
   const CastLibRecord* cast = mbr_GetCastLib(member);
   const PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
   const int castLib = stage ? plr_CastLibIdToPos(*stage->movie, member.ref).castLib : member.ref.castLib;
@@ -56,7 +59,7 @@ void reportDamage(StageContext* stage, MemberRecord& member, const std::string& 
 
 bool load(StageContext* stage, MemberRecord& member) {
   trace_NoteLoadStart(member);
-  const std::string errorBefore = member.player ? member.player->errors.current.text : std::string();
+  const ErrorRecord errorBefore = member.player ? member.player->errors.current : ErrorRecord{};
   const bool loaded = mbr_SendMediaMessage(stage, member, mmLoad) && !member.has(kMemberNotReady);
   if (!loaded && !member.has(kMemberNotReady) && member.player) reportDamage(stage, member, errorBefore);
   member.set(kMemberLoaded, loaded);

@@ -119,6 +119,8 @@ void stage_DrawSpritesInRect(StageContext& stage, size_t firstPlace, GfxPort& po
 
 void reportDrawingError(const MemberRecord& member, PlayerError error) {
   const ErrorWord word = err_Take();
+  // Damaged media has been reported as such; its sprite is left out and the frame goes on without it.
+  if (member.damageReported && !member.has(kMemberLoaded)) return;
   if (word == ErrorWord::NoMemory) {
     err_SetPlayerError(*member.player, PlayerError::OutOfMemoryDrawing);
   } else if (word != ErrorWord::None) {

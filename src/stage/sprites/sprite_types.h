@@ -48,7 +48,8 @@ MemberRecord* memberOfType(StageContext& stage, SpriteRecord& sprite, MemberType
                            MemberType other = MemberType::Any);
 // Ends a preparation that succeeded.
 inline bool markShown(SpriteRecord& sprite) { return sprite.draw.shown = sprite.draw.prepared = true; }
-// Turns what the graphics layer posted into a player error: no memory, or else `error` about the member.
+// Turns what the graphics layer posted into a player error: no memory, or else `error` about the member, unless
+// the member's media was found damaged.
 void reportDrawingError(const MemberRecord& member, PlayerError error);
 
 }  // namespace ruvi
