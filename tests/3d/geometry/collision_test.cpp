@@ -170,6 +170,26 @@ TEST(Collision, EachPairOfModesFindsItsContact) {
   }
 }
 
+TEST(Collision, DetachingTheParametersTakesTheModelOutWithItsHandlers) {
+  CollisionWorld world;
+  auto a = world.add("A", 0), b = world.add("B", 5);
+  auto watching = makeRef<CollisionLog>(), other = makeRef<CollisionLog>();
+  world.manager->RegisterCollisionHandler(0, watching.get(), static_cast<QLXModel*>(a.model.get()), 0, nullptr);
+  world.manager->RegisterCollisionHandler(0, other.get(), static_cast<QLXModel*>(b.model.get()), 0, nullptr);
+  world.step();
+  ASSERT_EQ(a.params->AttachModel(nullptr), qlx::kOk);
+  QLXCollisionCompanion* companion = nullptr;
+  a.model->GetCollisionCompanion(&companion);
+  EXPECT_EQ(companion, nullptr);
+  // Reattached, A collides again, but only B's handler is left to hear of it.
+  ASSERT_EQ(a.params->AttachModel(a.model.get()), qlx::kOk);
+  world.step();
+  CollisionWorld::moveTo(a, 4);
+  world.step();
+  EXPECT_TRUE(watching->pairs.empty());
+  EXPECT_EQ(other->pairs.size(), 1u);
+}
+
 TEST(Collision, SubStepsGrowWithTheSquareOfTheMoveAndAreCapped) {
   struct Case {
     float moved, radius;

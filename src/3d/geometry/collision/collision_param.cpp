@@ -8,11 +8,14 @@
 #include "3d/base/quaternion.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh.h"
+#include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/schedule/collision_manager.h"
+#include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
 
@@ -32,11 +35,33 @@ QLXRESULT CQLXPhysicsModifierParam::IsFixed(bool* out) {
   return qlx::kOk;
 }
 
+namespace {
+
+// The handlers that scripts registered for a model's collisions go with its collision parameters.
+void dropCollisionHandlers(QLXModel* model) {
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXCoreServices> services;
+  Ref<QLXScheduler> scheduler;
+  Ref<QLXCollisionManager> collisions;
+  if (qlxFailed(model->GetSceneGraph(&graph)) || !graph || qlxFailed(graph->GetCoreServices(&services)) || !services ||
+      qlxFailed(services->GetScheduler(&scheduler)) || qlxFailed(scheduler->GetCollisionManager(&collisions)) ||
+      !collisions)
+    return;
+  collisions->UnregisterCollisionHandlersOf(Ref<QLXUnknown>(model).get());
+}
+
+}  // namespace
+
 QLXRESULT CQLXPhysicsModifierParam::AttachModel(QLXModel* model) {
   if (model_ && model_ != model) {
     QLXCollisionCompanion* held = nullptr;
     model_->GetCollisionCompanion(&held);
-    if (held == static_cast<QLXCollisionCompanion*>(this)) model_->SetCollisionCompanion(nullptr);
+    if (held == static_cast<QLXCollisionCompanion*>(this)) {
+      // Kept alive while the model lets go of it.
+      const Ref<QLXCollisionCompanion> self(this);
+      model_->SetCollisionCompanion(nullptr);
+      if (!model) dropCollisionHandlers(model_);
+    }
   }
   model_ = model;
   SetUserPointer(model);

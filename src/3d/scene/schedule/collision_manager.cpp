@@ -1,6 +1,7 @@
 #include "3d/scene/schedule/collision_manager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "3d/scene/nodes/model_group.h"
 #include "3d/scene/schedule/scheduler.h"
@@ -74,6 +75,16 @@ QLXRESULT CQLXCollisionManager::RegisterCollisionHandler(uint32_t limit, QLXTask
 }
 
 QLXRESULT CQLXCollisionManager::UnregisterCollisionHandler(uint32_t id) { return handlers_.Remove(id); }
+
+QLXRESULT CQLXCollisionManager::UnregisterCollisionHandlersOf(QLXUnknown* watchedModel) {
+  if (!watchedModel) return qlx::kNullPointer;
+  std::vector<uint32_t> ids;
+  handlers_.Walk([&](TaskRegistration& handler) {
+    if (handler.userObject.get() == watchedModel) ids.push_back(handler.id);
+  });
+  for (uint32_t id : ids) handlers_.Remove(id);
+  return qlx::kOk;
+}
 
 QLXRESULT CQLXCollisionManager::SetCollisionContext(Ref<QLXUnknown> context) {
   context_ = std::move(context);

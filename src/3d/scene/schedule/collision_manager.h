@@ -24,6 +24,8 @@ class QLXCollisionManager : public virtual QLXUnknown {
                                              uint64_t userValue, uint32_t* id) = 0;
   virtual QLXRESULT RemoveListener(QLXUnknown* object) = 0;
   virtual QLXRESULT UnregisterCollisionHandler(uint32_t id) = 0;
+  // Drops every handler that watches that model, as when the model stops taking part in collisions.
+  virtual QLXRESULT UnregisterCollisionHandlersOf(QLXUnknown* watchedModel) = 0;
   // Takes over the caller's reference.
   virtual QLXRESULT SetCollisionContext(Ref<QLXUnknown> context) = 0;
   virtual QLXRESULT GetCollisionContext(QLXUnknown** out) = 0;
@@ -43,6 +45,7 @@ class CQLXCollisionManager final : public QLXCollisionManager {
                                      uint32_t* id) override;
   QLXRESULT RemoveListener(QLXUnknown* object) override;
   QLXRESULT UnregisterCollisionHandler(uint32_t id) override;
+  QLXRESULT UnregisterCollisionHandlersOf(QLXUnknown* watchedModel) override;
   QLXRESULT SetCollisionContext(Ref<QLXUnknown> context) override;
   QLXRESULT GetCollisionContext(QLXUnknown** out) override;
   QLXRESULT HandleCollision(uint32_t time, QLXModelPair* collision) override;
