@@ -120,6 +120,7 @@ TEST(MessageWindow, ErrorsNameWhatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
       {"do \"y = 2\" & RETURN & \"z = nothingLikeIt(3)\"", "z = nothingLikeIt(3)"},
       {"l = [1]\nl.append()", "Two arguments expected: #append"},
+      {"p = [#a: 1]\nput p.getProp(#b)", "Property not found: #b"},
   };
   for (const auto& [statements, shown] : cases) {
     testing::internal::CaptureStderr();

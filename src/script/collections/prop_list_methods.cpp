@@ -59,7 +59,7 @@ ScriptValue getAt(PropListObject& list, ScriptCall& call) {
 ScriptValue getProp(PropListObject& list, ScriptCall& call) {
   if (call.count() != 2) return call.decline();
   const auto [found, index] = searchKey(call, list);
-  return found ? list.pairs[index].value : call.decline();
+  return found ? list.pairs[index].value : call.fail(ScriptError::NoSuchProperty, call[2]);
 }
 
 ScriptValue getaProp(PropListObject& list, ScriptCall& call) { return valueOfKey(call, list); }
