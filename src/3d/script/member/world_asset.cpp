@@ -4,6 +4,7 @@
 
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/renderer/renderer_services.h"
+#include "3d/script/values/transform_value.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
@@ -175,7 +176,9 @@ ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
 // The module's script functions come with the world's script interface.
 // The module's script functions, by their line in the message table.
 ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
-  constexpr int32_t kGetRendererServices = 1;
+  constexpr int32_t kGetRendererServices = 1, kTransform = 2;
+  if (call.methodIndex == kTransform)
+    return CZun3dTransform::Make(callback(), QLXSGMatrix::identityMatrix(), call.result);
   if (call.methodIndex != kGetRendererServices) return kErrNoSuchMethod;
   InitializeRenderer();
   const auto services = makeRef<CZun3dRenderServices>(callback());

@@ -4,6 +4,7 @@
 
 #include "3d/script/member/world_asset.h"
 #include "3d/script/module/module_hold.h"
+#include "3d/script/values/transform_value.h"
 #include "interfaces/host/player.h"
 #include "interfaces/kit/registration.h"
 #include "registry/keys.h"
@@ -58,6 +59,7 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
   cache.AddEntry(kRegisterClassId, IZunPlixLoadControl::kId).Put(key::kPlixLoadControlOptions, kLoadControlOptions);
   cache.AddEntry(kRegisterClassId, IZunMmTerminator::kId);
   cache.AddEntry(CZun3dAsset::kClassId, IZunInitFromDict::kId);
+  cache.AddEntry(CZun3dTransform::kClassId, IZun3dTransformMatrix::kId);
   registerMemberType(cache, CZun3dAsset::kClassId,
                      {.symbol = "quellarin3d",
                       .displayName = kMemberTypeName,
@@ -76,7 +78,7 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
   return kOk;
 }
 
-constexpr ClassRow kClasses[] = {classRow<CZun3dRegister>(), classRow<CZun3dAsset>()};
+constexpr ClassRow kClasses[] = {classRow<CZun3dRegister>(), classRow<CZun3dAsset>(), classRow<CZun3dTransform>()};
 
 }  // namespace
 

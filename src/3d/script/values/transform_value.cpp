@@ -1,0 +1,539 @@
+#include "3d/script/values/transform_value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "3d/base/matrix.h"
+#include "3d/base/quaternion.h"
+#include "3d/script/support/conversions.h"
+#include "3d/script/support/results.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "interfaces/host/values.h"
+#include "registry/registry.h"
+
+namespace ruvi {
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kTolerance = 1e-4f;
+constexpr ZunResult kErrVectorExpected = 0x800407f5;
+
+enum Property : int32_t { kPosition, kRotation, kDeterminant, kAxisAngle, kScale, kXAxis, kYAxis, kZAxis };
+
+enum Method : int32_t {
+  kGetAt = 0,
+  kSetAt = 1,
+  kSetProp = 2,
+  kGetProp = 3,
+  kDuplicate = 4,
+  kIlk = 5,
+  kTimes = 6,
+  kEquals = 16,
+  kClone = 22,
+  kMultiply,
+  kPreMultiply,
+  kInterpolate,
+  kInterpolateTo,
+  kTranslate,
+  kPreTranslate,
+  kRotate,
+  kPreRotate,
+  kScaleMethod,
+  kPreScale,
+  kSquare,
+  kIdentity,
+  kReset,
+  kInvert,
+  kInverse,
+};
+
+// -1 for a name that is no property of transforms.
+int32_t propertyIndex(Symbol name) {
+  const int32_t index = LookupPropertyIndex(Kind3d::Transform, name);
+  return index <= kZAxis ? index : -1;
+}
+
+Symbol transformSymbol() { return KindSymbol(Kind3d::Transform); }
+
+float determinantOf(const QLXSGMatrix& m) { return m.column(0).dot(m.column(1).cross(m.column(2))); }
+
+// The rest of a chained access on one of a transform's properties: t.position.x.
+class CZun3dTransformPart final : public ModuleObject<DefaultValue> {
+ public:
+  CZun3dTransformPart(IZunCallback& callback, CZun3dTransform& owner, int32_t property)
+      : ModuleObject(callback), owner_(&owner), property_(property) {}
+
+  ZunResult GetProp(const ScriptValue&, Symbol component, ValueSpan indexes, ScriptValue& out) override {
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    MmVector vector{};
+    if (const ZunResult result = owner_->propertyVector(property_, vector); failed(result)) return result;
+    return GetVectorComponent(component, vector, out);
+  }
+  ZunResult SetProp(Symbol component, ValueSpan indexes, const ScriptValue& value) override {
+    if (!indexes.empty() || property_ >= kXAxis) return kErrAccessNotSupported;
+    MmVector vector{};
+    if (const ZunResult result = owner_->propertyVector(property_, vector); failed(result)) return result;
+    if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
+    return owner_->setPropertyVector(property_, vector);
+  }
+  ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
+  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
+
+ private:
+  Ref<CZun3dTransform> owner_;
+  int32_t property_;
+};
+
+}  // namespace
+
+QLXRESULT CZun3dTransform::attachNode(QLXNode* node) {
+  node_.reset();
+  own_.makeIdentity();
+  matrix_ = &own_;
+  if (!node) return qlx::kOk;
+  QLXSGMatrix* local = nullptr;
+  if (const QLXRESULT result = node->GetLocalMatrixPtr(&local); qlxFailed(result)) return result;
+  if (!local) return qlx::kNullPointer;
+  node_ = Ref<QLXNode>(node);
+  matrix_ = local;
+  return qlx::kOk;
+}
+
+void CZun3dTransform::changed() {
+  if (node_) node_->UpdateWorldMatrix(false);
+}
+
+ZunResult CZun3dTransform::Make(IZunCallback& callback, const QLXSGMatrix& matrix, ScriptValue& out) {
+  const auto made = makeRef<CZun3dTransform>(callback);
+  if (const ZunResult result = made->init(); failed(result)) return result;
+  made->own_ = matrix;
+  return made->wrap(*made, out);
+}
+
+ZunResult CZun3dTransform::SetMatrix(const MmMatrix& values) {
+  for (int column = 0; column < 4; ++column) {
+    QLXSGVector& target = matrix_->column(column);
+    target.x = values[column * 4], target.y = values[column * 4 + 1], target.z = values[column * 4 + 2];
+    target.w = values[column * 4 + 3];
+  }
+  changed();
+  return kOk;
+}
+
+ZunResult CZun3dTransform::GetMatrix(MmMatrix& values) {
+  for (int column = 0; column < 4; ++column) {
+    const QLXSGVector& source = matrix_->column(column);
+    values[column * 4] = source.x, values[column * 4 + 1] = source.y, values[column * 4 + 2] = source.z;
+    values[column * 4 + 3] = source.w;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dTransform::vectorOf(const ScriptValue& value, MmVector& out) {
+  const auto vectors = query<IZunMmVectorServices>(callback());
+  if (!vectors) return kErrNoInterface;
+  if (!vectors->IsVector(value)) return kErrVectorExpected;
+  return vectors->ValueToVector(value, out);
+}
+
+ZunResult CZun3dTransform::floatOf(const ScriptValue& value, float& out) {
+  double number = 0;
+  if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
+  out = static_cast<float>(number);
+  return kOk;
+}
+
+ZunResult CZun3dTransform::vectorValue(const MmVector& vector, ScriptValue& out) {
+  const auto vectors = query<IZunMmVectorServices>(callback());
+  return vectors ? vectors->VectorToValue(vector, out) : kErrNoInterface;
+}
+
+ZunResult CZun3dTransform::threeFloats(ValueSpan args, MmVector& out) {
+  for (int i = 0; i < 3; ++i) {
+    if (const ZunResult result = floatOf(args[i], out[i]); failed(result)) return result;
+  }
+  out[3] = 1;
+  return kOk;
+}
+
+ZunResult CZun3dTransform::propertyVector(int32_t property, MmVector& out) {
+  const QLXSGMatrix& m = *matrix_;
+  switch (property) {
+    case kPosition: out = {m.column(3).x, m.column(3).y, m.column(3).z, m.column(3).w}; return kOk;
+    case kRotation: {
+      float x = 0, y = 0, z = 0;
+      m.getEulerAngles(x, y, z);
+      out = {x * kRadiansToDegrees, y * kRadiansToDegrees, z * kRadiansToDegrees, 1};
+      return kOk;
+    }
+    case kScale: {
+      float x = 1, y = 1, z = 1;
+      m.getScale(x, y, z);
+      out = {x, y, z, 1};
+      return kOk;
+    }
+    case kXAxis:
+    case kYAxis:
+    case kZAxis: {
+      const QLXSGVector& axis = m.column(property - kXAxis);
+      const float length = std::sqrt(axis.dot(axis));
+      out = length < kTolerance ? MmVector{0, 0, 0, 0} : MmVector{axis.x / length, axis.y / length, axis.z / length, 0};
+      return kOk;
+    }
+    case kAxisAngle: {
+      QLXSGVector axis{1, 0, 0, 0};
+      float angle = 0;
+      m.getAxisAngle(axis, angle);
+      out = {axis.x, axis.y, axis.z, 1};
+      return kOk;
+    }
+    default: return kErrAccessNotSupported;
+  }
+}
+
+ZunResult CZun3dTransform::setPropertyVector(int32_t property, const MmVector& v) {
+  QLXSGMatrix& m = *matrix_;
+  ZunResult result = kOk;
+  switch (property) {
+    case kPosition: m.setTranslation(v[0], v[1], v[2]); break;
+    case kRotation:
+      m.setEulerAngles(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+      break;
+    case kScale: result = MapEngineResult(m.setScale(v[0], v[1], v[2])); break;
+    case kAxisAngle: {
+      QLXSGVector axis{1, 0, 0, 0};
+      float angle = 0;
+      m.getAxisAngle(axis, angle);
+      m.setAxisAngle(QLXSGVector{v[0], v[1], v[2], 0}, angle);
+      break;
+    }
+    default: return kErrAccessNotSupported;
+  }
+  changed();
+  return result;
+}
+
+ZunResult CZun3dTransform::axisAngleValue(ValueSpan indexes, ScriptValue& out) {
+  if (indexes.size() > 1) return kErrAccessNotSupported;
+  QLXSGVector axis{1, 0, 0, 0};
+  float angle = 0;
+  matrix_->getAxisAngle(axis, angle);
+  ScriptValue axisValue;
+  if (const ZunResult result = vectorValue({axis.x, axis.y, axis.z, 1}, axisValue); failed(result)) return result;
+  const ScriptValue angleValue = static_cast<double>(angle * kRadiansToDegrees);
+  if (indexes.size() == 1) {
+    const int64_t index = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    if (index == 1) return out = axisValue, kOk;
+    if (index == 2) return out = angleValue, kOk;
+    return kErr3dBadIndex;
+  }
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  if (const ZunResult result = lists().Append(out, axisValue); failed(result)) return result;
+  return lists().Append(out, angleValue);
+}
+
+ZunResult CZun3dTransform::setAxisAngle(ValueSpan indexes, const ScriptValue& value) {
+  QLXSGVector axis{1, 0, 0, 0};
+  float angle = 0;
+  matrix_->getAxisAngle(axis, angle);
+  MmVector newAxis{axis.x, axis.y, axis.z, 1};
+  float degrees = angle * kRadiansToDegrees;
+  if (indexes.size() > 1) return kErr3dBadIndex;
+  if (indexes.empty()) {
+    if (lists().Count(value) != 2) return kErrTypeMismatch;
+    ScriptValue first, second;
+    if (failed(lists().GetAt(value, 1, first)) || failed(lists().GetAt(value, 2, second))) {
+      return kErrTypeMismatch;
+    }
+    if (const ZunResult result = vectorOf(first, newAxis); failed(result)) return result;
+    if (const ZunResult result = floatOf(second, degrees); failed(result)) return result;
+  } else {
+    const int64_t index = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    if (index == 1) {
+      if (const ZunResult result = vectorOf(value, newAxis); failed(result)) return result;
+    } else if (index == 2) {
+      if (const ZunResult result = floatOf(value, degrees); failed(result)) return result;
+    } else {
+      return kErr3dBadIndex;
+    }
+  }
+  matrix_->setAxisAngle(QLXSGVector{newAxis[0], newAxis[1], newAxis[2], 0}, degrees * kDegreesToRadians);
+  changed();
+  return kOk;
+}
+
+ZunResult CZun3dTransform::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  const int32_t index = propertyIndex(property);
+  if (index < 0) return kErrNoSuchProperty;
+  if (index == kDeterminant) return out = static_cast<double>(determinantOf(*matrix_)), kOk;
+  if (index == kAxisAngle) return axisAngleValue(indexes, out);
+  MmVector vector{};
+  if (const ZunResult result = propertyVector(index, vector); failed(result)) return result;
+  if (indexes.empty()) return vectorValue(vector, out);
+  int32_t component = 0;
+  if (const ZunResult result = VectorComponentIndex(indexes, component); failed(result)) return result;
+  out = static_cast<double>(vector[component]);
+  return kOk;
+}
+
+ZunResult CZun3dTransform::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  const int32_t index = propertyIndex(property);
+  if (index < 0 || index == kDeterminant || index >= kXAxis) return kErrAccessNotSupported;
+  if (index == kAxisAngle) return setAxisAngle(indexes, value);
+  MmVector vector{};
+  if (indexes.empty()) {
+    if (const ZunResult result = vectorOf(value, vector); failed(result)) return result;
+  } else {
+    int32_t component = 0;
+    if (const ZunResult result = VectorComponentIndex(indexes, component); failed(result)) return result;
+    if (const ZunResult result = propertyVector(index, vector); failed(result)) return result;
+    if (const ZunResult result = floatOf(value, vector[component]); failed(result)) return result;
+  }
+  return setPropertyVector(index, vector);
+}
+
+ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes,
+                                         ScriptValue& reference) {
+  const int32_t index = propertyIndex(property);
+  if (index < 0 || index == kDeterminant) return kErrAccessNotSupported;
+  if (index == kAxisAngle) {
+    // Only the axis takes a component.
+    if (indexes.size() > 1) return kErrAccessNotSupported;
+    if (indexes.empty()) return kErrNoSuchProperty;
+    const int64_t item = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    if (item == 2) return kErrNoSuchProperty;
+    if (item != 1) return kErr3dBadIndex;
+  } else if (!indexes.empty()) {
+    return kErrAccessNotSupported;
+  }
+  const auto part = makeRef<CZun3dTransformPart>(callback(), *this, index);
+  return part->wrap(*part, reference);
+}
+
+ZunResult CZun3dTransform::otherMatrix(const ScriptValue& value, QLXSGMatrix& out) {
+  Ref<IZun3dTransformMatrix> other;
+  if (failed(unwrap(value, other))) return kErrBadParam;
+  const auto* transform = dynamic_cast<CZun3dTransform*>(other.get());
+  if (!transform) return kErrBadParam;
+  out = *transform->matrix_;
+  return kOk;
+}
+
+ZunResult CZun3dTransform::multiply(ZunMmCallInfo& call, bool pre, bool fresh) {
+  if (call.args.size() != 2) return kErrArguments2;
+  const ScriptValue& argument = call.args[1];
+  MmVector point{};
+  if (!failed(vectorOf(argument, point))) {
+    const QLXSGVector mapped = *matrix_ * QLXSGVector{point[0], point[1], point[2], point[3]};
+    return vectorValue({mapped.x, mapped.y, mapped.z, 1}, call.result);
+  }
+  QLXSGMatrix other;
+  if (const ZunResult result = otherMatrix(argument, other); failed(result)) return result;
+  if (fresh) return Make(callback(), *matrix_ * other, call.result);
+  if (pre) {
+    matrix_->postMultiply(other);
+  } else {
+    matrix_->preMultiply(other);
+  }
+  changed();
+  call.result = 1;
+  return kOk;
+}
+
+ZunResult CZun3dTransform::interpolate(ZunMmCallInfo& call, bool fresh) {
+  if (call.args.size() != 3) return kErrArguments3;
+  QLXSGMatrix other;
+  if (const ZunResult result = otherMatrix(call.args[1], other); failed(result)) return result;
+  float percent = 0;
+  if (const ZunResult result = floatOf(call.args[2], percent); failed(result)) return result;
+  if (percent < 0 || percent > 100) return kErrOutOfRange;
+  const float t = percent / 100;
+  QLXQuaternion from, to, between;
+  from.SetFromMatrix(matrix_->toMatrix4x4());
+  to.SetFromMatrix(other.toMatrix4x4());
+  between.Interpolate(from, to, t);
+  QLXMatrix4x4 rotation;
+  rotation.SetRotation(between);
+  QLXSGMatrix result = QLXSGMatrix::fromMatrix4x4(rotation);
+  const QLXSGVector& a = matrix_->column(3);
+  const QLXSGVector& b = other.column(3);
+  result.column(3) = QLXSGVector{(1 - t) * a.x + t * b.x, (1 - t) * a.y + t * b.y, (1 - t) * a.z + t * b.z, 1};
+  if (fresh) return Make(callback(), result, call.result);
+  *matrix_ = result;
+  changed();
+  call.result = 1;
+  return kOk;
+}
+
+// translate, pretranslate, rotate, prerotate, scale and prescale: one vector or three numbers; the rotations also
+// take a point, an axis and an angle. The plain forms act in the parent's axes, the pre forms in the transform's
+// own.
+ZunResult CZun3dTransform::move(ZunMmCallInfo& call, int32_t method) {
+  const ValueSpan args = call.args.subspan(1);
+  MmVector v{};
+  bool aroundPoint = false;
+  MmVector point{}, axis{};
+  float angle = 0;
+  if (args.size() == 1) {
+    if (const ZunResult result = vectorOf(args[0], v); failed(result)) return result;
+  } else if (args.size() == 3) {
+    if (const ZunResult floats = threeFloats(args, v); failed(floats)) {
+      if (method != kRotate && method != kPreRotate) return floats;
+      if (const ZunResult result = vectorOf(args[0], point); failed(result)) return result;
+      if (const ZunResult result = vectorOf(args[1], axis); failed(result)) return result;
+      if (const ZunResult result = floatOf(args[2], angle); failed(result)) return result;
+      aroundPoint = true;
+    }
+  } else {
+    return kErrArguments5;
+  }
+  QLXSGMatrix& m = *matrix_;
+  ZunResult result = kOk;
+  switch (method) {
+    case kTranslate:
+      m.preTranslate(v[0], v[1], v[2]);
+      call.result = 1;
+      break;
+    case kPreTranslate:
+      m.postTranslate(v[0], v[1], v[2]);
+      call.result = 1;
+      break;
+    case kRotate:
+    case kPreRotate: {
+      const QLXSGVector at{point[0], point[1], point[2], 1}, about{axis[0], axis[1], axis[2], 0};
+      const bool plain = method == kRotate;
+      if (aroundPoint && plain) {
+        m.preRotateAxisAtPoint(at, about, angle * kDegreesToRadians);
+      } else if (aroundPoint) {
+        m.postRotateAxisAtPoint(at, about, angle * kDegreesToRadians);
+      } else if (plain) {
+        m.preRotateEuler(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+      } else {
+        m.postRotateEuler(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+      }
+      call.result = 0;
+      break;
+    }
+    case kScaleMethod: result = MapEngineResult(m.preScale(v[0], v[1], v[2])); break;
+    case kPreScale: result = MapEngineResult(m.postScale(v[0], v[1], v[2])); break;
+    default: return kErrNoSuchMethod;
+  }
+  changed();
+  return result;
+}
+
+ZunResult CZun3dTransform::CallMethod(ZunMmCallInfo& call) {
+  const int32_t method = LookupMethodIndex(Kind3d::Transform, call.method);
+  const size_t count = call.args.size();
+  switch (method) {
+    case kGetAt:
+    case kSetAt: {
+      if (count != (method == kGetAt ? 2u : 3u)) return method == kGetAt ? kErrArguments1 : kErrArguments2;
+      int64_t element = 0;
+      if (const ZunResult result = utils().ValueToInteger(call.args[1], element); failed(result)) return result;
+      if (element < 1 || element > 16) return kErrOutOfRange;
+      QLXSGVector& column = matrix_->column(static_cast<int>((element - 1) / 4));
+      float* const slot = &column.x + (element - 1) % 4;
+      if (method == kGetAt) return call.result = static_cast<double>(*slot), kOk;
+      float value = 0;
+      if (const ZunResult result = floatOf(call.args[2], value); failed(result)) return result;
+      // Writing one element notifies the bound node as well, so that its world matrix never goes stale.
+      *slot = value;
+      changed();
+      return kOk;
+    }
+    case kGetProp:
+    case kSetProp: {
+      if (method == kGetProp && count != 2) return kErrArguments2;
+      if (method == kSetProp && count != 3) return kErrArguments3;
+      if (!call.args[1].isSymbol()) return kErrSymbolExpected;
+      if (method == kGetProp) return GetProp(call.args[0], call.args[1].symbol(), {}, call.result);
+      return SetProp(call.args[1].symbol(), {}, call.args[2]);
+    }
+    case kDuplicate:
+    case kClone: return Make(callback(), *matrix_, call.result);
+    case kIlk:
+      if (count == 1) return call.result = transformSymbol(), kOk;
+      if (count == 2) return IsIlk(call.args[1], call.result);
+      return kErrArguments1;
+    case kTimes: return multiply(call, false, true);
+    case kMultiply: return multiply(call, false, false);
+    case kPreMultiply: return multiply(call, true, false);
+    case kEquals: {
+      QLXSGMatrix other;
+      call.result = count == 2 && !failed(otherMatrix(call.args[1], other)) && *matrix_ == other ? 1 : 0;
+      return kOk;
+    }
+    case kInterpolate: return interpolate(call, true);
+    case kInterpolateTo: return interpolate(call, false);
+    case kTranslate:
+    case kPreTranslate:
+    case kRotate:
+    case kPreRotate:
+    case kScaleMethod:
+    case kPreScale: return move(call, method);
+    case kSquare:
+      // Nothing to square: the answer is void.
+      if (count != 1) return kErrArguments1;
+      call.result = ScriptValue::makeVoid();
+      return kOk;
+    case kIdentity:
+      if (count != 1) return kErrArguments1;
+      matrix_->makeIdentity();
+      changed();
+      call.result = 1;
+      return kOk;
+    case kInvert:
+    case kInverse:
+      if (count != 1) return kErrArgumentCount;
+      if (method == kInverse) return Make(callback(), matrix_->inverse(), call.result);
+      matrix_->invert();
+      changed();
+      call.result = 0;
+      return kOk;
+    default: return kErrNoSuchMethod;
+  }
+}
+
+ZunResult CZun3dTransform::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
+  if (asked.isNone() || asked.isVoid()) return answer = transformSymbol(), kOk;
+  if (asked.isSymbol()) return answer = asked.symbol() == transformSymbol() ? 1 : 0, kOk;
+  const auto vectors = query<IZunMmVectorServices>(callback());
+  answer = vectors && vectors->IsVector(asked) ? 1 : 0;
+  return kOk;
+}
+
+ZunResult CZun3dTransform::StringRep(ScriptValue& text) {
+  std::string out = "transform(";
+  char number[64];
+  for (int column = 0; column < 4; ++column) {
+    const QLXSGVector& c = matrix_->column(column);
+    for (int row = 0; row < 4; ++row) {
+      std::string formatted;
+      const double value = (&c.x)[row];
+      const int length = std::snprintf(number, sizeof number, "%.*f", 5, value);
+      if (length >= static_cast<int>(sizeof number)) {
+        formatted.resize(static_cast<size_t>(length) + 1);
+        std::snprintf(formatted.data(), formatted.size(), "%.*f", 5, value);
+        formatted.resize(static_cast<size_t>(length));
+      } else {
+        formatted = number;
+      }
+      out += formatted;
+      if (row < 3) out += ',';
+    }
+    if (column < 3) out += ", ";
+  }
+  out += ')';
+  text = out;
+  return kOk;
+}
+
+ZunResult CZun3dTransform::GetIlk(Symbol& ilk) {
+  ilk = transformSymbol();
+  return kOk;
+}
+
+}  // namespace ruvi

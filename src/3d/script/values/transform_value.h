@@ -1,0 +1,69 @@
+// The transform of scripts: a 3D placement as a 4 by 4 affine matrix, with its arithmetic (compose, invert,
+// interpolate, rotate, translate, scale, aim), its properties and its string form. A transform is free, owning its
+// matrix, or bound to a node, whose local matrix it edits in place and tells of every change.
+#pragma once
+
+#include "3d/base/sg_matrix.h"
+#include "3d/scene/nodes/node.h"
+#include "interfaces/host/rich_values.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+
+class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformMatrix> {
+ public:
+  static constexpr ZunID kClassId = k3dTransformClassId;
+
+  explicit CZun3dTransform(IZunCallback& callback) : ModuleObject(callback) {}
+
+  // Edits the node's local matrix from now on; null makes the transform free again, at the identity.
+  QLXRESULT attachNode(QLXNode* node);
+  QLXNode* node() const { return node_.get(); }
+  QLXSGMatrix& matrix() { return *matrix_; }
+  // Tells a bound node that its local matrix changed.
+  void changed();
+
+  // A new free transform holding `matrix`, as a script value.
+  static ZunResult Make(IZunCallback& callback, const QLXSGMatrix& matrix, ScriptValue& out);
+
+  ZunResult SetMatrix(const MmMatrix& matrix) override;
+  ZunResult GetMatrix(MmMatrix& matrix) override;
+
+  ZunResult SetData(const void*) override { return kOk; }
+  ZunResult CountProps(int32_t& count) override {
+    count = 4;
+    return kOk;
+  }
+  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kOk; }
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
+  ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
+  ZunResult StringRep(ScriptValue& text) override;
+  ZunResult GetIlk(Symbol& ilk) override;
+
+  // A property as the vector it reads as (position, rotation in degrees, scale, an axis, the axis of the axis
+  // angle), and written back from one.
+  ZunResult propertyVector(int32_t property, MmVector& out);
+  ZunResult setPropertyVector(int32_t property, const MmVector& vector);
+
+ private:
+  ZunResult vectorOf(const ScriptValue& value, MmVector& out);
+  ZunResult floatOf(const ScriptValue& value, float& out);
+  ZunResult vectorValue(const MmVector& vector, ScriptValue& out);
+  ZunResult threeFloats(ValueSpan args, MmVector& out);
+  ZunResult axisAngleValue(ValueSpan indexes, ScriptValue& out);
+  ZunResult setAxisAngle(ValueSpan indexes, const ScriptValue& value);
+  ZunResult multiply(ZunMmCallInfo& call, bool pre, bool fresh);
+  ZunResult interpolate(ZunMmCallInfo& call, bool fresh);
+  ZunResult move(ZunMmCallInfo& call, int32_t method);
+  ZunResult otherMatrix(const ScriptValue& value, QLXSGMatrix& out);
+
+  QLXSGMatrix own_;
+  QLXSGMatrix* matrix_ = &own_;
+  Ref<QLXNode> node_;
+};
+
+}  // namespace ruvi
