@@ -44,6 +44,7 @@ QLXRESULT RegistrationList::Append(TaskRegistration* registration, TaskRegistrat
   const auto to = after ? std::next(after->self) : live_.end();
   live_.splice(to, registration->live ? live_ : retired_, registration->self);
   registration->live = true;
+  registration->joined = walks_;
   return qlx::kOk;
 }
 
@@ -95,6 +96,7 @@ void RegistrationList::Clear() {
 
 void RegistrationList::MoveTo(TaskRegistration* registration, RegistrationList& other) {
   other.live_.splice(other.live_.end(), live_, registration->self);
+  registration->joined = other.walks_;
 }
 
 bool RegistrationList::empty() const {

@@ -48,7 +48,8 @@ struct TaskRegistration {
   uint32_t watched = 0;  // a notification type or a registration id
 
   std::list<TaskRegistration>::iterator self;
-  bool live = false;  // in its list rather than among the retired
+  bool live = false;    // in its list rather than among the retired
+  uint64_t joined = 0;  // the walks of its list begun before it joined the list
 
   QLXRESULT Initialize(uint32_t kind, QLXTask* task, QLXUnknown* userObject, uint64_t userValue, uint32_t id);
   void releaseHeld();
@@ -71,12 +72,15 @@ class RegistrationList {
   void MoveTo(TaskRegistration* registration, RegistrationList& other);
 
   // Each live registration in order; the successor is taken first, so `visit` may add or remove registrations.
+  // Registrations that join the list during the walk wait for the next one, so that a task that registers
+  // another each time it runs cannot hold the walk for ever.
   template <class Visit>
   void Walk(Visit visit) {
     ++walking_;
+    const uint64_t walk = ++walks_;
     for (auto at = live_.begin(); at != live_.end();) {
       auto& registration = *at++;
-      if (!registration.finished) visit(registration);
+      if (!registration.finished && registration.joined < walk) visit(registration);
     }
     --walking_;
   }
@@ -88,6 +92,7 @@ class RegistrationList {
   std::list<TaskRegistration> live_;
   std::list<TaskRegistration> retired_;
   int walking_ = 0;
+  uint64_t walks_ = 0;
 };
 
 }  // namespace ruvi

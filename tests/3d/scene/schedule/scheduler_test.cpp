@@ -172,6 +172,22 @@ TEST_F(SteppedScheduler, ATaskThatRemovesTheNextTimerDoesNotDerailTheWalk) {
   EXPECT_EQ(third->runs.size(), 2u);
 }
 
+TEST_F(SteppedScheduler, ATimerRegisteredWhileTimersFireWaitsForTheNextStep) {
+  // Each firing registers a timer due at once; the walk that fired it must not reach the new one.
+  auto task = makeRef<RecordingTask>();
+  auto idle = makeRef<RecordingTask>();
+  timers->RegisterTimer(0, timerflags::kRelativeSteps, 1, 1, '!', task.get(), nullptr, 0, nullptr);
+  timers->RegisterTimer(1000, timerflags::kRelativeSteps, 1, 1, '!', idle.get(), nullptr, 0, nullptr);
+  task->action = [&](QLXScheduler*) {
+    if (task->runs.size() < 20)
+      timers->RegisterTimer(0, timerflags::kRelativeSteps, 1, 1, '!', task.get(), nullptr, 0, nullptr);
+  };
+  service();
+  EXPECT_EQ(task->runs.size(), 1u);
+  service();
+  EXPECT_EQ(task->runs.size(), 2u);
+}
+
 TEST_F(SteppedScheduler, ATimerCanRemoveItselfWhileItRuns) {
   auto task = makeRef<RecordingTask>();
   uint32_t id = 0;
