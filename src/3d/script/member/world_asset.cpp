@@ -4,6 +4,7 @@
 
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/renderer/renderer_services.h"
+#include "3d/script/shaders/shader_wrappers.h"
 #include "3d/script/values/transform_value.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
@@ -95,6 +96,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
   // A world cleared has services of its own; wrappers of the old one are dead.
   if (!scriptWorld_ || scriptWorld_->services() != world->services()) {
     if (scriptWorld_) scriptWorld_->end();
+    InstallShaderWrappers();
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
     scriptWorld_->setRenewal(
         [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });

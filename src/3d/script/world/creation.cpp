@@ -2,6 +2,9 @@
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/stylised/inker_shader.h"
+#include "3d/render/shaders/stylised/painter_shader.h"
+#include "3d/render/shaders/stylised/print_shaders.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
@@ -33,7 +36,25 @@ constexpr ResourceKind kResourceKinds[] = {
 // Facings of a primitive, by the constants front, back and both.
 constexpr int32_t kFacingConstants[] = {93, 94, 95};
 
-constexpr std::string_view kStandardShaderKind = "standard";
+// The kinds of shader that scripts make. A kind other than the standard one draws after a standard shader that
+// draws nothing itself, so that the one shader scripts hold has a material and texture layers for every kind.
+struct ShaderKind {
+  std::string_view name;
+  Ref<QLXShader> (*make)();
+};
+
+template <class Shader>
+Ref<QLXShader> makeShader() {
+  return Ref<QLXShader>(makeRef<Shader>().get());
+}
+
+constexpr ShaderKind kShaderKinds[] = {
+    {"standard", nullptr},
+    {"painter", &makeShader<CQLXShaderPainter>},
+    {"inker", &makeShader<CQLXShaderInker>},
+    {"engraver", &makeShader<CQLXShaderEngraver>},
+    {"newsPrint", &makeShader<CQLXShaderNewsprint>},
+};
 
 constexpr QLXLightType kLightTypes[] = {QLXLightType::Ambient, QLXLightType::Directional, QLXLightType::Point,
                                         QLXLightType::Spot};
@@ -70,8 +91,11 @@ ZunResult CZun3dWorld::newModelResource(std::string_view name, Symbol kind, Symb
 ZunResult CZun3dWorld::newShader(std::string_view name, Symbol kind, Ref<QLXMarker>& out) {
   out = nullptr;
   if (!sceneGraph()) return kErr3dGone;
-  // Only the standard shader draws here; the kinds that others draw are not made.
-  if (kind != sym_NameStoreFind(kStandardShaderKind)) return kErr3dNotFound;
+  const ShaderKind* found = nullptr;
+  for (const ShaderKind& row : kShaderKinds) {
+    if (sym_NameStoreFind(row.name) == kind) found = &row;
+  }
+  if (!found) return kErr3dNotFound;
   if (name.empty()) return kErrBadParam;
   Ref<QLXPalette> shaders;
   if (const ZunResult result = palette(Family3d::Shaders, shaders); failed(result)) return result;
@@ -84,6 +108,15 @@ ZunResult CZun3dWorld::newShader(std::string_view name, Symbol kind, Ref<QLXMark
   const auto shader = makeRef<CQLXShaderLitTexture>();
   const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(static_cast<QLXShader*>(shader.get()));
   if (const ZunResult result = MapEngineResult(marker->SetSceneGraph(sceneGraph())); failed(result)) return result;
+  if (found->make) {
+    const Ref<QLXShader> drawing = found->make();
+    if (const ZunResult result = MapEngineResult(drawing->SetSceneGraph(sceneGraph())); failed(result)) {
+      marker->SetSceneGraph(nullptr);
+      return result;
+    }
+    shader->SetNextShader(drawing.get());
+    shader->SetOwnPass(false);
+  }
   // A material of the shader's name is used as it is.
   Ref<QLXPalette> materials;
   if (const ZunResult result = palette(Family3d::Materials, materials); failed(result)) return result;

@@ -1,0 +1,91 @@
+// What every shader's script value shares: its name, type and next shader, the chain along which the names it does
+// not answer travel, what it answers once its shader is gone, and its string form.
+#pragma once
+
+#include <string_view>
+
+#include "3d/base/shader.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/world_object.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+
+struct ColorRecord;
+struct QLXVector3;
+
+// What one kind of shader wrapper is: its row of the name tables, the constant its #type gives and the word its
+// string form begins with.
+struct ShaderStyle {
+  Kind3d kind;
+  int32_t typeConstant;
+  std::string_view word;
+};
+
+class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
+ public:
+  ShaderWrapper(CZun3dWorld& world, QLXShader& shader, const ShaderStyle& style);
+
+  void detach() override;
+  bool alive() const override { return shader_ != nullptr; }
+  ZunResult value(ScriptValue& out) override;
+  QLXMarker* object() const override { return shader_.get(); }
+
+  ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
+  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
+  ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
+    return alive() ? kErrAccessNotSupported : kErr3dGone;
+  }
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
+  ZunResult StringRep(ScriptValue& text) override;
+  ZunResult GetIlk(Symbol& ilk) override;
+  ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
+
+  // The type scripts see: the kind's own.
+  virtual Symbol type();
+
+ protected:
+  // What the own handlers answer for a name they leave to the material or the next shader.
+  static constexpr ZunResult kPassOn = 1;
+  static constexpr int32_t kCommonProperties = 3;
+
+  virtual ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) = 0;
+  virtual ZunResult setOwn(int32_t index, Symbol property, ValueSpan indexes, const ScriptValue& value) = 0;
+  // Names a live wrapper's dbgPropList adds after its kind's.
+  virtual ZunResult appendDebugNames(ScriptValue&) { return kOk; }
+
+  // The next shader's script value object, or null at the end of the chain.
+  ZunResult nextValue(Ref<IZunMmXValue>& out);
+  ZunResult nextShader(Ref<QLXShader>& out);
+  std::string name();
+
+  ScriptValue colorValue(const ColorRecord& color);
+  ZunResult valueColor(const ScriptValue& value, ColorRecord& color);
+
+  CZun3dWorld* world_;
+  Ref<QLXShader> shader_;
+  ShaderStyle style_;
+  ScriptValue cached_;
+};
+
+// An engine colour of floats from 0 to 1 as scripts see it, and back; an index colour is looked up first.
+ColorRecord EngineColor(float red, float green, float blue);
+std::array<float, 3> ScriptColor(IZunCallback& callback, const ColorRecord& color);
+
+// Percentages of scripts and fractions of the engine.
+double PercentOf(float fraction);
+float FractionOf(double percent);
+
+// A value's low 8 bits as a flag, so 256 counts as 0 and -1 as 1.
+ZunResult FlagOf(IZunMmUtils& utils, const ScriptValue& value, bool& flag);
+
+// The wrapper classes of shaders and materials.
+ZunResult MakeStandardShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
+ZunResult MakeStylisedShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
+ZunResult MakeMaterialWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
+
+}  // namespace ruvi

@@ -1,0 +1,253 @@
+// The standard shader's script value: its material's colours, blend and shininess, its drawing switches, and the
+// names it leaves to its material or passes on along its chain, whose first other kind also gives its type.
+#include "3d/base/material.h"
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/support/results.h"
+#include "graphics/color/color_record.h"
+
+namespace ruvi {
+namespace {
+
+constexpr ShaderStyle kStandardStyle = {Kind3d::Shader, 89, "shader"};
+
+enum Property : int32_t {
+  kBlend = 24,
+  kTransparent,
+  kFlat,
+  kRenderStyle,
+  kShininess,
+  kEmissive,
+  kAmbient,
+  kDiffuse,
+  kSpecular,
+  kUseDiffuseWithTexture,
+  kMultiTexturing,
+  kAlphaSort,
+};
+
+// The material's colours, by property.
+struct ColorRow {
+  Property property;
+  QLXRESULT (QLXMaterialResource::*get)(QLXVector3*);
+  QLXRESULT (QLXMaterialResource::*set)(float, float, float);
+};
+constexpr ColorRow kColors[] = {
+    {kEmissive, &QLXMaterialResource::GetEmission, &QLXMaterialResource::SetEmission},
+    {kAmbient, &QLXMaterialResource::GetAmbient, &QLXMaterialResource::SetAmbient},
+    {kDiffuse, &QLXMaterialResource::GetDiffuse, &QLXMaterialResource::SetDiffuse},
+    {kSpecular, &QLXMaterialResource::GetSpecular, &QLXMaterialResource::SetSpecular},
+};
+
+// The drawing switches kept in the flags word.
+struct FlagRow {
+  Property property;
+  uint32_t mask;
+};
+constexpr FlagRow kFlags[] = {
+    {kFlat, lit_flag::kFlat},
+    {kUseDiffuseWithTexture, lit_flag::kDiffuseWithTexture},
+};
+
+constexpr int32_t kPoint = 0, kWire = 1, kFill = 2;
+constexpr std::string_view kRenderStyles[] = {"point", "wire", "fill"};
+
+class CZun3dShaderLitTexture final : public ShaderWrapper {
+ public:
+  CZun3dShaderLitTexture(CZun3dWorld& world, QLXShaderLitTexture& shader)
+      : ShaderWrapper(world, shader, kStandardStyle), lit_(&shader) {}
+
+  void detach() override {
+    lit_.reset();
+    ShaderWrapper::detach();
+  }
+
+  // The first shader along the chain that is of another kind, or has no next shader, says what the chain is.
+  Symbol type() override {
+    Ref<IZunMmXValue> next;
+    if (failed(nextValue(next)) || !next) return ShaderWrapper::type();
+    Symbol ilk{};
+    if (const auto wrapper = query<World3dWrapper>(*next)) {
+      if (auto* shader = dynamic_cast<ShaderWrapper*>(wrapper.get())) return shader->type();
+    }
+    return next->GetIlk(ilk), ilk;
+  }
+
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (!alive()) return kErr3dGone;
+    // A void answer would stand for this shader itself in the rest of the chain.
+    if (const ZunResult result = GetProp(self, property, indexes, out); failed(result)) return result;
+    return out.isVoid() ? kErrNoSuchProperty : kOk;
+  }
+
+ protected:
+  ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    for (const ColorRow& row : kColors) {
+      if (row.property != index) continue;
+      QLXVector3 color;
+      if (const ZunResult result = gatedMaterial([&](QLXMaterialResource& m) { return (m.*row.get)(&color); });
+          failed(result)) {
+        return result;
+      }
+      out = colorValue(EngineColor(color.x, color.y, color.z));
+      return out.isVoid() ? kErrTypeMismatch : kOk;
+    }
+    for (const FlagRow& row : kFlags) {
+      if (row.property == index) return out = (lit_->GetFlags() & row.mask) ? 1 : 0, kOk;
+    }
+    switch (index) {
+      case kBlend:
+      case kShininess: {
+        float fraction = 0;
+        const ZunResult result = gatedMaterial([&](QLXMaterialResource& m) {
+          return index == kBlend ? m.GetOpacity(&fraction) : m.GetShininess(&fraction);
+        });
+        if (failed(result)) return result;
+        out = PercentOf(fraction);
+        return kOk;
+      }
+      case kTransparent: {
+        bool transparent = false;
+        const ZunResult result = gatedMaterial([&](QLXMaterialResource& m) { return m.GetTransparent(&transparent); });
+        if (failed(result)) return result;
+        return out = transparent ? 1 : 0, kOk;
+      }
+      case kRenderStyle: {
+        const uint32_t flags = lit_->GetFlags();
+        const int32_t style = (flags & lit_flag::kPoints) ? kPoint : (flags & lit_flag::kWire) ? kWire : kFill;
+        out = symbolValue(kRenderStyles[style]);
+        return kOk;
+      }
+      case kMultiTexturing: return out = lit_->GetMultiTexturing() ? 1 : 0, kOk;
+      case kAlphaSort: return out = lit_->GetAlphaSort() ? 1 : 0, kOk;
+      default:
+        return passOn(property, [&](IZunMmXValue& material) {
+          return material.GetProp(ScriptValue::makeVoid(), property, indexes, out);
+        });
+    }
+  }
+
+  ZunResult setOwn(int32_t index, Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    for (const ColorRow& row : kColors) {
+      if (row.property != index) continue;
+      ColorRecord color;
+      if (const ZunResult result = valueColor(value, color); failed(result)) return result;
+      const auto floats = ScriptColor(callback(), color);
+      return material([&](QLXMaterialResource& m) { return (m.*row.set)(floats[0], floats[1], floats[2]); });
+    }
+    for (const FlagRow& row : kFlags) {
+      if (row.property != index) continue;
+      bool on = false;
+      if (const ZunResult result = FlagOf(utils(), value, on); failed(result)) return result;
+      const uint32_t flags = lit_->GetFlags();
+      lit_->SetFlags(on ? flags | row.mask : flags & ~row.mask);
+      return kOk;
+    }
+    switch (index) {
+      case kBlend:
+      case kShininess: {
+        double percent = 0;
+        if (failed(utils().ValueToFloat(value, percent))) return kErrTypeMismatch;
+        // The engine keeps its value for one outside 0 to 100, and scripts hear nothing of it.
+        const float fraction = FractionOf(percent);
+        material([&](QLXMaterialResource& m) {
+          return index == kBlend ? m.SetOpacity(fraction) : m.SetShininess(fraction);
+        });
+        return kOk;
+      }
+      case kTransparent: {
+        bool on = false;
+        if (const ZunResult result = FlagOf(utils(), value, on); failed(result)) return result;
+        material([&](QLXMaterialResource& m) { return m.SetTransparent(on); });
+        return kOk;
+      }
+      case kRenderStyle: {
+        Symbol style{};
+        if (const ZunResult result = utils().ValueToSymbol(value, style); failed(result)) return result;
+        int32_t chosen = 0;
+        while (chosen < 3 && symbolFor(kRenderStyles[chosen]) != style) ++chosen;
+        if (chosen == 3) return kErrTypeMismatch;
+        uint32_t flags = lit_->GetFlags() & ~(lit_flag::kPoints | lit_flag::kWire);
+        if (chosen == kPoint) flags |= lit_flag::kPoints;
+        if (chosen == kWire) flags |= lit_flag::kWire;
+        lit_->SetFlags(flags);
+        return kOk;
+      }
+      case kMultiTexturing: {
+        int64_t number = 0;
+        if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
+        lit_->SetMultiTexturing(static_cast<uint8_t>(number) != 0);
+        return kOk;
+      }
+      case kAlphaSort: {
+        bool on = false;
+        if (const ZunResult result = FlagOf(utils(), value, on); failed(result)) return result;
+        lit_->SetAlphaSort(on);
+        return kOk;
+      }
+      default:
+        return passOn(property, [&](IZunMmXValue& material) { return material.SetProp(property, indexes, value); });
+    }
+  }
+
+ private:
+  // The material that the shader's material id names, in the world's material palette.
+  ZunResult lookUpMaterial(Ref<QLXMaterialResource>& out) {
+    QLXSceneGraph* graph = nullptr;
+    Ref<QLXPalette> materials;
+    if (const ZunResult result = MapEngineResult(lit_->GetSceneGraph(&graph)); failed(result)) return result;
+    if (!graph) return kErr3dGone;
+    if (const ZunResult result = MapEngineResult(graph->GetPalette(QLXPaletteType::Materials, &materials));
+        failed(result)) {
+      return result;
+    }
+    const QLXRESULT found = materials->GetResourcePtr(lit_->GetMaterialId(), &out);
+    if (qlxFailed(found)) return MapEngineResult(found);
+    return out ? kOk : kErr3dNotFound;
+  }
+
+  template <class Operation>
+  ZunResult material(Operation operation) {
+    Ref<QLXMaterialResource> found;
+    if (const ZunResult result = lookUpMaterial(found); failed(result)) return result;
+    return MapEngineResult(operation(*found));
+  }
+
+  // The material's values read as gone while the shader does not use its material.
+  template <class Operation>
+  ZunResult gatedMaterial(Operation operation) {
+    if (!(lit_->GetFlags() & lit_flag::kLighting)) return kErr3dGone;
+    return material(operation);
+  }
+
+  // A name of the material goes to the material's script value; kPassOn sends any other along the chain.
+  template <class Operation>
+  ZunResult passOn(Symbol property, Operation operation) {
+    if (LookupPropertyIndex(Kind3d::Material, property) == kNoSuchName) return kPassOn;
+    if (!(lit_->GetFlags() & lit_flag::kLighting)) return kErr3dGone;
+    Ref<QLXMaterialResource> found;
+    if (const ZunResult result = lookUpMaterial(found); failed(result)) return result;
+    ScriptValue value;
+    if (const ZunResult result = world_->valueOf(Family3d::Materials, found.get(), value); failed(result)) {
+      return result;
+    }
+    Ref<IZunMmXValue> object;
+    if (const ZunResult result = unwrap(value, object); failed(result)) return result;
+    return operation(*object);
+  }
+
+  Ref<QLXShaderLitTexture> lit_;
+};
+
+}  // namespace
+
+ZunResult MakeStandardShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out) {
+  const auto lit = qlxQuery<QLXShaderLitTexture>(&shader);
+  if (!lit) return kErrNoInterface;
+  out = makeRef<CZun3dShaderLitTexture>(world, *lit);
+  return kOk;
+}
+
+}  // namespace ruvi

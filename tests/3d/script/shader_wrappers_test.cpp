@@ -1,0 +1,115 @@
+// Shaders and materials as scripts see them: the standard shader's material and drawing switches, the stylised
+// shaders behind it and their ranges, names passed along the chain, and what a shader answers once it is gone.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+TEST(ShaderWrappers, StandardShaderReadsItsMaterialAndSwitches) {
+  expectAuthored({
+      // A new shader's material is made white; its ambient colour, 0.25, truncates to 63.
+      {"m = new(#quellarin3d);s = m.newShader(\"gold\", #standard);put [s.renderStyle, s.flat, s.transparent, "
+       "s.blend, s.shininess, s.emissive, s.ambient, s.diffuse, s.specular, s.alphaSort, s.multiTexturing, "
+       "s.useDiffuseWithTexture];put [s.type, s.nextShader, s.name]",
+       "[#fill, 0, 1, 100.0000, 30.0000, rgb(0, 0, 0), rgb(63, 63, 63), rgb(255, 255, 255), rgb(255, 255, 255), 0, 1, "
+       "0] | [#standard, 0, \"gold\"]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.blend = 50;s.blend = 150;s.blend = -1;put s.blend;"
+       "s.shininess = 12.5;put s.shininess;s.blend = #high",
+       "50.0000 | 12.5000 | error 19"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.renderStyle = #wire;put s.renderStyle;"
+       "s.renderStyle = #point;put s.renderStyle;s.renderStyle = #fill;put s.renderStyle;s.renderStyle = #dots",
+       "#wire | #point | #fill | error 19"},
+      // Flags count by their low 8 bits.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.flat = 256;put s.flat;s.flat = -1;put s.flat;"
+       "s.alphaSort = 257;s.useDiffuseWithTexture = 1;s.multiTexturing = 512;s.transparent = 0;"
+       "put [s.alphaSort, s.useDiffuseWithTexture, s.multiTexturing, s.transparent]",
+       "0 | 1 | [1, 1, 0, 0]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.diffuse = rgb(255, 0, 0);s.emissive = rgb(1, 2, 3);"
+       "put [s.diffuse, s.emissive, s.emission]",
+       "[rgb(255, 0, 0), rgb(1, 2, 3), rgb(1, 2, 3)]"},
+      // The material of the shader's name is shared, and left as it was.
+      {"m = new(#quellarin3d);a = m.newShader(\"red\", #standard);a.diffuse = rgb(200, 0, 0);m.deleteShader(\"red\");"
+       "b = m.newShader(\"red\", #standard);put b.diffuse",
+       "rgb(200, 0, 0)"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.elasticity;put s.lightInclusionList",
+       "0.5000 | error 55"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.name = \"t\"", "error 108"},
+  });
+}
+
+TEST(ShaderWrappers, OtherKindsDrawBehindAStandardShader) {
+  expectAuthored({
+      {"m = new(#quellarin3d);s = m.newShader(\"p\", #painter);put [s, s.type, ilk(s)];n = s.nextShader;"
+       "put [ilk(n), n.type, n.nextShader];put [n.colorSteps, n.style, n.shadowPercentage, n.highlightPercentage, "
+       "n.shadowStrength, n.highlightStrength]",
+       "[shader(\"p\"), #painter, #shader] | [#painter, #painter, 0] | [2, #gradient, 50, 50, 1.0000, 1.0000]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"i\", #inker);n = s.nextShader;put [n.silhouettes, n.creases, "
+       "n.boundary, n.useLineOffset, n.lineOffset, n.lineColor, s.type]",
+       "[1, 1, 1, 0, -2.0000, rgb(0, 0, 0), #inker]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"e\", #engraver);n = s.nextShader;put [n.brightness, n.density, "
+       "n.rotation, s.type]",
+       "[0.0000, 40.0000, 0.0000, #engraver]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"d\", #newsPrint);n = s.nextShader;put [n.brightness, n.density, "
+       "s.type, ilk(n)]",
+       "[0.0000, 45.0000, #newsprint, #newsprint]"},
+      // The stylised shader's names reach it through the standard shader in front of it.
+      {"m = new(#quellarin3d);s = m.newShader(\"p\", #painter);s.colorSteps = 8;put [s.colorSteps, "
+       "s.nextShader.colorSteps]",
+       "[8, 8]"},
+      {"m = new(#quellarin3d);put m.newShader(\"x\", #teapot)", "error 12"},
+  });
+}
+
+TEST(ShaderWrappers, StylisedShadersKeepTheirRanges) {
+  expectAuthored({
+      {"m = new(#quellarin3d);n = m.newShader(\"p\", #painter).nextShader;n.colorSteps = 5;put n.colorSteps;"
+       "n.colorSteps = -1;put n.colorSteps;n.colorSteps = 1",
+       "4 | 16 | error 61"},
+      {"m = new(#quellarin3d);n = m.newShader(\"p\", #painter).nextShader;n.shadowPercentage = 70;"
+       "put n.highlightPercentage;n.shadowPercentage = -1",
+       "30 | error 61"},
+      {"m = new(#quellarin3d);n = m.newShader(\"p\", #painter).nextShader;n.style = #toon;put n.style;n.style = 1",
+       "#toon | error 19"},
+      {"m = new(#quellarin3d);n = m.newShader(\"p\", #painter).nextShader;n.style = #flat", "error 19"},
+      {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;n.silhouettes = 256;n.creases = -1;"
+       "n.lineColor = rgb(10, 20, 30);put [n.silhouettes, n.creases, n.lineColor];n.lineOffset = 101",
+       "[0, 1, rgb(10, 20, 30)] | error 61"},
+      // Inker names that travel on, with nothing behind the inker to answer them.
+      {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;put n.lineSize", "error 55"},
+      // The rotation is kept as a sine, so one beyond a right angle reads back mirrored.
+      {"m = new(#quellarin3d);n = m.newShader(\"e\", #engraver).nextShader;n.rotation = 120;"
+       "put abs(n.rotation - 60) < 0.001;n.rotation = -45;put n.rotation;n.brightness = 100.5",
+       "1 | -45.0000 | error 61"},
+      {"m = new(#quellarin3d);n = m.newShader(\"d\", #newsPrint).nextShader;n.density = 101", "error 61"},
+  });
+}
+
+TEST(ShaderWrappers, ChainsAndGoneShaders) {
+  expectAuthored({
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newShader(\"t\", #standard);"
+       "s.nextShader = t;put s.nextShader;s.nextShader = m.newModel(\"b\");put s.nextShader;s.nextShader = \"x\";"
+       "put s.nextShader;s.nextShader = t;s.nextShader = VOID;put s.nextShader;s.nextShader = 3",
+       "shader(\"t\") | 0 | 0 | 0 | error 19"},
+      // A chain that would come back to its start is refused.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newShader(\"t\", #standard);s.nextShader = t;"
+       "t.nextShader = s",
+       "error 121"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newShader(\"t\", #inker);s.nextShader = t;"
+       "put [s.type, s.silhouettes]",
+       "[#inker, 1]"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);m.deleteShader(\"s\");put s;put voidP(s);"
+       "put s = VOID;put s.diffuse",
+       "VOID | 1 | 1 | error 116"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put ilk(s, #shader);put ilk(s, #standard);"
+       "put s.dbgPropList().count",
+       "1 | 0 | 44"},
+      {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;put n.dbgPropList();n.setNextShader(VOID)",
+       "[#name, #type, #nextShader, #antialias, #silhouettes, #boundary, #creases, #useLineOffset, #lineOffset, "
+       "#lineSize, #lineColor, #lineAlpha] | error 5"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
