@@ -56,7 +56,7 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
 TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
   expectAuthored({
       {"m = new(#quellarin3d);r = m.newModelResource(\"ball\", #sphere);put r;put m.modelResource(\"ball\") = r",
-       "modelResource(\"ball\") | 1"},
+       "sphere(\"ball\") | 1"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\", #teapot)", "error 121"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\", #box, #left)", "error 121"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\")", "error 25"},

@@ -9,29 +9,12 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/common/modifier_manager.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 
 namespace ruvi {
 namespace {
-
-// The kinds of model resource that scripts make, by the name of their kind.
-struct ResourceKind {
-  std::string_view name;
-  Ref<QLXMarker> (*make)();
-};
-
-template <class Generator>
-Ref<QLXMarker> makeGenerator() {
-  return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<Generator>().get()));
-}
-
-constexpr ResourceKind kResourceKinds[] = {
-    {"sphere", &makeGenerator<CQLXSphereGenerator>},
-    {"box", &makeGenerator<CQLXBoxGenerator>},
-    {"cylinder", &makeGenerator<CQLXCylinderGenerator>},
-    {"plane", &makeGenerator<CQLXPlaneGenerator>},
-};
 
 // Facings of a primitive, by the constants front, back and both.
 constexpr int32_t kFacingConstants[] = {93, 94, 95};
@@ -64,12 +47,15 @@ constexpr QLXLightType kLightTypes[] = {QLXLightType::Ambient, QLXLightType::Dir
 ZunResult CZun3dWorld::newModelResource(std::string_view name, Symbol kind, Symbol facing, Ref<QLXMarker>& out) {
   out = nullptr;
   if (!sceneGraph()) return kErr3dGone;
-  const ResourceKind* found = nullptr;
-  for (const ResourceKind& row : kResourceKinds) {
-    if (sym_NameStoreFind(row.name) == kind) found = &row;
+  const EngineKind* found = nullptr;
+  KindCategory category = KindCategory::None;
+  if (const ZunResult result = CZun3dModifierMgr::Get().findKindBySymbol(kind, found, category); failed(result)) {
+    return result;
   }
-  if (!found) return kErr3dNotFound;
-  const Ref<QLXMarker> resource = found->make();
+  // Only the resources whose folder tells how they are made.
+  if (category != KindCategory::Resource || !found->hooks.make) return kErr3dNotFound;
+  const Ref<QLXMarker> resource = found->hooks.make();
+  if (!resource) return kErrOutOfMemory;
   if (const auto primitive = qlxQuery<QLXPrimitive>(resource)) {
     // By symbol: front and back are also earlier constants of another meaning.
     uint8_t code = 0;

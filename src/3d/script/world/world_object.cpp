@@ -18,6 +18,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/resources/resource_wrappers.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "3d/worldfile/manager/load_manager.h"
@@ -111,6 +112,7 @@ CZun3dWorld::CZun3dWorld(IZunCallback& callback, QLXCoreServices& services)
   handle_ = ++lastHandle;
   liveWorlds()[handle_] = this;
   useDetacher();
+  InstallResourceWrappers();
   attach();
 }
 

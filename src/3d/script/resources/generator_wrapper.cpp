@@ -1,0 +1,153 @@
+#include "3d/script/resources/generator_wrapper.h"
+
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/support/results.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int32_t kModifierIndex = 2;
+constexpr int32_t kLastCommonMethod = 5;
+constexpr uint32_t kModelResourcePalette = 2;
+const Symbol kDbgPropList = sym_NameStoreFind("dbgPropList");
+
+}  // namespace
+
+CZun3dGenerator::CZun3dGenerator(CZun3dWorld& world, QLXModifier& object, const GeneratorClass& kind)
+    : ModuleObject(world.callback()), world_(&world), engine_(&object), class_(kind) {}
+
+CZun3dGenerator::~CZun3dGenerator() {
+  if (engine_ && WrapperOf(*engine_) == static_cast<World3dWrapper*>(this)) engine_->SetUserData(nullptr);
+}
+
+void CZun3dGenerator::detach() {
+  world_ = nullptr;
+  engine_ = nullptr;
+  // The value refers to this wrapper: letting it go ends the cycle.
+  cached_ = ScriptValue();
+}
+
+ZunResult CZun3dGenerator::value(ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  if (cached_.isNone()) {
+    if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
+  }
+  out = cached_;
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::getEngineObject(Ref<QLXModifier>& out) {
+  out = engine_;
+  return alive() ? kOk : kErr3dGone;
+}
+
+ZunResult CZun3dGenerator::getName(std::string& out) {
+  out.clear();
+  if (!alive()) return kErr3dGone;
+  Ref<QLXPalette> resources;
+  uint32_t id = 0;
+  QLXSceneGraph* graph = nullptr;
+  if (qlxFailed(engine_->GetSceneGraph(&graph)) || !graph) return kOk;
+  if (qlxFailed(graph->GetPalette(kModelResourcePalette, &resources)) ||
+      qlxFailed(resources->FindByResourcePtr(static_cast<QLXMarker*>(engine_.get()), &id)) ||
+      qlxFailed(resources->GetName(id, &out))) {
+    out.clear();
+  }
+  if (out.size() > kWrapperNameLimit) out.resize(kWrapperNameLimit);
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::getType(Symbol& out) {
+  if (!alive()) return kErr3dGone;
+  out = ConstantSymbol(class_.typeConstant);
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::setModifier(IZun3dGenerator* next) {
+  if (!alive()) return kErr3dGone;
+  Ref<QLXModifier> engine;
+  if (next) {
+    if (const ZunResult result = next->getEngineObject(engine); failed(result)) return result;
+  }
+  engine_->SetNextModifier(engine.get());
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::getNextModifier(ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  if (!alive()) return kErr3dGone;
+  const Ref<QLXModifier> next = engine_->GetNextModifier();
+  if (next && world_) world_->valueOf(Family3d::ModelResources, next.get(), out);
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) {
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (!alive()) return kErr3dGone;
+  if (index < kModifierIndex) return GetGeneratorCommonProp(*this, index, out);
+  if (index == kModifierIndex) return getNextModifier(out);
+  if (index == kNoSuchName) return kErrNoSuchProperty;
+  return getOwn(index, out);
+}
+
+ZunResult CZun3dGenerator::SetProp(Symbol property, ValueSpan, const ScriptValue& value) {
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (!alive()) return kErr3dGone;
+  if (index <= kModifierIndex) return SetGeneratorCommonProp(*this, *this, index, value);
+  if (index == kNoSuchName) return kErrNoSuchProperty;
+  return setOwn(index, value);
+}
+
+ZunResult CZun3dGenerator::CallMethod(ZunMmCallInfo& call) {
+  const int32_t index = LookupMethodIndex(kind(), call.method);
+  if (alive()) {
+    if (call.method != kDbgPropList) return kErrNoSuchMethod;
+    ScriptValue list;
+    if (failed(lists().NewList(list))) return kErrNoSuchMethod;
+    for (const Symbol name : ListPropertyNames(kind(), false)) lists().Append(list, name);
+    call.result = list;
+    return kOk;
+  }
+  if (index <= kLastCommonMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
+  return kErr3dGone;
+}
+
+ZunResult CZun3dGenerator::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
+  const Symbol own = KindSymbol(kind());
+  if (asked.isNone() || asked.isVoid()) return answer = own, kOk;
+  if (asked.isSymbol()) return answer = asked.symbol() == own ? 1 : 0, kOk;
+  if (asked.isObject()) {
+    Ref<IZunMmXValue> other;
+    if (const ZunResult result = unwrap(asked, other); failed(result)) return result;
+    ScriptValue ilk;
+    if (const ZunResult result = other->IsIlk(ScriptValue::makeVoid(), ilk); failed(result)) return result;
+    return answer = ilk.isSymbol() && ilk.symbol() == own ? 1 : 0, kOk;
+  }
+  return answer = 0, kOk;
+}
+
+ZunResult CZun3dGenerator::StringRep(ScriptValue& text) {
+  std::string name;
+  const ZunResult named = getName(name);
+  return NamedStringRep(class_.word, named, name, text);
+}
+
+ZunResult CZun3dGenerator::GetIlk(Symbol& ilk) {
+  if (!alive()) return kErr3dGone;
+  ilk = KindSymbol(kind());
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::toFloat(const ScriptValue& value, float& out) const {
+  double number = 0;
+  if (failed(utils().ValueToFloat(value, number))) return kErrTypeMismatch;
+  out = static_cast<float>(number);
+  return kOk;
+}
+
+ZunResult CZun3dGenerator::toInteger(const ScriptValue& value, int64_t& out) const {
+  return failed(utils().ValueToInteger(value, out)) ? kErrTypeMismatch : kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,220 @@
+#include "3d/script/resources/primitive_wrappers.h"
+
+#include <cmath>
+#include <span>
+
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/generator_wrapper.h"
+
+namespace ruvi {
+namespace {
+
+// How a property's value is checked and how the engine's answer reaches the script.
+enum class Check : uint8_t {
+  Size,          // not below 0; the engine's answer is not passed on
+  PositiveSize,  // above 0; the engine's answer is not passed on
+  Angle,         // degrees from 0 to 360; the engine may refuse the value
+  Count,         // at least the row's minimum; the engine may refuse the value
+  FixedCount,    // at least the row's minimum; the engine's answer is not passed on
+  Switch,        // a flag
+};
+
+template <class Engine>
+struct PrimitiveProperty {
+  int32_t index;
+  Check check;
+  float (Engine::*getFloat)() const = nullptr;
+  QLXRESULT (Engine::*setFloat)(float) = nullptr;
+  uint32_t (Engine::*getCount)() const = nullptr;
+  QLXRESULT (Engine::*setCount)(uint32_t) = nullptr;
+  bool (Engine::*getSwitch)() const = nullptr;
+  QLXRESULT (Engine::*setSwitch)(bool) = nullptr;
+  int64_t minimum = 0;
+};
+
+// A value the engine refuses is out of range; any other refusal is one the script cannot mend.
+ZunResult engineAnswer(QLXRESULT result) {
+  if (!qlxFailed(result)) return kOk;
+  return result == qlx::kOutOfRange ? kErrOutOfRange : kErrReadOnlyProperty;
+}
+
+template <class Engine>
+class CZun3dPrimitive final : public CZun3dGenerator {
+ public:
+  using Table = std::span<const PrimitiveProperty<Engine>>;
+  CZun3dPrimitive(CZun3dWorld& world, Engine& engine, const GeneratorClass& kind, Table table)
+      : CZun3dGenerator(world, engine, kind), shape_(&engine), table_(table) {}
+
+  void detach() override {
+    shape_ = nullptr;
+    CZun3dGenerator::detach();
+  }
+
+ private:
+  const PrimitiveProperty<Engine>* row(int32_t index) const {
+    for (const auto& property : table_) {
+      if (property.index == index) return &property;
+    }
+    return nullptr;
+  }
+
+  ZunResult getOwn(int32_t index, ScriptValue& out) override {
+    const PrimitiveProperty<Engine>* property = row(index);
+    if (!property) return kErrNoSuchProperty;
+    if (property->getFloat) out = static_cast<double>((shape_->*property->getFloat)());
+    if (property->getCount) out = static_cast<int64_t>((shape_->*property->getCount)());
+    if (property->getSwitch) out = (shape_->*property->getSwitch)() ? 1 : 0;
+    return kOk;
+  }
+
+  ZunResult setOwn(int32_t index, const ScriptValue& value) override {
+    const PrimitiveProperty<Engine>* property = row(index);
+    if (!property) return kErrNoSuchProperty;
+    switch (property->check) {
+      case Check::Size:
+      case Check::PositiveSize:
+      case Check::Angle: {
+        float number = 0;
+        if (const ZunResult result = toFloat(value, number); failed(result)) return result;
+        const bool refused = property->check == Check::Size           ? !(number >= 0)
+                             : property->check == Check::PositiveSize ? !(number > 0)
+                                                                      : !(number >= 0 && number <= 360);
+        if (refused) return kErrOutOfRange;
+        const QLXRESULT result = (shape_->*property->setFloat)(number);
+        return property->check == Check::Angle ? engineAnswer(result) : kOk;
+      }
+      case Check::Count:
+      case Check::FixedCount: {
+        int64_t count = 0;
+        if (const ZunResult result = toInteger(value, count); failed(result)) return result;
+        if (count < property->minimum || count > INT64_C(0xffffffff)) return kErrOutOfRange;
+        const QLXRESULT result = (shape_->*property->setCount)(static_cast<uint32_t>(count));
+        return property->check == Check::Count ? engineAnswer(result) : kOk;
+      }
+      case Check::Switch: {
+        int64_t flag = 0;
+        if (const ZunResult result = toInteger(value, flag); failed(result)) return result;
+        const bool on = ScriptFlag(flag);
+        if (on == (shape_->*property->getSwitch)()) return kOk;
+        (shape_->*property->setSwitch)(on);
+        return kOk;
+      }
+    }
+    return kErrNoSuchProperty;
+  }
+
+  Engine* shape_;
+  Table table_;
+};
+
+using Sphere = CQLXSphereGenerator;
+using Box = CQLXBoxGenerator;
+using Cylinder = CQLXCylinderGenerator;
+using Plane = CQLXPlaneGenerator;
+
+constexpr PrimitiveProperty<Sphere> kSphereProperties[] = {
+    {.index = 3, .check = Check::Size, .getFloat = &Sphere::GetRadius, .setFloat = &Sphere::SetRadius},
+    {.index = 4, .check = Check::Angle, .getFloat = &Sphere::GetStartAngle, .setFloat = &Sphere::SetStartAngle},
+    {.index = 5, .check = Check::Angle, .getFloat = &Sphere::GetEndAngle, .setFloat = &Sphere::SetEndAngle},
+    {.index = 6,
+     .check = Check::Count,
+     .getCount = &Sphere::GetResolution,
+     .setCount = &Sphere::SetResolution,
+     .minimum = 0},
+};
+
+constexpr PrimitiveProperty<Box> kBoxProperties[] = {
+    {.index = 3, .check = Check::Switch, .getSwitch = &Box::GetTop, .setSwitch = &Box::SetTop},
+    {.index = 4, .check = Check::Switch, .getSwitch = &Box::GetBottom, .setSwitch = &Box::SetBottom},
+    {.index = 5, .check = Check::Switch, .getSwitch = &Box::GetFront, .setSwitch = &Box::SetFront},
+    {.index = 6, .check = Check::Switch, .getSwitch = &Box::GetBack, .setSwitch = &Box::SetBack},
+    {.index = 7, .check = Check::Switch, .getSwitch = &Box::GetLeft, .setSwitch = &Box::SetLeft},
+    {.index = 8, .check = Check::Switch, .getSwitch = &Box::GetRight, .setSwitch = &Box::SetRight},
+    {.index = 9, .check = Check::Size, .getFloat = &Box::GetHeight, .setFloat = &Box::SetHeight},
+    {.index = 10, .check = Check::Size, .getFloat = &Box::GetWidth, .setFloat = &Box::SetWidth},
+    {.index = 11, .check = Check::Size, .getFloat = &Box::GetLength, .setFloat = &Box::SetLength},
+    {.index = 12,
+     .check = Check::Count,
+     .getCount = &Box::GetHeightVertices,
+     .setCount = &Box::SetHeightVertices,
+     .minimum = 2},
+    {.index = 13,
+     .check = Check::Count,
+     .getCount = &Box::GetLengthVertices,
+     .setCount = &Box::SetLengthVertices,
+     .minimum = 2},
+    {.index = 14,
+     .check = Check::Count,
+     .getCount = &Box::GetWidthVertices,
+     .setCount = &Box::SetWidthVertices,
+     .minimum = 2},
+};
+
+constexpr PrimitiveProperty<Cylinder> kCylinderProperties[] = {
+    {.index = 3, .check = Check::Size, .getFloat = &Cylinder::GetTopRadius, .setFloat = &Cylinder::SetTopRadius},
+    {.index = 4, .check = Check::Size, .getFloat = &Cylinder::GetBottomRadius, .setFloat = &Cylinder::SetBottomRadius},
+    {.index = 5, .check = Check::Size, .getFloat = &Cylinder::GetHeight, .setFloat = &Cylinder::SetHeight},
+    {.index = 6, .check = Check::Angle, .getFloat = &Cylinder::GetStartAngle, .setFloat = &Cylinder::SetStartAngle},
+    {.index = 7, .check = Check::Angle, .getFloat = &Cylinder::GetEndAngle, .setFloat = &Cylinder::SetEndAngle},
+    {.index = 8, .check = Check::Switch, .getSwitch = &Cylinder::GetTopCap, .setSwitch = &Cylinder::SetTopCap},
+    {.index = 9, .check = Check::Switch, .getSwitch = &Cylinder::GetBottomCap, .setSwitch = &Cylinder::SetBottomCap},
+    {.index = 10,
+     .check = Check::Count,
+     .getCount = &Cylinder::GetNumSegments,
+     .setCount = &Cylinder::SetNumSegments,
+     .minimum = 1},
+    {.index = 11,
+     .check = Check::Count,
+     .getCount = &Cylinder::GetResolution,
+     .setCount = &Cylinder::SetResolution,
+     .minimum = 1},
+};
+
+constexpr PrimitiveProperty<Plane> kPlaneProperties[] = {
+    {.index = 3, .check = Check::PositiveSize, .getFloat = &Plane::GetLength, .setFloat = &Plane::SetLength},
+    {.index = 4, .check = Check::PositiveSize, .getFloat = &Plane::GetWidth, .setFloat = &Plane::SetWidth},
+    {.index = 5,
+     .check = Check::FixedCount,
+     .getCount = &Plane::GetLengthVertices,
+     .setCount = &Plane::SetLengthVertices,
+     .minimum = 2},
+    {.index = 6,
+     .check = Check::FixedCount,
+     .getCount = &Plane::GetWidthVertices,
+     .setCount = &Plane::SetWidthVertices,
+     .minimum = 2},
+};
+
+// The constants that #type answers.
+constexpr int32_t kSphereType = 60, kCylinderType = 61, kBoxType = 62, kPlaneType = 63;
+
+template <class Engine, const GeneratorClass& kClass, const auto& kTable>
+struct PrimitiveKind {
+  static Ref<QLXMarker> make() { return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<Engine>().get())); }
+  static bool answers(QLXMarker& object) { return dynamic_cast<Engine*>(&object) != nullptr; }
+  static ZunResult wrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
+    Engine* engine = dynamic_cast<Engine*>(&object);
+    if (!engine) return kErrNotSupported;
+    out = makeRef<CZun3dPrimitive<Engine>>(world, *engine, kClass, std::span(kTable));
+    return kOk;
+  }
+  static constexpr EngineKindHooks hooks{&make, &answers, &wrapper};
+};
+
+constexpr GeneratorClass kSphereClass{Kind3d::Sphere, kSphereType, "sphere"};
+constexpr GeneratorClass kBoxClass{Kind3d::Box, kBoxType, "box"};
+constexpr GeneratorClass kCylinderClass{Kind3d::Cylinder, kCylinderType, "cylinder"};
+constexpr GeneratorClass kPlaneClass{Kind3d::Plane, kPlaneType, "plane"};
+
+}  // namespace
+
+void RegisterPrimitiveKinds() {
+  CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
+  manager.registerKind("sphere", PrimitiveKind<Sphere, kSphereClass, kSphereProperties>::hooks);
+  manager.registerKind("box", PrimitiveKind<Box, kBoxClass, kBoxProperties>::hooks);
+  manager.registerKind("cylinder", PrimitiveKind<Cylinder, kCylinderClass, kCylinderProperties>::hooks);
+  manager.registerKind("plane", PrimitiveKind<Plane, kPlaneClass, kPlaneProperties>::hooks);
+}
+
+}  // namespace ruvi
