@@ -83,6 +83,9 @@ class FactoryChain final : public QLXEngineFactory {
   QLXRESULT MakeParticleShader(QLXSceneGraph* graph, Ref<QLXMarker>* out) override {
     return first(out, [&](QLXEngineFactory& f) { return f.MakeParticleShader(graph, out); });
   }
+  QLXRESULT MakeSkeletonModifier(QLXSceneGraph* graph, bool keyFrame, Ref<QLXModifier>* out) override {
+    return first(out, [&](QLXEngineFactory& f) { return f.MakeSkeletonModifier(graph, keyFrame, out); });
+  }
   QLXRESULT MakeModelGroup(Ref<QLXModelGroup>* out) override {
     return first(out, [&](QLXEngineFactory& f) { return f.MakeModelGroup(out); });
   }
@@ -164,6 +167,7 @@ QLXRESULT QLXEngineFactory::MakeDefaultTexture(QLXSceneGraph*, Ref<QLXUnknown>* 
 QLXRESULT QLXEngineFactory::MakeDefaultMotion(QLXSceneGraph*, Ref<QLXMarker>* out) { return decline(out); }
 QLXRESULT QLXEngineFactory::MakeDefaultMixer(QLXSceneGraph*, Ref<QLXMarker>* out) { return decline(out); }
 QLXRESULT QLXEngineFactory::MakeParticleShader(QLXSceneGraph*, Ref<QLXMarker>* out) { return decline(out); }
+QLXRESULT QLXEngineFactory::MakeSkeletonModifier(QLXSceneGraph*, bool, Ref<QLXModifier>* out) { return decline(out); }
 QLXRESULT QLXEngineFactory::MakeModelGroup(Ref<QLXModelGroup>* out) { return decline(out); }
 void QLXEngineFactory::DetachWrapper(QLXNode*) {}
 bool QLXEngineFactory::GetSkeletonBounds(QLXModifier*, float*, QLXVector3*) { return false; }

@@ -45,6 +45,9 @@ class QLXEngineFactory {
   virtual QLXRESULT MakeDefaultMotion(QLXSceneGraph* graph, Ref<QLXMarker>* out);
   virtual QLXRESULT MakeDefaultMixer(QLXSceneGraph* graph, Ref<QLXMarker>* out);
   virtual QLXRESULT MakeParticleShader(QLXSceneGraph* graph, Ref<QLXMarker>* out);
+  // A skeleton modifier attached to `graph`: a key-frame player, which moves only the model node, or a bones
+  // player, which skins the model's meshes.
+  virtual QLXRESULT MakeSkeletonModifier(QLXSceneGraph* graph, bool keyFrame, Ref<QLXModifier>* out);
 
   // The model group every node keeps for the collision step.
   virtual QLXRESULT MakeModelGroup(Ref<QLXModelGroup>* out);

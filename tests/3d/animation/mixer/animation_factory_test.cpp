@@ -4,6 +4,7 @@
 #include "3d/animation/factory/animation_factory.h"
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/animation/motion/motion.h"
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 
@@ -28,6 +29,31 @@ TEST(AnimationFactory, GivesWorldsTheirDefaultMotionAndMixer) {
   ASSERT_TRUE(mixer);
   EXPECT_EQ(mixer->GetType(), QLXMixerConstruct::kNothing);
   qlxRemoveEngineFactory(&qlxAnimationFactory());
+}
+
+TEST(AnimationFactory, MakesSkeletonModifiersAndGivesTheBoundsOfABonesPlayer) {
+  QLXScopedEngineFactory added(&qlxAnimationFactory());
+  Ref<QLXModifier> made;
+  ASSERT_EQ(qlxEngineFactory().MakeSkeletonModifier(nullptr, true, &made), qlx::kOk);
+  auto* keyFrame = dynamic_cast<CQLXSkeletonModifier*>(made.get());
+  ASSERT_TRUE(keyFrame);
+  EXPECT_TRUE(keyFrame->IsKeyFramePlayer());
+  EXPECT_EQ(keyFrame->GetBoneCount(), 1u);
+  float radius = -1;
+  QLXVector3 displacement;
+  EXPECT_FALSE(qlxEngineFactory().GetSkeletonBounds(keyFrame, &radius, &displacement));
+
+  ASSERT_EQ(qlxEngineFactory().MakeSkeletonModifier(nullptr, false, &made), qlx::kOk);
+  auto* bones = dynamic_cast<CQLXSkeletonModifier*>(made.get());
+  ASSERT_TRUE(bones && !bones->IsKeyFramePlayer());
+  EXPECT_FALSE(qlxEngineFactory().GetSkeletonBounds(bones, &radius, &displacement));  // no bones yet
+  QLXBoneInfo root;
+  root.name = "Root";
+  root.displacement = {0, 2, 0};
+  ASSERT_EQ(bones->description().SetBoneInfo(0, root), qlx::kOk);
+  EXPECT_TRUE(qlxEngineFactory().GetSkeletonBounds(bones, &radius, &displacement));
+  EXPECT_EQ(displacement.y, 2);
+  EXPECT_GE(radius, 0);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The skeleton modifier is the animation's link in a model's modifier chain. It owns the model's skeleton (a
+// bones manager with its character and skin), describes it to the world file, and at each draw skins the model's
+// meshes in place: in the motion pose once a motion has posed the skeleton, back in the reference pose otherwise.
+//
+// One class serves two players, fixed by the first choice a client makes: a bones player animates every bone of
+// a skinned model; a key-frame player animates only the model node, through a skeleton of one bone named "key".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "3d/animation/skeleton/pragma.h"
+#include "3d/animation/skeleton/skeleton_description.h"
+#include "3d/scene/modifiers/modifier.h"
+
+namespace ruvi {
+
+class QLXBonesManagerImpl;
+class QLXBonesManagerInterface;
+class QLXCharacter;
+class QLXMeshGroup;
+class QLXScheduler;
+class QLXVertexMapGroup;
+
+class CQLXSkeletonModifier final : public CQLXModifier {
+ public:
+  enum class Mode : uint8_t { kUndecided, kBones, kKeyFrame };
+
+  CQLXSkeletonModifier();
+  ~CQLXSkeletonModifier() override;
+
+  // Fixes the player; kNotSupported, changing nothing, once the other one is fixed.
+  QLXRESULT ChooseMode(Mode mode);
+  Mode mode() const { return mode_; }
+  bool IsKeyFramePlayer() const { return mode_ == Mode::kKeyFrame; }
+
+  // Builds a new skeleton (replacing any earlier one); a key-frame player gets its bone "key".
+  QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
+  // The first input after an attachment makes the present pose the reference pose; the input's meshes are bound
+  // to the skin and the packed weights take their rest positions from them.
+  void SetInput(QLXModelData* data) override;
+  QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
+  QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
+                   QLXLight** lights, QLXViewLink* view) override;
+
+  QLXSkeletonDescription& description() { return description_; }
+  QLXBonesManagerInterface* GetBonesManager();
+  QLXCharacter* GetCharacter() { return character_; }
+  uint32_t GetBoneCount();
+  // kNotFound when no bone has the name; out is written only on success.
+  QLXRESULT GetBoneIndex(const std::string& name, int32_t* out);
+  void CountParam(bool attach) { paramCount_ += attach ? 1 : -1; }
+  int32_t GetParamCount() const { return paramCount_; }
+  // The scheduler's simulation time in seconds, given to this skeleton and to the other manager when given.
+  float GetTime(QLXBonesManagerInterface* other);
+  // Skins the group in the skeleton's reference pose.
+  void ResetMesh(QLXMeshGroup* group);
+  // Skins the input meshes in the skeleton's present pose, as a draw does after a motion has posed it.
+  QLXRESULT SkinPose(QLXBonesManagerInterface* posed);
+  // Generates the input's skin weights and links afresh with the settings.
+  void RegenerateWeights(const QLXVertexMapGroup* map, const QLXWeightSettings& settings);
+  // The largest distance of a vertex from the model's origin with the skeleton straightened.
+  float MeasureExtent();
+
+ private:
+  QLXMeshGroup* inputMeshes();
+  void meshesChanged();
+
+  std::unique_ptr<QLXBonesManagerImpl> bones_;
+  QLXCharacter* character_ = nullptr;
+  QLXSkeletonDescription description_;
+  Ref<QLXScheduler> scheduler_;
+  int32_t paramCount_ = 0;
+  Mode mode_ = Mode::kUndecided;
+  bool referencesStored_ = false;
+  bool meshDeformed_ = false;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,394 @@
+// The skeleton modifier: its skeleton described bone by bone, weights packed and read back through the per-mesh
+// cursor, pragma command lines, and the meshes skinned at a draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "3d/animation/bones/bones_manager.h"
+#include "3d/animation/character/character.h"
+#include "3d/animation/mixer/motion_mixer.h"
+#include "3d/animation/skeleton/pragma.h"
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skin/skin.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/interleaved/mesh_iterators.h"
+#include "3d/scene/models/model_data.h"
+
+namespace ruvi {
+namespace {
+
+constexpr QLXRESULT kMissingBone = QLXRESULT(0x8000000Au);
+
+QLXBoneInfo boneInfo(const char* name, int32_t parent, QLXVector3 displacement = {}) {
+  QLXBoneInfo info;
+  info.name = name;
+  info.parent = parent;
+  info.displacement = displacement;
+  return info;
+}
+
+Ref<CQLXSkeletonModifier> bonesPlayer() {
+  auto modifier = makeRef<CQLXSkeletonModifier>();
+  EXPECT_EQ(modifier->ChooseMode(CQLXSkeletonModifier::Mode::kBones), qlx::kOk);
+  EXPECT_EQ(modifier->SetSceneGraph(nullptr), qlx::kOk);
+  return modifier;
+}
+
+std::unique_ptr<QLXMeshInterleaved> meshOf(const std::vector<QLXVector3>& positions) {
+  auto mesh = std::make_unique<QLXMeshInterleaved>();
+  EXPECT_EQ(mesh->Allocate(vertex::kPositions | vertex::kNormals, uint32_t(positions.size()), 1), qlx::kOk);
+  mesh->SetNumVertices(uint32_t(positions.size()));
+  QLXVertexIter it;
+  mesh->GetVertexIter(it);
+  for (QLXVector3 p : positions) {
+    *it.GetPosition() = p;
+    *it.GetNormal() = {0, 0, 1};
+    it.Next();
+  }
+  return mesh;
+}
+
+QLXVector3 positionOf(QLXMeshGroup& group, uint32_t mesh, uint32_t v) {
+  QLXVector3Iter it;
+  group.GetMesh(mesh)->GetPositionIter(it);
+  return *it.Index(v);
+}
+
+void expectNear(QLXVector3 actual, QLXVector3 expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+  EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+TEST(SkeletonDescription, BonesRoundTripTheirReferencePoseLimitsFlagsAndJoints) {
+  auto modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  QLXBoneInfo hip = boneInfo("Hip", -1, {0, 1, 0});
+  QLXBoneInfo knee = boneInfo("Knee", 0, {2, 0, 0});
+  knee.length = 1.5f;
+  knee.rotation = QLXQuaternion::axisAngle({0, 0, 1}, 0.5f);
+  knee.flags =
+      QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX << 2 | QLXBoneInfo::kNoAutoLink | QLXBoneInfo::kNoJointFitting;
+  knee.minimum[2] = -0.25f;
+  knee.maximum[2] = 1.25f;
+  for (int i = 0; i < 8; ++i) knee.joints[i] = 0.5f + float(i);
+  knee.linkTarget = 0;
+  ASSERT_EQ(skeleton.SetBoneInfo(0, hip), qlx::kOk);
+  ASSERT_EQ(skeleton.SetBoneInfo(1, knee), qlx::kOk);
+  // The pose moves; the description keeps the reference pose.
+  modifier->GetCharacter()->GetBone(1)->pose.displacement = {9, 9, 9};
+
+  QLXBoneInfo out;
+  ASSERT_EQ(skeleton.GetBoneInfo(1, &out), qlx::kOk);
+  EXPECT_EQ(out.name, "Knee");
+  EXPECT_EQ(out.parent, 0);
+  EXPECT_EQ(out.length, 1.5f);
+  expectNear(out.displacement, {2, 0, 0});
+  EXPECT_NEAR(out.rotation.z, knee.rotation.z, 1e-6f);
+  EXPECT_EQ(out.flags, knee.flags);
+  EXPECT_EQ(out.minimum[2], -0.25f);
+  EXPECT_EQ(out.maximum[2], 1.25f);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out.joints[i], knee.joints[i]) << i;
+  EXPECT_EQ(out.linkTarget, 0);
+  ASSERT_EQ(skeleton.GetBoneInfo(0, &out), qlx::kOk);
+  EXPECT_EQ(out.parent, -1);
+  int32_t index = -1;
+  EXPECT_EQ(modifier->GetBoneIndex("Knee", &index), qlx::kOk);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(modifier->GetBoneIndex("Ankle", &index), qlx::kNotFound);
+  EXPECT_EQ(index, 1);
+}
+
+TEST(SkeletonDescription, MissingParentsAndLinksAndSelfParentsAreRefused) {
+  auto modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  ASSERT_EQ(skeleton.SetBoneInfo(0, boneInfo("Root", -1)), qlx::kOk);
+  EXPECT_EQ(skeleton.SetBoneInfo(1, boneInfo("Orphan", 7)), kMissingBone);
+  EXPECT_EQ(skeleton.SetBoneInfo(2, boneInfo("Self", 2)), kMissingBone);
+  QLXBoneInfo link = boneInfo("Link", 0);
+  link.flags |= QLXBoneInfo::kIsLink;
+  link.linkTarget = 9;
+  EXPECT_EQ(skeleton.SetBoneInfo(3, link), kMissingBone);
+  QLXBoneInfo out;
+  EXPECT_EQ(skeleton.GetBoneInfo(5, &out), qlx::kOutOfRange);
+  // Neither bone hangs in the tree, so the walk over the character does not meet them.
+  EXPECT_EQ(modifier->GetCharacter()->GetBone(1)->parent(), nullptr);
+  EXPECT_EQ(modifier->GetCharacter()->GetBone(2)->parent(), nullptr);
+}
+
+TEST(SkeletonDescription, ABoneDescribedTwiceKeepsItsPlaceInTheTree) {
+  auto modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  ASSERT_EQ(skeleton.SetBoneInfo(0, boneInfo("A", -1)), qlx::kOk);
+  ASSERT_EQ(skeleton.SetBoneInfo(1, boneInfo("B", -1)), qlx::kOk);
+  ASSERT_EQ(skeleton.SetBoneInfo(2, boneInfo("C", 0)), qlx::kOk);
+  ASSERT_EQ(skeleton.SetBoneInfo(2, boneInfo("C2", 1)), qlx::kOk);
+  QLXBoneInfo out;
+  ASSERT_EQ(skeleton.GetBoneInfo(2, &out), qlx::kOk);
+  EXPECT_EQ(out.name, "C2");
+  EXPECT_EQ(out.parent, 0);
+}
+
+struct Packed {
+  Ref<CQLXSkeletonModifier> modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  Packed() {
+    skeleton.SetBoneInfo(0, boneInfo("A", -1));
+    skeleton.SetBoneInfo(1, boneInfo("B", 0));
+    EXPECT_EQ(skeleton.AllocateVertexWeights(0, 3, 5), qlx::kOk);
+    const uint32_t bones[] = {0, 1};
+    const float weights[] = {0.75f, 0.25f};
+    EXPECT_EQ(skeleton.SetVertexWeights(0, 0, 1, bones, weights), qlx::kOk);
+    EXPECT_EQ(skeleton.SetVertexWeights(2, 0, 2, bones, weights), qlx::kOk);
+    EXPECT_EQ(skeleton.SetVertexWeights(5, 0, 2, bones, weights), qlx::kOk);
+  }
+};
+
+TEST(PackedWeights, TheCursorWalksForwardRewindsAndLandsOnTheNextHigherVertex) {
+  Packed p;
+  uint32_t bones[2] = {};
+  float weights[2] = {};
+  uint32_t count = 9;
+  EXPECT_EQ(p.skeleton.GetWeightCount(0, &count), qlx::kOk);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(2, 0, 2, bones, weights), qlx::kOk);
+  EXPECT_EQ(bones[1], 1u);
+  EXPECT_EQ(weights[0], 0.75f);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(5, 0, 2, bones, weights), qlx::kOk);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(0, 0, 1, bones, weights), qlx::kOk);
+  EXPECT_EQ(bones[0], 0u);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(3, 0, 2, bones, weights), qlx::kNotFound);
+  EXPECT_EQ(p.skeleton.GetVertexWeightCount(3, 0, &count), qlx::kOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(p.skeleton.GetVertexWeightCount(2, 0, &count), qlx::kOk);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(2, 0, 1, bones, weights), qlx::kWrongState);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(6, 0, 1, bones, weights), qlx::kNotInitialised);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(0, 3, 1, bones, weights), qlx::kOutOfRange);
+
+  const uint32_t replacement[] = {1, 0};
+  const float replaced[] = {0.5f, 0.5f};
+  EXPECT_EQ(p.modifier->description().ReplaceVertexWeights(2, 0, 2, replacement, replaced), qlx::kOk);
+  EXPECT_EQ(p.skeleton.GetVertexWeights(2, 0, 2, bones, weights), qlx::kOk);
+  EXPECT_EQ(bones[0], 1u);
+  EXPECT_EQ(weights[1], 0.5f);
+  EXPECT_EQ(p.skeleton.ReplaceVertexWeights(2, 0, 0, replacement, replaced), qlx::kOutOfRange);
+}
+
+// Counts and indices come from the file: none may write past what was allocated.
+TEST(PackedWeights, WritesOutsideTheAllocationOrOutOfOrderAreRefused) {
+  Packed p;
+  const uint32_t bones[] = {0, 1, 0};
+  const float weights[] = {0.5f, 0.25f, 0.25f};
+  struct Case {
+    uint32_t vertex, mesh, count;
+    QLXRESULT expected;
+  } cases[] = {
+      {1, 0, 1, qlx::kWrongState},  // behind the two already packed... and behind the last
+      {6, 0, 1, qlx::kOutOfRange},  // the vertex room of 3 is used up
+      {0, 1, 1, qlx::kOutOfRange},  // no allocation for mesh 1
+      {0, 0, 0, qlx::kOk},          // nothing to write
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(p.skeleton.SetVertexWeights(c.vertex, c.mesh, c.count, bones, weights), c.expected) << c.vertex;
+  EXPECT_EQ(p.skeleton.AllocateVertexWeights(0, 10, 10), qlx::kWrongState);
+  // A weight total smaller than the weights written stops at the total.
+  ASSERT_EQ(p.skeleton.AllocateVertexWeights(1, 10, 2), qlx::kOk);
+  EXPECT_EQ(p.skeleton.SetVertexWeights(0, 1, 3, bones, weights), qlx::kOutOfRange);
+  const uint32_t wide[] = {0x10000};
+  EXPECT_EQ(p.skeleton.SetVertexWeights(0, 1, 1, wide, weights), qlx::kOutOfRange);
+}
+
+// The weights arrive before the mesh's vertices have been copied in; the rest positions come from the mesh as it
+// is once it is the modifier's input, not from the empty mesh at packing time.
+TEST(SkeletonModifier, PackedVerticesTakeTheirRestFromTheMeshOnceItHasArrived) {
+  auto modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  skeleton.SetBoneInfo(0, boneInfo("Root", -1));
+  ASSERT_EQ(skeleton.AllocateVertexWeights(0, 2, 2), qlx::kOk);
+  const uint32_t bone[] = {0};
+  const float one[] = {1};
+  ASSERT_EQ(skeleton.SetVertexWeights(0, 0, 1, bone, one), qlx::kOk);
+  ASSERT_EQ(skeleton.SetVertexWeights(1, 0, 1, bone, one), qlx::kOk);
+
+  auto group = std::make_unique<QLXMeshGroup>();
+  group->Allocate(1);
+  group->SetMesh(0, meshOf({{1, 2, 3}, {4, 5, 6}}));
+  auto data = makeRef<CQLXModelData>();
+  data->SetMeshGroup(std::move(group), nullptr);  // without a world only the shader lists are not kept
+  modifier->SetInput(data.get());
+  const std::vector<QLXPackVertex>& packed = modifier->GetCharacter()->skin()->packed[0].vertices();
+  expectNear(packed[1].position, {4, 5, 6});
+  expectNear(packed[0].normal, {0, 0, 1});
+}
+
+// Two bones, the second 2 along x; vertex 0 follows the root alone, vertex 1 is shared 1 : 3. The root turns a
+// quarter about z: its matrix is Rz; the second bone's skinning matrix is then Rz too (it turns with its parent).
+// Expected positions are the plain blend w0 M0 p + w1 M1 p.
+TEST(SkeletonModifier, ADrawSkinsThePoseAndTheNextDrawWithoutAMotionRestoresTheRest) {
+  auto modifier = bonesPlayer();
+  QLXSkeletonDescription& skeleton = modifier->description();
+  skeleton.SetBoneInfo(0, boneInfo("Root", -1));
+  skeleton.SetBoneInfo(1, boneInfo("Tip", 0, {2, 0, 0}));
+  ASSERT_EQ(skeleton.AllocateVertexWeights(0, 2, 3), qlx::kOk);
+  const uint32_t rootOnly[] = {0};
+  const float one[] = {1};
+  const uint32_t both[] = {0, 1};
+  const float shared[] = {0.25f, 0.75f};
+  ASSERT_EQ(skeleton.SetVertexWeights(0, 0, 1, rootOnly, one), qlx::kOk);
+  ASSERT_EQ(skeleton.SetVertexWeights(1, 0, 2, both, shared), qlx::kOk);
+  auto group = std::make_unique<QLXMeshGroup>();
+  group->Allocate(1);
+  group->SetMesh(0, meshOf({{1, 0, 0}, {3, 1, 0}}));
+  QLXMeshGroup* meshes = group.get();
+  auto data = makeRef<CQLXModelData>();
+  data->SetMeshGroup(std::move(group), nullptr);  // without a world only the shader lists are not kept
+  modifier->SetInput(data.get());
+
+  // At the reference pose nothing moves.
+  ASSERT_EQ(modifier->SkinPose(nullptr), qlx::kOk);
+  expectNear(positionOf(*meshes, 0, 0), {1, 0, 0});
+  expectNear(positionOf(*meshes, 0, 1), {3, 1, 0});
+
+  const float quarter = float(M_PI / 2);
+  modifier->GetCharacter()->GetBone(0)->pose.rotation = QLXQuaternion::axisAngle({0, 0, 1}, quarter);
+  ASSERT_EQ(modifier->SkinPose(nullptr), qlx::kOk);
+  expectNear(positionOf(*meshes, 0, 0), {0, 1, 0});
+  expectNear(positionOf(*meshes, 0, 1), {-1, 3, 0});
+  EXPECT_EQ(data->GetChangeMask() & 3u, 3u);
+
+  EXPECT_NE(modifier->Render(nullptr, nullptr, nullptr, 0, nullptr, nullptr), qlx::kOk);
+  expectNear(positionOf(*meshes, 0, 1), {3, 1, 0});
+}
+
+TEST(SkeletonModifier, APlayerIsFixedByTheFirstChoiceAndAKeyFramePlayerHasItsKeyBone) {
+  auto keyFrame = makeRef<CQLXSkeletonModifier>();
+  EXPECT_EQ(keyFrame->ChooseMode(CQLXSkeletonModifier::Mode::kKeyFrame), qlx::kOk);
+  EXPECT_EQ(keyFrame->ChooseMode(CQLXSkeletonModifier::Mode::kBones), qlx::kNotSupported);
+  EXPECT_TRUE(keyFrame->IsKeyFramePlayer());
+  ASSERT_EQ(keyFrame->SetSceneGraph(nullptr), qlx::kOk);
+  // A second attachment replaces the skeleton; the key bone is made again, once.
+  ASSERT_EQ(keyFrame->SetSceneGraph(nullptr), qlx::kOk);
+  ASSERT_EQ(keyFrame->GetBoneCount(), 1u);
+  QLXBoneInfo out;
+  ASSERT_EQ(keyFrame->description().GetBoneInfo(0, &out), qlx::kOk);
+  EXPECT_EQ(out.name, "key");
+  EXPECT_EQ(out.parent, -1);
+
+  auto bones = bonesPlayer();
+  EXPECT_EQ(bones->ChooseMode(CQLXSkeletonModifier::Mode::kKeyFrame), qlx::kNotSupported);
+  EXPECT_EQ(bones->GetBoneCount(), 0u);
+  bones->CountParam(true);
+  bones->CountParam(true);
+  bones->CountParam(false);
+  EXPECT_EQ(bones->GetParamCount(), 1);
+}
+
+struct PragmaRig {
+  QLXBonesManagerImpl manager;
+  QLXWeightSettings regenerated;
+  int regenerations = 0;
+  QLXPragmaTarget target;
+  PragmaRig() {
+    QLXCharacter& character = *manager.GetCharacter();
+    QLXBoneNode* hip = character.CreateBone();
+    hip->SetName("hip");
+    character.AppendChild(hip);
+    character.SetBoneAtIndex(0, hip);
+    target.manager = &manager;
+    target.regenerateWeights = [this](const QLXWeightSettings& s) {
+      regenerated = s;
+      ++regenerations;
+    };
+  }
+  bool flag(uint32_t i) {
+    bool value = false;
+    manager.GetBool(i, &value);
+    return value;
+  }
+};
+
+TEST(Pragma, CommandLinesAreRecognisedExactlyAndEverythingElseIsAMotionName) {
+  struct Case {
+    const char* text;
+    bool command;
+    bool ikOn;
+  } cases[] = {
+      {"pragma setbool(15,1)", true, true},
+      {"pragma setbool (15,1)", false, false},
+      {"Pragma setbool(15,1)", false, false},
+      {"pragma setbool", false, false},
+      {"pragma jump(1)", false, false},
+      {"walk", false, false},
+      {"pragma ikchain(hip,foot)", true, true},
+      {"pragma setbool(4000000000,1)", true, false},  // outside the table: ignored
+      {"pragma setbool(-1,1)", true, false},
+  };
+  for (const Case& c : cases) {
+    PragmaRig rig;
+    EXPECT_EQ(qlxRunPragma(c.text, rig.target), c.command) << c.text;
+    EXPECT_EQ(rig.flag(bones::kRunIK), c.ikOn) << c.text;
+  }
+}
+
+TEST(Pragma, PropertiesTakeTheirDefaultsWhereValuesAreMissing) {
+  PragmaRig rig;
+  rig.manager.SetFloat(8, 3);
+  EXPECT_TRUE(qlxRunPragma("pragma setfloat(8)", rig.target));
+  float value = -1;
+  rig.manager.GetFloat(8, &value);
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(qlxRunPragma("pragma setinteger(6,12)", rig.target));
+  int32_t iterations = 0;
+  rig.manager.GetInteger(6, &iterations);
+  EXPECT_EQ(iterations, 12);
+
+  EXPECT_TRUE(qlxRunPragma("pragma enhance()", rig.target));
+  ASSERT_EQ(rig.regenerations, 1);
+  EXPECT_FALSE(rig.regenerated.regenerate);
+  EXPECT_FALSE(rig.regenerated.removeRogue);
+  EXPECT_TRUE(rig.regenerated.smooth);
+  EXPECT_TRUE(rig.regenerated.boneLinks);
+  EXPECT_EQ(rig.regenerated.linksPerBone, 4);
+  EXPECT_EQ(rig.regenerated.falloff, 0.2f);
+  EXPECT_EQ(rig.regenerated.toleranceA, 0.001f);
+  EXPECT_EQ(rig.regenerated.toleranceB, 100.0f);
+  EXPECT_TRUE(qlxRunPragma("pragma enhance(1,0,0,1,2,0.5)", rig.target));
+  EXPECT_TRUE(rig.regenerated.regenerate);
+  EXPECT_FALSE(rig.regenerated.smooth);
+  EXPECT_EQ(rig.regenerated.linksPerBone, 2);
+  EXPECT_EQ(rig.regenerated.falloff, 0.5f);
+  EXPECT_EQ(rig.regenerated.toleranceB, 100.0f);
+}
+
+TEST(Pragma, JointLimitsNeedAllTheirValuesAndABone) {
+  PragmaRig rig;
+  const QLXJointConstraint& limits = rig.manager.GetCharacter()->GetBone(0)->bone().rotationConstraint;
+  EXPECT_TRUE(qlxRunPragma("pragma constraints(0,1,0,1,1,1,0,-1,-2,-3,1,2)", rig.target));
+  EXPECT_FALSE(limits.limited[0]);
+  EXPECT_TRUE(qlxRunPragma("pragma constraints(5,1,0,1,1,1,0,-1,-2,-3,1,2,3)", rig.target));
+  EXPECT_FALSE(limits.limited[0]);
+  EXPECT_TRUE(qlxRunPragma("pragma constraints(0,1,0,1,1,1,0,-1,-2,-3,1,2,3)", rig.target));
+  EXPECT_TRUE(limits.active[0]);
+  EXPECT_FALSE(limits.active[1]);
+  EXPECT_TRUE(limits.limited[1]);
+  EXPECT_FALSE(limits.limited[2]);
+  EXPECT_EQ(limits.minimum[2], -3);
+  EXPECT_EQ(limits.maximum[2], 3);
+}
+
+TEST(Pragma, ALongBoneNameIsCutAndADetachedTargetChangesNothing) {
+  PragmaRig rig;
+  const std::string longName(130, 'h');
+  EXPECT_TRUE(qlxRunPragma("pragma ikchain(" + longName + ",hip)", rig.target));
+  EXPECT_TRUE(rig.flag(bones::kRunIK));
+
+  QLXPragmaTarget detached;
+  EXPECT_TRUE(qlxRunPragma("pragma setbool(15,1)", detached));
+  EXPECT_TRUE(qlxRunPragma("pragma enhance()", detached));
+  EXPECT_FALSE(qlxRunPragma("run", detached));
+}
+
+}  // namespace
+}  // namespace ruvi
