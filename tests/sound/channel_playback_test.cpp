@@ -342,5 +342,30 @@ TEST_F(ChannelPlayback, RemovingOneOwnersCuesKeepsTheOthersInOrder) {
   cue_RemoveContext(&first);
 }
 
+// A sound at half the output's rate is interpolated between its frames, across the buffers it is handed out in as
+// well as inside them: a ramp of steps of 2 plays as a ramp of steps of 1, with no frame held at a buffer's end.
+TEST_F(ChannelPlayback, ASoundAtAnotherRateIsInterpolatedAcrossBuffers) {
+  constexpr int kHalfRate = kRate / 2;
+  const int64_t frames = kHalfRate * 7 / 10;
+  Bytes bytes(static_cast<size_t>(frames * kFrameBytes));
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    const auto left = static_cast<int16_t>(2 * (frame + 1)), right = static_cast<int16_t>(-left);
+    std::memcpy(&bytes[static_cast<size_t>(frame * kFrameBytes)], &left, 2);
+    std::memcpy(&bytes[static_cast<size_t>(frame * kFrameBytes + 2)], &right, 2);
+  }
+  TestSound sound = testSound(1);
+  sound.description.iSize = sound.description.iPlaybackEnd = frames * kFrameBytes;
+  sound.description.iPlaybackEndFrame = sound.description.iNumFrames = frames;
+  sound.description.iFrameRate = kHalfRate;
+  sound.samples = makeRef<MemHandle>(std::move(bytes));
+  queue(sound);
+  ASSERT_TRUE(snd_PlayChannel(0));
+  run(1500);
+  const size_t start = firstSound();
+  const size_t played = static_cast<size_t>(2 * (frames - 1));
+  ASSERT_GE(heard_.size(), start + played);
+  for (size_t at = 1; at < played; ++at) ASSERT_EQ(heard_[start + at] - heard_[start + at - 1], 1) << "frame " << at;
+}
+
 }  // namespace
 }  // namespace ruvi
