@@ -102,6 +102,10 @@ TEST(ShaderWrappers, ChainsAndGoneShaders) {
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);m.deleteShader(\"s\");put s;put voidP(s);"
        "put s = VOID;put s.diffuse",
        "VOID | 1 | 1 | error 116"},
+      // The painter behind a deleted shader is no entry of the world's shaders and lives on.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #painter);n = s.nextShader;m.deleteShader(\"s\");"
+       "put [string(s), s = n];put n.colorSteps",
+       "[\"VOID\", 0] | 2"},
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put ilk(s, #shader);put ilk(s, #standard);"
        "put s.dbgPropList().count",
        "1 | 0 | 44"},

@@ -12,9 +12,7 @@
 namespace ruvi {
 namespace {
 
-constexpr int32_t kName = 0, kType = 1, kNextShader = 2;
 constexpr int32_t kDebugPropList = 6;
-constexpr int32_t kLastCommonMethod = 5;
 
 }  // namespace
 
@@ -33,45 +31,47 @@ float FractionOf(double percent) { return static_cast<float>(percent * static_ca
 ZunResult FlagOf(IZunMmUtils& utils, const ScriptValue& value, bool& flag) {
   int64_t number = 0;
   if (failed(utils.ValueToInteger(value, number))) return kErrTypeMismatch;
-  flag = static_cast<uint8_t>(number) != 0;
+  flag = ScriptFlag(number);
   return kOk;
 }
 
 ShaderWrapper::ShaderWrapper(CZun3dWorld& world, QLXShader& shader, const ShaderStyle& style)
-    : ModuleObject(world.callback()), world_(&world), shader_(&shader), style_(style) {}
+    : ModuleObject(world.callback()), world_(&world), style_(style), common_(style.typeConstant, style.kind) {
+  common_.attach(&shader);
+}
 
 void ShaderWrapper::detach() {
   world_ = nullptr;
-  shader_.reset();
-  // The value refers to this wrapper: letting it go ends the cycle.
-  cached_ = ScriptValue();
+  common_.detach();
 }
 
-ZunResult ShaderWrapper::value(ScriptValue& out) {
+ZunResult ShaderWrapper::getName(std::string& out) {
+  out.clear();
   if (!alive()) return kErr3dGone;
-  if (cached_.isNone()) {
-    if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
+  return common_.getName(world_->sceneGraph(), out);
+}
+
+ZunResult ShaderWrapper::getNextShader(ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  Ref<QLXShader> next;
+  if (const ZunResult result = common_.nextEngineShader(next); failed(result) || !next) return result;
+  return world_->valueOf(Family3d::Shaders, next.get(), out);
+}
+
+ZunResult ShaderWrapper::setNextShader(IZun3dShader* next) {
+  if (!alive()) return kErr3dGone;
+  Ref<QLXShader> link;
+  if (next && failed(next->getEngineObject(link))) link = nullptr;
+  for (; link; link->GetNextShader(&link)) {
+    if (link.get() == common_.shader()) return kErrBadParam;
   }
-  out = cached_;
-  return kOk;
-}
-
-Symbol ShaderWrapper::type() { return ConstantSymbol(style_.typeConstant); }
-
-std::string ShaderWrapper::name() { return NameInWorld(*world_, Family3d::Shaders, *shader_); }
-
-ZunResult ShaderWrapper::nextShader(Ref<QLXShader>& out) {
-  out = nullptr;
-  if (!alive()) return kErr3dGone;
-  return MapEngineResult(shader_->GetNextShader(&out));
+  return common_.setNextShader(next);
 }
 
 ZunResult ShaderWrapper::nextValue(Ref<IZunMmXValue>& out) {
   out = nullptr;
-  Ref<QLXShader> next;
-  if (const ZunResult result = nextShader(next); failed(result) || !next) return result;
   ScriptValue value;
-  if (const ZunResult result = world_->valueOf(Family3d::Shaders, next.get(), value); failed(result)) return result;
+  if (const ZunResult result = getNextShader(value); failed(result) || value.isVoid()) return result;
   return unwrap(value, out);
 }
 
@@ -88,18 +88,7 @@ ZunResult ShaderWrapper::valueColor(const ScriptValue& value, ColorRecord& color
 ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(style_.kind, property);
   if (!alive()) return kErr3dGone;
-  switch (index) {
-    case kName: out = name(); return kOk;
-    case kType: out = type(); return kOk;
-    case kNextShader: {
-      Ref<IZunMmXValue> next;
-      if (const ZunResult result = nextValue(next); failed(result)) return result;
-      if (!next) return out = 0, kOk;
-      out = query<IZunMmXValueServices>(callback())->XValueToValue(*next);
-      return kOk;
-    }
-    default: break;
-  }
+  if (IsCommonShaderProp(index)) return GetShaderCommonProp(*this, index, out);
   if (const ZunResult result = getOwn(index, property, indexes, out); result != kPassOn) return result;
   Ref<IZunMmXValue> next;
   if (const ZunResult result = nextValue(next); failed(result)) return result;
@@ -109,23 +98,7 @@ ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan 
 ZunResult ShaderWrapper::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(style_.kind, property);
   if (!alive()) return kErr3dGone;
-  if (index == kName || index == kType) return kErrAccessNotSupported;
-  if (index == kNextShader) {
-    QLXShader* next = nullptr;
-    Ref<World3dWrapper> wrapper;
-    if (value.isInteger() && value.integer() != 0) return kErrTypeMismatch;
-    if (value.isObject()) {
-      if (const ZunResult result = unwrap(value, wrapper); failed(result) && result != kErrNoInterface) return result;
-      next = wrapper && wrapper->object() ? dynamic_cast<QLXShader*>(wrapper->object()) : nullptr;
-    } else if (!value.isVoid() && !value.isInteger()) {
-      return kOk;
-    }
-    // A chain that came back to this shader would pass names round it for ever.
-    for (Ref<QLXShader> link(next); link; link->GetNextShader(&link)) {
-      if (link.get() == shader_.get()) return kErrBadParam;
-    }
-    return MapEngineResult(shader_->SetNextShader(next));
-  }
+  if (IsCommonShaderProp(index)) return SetShaderCommonProp(*this, *this, index, value);
   if (const ZunResult result = setOwn(index, property, indexes, value); result != kPassOn) return result;
   Ref<IZunMmXValue> next;
   if (const ZunResult result = nextValue(next); failed(result)) return result;
@@ -136,8 +109,8 @@ ZunResult ShaderWrapper::CallMethod(ZunMmCallInfo& call) {
   const int32_t index = LookupMethodIndex(style_.kind, call.method);
   if (!alive()) {
     // `string` and `put` go on to the player, which shows a dead shader as it shows void.
-    if (index > kLastCommonMethod) return kErr3dGone;
-    return DeadWrapperMethod(callback(), true, style_.kind, call);
+    if (!IsCommonShaderMethod(index)) return kErr3dGone;
+    return common_.callMethod(callback(), call);
   }
   if (index != kDebugPropList) return kErrNoSuchMethod;
   if (failed(lists().NewList(call.result))) return kErrNoSuchMethod;
@@ -146,12 +119,9 @@ ZunResult ShaderWrapper::CallMethod(ZunMmCallInfo& call) {
 }
 
 ZunResult ShaderWrapper::StringRep(ScriptValue& text) {
-  if (!alive()) return text = ScriptValue::makeVoid(), kOk;
-  std::string shown = name();
-  // Names are cut as the host's 128-byte buffers cut them.
-  if (shown.size() > 126) shown.resize(126);
-  text = KindAndName(style_.word, shown);
-  return kOk;
+  std::string name;
+  const ZunResult named = getName(name);
+  return NamedStringRep(style_.word, named, name, text);
 }
 
 ZunResult ShaderWrapper::GetIlk(Symbol& ilk) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "3d/base/shader.h"
+#include "3d/script/common/wrapper_common.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_value.h"
@@ -23,14 +24,22 @@ struct ShaderStyle {
   std::string_view word;
 };
 
-class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
+class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dShader> {
  public:
   ShaderWrapper(CZun3dWorld& world, QLXShader& shader, const ShaderStyle& style);
 
   void detach() override;
-  bool alive() const override { return shader_ != nullptr; }
-  ZunResult value(ScriptValue& out) override;
-  QLXMarker* object() const override { return shader_.get(); }
+  bool alive() const override { return common_.alive(); }
+  ZunResult value(ScriptValue& out) override { return common_.value(*this, *this, out); }
+  QLXMarker* object() const override { return common_.shader(); }
+
+  ZunResult getEngineObject(Ref<QLXShader>& out) override { return common_.getEngineObject(out); }
+  ZunResult getNextShader(ScriptValue& out) override;
+  // A chain that came back to this shader would pass names round it for ever: it is refused.
+  ZunResult setNextShader(IZun3dShader* next) override;
+  ZunResult getName(std::string& out) override;
+  // The type scripts see: the kind's own.
+  ZunResult getType(Symbol& out) override { return common_.getType(out); }
 
   ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
   ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
@@ -45,9 +54,6 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult GetIlk(Symbol& ilk) override;
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
 
-  // The type scripts see: the kind's own.
-  virtual Symbol type();
-
  protected:
   // What the own handlers answer for a name they leave to the material or the next shader.
   static constexpr ZunResult kPassOn = 1;
@@ -60,16 +66,13 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
 
   // The next shader's script value object, or null at the end of the chain.
   ZunResult nextValue(Ref<IZunMmXValue>& out);
-  ZunResult nextShader(Ref<QLXShader>& out);
-  std::string name();
 
   ScriptValue colorValue(const ColorRecord& color);
   ZunResult valueColor(const ScriptValue& value, ColorRecord& color);
 
   CZun3dWorld* world_;
-  Ref<QLXShader> shader_;
   ShaderStyle style_;
-  ScriptValue cached_;
+  ShaderCommonState common_;
 };
 
 // An engine colour of floats from 0 to 1 as scripts see it, and back; an index colour is looked up first.
@@ -80,7 +83,7 @@ std::array<float, 3> ScriptColor(IZunCallback& callback, const ColorRecord& colo
 double PercentOf(float fraction);
 float FractionOf(double percent);
 
-// A value's low 8 bits as a flag, so 256 counts as 0 and -1 as 1.
+// A value's low 8 bits as a flag (ScriptFlag); kErrTypeMismatch for a value that is no number.
 ZunResult FlagOf(IZunMmUtils& utils, const ScriptValue& value, bool& flag);
 
 // The wrapper classes of shaders and materials.

@@ -65,14 +65,11 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
   // The first shader along the chain that is of another kind, or has no next shader, says what the chain is.
-  Symbol type() override {
+  ZunResult getType(Symbol& out) override {
     Ref<IZunMmXValue> next;
-    if (failed(nextValue(next)) || !next) return ShaderWrapper::type();
-    Symbol ilk{};
-    if (const auto wrapper = query<World3dWrapper>(*next)) {
-      if (auto* shader = dynamic_cast<ShaderWrapper*>(wrapper.get())) return shader->type();
-    }
-    return next->GetIlk(ilk), ilk;
+    if (const ZunResult result = nextValue(next); failed(result)) return result;
+    if (const auto shader = next ? query<IZun3dShader>(*next) : nullptr) return shader->getType(out), kOk;
+    return ShaderWrapper::getType(out);
   }
 
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
@@ -178,7 +175,7 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
       case kMultiTexturing: {
         int64_t number = 0;
         if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
-        lit_->SetMultiTexturing(static_cast<uint8_t>(number) != 0);
+        lit_->SetMultiTexturing(ScriptFlag(number));
         return kOk;
       }
       case kAlphaSort: {
