@@ -27,6 +27,7 @@ inline constexpr uint32_t kInker = 0xFFFFFF37;
 inline constexpr uint32_t kLitTexture = 0xFFFFFF38;
 inline constexpr uint32_t kLastShader = 0xFFFFFF38;
 inline constexpr uint32_t kFirstGeometry = 0xFFFFFF44;
+inline constexpr uint32_t kModelDeclaration = 0xFFFFFF45;
 inline constexpr uint32_t kLastGeometry = 0xFFFFFF4D;
 inline constexpr uint32_t kTexCoords = 0xFFFFFF4C;
 inline constexpr uint32_t kTexCoordsSecond = 0xFFFFFF4E;
@@ -36,10 +37,17 @@ inline constexpr uint32_t kMotionMixer = 0xFFFFFF67;
 inline constexpr uint32_t kFirstNode = 0xFFFFFF70;
 inline constexpr uint32_t kLastNode = 0xFFFFFF78;
 inline constexpr uint32_t kFirstGenerator = 0xFFFFFF80;
+inline constexpr uint32_t kPlaneGenerator = 0xFFFFFF81;
+inline constexpr uint32_t kBoxGenerator = 0xFFFFFF82;
+inline constexpr uint32_t kSphereGenerator = 0xFFFFFF83;
+inline constexpr uint32_t kCylinderFirst = 0xFFFFFF84;  // without the resolution
+inline constexpr uint32_t kCylinderGenerator = 0xFFFFFF88;
 inline constexpr uint32_t kLastGenerator = 0xFFFFFF89;
 inline constexpr uint32_t kFirstModifierParam = 0xFFFFFF92;
 inline constexpr uint32_t kLastModifierParam = 0xFFFFFF97;
 inline constexpr uint32_t kFirstModifier = 0xFFFFFFA0;
+inline constexpr uint32_t kInkerModifierFirst = 0xFFFFFFA3;  // without the kind
+inline constexpr uint32_t kInkerModifier = 0xFFFFFFA6;
 inline constexpr uint32_t kLastModifier = 0xFFFFFFA6;
 
 // The header's fields: a payload of the format version and the whole file's length.

@@ -20,10 +20,12 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/resources/resource_wrappers.h"
 #include "3d/script/support/results.h"
+#include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "3d/worldfile/models/modifier_coding.h"
 
 namespace ruvi {
 namespace {
@@ -79,9 +81,15 @@ class WrapperDetacher final : public QLXEngineFactory {
   }
 };
 
-void useDetacher() {
+// Modifiers read from a world file carry the symbols of the script constants that name their kinds.
+uint32_t kindSymbolOf(std::string_view constant) {
+  const int32_t index = LookupConstant(sym_NameStoreFind(constant));
+  return index == kNoSuchConstant ? 0 : uint32_t(ConstantSymbol(index));
+}
+
+void useEngineHooks() {
   static WrapperDetacher detacher;
-  static const bool added = (qlxAddEngineFactory(&detacher), true);
+  static const bool added = (qlxAddEngineFactory(&detacher), qlxSetKindSymbolSource(&kindSymbolOf), true);
   (void)added;
 }
 
@@ -111,7 +119,7 @@ CZun3dWorld::CZun3dWorld(IZunCallback& callback, QLXCoreServices& services)
   static int64_t lastHandle = 0;
   handle_ = ++lastHandle;
   liveWorlds()[handle_] = this;
-  useDetacher();
+  useEngineHooks();
   InstallResourceWrappers();
   attach();
 }

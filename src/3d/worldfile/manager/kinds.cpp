@@ -6,6 +6,7 @@
 #include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "3d/worldfile/models/model_blocks.h"
 
 namespace ruvi {
 
@@ -13,6 +14,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
   switch (kind) {
     case QLXLoaderKind::Light: return makeRef<CQLXLightLoader>();
     case QLXLoaderKind::Material: return makeRef<CQLXMaterialLoader>();
+    case QLXLoaderKind::Model: return makeRef<CQLXModelLoader>();
     case QLXLoaderKind::Node: return makeRef<CQLXNodeLoader>();
     case QLXLoaderKind::Shader: return makeRef<CQLXShaderLoader>();
     case QLXLoaderKind::Texture: return makeRef<CQLXTextureLoader>();
@@ -24,6 +26,7 @@ Ref<QLXWriter> qlxMakeWriter(QLXWriterKind kind) {
   switch (kind) {
     case QLXWriterKind::Light: return makeRef<CQLXWriterLight>();
     case QLXWriterKind::Material: return makeRef<CQLXWriterMaterial>();
+    case QLXWriterKind::Model: return makeRef<CQLXWriterModel>();
     case QLXWriterKind::Node: return makeRef<CQLXWriterNode>();
     case QLXWriterKind::Shader: return makeRef<CQLXWriterShader>();
     case QLXWriterKind::Texture: return makeRef<CQLXWriterTexture>();

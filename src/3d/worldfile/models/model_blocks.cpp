@@ -1,0 +1,118 @@
+#include "3d/worldfile/models/model_blocks.h"
+
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+
+namespace ruvi {
+
+namespace {
+constexpr uint32_t kPalette = uint32_t(QLXPaletteType::ModelResources);
+}
+
+QLXRESULT CQLXModelLoader::Initialize(QLXCoreServices* services) {
+  if (!services) return qlx::kNullPointer;
+  if (services_) return qlx::kWrongState;
+  services_ = services;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModelLoader::QueueBlock(QLXDataBlock* block) {
+  if (!block) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  Ref<QLXNameConverter> converter;
+  services_->GetLanguageTools(&converter);
+  CQLXBitStream in;
+  in.SetNameMap(converter.get());
+  in.SetDataBlock(block);
+  std::string name;
+  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
+  if (nameMap_) {
+    if (CQLXNameMapTable* table = nameMap_->GetTable(kPalette)) {
+      if (const QLXRESULT mapped = table->MapName(&name); qlxFailed(mapped)) return mapped;
+    }
+  }
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return decoders_[i]->QueueBlock(block);
+  }
+  const auto decoder = makeRef<CQLXModifierDecoder>();
+  if (const QLXRESULT ready = decoder->Initialize(services_.get(), nameMap_.get()); qlxFailed(ready)) return ready;
+  names_.push_back(std::move(name));
+  decoders_.push_back(decoder);
+  return decoder->QueueBlock(block);
+}
+
+QLXRESULT CQLXModelLoader::Process() {
+  if (!services_) return qlx::kNotInitialised;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services_->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  Ref<QLXPalette> palette;
+  if (const QLXRESULT found = graph->GetPalette(kPalette, &palette); qlxFailed(found)) return found;
+  QLXRESULT result = qlx::kOk;
+  bool moreWork = false;
+  for (size_t i = 0; i < decoders_.size(); ++i) {
+    uint32_t id = 0;
+    bool store = false;
+    Ref<QLXModifier> resource;
+    if (qlxFailed(palette->Find(names_[i], &id))) {
+      if (const QLXRESULT added = palette->Add(names_[i], &id); qlxFailed(added)) return added;
+      store = true;
+    } else {
+      Ref<QLXUnknown> held;
+      palette->GetResourcePtr(id, &held);
+      resource = qlxQuery<QLXModifier>(held.get());
+      if (!resource) store = true;
+    }
+    const Ref<QLXModifier> passed = resource;
+    bool changed = false;
+    result = decoders_[i]->Decode(&resource, &changed);
+    if (qlxFailed(result)) return result;
+    if (resource != passed) store = true;
+    if (resource && store) {
+      QLXUnknown* object = static_cast<QLXMarker*>(resource.get());
+      const QLXRESULT stored = id == 0 ? palette->SetDefaultResourcePtr(object) : palette->SetResourcePtr(id, object);
+      if (qlxFailed(stored)) return stored;
+    }
+    moreWork = moreWork || result == qlx::kMoreWork;
+  }
+  return moreWork ? qlx::kMoreWork : result;
+}
+
+QLXRESULT CQLXWriterModel::Initialize(QLXCoreServices* services) {
+  if (!services) return qlx::kNullPointer;
+  services_ = services;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
+  if (!object) return qlx::kNullPointer;
+  const Ref<QLXModifier> head = qlxQuery<QLXModifier>(object);
+  if (!head) return qlx::kNotSupported;
+  const auto encoder = makeRef<CQLXModifierEncoder>();
+  if (const QLXRESULT set = encoder->SetObject(head.get(), name); qlxFailed(set)) return set;
+  if (qualitySet_) encoder->SetQualityFactor(quality_);
+  encoders_.push_back(encoder);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXWriterModel::GetNextBlock(Ref<QLXDataBlock>* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = nullptr;
+  for (size_t i = 0; i < encoders_.size();) {
+    bool done = false;
+    if (const QLXRESULT asked = encoders_[i]->IsDone(&done); qlxFailed(asked)) return asked;
+    if (!done) {
+      ++i;
+      continue;
+    }
+    encoders_.erase(encoders_.begin() + ptrdiff_t(i));
+    if (i < cursor_) --cursor_;
+  }
+  if (cursor_ >= encoders_.size()) cursor_ = 0;
+  if (encoders_.empty()) return qlx::kWriterComplete;
+  const QLXRESULT taken = encoders_[cursor_]->GetNextBlock(out);
+  if (qlxFailed(taken)) return taken;
+  cursor_ = (cursor_ + 1) % encoders_.size();
+  return taken;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,519 @@
+#include "3d/worldfile/models/modifier_coding.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/style.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/worldfile/manager/loader.h"
+
+namespace ruvi {
+
+namespace {
+
+QLXKindSymbolSource gKindSymbols = nullptr;
+
+constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
+constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
+// Shader lists are named after the models that use them.
+constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);
+// The facing of a primitive takes the low two bits of its field.
+constexpr uint32_t kFacingBits = 3;
+
+// Reads a field and hands it to a setter at once; the first failure of either ends the block.
+#define QLX_TRY(expression)                                                   \
+  do {                                                                        \
+    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
+  } while (false)
+
+uint32_t typeOf(QLXDataBlock& block) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  return type;
+}
+
+int32_t chainIndexOf(QLXModifier& member) {
+  int32_t index = 0;
+  member.GetChainIndex(&index);
+  return index;
+}
+
+QLXRESULT readFacing(CQLXBitStream& in, QLXPrimitive& primitive) {
+  uint32_t facing = 0;
+  QLX_TRY(in.ReadU32(&facing));
+  return primitive.SetFacing(uint8_t(facing & kFacingBits));
+}
+
+QLXRESULT readSwitch(CQLXBitStream& in, bool* on) {
+  uint8_t value = 0;
+  QLX_TRY(in.ReadU8(&value));
+  *on = value != 0;
+  return qlx::kOk;
+}
+
+}  // namespace
+
+QLXKindSymbolSource qlxSetKindSymbolSource(QLXKindSymbolSource source) { return std::exchange(gKindSymbols, source); }
+
+uint32_t qlxKindSymbol(std::string_view constant) { return gKindSymbols ? gKindSymbols(constant) : 0; }
+
+const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
+    // Progressive meshes, and the generators and modifiers whose blocks are not read here yet.
+    {block::kFirstGeometry, 0xFFFFFF49, &CQLXModifierDecoder::notDecoded},
+    {0xFFFFFF4B, 0xFFFFFF4B, &CQLXModifierDecoder::notDecoded},
+    {0xFFFFFF4D, 0xFFFFFF4D, &CQLXModifierDecoder::notDecoded},
+    {block::kFirstGenerator, block::kFirstGenerator, &CQLXModifierDecoder::notDecoded},
+    {block::kPlaneGenerator, block::kPlaneGenerator, &CQLXModifierDecoder::decodePlane},
+    {block::kBoxGenerator, block::kBoxGenerator, &CQLXModifierDecoder::decodeBox},
+    {block::kSphereGenerator, block::kSphereGenerator, &CQLXModifierDecoder::decodeSphere},
+    {block::kCylinderFirst, block::kCylinderFirst, &CQLXModifierDecoder::decodeCylinder},
+    {0xFFFFFF85, 0xFFFFFF87, &CQLXModifierDecoder::notDecoded},
+    {block::kCylinderGenerator, block::kCylinderGenerator, &CQLXModifierDecoder::decodeCylinder},
+    {0xFFFFFF89, 0xFFFFFF89, &CQLXModifierDecoder::notDecoded},
+    {block::kFirstModifier, 0xFFFFFFA1, &CQLXModifierDecoder::notDecoded},
+    {block::kInkerModifierFirst, block::kInkerModifierFirst, &CQLXModifierDecoder::decodeInker},
+    {0xFFFFFFA4, 0xFFFFFFA5, &CQLXModifierDecoder::notDecoded},
+    {block::kInkerModifier, block::kInkerModifier, &CQLXModifierDecoder::decodeInker},
+};
+
+QLXRESULT CQLXModifierDecoder::Initialize(QLXCoreServices* services, CQLXNameMap* names) {
+  if (!services) return qlx::kNullPointer;
+  if (services_) return qlx::kWrongState;
+  Ref<QLXSceneGraph> graph;
+  if (const QLXRESULT found = services->GetSceneGraph(&graph); qlxFailed(found)) return found;
+  graph_ = graph;
+  services_ = services;
+  names_ = names;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::QueueBlock(QLXDataBlock* block) {
+  if (!services_) return qlx::kNotInitialised;
+  if (!block) return qlx::kNullPointer;
+  const uint32_t type = typeOf(*block);
+  const bool resourceBlock =
+      type == block::kModelDeclaration || (type >= block::kFirstGenerator && type <= block::kLastGenerator);
+  if (resourceBlock) {
+    if (resourceType_ != 0) return qlx::kWrongState;
+    resourceType_ = type;
+  }
+  queue_.emplace_back(block);
+  processed_ = false;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::HasDecoded(bool* out) const {
+  if (!out) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  *out = decoded_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::insert(QLXModifier* modifier) {
+  if (!modifier) return qlx::kNullPointer;
+  const int32_t index = chainIndexOf(*modifier);
+  const auto after = std::find_if(chain_.begin(), chain_.end(),
+                                  [index](const Ref<QLXModifier>& m) { return chainIndexOf(*m) > index; });
+  chain_.insert(after, Ref<QLXModifier>(modifier));
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed) {
+  if (!resource || !changed) return qlx::kNullPointer;
+  if (!services_) return qlx::kNotInitialised;
+  chain_.clear();
+  const Ref<QLXModifier> passed = *resource;
+  if (passed) {
+    passed->SetChainIndex(0);
+    for (Ref<QLXModifier> member = passed->GetNextModifier(); member; member = member->GetNextModifier()) {
+      insert(member.get());
+    }
+    for (const Ref<QLXModifier>& member : chain_) member->SetNextModifier(nullptr);
+    passed->SetNextModifier(nullptr);
+  }
+  QLXRESULT result = qlx::kOk;
+  if (!processed_) {
+    while (!queue_.empty()) {
+      const Ref<QLXDataBlock> block = queue_.front();
+      result = handle(*block);
+      if (qlxFailed(result)) break;
+      queue_.pop_front();
+    }
+    if (qlxSucceeded(result)) processed_ = true;
+  }
+  Ref<QLXModifier> head;
+  if (!chain_.empty() && chainIndexOf(*chain_.front()) == 0 && qlxSucceeded(result)) {
+    head = chain_.front();
+    *changed = head != passed;
+  } else if (passed) {
+    head = passed;
+    chain_.insert(chain_.begin(), passed);
+  }
+  if (head) {
+    for (size_t i = 0; i < chain_.size(); ++i) {
+      chain_[i]->SetNextModifier(i + 1 < chain_.size() ? chain_[i + 1].get() : nullptr);
+    }
+  }
+  chain_.clear();
+  *resource = head;
+  return result;
+}
+
+QLXRESULT CQLXModifierDecoder::handle(QLXDataBlock& block) {
+  const uint32_t type = typeOf(block);
+  for (const Route& route : kRoutes) {
+    if (type < route.first || type > route.last) continue;
+    Ref<QLXNameConverter> converter;
+    services_->GetLanguageTools(&converter);
+    CQLXBitStream in;
+    in.SetNameMap(converter.get());
+    in.SetDataBlock(&block);
+    decoded_ = true;
+    return (this->*route.handler)(block, in);
+  }
+  // Blocks of other types in the geometry ranges carry nothing for the chain.
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::notDecoded(QLXDataBlock&, CQLXBitStream&) { return qlx::kNotSupported; }
+
+QLXRESULT CQLXModifierDecoder::mapName(uint32_t palette, std::string* name) const {
+  if (!names_) return qlx::kOk;
+  CQLXNameMapTable* table = names_->GetTable(palette);
+  return table ? table->MapName(name) : qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::readHead(CQLXBitStream& in, QLXModifier& member) {
+  std::string name;
+  uint32_t index = 0;
+  QLX_TRY(in.ReadString(&name));
+  QLX_TRY(mapName(kModelResources, &name));
+  resourceName_ = name;
+  QLX_TRY(in.ReadU32(&index));
+  return member.SetChainIndex(int32_t(index));
+}
+
+QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& generator) {
+  const Ref<QLXModelData> data = generator.GetInput();
+  if (!data) return qlx::kFailed;
+  QLXMeshGroup* meshes = nullptr;
+  data->GetMeshGroup(&meshes);
+  const uint32_t meshCount = meshes ? meshes->GetNumMeshes() : 0;
+  uint32_t listCount = 0, nameCount = 0;
+  QLX_TRY(in.ReadU32(&listCount));
+  QLX_TRY(in.ReadU32(&nameCount));
+  struct ShaderList {
+    std::string name;
+    std::vector<std::string> shaders;
+  };
+  std::vector<ShaderList> lists;
+  // Counted loops end once they run past the bits the block holds, so a huge count cannot spin or allocate.
+  for (uint32_t i = 0; i < listCount; ++i) {
+    ShaderList list;
+    QLX_TRY(in.ReadString(&list.name));
+    QLX_TRY(mapName(kShaderListNames, &list.name));
+    for (uint32_t k = 0; k < nameCount; ++k) {
+      std::string shader;
+      QLX_TRY(in.ReadString(&shader));
+      QLX_TRY(mapName(kShaders, &shader));
+      if (in.PastEnd()) return qlx::kBadFileData;
+      list.shaders.push_back(std::move(shader));
+    }
+    if (in.PastEnd()) return qlx::kBadFileData;
+    lists.push_back(std::move(list));
+  }
+  Ref<QLXPalette> palette;
+  QLX_TRY(data->GetShaderListPalette(&palette));
+  for (const ShaderList& list : lists) {
+    uint32_t id = 0;
+    if (qlxFailed(palette->Find(list.name, &id))) QLX_TRY(palette->Add(list.name, &id));
+    Ref<QLXStyle> style;
+    palette->GetResourcePtr(id, &style);
+    if (!style) {
+      const auto made = makeRef<CQLXStyle>();
+      QLX_TRY(id == 0 ? palette->SetDefaultResourcePtr(made.get()) : palette->SetResourcePtr(id, made.get()));
+      style = made.get();
+    }
+    QLX_TRY(style->SetShaderCount(meshCount, graph_.get()));
+    for (uint32_t k = 0; k < meshCount; ++k) {
+      uint32_t shader = 0;
+      if (k < list.shaders.size()) QLX_TRY(qlxFindOrAdd(*graph_, kShaders, list.shaders[k], &shader));
+      QLX_TRY(style->SetShaderId(k, shader));
+    }
+  }
+  generator.SetInput(data.get());
+  return qlx::kOk;
+}
+
+template <class Generator, class Body>
+QLXRESULT CQLXModifierDecoder::decodeGenerator(CQLXBitStream& in, std::string_view kind, Body body) {
+  const auto generator = makeRef<Generator>();
+  QLXModifier& member = *generator;
+  QLX_TRY(member.SetSceneGraph(graph_.get()));
+  QLX_TRY(readHead(in, member));
+  QLX_TRY(readFacing(in, *generator));
+  QLX_TRY(body(*generator));
+  QLX_TRY(member.SetKind(qlxKindSymbol(kind)));
+  QLX_TRY(readShading(in, member));
+  return insert(&member);
+}
+
+QLXRESULT CQLXModifierDecoder::decodePlane(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXPlaneGenerator>(in, "plane", [&in](CQLXPlaneGenerator& plane) {
+    float length = 0, width = 0;
+    uint32_t lengthVertices = 0, widthVertices = 0;
+    QLX_TRY(in.ReadF32(&length));
+    QLX_TRY(plane.SetLength(length));
+    QLX_TRY(in.ReadF32(&width));
+    QLX_TRY(plane.SetWidth(width));
+    QLX_TRY(in.ReadU32(&lengthVertices));
+    QLX_TRY(plane.SetLengthVertices(lengthVertices));
+    QLX_TRY(in.ReadU32(&widthVertices));
+    return plane.SetWidthVertices(widthVertices);
+  });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeBox(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXBoxGenerator>(in, "box", [&in](CQLXBoxGenerator& box) {
+    using Side = QLXRESULT (CQLXBoxGenerator::*)(bool);
+    for (const Side side : {&CQLXBoxGenerator::SetTop, &CQLXBoxGenerator::SetBottom, &CQLXBoxGenerator::SetFront,
+                            &CQLXBoxGenerator::SetBack, &CQLXBoxGenerator::SetLeft, &CQLXBoxGenerator::SetRight}) {
+      bool on = false;
+      QLX_TRY(readSwitch(in, &on));
+      QLX_TRY((box.*side)(on));
+    }
+    using Size = QLXRESULT (CQLXBoxGenerator::*)(float);
+    for (const Size size : {&CQLXBoxGenerator::SetWidth, &CQLXBoxGenerator::SetHeight, &CQLXBoxGenerator::SetLength}) {
+      float value = 0;
+      QLX_TRY(in.ReadF32(&value));
+      QLX_TRY((box.*size)(value));
+    }
+    using Count = QLXRESULT (CQLXBoxGenerator::*)(uint32_t);
+    for (const Count count : {&CQLXBoxGenerator::SetHeightVertices, &CQLXBoxGenerator::SetWidthVertices,
+                              &CQLXBoxGenerator::SetLengthVertices}) {
+      uint32_t value = 0;
+      QLX_TRY(in.ReadU32(&value));
+      QLX_TRY((box.*count)(value));
+    }
+    return qlx::kOk;
+  });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeSphere(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXSphereGenerator>(in, "sphere", [&in](CQLXSphereGenerator& sphere) {
+    float radius = 0, start = 0, end = 0;
+    uint32_t resolution = 0;
+    QLX_TRY(in.ReadF32(&radius));
+    QLX_TRY(sphere.SetRadius(radius));
+    QLX_TRY(in.ReadF32(&start));
+    QLX_TRY(sphere.SetStartAngle(start));
+    QLX_TRY(in.ReadF32(&end));
+    QLX_TRY(sphere.SetEndAngle(end));
+    QLX_TRY(in.ReadU32(&resolution));
+    return sphere.SetResolution(resolution);
+  });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream& in) {
+  const bool withResolution = typeOf(block) == block::kCylinderGenerator;
+  return decodeGenerator<CQLXCylinderGenerator>(in, "cylinder", [&in, withResolution](CQLXCylinderGenerator& c) {
+    bool cap = false;
+    QLX_TRY(readSwitch(in, &cap));
+    QLX_TRY(c.SetTopCap(cap));
+    QLX_TRY(readSwitch(in, &cap));
+    QLX_TRY(c.SetBottomCap(cap));
+    using Scalar = QLXRESULT (CQLXCylinderGenerator::*)(float);
+    for (const Scalar scalar : {&CQLXCylinderGenerator::SetTopRadius, &CQLXCylinderGenerator::SetBottomRadius,
+                                &CQLXCylinderGenerator::SetHeight, &CQLXCylinderGenerator::SetStartAngle,
+                                &CQLXCylinderGenerator::SetEndAngle}) {
+      float value = 0;
+      QLX_TRY(in.ReadF32(&value));
+      QLX_TRY((c.*scalar)(value));
+    }
+    uint32_t segments = 0, resolution = 0;
+    QLX_TRY(in.ReadU32(&segments));
+    QLX_TRY(c.SetNumSegments(segments));
+    if (!withResolution) return qlx::kOk;
+    QLX_TRY(in.ReadU32(&resolution));
+    return c.SetResolution(resolution);
+  });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& in) {
+  Ref<CQLXModifierInker> inker;
+  for (const Ref<QLXModifier>& member : chain_) {
+    if (!inker) inker = qlxQuery<CQLXModifierInker>(member.get());
+  }
+  const bool found = bool(inker);
+  if (!found) {
+    inker = makeRef<CQLXModifierInker>();
+    QLX_TRY(static_cast<QLXModifier*>(inker.get())->SetSceneGraph(graph_.get()));
+  }
+  // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made.
+  float crease = 0;
+  if (qlxSucceeded(readHead(in, *inker)) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
+  if (typeOf(block) == block::kInkerModifier) {
+    // The stored kind is a symbol number of the program that wrote it; it is read and the inker's own used.
+    uint32_t stored = 0;
+    QLX_TRY(in.ReadU32(&stored));
+  }
+  QLX_TRY(inker->SetKind(qlxKindSymbol("inker")));
+  return found ? qlx::kOk : insert(inker.get());
+}
+
+QLXRESULT CQLXModifierEncoder::SetObject(QLXModifier* head, const std::string& name) {
+  if (!head) return qlx::kNullPointer;
+  head_ = head;
+  done_ = false;
+  encoded_ = false;
+  blocks_.clear();
+  name_ = name;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::SetQualityFactor(uint32_t quality) {
+  quality_ = std::min<uint32_t>(quality, 1000);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::IsDone(bool* out) const {
+  if (!out) return qlx::kNullPointer;
+  *out = done_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::GetNextBlock(Ref<QLXDataBlock>* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = nullptr;
+  if (!encoded_) QLX_TRY(Encode());
+  if (blocks_.empty()) return qlx::kQueueEmpty;
+  *out = std::move(blocks_.front());
+  blocks_.pop_front();
+  if (!blocks_.empty()) return qlx::kOk;
+  done_ = true;
+  return qlx::kLastBlock;
+}
+
+QLXRESULT CQLXModifierEncoder::Encode() {
+  encoded_ = true;
+  if (!head_) return qlx::kNullPointer;
+  int32_t index = 0;
+  for (Ref<QLXModifier> member = head_; member; member = member->GetNextModifier(), ++index) {
+    member->SetChainIndex(index);
+    QLX_TRY(encodeMember(*member));
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::finish(CQLXBitStream& out, uint32_t type) {
+  Ref<QLXDataBlock> block;
+  QLX_TRY(out.GetDataBlock(&block));
+  block->SetBlockType(type);
+  block->SetPriority(0);
+  blocks_.push_back(block);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::writeShading(CQLXBitStream& out, QLXModifier& generator) {
+  const Ref<QLXModelData> data = generator.GetInput();
+  if (!data) return qlx::kFailed;
+  Ref<QLXPalette> palette;
+  QLX_TRY(data->GetShaderListPalette(&palette));
+  QLXMeshGroup* meshes = nullptr;
+  data->GetMeshGroup(&meshes);
+  const uint32_t meshCount = meshes ? meshes->GetNumMeshes() : 0;
+  std::vector<uint32_t> ids;
+  uint32_t id = 0;
+  for (QLXRESULT step = palette->First(&id); step != qlx::kPaletteEnd; step = palette->Next(&id)) {
+    QLX_TRY(step);
+    ids.push_back(id);
+  }
+  QLX_TRY(out.WriteU32(uint32_t(ids.size())));
+  QLX_TRY(out.WriteU32(meshCount));
+  for (const uint32_t entry : ids) {
+    std::string name;
+    Ref<QLXStyle> style;
+    if (qlxFailed(palette->GetName(entry, &name))) continue;
+    palette->GetResourcePtr(entry, &style);
+    QLX_TRY(out.WriteString(name));
+    for (uint32_t k = 0; k < meshCount; ++k) {
+      std::string shader;
+      if (style) style->GetShaderName(k, &shader);
+      QLX_TRY(out.WriteString(shader));
+    }
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
+  CQLXBitStream out;
+  uint32_t type = 0;
+  const auto head = [&]() -> QLXRESULT {
+    QLX_TRY(out.WriteString(name_));
+    return out.WriteU32(uint32_t(chainIndexOf(member)));
+  };
+  const auto facing = [&out](QLXPrimitive& primitive) -> QLXRESULT {
+    uint32_t value = 0;
+    primitive.GetFacing(&value);
+    return out.WriteU32(value);
+  };
+  if (const auto plane = qlxQuery<CQLXPlaneGenerator>(&member)) {
+    type = block::kPlaneGenerator;
+    QLX_TRY(head());
+    QLX_TRY(facing(*plane));
+    QLX_TRY(out.WriteF32(plane->GetLength()));
+    QLX_TRY(out.WriteF32(plane->GetWidth()));
+    QLX_TRY(out.WriteU32(plane->GetLengthVertices()));
+    QLX_TRY(out.WriteU32(plane->GetWidthVertices()));
+  } else if (const auto box = qlxQuery<CQLXBoxGenerator>(&member)) {
+    type = block::kBoxGenerator;
+    QLX_TRY(head());
+    QLX_TRY(facing(*box));
+    for (const bool side :
+         {box->GetTop(), box->GetBottom(), box->GetFront(), box->GetBack(), box->GetLeft(), box->GetRight()}) {
+      QLX_TRY(out.WriteU8(side ? 1 : 0));
+    }
+    for (const float size : {box->GetWidth(), box->GetHeight(), box->GetLength()}) QLX_TRY(out.WriteF32(size));
+    for (const uint32_t count : {box->GetHeightVertices(), box->GetWidthVertices(), box->GetLengthVertices()}) {
+      QLX_TRY(out.WriteU32(count));
+    }
+  } else if (const auto sphere = qlxQuery<CQLXSphereGenerator>(&member)) {
+    type = block::kSphereGenerator;
+    QLX_TRY(head());
+    QLX_TRY(facing(*sphere));
+    QLX_TRY(out.WriteF32(sphere->GetRadius()));
+    QLX_TRY(out.WriteF32(sphere->GetStartAngle()));
+    QLX_TRY(out.WriteF32(sphere->GetEndAngle()));
+    QLX_TRY(out.WriteU32(sphere->GetResolution()));
+  } else if (const auto cylinder = qlxQuery<CQLXCylinderGenerator>(&member)) {
+    type = block::kCylinderGenerator;
+    QLX_TRY(head());
+    QLX_TRY(facing(*cylinder));
+    QLX_TRY(out.WriteU8(cylinder->GetTopCap() ? 1 : 0));
+    QLX_TRY(out.WriteU8(cylinder->GetBottomCap() ? 1 : 0));
+    for (const float value : {cylinder->GetTopRadius(), cylinder->GetBottomRadius(), cylinder->GetHeight(),
+                              cylinder->GetStartAngle(), cylinder->GetEndAngle()}) {
+      QLX_TRY(out.WriteF32(value));
+    }
+    QLX_TRY(out.WriteU32(cylinder->GetNumSegments()));
+    QLX_TRY(out.WriteU32(cylinder->GetResolution()));
+  } else if (const auto inker = qlxQuery<CQLXModifierInker>(&member)) {
+    QLX_TRY(head());
+    QLX_TRY(out.WriteF32(inker->GetCreaseThreshold()));
+    QLX_TRY(out.WriteU32(member.GetKind()));
+    return finish(out, block::kInkerModifier);
+  } else {
+    // Members of kinds that are not written keep their place in the count.
+    return qlx::kOk;
+  }
+  QLX_TRY(writeShading(out, member));
+  return finish(out, type);
+}
+
+}  // namespace ruvi

@@ -1,0 +1,101 @@
+// A model resource in a world file is the chain that heads at it: a generator (or a progressive mesh) followed
+// by modifiers, each carried by a block that begins with the resource's name and the member's place in the chain.
+// The decoder of one resource takes its blocks in file order and builds or updates the chain; the encoder walks a
+// chain and writes a block for every member it knows.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/data_block.h"
+#include "3d/base/result.h"
+#include "3d/base/unknown.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/modifiers/modifier.h"
+#include "3d/worldfile/manager/name_map.h"
+
+namespace ruvi {
+
+class QLXSceneGraph;
+
+// The symbol of a script constant that names a kind of modifier ("sphere", "inker" ...). The scripting layer
+// knows the symbols; until it installs its source, kinds read from a file are 0. Answers the source it replaces.
+using QLXKindSymbolSource = uint32_t (*)(std::string_view constant);
+QLXKindSymbolSource qlxSetKindSymbolSource(QLXKindSymbolSource source);
+uint32_t qlxKindSymbol(std::string_view constant);
+
+class CQLXModifierDecoder final : public QLXUnknown {
+ public:
+  QLXRESULT Initialize(QLXCoreServices* services, CQLXNameMap* names);
+  // A second resource block (a declaration or a generator) for the same resource is refused with kWrongState.
+  QLXRESULT QueueBlock(QLXDataBlock* block);
+  // Drains the queue into the chain headed by `*resource` (or a new one) and answers the head in `*resource`;
+  // `*changed` tells whether the head is another object than the one passed in.
+  QLXRESULT Decode(Ref<QLXModifier>* resource, bool* changed);
+  QLXRESULT HasDecoded(bool* out) const;
+
+ private:
+  using Handler = QLXRESULT (CQLXModifierDecoder::*)(QLXDataBlock& block, CQLXBitStream& in);
+  struct Route {
+    uint32_t first, last;
+    Handler handler;
+  };
+  static const Route kRoutes[];
+
+  QLXRESULT handle(QLXDataBlock& block);
+  QLXRESULT readHead(CQLXBitStream& in, QLXModifier& member);
+  QLXRESULT readShading(CQLXBitStream& in, QLXModifier& generator);
+  QLXRESULT mapName(uint32_t palette, std::string* name) const;
+  QLXRESULT insert(QLXModifier* modifier);
+  template <class Generator, class Body>
+  QLXRESULT decodeGenerator(CQLXBitStream& in, std::string_view kind, Body body);
+
+  QLXRESULT decodePlane(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeBox(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeSphere(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeCylinder(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeInker(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT notDecoded(QLXDataBlock& block, CQLXBitStream& in);
+
+  Ref<QLXCoreServices> services_;
+  Ref<QLXSceneGraph> graph_;
+  Ref<CQLXNameMap> names_;
+  std::deque<Ref<QLXDataBlock>> queue_;
+  // The chain being built, by ascending chain index; members of equal index keep their arrival order.
+  std::vector<Ref<QLXModifier>> chain_;
+  uint32_t resourceType_ = 0;
+  std::string resourceName_;
+  bool processed_ = false;
+  bool decoded_ = false;
+};
+
+class CQLXModifierEncoder final : public QLXUnknown {
+ public:
+  QLXRESULT SetObject(QLXModifier* head, const std::string& name);
+  // Values above 1000 count as 1000.
+  QLXRESULT SetQualityFactor(uint32_t quality);
+  uint32_t GetQualityFactor() const { return quality_; }
+  // Writes every block of the chain into the queue; the first GetNextBlock runs it.
+  QLXRESULT Encode();
+  // The next block; kLastBlock with the last one, kQueueEmpty when the chain gave none.
+  QLXRESULT GetNextBlock(Ref<QLXDataBlock>* out);
+  QLXRESULT IsDone(bool* out) const;
+
+ private:
+  QLXRESULT encodeMember(QLXModifier& member);
+  QLXRESULT writeShading(CQLXBitStream& out, QLXModifier& generator);
+  QLXRESULT finish(CQLXBitStream& out, uint32_t type);
+
+  Ref<QLXModifier> head_;
+  std::string name_;
+  std::deque<Ref<QLXDataBlock>> blocks_;
+  uint32_t quality_ = 100;
+  bool done_ = true;
+  bool encoded_ = false;
+};
+
+}  // namespace ruvi

@@ -1,0 +1,365 @@
+// Model resources in world files: generator and inker blocks built byte by byte from the format and loaded into
+// chains, the refusals that leave a chain as it was, the writer's turns between resources, and primitives with
+// their modifiers saved and loaded whole.
+#include "3d/worldfile/models/model_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+namespace {
+
+// A block's payload written field by field: little-endian numbers, strings as a 16-bit length and the bytes.
+struct Payload {
+  std::vector<uint8_t> bytes;
+  Payload& u8(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  Payload& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Payload& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
+  Payload& text(const std::string& s) {
+    bytes.push_back(uint8_t(s.size()));
+    bytes.push_back(uint8_t(s.size() >> 8));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    return *this;
+  }
+  // The head every generator and modifier block begins with.
+  Payload& head(const std::string& name, uint32_t chainIndex) { return text(name).u32(chainIndex); }
+  // A shading tail naming no shader lists.
+  Payload& noShading() { return u32(0).u32(0); }
+  Ref<CQLXDataBlock> block(uint32_t type) const {
+    auto made = makeRef<CQLXDataBlock>();
+    made->SetBlockType(type);
+    made->Write(bytes.data(), 0, uint32_t(bytes.size()));
+    return made;
+  }
+};
+
+// Kinds by a symbol number that the test can foresee: the constant's length plus 1000.
+uint32_t testKindSymbol(std::string_view constant) { return uint32_t(constant.size()) + 1000; }
+
+struct World {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  Ref<QLXSceneGraph> graph;
+  QLXKindSymbolSource installed = qlxSetKindSymbolSource(&testKindSymbol);
+  World() {
+    EXPECT_EQ(services->Initialize(), qlx::kOk);
+    services->GetSceneGraph(&graph);
+  }
+  ~World() { qlxSetKindSymbolSource(installed); }
+  Ref<QLXPalette> palette(QLXPaletteType type) {
+    Ref<QLXPalette> out;
+    graph->GetPalette(type, &out);
+    return out;
+  }
+  Ref<QLXModifier> resource(const std::string& name) {
+    uint32_t id = 0;
+    Ref<QLXUnknown> held;
+    if (qlxSucceeded(palette(QLXPaletteType::ModelResources)->Find(name, &id))) {
+      palette(QLXPaletteType::ModelResources)->GetResourcePtr(id, &held);
+    }
+    return qlxQuery<QLXModifier>(held.get());
+  }
+  template <class Generator>
+  Ref<Generator> add(const std::string& name) {
+    auto made = makeRef<Generator>();
+    QLXModifier* head = made.get();
+    head->SetSceneGraph(graph.get());
+    uint32_t id = 0;
+    palette(QLXPaletteType::ModelResources)->Add(name, &id);
+    palette(QLXPaletteType::ModelResources)->SetResourcePtr(id, static_cast<QLXMarker*>(head));
+    return made;
+  }
+  Ref<CQLXModifierInker> inkerBehind(QLXModifier& member) {
+    auto inker = makeRef<CQLXModifierInker>();
+    static_cast<QLXModifier*>(inker.get())->SetSceneGraph(graph.get());
+    static_cast<QLXModifier*>(inker.get())->SetKind(testKindSymbol("inker"));  // as scripts add one
+    member.AppendModifier(inker.get());
+    return inker;
+  }
+  std::vector<uint8_t> save() {
+    graph->Mark();  // everything in the palettes is saved
+    CQLXWriteManager writer;
+    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
+    const auto file = makeRef<CQLXDataBlock>();
+    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+    return {file->data(), file->data() + file->size()};
+  }
+  QLXRESULT loadFile(const std::vector<uint8_t>& bytes) {
+    const auto file = makeRef<CQLXDataBlock>();
+    file->Write(bytes.data(), 0, uint32_t(bytes.size()));
+    const auto loader = makeRef<CQLXLoadManager>();
+    loader->Initialize(services.get());
+    const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
+    return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
+  }
+  QLXRESULT loadBlocks(const std::vector<Ref<CQLXDataBlock>>& blocks) {
+    CQLXModelLoader loader;
+    EXPECT_EQ(loader.Initialize(services.get()), qlx::kOk);
+    for (const auto& block : blocks) {
+      if (const QLXRESULT queued = loader.QueueBlock(block.get()); qlxFailed(queued)) return queued;
+    }
+    return loader.Process();
+  }
+};
+
+TEST(ModelBlocks, ASphereAndItsInkerLoadAsAChain) {
+  World world;
+  const auto sphere = Payload()
+                          .head("Ball", 0)
+                          .u32(0xFE)  // only the low two bits are the facing
+                          .f32(5)
+                          .f32(10)
+                          .f32(180)
+                          .u32(12)
+                          .u32(1)
+                          .u32(1)
+                          .text("BallLook")
+                          .text("Chrome")
+                          .block(block::kSphereGenerator);
+  const auto inker = Payload().head("Ball", 1).f32(0.5f).u32(77).block(block::kInkerModifier);
+  ASSERT_EQ(world.loadBlocks({sphere, inker}), qlx::kOk);
+  const Ref<CQLXSphereGenerator> ball = qlxQuery<CQLXSphereGenerator>(world.resource("Ball").get());
+  ASSERT_TRUE(ball);
+  EXPECT_EQ(ball->GetRadius(), 5);
+  EXPECT_NEAR(ball->GetStartAngle(), 10, 1e-4);
+  EXPECT_NEAR(ball->GetEndAngle(), 180, 1e-4);
+  EXPECT_EQ(ball->GetResolution(), 12u);
+  uint32_t facing = 0;
+  ball->GetFacing(&facing);
+  EXPECT_EQ(facing, 2u);
+  EXPECT_EQ(static_cast<QLXModifier*>(ball.get())->GetKind(), testKindSymbol("sphere"));
+  // The shader named by the list is there, as a placeholder, for a later block to fill.
+  uint32_t chrome = 0;
+  EXPECT_EQ(world.palette(QLXPaletteType::Shaders)->Find("Chrome", &chrome), qlx::kOk);
+  const Ref<CQLXModifierInker> ink =
+      qlxQuery<CQLXModifierInker>(static_cast<QLXModifier*>(ball.get())->GetNextModifier().get());
+  ASSERT_TRUE(ink);
+  EXPECT_EQ(ink->GetCreaseThreshold(), 0.5f);
+  // The stored kind is another program's symbol number: the inker's own is used.
+  EXPECT_EQ(static_cast<QLXModifier*>(ink.get())->GetKind(), testKindSymbol("inker"));
+}
+
+TEST(ModelBlocks, FieldsOfEachLayoutReachTheirSettings) {
+  World world;
+  const auto box = Payload()
+                       .head("Crate", 0)
+                       .u32(1)
+                       .u8(1)
+                       .u8(0)
+                       .u8(1)
+                       .u8(0)
+                       .u8(1)
+                       .u8(0)
+                       .f32(2)
+                       .f32(3)
+                       .f32(4)
+                       .u32(5)
+                       .u32(6)
+                       .u32(7)
+                       .noShading()
+                       .block(block::kBoxGenerator);
+  const auto plane = Payload().head("Floor", 0).u32(0).f32(8).f32(9).u32(3).u32(4).noShading();
+  // The older cylinder has no resolution: the tail follows the segments.
+  const auto oldCylinder =
+      Payload().head("Tube", 0).u32(0).u8(0).u8(1).f32(1).f32(2).f32(3).f32(0).f32(90).u32(6).noShading().block(
+          block::kCylinderFirst);
+  ASSERT_EQ(world.loadBlocks({box, plane.block(block::kPlaneGenerator), oldCylinder}), qlx::kOk);
+  const auto crate = qlxQuery<CQLXBoxGenerator>(world.resource("Crate").get());
+  ASSERT_TRUE(crate);
+  EXPECT_EQ((std::vector<bool>{crate->GetTop(), crate->GetBottom(), crate->GetFront(), crate->GetBack(),
+                               crate->GetLeft(), crate->GetRight()}),
+            (std::vector<bool>{true, false, true, false, true, false}));
+  EXPECT_EQ((std::vector<float>{crate->GetWidth(), crate->GetHeight(), crate->GetLength()}),
+            (std::vector<float>{2, 3, 4}));
+  EXPECT_EQ((std::vector<uint32_t>{crate->GetHeightVertices(), crate->GetWidthVertices(), crate->GetLengthVertices()}),
+            (std::vector<uint32_t>{5, 6, 7}));
+  const auto floor = qlxQuery<CQLXPlaneGenerator>(world.resource("Floor").get());
+  ASSERT_TRUE(floor);
+  EXPECT_EQ(floor->GetLength(), 8);
+  EXPECT_EQ(floor->GetWidth(), 9);
+  EXPECT_EQ(floor->GetLengthVertices(), 3u);
+  EXPECT_EQ(floor->GetWidthVertices(), 4u);
+  const auto tube = qlxQuery<CQLXCylinderGenerator>(world.resource("Tube").get());
+  ASSERT_TRUE(tube);
+  EXPECT_FALSE(tube->GetTopCap());
+  EXPECT_TRUE(tube->GetBottomCap());
+  EXPECT_EQ(tube->GetHeight(), 3);
+  EXPECT_NEAR(tube->GetEndAngle(), 90, 1e-4);
+  EXPECT_EQ(tube->GetNumSegments(), 6u);
+}
+
+TEST(ModelBlocks, RefusedBlocksLeaveNoChain) {
+  struct Case {
+    const char* what;
+    std::vector<Ref<CQLXDataBlock>> blocks;
+    QLXRESULT result;
+  };
+  const Case cases[] = {
+      {"sphere starting past its end",
+       {Payload().head("R", 0).u32(0).f32(1).f32(200).f32(100).u32(4).noShading().block(block::kSphereGenerator)},
+       qlx::kOutOfRange},
+      {"a second generator for one resource",
+       {Payload().head("R", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading().block(block::kPlaneGenerator),
+        Payload().head("R", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading().block(block::kPlaneGenerator)},
+       qlx::kWrongState},
+      {"a block cut inside its tail",
+       {Payload().head("R", 0).u32(0).f32(1).f32(1).u32(2).u32(2).u32(0xFFFFFFFF).u32(1).block(block::kPlaneGenerator)},
+       qlx::kBadFileData},
+      {"a progressive mesh, which is not read",
+       {Payload().text("R").block(block::kModelDeclaration)},
+       qlx::kNotSupported},
+  };
+  for (const Case& c : cases) {
+    World world;
+    EXPECT_EQ(world.loadBlocks(c.blocks), c.result) << c.what;
+    if (c.result != qlx::kWrongState) {
+      EXPECT_FALSE(world.resource("R")) << c.what;
+    }
+  }
+}
+
+TEST(ModelBlocks, AnInkerKeepsItsCreaseWhenTheBlockRefusesOne) {
+  World world;
+  const auto plane =
+      Payload().head("P", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading().block(block::kPlaneGenerator);
+  ASSERT_EQ(world.loadBlocks({plane, Payload().head("P", 1).f32(2.0f).block(block::kInkerModifierFirst)}), qlx::kOk);
+  const auto ink = qlxQuery<CQLXModifierInker>(world.resource("P")->GetNextModifier().get());
+  ASSERT_TRUE(ink);
+  EXPECT_EQ(ink->GetCreaseThreshold(), CQLXModifierInker().GetCreaseThreshold());
+}
+
+TEST(ModelBlocks, InterleavedResourcesReachTheirOwnDecoders) {
+  World world;
+  const auto plane = [](const std::string& name, float length) {
+    return Payload().head(name, 0).u32(0).f32(length).f32(1).u32(2).u32(2).noShading().block(block::kPlaneGenerator);
+  };
+  const auto inker = [](const std::string& name, float crease) {
+    return Payload().head(name, 1).f32(crease).block(block::kInkerModifierFirst);
+  };
+  ASSERT_EQ(world.loadBlocks({plane("A", 3), plane("B", 4), inker("A", 0.25f), inker("B", -0.5f)}), qlx::kOk);
+  for (const auto& [name, length, crease] : {std::tuple{"A", 3.0f, 0.25f}, std::tuple{"B", 4.0f, -0.5f}}) {
+    const Ref<QLXModifier> head = world.resource(name);
+    ASSERT_TRUE(head) << name;
+    EXPECT_EQ(qlxQuery<CQLXPlaneGenerator>(head.get())->GetLength(), length) << name;
+    const auto ink = qlxQuery<CQLXModifierInker>(head->GetNextModifier().get());
+    ASSERT_TRUE(ink) << name;
+    EXPECT_EQ(ink->GetCreaseThreshold(), crease) << name;
+    EXPECT_FALSE(head->GetNextModifier()->GetNextModifier()) << name;
+  }
+}
+
+TEST(ModelBlocks, APlaneIsWrittenAsTheFormatLaysItOut) {
+  World world;
+  const auto plane = world.add<CQLXPlaneGenerator>("Floor");
+  plane->SetFacing(1);
+  plane->SetLength(8);
+  plane->SetWidth(9);
+  plane->SetLengthVertices(3);
+  plane->SetWidthVertices(4);
+  CQLXModifierEncoder encoder;
+  ASSERT_EQ(encoder.SetObject(plane.get(), "Floor"), qlx::kOk);
+  Ref<QLXDataBlock> written;
+  ASSERT_EQ(encoder.GetNextBlock(&written), qlx::kLastBlock);
+  uint32_t type = 0;
+  written->GetBlockType(&type);
+  EXPECT_EQ(type, block::kPlaneGenerator);
+  // The built plane is one mesh; its model data holds no shader list yet.
+  const auto expected = Payload().head("Floor", 0).u32(1).f32(8).f32(9).u32(3).u32(4).u32(0).u32(1);
+  auto* bytes = dynamic_cast<CQLXDataBlock*>(written.get());
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::vector<uint8_t>(bytes->data(), bytes->data() + bytes->size()), expected.bytes);
+}
+
+TEST(ModelBlocks, TheWriterTakesResourcesInTurns) {
+  World world;
+  const auto a = world.add<CQLXSphereGenerator>("A");
+  world.inkerBehind(*a);
+  world.inkerBehind(*a);
+  world.add<CQLXBoxGenerator>("B");
+  const auto c = world.add<CQLXPlaneGenerator>("C");
+  world.inkerBehind(*c);
+  CQLXWriterModel writer;
+  ASSERT_EQ(writer.Initialize(world.services.get()), qlx::kOk);
+  for (const char* name : {"A", "B", "C"}) {
+    ASSERT_EQ(writer.Encode(static_cast<QLXMarker*>(world.resource(name).get()), name), qlx::kOk);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> handedOut;  // type and chain index
+  for (int guard = 0; guard < 10; ++guard) {
+    Ref<QLXDataBlock> block;
+    const QLXRESULT taken = writer.GetNextBlock(&block);
+    ASSERT_FALSE(qlxFailed(taken));
+    if (taken == qlx::kWriterComplete) break;
+    uint32_t type = 0;
+    block->GetBlockType(&type);
+    CQLXBitStream in;
+    in.SetDataBlock(block.get());
+    std::string name;
+    uint32_t index = 0;
+    in.ReadString(&name);
+    in.ReadU32(&index);
+    handedOut.emplace_back(type, index);
+  }
+  EXPECT_EQ(handedOut, (std::vector<std::pair<uint32_t, uint32_t>>{{block::kSphereGenerator, 0},
+                                                                   {block::kBoxGenerator, 0},
+                                                                   {block::kPlaneGenerator, 0},
+                                                                   {block::kInkerModifier, 1},
+                                                                   {block::kInkerModifier, 1},
+                                                                   {block::kInkerModifier, 2}}));
+}
+
+TEST(ModelBlocks, PrimitivesWithModifiersSaveAndLoadWhole) {
+  World source;
+  const auto ball = source.add<CQLXSphereGenerator>("Ball");
+  ball->SetRadius(2.5f);
+  ball->SetEndAngle(270);
+  ball->SetResolution(9);
+  ball->SetFacing(2);
+  source.inkerBehind(*ball)->SetCreaseThreshold(-0.25f);
+  const auto tube = source.add<CQLXCylinderGenerator>("Tube");
+  tube->SetTopRadius(0.5f);
+  tube->SetHeight(7);
+  tube->SetTopCap(false);
+  tube->SetResolution(3);
+  const std::vector<uint8_t> file = source.save();
+  World target;
+  ASSERT_EQ(target.loadFile(file), qlx::kOk);
+  const auto loadedBall = qlxQuery<CQLXSphereGenerator>(target.resource("Ball").get());
+  ASSERT_TRUE(loadedBall);
+  EXPECT_EQ(loadedBall->GetRadius(), 2.5f);
+  EXPECT_NEAR(loadedBall->GetEndAngle(), 270, 1e-4);
+  EXPECT_EQ(loadedBall->GetResolution(), 9u);
+  uint32_t facing = 0;
+  loadedBall->GetFacing(&facing);
+  EXPECT_EQ(facing, 2u);
+  const auto ink = qlxQuery<CQLXModifierInker>(static_cast<QLXModifier*>(loadedBall.get())->GetNextModifier().get());
+  ASSERT_TRUE(ink);
+  EXPECT_EQ(ink->GetCreaseThreshold(), -0.25f);
+  const auto loadedTube = qlxQuery<CQLXCylinderGenerator>(target.resource("Tube").get());
+  ASSERT_TRUE(loadedTube);
+  EXPECT_EQ(loadedTube->GetTopRadius(), 0.5f);
+  EXPECT_EQ(loadedTube->GetHeight(), 7);
+  EXPECT_FALSE(loadedTube->GetTopCap());
+  EXPECT_EQ(loadedTube->GetResolution(), 3u);
+  // The world saved again gives the same bytes.
+  EXPECT_EQ(target.save(), file);
+}
+
+}  // namespace
+}  // namespace ruvi
