@@ -109,12 +109,16 @@ TEST_F(Models, ModelDataFollowsTheMeshCountOfANewGroup) {
   data->GetMeshGroup(&group);
   EXPECT_EQ((*records)[4].mesh, group->GetInterleaved(4));
 
-  // Detaching hands the group back whole.
+  // Detaching hands the group back whole, and nothing held still stands for its meshes.
+  const std::vector<float>* volumes = nullptr;
+  ASSERT_EQ(data->GetMeshVolumes(&volumes), qlx::kOk);
   auto detached = data->DetachMeshGroup();
   ASSERT_TRUE(detached);
   EXPECT_EQ(detached->GetNumMeshes(), 5u);
   data->GetMeshGroup(&group);
   EXPECT_EQ(group, nullptr);
+  for (const QLXRenderRecord& record : *records) EXPECT_EQ(record.mesh, nullptr);
+  EXPECT_EQ(data->GetMeshVolumes(&volumes), qlx::kFailed);
   EXPECT_EQ(data->SetMeshGroup(nullptr, nullptr), qlx::kNullPointer);
 }
 

@@ -61,8 +61,8 @@ QLXRESULT CQLXModelData::SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSc
   inkLines_.reset();
   QLXRESULT result = graph ? qlx::kOk : qlx::kNullPointer;
   if (!group) {
+    forgetMeshes();
     meshGroup_.reset();
-    for (QLXRenderRecord& record : records_) record.mesh = nullptr;
     return result;
   }
   const uint32_t count = group->GetNumMeshes();
@@ -93,7 +93,15 @@ std::unique_ptr<QLXMeshGroup> CQLXModelData::DetachMeshGroup() {
   ++generation_;
   treeDirty_ = true;
   inkLines_.reset();
+  forgetMeshes();
   return std::move(meshGroup_);
+}
+
+void CQLXModelData::forgetMeshes() {
+  for (QLXRenderRecord& record : records_) record.mesh = nullptr;
+  volumes_.clear();
+  volumesComputed_ = false;
+  boundsDirty_ = true;
 }
 
 QLXRESULT CQLXModelData::GetUpdatesGroup(QLXUpdatesGroup** out) {
