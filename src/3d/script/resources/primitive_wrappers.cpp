@@ -1,11 +1,12 @@
 #include "3d/script/resources/primitive_wrappers.h"
 
-#include <cmath>
+#include <algorithm>
 #include <span>
 
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/resources/shader_list_remap.h"
 
 namespace ruvi {
 namespace {
@@ -31,7 +32,14 @@ struct PrimitiveProperty {
   bool (Engine::*getSwitch)() const = nullptr;
   QLXRESULT (Engine::*setSwitch)(bool) = nullptr;
   int64_t minimum = 0;
+  uint32_t part = 0;  // a switch's place among the shape's meshes
 };
+
+// The switches of a shape's parts in mesh order; a part without one is always there.
+template <class Engine>
+using PartSwitch = bool (Engine::*)() const;
+
+constexpr size_t kMostParts = 6;
 
 // A value the engine refuses is out of range; any other refusal is one the script cannot mend.
 ZunResult engineAnswer(QLXRESULT result) {
@@ -43,8 +51,9 @@ template <class Engine>
 class CZun3dPrimitive final : public CZun3dGenerator {
  public:
   using Table = std::span<const PrimitiveProperty<Engine>>;
-  CZun3dPrimitive(CZun3dWorld& world, Engine& engine, const GeneratorClass& kind, Table table)
-      : CZun3dGenerator(world, engine, kind), shape_(&engine), table_(table) {}
+  using Parts = std::span<const PartSwitch<Engine>>;
+  CZun3dPrimitive(CZun3dWorld& world, Engine& engine, const GeneratorClass& kind, Table table, Parts parts)
+      : CZun3dGenerator(world, engine, kind), shape_(&engine), table_(table), parts_(parts) {}
 
   void detach() override {
     shape_ = nullptr;
@@ -97,15 +106,29 @@ class CZun3dPrimitive final : public CZun3dGenerator {
         if (const ZunResult result = toInteger(value, flag); failed(result)) return result;
         const bool on = ScriptFlag(flag);
         if (on == (shape_->*property->getSwitch)()) return kOk;
-        (shape_->*property->setSwitch)(on);
+        // Switched on, the part is there while the lists move; switched off, it is still there.
+        if (on) {
+          (shape_->*property->setSwitch)(true);
+          return remapShaderLists(property->part, true);
+        }
+        if (const ZunResult result = remapShaderLists(property->part, false); failed(result)) return result;
+        (shape_->*property->setSwitch)(false);
         return kOk;
       }
     }
     return kErrNoSuchProperty;
   }
 
+  ZunResult remapShaderLists(uint32_t part, bool on) {
+    bool partsOn[kMostParts] = {};
+    const size_t parts = std::min(parts_.size(), kMostParts);
+    for (size_t index = 0; index < parts; ++index) partsOn[index] = !parts_[index] || (shape_->*parts_[index])();
+    return RemapShaderLists(*engine(), std::span<const bool>(partsOn, parts), part, on);
+  }
+
   Engine* shape_;
   Table table_;
+  Parts parts_;
 };
 
 using Sphere = CQLXSphereGenerator;
@@ -125,12 +148,12 @@ constexpr PrimitiveProperty<Sphere> kSphereProperties[] = {
 };
 
 constexpr PrimitiveProperty<Box> kBoxProperties[] = {
-    {.index = 3, .check = Check::Switch, .getSwitch = &Box::GetTop, .setSwitch = &Box::SetTop},
-    {.index = 4, .check = Check::Switch, .getSwitch = &Box::GetBottom, .setSwitch = &Box::SetBottom},
-    {.index = 5, .check = Check::Switch, .getSwitch = &Box::GetFront, .setSwitch = &Box::SetFront},
-    {.index = 6, .check = Check::Switch, .getSwitch = &Box::GetBack, .setSwitch = &Box::SetBack},
-    {.index = 7, .check = Check::Switch, .getSwitch = &Box::GetLeft, .setSwitch = &Box::SetLeft},
-    {.index = 8, .check = Check::Switch, .getSwitch = &Box::GetRight, .setSwitch = &Box::SetRight},
+    {.index = 3, .check = Check::Switch, .getSwitch = &Box::GetTop, .setSwitch = &Box::SetTop, .part = 4},
+    {.index = 4, .check = Check::Switch, .getSwitch = &Box::GetBottom, .setSwitch = &Box::SetBottom, .part = 5},
+    {.index = 5, .check = Check::Switch, .getSwitch = &Box::GetFront, .setSwitch = &Box::SetFront, .part = 0},
+    {.index = 6, .check = Check::Switch, .getSwitch = &Box::GetBack, .setSwitch = &Box::SetBack, .part = 2},
+    {.index = 7, .check = Check::Switch, .getSwitch = &Box::GetLeft, .setSwitch = &Box::SetLeft, .part = 3},
+    {.index = 8, .check = Check::Switch, .getSwitch = &Box::GetRight, .setSwitch = &Box::SetRight, .part = 1},
     {.index = 9, .check = Check::Size, .getFloat = &Box::GetHeight, .setFloat = &Box::SetHeight},
     {.index = 10, .check = Check::Size, .getFloat = &Box::GetWidth, .setFloat = &Box::SetWidth},
     {.index = 11, .check = Check::Size, .getFloat = &Box::GetLength, .setFloat = &Box::SetLength},
@@ -157,7 +180,11 @@ constexpr PrimitiveProperty<Cylinder> kCylinderProperties[] = {
     {.index = 5, .check = Check::Size, .getFloat = &Cylinder::GetHeight, .setFloat = &Cylinder::SetHeight},
     {.index = 6, .check = Check::Angle, .getFloat = &Cylinder::GetStartAngle, .setFloat = &Cylinder::SetStartAngle},
     {.index = 7, .check = Check::Angle, .getFloat = &Cylinder::GetEndAngle, .setFloat = &Cylinder::SetEndAngle},
-    {.index = 8, .check = Check::Switch, .getSwitch = &Cylinder::GetTopCap, .setSwitch = &Cylinder::SetTopCap},
+    {.index = 8,
+     .check = Check::Switch,
+     .getSwitch = &Cylinder::GetTopCap,
+     .setSwitch = &Cylinder::SetTopCap,
+     .part = 1},
     {.index = 9, .check = Check::Switch, .getSwitch = &Cylinder::GetBottomCap, .setSwitch = &Cylinder::SetBottomCap},
     {.index = 10,
      .check = Check::Count,
@@ -186,17 +213,23 @@ constexpr PrimitiveProperty<Plane> kPlaneProperties[] = {
      .minimum = 2},
 };
 
+constexpr PartSwitch<Sphere> kSphereParts[] = {nullptr};
+constexpr PartSwitch<Box> kBoxParts[] = {&Box::GetFront, &Box::GetRight, &Box::GetBack,
+                                         &Box::GetLeft,  &Box::GetTop,   &Box::GetBottom};
+constexpr PartSwitch<Cylinder> kCylinderParts[] = {nullptr, &Cylinder::GetTopCap, &Cylinder::GetBottomCap};
+constexpr PartSwitch<Plane> kPlaneParts[] = {nullptr};
+
 // The constants that #type answers.
 constexpr int32_t kSphereType = 60, kCylinderType = 61, kBoxType = 62, kPlaneType = 63;
 
-template <class Engine, const GeneratorClass& kClass, const auto& kTable>
+template <class Engine, const GeneratorClass& kClass, const auto& kTable, const auto& kParts>
 struct PrimitiveKind {
   static Ref<QLXMarker> make() { return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<Engine>().get())); }
   static bool answers(QLXMarker& object) { return dynamic_cast<Engine*>(&object) != nullptr; }
   static ZunResult wrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
     Engine* engine = dynamic_cast<Engine*>(&object);
     if (!engine) return kErrNotSupported;
-    out = makeRef<CZun3dPrimitive<Engine>>(world, *engine, kClass, std::span(kTable));
+    out = makeRef<CZun3dPrimitive<Engine>>(world, *engine, kClass, std::span(kTable), std::span(kParts));
     return kOk;
   }
   static constexpr EngineKindHooks hooks{&make, &answers, &wrapper};
@@ -211,10 +244,10 @@ constexpr GeneratorClass kPlaneClass{Kind3d::Plane, kPlaneType, "plane"};
 
 void RegisterPrimitiveKinds() {
   CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
-  manager.registerKind("sphere", PrimitiveKind<Sphere, kSphereClass, kSphereProperties>::hooks);
-  manager.registerKind("box", PrimitiveKind<Box, kBoxClass, kBoxProperties>::hooks);
-  manager.registerKind("cylinder", PrimitiveKind<Cylinder, kCylinderClass, kCylinderProperties>::hooks);
-  manager.registerKind("plane", PrimitiveKind<Plane, kPlaneClass, kPlaneProperties>::hooks);
+  manager.registerKind("sphere", PrimitiveKind<Sphere, kSphereClass, kSphereProperties, kSphereParts>::hooks);
+  manager.registerKind("box", PrimitiveKind<Box, kBoxClass, kBoxProperties, kBoxParts>::hooks);
+  manager.registerKind("cylinder", PrimitiveKind<Cylinder, kCylinderClass, kCylinderProperties, kCylinderParts>::hooks);
+  manager.registerKind("plane", PrimitiveKind<Plane, kPlaneClass, kPlaneProperties, kPlaneParts>::hooks);
 }
 
 }  // namespace ruvi
