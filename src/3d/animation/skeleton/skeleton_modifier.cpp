@@ -5,6 +5,7 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
+#include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
@@ -28,10 +29,14 @@ QLXRESULT CQLXSkeletonModifier::SetSceneGraph(QLXSceneGraph* graph) {
   referencesStored_ = false;
   if (qlxFailed(result)) return result;
   scheduler_ = nullptr;
+  motionSource_.Reset();
   if (graph) {
+    // A world without core services has no clock; its motions still play at time 0.
     Ref<QLXCoreServices> services;
-    result = graph->GetCoreServices(&services);
-    if (!qlxFailed(result) && services) result = services->GetScheduler(&scheduler_);
+    if (!qlxFailed(graph->GetCoreServices(&services)) && services) services->GetScheduler(&scheduler_);
+    Ref<QLXPalette> motions;
+    result = graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
+    motionSource_.SetPalette(motions);
   }
   // A new skeleton each time; the one before goes with its bones and weights.
   auto bones = std::make_unique<QLXBonesManagerImpl>();
@@ -176,6 +181,23 @@ void CQLXSkeletonModifier::RegenerateWeights(const QLXVertexMapGroup* map, const
   ResetMesh(group);
   character_->skin()->UnpackWeights();
   bones_->PrepareSkin();
+}
+
+QLXRESULT CQLXSkeletonModifier::MapMotion(const std::string& name, QLXSkeletonMixer* mixer) {
+  if (!mixer) return qlx::kNullPointer;
+  Ref<QLXPalette> mixers;
+  Ref<QLXPalette> motions;
+  if (QLXSceneGraph* graph = sceneGraph()) {
+    graph->GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers);
+    graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
+  }
+  QLXMotionBinding binding;
+  binding.mixers = mixers.get();
+  binding.motions = motions.get();
+  binding.source = &motionSource_;
+  binding.character = character_;
+  binding.keyFrame = IsKeyFramePlayer();
+  return qlxBindMotion(binding, name, *mixer);
 }
 
 float CQLXSkeletonModifier::MeasureExtent() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "3d/animation/skeleton/motion_binding.h"
 #include "3d/animation/skeleton/pragma.h"
 #include "3d/animation/skeleton/skeleton_description.h"
 #include "3d/scene/modifiers/modifier.h"
@@ -21,6 +22,7 @@ class QLXBonesManagerInterface;
 class QLXCharacter;
 class QLXMeshGroup;
 class QLXScheduler;
+class QLXSkeletonMixer;
 class QLXVertexMapGroup;
 
 class CQLXSkeletonModifier final : public CQLXModifier {
@@ -60,6 +62,10 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   QLXRESULT SkinPose(QLXBonesManagerInterface* posed);
   // Generates the input's skin weights and links afresh with the settings.
   void RegenerateWeights(const QLXVertexMapGroup* map, const QLXWeightSettings& settings);
+  // Binds the mixer construct of that name from the world's mixer palette to the skeleton mixer's motion mixer,
+  // which then takes its motions from the world's motion palette.
+  QLXRESULT MapMotion(const std::string& name, QLXSkeletonMixer* mixer);
+  QLXMotionManagerInterface* motionSource() { return &motionSource_; }
   // The largest distance of a vertex from the model's origin with the skeleton straightened.
   float MeasureExtent();
 
@@ -70,6 +76,7 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   std::unique_ptr<QLXBonesManagerImpl> bones_;
   QLXCharacter* character_ = nullptr;
   QLXSkeletonDescription description_;
+  QLXPaletteMotionSource motionSource_;
   Ref<QLXScheduler> scheduler_;
   int32_t paramCount_ = 0;
   Mode mode_ = Mode::kUndecided;

@@ -7,13 +7,17 @@
 
 #include "3d/animation/bones/bones_manager.h"
 #include "3d/animation/character/character.h"
+#include "3d/animation/mixer/mixer_construct.h"
 #include "3d/animation/mixer/motion_mixer.h"
+#include "3d/animation/motion/motion.h"
 #include "3d/animation/skeleton/pragma.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
+#include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
+#include "3d/scene/palette/palette.h"
 
 namespace ruvi {
 namespace {
@@ -388,6 +392,62 @@ TEST(Pragma, ALongBoneNameIsCutAndADetachedTargetChangesNothing) {
   EXPECT_TRUE(qlxRunPragma("pragma setbool(15,1)", detached));
   EXPECT_TRUE(qlxRunPragma("pragma enhance()", detached));
   EXPECT_FALSE(qlxRunPragma("run", detached));
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// A world with a motion "walk" whose one track is "Root", and a mixer construct "walkMix" that plays it.
+struct BindingWorld {
+  Ref<CQLXSceneGraph> graph = makeRef<CQLXSceneGraph>();
+  Ref<CQLXSkeletonModifier> modifier = makeRef<CQLXSkeletonModifier>();
+  Ref<CQLXSkeletonMixer> entry = makeRef<CQLXSkeletonMixer>();
+
+  explicit BindingWorld(bool keyFrame) {
+    EXPECT_EQ(graph->Initialize(nullptr), qlx::kOk);
+    Ref<QLXPalette> motions, mixers;
+    graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
+    graph->GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers);
+    auto motion = makeRef<CQLXMotionResource>();
+    motion->SetSceneGraph(graph.get());
+    uint32_t track = 0;
+    EXPECT_EQ(motion->AddTrack("Root", &track), qlx::kOk);
+    QLXKeyFrame keys[2];
+    keys[1].time = 1;
+    EXPECT_EQ(motion->InsertKeyFrames(track, 2, keys), qlx::kOk);
+    uint32_t id = 0;
+    EXPECT_EQ(motions->Add("walk", &id), qlx::kOk);
+    EXPECT_EQ(motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get())), qlx::kOk);
+    auto construct = makeRef<CQLXMixerConstruct>();
+    construct->SetMotionResource(motion.get());
+    EXPECT_EQ(mixers->Add("walkMix", &id), qlx::kOk);
+    EXPECT_EQ(mixers->SetResourcePtr(id, static_cast<QLXMixerConstruct*>(construct.get())), qlx::kOk);
+
+    modifier->ChooseMode(keyFrame ? CQLXSkeletonModifier::Mode::kKeyFrame : CQLXSkeletonModifier::Mode::kBones);
+    EXPECT_EQ(modifier->SetSceneGraph(graph.get()), qlx::kOk);
+    if (!keyFrame) {
+      EXPECT_EQ(modifier->description().SetBoneInfo(0, boneInfo("Root", -1)), qlx::kOk);
+    }
+    EXPECT_EQ(entry->GetMotionMixer()->AssociateWithBonesManager(modifier->GetBonesManager()), qlx::kOk);
+  }
+};
+
+TEST(MotionBinding, MixerConstructsBindByNameAndMotionsComeFromTheMotionPalette) {
+  for (bool keyFrame : {false, true}) {
+    BindingWorld world(keyFrame);
+    EXPECT_EQ(world.modifier->MapMotion("walkMix", world.entry.get()), qlx::kOk) << keyFrame;
+    EXPECT_EQ(world.modifier->MapMotion("walk", world.entry.get()), qlx::kNotFound) << keyFrame;
+    EXPECT_EQ(world.modifier->MapMotion("run", world.entry.get()), qlx::kNotFound) << keyFrame;
+    QLXMotion* motion = nullptr;
+    EXPECT_EQ(world.modifier->motionSource()->GetMotion(1, &motion), qlx::kOk);
+    EXPECT_TRUE(motion);
+  }
+  QLXPaletteMotionSource detached;
+  QLXMotion* motion = nullptr;
+  EXPECT_EQ(detached.GetMotion(0, &motion), qlx::kNotInitialised);
 }
 
 }  // namespace

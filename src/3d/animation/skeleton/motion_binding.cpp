@@ -1,0 +1,95 @@
+#include "3d/animation/skeleton/motion_binding.h"
+
+#include <vector>
+
+#include "3d/animation/character/character.h"
+#include "3d/animation/mixer/mixer_construct.h"
+#include "3d/animation/motion/motion.h"
+#include "3d/scene/palette/palette.h"
+
+namespace ruvi {
+
+QLXRESULT QLXPaletteMotionSource::GetMotion(int32_t id, QLXMotion** out) {
+  if (!palette_) return qlx::kNotInitialised;
+  if (id < 0) return qlx::kOutOfRange;
+  Ref<QLXMotionResource> resource;
+  const QLXRESULT result = palette_->GetResourcePtr(uint32_t(id), &resource);
+  if (out) *out = resource && !qlxFailed(result) ? resource->GetMotion() : nullptr;
+  return result;
+}
+
+namespace {
+
+QLXBoneNode* boneNamed(QLXCharacter* character, const std::string& name) {
+  QLXCoreNode* node = character ? character->FindDescendentByName(name) : nullptr;
+  return node ? node->asBone() : nullptr;
+}
+
+QLXRESULT mapMotionId(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, int32_t id,
+                      const std::string& boneName) {
+  if (binding.keyFrame) return mixer.MapMotionTrackToBone(id, boneName, 0);
+  QLXBoneNode* bone = boneNamed(binding.character, boneName);
+  if (bone) return mixer.SubMapMotionToCharacter(id, bone->index());
+  if (boneName.empty()) return mixer.MapFullMotionToCharacter(id);
+  return qlx::kNotFound;
+}
+
+// One construct and, below it, its sub-constructs; `path` holds the constructs being mapped, so that one met
+// again is refused rather than followed for ever.
+QLXRESULT mapConstruct(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, QLXMixerConstruct& construct,
+                       const std::string& boneName, std::vector<const QLXMixerConstruct*>& path) {
+  for (const QLXMixerConstruct* seen : path)
+    if (seen == &construct) return qlx::kBadArgument;
+  path.push_back(&construct);
+  QLXRESULT result = qlx::kOk;
+  const Ref<QLXMotionResource> motion = construct.GetMotionResource();
+  const std::vector<QLXMapEntry> entries = construct.GetEntryList();
+  uint32_t id = 0;
+  bool found = true;
+  if (motion && binding.motions) {
+    found = !qlxFailed(binding.motions->FindByResourcePtr(static_cast<QLXUnknown*>(motion.get()), &id));
+  } else if (!motion && !entries.empty()) {
+    found = false;
+  }
+  if (found && binding.motions) {
+    std::string name;
+    found = !qlxFailed(binding.motions->GetName(id, &name)) && !qlxFailed(binding.motions->Find(name, &id));
+  }
+  if (found) result = mapMotionId(binding, mixer, int32_t(id), boneName);
+
+  QLXBoneNode* enclosing = boneNamed(binding.character, boneName);
+  for (const QLXMapEntry& entry : entries) {
+    if (qlxFailed(result)) break;
+    if (!entry.construct) continue;
+    const std::string* from = &entry.boneName;
+    if (enclosing) {
+      QLXBoneNode* own = boneNamed(binding.character, entry.boneName);
+      if (!own || enclosing == own || enclosing->IsDescendentThroughBones(own)) {
+        from = &boneName;  // the entry's bone lies above: map from the enclosing bone
+      } else if (!own->IsDescendentThroughBones(enclosing)) {
+        continue;  // another branch
+      }
+    }
+    result = mapConstruct(binding, mixer, *entry.construct, *from, path);
+  }
+  path.pop_back();
+  return result;
+}
+
+}  // namespace
+
+QLXRESULT qlxBindMotion(const QLXMotionBinding& binding, const std::string& name, QLXSkeletonMixer& mixer) {
+  QLXMotionMixerInterface* motionMixer = mixer.GetMotionMixer();
+  if (!motionMixer || qlxFailed(motionMixer->SetMotionManager(binding.source))) return qlx::kNotFound;
+  if (!binding.mixers) return qlx::kNotFound;
+  uint32_t id = 0;
+  if (qlxFailed(binding.mixers->Find(name, &id))) return qlx::kNotFound;
+  Ref<QLXMixerConstruct> construct;
+  const QLXRESULT result = binding.mixers->GetResourcePtr(id, &construct);
+  if (result == qlx::kPaletteEntryEmpty || (!qlxFailed(result) && !construct)) return qlx::kNotInitialised;
+  if (qlxFailed(result)) return result;
+  std::vector<const QLXMixerConstruct*> path;
+  return mapConstruct(binding, mixer, *construct, "", path);
+}
+
+}  // namespace ruvi
