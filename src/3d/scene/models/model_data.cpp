@@ -101,7 +101,6 @@ void CQLXModelData::forgetMeshes() {
   for (QLXRenderRecord& record : records_) record.mesh = nullptr;
   volumes_.clear();
   volumesComputed_ = false;
-  boundsDirty_ = true;
 }
 
 QLXRESULT CQLXModelData::GetUpdatesGroup(QLXUpdatesGroup** out) {

@@ -166,7 +166,8 @@ class CQLXModelData final : public QLXModelData {
   bool UsesTextureLayer(uint32_t mesh, uint32_t layer) override;
 
  private:
-  // Lets go of everything that stood for the held meshes: the records' meshes, the volumes and the bounds.
+  // Lets go of what stood for the held meshes: the records' meshes and their volumes. The sphere stays until a
+  // new group brings its own.
   void forgetMeshes();
   QLXRESULT computeSphere();
   void coverSkeleton();
