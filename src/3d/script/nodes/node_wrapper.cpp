@@ -1,0 +1,710 @@
+#include "3d/script/nodes/node_wrapper.h"
+
+#include <cmath>
+
+#include "3d/base/marker.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/nodes/user_property_list.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/support/conversions.h"
+#include "3d/script/support/results.h"
+#include "3d/script/values/transform_value.h"
+#include "3d/script/vocabulary/vocabulary.h"
+#include "3d/script/world/plain_wrapper.h"
+#include "interfaces/host/rich_values.h"
+#include "interfaces/host/values.h"
+
+namespace ruvi {
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kTolerance = 1e-4f;
+constexpr ZunResult kErrVectorExpected = 0x800407f5;
+constexpr std::string_view kTemporaryName = "temp-unnamed-node";
+
+enum SharedProperty : int32_t {
+  kName,
+  kTransform,
+  kParentProperty,
+  kUserData,
+  kChild,
+  kWorldPosition,
+  kPointAtOrientation,
+  kBoundingSphere,
+  kBlurMotion,
+};
+
+enum SharedMethod : int32_t {
+  kVoidP,
+  kEquals,
+  kString,
+  kPut,
+  kChildMethod,
+  kAddChild,
+  kAddToWorld,
+  kRemoveFromWorld,
+  kIsInWorld,
+  kClone,
+  kCloneDeep,
+  kRegisterScript,
+  kRotate,
+  kTranslate,
+  kScale,
+  kGetWorldTransform,
+  kPointAt,
+};
+
+int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? static_cast<int64_t>(value.number()) : 0; }
+
+QLXSGMatrix worldOf(QLXNode& node) {
+  QLXSGMatrix world;
+  node.GetWorldMatrix(&world);
+  return world;
+}
+
+// The rest of a chained access into a node's world position: n.worldPosition.x.
+class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {
+ public:
+  CZun3dWorldPositionPart(IZunCallback& callback, CZun3dNodeWrapper& owner) : ModuleObject(callback), owner_(&owner) {}
+
+  ZunResult GetProp(const ScriptValue&, Symbol component, ValueSpan indexes, ScriptValue& out) override {
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    QLXSGVector position;
+    if (const ZunResult result = owner_->worldPosition(position); failed(result)) return result;
+    return GetVectorComponent(component, {position.x, position.y, position.z, 1}, out);
+  }
+  ZunResult SetProp(Symbol component, ValueSpan indexes, const ScriptValue& value) override {
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    QLXSGVector position;
+    if (const ZunResult result = owner_->worldPosition(position); failed(result)) return result;
+    std::array<float, 4> vector{position.x, position.y, position.z, 1};
+    if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
+    return owner_->setWorldPosition(QLXSGVector{vector[0], vector[1], vector[2], 1});
+  }
+  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
+  ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
+
+ private:
+  Ref<CZun3dNodeWrapper> owner_;
+};
+
+ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
+  auto* node = dynamic_cast<QLXNode*>(&object);
+  if (!node) return makePlainWrapper(world, family, object, out);
+  out = makeRef<CZun3dNodeWrapper>(world, family, *node);
+  return kOk;
+}
+
+}  // namespace
+
+CZun3dNodeWrapper::CZun3dNodeWrapper(CZun3dWorld& world, Family3d family, QLXNode& node)
+    : ModuleObject(world.callback()), world_(&world), family_(family), node_(&node) {
+  QLXVector3 front{0, 0, 0}, up{0, 0, 0};
+  node.GetPointAtOrientation(&front, &up);
+  front_ = QLXSGVector(front, 1), up_ = QLXSGVector(up, 1);
+}
+
+void CZun3dNodeWrapper::detach() {
+  world_ = nullptr;
+  node_.reset();
+  userData_ = ScriptValue();
+  transform_ = ScriptValue();
+  // The cached value refers to this wrapper: letting it go ends the cycle.
+  cached_ = ScriptValue();
+}
+
+QLXMarker* CZun3dNodeWrapper::object() const { return node_ ? dynamic_cast<QLXMarker*>(node_.get()) : nullptr; }
+
+ZunResult CZun3dNodeWrapper::value(ScriptValue& out) {
+  if (cached_.isNone()) {
+    if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
+  }
+  out = cached_;
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::vectorOf(const ScriptValue& value, QLXSGVector& out) {
+  const auto vectors = query<IZunMmVectorServices>(callback());
+  if (!vectors) return kErrNoInterface;
+  if (!vectors->IsVector(value)) return kErrVectorExpected;
+  MmVector v{};
+  if (const ZunResult result = vectors->ValueToVector(value, v); failed(result)) return result;
+  out = QLXSGVector{v[0], v[1], v[2], 1};
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::vectorValue(const QLXSGVector& vector, ScriptValue& out) {
+  const auto vectors = query<IZunMmVectorServices>(callback());
+  return vectors ? vectors->VectorToValue({vector.x, vector.y, vector.z, 1}, out) : kErrNoInterface;
+}
+
+ZunResult CZun3dNodeWrapper::floatOf(const ScriptValue& value, float& out) {
+  double number = 0;
+  if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
+  out = static_cast<float>(number);
+  return kOk;
+}
+
+QLXSGMatrix CZun3dNodeWrapper::parentWorld() {
+  QLXNode* parent = nullptr;
+  if (qlxFailed(node_->GetParent(&parent)) || !parent) return QLXSGMatrix::identityMatrix();
+  return worldOf(*parent);
+}
+
+ZunResult CZun3dNodeWrapper::worldPosition(QLXSGVector& out) {
+  if (!alive()) return kErr3dGone;
+  out = worldOf(*node_).column(3);
+  out.w = 1;
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::setWorldPosition(const QLXSGVector& position) {
+  if (!alive()) return kErr3dGone;
+  QLXSGMatrix world = worldOf(*node_);
+  if (!world.setTranslation(position.x, position.y, position.z)) return kOk;
+  const QLXSGMatrix local = parentWorld().inverse() * world;
+  return MapEngineResult(node_->SetLocalMatrix(&local));
+}
+
+ZunResult CZun3dNodeWrapper::transformValue(ScriptValue& out) {
+  if (transform_.isNone()) {
+    const auto transform = makeRef<CZun3dTransform>(callback());
+    if (const ZunResult result = transform->init(); failed(result)) return result;
+    if (const QLXRESULT result = transform->attachNode(node_.get()); qlxFailed(result)) {
+      return MapEngineResult(result);
+    }
+    if (const ZunResult result = transform->wrap(*transform, transform_); failed(result)) return result;
+  }
+  out = transform_;
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::parentValue(ScriptValue& out) {
+  QLXNode* parent = nullptr;
+  if (qlxFailed(node_->GetParent(&parent)) || !parent) return out = ScriptValue::makeVoid(), kOk;
+  return world_->valueOf(NodeFamily(*parent), dynamic_cast<QLXMarker*>(parent), out);
+}
+
+ZunResult CZun3dNodeWrapper::nodeOf(const ScriptValue& value, Ref<QLXNode>& out) {
+  const auto services = query<IZunMmXValueServices>(callback());
+  Ref<IZunMmXValue> object;
+  if (!services || failed(services->ValueToXValue(value, object))) return kErrBadParam;
+  const auto wrapper = query<World3dWrapper>(*object);
+  if (!wrapper) return kErrBadParam;
+  if (!wrapper->alive()) return kErr3dGone;
+  auto* node = dynamic_cast<QLXNode*>(wrapper->object());
+  if (!node) return kErrBadParam;
+  out = Ref<QLXNode>(node);
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::setParent(const ScriptValue& value) {
+  if (value.isVoid() || (value.isInteger() && value.integer() == 0)) {
+    node_->RemoveFromParent();
+    return kOk;
+  }
+  if (value.isNumber()) return kErrTypeMismatch;
+  if (!value.isObject()) return kOk;
+  Ref<QLXNode> parent;
+  if (const ZunResult result = nodeOf(value, parent); failed(result)) return result;
+  // A node below this one would close a loop.
+  for (QLXNode* above = parent.get(); above;) {
+    if (above == node_.get()) return kErrBadParam;
+    if (qlxFailed(above->GetParent(&above))) break;
+  }
+  return MapEngineResult(node_->SetParent(parent.get()));
+}
+
+ZunResult CZun3dNodeWrapper::childAt(int64_t index, ScriptValue& out) {
+  QLXNode* child = nullptr;
+  node_->GetFirstChild(&child);
+  for (int64_t at = 1; child && at < index; ++at) {
+    if (qlxFailed(child->GetNextSibling(&child))) child = nullptr;
+  }
+  if (index < 1 || !child) return out = ScriptValue::makeVoid(), kOk;
+  return world_->valueOf(NodeFamily(*child), dynamic_cast<QLXMarker*>(child), out);
+}
+
+ZunResult CZun3dNodeWrapper::childValue(ValueSpan indexes, ScriptValue& out) {
+  if (indexes.empty()) return lists().NewList(out);
+  if (indexes.size() != 1) return kErrAccessNotSupported;
+  return childAt(indexOf(indexes[0]), out);
+}
+
+ZunResult CZun3dNodeWrapper::userData(ScriptValue& out) {
+  if (userData_.isNone()) {
+    ScriptValue list;
+    if (const ZunResult result = lists().NewPropList(list); failed(result)) return result;
+    Ref<QLXUserPropertyList> properties;
+    uint32_t count = 0;
+    if (!qlxFailed(node_->GetUserPropertyList(&properties)) && properties && !qlxFailed(properties->GetCount(&count))) {
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string name, text;
+        if (qlxFailed(properties->GetName(i, &name)) || qlxFailed(properties->GetValueAt(i, &text))) continue;
+        if (const ZunResult result = lists().AddProp(list, symbolValue(name), ScriptValue(text)); failed(result)) {
+          return result;
+        }
+      }
+    }
+    userData_ = list;
+  }
+  out = userData_;
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::pointAtValue(ValueSpan indexes, ScriptValue& out) {
+  ScriptValue front, up;
+  if (const ZunResult result = vectorValue(front_, front); failed(result)) return result;
+  if (const ZunResult result = vectorValue(up_, up); failed(result)) return result;
+  if (indexes.size() == 1) {
+    const int64_t item = indexOf(indexes[0]);
+    if (item == 1) return out = front, kOk;
+    if (item == 2) return out = up, kOk;
+    return kErr3dBadIndex;
+  }
+  if (!indexes.empty()) return kErrAccessNotSupported;
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  if (const ZunResult result = lists().Append(out, front); failed(result)) return result;
+  return lists().Append(out, up);
+}
+
+ZunResult CZun3dNodeWrapper::setPointAt(const ScriptValue& value) {
+  if (lists().Count(value) != 2) return kErrTypeMismatch;
+  ScriptValue first, second;
+  QLXSGVector front, up;
+  if (failed(lists().GetAt(value, 1, first)) || failed(lists().GetAt(value, 2, second))) return kErrTypeMismatch;
+  if (failed(vectorOf(first, front)) || failed(vectorOf(second, up))) return kErrBadParam;
+  front_ = front, up_ = up;
+  node_->SetPointAtOrientation(front, up);
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::worldPositionProp(ValueSpan indexes, ScriptValue& out) {
+  QLXSGVector position;
+  if (const ZunResult result = worldPosition(position); failed(result)) return result;
+  if (indexes.empty()) return vectorValue(position, out);
+  if (indexes.size() > 1) return kErrAccessNotSupported;
+  int32_t component = 0;
+  if (const ZunResult result = VectorComponentIndex(indexes, component); failed(result)) return result;
+  out = static_cast<double>((&position.x)[component]);
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::setWorldPositionProp(ValueSpan indexes, const ScriptValue& value) {
+  QLXSGVector position;
+  if (indexes.empty()) {
+    if (const ZunResult result = vectorOf(value, position); failed(result)) return result;
+    return setWorldPosition(position);
+  }
+  int32_t component = 0;
+  if (const ZunResult result = VectorComponentIndex(indexes, component); failed(result)) return result;
+  if (const ZunResult result = worldPosition(position); failed(result)) return result;
+  if (const ZunResult result = floatOf(value, (&position.x)[component]); failed(result)) return result;
+  return setWorldPosition(position);
+}
+
+ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  switch (index) {
+    case kName: out = NameInWorld(*world_, family_, *object()); return kOk;
+    case kTransform: {
+      if (indexes.empty()) return transformValue(out);
+      const int64_t element = indexes.size() == 1 ? indexOf(indexes[0]) : 0;
+      if (element < 1 || element > 16) return kErr3dBadIndex;
+      QLXSGMatrix local;
+      node_->GetLocalMatrix(&local);
+      out = static_cast<double>((&local.column(static_cast<int>((element - 1) / 4)).x)[(element - 1) % 4]);
+      return kOk;
+    }
+    case kParentProperty:
+      if (!indexes.empty()) return kErrAccessNotSupported;
+      return parentValue(out);
+    case kUserData: return userData(out);
+    case kChild: return childValue(indexes, out);
+    case kWorldPosition: return worldPositionProp(indexes, out);
+    case kPointAtOrientation: return pointAtValue(indexes, out);
+    case kBoundingSphere:
+    case kBlurMotion: return kErrNoSuchProperty;
+    default: return getOwnProp(index, indexes, out);
+  }
+}
+
+ZunResult CZun3dNodeWrapper::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (!alive()) return kErr3dGone;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  switch (index) {
+    case kTransform: {
+      if (!indexes.empty()) return kErrAccessNotSupported;
+      const auto vectors = query<IZunMmVectorServices>(callback());
+      MmMatrix matrix{};
+      if (!vectors || !vectors->IsTransform(value) || failed(vectors->TransformToMatrix(value, matrix))) {
+        return kErrBadParam;
+      }
+      ScriptValue live;
+      if (const ZunResult result = transformValue(live); failed(result)) return result;
+      Ref<IZun3dTransformMatrix> transform;
+      if (const ZunResult result = unwrap(live, transform); failed(result)) return result;
+      return transform->SetMatrix(matrix);
+    }
+    case kParentProperty: return setParent(value);
+    case kWorldPosition: return setWorldPositionProp(indexes, value);
+    case kPointAtOrientation: return setPointAt(value);
+    case kName:
+    case kUserData:
+    case kChild:
+    case kBoundingSphere: return kErrAccessNotSupported;
+    case kBlurMotion: return kErrNoSuchProperty;
+    default: return setOwnProp(index, indexes, value);
+  }
+}
+
+ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
+                                           ScriptValue& reference) {
+  if (!alive()) return kErr3dGone;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (index == kWorldPosition) {
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    const auto part = makeRef<CZun3dWorldPositionPart>(callback(), *this);
+    return part->wrap(*part, reference);
+  }
+  if (index == kTransform && indexes.empty()) return transformValue(reference);
+  if (index < kSharedProperties && index != kPointAtOrientation) return GetProp(self, property, indexes, reference);
+  // A class's own properties take the next step themselves.
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::frameOf(const ScriptValue& value, Frame& out) {
+  if (value.isSymbol()) {
+    const int32_t constant = LookupConstant(value.symbol());
+    if (constant == constant3d::kSelf || constant == constant3d::kParent || constant == constant3d::kWorld) {
+      out.constant = constant;
+      return kOk;
+    }
+    return kErrBadParam;
+  }
+  if (const ZunResult result = nodeOf(value, out.node); failed(result)) return kErrBadParam;
+  out.constant = -1;
+  return kOk;
+}
+
+// translate and rotate: a vector or three numbers, a rotation also a point, an axis and an angle; a frame may follow.
+ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
+  ValueSpan args = call.args.subspan(1);
+  Frame frame{constant3d::kSelf, {}};
+  const auto readFrame = [&]() {
+    const ZunResult result = frameOf(args.back(), frame);
+    args = args.first(args.size() - 1);
+    return result;
+  };
+  Move move;
+  move.kind = rotation ? Move::Angles : Move::Translation;
+  const auto three = [&](ValueSpan values) {
+    for (int i = 0; i < 3; ++i) {
+      if (!values[i].isNumber()) return false;
+    }
+    move.x = static_cast<float>(values[0].number()), move.y = static_cast<float>(values[1].number());
+    move.z = static_cast<float>(values[2].number());
+    return true;
+  };
+  const auto around = [&](ValueSpan values) -> ZunResult {
+    if (const ZunResult result = vectorOf(values[0], move.point); failed(result)) return result;
+    if (const ZunResult result = vectorOf(values[1], move.axis); failed(result)) return result;
+    move.axis.w = 0;
+    move.kind = Move::AxisAtPoint;
+    return floatOf(values[2], move.angle);
+  };
+  const auto vector = [&](const ScriptValue& value) -> ZunResult {
+    QLXSGVector v;
+    if (const ZunResult result = vectorOf(value, v); failed(result)) return result;
+    move.x = v.x, move.y = v.y, move.z = v.z;
+    return kOk;
+  };
+  ZunResult result = kOk;
+  switch (args.size()) {
+    case 1: result = vector(args[0]); break;
+    case 2:
+      if (result = readFrame(); !failed(result)) result = vector(args[0]);
+      break;
+    case 3:
+      if (!three(args)) result = rotation ? around(args) : kErrFloatExpected;
+      break;
+    case 4:
+      if (result = readFrame(); !failed(result) && !three(args)) result = rotation ? around(args) : kErrFloatExpected;
+      break;
+    default: return kErrArguments5;
+  }
+  if (failed(result)) return result;
+  QLXSGMatrix* local = nullptr;
+  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
+  applyMove(move, frame, *local);
+  node_->UpdateWorldMatrix(false);
+  if (!rotation) call.result = ScriptValue::makeVoid();
+  return kOk;
+}
+
+void CZun3dNodeWrapper::applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local) {
+  const float ax = move.x * kDegreesToRadians, ay = move.y * kDegreesToRadians, az = move.z * kDegreesToRadians;
+  const float angle = move.angle * kDegreesToRadians;
+  // The move made in the axes of whatever `m` stands in.
+  const auto inParent = [&](QLXSGMatrix& m) {
+    switch (move.kind) {
+      case Move::Translation: m.preTranslate(move.x, move.y, move.z); break;
+      case Move::Angles: m.preRotateEuler(ax, ay, az); break;
+      case Move::AxisAtPoint: m.preRotateAxisAtPoint(move.point, move.axis, angle); break;
+    }
+  };
+  if (frame.constant == constant3d::kParent) return inParent(local);
+  if (frame.constant == constant3d::kWorld || frame.constant < 0) {
+    const QLXSGMatrix parent = parentWorld();
+    // Relative to another node: its frame C = W⁻¹ P takes this node's local placement into that node's axes.
+    const QLXSGMatrix into = frame.constant < 0 ? worldOf(*frame.node).inverse() * parent : parent;
+    QLXSGMatrix moved = into * local;
+    inParent(moved);
+    local = into.inverse() * moved;
+    return;
+  }
+  // Relative to the node itself, in its own axes: a translation, and a rotation of a matrix whose axes are
+  // orthogonal, is made in units of the world without the node's scale. A singular matrix keeps its scale.
+  float scale[3] = {};
+  bool unscaled = move.kind == Move::Translation;
+  const auto dot = [&](int a, int b) { return std::fabs(local.column(a).dot(local.column(b))); };
+  if (!unscaled) unscaled = dot(0, 1) < kTolerance && dot(0, 2) < kTolerance && dot(1, 2) < kTolerance;
+  for (int i = 0; i < 3 && unscaled; ++i) {
+    scale[i] = std::sqrt(local.column(i).dot(local.column(i)));
+    if (!(scale[i] > 0) || !std::isfinite(scale[i])) unscaled = false;
+  }
+  if (unscaled) local.postScaleUnchecked(1 / scale[0], 1 / scale[1], 1 / scale[2]);
+  switch (move.kind) {
+    case Move::Translation: local.postTranslate(move.x, move.y, move.z); break;
+    case Move::Angles: local.postRotateEuler(ax, ay, az); break;
+    case Move::AxisAtPoint: local.postRotateAxisAtPoint(move.point, move.axis, angle); break;
+  }
+  if (unscaled) local.postScaleUnchecked(scale[0], scale[1], scale[2]);
+}
+
+ZunResult CZun3dNodeWrapper::scaleCall(ZunMmCallInfo& call) {
+  const ValueSpan args = call.args.subspan(1);
+  float x = 0, y = 0, z = 0;
+  if (args.size() == 1) {
+    if (const ZunResult result = floatOf(args[0], x); failed(result)) return result;
+    y = z = x;
+  } else if (args.size() == 3) {
+    for (auto [arg, out] : {std::pair{0, &x}, std::pair{1, &y}, std::pair{2, &z}}) {
+      if (const ZunResult result = floatOf(args[arg], *out); failed(result)) return result;
+    }
+  } else {
+    return kErrArguments5;
+  }
+  QLXSGMatrix* local = nullptr;
+  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
+  const ZunResult result = MapEngineResult(local->postScale(x, y, z));
+  node_->UpdateWorldMatrix(false);
+  return result;
+}
+
+ZunResult CZun3dNodeWrapper::pointAtCall(ZunMmCallInfo& call) {
+  const ValueSpan args = call.args.subspan(1);
+  QLXSGVector target, up{0, 1, 0, 0};
+  bool givenUp = false;
+  if (args.size() == 3) {
+    for (int i = 0; i < 3; ++i) {
+      if (const ZunResult result = floatOf(args[i], (&target.x)[i]); failed(result)) return result;
+    }
+    target.w = 1;
+  } else if (args.size() == 1 || args.size() == 2) {
+    Ref<QLXNode> other;
+    if (!failed(vectorOf(args[0], target))) {
+    } else if (!failed(nodeOf(args[0], other))) {
+      target = worldOf(*other).column(3);
+    } else {
+      return kErrBadParam;
+    }
+    if (args.size() == 2) {
+      if (const ZunResult result = vectorOf(args[1], up); failed(result)) return result;
+      givenUp = true;
+    }
+  } else {
+    return kErrArguments5;
+  }
+  QLXSGMatrix* local = nullptr;
+  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
+  const QLXSGMatrix parent = parentWorld();
+  QLXSGMatrix world = parent * *local;
+  up.w = 0;
+  QLXRESULT aimed = world.pointAt(target, up);
+  if (!givenUp && MapEngineResult(aimed) == kErr3dDegenerate) aimed = world.pointAt(target, QLXSGVector{1, 0, 0, 0});
+  if (qlxFailed(aimed)) return MapEngineResult(aimed);
+  QLXVector3 front{0, 0, -1}, frontUp{0, 1, 0};
+  node_->GetPointAtOrientation(&front, &frontUp);
+  front_ = QLXSGVector(front, 1), up_ = QLXSGVector(frontUp, 1);
+  // The node's own front axis, not its -z axis, is to face the target.
+  QLXSGMatrix facing;
+  if (!qlxFailed(facing.pointAt(QLXSGVector(front, 1), QLXSGVector(frontUp, 0)))) world = world * facing.inverse();
+  *local = parent.inverse() * world;
+  node_->UpdateWorldMatrix(false);
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::addChild(ZunMmCallInfo& call) {
+  const ValueSpan args = call.args.subspan(1);
+  if (args.empty() || args.size() > 2) return kErrArguments5;
+  Ref<QLXNode> child;
+  if (failed(nodeOf(args[0], child))) return kErrBadParam;
+  int32_t keep = constant3d::kPreserveWorld;
+  if (args.size() == 2) {
+    keep = args[1].isSymbol() ? LookupConstant(args[1].symbol()) : -1;
+    if (keep != constant3d::kPreserveWorld && keep != constant3d::kPreserveParent) return kErrBadParam;
+  }
+  QLXSGMatrix placement;
+  if (args.size() == 2 && keep == constant3d::kPreserveWorld) {
+    placement = worldOf(*child);
+  } else {
+    child->GetLocalMatrix(&placement);
+  }
+  for (QLXNode* above = node_.get(); above;) {
+    if (above == child.get()) return kOk;
+    if (qlxFailed(above->GetParent(&above))) break;
+  }
+  if (qlxFailed(child->SetParent(node_.get()))) return kOk;
+  if (keep == constant3d::kPreserveWorld) placement = worldOf(*node_).inverse() * placement;
+  child->SetLocalMatrix(&placement);
+  return kOk;
+}
+
+bool CZun3dNodeWrapper::inWorld() {
+  const Ref<QLXNode> root = world_->worldGroup();
+  for (QLXNode* at = node_.get(); at;) {
+    if (at == root.get()) return true;
+    if (qlxFailed(at->GetParent(&at))) return false;
+  }
+  return false;
+}
+
+// A copy of the node within its world, made by writing it out and reading it back under the new name; a deep
+// copy takes the resources it uses along.
+ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
+  const ValueSpan args = call.args.subspan(1);
+  if (args.size() > 1 || (deep && args.size() != 1)) return kErrArguments1;
+  std::string newName;
+  if (args.size() == 1) {
+    if (!args[0].isString()) return kErrBadParam;
+    newName = std::string(args[0].text());
+  }
+  const bool unnamed = newName.empty();
+  if (unnamed) newName = kTemporaryName;
+  Ref<QLXMarker> taken;
+  if (!failed(world_->byName(family_, newName, taken))) return kErr3dNameTaken;
+  const std::string sourceName = NameInWorld(*world_, family_, *object());
+  if (sourceName.empty()) return kErr3dNotFound;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = world_->write(bytes, object()); failed(result)) return result;
+  (void)deep;
+  if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}});
+      failed(result)) {
+    return result;
+  }
+  Ref<QLXMarker> made;
+  if (failed(world_->byName(family_, newName, made))) return call.result = ScriptValue::makeVoid(), kOk;
+  if (const ZunResult result = world_->valueOf(family_, made.get(), call.result); failed(result)) return result;
+  if (auto* copy = dynamic_cast<CZun3dNodeWrapper*>(WrapperOf(*made)); copy && !userData_.isNone()) {
+    ScriptValue list;
+    if (!failed(lists().NewPropList(list))) {
+      const int32_t count = lists().Count(userData_);
+      for (int32_t i = 1; i <= count; ++i) {
+        ScriptValue name, item;
+        if (failed(lists().GetPropAt(userData_, i, name)) || failed(lists().GetAt(userData_, i, item))) continue;
+        lists().AddProp(list, name, item);
+      }
+      copy->userData_ = list;
+    }
+  }
+  if (unnamed) {
+    Ref<QLXPalette> entries;
+    uint32_t id = 0;
+    if (!qlxFailed(world_->sceneGraph()->GetPalette(FamilyPalette(family_), &entries)) &&
+        !qlxFailed(entries->FindByResourcePtr(made.get(), &id))) {
+      entries->DeleteById(id);
+    }
+  }
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
+  const int32_t index = LookupMethodIndex(kind(), call.method);
+  if (!alive() || index <= kPut) return DeadWrapperMethod(callback(), !alive(), kind(), call);
+  const size_t arguments = call.args.size() - 1;
+  switch (index) {
+    case kChildMethod: {
+      if (arguments != 1) return kErrArguments2;
+      const ScriptValue& which = call.args[1];
+      if (which.isNumber()) return childAt(indexOf(which), call.result);
+      if (!which.isString()) return kErrStringExpected;
+      Ref<QLXMarker> found;
+      QLXNode* parent = nullptr;
+      for (const Family3d family : {Family3d::Models, Family3d::Groups, Family3d::Lights, Family3d::Cameras}) {
+        if (failed(world_->byName(family, which.text(), found))) continue;
+        auto* node = dynamic_cast<QLXNode*>(found.get());
+        if (node && !qlxFailed(node->GetParent(&parent)) && parent == node_.get()) {
+          return world_->valueOf(family, found.get(), call.result);
+        }
+      }
+      call.result = ScriptValue::makeVoid();
+      return kOk;
+    }
+    case kAddChild: return addChild(call);
+    case kAddToWorld:
+    case kRemoveFromWorld:
+    case kIsInWorld: {
+      if (arguments != 0) return kErrArguments1;
+      const bool member = inWorld();
+      if (index == kIsInWorld) return call.result = member ? 1 : 0, kOk;
+      if (index == kAddToWorld && !member) {
+        if (const QLXRESULT result = node_->SetParent(world_->worldGroup().get()); qlxFailed(result)) {
+          return MapEngineResult(result);
+        }
+      }
+      if (index == kRemoveFromWorld && member) {
+        if (const QLXRESULT result = node_->RemoveFromParent(); qlxFailed(result)) return MapEngineResult(result);
+      }
+      call.result = 1;
+      return kOk;
+    }
+    case kClone:
+    case kCloneDeep: return clone(call, index == kCloneDeep);
+    case kRotate:
+    case kTranslate: return moveCall(call, index == kRotate);
+    case kScale: return scaleCall(call);
+    case kGetWorldTransform: return CZun3dTransform::Make(callback(), worldOf(*node_), call.result);
+    case kPointAt: return pointAtCall(call);
+    case kRegisterScript: return kErrNoSuchMethod;
+    default: return callOwnMethod(index, call);
+  }
+}
+
+ZunResult CZun3dNodeWrapper::StringRep(ScriptValue& text) {
+  if (!alive()) return text = ScriptValue::makeVoid(), kOk;
+  text = KindAndName(sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()));
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::GetIlk(Symbol& ilk) {
+  if (!alive()) return kErr3dGone;
+  ilk = KindSymbol(kind());
+  return kOk;
+}
+
+ZunResult CZun3dNodeWrapper::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
+  if (!alive()) return kErr3dGone;
+  answer = asked.isSymbol() && asked.symbol() == KindSymbol(kind()) ? 1 : 0;
+  return kOk;
+}
+
+void InstallNodeWrappers() {
+  for (const Family3d family : {Family3d::Groups, Family3d::Models, Family3d::Lights, Family3d::Cameras}) {
+    SetWrapperMaker(family, &makeNodeWrapper);
+  }
+}
+
+}  // namespace ruvi

@@ -1,0 +1,98 @@
+// The script wrapper of a node of a world (a model, group, light or camera): its name, its live transform, its
+// parent and children, its membership of the world, its user data, its world position and pointAt axes, clones
+// within the world, and moves relative to itself, its parent, the world or another node. A class of node adds its
+// own properties and methods from the first index past the shared ones.
+#pragma once
+
+#include "3d/base/sg_matrix.h"
+#include "3d/script/world/world_object.h"
+#include "interfaces/kit/default_value.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+
+class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
+ public:
+  // The shared properties and methods come first in every node kind's tables.
+  static constexpr int32_t kSharedProperties = 9;
+  static constexpr int32_t kSharedMethods = 17;
+
+  CZun3dNodeWrapper(CZun3dWorld& world, Family3d family, QLXNode& node);
+
+  void detach() override;
+  bool alive() const override { return node_ != nullptr; }
+  QLXMarker* object() const override;
+  ZunResult value(ScriptValue& out) override;
+
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
+  ZunResult StringRep(ScriptValue& text) override;
+  ZunResult GetIlk(Symbol& ilk) override;
+  ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
+
+  QLXNode* node() const { return node_.get(); }
+  CZun3dWorld* world() const { return world_; }
+  Kind3d kind() const { return FamilyKind(family_); }
+
+  // The world position of the node, and a new one written through its parent's space.
+  ZunResult worldPosition(QLXSGVector& out);
+  ZunResult setWorldPosition(const QLXSGVector& position);
+
+ protected:
+  // A class's own properties and methods, by their index in the kind's tables.
+  virtual ZunResult getOwnProp(int32_t, ValueSpan, ScriptValue&) { return kErrNoSuchProperty; }
+  virtual ZunResult setOwnProp(int32_t, ValueSpan, const ScriptValue&) { return kErrAccessNotSupported; }
+  virtual ZunResult callOwnMethod(int32_t, ZunMmCallInfo&) { return kErrNoSuchMethod; }
+
+  ZunResult vectorOf(const ScriptValue& value, QLXSGVector& out);
+  ZunResult vectorValue(const QLXSGVector& vector, ScriptValue& out);
+  ZunResult floatOf(const ScriptValue& value, float& out);
+
+ private:
+  struct Move {
+    enum Kind { Translation, Angles, AxisAtPoint } kind = Translation;
+    float x = 0, y = 0, z = 0;
+    QLXSGVector point, axis;
+    float angle = 0;
+  };
+  struct Frame {
+    int32_t constant = 0;  // #self, #parent or #World; #node for another node
+    Ref<QLXNode> node;
+  };
+
+  ZunResult transformValue(ScriptValue& out);
+  ZunResult parentValue(ScriptValue& out);
+  ZunResult setParent(const ScriptValue& value);
+  ZunResult childValue(ValueSpan indexes, ScriptValue& out);
+  ZunResult childAt(int64_t index, ScriptValue& out);
+  ZunResult userData(ScriptValue& out);
+  ZunResult pointAtValue(ValueSpan indexes, ScriptValue& out);
+  ZunResult setPointAt(const ScriptValue& value);
+  ZunResult worldPositionProp(ValueSpan indexes, ScriptValue& out);
+  ZunResult setWorldPositionProp(ValueSpan indexes, const ScriptValue& value);
+  ZunResult nodeOf(const ScriptValue& value, Ref<QLXNode>& out);
+  ZunResult frameOf(const ScriptValue& value, Frame& out);
+  ZunResult moveCall(ZunMmCallInfo& call, bool rotation);
+  void applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local);
+  ZunResult scaleCall(ZunMmCallInfo& call);
+  ZunResult pointAtCall(ZunMmCallInfo& call);
+  ZunResult addChild(ZunMmCallInfo& call);
+  ZunResult clone(ZunMmCallInfo& call, bool deep);
+  bool inWorld();
+  QLXSGMatrix parentWorld();
+
+  CZun3dWorld* world_;
+  Family3d family_;
+  Ref<QLXNode> node_;
+  ScriptValue cached_;
+  ScriptValue transform_;
+  ScriptValue userData_;
+  QLXSGVector front_{0, 0, -1, 1}, up_{0, 1, 0, 1};
+};
+
+// Fills the world's table of wrapper classes with those of the node families.
+void InstallNodeWrappers();
+
+}  // namespace ruvi

@@ -1,0 +1,99 @@
+// Nodes of a 3D member's world as scripts reach them: names, parents and children, membership of the world,
+// clones, moves in each frame, aiming and user data.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+TEST(NodeWrapper, NamesParentsAndChildren) {
+  expectAuthored({
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put [g.name, g.parent, g.isInWorld()];g.removeFromWorld();"
+       "put [g.parent, g.isInWorld()];g.addToWorld();put [g.parent, g.isInWorld()]",
+       "[\"g\", group(\"World\"), 1] | [VOID, 0] | [group(\"World\"), 1]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");k = m.newGroup(\"k\");h.parent = g;"
+       "k.parent = g;put [g.child(1), g.child(2), g.child(99), g.child(\"k\"), g.child[2], g.child]",
+       "[group(\"h\"), group(\"k\"), VOID, group(\"k\"), group(\"k\"), []]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;h.parent = 0;put h.parent;"
+       "h.parent = g;h.parent = VOID;put h.parent;h.parent = \"x\";put h.parent",
+       "VOID | VOID | VOID"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.parent = 5", "error 19"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;g.parent = h", "error 121"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.name = \"x\"", "error 108"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.isInWorld(1)", "error 21"},
+  });
+}
+
+TEST(NodeWrapper, TransformsAndWorldPositions) {
+  expectAuthored({
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");t = g.transform;t.position = vector(1, 2, 3);"
+       "put [g.transform.position, g.transform[13], g.worldPosition]",
+       "[vector(1.0000, 2.0000, 3.0000), 1.0000, vector(1.0000, 2.0000, 3.0000)]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.transform[17]", "error 60"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.transform.position.x = 4;put g.transform.position",
+       "vector(4.0000, 0.0000, 0.0000)"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");t = transform();t.translate(0, 5, 0);g.transform = t;"
+       "put g.worldPosition;g.transform = 3",
+       "vector(0.0000, 5.0000, 0.0000) | error 121"},
+      // A child's world position goes through its parent's placement, both ways.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;g.translate(10, 0, 0);"
+       "h.translate(1, 0, 0);put h.worldPosition;h.worldPosition = vector(0, 0, 0);put h.transform.position;"
+       "h.worldPosition.y = 2;put h.worldPosition",
+       "vector(11.0000, 0.0000, 0.0000) | vector(-10.0000, 0.0000, 0.0000) | vector(0.0000, 2.0000, 0.0000)"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(1, 2, 3);put g.getWorldTransform().position",
+       "vector(1.0000, 2.0000, 3.0000)"},
+  });
+}
+
+TEST(NodeWrapper, MovesInFourFrames) {
+  expectAuthored({
+      // Scaled by 2 and turned a quarter about z: in its own axes the node moves one unit along its own x.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.scale(2);g.rotate(0, 0, 90);g.translate(1, 0, 0);"
+       "put g.worldPosition;g.translate(1, 0, 0, #parent);put g.worldPosition",
+       "vector(-0.0000, 1.0000, 0.0000) | vector(1.0000, 1.0000, 0.0000)"},
+      {"m = new(#quellarin3d);p = m.newGroup(\"p\");g = m.newGroup(\"g\");g.parent = p;p.rotate(0, 0, 90);"
+       "g.translate(1, 0, 0, #parent);put g.worldPosition;g.translate(1, 0, 0, #world);put g.worldPosition",
+       "vector(-0.0000, 1.0000, 0.0000) | vector(1.0000, 1.0000, 0.0000)"},
+      // Relative to another node: along that node's axes.
+      {"m = new(#quellarin3d);r = m.newGroup(\"r\");r.rotate(0, 0, 90);g = m.newGroup(\"g\");"
+       "g.translate(1, 0, 0, r);put g.worldPosition",
+       "vector(-0.0000, 1.0000, 0.0000)"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(1, 0, 0);"
+       "g.rotate(vector(0, 0, 0), vector(0, 0, 1), 90, #parent);put g.worldPosition",
+       "vector(-0.0000, 1.0000, 0.0000)"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(1, 0, 0, #sideways)", "error 121"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(1, 0)", "error 121"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate()", "error 25"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.scale(0.00001)", "error 61"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.scale(1, 2, 3);put g.transform.scale",
+       "vector(1.0000, 2.0000, 3.0000)"},
+  });
+}
+
+TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
+  expectAuthored({
+      // -z of the node faces the target; straight up, the default up is parallel and (1, 0, 0) serves.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.pointAt(vector(10, 0, 0));put g.transform.zaxis;"
+       "g.pointAt(0, 10, 0);put g.transform.zaxis",
+       "vector(-1.0000, 0.0000, 0.0000) | vector(0.0000, -1.0000, 0.0000)"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.pointAt(vector(0, 0, 0))", "error 117"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.pointAtOrientation",
+       "[vector(0.0000, 0.0000, -1.0000), vector(0.0000, 1.0000, 0.0000)]"},
+      {"m = new(#quellarin3d);p = m.newGroup(\"p\");p.translate(5, 0, 0);c = m.newGroup(\"c\");c.translate(1, 0, 0);"
+       "p.addChild(c);put [c.parent, c.worldPosition];d = m.newGroup(\"d\");d.translate(1, 0, 0);"
+       "p.addChild(d, #preserveParent);put d.worldPosition",
+       "[group(\"p\"), vector(1.0000, 0.0000, 0.0000)] | vector(6.0000, 0.0000, 0.0000)"},
+      {"m = new(#quellarin3d);p = m.newGroup(\"p\");p.addChild(5)", "error 121"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.addToWorld();g.translate(1, 2, 3);c = g.clone(\"c\");"
+       "put [c, c.worldPosition, c.parent, m.groupCount()];put g.clone(\"c\")",
+       "[group(\"c\"), vector(1.0000, 2.0000, 3.0000), group(\"World\"), 3] | error 115"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.cloneDeep()", "error 21"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
+       "[:] | [#a: 1]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
