@@ -86,6 +86,46 @@ TEST(ShaderWrappers, StylisedShadersKeepTheirRanges) {
   });
 }
 
+TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
+  const std::string eight = "[#none, #none, #none, #none, #none, #none, #none, #none]";
+  expectAuthored({
+      // A new shader draws the default texture in layer 1 and nothing else.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.textureList;put [s.blendFunctionList[8], "
+       "s.blendSourceList[8], s.blendConstantList[8], s.textureRepeatList[8], s.textureRepeatUList[8], "
+       "s.textureRepeatVList[8], s.textureCoordGenModeList[8], s.textureModeList[8]];put [s.glossMap, "
+       "s.reflectionMap, s.opacityMap, s.diffuseLightMap, s.specularLightMap, s.texture]",
+       "[texture(\"DefaultTexture\"), VOID, VOID, VOID, VOID, VOID, VOID, VOID] | [#multiply, #constant, 50.0000, 1, "
+       "1, 1, #reflection, #none] | [VOID, VOID, VOID, VOID, VOID, texture(\"DefaultTexture\")]"},
+      // A shortcut sets its layer up for its use; the specular map also makes layer 1 replace.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newTexture(\"t\");s.reflectionMap = t;"
+       "put [s.textureList[3], s.blendFunctionList[3], s.blendSourceList[3], s.blendConstantList[3], "
+       "s.textureModeList[3]];s.specularLightMap = t;put [s.textureList[5], s.blendFunctionList[5], "
+       "s.textureModeList[5], s.blendFunction]",
+       "[texture(\"t\"), #blend, #constant, 50.0000, #reflection] | [texture(\"t\"), #add, #specularLight, "
+       "#replace]"},
+      // A layer set through the list keeps its settings; a symbol changes nothing and another integer is refused.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newTexture(\"t\");s.textureList[2] = t;"
+       "put [s.diffuseLightMap, s.blendFunctionList[2]];s.texture = VOID;put [s.texture, s.textureList[1]];"
+       "s.texture = #x;put s.texture;s.texture = t;s.texture = 0;put s.texture;s.texture = 5",
+       "[texture(\"t\"), #multiply] | [VOID, VOID] | VOID | VOID | error 19"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.glossMap = m.newModel(\"b\")", "error 19"},
+      // An empty map is no stand-in for the shader in a chain of names.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.texture.name;put s.glossMap.name",
+       "\"DefaultTexture\" | error 55"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureModeList = #wrapPlanar;"
+       "put s.textureModeList;s.textureModeList[9] = #none",
+       replacingAll(eight, "#none", "#wrapPlanar") + " | error 113"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.textureModeList[9]", "error 113"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.textureList[0]", "error 121"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureMode = #planar", "error 121"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureCoordGenMode = #planar", "error 19"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.blendConstant = 25;put s.blendConstant;"
+       "s.blendConstant = 150;put s.blendConstant;s.textureRepeatU = 0;put [s.textureRepeat, s.textureRepeatV];"
+       "s.textureRepeat = 1;put s.textureRepeatU;put s.textureList.count",
+       "25.0000 | 150.0000 | [0, 1] | 1 | 8"},
+  });
+}
+
 TEST(ShaderWrappers, ChainsAndGoneShaders) {
   expectAuthored({
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newShader(\"t\", #standard);"

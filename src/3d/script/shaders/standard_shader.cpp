@@ -5,6 +5,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/shaders/texture_layers.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 
@@ -80,7 +81,13 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
  protected:
+  ZunResult CountElements(Symbol property, int32_t& count) override {
+    if (!IsTextureListProperty(LookupPropertyIndex(Kind3d::Shader, property))) return kErrNoSuchProperty;
+    return count = 8, kOk;
+  }
+
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (IsTextureLayerProperty(index)) return GetTextureLayerProperty(layers(), index, indexes, out);
     for (const ColorRow& row : kColors) {
       if (row.property != index) continue;
       QLXVector3 color;
@@ -127,6 +134,7 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
   ZunResult setOwn(int32_t index, Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    if (IsTextureLayerProperty(index)) return SetTextureLayerProperty(layers(), index, indexes, value);
     for (const ColorRow& row : kColors) {
       if (row.property != index) continue;
       ColorRecord color;
@@ -190,6 +198,8 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
  private:
+  TextureLayerAccess layers() { return {*world_, *lit_, *this}; }
+
   // The material that the shader's material id names, in the world's material palette.
   ZunResult lookUpMaterial(Ref<QLXMaterialResource>& out) {
     QLXSceneGraph* graph = nullptr;

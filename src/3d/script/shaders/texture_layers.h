@@ -1,0 +1,26 @@
+// The eight texture layers of a standard shader as scripts see them: layer 1 through the singular names, every
+// layer through the list names, and the shortcut maps that put a texture into a layer set up for its use.
+#pragma once
+
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/script/world/world_object.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+
+struct TextureLayerAccess {
+  CZun3dWorld& world;
+  QLXShaderLitTexture& shader;
+  const ModuleServices& services;
+};
+
+// Whether a property of the shader kind concerns the texture layers.
+bool IsTextureLayerProperty(int32_t index);
+// Whether it is one of the list properties, which count eight elements.
+bool IsTextureListProperty(int32_t index);
+
+ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes, ScriptValue& out);
+ZunResult SetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes,
+                                  const ScriptValue& value);
+
+}  // namespace ruvi
