@@ -1,0 +1,303 @@
+#include "3d/worldfile/blocks/motion_blocks.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "3d/animation/mixer/mixer_construct.h"
+#include "3d/animation/motion/motion.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+
+namespace ruvi {
+
+namespace {
+
+constexpr uint32_t kMotions = uint32_t(QLXPaletteType::Motions);
+constexpr uint32_t kMixers = uint32_t(QLXPaletteType::Mixers);
+// The older block type reads its adaptive contexts with a smaller count limit.
+constexpr uint32_t kOldCountLimit = 256;
+// Key times are quantised to about a third of a millisecond.
+constexpr float kTimeStep = 0.0030003001f;
+constexpr float kTimeScale = 333.29998779296875f;
+// A count of key records whose bytes would not fit in 32 bits.
+constexpr uint32_t kMaxKeys = 97612894;
+constexpr uint32_t kBestQuality = 1000;
+
+namespace context {
+constexpr uint32_t kTimeSign = 1, kTime = 2, kPositionSigns = 3, kPosition = 4, kRotationSigns = 5, kRotation = 6,
+                   kScaleSigns = 7, kScale = 8;
+}
+
+#define QLX_TRY(expression)                                                   \
+  do {                                                                        \
+    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
+  } while (false)
+
+// The product of the format, in its own order of terms, so that reader and writer agree to the bit.
+QLXQuaternion product(const QLXQuaternion& p, const QLXQuaternion& d) {
+  return {p.w * d.w - p.x * d.x - p.y * d.y - p.z * d.z, p.x * d.w + p.w * d.x + p.y * d.z - p.z * d.y,
+          p.z * d.x + p.y * d.w + p.w * d.y - p.x * d.z, p.x * d.y + p.z * d.w + p.w * d.z - p.y * d.x};
+}
+
+// The rotation a key turns by from the one before: three quantised components, the fourth made up to unit length.
+QLXQuaternion deltaRotation(float step, const uint32_t magnitude[3], uint8_t signs) {
+  QLXQuaternion d;
+  d.x = std::min(1.0f, step * float(magnitude[0]));
+  d.y = std::min(1.0f, step * float(magnitude[1]));
+  d.z = std::min(1.0f, step * float(magnitude[2]));
+  d.w = std::sqrt(std::fabs(1 - d.x * d.x - d.y * d.y - d.z * d.z));
+  if (signs & 1) d.w = -d.w;
+  if (signs & 2) d.x = -d.x;
+  if (signs & 4) d.y = -d.y;
+  if (signs & 8) d.z = -d.z;
+  return d;
+}
+
+float signedStep(float previous, float step, uint32_t magnitude, bool negative) {
+  return negative ? previous - step * float(magnitude) : previous + step * float(magnitude);
+}
+
+QLXRESULT readVector(CQLXBitStream& in, QLXVector3* out) {
+  QLX_TRY(in.ReadF32(&out->x));
+  QLX_TRY(in.ReadF32(&out->y));
+  return in.ReadF32(&out->z);
+}
+
+// Three coded magnitudes after their sign bits, added to `previous` in steps.
+QLXRESULT readCodedVector(CQLXBitStream& in, uint32_t signContext, uint32_t context, float step, QLXVector3* value) {
+  uint8_t signs = 0;
+  uint32_t m[3] = {};
+  QLX_TRY(in.ReadCompressedU8(signContext, &signs));
+  for (uint32_t& each : m) QLX_TRY(in.ReadCompressedU32(context, &each));
+  value->x = signedStep(value->x, step, m[0], signs & 1);
+  value->y = signedStep(value->y, step, m[1], signs & 2);
+  value->z = signedStep(value->z, step, m[2], signs & 4);
+  return qlx::kOk;
+}
+
+QLXRESULT readKey(CQLXBitStream& in, uint32_t k, uint32_t count, float rotationStep, float positionStep,
+                  float scaleStep, QLXKeyFrame* key) {
+  const bool first = k == 0, last = k + 1 == count;
+  if (first || last) {
+    float delta = 0;
+    QLX_TRY(in.ReadF32(&delta));
+    key->time += delta;
+  } else {
+    uint8_t sign = 0;
+    uint32_t magnitude = 0;
+    QLX_TRY(in.ReadCompressedU8(context::kTimeSign, &sign));
+    QLX_TRY(in.ReadCompressedU32(context::kTime, &magnitude));
+    key->time = signedStep(key->time, kTimeStep, magnitude, sign & 1);
+  }
+  if (first) {
+    QLXVector3 position, scale;
+    QLX_TRY(readVector(in, &position));
+    key->location = key->location + position;
+    QLX_TRY(in.ReadF32(&key->rotation.w));
+    QLX_TRY(in.ReadF32(&key->rotation.x));
+    QLX_TRY(in.ReadF32(&key->rotation.y));
+    QLX_TRY(in.ReadF32(&key->rotation.z));
+    QLX_TRY(readVector(in, &scale));
+    key->scale = key->scale + scale;
+    return qlx::kOk;
+  }
+  QLX_TRY(readCodedVector(in, context::kPositionSigns, context::kPosition, positionStep, &key->location));
+  uint8_t signs = 0;
+  uint32_t m[3] = {};
+  QLX_TRY(in.ReadCompressedU8(context::kRotationSigns, &signs));
+  for (uint32_t& each : m) QLX_TRY(in.ReadCompressedU32(context::kRotation, &each));
+  key->rotation = product(key->rotation, deltaRotation(rotationStep, m, signs));
+  return readCodedVector(in, context::kScaleSigns, context::kScale, scaleStep, &key->scale);
+}
+
+// Finds the entry of `name`, adding it when the palette has none.
+QLXRESULT entryOf(QLXPalette& palette, const std::string& name, uint32_t* id) {
+  if (qlxSucceeded(palette.Find(name, id))) return qlx::kOk;
+  const QLXRESULT added = palette.Add(name, id);
+  return qlxFailed(added) ? added : qlx::kOk;
+}
+
+QLXRESULT store(QLXPalette& palette, uint32_t id, QLXUnknown* object) {
+  return id == 0 ? palette.SetDefaultResourcePtr(object) : palette.SetResourcePtr(id, object);
+}
+
+// The factor of a quality: the float nearest base^(quality + 1995), or `best` at the best quality.
+float qualityFactor(uint32_t quality, double base, float best) {
+  return quality >= kBestQuality ? best : float(std::pow(base, double(quality) + 1995));
+}
+
+uint32_t magnitudeOf(float scaled) { return uint32_t(std::fabs(scaled) + 0.5f); }
+
+}  // namespace
+
+QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  if (type != block::kMotion && type != block::kMotionMixer) return qlx::kNotSupported;
+  if (type == block::kMotion) QLX_TRY(in.SetCountLimit(kOldCountLimit));
+  Ref<QLXPalette> motions, mixers;
+  QLX_TRY(graph.GetPalette(kMotions, &motions));
+  QLX_TRY(graph.GetPalette(kMixers, &mixers));
+  std::string name;
+  QLX_TRY(in.ReadString(&name));
+  QLX_TRY(mapName(kMotions, &name));
+  uint32_t id = 0;
+  QLX_TRY(entryOf(*motions, name, &id));
+  Ref<QLXMotionResource> motion;
+  motions->GetResourcePtr(id, &motion);
+  if (!motion) {
+    const auto made = makeRef<CQLXMotionResource>();
+    made->SetSceneGraph(&graph);
+    QLX_TRY(store(*motions, id, static_cast<QLXMotionResource*>(made.get())));
+    motion = made.get();
+  }
+  uint32_t trackCount = 0;
+  float timeStep = 0, rotationStep = 0;
+  QLX_TRY(in.ReadU32(&trackCount));
+  QLX_TRY(in.ReadF32(&timeStep));
+  QLX_TRY(in.ReadF32(&rotationStep));
+  for (uint32_t t = 0; t < trackCount; ++t) {
+    std::string trackName;
+    QLX_TRY(in.ReadString(&trackName));
+    uint32_t track = 0;
+    if (qlxFailed(motion->FindTrack(trackName, &track))) QLX_TRY(motion->AddTrack(trackName, &track));
+    uint32_t keyCount = 0;
+    float positionStep = 0, scaleStep = 0;
+    QLX_TRY(in.ReadU32(&keyCount));
+    if (keyCount >= kMaxKeys) return qlx::kOutOfMemory;
+    QLX_TRY(in.ReadF32(&positionStep));
+    QLX_TRY(in.ReadF32(&scaleStep));
+    // Keys are kept as they are read, so that a count larger than the block ends with the block, not in memory.
+    std::vector<QLXKeyFrame> keys;
+    QLXKeyFrame key;
+    for (uint32_t k = 0; k < keyCount; ++k) {
+      QLX_TRY(readKey(in, k, keyCount, rotationStep, positionStep, scaleStep, &key));
+      if (in.PastEnd()) return qlx::kBadFileData;
+      keys.push_back(key);
+    }
+    if (in.PastEnd()) return qlx::kBadFileData;
+    QLX_TRY(motion->ClearTrack(track));
+    QLX_TRY(motion->InsertKeyFrames(track, uint32_t(keys.size()), keys.data()));
+  }
+  uint32_t mixerId = 0;
+  QLX_TRY(entryOf(*mixers, name, &mixerId));
+  Ref<QLXMixerConstruct> mixer;
+  mixers->GetResourcePtr(mixerId, &mixer);
+  if (!mixer) {
+    const auto made = makeRef<CQLXMixerConstruct>();
+    made->SetSceneGraph(&graph);
+    QLX_TRY(made->SetMotionResource(motion.get()));
+    QLX_TRY(store(*mixers, mixerId, static_cast<QLXMixerConstruct*>(made.get())));
+  }
+  return qlx::kOk;
+}
+
+void CQLXWriterMotion::SetQualityFactor(uint32_t quality) { quality_ = std::min(quality, kBestQuality); }
+
+QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) {
+  if (!object) return qlx::kNullPointer;
+  if (!services()) return qlx::kNotInitialised;
+  const Ref<QLXMotionResource> motion = qlxQuery<QLXMotionResource>(object);
+  if (!motion) return qlx::kNotSupported;
+  uint32_t trackCount = 0;
+  QLX_TRY(motion->GetTrackCount(&trackCount));
+  CQLXBitStream out;
+  QLX_TRY(out.WriteString(name));
+  QLX_TRY(out.WriteU32(trackCount));
+  QLX_TRY(out.WriteF32(kTimeStep));
+  const float rotationFactor = qualityFactor(quality_, 1.0027820076332643, 65536);
+  const float rotationStep = 1 / rotationFactor;
+  QLX_TRY(out.WriteF32(rotationStep));
+  for (uint32_t t = 0; t < trackCount; ++t) {
+    std::string trackName;
+    uint32_t count = 0;
+    QLX_TRY(motion->GetTrackName(t, &trackName));
+    QLX_TRY(out.WriteString(trackName));
+    QLX_TRY(motion->GetKeyFrameCount(t, &count));
+    QLX_TRY(out.WriteU32(count));
+    std::vector<QLXKeyFrame> keys(count);
+    if (count) QLX_TRY(motion->GetKeyFrames(t, 0, count, keys.data()));
+
+    // Motions that travel far get a coarser position step, so that their magnitudes stay in range.
+    float positionFactor = qualityFactor(quality_, 1.0020857809803534, 32768);
+    QLXVector3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    QLXVector3 before;
+    for (const QLXKeyFrame& key : keys) {
+      const QLXVector3 d = key.location - before;
+      low = {std::min(low.x, d.x), std::min(low.y, d.y), std::min(low.z, d.z)};
+      high = {std::max(high.x, d.x), std::max(high.y, d.y), std::max(high.z, d.z)};
+      before = key.location;
+    }
+    const QLXVector3 spread = high - low;
+    const float length = std::sqrt(spread.x * spread.x + spread.y * spread.y + spread.z * spread.z);
+    if (length > 1) positionFactor /= length;
+    positionFactor = std::max(positionFactor, 1.0f);
+    const float positionStep = 1 / positionFactor;
+    const float scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
+    const float scaleStep = 1 / scaleFactor;
+    QLX_TRY(out.WriteF32(positionStep));
+    QLX_TRY(out.WriteF32(scaleStep));
+
+    QLXKeyFrame previous;
+    const auto writeCoded = [&out](uint32_t signContext, uint32_t context, float factor, float step, QLXVector3 value,
+                                   QLXVector3* reconstructed) -> QLXRESULT {
+      const QLXVector3 d = value - *reconstructed;
+      QLX_TRY(out.WriteCompressedU8(signContext, uint8_t((d.x < 0) | (d.y < 0) << 1 | (d.z < 0) << 2)));
+      const uint32_t m[3] = {magnitudeOf(factor * d.x), magnitudeOf(factor * d.y), magnitudeOf(factor * d.z)};
+      for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context, each));
+      reconstructed->x = signedStep(reconstructed->x, step, m[0], d.x < 0);
+      reconstructed->y = signedStep(reconstructed->y, step, m[1], d.y < 0);
+      reconstructed->z = signedStep(reconstructed->z, step, m[2], d.z < 0);
+      return qlx::kOk;
+    };
+    for (uint32_t k = 0; k < count; ++k) {
+      QLXKeyFrame& key = keys[k];
+      QLXKeyFrame now = previous;
+      const bool first = k == 0, last = k + 1 == count;
+      const float delta = key.time - previous.time;
+      if (first || last) {
+        QLX_TRY(out.WriteF32(delta));
+        now.time = previous.time + delta;
+      } else {
+        const uint32_t m = uint32_t(std::fabs(delta) * kTimeScale + 0.5f);
+        QLX_TRY(out.WriteCompressedU8(context::kTimeSign, delta < 0 ? 1 : 0));
+        QLX_TRY(out.WriteCompressedU32(context::kTime, m));
+        now.time = signedStep(previous.time, kTimeStep, m, delta < 0);
+      }
+      if (first) {
+        const QLXVector3 position = key.location - previous.location, scale = key.scale - previous.scale;
+        for (const float value : {position.x, position.y, position.z, key.rotation.w, key.rotation.x, key.rotation.y,
+                                  key.rotation.z, scale.x, scale.y, scale.z}) {
+          QLX_TRY(out.WriteF32(value));
+        }
+        now.location = previous.location + position;
+        now.rotation = key.rotation;
+        now.scale = previous.scale + scale;
+      } else {
+        QLX_TRY(writeCoded(context::kPositionSigns, context::kPosition, positionFactor, positionStep, key.location,
+                           &now.location));
+        const QLXQuaternion& p = previous.rotation;
+        const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, key.rotation);
+        const uint8_t signs = uint8_t((d.w < 0) | (d.x < 0) << 1 | (d.y < 0) << 2 | (d.z < 0) << 3);
+        const uint32_t m[3] = {magnitudeOf(rotationFactor * d.x), magnitudeOf(rotationFactor * d.y),
+                               magnitudeOf(rotationFactor * d.z)};
+        QLX_TRY(out.WriteCompressedU8(context::kRotationSigns, signs));
+        for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
+        now.rotation = product(p, deltaRotation(rotationStep, m, signs));
+        QLX_TRY(writeCoded(context::kScaleSigns, context::kScale, scaleFactor, scaleStep, key.scale, &now.scale));
+      }
+      key = now;
+      previous = now;
+    }
+    // The motion keeps what a reader of the block will have.
+    QLX_TRY(motion->ClearTrack(t));
+    QLX_TRY(motion->InsertKeyFrames(t, count, keys.data()));
+  }
+  QLX_TRY(out.WriteU32(0));
+  return finish(out, block::kMotionMixer, 0);
+}
+
+}  // namespace ruvi
