@@ -7,6 +7,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/support/results.h"
+#include "3d/script/values/transform_value.h"
 
 namespace ruvi {
 namespace {
@@ -27,6 +28,7 @@ constexpr Shortcut kShortcuts[] = {{19, 0x4}, {20, 0x40040}, {21, 0x80010}, {22,
 enum class Setting {
   Texture,
   Transform,
+  WrapTransform,
   Mode,
   Repeat,
   RepeatU,
@@ -46,7 +48,7 @@ struct LayerRow {
 };
 constexpr LayerRow kLayerRows[] = {
     {3, Setting::Texture, kErrBadParam},      {5, Setting::Mode, kErrInternal},
-    {7, Setting::Transform, kErrBadParam},    {9, Setting::Transform, kErrInternal},
+    {7, Setting::Transform, kErrBadParam},    {9, Setting::WrapTransform, kErrInternal},
     {11, Setting::Repeat, kErrInternal},      {13, Setting::BlendFunction, kErrInternal},
     {15, Setting::BlendSource, kErrInternal}, {17, Setting::BlendConstant, kErrInternal},
     {36, Setting::RepeatU, kErrInternal},     {38, Setting::RepeatV, kErrInternal},
@@ -141,7 +143,16 @@ ZunResult getSetting(const TextureLayerAccess& access, Setting setting, uint32_t
         if (const ZunResult result = MapEngineResult(shader.GetTexture(layer, &number)); failed(result)) return result;
       }
       return textureValue(access, number, list, out);
-    case Setting::Transform: return kErrNotImplemented;
+    case Setting::Transform:
+    case Setting::WrapTransform: {
+      // A copy: changing it leaves the layer as it is.
+      QLXMatrix4x4* matrix = nullptr;
+      const QLXRESULT read = setting == Setting::Transform ? shader.GetTextureTransform(layer, &matrix)
+                                                           : shader.GetWrapTransform(layer, &matrix);
+      if (const ZunResult result = MapEngineResult(read); failed(result)) return result;
+      if (!matrix) return kErrInternal;
+      return CZun3dTransform::Make(access.services.callback(), QLXSGMatrix::fromMatrix4x4(*matrix), out);
+    }
     case Setting::Mode:
       if (const ZunResult result = MapEngineResult(shader.GetTextureMode(layer, &number)); failed(result))
         return result;
@@ -208,7 +219,17 @@ ZunResult setSetting(const TextureLayerAccess& access, Setting setting, uint32_t
       setBits(shader, kLayerChannels[list ? layer : 0], write == TextureWrite::Set);
       return kOk;
     }
-    case Setting::Transform: return kErrNotImplemented;
+    case Setting::Transform:
+    case Setting::WrapTransform: {
+      Ref<IZun3dTransformMatrix> transform;
+      auto* held =
+          failed(access.services.unwrap(value, transform)) ? nullptr : dynamic_cast<CZun3dTransform*>(transform.get());
+      if (!held) return kErrBadParam;
+      const QLXMatrix4x4 matrix = held->matrix().toMatrix4x4();
+      setting == Setting::Transform ? shader.SetTextureTransform(layer, matrix.m.data())
+                                    : shader.SetWrapTransform(layer, matrix.m.data());
+      return kOk;
+    }
     case Setting::Mode: {
       if (const ZunResult result = utils.ValueToSymbol(value, symbol); failed(result)) return result;
       const uint32_t mode = placeOf(kModes, symbol);
