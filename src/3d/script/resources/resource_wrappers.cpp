@@ -1,6 +1,7 @@
 #include "3d/script/resources/resource_wrappers.h"
 
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/model_resource_wrapper.h"
 #include "3d/script/resources/primitive_wrappers.h"
 #include "3d/script/world/plain_wrapper.h"
 
@@ -18,6 +19,7 @@ ZunResult makeResourceWrapper(CZun3dWorld& world, Family3d family, QLXMarker& ob
 void InstallResourceWrappers() {
   static const bool installed = [] {
     CZun3dModifierMgr::Get().init();
+    RegisterModelResourceKind();
     RegisterPrimitiveKinds();
     SetWrapperMaker(Family3d::ModelResources, &makeResourceWrapper);
     return true;

@@ -1,0 +1,65 @@
+// Model resources as scripts see them: their kind, name and string form, their bones, the properties they do not
+// answer directly, and what they answer once they are gone.
+#include <gtest/gtest.h>
+
+#include "3d/scene/model_fixture.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/engine/world_scene.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/world_object.h"
+#include "interfaces/module/script_object.h"
+
+namespace ruvi {
+namespace {
+
+// A host that makes no script values: the wrapper is still made and kept by its object.
+class NoHost final : public Component<IZunCallback> {
+ public:
+  ZunResult newObject(const ZunID&, Ref<IZunUnknown>&) override { return kErrNoClass; }
+  RegCache& GetRegistry() override { std::abort(); }
+};
+
+TEST(ModelResourceWrappers, AnswerTheirKindNameAndBones) {
+  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
+  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto host = makeRef<NoHost>();
+  CZun3dWorld world(*host, *scene->services());
+  const uint32_t id = testing_scene::addResource(world.sceneGraph(), "hull", testing_scene::squares(2));
+  Ref<QLXPalette> palette;
+  Ref<QLXMarker> resource;
+  world.sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette);
+  palette->GetResourcePtr(id, &resource);
+  ASSERT_TRUE(resource);
+  ScriptValue value;
+  world.valueOf(Family3d::ModelResources, resource.get(), value);
+  World3dWrapper* wrapper = WrapperOf(*resource);
+  ASSERT_NE(wrapper, nullptr);
+  const auto script = query<IZunMmXValue>(*wrapper);
+  ASSERT_TRUE(script);
+
+  ScriptValue out;
+  EXPECT_EQ(script->StringRep(out), kOk);
+  EXPECT_EQ(out.text(), "modelResource(\"hull\")");
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("type"), {}, out), kOk);
+  EXPECT_EQ(out.symbol(), sym_NameStoreFind("fromFile"));
+  Symbol ilk{};
+  EXPECT_EQ(script->GetIlk(ilk), kOk);
+  EXPECT_EQ(ilk, sym_NameStoreFind("modelResource"));
+  // The settings of the level of detail are reached through `lod` only, and bones are counted.
+  for (const char* name : {"lod", "bone", "level", "radius"}) {
+    EXPECT_EQ(script->GetProp({}, sym_NameStoreFind(name), {}, out), kErrNoSuchProperty) << name;
+  }
+  int32_t bones = -1;
+  EXPECT_EQ(script->CountElements(sym_NameStoreFind("bone"), bones), kOk);
+  EXPECT_EQ(bones, 0);
+
+  world.detachWrappers();
+  EXPECT_EQ(script->StringRep(out), kOk);
+  EXPECT_TRUE(out.isVoid());
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("name"), {}, out), kErr3dGone);
+  EXPECT_EQ(script->GetIlk(ilk), kErr3dGone);
+  EXPECT_EQ(script->AccessPropRef({}, sym_NameStoreFind("lod"), {}, out), kErr3dGone);
+}
+
+}  // namespace
+}  // namespace ruvi
