@@ -89,9 +89,44 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "put [c, c.worldPosition, c.parent, m.groupCount()];put g.clone(\"c\")",
        "[group(\"c\"), vector(1.0000, 2.0000, 3.0000), group(\"World\"), 3] | error 115"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.cloneDeep()", "error 21"},
+      // A clone shares the model resource; a deep clone takes a copy along.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));n = m.modelResourceCount();"
+       "c = b.clone(\"c\");put [c, m.modelResourceCount() - n];d = b.cloneDeep(\"d\");"
+       "put [d, m.modelResourceCount() - n, m.modelCount()]",
+       "[model(\"c\"), 0] | [model(\"d\"), 1, 3]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
+  });
+}
+
+// A light's appearance lives in its light resource, which lights made from one another share.
+TEST(NodeWrapper, LightsProperties) {
+  expectAuthored({
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #spot);put [l.type, l.spotDecay, l.specular];l.type = #ambient;"
+       "put l.type;l.type = #dark",
+       "[#spot, 0, 1] | #ambient | error 55"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #spot);l.spotAngle = 120;put l.spotAngle;l.spotAngle = 0;"
+       "put l.spotAngle > 0 and l.spotAngle < 0.00001",
+       "90.0000 | 1"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.color = rgb(255, 128, 0);put [l.color, l.color[2]];"
+       "l.color[3] = 300;put l.color.blue;l.color.blue = -5;put l.color[3];put l.color[4]",
+       "[rgb(255, 128, 0), 128] | 255 | 0 | error 60"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.attenuation = vector(1, 2, 2);"
+       "put [l.attenuation, l.attenuation.length, l.attenuation[2]];l.attenuation.length = 1",
+       "[vector(1.0000, 2.0000, 2.0000), 3.0000, 2.0000] | error 108"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.attenuation = vector(1, 0, 0);"
+       "l.attenuation = vector(0, 0, 0)",
+       "error 61"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.attenuation = vector(1, 0, 0);"
+       "put l.attenuation[4]",
+       "error 60"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.spotDecay = 1;l.specular = 0;"
+       "put [l.spotDecay, l.specular];c = l.clone(\"c\");c.color = rgb(0, 0, 255);put l.color",
+       "[1, 0] | rgb(0, 0, 255)"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);put l.dbgPropList().count;m.deleteLight(\"l\");"
+       "put l.color",
+       "15 | error 116"},
   });
 }
 

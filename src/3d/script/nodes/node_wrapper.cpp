@@ -4,9 +4,12 @@
 
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/nodes/light_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
@@ -89,10 +92,34 @@ class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {
   Ref<CZun3dNodeWrapper> owner_;
 };
 
+// The copies of a subtree use the light and model resources of their originals, node for node.
+void shareResources(QLXNode& original, QLXNode& copy) {
+  std::vector<std::pair<QLXNode*, QLXNode*>> pending{{&original, &copy}};
+  for (size_t at = 0; at < pending.size() && at < 1000000; ++at) {
+    auto [from, to] = pending[at];
+    uint32_t id = 0;
+    const auto fromLight = qlxQuery<QLXLight>(from), toLight = qlxQuery<QLXLight>(to);
+    if (fromLight && toLight && !qlxFailed(fromLight->GetLightResourceId(&id))) toLight->SetLightResourceId(id);
+    const auto fromModel = qlxQuery<QLXModel>(from), toModel = qlxQuery<QLXModel>(to);
+    if (fromModel && toModel && !qlxFailed(fromModel->GetResourceId(&id))) toModel->SetResourceId(id);
+    QLXNode *a = nullptr, *b = nullptr;
+    from->GetFirstChild(&a);
+    to->GetFirstChild(&b);
+    while (a && b) {
+      pending.emplace_back(a, b);
+      if (qlxFailed(a->GetNextSibling(&a)) || qlxFailed(b->GetNextSibling(&b))) break;
+    }
+  }
+}
+
 ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
   auto* node = dynamic_cast<QLXNode*>(&object);
   if (!node) return makePlainWrapper(world, family, object, out);
-  out = makeRef<CZun3dNodeWrapper>(world, family, *node);
+  if (family == Family3d::Lights) {
+    out = makeRef<CZun3dLightWrapper>(world, family, *node);
+  } else {
+    out = makeRef<CZun3dNodeWrapper>(world, family, *node);
+  }
   return kOk;
 }
 
@@ -599,14 +626,18 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   const std::string sourceName = NameInWorld(*world_, family_, *object());
   if (sourceName.empty()) return kErr3dNotFound;
   std::vector<uint8_t> bytes;
-  if (const ZunResult result = world_->write(bytes, object()); failed(result)) return result;
-  (void)deep;
+  // A shallow copy shares the resources of the original.
+  constexpr uint32_t kNodePalette = 0x10, kEveryPalette = 0xFFFF;
+  if (const ZunResult result = world_->write(bytes, object(), deep ? kEveryPalette : kNodePalette); failed(result)) {
+    return result;
+  }
   if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}});
       failed(result)) {
     return result;
   }
   Ref<QLXMarker> made;
   if (failed(world_->byName(family_, newName, made))) return call.result = ScriptValue::makeVoid(), kOk;
+  if (!deep) shareResources(*node_, *dynamic_cast<QLXNode*>(made.get()));
   if (const ZunResult result = world_->valueOf(family_, made.get(), call.result); failed(result)) return result;
   if (auto* copy = dynamic_cast<CZun3dNodeWrapper*>(WrapperOf(*made)); copy && !userData_.isNone()) {
     ScriptValue list;

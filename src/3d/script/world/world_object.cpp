@@ -376,7 +376,7 @@ void CZun3dWorld::detachWrappers() {
   }
 }
 
-ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only) {
+ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes) {
   if (!graph_) return kErr3dGone;
   if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
   const QLXRESULT marked = only ? only->Mark() : graph_->Mark();
@@ -384,7 +384,7 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only) {
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   const auto file = makeRef<CQLXDataBlock>();
-  if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+  if (const QLXRESULT result = writer.Write(file.get(), palettes); qlxFailed(result)) {
     return MapEngineResult(result);
   }
   out.assign(file->data(), file->data() + file->size());

@@ -110,7 +110,8 @@ class CZun3dWorld final {
   void detachWrapper(QLXMarker& object);
 
   // The world as a world file, every palette; or only what `object` takes with it (a model and its resource).
-  ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr);
+  // `palettes` picks the palettes written, as the write manager's mask does.
+  ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
   // Reads a world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, and `renames` maps names of the node palette first.
   ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
