@@ -190,3 +190,84 @@ ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
 }
 
 }  // namespace ruvi
+
+namespace ruvi {
+
+namespace {
+
+constexpr ZunResult kErrPaletteReadOnly = 0x800407D6;
+constexpr ZunResult kErrBadPlace = 0x800407D8;
+constexpr ZunResult kErrOneIndex = 0x800407F1;
+
+// The member's indexed properties, in the order of its property table, with the families they reach.
+struct IndexedFamily {
+  std::string_view name;
+  Family3d family;
+};
+constexpr IndexedFamily kIndexedFamilies[] = {
+    {"modelResource", Family3d::ModelResources},
+    {"model", Family3d::Models},
+    {"light", Family3d::Lights},
+    {"shader", Family3d::Shaders},
+    {"texture", Family3d::Textures},
+    {"camera", Family3d::Cameras},
+    {"motion", Family3d::Motions},
+    {"group", Family3d::Groups},
+};
+
+std::optional<Family3d> indexedFamily(Symbol property) {
+  for (const IndexedFamily& row : kIndexedFamilies) {
+    if (sym_NameStoreFind(row.name) == property) return row.family;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ZunResult CZun3dAsset::CountProps(int32_t& count) {
+  count = 0;
+  return kOk;
+}
+
+ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
+  count = 0;
+  CZun3dWorld* world = ScriptWorld();
+  if (!world) return kErrNoWorld;
+  const std::optional<Family3d> family = indexedFamily(property);
+  if (!family) return kErrNoSuchProperty;
+  count = world->count(*family);
+  return kOk;
+}
+
+ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
+  // Without an index the name reads as the member's own property.
+  if (indexes.empty()) return GetProp(property, value);
+  CZun3dWorld* world = ScriptWorld();
+  if (!world) return kErrNoWorld;
+  value = ScriptValue();
+  if (indexes.size() > 1) return kErrOneIndex;
+  const std::optional<Family3d> family = indexedFamily(property);
+  if (!family) return kErrNoSuchProperty;
+  if (!indexes[0].isNumber()) return kErrBadPlace;
+  const double place = indexes[0].number();
+  if (place < 1) return kErrBadPlace;
+  // A place past the last object reads as void.
+  if (place > world->count(*family)) return kOk;
+  Ref<QLXMarker> object;
+  if (failed(world->byIndex(*family, static_cast<int32_t>(place) - 1, object)) || !object) return kOk;
+  return world->valueOf(*family, object.get(), value);
+}
+
+ZunResult CZun3dAsset::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (indexes.empty()) return SetProp(property, value);
+  return indexedFamily(property) ? kErrPaletteReadOnly : kErrNoSuchProperty;
+}
+
+ZunResult CZun3dAsset::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
+                                     ScriptValue& reference) {
+  // An object of the world takes the next step of the chain itself.
+  if (indexes.empty() || !indexedFamily(property)) return kErrAccessNotSupported;
+  return GetProp(self, property, indexes, reference);
+}
+
+}  // namespace ruvi

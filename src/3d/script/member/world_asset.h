@@ -10,6 +10,7 @@
 #include "3d/script/world/member_properties.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_asset.h"
+#include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 #include "interfaces/module/script_object.h"
 #include "registry/dictionary.h"
@@ -33,7 +34,9 @@ inline constexpr std::string_view k3dAssetTypeKey = "3DAssetType";
 inline constexpr ZunResult kErrWorldInUse = 0x800407e9;
 inline constexpr ZunResult kErrNoWorld = 0x800407ea;
 
-class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunInitFromDict> {
+// Scripts reach the world's objects by place through the member's eight indexed properties (`m.model[2]`,
+// `m.light.count`), which the member answers as a property reference.
+class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunInitFromDict, DefaultPropertyReference> {
  public:
   static constexpr ZunID kClassId = kWorldAssetClassId;
   explicit CZun3dAsset(IZunCallback& callback);
@@ -53,6 +56,13 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult GetProp(Symbol property, ScriptValue& value) override;
   ZunResult SetProp(Symbol property, const ScriptValue& value) override;
   ZunResult CallFunction(ZunMmCallInfo& call) override;
+
+  // The indexed palette properties.
+  ZunResult CountProps(int32_t& count) override;
+  ZunResult CountElements(Symbol property, int32_t& count) override;
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) override;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
 
   // Made on first use; null only when the engine could not start it.
   CZun3dScene* World();
