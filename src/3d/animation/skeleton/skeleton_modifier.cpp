@@ -2,10 +2,13 @@
 
 #include "3d/animation/bones/bones_manager.h"
 #include "3d/animation/character/character.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
@@ -82,28 +85,92 @@ void CQLXSkeletonModifier::meshesChanged() {
 }
 
 QLXRESULT CQLXSkeletonModifier::Update(QLXModel* model, QLXModifierParam* params) {
-  // No parameter of this modifier's kind exists apart from the motion queue, so a parameter goes on to the
-  // modifiers after this one, as every modifier passes on a parameter that is not its own.
+  // This modifier's own parameter is taken off the chain; a parameter of another kind goes on to the modifiers
+  // after this one, as every modifier passes on a parameter that is not its own.
+  Ref<QLXModifierParam> handed(params);
+  if (dynamic_cast<CQLXSkeletonModifierParam*>(params)) handed = params->GetNext();
   if (const Ref<QLXModifier> next = GetNextModifier()) {
     next->SetInput(GetInput().get());
-    return next->Update(model, params);
+    return next->Update(model, handed.get());
   }
-  return CQLXModifier::Update(model, params);
+  return CQLXModifier::Update(model, handed.get());
 }
 
 QLXRESULT CQLXSkeletonModifier::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                        uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
-  // Without a motion the meshes go back to their reference pose for the draw.
-  if ((IsKeyFramePlayer() || GetBoneCount() > 0) && meshDeformed_) {
-    ResetMesh(inputMeshes());
-    meshDeformed_ = false;
-    meshesChanged();
-  }
+  Ref<QLXModifierParam> handed(params);
+  auto* param = model ? dynamic_cast<CQLXSkeletonModifierParam*>(params) : nullptr;
+  if (param) handed = params->GetNext();
+  Animate(true, model, param);
   if (const Ref<QLXModifier> next = GetNextModifier()) {
     next->SetInput(GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
+    return next->Render(layer, model, handed.get(), lightCount, lights, view);
   }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return CQLXModifier::Render(layer, model, handed.get(), lightCount, lights, view);
+}
+
+Ref<QLXNotificationManager> CQLXSkeletonModifier::GetNotificationManager() {
+  Ref<QLXNotificationManager> manager;
+  if (scheduler_) scheduler_->GetNotificationManager(&manager);
+  return manager;
+}
+
+QLXRESULT CQLXSkeletonModifier::Step(QLXModel* model, CQLXSkeletonModifierParam* param) {
+  if (!GetInput()) return qlx::kOk;
+  return Animate(false, model, param);
+}
+
+QLXRESULT CQLXSkeletonModifier::Animate(bool render, QLXModel* model, CQLXSkeletonModifierParam* param) {
+  // Script run by a notice may let go of the parameter or of this modifier.
+  const Ref<CQLXSkeletonModifier> self(this);
+  const Ref<CQLXSkeletonModifierParam> held(param);
+  if (param) {
+    if (!param->GetOwner()) param->SetOwner(static_cast<QLXModifier*>(this));
+    if (render) {
+      if (param->phase == 2) {
+        param->phase = 1;
+        meshDeformed_ = false;
+      } else if (param->phase == 0) {
+        param->phase = 3;
+        Animate(false, model, param);
+        param->phase = 2;
+      }
+    }
+  }
+  if (!IsKeyFramePlayer() && GetBoneCount() == 0) return qlx::kOk;
+  if (!param || param->GetModifier() != this || !param->GetBonesManager()) {
+    // Without a motion the meshes go back to their reference pose for the draw.
+    if (meshDeformed_) {
+      ResetMesh(inputMeshes());
+      meshDeformed_ = false;
+      meshesChanged();
+    }
+    return qlx::kOk;
+  }
+  if (model) param->SetUserPointer(static_cast<QLXNode*>(model));
+  QLXBonesManagerImpl* posed = param->GetBonesManager();
+  GetTime(posed);
+  if (render) return SkinPose(posed);
+  QLXMeshGroup* group = inputMeshes();
+  // Each end reached hands over in the step that follows, which runs at once; the count bounds a queue whose
+  // motions all end at once.
+  for (int round = 0; round < 64; ++round) {
+    posed->SetBool(bones::kAutoBlendWeight, param->autoBlend);
+    if (!param->autoBlend) posed->SetFloat(bones::kBlendWeight, param->blendFactor);
+    const uint32_t again = param->StepQueue();
+    if (param->GetModifier() != this || !param->GetBonesManager()) return qlx::kOk;
+    posed = param->GetBonesManager();
+    if (param->GetPlayListCount() > 0 && group) {
+      posed->SetBool(bones::kReferencePose, false);
+      posed->SetBool(bones::kLockRotation, true);
+      posed->SetBool(bones::kNoSkinning, true);
+      QLXMeshGroup* output = nullptr;
+      posed->Update(group, &output);
+      posed->SetBool(bones::kNoSkinning, false);
+    }
+    if (again != 1) break;
+  }
+  return qlx::kOk;
 }
 
 QLXBonesManagerInterface* CQLXSkeletonModifier::GetBonesManager() { return bones_.get(); }
@@ -122,7 +189,7 @@ QLXRESULT CQLXSkeletonModifier::GetBoneIndex(const std::string& name, int32_t* o
 float CQLXSkeletonModifier::GetTime(QLXBonesManagerInterface* other) {
   uint32_t milliseconds = 0;
   if (!scheduler_ || qlxFailed(scheduler_->GetSimulationTime(&milliseconds))) milliseconds = 0;
-  const float seconds = float(milliseconds) * 0.001f;
+  const float seconds = clock_ ? clock_() : float(milliseconds) * 0.001f;
   if (other) other->SetFloat(bones::kTime, seconds);
   if (!bones_) return seconds;
   bones_->SetFloat(bones::kTime, seconds);

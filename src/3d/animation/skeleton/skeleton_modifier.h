@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class QLXBonesManagerImpl;
 class QLXBonesManagerInterface;
 class QLXCharacter;
 class QLXMeshGroup;
+class CQLXSkeletonModifierParam;
+class QLXNotificationManager;
 class QLXScheduler;
 class QLXSkeletonMixer;
 class QLXVertexMapGroup;
@@ -66,6 +69,14 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   // which then takes its motions from the world's motion palette.
   QLXRESULT MapMotion(const std::string& name, QLXSkeletonMixer* mixer);
   QLXMotionManagerInterface* motionSource() { return &motionSource_; }
+  // The clock in seconds that replaces the scheduler's simulation time; empty: the scheduler's.
+  void SetClock(std::function<float()> seconds) { clock_ = std::move(seconds); }
+  // Where the motion queue posts its notices; null without a scheduler.
+  Ref<QLXNotificationManager> GetNotificationManager();
+  // One simulation step of the parameter object: the queue advances and the skeleton is posed.
+  QLXRESULT Step(QLXModel* model, CQLXSkeletonModifierParam* param);
+  // With render, the posed skeleton skins the meshes; else the queue is stepped (again at once after an end).
+  QLXRESULT Animate(bool render, QLXModel* model, CQLXSkeletonModifierParam* param);
   // The largest distance of a vertex from the model's origin with the skeleton straightened.
   float MeasureExtent();
 
@@ -78,6 +89,7 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   QLXSkeletonDescription description_;
   QLXPaletteMotionSource motionSource_;
   Ref<QLXScheduler> scheduler_;
+  std::function<float()> clock_;
   int32_t paramCount_ = 0;
   Mode mode_ = Mode::kUndecided;
   bool referencesStored_ = false;

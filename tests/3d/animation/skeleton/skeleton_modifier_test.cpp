@@ -12,6 +12,7 @@
 #include "3d/animation/motion/motion.h"
 #include "3d/animation/skeleton/pragma.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
@@ -416,7 +417,7 @@ struct BindingWorld {
     uint32_t track = 0;
     EXPECT_EQ(motion->AddTrack("Root", &track), qlx::kOk);
     QLXKeyFrame keys[2];
-    keys[1].time = 1;
+    keys[1].time = 2;
     EXPECT_EQ(motion->InsertKeyFrames(track, 2, keys), qlx::kOk);
     uint32_t id = 0;
     EXPECT_EQ(motions->Add("walk", &id), qlx::kOk);
@@ -448,6 +449,101 @@ TEST(MotionBinding, MixerConstructsBindByNameAndMotionsComeFromTheMotionPalette)
   QLXPaletteMotionSource detached;
   QLXMotion* motion = nullptr;
   EXPECT_EQ(detached.GetMotion(0, &motion), qlx::kNotInitialised);
+}
+
+// The world above with a mesh to skin and a clock stepped by hand; notices are collected as they are posted.
+struct QueueWorld : BindingWorld {
+  float clock = 0;
+  Ref<CQLXModelData> data = makeRef<CQLXModelData>();
+  Ref<CQLXSkeletonModifierParam> param = makeRef<CQLXSkeletonModifierParam>();
+  std::vector<std::string> notices;
+
+  QueueWorld() : BindingWorld(false) {
+    modifier->SetClock([this] { return clock; });
+    auto group = std::make_unique<QLXMeshGroup>();
+    group->Allocate(1);
+    group->SetMesh(0, meshOf({{1, 0, 0}}));
+    data->SetMeshGroup(std::move(group), nullptr);
+    modifier->SetInput(data.get());
+    EXPECT_EQ(param->SetOwner(static_cast<QLXModifier*>(modifier.get())), qlx::kOk);
+    param->noticeHook = [this](const QLXMotionNotice& n) {
+      notices.push_back((n.started ? "start " : "end ") + n.name + " " + std::to_string(n.time).substr(0, 4));
+    };
+  }
+  void stepTo(float t) {
+    clock = t;
+    EXPECT_EQ(modifier->Step(nullptr, param.get()), qlx::kOk);
+  }
+};
+
+TEST(MotionQueue, AMotionStartsAtTheNextStepIsHeldAtItsEndAndLeavesWithItsEndNotice) {
+  QueueWorld world;
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  EXPECT_EQ(world.param->GetPlayListCount(), 1u);
+  EXPECT_TRUE(world.notices.empty());
+  world.stepTo(0.5f);
+  world.stepTo(1.5f);
+  float local = 0;
+  ASSERT_EQ(world.param->GetCurrentTime(0, &local), qlx::kOk);
+  EXPECT_FLOAT_EQ(local, 1.5f);
+  EXPECT_EQ(world.param->GetCurrentTime(5, &local), qlx::kOutOfRange);
+  world.stepTo(2.5f);
+  EXPECT_EQ(world.notices, (std::vector<std::string>{"start walkMix 0.50", "end walkMix 2.00"}));
+  EXPECT_EQ(world.param->GetPlayListCount(), 0u);
+  ASSERT_EQ(world.param->GetFinishedCount(), 1u);
+  // Finished entries go once their local time passes 20 seconds and the cross-fade no longer reads them.
+  world.stepTo(21.9f);
+  EXPECT_EQ(world.param->GetFinishedCount(), 1u);
+  world.stepTo(22.1f);
+  EXPECT_EQ(world.param->GetFinishedCount(), 1u);
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  world.stepTo(22.2f);
+  EXPECT_EQ(world.param->GetFinishedCount(), 0u);
+  EXPECT_EQ(world.notices.size(), 3u);
+}
+
+TEST(MotionQueue, PlayQueueAndRemoveKeepTheListsAsTheyShouldBe) {
+  QueueWorld world;
+  const bool loop = true;
+  QLXPlayOptions looping;
+  looping.loop = &loop;
+  ASSERT_EQ(world.param->Queue("walkMix", looping), qlx::kOk);
+  ASSERT_EQ(world.param->Queue("walkMix", {}), qlx::kOk);
+  // A pragma line and an unknown motion change neither list.
+  EXPECT_EQ(world.param->Play("pragma setbool(15,1)", {}, false), qlx::kOk);
+  EXPECT_EQ(world.param->Play("run", {}, false), qlx::kNotFound);
+  EXPECT_EQ(world.param->GetPlayListCount(), 2u);
+  bool ik = false;
+  world.param->GetBonesManager()->GetBool(bones::kRunIK, &ik);
+  EXPECT_TRUE(ik);
+
+  // The looping head never ends: at 5.3 seconds it is 1.3 into its third loop.
+  world.stepTo(0.1f);
+  world.stepTo(5.3f);
+  float local = 0;
+  ASSERT_EQ(world.param->GetCurrentTime(0, &local), qlx::kOk);
+  EXPECT_NEAR(local, 1.3f, 1e-4f);
+  EXPECT_EQ(world.param->GetPlayListCount(), 2u);
+
+  EXPECT_EQ(world.param->RemoveEntry(1), qlx::kOk);
+  EXPECT_EQ(world.param->RemoveEntry(0), qlx::kOk);
+  EXPECT_EQ(world.param->RemoveEntry(0), qlx::kOutOfRange);
+  EXPECT_EQ(world.param->GetFinishedCount(), 2u);
+  world.stepTo(5.4f);
+  EXPECT_EQ(world.notices, (std::vector<std::string>{"start walkMix 0.10", "end walkMix 1.40"}));
+
+  // The same owner again changes nothing; a new owner takes the queued names.
+  ASSERT_EQ(world.param->Queue("walkMix", looping), qlx::kOk);
+  EXPECT_EQ(world.param->SetOwner(static_cast<QLXModifier*>(world.modifier.get())), 4);
+  EXPECT_EQ(world.modifier->GetParamCount(), 1);
+  BindingWorld other(false);
+  ASSERT_EQ(world.param->SetOwner(static_cast<QLXModifier*>(other.modifier.get())), qlx::kOk);
+  EXPECT_EQ(world.modifier->GetParamCount(), 0);
+  EXPECT_EQ(other.modifier->GetParamCount(), 1);
+  ASSERT_EQ(world.param->GetPlayListCount(), 1u);
+  EXPECT_EQ(world.param->GetPlayListEntry(0)->GetName(), "walkMix");
+  EXPECT_TRUE(*world.param->GetPlayListEntry(0)->GetLoop());
+  world.param->SetOwner(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+#include "3d/animation/skeleton/skeleton_param.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "3d/animation/bones/bones_manager.h"
+#include "3d/animation/skeleton/pragma.h"
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/scene/nodes/node.h"
+#include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
+
+namespace ruvi {
+namespace {
+
+// Finished entries are kept until their local time passes this many seconds.
+constexpr float kFinishedLifetime = 20.0f;
+constexpr float kLoopSlack = 0.001f;
+
+float timeOffsetOf(CQLXSkeletonMixer& entry) {
+  float offset = 0;
+  entry.GetMotionMixer()->GetTimeOffset(&offset);
+  return offset;
+}
+
+struct MotionNoticeRecord : NamedNotificationRecord {
+  void* param = nullptr;
+  bool started = false;
+  float time = 0;
+};
+
+}  // namespace
+
+CQLXSkeletonModifierParam::CQLXSkeletonModifierParam() = default;
+
+CQLXSkeletonModifierParam::~CQLXSkeletonModifierParam() {
+  destroying_ = true;
+  SetOwner(nullptr);
+}
+
+float CQLXSkeletonModifierParam::now() { return modifier_ && bones_ ? modifier_->GetTime(bones_.get()) : 0; }
+
+void CQLXSkeletonModifierParam::detach() {
+  playList_.clear();
+  finished_.clear();
+  if (modifier_) modifier_->CountParam(false);
+  // The mixers that served the manager are gone with the lists.
+  if (bones_) {
+    bones_->SetMotionMixer(nullptr);
+  }
+  bones_.reset();
+  modifier_ = nullptr;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::SetOwner(QLXUnknown* owner) {
+  if (owner == GetOwner()) return 4;
+  auto* next = dynamic_cast<CQLXSkeletonModifier*>(owner);
+  // The queued motions move to the new owner, each from its beginning.
+  struct Saved {
+    std::string name;
+    float rate;
+    bool loop, sync;
+  };
+  std::vector<Saved> saved;
+  if (modifier_) {
+    if (next)
+      for (const Entry& entry : playList_)
+        saved.push_back({entry->GetName(), *entry->GetRate(), *entry->GetLoop(), *entry->GetSync()});
+    detach();
+  }
+  const QLXRESULT replaced = CQLXModifierParam::SetOwner(owner);
+  if (qlxFailed(replaced) || !next) return replaced;
+  auto* source = dynamic_cast<QLXBonesManagerImpl*>(next->GetBonesManager());
+  if (!source) return qlx::kNotInitialised;
+  modifier_ = next;
+  bones_ = std::make_unique<QLXBonesManagerImpl>(source);
+  bones_->SetBool(bones::kShowGrid, false);
+  bones_->SetBool(bones::kShowBones, true);
+  bones_->SetBool(bones::kShowWeights, true);
+  bones_->SetBool(bones::kShowWorldAxes, false);
+  bones_->SetBool(bones::kShowBoneAxes, false);
+  bones_->SetBool(bones::kLockTranslation, true);
+  phase = 0;
+  time_ = modifier_->GetTime(bones_.get());
+  modifier_->CountParam(true);
+  QLXRESULT result = qlx::kOk;
+  for (const Saved& entry : saved) {
+    if (qlxFailed(result)) break;
+    QLXPlayOptions options;
+    options.rate = &entry.rate;
+    options.loop = &entry.loop;
+    options.sync = &entry.sync;
+    result = Queue(entry.name, options);
+  }
+  return result;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::Play(const std::string& name, const QLXPlayOptions& options, bool append) {
+  QLXPragmaTarget target;
+  target.manager = bones_.get();
+  target.headMixer = playList_.empty() ? nullptr : playList_.front()->GetMotionMixer();
+  if (modifier_) {
+    CQLXSkeletonModifier* modifier = modifier_;
+    target.regenerateWeights = [modifier](const QLXWeightSettings& s) { modifier->RegenerateWeights(nullptr, s); };
+  }
+  if (qlxRunPragma(name, target)) return qlx::kOk;
+
+  auto entry = makeRef<CQLXSkeletonMixer>();
+  bool noticeChanged = false;
+  uint32_t headNotice = QLXSkeletonMixer::kNoNotice;
+  if (append) {
+    playList_.push_back(entry);
+  } else {
+    if (!playList_.empty()) {
+      headNotice = *playList_.front()->GetPendingNotice();
+      *playList_.front()->GetPendingNotice() = QLXSkeletonMixer::kEndNotice;
+      noticeChanged = true;
+    }
+    playList_.push_front(entry);
+  }
+  if (bones_) entry->GetMotionMixer()->AssociateWithBonesManager(bones_.get());
+  QLXRESULT result = qlx::kOk;
+  if (!options.deferMapping && modifier_) result = modifier_->MapMotion(name, entry.get());
+  *entry->GetNoOffset() = options.offset == nullptr;
+  const float t = now();
+  float offset = 0;
+  if (options.offset) offset = *options.offset + (t - time_) * (options.rate ? *options.rate : 1);
+  entry->SetName(name);
+  *entry->GetOffset() = offset;
+  if (options.start) *entry->GetStartTime() = *options.start;
+  if (options.end) *entry->GetEndTime() = *options.end;
+  if (options.rate) *entry->GetRate() = *options.rate;
+  if (options.loop) *entry->GetLoop() = *options.loop;
+  if (options.sync) *entry->GetSync() = *options.sync;
+  bool deferred = options.deferMapping;
+  if (qlxFailed(result) || options.deferMapping) {
+    if (result == qlx::kNotInitialised) {
+      deferred = true;
+      result = qlx::kOk;
+    }
+  } else if (modifier_) {
+    result = beginPlayback(append);
+  }
+  if (qlxFailed(result)) {
+    // The queue is left as it was.
+    auto at = std::find(playList_.begin(), playList_.end(), entry);
+    if (at != playList_.end()) playList_.erase(at);
+    // The old head's notice is what it was: a start still due stays due.
+    if (noticeChanged && !playList_.empty()) *playList_.front()->GetPendingNotice() = headNotice;
+    return result;
+  }
+  if (deferred || silentStep_ || !modifier_ || modifier_->GetBoneCount() == 0) *entry->GetMappingPending() = true;
+  return result;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::beginPlayback(bool append) {
+  prepareHead();
+  if (append && playList_.size() != 1) return qlx::kOk;
+  return startBlend(GetPlayListEntry(0));
+}
+
+void CQLXSkeletonModifierParam::normalizeEntry(CQLXSkeletonMixer& entry) {
+  float s = 0, e = 0;
+  entry.GetMotionMixer()->GetMotionTimeLimits(&s, &e);
+  float& start = *entry.GetStartTime();
+  start = std::max(start, s);
+  float& offset = *entry.GetOffset();
+  if (*entry.GetNoOffset()) offset = -start;
+  if (!*entry.GetLoop()) return;
+  if (e < s) std::swap(s, e);
+  const float length = e - s;
+  if (!(length > 0)) return;
+  float x = -offset;
+  if (x > e) x -= length * std::trunc((x - e) / length + 1.0f);
+  if (x < s) x += length * std::trunc((s - x) / length + 1.0f);
+  offset = -x;
+}
+
+void CQLXSkeletonModifierParam::prepareHead() {
+  if (playList_.empty()) return;
+  const Entry head = playList_.front();
+  normalizeEntry(*head);
+  const float f = loopFraction_;
+  loopFraction_ = f >= 0 ? f - std::trunc(f) : f - std::trunc(f - 1);
+  const float t = time_;
+  QLXMotionMixerInterface* mixer = head->GetMotionMixer();
+  if (!*head->GetActive()) {
+    mixer->SetTimeOffset(*head->GetOffset() + t);
+    *head->GetPendingNotice() = QLXSkeletonMixer::kStartNotice;
+  }
+  *head->GetActive() = true;
+  if (*head->GetSync()) {
+    float s = 0, e = 0;
+    mixer->GetMotionTimeLimits(&s, &e);
+    mixer->SetTimeOffset(*head->GetOffset() + t - (e - s) * loopFraction_);
+  }
+}
+
+void CQLXSkeletonModifierParam::entryInterval(CQLXSkeletonMixer& entry, float* s, float* e) {
+  float start = 0, end = 0;
+  entry.GetMotionMixer()->GetMotionTimeLimits(&start, &end);
+  start = std::max(start, *entry.GetStartTime());
+  if (*entry.GetEndTime() >= 0) end = *entry.GetEndTime();
+  if (end < start) std::swap(start, end);
+  *s = start;
+  *e = end;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::startBlend(CQLXSkeletonMixer* head) {
+  if (!bones_) return qlx::kNotInitialised;
+  for (uint32_t axis = 0; axis < 3; ++axis) {
+    const bool locked = (lockTranslation >> axis) & 1;
+    bones_->SetBool(bones::kKeepDisplacementX + axis, ((keepFlags >> axis) & 1) && !locked);
+    bones_->SetBool(bones::kKeepRotationX + axis, (keepFlags >> (4 + axis)) & 1);
+    bones_->SetBool(bones::kKeepScaleX + axis, (keepFlags >> (8 + axis)) & 1);
+  }
+  QLXBlendParam blend;
+  blend.freezeOutgoing = false;
+  blend.snapshotBlend = false;
+  blend.blendStart = now();
+  blend.duration = blendTime;
+  if (head && !*head->GetLoop()) {
+    float s = 0, e = 0;
+    entryInterval(*head, &s, &e);
+    blend.duration = std::min(blend.duration, e - s);
+  }
+  return bones_->BlendToMotionMixer(head ? head->GetMotionMixer() : nullptr, &blend);
+}
+
+QLXRESULT CQLXSkeletonModifierParam::RemoveEntry(uint32_t which) {
+  if (playList_.empty()) return qlx::kOutOfRange;
+  const Entry removed = which == 0 ? playList_.front() : playList_.back();
+  finished_.push_back(removed);
+  *removed->GetPendingNotice() = QLXSkeletonMixer::kEndNotice;
+  if (which == 0) {
+    playList_.pop_front();
+  } else {
+    playList_.pop_back();
+  }
+  prepareHead();
+  return startBlend(GetPlayListEntry(0));
+}
+
+CQLXSkeletonMixer* CQLXSkeletonModifierParam::GetPlayListEntry(uint32_t i) {
+  if (i >= playList_.size()) return nullptr;
+  const Entry entry = playList_[i];
+  if (*entry->GetMappingPending() && modifier_ && modifier_->GetBoneCount() > 0 && !silentStep_ && bones_) {
+    entry->GetMotionMixer()->AssociateWithBonesManager(bones_.get());
+    if (!qlxFailed(modifier_->MapMotion(entry->GetName(), entry.get()))) {
+      normalizeEntry(*entry);
+      *entry->GetMappingPending() = false;
+      beginPlayback(false);
+    }
+  }
+  return entry.get();
+}
+
+void CQLXSkeletonModifierParam::pauseEntry(CQLXSkeletonMixer& entry, float t) {
+  if (!*entry.GetActive()) return;
+  *entry.GetOffset() = *entry.GetSync() ? 0 : timeOffsetOf(entry) - t;
+  *entry.GetActive() = false;
+}
+
+void CQLXSkeletonModifierParam::postNotice(bool started, const std::string& name, float time) {
+  if (noticeHook) noticeHook({name, started, time});
+  if (!modifier_) return;
+  Ref<QLXNotificationManager> manager = modifier_->GetNotificationManager();
+  if (!manager) return;
+  MotionNoticeRecord record;
+  auto text = makeRef<QLXNotificationName>(name);
+  record.kind = taskkind::kNamedNotification;
+  record.type = started ? notificationtype::kAnimationStarted : notificationtype::kAnimationEnded;
+  // The plain pointer is the model's node, set by the modifier.
+  record.source = static_cast<QLXNode*>(GetUserPointer());
+  record.size = sizeof(record);
+  record.name = text.get();
+  record.param = this;
+  record.started = started;
+  record.time = time;
+  manager->SubmitNotification(&record);
+}
+
+uint32_t CQLXSkeletonModifierParam::StepQueue() {
+  // A notice may run script that plays, removes or lets go of this object: hold it and the entries.
+  const Ref<CQLXSkeletonModifierParam> self(this);
+  const float t = now();
+  const bool running = playing;
+  if (!silentStep_) {
+    while (!finished_.empty()) {
+      const Entry f = finished_.front();
+      const float d = t - timeOffsetOf(*f);
+      if (std::fabs(d) <= kFinishedLifetime) break;
+      // The bones manager only points at its mixers: one it still fades from stays.
+      if (bones_ &&
+          (bones_->GetMotionMixer(0) == f->GetMotionMixer() || bones_->GetMotionMixer(1) == f->GetMotionMixer()))
+        break;
+      finished_.pop_front();
+      if (*f->GetPendingNotice() == QLXSkeletonMixer::kEndNotice && *f->GetStartNoticed()) {
+        *f->GetStartNoticed() = false;
+        postNotice(false, f->GetName(), d);
+      }
+    }
+  }
+  const float delta = t - time_;
+  if (!running && bones_) {
+    float blendStart = 0;
+    bones_->GetFloat(bones::kBlendStart, &blendStart);
+    bones_->SetFloat(bones::kBlendStart, blendStart + delta);
+  }
+  std::vector<Entry> all(finished_.begin(), finished_.end());
+  all.insert(all.end(), playList_.begin(), playList_.end());
+  for (const Entry& entry : all) {
+    const float g = running && *entry->GetActive() ? 1 - playRate * *entry->GetRate() : 1;
+    entry->GetMotionMixer()->IncrementTimeOffset(delta * g);
+  }
+  QLXMotionMixerInterface* outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
+  for (size_t i = 1; i < playList_.size(); ++i)
+    if (playList_[i]->GetMotionMixer() != outgoing) pauseEntry(*playList_[i], t);
+
+  bool ended = false;
+  for (uint32_t i = 0; i < 2; ++i) {
+    CQLXSkeletonMixer* e = GetPlayListEntry(i);
+    if (!e || !*e->GetActive()) continue;
+    const Entry held(e);
+    const bool loop = *e->GetLoop();
+    if (i == 1 && !loop) continue;
+    const float rate = playRate * *e->GetRate();
+    float s = 0, end = 0;
+    entryInterval(*e, &s, &end);
+    const float length = end - s;
+    const float local = t - timeOffsetOf(*e);
+    QLXMotionMixerInterface* mixer = e->GetMotionMixer();
+    if (!silentStep_ && running && *e->GetPendingNotice() == QLXSkeletonMixer::kStartNotice) {
+      *e->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
+      *e->GetStartNoticed() = true;
+      postNotice(true, e->GetName(), local);
+    }
+    loopFraction_ = *e->GetSync() && length != 0 ? (local - s) / length : 0;
+    float bt = playList_.size() >= 2 ? blendTime : 0;
+    bt = std::min(bt, length - kLoopSlack);
+    if (loop && local - end > kLoopSlack) {
+      if (length <= kLoopSlack) {
+        mixer->SetTimeOffset(t);
+      } else {
+        const float n = std::trunc((local - end) / length) + 1;
+        mixer->IncrementTimeOffset(n * length);
+        loopFraction_ -= n;
+      }
+    } else if (!loop && local > end - bt && rate > 0) {
+      ended = true;
+      if (local > end) mixer->SetTimeOffset(t - end);
+    } else if (loop && s - local > kLoopSlack) {
+      if (length <= kLoopSlack) {
+        mixer->SetTimeOffset(t);
+      } else {
+        const float n = std::trunc((local - s) / length - 0.99999f);
+        mixer->IncrementTimeOffset(n * length);
+        loopFraction_ -= n;
+      }
+    } else if (!loop && local < s + bt && rate < 0) {
+      ended = true;
+      if (local < s) mixer->SetTimeOffset(t - s);
+    }
+  }
+  if ((ended || endPending_) && !silentStep_) {
+    if (endPending_) {
+      endPending_ = false;
+      RemoveEntry(0);
+    } else {
+      endPending_ = true;
+    }
+  }
+  if (!silentStep_) {
+    outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
+    std::vector<Entry> noticed(finished_.begin(), finished_.end());
+    noticed.insert(noticed.end(), playList_.begin(), playList_.end());
+    const bool listed = !playList_.empty();
+    for (const Entry& entry : noticed) {
+      if (listed && entry->GetMotionMixer() == outgoing) continue;
+      if (*entry->GetPendingNotice() != QLXSkeletonMixer::kEndNotice) continue;
+      *entry->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
+      if (*entry->GetStartNoticed()) {
+        *entry->GetStartNoticed() = false;
+        postNotice(false, entry->GetName(), t - timeOffsetOf(*entry));
+      }
+    }
+  }
+  time_ = now();
+  return ended ? 1 : 0;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::GetCurrentTime(uint32_t index, float* out) {
+  if (!out) return qlx::kNullPointer;
+  if (!modifier_) return qlx::kNotInitialised;
+  if (index >= playList_.size()) return qlx::kOutOfRange;
+  *out = time_ - timeOffsetOf(*playList_.front());
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::SetCurrentTime(uint32_t index, float t) {
+  if (!modifier_) return qlx::kNotInitialised;
+  if (index >= playList_.size()) return qlx::kOutOfRange;
+  playList_.front()->GetMotionMixer()->SetTimeOffset(time_ - t);
+  return qlx::kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,104 @@
+// The parameter object of a skeleton modifier: the motion queue of one playing character and its playback
+// settings. The head of the play list plays; play puts a motion in front of it (the old head fades out through
+// the bones manager's cross-fade and waits behind), queue puts one at the end. Motions that reach their end or
+// are removed go to the finished list, which keeps them until their local time passes 20 seconds. Start and end
+// notices go to the world's notification manager as the queue steps.
+//
+// The object evaluates on its own bones manager, a copy of its modifier's skeleton made when it attaches.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "3d/animation/mixer/mixer_construct.h"
+#include "3d/scene/modifiers/modifier_param.h"
+
+namespace ruvi {
+
+class CQLXSkeletonModifier;
+class QLXBonesManagerImpl;
+
+// A motion started or ended: what the queue tells the world's notification manager, and the test hook.
+struct QLXMotionNotice {
+  std::string name;
+  bool started = false;
+  float time = 0;  // the entry's local time
+};
+
+struct QLXPlayOptions {
+  const float* offset = nullptr;
+  const float* start = nullptr;
+  const float* end = nullptr;
+  const float* rate = nullptr;
+  const bool* loop = nullptr;
+  const bool* sync = nullptr;
+  bool deferMapping = false;
+};
+
+class CQLXSkeletonModifierParam final : public CQLXModifierParam {
+ public:
+  CQLXSkeletonModifierParam();
+  ~CQLXSkeletonModifierParam() override;
+
+  // Attaches to a skeleton modifier (or detaches with null). 4, changing nothing, for the present owner.
+  QLXRESULT SetOwner(QLXUnknown* owner) override;
+  CQLXSkeletonModifier* GetModifier() const { return modifier_; }
+  QLXBonesManagerImpl* GetBonesManager() const { return bones_.get(); }
+
+  // A pragma line is carried out and nothing is queued; otherwise a new entry goes to the head or the tail.
+  QLXRESULT Play(const std::string& name, const QLXPlayOptions& options, bool append);
+  QLXRESULT Queue(const std::string& name, const QLXPlayOptions& options) { return Play(name, options, true); }
+  // 0 takes the head off (plays the next), other values the tail. kOutOfRange on an empty play list.
+  QLXRESULT RemoveEntry(uint32_t which);
+  // Advances the queue to the modifier's time; 1 when an end was reached in this step.
+  uint32_t StepQueue();
+
+  uint32_t GetPlayListCount() const { return uint32_t(playList_.size()); }
+  uint32_t GetFinishedCount() const { return uint32_t(finished_.size()); }
+  // The entry, mapped onto the skeleton first when its mapping waited; null past the end.
+  CQLXSkeletonMixer* GetPlayListEntry(uint32_t i);
+  // The head's local time; kNotInitialised without a modifier, kOutOfRange past the play list.
+  QLXRESULT GetCurrentTime(uint32_t index, float* out);
+  QLXRESULT SetCurrentTime(uint32_t index, float t);
+
+  float playRate = 1;
+  bool autoBlend = true;
+  float blendTime = 0.5f;
+  float blendFactor = 0;
+  bool rootLock = false;
+  bool playing = true;
+  uint32_t keepFlags = 0;
+  uint32_t lockTranslation = 0;
+  uint32_t phase = 0;  // 0 attached, 3 first evaluation running, 2 evaluated once, 1 running
+
+  // Receives every notice as it is posted; may be empty.
+  std::function<void(const QLXMotionNotice&)> noticeHook;
+
+ private:
+  using Entry = Ref<CQLXSkeletonMixer>;
+
+  float now();
+  QLXRESULT beginPlayback(bool append);
+  void normalizeEntry(CQLXSkeletonMixer& entry);
+  void prepareHead();
+  QLXRESULT startBlend(CQLXSkeletonMixer* head);
+  void pauseEntry(CQLXSkeletonMixer& entry, float t);
+  void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);
+  void postNotice(bool started, const std::string& name, float time);
+  void detach();
+
+  CQLXSkeletonModifier* modifier_ = nullptr;
+  std::unique_ptr<QLXBonesManagerImpl> bones_;
+  std::deque<Entry> playList_;
+  std::deque<Entry> finished_;
+  float loopFraction_ = 0;
+  float time_ = 0;
+  bool endPending_ = false;
+  bool silentStep_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace ruvi
