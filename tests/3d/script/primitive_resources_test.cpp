@@ -8,7 +8,9 @@ namespace ruvi {
 namespace {
 
 TEST(PrimitiveResources, DefaultsAndStringForms) {
-  expectAuthored({
+  const std::string name(200, 'n');
+  const ScriptTexts texts = {{"kLong", name}};
+  const std::pair<std::string, std::string> cases[] = {
       {"m = new(#quellarin3d);r = m.newModelResource(\"ball\", #sphere);put r;put [r.name, r.type, ilk(r)]",
        "sphere(\"ball\") | [\"ball\", #sphere, #sphere]"},
       {"m = new(#quellarin3d);r = m.newModelResource(\"b\", #box);put [r.type, r.modifier, r.front, r.top]",
@@ -17,9 +19,16 @@ TEST(PrimitiveResources, DefaultsAndStringForms) {
        "[cylinder(\"c\"), #plane]"},
       {"m = new(#quellarin3d);r = m.newModelResource(\"ball\", #sphere);put r.dbgPropList()",
        "[#name, #type, #modifier, #radius, #startAngle, #endAngle, #resolution]"},
+      // Names are cut to 126 bytes.
+      {"m = new(#quellarin3d);r = m.newModelResource(\"\" & kLong, #box);put length(r.name);put length(string(r))",
+       "126 | 133"},
+      {"m = new(#quellarin3d);r = m.newModelResource(\"s\", #sphere);put [ilk(r, #sphere), ilk(r, #box)]", "[1, 0]"},
       // A resource without a name is in no palette.
       {"m = new(#quellarin3d);put m.newModelResource(\"\", #sphere)", "sphere(\"\")"},
-  });
+  };
+  for (const auto& [statements, output] : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;
+  }
 }
 
 TEST(PrimitiveResources, SettingsAndTheirRanges) {
