@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "3d/base/blocks/bit_stream.h"
@@ -13,8 +14,10 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/lod_param.h"
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/views/view.h"
+#include "3d/worldfile/blocks/modifier_param_blocks.h"
 #include "3d/worldfile/layout/priority_queue.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
@@ -380,6 +383,74 @@ TEST(NameMap, RenamesConsistentlyWithOneCounterATable) {
   name = "other";
   table.MapName(&name);
   EXPECT_EQ(name, "other-copy3");
+}
+
+TEST(WorldFile, AModelKeepsItsLevelOfDetailThroughAFile) {
+  World source;
+  const auto model = addNode<CQLXModel>(source, "Rock", nullptr);
+  const auto lod = makeRef<CQLXMRMGeneratorParam>();
+  QLXMRMGeneratorParam& param = *lod;
+  param.SetSceneGraph(source.graph.get());
+  param.SetAuto(false);
+  param.SetBias(2.5f);
+  param.SetLevel(0.25f);
+  model->SetModifierParams(&param);
+  const std::vector<uint8_t> file = source.save();
+
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(file).get(), nullptr, nullptr, true), qlx::kOk);
+  EXPECT_EQ(loader->state(), loadstate::kComplete);
+  const Ref<QLXModel> rock = nodeNamed<QLXModel>(target, "rock");
+  ASSERT_TRUE(rock);
+  const Ref<QLXMRMGeneratorParam> loaded = qlxQuery<QLXMRMGeneratorParam>(rock->GetModifierParams().get());
+  ASSERT_TRUE(loaded);
+  bool automatic = true;
+  float bias = 0, level = 0;
+  loaded->GetAuto(&automatic);
+  loaded->GetBias(&bias);
+  loaded->GetLevel(&level);
+  EXPECT_FALSE(automatic);
+  EXPECT_EQ(bias, 2.5f);
+  EXPECT_EQ(level, 0.25f);
+  EXPECT_FALSE(loaded->GetNext());
+}
+
+TEST(WorldFile, ALevelOfDetailBlockNeedsItsModelAndAFittingLevel) {
+  // {model name, automatic, bias, level}, as the format lays them out.
+  const auto lodBlock = [](const std::string& model, float level) {
+    std::vector<uint8_t> bytes = {uint8_t(model.size()), 0};
+    bytes.insert(bytes.end(), model.begin(), model.end());
+    for (const uint32_t word : {1u, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(level)}) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+    }
+    auto block = bufferOf(bytes);
+    block->SetBlockType(0xFFFFFF94);
+    return block;
+  };
+  const struct {
+    const char* what;
+    std::string model;
+    float level;
+    QLXRESULT result;
+  } cases[] = {
+      {"a model there", "Rock", 0.5f, qlx::kOk},
+      {"no such node", "Pebble", 0.5f, qlx::kNotFound},
+      {"a node that is no model", "Arm", 0.5f, qlx::kNotFound},
+      {"a level beyond one", "Rock", 1.5f, qlx::kOutOfRange},
+  };
+  for (const auto& c : cases) {
+    World world;
+    addNode<CQLXModel>(world, "Rock", nullptr);
+    addNode<CQLXGroup>(world, "Arm", nullptr);
+    CQLXModifierParamLoader loader;
+    loader.Initialize(world.services.get());
+    loader.QueueBlock(lodBlock(c.model, c.level).get());
+    EXPECT_EQ(loader.Process(), c.result) << c.what;
+    const Ref<QLXModel> rock = nodeNamed<QLXModel>(world, "Rock");
+    EXPECT_EQ(bool(qlxQuery<QLXMRMGeneratorParam>(rock->GetModifierParams().get())), c.result == qlx::kOk) << c.what;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/views/view.h"
+#include "3d/worldfile/blocks/modifier_param_blocks.h"
 
 namespace ruvi {
 
@@ -458,7 +459,18 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
       if (qlxSucceeded(result)) result = out.WriteF32(value);
     }
   }
-  return qlxFailed(result) ? result : finish(out, type, 0);
+  if (qlxFailed(result)) return result;
+  if (const QLXRESULT finished = finish(out, type, 0); qlxFailed(finished) || !model) return finished;
+  // A model's parameters follow it, each in a block of its own; kinds without a block are left out.
+  for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+    CQLXBitStream paramOut;
+    uint32_t paramType = 0;
+    const QLXRESULT encoded = qlxEncodeModifierParam(*param, name, paramOut, &paramType);
+    if (encoded == qlx::kNotSupported) continue;
+    if (qlxFailed(encoded)) return encoded;
+    if (const QLXRESULT finished = finish(paramOut, paramType, 0); qlxFailed(finished)) return finished;
+  }
+  return qlx::kOk;
 }
 
 }  // namespace ruvi
