@@ -13,6 +13,7 @@
 #include "3d/geometry/mapping/uv_generator.h"
 #include "3d/render/shaders/shader_base.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/views/view_layers.h"
 
 namespace ruvi {
 
@@ -101,7 +102,7 @@ class QLXShaderLitTexture : public virtual QLXShader {
   virtual QLXRESULT SetTexCoordGenMode(uint32_t unit, uint32_t source) = 0;
 };
 
-class CQLXShaderLitTexture final : public QLXShaderLitTexture, public CQLXShader {
+class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerShader, public CQLXShader {
  public:
   CQLXShaderLitTexture();
   ~CQLXShaderLitTexture() override;
@@ -120,6 +121,9 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public CQLXShader
   void SetMaterialId(uint32_t id) override { materialId_ = id; }
   QLXRESULT GetTexture(uint32_t layer, uint32_t* out) override { return get(textureIds_, layer, out); }
   QLXRESULT SetTexture(uint32_t layer, uint32_t id) override { return set(textureIds_, layer, id); }
+  // An overlay or backdrop shows the texture of the first layer.
+  QLXRESULT GetLayerTexture(uint32_t* textureId) override { return GetTexture(0, textureId); }
+  QLXRESULT SetLayerTexture(uint32_t textureId) override { return SetTexture(0, textureId); }
   QLXRESULT GetChannelTexture(uint32_t key, uint32_t* out) override;
   QLXRESULT SetChannelTexture(uint32_t key, uint32_t id) override;
   QLXRESULT GetTextureIntensity(uint32_t layer, float* out) override { return get(intensities_, layer, out); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "3d/script/actor/world_actor.h"
+#include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
@@ -99,6 +100,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     if (scriptWorld_) scriptWorld_->end();
     InstallShaderWrappers();
     InstallNodeWrappers();
+    RegisterCameraWrapper();
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
     scriptWorld_->setRenewal(
         [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });

@@ -68,6 +68,12 @@ class HitLists {
 
 }  // namespace
 
+ZunResult HitToPropList(CZun3dWorld& world, QLXPickObject& hit, ScriptValue& out) {
+  HitLists lists(world.callback());
+  if (!lists.ready()) return kErrNoInterface;
+  return lists.details(world, hit, out);
+}
+
 ZunResult CZun3dWorld::modelsUnderRay(const RayPick& pick, ScriptValue& out) {
   if (!graph_) return kErr3dGone;
   HitLists lists(callback());

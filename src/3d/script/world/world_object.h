@@ -24,6 +24,7 @@ class QLXCoreServices;
 class QLXMarker;
 class QLXNode;
 class QLXPalette;
+class QLXPickObject;
 class QLXScheduler;
 class QLXSceneGraph;
 class QLXTask;
@@ -215,6 +216,10 @@ class CZun3dWorld final {
 };
 
 inline constexpr std::string_view kDefaultViewName3d = "DefaultView";
+
+// One hit of a pick as a property list: the model, the distance, where and with which surface normal the ray met
+// it, the mesh and face from 1, the face's corners and where on the face.
+ZunResult HitToPropList(CZun3dWorld& world, QLXPickObject& hit, ScriptValue& out);
 
 // The family of a node, by the engine interfaces it answers.
 Family3d NodeFamily(QLXNode& node);

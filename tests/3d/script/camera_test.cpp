@@ -1,0 +1,131 @@
+// A 3D member's cameras as scripts reach them: projection and clipping, the rectangle, what is cleared before
+// drawing, fog, overlays and backdrops, picking under a point and conversion between world and sprite space.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+constexpr const char* kCamera = "m = new(#quellarin3d);c = m.camera(1);";
+
+std::string withCamera(const std::string& statements) { return kCamera + statements; }
+
+TEST(Camera, ProjectionAndClippingKeepTheirLimits) {
+  expectAuthored({
+      {withCamera("put [c.fieldOfView, c.projection, c.orthoHeight, c.hither, ilk(c), c.targetModel]"),
+       "[30.0000, #perspective, 200.0000, 1.0000, #camera, VOID]"},
+      // Hither stays below yon, both at 1 or more; the angle within 0 to 180; the height above 0.
+      {withCamera("c.yon = 100;put c.yon;c.hither = c.yon + 1"), "100.0000 | error 61"},
+      {withCamera("c.yon = 100;c.hither = 0.5"), "error 61"},
+      {withCamera("c.hither = 10;c.yon = 5"), "error 61"},
+      {withCamera("c.fieldOfView = 180;put c.projectionAngle;c.fieldOfView = 181"), "180.0000 | error 61"},
+      {withCamera("c.orthoHeight = 0"), "error 61"},
+      // Any symbol but #perspective chooses the orthographic projection.
+      {withCamera("c.projection = #orthographic;put c.projection;c.projection = #perspective;put c.projection;"
+                  "c.projection = #other;put c.projection;c.projection = 3"),
+       "#orthographic | #perspective | #orthographic | error 11"},
+      {withCamera("put c.nothing"), "error 55"},
+      {withCamera("put c.hither[1]"), "error 108"},
+  });
+}
+
+TEST(Camera, RectangleReadsBackAsSetAndRefusesReversedCorners) {
+  expectAuthored({
+      {withCamera("c.rect = rect(10, 20, 110, 70);put c.rect;put [c.rect.left, c.rect.bottom]"),
+       "rect(10, 20, 110, 70) | [10, 70]"},
+      {withCamera("c.rect = rect(10, 20, 110, 70);c.rect = rect(10, 10, 5, 20);put c.rect"), "error 61"},
+      {withCamera("c.rect = rect(10, 20, 110, 70);c.rect.right = 200;put c.rect;c.rect.left = 300;put c.rect"),
+       "rect(10, 20, 200, 70) | error 61"},
+      {withCamera("c.rect = 5"), "error 14"},
+  });
+}
+
+TEST(Camera, BuffersAndFogThroughTheirReferences) {
+  expectAuthored({
+      {withCamera("put [c.colorBuffer.clearAtRender, c.depthBuffer.clearAtRender, c.depthBuffer.clearValue]"),
+       "[1, 1, 1.0000]"},
+      {withCamera("c.depthBuffer.clearAtRender = 256;put c.depthBuffer.clearAtRender;"
+                  "c.depthBuffer.clearAtRender = 1;put c.depthBuffer.clearAtRender"),
+       "0 | 1"},
+      {withCamera("c.colorBuffer.clearValue = rgb(10, 20, 30);c.colorBuffer.clearValue.red = 255;"
+                  "put c.colorBuffer.clearValue"),
+       "rgb(255, 20, 30)"},
+      // Depths outside 0 to 1 are not kept, and the setting still succeeds.
+      {withCamera("c.depthBuffer.clearValue = 0.5;c.depthBuffer.clearValue = 2;put c.depthBuffer.clearValue"),
+       "0.5000"},
+      {withCamera("c.fog.decayMode = #linear;put c.fog.decayMode;c.fog.decayMode = #exponential2;"
+                  "put c.fog.decayMode;c.fog.decayMode = #foo"),
+       "#linear | #exponential2 | error 55"},
+      {withCamera("c.fog.enabled = 1;c.fog.near = 5;c.fog.far = 50;c.fog.color = rgb(0, 128, 255);"
+                  "c.fog.color.green = 300;put [c.fog.enabled, c.fog.near, c.fog.far, c.fog.color]"),
+       "[1, 5.0000, 50.0000, rgb(0, 255, 255)]"},
+      {withCamera("put c.colorBuffer"), "error 108"},
+      {withCamera("put c.fog"), "error 55"},
+      {withCamera("put c.depthBuffer"), "error 55"},
+      {withCamera("put c.colorBuffer.nothing"), "error 55"},
+      // A step of a chain that fails reaches the script as a property that is not there.
+      {withCamera("put c.fog.nothing"), "error 55"},
+  });
+}
+
+TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
+  const std::string texture = "t = m.newTexture(\"wood\");";
+  expectAuthored({
+      {withCamera("put [c.overlay.count, c.backdrop.count, c.count(#overlay)]"), "[0, 0, 0]"},
+      {withCamera("put c.overlay[1].scale"), "error 55"},
+      {withCamera("put c.overlay"), "error 108"},
+      {withCamera(texture + "c.addOverlay(t, point(5, 6), 0);c.addOverlay(t, point(7, 8), 90);"
+                            "put [c.overlay.count, c.overlay[2].loc, c.overlay[2].rotation, c.overlay[1].source];"
+                            "c.removeOverlay(1);put [c.overlay.count, c.overlay[1].loc]"),
+       "[2, point(7, 8), 90.0000, texture(\"wood\")] | [1, point(7, 8)]"},
+      {withCamera(texture + "c.addBackdrop(t, point(0, 0), 0);c.insertBackdrop(1, t, point(3, 4), 0);"
+                            "c.backdrop[2].scale = 2;c.backdrop[1].regpoint = point(1, 2);c.backdrop[1].blend = 50;"
+                            "put [c.backdrop.count, c.backdrop[1].loc, c.backdrop[2].scale, c.backdrop[1].regpoint, "
+                            "c.backdrop[1].blend]"),
+       "[2, point(3, 4), 2.0000, point(1, 2), 50.0000]"},
+      {withCamera(texture + "c.insertBackdrop(1, t, point(0, 0))"), "error 113"},
+      {withCamera(texture + "c.addOverlay(5, point(0, 0), 0)"), "error 19"},
+      {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);c.overlay[1].source = 3"), "error 19"},
+      {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);put c.overlay[1].nothing"), "error 55"},
+      {withCamera("c.removeOverlay(1)"), "error 60"},
+      {withCamera("c.removeBackdrop()"), "error 21"},
+  });
+}
+
+TEST(Camera, RootNodeAndNextCamera) {
+  expectAuthored({
+      {withCamera("put [c.rootNode, c.nextCamera]"), "[group(\"World\"), 0]"},
+      {withCamera("g = m.newGroup(\"g\");c.rootNode = g;put c.rootNode;c.rootNode = 0;put c.rootNode"),
+       "group(\"g\") | 0"},
+      {withCamera("c.rootNode = 5"), "error 19"},
+      // A node that is no camera cannot follow in the chain, and the chain stays as it was.
+      {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;put c.nextCamera;c.nextCamera = m.group(1);"
+                  "put c.nextCamera;c.nextCamera = VOID;put c.nextCamera"),
+       "camera(\"d\") | error 19"},
+  });
+}
+
+TEST(Camera, PicksAndConvertsPoints) {
+  expectAuthored({
+      {withCamera("put c.modelUnderLoc(point(-10, -10));put c.modelsUnderLoc(point(-10, -10))"), "VOID | []"},
+      {withCamera("put c.modelUnderLoc()"), "error 21"},
+      {withCamera("put c.modelUnderLoc(5)"), "error 19"},
+      {withCamera("put c.worldSpaceToSpriteSpace(vector(0, 0, 1000))"), "VOID"},
+      {withCamera("put c.worldSpaceToSpriteSpace()"), "error 21"},
+      {withCamera("put ilk(c.spriteSpaceToWorldSpace(point(10, 10)))"), "#vector"},
+      {withCamera("put c.spriteSpaceToWorldSpace(3)"), "error 19"},
+  });
+}
+
+TEST(Camera, DeadCameraAnswersThatItIsGone) {
+  expectAuthored({
+      {"m = new(#quellarin3d);c = m.newCamera(\"c\");m.deleteCamera(\"c\");put [voidP(c), c = VOID];put c;"
+       "put c.hither",
+       "[1, 1] | VOID | error 116"},
+      {"m = new(#quellarin3d);c = m.newCamera(\"c\");put c;put string(c)", "camera(\"c\") | \"camera(\"c\")\""},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
