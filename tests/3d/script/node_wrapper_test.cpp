@@ -97,6 +97,10 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.registerScript(#timeMS, #tick, 0, 0, 10, 1);"
+       "put g.registerScript(#timeMS, #tick, 0)",
+       "1 | error 25"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.registerScript(#mouseDown, #click, 0)", "error 113"},
   });
 }
 

@@ -1,5 +1,6 @@
 #include "3d/script/nodes/node_wrapper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3d/base/marker.h"
@@ -600,6 +601,44 @@ ZunResult CZun3dNodeWrapper::addChild(ZunMmCallInfo& call) {
   return kOk;
 }
 
+// Handlers of the world's events for this node: its collisions, its animations and notifications, and timers.
+ZunResult CZun3dNodeWrapper::registerScript(ZunMmCallInfo& call) {
+  constexpr ZunResult kErrNotForNodes = 0x80040014;
+  const ValueSpan args = call.args.subspan(1);
+  if (args.size() < 2 || !args[0].isSymbol() || !args[1].isSymbol()) {
+    return args.size() < 3 ? kErrArguments3 : kErrSymbolExpected;
+  }
+  const Event3d event = LookupEvent(args[0].symbol());
+  CZun3dWorld::EventTiming timing;
+  switch (event) {
+    case Event3d::TimeFrame:
+    case Event3d::TimeMS: {
+      if (args.size() != 6) return kErrArguments5;
+      uint32_t* const fields[] = {&timing.begin, &timing.period, &timing.repetitions};
+      for (size_t i = 0; i < 3; ++i) {
+        int64_t number = 0;
+        if (const ZunResult result = utils().ValueToInteger(args[3 + i], number); failed(result)) return result;
+        *fields[i] = static_cast<uint32_t>(std::clamp<int64_t>(number, 0, UINT32_MAX));
+      }
+      break;
+    }
+    case Event3d::CollideAny:
+    case Event3d::CollideWith:
+    case Event3d::AnimationStarted:
+    case Event3d::AnimationEnded:
+    case Event3d::Custom:
+      if (args.size() != 3) return kErrArguments3;
+      break;
+    default: return kErrNotForNodes;
+  }
+  if (const ZunResult result = world_->registerEvent(args[0].symbol(), args[1].symbol(), args[2], timing, node_.get());
+      failed(result)) {
+    return result;
+  }
+  call.result = 1;
+  return kOk;
+}
+
 bool CZun3dNodeWrapper::inWorld() {
   const Ref<QLXNode> root = world_->worldGroup();
   for (QLXNode* at = node_.get(); at;) {
@@ -709,7 +748,7 @@ ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
     case kScale: return scaleCall(call);
     case kGetWorldTransform: return CZun3dTransform::Make(callback(), worldOf(*node_), call.result);
     case kPointAt: return pointAtCall(call);
-    case kRegisterScript: return kErrNoSuchMethod;
+    case kRegisterScript: return registerScript(call);
     default: return callOwnMethod(index, call);
   }
 }

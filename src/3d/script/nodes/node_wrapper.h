@@ -80,6 +80,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult pointAtCall(ZunMmCallInfo& call);
   ZunResult addChild(ZunMmCallInfo& call);
   ZunResult clone(ZunMmCallInfo& call, bool deep);
+  ZunResult registerScript(ZunMmCallInfo& call);
   bool inWorld();
   QLXSGMatrix parentWorld();
 
