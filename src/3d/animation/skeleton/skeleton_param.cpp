@@ -7,9 +7,13 @@
 #include "3d/animation/bones/bones_manager.h"
 #include "3d/animation/skeleton/pragma.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/schedule/time_manager.h"
 
 namespace ruvi {
 namespace {
@@ -30,13 +34,63 @@ struct MotionNoticeRecord : NamedNotificationRecord {
   float time = 0;
 };
 
+// Every step, from the step after registration.
+constexpr uint32_t kEveryStepFlags = 0x21;
+
 }  // namespace
+
+// Steps the parameter object's owner once per simulation step; it does nothing while the object has no owner.
+class QLXSkeletonStepTask final : public QLXTask {
+ public:
+  explicit QLXSkeletonStepTask(CQLXSkeletonModifierParam* param) : param_(param) {}
+  void Forget() { param_ = nullptr; }
+  QLXRESULT Execute(QLXTaskData*, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    CQLXSkeletonModifier* modifier = param_ ? param_->GetModifier() : nullptr;
+    if (!modifier) return qlx::kOk;
+    auto* node = static_cast<QLXNode*>(param_->GetUserPointer());
+    return modifier->Step(node ? dynamic_cast<QLXModel*>(node) : nullptr, param_);
+  }
+
+ private:
+  CQLXSkeletonModifierParam* param_;
+};
 
 CQLXSkeletonModifierParam::CQLXSkeletonModifierParam() = default;
 
 CQLXSkeletonModifierParam::~CQLXSkeletonModifierParam() {
   destroying_ = true;
   SetOwner(nullptr);
+  unregisterTask();
+}
+
+void CQLXSkeletonModifierParam::unregisterTask() {
+  if (timers_ && taskId_ != 0) timers_->UnregisterTimer(taskId_);
+  taskId_ = 0;
+  timers_ = nullptr;
+  if (task_) task_->Forget();
+  task_ = nullptr;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::SetSceneGraph(QLXSceneGraph* graph) {
+  QLXRESULT result = CQLXModifierParam::SetSceneGraph(graph);
+  if (qlxFailed(result) || !graph) return result;
+  unregisterTask();
+  Ref<QLXCoreServices> services;
+  Ref<QLXScheduler> scheduler;
+  if (qlxFailed(graph->GetCoreServices(&services)) || !services) return qlx::kOk;  // a world without a clock
+  result = services->GetScheduler(&scheduler);
+  if (qlxFailed(result) || !scheduler) return result;
+  Ref<QLXTimeManager> timers;
+  result = scheduler->GetTimeManager(&timers);
+  if (qlxFailed(result) || !timers) return result;
+  auto task = makeRef<QLXSkeletonStepTask>(this);
+  uint32_t id = 0;
+  result = timers->RegisterTimer(1, kEveryStepFlags, 0, 1, periodunit::kSteps, task.get(), nullptr, 0, &id);
+  if (qlxFailed(result)) return result;
+  task_ = task;
+  timers_ = timers;
+  taskId_ = id;
+  return result;
 }
 
 float CQLXSkeletonModifierParam::now() { return modifier_ && bones_ ? modifier_->GetTime(bones_.get()) : 0; }
@@ -272,7 +326,7 @@ void CQLXSkeletonModifierParam::postNotice(bool started, const std::string& name
   record.kind = taskkind::kNamedNotification;
   record.type = started ? notificationtype::kAnimationStarted : notificationtype::kAnimationEnded;
   // The plain pointer is the model's node, set by the modifier.
-  record.source = static_cast<QLXNode*>(GetUserPointer());
+  record.source = GetUserPointer() ? static_cast<QLXNode*>(GetUserPointer()) : nullptr;
   record.size = sizeof(record);
   record.name = text.get();
   record.param = this;

@@ -20,6 +20,8 @@ namespace ruvi {
 
 class CQLXSkeletonModifier;
 class QLXBonesManagerImpl;
+class QLXSkeletonStepTask;
+class QLXTimeManager;
 
 // A motion started or ended: what the queue tells the world's notification manager, and the test hook.
 struct QLXMotionNotice {
@@ -43,6 +45,8 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   CQLXSkeletonModifierParam();
   ~CQLXSkeletonModifierParam() override;
 
+  // Registers the task that steps the owner every simulation step, replacing the one of an earlier world.
+  QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
   // Attaches to a skeleton modifier (or detaches with null). 4, changing nothing, for the present owner.
   QLXRESULT SetOwner(QLXUnknown* owner) override;
   CQLXSkeletonModifier* GetModifier() const { return modifier_; }
@@ -89,7 +93,11 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);
   void postNotice(bool started, const std::string& name, float time);
   void detach();
+  void unregisterTask();
 
+  Ref<QLXSkeletonStepTask> task_;
+  Ref<QLXTimeManager> timers_;
+  uint32_t taskId_ = 0;
   CQLXSkeletonModifier* modifier_ = nullptr;
   std::unique_ptr<QLXBonesManagerImpl> bones_;
   std::deque<Entry> playList_;

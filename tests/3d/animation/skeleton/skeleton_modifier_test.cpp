@@ -16,9 +16,11 @@
 #include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
+#include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/schedule/scheduler.h"
 
 namespace ruvi {
 namespace {
@@ -403,12 +405,16 @@ namespace {
 
 // A world with a motion "walk" whose one track is "Root", and a mixer construct "walkMix" that plays it.
 struct BindingWorld {
-  Ref<CQLXSceneGraph> graph = makeRef<CQLXSceneGraph>();
+  Ref<QLXSceneGraph> graph;
   Ref<CQLXSkeletonModifier> modifier = makeRef<CQLXSkeletonModifier>();
   Ref<CQLXSkeletonMixer> entry = makeRef<CQLXSkeletonMixer>();
 
-  explicit BindingWorld(bool keyFrame) {
-    EXPECT_EQ(graph->Initialize(nullptr), qlx::kOk);
+  explicit BindingWorld(bool keyFrame, Ref<QLXSceneGraph> world = nullptr) : graph(std::move(world)) {
+    if (!graph) {
+      auto own = makeRef<CQLXSceneGraph>();
+      EXPECT_EQ(own->Initialize(nullptr), qlx::kOk);
+      graph = Ref<QLXSceneGraph>(own.get());
+    }
     Ref<QLXPalette> motions, mixers;
     graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
     graph->GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers);
@@ -458,7 +464,7 @@ struct QueueWorld : BindingWorld {
   Ref<CQLXSkeletonModifierParam> param = makeRef<CQLXSkeletonModifierParam>();
   std::vector<std::string> notices;
 
-  QueueWorld() : BindingWorld(false) {
+  explicit QueueWorld(Ref<QLXSceneGraph> world = nullptr) : BindingWorld(false, std::move(world)) {
     modifier->SetClock([this] { return clock; });
     auto group = std::make_unique<QLXMeshGroup>();
     group->Allocate(1);
@@ -544,6 +550,33 @@ TEST(MotionQueue, PlayQueueAndRemoveKeepTheListsAsTheyShouldBe) {
   EXPECT_EQ(world.param->GetPlayListEntry(0)->GetName(), "walkMix");
   EXPECT_TRUE(*world.param->GetPlayListEntry(0)->GetLoop());
   world.param->SetOwner(nullptr);
+}
+
+// In a world the parameter's task steps the queue on the world's clock; a second world replaces the task.
+TEST(MotionQueue, TheWorldsStepsDriveTheQueueThroughTheParametersTask) {
+  uint32_t now = 1000;
+  auto services = makeRef<CQLXCoreServices>([&] { return now; });
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  ASSERT_EQ(services->GetSceneGraph(&graph), qlx::kOk);
+  Ref<QLXScheduler> scheduler;
+  ASSERT_EQ(services->GetScheduler(&scheduler), qlx::kOk);
+  QueueWorld world(graph);
+  world.modifier->SetClock({});
+  ASSERT_EQ(world.param->SetSceneGraph(graph.get()), qlx::kOk);
+  ASSERT_EQ(world.param->SetSceneGraph(graph.get()), qlx::kOk);
+  scheduler->SetRunning(true, false);
+  bool fired = false;
+  scheduler->Service(&fired);
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  for (int frame = 0; frame < 12; ++frame) {
+    now += 250;
+    scheduler->Service(&fired);
+  }
+  ASSERT_EQ(world.notices.size(), 2u);
+  EXPECT_EQ(world.notices[0].substr(0, 13), "start walkMix");
+  EXPECT_EQ(world.notices[1], "end walkMix 2.00");
+  EXPECT_EQ(world.param->GetPlayListCount(), 0u);
 }
 
 }  // namespace
