@@ -163,3 +163,28 @@ TEST(ShaderWrappers, ChainsAndGoneShaders) {
 
 }  // namespace
 }  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+TEST(TextureWrappers, OptionsSizesAndQuality) {
+  expectAuthored({
+      {"m = new(#quellarin3d);t = m.newTexture(\"t\");put [t, t.type, t.width, t.height, t.quality, t.nearFiltering, "
+       "t.renderFormat, t.member, ilk(t)]",
+       "[texture(\"t\"), #importedFromFile, 0, 0, #medium, 1, #default, VOID, #texture]"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"t\");t.quality = #low;put t.quality;t.quality = #lowFiltered;"
+       "put t.quality;t.quality = #high;put t.quality;t.nearFiltering = 5;put t.nearFiltering;t.renderFormat = "
+       "#rgba5551;put t.renderFormat;t.renderFormat = #rgba1",
+       "#low | #lowFiltered | #high | 1 | #rgba5551 | error 121"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"t\");put t.dbgPropList().count;t.width = 4", "11 | error 57"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"n\");t.scaleDown();t.scaleUp();put [t.width, t.height];"
+       "t.scaleUp(1)",
+       "[0, 0] | error 20"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"t\");m.deleteTexture(\"t\");put t;put voidP(t);"
+       "put t.dbgPropList().count;put t.width",
+       "VOID | 1 | 12 | error 116"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi

@@ -158,8 +158,11 @@ QLXRESULT CQLXTextureObject::GetSceneGraph(QLXSceneGraph** out) {
 }
 
 QLXRESULT CQLXTextureObject::GetAttribute(int32_t key, uint32_t size, void* buffer) {
+  // The size and format come from the image when nothing set them; a texture without one still has its options.
+  const bool fromImage = key == texture_key::kWidth || key == texture_key::kHeight || key == texture_key::kFormat;
   if (width_ == 0 && height_ == 0) {
-    if (const QLXRESULT result = GetImage(&width_, &height_, &format_, nullptr, nullptr); qlxFailed(result)) {
+    if (const QLXRESULT result = GetImage(&width_, &height_, &format_, nullptr, nullptr);
+        qlxFailed(result) && fromImage) {
       return result;
     }
   }

@@ -89,6 +89,7 @@ ZunResult FlagOf(IZunMmUtils& utils, const ScriptValue& value, bool& flag);
 // The wrapper classes of shaders and materials.
 ZunResult MakeStandardShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
 ZunResult MakeStylisedShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
+ZunResult MakeTextureWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 ZunResult MakeMaterialWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 
 }  // namespace ruvi

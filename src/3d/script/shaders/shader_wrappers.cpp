@@ -19,6 +19,7 @@ ZunResult makeShaderWrapper(CZun3dWorld& world, Family3d family, QLXMarker& obje
 void InstallShaderWrappers() {
   SetWrapperMaker(Family3d::Shaders, &makeShaderWrapper);
   SetWrapperMaker(Family3d::Materials, &MakeMaterialWrapper);
+  SetWrapperMaker(Family3d::Textures, &MakeTextureWrapper);
 }
 
 }  // namespace ruvi

@@ -1,9 +1,9 @@
-// The wrapper classes of a world's shaders and materials, for the world to hand out.
+// The wrapper classes of a world's shaders, materials and textures, for the world to hand out.
 #pragma once
 
 namespace ruvi {
 
-// Fills the world's wrapper table for shaders and materials; calling it again changes nothing.
+// Fills the world's wrapper table for shaders, materials and textures; calling it again changes nothing.
 void InstallShaderWrappers();
 
 }  // namespace ruvi

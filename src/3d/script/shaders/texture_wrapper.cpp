@@ -1,0 +1,256 @@
+// A texture's script value: its name, source type, size, filtering, render format and render-target flags, all
+// kept in the engine texture's options, and doubling or halving its size.
+#include "3d/render/textures/texture_object.h"
+#include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
+
+namespace ruvi {
+namespace {
+
+enum Property : int32_t {
+  kName,
+  kType,
+  kHeight,
+  kWidth,
+  kMember,
+  kImage,
+  kQuality,
+  kNearFiltering,
+  kCompressed,
+  kRenderFormat,
+  kUpdateRTImageOnRender,
+  kPvrTexture,
+};
+constexpr int32_t kScaleUp = 4, kScaleDown = 5, kDebugPropList = 6;
+
+// The #type of each source code; an empty name is void.
+constexpr std::string_view kSourceTypes[] = {"",
+                                             "importedFromFile",
+                                             "fromCastMember",
+                                             "fromImageObject",
+                                             "renderTexture",
+                                             "cubemapTexture",
+                                             "cubemapRenderTexture",
+                                             "",
+                                             "pvrTexture"};
+constexpr uint8_t kPvrSource = 8;
+
+constexpr std::string_view kRenderFormats[] = {"default",  "rgba8888", "rgba8880", "rgba5650",
+                                               "rgba5550", "rgba5551", "rgba4444"};
+
+// Qualities by their minification and mipmapping modes.
+struct Quality {
+  std::string_view name;
+  uint32_t minMode, mipMode;
+};
+constexpr Quality kQualities[] = {{"low", 0, 0}, {"lowFiltered", 1, 0}, {"medium", 1, 1}, {"high", 1, 2}};
+
+bool isRenderTarget(uint8_t source) {
+  return source == texture_source_kind::kRenderTarget || source == texture_source_kind::kCubeRenderTarget;
+}
+
+class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper> {
+ public:
+  CZun3dTexture(CZun3dWorld& world, QLXTextureObject& texture)
+      : ModuleObject(world.callback()), world_(&world), texture_(&texture) {}
+
+  void detach() override {
+    world_ = nullptr;
+    texture_.reset();
+    cached_ = ScriptValue();
+  }
+  bool alive() const override { return texture_ != nullptr; }
+  QLXMarker* object() const override { return texture_.get(); }
+  ZunResult value(ScriptValue& out) override {
+    if (!alive()) return kErr3dGone;
+    if (cached_.isNone()) {
+      if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
+    }
+    out = cached_;
+    return kOk;
+  }
+
+  ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
+  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
+  ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {
+    const int32_t index = LookupPropertyIndex(Kind3d::Texture, property);
+    if (!alive()) return kErr3dGone;
+    switch (index) {
+      case kName: out = NameInWorld(*world_, Family3d::Textures, *texture_); return kOk;
+      case kType: {
+        const uint8_t source = byteOption(texture_key::kSource);
+        if (source >= std::size(kSourceTypes) || (source != 0 && kSourceTypes[source].empty())) {
+          return kErrNoSuchProperty;
+        }
+        out = source == 0 ? ScriptValue::makeVoid() : symbolValue(kSourceTypes[source]);
+        return kOk;
+      }
+      case kHeight: return out = static_cast<int64_t>(wordOption(texture_key::kHeight)), kOk;
+      case kWidth: return out = static_cast<int64_t>(wordOption(texture_key::kWidth)), kOk;
+      case kMember: return out = member_.isNone() ? ScriptValue::makeVoid() : member_, kOk;
+      case kImage:
+        if (!isRenderTarget(byteOption(texture_key::kSource))) return kErrNotImplemented;
+        return out = image_.isNone() ? ScriptValue::makeVoid() : image_, kOk;
+      case kQuality: {
+        const uint32_t minMode = wordOption(texture_key::kMinMode), mipMode = wordOption(texture_key::kMipMode);
+        std::string_view name = kQualities[0].name;
+        for (const Quality& quality : kQualities) {
+          if (minMode == 1 && quality.minMode == 1 && quality.mipMode == mipMode) name = quality.name;
+        }
+        out = symbolValue(name);
+        return kOk;
+      }
+      case kNearFiltering: return out = wordOption(texture_key::kMagMode) == 1 ? 1 : 0, kOk;
+      case kCompressed: return out = byteOption(texture_key::kKeepDecompressed) == 0 ? 1 : 0, kOk;
+      case kRenderFormat: {
+        const uint8_t format = byteOption(texture_key::kRenderFormat);
+        if (format >= std::size(kRenderFormats)) return kErrNoSuchProperty;
+        out = symbolValue(kRenderFormats[format]);
+        return kOk;
+      }
+      case kUpdateRTImageOnRender: {
+        uint32_t flags = 0;
+        if (const QLXRESULT read = texture_->GetAttribute(texture_key::kRenderTargetFlags, 4, &flags);
+            qlxFailed(read)) {
+          return read;
+        }
+        return out = static_cast<int64_t>(flags), kOk;
+      }
+      case kPvrTexture: return kOk;
+      default: return kErrNoSuchProperty;
+    }
+  }
+
+  ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override {
+    const int32_t index = LookupPropertyIndex(Kind3d::Texture, property);
+    if (!alive()) return kErr3dGone;
+    Symbol symbol{};
+    int64_t number = 0;
+    switch (index) {
+      case kName:
+      case kType:
+      case kHeight:
+      case kWidth: return kErrReadOnlyProperty;
+      case kQuality: {
+        if (const ZunResult result = utils().ValueToSymbol(value, symbol); failed(result)) return result;
+        Quality chosen = kQualities[0];
+        for (const Quality& quality : kQualities) {
+          if (symbolFor(quality.name) == symbol) chosen = quality;
+        }
+        setWord(texture_key::kMinMode, chosen.minMode);
+        setWord(texture_key::kMipMode, chosen.mipMode);
+        return kOk;
+      }
+      case kNearFiltering:
+        if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
+        setWord(texture_key::kMagMode, number != 0 ? 1 : 0);
+        return kOk;
+      case kCompressed:
+        // Whether the image stays compressed is the world file's to say; scripts are heard and nothing changes.
+        return utils().ValueToInteger(value, number);
+      case kRenderFormat: {
+        if (const ZunResult result = utils().ValueToSymbol(value, symbol); failed(result)) return result;
+        uint8_t format = 0;
+        while (format < std::size(kRenderFormats) && symbolFor(kRenderFormats[format]) != symbol) ++format;
+        if (format == std::size(kRenderFormats)) return kErrBadParam;
+        texture_->SetAttribute(texture_key::kRenderFormat, 1, &format);
+        return kOk;
+      }
+      case kUpdateRTImageOnRender: {
+        if (const ZunResult result = utils().ValueToInteger(value, number); failed(result)) return result;
+        const auto flags = static_cast<uint32_t>(number);
+        return texture_->SetAttribute(texture_key::kRenderTargetFlags, 4, &flags);
+      }
+      case kMember:
+      case kImage:
+      case kPvrTexture:
+        // A PVR texture keeps its compressed image whatever scripts give it.
+        return byteOption(texture_key::kSource) == kPvrSource && index != kPvrTexture ? kOk : kErrNotImplemented;
+      default: return kErrNoSuchProperty;
+    }
+  }
+
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (!alive()) return kErr3dGone;
+    if (LookupPropertyIndex(Kind3d::Texture, property) != kName) return kErrAccessNotSupported;
+    return GetProp(self, property, indexes, out);
+  }
+
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    call.result = 0;
+    const int32_t index = LookupMethodIndex(Kind3d::Texture, call.method);
+    if (index == kDebugPropList) {
+      // A live texture leaves out its image.
+      if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
+      for (const Symbol name : ListPropertyNames(Kind3d::Texture, false)) {
+        if (!alive() || name != PropertySymbol(Kind3d::Texture, kImage)) lists().Append(call.result, name);
+      }
+      return kOk;
+    }
+    if (!alive()) return DeadWrapperMethod(callback(), true, Kind3d::Texture, call);
+    if (index != kScaleUp && index != kScaleDown) return kErrNoSuchMethod;
+    if (call.args.size() != 1) return kErrArgumentCount;
+    // Doubling stops where the size would no longer fit; halving never goes below 1.
+    for (const int32_t key : {texture_key::kWidth, texture_key::kHeight}) {
+      const uint32_t size = wordOption(key);
+      setWord(key, index == kScaleUp ? (size > 0x40000000u ? size : size * 2) : (size > 1 ? size / 2 : size));
+    }
+    return kOk;
+  }
+
+  ZunResult StringRep(ScriptValue& text) override {
+    if (!alive()) return text = ScriptValue::makeVoid(), kOk;
+    std::string name = NameInWorld(*world_, Family3d::Textures, *texture_);
+    if (name.size() > kWrapperNameLimit) name.resize(kWrapperNameLimit);
+    text = KindAndName("texture", name);
+    return kOk;
+  }
+  ZunResult GetIlk(Symbol& ilk) override {
+    if (!alive()) return kErr3dGone;
+    ilk = KindSymbol(Kind3d::Texture);
+    return kOk;
+  }
+  ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
+    const Symbol own = KindSymbol(Kind3d::Texture);
+    if (asked.isNone() || asked.isVoid()) return answer = own, kOk;
+    if (asked.isSymbol()) return answer = asked.symbol() == own ? 1 : 0, kOk;
+    const auto services = query<IZunMmXValueServices>(callback());
+    if (!services || !services->IsXValue(asked)) return answer = 0, kOk;
+    Ref<IZunMmXValue> other;
+    if (const ZunResult result = services->ValueToXValue(asked, other); failed(result)) return result;
+    ScriptValue theirs;
+    other->IsIlk(ScriptValue(), theirs);
+    return answer = theirs.isSymbol() && theirs.symbol() == own ? 1 : 0, kOk;
+  }
+
+ private:
+  uint32_t wordOption(int32_t key) {
+    uint32_t value = 0;
+    texture_->GetAttribute(key, 4, &value);
+    return value;
+  }
+  uint8_t byteOption(int32_t key) {
+    uint8_t value = 0;
+    texture_->GetAttribute(key, 1, &value);
+    return value;
+  }
+  void setWord(int32_t key, uint32_t value) { texture_->SetAttribute(key, 4, &value); }
+
+  CZun3dWorld* world_;
+  Ref<QLXTextureObject> texture_;
+  ScriptValue member_, image_, cached_;
+};
+
+}  // namespace
+
+ZunResult MakeTextureWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
+  const auto texture = qlxQuery<QLXTextureObject>(&object);
+  if (!texture) return makePlainWrapper(world, family, object, out);
+  out = makeRef<CZun3dTexture>(world, *texture);
+  return kOk;
+}
+
+}  // namespace ruvi
