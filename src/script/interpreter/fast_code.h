@@ -20,33 +20,52 @@ enum class Sources : uint8_t { SS, SV, SK, VV, VK, KV };
 // Where its result goes: to the stack, into a variable, or to a conditional jump.
 enum class Sink : uint8_t { Push, Store, Branch };
 
+// Every fast form, in one table. FORM(name) is a form of its own; OPERATOR(opcode, sink) is an operator, which has a
+// form for each of the six sources and for each of two sinks, Push and the given one: MulSVStore, LtKVBranch.
+// The enum, the fast loop's labels and the table that the translator looks forms up in are all made from it.
 // clang-format off
-#define RUVI_SIMPLE_FAST_OPS(X)                                                                               \
-  X(General) X(PushConstant) X(GetVariable) X(SetVariable) X(CopyVariable) X(StoreConstant)                   \
-  X(GetGlobal) X(SetGlobal) X(GetProperty) X(SetProperty) X(Peek) X(Pop) X(Not) X(Negate) X(Join)             \
-  X(StringsEqual) X(GetPropertyAt) X(SetPropertyAt) X(CountProperty)                                          \
-  X(Jump) X(JumpIfZero) X(Loop) X(CountAndLoop) X(NextElement) X(AdvanceAndLoop)                              \
-  X(CallLocal) X(CallName) X(CallMethod) X(Return) X(ReturnValue)                                             \
-  X(GetAt) X(GetAtVariables) X(SetAt) X(SetAtVariables) X(Append) X(Count)                                    \
-  X(GetObjectProperty) X(GetVariableProperty) X(SetObjectProperty)
+#define RUVI_FAST_OPS(FORM, OPERATOR)                                                                         \
+  FORM(General) FORM(PushConstant) FORM(GetVariable) FORM(SetVariable) FORM(CopyVariable)                     \
+  FORM(StoreConstant) FORM(GetGlobal) FORM(SetGlobal) FORM(GetProperty) FORM(SetProperty) FORM(Peek)          \
+  FORM(Pop) FORM(Not) FORM(Negate) FORM(Join) FORM(StringsEqual) FORM(GetPropertyAt) FORM(SetPropertyAt)      \
+  FORM(CountProperty) FORM(Jump) FORM(JumpIfZero) FORM(Loop) FORM(CountAndLoop) FORM(NextElement)             \
+  FORM(AdvanceAndLoop) FORM(CallLocal) FORM(CallName) FORM(CallMethod) FORM(Return) FORM(ReturnValue)         \
+  FORM(GetAt) FORM(GetAtVariables) FORM(SetAt) FORM(SetAtVariables) FORM(Append) FORM(Count)                  \
+  FORM(GetObjectProperty) FORM(GetVariableProperty) FORM(SetObjectProperty)                                   \
+  OPERATOR(Mul, Store) OPERATOR(Add, Store) OPERATOR(Sub, Store) OPERATOR(Div, Store) OPERATOR(Mod, Store)    \
+  OPERATOR(Lt, Branch) OPERATOR(LtEq, Branch) OPERATOR(NtEq, Branch) OPERATOR(Eq, Branch)                     \
+  OPERATOR(Gt, Branch) OPERATOR(GtEq, Branch) OPERATOR(And, Branch) OPERATOR(Or, Branch)
 
-// X(operator, sources, sink) for each form, in the order that operatorFastOp counts them.
-#define RUVI_OPERATOR_SOURCES(X, op, sink) \
-  X(op, SS, sink) X(op, SV, sink) X(op, SK, sink) X(op, VV, sink) X(op, VK, sink) X(op, KV, sink)
-#define RUVI_ARITHMETIC_FORMS(X, op) RUVI_OPERATOR_SOURCES(X, op, Push) RUVI_OPERATOR_SOURCES(X, op, Store)
-#define RUVI_TEST_FORMS(X, op) RUVI_OPERATOR_SOURCES(X, op, Push) RUVI_OPERATOR_SOURCES(X, op, Branch)
-#define RUVI_OPERATOR_FAST_OPS(X)                                                                             \
-  RUVI_ARITHMETIC_FORMS(X, Mul) RUVI_ARITHMETIC_FORMS(X, Add) RUVI_ARITHMETIC_FORMS(X, Sub)                   \
-  RUVI_ARITHMETIC_FORMS(X, Div) RUVI_ARITHMETIC_FORMS(X, Mod)                                                 \
-  RUVI_TEST_FORMS(X, Lt) RUVI_TEST_FORMS(X, LtEq) RUVI_TEST_FORMS(X, NtEq) RUVI_TEST_FORMS(X, Eq)             \
-  RUVI_TEST_FORMS(X, Gt) RUVI_TEST_FORMS(X, GtEq) RUVI_TEST_FORMS(X, And) RUVI_TEST_FORMS(X, Or)
+// The twelve forms of one operator: X(opcode, sources, sink).
+#define RUVI_OPERATOR_FORMS(X, op, other) \
+  X(op, SS, Push) X(op, SV, Push) X(op, SK, Push) X(op, VV, Push) X(op, VK, Push) X(op, KV, Push) \
+  X(op, SS, other) X(op, SV, other) X(op, SK, other) X(op, VV, other) X(op, VK, other) X(op, KV, other)
 
 enum class FastOp : uint8_t {
-#define SIMPLE(name) name,
-#define OPERATOR(op, sources, sink) op##sources##sink,
-  RUVI_SIMPLE_FAST_OPS(SIMPLE)
-  RUVI_OPERATOR_FAST_OPS(OPERATOR)
-#undef SIMPLE
+#define FORM(name) name,
+#define FORMS(op, sources, sink) op##sources##sink,
+#define OPERATOR(op, other) RUVI_OPERATOR_FORMS(FORMS, op, other)
+  RUVI_FAST_OPS(FORM, OPERATOR)
+#undef FORM
+#undef FORMS
+#undef OPERATOR
+};
+
+// What each operator form does, to find the form for an operator, its sources and its sink.
+struct OperatorForm {
+  Opcode opcode;
+  Sources sources;
+  Sink sink;
+  FastOp fast;
+};
+
+inline constexpr OperatorForm kOperatorForms[] = {
+#define FORM(name)
+#define FORMS(op, sources, sink) {Opcode::op, Sources::sources, Sink::sink, FastOp::op##sources##sink},
+#define OPERATOR(op, other) RUVI_OPERATOR_FORMS(FORMS, op, other)
+  RUVI_FAST_OPS(FORM, OPERATOR)
+#undef FORM
+#undef FORMS
 #undef OPERATOR
 };
 // clang-format on

@@ -5,10 +5,12 @@ namespace ruvi {
 
 // clang-format off
 void runFastLoop(VmContext& vm) {
-#define SIMPLE(name) &&name,
-#define OPERATOR(op, sources, sink) &&op##sources##sink,
-  static const void* const kLabels[] = {RUVI_SIMPLE_FAST_OPS(SIMPLE) RUVI_OPERATOR_FAST_OPS(OPERATOR)};
-#undef SIMPLE
+#define FORM(name) &&name,
+#define FORMS(op, sources, sink) &&op##sources##sink,
+#define OPERATOR(op, other) RUVI_OPERATOR_FORMS(FORMS, op, other)
+  static const void* const kLabels[] = {RUVI_FAST_OPS(FORM, OPERATOR)};
+#undef FORM
+#undef FORMS
 #undef OPERATOR
 
 #define DISPATCH(form) goto* kLabels[static_cast<size_t>(r.at->form)]
@@ -22,10 +24,10 @@ void runFastLoop(VmContext& vm) {
   r.load();
   DISPATCH(fast);
 
-#define SIMPLE(name) ATTEMPT(name, fast::do##name)
-#define OPERATOR(op, sources, sink) ATTEMPT(op##sources##sink, fast::doOperator<Opcode::op, Sources::sources, Sink::sink>)
-  RUVI_SIMPLE_FAST_OPS(SIMPLE)
-  RUVI_OPERATOR_FAST_OPS(OPERATOR)
+#define FORM(name) ATTEMPT(name, fast::do##name)
+#define FORMS(op, sources, sink) ATTEMPT(op##sources##sink, fast::doOperator<Opcode::op, Sources::sources, Sink::sink>)
+#define OPERATOR(op, other) RUVI_OPERATOR_FORMS(FORMS, op, other)
+  RUVI_FAST_OPS(FORM, OPERATOR)
 
 general:
   r.frame->next = r.at + 1;

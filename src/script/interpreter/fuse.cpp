@@ -1,4 +1,5 @@
 // Chooses each instruction's fast forms by looking at the instructions that follow it.
+#include <array>
 #include <span>
 
 #include "script/interpreter/fast_code.h"
@@ -7,9 +8,6 @@ namespace ruvi {
 namespace {
 
 using enum Opcode;
-
-constexpr int kSourceCount = 6;
-constexpr int kFormsOfAnOperator = 2 * kSourceCount;
 
 // The instructions from some point on. Flawed ones, and those past the end, match nothing.
 class Window {
@@ -40,22 +38,29 @@ class Window {
   std::span<const Instruction> rest_;
 };
 
-bool isArithmetic(Opcode op) { return op >= Mul && op <= Mod; }
-bool isTest(Opcode op) { return op >= Lt && op <= Or; }
+// The operator forms by opcode, sources and sink; General where an opcode has no such form.
+constexpr auto kOperatorFormIndex = [] {
+  std::array<std::array<std::array<FastOp, 3>, 6>, 256> index{};
+  for (const OperatorForm& form : kOperatorForms) {
+    index[static_cast<size_t>(form.opcode)][static_cast<size_t>(form.sources)][static_cast<size_t>(form.sink)] =
+        form.fast;
+  }
+  return index;
+}();
 
-FastOp operatorFastOp(Opcode op, Sources sources, bool sinks) {
-  const int first = static_cast<int>(isArithmetic(op) ? FastOp::MulSSPush : FastOp::LtSSPush);
-  const int position = static_cast<int>(op) - static_cast<int>(isArithmetic(op) ? Mul : Lt);
-  return static_cast<FastOp>(first + position * kFormsOfAnOperator + (sinks ? kSourceCount : 0) +
-                             static_cast<int>(sources));
+std::optional<FastOp> operatorFastOp(Opcode op, Sources sources, Sink sink) {
+  const FastOp fast =
+      kOperatorFormIndex[static_cast<size_t>(op)][static_cast<size_t>(sources)][static_cast<size_t>(sink)];
+  if (fast == FastOp::General) return std::nullopt;
+  return fast;
 }
 
 std::optional<FastOp> operatorForm(const Window& code) {
   const auto form = [&](size_t at, Sources sources) -> std::optional<FastOp> {
     const Opcode op = code.opcode(at);
-    if (isArithmetic(op)) return operatorFastOp(op, sources, code.writes(at + 1));
-    if (isTest(op)) return operatorFastOp(op, sources, code.is(at + 1, JmpIfZ));
-    return std::nullopt;
+    const Sink sink = code.writes(at + 1) ? Sink::Store : code.is(at + 1, JmpIfZ) ? Sink::Branch : Sink::Push;
+    if (auto fast = operatorFastOp(op, sources, sink)) return fast;
+    return operatorFastOp(op, sources, Sink::Push);
   };
   if (code.reads(0) && code.reads(1)) return form(2, Sources::VV);
   if (code.reads(0) && code.isConstant(1)) return form(2, Sources::VK);
