@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/geometry/deform/deform_modifier.h"
 #include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -245,6 +247,29 @@ TEST(ModelBlocks, AnInkerKeepsItsCreaseWhenTheBlockRefusesOne) {
   EXPECT_EQ(ink->GetCreaseThreshold(), CQLXModifierInker().GetCreaseThreshold());
 }
 
+TEST(ModelBlocks, AChainHoldsOneModifierOfEachKindAndPhysicsMovesToItsLatestPlace) {
+  World world;
+  const auto plane =
+      Payload().head("P", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading().block(block::kPlaneGenerator);
+  const auto headOnly = [](uint32_t index, uint32_t type) { return Payload().head("P", index).block(type); };
+  ASSERT_EQ(world.loadBlocks({plane, headOnly(1, block::kPhysicsModifier), headOnly(2, block::kDeformModifier),
+                              Payload().head("P", 3).f32(0.5f).block(block::kInkerModifierFirst),
+                              headOnly(4, block::kPhysicsModifier), headOnly(1, block::kDeformModifier)}),
+            qlx::kOk);
+  std::vector<std::string> kinds;
+  for (Ref<QLXModifier> member = world.resource("P"); member; member = member->GetNextModifier()) {
+    kinds.push_back(qlxQuery<CQLXPlaneGenerator>(member.get())    ? "plane"
+                    : qlxQuery<CQLXPhysicsModifier>(member.get()) ? "physics"
+                    : qlxQuery<CQLXDeformModifier>(member.get())  ? "deform"
+                    : qlxQuery<CQLXModifierInker>(member.get())   ? "inker"
+                                                                  : "other");
+  }
+  // The second deform block updates the first, which keeps its place; the second physics block moves it.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"plane", "deform", "inker", "physics"}));
+  const Ref<QLXModifier> physics = world.resource("P")->GetNextModifier()->GetNextModifier()->GetNextModifier();
+  EXPECT_EQ(physics->GetKind(), testKindSymbol("collision"));
+}
+
 TEST(ModelBlocks, InterleavedResourcesReachTheirOwnDecoders) {
   World world;
   const auto plane = [](const std::string& name, float length) {
@@ -337,6 +362,12 @@ TEST(ModelBlocks, PrimitivesWithModifiersSaveAndLoadWhole) {
   tube->SetHeight(7);
   tube->SetTopCap(false);
   tube->SetResolution(3);
+  const auto deform = makeRef<CQLXDeformModifier>();
+  const auto physics = makeRef<CQLXPhysicsModifier>();
+  for (QLXModifier* member : {static_cast<QLXModifier*>(deform.get()), static_cast<QLXModifier*>(physics.get())}) {
+    member->SetSceneGraph(source.graph.get());
+    tube->AppendModifier(member);
+  }
   const std::vector<uint8_t> file = source.save();
   World target;
   ASSERT_EQ(target.loadFile(file), qlx::kOk);
@@ -357,6 +388,10 @@ TEST(ModelBlocks, PrimitivesWithModifiersSaveAndLoadWhole) {
   EXPECT_EQ(loadedTube->GetHeight(), 7);
   EXPECT_FALSE(loadedTube->GetTopCap());
   EXPECT_EQ(loadedTube->GetResolution(), 3u);
+  const Ref<QLXModifier> second = static_cast<QLXModifier*>(loadedTube.get())->GetNextModifier();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(qlxQuery<CQLXDeformModifier>(second.get()));
+  EXPECT_TRUE(qlxQuery<CQLXPhysicsModifier>(second->GetNextModifier().get()));
   // The world saved again gives the same bytes.
   EXPECT_EQ(target.save(), file);
 }

@@ -47,6 +47,8 @@ inline constexpr uint32_t kFirstModifierParam = 0xFFFFFF92;
 inline constexpr uint32_t kLastModifierParam = 0xFFFFFF97;
 inline constexpr uint32_t kFirstModifier = 0xFFFFFFA0;
 inline constexpr uint32_t kInkerModifierFirst = 0xFFFFFFA3;  // without the kind
+inline constexpr uint32_t kPhysicsModifier = 0xFFFFFFA4;
+inline constexpr uint32_t kDeformModifier = 0xFFFFFFA5;
 inline constexpr uint32_t kInkerModifier = 0xFFFFFFA6;
 inline constexpr uint32_t kLastModifier = 0xFFFFFFA6;
 

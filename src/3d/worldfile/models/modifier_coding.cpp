@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/geometry/deform/deform_modifier.h"
 #include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -78,7 +80,8 @@ const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
     {0xFFFFFF89, 0xFFFFFF89, &CQLXModifierDecoder::notDecoded},
     {block::kFirstModifier, 0xFFFFFFA1, &CQLXModifierDecoder::notDecoded},
     {block::kInkerModifierFirst, block::kInkerModifierFirst, &CQLXModifierDecoder::decodeInker},
-    {0xFFFFFFA4, 0xFFFFFFA5, &CQLXModifierDecoder::notDecoded},
+    {block::kPhysicsModifier, block::kPhysicsModifier, &CQLXModifierDecoder::decodePhysics},
+    {block::kDeformModifier, block::kDeformModifier, &CQLXModifierDecoder::decodeDeform},
     {block::kInkerModifier, block::kInkerModifier, &CQLXModifierDecoder::decodeInker},
 };
 
@@ -345,11 +348,43 @@ QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream
   });
 }
 
-QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& in) {
-  Ref<CQLXModifierInker> inker;
+template <class Modifier>
+Ref<Modifier> CQLXModifierDecoder::findInChain() const {
   for (const Ref<QLXModifier>& member : chain_) {
-    if (!inker) inker = qlxQuery<CQLXModifierInker>(member.get());
+    if (Ref<Modifier> found = qlxQuery<Modifier>(member.get())) return found;
   }
+  return nullptr;
+}
+
+QLXRESULT CQLXModifierDecoder::decodePhysics(QLXDataBlock&, CQLXBitStream& in) {
+  // The physics modifier moves to the place the block gives it.
+  Ref<CQLXPhysicsModifier> physics = findInChain<CQLXPhysicsModifier>();
+  QLXModifier* member = physics.get();
+  if (physics) {
+    chain_.erase(std::find(chain_.begin(), chain_.end(), Ref<QLXModifier>(member)));
+  } else {
+    physics = makeRef<CQLXPhysicsModifier>();
+    member = physics.get();
+    QLX_TRY(member->SetSceneGraph(graph_.get()));
+  }
+  QLX_TRY(readHead(in, *member));
+  QLX_TRY(member->SetKind(qlxKindSymbol("collision")));
+  return insert(member);
+}
+
+QLXRESULT CQLXModifierDecoder::decodeDeform(QLXDataBlock&, CQLXBitStream& in) {
+  Ref<CQLXDeformModifier> deform = findInChain<CQLXDeformModifier>();
+  const bool found = bool(deform);
+  if (!found) deform = makeRef<CQLXDeformModifier>();
+  QLXModifier* member = deform.get();
+  if (!found) QLX_TRY(member->SetSceneGraph(graph_.get()));
+  QLX_TRY(readHead(in, *member));
+  QLX_TRY(member->SetKind(qlxKindSymbol("meshDeform")));
+  return found ? qlx::kOk : insert(member);
+}
+
+QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& in) {
+  Ref<CQLXModifierInker> inker = findInChain<CQLXModifierInker>();
   const bool found = bool(inker);
   if (!found) {
     inker = makeRef<CQLXModifierInker>();
@@ -508,6 +543,12 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
     QLX_TRY(out.WriteF32(inker->GetCreaseThreshold()));
     QLX_TRY(out.WriteU32(member.GetKind()));
     return finish(out, block::kInkerModifier);
+  } else if (qlxQuery<CQLXPhysicsModifier>(&member)) {
+    QLX_TRY(head());
+    return finish(out, block::kPhysicsModifier);
+  } else if (qlxQuery<CQLXDeformModifier>(&member)) {
+    QLX_TRY(head());
+    return finish(out, block::kDeformModifier);
   } else {
     // Members of kinds that are not written keep their place in the count.
     return qlx::kOk;

@@ -59,6 +59,10 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT decodeSphere(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeCylinder(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeInker(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodePhysics(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeDeform(QLXDataBlock& block, CQLXBitStream& in);
+  template <class Modifier>
+  Ref<Modifier> findInChain() const;
   QLXRESULT notDecoded(QLXDataBlock& block, CQLXBitStream& in);
 
   Ref<QLXCoreServices> services_;
