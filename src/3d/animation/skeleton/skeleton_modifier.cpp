@@ -109,6 +109,50 @@ QLXRESULT CQLXSkeletonModifier::Render(QLXRenderLayer2* layer, QLXModel* model, 
   return CQLXModifier::Render(layer, model, handed.get(), lightCount, lights, view);
 }
 
+void CQLXSkeletonModifier::moveNode(QLXModel* model, CQLXSkeletonModifierParam& param, QLXBonesManagerImpl& posed) {
+  QLXTransform root;
+  QLXBoneNode* first = posed.GetCharacter() ? posed.GetCharacter()->GetBone(0) : nullptr;
+  if (param.GetPlayListCount() > 0) {
+    posed.GetModelTransform(&root);
+  } else if (first && (param.phase == 1 || param.phase == 2)) {
+    // At rest the model stands in the pose the first bone had when play began.
+    first->pose = QLXCoreNode::Pose{};
+    root = param.startTransform;
+  }
+  QLXMatrix4x4 previousInverse;
+  if (qlxFailed(previousInverse.Invert3x4(param.previousRoot.matrix()))) previousInverse = QLXMatrix4x4::identity();
+  QLXMatrix4x4 delta = previousInverse * root.matrix();
+  param.previousRoot = root;
+  if (param.rootLock) delta.setTranslationPart({0, 0, 0});
+  QLXSGMatrix local = QLXSGMatrix::identityMatrix();
+  if (model) model->GetLocalMatrix(&local);
+  QLXMatrix4x4 moved = local.toMatrix4x4() * delta;
+  // A locked axis keeps the node at the root's position there plus the offset it had while the axis was free.
+  QLXMatrix4x4 turn = moved;
+  turn.setTranslationPart({0, 0, 0});
+  QLXMatrix4x4 unturn = root.inverse();
+  unturn.setTranslationPart({0, 0, 0});
+  const QLXMatrix4x4 toRoot = turn * unturn;
+  const QLXVector3 t = root.translation();
+  const float q[3] = {toRoot.at(0, 0) * t.x + toRoot.at(0, 1) * t.y + toRoot.at(0, 2) * t.z,
+                      toRoot.at(1, 0) * t.x + toRoot.at(1, 1) * t.y + toRoot.at(1, 2) * t.z,
+                      toRoot.at(2, 0) * t.x + toRoot.at(2, 1) * t.y + toRoot.at(2, 2) * t.z};
+  QLXVector3 position = moved.translationPart();
+  float* axes[3] = {&position.x, &position.y, &position.z};
+  for (uint32_t j = 0; j < 3; ++j) {
+    if ((param.lockTranslation >> j) & 1) {
+      *axes[j] = q[j] + param.lockOffsets[j];
+    } else {
+      param.lockOffsets[j] = *axes[j] - q[j];
+    }
+  }
+  if (!param.rootLock) moved.setTranslationPart(position);
+  if (model) {
+    const QLXSGMatrix placed = QLXSGMatrix::fromMatrix4x4(moved);
+    model->SetLocalMatrix(&placed);
+  }
+}
+
 Ref<QLXNotificationManager> CQLXSkeletonModifier::GetNotificationManager() {
   Ref<QLXNotificationManager> manager;
   if (scheduler_) scheduler_->GetNotificationManager(&manager);
@@ -155,6 +199,13 @@ QLXRESULT CQLXSkeletonModifier::Animate(bool render, QLXModel* model, CQLXSkelet
   // Each end reached hands over in the step that follows, which runs at once; the count bounds a queue whose
   // motions all end at once.
   for (int round = 0; round < 64; ++round) {
+    QLXBoneNode* first = posed->GetCharacter() ? posed->GetCharacter()->GetBone(0) : nullptr;
+    if (first && param->phase != 1 && param->phase != 2) {
+      param->startTransform = QLXTransform();
+      param->startTransform.setRotation(first->pose.rotation);
+      param->startTransform.setScale(first->pose.scale);
+      param->startTransform.setTranslation(first->pose.displacement);
+    }
     posed->SetBool(bones::kAutoBlendWeight, param->autoBlend);
     if (!param->autoBlend) posed->SetFloat(bones::kBlendWeight, param->blendFactor);
     const uint32_t again = param->StepQueue();
@@ -168,6 +219,7 @@ QLXRESULT CQLXSkeletonModifier::Animate(bool render, QLXModel* model, CQLXSkelet
       posed->Update(group, &output);
       posed->SetBool(bones::kNoSkinning, false);
     }
+    moveNode(model, *param, *posed);
     if (again != 1) break;
   }
   return qlx::kOk;

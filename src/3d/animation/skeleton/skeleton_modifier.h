@@ -82,6 +82,8 @@ class CQLXSkeletonModifier final : public CQLXModifier {
 
  private:
   QLXMeshGroup* inputMeshes();
+  // Moves the model node by the root motion since the last step, within the parameter's locks.
+  void moveNode(QLXModel* model, CQLXSkeletonModifierParam& param, QLXBonesManagerImpl& posed);
   void meshesChanged();
 
   std::unique_ptr<QLXBonesManagerImpl> bones_;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "3d/animation/mixer/mixer_construct.h"
+#include "3d/base/transform.h"
 #include "3d/scene/modifiers/modifier_param.h"
 
 namespace ruvi {
@@ -76,7 +77,11 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   bool playing = true;
   uint32_t keepFlags = 0;
   uint32_t lockTranslation = 0;
+  float lockOffsets[3] = {0, 0, 0};
   uint32_t phase = 0;  // 0 attached, 3 first evaluation running, 2 evaluated once, 1 running
+  // The root transform seen at the last step, and the first bone's pose at the first evaluation.
+  QLXTransform previousRoot;
+  QLXTransform startTransform;
 
   // Receives every notice as it is posted; may be empty.
   std::function<void(const QLXMotionNotice&)> noticeHook;

@@ -18,6 +18,7 @@
 #include "3d/mesh/interleaved/mesh_iterators.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
@@ -424,6 +425,7 @@ struct BindingWorld {
     EXPECT_EQ(motion->AddTrack("Root", &track), qlx::kOk);
     QLXKeyFrame keys[2];
     keys[1].time = 2;
+    keys[1].location = {4, 0, 0};  // the root travels 2 a second along x
     EXPECT_EQ(motion->InsertKeyFrames(track, 2, keys), qlx::kOk);
     uint32_t id = 0;
     EXPECT_EQ(motions->Add("walk", &id), qlx::kOk);
@@ -577,6 +579,26 @@ TEST(MotionQueue, TheWorldsStepsDriveTheQueueThroughTheParametersTask) {
   EXPECT_EQ(world.notices[0].substr(0, 13), "start walkMix");
   EXPECT_EQ(world.notices[1], "end walkMix 2.00");
   EXPECT_EQ(world.param->GetPlayListCount(), 0u);
+}
+
+// The root's travel moves the model node, unless the root is locked.
+TEST(MotionQueue, TheModelNodeTravelsWithTheRootUnlessTheRootIsLocked) {
+  for (bool locked : {false, true}) {
+    QueueWorld world;
+    auto model = makeRef<CQLXModel>();
+    world.param->rootLock = locked;
+    ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+    world.clock = 0.25f;
+    world.modifier->Step(model.get(), world.param.get());
+    QLXSGMatrix before;
+    model->GetLocalMatrix(&before);
+    world.clock = 1.25f;
+    world.modifier->Step(model.get(), world.param.get());
+    QLXSGMatrix after;
+    model->GetLocalMatrix(&after);
+    const float travelled = after.toMatrix4x4().translationPart().x - before.toMatrix4x4().translationPart().x;
+    EXPECT_NEAR(travelled, locked ? 0.0f : 2.0f, 1e-4f) << locked;
+  }
 }
 
 }  // namespace
