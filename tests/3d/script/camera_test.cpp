@@ -118,6 +118,44 @@ TEST(Camera, PicksAndConvertsPoints) {
   });
 }
 
+// Pixels are taken at their centres: the ray through point(100, 50) passes half a pixel right of and below the
+// axis. A box at the origin and a sphere behind it, both on the axis of the default camera at z = 250, which looks down
+// -z with a vertical angle of 30 degrees into a rectangle 200 by 100.
+constexpr const char* kScene =
+    "m = new(#quellarin3d);c = m.camera(1);c.rect = rect(0, 0, 200, 100);p = point(100, 50);"
+    "b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+    "d = m.newModel(\"d\", m.newModelResource(\"s\", #sphere));d.transform.position = vector(0, 0, -100);";
+
+std::string inScene(const std::string& statements) { return kScene + statements; }
+
+TEST(Camera, PicksModelsUnderAPointNearestFirst) {
+  expectAuthored({
+      {inScene("put c.modelUnderLoc(p);put c.modelsUnderLoc(p);put c.modelsUnderLoc(p, 1);"
+               "put c.modelsUnderLoc(p, 5, #simple);put c.modelsUnderLoc(p, [#maxNumberOfModels: 1])"),
+       "model(\"b\") | [model(\"b\"), model(\"d\")] | [model(\"b\")] | [model(\"b\"), model(\"d\")] | "
+       "[model(\"b\")]"},
+      {inScene("put c.modelsUnderLoc(p, [#modelList: [d]]);put c.modelsUnderLoc(p, 1, #simple, [d, 5])"),
+       "[model(\"d\")] | [model(\"d\")]"},
+      {inScene("h = c.modelsUnderLoc(p, [#levelOfDetail: #detailed]);put h.count;"
+               "put [h[1].model, h[1].distance, h[1].isectPosition, h[2].model]"),
+       "2 | [model(\"b\"), 225.0016, vector(0.6029, -0.6029, 25.0000), model(\"d\")]"},
+      {inScene("put c.modelsUnderLoc(p, [:])"), "error 7"},
+      {inScene("put c.modelsUnderLoc(p, #foo)"), "error 121"},
+      {inScene("put c.modelsUnderLoc(p, 1, #foo)"), "error 121"},
+      {inScene("put c.modelsUnderLoc()"), "error 25"},
+  });
+}
+
+TEST(Camera, ConvertsBetweenWorldAndSpriteSpace) {
+  expectAuthored({
+      // The origin lies on the camera's axis, at the middle of its rectangle; a point behind the camera has none.
+      {inScene("put c.worldSpaceToSpriteSpace(vector(0, 0, 0));put c.worldSpaceToSpriteSpace(vector(0, 0, 300))"),
+       "point(100, 50) | VOID"},
+      // A pixel is taken at its centre, on the projection plane 50 / tan(15 degrees) in front of the camera.
+      {inScene("put c.spriteSpaceToWorldSpace(p)"), "vector(0.5000, -0.5000, 63.3975)"},
+  });
+}
+
 TEST(Camera, DeadCameraAnswersThatItIsGone) {
   expectAuthored({
       {"m = new(#quellarin3d);c = m.newCamera(\"c\");m.deleteCamera(\"c\");put [voidP(c), c = VOID];put c;"
