@@ -60,10 +60,10 @@ Symbol transformSymbol() { return KindSymbol(Kind3d::Transform); }
 float determinantOf(const QLXSGMatrix& m) { return m.column(0).dot(m.column(1).cross(m.column(2))); }
 
 // The rest of a chained access on one of a transform's properties: t.position.x.
-class CZun3dTransformPart final : public ModuleObject<DefaultValue> {
+// It is made afresh for every chain, so it takes nothing from the host itself.
+class CZun3dTransformPart final : public Component<DefaultValue> {
  public:
-  CZun3dTransformPart(IZunCallback& callback, CZun3dTransform& owner, int32_t property)
-      : ModuleObject(callback), owner_(&owner), property_(property) {}
+  CZun3dTransformPart(CZun3dTransform& owner, int32_t property) : owner_(&owner), property_(property) {}
 
   ZunResult GetProp(const ScriptValue&, Symbol component, ValueSpan indexes, ScriptValue& out) override {
     if (!indexes.empty()) return kErrAccessNotSupported;
@@ -131,8 +131,18 @@ ZunResult CZun3dTransform::GetMatrix(MmMatrix& values) {
   return kOk;
 }
 
+IZunMmVectorServices* CZun3dTransform::vectorServices() {
+  if (!vectors_) vectors_ = query<IZunMmVectorServices>(callback());
+  return vectors_.get();
+}
+
+IZunMmXValueServices* CZun3dTransform::valueServices() {
+  if (!values_) values_ = query<IZunMmXValueServices>(callback());
+  return values_.get();
+}
+
 ZunResult CZun3dTransform::vectorOf(const ScriptValue& value, MmVector& out) {
-  const auto vectors = query<IZunMmVectorServices>(callback());
+  const auto vectors = Ref<IZunMmVectorServices>(vectorServices());
   if (!vectors) return kErrNoInterface;
   if (!vectors->IsVector(value)) return kErrVectorExpected;
   return vectors->ValueToVector(value, out);
@@ -146,7 +156,7 @@ ZunResult CZun3dTransform::floatOf(const ScriptValue& value, float& out) {
 }
 
 ZunResult CZun3dTransform::vectorValue(const MmVector& vector, ScriptValue& out) {
-  const auto vectors = query<IZunMmVectorServices>(callback());
+  const auto vectors = Ref<IZunMmVectorServices>(vectorServices());
   return vectors ? vectors->VectorToValue(vector, out) : kErrNoInterface;
 }
 
@@ -308,8 +318,11 @@ ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, Va
   } else if (!indexes.empty()) {
     return kErrAccessNotSupported;
   }
-  const auto part = makeRef<CZun3dTransformPart>(callback(), *this, index);
-  return part->wrap(*part, reference);
+  IZunMmXValueServices* const values = valueServices();
+  if (!values) return kErrNoInterface;
+  const auto part = makeRef<CZun3dTransformPart>(*this, index);
+  reference = values->XValueToValue(*part);
+  return kOk;
 }
 
 ZunResult CZun3dTransform::otherMatrix(const ScriptValue& value, QLXSGMatrix& out) {
@@ -500,7 +513,7 @@ ZunResult CZun3dTransform::CallMethod(ZunMmCallInfo& call) {
 ZunResult CZun3dTransform::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
   if (asked.isNone() || asked.isVoid()) return answer = transformSymbol(), kOk;
   if (asked.isSymbol()) return answer = asked.symbol() == transformSymbol() ? 1 : 0, kOk;
-  const auto vectors = query<IZunMmVectorServices>(callback());
+  const auto vectors = Ref<IZunMmVectorServices>(vectorServices());
   answer = vectors && vectors->IsVector(asked) ? 1 : 0;
   return kOk;
 }

@@ -6,6 +6,7 @@
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/nodes/node.h"
 #include "interfaces/host/rich_values.h"
+#include "interfaces/host/values.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 
@@ -61,9 +62,15 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   ZunResult move(ZunMmCallInfo& call, int32_t method);
   ZunResult otherMatrix(const ScriptValue& value, QLXSGMatrix& out);
 
+  // The host's services, taken on first use.
+  IZunMmVectorServices* vectorServices();
+  IZunMmXValueServices* valueServices();
+
   QLXSGMatrix own_;
   QLXSGMatrix* matrix_ = &own_;
   Ref<QLXNode> node_;
+  Ref<IZunMmVectorServices> vectors_;
+  Ref<IZunMmXValueServices> values_;
 };
 
 }  // namespace ruvi

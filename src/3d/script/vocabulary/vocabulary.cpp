@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <unordered_map>
 
 #include "3d/script/vocabulary/names.h"
 
@@ -11,17 +12,22 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
-// Symbols of a table, interned once; symbols last as long as the process.
+// Symbols of a table, interned once; symbols last as long as the process. A name listed twice answers its first
+// place.
 struct SymbolTable {
   std::vector<Symbol> symbols;
+  std::unordered_map<Symbol, int32_t> places;
 
   explicit SymbolTable(Names names) {
     symbols.reserve(names.size());
-    for (const std::string_view name : names) symbols.push_back(sym_NameStoreFind(name));
+    for (const std::string_view name : names) {
+      places.emplace(sym_NameStoreFind(name), static_cast<int32_t>(symbols.size()));
+      symbols.push_back(sym_NameStoreFind(name));
+    }
   }
   int32_t find(Symbol name, int32_t missing) const {
-    const auto at = std::ranges::find(symbols, name);
-    return at == symbols.end() ? missing : static_cast<int32_t>(at - symbols.begin());
+    const auto at = places.find(name);
+    return at == places.end() ? missing : at->second;
   }
   Symbol at(int32_t index) const {
     return index >= 0 && static_cast<size_t>(index) < symbols.size() ? symbols[index] : Symbol{};
