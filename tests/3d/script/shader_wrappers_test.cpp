@@ -123,6 +123,11 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "s.blendConstant = 150;put s.blendConstant;s.textureRepeatU = 0;put [s.textureRepeat, s.textureRepeatV];"
        "s.textureRepeat = 1;put s.textureRepeatU;put s.textureList.count",
        "25.0000 | 150.0000 | [0, 1] | 1 | 8"},
+      // A chain of names through a transform changes the layer itself.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureTransform.position = vector(1, 2, 3);"
+       "s.wrapTransformList[4].translate(0, 0, 5);put [s.textureTransform.position, s.wrapTransformList[4].position, "
+       "s.wrapTransform.position];m.deleteShader(\"s\");put s.textureTransform.position",
+       "[vector(1.0000, 2.0000, 3.0000), vector(0.0000, 0.0000, 5.0000), vector(0.0000, 0.0000, 0.0000)] | error 116"},
       // Transforms are read as copies and written whole.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = s.textureTransform;t.position = vector(1, 2, 3);"
        "put s.textureTransform.position;s.textureTransformList[2] = t;put [s.textureTransformList[2].position, "

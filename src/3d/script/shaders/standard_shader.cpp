@@ -75,6 +75,12 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
 
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!alive()) return kErr3dGone;
+    // Transforms change in place, each step of the chain on the layer itself.
+    if (const ZunResult result =
+            LayerTransformReference(layers(), *this, LookupPropertyIndex(Kind3d::Shader, property), indexes, out);
+        result != kErrNoSuchProperty) {
+      return result;
+    }
     // A void answer would stand for this shader itself in the rest of the chain.
     if (const ZunResult result = GetProp(self, property, indexes, out); failed(result)) return result;
     return out.isVoid() ? kErrNoSuchProperty : kOk;

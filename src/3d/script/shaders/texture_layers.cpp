@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
@@ -283,7 +284,90 @@ ZunResult layerOf(const TextureLayerAccess& access, const ScriptValue& index, Zu
   return kOk;
 }
 
+// The part of a shader that one transform of one layer is.
+class LayerTransformPart final : public ModuleObject<DefaultValue> {
+ public:
+  LayerTransformPart(IZunCallback& callback, World3dWrapper& shader, uint32_t layer, bool wrap)
+      : ModuleObject(callback), shader_(&shader), layer_(layer), wrap_(wrap) {}
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue& value) {
+      return copy.GetProp(value, property, indexes, out);
+    });
+  }
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    return withCopy(true,
+                    [&](CZun3dTransform& copy, const ScriptValue&) { return copy.SetProp(property, indexes, value); });
+  }
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    return withCopy(true, [&](CZun3dTransform& copy, const ScriptValue& value) {
+      // The method sees the copy in place of this part.
+      std::vector<ScriptValue> args(call.args.begin(), call.args.end());
+      if (!args.empty()) args[0] = value;
+      ZunMmCallInfo inner{call.method, call.methodIndex, ValueSpan(args), ScriptValue()};
+      const ZunResult result = copy.CallMethod(inner);
+      call.result = inner.result;
+      return result;
+    });
+  }
+  ZunResult StringRep(ScriptValue& text) override {
+    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue&) { return copy.StringRep(text); });
+  }
+  ZunResult GetIlk(Symbol& ilk) override {
+    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue&) { return copy.GetIlk(ilk); });
+  }
+
+ private:
+  template <class Step>
+  ZunResult withCopy(bool writeBack, Step step) {
+    const auto lit = shader_->alive() ? qlxQuery<QLXShaderLitTexture>(shader_->object()) : nullptr;
+    if (!lit) return kErr3dGone;
+    QLXMatrix4x4* matrix = nullptr;
+    const QLXRESULT read = wrap_ ? lit->GetWrapTransform(layer_, &matrix) : lit->GetTextureTransform(layer_, &matrix);
+    if (const ZunResult result = MapEngineResult(read); failed(result)) return result;
+    if (!matrix) return kErrInternal;
+    ScriptValue value;
+    if (const ZunResult result = CZun3dTransform::Make(callback(), QLXSGMatrix::fromMatrix4x4(*matrix), value);
+        failed(result)) {
+      return result;
+    }
+    Ref<IZun3dTransformMatrix> held;
+    if (const ZunResult result = unwrap(value, held); failed(result)) return result;
+    auto* copy = dynamic_cast<CZun3dTransform*>(held.get());
+    if (!copy) return kErrInternal;
+    const ZunResult result = step(*copy, value);
+    if (writeBack && !failed(result)) {
+      const QLXMatrix4x4 changed = copy->matrix().toMatrix4x4();
+      wrap_ ? lit->SetWrapTransform(layer_, changed.m.data()) : lit->SetTextureTransform(layer_, changed.m.data());
+    }
+    return result;
+  }
+
+  Ref<World3dWrapper> shader_;
+  uint32_t layer_;
+  bool wrap_;
+};
+
 }  // namespace
+
+ZunResult LayerTransformReference(const TextureLayerAccess& access, World3dWrapper& shader, int32_t index,
+                                  ValueSpan indexes, ScriptValue& out) {
+  bool list = false;
+  const LayerRow* row = rowOf(index, list);
+  if (!row || (row->setting != Setting::Transform && row->setting != Setting::WrapTransform)) {
+    return kErrNoSuchProperty;
+  }
+  uint32_t layer = 0;
+  if (list) {
+    // Without an index, the list of copies; with more than one, nothing.
+    if (indexes.empty()) return GetTextureLayerProperty(access, index, indexes, out), kOk;
+    if (indexes.size() > 1) return kOk;
+    if (const ZunResult result = layerOf(access, indexes[0], kErrBadParam, layer); failed(result)) return result;
+  }
+  const auto part =
+      makeRef<LayerTransformPart>(access.services.callback(), shader, layer, row->setting == Setting::WrapTransform);
+  return part->wrap(*part, out);
+}
 
 bool IsTextureLayerProperty(int32_t index) {
   return (index >= 3 && index <= 23) || (index >= 36 && index <= 39) || index == 42 || index == 43;

@@ -19,6 +19,12 @@ bool IsTextureLayerProperty(int32_t index);
 // Whether it is one of the list properties, which count eight elements.
 bool IsTextureListProperty(int32_t index);
 
+// A layer's texture or wrap transform as scripts change it in place: each step of a chain of names works on a copy
+// of the layer's matrix and writes it back, holding the shader's wrapper so that a shader gone says so. Properties
+// other than the four transform names answer kErrNoSuchProperty.
+ZunResult LayerTransformReference(const TextureLayerAccess& access, World3dWrapper& shader, int32_t index,
+                                  ValueSpan indexes, ScriptValue& out);
+
 ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes, ScriptValue& out);
 ZunResult SetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes,
                                   const ScriptValue& value);
