@@ -1,8 +1,10 @@
 #include "3d/animation/skeleton/skeleton_modifier.h"
 
 #include "3d/animation/bones/bones_manager.h"
+#include "3d/animation/bones/skeleton_display.h"
 #include "3d/animation/character/character.h"
 #include "3d/animation/skeleton/skeleton_param.h"
+#include "3d/base/render_layer.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
@@ -15,6 +17,9 @@ namespace ruvi {
 
 // The bits a skinning sets on its model data: positions and normals changed.
 static constexpr uint32_t kSkinnedBits = 3;
+// The world's debug flag that shows skeletons, and the polygon mode they are drawn in.
+static constexpr uint32_t kSkeletonDisplayFlag = 0x4000;
+static constexpr uint32_t kLinePolygons = 0x1B01;
 
 CQLXSkeletonModifier::CQLXSkeletonModifier() { setFlag(1); }
 
@@ -102,11 +107,38 @@ QLXRESULT CQLXSkeletonModifier::Render(QLXRenderLayer2* layer, QLXModel* model, 
   auto* param = model ? dynamic_cast<CQLXSkeletonModifierParam*>(params) : nullptr;
   if (param) handed = params->GetNext();
   Animate(true, model, param);
+  // With the world's skeleton display on, the skeleton is drawn and the model draws as lines without culling.
+  uint32_t debug = 0;
+  const bool drawSkeleton = param && layer && param->GetBonesManager() && sceneGraph() &&
+                            !qlxFailed(sceneGraph()->GetDebugFlags(&debug)) && (debug & kSkeletonDisplayFlag);
+  uint32_t polygonMode = 0, cullMode = 0;
+  if (drawSkeleton) {
+    layer->GetPolygonMode(&polygonMode);
+    layer->GetCullMode(&cullMode);
+    layer->SetPolygonMode(kLinePolygons);
+    layer->Disable(QLXFeature::Culling, 0);
+    QLXSGMatrix local = QLXSGMatrix::identityMatrix();
+    model->GetLocalMatrix(&local);
+    const QLXMatrix4x4 matrix = local.toMatrix4x4();
+    layer->SetModelMatrix(&matrix);
+    QLXRenderLayerSkeletonDisplay display(layer);
+    param->GetBonesManager()->SetDisplaySink(&display);
+    param->GetBonesManager()->DrawSkeleton();
+    param->GetBonesManager()->SetDisplaySink(nullptr);
+  }
+  QLXRESULT result = qlx::kOk;
   if (const Ref<QLXModifier> next = GetNextModifier()) {
     next->SetInput(GetInput().get());
-    return next->Render(layer, model, handed.get(), lightCount, lights, view);
+    result = next->Render(layer, model, handed.get(), lightCount, lights, view);
+  } else {
+    result = CQLXModifier::Render(layer, model, handed.get(), lightCount, lights, view);
   }
-  return CQLXModifier::Render(layer, model, handed.get(), lightCount, lights, view);
+  if (drawSkeleton) {
+    layer->SetPolygonMode(polygonMode);
+    layer->SetCullMode(cullMode);
+    layer->Enable(QLXFeature::Culling, 0);
+  }
+  return result;
 }
 
 void CQLXSkeletonModifier::moveNode(QLXModel* model, CQLXSkeletonModifierParam& param, QLXBonesManagerImpl& posed) {

@@ -16,6 +16,7 @@
 #include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
+#include "3d/render/recording/recording_layer.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
@@ -599,6 +600,30 @@ TEST(MotionQueue, TheModelNodeTravelsWithTheRootUnlessTheRootIsLocked) {
     const float travelled = after.toMatrix4x4().translationPart().x - before.toMatrix4x4().translationPart().x;
     EXPECT_NEAR(travelled, locked ? 0.0f : 2.0f, 1e-4f) << locked;
   }
+}
+
+// With the world's skeleton display on, a draw sends the bones as lines and leaves the layer's modes as it found
+// them.
+TEST(SkeletonModifier, TheSkeletonDisplayDrawsLinesAndRestoresTheLayer) {
+  QueueWorld world;
+  QLXBoneInfo tip = boneInfo("Tip", 0, {2, 0, 0});
+  tip.length = 2;
+  world.modifier->description().SetBoneInfo(1, tip);
+  world.param->SetOwner(nullptr);
+  ASSERT_EQ(world.param->SetOwner(static_cast<QLXModifier*>(world.modifier.get())), qlx::kOk);
+  world.graph->SetDebugFlags(0x4000);
+  Ref<CQLXRecordingRenderLayer> layer = CQLXRecordingRenderLayer::Create();
+  uint32_t polygonMode = 0, cullMode = 0;
+  layer->GetPolygonMode(&polygonMode);
+  layer->GetCullMode(&cullMode);
+  auto model = makeRef<CQLXModel>();
+  world.modifier->Render(layer.get(), model.get(), world.param.get(), 0, nullptr, nullptr);
+  EXPECT_FALSE(layer->callsTo("DrawLines").empty());
+  uint32_t after = 0;
+  layer->GetPolygonMode(&after);
+  EXPECT_EQ(after, polygonMode);
+  layer->GetCullMode(&after);
+  EXPECT_EQ(after, cullMode);
 }
 
 }  // namespace
