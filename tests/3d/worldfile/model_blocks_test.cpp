@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/geometry/deform/deform_modifier.h"
 #include "3d/geometry/modifiers/inker_modifier.h"
@@ -16,6 +18,7 @@
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
@@ -268,6 +271,33 @@ TEST(ModelBlocks, AChainHoldsOneModifierOfEachKindAndPhysicsMovesToItsLatestPlac
   EXPECT_EQ(kinds, (std::vector<std::string>{"plane", "deform", "inker", "physics"}));
   const Ref<QLXModifier> physics = world.resource("P")->GetNextModifier()->GetNextModifier()->GetNextModifier();
   EXPECT_EQ(physics->GetKind(), testKindSymbol("collision"));
+}
+
+TEST(ModelBlocks, PlayersOfModelsFollowTheSkeletonOfTheirChangedResource) {
+  World world;
+  const auto skeleton = makeRef<CQLXSkeletonModifier>();
+  static_cast<QLXModifier*>(skeleton.get())->SetSceneGraph(world.graph.get());
+  uint32_t ballId = 0, otherId = 0;
+  world.palette(QLXPaletteType::ModelResources)->Add("Ball", &ballId);
+  world.palette(QLXPaletteType::ModelResources)->Add("Other", &otherId);
+  const auto playerOf = [&](const std::string& name, uint32_t resource) {
+    const auto model = makeRef<CQLXModel>();
+    static_cast<QLXNode*>(model.get())->SetSceneGraph(world.graph.get());
+    model->SetResourceId(resource);
+    uint32_t id = 0;
+    world.palette(QLXPaletteType::Nodes)->Add(name, &id);
+    world.palette(QLXPaletteType::Nodes)->SetResourcePtr(id, static_cast<QLXNode*>(model.get()));
+    const auto player = makeRef<CQLXSkeletonModifierParam>();
+    player->SetOwner(static_cast<QLXModifier*>(skeleton.get()));
+    model->AppendModifierParam(player.get());
+    return player;
+  };
+  const auto ballPlayer = playerOf("UsesBall", ballId), otherPlayer = playerOf("UsesOther", otherId);
+  const auto sphere = Payload().head("Ball", 0).u32(0).f32(1).f32(0).f32(360).u32(8).noShading();
+  ASSERT_EQ(world.loadBlocks({sphere.block(block::kSphereGenerator)}), qlx::kOk);
+  // The new sphere has no skeleton: its model's player is bound to none; the other model's is untouched.
+  EXPECT_EQ(ballPlayer->GetOwner(), nullptr);
+  EXPECT_EQ(otherPlayer->GetOwner(), static_cast<QLXUnknown*>(static_cast<QLXModifier*>(skeleton.get())));
 }
 
 TEST(ModelBlocks, InterleavedResourcesReachTheirOwnDecoders) {

@@ -1,13 +1,45 @@
 #include "3d/worldfile/models/model_blocks.h"
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/palette/palette.h"
 
 namespace ruvi {
 
 namespace {
+
 constexpr uint32_t kPalette = uint32_t(QLXPaletteType::ModelResources);
+
+// A resource that changed may carry another skeleton: the players of the models that use it follow it.
+QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXModifier& resource) {
+  Ref<QLXModifier> skeleton;
+  for (Ref<QLXModifier> member = &resource; member && !skeleton; member = member->GetNextModifier()) {
+    if (qlxQuery<CQLXSkeletonModifier>(member.get())) skeleton = member;
+  }
+  Ref<QLXPalette> nodes;
+  if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
+    return found;
+  }
+  uint32_t id = 0;
+  for (QLXRESULT step = nodes->First(&id); step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
+    if (qlxFailed(step)) return step;
+    Ref<QLXUnknown> held;
+    nodes->GetResourcePtr(id, &held);
+    const Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
+    uint32_t used = 0;
+    if (!model || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
+    for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+      if (!qlxQuery<CQLXSkeletonModifierParam>(param.get())) continue;
+      param->SetOwner(skeleton.get());
+      break;
+    }
+  }
+  return qlx::kOk;
 }
+
+}  // namespace
 
 QLXRESULT CQLXModelLoader::Initialize(QLXCoreServices* services) {
   if (!services) return qlx::kNullPointer;
@@ -71,6 +103,9 @@ QLXRESULT CQLXModelLoader::Process() {
       QLXUnknown* object = static_cast<QLXMarker*>(resource.get());
       const QLXRESULT stored = id == 0 ? palette->SetDefaultResourcePtr(object) : palette->SetResourcePtr(id, object);
       if (qlxFailed(stored)) return stored;
+    }
+    if (changed && resource) {
+      if (const QLXRESULT bound = rebindSkeletonPlayers(*graph, id, *resource); qlxFailed(bound)) return bound;
     }
     moreWork = moreWork || result == qlx::kMoreWork;
   }
