@@ -97,6 +97,12 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.translate(5, 0, 0);"
+       "s = b.boundingSphere;put [s[1], s[2] > 0, b.boundingSphere[1]];put b.boundingSphere[3]",
+       "[vector(5.0000, 0.0000, 0.0000), 1, vector(5.0000, 0.0000, 0.0000)] | error 60"},
+      {"m = new(#quellarin3d);put m.group(1).dbgPropList()",
+       "[#name, #transform, #parent, #userData, #child, #worldPosition, #pointAtOrientation, #boundingSphere, "
+       "#blurmotion]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.registerScript(#timeMS, #tick, 0, 0, 10, 1);"
        "put g.registerScript(#timeMS, #tick, 0)",
        "1 | error 25"},

@@ -13,7 +13,6 @@ namespace ruvi {
 namespace {
 
 enum LightProperty : int32_t { kType = 9, kColor, kAttenuation, kSpotAngle, kSpotDecay, kSpecular };
-constexpr int32_t kDbgPropList = 17;
 constexpr float kNarrowestSpot = 0.000001f, kWidestSpot = 90;
 
 // The rest of a chained access into a light's colour (l.color.red) or attenuation (l.attenuation.x).
@@ -223,13 +222,6 @@ ZunResult CZun3dLightWrapper::AccessPropRef(const ScriptValue& self, Symbol prop
   return part->wrap(*part, reference);
 }
 
-ZunResult CZun3dLightWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
-  if (index != kDbgPropList) return kErrNoSuchMethod;
-  if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
-  for (const Symbol name : ListPropertyNames(kind(), false)) {
-    if (const ZunResult result = lists().Append(call.result, name); failed(result)) return result;
-  }
-  return kOk;
-}
+ZunResult CZun3dLightWrapper::callOwnMethod(int32_t, ZunMmCallInfo&) { return kErrNoSuchMethod; }
 
 }  // namespace ruvi

@@ -281,6 +281,27 @@ ZunResult CZun3dNodeWrapper::userData(ScriptValue& out) {
   return kOk;
 }
 
+ZunResult CZun3dNodeWrapper::boundingSphere(ValueSpan indexes, ScriptValue& out) {
+  node_->UpdateBounds(nullptr);
+  QLXSphere sphere;
+  if (const QLXRESULT result = node_->GetBoundingSphere(&sphere); qlxFailed(result)) return MapEngineResult(result);
+  ScriptValue centre;
+  if (const ZunResult result = vectorValue(QLXSGVector{sphere.x, sphere.y, sphere.z, 1}, centre); failed(result)) {
+    return result;
+  }
+  const ScriptValue radius = static_cast<double>(sphere.radius);
+  if (indexes.size() == 1) {
+    const int64_t item = indexOf(indexes[0]);
+    if (item == 1) return out = centre, kOk;
+    if (item == 2) return out = radius, kOk;
+    return kErr3dBadIndex;
+  }
+  if (!indexes.empty()) return kErrAccessNotSupported;
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  if (const ZunResult result = lists().Append(out, centre); failed(result)) return result;
+  return lists().Append(out, radius);
+}
+
 ZunResult CZun3dNodeWrapper::pointAtValue(ValueSpan indexes, ScriptValue& out) {
   ScriptValue front, up;
   if (const ZunResult result = vectorValue(front_, front); failed(result)) return result;
@@ -353,7 +374,7 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
     case kChild: return childValue(indexes, out);
     case kWorldPosition: return worldPositionProp(indexes, out);
     case kPointAtOrientation: return pointAtValue(indexes, out);
-    case kBoundingSphere:
+    case kBoundingSphere: return boundingSphere(indexes, out);
     case kBlurMotion: return kErrNoSuchProperty;
     default: return getOwnProp(index, indexes, out);
   }
@@ -749,7 +770,15 @@ ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
     case kGetWorldTransform: return CZun3dTransform::Make(callback(), worldOf(*node_), call.result);
     case kPointAt: return pointAtCall(call);
     case kRegisterScript: return registerScript(call);
-    default: return callOwnMethod(index, call);
+    default:
+      if (call.method == symbolFor("dbgPropList")) {
+        if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
+        for (const Symbol name : ListPropertyNames(kind(), false)) {
+          if (const ZunResult result = lists().Append(call.result, name); failed(result)) return result;
+        }
+        return kOk;
+      }
+      return callOwnMethod(index, call);
   }
 }
 

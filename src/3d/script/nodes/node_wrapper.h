@@ -68,6 +68,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult childValue(ValueSpan indexes, ScriptValue& out);
   ZunResult childAt(int64_t index, ScriptValue& out);
   ZunResult userData(ScriptValue& out);
+  ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
   ZunResult pointAtValue(ValueSpan indexes, ScriptValue& out);
   ZunResult setPointAt(const ScriptValue& value);
   ZunResult worldPositionProp(ValueSpan indexes, ScriptValue& out);
