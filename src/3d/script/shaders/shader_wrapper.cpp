@@ -131,18 +131,27 @@ ZunResult ShaderWrapper::GetIlk(Symbol& ilk) {
 }
 
 ZunResult ShaderWrapper::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
-  const Symbol own = KindSymbol(style_.kind);
+  return AnswerIlk(callback(), KindSymbol(style_.kind), asked, answer);
+}
+
+ZunResult AnswerIlk(IZunCallback& callback, Symbol own, const ScriptValue& asked, ScriptValue& answer) {
   if (asked.isNone() || asked.isVoid()) return answer = own, kOk;
   if (asked.isSymbol()) return answer = asked.symbol() == own ? 1 : 0, kOk;
-  const auto services = query<IZunMmXValueServices>(callback());
-  if (services && services->IsXValue(asked)) {
-    Ref<IZunMmXValue> other;
-    if (const ZunResult result = services->ValueToXValue(asked, other); failed(result)) return result;
-    ScriptValue theirs;
-    other->IsIlk(ScriptValue(), theirs);
-    return answer = theirs.isSymbol() && theirs.symbol() == own ? 1 : 0, kOk;
+  const auto services = query<IZunMmXValueServices>(callback);
+  if (!services || !services->IsXValue(asked)) return answer = 0, kOk;
+  Ref<IZunMmXValue> other;
+  if (const ZunResult result = services->ValueToXValue(asked, other); failed(result)) return result;
+  ScriptValue theirs;
+  other->IsIlk(ScriptValue(), theirs);
+  return answer = theirs.isSymbol() && theirs.symbol() == own ? 1 : 0, kOk;
+}
+
+ZunResult CachedValue(const ModuleServices& services, IZunMmXValue& self, ScriptValue& cache, ScriptValue& out) {
+  if (cache.isNone()) {
+    if (const ZunResult result = services.wrap(self, cache); failed(result)) return result;
   }
-  return answer = 0, kOk;
+  out = cache;
+  return kOk;
 }
 
 }  // namespace ruvi

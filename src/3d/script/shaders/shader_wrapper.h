@@ -86,6 +86,13 @@ float FractionOf(double percent);
 // A value's low 8 bits as a flag (ScriptFlag); kErrTypeMismatch for a value that is no number.
 ZunResult FlagOf(IZunMmUtils& utils, const ScriptValue& value, bool& flag);
 
+// What ilk(value, asked) answers for a wrapper of the kind `own`: the kind with nothing asked, whether a symbol is it,
+// and whether another module value is of the same kind.
+ZunResult AnswerIlk(IZunCallback& callback, Symbol own, const ScriptValue& asked, ScriptValue& answer);
+
+// A wrapper's own script value, made once into `cache` and kept until the wrapper lets go of it.
+ZunResult CachedValue(const ModuleServices& services, IZunMmXValue& self, ScriptValue& cache, ScriptValue& out);
+
 // The wrapper classes of shaders and materials.
 ZunResult MakeStandardShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
 ZunResult MakeStylisedShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);

@@ -62,14 +62,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper> {
   }
   bool alive() const override { return texture_ != nullptr; }
   QLXMarker* object() const override { return texture_.get(); }
-  ZunResult value(ScriptValue& out) override {
-    if (!alive()) return kErr3dGone;
-    if (cached_.isNone()) {
-      if (const ZunResult result = wrap(*this, cached_); failed(result)) return result;
-    }
-    out = cached_;
-    return kOk;
-  }
+  ZunResult value(ScriptValue& out) override { return alive() ? CachedValue(*this, *this, cached_, out) : kErr3dGone; }
 
   ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
   ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
@@ -214,16 +207,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper> {
     return kOk;
   }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
-    const Symbol own = KindSymbol(Kind3d::Texture);
-    if (asked.isNone() || asked.isVoid()) return answer = own, kOk;
-    if (asked.isSymbol()) return answer = asked.symbol() == own ? 1 : 0, kOk;
-    const auto services = query<IZunMmXValueServices>(callback());
-    if (!services || !services->IsXValue(asked)) return answer = 0, kOk;
-    Ref<IZunMmXValue> other;
-    if (const ZunResult result = services->ValueToXValue(asked, other); failed(result)) return result;
-    ScriptValue theirs;
-    other->IsIlk(ScriptValue(), theirs);
-    return answer = theirs.isSymbol() && theirs.symbol() == own ? 1 : 0, kOk;
+    return AnswerIlk(callback(), KindSymbol(Kind3d::Texture), asked, answer);
   }
 
  private:
