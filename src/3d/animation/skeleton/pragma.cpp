@@ -1,5 +1,6 @@
 #include "3d/animation/skeleton/pragma.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -11,6 +12,15 @@ namespace ruvi {
 namespace {
 
 constexpr std::string_view kPrefix = "pragma ";
+// Text may ask for any count; links and solver iterations are work per frame, so they are held to these.
+constexpr int32_t kMostLinks = 32;
+constexpr int32_t kMostIterations = 100;
+
+int32_t capped(uint32_t index, int32_t value) {
+  if (index == bones::kLinksPerBone || index == bones::kSelectedLinkCount) return std::clamp(value, 0, kMostLinks);
+  if (index == bones::kIKIterations) return std::clamp(value, 0, kMostIterations);
+  return value;
+}
 
 void setProperty(std::string_view command, const char* args, QLXBonesManagerInterface& manager) {
   unsigned index = 0;
@@ -25,7 +35,7 @@ void setProperty(std::string_view command, const char* args, QLXBonesManagerInte
   } else {
     int value = 0;
     std::sscanf(args, "%u,%d", &index, &value);
-    manager.SetInteger(index, value);
+    manager.SetInteger(index, capped(index, value));
   }
 }
 
@@ -75,7 +85,7 @@ void enhance(const char* args, const QLXPragmaTarget& target) {
   settings.removeRogue = flags[1] != 0;
   settings.smooth = flags[2] != 0;
   settings.boneLinks = flags[3] != 0;
-  settings.linksPerBone = links;
+  settings.linksPerBone = std::clamp(links, 0, kMostLinks);
   if (target.regenerateWeights) target.regenerateWeights(settings);
 }
 

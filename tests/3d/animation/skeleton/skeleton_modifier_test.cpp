@@ -348,10 +348,21 @@ TEST(Pragma, PropertiesTakeTheirDefaultsWhereValuesAreMissing) {
   float value = -1;
   rig.manager.GetFloat(8, &value);
   EXPECT_EQ(value, 0);
-  EXPECT_TRUE(qlxRunPragma("pragma setinteger(6,12)", rig.target));
-  int32_t iterations = 0;
-  rig.manager.GetInteger(6, &iterations);
-  EXPECT_EQ(iterations, 12);
+  // Counts are taken as given up to what a frame can afford.
+  struct Count {
+    const char* text;
+    uint32_t index;
+    int32_t expected;
+  } counts[] = {{"pragma setinteger(6,12)", 6, 12},
+                {"pragma setinteger(6,2000000000)", 6, 100},
+                {"pragma setinteger(2,-5)", 2, 0},
+                {"pragma setinteger(2,1000)", 2, 32}};
+  for (const Count& c : counts) {
+    EXPECT_TRUE(qlxRunPragma(c.text, rig.target));
+    int32_t value = -1;
+    rig.manager.GetInteger(c.index, &value);
+    EXPECT_EQ(value, c.expected) << c.text;
+  }
 
   EXPECT_TRUE(qlxRunPragma("pragma enhance()", rig.target));
   ASSERT_EQ(rig.regenerations, 1);
