@@ -162,6 +162,25 @@ TEST(Camera, DeadCameraAnswersThatItIsGone) {
        "put c.hither",
        "[1, 1] | VOID | error 116"},
       {"m = new(#quellarin3d);c = m.newCamera(\"c\");put c;put string(c)", "camera(\"c\") | \"camera(\"c\")\""},
+      // A transform taken from the camera before stays, as a free transform of its own.
+      {"m = new(#quellarin3d);c = m.newCamera(\"c\");t = c.transform;t.position = vector(1, 2, 3);"
+       "m.deleteCamera(\"c\");put t.position",
+       "vector(0.0000, 0.0000, 0.0000)"},
+      {"m = new(#quellarin3d);c = m.newCamera(\"c\");m.deleteCamera(\"c\");put c.overlay.count", "error 116"},
+  });
+}
+
+TEST(Camera, SharesTheNodePropertiesAndListsItsOwn) {
+  expectAuthored({
+      {withCamera("put [c.name, c.transform.position, c.parent]"),
+       "[\"DefaultView\", vector(0.0000, 0.0000, 250.0000), group(\"World\")]"},
+      {withCamera("l = c.ppEffectList;put l;put c.ppEffectList = l"), "[] | 1"},
+      {withCamera("c.ppEffectList = []"), "error 55"},
+      {withCamera("put c.dbgPropList()"),
+       "[#name, #transform, #parent, #userData, #child, #worldPosition, #pointAtOrientation, #boundingSphere, "
+       "#blurmotion, #rootNode, #nextCamera, #rect, [#clearAtRender, #clearValue], [#clearAtRender, #clearValue], "
+       "#hither, #yon, #projectionAngle, #fieldOfView, #targetModel, #projection, #orthoHeight, "
+       "[#enabled, #color, #decayMode, #near, #far], [#overlay, #count], [#backdrop, #count], #ppEffectList]"},
   });
 }
 

@@ -134,6 +134,11 @@ CZun3dNodeWrapper::CZun3dNodeWrapper(CZun3dWorld& world, Family3d family, QLXNod
 }
 
 void CZun3dNodeWrapper::detach() {
+  // A transform that scripts took from the node stays with them as a free identity transform.
+  Ref<IZunMmXValue> taken;
+  if (!transform_.isNone() && !failed(unwrap(transform_, taken))) {
+    if (auto* transform = dynamic_cast<CZun3dTransform*>(taken.get())) transform->attachNode(nullptr);
+  }
   world_ = nullptr;
   node_.reset();
   userData_ = ScriptValue();
