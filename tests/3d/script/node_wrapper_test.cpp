@@ -140,5 +140,18 @@ TEST(NodeWrapper, LightsProperties) {
   });
 }
 
+TEST(NodeWrapper, ModelsResourceVisibilityAndDebug) {
+  expectAuthored({
+      {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #box);b = m.newModel(\"b\", r);put b.resource;"
+       "b.resource = VOID;put b.resource;b.resource = r;put b.resource;b.resource = 3",
+       "box(\"r\") | VOID | box(\"r\") | error 19"},
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.visibility;b.visibility = #both_nodepth;put b.visibility;"
+       "b.visibility = #none;put b.visibility;b.visibility = #sideways",
+       "#front | #both_nodepth | #none | error 19"},
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.debug;b.debug = 1;put [b.debug, b.loadPriority]",
+       "0 | [1, VOID]"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

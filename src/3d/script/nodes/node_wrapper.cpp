@@ -11,6 +11,7 @@
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/nodes/light_wrapper.h"
+#include "3d/script/nodes/model_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
@@ -118,6 +119,8 @@ ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object
   if (!node) return makePlainWrapper(world, family, object, out);
   if (family == Family3d::Lights) {
     out = makeRef<CZun3dLightWrapper>(world, family, *node);
+  } else if (family == Family3d::Models) {
+    out = makeRef<CZun3dModelWrapper>(world, family, *node);
   } else {
     out = makeRef<CZun3dNodeWrapper>(world, family, *node);
   }
