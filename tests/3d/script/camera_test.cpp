@@ -38,6 +38,9 @@ TEST(Camera, RectangleReadsBackAsSetAndRefusesReversedCorners) {
       {withCamera("c.rect = rect(10, 20, 110, 70);c.rect.right = 200;put c.rect;c.rect.left = 300;put c.rect"),
        "rect(10, 20, 200, 70) | error 61"},
       {withCamera("c.rect = 5"), "error 14"},
+      // A rectangle without area is refused and the old one stays.
+      {withCamera("c.rect = rect(10, 20, 110, 70);c.rect = rect(30, 30, 30, 90);put c.rect"), "error 61"},
+      {withCamera("c.rect = rect(10, 20, 110, 70);c.rect = rect(30, 30, 30, 90)"), "error 61"},
   });
 }
 

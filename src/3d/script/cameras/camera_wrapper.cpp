@@ -125,6 +125,13 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   }
 
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  // A camera lists its buffers, fog and layers with their own properties.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    if (!alive() || LookupMethodIndex(Kind3d::Camera, call.method) != kDbgPropList) {
+      return CZun3dNodeWrapper::CallMethod(call);
+    }
+    return dbgPropList(call.result);
+  }
 
   // The steps below the camera's properties, for references.
   ZunResult getSub(const CameraPath& path, Symbol name, ValueSpan indexes, ScriptValue& out);
