@@ -102,6 +102,36 @@ TEST_F(MemberStoreTest, PurgesByPriorityThenLeastRecentUse) {
   EXPECT_TRUE(mbr_UnlockMedia(member(2)));
 }
 
+TEST_F(MemberStoreTest, LoadsPurgeWhatWasUsedLeastRecentlyToStayWithinTheMediaBudget) {
+  openPalettes({"", "", "", "", ""});
+  use(1);
+  const int64_t one = mbr_GetMediaSize(member(1));
+  player().mediaBudget = 2 * one + one / 2;
+  const auto loaded = [&] {
+    std::vector<int> numbers;
+    for (int16_t number = 1; number <= 5; ++number) {
+      if (member(number).has(kMemberLoaded)) numbers.push_back(number);
+    }
+    return numbers;
+  };
+  use(2);
+  EXPECT_EQ(loaded(), (std::vector{1, 2}));
+  use(3);
+  EXPECT_EQ(loaded(), (std::vector{2, 3}));
+
+  // A locked member and one that must never go stay; the least recently used of the rest goes.
+  ASSERT_TRUE(mbr_LockMedia(&stage(), member(2)));
+  use(4);
+  EXPECT_EQ(loaded(), (std::vector{2, 4}));
+  mbr_SetPurgePriority(member(4), 3);
+  use(5);
+  EXPECT_EQ(loaded(), (std::vector{2, 4, 5}));
+  // Past the budget, the next load purges until the media fits again.
+  EXPECT_TRUE(mbr_UnlockMedia(member(2)));
+  use(1);
+  EXPECT_EQ(loaded(), (std::vector{1, 4}));
+}
+
 TEST_F(MemberStoreTest, PreloadsRangesNowOrInIdleTime) {
   openPalettes({"", "", "", ""});
   EXPECT_EQ(mov_PreloadMembers(movie(), {1, 2}, {1, 3}, false), (MovieMemberRef{1, 3}));

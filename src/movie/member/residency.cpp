@@ -57,10 +57,54 @@ void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& 
           name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
 
+// The bytes that the media of the members in the purge lists take.
+int64_t residentMediaBytes(PlayerRecord& player) {
+  int64_t total = 0;
+  for (const PurgeList& list : player.purgeLists) {
+    for (PlayerMemberRef ref = list.head; !ref.isNull();) {
+      MemberRecord* member = mbr_FindMember(player, ref);
+      if (!member) break;
+      total += mbr_GetMediaSize(*member);
+      ref = member->nextInPurgeList;
+    }
+  }
+  return total;
+}
+
+// Purges the least recently used media that can go; false when no room came of it, as when all that went was a
+// script, which comes straight back.
+bool purgeSome(StageContext& stage, PlayerRecord& player) {
+  const int64_t before = residentMediaBytes(player);
+  return mbr_PurgeOne(stage) && residentMediaBytes(player) < before;
+}
+
+// Media that would take the player past its budget makes room, as far as anything can go. Stored sizes can fall
+// short of what the media takes once loaded, so the room is made again when the load has taken its lock.
+void makeRoom(StageContext* stage, PlayerRecord* player, int64_t needed) {
+  if (!stage || !player || player->mediaBudget <= 0) return;
+  while (residentMediaBytes(*player) + needed > player->mediaBudget && purgeSome(*stage, *player)) {
+  }
+}
+
+bool lackedMemory(const MemberRecord& member) {
+  return member.player && member.player->errors.current.code == PlayerError::OutOfMemory;
+}
+
+bool sendLoad(StageContext* stage, MemberRecord& member) {
+  return mbr_SendMediaMessage(stage, member, mmLoad) && !member.has(kMemberNotReady);
+}
+
 bool load(StageContext* stage, MemberRecord& member) {
   trace_NoteLoadStart(member);
   const ErrorRecord errorBefore = member.player ? member.player->errors.current : ErrorRecord{};
-  const bool loaded = mbr_SendMediaMessage(stage, member, mmLoad) && !member.has(kMemberNotReady);
+  makeRoom(stage, member.player, mbr_GetSize(member));
+  bool loaded = sendLoad(stage, member);
+  // A load that could not get its memory tries again each time a purge has made some room.
+  while (!loaded && !member.has(kMemberNotReady) && stage && lackedMemory(member) &&
+         purgeSome(*stage, *member.player)) {
+    member.player->errors.current = errorBefore;
+    loaded = sendLoad(stage, member);
+  }
   if (!loaded && !member.has(kMemberNotReady) && member.player) reportDamage(stage, member, errorBefore);
   member.set(kMemberLoaded, loaded);
   mbr_LinkPurgeList(member);
@@ -87,6 +131,9 @@ bool mbr_LockMedia(StageContext* stage, MemberRecord& member) {
     if (member.type == MemberType::Empty) return false;
     if (!member.has(kMemberNotReady) && stage && !plr_IsMemberMediaReady(*stage->movie, member, true)) return false;
     if (!load(stage, member)) return false;
+    ++member.lockCount;
+    makeRoom(stage, member.player, 0);
+    return true;
   }
   ++member.lockCount;
   return true;

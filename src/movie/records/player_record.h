@@ -71,8 +71,9 @@ struct PlayerRecord {
 
   std::array<PurgeList, kPurgePriorityCount> purgeLists;
   LoaderRecord loader;
-  bool loading = false;    // nothing is purged meanwhile
-  bool abortWait = false;  // ends the wait for a file that is still arriving
+  bool loading = false;     // nothing is purged meanwhile
+  int64_t mediaBudget = 0;  // the bytes that resident media may take before loads purge some; 0 for no limit
+  bool abortWait = false;   // ends the wait for a file that is still arriving
   bool haltedStep = false;
   uint32_t lastYieldTime = 0;  // when waiting input was last looked for
 
