@@ -778,15 +778,16 @@ ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
     case kGetWorldTransform: return CZun3dTransform::Make(callback(), worldOf(*node_), call.result);
     case kPointAt: return pointAtCall(call);
     case kRegisterScript: return registerScript(call);
-    default:
-      if (call.method == symbolFor("dbgPropList")) {
-        if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
-        for (const Symbol name : ListPropertyNames(kind(), false)) {
-          if (const ZunResult result = lists().Append(call.result, name); failed(result)) return result;
-        }
-        return kOk;
+    default: {
+      // A class that lists its properties its own way answers first.
+      const ZunResult own = callOwnMethod(index, call);
+      if (own != kErrNoSuchMethod || call.method != symbolFor("dbgPropList")) return own;
+      if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
+      for (const Symbol name : ListPropertyNames(kind(), false)) {
+        if (const ZunResult result = lists().Append(call.result, name); failed(result)) return result;
       }
-      return callOwnMethod(index, call);
+      return kOk;
+    }
   }
 }
 
