@@ -359,8 +359,11 @@ ZunResult CZun3dCamera::getOwnProp(int32_t index, ValueSpan indexes, ScriptValue
     case kRect: {
       std::array<int64_t, 4> rect{};
       if (const ZunResult result = rectOf(rect); failed(result)) return result;
-      out = values().RectToValue({static_cast<int32_t>(rect[1]), static_cast<int32_t>(rect[0]),
-                                  static_cast<int32_t>(rect[3]), static_cast<int32_t>(rect[2])});
+      const auto [top, left, bottom, right] = rect;
+      out = values().RectToValue({.left = static_cast<int32_t>(left),
+                                  .top = static_cast<int32_t>(top),
+                                  .right = static_cast<int32_t>(right),
+                                  .bottom = static_cast<int32_t>(bottom)});
       return kOk;
     }
     case kColorBuffer:
