@@ -400,6 +400,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
         const float n = std::trunc((local - end) / length) + 1;
         mixer->IncrementTimeOffset(n * length);
         loopFraction_ -= n;
+        if (!silentStep_) carryLoopRoot(i, s, end);
       }
     } else if (!loop && local > end - bt && rate > 0) {
       ended = true;
@@ -411,6 +412,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
         const float n = std::trunc((local - s) / length - 0.99999f);
         mixer->IncrementTimeOffset(n * length);
         loopFraction_ -= n;
+        if (n < 0 && !silentStep_) carryLoopRoot(i, end, s);
       }
     } else if (!loop && local < s + bt && rate < 0) {
       ended = true;
@@ -442,6 +444,56 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
   }
   time_ = now();
   return ended ? 1 : 0;
+}
+
+void CQLXSkeletonModifierParam::carryLoopRoot(uint32_t i, float to, float from) {
+  if (i >= playList_.size() || !bones_) return;
+  QLXMotionMixerInterface* mixer = playList_[i]->GetMotionMixer();
+  const float offset = timeOffsetOf(*playList_[i]);
+  QLXVector3 l1, l2, s1{1, 1, 1}, s2{1, 1, 1};
+  QLXQuaternion q1, q2;
+  if (qlxFailed(mixer->CalcBonePositionAtTime(0, &l1, &q1, &s1, offset + to)) ||
+      qlxFailed(mixer->CalcBonePositionAtTime(0, &l2, &q2, &s2, offset + from)))
+    return;
+  const bool head = i == 0;
+  float d[3] = {l1.x - l2.x, l1.y - l2.y, l1.z - l2.z};
+  for (uint32_t j = 0; j < 3; ++j)
+    if (!((keepFlags >> j) & 1) || ((lockTranslation >> j) & 1)) d[j] = 0;
+  const QLXVector3 step{d[0], d[1], d[2]};
+  QLXVector3 position = previousRoot.translation();
+  if (head) {
+    bones_->AddAccumulatedDisplacement(step, true);
+    position = position + step;
+  } else {
+    bones_->AddAccumulatedDisplacement(QLXVector3{-d[0], -d[1], -d[2]}, true);
+  }
+  // Any kept rotation axis carries the whole turn of the loop.
+  QLXQuaternion turn;
+  if ((keepFlags >> 4) & 7) {
+    turn = q2.conjugate() * q1;
+    bones_->AddAccumulatedRotation(head ? turn : turn.conjugate(), true);
+  }
+  float a[3] = {s1.x, s1.y, s1.z};
+  const float b[3] = {s2.x, s2.y, s2.z};
+  for (uint32_t j = 0; j < 3; ++j)
+    if (!((keepFlags >> (8 + j)) & 1)) a[j] = b[j];
+  const bool divisible = b[0] * b[0] + b[1] * b[1] + b[2] * b[2] != 0;
+  float k[3];
+  for (uint32_t j = 0; j < 3; ++j) k[j] = divisible && b[j] != 0 ? a[j] / b[j] : a[j];
+  if (head) {
+    bones_->MultiplyAccumulatedScale({k[0], k[1], k[2]}, true);
+    const QLXQuaternion rotation = previousRoot.rotation() * turn;
+    const QLXVector3 scale = previousRoot.scale();
+    QLXTransform carried;
+    carried.setRotation(rotation);
+    carried.setScale({scale.x * k[0], scale.y * k[1], scale.z * k[2]});
+    carried.setTranslation(position);
+    previousRoot = carried;
+  } else {
+    float inverse[3];
+    for (uint32_t j = 0; j < 3; ++j) inverse[j] = k[j] != 0 ? 1 / k[j] : 0;
+    bones_->MultiplyAccumulatedScale({inverse[0], inverse[1], inverse[2]}, true);
+  }
 }
 
 QLXRESULT CQLXSkeletonModifierParam::GetCurrentTime(uint32_t index, float* out) {

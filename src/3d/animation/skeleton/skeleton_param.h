@@ -95,6 +95,8 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void prepareHead();
   QLXRESULT startBlend(CQLXSkeletonMixer* head);
   void pauseEntry(CQLXSkeletonMixer& entry, float t);
+  // Keeps the root moving across a loop jump of play-list entry i from local time `from` to local time `to`.
+  void carryLoopRoot(uint32_t i, float to, float from);
   void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);
   void postNotice(bool started, const std::string& name, float time);
   void detach();

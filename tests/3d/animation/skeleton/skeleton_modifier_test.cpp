@@ -637,5 +637,28 @@ TEST(SkeletonModifier, TheSkeletonDisplayDrawsLinesAndRestoresTheLayer) {
   EXPECT_EQ(after, cullMode);
 }
 
+// A looping walk that keeps the root's travel along x goes on travelling across the loop, at 2 a second.
+TEST(MotionQueue, ALoopingWalkCarriesItsTravelAcrossTheLoop) {
+  QueueWorld world;
+  auto model = makeRef<CQLXModel>();
+  world.param->keepFlags = 1;
+  const bool loop = true;
+  QLXPlayOptions looping;
+  looping.loop = &loop;
+  ASSERT_EQ(world.param->Play("walkMix", looping, false), qlx::kOk);
+  auto x = [&] {
+    QLXSGMatrix local;
+    model->GetLocalMatrix(&local);
+    return local.toMatrix4x4().translationPart().x;
+  };
+  std::vector<float> positions;
+  for (float t : {0.25f, 1.25f, 2.25f, 3.25f}) {
+    world.clock = t;
+    world.modifier->Step(model.get(), world.param.get());
+    positions.push_back(x());
+  }
+  for (size_t i = 1; i < positions.size(); ++i) EXPECT_NEAR(positions[i] - positions[i - 1], 2.0f, 1e-3f) << i;
+}
+
 }  // namespace
 }  // namespace ruvi
