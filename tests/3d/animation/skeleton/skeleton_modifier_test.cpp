@@ -478,7 +478,8 @@ struct QueueWorld : BindingWorld {
   Ref<CQLXSkeletonModifierParam> param = makeRef<CQLXSkeletonModifierParam>();
   std::vector<std::string> notices;
 
-  explicit QueueWorld(Ref<QLXSceneGraph> world = nullptr) : BindingWorld(false, std::move(world)) {
+  explicit QueueWorld(Ref<QLXSceneGraph> world = nullptr, bool keyFrame = false)
+      : BindingWorld(keyFrame, std::move(world)) {
     modifier->SetClock([this] { return clock; });
     auto group = std::make_unique<QLXMeshGroup>();
     group->Allocate(1);
@@ -595,8 +596,12 @@ TEST(MotionQueue, TheWorldsStepsDriveTheQueueThroughTheParametersTask) {
 
 // The root's travel moves the model node, unless the root is locked.
 TEST(MotionQueue, TheModelNodeTravelsWithTheRootUnlessTheRootIsLocked) {
-  for (bool locked : {false, true}) {
-    QueueWorld world;
+  struct Case {
+    bool keyFrame, locked;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    const bool locked = c.locked;
+    QueueWorld world(nullptr, c.keyFrame);
     auto model = makeRef<CQLXModel>();
     world.param->rootLock = locked;
     ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
@@ -609,7 +614,7 @@ TEST(MotionQueue, TheModelNodeTravelsWithTheRootUnlessTheRootIsLocked) {
     QLXSGMatrix after;
     model->GetLocalMatrix(&after);
     const float travelled = after.toMatrix4x4().translationPart().x - before.toMatrix4x4().translationPart().x;
-    EXPECT_NEAR(travelled, locked ? 0.0f : 2.0f, 1e-4f) << locked;
+    EXPECT_NEAR(travelled, locked ? 0.0f : 2.0f, 1e-4f) << c.keyFrame << locked;
   }
 }
 
