@@ -211,7 +211,15 @@ QLXRESULT CQLXSkeletonModifierParam::Play(const std::string& name, const QLXPlay
 QLXRESULT CQLXSkeletonModifierParam::beginPlayback(bool append) {
   prepareHead();
   if (append && playList_.size() != 1) return qlx::kOk;
-  return startBlend(GetPlayListEntry(0));
+  const QLXRESULT result = startBlend(GetPlayListEntry(0));
+  if (!qlxFailed(result)) rebaseRoot();
+  return result;
+}
+
+void CQLXSkeletonModifierParam::rebaseRoot() {
+  if (!playList_.empty()) return;
+  startTransform = previousRoot;
+  loopFraction_ = 0;
 }
 
 void CQLXSkeletonModifierParam::normalizeEntry(CQLXSkeletonMixer& entry) {
@@ -293,7 +301,9 @@ QLXRESULT CQLXSkeletonModifierParam::RemoveEntry(uint32_t which) {
     playList_.pop_back();
   }
   prepareHead();
-  return startBlend(GetPlayListEntry(0));
+  const QLXRESULT result = startBlend(GetPlayListEntry(0));
+  rebaseRoot();
+  return result;
 }
 
 CQLXSkeletonMixer* CQLXSkeletonModifierParam::GetPlayListEntry(uint32_t i) {

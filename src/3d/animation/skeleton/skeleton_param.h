@@ -95,6 +95,8 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void prepareHead();
   QLXRESULT startBlend(CQLXSkeletonMixer* head);
   void pauseEntry(CQLXSkeletonMixer& entry, float t);
+  // With the play list empty, the model rests where the last motion left it.
+  void rebaseRoot();
   // Keeps the root moving across a loop jump of play-list entry i from local time `from` to local time `to`.
   void carryLoopRoot(uint32_t i, float to, float from);
   void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);

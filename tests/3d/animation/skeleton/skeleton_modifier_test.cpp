@@ -665,5 +665,28 @@ TEST(MotionQueue, ALoopingWalkCarriesItsTravelAcrossTheLoop) {
   for (size_t i = 1; i < positions.size(); ++i) EXPECT_NEAR(positions[i] - positions[i - 1], 2.0f, 1e-3f) << i;
 }
 
+// Once its last motion has ended the model stays where the motion took it.
+TEST(MotionQueue, TheModelRestsWhereItsLastMotionLeftIt) {
+  QueueWorld world;
+  auto model = makeRef<CQLXModel>();
+  world.param->phase = 1;  // drawn already
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  auto x = [&] {
+    QLXSGMatrix local;
+    model->GetLocalMatrix(&local);
+    return local.toMatrix4x4().translationPart().x;
+  };
+  std::vector<float> positions;
+  for (float t : {0.25f, 1.0f, 2.5f, 3.0f, 4.0f}) {
+    world.clock = t;
+    world.modifier->Step(model.get(), world.param.get());
+    positions.push_back(x());
+  }
+  EXPECT_EQ(world.param->GetPlayListCount(), 0u);
+  EXPECT_NEAR(positions[2] - positions[0], 3.5f, 1e-3f);  // from 0.25 s to the end at 2 s
+  EXPECT_NEAR(positions[3], positions[2], 1e-4f);
+  EXPECT_NEAR(positions[4], positions[2], 1e-4f);
+}
+
 }  // namespace
 }  // namespace ruvi
