@@ -104,7 +104,9 @@ TEST_F(Host, ValuesConvertOrAnswerTheirCode) {
 
   EXPECT_EQ(service<IZunMmDate>()->ValueToTime(service<IZunMmDate>()->TimeToValue(-86401), number), kOk);
   EXPECT_EQ(number, -86401);
-  EXPECT_EQ(service<IZunMmVectorServices>()->MatrixToTransform({}, item), kErrNoClass);
+  // The 3D module is always there, so a matrix becomes its transform value.
+  EXPECT_EQ(service<IZunMmVectorServices>()->MatrixToTransform({}, item), kOk);
+  EXPECT_TRUE(shown(item).starts_with("transform(")) << shown(item);
   EXPECT_EQ(service<IZunVtValue>()->MemberRefToValue({-1, -8}, item), kOk);
   EXPECT_EQ(shown(item), "#web216");
   const auto references = service<IZunVtValue>();
