@@ -22,36 +22,16 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
+#include "3d/worldfile/block_payload.h"
+
 namespace ruvi {
 namespace {
 
-// A block's payload written field by field: little-endian numbers, strings as a 16-bit length and the bytes.
-struct Payload {
-  std::vector<uint8_t> bytes;
-  Payload& u8(uint8_t v) {
-    bytes.push_back(v);
-    return *this;
-  }
-  Payload& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Payload& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
-  Payload& text(const std::string& s) {
-    bytes.push_back(uint8_t(s.size()));
-    bytes.push_back(uint8_t(s.size() >> 8));
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-  }
+// A block's payload with the fields these blocks add.
+struct Payload : BlockPayload<Payload> {
   Payload& matrix(float first) {
     for (int i = 0; i < 16; ++i) f32(first + float(i));
     return *this;
-  }
-  Ref<CQLXDataBlock> block(uint32_t type) const {
-    auto made = makeRef<CQLXDataBlock>();
-    made->SetBlockType(type);
-    made->Write(bytes.data(), 0, uint32_t(bytes.size()));
-    return made;
   }
 };
 

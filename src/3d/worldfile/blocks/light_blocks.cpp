@@ -11,23 +11,10 @@ constexpr uint32_t kPalette = uint32_t(QLXPaletteType::LightResources);
 }
 
 QLXRESULT CQLXLightLoader::decode(QLXDataBlock&, CQLXBitStream& in, QLXSceneGraph& graph) {
-  std::string name;
-  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
-  if (const QLXRESULT mapped = mapName(kPalette, &name); qlxFailed(mapped)) return mapped;
-  uint32_t id = 0;
-  if (const QLXRESULT found = qlxFindOrAdd(graph, kPalette, name, &id); qlxFailed(found)) return found;
-  Ref<QLXPalette> palette;
-  graph.GetPalette(kPalette, &palette);
   Ref<QLXLightResource> light;
-  palette->GetResourcePtr(id, &light);
-  if (!light) {
-    const auto made = makeRef<CQLXLightResource>();
-    made->SetSceneGraph(&graph);
-    const QLXRESULT stored = id == 0 ? palette->SetDefaultResourcePtr(static_cast<QLXMarker*>(made.get()))
-                                     : palette->SetResourcePtr(id, static_cast<QLXMarker*>(made.get()));
-    if (qlxFailed(stored)) return stored;
-    light = made.get();
-  }
+  if (const QLXRESULT found = readEntry<QLXLightResource, CQLXLightResource>(in, graph, kPalette, &light);
+      qlxFailed(found))
+    return found;
   uint8_t type = 0, attributes = 0;
   QLXColor color{0, 0, 0, 1};
   QLXAttenuation attenuation{};

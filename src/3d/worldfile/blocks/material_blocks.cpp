@@ -33,23 +33,10 @@ constexpr ColourField kColours[] = {
 }  // namespace
 
 QLXRESULT CQLXMaterialLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
-  std::string name;
-  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
-  if (const QLXRESULT mapped = mapName(kPalette, &name); qlxFailed(mapped)) return mapped;
-  uint32_t id = 0;
-  if (const QLXRESULT found = qlxFindOrAdd(graph, kPalette, name, &id); qlxFailed(found)) return found;
-  Ref<QLXPalette> palette;
-  graph.GetPalette(kPalette, &palette);
   Ref<QLXMaterialResource> material;
-  palette->GetResourcePtr(id, &material);
-  if (!material) {
-    const auto made = makeRef<CQLXMaterialResource>();
-    made->SetSceneGraph(&graph);
-    const QLXRESULT stored = id == 0 ? palette->SetDefaultResourcePtr(static_cast<QLXMarker*>(made.get()))
-                                     : palette->SetResourcePtr(id, static_cast<QLXMarker*>(made.get()));
-    if (qlxFailed(stored)) return stored;
-    material = made.get();
-  }
+  if (const QLXRESULT found = readEntry<QLXMaterialResource, CQLXMaterialResource>(in, graph, kPalette, &material);
+      qlxFailed(found))
+    return found;
   uint32_t attributes = 0;
   if (const QLXRESULT read = in.ReadU32(&attributes); qlxFailed(read)) return read;
   material->SetAttributes(attributes);

@@ -13,6 +13,7 @@
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
 #include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
 #include "3d/worldfile/manager/name_map.h"
 
 namespace ruvi {
@@ -51,6 +52,10 @@ class CQLXLoaderBase : public QLXLoader {
   virtual QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) = 0;
   // A name read from the file, renamed through the table of its palette while a merging load runs.
   QLXRESULT mapName(uint32_t palette, std::string* name) const;
+  // Reads the name that begins a block and answers the object of that palette entry, found there or made as a new
+  // `Made`, attached to the world and stored under the name, for the block to fill.
+  template <class Interface, class Made>
+  QLXRESULT readEntry(CQLXBitStream& in, QLXSceneGraph& graph, uint32_t palette, Ref<Interface>* out) const;
   QLXCoreServices* services() const { return services_.get(); }
 
  private:
@@ -77,5 +82,26 @@ class CQLXWriterBase : public QLXWriter {
 // A palette entry found by its name, or made and stored there when the palette has none: the object that a block
 // fills, also when it arrives after another block that named it.
 QLXRESULT qlxFindOrAdd(QLXSceneGraph& graph, uint32_t palette, const std::string& name, uint32_t* id);
+
+template <class Interface, class Made>
+QLXRESULT CQLXLoaderBase::readEntry(CQLXBitStream& in, QLXSceneGraph& graph, uint32_t palette,
+                                    Ref<Interface>* out) const {
+  std::string name;
+  if (const QLXRESULT read = in.ReadString(&name); qlxFailed(read)) return read;
+  if (const QLXRESULT mapped = mapName(palette, &name); qlxFailed(mapped)) return mapped;
+  uint32_t id = 0;
+  if (const QLXRESULT found = qlxFindOrAdd(graph, palette, name, &id); qlxFailed(found)) return found;
+  Ref<QLXPalette> entries;
+  graph.GetPalette(palette, &entries);
+  entries->GetResourcePtr(id, out);
+  if (*out) return qlx::kOk;
+  const auto made = makeRef<Made>();
+  made->SetSceneGraph(&graph);
+  QLXMarker* marker = static_cast<Interface*>(made.get());
+  const QLXRESULT stored = id == 0 ? entries->SetDefaultResourcePtr(marker) : entries->SetResourcePtr(id, marker);
+  if (qlxFailed(stored)) return stored;
+  *out = made.get();
+  return qlx::kOk;
+}
 
 }  // namespace ruvi
