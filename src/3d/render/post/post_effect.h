@@ -15,11 +15,11 @@
 #include "3d/base/render_layer.h"
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/render/textures/texture_object.h"
 
 namespace ruvi {
 
 class QLXDevice;
-class QLXTextureObject;
 class QLXView;
 
 // Property types of the store. Types 4 and 5 are refused; lists live in the texture or op list, never in the store.

@@ -5,6 +5,7 @@
 #include "3d/render/device/device.h"
 #include "3d/scene/schedule/task.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/support/results.h"
@@ -376,6 +377,7 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   shownRect_ = rect;
   world->Service();
   CQLXView* view = camera();
+  if (view) ApplyCameraPostEffects(*view);
   if (!view || qlxFailed(renderer_.Render(*view, rect.width(), rect.height()))) return kOk;
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(renderer_.pixels().data())),
                             static_cast<ptrdiff_t>(renderer_.width()) * 4, renderer_.width(), renderer_.height(), 32});

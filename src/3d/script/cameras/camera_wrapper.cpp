@@ -14,6 +14,7 @@
 #include "3d/scene/nodes/simple_list.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/common/post_effect_object.h"
 #include "3d/script/common/wrapper_common.h"
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/support/conversions.h"
@@ -125,6 +126,9 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   }
 
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  // The view's post effects become those of the camera's list, in order; items that are no post effects are
+  // skipped.
+  void applyPostEffects();
   // A camera lists its buffers, fog and layers with their own properties.
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     if (!alive() || LookupMethodIndex(Kind3d::Camera, call.method) != kDbgPropList) {
@@ -894,6 +898,37 @@ ZunResult CZun3dCamera::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
 ZunResult CameraReference::CallMethod(ZunMmCallInfo&) { return kErrNoSuchMethod; }
 
 }  // namespace
+
+void CZun3dCamera::applyPostEffects() {
+  std::vector<Ref<QLXUnknown>>* effects = nullptr;
+  if (!view_ || qlxFailed(view_->GetPostEffects(&effects))) return;
+  effects->clear();
+  if (effects_.isNone()) return;
+  const int32_t count = lists().Count(effects_);
+  for (int32_t i = 1; i <= count; ++i) {
+    ScriptValue item;
+    Ref<IZun3dPPEffect> object;
+    if (failed(lists().GetAt(effects_, i, item)) || failed(unwrap(item, object))) continue;
+    object->applyTextureList();
+    object->applyOpList();
+    Ref<QLXPPEffect> effect;
+    if (succeeded(object->getEffect(effect)) && effect) effects->push_back(Ref<QLXUnknown>(effect.get()));
+  }
+}
+
+void ApplyCameraPostEffects(QLXView& first) {
+  Ref<QLXView> view(&first);
+  // A chain that comes back to a camera already seen ends there.
+  std::vector<QLXView*> seen;
+  while (view && std::find(seen.begin(), seen.end(), view.get()) == seen.end()) {
+    seen.push_back(view.get());
+    const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(view.get());
+    if (auto* camera = marker ? dynamic_cast<CZun3dCamera*>(WrapperOf(*marker)) : nullptr) camera->applyPostEffects();
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next;
+  }
+}
 
 ZunResult makeCameraWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
   const Ref<QLXView> view = family == Family3d::Cameras ? qlxQuery<QLXView>(&object) : nullptr;

@@ -9,6 +9,11 @@ namespace ruvi {
 
 ZunResult makeCameraWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 
+class QLXView;
+
+// Before a frame: each camera of the chain from `first` gives its view the engine effects of its post-effect list.
+void ApplyCameraPostEffects(QLXView& first);
+
 // Makes cameras hand out camera wrappers.
 void RegisterCameraWrapper();
 
