@@ -24,16 +24,6 @@ constexpr PPEffectPropertyDescriptor kEmptyDescriptor{};
 
 }  // namespace
 
-uint32_t qlxStoredValueSize(int32_t type) {
-  switch (type) {
-    case ppproperty::kInteger:
-    case ppproperty::kFloat: return 4;
-    case ppproperty::kEightBytes: return 8;
-    case ppproperty::kMatrix: return 64;
-    default: return 0;
-  }
-}
-
 CQLXPPEffect::~CQLXPPEffect() = default;
 
 QLXRESULT CQLXPPEffect::GetProperty(std::string_view name, int32_t* type, const void** data) {

@@ -15,6 +15,7 @@
 #include "3d/base/render_layer.h"
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/render/programs/typed_value.h"
 #include "3d/render/textures/texture_object.h"
 
 namespace ruvi {
@@ -43,15 +44,6 @@ struct PPEffectPropertyDescriptor {
   int32_t type = 0;
   float defaultValue = 0;  // an integer property takes it converted
 };
-
-// A typed copy of a property's value.
-struct QLXTypedValue {
-  int32_t type = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// The bytes a stored value of `type` holds, or 0 for a type that the stores refuse.
-uint32_t qlxStoredValueSize(int32_t type);
 
 class QLXPPEffect : public virtual QLXUnknown {
  public:
