@@ -23,86 +23,10 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
-#include "3d/worldfile/block_payload.h"
+#include "3d/worldfile/model_world.h"
 
 namespace ruvi {
 namespace {
-
-// A block's payload with the fields these blocks add.
-struct Payload : BlockPayload<Payload> {
-  // The head every generator and modifier block begins with.
-  Payload& head(const std::string& name, uint32_t chainIndex) { return text(name).u32(chainIndex); }
-  // A shading tail naming no shader lists.
-  Payload& noShading() { return u32(0).u32(0); }
-};
-
-// Kinds by a symbol number that the test can foresee: the constant's length plus 1000.
-uint32_t testKindSymbol(std::string_view constant) { return uint32_t(constant.size()) + 1000; }
-
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  QLXKindSymbolSource installed = qlxSetKindSymbolSource(&testKindSymbol);
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
-  }
-  ~World() { qlxSetKindSymbolSource(installed); }
-  Ref<QLXPalette> palette(QLXPaletteType type) {
-    Ref<QLXPalette> out;
-    graph->GetPalette(type, &out);
-    return out;
-  }
-  Ref<QLXModifier> resource(const std::string& name) {
-    uint32_t id = 0;
-    Ref<QLXUnknown> held;
-    if (qlxSucceeded(palette(QLXPaletteType::ModelResources)->Find(name, &id))) {
-      palette(QLXPaletteType::ModelResources)->GetResourcePtr(id, &held);
-    }
-    return qlxQuery<QLXModifier>(held.get());
-  }
-  template <class Generator>
-  Ref<Generator> add(const std::string& name) {
-    auto made = makeRef<Generator>();
-    QLXModifier* head = made.get();
-    head->SetSceneGraph(graph.get());
-    uint32_t id = 0;
-    palette(QLXPaletteType::ModelResources)->Add(name, &id);
-    palette(QLXPaletteType::ModelResources)->SetResourcePtr(id, static_cast<QLXMarker*>(head));
-    return made;
-  }
-  Ref<CQLXModifierInker> inkerBehind(QLXModifier& member) {
-    auto inker = makeRef<CQLXModifierInker>();
-    static_cast<QLXModifier*>(inker.get())->SetSceneGraph(graph.get());
-    static_cast<QLXModifier*>(inker.get())->SetKind(testKindSymbol("inker"));  // as scripts add one
-    member.AppendModifier(inker.get());
-    return inker;
-  }
-  std::vector<uint8_t> save() {
-    graph->Mark();  // everything in the palettes is saved
-    CQLXWriteManager writer;
-    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
-    const auto file = makeRef<CQLXDataBlock>();
-    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-    return {file->data(), file->data() + file->size()};
-  }
-  QLXRESULT loadFile(const std::vector<uint8_t>& bytes) {
-    const auto file = makeRef<CQLXDataBlock>();
-    file->Write(bytes.data(), 0, uint32_t(bytes.size()));
-    const auto loader = makeRef<CQLXLoadManager>();
-    loader->Initialize(services.get());
-    const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
-    return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
-  }
-  QLXRESULT loadBlocks(const std::vector<Ref<CQLXDataBlock>>& blocks) {
-    CQLXModelLoader loader;
-    EXPECT_EQ(loader.Initialize(services.get()), qlx::kOk);
-    for (const auto& block : blocks) {
-      if (const QLXRESULT queued = loader.QueueBlock(block.get()); qlxFailed(queued)) return queued;
-    }
-    return loader.Process();
-  }
-};
 
 TEST(ModelBlocks, ASphereAndItsInkerLoadAsAChain) {
   World world;

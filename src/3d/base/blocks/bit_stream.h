@@ -75,6 +75,9 @@ class CQLXBitStream final : public QLXUnknown {
   // over a count from the file stops once the stream has consumed more than the block holds.
   bool PastEnd() const { return bitPosition() > dataBits_; }
   uint64_t bitPosition() const { return wordIndex_ * 32 + bitOffset_; }
+  // The bits the block still holds after the read position; a count from the file is checked against it before
+  // anything is allocated for it.
+  uint64_t RemainingBits() const { return PastEnd() ? 0 : dataBits_ - bitPosition(); }
 
  private:
   bool idle() const { return high_ == 0xFFFF && low_ == 0 && underflow_ == 0; }

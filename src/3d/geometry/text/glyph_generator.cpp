@@ -248,7 +248,8 @@ QLXRESULT CQLX3DGlyphGenerator::finishGlyph() {
 
 QLXRESULT CQLX3DGlyphGenerator::EndGlyph(double advanceX, double advanceY) {
   if (!contours_) return qlx::kNotInitialised;
-  EndPath();
+  // The end of a glyph closes its open path itself, here and in a replay, so the close is not recorded.
+  contours_->EndPath();
   offsetX_ += advanceX;
   if (const QLXRESULT finished = finishGlyph(); qlxFailed(finished)) return finished;
   const auto end = makeRef<CQLXGlyphLineToBlock>();
@@ -327,6 +328,7 @@ QLXRESULT CQLX3DGlyphGenerator::ReplayCommands(uint32_t steps) {
           line->GetData(&x, &y);
           offsetX_ += x;
         }
+        contours_->EndPath();
         result = finishGlyph();
         break;
       case kEndGlyphString: offsetX_ = offsetY_ = 0; break;

@@ -15,14 +15,19 @@ CQLXModifier3DGlyphGen::CQLXModifier3DGlyphGen() : generator_(makeRef<CQLX3DGlyp
   params_.extrudeParams.facing = 1;
   params_.capParams.normalSign = 0;
   params_.capParams.reverseWinding = false;
+  // The model data is there from the start, so that the text can be marked and saved before its first build.
+  ensureInput();
+}
+
+void CQLXModifier3DGlyphGen::ensureInput() {
+  if (CQLXModifier::GetInput()) return;
+  const auto data = makeRef<CQLXModelData>();
+  data->SetModifierChain(this);
+  CQLXModifier::SetInput(data.get());
 }
 
 QLXRESULT CQLXModifier3DGlyphGen::rebuild() {
-  if (!CQLXModifier::GetInput()) {
-    const auto data = makeRef<CQLXModelData>();
-    data->SetModifierChain(this);
-    CQLXModifier::SetInput(data.get());
-  }
+  ensureInput();
   if (!sceneGraph()) return qlx::kNotInitialised;
   params_.meshFactory = &QLXMeshInterleavedFactory::Shared();
   if (const QLXRESULT built = generator_->BuildMeshes(params_); qlxFailed(built)) return built;

@@ -83,6 +83,7 @@ class CQLXModifier3DGlyphGen final : public CQLXModifier {
     field = T(value);
     dirty_ = true;
   }
+  void ensureInput();
   QLXRESULT rebuild();
   QLXRESULT command(QLXRESULT result) {
     dirty_ = true;

@@ -4,16 +4,21 @@
 #include <utility>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/geometry/deform/deform_modifier.h"
+#include "3d/geometry/mapping/uv_generator.h"
 #include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/particles/particle_generator.h"
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/geometry/text/text_modifier.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/loader.h"
+#include "3d/worldfile/models/generator_bodies.h"
 
 namespace ruvi {
 
@@ -70,15 +75,18 @@ const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
     {block::kFirstGeometry, 0xFFFFFF49, &CQLXModifierDecoder::notDecoded},
     {0xFFFFFF4B, 0xFFFFFF4B, &CQLXModifierDecoder::notDecoded},
     {0xFFFFFF4D, 0xFFFFFF4D, &CQLXModifierDecoder::notDecoded},
-    {block::kFirstGenerator, block::kFirstGenerator, &CQLXModifierDecoder::notDecoded},
+    {block::kMeshGenerator, block::kMeshGenerator, &CQLXModifierDecoder::decodeMesh},
     {block::kPlaneGenerator, block::kPlaneGenerator, &CQLXModifierDecoder::decodePlane},
     {block::kBoxGenerator, block::kBoxGenerator, &CQLXModifierDecoder::decodeBox},
     {block::kSphereGenerator, block::kSphereGenerator, &CQLXModifierDecoder::decodeSphere},
     {block::kCylinderFirst, block::kCylinderFirst, &CQLXModifierDecoder::decodeCylinder},
-    {0xFFFFFF85, 0xFFFFFF87, &CQLXModifierDecoder::notDecoded},
+    {block::kParticleFirst, block::kParticleFirst, &CQLXModifierDecoder::decodeParticles},
+    {block::kGlyphGenerator, block::kGlyphGenerator, &CQLXModifierDecoder::decodeText},
+    {block::kParticleGenerator, block::kParticleGenerator, &CQLXModifierDecoder::decodeParticles},
     {block::kCylinderGenerator, block::kCylinderGenerator, &CQLXModifierDecoder::decodeCylinder},
-    {0xFFFFFF89, 0xFFFFFF89, &CQLXModifierDecoder::notDecoded},
-    {block::kFirstModifier, 0xFFFFFFA1, &CQLXModifierDecoder::notDecoded},
+    {block::kPhysicsMesh, block::kPhysicsMesh, &CQLXModifierDecoder::decodePhysicsMesh},
+    {block::kUVModifier, block::kUVModifier, &CQLXModifierDecoder::decodeUVMapper},
+    {block::kSubdivModifier, block::kSubdivModifier, &CQLXModifierDecoder::notDecoded},
     {block::kInkerModifierFirst, block::kInkerModifierFirst, &CQLXModifierDecoder::decodeInker},
     {block::kPhysicsModifier, block::kPhysicsModifier, &CQLXModifierDecoder::decodePhysics},
     {block::kDeformModifier, block::kDeformModifier, &CQLXModifierDecoder::decodeDeform},
@@ -260,15 +268,22 @@ QLXRESULT CQLXModifierDecoder::decodeGenerator(CQLXBitStream& in, std::string_vi
   QLXModifier& member = *generator;
   QLX_TRY(member.SetSceneGraph(graph_.get()));
   QLX_TRY(readHead(in, member));
-  QLX_TRY(readFacing(in, *generator));
   QLX_TRY(body(*generator));
   QLX_TRY(member.SetKind(qlxKindSymbol(kind)));
   QLX_TRY(readShading(in, member));
   return insert(&member);
 }
 
+template <class Generator, class Body>
+QLXRESULT CQLXModifierDecoder::decodePrimitive(CQLXBitStream& in, std::string_view kind, Body body) {
+  return decodeGenerator<Generator>(in, kind, [&in, &body](Generator& primitive) {
+    QLX_TRY(readFacing(in, primitive));
+    return body(primitive);
+  });
+}
+
 QLXRESULT CQLXModifierDecoder::decodePlane(QLXDataBlock&, CQLXBitStream& in) {
-  return decodeGenerator<CQLXPlaneGenerator>(in, "plane", [&in](CQLXPlaneGenerator& plane) {
+  return decodePrimitive<CQLXPlaneGenerator>(in, "plane", [&in](CQLXPlaneGenerator& plane) {
     float length = 0, width = 0;
     uint32_t lengthVertices = 0, widthVertices = 0;
     QLX_TRY(in.ReadF32(&length));
@@ -283,7 +298,7 @@ QLXRESULT CQLXModifierDecoder::decodePlane(QLXDataBlock&, CQLXBitStream& in) {
 }
 
 QLXRESULT CQLXModifierDecoder::decodeBox(QLXDataBlock&, CQLXBitStream& in) {
-  return decodeGenerator<CQLXBoxGenerator>(in, "box", [&in](CQLXBoxGenerator& box) {
+  return decodePrimitive<CQLXBoxGenerator>(in, "box", [&in](CQLXBoxGenerator& box) {
     using Side = QLXRESULT (CQLXBoxGenerator::*)(bool);
     for (const Side side : {&CQLXBoxGenerator::SetTop, &CQLXBoxGenerator::SetBottom, &CQLXBoxGenerator::SetFront,
                             &CQLXBoxGenerator::SetBack, &CQLXBoxGenerator::SetLeft, &CQLXBoxGenerator::SetRight}) {
@@ -309,7 +324,7 @@ QLXRESULT CQLXModifierDecoder::decodeBox(QLXDataBlock&, CQLXBitStream& in) {
 }
 
 QLXRESULT CQLXModifierDecoder::decodeSphere(QLXDataBlock&, CQLXBitStream& in) {
-  return decodeGenerator<CQLXSphereGenerator>(in, "sphere", [&in](CQLXSphereGenerator& sphere) {
+  return decodePrimitive<CQLXSphereGenerator>(in, "sphere", [&in](CQLXSphereGenerator& sphere) {
     float radius = 0, start = 0, end = 0;
     uint32_t resolution = 0;
     QLX_TRY(in.ReadF32(&radius));
@@ -325,7 +340,7 @@ QLXRESULT CQLXModifierDecoder::decodeSphere(QLXDataBlock&, CQLXBitStream& in) {
 
 QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream& in) {
   const bool withResolution = typeOf(block) == block::kCylinderGenerator;
-  return decodeGenerator<CQLXCylinderGenerator>(in, "cylinder", [&in, withResolution](CQLXCylinderGenerator& c) {
+  return decodePrimitive<CQLXCylinderGenerator>(in, "cylinder", [&in, withResolution](CQLXCylinderGenerator& c) {
     bool cap = false;
     QLX_TRY(readSwitch(in, &cap));
     QLX_TRY(c.SetTopCap(cap));
@@ -346,6 +361,57 @@ QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream
     QLX_TRY(in.ReadU32(&resolution));
     return c.SetResolution(resolution);
   });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeMesh(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXMeshGenerator>(in, "mesh",
+                                            [&in](CQLXMeshGenerator& mesh) { return qlxReadMeshBody(in, mesh); });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeParticles(QLXDataBlock& block, CQLXBitStream& in) {
+  const bool extended = typeOf(block) == block::kParticleGenerator;
+  return decodeGenerator<CQLXParticleGenerator>(in, "particle", [&in, extended](CQLXParticleGenerator& particles) {
+    return qlxReadParticleBody(in, particles, extended);
+  });
+}
+
+QLXRESULT CQLXModifierDecoder::decodeText(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXModifier3DGlyphGen>(
+      in, "extruder", [&in](CQLXModifier3DGlyphGen& text) { return qlxReadGlyphBody(in, text); });
+}
+
+QLXRESULT CQLXModifierDecoder::decodePhysicsMesh(QLXDataBlock&, CQLXBitStream& in) {
+  return decodeGenerator<CQLXPhysicsMesh>(in, "physicsmesh",
+                                          [&in](CQLXPhysicsMesh& mesh) { return qlxReadPhysicsMeshBody(in, mesh); });
+}
+
+template <class Modifier>
+QLXRESULT CQLXModifierDecoder::findOrMake(Ref<Modifier>* out, bool* found) {
+  *out = findInChain<Modifier>();
+  *found = bool(*out);
+  if (*found) return qlx::kOk;
+  *out = makeRef<Modifier>();
+  return static_cast<QLXModifier*>(out->get())->SetSceneGraph(graph_.get());
+}
+
+QLXRESULT CQLXModifierDecoder::decodeUVMapper(QLXDataBlock&, CQLXBitStream& in) {
+  Ref<CQLXModifierUVGenerator> mapper;
+  bool found = false;
+  QLX_TRY(findOrMake(&mapper, &found));
+  QLXModifier& member = *mapper;
+  QLX_TRY(readHead(in, member));
+  uint32_t source = 0, mode = 0, layer = 0;
+  std::array<float, 16> transform{};
+  QLX_TRY(in.ReadU32(&source));
+  mapper->SetProjectionSource(source);
+  QLX_TRY(in.ReadU32(&mode));
+  mapper->SetMappingMode(mode);
+  for (float& value : transform) QLX_TRY(in.ReadF32(&value));
+  mapper->SetTextureTransform(transform);
+  QLX_TRY(in.ReadU32(&layer));
+  mapper->SetTextureLayer(layer);
+  QLX_TRY(member.SetKind(qlxKindSymbol("uvMapper")));
+  return found ? qlx::kOk : insert(&member);
 }
 
 template <class Modifier>
@@ -373,23 +439,19 @@ QLXRESULT CQLXModifierDecoder::decodePhysics(QLXDataBlock&, CQLXBitStream& in) {
 }
 
 QLXRESULT CQLXModifierDecoder::decodeDeform(QLXDataBlock&, CQLXBitStream& in) {
-  Ref<CQLXDeformModifier> deform = findInChain<CQLXDeformModifier>();
-  const bool found = bool(deform);
-  if (!found) deform = makeRef<CQLXDeformModifier>();
+  Ref<CQLXDeformModifier> deform;
+  bool found = false;
+  QLX_TRY(findOrMake(&deform, &found));
   QLXModifier* member = deform.get();
-  if (!found) QLX_TRY(member->SetSceneGraph(graph_.get()));
   QLX_TRY(readHead(in, *member));
   QLX_TRY(member->SetKind(qlxKindSymbol("meshDeform")));
   return found ? qlx::kOk : insert(member);
 }
 
 QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& in) {
-  Ref<CQLXModifierInker> inker = findInChain<CQLXModifierInker>();
-  const bool found = bool(inker);
-  if (!found) {
-    inker = makeRef<CQLXModifierInker>();
-    QLX_TRY(static_cast<QLXModifier*>(inker.get())->SetSceneGraph(graph_.get()));
-  }
+  Ref<CQLXModifierInker> inker;
+  bool found = false;
+  QLX_TRY(findOrMake(&inker, &found));
   // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made.
   float crease = 0;
   if (qlxSucceeded(readHead(in, *inker)) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
@@ -538,6 +600,29 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
     }
     QLX_TRY(out.WriteU32(cylinder->GetNumSegments()));
     QLX_TRY(out.WriteU32(cylinder->GetResolution()));
+  } else if (const auto mesh = qlxQuery<CQLXMeshGenerator>(&member)) {
+    type = block::kMeshGenerator;
+    QLX_TRY(head());
+    QLX_TRY(qlxWriteMeshBody(out, *mesh));
+  } else if (const auto particles = qlxQuery<CQLXParticleGenerator>(&member)) {
+    type = block::kParticleGenerator;
+    QLX_TRY(head());
+    QLX_TRY(qlxWriteParticleBody(out, *particles));
+  } else if (const auto text = qlxQuery<CQLXModifier3DGlyphGen>(&member)) {
+    type = block::kGlyphGenerator;
+    QLX_TRY(head());
+    QLX_TRY(qlxWriteGlyphBody(out, *text));
+  } else if (const auto physicsMesh = qlxQuery<CQLXPhysicsMesh>(&member)) {
+    type = block::kPhysicsMesh;
+    QLX_TRY(head());
+    QLX_TRY(qlxWritePhysicsMeshBody(out, *physicsMesh));
+  } else if (const auto mapper = qlxQuery<CQLXModifierUVGenerator>(&member)) {
+    QLX_TRY(head());
+    QLX_TRY(out.WriteU32(mapper->GetProjectionSource()));
+    QLX_TRY(out.WriteU32(mapper->GetMappingMode()));
+    for (const float value : mapper->GetTextureTransform()) QLX_TRY(out.WriteF32(value));
+    QLX_TRY(out.WriteU32(mapper->GetTextureLayer()));
+    return finish(out, block::kUVModifier);
   } else if (const auto inker = qlxQuery<CQLXModifierInker>(&member)) {
     QLX_TRY(head());
     QLX_TRY(out.WriteF32(inker->GetCreaseThreshold()));

@@ -53,16 +53,27 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT insert(QLXModifier* modifier);
   template <class Generator, class Body>
   QLXRESULT decodeGenerator(CQLXBitStream& in, std::string_view kind, Body body);
+  // A generator whose body starts with its facing.
+  template <class Generator, class Body>
+  QLXRESULT decodePrimitive(CQLXBitStream& in, std::string_view kind, Body body);
 
   QLXRESULT decodePlane(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeBox(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeSphere(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeCylinder(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeMesh(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeParticles(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeText(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodePhysicsMesh(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeUVMapper(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeInker(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodePhysics(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeDeform(QLXDataBlock& block, CQLXBitStream& in);
   template <class Modifier>
   Ref<Modifier> findInChain() const;
+  // The chain's modifier of that kind, or a new one given the scene graph; `*found` tells which.
+  template <class Modifier>
+  QLXRESULT findOrMake(Ref<Modifier>* out, bool* found);
   QLXRESULT notDecoded(QLXDataBlock& block, CQLXBitStream& in);
 
   Ref<QLXCoreServices> services_;
