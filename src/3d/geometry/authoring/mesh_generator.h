@@ -42,6 +42,8 @@ class CQLXMeshGenerator final : public CQLXModifier {
   QLXRESULT Build();
   QLXRESULT CalcFaceNormals();
   QLXRESULT CalcVertexNormals();
+  // True when every face names three distinct positions and elements that are there, as a build needs.
+  bool FacesValid() { return validate() == 0; }
 
   bool dirty() const { return dirty_; }
   bool built() const { return compiled_ != nullptr || published_; }

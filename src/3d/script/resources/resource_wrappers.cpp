@@ -1,6 +1,7 @@
 #include "3d/script/resources/resource_wrappers.h"
 
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/resources/model_resource_wrapper.h"
 #include "3d/script/resources/primitive_wrappers.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -21,6 +22,7 @@ void InstallResourceWrappers() {
     CZun3dModifierMgr::Get().init();
     RegisterModelResourceKind();
     RegisterPrimitiveKinds();
+    RegisterMeshKind();
     SetWrapperMaker(Family3d::ModelResources, &makeResourceWrapper);
     return true;
   }();

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "3d/base/marker.h"
+#include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_files.h"
 #include "interfaces/host/cast.h"
@@ -197,6 +199,49 @@ ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   }
   Ref<QLXMarker> resource;
   if (const ZunResult result = world.newModelResource(argument(call, 0).text(), kind.symbol(), facing, resource);
+      failed(result)) {
+    return result;
+  }
+  return world.valueOf(Family3d::ModelResources, resource.get(), call.result);
+}
+
+// (name, faces, vertices [, normals [, colours [, texture coordinates]]]): a mesh of that size, all zeros. A place in
+// place of a name makes none; counts the mesh refuses take the new mesh away again.
+ZunResult newMesh(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 3) return kErrArguments5;
+  if (!argument(call, 0).isString()) return kOk;
+  const auto utils = query<IZunMmUtils>(world.callback());
+  if (!utils) return kErrNoInterface;
+  int64_t numbers[5] = {};
+  for (size_t n = 1; n < std::min<size_t>(count, 6); ++n) {
+    if (const ZunResult result = utils->ValueToInteger(argument(call, n), numbers[n - 1]); failed(result)) {
+      return result;
+    }
+  }
+  const std::string_view name = argument(call, 0).text();
+  Ref<QLXMarker> resource;
+  if (const ZunResult result = world.newModelResource(name, sym_NameStoreFind("mesh"), Symbol{}, resource);
+      failed(result)) {
+    return result;
+  }
+  auto* mesh = dynamic_cast<CQLXMeshGenerator*>(resource.get());
+  if (!mesh) return kErrInternal;
+  const MeshCounts counts{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], 0};
+  if (const ZunResult result = AllocateMesh(*mesh, counts); failed(result)) {
+    if (!name.empty()) world.deleteByName(Family3d::ModelResources, name);
+    return result;
+  }
+  return world.valueOf(Family3d::ModelResources, resource.get(), call.result);
+}
+
+// (name): a particle system with the settings every new one starts with.
+ZunResult newParticle(CZun3dWorld& world, ZunMmCallInfo& call) {
+  if (argumentCount(call) != 1) return kErrArguments1;
+  if (!argument(call, 0).isString()) return kOk;
+  Ref<QLXMarker> resource;
+  if (const ZunResult result =
+          world.newModelResource(argument(call, 0).text(), sym_NameStoreFind("particle"), Symbol{}, resource);
       failed(result)) {
     return result;
   }
@@ -509,6 +554,8 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
       return world.reset();
     case kDbgPropList: return propertyList(world, call);
     case kNewModelResource: return newModelResource(world, call);
+    case kNewMesh: return newMesh(world, call);
+    case kNewParticle: return newParticle(world, call);
     case kNewShader:
     case kNewShader2: return newShader(world, call);
     default: return kErrNotSupported;
