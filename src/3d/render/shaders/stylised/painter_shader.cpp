@@ -193,15 +193,21 @@ QLXRESULT CQLXShaderPainter::Render(QLXRenderLayer2* layer, uint32_t lightCount,
     uint32_t texture = 0;
     const bool textured = qlxSucceeded(result) && !ramp.empty();
     if (textured) {
-      result = layer->GenerateTextureId(&texture);
-      QLXTextureImage image;
-      image.width = colorSteps_;
-      image.height = 1;
-      image.data = ramp.data();
-      image.byteCount = static_cast<uint32_t>(ramp.size());
-      if (qlxSucceeded(result)) result = layer->SetTextureData(texture, image);
-      if (qlxSucceeded(result)) result = layer->SetTextureFilterMin(texture, kNearest);
-      if (qlxSucceeded(result)) result = layer->SetTextureFilterMag(texture, kNearest);
+      // The ramp is its own key: the texture is made again only when the ramp changes.
+      result = ramp_.Get(
+          layer, ramp,
+          [&](uint32_t made) {
+            QLXTextureImage image;
+            image.width = colorSteps_;
+            image.height = 1;
+            image.data = ramp.data();
+            image.byteCount = static_cast<uint32_t>(ramp.size());
+            QLXRESULT step = layer->SetTextureData(made, image);
+            if (qlxSucceeded(step)) step = layer->SetTextureFilterMin(made, kNearest);
+            if (qlxSucceeded(step)) step = layer->SetTextureFilterMag(made, kNearest);
+            return step;
+          },
+          &texture);
       if (qlxSucceeded(result)) result = layer->SetTextureFunc(0, kReplace);
       if (qlxSucceeded(result)) result = layer->SetActiveTexture(0, texture);
     }
@@ -223,10 +229,6 @@ QLXRESULT CQLXShaderPainter::Render(QLXRenderLayer2* layer, uint32_t lightCount,
       layer->Enable(QLXFeature::TextureUnit, 0);
       layer->DrawPolygons(drawn);
       layer->Disable(QLXFeature::TextureUnit, 0);
-    }
-    if (texture != 0) {
-      const QLXRESULT deleted = layer->DeleteTexture(texture);
-      if (qlxSucceeded(result)) result = deleted;
     }
   }
   // The chain goes on after a failure here.

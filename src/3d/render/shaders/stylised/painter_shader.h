@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "3d/render/shaders/shader_base.h"
+#include "3d/render/shaders/stylised/stylised_draw.h"
 
 namespace ruvi {
 
@@ -93,6 +94,7 @@ class CQLXShaderPainter final : public QLXShaderPainter, public CQLXShader {
   uint32_t style_ = kGradient;
   Share shadow_;
   Share highlight_;
+  QLXDrawTexture ramp_;
 };
 
 }  // namespace ruvi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "3d/base/material.h"
@@ -104,19 +105,25 @@ std::vector<uint8_t> CQLXPrintShader::TexturePixels(const QLXVector3& diffuse) c
 
 QLXRESULT CQLXPrintShader::makeTexture(QLXRenderLayer2* layer, QLXMaterialResource& material, uint32_t* id) {
   QLXVector3 diffuse;
-  QLXRESULT result = material.GetDiffuse(&diffuse);
-  if (qlxSucceeded(result)) result = layer->GenerateTextureId(id);
-  if (qlxFailed(result)) return result;
-  const std::vector<uint8_t> pixels = TexturePixels(diffuse);
-  QLXTextureImage image;
-  image.sourceFlag = 1;
-  image.width = image.height = textureSize_;
-  image.data = pixels.data();
-  image.byteCount = static_cast<uint32_t>(pixels.size());
-  result = layer->SetTextureData(*id, image);
-  if (qlxSucceeded(result)) result = layer->SetTextureFilterMin(*id, kLinear);
-  if (qlxSucceeded(result)) result = layer->SetTextureFilterMag(*id, kLinear);
-  return result;
+  if (const QLXRESULT result = material.GetDiffuse(&diffuse); qlxFailed(result)) return result;
+  // The pixels follow from the diffuse colour alone.
+  uint8_t key[sizeof diffuse];
+  std::memcpy(key, &diffuse, sizeof diffuse);
+  return texture_.Get(
+      layer, key,
+      [&](uint32_t made) {
+        const std::vector<uint8_t> pixels = TexturePixels(diffuse);
+        QLXTextureImage image;
+        image.sourceFlag = 1;
+        image.width = image.height = textureSize_;
+        image.data = pixels.data();
+        image.byteCount = static_cast<uint32_t>(pixels.size());
+        QLXRESULT result = layer->SetTextureData(made, image);
+        if (qlxSucceeded(result)) result = layer->SetTextureFilterMin(made, kLinear);
+        if (qlxSucceeded(result)) result = layer->SetTextureFilterMag(made, kLinear);
+        return result;
+      },
+      id);
 }
 
 QLXRESULT CQLXPrintShader::bindUnits(QLXRenderLayer2* layer, uint32_t texture) {
@@ -170,14 +177,12 @@ QLXRESULT CQLXPrintShader::Render(QLXRenderLayer2* layer, uint32_t lightCount, Q
   QLXRESULT result = data->GetDrawCount(&count);
   if (qlxSucceeded(result)) result = data->GetModelMatrices(&models);
   uint32_t texture = 0;
-  bool madeTexture = false;
   if (qlxSucceeded(result) && count != 0 && models) {
     uint32_t materialId = 0;
     data->GetMaterialId(&materialId);
     // A draw whose material is gone takes the world's default one, as the standard shader does.
     const Ref<QLXMaterialResource> material = qlxShadingMaterial(sceneGraph(), materialId);
     result = material ? makeTexture(layer, *material, &texture) : qlx::kNotFound;
-    madeTexture = texture != 0;
   }
   layer->Disable(QLXFeature::Lighting, 0);
   if (qlxSucceeded(result)) result = data->GetMeshes(&meshes);
@@ -194,11 +199,6 @@ QLXRESULT CQLXPrintShader::Render(QLXRenderLayer2* layer, uint32_t lightCount, Q
     if (qlxSucceeded(result)) layer->DrawPolygons(drawn);
     layer->Disable(QLXFeature::TextureUnit, 0);
     layer->Disable(QLXFeature::TextureUnit, 1);
-  }
-  // The texture lives for this draw only, whatever became of it.
-  if (madeTexture) {
-    const QLXRESULT deleted = layer->DeleteTexture(texture);
-    if (qlxSucceeded(result)) result = deleted;
   }
   if (qlxFailed(result)) return result;
   return RenderNext(layer, lightCount, lights, view);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "3d/render/shaders/shader_base.h"
+#include "3d/render/shaders/stylised/stylised_draw.h"
 
 namespace ruvi {
 
@@ -75,6 +76,8 @@ class CQLXPrintShader : public CQLXShader {
  private:
   QLXRESULT makeTexture(QLXRenderLayer2* layer, QLXMaterialResource& material, uint32_t* id);
   QLXRESULT bindUnits(QLXRenderLayer2* layer, uint32_t texture);
+
+  QLXDrawTexture texture_;
 };
 
 class CQLXShaderEngraver final : public QLXShaderEngraver, public CQLXPrintShader {

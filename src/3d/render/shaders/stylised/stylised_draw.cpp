@@ -1,9 +1,11 @@
 #include "3d/render/shaders/stylised/stylised_draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3d/base/material.h"
 #include "3d/base/sg_matrix.h"
+#include "3d/render/layer/render_layer_core.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
 
@@ -74,6 +76,40 @@ Ref<QLXMaterialResource> qlxShadingMaterial(QLXSceneGraph* graph, uint32_t id) {
     if (qlxSucceeded(palette->GetResourcePtr(entry, &found)) && found) return found;
   }
   return nullptr;
+}
+
+QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> key,
+                              const std::function<QLXRESULT(uint32_t id)>& make, uint32_t* out) {
+  if (!layer || !out) return qlx::kNullPointer;
+  bool live = false;
+  if (layer == layer_ && id_ != 0 && qlxSucceeded(layer->IsTexture(id_, &live)) && live &&
+      std::equal(key.begin(), key.end(), key_.begin(), key_.end())) {
+    *out = id_;
+    return qlx::kOk;
+  }
+  release();
+  uint32_t id = 0;
+  QLXRESULT result = layer->GenerateTextureId(&id);
+  if (qlxSucceeded(result)) result = make(id);
+  if (qlxFailed(result)) {
+    if (id != 0) layer->DeleteTexture(id);
+    return result;
+  }
+  layer_ = layer;
+  id_ = id;
+  key_.assign(key.begin(), key.end());
+  *out = id;
+  return qlx::kOk;
+}
+
+void QLXDrawTexture::release() {
+  if (id_ == 0) return;
+  // A layer that has gone took its textures with it.
+  const auto& layers = CQLXRenderLayer2::liveLayers();
+  if (std::find(layers.begin(), layers.end(), layer_) != layers.end()) layer_->DeleteTexture(id_);
+  layer_ = nullptr;
+  id_ = 0;
+  key_.clear();
 }
 
 }  // namespace ruvi

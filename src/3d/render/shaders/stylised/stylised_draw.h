@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "3d/base/matrix.h"
 #include "3d/base/result.h"
@@ -15,7 +18,29 @@ namespace ruvi {
 
 class QLXLight;
 class QLXMaterialResource;
+class QLXRenderLayer2;
 class QLXSceneGraph;
+
+// The texture that a stylised shader draws through, made from its colours and kept across frames while they stay
+// the same: a frame makes it anew only when its key (the bytes it is made from) or the layer changes. It is given
+// back to its layer when it is replaced and when the shader goes.
+class QLXDrawTexture {
+ public:
+  QLXDrawTexture() = default;
+  QLXDrawTexture(const QLXDrawTexture&) = delete;
+  QLXDrawTexture& operator=(const QLXDrawTexture&) = delete;
+  ~QLXDrawTexture() { release(); }
+
+  // The texture for `key` on `layer`, made by `make` on a new id when the one held does not fit.
+  QLXRESULT Get(QLXRenderLayer2* layer, std::span<const uint8_t> key, const std::function<QLXRESULT(uint32_t id)>& make,
+                uint32_t* out);
+  void release();
+
+ private:
+  QLXRenderLayer2* layer_ = nullptr;
+  uint32_t id_ = 0;
+  std::vector<uint8_t> key_;
+};
 
 // The light a stylised shader shades by: the first of the list that is not ambient, else the first.
 struct QLXShadingLight {

@@ -69,17 +69,30 @@ TEST_F(PainterShader, BuildsAGradientToonBandsOrBlackAndWhite) {
   EXPECT_EQ(ramp(), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 255, 255, 255, 0}));
 }
 
-TEST_F(PainterShader, DrawsACopyUnlitThroughTheRampAndGivesTheTextureBack) {
+TEST_F(PainterShader, DrawsACopyUnlitThroughTheRamp) {
   ASSERT_EQ(render(*painter_), qlx::kOk);
-  EXPECT_TRUE(callsInOrder(
-      layer_->calls(),
-      {"SetTextureData", "SetTextureFilterMin", "SetTextureFilterMag", "SetTextureFunc 0 0", "SetActiveTexture 0",
-       "Disable Lighting 0", "SetTextureWrap 0 0 0", "SetTextureWrap 0 1 0", "SetModelMatrix", "Enable TextureUnit 0",
-       "DrawPolygons lighting false", "Disable TextureUnit 0", "DeleteTexture"}));
+  EXPECT_TRUE(
+      callsInOrder(layer_->calls(),
+                   {"SetTextureData", "SetTextureFilterMin", "SetTextureFilterMag", "SetTextureFunc 0 0",
+                    "SetActiveTexture 0", "Disable Lighting 0", "SetTextureWrap 0 0 0", "SetTextureWrap 0 1 0",
+                    "SetModelMatrix", "Enable TextureUnit 0", "DrawPolygons lighting false", "Disable TextureUnit 0"}));
   const std::vector<std::string> data = layer_->callsTo("SetTextureData");
   ASSERT_EQ(data.size(), 1u);
   EXPECT_TRUE(data[0].ends_with("level 0 layout 0 flag 0 format 0 2x1")) << data[0];
   EXPECT_TRUE(layer_->callsTo("SetTextureFilterMag")[0].ends_with("0x2600"));
+}
+
+// The ramp texture is made again only when the ramp changes, and given back when it is replaced or the shader goes.
+TEST_F(PainterShader, KeepsItsRampTextureWhileTheRampStaysTheSame) {
+  for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(render(*painter_), qlx::kOk);
+  EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 1u);
+  EXPECT_EQ(layer_->callsTo("DrawPolygons").size(), 3u);
+  material()->SetDiffuse(0, 1, 0);
+  ASSERT_EQ(render(*painter_), qlx::kOk);
+  EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 2u);
+  EXPECT_EQ(layer_->callsTo("DeleteTexture").size(), 1u);
+  painter_.reset();
+  EXPECT_EQ(layer_->callsTo("DeleteTexture").size(), 2u);
 }
 
 TEST_F(PainterShader, WithoutLightsMakesNoTextureAndTheChainGoesOn) {

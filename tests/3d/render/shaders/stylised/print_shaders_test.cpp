@@ -131,7 +131,7 @@ TEST_F(PrintShaders, ShadeByThePointLightsDirectionToEachVertex) {
   }
 }
 
-TEST_F(PrintShaders, DrawACopyThroughTwoUnitsUnlitAndGiveTheTextureBack) {
+TEST_F(PrintShaders, DrawACopyThroughTwoUnitsUnlit) {
   addLight(QLXLightType::Directional, {1, 1, 1, 1});
   auto engraver = makeRef<CQLXShaderEngraver>();
   engraver->SetSceneGraph(graph_.get());
@@ -158,7 +158,6 @@ TEST_F(PrintShaders, DrawACopyThroughTwoUnitsUnlitAndGiveTheTextureBack) {
                                                 "DrawPolygons lighting false",
                                                 "Disable TextureUnit 0",
                                                 "Disable TextureUnit 1",
-                                                "DeleteTexture",
                                             }));
   const std::vector<std::string> data = layer_->callsTo("SetTextureData");
   ASSERT_EQ(data.size(), 1u);
@@ -170,7 +169,7 @@ TEST_F(PrintShaders, DrawACopyThroughTwoUnitsUnlitAndGiveTheTextureBack) {
   EXPECT_EQ(vertex::layerCount(mesh_->GetAttributes()), 0u);
 }
 
-TEST_F(PrintShaders, WithoutLightsDrawNothingStopTheChainAndStillGiveTheTextureBack) {
+TEST_F(PrintShaders, WithoutLightsDrawNothingAndStopTheChain) {
   for (Ref<CQLXPrintShader> shader :
        {Ref<CQLXPrintShader>(makeRef<CQLXShaderEngraver>()), Ref<CQLXPrintShader>(makeRef<CQLXShaderNewsprint>())}) {
     layer_->clearCalls();
@@ -181,7 +180,7 @@ TEST_F(PrintShaders, WithoutLightsDrawNothingStopTheChainAndStillGiveTheTextureB
     shader->SetShaderData(data_.get());
     EXPECT_EQ(shader->Render(layer_.get(), 0, &none, view_.get()), qlx::kOutOfRange);
     EXPECT_TRUE(layer_->callsTo("DrawPolygons").empty());
-    EXPECT_EQ(layer_->callsTo("DeleteTexture").size(), 1u);
+    EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 1u);
     EXPECT_EQ(next->renders, 0);
 
     // Disabled, the shader hands the same record on; a missing argument still fails.
@@ -194,6 +193,35 @@ TEST_F(PrintShaders, WithoutLightsDrawNothingStopTheChainAndStillGiveTheTextureB
     EXPECT_EQ(handed, data_.get());
     EXPECT_TRUE(layer_->calls().empty());
     EXPECT_EQ(shader->Render(layer_.get(), 0, &none, nullptr), qlx::kNullPointer);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// The texture follows the material's colour: later frames draw through the one made first, a new colour makes a
+// new one and gives the old back, and the shader gives its texture back when it goes.
+TEST_F(PrintShaders, KeepTheirTextureAcrossFramesUntilTheColourChanges) {
+  addLight(QLXLightType::Directional, {1, 1, 1, 1});
+  for (const bool engraver : {true, false}) {
+    layer_->clearCalls();
+    Ref<CQLXPrintShader> shader = engraver ? Ref<CQLXPrintShader>(makeRef<CQLXShaderEngraver>())
+                                           : Ref<CQLXPrintShader>(makeRef<CQLXShaderNewsprint>());
+    shader->SetSceneGraph(graph_.get());
+    material()->SetDiffuse(0.5f, 0.5f, 0.5f);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(render(*shader), qlx::kOk);
+    EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 1u);
+    EXPECT_EQ(layer_->callsTo("DrawPolygons").size(), 3u);
+    EXPECT_TRUE(layer_->callsTo("DeleteTexture").empty());
+    material()->SetDiffuse(1, 0, 0);
+    ASSERT_EQ(render(*shader), qlx::kOk);
+    EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 2u);
+    EXPECT_EQ(layer_->callsTo("DeleteTexture").size(), 1u);
+    shader.reset();
+    EXPECT_EQ(layer_->callsTo("DeleteTexture").size(), 2u);
   }
 }
 
