@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "3d/animation/bones/bones_manager.h"
+#include "3d/animation/character/character.h"
 #include "3d/animation/skeleton/pragma.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/scene/core/services.h"
@@ -518,6 +519,59 @@ QLXRESULT CQLXSkeletonModifierParam::SetCurrentTime(uint32_t index, float t) {
   if (!modifier_) return qlx::kNotInitialised;
   if (index >= playList_.size()) return qlx::kOutOfRange;
   playList_.front()->GetMotionMixer()->SetTimeOffset(time_ - t);
+  return qlx::kOk;
+}
+
+bool CQLXSkeletonModifierParam::IsKeyFrame() const { return modifier_ && modifier_->IsKeyFramePlayer(); }
+
+QLXBoneNode* CQLXSkeletonModifierParam::boneAt(uint32_t bone) const {
+  QLXCharacter* character = bones_ ? bones_->GetCharacter() : nullptr;
+  return character ? character->GetBone(bone) : nullptr;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::GetBoneLocalMatrix(uint32_t bone, QLXMatrix4x4* out) {
+  if (!out) return qlx::kNullPointer;
+  QLXBoneNode* node = boneAt(bone);
+  if (!node) return qlx::kBadArgument;
+  QLXMatrix4x4 matrix;
+  matrix.SetRotation(node->pose.rotation);
+  const float scale[3] = {node->pose.scale.x, node->pose.scale.y, node->pose.scale.z};
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) matrix.at(row, column) *= scale[column];
+  }
+  matrix.setTranslationPart(node->pose.displacement);
+  *out = matrix;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::SetBoneLocalMatrix(uint32_t bone, const QLXMatrix4x4* in) {
+  if (!in) return qlx::kNullPointer;
+  if (!playList_.empty()) return playList_.front()->SetBoneLocalMatrix(bone, in);
+  QLXVector3 translation, scale;
+  QLXQuaternion rotation;
+  in->Decompose(&translation, &rotation, &scale);
+  QLXBoneNode* node = boneAt(bone);
+  if (!node) return qlx::kBadArgument;
+  if (node->goalFlag) {
+    node->goal = translation;
+    return qlx::kOk;
+  }
+  node->pose.displacement = translation;
+  node->pose.rotation = rotation;
+  node->pose.scale = scale;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXSkeletonModifierParam::GetBoneWorldMatrix(uint32_t bone, QLXMatrix4x4* out) {
+  if (!out) return qlx::kNullPointer;
+  QLXBoneNode* node = boneAt(bone);
+  if (!node) return qlx::kBadArgument;
+  QLXMatrix4x4 model;
+  if (auto* owner = static_cast<QLXNode*>(GetUserPointer())) {
+    QLXSGMatrix local;
+    if (qlxSucceeded(owner->GetLocalMatrix(&local))) model = local.toMatrix4x4();
+  }
+  *out = model * node->transform.matrix();
   return qlx::kOk;
 }
 

@@ -20,6 +20,7 @@
 namespace ruvi {
 
 class CQLXSkeletonModifier;
+class QLXBoneNode;
 class QLXBonesManagerImpl;
 class QLXSkeletonStepTask;
 class QLXTimeManager;
@@ -68,6 +69,15 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   // The head's local time; kNotInitialised without a modifier, kOutOfRange past the play list.
   QLXRESULT GetCurrentTime(uint32_t index, float* out);
   QLXRESULT SetCurrentTime(uint32_t index, float t);
+  bool IsKeyFrame() const;
+
+  // A bone by its place in the character's bone table, its pose as a matrix (scale in the columns). A set goes to
+  // the playing entry's mixer while something plays; otherwise a bone with a goal takes only the translation, as
+  // its goal. kBadArgument for a bone that is not there.
+  QLXRESULT GetBoneLocalMatrix(uint32_t bone, QLXMatrix4x4* out);
+  QLXRESULT SetBoneLocalMatrix(uint32_t bone, const QLXMatrix4x4* in);
+  // The model node's local matrix times the bone's stored absolute transform.
+  QLXRESULT GetBoneWorldMatrix(uint32_t bone, QLXMatrix4x4* out);
 
   float playRate = 1;
   bool autoBlend = true;
@@ -103,6 +113,7 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void postNotice(bool started, const std::string& name, float time);
   void detach();
   void unregisterTask();
+  QLXBoneNode* boneAt(uint32_t bone) const;
 
   Ref<QLXSkeletonStepTask> task_;
   Ref<QLXTimeManager> timers_;

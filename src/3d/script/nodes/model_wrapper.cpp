@@ -1,9 +1,15 @@
 #include "3d/script/nodes/model_wrapper.h"
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/marker.h"
+#include "3d/base/shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/models/style.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/common/wrapper_common.h"
+#include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/values.h"
@@ -11,29 +17,201 @@
 namespace ruvi {
 namespace {
 
-enum ModelProperty : int32_t { kResource = 9, kLoadPriority = 14, kVisibility = 15, kDebug = 17 };
+enum ModelProperty : int32_t {
+  kResource = 9,
+  kDefaultShader = 10,
+  kShader = 11,
+  kShaderList = 12,
+  kModifier = 13,
+  kLoadPriority = 14,
+  kVisibility = 15,
+  kAlphaSort = 16,
+  kDebug = 17,
+};
+enum ModelMethod : int32_t { kAddModifier = 17, kRemoveModifier = 18, kLoadModel = 19, kUpdate = 20 };
 // The ten visibilities, in the engine's order, are consecutive constants from #none.
 constexpr int32_t kFirstVisibility = 92, kVisibilityCount = 10;
 constexpr ZunResult kErrNotForModels = 0x80040014;
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? int64_t(value.number()) : 0; }
+
+// Where a name through the model reaches after the model: a toon or inker style lives in a modifier and in the
+// shaders of the slots; `shaderList` without an index, in every slot's shader. A fresh value for each chain.
+class CZun3dModelReach final : public ModuleObject<DefaultValue> {
+ public:
+  CZun3dModelReach(IZunCallback& callback, Ref<CZun3dModelWrapper> model, Symbol style)
+      : ModuleObject(callback), model_(std::move(model)), style_(style) {}
+
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    return reach(false, [&](IZunMmXValue& object) { return object.GetProp(self, property, indexes, out); });
+  }
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    return reach(true, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
+  }
+  ZunResult StringRep(ScriptValue& text) override { return model_->StringRep(text); }
+  ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }
+
+ private:
+  // A get stops at the first object that answers; a set goes to all and succeeds when any did.
+  template <class Access>
+  ZunResult reach(bool all, Access access) {
+    QLXModel* model = model_->model();
+    if (!model || !model_->world()) return kErr3dGone;
+    ZunResult first = kErr3dNotFound;
+    bool any = false;
+    const auto offer = [&](const ScriptValue& value) {
+      Ref<IZunMmXValue> object;
+      if (!value.isObject() || failed(unwrap(value, object))) return false;
+      const ZunResult result = access(*object);
+      if (!failed(result)) any = true;
+      if (first == kErr3dNotFound || all) first = result;
+      return !failed(result) && !all;
+    };
+    if (style_ != Symbol{}) {
+      if (const Ref<QLXMarker> found = FindModifierObject(*model_->world(), *model, style_)) {
+        ScriptValue value;
+        if (!failed(model_->world()->valueOf(Family3d::ModelResources, found.get(), value)) && offer(value)) {
+          return kOk;
+        }
+      }
+    }
+    for (uint32_t slot = 0, count = model_->shaderCount(); slot < count; ++slot) {
+      ScriptValue value;
+      if (failed(model_->shaderValue(slot, value)) || value.isVoid()) continue;
+      if (style_ != Symbol{} && !carriesModifierShader(value)) continue;
+      if (offer(value)) return kOk;
+    }
+    return any ? kOk : first;
+  }
+
+  bool carriesModifierShader(const ScriptValue& value) {
+    Ref<IZun3dShader> wrapper;
+    Ref<QLXShader> shader;
+    if (failed(unwrap(value, wrapper)) || failed(wrapper->getEngineObject(shader))) return false;
+    for (Ref<QLXShader> member = shader; member;) {
+      if (member->GetChainTag() != 0) return true;
+      Ref<QLXShader> next;
+      member->GetNextShader(&next);
+      member = next;
+    }
+    return false;
+  }
+
+  Ref<CZun3dModelWrapper> model_;
+  Symbol style_;
+};
 
 }  // namespace
 
-ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan, ScriptValue& out) {
-  auto* model = dynamic_cast<QLXModel*>(node());
+QLXModel* CZun3dModelWrapper::model() const { return node() ? dynamic_cast<QLXModel*>(node()) : nullptr; }
+
+uint32_t CZun3dModelWrapper::shaderCount() {
+  QLXModel* engine = model();
+  const Ref<QLXStyle> list = engine && world() ? ModelShaderList(*world(), *engine) : nullptr;
+  return list ? list->GetShaderCount() : 0;
+}
+
+ZunResult CZun3dModelWrapper::shaderValue(uint32_t slot, ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  QLXModel* engine = model();
+  if (!engine || !world()) return kErr3dGone;
+  const Ref<QLXStyle> list = ModelShaderList(*world(), *engine);
+  uint32_t id = 0;
+  Ref<QLXPalette> shaders;
+  Ref<QLXShader> shader;
+  if (!list || slot >= list->GetShaderCount() || qlxFailed(list->GetShaderId(slot, &id)) ||
+      qlxFailed(world()->sceneGraph()->GetPalette(FamilyPalette(Family3d::Shaders), &shaders))) {
+    return kOk;
+  }
+  shaders->GetResourcePtr(id, &shader);
+  return shader ? world()->valueOf(Family3d::Shaders, shader.get(), out) : kOk;
+}
+
+ZunResult CZun3dModelWrapper::shaderListValue(ValueSpan indexes, ScriptValue& out) {
+  if (indexes.size() == 1) {
+    const int64_t slot = indexOf(indexes[0]) - 1;
+    out = ScriptValue::makeVoid();
+    return slot < 0 ? kOk : shaderValue(uint32_t(slot), out);
+  }
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  for (uint32_t slot = 0, count = shaderCount(); slot < count; ++slot) {
+    ScriptValue shader;
+    if (const ZunResult result = shaderValue(slot, shader); failed(result)) return result;
+    if (shader.isVoid()) continue;
+    if (const ZunResult result = lists().Append(out, shader); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dModelWrapper::setShaderSlot(uint32_t slot, const ScriptValue& value) {
+  Ref<IZun3dShader> wrapper;
+  if (!value.isObject()) return kErrTypeMismatch;
+  if (const ZunResult result = unwrap(value, wrapper); failed(result)) return result;
+  Ref<QLXShader> shader;
+  if (const ZunResult result = wrapper->getEngineObject(shader); failed(result)) return result;
+  if (slot == kNoSlot) return kOk;
+  const Ref<QLXStyle> list = ModelShaderList(*world(), *model());
+  if (!list) return kErrBadParam;
+  uint32_t id = 0;
+  if (failed(world()->entryId(Family3d::Shaders, *static_cast<QLXMarker*>(shader.get()), id))) id = 0;
+  return MapEngineResult(list->SetShaderId(slot, id));
+}
+
+ZunResult CZun3dModelWrapper::setShaderList(ValueSpan indexes, const ScriptValue& value) {
+  const uint32_t count = shaderCount();
+  if (lists().Count(value) > 0) {
+    for (int32_t k = 1, n = lists().Count(value); k <= n; ++k) {
+      ScriptValue element;
+      if (const ZunResult result = lists().GetAt(value, k, element); failed(result)) return result;
+      // Shaders past the last slot are checked and dropped.
+      if (const ZunResult result = setShaderSlot(uint32_t(k - 1) < count ? uint32_t(k - 1) : kNoSlot, element);
+          failed(result)) {
+        return result;
+      }
+    }
+    return kOk;
+  }
+  if (indexes.size() == 1) {
+    const int64_t slot = indexOf(indexes[0]) - 1;
+    return setShaderSlot(slot >= 0 && slot < int64_t(count) ? uint32_t(slot) : kNoSlot, value);
+  }
+  if (count == 0) return setShaderSlot(kNoSlot, value);
+  for (uint32_t slot = 0; slot < count; ++slot) {
+    if (const ZunResult result = setShaderSlot(slot, value); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dModelWrapper::modifierList(ValueSpan indexes, ScriptValue& out) {
+  const std::vector<Symbol> modifiers = ModelModifierList(*world(), *model());
+  if (indexes.size() == 1) {
+    const int64_t i = indexOf(indexes[0]);
+    out = i >= 1 && i <= int64_t(modifiers.size()) ? ScriptValue(modifiers[size_t(i - 1)]) : ScriptValue::makeVoid();
+    return kOk;
+  }
+  if (!indexes.empty()) return out = ScriptValue::makeVoid(), kOk;
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  for (const Symbol modifier : modifiers) {
+    if (const ZunResult result = lists().Append(out, modifier); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan indexes, ScriptValue& out) {
+  QLXModel* model = this->model();
   if (!model) return kErr3dGone;
   switch (index) {
     case kResource: {
-      uint32_t id = 0;
-      Ref<QLXPalette> resources;
-      Ref<QLXMarker> resource;
       out = ScriptValue::makeVoid();
-      if (qlxFailed(model->GetResourceId(&id)) || id == kNoResource ||
-          qlxFailed(world()->sceneGraph()->GetPalette(FamilyPalette(Family3d::ModelResources), &resources)) ||
-          qlxFailed(resources->GetResourcePtr(id, &resource)) || !resource) {
-        return kOk;
-      }
-      return world()->valueOf(Family3d::ModelResources, resource.get(), out);
+      const Ref<QLXModifier> resource = ModelResourceOf(*world(), *model);
+      return resource ? world()->valueOf(Family3d::ModelResources, resource.get(), out) : kOk;
     }
+    case kShader:
+      if (!indexes.empty()) return kErr3dNotFound;
+      return shaderValue(0, out);
+    case kShaderList: return shaderListValue(indexes, out);
+    case kModifier: return modifierList(indexes, out);
     case kLoadPriority: out = ScriptValue::makeVoid(); return kOk;
     case kVisibility: {
       const uint32_t visibility = model->GetVisibility();
@@ -46,8 +224,8 @@ ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan, ScriptValue& 
   }
 }
 
-ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan, const ScriptValue& value) {
-  auto* model = dynamic_cast<QLXModel*>(node());
+ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const ScriptValue& value) {
+  auto* model = this->model();
   if (!model) return kErr3dGone;
   switch (index) {
     case kResource: {
@@ -64,6 +242,11 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan, const ScriptV
       if (failed(world()->entryId(Family3d::ModelResources, *wrapper->object(), id))) return kErrBadParam;
       return MapEngineResult(model->SetResourceId(id));
     }
+    case kDefaultShader: return kOk;
+    case kShader:
+      if (!indexes.empty()) return kErr3dNotFound;
+      return setShaderSlot(shaderCount() > 0 ? 0 : kNoSlot, value);
+    case kShaderList: return setShaderList(indexes, value);
     case kVisibility: {
       if (!value.isSymbol()) return kErrSymbolExpected;
       const int32_t visibility = LookupConstant(value.symbol()) - kFirstVisibility;
@@ -79,6 +262,81 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan, const ScriptV
     }
     default: return kErr3dNotFound;
   }
+}
+
+ZunResult CZun3dModelWrapper::update(ScriptValue& out) {
+  out = 0;
+  QLXModel* model = this->model();
+  const Ref<QLXModifier> resource = model ? ModelResourceOf(*world(), *model) : nullptr;
+  for (Ref<QLXModifier> member = resource; member; member = member->GetNextModifier()) {
+    auto* skeleton = dynamic_cast<CQLXSkeletonModifier*>(member.get());
+    if (!skeleton) continue;
+    for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+      if (auto* player = dynamic_cast<CQLXSkeletonModifierParam*>(param.get())) {
+        out = qlxFailed(skeleton->Step(model, player)) ? 0 : 1;
+        return kOk;
+      }
+    }
+    break;
+  }
+  out = 1;
+  return kOk;
+}
+
+ZunResult CZun3dModelWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
+  QLXModel* model = this->model();
+  if (!model) return kErr3dGone;
+  switch (index) {
+    case kAddModifier:
+    case kRemoveModifier: {
+      Symbol name{};
+      if (call.args.size() < 2 || failed(utils().ValueToSymbol(call.args[1], name))) return kErrSymbolExpected;
+      const ZunResult result = index == kAddModifier ? AddScriptModifier(*world(), *model, name)
+                                                     : RemoveScriptModifier(*world(), *model, name);
+      if (result == kErr3dNotFound) return result;
+      call.result = failed(result) ? 0 : 1;
+      return kOk;
+    }
+    case kUpdate: return update(call.result);
+    default: return kErrNoSuchMethod;
+  }
+}
+
+ZunResult CZun3dModelWrapper::CountElements(Symbol property, int32_t& count) {
+  QLXModel* model = this->model();
+  if (!model) return kErr3dGone;
+  switch (LookupPropertyIndex(kind(), property)) {
+    case kModifier: count = int32_t(ModelModifierList(*world(), *model).size()); return kOk;
+    case kShaderList: count = int32_t(shaderCount()); return kOk;
+    default: return CZun3dNodeWrapper::CountElements(property, count);
+  }
+}
+
+ZunResult CZun3dModelWrapper::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
+                                            ScriptValue& reference) {
+  QLXModel* model = this->model();
+  if (!model) return kErr3dGone;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (index < kSharedProperties) return CZun3dNodeWrapper::AccessPropRef(self, property, indexes, reference);
+  switch (index) {
+    case kResource:
+    case kShader: return GetProp(self, property, indexes, reference);
+    case kShaderList: {
+      if (!indexes.empty()) return GetProp(self, property, indexes, reference);
+      const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), Symbol{});
+      return wrap(*reach, reference);
+    }
+    case kNoSuchName: break;
+    default: return kOk;
+  }
+  // A toon or inker style answers from its modifier or from the shaders it added.
+  if (property == symbolFor("toon") || property == symbolFor("Inker")) {
+    const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), property);
+    return wrap(*reach, reference);
+  }
+  const Ref<QLXMarker> found = FindModifierObject(*world(), *model, property);
+  if (!found) return kErr3dNotFound;
+  return world()->valueOf(Family3d::ModelResources, found.get(), reference);
 }
 
 }  // namespace ruvi

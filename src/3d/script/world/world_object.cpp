@@ -18,6 +18,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/modifiers/modifier_wrappers.h"
 #include "3d/script/resources/resource_wrappers.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
@@ -121,6 +122,7 @@ CZun3dWorld::CZun3dWorld(IZunCallback& callback, QLXCoreServices& services)
   liveWorlds()[handle_] = this;
   useEngineHooks();
   InstallResourceWrappers();
+  InstallModifierWrappers();
   attach();
 }
 

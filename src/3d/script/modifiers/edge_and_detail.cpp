@@ -1,0 +1,145 @@
+#include "3d/script/modifiers/edge_and_detail.h"
+
+#include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/scene/modifiers/lod_param.h"
+#include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/param_wrapper.h"
+#include "3d/script/resources/generator_wrapper.h"
+
+namespace ruvi {
+namespace {
+
+enum LodProperty : int32_t { kName = 0, kNextParam = 1, kAuto = 2, kBias = 3, kLevel = 4 };
+enum InkerProperty : int32_t { kCreaseAngle = 3 };
+
+constexpr double kPercent = 100.0;
+// Percent to fraction by the single-precision hundredth, in double precision.
+constexpr double kFraction = double(0.01f);
+constexpr int32_t kInkerType = 72;
+
+class CZun3dModLODParam final : public CZun3dModParamWrapper {
+ public:
+  CZun3dModLODParam(CZun3dWorld& world, CQLXMRMGeneratorParam& param)
+      : CZun3dModParamWrapper(world, param, Kind3d::LodParameters), lod_(&param) {}
+
+  // The next object of this one's chain; null cuts it.
+  ZunResult setNextParam(IZun3dModParam* next) override {
+    if (!alive()) return kErr3dGone;
+    param()->SetNext(engineOf(next));
+    return kOk;
+  }
+
+  ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {
+    if (!alive()) return kErr3dGone;
+    const int32_t index = LookupPropertyIndex(kind(), property);
+    switch (index) {
+      case kName:
+      case kNextParam: return GetModParamCommonProp(*this, index, out);
+      case kAuto: {
+        bool automatic = false;
+        lod_->GetAuto(&automatic);
+        return out = automatic ? 1 : 0, kOk;
+      }
+      case kBias:
+      case kLevel: {
+        float fraction = 0;
+        index == kBias ? lod_->GetBias(&fraction) : lod_->GetLevel(&fraction);
+        return out = double(fraction * float(kPercent)), kOk;
+      }
+      default: return kErrNoSuchProperty;
+    }
+  }
+
+  ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override {
+    if (!alive()) return kErr3dGone;
+    const int32_t index = LookupPropertyIndex(kind(), property);
+    switch (index) {
+      case kName:
+      case kNextParam: return SetModParamCommonProp(*this, *this, index, value);
+      case kAuto: {
+        int64_t flag = 0;
+        if (const ZunResult result = toInteger(value, flag); failed(result)) return result;
+        return MapEngineResult(lod_->SetAuto(ScriptFlag(flag)));
+      }
+      case kBias:
+      case kLevel: {
+        double percent = 0;
+        if (failed(utils().ValueToFloat(value, percent))) return kErrTypeMismatch;
+        const auto fraction = float(percent * kFraction);
+        return MapEngineResult(index == kBias ? lod_->SetBias(fraction) : lod_->SetLevel(fraction));
+      }
+      default: return kErrNoSuchProperty;
+    }
+  }
+
+  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
+    return kErrAccessNotSupported;
+  }
+  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  ZunResult StringRep(ScriptValue& text) override {
+    text = "lod( IZun3dModLODParam::getName() is not implemented )";
+    return kOk;
+  }
+
+ private:
+  CQLXMRMGeneratorParam* lod_;
+};
+
+class CZun3dGenInker final : public CZun3dGenerator {
+ public:
+  CZun3dGenInker(CZun3dWorld& world, CQLXModifierInker& inker)
+      : CZun3dGenerator(world, inker, {Kind3d::InkerLines, kInkerType, "genInker"}), inker_(&inker) {}
+
+  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
+    return kErrAccessNotSupported;
+  }
+
+ protected:
+  ZunResult getOwn(int32_t index, ScriptValue& out) override {
+    if (index != kCreaseAngle) return kErrNoSuchProperty;
+    out = double(inker_->GetCreaseThreshold());
+    return kOk;
+  }
+  ZunResult setOwn(int32_t index, const ScriptValue& value) override {
+    if (index != kCreaseAngle) return kErrNoSuchProperty;
+    float angle = 0;
+    if (const ZunResult result = toFloat(value, angle); failed(result)) return result;
+    return MapEngineResult(inker_->SetCreaseThreshold(angle));
+  }
+
+ private:
+  CQLXModifierInker* inker_;
+};
+
+template <class Engine, class Base>
+Ref<QLXMarker> make() {
+  return Ref<QLXMarker>(static_cast<Base*>(makeRef<Engine>().get()));
+}
+
+template <class Engine>
+bool answers(QLXMarker& object) {
+  return dynamic_cast<Engine*>(&object) != nullptr;
+}
+
+template <class Engine, class Wrapper>
+ZunResult wrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
+  auto* engine = dynamic_cast<Engine*>(&object);
+  if (!engine) return kErrNotSupported;
+  out = makeRef<Wrapper>(world, *engine);
+  return kOk;
+}
+
+}  // namespace
+
+void RegisterDetailAndEdgeKinds() {
+  CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
+  manager.registerKind("lod", {&make<CQLXMRMGeneratorParam, QLXModifierParam>, &answers<CQLXMRMGeneratorParam>,
+                               &wrapper<CQLXMRMGeneratorParam, CZun3dModLODParam>});
+  manager.registerKind("edges", {&make<CQLXModifierInker, QLXModifier>, &answers<CQLXModifierInker>,
+                                 &wrapper<CQLXModifierInker, CZun3dGenInker>});
+}
+
+}  // namespace ruvi

@@ -1,0 +1,9 @@
+// The modifiers, parameter objects and modifier shaders that scripts add to models by name: their kinds join the
+// modifier manager's rows, so that attaching can make them and the wrapper lookup finds their wrappers.
+#pragma once
+
+namespace ruvi {
+
+void InstallModifierWrappers();
+
+}  // namespace ruvi

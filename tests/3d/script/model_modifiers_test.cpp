@@ -1,0 +1,85 @@
+// Modifiers that scripts add to models by name: what each name attaches and takes away, the order of the chains,
+// conflicts and duplicates, and the skeleton players and edge settings reached through a model.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+const std::string kBox = "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));";
+
+TEST(ModelModifiers, NamesAttachTheirPartsOnceAndTakeThemAway) {
+  expectAuthored({
+      {kBox + "put b.addModifier(#keyframePlayer);put b.modifier;put b.addModifier(#keyframePlayer);"
+              "put [b.removeModifier(#keyframePlayer), b.modifier, b.removeModifier(#keyframePlayer)]",
+       "1 | [#keyframePlayer] | 0 | [1, [], 0]"},
+      // A key-frame player goes right after a bones player, whatever was added after that.
+      {kBox + "b.addModifier(#bonesPlayer);b.addModifier(#toon);b.addModifier(#keyframePlayer);put b.modifier",
+       "[#bonesPlayer, #keyframePlayer, #toon]"},
+      // A primitive takes no level of detail, and the name still succeeds.
+      {kBox + "put [b.addModifier(#lod), b.modifier, b.removeModifier(#lod)]", "[1, [], 1]"},
+      // The toon style adds its edges, and a painter and an inker behind the slots' shaders; it cannot be had twice.
+      {kBox +
+           "put b.addModifier(#toon);put [b.modifier, b.shader, b.shader.nextShader, b.shader.nextShader.nextShader];"
+           "put [b.addModifier(#inker), b.addModifier(#toon1)];put b.removeModifier(#toon);"
+           "put [b.modifier, b.shader.nextShader, b.removeModifier(#toon)]",
+       "1 | [[#toon], shader(\"DefaultShader\"), shaderPainter(\"\"), shaderInker(\"\")] | [0, 0] | 1 | [[], 0, 0]"},
+      {kBox + "put b.addModifier(#inker);put [b.modifier, b.shader.nextShader];b.removeModifier(#inker);"
+              "put b.addModifier(#toon2);put b.shader.nextShader",
+       "1 | [[#inker], shaderInker(\"\")] | 1 | shaderNewsprint(\"\")"},
+      {kBox + "b.addModifier(#sphere)", "error 5"},
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.addModifier(#keyframePlayer)", "0"},
+  });
+}
+
+TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
+  expectAuthored({
+      {kBox + "b.addModifier(#toon);put [b.toon.colorSteps, b.toon.creaseAngle];b.toon.colorSteps = 8;"
+              "b.toon.creaseAngle = -1;put [b.toon.colorSteps, b.toon.creaseAngle, b.shader.nextShader.colorSteps];"
+              "b.toon.creaseAngle = 1.01",
+       "[2, 0.0100] | [8, -1.0000, 8] | error 55"},
+      {kBox + "b.addModifier(#toon);e = b.resource.modifier;put [ilk(e), e.type, e.creaseAngle];e.creaseAngle = 1;"
+              "put e.creaseAngle;e.creaseAngle = 1.01;put e.creaseAngle;e.creaseAngle = #x",
+       "[#inkerLines, #inker, 0.0100] | 1.0000 | error 61"},
+      {kBox + "put b.toon.colorSteps", "error 55"},
+  });
+}
+
+// A player is reached through its model: P stands for b.keyframePlayer in these statements.
+std::string throughPlayer(const std::string& statements) {
+  return kBox + "b.addModifier(#keyframePlayer);" + replacingAll(statements, "P.", "b.keyframePlayer.");
+}
+
+TEST(ModelModifiers, PlayerSettingsInScriptUnits) {
+  expectAuthored({
+      {throughPlayer("put [P.playing, P.rootLock, P.autoBlend, P.blendTime, P.blendFactor, P.playRate, P.loop, "
+                     "P.currentTime, P.positionReset, P.rotationReset, P.scaleReset, P.lockTranslation, P.ikRate, "
+                     "P.playList]"),
+       "[1, 0, 1, 500, 0.0000, 1.0000, 0, 0, 1, #all, #all, #none, 0.0000, []]"},
+      {throughPlayer("P.blendFactor = 150;put P.blendFactor;P.blendFactor = -5;put P.blendFactor;"
+                     "P.blendTime = 250.7;put P.blendTime;P.blendTime = -1"),
+       "100.0000 | 0.0000 | 250 | error 121"},
+      {throughPlayer("P.rotationReset = #xz;put P.rotationReset;P.rotationReset = #teapot;put P.rotationReset;"
+                     "P.lockTranslation = #yz;put P.lockTranslation;P.positionReset = 0;put P.positionReset;"
+                     "P.scaleReset = #y;put [P.scaleReset, P.loopRotationReset]"),
+       "#xz | #none | #yz | 0 | [#y, #none]"},
+      // Flags count by their low 8 bits; the loop of an empty play list reads 0 and takes nothing.
+      {throughPlayer("P.rootLock = 256;P.autoBlend = 7;P.loop = 1;put [P.rootLock, P.autoBlend, P.loop];"
+                     "P.playing = 0"),
+       "[0, 1, 0] | error 55"},
+      {throughPlayer("P.pause();put P.playing;P.play();put P.playing;P.queue()"), "0 | 1 | error 25"},
+      {throughPlayer("put [P.removeLast(), P.playNext(), P.playList.count];P.removeLast(1)"), "[0, 0, 0] | error 25"},
+      // Bones count from 1; a bone's transform is its pose, its world transform goes through the model's placement;
+      // a bone that is not there reads as nothing.
+      {throughPlayer("t = transform();t.translate(1, 2, 3);P.bone[1].transform = t;b.translate(0, 5, 0);"
+                     "put [P.bone[1].transform.position, P.bone[1].worldTransform.position, P.bone[2].transform, "
+                     "P.bone[1].ikTarget];P.bone[1].worldTransform = t"),
+       "[vector(1.0000, 2.0000, 3.0000), vector(0.0000, 5.0000, 0.0000), transform(0.00000,0.00000,0.00000,0.00000, "
+       "0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,1.00000), "
+       "vector(0.0000, 0.0000, 0.0000)] | error 55"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
