@@ -175,6 +175,64 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
             "camera(\"DefaultView\") 25.0000");
 }
 
+// What the sprite's render device keeps and answers, and its methods beside the camera list.
+TEST(WorldSprite, AnswersThroughItsRenderDevice) {
+  TestBundle bundle;
+  const std::string script =
+      "on exitFrame me\n"
+      "  global done\n"
+      "  if done then exit\n"
+      "  done = 1\n"
+      "  s = sprite(1)\n"
+      "  put s.targetFramerate, s.useTargetFramerate, s.antiAliasingMode\n"
+      "  s.useTargetFramerate = 5\n"
+      "  s.antiAliasingEnabled = 1\n"
+      "  put s.useTargetFramerate, s.antiAliasingEnabled = s.antiAliasingSupported\n"
+      "  s.antiAliasingMode = #multiSample4x\n"
+      "  put s.antiAliasingMode\n"
+      "  put s.getRenderedImage(s.camera, 16, 16), s.camera.rect\n"
+      "  put s.getActorCamera(), s.getZunInterface() > 0\n"
+      "  s.showProps()\n"
+      "  s.camera = void\n"
+      "  s.getActorCamera()\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          {{"kBehaviour", script}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  // There is no off-screen target on OpenGL ES: the rendered image is void, and the camera keeps its rectangle.
+  EXPECT_EQ(player.output(),
+            "30.0000 0 #default\n"
+            "1 1\n"
+            "#multiSample4x\n"
+            "VOID rect(0, 0, 200, 150)\n"
+            "1 1\n"
+            "directToStage:            0\n"
+            "cameraPosition:           vector(0.0000, 0.0000, 250.0000)\n"
+            "cameraRotation:           vector(0.0000, 0.0000, 0.0000)\n"
+            "bgColor:                  rgb(0, 0, 0)\n"
+            "renderer:                 openGL\n"
+            "camera:                   camera(\"DefaultView\")\n"
+            "targetFramerate:          30.0000\n"
+            "useTargetFramerate:       1\n"
+            "antiAliasingSupported:    0\n"
+            "antiAliasingEnabled:      0\n"
+            "antiAliasingMode:         multiSample4x\n"
+            "suspendUpdates:           0\n"
+            "error 116");
+}
+
 // The world's time runs while the movie plays: a timer of the world fires every 100 ms of it.
 TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
   TestBundle bundle;

@@ -3,11 +3,13 @@
 #include <utility>
 
 #include "3d/render/device/device.h"
+#include "3d/render/textures/texture_object.h"
 #include "3d/scene/schedule/task.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/renderer/renderer_services.h"
+#include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/world_object.h"
@@ -113,6 +115,12 @@ constexpr PropertyRow kSpriteRows[] = {
 };
 static_assert(std::size(kSpriteRows) == kSuspendUpdates + 1);
 
+// A name that no renderer or antialiasing mode has.
+constexpr uint32_t kUnknownSetting = 9999;
+
+// What the host's drawing gives the device to draw on: a view of the platform.
+constexpr uint64_t kViewSurface = 9;
+
 // addCamera without a position puts the camera at the end.
 constexpr int64_t kAtTheEnd = 1000000;
 
@@ -126,7 +134,11 @@ uint32_t engineCode(const std::pair<ActorEvent, uint32_t> (&table)[N], ActorEven
 
 }  // namespace
 
-CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset) : ModuleObject(callback), asset_(&asset) {
+CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset)
+    : ModuleObject(callback), asset_(&asset), device_(callback) {
+  static int64_t actors = 0;
+  serial_ = ++actors;
+  device_.createDevice(false);
   properties_ = std::make_unique<PropertySet>(kSpriteRows, kSpritePropertiesVersion, callback);
   properties_->setChangeCallback(
       [this](size_t row, PropertyChange change, PropertyValue& value) { return propertyChanged(row, change, value); });
@@ -147,6 +159,7 @@ CQLXView* CZun3dActor::camera() {
     camera_ = world->DefaultView();
     cameraWorld_ = world->sceneGraph();
     cameraChosen_ = true;
+    device_.setCamera(camera_.get());
     applyBackground();
   }
   return camera_.get();
@@ -155,6 +168,7 @@ CQLXView* CZun3dActor::camera() {
 void CZun3dActor::setCamera(CQLXView* view) {
   camera();
   camera_ = Ref<CQLXView>(view);
+  device_.setCamera(view);
 }
 
 void CZun3dActor::applyBackground() {
@@ -176,7 +190,7 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
   } depth{callbackDepth_};
   const bool getting = change == PropertyChange::GetComputed;
   const ScriptValue* given = std::get_if<ScriptValue>(&value);
-  CQLXDevice& device = renderer_.device();
+  const int64_t* word = std::get_if<int64_t>(&value);
   switch (row) {
     case kBgColor:
       if (cameraChosen_) applyBackground();
@@ -184,9 +198,15 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
     case kRenderer:
       // The renderers are probed when a script first asks, not before: a world needs no OpenGL until it draws.
       InitializeRenderer();
-      if (getting) return value = ScriptValue(PropertySymbol(Kind3d::KnownRenderer, int32_t(GetRenderer()))), kOk;
+      if (getting) return value = ScriptValue(PropertySymbol(Kind3d::KnownRenderer, int32_t(device_.renderer()))), kOk;
       if (!given || !given->isSymbol()) return kErrSymbolExpected;
-      return MapEngineResult(SetRenderer(uint32_t(LookupPropertyIndex(Kind3d::KnownRenderer, given->symbol()))));
+      {
+        const int32_t code = LookupPropertyIndex(Kind3d::KnownRenderer, given->symbol());
+        const uint32_t renderer = code < 0 ? kUnknownSetting : static_cast<uint32_t>(code);
+        const ZunResult result = MapEngineResult(SetRenderer(renderer));
+        device_.setRenderer(renderer);
+        return result;
+      }
     case kCamera: {
       if (getting) {
         CQLXView* view = camera();
@@ -207,37 +227,35 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
     case kTargetFramerate: {
       if (getting) {
         float rate = 0;
-        device.GetTargetFrameRate(&rate);
-        return value = ScriptValue(static_cast<double>(rate)), kOk;
+        const ZunResult result = device_.getTargetFrameRate(rate);
+        return value = ScriptValue(static_cast<double>(rate)), result;
       }
       if (!given || !given->isNumber()) return kErrFloatExpected;
-      return MapEngineResult(device.SetTargetFrameRate(static_cast<float>(given->number())));
+      return device_.setTargetFrameRate(static_cast<float>(given->number()));
     }
     case kUseTargetFramerate: {
       if (getting) {
-        uint32_t use = 0;
-        device.GetUseTargetFrameRate(&use);
-        return value = ScriptValue(int64_t{use}), kOk;
+        uint64_t use = 0;
+        const ZunResult result = device_.getUseTargetFrameRate(use);
+        return value = ScriptValue(static_cast<int64_t>(use)), result;
       }
       if (!given || !given->isNumber()) return kErrIntegerExpected;
-      return MapEngineResult(device.SetUseTargetFrameRate(given->number() != 0 ? 1 : 0));
+      return device_.setUseTargetFrameRate(given->number() != 0 ? 1 : 0);
     }
-    case kAntiAliasingSupported: {
-      bool supported = false;
-      device.GetAntiAliasingEnabled(&supported);
-      return value = int64_t{supported}, kOk;
-    }
+    case kAntiAliasingSupported: InitializeRenderer(); return value = int64_t{device_.antiAliasingSupported()}, kOk;
     case kAntiAliasingEnabled:
-      if (getting) return value = int64_t{antiAliasing_}, kOk;
-      antiAliasing_ = std::get_if<int64_t>(&value) && *std::get_if<int64_t>(&value) != 0;
+      if (getting) return value = int64_t{device_.antiAliasingEnabled()}, kOk;
+      InitializeRenderer();
+      device_.setAntiAliasingEnabled(word ? *word : 0);
       return kOk;
     case kAntiAliasingMode: {
       if (getting) {
-        uint32_t mode = 0;
-        device.GetAntiAliasingMode(&mode);
-        return value = ScriptValue(PropertySymbol(Kind3d::AntiAliasingMode, int32_t(mode))), kOk;
+        return value = ScriptValue(PropertySymbol(Kind3d::AntiAliasingMode, int32_t(device_.antiAliasingMode()))), kOk;
       }
-      return given && given->isSymbol() ? kOk : kErrSymbolExpected;
+      if (!given || !given->isSymbol()) return kErrSymbolExpected;
+      const int32_t mode = LookupPropertyIndex(Kind3d::AntiAliasingMode, given->symbol());
+      device_.setAntiAliasingMode(mode < 0 ? kUnknownSetting : static_cast<uint32_t>(mode));
+      return kOk;
     }
     case kSuspendUpdates:
       if (getting) return value = int64_t{suspendUpdates_}, kOk;
@@ -347,11 +365,115 @@ ZunResult CZun3dActor::deleteCamera(ZunMmCallInfo& call) {
   return kOk;
 }
 
+// The engine texture of a texture's script value, and whether its wrapper keeps the images of renderings.
+struct RenderTarget {
+  Ref<QLXTextureObject> texture;
+  RenderedTextureImage* images = nullptr;
+  Ref<World3dWrapper> wrapper;
+};
+
+ZunResult renderTargetOf(const ModuleServices& services, const ScriptValue& value, uint8_t kind, RenderTarget& out) {
+  if (failed(services.unwrap(value, out.wrapper)) || !out.wrapper->alive()) return kErrBadParam;
+  out.texture = qlxQuery<QLXTextureObject>(out.wrapper->object());
+  uint8_t source = 0;
+  if (!out.texture || qlxFailed(out.texture->GetAttribute(texture_key::kSource, 1, &source)) || source != kind) {
+    return kErrBadParam;
+  }
+  // The flags' lowest bit asks for the rendered pixels as the texture's image.
+  uint32_t flags = 0;
+  out.texture->GetAttribute(texture_key::kRenderTargetFlags, 4, &flags);
+  if (flags & 1) out.images = dynamic_cast<RenderedTextureImage*>(out.wrapper.get());
+  return kOk;
+}
+
+ZunResult CZun3dActor::renderedImage(ZunMmCallInfo& call) {
+  if (call.args.size() != 4) return kErrArguments3;
+  Ref<CQLXView> view;
+  if (failed(viewOf(call.args[1], view))) return kErrBadParam;
+  if (!call.args[2].isNumber() || !call.args[3].isNumber()) return kErrIntegerExpected;
+  const auto side = [](const ScriptValue& value) {
+    return static_cast<uint32_t>(std::clamp<double>(value.number(), 0, UINT32_MAX));
+  };
+  return device_.renderViewToImage(view.get(), side(call.args[2]), side(call.args[3]), &call.result);
+}
+
+ZunResult CZun3dActor::renderToTexture(ZunMmCallInfo& call) {
+  if (call.args.size() != 3) return kErrArguments2;
+  Ref<CQLXView> view;
+  RenderTarget target;
+  if (failed(viewOf(call.args[1], view)) ||
+      failed(renderTargetOf(*this, call.args[2], texture_source_kind::kRenderTarget, target))) {
+    return kErrBadParam;
+  }
+  ScriptValue image;
+  const ZunResult result =
+      device_.renderViewToTexture(view.get(), target.texture.get(), target.images ? &image : nullptr);
+  if (succeeded(result) && target.images && !image.isNone()) target.images->setRenderedImage(image);
+  return result;
+}
+
+// (camera, face, cube texture [, texture]) renders one face, the texture taking the image; (cube texture, six
+// cameras) renders every face in turn.
+ZunResult CZun3dActor::renderToCubeMap(ZunMmCallInfo& call) {
+  constexpr size_t kFaces = 6;
+  const size_t count = call.args.size() - 1;
+  if (count != 3 && count != 4 && count != 7) return kErrArguments5;
+  if (count == 7) {
+    RenderTarget cube;
+    if (failed(renderTargetOf(*this, call.args[1], texture_source_kind::kCubeRenderTarget, cube))) return kErrBadParam;
+    for (size_t face = 0; face < kFaces; ++face) {
+      Ref<CQLXView> view;
+      if (failed(viewOf(call.args[2 + face], view))) return kErrBadParam;
+      if (const ZunResult result =
+              device_.renderViewToCubeFace(view.get(), cube.texture.get(), static_cast<uint32_t>(face), nullptr);
+          failed(result)) {
+        return result;
+      }
+    }
+    return kOk;
+  }
+  Ref<CQLXView> view;
+  RenderTarget cube, flat;
+  if (failed(viewOf(call.args[1], view)) || !call.args[2].isNumber() ||
+      failed(renderTargetOf(*this, call.args[3], texture_source_kind::kCubeRenderTarget, cube))) {
+    return kErrBadParam;
+  }
+  const double face = call.args[2].number();
+  if (face < 1 || face > kFaces) return kErrBadParam;
+  if (count == 4 && failed(renderTargetOf(*this, call.args[4], texture_source_kind::kRenderTarget, flat))) {
+    return kErrBadParam;
+  }
+  const bool keepImage = count == 4 && cube.images && flat.images;
+  ScriptValue image;
+  const ZunResult result = device_.renderViewToCubeFace(view.get(), cube.texture.get(), static_cast<uint32_t>(face) - 1,
+                                                        keepImage ? &image : nullptr);
+  if (succeeded(result) && keepImage && !image.isNone()) flat.images->setRenderedImage(image);
+  return result;
+}
+
+// The sprite's camera by its place in the world's cameras, a number that scripts can only hand back.
+ZunResult CZun3dActor::actorCamera(ZunMmCallInfo& call) {
+  CQLXView* view = camera();
+  CZun3dWorld* world = asset_->ScriptWorld();
+  if (!view || !world) return kErr3dGone;
+  for (int32_t at = 0;; ++at) {
+    Ref<QLXMarker> found;
+    if (failed(world->byIndex(Family3d::Cameras, at, found))) return kErr3dGone;
+    if (qlxQuery<CQLXView>(found).get() == view) return call.result = at + 1, kOk;
+  }
+}
+
 ZunResult CZun3dActor::CallFunction(ZunMmCallInfo& call) {
   if (call.method == symbolFor("cameraCount")) return call.result = cameraCount(), kOk;
   if (call.method == symbolFor("camera")) return cameraAt(call);
   if (call.method == symbolFor("addCamera")) return addCamera(call);
   if (call.method == symbolFor("deleteCamera")) return deleteCamera(call);
+  if (call.method == symbolFor("getRenderedImage")) return renderedImage(call);
+  if (call.method == symbolFor("renderToTexture")) return renderToTexture(call);
+  if (call.method == symbolFor("renderToCubeMap")) return renderToCubeMap(call);
+  if (call.method == symbolFor("getActorCamera")) return actorCamera(call);
+  if (call.method == symbolFor("getZunInterface")) return call.result = serial_, kOk;
+  if (call.method == symbolFor("showProps")) return properties_->print(), kOk;
   return kErrNoSuchMethod;
 }
 
@@ -377,17 +499,28 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   shownRect_ = rect;
   world->Service();
   CQLXView* view = camera();
-  if (view) ApplyCameraPostEffects(*view);
-  if (!view || qlxFailed(renderer_.Render(*view, rect.width(), rect.height()))) return kOk;
-  DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(renderer_.pixels().data())),
-                            static_cast<ptrdiff_t>(renderer_.width()) * 4, renderer_.width(), renderer_.height(), 32});
+  if (!view) return kOk;
+  ApplyCameraPostEffects(*view);
+  // The device is set up on its surface at the first draw, and again whenever the renderer's settings change.
+  if (device_.checkSettings() || !deviceOnSurface_) {
+    device_.createDevice(false);
+    device_.setDrawTargetKind(kViewSurface);
+    device_.setSurfaceRect({rect.top, rect.left, rect.bottom, rect.right});
+    deviceOnSurface_ = succeeded(device_.createDevice(true));
+    device_.setCamera(view);
+    if (!deviceOnSurface_) return kOk;
+  }
+  if (failed(device_.renderFrame(rect.width(), rect.height()))) return kOk;
+  const CZun3dWorldRenderer& shown = device_.frame();
+  DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(shown.pixels().data())),
+                            static_cast<ptrdiff_t>(shown.width()) * 4, shown.width(), shown.height(), 32});
   Ref<IZunMmGC> source;
   if (const ZunResult result = utils().NewGC({.kind = SurfaceKind::Bitmap, .context = &frame}, source);
       failed(result)) {
     return result;
   }
-  const GfxRect drawn = {rect.left, rect.top, rect.left + renderer_.width(), rect.top + renderer_.height()};
-  return target.Blit(drawn, *source, {0, 0, renderer_.width(), renderer_.height()}, sprite.ink);
+  const GfxRect drawn = {rect.left, rect.top, rect.left + shown.width(), rect.top + shown.height()};
+  return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, sprite.ink);
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "3d/script/actor/world_renderer.h"
+#include "3d/script/device/render_device.h"
 #include "3d/script/properties/property_set.h"
 #include "interfaces/kit/default_actor.h"
 #include "interfaces/kit/module_object.h"
@@ -40,16 +40,22 @@ class CZun3dActor final : public ModuleObject<DefaultActor> {
   ZunResult cameraAt(ZunMmCallInfo& call);
   int32_t cameraCount();
   ZunResult viewOf(const ScriptValue& value, Ref<CQLXView>& out) const;
+  ZunResult renderedImage(ZunMmCallInfo& call);
+  ZunResult renderToTexture(ZunMmCallInfo& call);
+  ZunResult renderToCubeMap(ZunMmCallInfo& call);
+  ZunResult actorCamera(ZunMmCallInfo& call);
+  ZunResult showProps(ZunMmCallInfo& call);
 
   Ref<CZun3dAsset> asset_;
-  CZun3dWorldRenderer renderer_;
+  CZun3dDevice device_;
+  bool deviceOnSurface_ = false;  // once a draw set the device up on its surface
   std::unique_ptr<PropertySet> properties_;
   Ref<CQLXView> camera_;
   QLXSceneGraph* cameraWorld_ = nullptr;  // the scene graph the camera was found in
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
-  bool antiAliasing_ = false;
   int callbackDepth_ = 0;
+  int64_t serial_;     // what getZunInterface answers: a number, never an address
   GfxRect shownRect_;  // where the last frame went, in the coordinates of the sprite's events
 };
 

@@ -35,30 +35,70 @@ class CurrentContextScope {
   GlContext previous_;
 };
 
-Ref<CQLXDevice> newDevice() {
-  return makeRef<CQLXDevice>([] { return time_Milliseconds(); });
-}
-
 }  // namespace
 
-CZun3dWorldRenderer::CZun3dWorldRenderer() : device_(newDevice()) {}
+CZun3dWorldRenderer::CZun3dWorldRenderer() { newDevice(); }
 
 CZun3dWorldRenderer::~CZun3dWorldRenderer() {
+  device_.reset();
+  shutdown();
+}
+
+void CZun3dWorldRenderer::newDevice() {
+  device_ = makeRef<CQLXDevice>([] { return time_Milliseconds(); });
+  if (setup_) setup_(*device_);
+}
+
+void CZun3dWorldRenderer::SetDeviceSetup(std::function<void(CQLXDevice&)> setup) {
+  setup_ = std::move(setup);
+  if (setup_) setup_(*device_);
+}
+
+// The layer goes in its own context, after the device that holds it.
+void CZun3dWorldRenderer::shutdown() {
   if (!layer_) return;
   const CurrentContextScope scope;
-  device_.reset();
   layer_->MakeCurrent();
   layer_->Shutdown();
   layer_.reset();
   context_.reset();
+  side_ = 0;
+}
+
+void CZun3dWorldRenderer::ResetDevice() {
+  const Ref<QLXView> view = [&] {
+    Ref<QLXView> first;
+    device_->GetView(&first);
+    return first;
+  }();
+  device_.reset();
+  shutdown();
+  newDevice();
+  device_->SetView(view.get());
+}
+
+QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work) {
+  if (failed_) return qlx::kNotSupported;
+  const CurrentContextScope scope;
+  if (const QLXRESULT result = prepare(side, side); qlxFailed(result)) {
+    failed_ = !layer_;
+    return result;
+  }
+  const QLXRESULT result = work(*device_);
+  layer_->SetRenderTarget(kWindowTarget);
+  layer_->RestoreSharedState();
+  return result;
 }
 
 QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   const uint32_t side = sideFor(width, height);
   if (layer_ && side <= side_) return layer_->MakeCurrent();
   if (layer_) {
+    Ref<QLXView> view;
+    device_->GetView(&view);
     layer_->Shutdown();
-    device_ = newDevice();  // lets go of the old layer before its context goes
+    newDevice();  // lets go of the old layer before its context goes
+    device_->SetView(view.get());
     layer_.reset();
   }
   context_.reset();

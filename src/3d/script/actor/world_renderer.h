@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,13 @@ class CZun3dWorldRenderer {
   // A frame of `width` by `height` pixels through the chain of views from `first`, rows top first, each pixel
   // 0xAARRGGBB; fails when OpenGL cannot start.
   QLXRESULT Render(QLXView& first, int32_t width, int32_t height);
+  // Work on the device in the renderer's context, which is made current for it and put back after; the render
+  // texture of the frames is at least `side` pixels square. Fails when OpenGL cannot start.
+  QLXRESULT Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work);
+  // A new device without a render layer; the next frame gives it one.
+  void ResetDevice();
+  // Called with every device made, so that settings kept elsewhere reach it.
+  void SetDeviceSetup(std::function<void(CQLXDevice&)> setup);
   CQLXDevice& device() const { return *device_; }
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
@@ -35,10 +43,13 @@ class CZun3dWorldRenderer {
 
  private:
   QLXRESULT prepare(int32_t width, int32_t height);
+  void newDevice();
+  void shutdown();
 
   std::unique_ptr<GlOffscreenContext> context_;
   Ref<CQLXRenderLayerOpenGL> layer_;
   Ref<CQLXDevice> device_;
+  std::function<void(CQLXDevice&)> setup_;
   uint32_t target_ = 0;
   uint32_t side_ = 0;  // of the square render texture
   bool failed_ = false;

@@ -422,6 +422,31 @@ ZunResult PropertySet::get(size_t index, ScriptValue& out) {
   return toValue(index, computed, out);
 }
 
+void PropertySet::print() {
+  constexpr size_t kValueColumn = 25;
+  const auto player = query<IZunVtPlayer>(*host_);
+  if (!utils_) return;
+  for (size_t index = 0; index < rows_.size(); ++index) {
+    const PropertyRow& row = rows_[index];
+    if ((row.access & kPropertyInternal) || !applies(row)) continue;
+    std::string line = std::string(row.name) + ":";
+    line.append(kValueColumn > row.name.size() ? kValueColumn - row.name.size() : 0, ' ');
+    ScriptValue value, shown;
+    if (failed(get(index, value))) {
+      line += "<<error_1>>";
+    } else if (const ScriptValue given[] = {value};
+               !player || failed(player->CallHandler(symbolOf(*utils_, "string"), given, &shown))) {
+      line += "<<error_2>>";
+    } else {
+      std::string text;
+      utils_->ValueToString(shown, text);
+      if (row.kind == PropertyKind::Enumeration) line += "#";
+      line += text;
+    }
+    utils_->PrintMessage(line + "\n");
+  }
+}
+
 ZunResult PropertySet::get(Symbol name, ScriptValue& out) {
   const int32_t row = findRow(name);
   return row < 0 ? kErrNoSuchProperty : get(static_cast<size_t>(row), out);

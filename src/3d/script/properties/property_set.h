@@ -94,6 +94,10 @@ class PropertySet {
   bool copyRow(const PropertySet& from, size_t fromRow);
   void copyAll(const PropertySet& from);
 
+  // Prints every row that scripts see to the message window, one "name: value" line each, the values in their
+  // string form lined up at the 26th column.
+  void print();
+
   // An upper bound of the stream's size.
   size_t streamSize() const;
   Bytes streamOut() const;

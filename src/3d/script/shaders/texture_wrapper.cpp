@@ -1,6 +1,7 @@
 // A texture's script value: its name, source type, size, filtering, render format and render-target flags, all
 // kept in the engine texture's options, and doubling or halving its size.
 #include "3d/render/textures/texture_object.h"
+#include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -50,8 +51,10 @@ bool isRenderTarget(uint8_t source) {
   return source == texture_source_kind::kRenderTarget || source == texture_source_kind::kCubeRenderTarget;
 }
 
-class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper> {
+class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, public RenderedTextureImage {
  public:
+  void setRenderedImage(const ScriptValue& image) override { image_ = image; }
+
   CZun3dTexture(CZun3dWorld& world, QLXTextureObject& texture)
       : ModuleObject(world.callback()), world_(&world), texture_(&texture) {}
 

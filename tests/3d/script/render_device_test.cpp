@@ -1,0 +1,120 @@
+// The render device of a 3D sprite as the script layer drives it: the settings it keeps without an engine device and
+// hands to a new one, when it asks for a new device, and what rendering off the screen gives on OpenGL ES.
+#include <gtest/gtest.h>
+
+#include "3d/scene/views/view.h"
+#include "3d/script/device/render_device.h"
+#include "3d/script/member/world_asset.h"
+#include "3d/script/renderer/renderer_services.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+struct SpriteRenderDevice : testing::Test {
+  AuthoringSession session;
+  CZun3dAsset* asset = nullptr;
+
+  void SetUp() override {
+    session.run("new(#quellarin3d)");
+    MovieContext& movie = *session.engine().player().context;
+    MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+    ASSERT_TRUE(member);
+    asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+    ASSERT_TRUE(asset && asset->World());
+  }
+};
+
+TEST_F(SpriteRenderDevice, KeepsItsSettingsUntilThereIsADeviceAndHandsThemOn) {
+  CZun3dDevice device(asset->callback());
+  float rate = 0;
+  uint64_t use = 7;
+  EXPECT_EQ(device.getTargetFrameRate(rate), kOk);
+  EXPECT_EQ(rate, 30.0f);
+  EXPECT_EQ(device.getUseTargetFrameRate(use), kOk);
+  EXPECT_EQ(use, 0u);
+  EXPECT_EQ(device.setCamera(nullptr), kErr3dDeviceNotReady);
+  EXPECT_EQ(device.renderFrame(10, 10), kErr3dDeviceNotReady);
+
+  EXPECT_EQ(device.setTargetFrameRate(12.5f), kOk);
+  EXPECT_EQ(device.setUseTargetFrameRate(1), kOk);
+  EXPECT_EQ(device.createDevice(false), kOk);
+  EXPECT_EQ(device.getTargetFrameRate(rate), kOk);
+  EXPECT_EQ(rate, 12.5f);
+  EXPECT_EQ(device.getUseTargetFrameRate(use), kOk);
+  EXPECT_EQ(use, 1u);
+  // A device without its surface has no render layer to draw with.
+  EXPECT_TRUE(failed(device.renderFrame(10, 10)));
+}
+
+TEST_F(SpriteRenderDevice, TakesOnlyTheSettingsItKnows) {
+  CZun3dDevice device(asset->callback());
+  device.setDepthBufferDepth(24);
+  device.setDepthBufferDepth(12);
+  EXPECT_EQ(device.depthBufferDepthCode(), 3u);
+  device.setTextureRenderFormat(5);
+  device.setTextureRenderFormat(6);
+  EXPECT_EQ(device.textureRenderFormat(), 5u);
+  // Renderer 2 is never taken; 0 is the services' default.
+  ASSERT_EQ(InitializeRenderer(), qlx::kOk);
+  device.setRenderer(2);
+  EXPECT_EQ(device.renderer(), rendererSettings().active);
+  device.setRenderer(0);
+  EXPECT_EQ(device.renderer(), rendererSettings().defaultRenderer);
+  const struct { uint32_t given, kept; } kModes[] = {{3, 3}, {11, 11}, {12, 0}, {0, 0}};
+  for (const auto& [given, kept] : kModes) {
+    device.setAntiAliasingMode(given);
+    EXPECT_EQ(device.antiAliasingMode(), kept) << given;
+  }
+}
+
+// A changed antialiasing setting needs a new device; turning it on raises a low mode to 7.
+TEST_F(SpriteRenderDevice, AsksForANewDeviceWhenItsSettingsChange) {
+  ASSERT_EQ(InitializeRenderer(), qlx::kOk);
+  RendererSettings& settings = rendererSettings();
+  const bool capable = settings.antiAliasingCapable;
+  settings.antiAliasingCapable = true;
+  CZun3dDevice device(asset->callback());
+  ASSERT_EQ(device.createDevice(false), kOk);
+  EXPECT_FALSE(device.checkSettings());
+  device.setAntiAliasingMode(3);
+  device.createDevice(false);
+  device.setAntiAliasingEnabled(1);
+  EXPECT_TRUE(device.antiAliasingEnabled());
+  EXPECT_EQ(device.antiAliasingMode(), 7u);
+  EXPECT_TRUE(device.checkSettings());
+  EXPECT_FALSE(device.ready());
+  settings.antiAliasingCapable = false;
+  device.createDevice(false);
+  device.setAntiAliasingEnabled(0);
+  device.createDevice(false);
+  device.setAntiAliasingEnabled(1);
+  EXPECT_FALSE(device.antiAliasingEnabled()) << "not without support";
+  settings.antiAliasingCapable = capable;
+}
+
+TEST_F(SpriteRenderDevice, GivesAVoidImageOfACameraAndLeavesItsViewport) {
+  CZun3dDevice device(asset->callback());
+  ASSERT_EQ(device.createDevice(false), kOk);
+  const Ref<CQLXView> camera = asset->World()->DefaultView();
+  ASSERT_TRUE(camera);
+  camera->SetViewportOrigin(5, 6);
+  camera->SetViewportSize(70, 80);
+  ScriptValue image = 3;
+  EXPECT_EQ(device.renderViewToImage(camera.get(), 32, 32, &image), kOk);
+  EXPECT_TRUE(image.isVoid());
+  float x = 0, y = 0, width = 0, height = 0;
+  camera->GetViewportOrigin(&x, &y);
+  camera->GetViewportSizeF(&width, &height);
+  EXPECT_EQ(std::vector<float>({x, y, width, height}), std::vector<float>({5, 6, 70, 80}));
+  EXPECT_EQ(device.renderViewToTexture(camera.get(), nullptr, nullptr), kErr3dNoRenderTarget);
+}
+
+}  // namespace
+}  // namespace ruvi
