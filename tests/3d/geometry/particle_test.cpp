@@ -139,10 +139,14 @@ TEST(ParticleGenerator, RefusedSettingsAreNotKept) {
   EXPECT_EQ(generator->GetMinSpeed(), 0);
   EXPECT_EQ(generator->SetDrag(-0.5f), qlx::kOutOfRange);
   EXPECT_EQ(generator->GetDrag(), 0);
-  const QLXVector3 three[3] = {};
+  const QLXVector3 three[3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
   EXPECT_EQ(generator->SetRegion(3, three), qlx::kOutOfRange);
   uint32_t none = 1;
-  EXPECT_EQ(generator->GetRegion(1, &const_cast<QLXVector3&>(three[0])), qlx::kOutOfRange);
+  // The region is still the one point a new system has.
+  QLXVector3 region[2] = {{9, 9, 9}, {9, 9, 9}};
+  EXPECT_EQ(generator->GetRegion(2, region), qlx::kOutOfRange);
+  EXPECT_EQ(generator->GetRegion(1, region), qlx::kOk);
+  EXPECT_EQ(region[0].x, 0);
   EXPECT_EQ(generator->SetLifetime(0), qlx::kOutOfRange);
   EXPECT_EQ(generator->GetLifetime(), 10000);
   EXPECT_EQ(generator->SetUpVector({0, 0, 0}), qlx::kOk);

@@ -201,7 +201,8 @@ class CQLXParticleGenerator final : public CQLXModifier, public QLXParticleGener
   std::vector<QLXVector3> path_;
   uint32_t tweenMode_ = particle::kTweenByAge;
   uint32_t auxValue_ = particle::kLinear;
-  std::vector<QLXVector3> region_;
+  // A new system emits from one point, its emitter point.
+  std::vector<QLXVector3> region_{QLXVector3{0, 0, 0}};
   QLXVector3 upVector_{0, 1, 0};
   Ref<QLXScheduler> scheduler_;
   bool firstUpdate_ = true;

@@ -3,6 +3,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/resources/model_resource_wrapper.h"
+#include "3d/script/resources/particle_wrapper.h"
 #include "3d/script/resources/primitive_wrappers.h"
 #include "3d/script/world/plain_wrapper.h"
 
@@ -23,6 +24,7 @@ void InstallResourceWrappers() {
     RegisterModelResourceKind();
     RegisterPrimitiveKinds();
     RegisterMeshKind();
+    RegisterParticleKind();
     SetWrapperMaker(Family3d::ModelResources, &makeResourceWrapper);
     return true;
   }();
