@@ -1,5 +1,7 @@
 // A model's modifier parameters in world files: one block a parameter object, naming the model it steers. Levels
-// of detail are read and written; the collision and player parameters' blocks are not read yet.
+// of detail go to the head of the model's parameters, collision settings to its end, and a bones or key-frame
+// player to its place between them; collision and players also make sure that the model's resource has the
+// modifier that takes them. A player's queued motions are written first to last, so a load keeps their order.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,16 @@
 
 namespace ruvi {
 
+class QLXModel;
+
 class CQLXModifierParamLoader final : public CQLXLoaderBase {
  protected:
   QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) override;
+
+ private:
+  QLXRESULT decodeLevelOfDetail(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
+  QLXRESULT decodeCollision(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
+  QLXRESULT decodePlayer(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
 };
 
 // Writes the block of one parameter object of the model `modelName` into `out` and answers its block type in
