@@ -6,6 +6,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/edge_and_detail.h"
 #include "3d/script/modifiers/skeleton_players.h"
+#include "3d/script/motions/motion_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -25,6 +26,7 @@ void InstallModifierWrappers() {
     CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
     manager.init();
     RegisterSkeletonPlayerKinds();
+    InstallMotionWrapper();
     RegisterDetailAndEdgeKinds();
     manager.registerKind("painter", ModifierShader<CQLXShaderPainter>::hooks);
     manager.registerKind("inker", ModifierShader<CQLXShaderInker>::hooks);

@@ -1,0 +1,115 @@
+// Motions and the players that play them, through scripts: a world file brings a motion whose one track walks
+// 4 units along x in 2 seconds, and a model's key-frame player queues, plays and blends it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "3d/animation/motion/motion.h"
+#include "3d/base/blocks/data_block.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/worldfile/manager/write_manager.h"
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+// A world file with the motions "walk" (4 units along x in 2 seconds) and "turn" (a key-frame motion of half a
+// second), written by the engine's own writer.
+void writeMotionFile(const std::string& path) {
+  const auto services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  Ref<QLXPalette> motions;
+  graph->GetPalette(QLXPaletteType::Motions, &motions);
+  const auto add = [&](const std::string& name, float duration, QLXVector3 travel) {
+    const auto motion = makeRef<CQLXMotionResource>();
+    motion->SetSceneGraph(graph.get());
+    uint32_t id = 0, track = 0;
+    motions->Add(name, &id);
+    motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
+    motion->AddTrack("key", &track);
+    QLXKeyFrame keys[2];
+    keys[1].time = duration;
+    keys[1].location = travel;
+    motion->InsertKeyFrames(track, 2, keys);
+  };
+  add("walk", 2, {4, 0, 0});
+  add("turn", 0.5f, {0, 1, 0});
+  graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
+  const auto file = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), file->size());
+}
+
+class MotionPlayers : public ::testing::Test {
+ protected:
+  void SetUp() override { writeMotionFile(bundle / "motions.w3d"); }
+  // Runs the statements after loading the file into a world with a box model "b" that has a key-frame player.
+  void expect(std::initializer_list<OutputCase> cases) {
+    for (const OutputCase& test : cases) {
+      const std::string statements =
+          "m = new(#quellarin3d);m.loadFile(kFile);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+          "b.addModifier(#keyframePlayer);" +
+          replacingAll(test.statements, "P.", "b.keyframePlayer.");
+      EXPECT_EQ(
+          replacingAll(authored(replacingAll(statements, ";", "\n"), {{"kFile", bundle / "motions.w3d"}}), "\n", " | "),
+          test.output)
+          << test.statements;
+    }
+  }
+  TestBundle bundle;
+};
+
+TEST_F(MotionPlayers, MotionsDescribeThemselvesAndMapOthersOntoThem) {
+  expect({
+      {"w = m.motion(\"walk\");put [w, w.name, w.duration, w.type, ilk(w), ilk(w, #motion)];w.duration = 5",
+       "[motion(\"walk\"), \"walk\", 2000, #keyFrame, #motion, 1] | error 55"},
+      // Mapping takes the longer duration and the other's type; a name that is none, and the motion itself,
+      // change nothing.
+      {"e = m.newMotion(\"e\");put [e.type, e.duration];e.Map(\"nope\");e.Map(\"e\");put [e.type, e.duration];"
+       "e.Map(\"turn\", \"key\");put [e.type, e.duration];e.Map(\"walk\");put [e.type, e.duration, e.MapIK(1, 2)]",
+       "[#none, 0] | [#none, 0] | [#keyFrame, 500] | [#keyFrame, 2000, 0]"},
+      {"m.motion(\"walk\").Map()", "error 21"},
+      {"w = m.motion(\"walk\");m.deleteMotion(\"walk\");put [w, voidP(w)];put w.duration", "[VOID, 1] | error 116"},
+  });
+}
+
+TEST_F(MotionPlayers, APlayListQueuesMotionsWithTheirSettings) {
+  const std::string entry = "[#name: \"walk\", #loop: 1, #startTime: 0, #endTime: 2000, #scale: 1.5000]";
+  expect({
+      {"P.queue(\"walk\");P.queue(\"turn\", 1);put P.playList;put [P.playList.count, P.playList[2]];"
+       "P.removeLast();put P.playList.count;P.playNext();put P.playList",
+       "[[#name: \"walk\", #loop: 0, #startTime: 0, #endTime: -1, #scale: 1.0000], [#name: \"turn\", #loop: 1, "
+       "#startTime: 0, #endTime: -1, #scale: 1.0000]] | [2, [#name: \"turn\", #loop: 1, #startTime: 0, "
+       "#endTime: -1, #scale: 1.0000]] | 1 | []"},
+      // play puts the motion at the head and starts the player; queue goes to the tail.
+      {"P.pause();P.queue(\"turn\");P.play(\"walk\", 1, 0, 2000, 1.5, #sync);e = P.playList[2];"
+       "put [P.playing, P.playList[1], e.name, P.loop]",
+       "[1, " + entry + ", \"turn\", 1]"},
+      {"P.play(\"walk\", 1, 0, 2000, 1.5, 500);put P.playList[1]", entry},
+      {"P.play(\"nope\")", "error 5"},
+      {"P.play(\"walk\");put P.playList[3]", "error 60"},
+      {"P.play(\"walk\", 0, 0, 0, 1, 0, 7)", "error 25"},
+  });
+}
+
+// The player moves its model by the motion's track: a second into the walk, the model has gone 2 units.
+TEST_F(MotionPlayers, AKeyFramePlayerMovesItsModel) {
+  expect({
+      {"P.play(\"walk\");P.currentTime = 0;b.update();P.currentTime = 1000;b.update();"
+       "put [P.currentTime, abs(b.transform.position.x - 2) < 0.05, b.transform.position.y]",
+       "[1000, 1, 0.0000]"},
+      // With the root locked the model stays where it is.
+      {"P.rootLock = 1;P.play(\"walk\");P.currentTime = 0;b.update();P.currentTime = 1000;b.update();"
+       "put b.transform.position",
+       "vector(0.0000, 0.0000, 0.0000)"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
