@@ -110,12 +110,15 @@ bool toolsInstalled() { return installed("Xvfb") && installed("xdotool") && inst
 
 // Starts a virtual display for the process and its children, and answers its number ("" when it did not start).
 std::string startDisplay(const TempFolder& folder, std::unique_ptr<Background>& display) {
-  // Xvfb picks a free display and writes its number to the pipe.
+  // Xvfb picks a free display and writes its number to the pipe. It must not reset when its last client leaves, or
+  // the keyboard layout set before the player connects is lost and xdotool types through keys it remaps on the fly,
+  // which a slow player may read only after they are mapped back.
   int numbered[2];
   if (pipe(numbered) != 0) return "";
-  display = std::make_unique<Background>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numbered[1]),
-                                                                  "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                                         folder.path(), folder / "xvfb", numbered[1]);
+  display = std::make_unique<Background>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numbered[1]), "-nolisten", "tcp", "-noreset",
+                               "-screen", "0", "1024x768x24"},
+      folder.path(), folder / "xvfb", numbered[1]);
   close(numbered[1]);
   std::string number;
   for (char c; read(numbered[0], &c, 1) == 1 && c != '\n';) number += c;
