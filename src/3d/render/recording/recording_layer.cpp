@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "3d/render/layer/id_manager.h"
 #include "3d/render/layer/texture_passes.h"
+#include "3d/render/programs/gpu_program.h"
 
 namespace ruvi {
 namespace {
@@ -92,6 +94,7 @@ QLXRESULT CQLXRecordingRenderLayer::Initialize(void* nativeView, const QLXRender
   cache_.renderer = options_.renderer;
   cache_.version = options_.version;
   cache_.renderTexturesAvailable = true;
+  cache_.vertexPrograms = cache_.fragmentPrograms = options_.gpuPrograms;
   return CQLXRenderLayer2::Initialize(nativeView, init);
 }
 
@@ -435,7 +438,78 @@ QLXRESULT CQLXRecordingRenderLayer::EndRenderTarget(QLXRenderTargetId id) {
 
 QLXRESULT CQLXRecordingRenderLayer::SetShaderProgramSet(uint32_t id) {
   note("SetShaderProgramSet", id);
-  return CQLXRenderLayer2::SetShaderProgramSet(id);
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::SetShaderProgramSet(id);
+  if (id != 0 && !programSets_.contains(id)) return qlx::kOutOfRange;
+  currentProgramSet_ = id;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::CreateShaderProgram(uint32_t id, QLXGPUProgramSourceInfo* program) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::CreateShaderProgram(id, program);
+  if (!program) return qlx::kNullPointer;
+  note("CreateShaderProgram", id, program->GetProfile());
+  programs_.insert(id);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::CreateShaderProgramSet(uint32_t id, const uint32_t* programIds, uint32_t count) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::CreateShaderProgramSet(id, programIds, count);
+  if (!programIds || count == 0) return qlx::kNullPointer;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!programs_.contains(programIds[i])) return qlx::kNullPointer;
+  }
+  note("CreateShaderProgramSet", id, count);
+  programSets_.insert(id);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::IsShaderProgram(uint32_t id, bool* out) {
+  if (!options_.gpuPrograms || !out) return CQLXRenderLayer2::IsShaderProgram(id, out);
+  *out = programs_.contains(id);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::IsShaderProgramSet(uint32_t id, bool* out) {
+  if (!options_.gpuPrograms || !out) return CQLXRenderLayer2::IsShaderProgramSet(id, out);
+  *out = programSets_.contains(id);
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::GetShaderProgramSet(uint32_t* out) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::GetShaderProgramSet(out);
+  if (out) *out = currentProgramSet_;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXRecordingRenderLayer::DeleteShaderProgram(uint32_t id) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::DeleteShaderProgram(id);
+  if (programs_.erase(id) == 0) return qlx::kOutOfRange;
+  return CQLXRLObjectIdManager::programIds().ReleaseId(id);
+}
+
+QLXRESULT CQLXRecordingRenderLayer::DeleteShaderProgramSet(uint32_t id) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::DeleteShaderProgramSet(id);
+  if (programSets_.erase(id) == 0) return qlx::kOutOfRange;
+  if (currentProgramSet_ == id) currentProgramSet_ = 0;
+  return CQLXRLObjectIdManager::programSetIds().ReleaseId(id);
+}
+
+// A constant is written as its stage, name and values: floats for the float types, the unit for a sampler.
+QLXRESULT CQLXRecordingRenderLayer::SetShaderProgramConstant(uint32_t setId, uint32_t stage, const char* name,
+                                                             uint32_t type, uint32_t count, const void* data) {
+  if (!options_.gpuPrograms) return CQLXRenderLayer2::SetShaderProgramConstant(setId, stage, name, type, count, data);
+  if (!name || !data) return qlx::kNullPointer;
+  if (!programSets_.contains(setId)) return qlx::kOutOfRange;
+  constexpr uint32_t kFloatsOfType[] = {0, 0, 1, 2, 3, 4, 16};
+  std::string line = fmt::format("SetShaderProgramConstant {} {}", stage, name);
+  if (type == 7) {
+    line += fmt::format(" {}", *static_cast<const int32_t*>(data));
+  } else if (type < std::size(kFloatsOfType)) {
+    const auto* values = static_cast<const float*>(data);
+    for (uint32_t i = 0; i < kFloatsOfType[type] * count; ++i) line += fmt::format(" {}", values[i]);
+  }
+  calls_.push_back(std::move(line));
+  return qlx::kOk;
 }
 
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 // answer from the cache as they do on hardware, with the limits the test chooses.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   struct Options {
     RenderLayerLimits limits{.maxClipPlanes = 6, .maxLights = 8, .maxTextureSize = 2048, .hardwareUnits = 2};
     std::string vendor = "Ruvi", renderer = "Recording", version = "1.1";
+    // Runs GPU programs of the source-text profiles, for tests of what draws through them: the layer then keeps
+    // the programs and program sets it is given and writes down every constant set on them.
+    bool gpuPrograms = false;
   };
   static Ref<CQLXRecordingRenderLayer> Create(const Options& options);
   static Ref<CQLXRecordingRenderLayer> Create() { return Create(Options{}); }
@@ -90,6 +94,15 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   QLXRESULT BeginRenderTarget(QLXRenderTargetId id, int32_t* width, int32_t* height) override;
   QLXRESULT EndRenderTarget(QLXRenderTargetId id) override;
   QLXRESULT SetShaderProgramSet(uint32_t id) override;
+  QLXRESULT CreateShaderProgram(uint32_t id, QLXGPUProgramSourceInfo* program) override;
+  QLXRESULT CreateShaderProgramSet(uint32_t id, const uint32_t* programIds, uint32_t count) override;
+  QLXRESULT IsShaderProgram(uint32_t id, bool* out) override;
+  QLXRESULT IsShaderProgramSet(uint32_t id, bool* out) override;
+  QLXRESULT GetShaderProgramSet(uint32_t* out) override;
+  QLXRESULT DeleteShaderProgram(uint32_t id) override;
+  QLXRESULT DeleteShaderProgramSet(uint32_t id) override;
+  QLXRESULT SetShaderProgramConstant(uint32_t setId, uint32_t stage, const char* name, uint32_t type, uint32_t count,
+                                     const void* data) override;
 
  private:
   explicit CQLXRecordingRenderLayer(const Options& options) : options_(options) {}
@@ -98,6 +111,8 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
 
   Options options_;
   std::vector<std::string> calls_;
+  std::set<uint32_t> programs_, programSets_;
+  uint32_t currentProgramSet_ = 0;
 };
 
 }  // namespace ruvi
