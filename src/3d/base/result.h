@@ -35,8 +35,13 @@ inline constexpr QLXRESULT kNotFound = code(0x8000000D);
 inline constexpr QLXRESULT kNoNameMap = code(0x8000000F);   // also a window kind that the render layer refuses
 inline constexpr QLXRESULT kDrawFailed = code(0x8000000E);  // the hardware reported an error after a draw
 inline constexpr QLXRESULT kBufferTooSmall = code(0x80000010);
+inline constexpr QLXRESULT kUnknownMode = code(0x80000011);  // a mode number that an operation does not know
 inline constexpr QLXRESULT kBadGeometry = code(0x80000012);  // also a stream announcing more than it holds
 inline constexpr QLXRESULT kUnknownClass = code(0x80002000);
+
+// Progressive author meshes.
+inline constexpr QLXRESULT kAuthorMeshLocked = code(0x81010001);
+inline constexpr QLXRESULT kAuthorMeshNotLocked = code(0x81010002);
 
 // Input, time, collision and scheduler services.
 inline constexpr QLXRESULT kNoPickView = code(0x80007000);

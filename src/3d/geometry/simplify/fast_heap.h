@@ -1,0 +1,120 @@
+// A binary min-heap whose elements keep a stable handle, so that an element's key can be changed or the element
+// removed in place. A handle is valid from Insert until its element is popped or removed; freed handles are reused.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ruvi {
+
+template <class Key, class Value>
+class QLXFastHeap {
+ public:
+  using Handle = uint32_t;
+
+  explicit QLXFastHeap(uint32_t capacity = 0) {
+    heap_.reserve(capacity);
+    positions_.reserve(capacity);
+  }
+
+  bool Empty() const { return heap_.empty(); }
+  uint32_t Size() const { return uint32_t(heap_.size()); }
+  const Key& TopKey() const { return heap_.front().key; }
+  const Key& KeyOf(Handle handle) const { return heap_[positions_[handle]].key; }
+
+  Handle Insert(const Key& key, Value value) {
+    Handle handle;
+    if (!free_.empty()) {
+      handle = free_.back();
+      free_.pop_back();
+    } else {
+      handle = Handle(positions_.size());
+      positions_.push_back(0);
+    }
+    heap_.push_back({handle, key, std::move(value)});
+    positions_[handle] = Size() - 1;
+    HeapInsert(Size() - 1);
+    return handle;
+  }
+
+  // The value of least key, taken out; the heap must not be empty.
+  Value Pop() {
+    Value value = std::move(heap_.front().value);
+    take(0);
+    return value;
+  }
+
+  void Remove(Handle handle) { take(positions_[handle]); }
+
+  // Gives the element a new key and moves it to its place.
+  void Reinsert(Handle handle, const Key& key) {
+    const uint32_t at = positions_[handle];
+    heap_[at].key = key;
+    HeapInsert(at);
+    Heapify(positions_[handle]);
+  }
+
+ private:
+  struct Element {
+    Handle handle;
+    Key key;
+    Value value;
+  };
+
+  void place(uint32_t at, Element element) {
+    positions_[element.handle] = at;
+    heap_[at] = std::move(element);
+  }
+
+  void take(uint32_t at) {
+    free_.push_back(heap_[at].handle);
+    Element last = std::move(heap_.back());
+    heap_.pop_back();
+    if (at == heap_.size()) return;
+    const Handle moved = last.handle;
+    place(at, std::move(last));
+    HeapInsert(at);
+    Heapify(positions_[moved]);
+  }
+
+  // Moves the element up while its key is strictly below its parent's.
+  void HeapInsert(uint32_t at) {
+    while (at > 0) {
+      const uint32_t parent = (at - 1) / 2;
+      if (!(heap_[at].key < heap_[parent].key)) break;
+      swapAt(at, parent);
+      at = parent;
+    }
+  }
+
+  // Moves the element down: to the left child when it is below both the right child and the element, else to the
+  // right child when that is below the element (so equal children give the right one).
+  void Heapify(uint32_t at) {
+    const uint32_t n = Size();
+    for (;;) {
+      const uint32_t left = 2 * at + 1, right = left + 1;
+      uint32_t next = at;
+      if (left < n && heap_[left].key < heap_[at].key && (right >= n || heap_[left].key < heap_[right].key)) {
+        next = left;
+      } else if (right < n && heap_[right].key < heap_[at].key) {
+        next = right;
+      }
+      if (next == at) return;
+      swapAt(at, next);
+      at = next;
+    }
+  }
+
+  void swapAt(uint32_t a, uint32_t b) {
+    std::swap(heap_[a], heap_[b]);
+    positions_[heap_[a].handle] = a;
+    positions_[heap_[b].handle] = b;
+  }
+
+  std::vector<Element> heap_;
+  std::vector<uint32_t> positions_;  // per handle, where its element stands
+  std::vector<Handle> free_;
+};
+
+}  // namespace ruvi

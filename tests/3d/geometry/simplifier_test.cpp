@@ -1,0 +1,505 @@
+// The simplifier: progressive author meshes, the stable-handle heap, and generated meshes that refine back to the
+// source exactly, at the author level and through the render runtime.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "3d/geometry/simplify/clod_generator.h"
+#include "3d/geometry/simplify/fast_heap.h"
+#include "3d/geometry/simplify/pair_contractor.h"
+#include "3d/mesh/multires/res_manager.h"
+#include "3d/support/progressive_bridge.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kNone = CQLXAuthorMeshMap::kNone;
+
+struct Shape {
+  std::vector<QLXVector3> positions;
+  std::vector<IAuthorFace> faces;
+  std::vector<uint32_t> materials;  // per face
+  uint32_t numMaterials = 1;
+  bool texCoords = false;  // one coordinate per position, (x, y)
+  std::vector<uint32_t> base;
+};
+
+// A height field of n x n positions, two triangles a cell; the right half is material 1 when `twoMaterials`.
+Shape bumpyGrid(uint32_t n, bool twoMaterials) {
+  Shape s;
+  for (uint32_t y = 0; y < n; ++y) {
+    for (uint32_t x = 0; x < n; ++x) {
+      const float z = 0.3f * std::sin(float(x) * 0.9f) * std::cos(float(y) * 0.7f) + 0.05f * float((x * 7 + y * 3) % 5);
+      s.positions.push_back({float(x), float(y), z});
+    }
+  }
+  for (uint32_t y = 0; y + 1 < n; ++y) {
+    for (uint32_t x = 0; x + 1 < n; ++x) {
+      const uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+      const uint32_t m = twoMaterials && x >= n / 2 ? 1 : 0;
+      s.faces.push_back({{a, b, d}});
+      s.faces.push_back({{a, d, c}});
+      s.materials.insert(s.materials.end(), {m, m});
+    }
+  }
+  s.numMaterials = twoMaterials ? 2 : 1;
+  return s;
+}
+
+// A closed sphere of `rings` rings between two poles.
+Shape sphere(uint32_t rings, uint32_t segments) {
+  Shape s;
+  s.positions.push_back({0, 0, 1});
+  for (uint32_t r = 1; r < rings; ++r) {
+    const float polar = float(M_PI) * float(r) / float(rings);
+    for (uint32_t k = 0; k < segments; ++k) {
+      const float azimuth = 2 * float(M_PI) * float(k) / float(segments);
+      s.positions.push_back(
+          {std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)});
+    }
+  }
+  const uint32_t south = uint32_t(s.positions.size());
+  s.positions.push_back({0, 0, -1});
+  auto at = [&](uint32_t ring, uint32_t k) { return 1 + (ring - 1) * segments + k % segments; };
+  for (uint32_t k = 0; k < segments; ++k) {
+    s.faces.push_back({{0, at(1, k), at(1, k + 1)}});
+    for (uint32_t r = 1; r + 1 < rings; ++r) {
+      s.faces.push_back({{at(r, k), at(r + 1, k), at(r + 1, k + 1)}});
+      s.faces.push_back({{at(r, k), at(r + 1, k + 1), at(r, k + 1)}});
+    }
+    s.faces.push_back({{south, at(rings - 1, k + 1), at(rings - 1, k)}});
+  }
+  s.materials.assign(s.faces.size(), 0);
+  return s;
+}
+
+Ref<CIAuthorMesh> authorMesh(const Shape& s) {
+  Ref<CIAuthorMesh> mesh(new CIAuthorMesh);
+  IAuthorMeshDesc desc;
+  desc.numFaces = uint32_t(s.faces.size());
+  desc.numPositions = uint32_t(s.positions.size());
+  desc.numMaterials = s.numMaterials;
+  desc.numTexCoords = s.texCoords ? desc.numPositions : 0;
+  desc.numBaseVertices = uint32_t(s.base.size());
+  EXPECT_EQ(mesh->Allocate(&desc), qlx::kOk);
+  for (uint32_t i = 0; i < desc.numPositions; ++i) {
+    mesh->SetPosition(i, &s.positions[i]);
+    if (s.texCoords) {
+      const QLXVec4 uv{s.positions[i].x, s.positions[i].y, 0, 0};
+      mesh->SetTexCoord(i, &uv);
+    }
+  }
+  for (uint32_t f = 0; f < desc.numFaces; ++f) {
+    mesh->SetPositionFace(f, &s.faces[f]);
+    mesh->SetFaceMaterial(f, s.materials[f]);
+    if (s.texCoords) mesh->SetTexFace(0, f, &s.faces[f]);
+  }
+  for (uint32_t m = 0; m < s.numMaterials && s.texCoords; ++m) {
+    QLXAuthorMaterial material;
+    material.numTexLayers = 1;
+    material.texCoordDimensions[0] = 2;
+    mesh->SetMaterial(m, &material);
+  }
+  for (uint32_t i = 0; i < s.base.size(); ++i) mesh->SetBaseVertex(i, s.base[i]);
+  return mesh;
+}
+
+// Everything a face says at full resolution, for comparing a mesh with its source.
+struct Snapshot {
+  IAuthorMeshDesc desc;
+  std::vector<IAuthorFace> positionFaces, normalFaces, texFaces;
+  std::vector<QLXVector3> positions, normals;
+  std::vector<QLXVec4> texCoords;
+  std::vector<uint32_t> materials;
+};
+
+Snapshot snapshot(CIAuthorMesh& mesh) {
+  Snapshot s;
+  s.desc = *mesh.GetMaxMeshDesc();
+  EXPECT_EQ(mesh.Lock(), qlx::kOk);
+  IAuthorFace* faces = nullptr;
+  mesh.GetPositionFaces(&faces);
+  s.positionFaces.assign(faces, faces + s.desc.numFaces);
+  QLXVector3* positions = nullptr;
+  mesh.GetPositions(&positions);
+  s.positions.assign(positions, positions + s.desc.numPositions);
+  uint32_t* materials = nullptr;
+  mesh.GetFaceMaterials(&materials);
+  s.materials.assign(materials, materials + s.desc.numFaces);
+  QLXVector3* normals = nullptr;
+  if (qlxSucceeded(mesh.GetNormalFaces(&faces)) && qlxSucceeded(mesh.GetNormals(&normals))) {
+    s.normalFaces.assign(faces, faces + s.desc.numFaces);
+    s.normals.assign(normals, normals + s.desc.numNormals);
+  }
+  QLXVec4* coords = nullptr;
+  if (mesh.HasTexFaces(0) && qlxSucceeded(mesh.GetTexFaces(0, &faces)) && qlxSucceeded(mesh.GetTexCoords(&coords))) {
+    s.texFaces.assign(faces, faces + s.desc.numFaces);
+    s.texCoords.assign(coords, coords + s.desc.numTexCoords);
+  }
+  EXPECT_EQ(mesh.Unlock(), qlx::kOk);
+  return s;
+}
+
+bool degenerate(const Snapshot& s, uint32_t f) {
+  const IAuthorFace& face = s.positionFaces[f];
+  const QLXVector3 n = (s.positions[face[1]] - s.positions[face[0]]).cross(s.positions[face[2]] - s.positions[face[0]]);
+  return !(0.5f * n.length() > VertexPairContractor::kMinFaceArea);
+}
+
+// Every face of the source that has an area comes back, corner by corner, with its positions, material, normals
+// and texture coordinates; degenerate ones are gone.
+void expectSameFaces(const Snapshot& source, const Snapshot& result, CQLXAuthorMeshMap& map) {
+  uint32_t kept = 0;
+  for (uint32_t f = 0; f < source.desc.numFaces; ++f) {
+    const uint32_t to = map.Lookup(CQLXAuthorMeshMap::kFaces, f);
+    if (degenerate(source, f)) {
+      EXPECT_EQ(to, kNone) << "face " << f;
+      continue;
+    }
+    ++kept;
+    ASSERT_LT(to, result.desc.numFaces) << "face " << f;
+    EXPECT_EQ(result.materials[to], source.materials[f]);
+    for (uint32_t c = 0; c < 3; ++c) {
+      const uint32_t p = result.positionFaces[to][c];
+      EXPECT_EQ(p, map.Lookup(CQLXAuthorMeshMap::kPositions, source.positionFaces[f][c]));
+      ASSERT_LT(p, result.positions.size());
+      EXPECT_EQ(result.positions[p], source.positions[source.positionFaces[f][c]]) << "face " << f << " corner " << c;
+      if (!source.normalFaces.empty()) {
+        ASSERT_LT(result.normalFaces[to][c], result.normals.size());
+        EXPECT_EQ(result.normals[result.normalFaces[to][c]], source.normals[source.normalFaces[f][c]]);
+      }
+      if (!source.texFaces.empty()) {
+        ASSERT_LT(result.texFaces[to][c], result.texCoords.size());
+        EXPECT_EQ(result.texCoords[result.texFaces[to][c]], source.texCoords[source.texFaces[f][c]]);
+      }
+    }
+  }
+  EXPECT_EQ(result.desc.numFaces, kept);
+}
+
+// At every resolution the faces in use name only positions and attributes in use; back at full resolution every
+// array is as it was.
+void expectEveryResolutionConsistent(CIAuthorMesh& mesh, bool normalsCounted) {
+  const Snapshot full = snapshot(mesh);
+  const uint32_t top = mesh.GetMaxResolution();
+  for (uint32_t r = top; r-- > 0;) {
+    ASSERT_EQ(mesh.SetResolution(r), r);
+    const Snapshot now = snapshot(mesh);
+    const IAuthorMeshDesc& d = *mesh.GetMeshDesc();
+    ASSERT_LE(d.numFaces, now.desc.numFaces);
+    for (uint32_t f = 0; f < d.numFaces; ++f) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        ASSERT_LT(now.positionFaces[f][c], r) << "resolution " << r << " face " << f;
+        if (!now.texFaces.empty()) {
+          ASSERT_LT(now.texFaces[f][c], d.numTexCoords);
+        }
+        if (normalsCounted && !now.normalFaces.empty()) {
+          ASSERT_LT(now.normalFaces[f][c], d.numNormals);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mesh.GetMeshDesc()->numFaces, 0u);
+  ASSERT_EQ(mesh.SetResolution(top), top);
+  const Snapshot again = snapshot(mesh);
+  EXPECT_EQ(again.positionFaces, full.positionFaces);
+  EXPECT_EQ(again.normalFaces, full.normalFaces);
+  EXPECT_EQ(again.texFaces, full.texFaces);
+}
+
+struct Generated {
+  Snapshot source;
+  Ref<CIAuthorMesh> mesh;
+  Ref<CQLXAuthorMeshMap> map;
+};
+
+Generated generate(Ref<CIAuthorMesh> mesh, uint32_t mode = 0) {
+  Generated g;
+  g.source = snapshot(*mesh);
+  CQLXAuthorCLODGen generator;
+  QLXCLODParams params;
+  params.mode = mode;
+  params.creaseAngle = 60;
+  EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &g.mesh, &g.map), qlx::kOk);
+  EXPECT_EQ(g.mesh.get(), mesh.get());
+  return g;
+}
+
+TEST(Simplifier, GeneratedMeshesRefineBackToTheirSource) {
+  Shape textured = bumpyGrid(9, true);
+  textured.texCoords = true;
+  Shape withDegenerates = bumpyGrid(6, false);
+  withDegenerates.faces.push_back({{0, 1, 2}});  // collinear: no area
+  withDegenerates.faces.push_back({{7, 7, 8}});
+  withDegenerates.materials.insert(withDegenerates.materials.end(), {0, 0});
+  Shape flatSphere = sphere(6, 10);
+  struct Case {
+    const char* name;
+    Shape shape;
+    uint32_t mode;
+    uint32_t normals;               // GenerateNormals mode before simplifying, 0 for none
+    std::set<uint32_t> attributes;  // what the face updates change
+  } cases[] = {
+      {"two materials, texture coordinates",
+       textured,
+       0,
+       0,
+       {author_attribute::kPosition, author_attribute::kTexLayer0}},
+      {"degenerate faces", withDegenerates, 1, 0, {author_attribute::kPosition}},
+      {"closed, smooth normals", sphere(7, 12), 0, 2, {author_attribute::kPosition}},
+      {"closed, flat normals picked anew", flatSphere, 3, 1, {author_attribute::kPosition, author_attribute::kNormal}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<CIAuthorMesh> mesh = authorMesh(c.shape);
+    if (c.normals) {
+      IAuthorMeshDesc all = *mesh->GetMaxMeshDesc();
+      mesh->SetMeshDesc(&all);
+      ASSERT_EQ(mesh->GenerateNormals(c.normals), qlx::kOk);
+    }
+    Generated g = generate(mesh, c.mode);
+    const Snapshot result = snapshot(*g.mesh);
+    expectSameFaces(g.source, result, *g.map);
+    EXPECT_EQ(g.mesh->GetResolution(), g.mesh->GetMaxResolution());
+    std::set<uint32_t> changed;
+    for (uint32_t r = 0; r < g.mesh->GetMaxResolution(); ++r) {
+      IAuthorVertexUpdate* update = nullptr;
+      ASSERT_EQ(g.mesh->GetVertexUpdate(r, &update), qlx::kOk);
+      for (const IAuthorFaceUpdate& u : update->faceUpdates) changed.insert(u.attribute);
+    }
+    EXPECT_EQ(changed, c.attributes);
+    expectEveryResolutionConsistent(*g.mesh, c.mode == QLXCLODParams::kReselectNormals);
+  }
+}
+
+TEST(Simplifier, BaseVerticesAreRemovedLast) {
+  Shape s = bumpyGrid(7, false);
+  s.base = {0, 6, 42, 48, 24};
+  Generated g = generate(authorMesh(s));
+  std::set<uint32_t> renumbered;
+  for (uint32_t b : s.base) renumbered.insert(g.map->Lookup(CQLXAuthorMeshMap::kPositions, b));
+  EXPECT_EQ(renumbered, (std::set<uint32_t>{0, 1, 2, 3, 4}));
+  for (uint32_t i = 0; i < s.base.size(); ++i) {
+    uint32_t now = kNone;
+    g.mesh->GetBaseVertex(i, &now);
+    EXPECT_EQ(now, g.map->Lookup(CQLXAuthorMeshMap::kPositions, s.base[i]));
+  }
+}
+
+TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
+  Ref<CIAuthorMesh> mesh = authorMesh(bumpyGrid(3, false));
+  const IAuthorMeshDesc before = *mesh->GetMaxMeshDesc();
+  CQLXAuthorCLODGen generator;
+  Ref<CIAuthorMesh> out;
+  Ref<CQLXAuthorMeshMap> map;
+  for (uint32_t mode : {2u, 4u, 0xFFFFFFFFu}) {
+    QLXCLODParams params;
+    params.mode = mode;
+    EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kUnknownMode) << mode;
+  }
+  EXPECT_EQ(*mesh->GetMaxMeshDesc(), before);
+  EXPECT_FALSE(out);
+  QLXCLODParams params;
+  EXPECT_EQ(generator.Generate(&params, nullptr, nullptr, &out, &map), qlx::kNullPointer);
+  mesh->Lock();
+  EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kAuthorMeshLocked);
+}
+
+TEST(ProgressiveAuthorMesh, DescriptionsResolutionsAndTheLock) {
+  CIAuthorMesh mesh;
+  IAuthorMeshDesc desc;
+  desc.numFaces = 10, desc.numPositions = 8, desc.numMaterials = 2;
+  ASSERT_EQ(mesh.Allocate(&desc), qlx::kOk);
+  IAuthorMeshDesc onlyMaterials;
+  onlyMaterials.numMaterials = 2;
+  EXPECT_EQ(*mesh.GetMeshDesc(), onlyMaterials);
+  EXPECT_EQ(mesh.GetResolution(), 0u);
+  EXPECT_EQ(mesh.GetFinalMaxResolution(), 8u);
+
+  mesh.SetMaxResolution(4);
+  EXPECT_EQ(mesh.SetMinResolution(2), 0u);
+  EXPECT_EQ(mesh.SetMinResolution(5), 4u);
+
+  IAuthorFace* faces = nullptr;
+  EXPECT_EQ(mesh.GetPositionFaces(&faces), qlx::kAuthorMeshNotLocked);
+  EXPECT_EQ(mesh.Unlock(), qlx::kAuthorMeshNotLocked);
+  ASSERT_EQ(mesh.Lock(), qlx::kOk);
+  EXPECT_EQ(mesh.Lock(), qlx::kAuthorMeshLocked);
+  EXPECT_EQ(mesh.GetPositionFaces(&faces), qlx::kOk);
+  EXPECT_EQ(mesh.GetNormalFaces(&faces), qlx::kOutOfRange);  // there are no normals
+  EXPECT_EQ(mesh.GetTexFaces(0, &faces), qlx::kOutOfRange);
+  EXPECT_EQ(mesh.GenerateNormals(1), qlx::kAuthorMeshLocked);
+  mesh.Unlock();
+
+  const IAuthorFace face{{0, 1, 2}};
+  EXPECT_EQ(mesh.SetPositionFace(10, &face), qlx::kOutOfRange);
+  EXPECT_EQ(mesh.SetMaterial(2, nullptr), qlx::kNullPointer);
+  EXPECT_EQ(mesh.GenerateNormals(7), qlx::kUnknownMode);
+  desc.numPositions = 0;
+  EXPECT_EQ(mesh.Allocate(&desc), qlx::kOutOfRange);
+  EXPECT_EQ(mesh.GetMaxMeshDesc()->numFaces, 0u);  // refused, and emptied
+}
+
+TEST(ProgressiveAuthorMesh, NormalsGrowInBlocksAndDegenerateFacesFaceUp) {
+  CIAuthorMesh mesh;
+  IAuthorMeshDesc desc;
+  desc.numFaces = 1, desc.numPositions = 3, desc.numMaterials = 1;
+  ASSERT_EQ(mesh.Allocate(&desc), qlx::kOk);
+  const QLXVector3 up{0, 1, 0};
+  ASSERT_EQ(mesh.SetNormal(1023, &up), qlx::kOk);
+  EXPECT_EQ(mesh.GetMaxMeshDesc()->numNormals, 1024u);
+  QLXVector3 read;
+  EXPECT_EQ(mesh.GetNormal(1023, &read), qlx::kOk);
+  EXPECT_EQ(read, up);
+  EXPECT_EQ(mesh.GetNormal(1024, &read), qlx::kOutOfRange);
+
+  const IAuthorFace sameCorner{{0, 0, 0}};
+  mesh.SetPositionFace(0, &sameCorner);
+  ASSERT_EQ(mesh.GenerateNormals(1), qlx::kOk);
+  EXPECT_EQ(mesh.GetNormal(0, &read), qlx::kOk);
+  EXPECT_EQ(read, (QLXVector3{0, 0, 1}));
+  IAuthorFace normalFace;
+  EXPECT_EQ(mesh.GetNormalFace(0, &normalFace), qlx::kOk);
+  EXPECT_EQ(normalFace, (IAuthorFace{{0, 0, 0}}));
+}
+
+TEST(ProgressiveAuthorMesh, ResolutionChangesRestoreEveryCorner) {
+  CIAuthorMesh mesh;
+  IAuthorMeshDesc desc;
+  desc.numFaces = 2, desc.numPositions = 4, desc.numMaterials = 1;
+  ASSERT_EQ(mesh.Allocate(&desc), qlx::kOk);
+  const IAuthorFace f0{{0, 1, 2}}, f1{{1, 3, 2}};
+  mesh.SetPositionFace(0, &f0);
+  mesh.SetPositionFace(1, &f1);
+  std::vector<IAuthorVertexUpdate> updates(4);
+  updates[2].numNewFaces = 1;
+  // Position 3 brings face 1 and moves corner 2 of face 0 between 1 and 2.
+  updates[3].numNewFaces = 1;
+  updates[3].faceUpdates = {{0, 2, author_attribute::kPosition, 2, 1}};
+  mesh.SetVertexUpdates(updates);
+  mesh.SetMaxResolution(4);
+  EXPECT_EQ(mesh.SetResolution(9), 4u);
+  EXPECT_EQ(mesh.GetMeshDesc()->numFaces, 2u);
+  IAuthorFace read;
+  EXPECT_EQ(mesh.SetResolution(3), 3u);
+  mesh.GetPositionFace(0, &read);
+  EXPECT_EQ(read, (IAuthorFace{{0, 1, 1}}));
+  EXPECT_EQ(mesh.GetMeshDesc()->numFaces, 1u);
+  EXPECT_EQ(mesh.SetResolution(4), 4u);
+  mesh.GetPositionFace(0, &read);
+  EXPECT_EQ(read, f0);
+}
+
+TEST(FastHeap, PopsInKeyOrderThroughReinsertsAndRemovals) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> key(0, 100);
+  QLXFastHeap<float, uint32_t> heap(64);
+  std::multiset<std::pair<float, uint32_t>> expected;
+  std::vector<std::pair<uint32_t, float>> handles;  // per value: handle, key; key < 0 once gone
+  for (uint32_t round = 0; round < 2000; ++round) {
+    const uint32_t action = random() % 4;
+    if (action <= 1 || expected.empty()) {
+      const float k = key(random);
+      const uint32_t value = uint32_t(handles.size());
+      handles.push_back({heap.Insert(k, value), k});
+      expected.insert({k, value});
+    } else {
+      // Pick a live value.
+      uint32_t value = random() % uint32_t(handles.size());
+      while (handles[value].second < 0) value = (value + 1) % uint32_t(handles.size());
+      auto& [handle, k] = handles[value];
+      expected.erase(expected.find({k, value}));
+      if (action == 2) {
+        heap.Remove(handle);
+        k = -1;
+      } else {
+        k = key(random);
+        heap.Reinsert(handle, k);
+        expected.insert({k, value});
+      }
+    }
+    if (round % 3 == 0 && !expected.empty()) {
+      const float least = expected.begin()->first;
+      const uint32_t value = heap.Pop();
+      EXPECT_EQ(handles[value].second, least);
+      expected.erase(expected.find({handles[value].second, value}));
+      handles[value].second = -1;
+    }
+    ASSERT_EQ(heap.Size(), expected.size());
+  }
+}
+
+TEST(Simplifier, TheRenderGroupRefinesBackThroughTheRuntime) {
+  Shape s = bumpyGrid(10, true);
+  s.texCoords = true;
+  Generated g = generate(authorMesh(s));
+  testing_progressive::ProgressiveGroup progressive;
+  ASSERT_EQ(testing_progressive::makeProgressiveGroup(*g.mesh, progressive, {true, true}), qlx::kOk);
+  QLXMeshGroup& group = *progressive.group;
+  ASSERT_EQ(group.GetNumMeshes(), 2u);
+
+  // At full resolution each material's mesh draws exactly the source faces of that material, corner by corner.
+  auto triangles = [&](uint32_t m) {
+    std::multiset<std::vector<float>> out;
+    QLXMeshInterleaved& mesh = *group.GetInterleaved(m);
+    QLXVector3Iter positions;
+    mesh.GetPositionIter(positions);
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+      std::vector<float> t;
+      for (uint32_t c = 0; c < 3; ++c) {
+        const QLXVector3& p = *positions.Index(mesh.GetFaceData()[f][c]);
+        t.insert(t.end(), {p.x, p.y, p.z});
+      }
+      out.insert(t);
+    }
+    return out;
+  };
+  for (uint32_t m = 0; m < 2; ++m) {
+    std::multiset<std::vector<float>> source;
+    for (uint32_t f = 0; f < s.faces.size(); ++f) {
+      if (s.materials[f] != m) continue;
+      std::vector<float> t;
+      for (uint32_t c = 0; c < 3; ++c) {
+        const QLXVector3& p = s.positions[s.faces[f][c]];
+        t.insert(t.end(), {p.x, p.y, p.z});
+      }
+      source.insert(t);
+    }
+    EXPECT_EQ(triangles(m), source) << "material " << m;
+  }
+
+  std::vector<std::vector<QLXMeshFace>> full;
+  for (uint32_t m = 0; m < 2; ++m) {
+    QLXMeshInterleaved& mesh = *group.GetInterleaved(m);
+    full.emplace_back(mesh.GetFaceData(), mesh.GetFaceData() + mesh.GetMaxNumFaces());
+  }
+  QLXMultiResManager manager;
+  ASSERT_EQ(manager.Initialize(&group, progressive.updates.get()), qlx::kOk);
+  const uint32_t top = manager.GetMaxResolution();
+  EXPECT_EQ(top, g.mesh->GetMaxResolution());
+  for (uint32_t r = top; r-- > 0;) {
+    ASSERT_EQ(manager.SetResolution(r), r);
+    uint32_t faces = 0;
+    for (uint32_t m = 0; m < 2; ++m) {
+      QLXMeshInterleaved& mesh = *group.GetInterleaved(m);
+      faces += mesh.GetNumFaces();
+      for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+        for (uint32_t c = 0; c < 3; ++c) ASSERT_LT(mesh.GetFaceData()[f][c], mesh.GetNumVertices());
+      }
+    }
+    g.mesh->SetResolution(r);
+    EXPECT_EQ(faces, g.mesh->GetMeshDesc()->numFaces) << "resolution " << r;
+  }
+  ASSERT_EQ(manager.SetResolution(top), top);
+  for (uint32_t m = 0; m < 2; ++m) {
+    QLXMeshInterleaved& mesh = *group.GetInterleaved(m);
+    EXPECT_EQ(std::vector<QLXMeshFace>(mesh.GetFaceData(), mesh.GetFaceData() + mesh.GetMaxNumFaces()), full[m]);
+    EXPECT_EQ(mesh.GetNumFaces(), mesh.GetMaxNumFaces());
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
