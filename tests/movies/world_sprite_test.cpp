@@ -192,7 +192,10 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  put s.antiAliasingMode\n"
       "  put s.getRenderedImage(s.camera, 16, 16), s.camera.rect\n"
       "  put s.getActorCamera(), s.getZunInterface() > 0\n"
+      "  rt = s.member.newTexture(\"rt\", #renderTexture, 64, 64)\n"
       "  s.showProps()\n"
+      "  i = rt.image\n"
+      "  put i.width\n"
       "  s.camera = void\n"
       "  s.getActorCamera()\n"
       "end\n";
@@ -230,6 +233,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "antiAliasingEnabled:      0\n"
             "antiAliasingMode:         multiSample4x\n"
             "suspendUpdates:           0\n"
+            "64\n"
             "error 116");
 }
 

@@ -69,6 +69,15 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
        "put m.texture(\"wood\") = t;put m.deleteTexture(\"wood\")",
        "[texture(\"wood\"), 1] | 1 | 1"},
       {"m = new(#quellarin3d);put m.newTexture(\"wood\", 3)", "error 11"},
+      // Render targets by kind: a render texture comes with an image of its size, which renderings replace.
+      {"m = new(#quellarin3d);t = m.newTexture(\"rt\", #renderTexture, 32, 16);"
+       "i = t.image;put [t, t.type, t.width, t.height, i.width, i.height, i.depth]",
+       "[texture(\"rt\"), #renderTexture, 32, 16, 32, 16, 32]"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"c\", #cubemapRenderTexture, 64);put [t.type, t.width]",
+       "[#cubemapRenderTexture, 64]"},
+      {"m = new(#quellarin3d);put m.newTexture(\"rt\", #renderTexture, 32)", "error 25"},
+      {"m = new(#quellarin3d);put m.newTexture(\"rt\", #renderTexture, 0, 16);put m.textureCount()", "error 121"},
+      {"m = new(#quellarin3d);put m.newTexture(\"x\", #bogus)", "error 11"},
       {"m = new(#quellarin3d);n = m.motionCount();w = m.newMotion(\"walk\");put [w, m.motionCount() - n, "
        "m.motion(\"walk\") = w, m.newMotion(4)]",
        "[motion(\"walk\"), 1, 1, VOID]"},
@@ -102,7 +111,17 @@ TEST(WorldFamilies, HandlersHearTheEventsThatScriptsSend) {
       {"put m.registerForEvent(#collideWith, #hit, 0, 5)", "error 121"},
       {"m.newModel(\"b\");put m.registerForEvent(#collideWith, #hit, 0, m.model(1))", "1"},
       {"put m.registerForEvent(#mouseUp, #hit, 0)", "1"},
-      {"m.sendEvent(#timeMS)", "error 97"},
+      // Scripts send the mouse and keys of the world's input, the mouse in the default view or a camera's.
+      {"m.registerForEvent(#mouseDown, #hit, 5);m.registerForEvent(#rightMouseUp, #hit, 6);"
+       "m.sendEvent(#mouseDown, 10, 20);m.sendEvent(#mouseUp, 10, 20);m.sendEvent(#rightMouseUp, 1, 2, m.camera(1))",
+       "\"hit 5\" | \"hit 6\""},
+      {"put m.sendEvent(#keyDown, 65, 3), m.sendEvent(#keyUp, 65, 3)", "VOID VOID"},
+      {"m.sendEvent(#keyDown, 65)", "error 23"},
+      {"m.sendEvent(#mouseUp, 10)", "error 23"},
+      {"m.sendEvent(#mouseDown, 1, 2, 3)", "error 121"},
+      {"m.sendEvent(#mouseDown, 1.5, 2)", "error 7"},
+      {"m.sendEvent(#timeMS)", "error 121"},
+      {"m.sendEvent(#bang, 1)", "error 21"},
   };
   for (const auto& [statements, output] : cases) {
     EXPECT_EQ(replacingAll(authored(replacingAll(movie + statements, ";", "\n"), texts), "\n", " | "), output)

@@ -247,10 +247,12 @@ ZunResult CZun3dDevice::renderOffscreen(QLXView* camera, QLXTextureObject* textu
     result = surface_.Offscreen(static_cast<int32_t>(std::max(width, height)), [&](CQLXDevice& device) {
       QLXRESULT done = device.SetView(camera);
       if (qlxFailed(done)) return done;
+
       const uint32_t size = pixels ? width * height * 4 : 0;
       if (face < 0) {
         device.ResetRenderTargets();
         done = device.RenderToTexture(texture, pixels, size);
+
       } else {
         done = device.RenderToCubeFace(texture, static_cast<uint32_t>(face), pixels, size);
       }

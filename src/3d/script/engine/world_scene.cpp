@@ -8,6 +8,7 @@
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/schedule/time_manager.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/engine/input_events.h"
 #include "3d/script/tasks/load_stream_task.h"
 #include "3d/script/tasks/status_task.h"
 #include "3d/worldfile/manager/load_manager.h"
@@ -190,28 +191,13 @@ QLXRESULT CZun3dScene::Render(QLXRenderLayer2* layer, int32_t width, int32_t hei
 
 QLXRESULT CZun3dScene::SubmitMouse(uint32_t events, int32_t x, int32_t y) {
   if (!scheduler_) return qlx::kNotInitialised;
-  Ref<QLXInputManager> input;
-  if (const QLXRESULT result = scheduler_->GetInputManager(&input); qlxFailed(result)) return result;
   const Ref<CQLXView> view = DefaultView();
-  MouseEventRecord record;
-  record.kind = taskkind::kMouse;
-  record.events = events;
-  record.x = x;
-  record.y = y;
-  record.view = view ? static_cast<QLXUnknown*>(static_cast<QLXNode*>(view.get())) : nullptr;
-  return input->SubmitMouseEvent(&record);
+  return SubmitMouseInput(*scheduler_, events, x, y, view.get());
 }
 
 QLXRESULT CZun3dScene::SubmitKey(uint32_t events, uint32_t first, uint32_t second) {
   if (!scheduler_) return qlx::kNotInitialised;
-  Ref<QLXInputManager> input;
-  if (const QLXRESULT result = scheduler_->GetInputManager(&input); qlxFailed(result)) return result;
-  KeyEventRecord record;
-  record.kind = taskkind::kKey;
-  record.events = events;
-  record.values[0] = first;
-  record.values[1] = second;
-  return input->SubmitKeyEvent(&record);
+  return SubmitKeyInput(*scheduler_, events, first, second);
 }
 
 }  // namespace ruvi

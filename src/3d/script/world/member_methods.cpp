@@ -9,9 +9,12 @@
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "3d/scene/schedule/task.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/engine/input_events.h"
 #include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/texture_kinds.h"
 #include "3d/script/world/world_files.h"
 #include "interfaces/host/cast.h"
 #include "interfaces/host/lists.h"
@@ -140,9 +143,11 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count < 1) return kErrArguments1;
   const bool takesMore = family == Family3d::Models || family == Family3d::Lights;
-  // Textures of a kind (from members, images, cube faces, render targets) are the texture class's to make.
   if (family == Family3d::Textures && count > 1) {
-    return argument(call, 1).isSymbol() ? kErrNotSupported : kErrSymbolExpected;
+    if (!argument(call, 1).isSymbol()) return kErrSymbolExpected;
+    if (!argument(call, 0).isString()) return kOk;
+    return NewTextureOfKind(world, argument(call, 0).text(), argument(call, 1).symbol(),
+                            ValueSpan(call.args).subspan(3), call.result);
   }
   if (family != Family3d::Textures && count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
   // A motion of no name is none.
@@ -304,12 +309,57 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
   return result;
 }
 
-// Scripts raise the notifications that they registered by name; the world's own events come from the world.
+// The input manager's buttons of the mouse events that scripts send.
+constexpr std::pair<Event3d, uint32_t> kSentMouseEvents[] = {
+    {Event3d::MouseDown, mouse::kLeftDown},
+    {Event3d::MouseUp, mouse::kLeftUp},
+    {Event3d::RightMouseDown, mouse::kRightDown},
+    {Event3d::RightMouseUp, mouse::kRightUp},
+};
+
+// A mouse event at (x, y), in the view of a camera if one follows; no camera is the world's default view.
+ZunResult sendMouse(CZun3dWorld& world, uint32_t buttons, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count != 3 && count != 4) return kErrArguments3;
+  if (!argument(call, 1).isInteger() || !argument(call, 2).isInteger()) return kErrIntegerExpected;
+  Ref<QLXView> view;
+  if (count == 4) {
+    Ref<IZunMmXValue> wrapped;
+    const auto services = query<IZunMmXValueServices>(world.callback());
+    const auto wrapper = services && !failed(services->ValueToXValue(argument(call, 3), wrapped))
+                             ? query<World3dWrapper>(*wrapped)
+                             : nullptr;
+    view = wrapper && wrapper->alive() ? qlxQuery<QLXView>(wrapper->object()) : nullptr;
+    if (!view) return kErrBadParam;
+  } else if (Ref<QLXMarker> camera; !failed(world.byName(Family3d::Cameras, kDefaultViewName3d, camera))) {
+    view = qlxQuery<QLXView>(camera);
+  }
+  if (!world.scheduler()) return kErr3dGone;
+  const auto coordinate = [&](size_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(argument(call, n).integer(), INT32_MIN, INT32_MAX));
+  };
+  return MapEngineResult(SubmitMouseInput(*world.scheduler(), buttons, coordinate(1), coordinate(2), view.get()));
+}
+
+// Scripts send the world's mouse and key input and the notifications that they registered by name; other events
+// of the world come from the world.
 ZunResult sendEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (argumentCount(call) < 1) return kErrArguments1;
   if (!argument(call, 0).isSymbol()) return kErrBadParam;
   const Event3d event = LookupEvent(argument(call, 0).symbol());
-  if (event == Event3d::Custom && argumentCount(call) != 1) return kErrArguments1;
+  for (const auto& [sent, buttons] : kSentMouseEvents) {
+    if (sent == event) return sendMouse(world, buttons, call);
+  }
+  if (event == Event3d::KeyDown || event == Event3d::KeyUp) {
+    if (argumentCount(call) != 3) return kErrArguments3;
+    if (!argument(call, 1).isInteger() || !argument(call, 2).isInteger()) return kErrIntegerExpected;
+    if (!world.scheduler()) return kErr3dGone;
+    return MapEngineResult(SubmitKeyInput(*world.scheduler(), event == Event3d::KeyDown ? key::kDown : key::kUp,
+                                          static_cast<uint32_t>(argument(call, 1).integer()),
+                                          static_cast<uint32_t>(argument(call, 2).integer())));
+  }
+  if (event != Event3d::Custom) return kErrBadParam;
+  if (argumentCount(call) != 1) return kErrArguments1;
   return world.sendEvent(argument(call, 0).symbol());
 }
 

@@ -1,0 +1,101 @@
+#include "3d/script/world/texture_kinds.h"
+
+#include <algorithm>
+
+#include "3d/render/textures/texture_object.h"
+#include "3d/script/shaders/rendered_texture.h"
+#include "3d/script/support/results.h"
+#include "interfaces/host/images.h"
+#include "interfaces/kit/module_object.h"
+
+namespace ruvi {
+namespace {
+
+inline constexpr ZunResult kErrUnknownTextureKind = 0x800407da;
+
+// The render layer's limit on a texture's side.
+constexpr double kLargestSide = 4096;
+
+using Maker = ZunResult (*)(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue& value);
+
+struct TextureKind {
+  std::string_view name;
+  size_t fewest, most;  // arguments after the kind
+  Maker make;
+};
+
+ZunResult sideOf(const ScriptValue& value, uint32_t& out) {
+  if (!value.isNumber()) return kErrIntegerExpected;
+  if (value.number() < 1 || value.number() > kLargestSide) return kErrBadParam;
+  out = static_cast<uint32_t>(value.number());
+  return kOk;
+}
+
+// A render target draws into its first level only.
+void setSource(QLXTextureObject& texture, uint8_t kind, uint32_t width, uint32_t height) {
+  const uint32_t noMipmaps = 0;
+  texture.SetAttribute(texture_key::kMipMode, 4, &noMipmaps);
+  texture.SetAttribute(texture_key::kSource, 1, &kind);
+  texture.SetAttribute(texture_key::kWidth, 4, &width);
+  texture.SetAttribute(texture_key::kHeight, 4, &height);
+}
+
+// The texture's image starts as a new image of its size, which each rendering into it replaces.
+ZunResult giveImage(CZun3dWorld& world, uint32_t width, uint32_t height, ScriptValue& value) {
+  const auto images = query<IZunMmImage>(world.callback());
+  const auto services = query<IZunMmXValueServices>(world.callback());
+  Ref<IZunMmXValue> wrapped;
+  if (!images || !services || failed(services->ValueToXValue(value, wrapped))) return kErrNoInterface;
+  ScriptValue image;
+  if (const ZunResult result =
+          images->NewImage(static_cast<int32_t>(width), static_cast<int32_t>(height), 32, 8, nullptr, image);
+      failed(result)) {
+    return result;
+  }
+  if (auto* holder = dynamic_cast<RenderedTextureImage*>(wrapped.get())) holder->setRenderedImage(image);
+  return kOk;
+}
+
+ZunResult makeRenderTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue& value) {
+  uint32_t width = 0, height = 0;
+  if (const ZunResult result = sideOf(arguments[0], width); failed(result)) return result;
+  if (const ZunResult result = sideOf(arguments[1], height); failed(result)) return result;
+  setSource(texture, texture_source_kind::kRenderTarget, width, height);
+  return giveImage(world, width, height, value);
+}
+
+// A cube's faces as render targets; faces given as sources are the loading paths' to read.
+ZunResult makeCubeRenderTexture(CZun3dWorld&, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
+  if (arguments.size() != 1) return kErrNotSupported;
+  uint32_t edge = 0;
+  if (const ZunResult result = sideOf(arguments[0], edge); failed(result)) return result;
+  setSource(texture, texture_source_kind::kCubeRenderTarget, edge, edge);
+  return MapEngineResult(texture.SetAttribute(texture_key::kCubeEdge, 4, &edge));
+}
+
+constexpr TextureKind kTextureKinds[] = {
+    {"renderTexture", 2, 2, makeRenderTexture},
+    {"cubemapRenderTexture", 1, 7, makeCubeRenderTexture},
+};
+
+}  // namespace
+
+ZunResult NewTextureOfKind(CZun3dWorld& world, std::string_view name, Symbol kind, ValueSpan arguments,
+                           ScriptValue& out) {
+  const auto* row =
+      std::ranges::find_if(kTextureKinds, [&](const TextureKind& k) { return sym_NameStoreFind(k.name) == kind; });
+  if (row == std::end(kTextureKinds)) return kErrUnknownTextureKind;
+  if (arguments.size() < row->fewest || arguments.size() > row->most) return kErrArguments5;
+  Ref<QLXMarker> object;
+  if (const ZunResult result = world.create(Family3d::Textures, name, object); failed(result)) return result;
+  const auto texture = qlxQuery<QLXTextureObject>(object);
+  ScriptValue value;
+  ZunResult result = texture ? world.valueOf(Family3d::Textures, object.get(), value) : kErrNotSupported;
+  if (succeeded(result)) result = row->make(world, *texture, arguments, value);
+  // A texture whose kind could not be given to it goes again.
+  if (failed(result)) return world.deleteByName(Family3d::Textures, name), result;
+  out = value;
+  return kOk;
+}
+
+}  // namespace ruvi
