@@ -262,6 +262,12 @@ TEST(ModifierParamBlocks, CollisionMakesWhatTheModelLacksAndUnheldCountsEndTheBl
   ASSERT_TRUE(param);
   EXPECT_TRUE(param->GetEnabled() && param->GetResolve() && param->GetImmovable());
   EXPECT_EQ(param->GetMode(), 1u);
+  // The resource's own block, arriving later as in a file still coming in, heads the chain before the physics.
+  const auto plane = Payload().head("Nothing", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading();
+  ASSERT_EQ(world.loadBlocks({plane.block(block::kPlaneGenerator)}), qlx::kOk);
+  const Ref<QLXModifier> head = world.resource("Nothing");
+  ASSERT_TRUE(qlxQuery<CQLXPlaneGenerator>(head.get()));
+  EXPECT_TRUE(qlxQuery<CQLXPhysicsModifier>(head->GetNextModifier().get()));
 
   const struct {
     const char* what;

@@ -139,8 +139,20 @@ TEST_F(TextureBlocks, OptionsSetFilteringFormatAndTheImagesFlag) {
   qlxQuery<QLXAttributes>(image)->GetAttribute(source_key::kKeepCompressed, 1, &keep);
   EXPECT_EQ(keep, 0);
 
-  ASSERT_EQ(loader_->QueueBlock(block(block::kTextureOptions, "nothing", {0, 0, 0, 1}).get()), qlx::kOk);
-  EXPECT_EQ(loader_->Process(), qlx::kNotFound);
+  // Options may come before the images, as they do in a file still arriving: they make the texture, which the
+  // images then fill.
+  ASSERT_EQ(loader_->QueueBlock(block(block::kTextureOptions, "later", {3, 1, 0, 1}).get()), qlx::kOk);
+  ASSERT_EQ(loader_->Process(), qlx::kOk);
+  const Ref<QLXTextureObject> later = texture("later");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(attribute<uint8_t>(*later, texture_key::kRenderFormat), 3);
+  ASSERT_EQ(loader_->QueueBlock(block(block::kTextureDeclaration, "later", {7, 2, 0, 0, 0, 2, 0, 0, 0, 1}).get()),
+            qlx::kOk);
+  ASSERT_EQ(loader_->Process(), qlx::kOk);
+  EXPECT_EQ(texture("later"), later);
+  uint32_t images = 0;
+  later->GetImageSourceCount(&images);
+  EXPECT_EQ(images, 1u);
 }
 
 TEST_F(TextureBlocks, TheWriterTakesTheImagesOfSeveralTexturesInTurnsAndWritesTheirOptions) {

@@ -221,7 +221,8 @@ QLXRESULT CQLXModifierParamLoader::decodeCollision(CQLXBitStream& in, QLXSceneGr
   Ref<QLXModifier> resource;
   QLX_TRY(resourceOf(graph, model, &resource));
   Ref<QLXModifier> physics;
-  for (Ref<QLXModifier> at = resource->GetNextModifier(); at && !physics; at = at->GetNextModifier()) {
+  int32_t place = 1;
+  for (Ref<QLXModifier> at = resource->GetNextModifier(); at && !physics; at = at->GetNextModifier(), ++place) {
     if (qlxQuery<CQLXPhysicsModifier>(at.get())) physics = at;
   }
   if (!physics) {
@@ -229,6 +230,8 @@ QLXRESULT CQLXModifierParamLoader::decodeCollision(CQLXBitStream& in, QLXSceneGr
     physics = static_cast<QLXModifier*>(made.get());
     QLX_TRY(physics->SetKind(qlxKindSymbol("collision")));
     QLX_TRY(physics->SetSceneGraph(&graph));
+    // Its place at the end of the chain, so that a resource block arriving later stays the head.
+    QLX_TRY(physics->SetChainIndex(place));
     QLX_TRY(resource->AppendModifier(physics.get()));
   }
   QLX_TRY(common.SetOwner(static_cast<QLXMarker*>(physics.get())));

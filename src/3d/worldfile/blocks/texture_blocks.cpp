@@ -72,6 +72,25 @@ QLXRESULT CQLXTextureLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXS
   return type == block::kTextureOptions ? decodeOptions(in, graph) : decodeImage(block, in, graph);
 }
 
+QLXRESULT CQLXTextureLoader::textureNamed(QLXSceneGraph& graph, const std::string& name, Ref<QLXTextureObject>* out) {
+  uint32_t id = 0;
+  if (const QLXRESULT found = qlxFindOrAdd(graph, kPalette, name, &id); qlxFailed(found)) return found;
+  Ref<QLXPalette> textures;
+  graph.GetPalette(kPalette, &textures);
+  textures->GetResourcePtr(id, out);
+  if (*out) return qlx::kOk;
+  Ref<QLXTextureObject> texture;
+  if (const QLXRESULT made = CQLXTextureManager::Get()->CreateTexture(&texture); qlxFailed(made)) return made;
+  texture->SetSceneGraph(&graph);
+  const auto stored = static_cast<QLXMarker*>(texture.get());
+  if (const QLXRESULT kept = id == 0 ? textures->SetDefaultResourcePtr(stored) : textures->SetResourcePtr(id, stored);
+      qlxFailed(kept)) {
+    return kept;
+  }
+  *out = texture;
+  return qlx::kOk;
+}
+
 QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
   std::string name;
   uint8_t kind = 0;
@@ -98,20 +117,9 @@ QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in,
   rebuilt->SetBlockType(type);
   rebuilt->SetPriority(block.GetPriority());
 
-  uint32_t id = 0;
-  if (qlxFailed(result = qlxFindOrAdd(graph, kPalette, name, &id))) return result;
-  Ref<QLXPalette> textures;
-  graph.GetPalette(kPalette, &textures);
   Ref<QLXTextureObject> texture;
-  textures->GetResourcePtr(id, &texture);
+  if (qlxFailed(result = textureNamed(graph, name, &texture))) return result;
   const Ref<QLXTextureManager> manager = CQLXTextureManager::Get();
-  if (!texture) {
-    if (qlxFailed(result = manager->CreateTexture(&texture))) return result;
-    texture->SetSceneGraph(&graph);
-    const auto stored = static_cast<QLXMarker*>(texture.get());
-    result = id == 0 ? textures->SetDefaultResourcePtr(stored) : textures->SetResourcePtr(id, stored);
-    if (qlxFailed(result)) return result;
-  }
   Ref<QLXDecoder> decoder;
   uint32_t images = 0;
   texture->GetImageSourceCount(&images);
@@ -137,13 +145,9 @@ QLXRESULT CQLXTextureLoader::decodeOptions(CQLXBitStream& in, QLXSceneGraph& gra
   QLXRESULT result = in.ReadString(&name);
   if (qlxSucceeded(result)) result = mapName(kPalette, &name);
   if (qlxFailed(result)) return result;
-  Ref<QLXPalette> textures;
-  if (qlxFailed(result = graph.GetPalette(kPalette, &textures))) return result;
-  uint32_t id = 0;
-  if (qlxFailed(textures->Find(name, &id))) return qlx::kNotFound;
+  // Options may arrive before the texture's images, as in a file that is still arriving: they make the texture.
   Ref<QLXTextureObject> texture;
-  textures->GetResourcePtr(id, &texture);
-  if (!texture) return qlx::kNotFound;
+  if (qlxFailed(result = textureNamed(graph, name, &texture))) return result;
   uint8_t renderFormat = 0, mip = 0, magnify = 0, imageFlag = 0;
   if (qlxSucceeded(result)) result = in.ReadU8(&renderFormat);
   if (qlxSucceeded(result)) texture->SetAttribute(texture_key::kRenderFormat, 1, &renderFormat);

@@ -22,6 +22,8 @@ class CQLXTextureLoader final : public CQLXLoaderBase {
  private:
   QLXRESULT decodeImage(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeOptions(CQLXBitStream& in, QLXSceneGraph& graph);
+  // The texture of that name, made and stored when the palette has none yet.
+  QLXRESULT textureNamed(QLXSceneGraph& graph, const std::string& name, Ref<QLXTextureObject>* out);
 
   std::deque<Ref<QLXDataBlock>> images_;
   std::deque<Ref<QLXDataBlock>> options_;

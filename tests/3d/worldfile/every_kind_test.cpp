@@ -1,0 +1,252 @@
+// One world holding something of every kind that a world file carries: saved, loaded whole and a byte at a time,
+// and saved again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "3d/animation/motion/motion.h"
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/geometry/authoring/mesh_generator.h"
+#include "3d/geometry/collision/collision_param.h"
+#include "3d/geometry/deform/deform_modifier.h"
+#include "3d/geometry/mapping/uv_generator.h"
+#include "3d/geometry/particles/particle_generator.h"
+#include "3d/geometry/physics/physics_modifier.h"
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/geometry/text/text_modifier.h"
+#include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/stylised/inker_shader.h"
+#include "3d/render/shaders/stylised/painter_shader.h"
+#include "3d/render/shaders/stylised/print_shaders.h"
+#include "3d/render/textures/texture_manager.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/lod_param.h"
+#include "3d/scene/nodes/group.h"
+#include "3d/scene/views/view.h"
+
+#include "3d/worldfile/model_world.h"
+
+namespace ruvi {
+namespace {
+
+template <class Object, class Interface = QLXMarker>
+Ref<Object> store(World& world, QLXPaletteType palette, const std::string& name) {
+  auto made = makeRef<Object>();
+  static_cast<Interface*>(made.get())->SetSceneGraph(world.graph.get());
+  uint32_t id = 0;
+  world.palette(palette)->Add(name, &id);
+  world.palette(palette)->SetResourcePtr(id, static_cast<Interface*>(made.get()));
+  return made;
+}
+
+uint32_t idOf(World& world, QLXPaletteType palette, const std::string& name) {
+  uint32_t id = 0;
+  world.palette(palette)->Find(name, &id);
+  return id;
+}
+
+template <class Modifier>
+Ref<Modifier> behind(World& world, QLXModifier& resource) {
+  auto made = makeRef<Modifier>();
+  QLXModifier* member = made.get();
+  member->SetSceneGraph(world.graph.get());
+  resource.AppendModifier(member);
+  return made;
+}
+
+void addAppearance(World& world) {
+  store<CQLXLightResource>(world, QLXPaletteType::LightResources, "Sun")->SetType(2);
+  const auto wood = store<CQLXMaterialResource>(world, QLXPaletteType::Materials, "Wood");
+  wood->SetAttributes(0x02 | 0x20);
+  wood->SetDiffuse(0.5f, 0.25f, 0.125f);
+
+  Ref<QLXTextureObject> texture;
+  CQLXTextureManager::Get()->CreateTexture(&texture);
+  texture->SetSceneGraph(world.graph.get());
+  const uint32_t side = 2;
+  texture->SetAttribute(texture_key::kWidth, 4, &side);
+  texture->SetAttribute(texture_key::kHeight, 4, &side);
+  Ref<QLXTextureSource> source;
+  CQLXTextureManager::Get()->CreateImageSourceOfKind(texture.get(), kCompressedSourceKind, &source);
+  qlxQuery<QLXDecoder>(source)->InitializeDecoder(world.services.get());
+  for (uint8_t i = 0; i < 2; ++i) {
+    qlxQuery<QLXDecoder>(source)->PutNextBlock(Payload().text("Grain").u8(3).u8(i).block(block::kTextureImage).get());
+  }
+  uint32_t id = 0;
+  world.palette(QLXPaletteType::Textures)->Add("Grain", &id);
+  world.palette(QLXPaletteType::Textures)->SetResourcePtr(id, texture.get());
+
+  const auto lit = store<CQLXShaderLitTexture, QLXShader>(world, QLXPaletteType::Shaders, "Toon");
+  lit->SetMaterialId(idOf(world, QLXPaletteType::Materials, "Wood"));
+  lit->SetTexture(0, id);
+  auto inker = makeRef<CQLXShaderInker>();
+  auto painter = makeRef<CQLXShaderPainter>();
+  auto engraver = makeRef<CQLXShaderEngraver>();
+  auto newsprint = makeRef<CQLXShaderNewsprint>();
+  engraver->SetRotation(120);
+  painter->SetShadowPercentage(70);
+  newsprint->SetDensity(12);
+  lit->SetNextShader(inker.get());
+  inker->SetNextShader(painter.get());
+  painter->SetNextShader(engraver.get());
+  engraver->SetNextShader(newsprint.get());
+
+  const auto wave = store<CQLXMotionResource, QLXMotionResource>(world, QLXPaletteType::Motions, "Wave");
+  uint32_t track = 0;
+  wave->AddTrack("arm", &track);
+  std::vector<QLXKeyFrame> keys(3);
+  for (uint32_t k = 0; k < keys.size(); ++k) {
+    keys[k].time = 0.5f * float(k);
+    keys[k].location = {0.25f * float(k), 0, 0.5f};
+    keys[k].rotation = QLXQuaternion::axisAngle({0, 1, 0}, 0.5f * float(k));
+  }
+  wave->InsertKeyFrames(track, uint32_t(keys.size()), keys.data());
+}
+
+void addResources(World& world) {
+  const auto ball = world.add<CQLXSphereGenerator>("Ball");
+  ball->SetRadius(2);
+  // Players sit right behind the resource, as scripts attach them.
+  behind<CQLXSkeletonModifier>(world, *ball)->ChooseMode(CQLXSkeletonModifier::Mode::kBones);
+  world.inkerBehind(*ball)->SetCreaseThreshold(0.5f);
+  world.add<CQLXBoxGenerator>("Crate")->SetWidth(3);
+  const auto tube = world.add<CQLXCylinderGenerator>("Tube");
+  behind<CQLXDeformModifier>(world, *tube);
+  world.add<CQLXPlaneGenerator>("Floor")->SetLength(10);
+
+  const auto mesh = world.add<CQLXMeshGenerator>("Quad");
+  QLXAuthorMeshDesc desc;
+  desc.numFaces = 1;
+  desc.numPositions = 3;
+  desc.numTexLayers = 1;
+  desc.numTexCoords[0] = 3;
+  mesh->Allocate(&desc);
+  QLXAuthorFace face(nullptr, nullptr, nullptr);
+  mesh->GetFace(0, &face);
+  for (uint32_t k = 0; k < 3; ++k) face.position(k) = face.texCoord(0, k) = k;
+  mesh->SetPosition(1, {1, 0, 0});
+  mesh->SetPosition(2, {0, 1, 0});
+  mesh->SetTexCoord(1, 0, {1, 0});
+  mesh->Build();
+  behind<CQLXModifierUVGenerator>(world, *mesh)->SetMappingMode(kUVSpherical);
+
+  const auto sparks = world.add<CQLXParticleGenerator>("Sparks");
+  sparks->SetNumParticles(20);
+  const QLXVector3 path[2] = {{0, 0, 0}, {0, 2, 0}};
+  sparks->SetPath(2, path);
+
+  const auto text = world.add<CQLXModifier3DGlyphGen>("Title");
+  text->StartGlyphString();
+  text->StartGlyph();
+  text->StartPath();
+  text->MoveTo(0, 0, true);
+  text->LineTo(2, 0);
+  text->LineTo(1, 2);
+  text->EndPath();
+  text->EndGlyph(3, 0);
+  text->EndGlyphString();
+
+  const auto hull = world.add<CQLXPhysicsMesh>("Hull");
+  const QLXPhysicsMeshDesc part{1, 3, 0};
+  hull->Allocate(1, &part);
+  const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const uint16_t indices[3] = {0, 1, 2};
+  hull->SetPositionsAndNormals(0, corners, nullptr);
+  hull->SetFaces(0, indices);
+}
+
+void addNodes(World& world) {
+  const auto arm = store<CQLXGroup, QLXNode>(world, QLXPaletteType::Nodes, "Arm");
+  const auto lamp = store<CQLXLight, QLXNode>(world, QLXPaletteType::Nodes, "Lamp");
+  lamp->SetLightResourceId(idOf(world, QLXPaletteType::LightResources, "Sun"));
+  lamp->SetParent(arm.get());
+  const auto ball = store<CQLXModel, QLXNode>(world, QLXPaletteType::Nodes, "Hero");
+  ball->SetResourceId(idOf(world, QLXPaletteType::ModelResources, "Ball"));
+  ball->SetParent(arm.get());
+  store<CQLXView, QLXNode>(world, QLXPaletteType::Nodes, "Eye")->SetAttachedObject(ball.get());
+
+  const Ref<QLXModifier> resource = world.resource("Ball");
+  const auto bones = qlxQuery<CQLXSkeletonModifier>(resource->GetNextModifier().get());
+  behind<CQLXPhysicsModifier>(world, *resource);
+  const auto lod = makeRef<CQLXMRMGeneratorParam>();
+  static_cast<QLXMRMGeneratorParam*>(lod.get())->SetSceneGraph(world.graph.get());
+  ball->AppendModifierParam(lod.get());
+  const auto player = makeRef<CQLXSkeletonModifierParam>();
+  player->SetSceneGraph(world.graph.get());
+  player->SetOwner(static_cast<QLXModifier*>(bones.get()));
+  QLXPlayOptions options;
+  options.deferMapping = true;
+  player->Queue("Wave", options);
+  player->Queue("Wave", options);
+  ball->AppendModifierParam(player.get());
+  const auto collision = makeRef<CQLXPhysicsModifierParam>();
+  static_cast<QLXModifierParam*>(collision.get())->SetSceneGraph(world.graph.get());
+  ball->AppendModifierParam(collision.get());
+}
+
+void buildEveryKind(World& world) {
+  addAppearance(world);
+  addResources(world);
+  addNodes(world);
+}
+
+// The block types of a file, in file order.
+std::vector<uint32_t> blockTypes(const std::vector<uint8_t>& file) {
+  std::vector<uint32_t> types;
+  const auto word = [&file](size_t at) {
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+           uint32_t(file[at + 3]) << 24;
+  };
+  for (size_t at = 0; at + 8 <= file.size();) {
+    types.push_back(word(at));
+    at += 8 + (word(at + 4) + 3) / 4 * 4;
+  }
+  return types;
+}
+
+TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
+  World source;
+  buildEveryKind(source);
+  const std::vector<uint8_t> file = source.save();
+  const std::vector<uint32_t> types = blockTypes(file);
+  for (const uint32_t expected : {block::kLightResource,     block::kMaterialSecond,     block::kTextureImage,
+                                  block::kTextureOptions,    block::kLitTexture,         block::kInker,
+                                  block::kPainter,           block::kEngraver,           block::kNewsprint,
+                                  block::kMotionMixer,       block::kSphereGenerator,    block::kBoxGenerator,
+                                  block::kCylinderGenerator, block::kPlaneGenerator,     block::kMeshGenerator,
+                                  block::kParticleGenerator, block::kGlyphGenerator,     block::kPhysicsMesh,
+                                  block::kUVModifier,        block::kInkerModifier,      block::kPhysicsModifier,
+                                  block::kDeformModifier,    block::kLevelOfDetailParam, block::kPlayerParam,
+                                  block::kCollisionParam}) {
+    EXPECT_NE(std::find(types.begin(), types.end(), expected), types.end()) << std::hex << expected;
+  }
+
+  World whole;
+  ASSERT_EQ(whole.loadFile(file), qlx::kOk);
+  EXPECT_EQ(whole.save(), file);
+
+  // Fed a byte at a time, the same world arrives.
+  World streamed;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(streamed.services.get());
+  const auto arriving = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
+  for (size_t have = 0; have < file.size(); ++have) {
+    arriving->Write(&file[have], uint32_t(have), 1);
+    loader->Execute(nullptr, nullptr, 1, nullptr);
+    loader->Execute(nullptr, nullptr, 2, nullptr);
+  }
+  ASSERT_EQ(loader->state(), loadstate::kComplete);
+  EXPECT_EQ(streamed.save(), file);
+}
+
+}  // namespace
+}  // namespace ruvi
