@@ -131,9 +131,9 @@ TEST(ModelBlocks, RefusedBlocksLeaveNoChain) {
       {"a block cut inside its tail",
        {Payload().head("R", 0).u32(0).f32(1).f32(1).u32(2).u32(2).u32(0xFFFFFFFF).u32(1).block(block::kPlaneGenerator)},
        qlx::kBadFileData},
-      {"a progressive mesh, which is not read",
+      {"a progressive mesh cut after its name",
        {Payload().text("R").block(block::kModelDeclaration)},
-       qlx::kNotSupported},
+       qlx::kBadFileData},
   };
   for (const Case& c : cases) {
     World world;

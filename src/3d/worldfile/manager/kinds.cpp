@@ -9,6 +9,7 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "3d/worldfile/models/model_blocks.h"
+#include "3d/worldfile/models/texcoord_loader.h"
 
 namespace ruvi {
 
@@ -22,6 +23,7 @@ Ref<QLXLoader> qlxMakeLoader(QLXLoaderKind kind) {
     case QLXLoaderKind::Node: return makeRef<CQLXNodeLoader>();
     case QLXLoaderKind::Shader: return makeRef<CQLXShaderLoader>();
     case QLXLoaderKind::Texture: return makeRef<CQLXTextureLoader>();
+    case QLXLoaderKind::TexCoord: return makeRef<CQLXModelTexCoordLoader>();
     default: return nullptr;
   }
 }

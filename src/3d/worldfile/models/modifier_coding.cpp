@@ -15,10 +15,12 @@
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/loader.h"
 #include "3d/worldfile/models/generator_bodies.h"
+#include "3d/worldfile/models/progressive_state.h"
 
 namespace ruvi {
 
@@ -71,10 +73,15 @@ QLXKindSymbolSource qlxSetKindSymbolSource(QLXKindSymbolSource source) { return 
 uint32_t qlxKindSymbol(std::string_view constant) { return gKindSymbols ? gKindSymbols(constant) : 0; }
 
 const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
-    // Progressive meshes, and the generators and modifiers whose blocks are not read here yet.
-    {block::kFirstGeometry, 0xFFFFFF49, &CQLXModifierDecoder::notDecoded},
+    {block::kSyncTablesFirst, block::kSyncTablesFirst, &CQLXModifierDecoder::decodeSyncTables},
+    {block::kModelDeclaration, block::kModelDeclaration, &CQLXModifierDecoder::decodeDeclaration},
+    {block::kResolutionStreamFirst, block::kResolutionStreamFirst, &CQLXModifierDecoder::startStream},
+    {block::kSyncTables, block::kSyncTables, &CQLXModifierDecoder::decodeSyncTables},
+    {block::kResolutionStream, block::kResolutionStream, &CQLXModifierDecoder::startStream},
+    // Neighbour links, bones and subdivision are not read here yet.
+    {block::kNeighborLinks, block::kNeighborLinks, &CQLXModifierDecoder::notDecoded},
     {0xFFFFFF4B, 0xFFFFFF4B, &CQLXModifierDecoder::notDecoded},
-    {0xFFFFFF4D, 0xFFFFFF4D, &CQLXModifierDecoder::notDecoded},
+    {block::kNeighborLinksFirst, block::kNeighborLinksFirst, &CQLXModifierDecoder::notDecoded},
     {block::kMeshGenerator, block::kMeshGenerator, &CQLXModifierDecoder::decodeMesh},
     {block::kPlaneGenerator, block::kPlaneGenerator, &CQLXModifierDecoder::decodePlane},
     {block::kBoxGenerator, block::kBoxGenerator, &CQLXModifierDecoder::decodeBox},
@@ -92,6 +99,9 @@ const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
     {block::kDeformModifier, block::kDeformModifier, &CQLXModifierDecoder::decodeDeform},
     {block::kInkerModifier, block::kInkerModifier, &CQLXModifierDecoder::decodeInker},
 };
+
+CQLXModifierDecoder::CQLXModifierDecoder() = default;
+CQLXModifierDecoder::~CQLXModifierDecoder() = default;
 
 QLXRESULT CQLXModifierDecoder::Initialize(QLXCoreServices* services, CQLXNameMap* names) {
   if (!services) return qlx::kNullPointer;
@@ -149,15 +159,7 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
     passed->SetNextModifier(nullptr);
   }
   QLXRESULT result = qlx::kOk;
-  if (!processed_) {
-    while (!queue_.empty()) {
-      const Ref<QLXDataBlock> block = queue_.front();
-      result = handle(*block);
-      if (qlxFailed(result)) break;
-      queue_.pop_front();
-    }
-    if (qlxSucceeded(result)) processed_ = true;
-  }
+  if (!processed_) result = drain();
   Ref<QLXModifier> head;
   if (!chain_.empty() && chainIndexOf(*chain_.front()) == 0 && qlxSucceeded(result)) {
     head = chain_.front();
@@ -166,6 +168,10 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
     head = passed;
     chain_.insert(chain_.begin(), passed);
   }
+  if (head && resourceType_ == block::kModelDeclaration && qlxSucceeded(result)) {
+    const QLXRESULT handed = updateModelResource(*head, changed);
+    if (qlxFailed(handed)) result = handed;
+  }
   if (head) {
     for (size_t i = 0; i < chain_.size(); ++i) {
       chain_[i]->SetNextModifier(i + 1 < chain_.size() ? chain_[i + 1].get() : nullptr);
@@ -173,6 +179,27 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
   }
   chain_.clear();
   *resource = head;
+  if (qlxSucceeded(result) && progressive_ && progressive_->stream) return qlx::kMoreWork;
+  return result;
+}
+
+QLXRESULT CQLXModifierDecoder::drain() {
+  // Blocks behind an open resolution stream wait until it ends; one call decodes a bounded share of the steps.
+  uint32_t budget = pmesh::kStepsPerDecode;
+  QLXRESULT result = qlx::kOk;
+  for (;;) {
+    if (progressive_ && progressive_->stream) {
+      result = decodeSteps(&budget);
+      if (qlxFailed(result) || progressive_->stream) return result;
+      continue;
+    }
+    if (queue_.empty()) break;
+    const Ref<QLXDataBlock> block = queue_.front();
+    result = handle(*block);
+    if (qlxFailed(result)) return result;
+    queue_.pop_front();
+  }
+  processed_ = true;
   return result;
 }
 
@@ -184,6 +211,7 @@ QLXRESULT CQLXModifierDecoder::handle(QLXDataBlock& block) {
     services_->GetLanguageTools(&converter);
     CQLXBitStream in;
     in.SetNameMap(converter.get());
+    if (type == block::kSyncTablesFirst || type == block::kNeighborLinksFirst) in.SetCountLimit(kQlxGeometryCountLimit);
     in.SetDataBlock(&block);
     decoded_ = true;
     return (this->*route.handler)(block, in);
@@ -193,6 +221,8 @@ QLXRESULT CQLXModifierDecoder::handle(QLXDataBlock& block) {
 }
 
 QLXRESULT CQLXModifierDecoder::notDecoded(QLXDataBlock&, CQLXBitStream&) { return qlx::kNotSupported; }
+
+QLXRESULT CQLXModifierDecoder::ignored(QLXDataBlock&, CQLXBitStream&) { return qlx::kOk; }
 
 QLXRESULT CQLXModifierDecoder::mapName(uint32_t palette, std::string* name) const {
   if (!names_) return qlx::kOk;
@@ -219,14 +249,10 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
   uint32_t listCount = 0, nameCount = 0;
   QLX_TRY(in.ReadU32(&listCount));
   QLX_TRY(in.ReadU32(&nameCount));
-  struct ShaderList {
-    std::string name;
-    std::vector<std::string> shaders;
-  };
-  std::vector<ShaderList> lists;
+  std::vector<QLXShaderListNames> lists;
   // Counted loops end once they run past the bits the block holds, so a huge count cannot spin or allocate.
   for (uint32_t i = 0; i < listCount; ++i) {
-    ShaderList list;
+    QLXShaderListNames list;
     QLX_TRY(in.ReadString(&list.name));
     QLX_TRY(mapName(kShaderListNames, &list.name));
     for (uint32_t k = 0; k < nameCount; ++k) {
@@ -239,9 +265,16 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
     if (in.PastEnd()) return qlx::kBadFileData;
     lists.push_back(std::move(list));
   }
+  QLX_TRY(applyShaderLists(*data, meshCount, lists));
+  generator.SetInput(data.get());
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::applyShaderLists(QLXModelData& data, uint32_t meshCount,
+                                                const std::vector<QLXShaderListNames>& lists) {
   Ref<QLXPalette> palette;
-  QLX_TRY(data->GetShaderListPalette(&palette));
-  for (const ShaderList& list : lists) {
+  QLX_TRY(data.GetShaderListPalette(&palette));
+  for (const QLXShaderListNames& list : lists) {
     uint32_t id = 0;
     if (qlxFailed(palette->Find(list.name, &id))) QLX_TRY(palette->Add(list.name, &id));
     Ref<QLXStyle> style;
@@ -258,7 +291,6 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
       QLX_TRY(style->SetShaderId(k, shader));
     }
   }
-  generator.SetInput(data.get());
   return qlx::kOk;
 }
 
@@ -464,6 +496,9 @@ QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& i
   return found ? qlx::kOk : insert(inker.get());
 }
 
+CQLXModifierEncoder::CQLXModifierEncoder() = default;
+CQLXModifierEncoder::~CQLXModifierEncoder() = default;
+
 QLXRESULT CQLXModifierEncoder::SetObject(QLXModifier* head, const std::string& name) {
   if (!head) return qlx::kNullPointer;
   head_ = head;
@@ -508,11 +543,11 @@ QLXRESULT CQLXModifierEncoder::Encode() {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierEncoder::finish(CQLXBitStream& out, uint32_t type) {
+QLXRESULT CQLXModifierEncoder::finish(CQLXBitStream& out, uint32_t type, uint32_t priority) {
   Ref<QLXDataBlock> block;
   QLX_TRY(out.GetDataBlock(&block));
   block->SetBlockType(type);
-  block->SetPriority(0);
+  block->SetPriority(priority);
   blocks_.push_back(block);
   return qlx::kOk;
 }
@@ -520,11 +555,15 @@ QLXRESULT CQLXModifierEncoder::finish(CQLXBitStream& out, uint32_t type) {
 QLXRESULT CQLXModifierEncoder::writeShading(CQLXBitStream& out, QLXModifier& generator) {
   const Ref<QLXModelData> data = generator.GetInput();
   if (!data) return qlx::kFailed;
-  Ref<QLXPalette> palette;
-  QLX_TRY(data->GetShaderListPalette(&palette));
   QLXMeshGroup* meshes = nullptr;
   data->GetMeshGroup(&meshes);
-  const uint32_t meshCount = meshes ? meshes->GetNumMeshes() : 0;
+  return writeShaderLists(out, *data, meshes ? meshes->GetNumMeshes() : 0, true);
+}
+
+QLXRESULT CQLXModifierEncoder::writeShaderLists(CQLXBitStream& out, QLXModelData& data, uint32_t meshCount,
+                                                bool withNameCount) {
+  Ref<QLXPalette> palette;
+  QLX_TRY(data.GetShaderListPalette(&palette));
   std::vector<uint32_t> ids;
   uint32_t id = 0;
   for (QLXRESULT step = palette->First(&id); step != qlx::kPaletteEnd; step = palette->Next(&id)) {
@@ -532,7 +571,7 @@ QLXRESULT CQLXModifierEncoder::writeShading(CQLXBitStream& out, QLXModifier& gen
     ids.push_back(id);
   }
   QLX_TRY(out.WriteU32(uint32_t(ids.size())));
-  QLX_TRY(out.WriteU32(meshCount));
+  if (withNameCount) QLX_TRY(out.WriteU32(meshCount));
   for (const uint32_t entry : ids) {
     std::string name;
     Ref<QLXStyle> style;
@@ -560,7 +599,9 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
     primitive.GetFacing(&value);
     return out.WriteU32(value);
   };
-  if (const auto plane = qlxQuery<CQLXPlaneGenerator>(&member)) {
+  if (const auto resource = qlxQuery<QLXModelResource>(&member)) {
+    return encodeProgressive(*resource, member);
+  } else if (const auto plane = qlxQuery<CQLXPlaneGenerator>(&member)) {
     type = block::kPlaneGenerator;
     QLX_TRY(head());
     QLX_TRY(facing(*plane));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,16 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/worldfile/manager/name_map.h"
+#include "3d/worldfile/models/progressive_coding.h"
 
 namespace ruvi {
 
 class QLXSceneGraph;
+class QLXModelData;
+class QLXModelResource;
+class QLXMeshGroup;
+class QLXMultiResManager;
+struct QLXUpdatesGroup;
 
 // The symbol of a script constant that names a kind of modifier ("sphere", "inker" ...). The scripting layer
 // knows the symbols; until it installs its source, kinds read from a file are 0. Answers the source it replaces.
@@ -28,8 +35,16 @@ using QLXKindSymbolSource = uint32_t (*)(std::string_view constant);
 QLXKindSymbolSource qlxSetKindSymbolSource(QLXKindSymbolSource source);
 uint32_t qlxKindSymbol(std::string_view constant);
 
+// A shader list as a block names it: the list's name and one shader name per mesh.
+struct QLXShaderListNames {
+  std::string name;
+  std::vector<std::string> shaders;
+};
+
 class CQLXModifierDecoder final : public QLXUnknown {
  public:
+  CQLXModifierDecoder();
+  ~CQLXModifierDecoder() override;
   QLXRESULT Initialize(QLXCoreServices* services, CQLXNameMap* names);
   // A second resource block (a declaration or a generator) for the same resource is refused with kWrongState.
   QLXRESULT QueueBlock(QLXDataBlock* block);
@@ -75,6 +90,23 @@ class CQLXModifierDecoder final : public QLXUnknown {
   template <class Modifier>
   QLXRESULT findOrMake(Ref<Modifier>* out, bool* found);
   QLXRESULT notDecoded(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT ignored(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT drain();
+  QLXRESULT applyShaderLists(QLXModelData& data, uint32_t meshCount, const std::vector<QLXShaderListNames>& lists);
+
+  // Progressive meshes.
+  struct Progressive;
+  QLXRESULT readResourceName(CQLXBitStream& in);
+  QLXRESULT decodeDeclaration(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeSyncTables(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT startStream(QLXDataBlock& block, CQLXBitStream& in);
+  // Decodes up to `*budget` steps of the open stream, closing it at its end or on a failure.
+  QLXRESULT decodeSteps(uint32_t* budget);
+  QLXRESULT decodeChange(uint32_t mesh);
+  QLXRESULT updateModelResource(QLXModifier& head, bool* changed);
+  void closeStream();
+
+  std::unique_ptr<Progressive> progressive_;
 
   Ref<QLXCoreServices> services_;
   Ref<QLXSceneGraph> graph_;
@@ -90,6 +122,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
 
 class CQLXModifierEncoder final : public QLXUnknown {
  public:
+  CQLXModifierEncoder();
+  ~CQLXModifierEncoder() override;
   QLXRESULT SetObject(QLXModifier* head, const std::string& name);
   // Values above 1000 count as 1000.
   QLXRESULT SetQualityFactor(uint32_t quality);
@@ -103,11 +137,33 @@ class CQLXModifierEncoder final : public QLXUnknown {
  private:
   QLXRESULT encodeMember(QLXModifier& member);
   QLXRESULT writeShading(CQLXBitStream& out, QLXModifier& generator);
-  QLXRESULT finish(CQLXBitStream& out, uint32_t type);
+  QLXRESULT writeShaderLists(CQLXBitStream& out, QLXModelData& data, uint32_t meshCount, bool withNameCount);
+  QLXRESULT finish(CQLXBitStream& out, uint32_t type, uint32_t priority = 0);
+
+  // Progressive meshes.
+  QLXRESULT encodeProgressive(QLXModelResource& resource, QLXModifier& member);
+  QLXRESULT writeProgressive(QLXModelResource& resource, QLXModifier& member);
+  QLXRESULT writeDeclaration(QLXModelResource& resource, QLXModifier& member);
+  QLXRESULT writeSyncTables();
+  QLXRESULT writeSavedCoordinates();
+  QLXRESULT writeLayerCoordinates();
+  // Answers kLastBlock in `*status` once the last step is written.
+  QLXRESULT writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status);
+  QLXRESULT writeChange(CQLXBitStream& out, uint32_t mesh, uint32_t change);
 
   Ref<QLXModifier> head_;
   std::string name_;
   std::deque<Ref<QLXDataBlock>> blocks_;
+  // The progressive mesh being written: its data, the steps its declaration chose, and per mesh how far the
+  // stream has brought the decoder.
+  Ref<QLXModelData> data_;
+  QLXMeshGroup* group_ = nullptr;
+  QLXUpdatesGroup* updates_ = nullptr;
+  QLXMultiResManager* manager_ = nullptr;
+  std::unique_ptr<QLXMultiResManager> ownManager_;
+  pmesh::Steps steps_;
+  uint32_t meshCount_ = 0, stepsDone_ = 0;
+  std::vector<uint32_t> nextChange_, vertexCount_, faceCount_, nextFaceUpdate_;
   uint32_t quality_ = 100;
   bool done_ = true;
   bool encoded_ = false;

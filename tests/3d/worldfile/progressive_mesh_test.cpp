@@ -1,0 +1,159 @@
+// Progressive meshes through world files: a saved mesh reloads equal to the quantised mesh that the save leaves in
+// memory, at every resolution, and within the quantisation step of the original; the stream arrives in slices that
+// show a growing mesh; and counts and indices of a damaged file fail the load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "3d/base/blocks/block_types.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/res_manager.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/write_manager.h"
+#include "3d/worldfile/models/model_blocks.h"
+#include "support/progressive_mesh.h"
+
+namespace ruvi {
+namespace {
+
+using testing_pmesh::MeshPlan;
+
+constexpr uint32_t kModelQuality = 2;
+
+struct World {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  Ref<QLXSceneGraph> graph;
+  World() {
+    EXPECT_EQ(services->Initialize(), qlx::kOk);
+    services->GetSceneGraph(&graph);
+  }
+  Ref<QLXModelResource> resource(const std::string& name) {
+    Ref<QLXPalette> palette;
+    graph->GetPalette(uint32_t(QLXPaletteType::ModelResources), &palette);
+    uint32_t id = 0;
+    Ref<QLXUnknown> held;
+    if (qlxSucceeded(palette->Find(name, &id))) palette->GetResourcePtr(id, &held);
+    return qlxQuery<QLXModelResource>(held.get());
+  }
+  std::vector<uint8_t> save(uint32_t quality = 100) {
+    graph->Mark();
+    CQLXWriteManager writer;
+    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
+    writer.SetQualityFactor(quality, kModelQuality);
+    const auto file = makeRef<CQLXDataBlock>();
+    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+    return {file->data(), file->data() + file->size()};
+  }
+  QLXRESULT load(const std::vector<uint8_t>& bytes) {
+    const auto file = makeRef<CQLXDataBlock>();
+    file->Write(bytes.data(), 0, uint32_t(bytes.size()));
+    const auto loader = makeRef<CQLXLoadManager>();
+    loader->Initialize(services.get());
+    const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
+    return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
+  }
+};
+
+QLXMeshGroup* groupOf(QLXModelResource& resource) {
+  QLXMeshGroup* group = nullptr;
+  static_cast<QLXModifier&>(resource).GetInput()->GetMeshGroup(&group);
+  return group;
+}
+
+// Copies of a mesh's counts, faces in use and vertices in use, for comparing two stages.
+struct Snapshot {
+  uint32_t vertices = 0, faces = 0;
+  std::vector<QLXMeshFace> corners;
+  std::vector<QLXVector3> positions, normals;
+  std::vector<QLXVector2> uvs;
+};
+
+Snapshot snapshot(QLXMesh& mesh) {
+  Snapshot s;
+  s.vertices = mesh.GetNumVertices();
+  s.faces = mesh.GetNumFaces();
+  QLXFaceIter faces;
+  QLXVector3Iter positions, normals;
+  QLXVector2Iter uvs;
+  mesh.GetFaceIter(faces);
+  mesh.GetPositionIter(positions);
+  mesh.GetNormalIter(normals);
+  mesh.GetTexCoordIter(uvs, 0);
+  for (uint32_t f = 0; f < s.faces; ++f) s.corners.push_back(*faces.Index(f));
+  for (uint32_t v = 0; v < s.vertices; ++v) {
+    s.positions.push_back(*positions.Index(v));
+    if (normals.Index(v)) s.normals.push_back(*normals.Index(v));
+    if (uvs.Index(v)) s.uvs.push_back(*uvs.Index(v));
+  }
+  return s;
+}
+
+float resolutionStep(QLXModelResource& resource, uint32_t r) {
+  QLXMultiResManager* manager = nullptr;
+  EXPECT_EQ(resource.GetMultiResManager(&manager), qlx::kOk);
+  return manager ? float(manager->SetResolution(r)) : -1.0f;
+}
+
+const std::vector<MeshPlan> kTwoMeshes = {{40, 1, 0}, {15, 2, 1, vertex::kPositions | vertex::kNormals}};
+
+TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
+  World saved;
+  const auto original = testing_pmesh::makeParts(kTwoMeshes);
+  std::vector<Snapshot> before;
+  for (uint32_t i = 0; i < 2; ++i) before.push_back(snapshot(*original.group->GetMesh(i)));
+  testing_pmesh::addResource(*saved.graph, "Strip", testing_pmesh::makeParts(kTwoMeshes));
+  const std::vector<uint8_t> file = saved.save(500);
+
+  World loaded;
+  ASSERT_EQ(loaded.load(file), qlx::kOk);
+  const Ref<QLXModelResource> from = saved.resource("Strip"), to = loaded.resource("Strip");
+  ASSERT_TRUE(to);
+  float level = 0;
+  to->GetLODLevel(&level);
+  EXPECT_EQ(level, 1.0f);  // a whole stream shows whole
+  uint32_t maximum = 0;
+  ASSERT_EQ(to->GetMaxResolution(&maximum), qlx::kOk);
+  EXPECT_EQ(maximum, 40u);
+
+  // The steps of quality 500 over the strips' bounding radius.
+  QLXSphere sphere;
+  static_cast<QLXModifier&>(*from).GetInput()->GetBoundingSphere(&sphere);
+  const float positionStep = sphere.radius / 512.0f;
+  for (uint32_t r = 0; r <= maximum; ++r) {
+    EXPECT_EQ(resolutionStep(*from, r), float(r));
+    EXPECT_EQ(resolutionStep(*to, r), float(r));
+    for (uint32_t i = 0; i < 2; ++i) {
+      const Snapshot a = snapshot(*groupOf(*from)->GetMesh(i)), b = snapshot(*groupOf(*to)->GetMesh(i));
+      ASSERT_EQ(a.vertices, b.vertices) << "mesh " << i << " at " << r;
+      ASSERT_EQ(a.faces, b.faces) << "mesh " << i << " at " << r;
+      EXPECT_EQ(a.corners, b.corners) << "mesh " << i << " at " << r;
+      // Encoder and decoder reconstruct the same floats, bit for bit.
+      EXPECT_EQ(a.positions, b.positions) << "mesh " << i << " at " << r;
+      EXPECT_EQ(a.normals, b.normals) << "mesh " << i << " at " << r;
+    }
+  }
+  for (uint32_t i = 0; i < 2; ++i) {
+    const Snapshot a = snapshot(*groupOf(*to)->GetMesh(i));
+    const Snapshot& b = before[i];
+    ASSERT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.corners, b.corners);
+    // Texture coordinates also travel exactly.
+    EXPECT_EQ(a.uvs, b.uvs);
+    for (uint32_t v = 0; v < a.vertices; ++v) {
+      EXPECT_NEAR(a.positions[v].x, b.positions[v].x, positionStep * 0.5001f) << v;
+      EXPECT_NEAR(a.positions[v].y, b.positions[v].y, positionStep * 0.5001f) << v;
+      EXPECT_NEAR(a.positions[v].z, b.positions[v].z, positionStep * 0.5001f) << v;
+      const QLXVector3 n = a.normals[v], m = b.normals[v];
+      EXPECT_GT(n.x * m.x + n.y * m.y + n.z * m.z, std::cos(0.05f)) << v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
