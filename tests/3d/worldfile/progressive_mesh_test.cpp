@@ -155,5 +155,107 @@ TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
   }
 }
 
+// The blocks the encoder writes for the resource, in order.
+std::vector<Ref<QLXDataBlock>> encode(QLXModelResource& resource) {
+  CQLXModifierEncoder encoder;
+  EXPECT_EQ(encoder.SetObject(&resource, "S"), qlx::kOk);
+  std::vector<Ref<QLXDataBlock>> blocks;
+  for (QLXRESULT r = qlx::kOk; r != qlx::kLastBlock;) {
+    Ref<QLXDataBlock> block;
+    r = encoder.GetNextBlock(&block);
+    EXPECT_TRUE(qlxSucceeded(r));
+    if (qlxFailed(r)) break;
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+uint32_t typeOf(QLXDataBlock& block) {
+  uint32_t type = 0;
+  block.GetBlockType(&type);
+  return type;
+}
+
+TEST(ProgressiveMesh, AStreamArrivesInSlicesThatShowAGrowingMesh) {
+  World saved;
+  const auto resource = testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{200}}));
+  const auto blocks = encode(*resource);
+  std::vector<uint32_t> types;
+  for (const auto& block : blocks) types.push_back(typeOf(*block));
+  EXPECT_EQ(types, (std::vector<uint32_t>{block::kModelDeclaration, block::kSyncTables, block::kTexCoords,
+                                          block::kTexCoordsSecond, block::kResolutionStream}));
+
+  World loaded;
+  CQLXModelLoader loader;
+  ASSERT_EQ(loader.Initialize(loaded.services.get()), qlx::kOk);
+  for (const auto& block : blocks) {
+    if (typeOf(*block) != block::kTexCoords && typeOf(*block) != block::kTexCoordsSecond) {
+      ASSERT_EQ(loader.QueueBlock(block.get()), qlx::kOk);
+    }
+  }
+  // 64 steps a call: 64, 128, 192 and then the last 8.
+  uint32_t previousFaces = 0;
+  for (const uint32_t steps : {64u, 128u, 192u, 200u}) {
+    EXPECT_EQ(loader.Process(), steps < 200 ? qlx::kMoreWork : qlx::kOk) << steps;
+    const Ref<QLXModelResource> shown = loaded.resource("S");
+    ASSERT_TRUE(shown);
+    float level = 0;
+    shown->GetLODLevel(&level);
+    EXPECT_EQ(level, float(steps) / 200.0f);
+    const uint32_t faces = groupOf(*shown)->GetMesh(0)->GetNumFaces();
+    EXPECT_GT(faces, previousFaces) << steps;
+    previousFaces = faces;
+  }
+  EXPECT_EQ(previousFaces, groupOf(*resource)->GetMesh(0)->GetMaxNumFaces());
+}
+
+// A copy of the block with the u32 at `offset` replaced.
+Ref<QLXDataBlock> patched(QLXDataBlock& block, uint32_t offset, uint32_t value) {
+  const auto copy = makeRef<CQLXDataBlock>();
+  const auto& source = static_cast<CQLXDataBlock&>(block);
+  copy->Write(source.data(), 0, source.size());
+  for (uint32_t i = 0; i < 4; ++i) copy->data()[offset + i] = uint8_t(value >> (8 * i));
+  copy->SetBlockType(typeOf(block));
+  return copy;
+}
+
+TEST(ProgressiveMesh, CountsAndIndicesBeyondTheDeclarationFailTheLoad) {
+  World saved;
+  const auto resource = testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{12}}));
+  const auto blocks = encode(*resource);
+  // After the name "S": attributes, mesh count, then the mesh's vertices, faces, face updates, changes, volume and
+  // layout; the stream's step count follows its name.
+  constexpr uint32_t kVertices = 11, kFaces = 15, kFaceUpdates = 19, kChanges = 23, kLayout = 31, kSteps = 3;
+  const uint32_t layout = groupOf(*resource)->GetMesh(0)->GetAttributes();
+  struct Case {
+    const char* what;
+    size_t block;
+    uint32_t offset, value;
+    QLXRESULT result;
+  } const cases[] = {
+      {"more vertices than a mesh holds", 0, kVertices, QLXMesh::kMaxVertices + 1, qlx::kBadGeometry},
+      {"fewer vertices than the stream adds", 0, kVertices, 10, qlx::kBadGeometry},
+      {"fewer faces than the stream adds", 0, kFaces, 3, qlx::kBadGeometry},
+      {"fewer face updates than the stream has", 0, kFaceUpdates, 1, qlx::kBadGeometry},
+      {"more changes than steps", 0, kChanges, 13, qlx::kBadGeometry},
+      {"nine texture layers", 0, kLayout, vertex::withLayers(layout, 9), qlx::kBadGeometry},
+      {"a stream longer than the resource", 4, kSteps, 13, qlx::kBadGeometry},
+      {"a sync table of another resource", 1, 0, 0x00540001, qlx::kFailed},
+  };
+  for (const Case& c : cases) {
+    World loaded;
+    CQLXModelLoader loader;
+    ASSERT_EQ(loader.Initialize(loaded.services.get()), qlx::kOk);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (i == 2 || i == 3) continue;
+      ASSERT_EQ(loader.QueueBlock(i == c.block ? patched(*blocks[i], c.offset, c.value).get() : blocks[i].get()),
+                qlx::kOk);
+    }
+    QLXRESULT result = qlx::kMoreWork;
+    for (int calls = 0; result == qlx::kMoreWork && calls < 10; ++calls) result = loader.Process();
+    EXPECT_EQ(result, c.result) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
