@@ -51,7 +51,8 @@ class PangoLines {
     for (const FieldLine& line : text.lines) {
       PangoLayout* layout = pango_layout_new(context_);
       pango_layout_set_font_description(layout, font);
-      pango_layout_set_text(layout, text.chars.data() + line.start, line.visible);
+      const std::string_view chars = text.chars.view(line.start, line.visible);
+      pango_layout_set_text(layout, chars.data(), static_cast<int>(chars.size()));
       pango_layout_get_line_readonly(layout, 0);
       layouts_.push_back(layout);
     }

@@ -61,7 +61,7 @@ class FieldEditing : public testing::Test {
   }
   // With the selection in brackets, or a bar at the caret.
   std::string shown() const {
-    std::string text = field->text->chars;
+    std::string text(field->text->chars.view());
     if (field->selection.empty()) return text.insert(field->caret, "|");
     return text.insert(field->selection.end, "]").insert(field->selection.start, "[");
   }

@@ -172,7 +172,7 @@ void fld_DropLines(FieldText& text) {
 }
 
 void fld_AdjustLines(FieldText& text, int32_t offset, int32_t removed, int32_t inserted) {
-  std::vector<FieldLine>& lines = text.lines;
+  FieldLineList& lines = text.lines;
   text.layoutPending = true;
   if (!lines.empty() && lines.back().length == 0) lines.pop_back();
 
@@ -183,33 +183,76 @@ void fld_AdjustLines(FieldText& text, int32_t offset, int32_t removed, int32_t i
   auto first = std::ranges::lower_bound(lines, offset, {}, &FieldLine::start);
   while (first != lines.begin() && hasSeenOffset(first[-1])) --first;
   const auto last = std::ranges::lower_bound(first, lines.end(), offset + removed, {}, &FieldLine::start);
-  for (auto line = lines.erase(first, last); line != lines.end(); ++line) line->start += inserted - removed;
+  lines.dropEdited(first.index(), last.index(), inserted - removed);
 }
+
+namespace {
+
+// Measures lines from the end of the one before `index` until they meet the start of a kept line, dropping kept lines
+// that they overlap. Answers the index after the last line measured, or nothing when a line cannot be measured.
+std::optional<size_t> joinLines(FieldText& text, size_t index) {
+  FieldLineList& lines = text.lines;
+  int32_t offset = index == 0 ? 0 : lines[index - 1].end();
+  while (true) {
+    while (index < lines.size() && lines[index].start < offset) lines.erase(index, index + 1, 0);
+    if (offset >= text.length()) {
+      while (lines.size() > index) lines.pop_back();
+      return index;
+    }
+    if (index < lines.size() && lines[index].start == offset) return index;
+    const std::optional<FieldLine> line = fld_MeasureLine(text, offset);
+    if (!line) return std::nullopt;
+    lines.insert(index++, *line);
+    offset = line->end();
+  }
+}
+
+// The lines that an edit dropped are measured again; the rest are kept.
+bool layOutMultiLine(FieldText& text) {
+  FieldLineList& lines = text.lines;
+  std::vector<size_t> edited = lines.takeEdited();
+  if (lines.empty() || lines.back().end() < text.length()) edited.push_back(lines.size());
+  ptrdiff_t added = 0;  // lines that joining added, less those it dropped
+  size_t joined = 0;
+  for (const size_t original : edited) {
+    const size_t index = original + added;
+    if (index < joined) continue;
+    const size_t before = lines.size();
+    const std::optional<size_t> end = joinLines(text, index);
+    if (!end) return false;
+    added += static_cast<ptrdiff_t>(lines.size()) - static_cast<ptrdiff_t>(before);
+    joined = *end;
+  }
+  return true;
+}
+
+bool layOutOneLine(FieldText& text) {
+  FieldLineList& lines = text.lines;
+  const std::optional<FieldLine> line = !lines.empty() && lines[0].start == 0 ? lines[0] : fld_MeasureLine(text, 0);
+  lines.clear();
+  if (!line) return false;
+  lines.push_back(*line);
+  return true;
+}
+
+}  // namespace
 
 bool fld_Layout(FieldText& text) {
   if (!text.layoutPending) return !text.lines.empty();
   text.layoutPending = false;
-  const std::vector<FieldLine> kept = std::exchange(text.lines, {});
-  if (text.chars.empty() || text.layout.width <= 0) return false;
-
-  std::vector<FieldLine> lines;
-  lines.reserve(kept.size() + 1);
-  auto next = kept.begin();
-  int32_t offset = 0;
-  do {
-    while (next != kept.end() && next->start < offset) ++next;
-    const bool isKept = next != kept.end() && next->start == offset;
-    const std::optional<FieldLine> line = isKept ? *next : fld_MeasureLine(text, offset);
-    if (!line) return false;
-    lines.push_back(*line);
-    offset = line->end();
-  } while (offset < text.length() && text.layout.multiLine);
-
-  if (const FieldLine last = lines.back(); offset == text.length() && endsParagraph(text, last)) {
-    // Aligned as a line of its own, so that a caret after the last line end sits where typing will appear.
-    lines.push_back({alignedX(text.layout, kEmptyLineWidth), kEmptyLineWidth, last.height, last.baseline, offset});
+  FieldLineList& lines = text.lines;
+  if (text.chars.empty() || text.layout.width <= 0) {
+    lines.clear();
+    return false;
   }
-  text.lines = std::move(lines);
+  if (!(text.layout.multiLine ? layOutMultiLine(text) : layOutOneLine(text))) {
+    lines.clear();
+    return false;
+  }
+  if (const FieldLine last = lines.back(); last.end() == text.length() && endsParagraph(text, last)) {
+    // Aligned as a line of its own, so that a caret after the last line end sits where typing will appear.
+    lines.push_back({alignedX(text.layout, kEmptyLineWidth), kEmptyLineWidth, last.height, last.baseline, last.end()});
+  }
   return true;
 }
 

@@ -18,6 +18,8 @@ constexpr int32_t kStyleSize = 176;
 
 constexpr size_t kLongestText = 1 << 30;
 constexpr int kMostContinuationBytes = 3;
+// A lead byte announces at most this many.
+constexpr int32_t kLongestSequence = 6;
 
 bool sameStyle(const TextStyle& a, const TextStyle& b) {
   return a.face == b.face && a.size == b.size && a.color == b.color && txt_EqualNoCaseAscii(a.fontName, b.fontName);
@@ -186,7 +188,7 @@ bool fld_Equal(const FieldText& a, const FieldText& b) {
 }
 
 std::string_view fld_GetChars(const FieldText& text, int32_t start, int32_t count) {
-  return clipRange(text, start, count) ? std::string_view(text.chars).substr(start, count) : std::string_view();
+  return clipRange(text, start, count) ? text.chars.view(start, count) : std::string_view();
 }
 
 std::optional<StyleRun> fld_GetRunAt(const FieldText& text, int32_t offset) {
@@ -223,12 +225,13 @@ int32_t fld_PrevCharOffset(const FieldText& text, int32_t offset) {
 }
 
 int32_t fld_NextCharOffset(const FieldText& text, int32_t offset) {
-  return static_cast<int32_t>(txt_NextChar(text.chars, fld_CharToOffset(text, offset)));
+  offset = fld_CharToOffset(text, offset);
+  return offset + static_cast<int32_t>(txt_NextChar(text.chars.view(offset, kLongestSequence), 0));
 }
 
 char32_t fld_CharAt(const FieldText& text, int32_t offset) {
   if (offset < 0 || offset >= text.length()) return kReplacementCharacter;
-  return txt_DecodeScalar(std::string_view(text.chars).substr(offset)).value_or(kReplacementCharacter);
+  return txt_DecodeScalar(text.chars.view(offset, kLongestSequence)).value_or(kReplacementCharacter);
 }
 
 bool fld_AppendText(FieldText& text, std::string_view chars, const TextStyle& style) {
@@ -237,7 +240,7 @@ bool fld_AppendText(FieldText& text, std::string_view chars, const TextStyle& st
   if (!hasRoomFor(text, chars)) return false;
   const StyleRun run{text.length(), static_cast<int32_t>(chars.size()), fld_AddStyle(text, style)};
   text.runs.push_back(run);
-  text.chars += chars;
+  text.chars.append(chars);
   fld_AdjustLines(text, run.start, 0, run.length);
   return true;
 }

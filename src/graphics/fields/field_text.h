@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/fields/field_chars.h"
+#include "graphics/fields/field_line_list.h"
 #include "graphics/fonts/text_style.h"
 #include "platform/base/ref.h"
 
@@ -38,21 +40,8 @@ struct StyleRun {
   bool operator==(const StyleRun&) const = default;
 };
 
-struct FieldLine {
-  int32_t x = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t baseline = 0;
-  int32_t start = 0;
-  int32_t visible = 0;  // the bytes that are drawn
-  int32_t length = 0;   // with the white space at a break, and the line end
-
-  int32_t end() const { return start + length; }
-  bool operator==(const FieldLine&) const = default;
-};
-
 struct FieldText : RefCounted {
-  std::string chars;
+  FieldChars chars;
   FieldLayout layout;
   std::vector<StyleRun> runs;     // cover the text without gaps
   std::vector<TextStyle> styles;  // those in use, by id
@@ -61,7 +50,7 @@ struct FieldText : RefCounted {
   int32_t scrollTop = 0;
 
   // While a layout is pending, only the lines that no edit has touched.
-  std::vector<FieldLine> lines;
+  FieldLineList lines;
   bool layoutPending = true;
 
   int32_t length() const { return static_cast<int32_t>(chars.size()); }

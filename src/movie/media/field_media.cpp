@@ -104,7 +104,7 @@ bool getMedia(MediaMessage& message, const FieldText* text) {
   if (!servesTextRequest(message)) return false;
   MediaRequest& request = *message.request;
   if (request.label == MediaLabel::Text) {
-    request.data = terminatedText(text ? text->chars : "");
+    request.data = terminatedText(text ? text->chars.view() : "");
   } else if (auto styles =
                  text ? writeTextStyles(*text, fontMapOfMember(message.stage, *message.member)) : std::nullopt) {
     request.data = makeRef<MemHandle>(std::move(*styles));
