@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/geometry/simplify/clod_generator.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
+#include "3d/support/progressive_bridge.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "3d/worldfile/models/model_blocks.h"
@@ -100,15 +102,16 @@ float resolutionStep(QLXModelResource& resource, uint32_t r) {
   return manager ? float(manager->SetResolution(r)) : -1.0f;
 }
 
-const std::vector<MeshPlan> kTwoMeshes = {{40, 1, 0}, {15, 2, 1, vertex::kPositions | vertex::kNormals}};
-
-TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
-  World saved;
-  const auto original = testing_pmesh::makeParts(kTwoMeshes);
+// Saves a world holding the parts as one resource, loads it into another and checks the two at every resolution:
+// the loaded mesh equals, bit for bit, the quantised mesh the save leaves in memory, and that mesh lies within half
+// a position step of the parts as they were, with their faces, updates and texture coordinates exact.
+void expectRoundTrip(testing_pmesh::Parts parts, uint32_t quality, uint32_t expectedSteps) {
+  const uint32_t meshes = parts.group->GetNumMeshes();
   std::vector<Snapshot> before;
-  for (uint32_t i = 0; i < 2; ++i) before.push_back(snapshot(*original.group->GetMesh(i)));
-  testing_pmesh::addResource(*saved.graph, "Strip", testing_pmesh::makeParts(kTwoMeshes));
-  const std::vector<uint8_t> file = saved.save(500);
+  for (uint32_t i = 0; i < meshes; ++i) before.push_back(snapshot(*parts.group->GetMesh(i)));
+  World saved;
+  testing_pmesh::addResource(*saved.graph, "Strip", std::move(parts));
+  const std::vector<uint8_t> file = saved.save(quality);
 
   World loaded;
   ASSERT_EQ(loaded.load(file), qlx::kOk);
@@ -119,26 +122,30 @@ TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
   EXPECT_EQ(level, 1.0f);  // a whole stream shows whole
   uint32_t maximum = 0;
   ASSERT_EQ(to->GetMaxResolution(&maximum), qlx::kOk);
-  EXPECT_EQ(maximum, 40u);
+  EXPECT_EQ(maximum, expectedSteps);
+  ASSERT_EQ(groupOf(*to)->GetNumMeshes(), meshes);
 
-  // The steps of quality 500 over the strips' bounding radius.
   QLXSphere sphere;
   static_cast<QLXModifier&>(*from).GetInput()->GetBoundingSphere(&sphere);
-  const float positionStep = sphere.radius / 512.0f;
+  const pmesh::Steps steps = pmesh::stepsFor(quality, sphere.radius);
+  const float positionStep = steps.position;
+  // The polar part of a normal is off by at most a normal step (where the step does not divide 1 evenly), the
+  // azimuth by half an angle step along its arc.
+  const float normalCosine = 1.0f - steps.normal - steps.angle * steps.angle;
   for (uint32_t r = 0; r <= maximum; ++r) {
     EXPECT_EQ(resolutionStep(*from, r), float(r));
     EXPECT_EQ(resolutionStep(*to, r), float(r));
-    for (uint32_t i = 0; i < 2; ++i) {
+    for (uint32_t i = 0; i < meshes; ++i) {
       const Snapshot a = snapshot(*groupOf(*from)->GetMesh(i)), b = snapshot(*groupOf(*to)->GetMesh(i));
       ASSERT_EQ(a.vertices, b.vertices) << "mesh " << i << " at " << r;
       ASSERT_EQ(a.faces, b.faces) << "mesh " << i << " at " << r;
       EXPECT_EQ(a.corners, b.corners) << "mesh " << i << " at " << r;
-      // Encoder and decoder reconstruct the same floats, bit for bit.
+      // Encoder and decoder reconstruct the same floats.
       EXPECT_EQ(a.positions, b.positions) << "mesh " << i << " at " << r;
       EXPECT_EQ(a.normals, b.normals) << "mesh " << i << " at " << r;
     }
   }
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < meshes; ++i) {
     const Snapshot a = snapshot(*groupOf(*to)->GetMesh(i));
     const Snapshot& b = before[i];
     ASSERT_EQ(a.vertices, b.vertices);
@@ -149,10 +156,69 @@ TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
       EXPECT_NEAR(a.positions[v].x, b.positions[v].x, positionStep * 0.5001f) << v;
       EXPECT_NEAR(a.positions[v].y, b.positions[v].y, positionStep * 0.5001f) << v;
       EXPECT_NEAR(a.positions[v].z, b.positions[v].z, positionStep * 0.5001f) << v;
-      const QLXVector3 n = a.normals[v], m = b.normals[v];
-      EXPECT_GT(n.x * m.x + n.y * m.y + n.z * m.z, std::cos(0.05f)) << v;
+      if (v < b.normals.size()) {
+        const QLXVector3 n = a.normals[v], m = b.normals[v];
+        EXPECT_GE(n.x * m.x + n.y * m.y + n.z * m.z, normalCosine) << v;
+      }
     }
   }
+}
+
+TEST(ProgressiveMesh, SavesAndReloadsEqualAtEveryResolution) {
+  // Two meshes that change at different steps, one without texture coordinates.
+  expectRoundTrip(testing_pmesh::makeParts({{40, 1, 0}, {15, 2, 1, vertex::kPositions | vertex::kNormals}}), 500, 40);
+  expectRoundTrip(testing_pmesh::makeParts({{30}}), 1000, 30);
+}
+
+// A bumpy height field of n x n positions in two materials, with one texture coordinate per position.
+Ref<CIAuthorMesh> bumpyField(uint32_t n) {
+  Ref<CIAuthorMesh> mesh(new CIAuthorMesh);
+  IAuthorMeshDesc desc;
+  desc.numFaces = 2 * (n - 1) * (n - 1);
+  desc.numPositions = desc.numTexCoords = n * n;
+  desc.numMaterials = 2;
+  EXPECT_EQ(mesh->Allocate(&desc), qlx::kOk);
+  for (uint32_t y = 0; y < n; ++y) {
+    for (uint32_t x = 0; x < n; ++x) {
+      const QLXVector3 p{float(x), float(y), 0.3f * std::sin(float(x) * 0.9f) * std::cos(float(y) * 0.7f)};
+      const QLXVec4 uv{float(x) / float(n), float(y) / float(n), 0, 0};
+      mesh->SetPosition(y * n + x, &p);
+      mesh->SetTexCoord(y * n + x, &uv);
+    }
+  }
+  uint32_t f = 0;
+  for (uint32_t y = 0; y + 1 < n; ++y) {
+    for (uint32_t x = 0; x + 1 < n; ++x) {
+      const uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+      for (const IAuthorFace face : {IAuthorFace{{a, b, d}}, IAuthorFace{{a, d, c}}}) {
+        mesh->SetPositionFace(f, &face);
+        mesh->SetTexFace(0, f, &face);
+        mesh->SetFaceMaterial(f++, x >= n / 2 ? 1 : 0);
+      }
+    }
+  }
+  for (uint32_t m = 0; m < 2; ++m) {
+    QLXAuthorMaterial material;
+    material.numTexLayers = 1;
+    material.texCoordDimensions[0] = 2;
+    mesh->SetMaterial(m, &material);
+  }
+  return mesh;
+}
+
+TEST(ProgressiveMesh, SimplifiedMeshesSaveAndReloadEqualAtEveryResolution) {
+  const Ref<CIAuthorMesh> source = bumpyField(12);
+  CQLXAuthorCLODGen generator;
+  QLXCLODParams params;
+  params.creaseAngle = 60;
+  Ref<CIAuthorMesh> simplified;
+  Ref<CQLXAuthorMeshMap> map;
+  ASSERT_EQ(generator.Generate(&params, nullptr, source.get(), &simplified, &map), qlx::kOk);
+  const uint32_t steps = simplified->GetMaxResolution();
+  testing_progressive::ProgressiveGroup progressive;
+  ASSERT_EQ(testing_progressive::makeProgressiveGroup(*simplified, progressive, {true, true}), qlx::kOk);
+  ASSERT_EQ(progressive.group->GetNumMeshes(), 2u);
+  expectRoundTrip({std::move(progressive.group), std::move(progressive.updates)}, 100, steps);
 }
 
 // The blocks the encoder writes for the resource, in order.
