@@ -38,6 +38,22 @@ struct MotionNoticeRecord : NamedNotificationRecord {
 // Every step, from the step after registration.
 constexpr uint32_t kEveryStepFlags = 0x21;
 
+// The rotation with `kept`'s Euler angles on the axes whose bit is set in `axes` (x lowest) and `other`'s on the
+// rest; all three bits take `kept` itself and none `other`.
+QLXQuaternion mixEulerAngles(const QLXQuaternion& kept, const QLXQuaternion& other, uint32_t axes) {
+  if (axes == 7) return kept;
+  if (axes == 0) return other;
+  float k[3], o[3];
+  kept.GetEulerAngles(k[0], k[1], k[2]);
+  other.GetEulerAngles(o[0], o[1], o[2]);
+  for (uint32_t j = 0; j < 3; ++j) {
+    if (!((axes >> j) & 1)) k[j] = o[j];
+  }
+  QLXQuaternion mixed;
+  mixed.SetFromEulerAngles(k[0], k[1], k[2]);
+  return mixed;
+}
+
 }  // namespace
 
 // Steps the parameter object's owner once per simulation step; it does nothing while the object has no owner.
@@ -205,7 +221,9 @@ QLXRESULT CQLXSkeletonModifierParam::Play(const std::string& name, const QLXPlay
     if (noticeChanged && !playList_.empty()) *playList_.front()->GetPendingNotice() = headNotice;
     return result;
   }
-  if (deferred || silentStep_ || !modifier_ || modifier_->GetBoneCount() == 0) *entry->GetMappingPending() = true;
+  if (deferred || silentStep_ || rebasing_ || !modifier_ || modifier_->GetBoneCount() == 0) {
+    *entry->GetMappingPending() = true;
+  }
   return result;
 }
 
@@ -218,9 +236,70 @@ QLXRESULT CQLXSkeletonModifierParam::beginPlayback(bool append) {
 }
 
 void CQLXSkeletonModifierParam::rebaseRoot() {
-  if (!playList_.empty()) return;
-  startTransform = previousRoot;
-  loopFraction_ = 0;
+  if (playList_.empty()) {
+    startTransform = previousRoot;
+    loopFraction_ = 0;
+  } else {
+    rebaseOntoHead();
+  }
+  // A player that has not evaluated yet shows the new head at once.
+  if (phase == 0 && modifier_) {
+    rebasing_ = true;
+    auto* node = static_cast<QLXNode*>(GetUserPointer());
+    modifier_->Animate(true, node ? dynamic_cast<QLXModel*>(node) : nullptr, this);
+    rebasing_ = false;
+  }
+}
+
+// The root transforms are re-expressed for the new head, so that the change of motion does not move the model:
+// the axes that are kept follow the new motion's root from where the model stands, the others stay where they
+// were, and accumulation set B carries the difference.
+void CQLXSkeletonModifierParam::rebaseOntoHead() {
+  silentStep_ = true;
+  StepQueue();
+  silentStep_ = false;
+  QLXVector3 location, scale{1, 1, 1};
+  QLXQuaternion rotation;
+  if (!bones_ || playList_.empty() ||
+      qlxFailed(playList_.front()->GetMotionMixer()->CalcBonePositionAtTime(0, &location, &rotation, &scale, time_))) {
+    previousRoot = QLXTransform();
+    return;
+  }
+  const QLXVector3 pt = previousRoot.translation();
+  const QLXQuaternion pq = previousRoot.rotation();
+  const QLXVector3 ps = previousRoot.scale();
+  float loc[3] = {location.x, location.y, location.z};
+  float sc[3] = {scale.x, scale.y, scale.z};
+  const float previousLoc[3] = {pt.x, pt.y, pt.z}, previousScale[3] = {ps.x, ps.y, ps.z};
+  for (uint32_t j = 0; j < 3; ++j) {
+    if (!((keepFlags >> j) & 1) || ((lockTranslation >> j) & 1)) loc[j] = previousLoc[j];
+    if (!((keepFlags >> (8 + j)) & 1)) sc[j] = previousScale[j];
+  }
+  const QLXQuaternion kept = mixEulerAngles(rotation, pq, (keepFlags >> 4) & 7);
+  bones_->SetAccumulatedDisplacement({0, 0, 0}, false);
+  const QLXVector3 turned = (kept * pq.conjugate()).rotate({loc[0], loc[1], loc[2]});
+  float t[3] = {turned.x, turned.y, turned.z};
+  for (uint32_t j = 0; j < 3; ++j) {
+    if ((keepFlags >> j) & 1) t[j] = loc[j];
+  }
+  QLXTransform before;
+  before.setRotation(pq);
+  before.setScale(ps);
+  before.setTranslation(pt);
+  QLXTransform rebased;
+  rebased.setRotation(kept);
+  rebased.setScale({sc[0], sc[1], sc[2]});
+  rebased.setTranslation({t[0], t[1], t[2]});
+  previousRoot = rebased;
+  const QLXMatrix4x4 difference = rebased.matrix() * before.inverse();
+  QLXVector3 displacement, stretch{1, 1, 1};
+  QLXQuaternion turn;
+  difference.Decompose(&displacement, &turn, &stretch);
+  bones_->SetAccumulatedDisplacement(displacement, true);
+  bones_->SetAccumulatedRotation(turn, true);
+  bones_->SetAccumulatedScale(stretch, true);
+  bones_->SetAccumulatedRotation(QLXQuaternion(), false);
+  bones_->SetAccumulatedScale({1, 1, 1}, false);
 }
 
 void CQLXSkeletonModifierParam::normalizeEntry(CQLXSkeletonMixer& entry) {
@@ -310,7 +389,8 @@ QLXRESULT CQLXSkeletonModifierParam::RemoveEntry(uint32_t which) {
 CQLXSkeletonMixer* CQLXSkeletonModifierParam::GetPlayListEntry(uint32_t i) {
   if (i >= playList_.size()) return nullptr;
   const Entry entry = playList_[i];
-  if (*entry->GetMappingPending() && modifier_ && modifier_->GetBoneCount() > 0 && !silentStep_ && bones_) {
+  if (*entry->GetMappingPending() && modifier_ && modifier_->GetBoneCount() > 0 && !silentStep_ && !rebasing_ &&
+      bones_) {
     entry->GetMotionMixer()->AssociateWithBonesManager(bones_.get());
     if (!qlxFailed(modifier_->MapMotion(entry->GetName(), entry.get()))) {
       normalizeEntry(*entry);
@@ -351,7 +431,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
   const Ref<CQLXSkeletonModifierParam> self(this);
   const float t = now();
   const bool running = playing;
-  if (!silentStep_) {
+  if (!silentStep_ && !rebasing_) {
     while (!finished_.empty()) {
       const Entry f = finished_.front();
       const float d = t - timeOffsetOf(*f);
@@ -396,7 +476,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
     const float length = end - s;
     const float local = t - timeOffsetOf(*e);
     QLXMotionMixerInterface* mixer = e->GetMotionMixer();
-    if (!silentStep_ && running && *e->GetPendingNotice() == QLXSkeletonMixer::kStartNotice) {
+    if (!silentStep_ && !rebasing_ && running && *e->GetPendingNotice() == QLXSkeletonMixer::kStartNotice) {
       *e->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
       *e->GetStartNoticed() = true;
       postNotice(true, e->GetName(), local);
@@ -405,6 +485,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
     float bt = playList_.size() >= 2 ? blendTime : 0;
     bt = std::min(bt, length - kLoopSlack);
     if (loop && local - end > kLoopSlack) {
+      if (rebasing_) continue;
       if (length <= kLoopSlack) {
         mixer->SetTimeOffset(t);
       } else {
@@ -414,9 +495,10 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
         if (!silentStep_) carryLoopRoot(i, s, end);
       }
     } else if (!loop && local > end - bt && rate > 0) {
-      ended = true;
+      ended = !rebasing_;
       if (local > end) mixer->SetTimeOffset(t - end);
     } else if (loop && s - local > kLoopSlack) {
+      if (rebasing_) continue;
       if (length <= kLoopSlack) {
         mixer->SetTimeOffset(t);
       } else {
@@ -426,7 +508,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
         if (n < 0 && !silentStep_) carryLoopRoot(i, end, s);
       }
     } else if (!loop && local < s + bt && rate < 0) {
-      ended = true;
+      ended = !rebasing_;
       if (local < s) mixer->SetTimeOffset(t - s);
     }
   }
@@ -438,7 +520,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
       endPending_ = true;
     }
   }
-  if (!silentStep_) {
+  if (!silentStep_ && !rebasing_) {
     outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
     std::vector<Entry> noticed(finished_.begin(), finished_.end());
     noticed.insert(noticed.end(), playList_.begin(), playList_.end());
@@ -478,10 +560,10 @@ void CQLXSkeletonModifierParam::carryLoopRoot(uint32_t i, float to, float from) 
   } else {
     bones_->AddAccumulatedDisplacement(QLXVector3{-d[0], -d[1], -d[2]}, true);
   }
-  // Any kept rotation axis carries the whole turn of the loop.
+  // The kept rotation axes carry their part of the loop's turn.
   QLXQuaternion turn;
-  if ((keepFlags >> 4) & 7) {
-    turn = q2.conjugate() * q1;
+  if (const uint32_t kept = (keepFlags >> 4) & 7) {
+    turn = q2.conjugate() * mixEulerAngles(q1, q2, kept);
     bones_->AddAccumulatedRotation(head ? turn : turn.conjugate(), true);
   }
   float a[3] = {s1.x, s1.y, s1.z};

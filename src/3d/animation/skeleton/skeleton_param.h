@@ -105,8 +105,10 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void prepareHead();
   QLXRESULT startBlend(CQLXSkeletonMixer* head);
   void pauseEntry(CQLXSkeletonMixer& entry, float t);
-  // With the play list empty, the model rests where the last motion left it.
+  // With the play list empty, the model rests where the last motion left it; a new head is rebased onto the
+  // root as it stands.
   void rebaseRoot();
+  void rebaseOntoHead();
   // Keeps the root moving across a loop jump of play-list entry i from local time `from` to local time `to`.
   void carryLoopRoot(uint32_t i, float to, float from);
   void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);
@@ -126,6 +128,7 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   float time_ = 0;
   bool endPending_ = false;
   bool silentStep_ = false;
+  bool rebasing_ = false;
   bool destroying_ = false;
 };
 

@@ -688,5 +688,79 @@ TEST(MotionQueue, TheModelRestsWhereItsLastMotionLeftIt) {
   EXPECT_NEAR(positions[4], positions[2], 1e-4f);
 }
 
+// A motion played over one that is playing takes over from where the root stands: the model goes on from there
+// at the new motion's pace instead of jumping back to the new motion's start.
+TEST(MotionQueue, ANewHeadTakesOverWhereTheRootStands) {
+  QueueWorld world;
+  auto model = makeRef<CQLXModel>();
+  world.param->keepFlags = 1;
+  world.param->blendTime = 0;
+  world.param->phase = 1;
+  auto x = [&] {
+    QLXSGMatrix local;
+    model->GetLocalMatrix(&local);
+    return local.toMatrix4x4().translationPart().x;
+  };
+  auto stepTo = [&](float t) {
+    world.clock = t;
+    world.modifier->Step(model.get(), world.param.get());
+    return x();
+  };
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  stepTo(0.25f);
+  const float before = stepTo(1.25f);
+  ASSERT_EQ(world.param->Play("walkMix", {}, false), qlx::kOk);
+  const float atChange = stepTo(1.3f);
+  const float after = stepTo(1.8f);
+  EXPECT_NEAR(atChange - before, 0.1f, 1e-3f);
+  EXPECT_NEAR(after - atChange, 1.0f, 1e-3f);
+}
+
+// Across a loop jump only the kept rotation axes carry the loop's turn: a root that turns 60 degrees about z and
+// 40 about x in each loop, with only z kept, re-expresses the root that stood at the loop's end by the x turn alone.
+TEST(MotionQueue, ALoopCarriesTheTurnOfItsKeptAxesOnly) {
+  QueueWorld world;
+  const float degrees = 3.14159265f / 180;
+  const QLXQuaternion aboutX = QLXQuaternion::axisAngle({1, 0, 0}, 40 * degrees);
+  const QLXQuaternion turn = QLXQuaternion::axisAngle({0, 0, 1}, 60 * degrees) * aboutX;
+  auto motion = makeRef<CQLXMotionResource>();
+  motion->SetSceneGraph(world.graph.get());
+  uint32_t track = 0, id = 0;
+  ASSERT_EQ(motion->AddTrack("Root", &track), qlx::kOk);
+  QLXKeyFrame keys[2];
+  keys[1].time = 2;
+  keys[1].rotation = turn;
+  ASSERT_EQ(motion->InsertKeyFrames(track, 2, keys), qlx::kOk);
+  Ref<QLXPalette> motions, mixers;
+  world.graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
+  world.graph->GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers);
+  ASSERT_EQ(motions->Add("turn", &id), qlx::kOk);
+  ASSERT_EQ(motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get())), qlx::kOk);
+  auto construct = makeRef<CQLXMixerConstruct>();
+  construct->SetMotionResource(motion.get());
+  ASSERT_EQ(mixers->Add("turnMix", &id), qlx::kOk);
+  ASSERT_EQ(mixers->SetResourcePtr(id, static_cast<QLXMixerConstruct*>(construct.get())), qlx::kOk);
+
+  world.param->keepFlags = 0x40;  // keep the turn about z
+  const bool loop = true;
+  QLXPlayOptions looping;
+  looping.loop = &loop;
+  ASSERT_EQ(world.param->Play("turnMix", looping, false), qlx::kOk);
+  world.clock = 0.1f;
+  world.param->StepQueue();
+  // The root stands at the loop's end when the loop jumps.
+  QLXTransform atEnd;
+  atEnd.setRotation(turn);
+  world.param->previousRoot = atEnd;
+  world.clock = 2.05f;
+  world.param->StepQueue();
+  const QLXQuaternion carried = world.param->previousRoot.rotation();
+  const float sign = carried.w < 0 ? -1.0f : 1.0f;
+  EXPECT_NEAR(sign * carried.w, std::cos(20 * degrees), 1e-5f);
+  EXPECT_NEAR(sign * carried.x, std::sin(20 * degrees), 1e-5f);
+  EXPECT_NEAR(carried.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(carried.z, 0.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace ruvi
