@@ -11,12 +11,13 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "support/authored_cases.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
 
 // A world file with the motions "walk" (4 units along x in 2 seconds) and "turn" (a key-frame motion of half a
-// second), written by the engine's own writer.
+// second), and the progressive model resource "hull", written by the engine's own writer.
 void writeMotionFile(const std::string& path) {
   const auto services = makeRef<CQLXCoreServices>();
   ASSERT_EQ(services->Initialize(), qlx::kOk);
@@ -38,6 +39,7 @@ void writeMotionFile(const std::string& path) {
   };
   add("walk", 2, {4, 0, 0});
   add("turn", 0.5f, {0, 1, 0});
+  testing_pmesh::addResource(*graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
   graph->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
@@ -95,6 +97,24 @@ TEST_F(MotionPlayers, APlayListQueuesMotionsWithTheirSettings) {
       {"P.play(\"nope\")", "error 5"},
       {"P.play(\"walk\");put P.playList[3]", "error 60"},
       {"P.play(\"walk\", 0, 0, 0, 1, 0, 7)", "error 25"},
+  });
+}
+
+// Level-of-detail parameters come at the head of a model's parameter chain, before its players, in percent.
+TEST_F(MotionPlayers, LevelOfDetailGoesOnProgressiveResources) {
+  const std::string hull = "h = m.newModel(\"h\", m.modelResource(\"hull\"));";
+  expect({
+      {hull + "put [h.addModifier(#lod), h.modifier];h.addModifier(#keyframePlayer);h.addModifier(#bonesPlayer);"
+              "put [h.lod.auto, h.lod.bias, h.lod.level];h.lod.level = 50;h.lod.bias = 0;h.lod.auto = 7;"
+              "put [h.lod.level, h.lod.bias, h.lod.auto];h.lod.level = 100;h.lod.level = 100.5",
+       "[1, [#lod]] | [1, 100.0000, 100.0000] | [50.0000, 0.0000, 1] | error 61"},
+      {hull + "h.addModifier(#lod);h.lod.bias = -1", "error 61"},
+      {hull + "h.addModifier(#lod);h.lod.level = #high", "error 19"},
+      // The name's resource part always succeeds; a bones player taken away keeps its modifier, which shows no
+      // more without its parameters.
+      {hull + "h.addModifier(#bonesPlayer);h.addModifier(#lod);h.addModifier(#keyframePlayer);put h.modifier;"
+              "put [h.addModifier(#lod), h.removeModifier(#bonesPlayer), h.modifier]",
+       "[#lod, #bonesPlayer, #keyframePlayer] | [1, 1, [#lod, #keyframePlayer]]"},
   });
 }
 

@@ -5,10 +5,15 @@
 #include "3d/animation/character/character.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/render_layer.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/interleaved/mesh.h"
+#include "3d/mesh/multires/res_manager.h"
+#include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
@@ -353,8 +358,32 @@ QLXRESULT CQLXSkeletonModifier::MapMotion(const std::string& name, QLXSkeletonMi
 
 float CQLXSkeletonModifier::MeasureExtent() {
   float extent = 0;
+  QLXMeshGroup* group = inputMeshes();
+  // Progressive meshes are measured with every vertex of their full resolution, however far they are refined now.
+  QLXModifier* source = nullptr;
+  QLXMultiResManager* resolutions = nullptr;
+  const Ref<QLXModelData> input = GetInput();
+  const auto resource =
+      input && qlxSucceeded(input->GetModifierChain(&source)) && source ? qlxQuery<QLXModelResource>(source) : nullptr;
+  std::vector<uint32_t> counts;
+  if (group && resource && qlxSucceeded(resource->GetMultiResManager(&resolutions)) && resolutions) {
+    for (uint32_t i = 0; i < group->GetNumMeshes(); ++i) {
+      QLXMesh* mesh = group->GetMesh(i);
+      QLXResManager* manager = resolutions->GetResManager(i);
+      counts.push_back(mesh ? mesh->GetNumVertices() : 0);
+      const QLXUpdates* steps = manager ? manager->GetUpdates() : nullptr;
+      if (!mesh || !steps) continue;
+      // Every step's vertices, not one a step: the first step of a mesh brings several.
+      uint64_t full = 0;
+      for (const QLXResolutionChange& change : steps->changes) full += change.numVertices;
+      mesh->SetNumVertices(uint32_t(std::min<uint64_t>(mesh->GetMaxNumVertices(), full)));
+    }
+  }
   if (bones_) bones_->GetFloat(bones::kStraightExtent, &extent);
-  ResetMesh(inputMeshes());
+  for (uint32_t i = 0; i < counts.size(); ++i) {
+    if (QLXMesh* mesh = group->GetMesh(i)) mesh->SetNumVertices(counts[i]);
+  }
+  ResetMesh(group);
   meshDeformed_ = false;
   return extent;
 }

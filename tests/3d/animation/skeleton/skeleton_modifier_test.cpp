@@ -23,6 +23,7 @@
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
@@ -760,6 +761,34 @@ TEST(MotionQueue, ALoopCarriesTheTurnOfItsKeptAxesOnly) {
   EXPECT_NEAR(sign * carried.x, std::sin(20 * degrees), 1e-5f);
   EXPECT_NEAR(carried.y, 0.0f, 1e-5f);
   EXPECT_NEAR(carried.z, 0.0f, 1e-5f);
+}
+
+// A skeleton's reach is measured on the whole of a progressive mesh, however far it is refined at the time, and
+// the mesh is left at the resolution it had.
+TEST(SkeletonModifier, TheExtentCountsEveryVertexOfTheFullResolution) {
+  auto graph = makeRef<CQLXSceneGraph>();
+  ASSERT_EQ(graph->Initialize(nullptr), qlx::kOk);
+  const Ref<CQLXModelResource> resource =
+      testing_pmesh::addResource(*graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+  QLXModifier& head = *resource;
+  const Ref<QLXModelData> data = head.GetInput();
+  QLXMeshGroup* group = nullptr;
+  ASSERT_EQ(data->GetMeshGroup(&group), qlx::kOk);
+  QLXMesh* mesh = group->GetMesh(0);
+  QLXVertexIter it;
+  mesh->GetVertexIter(it);
+  float farthest = 0;
+  for (uint32_t v = 0; v < mesh->GetMaxNumVertices(); ++v, it.Next())
+    farthest = std::max(farthest, it.GetPosition()->length());
+  mesh->SetNumVertices(3);
+
+  auto skeleton = makeRef<CQLXSkeletonModifier>();
+  skeleton->ChooseMode(CQLXSkeletonModifier::Mode::kBones);
+  ASSERT_EQ(skeleton->SetSceneGraph(graph.get()), qlx::kOk);
+  ASSERT_EQ(skeleton->description().SetBoneInfo(0, boneInfo("Root", -1)), qlx::kOk);
+  head.SetNextModifier(skeleton.get());
+  EXPECT_FLOAT_EQ(skeleton->MeasureExtent(), farthest);
+  EXPECT_EQ(mesh->GetNumVertices(), 3u);
 }
 
 }  // namespace
