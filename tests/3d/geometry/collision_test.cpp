@@ -190,6 +190,17 @@ TEST(Collision, DetachingTheParametersTakesTheModelOutWithItsHandlers) {
   EXPECT_EQ(other->pairs.size(), 1u);
 }
 
+// The parameters do not count their model: once it leaves its world they let go of it, so a wrapper that keeps
+// them never reaches a model that is gone.
+TEST(Collision, ParametersLetGoOfAModelThatLeavesItsWorld) {
+  CollisionWorld world;
+  auto a = world.add("A", 0);
+  a.model->SetModifierParams(a.params.get());
+  EXPECT_EQ(a.params->GetAttachedModel(), static_cast<QLXModel*>(a.model.get()));
+  a.model->SetSceneGraph(nullptr);
+  EXPECT_EQ(a.params->GetAttachedModel(), nullptr);
+}
+
 TEST(Collision, SubStepsGrowWithTheSquareOfTheMoveAndAreCapped) {
   struct Case {
     float moved, radius;
@@ -237,6 +248,17 @@ TEST(ModelPair, AnUnmovedPairKeepsItsPlaceAndTheListSortsByContactTime) {
   QLXModel* model = nullptr;
   pair->GetModel(0, &model);
   EXPECT_EQ(model, static_cast<QLXModel*>(b.model.get()));
+  // Presented swapped, side 0 is B's side for its resolve flag too.
+  ASSERT_EQ(pair->SetResolveFlag(0, true), qlx::kOk);
+  ASSERT_EQ(pair->SetResolveFlag(1, true), qlx::kOk);
+  ASSERT_EQ(pair->SetSideFlag(0, false), qlx::kOk);
+  bool aResolves = false, bResolves = true, sideZero = true;
+  pair->GetResolveFlag(0, &aResolves);
+  pair->GetResolveFlag(1, &bResolves);
+  pair->GetSideFlag(0, &sideZero);
+  EXPECT_TRUE(aResolves);
+  EXPECT_FALSE(bResolves);
+  EXPECT_FALSE(sideZero);
 }
 
 TEST(CollisionParams, InterpolateTurnsByTheShorterArcAndKeepsTheScaleOfTheStart) {

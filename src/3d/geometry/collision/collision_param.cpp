@@ -72,6 +72,11 @@ QLXRESULT CQLXPhysicsModifierParam::AttachModel(QLXModel* model) {
   return qlx::kOk;
 }
 
+QLXRESULT CQLXPhysicsModifierParam::SetUserPointer(void* pointer) {
+  if (!pointer) model_ = nullptr;
+  return CQLXModifierParam::SetUserPointer(pointer);
+}
+
 QLXRESULT CQLXPhysicsModifierParam::CaptureTransform() {
   if (!model_) return qlx::kNotInitialised;
   QLXSGMatrix world;

@@ -63,6 +63,9 @@ class CQLXPhysicsModifierParam final : public CQLXModifierParam, public QLXPhysi
   QLXRESULT IsFixed(bool* out) override;
 
   QLXRESULT AttachModel(QLXModel* model) override;
+  // The attached model is not counted: once the pointer that names it is cleared, as when the model leaves its world,
+  // this object lets go of it, so that nothing reaches a model that may be gone.
+  QLXRESULT SetUserPointer(void* pointer) override;
   QLXModel* GetAttachedModel() override { return model_; }
   QLXRESULT CaptureTransform() override;
   uint32_t GetValue() override { return value_; }

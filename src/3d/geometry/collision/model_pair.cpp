@@ -82,8 +82,13 @@ QLXRESULT CQLXModelPair::PresentSwapped(bool swapped) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModelPair::GetSideFlag(uint32_t side, bool* out) { return GetResolveFlag(side, out); }
-QLXRESULT CQLXModelPair::SetSideFlag(uint32_t side, bool resolve) { return SetResolveFlag(side, resolve); }
+// Sides count as the models do, so that a handler shown the pair swapped resolves the model it sees as the first.
+QLXRESULT CQLXModelPair::GetSideFlag(uint32_t side, bool* out) {
+  return GetResolveFlag(swapped_ && side <= 1 ? 1 - side : side, out);
+}
+QLXRESULT CQLXModelPair::SetSideFlag(uint32_t side, bool resolve) {
+  return SetResolveFlag(swapped_ && side <= 1 ? 1 - side : side, resolve);
+}
 
 QLXRESULT CQLXModelPair::SetResolveFlag(uint32_t index, bool value) {
   if (index > 1) return qlx::kOutOfRange;

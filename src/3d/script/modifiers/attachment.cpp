@@ -3,6 +3,7 @@
 #include <span>
 
 #include "3d/base/shader.h"
+#include "3d/geometry/collision/collision_param.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
@@ -141,6 +142,8 @@ ZunResult attachModifierParam(Target& target, Symbol tag, const EngineKind& kind
   param->SetUserPointer(static_cast<void*>(static_cast<QLXNode*>(&target.model)));
   if (owner) param->SetOwner(owner);
   param->SetSceneGraph(target.world.sceneGraph());
+  // Collision parameters make the model one that collides.
+  if (const auto physics = qlxQuery<QLXPhysicsModifierParam>(param)) physics->AttachModel(&target.model);
 
   const EngineKind* lod = kindNamed("lod");
   const bool firstIsLod = first && lod && isKind(*lod, *first);
@@ -172,6 +175,7 @@ ZunResult attachModifierParam(Target& target, Symbol tag, const EngineKind& kind
 }
 
 void clearParam(QLXModifierParam& param) {
+  if (auto* physics = dynamic_cast<QLXPhysicsModifierParam*>(&param)) physics->AttachModel(nullptr);
   param.SetKind(0);
   param.SetOwner(nullptr);
   param.SetUserPointer(nullptr);

@@ -4,6 +4,7 @@
 #include "3d/render/shaders/stylised/painter_shader.h"
 #include "3d/render/shaders/stylised/print_shaders.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/modifiers/edge_and_detail.h"
 #include "3d/script/modifiers/skeleton_players.h"
 #include "3d/script/motions/motion_wrapper.h"
@@ -28,6 +29,7 @@ void InstallModifierWrappers() {
     RegisterSkeletonPlayerKinds();
     InstallMotionWrapper();
     RegisterDetailAndEdgeKinds();
+    RegisterCollisionKinds();
     manager.registerKind("painter", ModifierShader<CQLXShaderPainter>::hooks);
     manager.registerKind("inker", ModifierShader<CQLXShaderInker>::hooks);
     manager.registerKind("engraver", ModifierShader<CQLXShaderEngraver>::hooks);

@@ -12,6 +12,7 @@
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/schedule/task.h"
 #include "3d/scene/schedule/time_manager.h"
+#include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/player.h"
 
@@ -39,6 +40,12 @@ class CZun3dScriptCallback final : public QLXTask {
       ScriptValue picked = ScriptValue::makeVoid();
       if (const auto node = qlxQuery<QLXNode>(event.picked)) world_->valueOf(NodeFamily(*node), node.get(), picked);
       args.push_back(picked);
+    } else if (data->kind == taskkind::kCollision) {
+      ScriptValue collision = ScriptValue::makeVoid();
+      if (QLXModelPair* pair = static_cast<const CollisionRecord*>(data)->collision) {
+        CollisionDataValue(*world_, *pair, collision);
+      }
+      args.push_back(collision);
     }
     ScriptValue result;
     player->CallHandler(handler_, args, &result);
