@@ -49,6 +49,24 @@ TEST(TransformValue, PropertiesAndTheirComponents) {
   });
 }
 
+// Vector methods on a part of a transform read the part, and what changes the vector in place changes the
+// transform, of a node or free; an axis only reads.
+TEST(TransformValue, VectorMethodsOnItsParts) {
+  const std::string group = "m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(3, 4, 0);";
+  expectAuthored({
+      {group + "g.transform.position.normalize();put g.transform.position;put g.worldPosition",
+       "vector(0.6000, 0.8000, 0.0000) | vector(0.6000, 0.8000, 0.0000)"},
+      {group + "put g.transform.position.dot(vector(1, 0, 0)), g.transform.position.getNormalized()",
+       "3.0000 vector(0.6000, 0.8000, 0.0000)"},
+      {group + "g.transform.xAxis.normalize();put g.transform.xAxis.cross(vector(0, 1, 0))",
+       "vector(0.0000, 0.0000, 1.0000)"},
+      {"t = transform();t.translate(0, 0, 2);t.position.normalize();put t.position, transform().position.x",
+       "vector(0.0000, 0.0000, 1.0000) 0.0000"},
+      {group + "t = g.transform;m.deleteGroup(\"g\");put t.position.x, t.position.length", "0.0000 0.0000"},
+      {group + "g.transform.position.nothing()", "error 121"},
+  });
+}
+
 // Expected values: Rz(60) Ry(45) Rx(30) and its products with a translation by (1, 2, 3), in single precision.
 TEST(TransformValue, RotationsTranslationsAndScales) {
   expectAuthored({

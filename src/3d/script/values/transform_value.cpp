@@ -9,6 +9,7 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/values.h"
 #include "registry/registry.h"
 
@@ -59,34 +60,65 @@ Symbol transformSymbol() { return KindSymbol(Kind3d::Transform); }
 
 float determinantOf(const QLXSGMatrix& m) { return m.column(0).dot(m.column(1).cross(m.column(2))); }
 
-// The rest of a chained access on one of a transform's properties: t.position.x.
-// It is made afresh for every chain, so it takes nothing from the host itself.
+}  // namespace
+
+// The rest of a chained access on one of a transform's properties: t.position.x, t.position.normalize(). A part made
+// for one chain keeps its transform; one that its transform keeps for all chains does not, and is told when the
+// transform goes.
 class CZun3dTransformPart final : public Component<DefaultValue> {
  public:
-  CZun3dTransformPart(CZun3dTransform& owner, int32_t property) : owner_(&owner), property_(property) {}
+  CZun3dTransformPart(CZun3dTransform& owner, int32_t property, bool kept)
+      : owner_(&owner), keep_(kept ? nullptr : &owner), property_(property) {}
+
+  void ownerGone() { owner_ = nullptr; }
 
   ZunResult GetProp(const ScriptValue&, Symbol component, ValueSpan indexes, ScriptValue& out) override {
     if (!indexes.empty()) return kErrAccessNotSupported;
     MmVector vector{};
-    if (const ZunResult result = owner_->propertyVector(property_, vector); failed(result)) return result;
+    if (const ZunResult result = read(vector); failed(result)) return result;
     return GetVectorComponent(component, vector, out);
   }
   ZunResult SetProp(Symbol component, ValueSpan indexes, const ScriptValue& value) override {
     if (!indexes.empty() || property_ >= kXAxis) return kErrAccessNotSupported;
     MmVector vector{};
-    if (const ZunResult result = owner_->propertyVector(property_, vector); failed(result)) return result;
+    if (const ZunResult result = read(vector); failed(result)) return result;
     if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
     return owner_->setPropertyVector(property_, vector);
   }
-  ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
-  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
+  // A vector method on the property's vector; what it changes in place (normalize) is written back, unless the
+  // property is an axis, which reads only.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    MmVector vector{};
+    if (const ZunResult result = read(vector); failed(result)) return result;
+    const auto vectors = query<IZunMmVectorServices>(owner_->callback());
+    const auto player = query<IZunVtPlayer>(owner_->callback());
+    if (!vectors || !player) return kErrNoInterface;
+    std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
+    if (arguments.empty()) return kErrNoSuchMethod;
+    if (const ZunResult result = vectors->VectorToValue(vector, arguments[0]); failed(result)) return result;
+    if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {
+      return result;
+    }
+    MmVector after{};
+    if (property_ >= kXAxis || failed(vectors->ValueToVector(arguments[0], after)) || after == vector) return kOk;
+    return owner_->setPropertyVector(property_, after);
+  }
+  ZunResult StringRep(ScriptValue& text) override { return owner_ ? owner_->StringRep(text) : kErr3dGone; }
+  ZunResult GetIlk(Symbol& ilk) override { return owner_ ? owner_->GetIlk(ilk) : kErr3dGone; }
 
  private:
-  Ref<CZun3dTransform> owner_;
+  ZunResult read(MmVector& out) { return owner_ ? owner_->propertyVector(property_, out) : kErr3dGone; }
+
+  CZun3dTransform* owner_;
+  Ref<CZun3dTransform> keep_;
   int32_t property_;
 };
 
-}  // namespace
+CZun3dTransform::~CZun3dTransform() {
+  for (CZun3dTransformPart* part : partObjects_) {
+    if (part) part->ownerGone();
+  }
+}
 
 QLXRESULT CZun3dTransform::attachNode(QLXNode* node) {
   node_.reset();
@@ -320,8 +352,18 @@ ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, Va
   }
   IZunMmXValueServices* const values = valueServices();
   if (!values) return kErrNoInterface;
-  const auto part = makeRef<CZun3dTransformPart>(*this, index);
-  reference = values->XValueToValue(*part);
+  if (!node_) {
+    const auto part = makeRef<CZun3dTransformPart>(*this, index, false);
+    reference = values->XValueToValue(*part);
+    return kOk;
+  }
+  ScriptValue& kept = parts_.at(static_cast<size_t>(index));
+  if (kept.isNone()) {
+    const auto part = makeRef<CZun3dTransformPart>(*this, index, true);
+    kept = values->XValueToValue(*part);
+    partObjects_[static_cast<size_t>(index)] = part.get();
+  }
+  reference = kept;
   return kOk;
 }
 

@@ -3,6 +3,8 @@
 // matrix, or bound to a node, whose local matrix it edits in place and tells of every change.
 #pragma once
 
+#include <array>
+
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/nodes/node.h"
 #include "interfaces/host/rich_values.h"
@@ -12,11 +14,14 @@
 
 namespace ruvi {
 
+class CZun3dTransformPart;
+
 class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformMatrix> {
  public:
   static constexpr ZunID kClassId = k3dTransformClassId;
 
   explicit CZun3dTransform(IZunCallback& callback) : ModuleObject(callback) {}
+  ~CZun3dTransform() override;
 
   // Edits the node's local matrix from now on; null makes the transform free again, at the identity.
   QLXRESULT attachNode(QLXNode* node);
@@ -65,6 +70,12 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   // The host's services, taken on first use.
   IZunMmVectorServices* vectorServices();
   IZunMmXValueServices* valueServices();
+
+  // The parts that chains through a bound transform step on (t.position.x), made once each: the node's wrapper
+  // keeps a bound transform, so they need not keep it themselves, and a chain allocates nothing.
+  static constexpr size_t kPartCount = 8;
+  std::array<ScriptValue, kPartCount> parts_;
+  std::array<CZun3dTransformPart*, kPartCount> partObjects_{};
 
   QLXSGMatrix own_;
   QLXSGMatrix* matrix_ = &own_;
