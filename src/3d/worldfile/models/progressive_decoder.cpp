@@ -237,8 +237,10 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
   std::vector<uint32_t> touched;
   for (uint32_t i = 0; i < touchedCount; ++i) {
     uint32_t value = 0;
+    // Each entry is coded in a uniform context over the faces above the previous one; the arithmetic wraps, as
+    // the writer's does, so an entry past the faces makes the next context plain.
     const uint32_t previous = i == 0 ? 0 : touched.back();
-    QLX_TRY(in.ReadCompressedU32(pmesh::kStatic + (i == 0 ? F : F - std::min(previous, F)), &value));
+    QLX_TRY(in.ReadCompressedU32(pmesh::kStatic + (i == 0 ? F : F - previous), &value));
     if (in.PastEnd()) return qlx::kBadFileData;
     const uint64_t entry = uint64_t(previous) + value;
     if (entry >= w.maxFaces) return qlx::kFailed;

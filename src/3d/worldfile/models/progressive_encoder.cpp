@@ -253,8 +253,7 @@ QLXRESULT CQLXModifierEncoder::writeChange(CQLXBitStream& out, uint32_t m, uint3
   QLX_TRY(out.WriteCompressedU32(pmesh::kTouched, uint32_t(touched.size())));
   for (size_t i = 0; i < touched.size(); ++i) {
     const uint32_t previous = i == 0 ? 0 : touched[i - 1];
-    QLX_TRY(
-        out.WriteCompressedU32(pmesh::kStatic + (i == 0 ? F0 : F0 - std::min(previous, F0)), touched[i] - previous));
+    QLX_TRY(out.WriteCompressedU32(pmesh::kStatic + (i == 0 ? F0 : F0 - previous), touched[i] - previous));
   }
 
   QLXFaceIter faces;

@@ -1,0 +1,490 @@
+// A second reader of world files, written for the tests from the format's description alone and sharing no code
+// with the engine: the block framing, the adaptive bit stream with its arithmetic coder and frequency tables, and
+// the blocks of progressive meshes, resolution stream included. A misreading that the engine's encoder and decoder
+// share passes every round trip; this reader catches it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ruvi::second {
+
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+inline void require(bool condition, const char* what) {
+  if (!condition) throw Failure(what);
+}
+
+struct Block {
+  uint32_t type = 0;
+  uint32_t priority = 0;  // from the last priority marker before it
+  std::vector<uint8_t> payload;
+};
+
+// Splits a file into its blocks: a 16-byte header of type 0x00584649, then {type, size, payload, zeros to a
+// multiple of four} to the length the header gives.
+inline std::vector<Block> splitFile(const std::vector<uint8_t>& file) {
+  const auto u32 = [&file](size_t at) {
+    require(at + 4 <= file.size(), "cut inside a block head");
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+           uint32_t(file[at + 3]) << 24;
+  };
+  require(u32(0) == 0x00584649 && u32(4) == 8, "file header");
+  require(u32(8) >= 13 && u32(8) <= 17, "format version");
+  require(u32(12) == file.size(), "file length");
+  std::vector<Block> blocks;
+  uint32_t priority = 0;
+  for (size_t at = 16; at < file.size();) {
+    Block block;
+    block.type = u32(at);
+    const uint32_t size = u32(at + 4);
+    require(at + 8 + size <= file.size(), "payload beyond the file");
+    block.payload.assign(file.begin() + long(at + 8), file.begin() + long(at + 8 + size));
+    at += 8 + size;
+    for (; at % 4 != 0; ++at) require(at < file.size() && file[at] == 0, "padding");
+    if (block.type == 0xFFFFFF01) {
+      require(size == 4, "priority marker");
+      priority = uint32_t(block.payload[0]) | uint32_t(block.payload[1]) << 8 | uint32_t(block.payload[2]) << 16 |
+                 uint32_t(block.payload[3]) << 24;
+    }
+    block.priority = priority;
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+// Counts of one adaptive context: symbol 0 (the escape) starts at 1. Sums come from a binary indexed tree.
+class Frequencies {
+ public:
+  static constexpr uint32_t kSymbols = 65536;
+  explicit Frequencies(uint32_t limit) : limit_(limit), counts_(kSymbols, 0), tree_(kSymbols + 1, 0) { add(0, 1); }
+
+  uint32_t total() const { return total_; }
+  uint32_t count(uint32_t s) const { return s < kSymbols ? counts_[s] : 0; }
+  // The count of all symbols below s.
+  uint32_t below(uint32_t s) const {
+    if (s >= kSymbols) return total_;
+    uint32_t sum = 0;
+    for (uint32_t i = s; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The symbol whose range of counts holds t.
+  uint32_t find(uint32_t t) const {
+    if (t >= total_) return 0;
+    uint32_t at = 0, step = kSymbols;
+    while (step > 0) {
+      if (at + step <= kSymbols && tree_[at + step] <= t) {
+        at += step;
+        t -= tree_[at];
+      }
+      step /= 2;
+    }
+    return at;
+  }
+  void learn(uint32_t s) {
+    if (s >= kSymbols) return;
+    if (total_ >= limit_) {
+      std::vector<uint32_t> old = counts_;
+      counts_.assign(kSymbols, 0);
+      tree_.assign(kSymbols + 1, 0);
+      total_ = 0;
+      for (uint32_t i = 0; i < kSymbols; ++i) {
+        if (old[i] / 2) add(i, old[i] / 2);
+      }
+      add(0, 1);
+    }
+    add(s, 1);
+  }
+
+ private:
+  void add(uint32_t s, uint32_t n) {
+    counts_[s] += n;
+    total_ += n;
+    for (uint32_t i = s + 1; i <= kSymbols; i += i & (~i + 1)) tree_[i] += n;
+  }
+  uint32_t limit_;
+  uint32_t total_ = 0;
+  std::vector<uint32_t> counts_;
+  std::vector<uint32_t> tree_;
+};
+
+// Reads one block's payload: bits from the least significant of each byte on, plain values while the coder rests,
+// everything through the 16-bit arithmetic coder once it has begun.
+class Reader {
+ public:
+  explicit Reader(const std::vector<uint8_t>& bytes, uint32_t limit = 8191) : bytes_(bytes), limit_(limit) {}
+
+  uint8_t u8() {
+    if (resting()) {
+      uint32_t v = 0;
+      for (int i = 0; i < 8; ++i) v |= bit(position_++) << i;
+      return uint8_t(v);
+    }
+    uint32_t s = 0;
+    require(symbol(256, nullptr, &s), "byte symbol");
+    uint32_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= ((s >> i) & 1) << (7 - i);
+    return uint8_t(v);
+  }
+  uint16_t u16() {
+    const uint16_t lo = u8();
+    return uint16_t(lo | uint16_t(u8()) << 8);
+  }
+  uint32_t u32() {
+    const uint32_t lo = u16();
+    return lo | uint32_t(u16()) << 16;
+  }
+  float f32() {
+    const uint32_t bits = u32();
+    float f = 0;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  std::string text() {
+    const uint16_t length = u16();
+    std::string s;
+    for (uint16_t i = 0; i < length; ++i) s.push_back(char(u8()));
+    return s;
+  }
+  uint32_t compressed(uint32_t context, int width = 32) {
+    const auto plain = [&]() -> uint32_t { return width == 8 ? u8() : width == 16 ? u16() : u32(); };
+    if (context == 0 || context > 17406) return plain();
+    uint32_t s = 0;
+    if (context > 1024) {
+      require(symbol(context - 1024, nullptr, &s), "static symbol");
+      return s != 0 ? s - 1 : plain();
+    }
+    auto found = tables_.find(context);
+    if (found == tables_.end()) found = tables_.emplace(context, Frequencies(limit_)).first;
+    Frequencies& table = found->second;
+    require(symbol(0, &table, &s), "adaptive symbol");
+    table.learn(s);
+    if (s != 0) {
+      const uint32_t v = s - 1;
+      return width == 8 ? (v > 255 ? 255 : v) : width == 16 ? (v & 0xFFFF) : v;
+    }
+    const uint32_t v = plain();
+    table.learn(v + 1);
+    return v;
+  }
+  uint8_t compressed8(uint32_t context) { return uint8_t(compressed(context, 8)); }
+
+ private:
+  bool resting() const { return high_ == 0xFFFF && low_ == 0 && pending_ == 0; }
+  uint32_t bit(uint64_t i) const { return i / 8 < bytes_.size() ? (bytes_[i / 8] >> (i % 8)) & 1 : 0; }
+
+  // One symbol of a uniform context of `uniform` symbols, or of `table`.
+  bool symbol(uint32_t uniform, Frequencies* table, uint32_t* out) {
+    uint64_t at = position_;
+    uint32_t code = bit(at++) << 15;
+    at += pending_;
+    for (int i = 14; i >= 0; --i) code |= bit(at++) << i;
+    const uint64_t range = uint64_t(high_) + 1 - low_;
+    const uint64_t total = table ? table->total() : uniform;
+    if (range == 0 || code < low_) return false;
+    const uint64_t target = (total * (uint64_t(code) - low_ + 1) - 1) / range;
+    uint32_t s = 0, below = 0, count = 1;
+    if (table) {
+      s = table->find(uint32_t(target));
+      below = table->below(s);
+      count = table->count(s);
+    } else {
+      if (target >= uniform) return false;
+      s = uint32_t(target);
+      below = s;
+    }
+    const uint64_t span = uint64_t(high_) - low_ + 1;
+    high_ = uint32_t(low_ + span * (below + count) / total - 1);
+    low_ = uint32_t(low_ + span * below / total);
+    uint32_t shifts = 0;
+    while (((high_ ^ low_) & 0x8000) == 0) {
+      ++shifts;
+      high_ = ((high_ << 1) & 0xFFFF) | 1;
+      low_ = (low_ << 1) & 0xFFFF;
+    }
+    if (shifts > 0) {
+      position_ += shifts + pending_;
+      pending_ = 0;
+    }
+    while ((high_ & 0x4000) == 0 && (low_ & 0x4000) != 0) {
+      high_ = ((high_ << 1) & 0x7FFE) | 0x8001;
+      low_ = (low_ << 1) & 0x7FFE;
+      ++pending_;
+    }
+    *out = s;
+    return true;
+  }
+
+  const std::vector<uint8_t>& bytes_;
+  uint64_t position_ = 0;
+  uint32_t high_ = 0xFFFF, low_ = 0, pending_ = 0;
+  uint32_t limit_;
+  std::map<uint32_t, Frequencies> tables_;
+};
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+};
+struct Vec2 {
+  float u = 0, v = 0;
+};
+
+// A progressive mesh as its blocks describe it.
+struct ProgressiveMesh {
+  struct Mesh {
+    uint32_t maxVertices = 0, maxFaces = 0, faceUpdateCount = 0, changeCount = 0, layout = 0;
+    float volume = 0;
+    std::vector<uint32_t> sync;
+    // From the stream: vertices in order, faces with the corners they were made with, and the steps.
+    std::vector<Vec3> positions, normals;
+    std::vector<std::vector<Vec2>> layers;
+    std::vector<std::array<uint32_t, 3>> faces;
+    std::vector<std::array<uint32_t, 3>> changes;      // new vertices, new faces, face updates
+    std::vector<std::array<uint32_t, 4>> faceUpdates;  // face, corner, new vertex, previous vertex
+    std::vector<uint32_t> weightCounts;
+    // From the exact coordinate blocks.
+    std::vector<float> saved;
+    std::vector<uint8_t> layerFlags;
+    std::vector<std::vector<float>> exactLayers;
+    // How far the runtime stands: changes whose face updates have been applied.
+    uint32_t applied = 0;
+    std::vector<std::array<uint32_t, 3>> current;
+  };
+  std::string name;
+  uint32_t attributes = 0;
+  std::vector<Mesh> meshes;
+  std::vector<std::pair<std::string, std::vector<std::string>>> shaderLists;
+  float sphere[4] = {};
+  float bias = 0;
+  float positionStep = 0, textureStep = 0, normalStep = 0, angleStep = 0, weightStep = 0;
+  uint32_t finalSteps = 0;
+  uint32_t stepsRead = 0;
+  std::vector<uint32_t> streamPriorities;
+
+  void declaration(const Block& block) {
+    Reader in(block.payload);
+    name = in.text();
+    attributes = in.u32();
+    const uint32_t count = in.u32();
+    require(count < 4096, "mesh count");
+    meshes.resize(count);
+    for (Mesh& m : meshes) {
+      m.maxVertices = in.u32();
+      m.maxFaces = in.u32();
+      m.faceUpdateCount = in.u32();
+      m.changeCount = in.u32();
+      m.volume = in.f32();
+      m.layout = in.u32();
+      m.layers.resize((m.layout >> 4) & 15);
+    }
+    const uint32_t lists = in.u32();
+    for (uint32_t i = 0; i < lists; ++i) {
+      std::pair<std::string, std::vector<std::string>> list{in.text(), {}};
+      for (uint32_t k = 0; k < count; ++k) list.second.push_back(in.text());
+      shaderLists.push_back(list);
+    }
+    for (float& value : sphere) value = in.f32();
+    bias = in.f32();
+    positionStep = in.f32();
+    textureStep = in.f32();
+    normalStep = in.f32();
+    angleStep = in.f32();
+    weightStep = in.f32();
+    finalSteps = in.u32();
+  }
+
+  void syncTables(const Block& block) {
+    Reader in(block.payload, block.type == 0xFFFFFF44 ? 256 : 8191);
+    require(in.text() == name, "sync name");
+    for (Mesh& m : meshes) {
+      uint32_t sum = 0;
+      for (uint32_t k = 0; k < m.changeCount; ++k) m.sync.push_back(sum += in.compressed(1));
+    }
+  }
+
+  void savedCoordinates(const Block& block) {
+    Reader in(block.payload);
+    require(in.text() == name, "coordinates name");
+    require(in.u32() == meshes.size(), "coordinates mesh count");
+    for (Mesh& m : meshes) {
+      const uint32_t n = in.u32();
+      for (uint32_t i = 0; i < 2 * n; ++i) m.saved.push_back(in.f32());
+    }
+  }
+
+  void layerCoordinates(const Block& block) {
+    Reader in(block.payload);
+    require(in.text() == name, "layers name");
+    require(in.u32() == meshes.size(), "layers mesh count");
+    for (Mesh& m : meshes) {
+      const uint32_t layers = in.u32(), n = in.u32();
+      for (uint32_t l = 0; l < layers; ++l) {
+        m.layerFlags.push_back(in.u8());
+        std::vector<float> pairs;
+        for (uint32_t i = 0; i < 2 * n; ++i) pairs.push_back(in.f32());
+        m.exactLayers.push_back(pairs);
+      }
+    }
+  }
+
+  void stream(const Block& block) {
+    Reader in(block.payload, block.type == 0xFFFFFF46 ? 256 : 8191);
+    require(in.text() == name, "stream name");
+    streamPriorities.push_back(block.priority);
+    const uint32_t steps = in.u32();
+    for (uint32_t s = 0; s < steps; ++s) {
+      const uint32_t n = stepsRead++;
+      // The runtime stands at group resolution n: a mesh's change k is applied when its sync entry is below n.
+      for (Mesh& m : meshes) {
+        while (m.applied < m.changes.size() && m.applied < m.sync.size() && m.sync[m.applied] < n) {
+          uint32_t first = 0;
+          for (uint32_t k = 0; k < m.applied; ++k) first += m.changes[k][2];
+          for (uint32_t k = 0; k < m.changes[m.applied][2]; ++k) {
+            const auto& update = m.faceUpdates[first + k];
+            m.current[update[0]][update[1]] = update[2];
+          }
+          ++m.applied;
+        }
+      }
+      for (Mesh& m : meshes) {
+        if (m.changes.size() < m.changeCount && n + 1 >= m.sync[m.changes.size()]) change(in, m);
+      }
+    }
+  }
+
+ private:
+  void change(Reader& in, Mesh& m) {
+    const auto V = uint32_t(m.positions.size()), F = uint32_t(m.faces.size());
+    const uint32_t nv = in.compressed(1), nu = in.compressed(3), nf = in.compressed(2), touchedCount = in.compressed(4);
+    std::vector<uint32_t> touched;
+    for (uint32_t i = 0; i < touchedCount; ++i) {
+      const uint32_t previous = i == 0 ? 0 : touched.back();
+      touched.push_back(previous + in.compressed(1024 + (i == 0 ? F : F - previous)));
+    }
+    const auto corner = [&](uint32_t listIndex, uint32_t c) {
+      require(listIndex < touched.size() && c < 3 && touched[listIndex] < m.current.size(), "touched corner");
+      return m.current[touched[listIndex]][c];
+    };
+    const auto predicted = [&](uint32_t kindContext, uint32_t faceContext) -> std::optional<uint32_t> {
+      const uint32_t kind = in.compressed8(kindContext);
+      if (kind == 4) return std::nullopt;
+      require(kind < 3, "predictor kind");
+      return corner(in.compressed(faceContext), kind);
+    };
+    for (uint32_t k = 0; k < nv; ++k) {
+      Vec3 p;
+      if (const auto from = predicted(6, 5)) p = m.positions.at(*from);
+      const uint32_t signs = in.compressed8(7);
+      const float d[3] = {float(in.compressed(8)) * positionStep, float(in.compressed(8)) * positionStep,
+                          float(in.compressed(8)) * positionStep};
+      m.positions.push_back({signs & 1 ? p.x - d[0] : p.x + d[0], signs & 2 ? p.y - d[1] : p.y + d[1],
+                             signs & 4 ? p.z - d[2] : p.z + d[2]});
+      if (m.layout & 2) {
+        Vec3 q{0, 0, 1};
+        if (const auto from = predicted(10, 9)) q = m.normals.at(*from);
+        const uint32_t nsigns = in.compressed8(11);
+        const uint32_t qz = in.compressed(12);
+        float z = float(qz) * normalStep;
+        if (z > 1) z = 1;
+        const auto arc = uint32_t((1.0 / double(normalStep)) * (3.14159265358979323846 / 2) *
+                                      std::sqrt((1.0 - double(z)) * (1.0 + double(z))) +
+                                  0.5);
+        const uint32_t qa = in.compressed(1025 + arc);
+        float a = 0, b = 0;
+        if (std::fabs(z) < 1) {
+          const float r = std::sqrt((1 - z) * (1 + z));
+          const float theta = float(qa) * angleStep / r;
+          a = r * std::cos(theta);
+          b = r * std::sin(theta);
+        }
+        if (nsigns & 1) a = -a;
+        if (nsigns & 2) b = -b;
+        if (nsigns & 4) z = -z;
+        Vec3 n{a, b, z};
+        if (std::fabs(q.z) < 1) {
+          const float h = std::sqrt(1 - q.z * q.z);
+          n = {a * (q.z * q.x / h) + b * (-q.y / h) + z * q.x, a * (q.z * q.y / h) + b * (q.x / h) + z * q.y,
+               a * -h + z * q.z};
+        }
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (length > 0) n = {n.x / length, n.y / length, n.z / length};
+        m.normals.push_back(n);
+      }
+      for (size_t l = 0; l < m.layers.size(); ++l) {
+        Vec2 t{0.5f, 0.5f};
+        if (const auto from = predicted(14, 15)) t = m.layers[l].at(*from);
+        const uint32_t tsigns = in.compressed8(16);
+        const float du = float(in.compressed(17)) * textureStep, dv = float(in.compressed(17)) * textureStep;
+        m.layers[l].push_back({tsigns & 1 ? t.u - du : t.u + du, tsigns & 2 ? t.v - dv : t.v + dv});
+      }
+      const uint32_t weights = in.compressed(18);
+      m.weightCounts.push_back(weights);
+      for (uint32_t w = 0; w < weights; ++w) {
+        in.compressed(19);
+        if (w > 0) in.compressed(20);
+      }
+    }
+    for (uint32_t k = 0; k < nu; ++k) {
+      const uint32_t listIndex = in.compressed(21);
+      require(listIndex < touched.size(), "update face");
+      const uint32_t c = in.compressed8(22);
+      const uint32_t d = in.compressed(23);
+      const uint32_t newVertex = d != 0 ? V + d - 1 : in.u32();
+      const uint32_t previousKind = in.compressed8(24);
+      require(previousKind <= 3, "previous kind");
+      const uint32_t previous = previousKind < 3 ? corner(listIndex, previousKind) : in.u32();
+      m.faceUpdates.push_back({touched[listIndex], c, newVertex, previous});
+    }
+    for (uint32_t k = 0; k < nf; ++k) {
+      std::array<uint32_t, 3> face{};
+      for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t kind = in.compressed8(25);
+        if (kind == 0) {
+          face[c] = in.u32();
+        } else if (kind == 1) {
+          face[c] = V + in.compressed(26);
+        } else {
+          require(kind <= 4, "corner kind");
+          const uint32_t listIndex = in.compressed(27);
+          face[c] = corner(listIndex, kind - 2) + in.compressed(28);
+        }
+      }
+      require((attributes & 2) == 0, "neighbour records are not read here");
+      m.faces.push_back(face);
+      m.current.push_back(face);
+    }
+    m.changes.push_back({nv, nf, nu});
+  }
+
+ public:
+  // Reads every progressive-mesh block of a file for the resource of that name.
+  static ProgressiveMesh read(const std::vector<Block>& blocks, const std::string& resource) {
+    ProgressiveMesh mesh;
+    const auto named = [&resource](const Block& block) { return Reader(block.payload).text() == resource; };
+    for (const Block& block : blocks) {
+      if (!named(block)) continue;
+      switch (block.type) {
+        case 0xFFFFFF45: mesh.declaration(block); break;
+        case 0xFFFFFF44:
+        case 0xFFFFFF47: mesh.syncTables(block); break;
+        case 0xFFFFFF4C: mesh.savedCoordinates(block); break;
+        case 0xFFFFFF4E: mesh.layerCoordinates(block); break;
+        case 0xFFFFFF46:
+        case 0xFFFFFF49: mesh.stream(block); break;
+        default: break;
+      }
+    }
+    return mesh;
+  }
+};
+
+}  // namespace ruvi::second

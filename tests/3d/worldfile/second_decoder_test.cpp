@@ -1,0 +1,247 @@
+// The engine's world files read by the second reader of second_decoder.h: the bit stream value by value, and a
+// progressive mesh field by field, stream included, against the scene that was saved.
+#include "3d/worldfile/second_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/updates_group.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/worldfile/manager/write_manager.h"
+#include "support/progressive_mesh.h"
+
+namespace ruvi {
+namespace {
+
+// One value written through the engine's bit stream: a plain field or a compressed one in a context.
+struct Field {
+  enum Kind { U8, U16, U32, F32, Text, Compressed8, Compressed16, Compressed32 } kind;
+  uint32_t context = 0;
+  uint32_t value = 0;
+  std::string text;
+};
+
+std::vector<uint8_t> write(const std::vector<Field>& fields, uint32_t limit) {
+  CQLXBitStream out;
+  out.SetCountLimit(limit);
+  for (const Field& f : fields) {
+    switch (f.kind) {
+      case Field::U8: out.WriteU8(uint8_t(f.value)); break;
+      case Field::U16: out.WriteU16(uint16_t(f.value)); break;
+      case Field::U32: out.WriteU32(f.value); break;
+      case Field::F32: out.WriteF32(std::bit_cast<float>(f.value)); break;
+      case Field::Text: out.WriteString(f.text); break;
+      case Field::Compressed8: out.WriteCompressedU8(f.context, uint8_t(f.value)); break;
+      case Field::Compressed16: out.WriteCompressedU16(f.context, uint16_t(f.value)); break;
+      case Field::Compressed32: out.WriteCompressedU32(f.context, f.value); break;
+    }
+  }
+  out.WriteU32(0);
+  Ref<QLXDataBlock> block;
+  EXPECT_EQ(out.GetDataBlock(&block), qlx::kOk);
+  const auto& bytes = static_cast<CQLXDataBlock&>(*block);
+  return {bytes.data(), bytes.data() + bytes.size()};
+}
+
+void expectReadBack(const std::vector<Field>& fields, uint32_t limit) {
+  const std::vector<uint8_t> bytes = write(fields, limit);
+  second::Reader in(bytes, limit);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    uint32_t got = 0;
+    switch (f.kind) {
+      case Field::U8: got = in.u8(); break;
+      case Field::U16: got = in.u16(); break;
+      case Field::U32:
+      case Field::F32: got = in.u32(); break;
+      case Field::Text: ASSERT_EQ(in.text(), f.text) << i; continue;
+      case Field::Compressed8: got = in.compressed(f.context, 8); break;
+      case Field::Compressed16: got = in.compressed(f.context, 16); break;
+      case Field::Compressed32: got = in.compressed(f.context, 32); break;
+    }
+    const uint32_t mask = f.kind == Field::U8 || f.kind == Field::Compressed8     ? 0xFF
+                          : f.kind == Field::U16 || f.kind == Field::Compressed16 ? 0xFFFF
+                                                                                  : 0xFFFFFFFF;
+    ASSERT_EQ(got, f.value & mask) << "field " << i << " kind " << f.kind << " context " << f.context;
+  }
+}
+
+TEST(SecondDecoder, ReadsTheBitStreamValueByValue) {
+  // The edge cases of the coder, then long random mixes of every kind of field.
+  expectReadBack({{Field::Compressed32, 0, 5},
+                  {Field::Compressed32, 17407, 6},
+                  {Field::Compressed32, 3, 9},
+                  {Field::Compressed32, 3, 9},
+                  {Field::Compressed32, 1030, 4},
+                  {Field::Compressed32, 1030, 5},
+                  {Field::Compressed32, 1025, 0},
+                  {Field::Compressed16, 7, 65535},
+                  {Field::Compressed16, 7, 65535},
+                  {Field::Compressed8, 8, 255},
+                  {Field::Compressed8, 8, 255},
+                  {Field::U8, 0, 0},
+                  {Field::Compressed32, 1024, 77},
+                  {Field::Text, 0, 0, "name"},
+                  {Field::Compressed32, 1024, 77},
+                  {Field::Compressed32, 17406, 16380},
+                  {Field::Compressed32, 17406, 16381}},
+                 8191);
+  std::mt19937 engine(7);
+  const auto random = [&engine]() { return uint32_t(engine()); };
+  // A small limit halves the tables every few values, which the second reader pays for dearly.
+  for (const auto& [limit, count] : {std::pair{8191u, 20000}, std::pair{256u, 20000}, std::pair{16u, 2000}}) {
+    std::vector<Field> fields;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t pick = random() % 16;
+      const uint32_t small = uint32_t(std::geometric_distribution<int>(0.3)(engine));
+      if (pick < 2) {
+        fields.push_back({Field::Kind(pick), 0, uint32_t(random())});
+      } else if (pick == 2) {
+        fields.push_back({Field::U32, 0, uint32_t(random())});
+      } else if (pick == 3) {
+        fields.push_back({Field::F32, 0, std::bit_cast<uint32_t>(float(random() % 1000) / 7.0f)});
+      } else if (pick == 4) {
+        fields.push_back({Field::Text, 0, 0, std::string(random() % 5, char('a' + random() % 26))});
+      } else if (pick < 11) {
+        // Adaptive contexts, mostly small values, now and then one beyond the tables.
+        const uint32_t value = random() % 50 == 0 ? uint32_t(random()) : small;
+        fields.push_back({Field::Kind(Field::Compressed8 + random() % 3), 1 + random() % 40, value});
+      } else if (pick < 15) {
+        const uint32_t symbols = 1 + random() % 300;
+        fields.push_back({Field::Compressed32, 1024 + symbols, random() % (symbols + 2)});
+      } else {
+        fields.push_back({Field::Compressed32, random() % 2 ? 0u : 17407u + random() % 100, uint32_t(random())});
+      }
+    }
+    expectReadBack(fields, limit);
+  }
+}
+
+constexpr uint32_t kModelQuality = 2;
+
+TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
+  constexpr uint32_t kQuality = 500;
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  auto parts =
+      testing_pmesh::makeParts({{70, 1, 0}, {300, 1, 2, vertex::withLayers(vertex::kPositions, 2)}, {5, 3, 100}});
+  std::vector<std::vector<QLXVector2>> exact;
+  for (uint32_t m = 0; m < 3; ++m) {
+    QLXMesh& mesh = *parts.group->GetMesh(m);
+    for (uint32_t layer = 0; layer < vertex::layerCount(mesh.GetAttributes()); ++layer) {
+      QLXVector2Iter uvs;
+      mesh.GetTexCoordIter(uvs, layer);
+      exact.emplace_back();
+      for (uint32_t v = 0; v < mesh.GetMaxNumVertices(); ++v) exact.back().push_back(*uvs.Index(v));
+    }
+  }
+  const auto resource = testing_pmesh::addResource(*graph, "Mesh", std::move(parts));
+  graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
+  writer.SetQualityFactor(kQuality, kModelQuality);
+  const auto file = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+
+  const std::vector<second::Block> blocks = second::splitFile({file->data(), file->data() + file->size()});
+  const second::ProgressiveMesh read = second::ProgressiveMesh::read(blocks, "Mesh");
+
+  const Ref<QLXModelData> data = static_cast<QLXModifier&>(*resource).GetInput();
+  QLXMeshGroup* group = nullptr;
+  QLXUpdatesGroup* updates = nullptr;
+  data->GetMeshGroup(&group);
+  data->GetUpdatesGroup(&updates);
+  QLXSphere sphere;
+  data->GetBoundingSphere(&sphere);
+  EXPECT_EQ(read.sphere[3], sphere.radius);
+  EXPECT_EQ(read.positionStep, sphere.radius / float(std::pow(1.0041759124430045, kQuality + 997)));
+  EXPECT_EQ(read.textureStep, 1.0f / float(std::pow(1.002229451489052, kQuality + 1741)));
+  EXPECT_EQ(read.normalStep, read.textureStep);
+  EXPECT_EQ(read.angleStep, 1.0f / 48.34150314331055f);
+  EXPECT_EQ(read.bias, 1.0f);
+  EXPECT_EQ(read.finalSteps, updates->finalResolution);
+  EXPECT_EQ(read.stepsRead, read.finalSteps);
+  // Stream blocks of 255 and 255 steps follow everything else, at rising priorities.
+  ASSERT_EQ(read.streamPriorities.size(), 2u);
+  EXPECT_GT(read.streamPriorities[0], 0u);
+  EXPECT_EQ(read.streamPriorities[1], 2 * read.streamPriorities[0]);
+
+  ASSERT_EQ(read.meshes.size(), 3u);
+  size_t layerIndex = 0;
+  for (uint32_t m = 0; m < 3; ++m) {
+    const second::ProgressiveMesh::Mesh& got = read.meshes[m];
+    QLXMesh& mesh = *group->GetMesh(m);
+    const QLXUpdates& steps = updates->meshes[m];
+    EXPECT_EQ(got.maxVertices, mesh.GetMaxNumVertices());
+    EXPECT_EQ(got.maxFaces, mesh.GetMaxNumFaces());
+    EXPECT_EQ(got.layout, mesh.GetAttributes());
+    EXPECT_EQ(got.sync, updates->sync[m]);
+    ASSERT_EQ(got.changes.size(), steps.changes.size());
+    for (size_t k = 0; k < steps.changes.size(); ++k) {
+      const QLXResolutionChange& c = steps.changes[k];
+      EXPECT_EQ(got.changes[k], (std::array<uint32_t, 3>{c.numVertices, c.numFaces, c.numFaceUpdates})) << k;
+    }
+    ASSERT_EQ(got.faceUpdates.size(), steps.faceUpdates.size());
+    for (size_t k = 0; k < steps.faceUpdates.size(); ++k) {
+      const QLXFaceUpdate& u = steps.faceUpdates[k];
+      EXPECT_EQ(got.faceUpdates[k], (std::array<uint32_t, 4>{u.face, u.corner, u.newVertex, u.oldVertex})) << k;
+    }
+    // Every face as the stream made it, moved by every update, is the mesh's face at full resolution.
+    std::vector<std::array<uint32_t, 3>> faces = got.faces;
+    for (const auto& u : got.faceUpdates) faces.at(u[0])[u[1]] = u[2];
+    ASSERT_EQ(faces.size(), mesh.GetMaxNumFaces());
+    QLXFaceIter meshFaces;
+    QLXVector3Iter positions, normals;
+    mesh.GetFaceIter(meshFaces);
+    mesh.GetPositionIter(positions);
+    mesh.GetNormalIter(normals);
+    for (uint32_t f = 0; f < faces.size(); ++f) {
+      const QLXMeshFace& face = *meshFaces.Index(f);
+      EXPECT_EQ(faces[f], (std::array<uint32_t, 3>{face[0], face[1], face[2]})) << f;
+    }
+    // The values the stream reconstructs are those the save left in the mesh, bit for bit.
+    ASSERT_EQ(got.positions.size(), mesh.GetMaxNumVertices());
+    for (uint32_t v = 0; v < got.positions.size(); ++v) {
+      const QLXVector3& p = *positions.Index(v);
+      EXPECT_EQ(std::make_tuple(got.positions[v].x, got.positions[v].y, got.positions[v].z),
+                std::make_tuple(p.x, p.y, p.z))
+          << "mesh " << m << " vertex " << v;
+      if (normals.Index(v)) {
+        const QLXVector3& n = *normals.Index(v);
+        EXPECT_EQ(std::make_tuple(got.normals.at(v).x, got.normals[v].y, got.normals[v].z),
+                  std::make_tuple(n.x, n.y, n.z))
+            << "mesh " << m << " vertex " << v;
+      }
+    }
+    ASSERT_EQ(got.layers.size(), vertex::layerCount(mesh.GetAttributes()));
+    ASSERT_EQ(got.exactLayers.size(), got.layers.size());
+    for (uint32_t layer = 0; layer < got.layers.size(); ++layer, ++layerIndex) {
+      QLXVector2Iter uvs;
+      mesh.GetTexCoordIter(uvs, layer);
+      for (uint32_t v = 0; v < got.layers[layer].size(); ++v) {
+        EXPECT_EQ(got.layers[layer][v].u, uvs.Index(v)->u) << v;
+        EXPECT_EQ(got.layers[layer][v].v, uvs.Index(v)->v) << v;
+        // The exact block carries the coordinates from before the save.
+        EXPECT_EQ(got.exactLayers[layer][2 * v], exact[layerIndex][v].u) << v;
+        EXPECT_EQ(got.exactLayers[layer][2 * v + 1], exact[layerIndex][v].v) << v;
+      }
+    }
+    EXPECT_TRUE(got.saved.empty());
+    EXPECT_EQ(got.weightCounts, std::vector<uint32_t>(got.positions.size(), 0));
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
