@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "3d/mesh/interleaved/mesh.h"
+#include "3d/render/shaders/programmable_shader.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
@@ -282,6 +283,8 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
   }
 
   // The next shader draws after this one; the states set above are put back whatever it answers.
+  // A programmable shader after this one takes its textures, texture modes and transparency from this one.
+  if (const auto programmable = qlxQuery<QLXShaderProgrammable>(nextShader())) programmable->SetSourceShader(this);
   if (nextShader() && qlxSucceeded(result)) result = RenderNext(layer, lightCount, lights, view);
   if (flags_ & lit_flag::kFlat) layer->SetShadeModel(0);
   if (flags_ & (lit_flag::kWire | lit_flag::kPoints)) layer->SetPolygonMode(kFill);

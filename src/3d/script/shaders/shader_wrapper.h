@@ -96,6 +96,7 @@ ZunResult CachedValue(const ModuleServices& services, IZunMmXValue& self, Script
 // The wrapper classes of shaders and materials.
 ZunResult MakeStandardShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
 ZunResult MakeStylisedShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
+ZunResult MakeProgrammableShaderWrapper(CZun3dWorld& world, QLXShader& shader, Ref<World3dWrapper>& out);
 ZunResult MakeTextureWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 ZunResult MakeMaterialWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 

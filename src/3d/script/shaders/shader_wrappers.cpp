@@ -11,6 +11,7 @@ ZunResult makeShaderWrapper(CZun3dWorld& world, Family3d family, QLXMarker& obje
   auto* shader = dynamic_cast<QLXShader*>(&object);
   if (shader && !failed(MakeStandardShaderWrapper(world, *shader, out))) return kOk;
   if (shader && !failed(MakeStylisedShaderWrapper(world, *shader, out))) return kOk;
+  if (shader && !failed(MakeProgrammableShaderWrapper(world, *shader, out))) return kOk;
   return makePlainWrapper(world, family, object, out);
 }
 

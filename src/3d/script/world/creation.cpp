@@ -1,7 +1,10 @@
 // The creations that take more than an entry in a palette: model resources and shaders by kind, lights of a type.
 #include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/render/effects/material_effects.h"
+#include "3d/render/effects/normal_map_effect.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/programmable_shader.h"
 #include "3d/render/shaders/stylised/inker_shader.h"
 #include "3d/render/shaders/stylised/painter_shader.h"
 #include "3d/render/shaders/stylised/print_shaders.h"
@@ -37,7 +40,70 @@ constexpr ShaderKind kShaderKinds[] = {
     {"inker", &makeShader<CQLXShaderInker>},
     {"engraver", &makeShader<CQLXShaderEngraver>},
     {"newsPrint", &makeShader<CQLXShaderNewsprint>},
+    {"normalMap", &makeShader<CQLXShaderProgrammable>},
+    {"parallaxMap", &makeShader<CQLXShaderProgrammable>},
+    {"fresnel", &makeShader<CQLXShaderProgrammable>},
+    {"blurmotion", &makeShader<CQLXShaderProgrammable>},
 };
+
+// The material effects that programmable shaders of a kind share, one entry a world in the material-effect palette.
+struct EffectKind {
+  std::string_view kind;
+  std::string_view entry;
+  Ref<QLXMaterialEffect> (*make)();
+};
+
+Ref<QLXMaterialEffect> makeNormalMap() { return Ref<QLXMaterialEffect>(makeRef<CQLXNormalMapEffect>().get()); }
+Ref<QLXMaterialEffect> makeParallaxMap() {
+  const auto effect = makeRef<CQLXNormalMapEffect>();
+  const float height = 0.035f;
+  effect->SetProperty("parallaxHeight", 0, 2, &height);
+  return Ref<QLXMaterialEffect>(effect.get());
+}
+Ref<QLXMaterialEffect> makeFresnel() { return Ref<QLXMaterialEffect>(makeRef<CQLXFresnelEffect>().get()); }
+
+constexpr EffectKind kEffectKinds[] = {
+    {"normalMap", "_normalMap", &makeNormalMap},
+    {"parallaxMap", "_parallaxMap", &makeParallaxMap},
+    {"fresnel", "_fresnel", &makeFresnel},
+};
+
+constexpr uint32_t kEffectTypeKey = 1;
+constexpr int32_t kIntegerProperty = 1;
+
+// Gives the shader the world's effect of its kind, made and entered on first use with the kind in its "type".
+ZunResult useKindEffect(QLXSceneGraph& graph, Symbol kind, QLXShaderProgrammable& shader) {
+  const EffectKind* found = nullptr;
+  for (const EffectKind& row : kEffectKinds) {
+    if (sym_NameStoreFind(row.kind) == kind) found = &row;
+  }
+  if (!found) return kOk;
+  Ref<QLXPalette> effects;
+  if (const ZunResult result = MapEngineResult(graph.GetPalette(QLXPaletteType::MaterialEffects, &effects));
+      failed(result)) {
+    return result;
+  }
+  const std::string entry(found->entry);
+  uint32_t id = 0;
+  Ref<QLXUnknown> held;
+  if (qlxFailed(effects->Find(entry, &id)) || qlxFailed(effects->GetResourcePtr(id, &held)) || !held) {
+    const Ref<QLXMaterialEffect> effect = found->make();
+    effect->SetSceneGraph(&graph);
+    if (qlxFailed(effects->Find(entry, &id))) {
+      if (const ZunResult result = MapEngineResult(effects->Add(entry, &id)); failed(result)) return result;
+    }
+    if (const ZunResult result = MapEngineResult(effects->SetResourcePtr(id, effect.get())); failed(result)) {
+      return result;
+    }
+    const int32_t type = symbolNumber(kind);
+    if (const ZunResult result = MapEngineResult(effect->SetProperty("type", kEffectTypeKey, kIntegerProperty, &type));
+        failed(result)) {
+      return result;
+    }
+  }
+  shader.SetMaterialEffectId(id);
+  return kOk;
+}
 
 constexpr QLXLightType kLightTypes[] = {QLXLightType::Ambient, QLXLightType::Directional, QLXLightType::Point,
                                         QLXLightType::Spot};
@@ -99,6 +165,14 @@ ZunResult CZun3dWorld::newShader(std::string_view name, Symbol kind, Ref<QLXMark
     if (const ZunResult result = MapEngineResult(drawing->SetSceneGraph(sceneGraph())); failed(result)) {
       marker->SetSceneGraph(nullptr);
       return result;
+    }
+    if (const auto programmable = qlxQuery<QLXShaderProgrammable>(drawing)) {
+      if (const ZunResult result = useKindEffect(*sceneGraph(), kind, *programmable); failed(result)) {
+        drawing->SetSceneGraph(nullptr);
+        marker->SetSceneGraph(nullptr);
+        return result;
+      }
+      programmable->SetSourceShader(shader.get());
     }
     shader->SetNextShader(drawing.get());
     shader->SetOwnPass(false);
