@@ -173,6 +173,21 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
   });
 }
 
+// The member's colours and texture type go to the world's first shader, its root lock to every model's players.
+TEST(WorldFamilies, MemberPropertiesReachTheFirstShaderAndThePlayers) {
+  const std::string member = "m = new(#quellarin3d);s = m.shader(1);";
+  expectAuthored({
+      {member + "m.diffuseColor = rgb(10, 20, 30);m.specularColor = rgb(200, 100, 0);put [s.diffuse, s.specular]",
+       "[rgb(10, 20, 30), rgb(200, 100, 0)]"},
+      {member + "m.textureType = #none;put s.texture;m.textureType = #default;put s.texture",
+       "VOID | texture(\"DefaultTexture\")"},
+      {member + "r = m.newModelResource(\"b\", #box);o = m.newModel(\"o\", r);o.addModifier(#keyframePlayer);"
+                "m.rootLock = 1;put [m.rootLock, o.keyframePlayer.rootLock];m.rootLock = 0;"
+                "put o.keyframePlayer.rootLock",
+       "[1, 1] | 0"},
+  });
+}
+
 // Drawn through OpenGL ES, so run apart from the others.
 TEST(WorldFamilies, GlesTheImageShowsTheWorld) {
   expectAuthored({

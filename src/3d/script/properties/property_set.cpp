@@ -481,8 +481,9 @@ ZunResult PropertySet::set(Symbol name, const ScriptValue& value) {
 ZunResult PropertySet::setStoredWord(size_t index, int64_t word) {
   if (index >= rows_.size()) return kErrNoSuchProperty;
   const PropertyRow& row = rows_[index];
+  // The owner's own word: internal rows take it too.
   if (!(row.access & kPropertyWritable)) return kErrReadOnlyProperty;
-  if ((row.access & kPropertyInternal) || !applies(row) || row.computed) return kErrNoSuchProperty;
+  if (!applies(row) || row.computed) return kErrNoSuchProperty;
   PropertyValue previous = std::exchange(values_[index], word);
   return notify(index, PropertyChange::Set, previous);
 }

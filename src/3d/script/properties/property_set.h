@@ -82,7 +82,7 @@ class PropertySet {
   ZunResult get(Symbol name, ScriptValue& out);
   ZunResult set(size_t row, const ScriptValue& value);
   ZunResult set(Symbol name, const ScriptValue& value);
-  // An integer row's word as it stands, without its limits.
+  // An integer row's word as it stands, without its limits, internal rows included: the owner's own access.
   ZunResult setStoredWord(size_t row, int64_t word);
   const PropertyValue& stored(size_t row) const { return values_.at(row); }
 

@@ -5,13 +5,16 @@
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_methods.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/rich_values.h"
+#include "interfaces/host/values.h"
 
 namespace ruvi {
 namespace {
@@ -205,6 +208,11 @@ constexpr PropertyRow kMemberRows[] = {
 };
 static_assert(std::size(kMemberRows) == kLastPaletteRow + 1);
 
+// The texture types, and the texture that #Default names.
+constexpr int64_t kTextureTypeNone = 0;
+constexpr int64_t kTextureTypeDefault = 1;
+constexpr std::string_view kDefaultTextureName = "DefaultTexture";
+
 // The lights that the member's colours make.
 constexpr std::string_view kAmbientLightName = "UIAmbient";
 constexpr std::string_view kDirectionalLightName = "UIDirectional";
@@ -348,7 +356,11 @@ ZunResult CZun3dMemberProperties::setComputed(size_t row, PropertyValue& value) 
       if (const auto* held = std::get_if<ScriptValue>(&value)) given = *held;
       return SetWorldProperty(*world, sym_NameStoreFind(kMemberRows[row].name), given);
     }
-    case kRootLock: set_->setStoredWord(kRootLockOld, std::get<int64_t>(value) ? 1 : 0); return kOk;
+    case kRootLock: {
+      const int64_t on = std::get<int64_t>(value) ? 1 : 0;
+      set_->setStoredWord(kRootLockOld, on);
+      return applyToPlayers("rootLock", on);
+    }
     // A member is not linked to a file by scripts here, and the palette rows hold nothing of their own.
     case kPathName: return std::get<std::string>(value).empty() ? kOk : kErrNotSupported;
     default: return kOk;
@@ -424,7 +436,68 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     }
     case kDirectionalPreset:
     case kDirectionalColor: return applyDirectional();
+    case kLoop:
+      if (!std::get<int64_t>(set_->stored(kAnimationEnabled))) return kOk;
+      return applyToPlayers("loop", std::get<int64_t>(set_->stored(kLoop)));
+    case kDiffuseColor:
+    case kSpecularColor:
+      return setOnFirstShader(row == kDiffuseColor ? "diffuse" : "specular", std::get<ScriptValue>(set_->stored(row)));
+    case kTextureType: return applyTextureType();
     default: return kOk;
+  }
+}
+
+// The world's first shader, by its script value, takes a property as a script would set it.
+ZunResult CZun3dMemberProperties::setOnFirstShader(std::string_view property, const ScriptValue& value) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  Ref<QLXMarker> shader;
+  if (!world || failed(world->byIndex(Family3d::Shaders, 0, shader))) return kOk;
+  ScriptValue wrapped;
+  if (const ZunResult result = world->valueOf(Family3d::Shaders, shader.get(), wrapped); failed(result)) return result;
+  const auto services = query<IZunMmXValueServices>(callback_);
+  Ref<IZunMmXValue> object;
+  if (!services || failed(services->ValueToXValue(wrapped, object))) return kErrNoInterface;
+  return object->SetProp(sym_NameStoreFind(property), {}, value);
+}
+
+// #none takes the first shader's texture away and #Default gives it the world's default texture; a texture from
+// a cast member is the texture loading's to make.
+ZunResult CZun3dMemberProperties::applyTextureType() {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world) return kOk;
+  const auto type = std::get<int64_t>(set_->stored(kTextureType));
+  if (type == kTextureTypeNone) return setOnFirstShader("texture", ScriptValue::makeVoid());
+  if (type != kTextureTypeDefault) return kOk;
+  Ref<QLXMarker> texture;
+  if (failed(world->byName(Family3d::Textures, kDefaultTextureName, texture))) return kOk;
+  ScriptValue wrapped;
+  if (const ZunResult result = world->valueOf(Family3d::Textures, texture.get(), wrapped); failed(result)) {
+    return result;
+  }
+  return setOnFirstShader("texture", wrapped);
+}
+
+// Every model's keyframe and bones players take the setting, as scripts set it on each.
+ZunResult CZun3dMemberProperties::applyToPlayers(std::string_view property, int64_t on) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  const auto services = query<IZunMmXValueServices>(callback_);
+  if (!world || !services) return kOk;
+  const Symbol name = sym_NameStoreFind(property);
+  for (int32_t at = 0;; ++at) {
+    Ref<QLXMarker> found;
+    if (failed(world->byIndex(Family3d::Models, at, found))) return kOk;
+    const auto model = qlxQuery<QLXModel>(found);
+    if (!model) continue;
+    for (const std::string_view kind : {"keyframePlayer", "bonesPlayer"}) {
+      const Ref<QLXMarker> player = FindModifierObject(*world, *model, sym_NameStoreFind(kind));
+      ScriptValue wrapped;
+      Ref<IZunMmXValue> modifier;
+      if (!player || failed(world->valueOf(Family3d::ModelResources, player.get(), wrapped)) ||
+          failed(services->ValueToXValue(wrapped, modifier))) {
+        continue;
+      }
+      if (const ZunResult result = modifier->SetProp(name, {}, ScriptValue(on)); failed(result)) return result;
+    }
   }
 }
 

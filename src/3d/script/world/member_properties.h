@@ -43,6 +43,9 @@ class CZun3dMemberProperties {
   std::unique_ptr<PropertySet> set_;
   ImageMaker image_;
   ZunResult applyDirectional();
+  ZunResult setOnFirstShader(std::string_view property, const ScriptValue& value);
+  ZunResult applyTextureType();
+  ZunResult applyToPlayers(std::string_view property, int64_t on);
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
   bool madeDirectional_ = false;
