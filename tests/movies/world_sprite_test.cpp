@@ -272,5 +272,47 @@ TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
   EXPECT_EQ(player.output(), "\"ticking\"");
 }
 
+// What scripts make in a stored member's world while the movie plays stays there through the member's later methods,
+// and the world's time goes on running.
+TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
+  TestBundle bundle;
+  const std::string script =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  r = w.newModelResource(\"r\", #sphere)\n"
+      "  put w.newModel(\"a\", r)\n"
+      "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
+      "end\n"
+      "on tick me\n"
+      "  global ticks\n"
+      "  ticks = ticks + 1\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global ticks\n"
+      "  if ticks > 0 then\n"
+      "    put [sprite(1).member.modelCount(), sprite(1).member.model(1).resource]\n"
+      "    go 2\n"
+      "  else\n"
+      "    go the frame\n"
+      "  end if\n"
+      "end\n";
+  bundle.author("world.vmov",
+                "m = new(#quellarin3d)\n"
+                "b = new(#script)\n"
+                "b.scriptType = #score\n"
+                "b.scriptText = kBehaviour\n"
+                "beginRecording\n"
+                "sprite(1).member = m\n"
+                "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                "sprite(1).scriptNum = b.number\n"
+                "updateFrame\n"
+                "updateFrame\n"
+                "endRecording",
+                {{"kBehaviour", script}});
+  HeadlessPlayer player(bundle);
+  player.tick(30);
+  EXPECT_EQ(player.output(), "model(\"a\")\n[1, sphere(\"r\")]");
+}
+
 }  // namespace
 }  // namespace ruvi

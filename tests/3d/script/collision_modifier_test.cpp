@@ -1,5 +1,6 @@
 // Collision detection as scripts add and set it: the switches and bounding mode of model.collision, the modifier on
-// the resource's chain, and the registration of the handler of a model's collisions.
+// the resource's chain, the handler of a model's collisions, and the collision data a handler receives when two
+// models meet as the world's time runs.
 #include <gtest/gtest.h>
 
 #include "support/authored_cases.h"
@@ -33,6 +34,69 @@ TEST(CollisionModifier, SwitchesAndMode) {
       {kBall + "g = b.resource.modifier;put g.teapot", "error 55"},
       {kBall + "put b.removeModifier(#collision);put b.modifier;put b.collision.mode", "1 | [] | error 55"},
   });
+}
+
+// A ball moved onto another meets it as the world's time runs on the stage; the handler of the first ball hears of it
+// with the collision data, which names the models and where they met, and lets either side be resolved. The world is
+// made by the first frame's script, on the member that the sprite shows.
+TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kMovie",
+       "global gHits, gBall\r"
+       "on setUp w\r"
+       "  r = w.newModelResource(\"r\", #sphere)\r"
+       "  a = w.newModel(\"a\", r)\r"
+       "  gBall = w.newModel(\"b\", r)\r"
+       "  gBall.translate(200, 0, 0)\r"
+       "  a.addModifier(#collision)\r"
+       "  gBall.addModifier(#collision)\r"
+       "  a.collision.setCollisionCallback(#onHit, 0)\r"
+       "  gHits = 0\r"
+       "end\r"
+       "on onHit me, data\r"
+       "  gHits = gHits + 1\r"
+       "  if gHits > 1 then exit\r"
+       "  put [ilk(data), data.modelA, data.modelB, ilk(data.pointOfContact), ilk(data.collisionNormal), "
+       "string(data)]\r"
+       "  put data.dbgPropList()\r"
+       "  put [data.ResolveA(\"yes\"), data.ResolveB(1)]\r"
+       "end"},
+      {"kFrame",
+       "global gHits, gBall\r"
+       "on exitFrame\r"
+       "  if voidP(gHits) then setUp(member(1))\r"
+       "  else gBall.translate(-30, 0, 0)\r"
+       "  put [gBall.worldPosition, gHits]\r"
+       "  go the frame\r"
+       "end"},
+  };
+  EXPECT_EQ(bundle.author("hits.vmov",
+                          "w = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #movie\n"
+                          "s.scriptText = kMovie\n"
+                          "f = new(#script)\n"
+                          "f.scriptType = #score\n"
+                          "f.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to f.number\n"
+                          "sprite(1).member = w\n"
+                          "sprite(1).rect = rect(0, 0, 200, 150)\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          texts),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  const std::string output = player.output();
+  EXPECT_NE(output.find("[#collisionData, model(\"a\"), model(\"b\"), #vector, #vector, \"collisionData\"]\n"
+                        "[#modelA, #modelB, #pointOfContact, #collisionNormal]\n"
+                        "[0, 0]\n"),
+            std::string::npos)
+      << output;
+  // Resolved, the moving ball stops at the other instead of passing through it.
+  EXPECT_EQ(output.find("[vector(-"), std::string::npos) << output;
 }
 
 }  // namespace

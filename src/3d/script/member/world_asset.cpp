@@ -128,10 +128,16 @@ Bytes CZun3dAsset::saveProps() { return properties_->save(); }
 ZunResult CZun3dAsset::loadProps(ByteSpan bytes) { return bytes.empty() ? kOk : properties_->load(bytes); }
 
 ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
-  // The world that a method works on is the one of the member's media, which the movie may not have read yet.
-  if (const ZunResult result = ensureMedia(); failed(result)) return result;
+  // The world that a method works on is the one of the member's media, which the movie may not have read yet. Once
+  // read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
+  if (CZun3dScene* scene = World(); !scene || scene->LoadState() == loadstate::kNothing) {
+    if (const ZunResult result = ensureMedia(); failed(result)) return result;
+  }
   CZun3dWorld* world = ScriptWorld();
-  return world ? CallWorldMethod(*world, call) : kErrNoWorld;
+  const ZunResult result = world ? CallWorldMethod(*world, call) : kErrNoWorld;
+  // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
+  if (!failed(result)) noteChange(kAssetMediaChanged);
+  return result;
 }
 
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
