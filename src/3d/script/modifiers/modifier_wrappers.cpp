@@ -6,6 +6,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/modifiers/edge_and_detail.h"
+#include "3d/script/modifiers/mesh_deform.h"
 #include "3d/script/modifiers/skeleton_players.h"
 #include "3d/script/motions/motion_wrapper.h"
 
@@ -30,6 +31,7 @@ void InstallModifierWrappers() {
     InstallMotionWrapper();
     RegisterDetailAndEdgeKinds();
     RegisterCollisionKinds();
+    RegisterMeshDeformKind();
     manager.registerKind("painter", ModifierShader<CQLXShaderPainter>::hooks);
     manager.registerKind("inker", ModifierShader<CQLXShaderInker>::hooks);
     manager.registerKind("engraver", ModifierShader<CQLXShaderEngraver>::hooks);
