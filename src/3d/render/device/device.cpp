@@ -1,6 +1,8 @@
 #include "3d/render/device/device.h"
 
 #include "3d/render/gles/gles_layer.h"
+#include "3d/render/post/fullscreen_pass.h"
+#include "3d/render/post/post_effect.h"
 #include "3d/render/textures/texture_object.h"
 
 namespace ruvi {
@@ -204,8 +206,75 @@ QLXRESULT CQLXDevice::DrawViewLayers(QLXView* first, bool backdrops) {
 QLXRESULT CQLXDevice::Render() {
   // Post effects need programs; a layer without them, which OpenGL ES 1.1 always is, draws each view directly
   // with its overlays.
-  RenderViews(firstView_.get());
+  QLXCapabilityValue programs = false;
+  if (layer_) layer_->GetCapability(QLXCapability::ShaderSupport, &programs);
+  bool effects = false;
+  Ref<QLXView> view = firstView_;
+  for (int walked = 0; view && !effects && walked < kMostViews; ++walked) {
+    std::vector<Ref<QLXUnknown>>* list = nullptr;
+    effects = qlxSucceeded(view->GetPostEffects(&list)) && list && !list->empty();
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next;
+  }
+  if (!effects || !std::holds_alternative<bool>(programs) || !std::get<bool>(programs)) {
+    RenderViews(firstView_.get());
+    return qlx::kOk;
+  }
+  if (!source_) source_ = qlxCreateRenderTargetTexture(firstView_.get());
+  if (!destination_) destination_ = qlxCreateRenderTargetTexture(firstView_.get());
+  uint32_t width = 0, height = 0;
+  if (!source_ || !destination_ || qlxFailed(source_->GetAttribute(texture_key::kWidth, 4, &width)) ||
+      qlxFailed(source_->GetAttribute(texture_key::kHeight, 4, &height))) {
+    return qlx::kOk;
+  }
+  renderPostProcessed(width, height);
   return qlx::kOk;
+}
+
+void CQLXDevice::renderPostProcessed(uint32_t width, uint32_t height) {
+  constexpr uint32_t kWindow = 0xFFFFFFFF;
+  QLXRESULT r = qlx::kOk;
+  Ref<QLXView> view = firstView_;
+  for (int walked = 0; view && walked < kMostViews; ++walked) {
+    std::vector<Ref<QLXUnknown>>* list = nullptr;
+    view->GetPostEffects(&list);
+    const std::vector<Ref<QLXUnknown>> effects = list ? *list : std::vector<Ref<QLXUnknown>>{};
+    float x = 0, y = 0, w = 0, h = 0;
+    view->GetViewportOrigin(&x, &y);
+    view->GetViewportSizeF(&w, &h);
+    view->SetViewportOrigin(0, 0);
+    view->SetViewportSize(static_cast<float>(width), static_cast<float>(height));
+    view->SetScaleX(1.0f);
+    view->SetScaleY(1.0f);
+    // A failed switch skips this view and every later one of the frame.
+    r |= source_->BindRenderTarget(layer_.get());
+    const bool skipped = qlxFailed(r);
+    if (!skipped) {
+      view->RenderView(layer_.get(), 0, 0, 0, 0);
+      layer_->SetRenderTarget(kWindow);
+      for (const Ref<QLXUnknown>& effect : effects) {
+        if (const auto render = qlxQuery<QLXPPEffectRender>(effect)) {
+          render->Apply(source_.get(), this, firstView_.get(), layer_.get(), destination_.get());
+        }
+        std::swap(source_, destination_);
+      }
+      source_->BindRenderTarget(layer_.get());
+      view->DrawBackdropsOrOverlays(kOverlays, layer_.get());
+      r = layer_->SetRenderTarget(kWindow);
+    }
+    // The view keeps its own viewport even when it was skipped.
+    view->SetViewportOrigin(x, y);
+    view->SetViewportSize(w, h);
+    if (!skipped) {
+      if (!quad_) quad_ = qlxCreateFullScreenQuad(1, 1.0f, 1.0f);
+      if (quad_) qlxDrawTextureToView(source_.get(), layer_.get(), quad_.get(), view.get());
+      if (!qlxFailed(r)) drawn_ = true;
+    }
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next;
+  }
 }
 
 QLXRESULT CQLXDevice::CreateOffscreenTarget(uint32_t, uint32_t, uint32_t* id) {

@@ -6,13 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "3d/base/render_layer.h"
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/scene/core/performance_timer.h"
 #include "3d/scene/views/view.h"
 
 namespace ruvi {
 
+class CQLXTextureObject;
 class QLXTextureObject;
 
 // The factor that the automatic level of detail of model resources is scaled by; every frame start sets it.
@@ -23,7 +26,8 @@ class QLXDevice : public virtual QLXUnknown {
   virtual QLXRESULT GetViewportPosition(float* x, float* y) = 0;
   virtual QLXRESULT GetViewportSize(float* width, float* height) = 0;
   virtual QLXRESULT SetRenderLayer(QLXRenderLayer2* layer) = 0;
-  // Renders the chain; answers 0 whatever the views did.
+  // Renders the chain; answers 0 whatever the views did. On a layer that runs GPU programs, a chain in which a
+  // view has post effects goes through two render targets that the effects process in turn.
   virtual QLXRESULT Render() = 0;
   virtual QLXRESULT SetView(QLXView* view) = 0;
   virtual QLXRESULT GetDeviceInfo(void* out) = 0;
@@ -109,6 +113,8 @@ class CQLXDevice final : public QLXDevice {
     return qlx::kOk;
   }
   void pace();
+  // Each view into the source target, through its effects, and over its own viewport.
+  void renderPostProcessed(uint32_t width, uint32_t height);
   // Each view of the chain from `first`, drawn by `draw`; the last failure, or 0.
   template <class Draw>
   QLXRESULT eachView(QLXView* first, Draw draw);
@@ -126,6 +132,9 @@ class CQLXDevice final : public QLXDevice {
   bool drawn_ = false;
   Ref<QLXRenderLayer2> layer_;
   Ref<QLXView> firstView_;
+  // The post-processing targets and the quad that draws the last image, made on the first such frame.
+  Ref<CQLXTextureObject> source_, destination_;
+  std::unique_ptr<QLXMeshInterleaved> quad_;
 };
 
 }  // namespace ruvi

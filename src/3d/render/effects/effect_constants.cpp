@@ -21,6 +21,10 @@ QLXRESULT QLXProgramConstants::matrix(uint32_t stage, const char* name, const QL
   return layer_->SetShaderProgramConstant(set_, stage, name, constanttype::kMatrix, 1, value.m.data());
 }
 
+QLXRESULT QLXProgramConstants::matrix(uint32_t stage, const char* name, const float* sixteen) {
+  return layer_->SetShaderProgramConstant(set_, stage, name, constanttype::kMatrix, 1, sixteen);
+}
+
 QLXRESULT QLXProgramConstants::scalar(uint32_t stage, const char* name, float value) {
   return layer_->SetShaderProgramConstant(set_, stage, name, constanttype::kFloat, 1, &value);
 }

@@ -39,6 +39,8 @@ class QLXProgramConstants {
  public:
   explicit QLXProgramConstants(QLXRenderLayer2* layer);
   QLXRESULT matrix(uint32_t stage, const char* name, const QLXMatrix4x4& value);
+  // Sixteen floats, four a vector.
+  QLXRESULT matrix(uint32_t stage, const char* name, const float* sixteen);
   QLXRESULT scalar(uint32_t stage, const char* name, float value);
   QLXRESULT vector2(uint32_t stage, const char* name, std::array<float, 2> value);
   QLXRESULT vector3(uint32_t stage, const char* name, std::array<float, 3> value);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "3d/base/material.h"
+#include "3d/base/shader.h"
 #include "3d/mesh/pick/pick_object.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/nodes/simple_list.h"
@@ -246,6 +247,8 @@ QLXRESULT CQLXView::SetAttachedObject(QLXUnknown* object) {
   attached_ = object;
   return qlx::kOk;
 }
+
+QLXShader* CQLXView::GetOverrideShader() { return dynamic_cast<QLXShader*>(firstEffect_.get()); }
 
 QLXRESULT CQLXView::SetFirstEffect(QLXUnknown* effect) {
   firstEffect_ = effect;

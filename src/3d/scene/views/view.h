@@ -142,7 +142,8 @@ class CQLXView final : public CQLXNode, public QLXView {
   // QLXViewLink.
   QLXRESULT AddVisibleInstance(QLXModel* model) override;
   QLXSphereTest TestSphere(const QLXSphere& sphere) override;
-  QLXShader* GetOverrideShader() override { return nullptr; }
+  // The shader that a post effect puts in place of every model's own while it draws the scene again.
+  QLXShader* GetOverrideShader() override;
   QLXRESULT GetViewportSize(int32_t* width, int32_t* height) override;
   QLXRESULT GetProjectionMode(uint32_t* out) override;
   float GetFieldOfView() override { return projection_.fieldOfView(); }
