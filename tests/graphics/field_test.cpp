@@ -59,6 +59,36 @@ TEST(Fonts, TextShowsItsColorAtEveryDepth) {
   }
 }
 
+// Plain text is composed of characters drawn one by one: each lands where its advance puts it, and a clip cuts the
+// run without moving it.
+TEST(Fonts, PlainTextIsItsCharactersSideBySide) {
+  const FontRecord font = *font_New(20, 0, "");
+  const std::string_view digits = "31415926";
+  const auto drawn = [&](auto draw, GfxRect clip = {0, 0, 120, 40}) {
+    const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, nullptr, 120, 40);
+    pix_FillBlackOrWhite(*pixmap, FillShade::White);
+    GfxPort port(pixmap);
+    gfx_ClipPortToRect(port, clip);
+    draw(port);
+    return shownColors(*pixmap);
+  };
+  const RawPixels whole = drawn([&](GfxPort& port) { font_DrawText(port, {10, 30}, font, digits, kBlackColor); });
+  const RawPixels apart = drawn([&](GfxPort& port) {
+    for (int i = 0; i < 8; ++i) font_DrawText(port, {10 + i * kDigit, 30}, font, digits.substr(i, 1), kBlackColor);
+  });
+  EXPECT_EQ(whole, apart);
+  EXPECT_LT(std::ranges::count(whole, 0xFFFFFFu), 120 * 40 - 8 * 20);
+
+  const RawPixels clipped = drawn(
+      [&](GfxPort& port) {
+        font_DrawText(port, {10, 30}, font, digits, kBlackColor);
+      },
+      {47, 0, 120, 40});
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 120; ++x) ASSERT_EQ(clipped[y * 120 + x], x < 47 ? 0xFFFFFFu : whole[y * 120 + x]) << x;
+  }
+}
+
 TEST(FieldText, RunsFollowEdits) {
   const Ref<FieldText> text = digits("abcdef");
   const FieldAttribute bold[] = {faceAttribute(kFaceBold)};
