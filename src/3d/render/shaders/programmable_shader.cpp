@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
@@ -140,6 +141,25 @@ QLXRESULT CQLXShaderProgrammable::Render(QLXRenderLayer2* layer, uint32_t lightC
   return result;
 }
 
+void CQLXShaderProgrammable::markAlphaLayers() {
+  if (!source_ || !sceneGraph()) return;
+  Ref<QLXPalette> textures;
+  sceneGraph()->GetPalette(QLXPaletteType::Textures, &textures);
+  uint32_t alpha = source_->GetAlphaLayers();
+  for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
+    const uint32_t bit = lit_flag::layer(layer);
+    if (!(source_->GetFlags() & bit)) continue;
+    uint32_t id = 0;
+    Ref<QLXUnknown> found;
+    source_->GetTexture(layer, &id);
+    if (textures) textures->GetResourcePtr(id, &found);
+    // A texture that cannot be had counts as one without alpha.
+    const auto texture = qlxQuery<QLXTextureObject>(found);
+    alpha = texture && texture->HasAlpha() ? alpha | bit : alpha & ~bit;
+  }
+  source_->SetAlphaLayers(alpha);
+}
+
 QLXRESULT CQLXShaderProgrammable::drawWithEffect(QLXMaterialEffect& effect, QLXRenderLayer2* layer, uint32_t lightCount,
                                                  QLXLight** lights, QLXView* view, bool& drawn) {
   QLXShaderData* data = shaderData();
@@ -161,6 +181,7 @@ QLXRESULT CQLXShaderProgrammable::drawWithEffect(QLXMaterialEffect& effect, QLXR
     if (qlxFailed(result) || !technique) break;
     const QLXTechniqueContext techniqueContext{layer, technique.get(), this, lightCount, lights, view};
     result = technique->BeginTechnique(techniqueContext);
+    markAlphaLayers();
     if (qlxFailed(result)) break;
     uint32_t passes = 0;
     result = technique->GetPassCount(&passes);

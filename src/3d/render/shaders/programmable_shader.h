@@ -1,8 +1,9 @@
 // `CQLXShaderProgrammable` draws meshes through a material effect of the scene's material-effect palette: the
 // effect's profile for the render layer offers techniques, tried in order until one draws, each a list of passes
-// that load GPU programs and set their constants around every draw. Textures, texture modes and transparency come
-// from its source shader, the standard shader before it in the chain. The whole draw needs a render layer that
-// runs GPU programs: on any other layer the shader draws nothing, not even its next shader.
+// that load GPU programs and set their constants around every draw. Textures and transparency come from its source
+// shader, the standard shader before it in the chain, whose alpha layers it brings up to date as it draws. The whole
+// draw needs a render layer that runs GPU programs: on any other layer the shader draws nothing, not even its next
+// shader.
 #pragma once
 
 #include <vector>
@@ -68,6 +69,8 @@ class CQLXShaderProgrammable final : public QLXShaderProgrammable, public CQLXSh
   static QLXRESULT lightsOf(LightList& list, std::vector<QLXLight*>* out);
   static QLXRESULT setLights(LightList& list, QLXLight* const* lights, uint32_t count);
   Ref<QLXMaterialResource> material();
+  // Which of the source shader's enabled layers have textures with alpha, for its transparency.
+  void markAlphaLayers();
   // Each technique of the effect's profile in turn until one has drawn every draw of the shader data.
   QLXRESULT drawWithEffect(QLXMaterialEffect& effect, QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights,
                            QLXView* view, bool& drawn);
