@@ -46,6 +46,37 @@ TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
   });
 }
 
+// What a model shows of its shaders: one a slot, set singly, for all slots or slot by slot from a list.
+TEST(ModelModifiers, ShaderSlots) {
+  expectAuthored({
+      {kBox + "s = m.newShader(\"s\", #standard);t = m.newShader(\"t\", #standard);"
+              "put [b.shaderList.count, b.shaderList[1], b.shaderList[0], b.shaderList[7], b.shader, b.defaultShader];"
+              "b.shader = s;put [b.shaderList[1], b.shaderList[2]];b.shaderList = t;put b.shaderList;"
+              "b.shaderList = [s, s, s, s, s, s, t];put b.shaderList[6];b.shaderList[2] = t;"
+              "put [b.shaderList[1], b.shaderList[2]]",
+       "[6, shader(\"DefaultShader\"), VOID, VOID, shader(\"DefaultShader\"), shader(\"DefaultShader\")] | "
+       "[shader(\"s\"), shader(\"DefaultShader\")] | [shader(\"t\"), shader(\"t\"), shader(\"t\"), "
+       "shader(\"t\"), shader(\"t\"), shader(\"t\")] | shader(\"s\") | [shader(\"s\"), shader(\"t\")]"},
+      {kBox + "put b.shader[1]", "error 5"},
+      {kBox + "b.shader = 5", "error 19"},
+      {kBox + "b.alphaSort = 256;put b.alphaSort;b.alphaSort = 1;put b.alphaSort;b.alphaSort = #x", "0 | 1 | error 19"},
+      // Setting the shader list's shaders' names through the model reaches every slot's shader.
+      {kBox + "b.shaderList = m.newShader(\"s\", #standard);b.shaderList.blend = 50;put b.shader.blend", "50.0000"},
+  });
+}
+
+// The debug list puts the modifiers, each with what it shows, where the parent would be.
+TEST(ModelModifiers, DebugListShowsTheModifiers) {
+  expectAuthored({
+      {kBox + "put b.dbgPropList().count;b.addModifier(#toon);put b.dbgPropList()[3]",
+       "17 | [#toon, #creaseAngle, #silhouettes, #boundary, #creases, #useLineOffset, #lineOffset, #lineColor, "
+       "#colorSteps, #shadowStrength, #highlightStrength, #style, #shadowPercentage, #highlightPercentage]"},
+      {kBox + "b.addModifier(#meshDeform);b.addModifier(#keyframePlayer);put [b.dbgPropList()[2], "
+              "b.dbgPropList()[3][1], b.dbgPropList()[4], b.dbgPropList().count]",
+       "[#transform, #keyframePlayer, [#meshDeform], 19]"},
+  });
+}
+
 // A player is reached through its model: P stands for b.keyframePlayer in these statements.
 std::string throughPlayer(const std::string& statements) {
   return kBox + "b.addModifier(#keyframePlayer);" + replacingAll(statements, "P.", "b.keyframePlayer.");

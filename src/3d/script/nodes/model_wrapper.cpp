@@ -1,5 +1,7 @@
 #include "3d/script/nodes/model_wrapper.h"
 
+#include <algorithm>
+
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/marker.h"
@@ -28,13 +30,42 @@ enum ModelProperty : int32_t {
   kAlphaSort = 16,
   kDebug = 17,
 };
-enum ModelMethod : int32_t { kAddModifier = 17, kRemoveModifier = 18, kLoadModel = 19, kUpdate = 20 };
+enum ModelMethod : int32_t {
+  kAddModifier = 17,
+  kRemoveModifier = 18,
+  kLoadModel = 19,
+  kUpdate = 20,
+  kDbgPropList = 21
+};
+constexpr int32_t kParentProperty = 2, kPropertyCount = 18;
 // The ten visibilities, in the engine's order, are consecutive constants from #none.
 constexpr int32_t kFirstVisibility = 92, kVisibilityCount = 10;
 constexpr ZunResult kErrNotForModels = 0x80040014;
 constexpr uint32_t kNoSlot = UINT32_MAX;
+constexpr uint32_t kAlwaysSortBlended = 1;
 
 int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? int64_t(value.number()) : 0; }
+
+// The properties a modifier shows in a model's debug list: ranges of its kind's table, by the known-modifier
+// names; any other modifier shows its kind's whole table.
+struct DebugRange {
+  Kind3d kind;
+  int32_t first, last;  // inclusive
+};
+struct DebugRow {
+  std::string_view modifier;
+  std::initializer_list<DebugRange> ranges;
+};
+const DebugRow kDebugRows[] = {
+    {"collision", {{Kind3d::CollisionParameters, 1, 1}, {Kind3d::CollisionParameters, 3, 5}}},
+    {"bonesPlayer", {{Kind3d::BonesPlayer, 1, 1}, {Kind3d::BonesPlayer, 3, 15}, {Kind3d::BonesPlayer, 21, 24}}},
+    {"keyframePlayer", {{Kind3d::BonesPlayer, 1, 1}, {Kind3d::BonesPlayer, 3, 15}, {Kind3d::BonesPlayer, 21, 24}}},
+    {"toon", {{Kind3d::InkerLines, 3, 3}, {Kind3d::Inker, 4, 8}, {Kind3d::Inker, 10, 10}, {Kind3d::Painter, 3, 8}}},
+    {"lod", {{Kind3d::Lod, 1, 1}}},
+    {"meshDeform", {}},
+    {"sds", {{Kind3d::Subdivision, 1, 1}, {Kind3d::Subdivision, 3, 7}}},
+    {"Inker", {{Kind3d::InkerLines, 3, 3}, {Kind3d::Inker, 4, 8}, {Kind3d::Inker, 10, 10}}},
+};
 
 // Where a name through the model reaches after the model: a toon or inker style lives in a modifier and in the
 // shaders of the slots; `shaderList` without an index, in every slot's shader. A fresh value for each chain.
@@ -207,6 +238,22 @@ ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan indexes, Scrip
       const Ref<QLXModifier> resource = ModelResourceOf(*world(), *model);
       return resource ? world()->valueOf(Family3d::ModelResources, resource.get(), out) : kOk;
     }
+    case kDefaultShader: {
+      out = ScriptValue::makeVoid();
+      Ref<QLXPalette> shaders;
+      Ref<QLXShader> shader;
+      if (const ZunResult result =
+              MapEngineResult(world()->sceneGraph()->GetPalette(FamilyPalette(Family3d::Shaders), &shaders));
+          failed(result)) {
+        return result;
+      }
+      if (const ZunResult result =
+              MapEngineResult(shaders->GetResourcePtr(uint32_t(model->GetModelShaderId()), &shader));
+          failed(result)) {
+        return result;
+      }
+      return world()->valueOf(Family3d::Shaders, shader.get(), out);
+    }
     case kShader:
       if (!indexes.empty()) return kErr3dNotFound;
       return shaderValue(0, out);
@@ -219,6 +266,7 @@ ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan indexes, Scrip
       out = ConstantSymbol(kFirstVisibility + static_cast<int32_t>(visibility));
       return kOk;
     }
+    case kAlphaSort: out = (model->GetSortFlags() & kAlwaysSortBlended) ? 1 : 0; return kOk;
     case kDebug: out = model->GetDebugDisplay() ? 1 : 0; return kOk;
     default: return kErrNoSuchProperty;
   }
@@ -254,6 +302,13 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       model->SetVisibility(static_cast<uint32_t>(visibility));
       return kOk;
     }
+    case kAlphaSort: {
+      int64_t flag = 0;
+      if (failed(utils().ValueToInteger(value, flag))) return kErrTypeMismatch;
+      const uint32_t flags = model->GetSortFlags() & ~kAlwaysSortBlended;
+      model->SetSortFlags(ScriptFlag(flag) ? flags | kAlwaysSortBlended : flags);
+      return kOk;
+    }
     case kDebug: {
       int64_t flag = 0;
       if (failed(utils().ValueToInteger(value, flag))) return kErrTypeMismatch;
@@ -283,6 +338,39 @@ ZunResult CZun3dModelWrapper::update(ScriptValue& out) {
   return kOk;
 }
 
+ZunResult CZun3dModelWrapper::debugList(ScriptValue& out) {
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  for (int32_t index = 0; index < kPropertyCount; ++index) {
+    if (index != kParentProperty) {
+      if (const ZunResult result = lists().Append(out, PropertySymbol(kind(), index)); failed(result)) return result;
+      continue;
+    }
+    // The parent's place lists the modifiers, each with its properties.
+    for (const Symbol modifier : ModelModifierList(*world(), *model())) {
+      ScriptValue entry;
+      if (const ZunResult result = lists().NewList(entry); failed(result)) return result;
+      if (const ZunResult result = lists().Append(entry, modifier); failed(result)) return result;
+      const auto known = std::find_if(std::begin(kDebugRows), std::end(kDebugRows),
+                                      [&](const DebugRow& row) { return symbolFor(row.modifier) == modifier; });
+      std::vector<Symbol> names;
+      if (known != std::end(kDebugRows)) {
+        for (const DebugRange& range : known->ranges) {
+          for (int32_t i = range.first; i <= range.last; ++i) names.push_back(PropertySymbol(range.kind, i));
+        }
+      } else if (const int32_t named = LookupKind(modifier); named != kNoSuchKind) {
+        names = ListPropertyNames(Kind3d(named), false);
+      } else {
+        continue;
+      }
+      for (const Symbol name : names) {
+        if (const ZunResult result = lists().Append(entry, name); failed(result)) return result;
+      }
+      if (const ZunResult result = lists().Append(out, entry); failed(result)) return result;
+    }
+  }
+  return kOk;
+}
+
 ZunResult CZun3dModelWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
   QLXModel* model = this->model();
   if (!model) return kErr3dGone;
@@ -298,6 +386,7 @@ ZunResult CZun3dModelWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) 
       return kOk;
     }
     case kUpdate: return update(call.result);
+    case kDbgPropList: return debugList(call.result);
     default: return kErrNoSuchMethod;
   }
 }

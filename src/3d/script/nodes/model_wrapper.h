@@ -32,6 +32,7 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   ZunResult setShaderList(ValueSpan indexes, const ScriptValue& value);
   ZunResult modifierList(ValueSpan indexes, ScriptValue& out);
   ZunResult update(ScriptValue& out);
+  ZunResult debugList(ScriptValue& out);
 };
 
 }  // namespace ruvi
