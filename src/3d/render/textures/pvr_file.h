@@ -13,6 +13,7 @@ namespace ruvi {
 inline constexpr uint32_t kPvrHeaderSize = 52;
 inline constexpr uint8_t kPvrtc2Bits = 0x18;
 inline constexpr uint8_t kPvrtc4Bits = 0x19;
+inline constexpr uint32_t kPvrTag = 0x21525650;  // "PVR!"
 
 struct PVRHeader {
   uint32_t height = 0, width = 0, mipmapCount = 0, flags = 0, dataLength = 0, alphaMask = 0, tag = 0;

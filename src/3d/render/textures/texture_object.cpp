@@ -11,7 +11,6 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kTexturePriority = 1024;
-constexpr uint32_t kPvrTag = 0x21525650;  // "PVR!"
 
 constexpr QLXAttributeRow kRows[] = {
     {"width", texture_key::kWidth, 4, AttributeType::Word},

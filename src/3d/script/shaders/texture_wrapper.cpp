@@ -3,6 +3,7 @@
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/shaders/texture_loading.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
 
@@ -161,10 +162,18 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
         return texture_->SetAttribute(texture_key::kRenderTargetFlags, 4, &flags);
       }
       case kMember:
-      case kImage:
-      case kPvrTexture:
         // A PVR texture keeps its compressed image whatever scripts give it.
-        return byteOption(texture_key::kSource) == kPvrSource && index != kPvrTexture ? kOk : kErrNotImplemented;
+        return byteOption(texture_key::kSource) == kPvrSource ? kOk : kErrNotImplemented;
+      case kImage: {
+        const uint8_t source = byteOption(texture_key::kSource);
+        if (source == kPvrSource) return kOk;
+        if (const ZunResult result = LoadTextureImage(*world_, *texture_, value, false); failed(result)) return result;
+        if (isRenderTarget(source)) image_ = value;
+        return kOk;
+      }
+      case kPvrTexture:
+        if (byteOption(texture_key::kSource) != kPvrSource) return kErr3dGone;
+        return LoadPVRText(*world_, *texture_, value);
       default: return kErrNoSuchProperty;
     }
   }

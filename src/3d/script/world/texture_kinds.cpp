@@ -4,6 +4,7 @@
 
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
+#include "3d/script/shaders/texture_loading.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/images.h"
 #include "interfaces/kit/module_object.h"
@@ -64,18 +65,59 @@ ZunResult makeRenderTexture(CZun3dWorld& world, QLXTextureObject& texture, Value
   return giveImage(world, width, height, value);
 }
 
-// A cube's faces as render targets; faces given as sources are the loading paths' to read.
-ZunResult makeCubeRenderTexture(CZun3dWorld&, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
-  if (arguments.size() != 1) return kErrNotSupported;
+constexpr size_t kCubeFaces = 6;
+
+// (edge [, six faces]): each face an image object of the edge's size, loaded after the kind is set.
+ZunResult makeCube(CZun3dWorld& world, QLXTextureObject& texture, uint8_t kind, ValueSpan arguments) {
+  if (arguments.size() != 1 && arguments.size() != 1 + kCubeFaces) return kErrArguments5;
   uint32_t edge = 0;
   if (const ZunResult result = sideOf(arguments[0], edge); failed(result)) return result;
-  setSource(texture, texture_source_kind::kCubeRenderTarget, edge, edge);
-  return MapEngineResult(texture.SetAttribute(texture_key::kCubeEdge, 4, &edge));
+  if (kind == texture_source_kind::kCubeRenderTarget) {
+    setSource(texture, kind, edge, edge);
+  } else {
+    texture.SetAttribute(texture_key::kSource, 1, &kind);
+    texture.SetAttribute(texture_key::kWidth, 4, &edge);
+    texture.SetAttribute(texture_key::kHeight, 4, &edge);
+  }
+  if (const ZunResult result = MapEngineResult(texture.SetAttribute(texture_key::kCubeEdge, 4, &edge));
+      failed(result)) {
+    return result;
+  }
+  for (uint32_t face = 0; face + 1 < arguments.size(); ++face) {
+    if (const ZunResult result = LoadCubeFaceImage(world, texture, face, arguments[face + 1], false); failed(result)) {
+      return result;
+    }
+  }
+  return kOk;
+}
+
+ZunResult makeCubeRenderTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
+  return makeCube(world, texture, texture_source_kind::kCubeRenderTarget, arguments);
+}
+
+ZunResult makeCubeTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
+  if (arguments.size() != 1 + kCubeFaces) return kErrArguments5;
+  return makeCube(world, texture, texture_source_kind::kCubeMap, arguments);
+}
+
+// (image [, options]): the texture of a script image object.
+ZunResult makeImageTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
+  return LoadTextureImage(world, texture, arguments[0], false);
+}
+
+// (file): compressed PVR data read from a file.
+ZunResult makePVRTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
+  if (arguments[0].isVoid()) return kErrBadParam;
+  const uint8_t kind = texture_source_kind::kPvr, keep = 1;
+  texture.SetAttribute(texture_key::kSource, 1, &kind);
+  texture.SetAttribute(texture_key::kKeepDecompressed, 1, &keep);
+  return LoadPVRFile(world, texture, arguments[0]);
 }
 
 constexpr TextureKind kTextureKinds[] = {
-    {"renderTexture", 2, 2, makeRenderTexture},
-    {"cubemapRenderTexture", 1, 7, makeCubeRenderTexture},
+    {"renderTexture", 2, 2, makeRenderTexture}, {"cubemapRenderTexture", 1, 7, makeCubeRenderTexture},
+    {"cubemapTexture", 7, 7, makeCubeTexture},  {"fromImageObject", 1, 2, makeImageTexture},
+    {"pvrTexture", 1, 1, makePVRTexture},
 };
 
 }  // namespace

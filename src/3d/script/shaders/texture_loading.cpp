@@ -1,0 +1,192 @@
+#include "3d/script/shaders/texture_loading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "3d/render/textures/compressed_source.h"
+#include "3d/render/textures/pvr_file.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
+#include "3d/script/world/world_files.h"
+#include "interfaces/host/images.h"
+#include "interfaces/host/values.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint8_t kFromImageObject = 3;
+constexpr uint8_t kFormatBGRA = 5, kFormatBGR = 6;
+constexpr uint32_t kMostFaces = 6;
+constexpr size_t kMostPVRText = 256;
+// The faces whose rows a cube map takes mirrored.
+constexpr uint32_t kFirstMirroredFace = 4;
+
+bool isRenderTarget(uint8_t source) {
+  return source == texture_source_kind::kRenderTarget || source == texture_source_kind::kCubeRenderTarget;
+}
+
+uint32_t wordOption(QLXTextureObject& texture, int32_t key) {
+  uint32_t value = 0;
+  texture.GetAttribute(key, 4, &value);
+  return value;
+}
+uint8_t byteOption(QLXTextureObject& texture, int32_t key) {
+  uint8_t value = 0;
+  texture.GetAttribute(key, 1, &value);
+  return value;
+}
+
+// An image's pixels as the texture takes them: rows from the bottom up, three bytes a pixel without alpha, four
+// with it, where the alpha flag turns the host's alpha over.
+struct TexturePixels {
+  uint32_t width = 0, height = 0;
+  uint8_t format = kFormatBGR;
+  std::vector<uint8_t> bytes;
+};
+
+ZunResult readPixels(CZun3dWorld& world, const ScriptValue& given, bool alpha, bool mirror, TexturePixels& out) {
+  if (given.isNone() || given.isVoid()) return kErrBadParam;
+  const auto images = query<IZunMmImage>(world.callback());
+  const auto utils = query<IZunMmUtils>(world.callback());
+  if (!images || !utils) return kErrNoInterface;
+  ScriptValue image = given;
+  MmImageInfo info;
+  if (failed(images->GetImageInfo(image, info))) return kErrTypeMismatch;
+  if (info.width <= 0 || info.height <= 0) return kErrBadParam;
+  // Images of 24 bits or fewer are first copied into 32 bits.
+  if (info.depth <= 24) {
+    ScriptValue copy;
+    const GfxRect whole{0, 0, info.width, info.height};
+    if (const ZunResult result =
+            images->NewImage(info.width, info.height, 32, alpha ? 8 : info.alphaDepth, nullptr, copy);
+        failed(result)) {
+      return result;
+    }
+    const ScriptValue rect = utils->RectToValue(whole);
+    if (const ZunResult result = images->CopyPixels(copy, image, rect, rect, nullptr); failed(result)) return result;
+    image = copy;
+    if (const ZunResult result = images->GetImageInfo(image, info); failed(result)) return result;
+  }
+  if (info.alphaDepth != 0 && info.alphaDepth != 8) return kErrInternal;
+  const auto width = static_cast<uint32_t>(info.width), height = static_cast<uint32_t>(info.height);
+  const size_t pixelBytes = info.alphaDepth == 8 ? 4 : 3;
+  if (info.rowBytes < info.width * 4) return kErrInternal;
+  out.width = width;
+  out.height = height;
+  out.format = info.alphaDepth == 8 ? kFormatBGRA : kFormatBGR;
+  out.bytes.assign(size_t{width} * height * pixelBytes, 0);
+  uint8_t* pixels = nullptr;
+  if (const ZunResult result = images->LockPixels(image, pixels); failed(result)) return result;
+  if (!pixels) return images->UnlockPixels(image), kErrInternal;
+  for (uint32_t row = 0; row < height; ++row) {
+    // The texture's first row is the image's last.
+    const uint32_t imageRow = info.topRowFirst ? height - 1 - row : row;
+    const uint8_t* in = pixels + size_t{imageRow} * static_cast<size_t>(info.rowBytes);
+    uint8_t* to = out.bytes.data() + size_t{row} * width * pixelBytes;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* pixel = in + size_t{mirror ? width - 1 - x : x} * 4;
+      std::memcpy(to + x * pixelBytes, pixel, pixelBytes);
+      if (pixelBytes == 4 && alpha) to[x * pixelBytes + 3] = static_cast<uint8_t>(255 - pixel[3]);
+    }
+  }
+  return images->UnlockPixels(image);
+}
+
+// The texture's image source of a face, made when it has none.
+ZunResult sourceOf(QLXTextureObject& texture, uint32_t face, Ref<QLXCompressedTextureSource>& out) {
+  Ref<QLXTextureChild> child;
+  const QLXRESULT found = texture.GetImageSource(face, &child);
+  if (found == qlx::kTextureSourceEmpty) {
+    const auto made = makeRef<CQLXCompressedTextureSource>();
+    if (const QLXRESULT set = texture.SetImageSource(face, made.get()); qlxFailed(set)) return MapEngineResult(set);
+    out = Ref<QLXCompressedTextureSource>(made.get());
+    return kOk;
+  }
+  if (qlxFailed(found)) return MapEngineResult(found);
+  out = qlxQuery<QLXCompressedTextureSource>(child);
+  return out ? kOk : kErrNotSupported;
+}
+
+ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const TexturePixels& pixels) {
+  Ref<QLXCompressedTextureSource> source;
+  if (const ZunResult result = sourceOf(texture, face, source); failed(result)) return result;
+  QLXImageDescription description;
+  description.name = NameInWorld(world, Family3d::Textures, texture);
+  description.width = pixels.width;
+  description.height = pixels.height;
+  description.byteCount = static_cast<uint32_t>(pixels.bytes.size());
+  description.format = pixels.format;
+  if (const QLXRESULT set = source->SetImageData(&description, pixels.bytes.data()); qlxFailed(set)) {
+    return MapEngineResult(set);
+  }
+  const uint8_t animated = 1;
+  texture.SetAttribute(texture_key::kAnimated, 1, &animated);
+  return kOk;
+}
+
+}  // namespace
+
+ZunResult LoadTextureImage(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& image, bool alpha) {
+  TexturePixels pixels;
+  if (const ZunResult result = readPixels(world, image, alpha, false, pixels); failed(result)) return result;
+  // Only now, with the image read, does the texture change.
+  if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
+    const uint8_t source = kFromImageObject, keep = 1;
+    texture.SetAttribute(texture_key::kSource, 1, &source);
+    texture.SetAttribute(texture_key::kKeepDecompressed, 1, &keep);
+  }
+  const uint32_t width = CQLXCompressedTextureSource::NearestPowerOfTwo(pixels.width);
+  const uint32_t height = CQLXCompressedTextureSource::NearestPowerOfTwo(pixels.height);
+  texture.SetAttribute(texture_key::kWidth, 4, &width);
+  texture.SetAttribute(texture_key::kHeight, 4, &height);
+  return store(world, texture, 0, pixels);
+}
+
+ZunResult LoadCubeFaceImage(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const ScriptValue& image,
+                            bool alpha) {
+  if (face >= kMostFaces) return kErr3dBadIndex;
+  TexturePixels pixels;
+  if (const ZunResult result = readPixels(world, image, alpha, face >= kFirstMirroredFace, pixels); failed(result)) {
+    return result;
+  }
+  const uint32_t edge = wordOption(texture, texture_key::kCubeEdge);
+  if (pixels.width != pixels.height || pixels.width != edge) return kErrBadParam;
+  return store(world, texture, face, pixels);
+}
+
+ZunResult LoadPVRFile(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& path) {
+  if (!path.isString()) return kErrBadParam;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = ReadWorldFile(world.callback(), path.text(), bytes); failed(result)) return result;
+  // A file that is no PVR data is said to be one, rather than taken as nothing.
+  const auto length = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
+  const std::optional<PVRHeader> header = ReadPVRHeader(bytes.data(), length);
+  if (!header || header->tag != kPvrTag || (header->format() != kPvrtc2Bits && header->format() != kPvrtc4Bits)) {
+    return kErrUnknownFormat;
+  }
+  if (const QLXRESULT loaded = texture.LoadPVR(0, length, bytes.data()); qlxFailed(loaded)) {
+    return MapEngineResult(loaded);
+  }
+  Ref<QLXCompressedTextureSource> source;
+  if (const ZunResult result = sourceOf(texture, 0, source); failed(result)) return result;
+  const uint8_t animated = 1;
+  texture.SetAttribute(texture_key::kAnimated, 1, &animated);
+  const uint32_t width = wordOption(texture, texture_key::kWidth), height = wordOption(texture, texture_key::kHeight);
+  source->SetAttribute(source_key::kOriginalWidth, 4, &width);
+  source->SetAttribute(source_key::kOriginalHeight, 4, &height);
+  return kOk;
+}
+
+ZunResult LoadPVRText(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& text) {
+  const auto utils = query<IZunMmUtils>(world.callback());
+  if (!utils) return kErrNoInterface;
+  std::string bytes;
+  if (const ZunResult result = utils->ValueToString(text, bytes); failed(result)) return result;
+  if (bytes.size() > kMostPVRText) bytes.resize(kMostPVRText);
+  // The loader takes nothing without a PVR header and levels that all lie within the bytes given.
+  return MapEngineResult(texture.LoadPVR(0, static_cast<uint32_t>(bytes.size()), bytes.data()));
+}
+
+}  // namespace ruvi

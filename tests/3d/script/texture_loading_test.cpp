@@ -1,0 +1,101 @@
+// Textures that take their images from scripts: image objects sized to powers of two, cube maps face by face, and
+// compressed PVR files, each checked before the texture changes.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+TEST(TextureLoading, ImageObjectsRoundTheirSizesToPowersOfTwo) {
+  // The nearest power of two, a tie going down: 100 gives 128, 60 64, 96 64, 12 8.
+  expectAuthored({
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\", #fromImageObject, image(100, 60, 32));"
+       "put [t.type, t.width, t.height]",
+       "[#fromImageObject, 128, 64]"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\", #fromImageObject, image(96, 96, 32));put [t.width, t.height]",
+       "[64, 64]"},
+      // An image of fewer bits is copied into 32 first.
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\", #fromImageObject, image(48, 12, 16));put [t.width, t.height]",
+       "[32, 8]"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\");t.image = image(20, 20, 24);put [t.type, t.width, t.height]",
+       "[#fromImageObject, 16, 16]"},
+  });
+}
+
+TEST(TextureLoading, RefusedImagesChangeNothing) {
+  expectAuthored({
+      // What is no image is refused before the texture changes.
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\");t.image = 5", "error 19"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"a\");t.image = VOID", "error 121"},
+      // A texture whose image cannot be had is not made.
+      {"m = new(#quellarin3d);n = m.textureCount();put m.newTexture(\"a\", #fromImageObject, VOID)", "error 121"},
+      {"m = new(#quellarin3d);m.newTexture(\"a\", #fromImageObject)", "error 25"},
+      {"m = new(#quellarin3d);m.newTexture(\"a\", #fromNowhere, 1)", "error 11"},
+  });
+}
+
+TEST(TextureLoading, CubeMapsTakeSquareFacesOfTheirEdge) {
+  const std::string faces = "i = image(16, 16, 32);";
+  expectAuthored({
+      {"m = new(#quellarin3d);" + faces +
+           "t = m.newTexture(\"c\", #cubemapTexture, 16, i, i, i, i, i, i);put [t.type, t.width, t.height]",
+       "[#cubemapTexture, 16, 16]"},
+      {"m = new(#quellarin3d);" + faces +
+           "t = m.newTexture(\"r\", #cubemapRenderTexture, 16, i, i, i, i, i, i);put t.type",
+       "#cubemapRenderTexture"},
+      {"m = new(#quellarin3d);" + faces + "m.newTexture(\"c\", #cubemapTexture, 16, i, i, i, i, i)", "error 25"},
+      // A face of another size is refused, and the texture goes again.
+      {"m = new(#quellarin3d);" + faces + "m.newTexture(\"c\", #cubemapTexture, 16, i, i, i, i, i, image(8, 8, 32))",
+       "error 121"},
+  });
+}
+
+// A PVR file: a 52-byte header, then one level of 8 by 8 pixels at 4 bits, 32 bytes.
+std::string pvrFile(uint32_t format, uint32_t dataLength, size_t levelBytes) {
+  std::string file(52, '\0');
+  const auto put = [&](size_t at, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) file[at + byte] = static_cast<char>(value >> (8 * byte));
+  };
+  put(0, 52);
+  put(4, 8);
+  put(8, 8);
+  put(16, format);
+  put(20, dataLength);
+  put(44, 0x21525650);
+  file.append(levelBytes, '\x55');
+  return file;
+}
+
+TEST(TextureLoading, PVRFilesGiveTheirSizeAndOthersAreRefused) {
+  TempFolder folder;
+  const ScriptTexts texts = {
+      {"kPvr", folder.write("a.pvr", pvrFile(0x19, 32, 32))},
+      {"kShort", folder.write("short.pvr", pvrFile(0x19, 4096, 8))},
+      {"kOther", folder.write("b.pvr", std::string(80, 'x'))},
+      {"kFormat", folder.write("c.pvr", pvrFile(0x11, 32, 32))},
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"m = new(#quellarin3d);t = m.newTexture(\"p\", #pvrTexture, kPvr);put [t.type, t.width, t.height]",
+       "[#pvrTexture, 8, 8]"},
+      // A header that claims more than the file holds loads no level beyond it, and the size still comes with it.
+      {"m = new(#quellarin3d);t = m.newTexture(\"p\", #pvrTexture, kShort);put [t.type, t.width]", "[#pvrTexture, 8]"},
+      // What is not PVR data is said to be so, and the texture is not made.
+      {"m = new(#quellarin3d);n = m.textureCount();m.newTexture(\"p\", #pvrTexture, kOther)", "error 97"},
+      {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, kFormat)", "error 97"},
+      {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, VOID)", "error 121"},
+      {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, kPvr, 1)", "error 25"},
+      // Script text is no PVR data: the texture keeps its image, and its image and member are its own.
+      {"m = new(#quellarin3d);t = m.newTexture(\"p\", #pvrTexture, kPvr);t.pvrTexture = \"PVR!\";"
+       "t.image = image(4, 4, 32);put [t.width, t.type]",
+       "[8, #pvrTexture]"},
+      {"m = new(#quellarin3d);t = m.newTexture(\"p\");t.pvrTexture = \"x\"", "error 116"},
+  };
+  for (const auto& [statements, output] : cases) {
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
