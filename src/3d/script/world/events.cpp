@@ -14,6 +14,7 @@
 #include "3d/scene/schedule/time_manager.h"
 #include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/support/results.h"
+#include "3d/script/values/task_value.h"
 #include "interfaces/host/player.h"
 
 namespace ruvi {
@@ -70,7 +71,13 @@ ZunResult CZun3dWorld::registerEvent(Symbol event, Symbol handler, const ScriptV
                                      QLXNode* model) {
   if (!scheduler_) return kErr3dGone;
   const Event3d kind = LookupEvent(event);
-  const auto task = makeRef<CZun3dScriptCallback>(*this, target, handler);
+  // A task value has the world run its own engine task; any other target hears the event through its handler.
+  Ref<QLXTask> task;
+  if (!CZun3dTask::IsTaskValue(*callback_, target, task)) {
+    task = makeRef<CZun3dScriptCallback>(*this, target, handler);
+  } else if (!task) {
+    return kErrBadParam;
+  }
   uint32_t id = 0;
   QLXRESULT result = qlx::kOk;
   switch (kind) {

@@ -1,0 +1,84 @@
+// A task value carries an engine task: the world runs that task for an event registered with it, and the value
+// answers as gone until a task is given to it.
+#include <gtest/gtest.h>
+
+#include "3d/script/member/world_asset.h"
+#include "3d/script/support/results.h"
+#include "3d/script/values/task_value.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+class CountingTask final : public QLXTask {
+ public:
+  QLXRESULT Execute(QLXTaskData*, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    ++runs;
+    return qlx::kOk;
+  }
+  int runs = 0;
+};
+
+struct TaskValue : testing::Test {
+  AuthoringSession session;
+  CZun3dAsset* asset = nullptr;
+
+  void SetUp() override {
+    session.run("new(#quellarin3d)");
+    MovieContext& movie = *session.engine().player().context;
+    MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+    ASSERT_TRUE(member);
+    asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+    ASSERT_TRUE(asset && asset->ScriptWorld());
+  }
+};
+
+TEST_F(TaskValue, AnswersAsGoneUntilItCarriesATask) {
+  const auto value = makeRef<CZun3dTask>(asset->callback());
+  ScriptValue out, answer;
+  Symbol ilk{};
+  Ref<QLXTask> task;
+  EXPECT_EQ(value->GetProp(ScriptValue(), Symbol{}, {}, out), kErr3dGone);
+  EXPECT_EQ(value->GetIlk(ilk), kErr3dGone);
+  EXPECT_EQ(value->getEngineTask(task), kErr3dGone);
+  EXPECT_EQ(value->IsIlk(ScriptValue(sym_NameStoreFind("task")), answer), kOk);
+  EXPECT_EQ(answer.integer(), 1);
+  EXPECT_EQ(value->IsIlk(ScriptValue(sym_NameStoreFind("transform")), answer), kOk);
+  EXPECT_EQ(answer.integer(), 0);
+
+  value->setEngineTask(nullptr);
+  EXPECT_EQ(value->getEngineTask(task), kOk);
+  EXPECT_FALSE(task);
+  EXPECT_EQ(value->GetProp(ScriptValue(), sym_NameStoreFind("name"), {}, out), kErrNoSuchProperty);
+  EXPECT_EQ(value->GetIlk(ilk), kOk);
+  EXPECT_EQ(ilk, sym_NameStoreFind("task"));
+  EXPECT_EQ(value->AccessPropRef(ScriptValue(), sym_NameStoreFind("name"), {}, out), kErrAccessNotSupported);
+  EXPECT_EQ(value->StringRep(out), kOk);
+  EXPECT_EQ(out.text(), "task( IZun3dTask::getName() is not implemented )");
+}
+
+TEST_F(TaskValue, HasTheWorldRunItsTaskForAnEvent) {
+  CZun3dWorld& world = *asset->ScriptWorld();
+  const auto counting = makeRef<CountingTask>();
+  ScriptValue value;
+  ASSERT_EQ(CZun3dTask::Make(asset->callback(), counting, value), kOk);
+  const Symbol bang = sym_NameStoreFind("bang");
+  ASSERT_EQ(world.registerEvent(bang, Symbol{}, value, {}, nullptr), kOk);
+  EXPECT_EQ(world.sendEvent(bang), kOk);
+  EXPECT_EQ(world.sendEvent(bang), kOk);
+  EXPECT_EQ(counting->runs, 2);
+
+  // A task value that carries no task registers nothing.
+  ScriptValue empty;
+  ASSERT_EQ(CZun3dTask::Make(asset->callback(), nullptr, empty), kOk);
+  EXPECT_EQ(world.registerEvent(bang, Symbol{}, empty, {}, nullptr), kErrBadParam);
+}
+
+}  // namespace
+}  // namespace ruvi
