@@ -27,6 +27,24 @@ TEST(Vocabulary3d, AnswersWhatIsNotThere) {
   EXPECT_EQ(PropertySymbol(Kind3d::Model, 18), Symbol{});
   EXPECT_EQ(ConstantSymbol(146), Symbol{});
   EXPECT_EQ(sym_GetName(ConstantSymbol(145)), "normal");
+  EXPECT_EQ(LookupConstant(kNoSymbol), kNoSuchConstant);
+  EXPECT_EQ(LookupPropertyIndex(Kind3d::Model, kNoSymbol), kNoSuchName);
+}
+
+// Every name of every kind's table is found again, at its own place or that of the same name before it.
+TEST(Vocabulary3d, FindsEveryNameItLists) {
+  for (int kind = 0; kind < kKind3dCount; ++kind) {
+    const auto k = static_cast<Kind3d>(kind);
+    for (int32_t place = 0; place < PropertyCount(k); ++place) {
+      const Symbol name = PropertySymbol(k, place);
+      const int32_t found = LookupPropertyIndex(k, name);
+      ASSERT_TRUE(found >= 0 && found <= place && PropertySymbol(k, found) == name) << kind << " " << place;
+    }
+  }
+  for (int32_t place = 0; place < 146; ++place) {
+    const int32_t found = LookupConstant(ConstantSymbol(place));
+    ASSERT_TRUE(found >= 0 && found <= place && ConstantSymbol(found) == ConstantSymbol(place)) << place;
+  }
 }
 
 TEST(Vocabulary3d, SharedTablesAndPropertyLists) {

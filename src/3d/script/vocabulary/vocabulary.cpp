@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <span>
-#include <unordered_map>
 
 #include "3d/script/vocabulary/names.h"
 
@@ -13,21 +13,39 @@ namespace {
 using Names = std::span<const std::string_view>;
 
 // Symbols of a table, interned once; symbols last as long as the process. A name listed twice answers its first
-// place.
+// place. Symbols are small numbers, so the places sit in an open-addressed table of a power-of-two size, at most
+// half full, found by a multiplicative hash of the number: a lookup is a multiplication and a probe or two.
 struct SymbolTable {
+  struct Slot {
+    Symbol symbol = kNoSymbol;
+    int32_t place = 0;
+  };
   std::vector<Symbol> symbols;
-  std::unordered_map<Symbol, int32_t> places;
+  std::vector<Slot> slots;
+  uint32_t shift = 32;
 
   explicit SymbolTable(Names names) {
     symbols.reserve(names.size());
-    for (const std::string_view name : names) {
-      places.emplace(sym_NameStoreFind(name), static_cast<int32_t>(symbols.size()));
-      symbols.push_back(sym_NameStoreFind(name));
+    for (const std::string_view name : names) symbols.push_back(sym_NameStoreFind(name));
+    size_t size = 2;
+    while (size < symbols.size() * 2) size *= 2;
+    slots.resize(size);
+    shift = 32 - static_cast<uint32_t>(std::countr_zero(size));
+    for (size_t place = 0; place < symbols.size(); ++place) {
+      Slot* slot = &slots[home(symbols[place])];
+      while (slot->symbol != kNoSymbol && slot->symbol != symbols[place]) slot = next(slot);
+      if (slot->symbol == kNoSymbol) *slot = {symbols[place], static_cast<int32_t>(place)};
     }
   }
+  size_t home(Symbol name) const { return (static_cast<uint32_t>(symbolNumber(name)) * 0x9E3779B1u) >> shift; }
+  const Slot* next(const Slot* slot) const { return slot + 1 == slots.data() + slots.size() ? slots.data() : slot + 1; }
+  Slot* next(Slot* slot) { return slot + 1 == slots.data() + slots.size() ? slots.data() : slot + 1; }
   int32_t find(Symbol name, int32_t missing) const {
-    const auto at = places.find(name);
-    return at == places.end() ? missing : at->second;
+    if (name == kNoSymbol) return missing;
+    for (const Slot* slot = &slots[home(name)];; slot = next(slot)) {
+      if (slot->symbol == name) return slot->place;
+      if (slot->symbol == kNoSymbol) return missing;
+    }
   }
   Symbol at(int32_t index) const {
     return index >= 0 && static_cast<size_t>(index) < symbols.size() ? symbols[index] : Symbol{};
