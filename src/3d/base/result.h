@@ -39,9 +39,10 @@ inline constexpr QLXRESULT kUnknownMode = code(0x80000011);  // a mode number th
 inline constexpr QLXRESULT kBadGeometry = code(0x80000012);  // also a stream announcing more than it holds
 inline constexpr QLXRESULT kUnknownClass = code(0x80002000);
 
-// Progressive author meshes.
-inline constexpr QLXRESULT kAuthorMeshLocked = code(0x81010001);
-inline constexpr QLXRESULT kAuthorMeshNotLocked = code(0x81010002);
+// Geometry tools. Refused: a progressive author mesh locked already, or more input faces than subdivision takes.
+// Unbound: a progressive author mesh used unlocked, or an adjacency that names no mesh group.
+inline constexpr QLXRESULT kGeometryRefused = code(0x81010001);
+inline constexpr QLXRESULT kGeometryUnbound = code(0x81010002);
 
 // Input, time, collision and scheduler services.
 inline constexpr QLXRESULT kNoPickView = code(0x80007000);

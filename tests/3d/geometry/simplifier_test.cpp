@@ -305,7 +305,7 @@ TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
   QLXCLODParams params;
   EXPECT_EQ(generator.Generate(&params, nullptr, nullptr, &out, &map), qlx::kNullPointer);
   mesh->Lock();
-  EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kAuthorMeshLocked);
+  EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kGeometryRefused);
 }
 
 TEST(ProgressiveAuthorMesh, DescriptionsResolutionsAndTheLock) {
@@ -324,14 +324,14 @@ TEST(ProgressiveAuthorMesh, DescriptionsResolutionsAndTheLock) {
   EXPECT_EQ(mesh.SetMinResolution(5), 4u);
 
   IAuthorFace* faces = nullptr;
-  EXPECT_EQ(mesh.GetPositionFaces(&faces), qlx::kAuthorMeshNotLocked);
-  EXPECT_EQ(mesh.Unlock(), qlx::kAuthorMeshNotLocked);
+  EXPECT_EQ(mesh.GetPositionFaces(&faces), qlx::kGeometryUnbound);
+  EXPECT_EQ(mesh.Unlock(), qlx::kGeometryUnbound);
   ASSERT_EQ(mesh.Lock(), qlx::kOk);
-  EXPECT_EQ(mesh.Lock(), qlx::kAuthorMeshLocked);
+  EXPECT_EQ(mesh.Lock(), qlx::kGeometryRefused);
   EXPECT_EQ(mesh.GetPositionFaces(&faces), qlx::kOk);
   EXPECT_EQ(mesh.GetNormalFaces(&faces), qlx::kOutOfRange);  // there are no normals
   EXPECT_EQ(mesh.GetTexFaces(0, &faces), qlx::kOutOfRange);
-  EXPECT_EQ(mesh.GenerateNormals(1), qlx::kAuthorMeshLocked);
+  EXPECT_EQ(mesh.GenerateNormals(1), qlx::kGeometryRefused);
   mesh.Unlock();
 
   const IAuthorFace face{{0, 1, 2}};

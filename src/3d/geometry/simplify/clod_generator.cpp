@@ -506,7 +506,7 @@ QLXRESULT CQLXAuthorCLODGen::Generate(const QLXCLODParams* params, const void* /
   if (!params || !mesh || !outMesh || !outMap) return qlx::kNullPointer;
   if (params->mode > QLXCLODParams::kReselectNormals || params->mode == 2) return qlx::kUnknownMode;
   if (running_) return qlx::kDefaultEntry;
-  if (mesh->IsLocked()) return qlx::kAuthorMeshLocked;
+  if (mesh->IsLocked()) return qlx::kGeometryRefused;
   running_ = true;
   struct Done {
     bool& running;

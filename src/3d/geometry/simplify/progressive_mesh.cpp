@@ -25,7 +25,7 @@ bool resized(std::vector<T>& array, uint32_t count) {
 
 template <class T>
 QLXRESULT bulk(bool locked, std::vector<T>& array, T** out, bool needsCount, uint32_t count) {
-  if (!locked) return qlx::kAuthorMeshNotLocked;
+  if (!locked) return qlx::kGeometryUnbound;
   if (!out) return qlx::kNullPointer;
   if (needsCount && count == 0) return qlx::kOutOfRange;
   *out = array.data();
@@ -178,7 +178,7 @@ QLXRESULT CIAuthorMesh::Clone(Ref<CIAuthorMesh>* out) const {
 }
 
 QLXRESULT CIAuthorMesh::GenerateNormals(uint32_t mode) {
-  if (locked_) return qlx::kAuthorMeshLocked;
+  if (locked_) return qlx::kGeometryRefused;
   const uint32_t faces = max_.numFaces;
   auto faceNormal = [&](uint32_t f) {
     const IAuthorFace& face = positionFaces_[f];
@@ -241,13 +241,13 @@ QLXRESULT CIAuthorMesh::GetNumTexFaceLayers(uint32_t* out) const {
 }
 
 QLXRESULT CIAuthorMesh::Lock() {
-  if (locked_) return qlx::kAuthorMeshLocked;
+  if (locked_) return qlx::kGeometryRefused;
   locked_ = true;
   return qlx::kOk;
 }
 
 QLXRESULT CIAuthorMesh::Unlock() {
-  if (!locked_) return qlx::kAuthorMeshNotLocked;
+  if (!locked_) return qlx::kGeometryUnbound;
   locked_ = false;
   return qlx::kOk;
 }
@@ -293,7 +293,7 @@ QLXRESULT CIAuthorMesh::texLayer(uint32_t layer, std::vector<IAuthorFace>** out)
 }
 
 QLXRESULT CIAuthorMesh::GetTexFaces(uint32_t layer, IAuthorFace** out) {
-  if (!locked_) return qlx::kAuthorMeshNotLocked;
+  if (!locked_) return qlx::kGeometryUnbound;
   if (!out) return qlx::kNullPointer;
   std::vector<IAuthorFace>* faces = nullptr;
   if (const QLXRESULT r = texLayer(layer, &faces); qlxFailed(r)) return r;
