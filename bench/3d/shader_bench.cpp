@@ -1,6 +1,7 @@
 // A frame of 1,000 textured, lit models drawn through the lit texture shader and a texture object on the OpenGL
 // ES layer, turn about with a bare OpenGL ES 1.1 loop that sends the same meshes with the same state; the time
-// shown is ours and `vs_bare_gl` the ratio of the two. Both frames end when the hardware has drawn them.
+// shown is ours and `vs_bare_gl` the ratio of the two. Both frames end when the hardware has drawn them. Then
+// painter and engraver frames of as many models.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,8 +14,15 @@
 #include "3d/render/gles/gl_functions.h"
 #include "3d/render/gles/gles_layer.h"
 #include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/stylised/painter_shader.h"
+#include "3d/render/shaders/stylised/print_shaders.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light.h"
+#include "3d/scene/lights/light_resource.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/scene/views/view.h"
 #include "platform/window/gl_calls.h"
 
 namespace ruvi {
@@ -73,17 +81,43 @@ class GreySource final : public QLXTextureChild, public QLXTextureMapSrc {
   int32_t IsImageChanged(QLXRenderLayer2*) override { return 0; }
 };
 
+// An OpenGL ES layer on an offscreen context of kSide by kSide, looking down -z.
+struct GlesLayer {
+  std::unique_ptr<GlOffscreenContext> context;
+  Ref<CQLXRenderLayerOpenGL> layer;
+  std::shared_ptr<const GlFunctions> gl;
+
+  bool open(benchmark::State& state) {
+    context = GlOffscreenContext::open(kSide, kSide);
+    if (!context) return state.SkipWithError("no OpenGL ES context"), false;
+    layer = CQLXRenderLayerOpenGL::Create();
+    QLXRenderLayerInit init;
+    if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer"), false;
+    gl = qlxLoadGlFunctions();
+    layer->SetWindowRect(0, 0, kSide, kSide, false);
+    layer->SetViewport(0, 0, kSide, kSide);
+    layer->SetClipNearFar(1, 100);
+    layer->SetProjection(60);
+    return true;
+  }
+};
+
+// Where the frames put their thousand models: a grid of 40 columns four units in front of the eye.
+std::vector<QLXMatrix4x4> modelMatrices() {
+  std::vector<QLXMatrix4x4> matrices(kModels);
+  for (uint32_t i = 0; i < kModels; ++i) {
+    matrices[i][12] = float(i % 40) * 0.1F - 2;
+    matrices[i][13] = float(i / 40) * 0.1F - 1.25F;
+    matrices[i][14] = -4;
+  }
+  return matrices;
+}
+
 void shadedFrame(benchmark::State& state) {
-  auto context = GlOffscreenContext::open(kSide, kSide);
-  if (!context) return state.SkipWithError("no OpenGL ES context");
-  auto layer = CQLXRenderLayerOpenGL::Create();
-  QLXRenderLayerInit init;
-  if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer");
-  const std::shared_ptr<const GlFunctions> gl = qlxLoadGlFunctions();
-  layer->SetWindowRect(0, 0, kSide, kSide, false);
-  layer->SetViewport(0, 0, kSide, kSide);
-  layer->SetClipNearFar(1, 100);
-  layer->SetProjection(60);
+  GlesLayer gles;
+  if (!gles.open(state)) return;
+  const auto& layer = gles.layer;
+  const auto& gl = gles.gl;
 
   QLXScopedEngineFactory rendering(&qlxRenderFactory());
   auto graph = makeRef<CQLXSceneGraph>();
@@ -106,12 +140,7 @@ void shadedFrame(benchmark::State& state) {
   QLXMeshInterleaved* slot = mesh.get();
   QLXMeshInterleaved** slotPtr = &slot;
   data->SetMeshes(&slotPtr);
-  std::vector<QLXMatrix4x4> matrices(kModels);
-  for (uint32_t i = 0; i < kModels; ++i) {
-    matrices[i][12] = float(i % 40) * 0.1F - 2;
-    matrices[i][13] = float(i / 40) * 0.1F - 1.25F;
-    matrices[i][14] = -4;
-  }
+  const std::vector<QLXMatrix4x4> matrices = modelMatrices();
   const std::array<float, 4> towards{0, 0, 1, 0}, white{1, 1, 1, 1}, grey{0.25F, 0.25F, 0.25F, 1};
   const QLXMatrix4x4* model = nullptr;
   data->SetModelMatrices(&model);
@@ -178,6 +207,77 @@ void shadedFrame(benchmark::State& state) {
   state.counters["vs_bare_gl"] = ours / peer;
 }
 BENCHMARK(shadedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Frames of the painter and the engraver shaders, which draw through a texture made from the material's colours and
+// keep it while the colours stay; the peer frame changes the material every model, so that each draw makes its
+// texture anew, as a shader without the kept texture would. `vs_texture_per_draw` is the ratio of the two.
+template <class Shader>
+void stylisedFrame(benchmark::State& state) {
+  GlesLayer gles;
+  if (!gles.open(state)) return;
+  const auto& layer = gles.layer;
+  const auto& gl = gles.gl;
+
+  QLXScopedEngineFactory rendering(&qlxRenderFactory());
+  auto graph = makeRef<CQLXSceneGraph>();
+  graph->Initialize(nullptr);
+  auto resource = makeRef<CQLXLightResource>();
+  resource->SetSceneGraph(graph.get());
+  resource->SetType(static_cast<uint32_t>(QLXLightType::Directional));
+  Ref<QLXPalette> resources;
+  graph->GetPalette(QLXPaletteType::LightResources, &resources);
+  uint32_t resourceId = 0;
+  resources->Add("sun", &resourceId);
+  resources->SetResourcePtr(resourceId, static_cast<QLXLightResource*>(resource.get()));
+  auto light = makeRef<CQLXLight>();
+  light->SetSceneGraph(graph.get());
+  light->SetLightResourceId(resourceId);
+  QLXLight* lights[] = {light.get()};
+  auto view = makeRef<CQLXView>();
+  view->SetSceneGraph(graph.get());
+
+  Ref<QLXPalette> materials;
+  graph->GetPalette(QLXPaletteType::Materials, &materials);
+  Ref<QLXMaterialResource> material;
+  materials->GetResourcePtr(0, &material);
+
+  auto shader = makeRef<Shader>();
+  shader->SetSceneGraph(graph.get());
+  auto data = makeRef<CQLXShaderData>();
+  data->SetDrawCount(1);
+  shader->SetShaderData(data.get());
+  auto mesh = gridMesh();
+  QLXMeshInterleaved* slot = mesh.get();
+  QLXMeshInterleaved** slotPtr = &slot;
+  data->SetMeshes(&slotPtr);
+  const std::vector<QLXMatrix4x4> matrices = modelMatrices();
+  const QLXMatrix4x4* model = nullptr;
+  data->SetModelMatrices(&model);
+
+  const auto frame = [&](bool newColourEachDraw) {
+    layer->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+    for (uint32_t i = 0; i < kModels; ++i) {
+      if (newColourEachDraw) material->SetDiffuse(float(i % 2), 0.5F, 0.5F);
+      model = &matrices[i];
+      shader->Render(layer.get(), 1, lights, view.get());
+    }
+    gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
+  };
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    material->SetDiffuse(0.5F, 0.5F, 0.5F);
+    const double mine = secondsFor([&] { frame(false); });
+    peer += secondsFor([&] { frame(true); });
+    ours += mine;
+    state.SetIterationTime(mine);
+  }
+  state.counters["vs_texture_per_draw"] = ours / peer;
+}
+
+void painterFrame(benchmark::State& state) { stylisedFrame<CQLXShaderPainter>(state); }
+void engraverFrame(benchmark::State& state) { stylisedFrame<CQLXShaderEngraver>(state); }
+BENCHMARK(painterFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(engraverFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace ruvi

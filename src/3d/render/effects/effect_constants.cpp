@@ -1,10 +1,14 @@
 #include "3d/render/effects/effect_constants.h"
 
+#include <cmath>
+#include <iterator>
+
 #include "3d/base/material.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/programmable_shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/views/view.h"
 
 namespace ruvi {
 namespace {
@@ -91,6 +95,37 @@ bool qlxPassLight(uint32_t passIndex, uint32_t lightCount, QLXLight** lights, QL
     return true;
   }
   return false;
+}
+
+void qlxSetFogConstant(QLXProgramConstants& constants, QLXView* view) {
+  if (!view || !view->GetFogEnabled()) return;
+  constants.vector4(
+      kQlxVertexStage, "fogNearFarDensityDecayMode",
+      {view->GetFogNear(), view->GetFogFar(), view->GetFogDensity(), static_cast<float>(view->GetFogMode())});
+}
+
+void qlxSetLayerTransforms(QLXProgramConstants& constants, QLXShaderLitTexture* shader, uint32_t count) {
+  static const char* const kNames[] = {"mTransformTex0Coord", "mTransformTex1Coord", "mTransformTex2Coord",
+                                       "mTransformTex3Coord", "mTransformTex4Coord", "mTransformTex5Coord"};
+  for (uint32_t i = 0; i < count && i < std::size(kNames) && shader; ++i) {
+    QLXMatrix4x4* transform = nullptr;
+    if (qlxFailed(shader->GetTextureTransform(i, &transform)) || !transform) continue;
+    (*transform)[2] = 0, (*transform)[6] = 0, (*transform)[10] = 1;
+    QLXMatrix4x4 inverse;
+    inverse.Invert3x4(*transform);
+    constants.matrix(kQlxVertexStage, kNames[i], inverse);
+  }
+}
+
+void qlxSetLightConstants(QLXProgramConstants& constants, const QLXPassLight& light) {
+  constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+  constants.vector4(kQlxPixelStage, "lightColor", light.resource->GetColor());
+  QLXAttenuation attenuation{1, 0, 0};
+  light.resource->GetAttenuation(&attenuation);
+  constants.vector4(kQlxVertexStage, "lightAttenuationAndType",
+                    {attenuation[0], attenuation[1], attenuation[2], static_cast<float>(light.kind)});
+  constants.vector2(kQlxVertexStage, "spotLightThetaPhiCosines",
+                    {1.0f, std::cos(light.resource->GetSpotAngle() * kRadiansPerDegree)});
 }
 
 QLXShaderLitTexture* qlxLayeredShader(QLXShader* shader) {

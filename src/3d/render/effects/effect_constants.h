@@ -66,6 +66,16 @@ uint32_t qlxCountDirectedLights(uint32_t lightCount, QLXLight** lights);
 // False when the pass has no such light, or it is off, or the shader's light lists leave it out.
 bool qlxPassLight(uint32_t passIndex, uint32_t lightCount, QLXLight** lights, QLXShader* shader, QLXPassLight* out);
 
+class QLXView;
+
+// The view's fog as (near, far, density, mode), when its fog is on.
+void qlxSetFogConstant(QLXProgramConstants& constants, QLXView* view);
+// The inverse of each of the first `count` layers' texture transforms, made flat first (elements 2 and 6 are 0
+// and element 10 is 1, in the shader's own matrix).
+void qlxSetLayerTransforms(QLXProgramConstants& constants, QLXShaderLitTexture* shader, uint32_t count);
+// The light's colour, its attenuation and kind, and the cosine of its spot angle.
+void qlxSetLightConstants(QLXProgramConstants& constants, const QLXPassLight& light);
+
 // The source shader that holds the layers a programmable shader draws with, or the shader itself.
 QLXShaderLitTexture* qlxLayeredShader(QLXShader* shader);
 Ref<QLXMaterialResource> qlxShaderMaterial(QLXShader* shader);

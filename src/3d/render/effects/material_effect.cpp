@@ -1,7 +1,6 @@
 #include "3d/render/effects/material_effect.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "3d/render/layer/render_layer_core.h"
 
@@ -201,63 +200,25 @@ QLXRESULT CQLXMaterialEffect::SetFallbackShader(QLXShader* shader) {
 }
 
 QLXRESULT CQLXMaterialEffect::GetProperty(std::string_view name, int32_t* type, const void** data) {
-  const auto key = keys_.find(std::string(name));
-  if (key == keys_.end()) return qlx::kNotFound;
-  const auto value = values_.find(key->second);
-  if (value == values_.end()) return qlx::kNotFound;
-  if (type) *type = value->second.type;
-  if (data) *data = value->second.bytes.data();
-  return qlx::kOk;
+  return properties_.Get(name, type, data);
 }
 
 QLXRESULT CQLXMaterialEffect::SetProperty(std::string_view name, uint32_t key, int32_t type, const void* data) {
-  const std::string text(name);
-  if (const auto old = keys_.find(text); old != keys_.end()) {
-    values_.erase(old->second);
-    keys_.erase(old);
-    names_.erase(std::find(names_.begin(), names_.end(), text));
-  }
-  const uint32_t size = qlxStoredValueSize(type);
-  if (size == 0) return qlx::kNotSupported;
-  if (!data) return qlx::kNullPointer;
-  QLXTypedValue value{type, std::vector<uint8_t>(size)};
-  std::memcpy(value.bytes.data(), data, size);
-  // A key used by another name leaves that name without a value.
-  for (auto other = keys_.begin(); other != keys_.end();) {
-    if (other->second != key) {
-      ++other;
-      continue;
-    }
-    names_.erase(std::find(names_.begin(), names_.end(), other->first));
-    other = keys_.erase(other);
-  }
-  values_[key] = std::move(value);
-  keys_[text] = key;
-  names_.push_back(text);
-  return qlx::kOk;
+  return properties_.Set(name, key, type, data);
 }
 
 QLXRESULT CQLXMaterialEffect::GetPropertyNames(std::string* names, uint32_t* count) {
   if (!count) return qlx::kNullPointer;
-  const auto n = std::min<size_t>(*count, names_.size());
+  const std::vector<std::string>& held = properties_.Names();
+  const auto n = std::min<size_t>(*count, held.size());
   if (n > 0 && !names) return qlx::kNullPointer;
-  std::copy_n(names_.begin(), n, names);
+  std::copy_n(held.begin(), n, names);
   *count = static_cast<uint32_t>(n);
   return qlx::kOk;
 }
 
 float CQLXMaterialEffect::floatProperty(std::string_view name, float fallback) {
-  int32_t type = 0;
-  const void* data = nullptr;
-  if (qlxFailed(GetProperty(name, &type, &data))) return fallback;
-  if (type == 1) {
-    int32_t value = 0;
-    std::memcpy(&value, data, sizeof value);
-    return static_cast<float>(value);
-  }
-  float value = 0;
-  std::memcpy(&value, data, sizeof value);
-  return value;
+  return properties_.FloatValue(name, fallback);
 }
 
 bool CQLXMaterialEffect::hasProperty(std::string_view name) {

@@ -196,9 +196,7 @@ class CQLXMaterialEffect : public QLXMaterialEffect, public CQLXMarker {
  private:
   std::vector<Ref<QLXMaterialEffectProfile>> profiles_;
   Ref<QLXShader> fallback_;
-  std::vector<std::string> names_;  // in the order first set
-  std::unordered_map<std::string, uint32_t> keys_;
-  std::unordered_map<uint32_t, QLXTypedValue> values_;
+  QLXTypedStore properties_;
 };
 
 }  // namespace ruvi

@@ -30,8 +30,6 @@ QLXSharedPrograms& fresnelPrograms() {
   return programs;
 }
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
-
 std::array<float, 3> worldPosition(QLXNode* node) {
   const float* at = node ? node->GetWorldPositionPtr() : nullptr;
   return at ? std::array<float, 3>{at[0], at[1], at[2]} : std::array<float, 3>{};
@@ -47,8 +45,6 @@ std::array<float, 3> towardLight(QLXNode* node) {
 
 std::array<float, 4> colour4(const QLXVector3& c, float alpha = 1.0f) { return {c.x, c.y, c.z, alpha}; }
 
-const char* const kTransformNames[] = {"mTransformTex0Coord", "mTransformTex1Coord", "mTransformTex2Coord",
-                                       "mTransformTex3Coord", "mTransformTex4Coord", "mTransformTex5Coord"};
 const char* const kFresnelSamplers[] = {"fresnelCube", "tex1", "tex2"};
 
 }  // namespace
@@ -112,28 +108,10 @@ QLXRESULT CQLXFresnelEffect::BeginPass(const QLXPassContext& context) {
   QLXPassLight light;
   if (!qlxPassLight(context.passIndex, context.lightCount, context.lights, context.shader, &light)) return qlx::kOk;
   QLXProgramConstants constants(context.layer);
-  if (context.view && context.view->GetFogEnabled()) {
-    constants.vector4(kQlxVertexStage, "fogNearFarDensityDecayMode",
-                      {context.view->GetFogNear(), context.view->GetFogFar(), context.view->GetFogDensity(),
-                       static_cast<float>(context.view->GetFogMode())});
-  }
+  qlxSetFogConstant(constants, context.view);
   QLXShaderLitTexture* layers = qlxLayeredShader(context.shader);
-  for (uint32_t i = 0; i < 3 && layers; ++i) {
-    QLXMatrix4x4* transform = nullptr;
-    if (qlxFailed(layers->GetTextureTransform(i, &transform)) || !transform) continue;
-    (*transform)[2] = 0, (*transform)[6] = 0, (*transform)[10] = 1;
-    QLXMatrix4x4 inverse;
-    inverse.Invert3x4(*transform);
-    constants.matrix(kQlxVertexStage, kTransformNames[i], inverse);
-  }
-  const QLXColor colour = light.resource->GetColor();
-  constants.vector4(kQlxPixelStage, "lightColor", colour);
-  QLXAttenuation attenuation{1, 0, 0};
-  light.resource->GetAttenuation(&attenuation);
-  constants.vector4(kQlxVertexStage, "lightAttenuationAndType",
-                    {attenuation[0], attenuation[1], attenuation[2], static_cast<float>(light.kind)});
-  constants.vector2(kQlxVertexStage, "spotLightThetaPhiCosines",
-                    {1.0f, std::cos(light.resource->GetSpotAngle() * kRadiansPerDegree)});
+  qlxSetLayerTransforms(constants, layers, 3);
+  qlxSetLightConstants(constants, light);
   QLXSceneGraph* graph = nullptr;
   if (layers) layers->GetSceneGraph(&graph);
   Ref<QLXPalette> textures;

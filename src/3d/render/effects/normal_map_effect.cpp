@@ -27,15 +27,12 @@ constexpr uint32_t kUnits = 8;
 constexpr uint32_t kTransformedLayers = 6;
 constexpr uint32_t kNormalMapSourceKind = 5;
 constexpr uint32_t kBlendSourceConstant = 1;
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr std::string_view kNormalMapPrefix = "nomalMap_";
 
 const char* const kSamplers[] = {"normalMap", "tex1", "tex2", "tex3", "tex4", "tex5", "tex6", "tex7", "tex8"};
 const char* const kBlendFactors[] = {"normalMapBlendFactors", "tex1BlendFactors", "tex2BlendFactors",
                                      "tex3BlendFactors",      "tex4BlendFactors", "tex5BlendFactors",
                                      "tex6BlendFactors",      "tex7BlendFactors", "tex8BlendFactors"};
-const char* const kTransforms[] = {"mTransformTex0Coord", "mTransformTex1Coord", "mTransformTex2Coord",
-                                   "mTransformTex3Coord", "mTransformTex4Coord", "mTransformTex5Coord"};
 
 uint32_t bytesOfFormat(uint32_t format) {
   if (format == 3 || format == 6) return 3;
@@ -214,28 +211,11 @@ QLXRESULT CQLXNormalMapEffect::BeginPass(const QLXPassContext& context) {
   QLXShaderLitTexture* shader = qlxLayeredShader(context.shader);
   if (!shader) return qlx::kOk;
   QLXProgramConstants constants(context.layer);
-  if (context.view && context.view->GetFogEnabled()) {
-    constants.vector4(kQlxVertexStage, "fogNearFarDensityDecayMode",
-                      {context.view->GetFogNear(), context.view->GetFogFar(), context.view->GetFogDensity(),
-                       static_cast<float>(context.view->GetFogMode())});
-  }
-  for (uint32_t i = 0; i < kTransformedLayers; ++i) {
-    QLXMatrix4x4* transform = nullptr;
-    if (qlxFailed(shader->GetTextureTransform(i, &transform)) || !transform) continue;
-    (*transform)[2] = 0, (*transform)[6] = 0, (*transform)[10] = 1;
-    QLXMatrix4x4 inverse;
-    inverse.Invert3x4(*transform);
-    constants.matrix(kQlxVertexStage, kTransforms[i], inverse);
-  }
+  qlxSetFogConstant(constants, context.view);
+  qlxSetLayerTransforms(constants, shader, kTransformedLayers);
   const float parallax = parallaxHeight();
   constants.scalar(kQlxPixelStage, "parallaxHeight", parallax);
-  constants.vector4(kQlxPixelStage, "lightColor", light.resource->GetColor());
-  QLXAttenuation attenuation{1, 0, 0};
-  light.resource->GetAttenuation(&attenuation);
-  constants.vector4(kQlxVertexStage, "lightAttenuationAndType",
-                    {attenuation[0], attenuation[1], attenuation[2], static_cast<float>(light.kind)});
-  constants.vector2(kQlxVertexStage, "spotLightThetaPhiCosines",
-                    {1.0f, std::cos(light.resource->GetSpotAngle() * kRadiansPerDegree)});
+  qlxSetLightConstants(constants, light);
 
   QLXSceneGraph* graph = nullptr;
   shader->GetSceneGraph(&graph);

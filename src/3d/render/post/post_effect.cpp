@@ -1,8 +1,6 @@
 #include "3d/render/post/post_effect.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 #include "3d/render/textures/texture_object.h"
 
@@ -27,29 +25,11 @@ constexpr PPEffectPropertyDescriptor kEmptyDescriptor{};
 CQLXPPEffect::~CQLXPPEffect() = default;
 
 QLXRESULT CQLXPPEffect::GetProperty(std::string_view name, int32_t* type, const void** data) {
-  const auto named = names_.find(lowerCase(name));
-  if (named == names_.end()) return qlx::kNotFound;
-  const auto value = values_.find(named->second);
-  if (value == values_.end()) return qlx::kNotFound;
-  if (type) *type = value->second.type;
-  if (data) *data = value->second.bytes.data();
-  return qlx::kOk;
+  return properties_.Get(lowerCase(name), type, data);
 }
 
 QLXRESULT CQLXPPEffect::SetProperty(std::string_view name, uint32_t key, int32_t type, const void* data) {
-  const std::string lower = lowerCase(name);
-  if (const auto named = names_.find(lower); named != names_.end()) {
-    values_.erase(named->second);
-    names_.erase(named);
-  }
-  const uint32_t size = qlxStoredValueSize(type);
-  if (size == 0) return qlx::kNotSupported;
-  if (!data) return qlx::kNullPointer;
-  QLXTypedValue value{type, std::vector<uint8_t>(size)};
-  std::memcpy(value.bytes.data(), data, size);
-  values_[key] = std::move(value);
-  names_[lower] = key;
-  return qlx::kOk;
+  return properties_.Set(lowerCase(name), key, type, data);
 }
 
 QLXRESULT CQLXPPEffect::GetTextureList(std::vector<Ref<QLXTextureObject>>** out) {
@@ -129,17 +109,7 @@ QLXRESULT CQLXPPEffect::FindPropertyIndex(std::string_view name, int32_t* index)
 }
 
 float CQLXPPEffect::floatProperty(std::string_view name, float fallback) {
-  int32_t type = 0;
-  const void* data = nullptr;
-  if (qlxFailed(GetProperty(name, &type, &data))) return fallback;
-  if (type == ppproperty::kInteger) {
-    int32_t value = 0;
-    std::memcpy(&value, data, sizeof value);
-    return static_cast<float>(value);
-  }
-  float value = 0;
-  std::memcpy(&value, data, sizeof value);
-  return value;
+  return properties_.FloatValue(lowerCase(name), fallback);
 }
 
 const float* CQLXPPEffect::matrixProperty(std::string_view name) {

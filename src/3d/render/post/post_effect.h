@@ -107,8 +107,7 @@ class CQLXPPEffect : public QLXPPEffect {
  private:
   const PPEffectPropertyDescriptor* descriptors_;
   uint32_t descriptorCount_;
-  std::unordered_map<uint32_t, QLXTypedValue> values_;
-  std::unordered_map<std::string, uint32_t> names_;
+  QLXTypedStore properties_;  // by lower-case name
   std::vector<Ref<QLXTextureObject>> textures_;
   std::vector<uint32_t> ops_;
 };
