@@ -126,7 +126,8 @@ TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
   EXPECT_EQ(log->heard, (std::vector<std::string>{"0x1 30 40", "0x4 30 40", "0x10 199 149", "0x40 199 149"}));
 }
 
-// The sprite's own 3D properties and its chain of cameras, as a behaviour on the sprite reads and changes them.
+// The sprite's own 3D properties and its chain of cameras, as a behaviour on the sprite reads and changes them. The
+// sprite starts from its member's settings and takes on each that a script changes.
 TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
   TestBundle bundle;
   const std::string script =
@@ -137,6 +138,8 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "  s = sprite(1)\n"
       "  m = s.member\n"
       "  put s.directToStage, s.bgColor, s.cameraPosition, s.renderer\n"
+      "  m.bgColor = rgb(1, 2, 3)\n"
+      "  put s.bgColor, s.camera.colorBuffer.clearValue\n"
       "  put s.camera, s.cameraCount()\n"
       "  c = m.newCamera(\"second\")\n"
       "  put s.addCamera(c), s.cameraCount(), s.camera(2)\n"
@@ -151,6 +154,8 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "end\n";
   EXPECT_EQ(bundle.author("world.vmov",
                           "m = new(#quellarin3d)\n"
+                          "m.bgColor = rgb(10, 20, 30)\n"
+                          "m.directToStage = FALSE\n"
                           "b = new(#script)\n"
                           "b.scriptType = #score\n"
                           "b.scriptText = kBehaviour\n"
@@ -166,7 +171,8 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
   player.tick(3);
   // A camera already in the chain is not added again, wherever it would go.
   EXPECT_EQ(player.output(),
-            "0 rgb(0, 0, 0) vector(0.0000, 0.0000, 250.0000) #openGL\n"
+            "0 rgb(10, 20, 30) vector(0.0000, 0.0000, 250.0000) #openGL\n"
+            "rgb(1, 2, 3) rgb(1, 2, 3)\n"
             "camera(\"DefaultView\") 1\n"
             "1 2 camera(\"second\")\n"
             "0 0\n"
@@ -221,7 +227,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "#multiSample4x\n"
             "VOID rect(0, 0, 200, 150)\n"
             "1 1\n"
-            "directToStage:            0\n"
+            "directToStage:            1\n"
             "cameraPosition:           vector(0.0000, 0.0000, 250.0000)\n"
             "cameraRotation:           vector(0.0000, 0.0000, 0.0000)\n"
             "bgColor:                  rgb(0, 0, 0)\n"

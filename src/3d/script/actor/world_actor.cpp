@@ -144,11 +144,18 @@ CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset)
       [this](size_t row, PropertyChange change, PropertyValue& value) { return propertyChanged(row, change, value); });
   properties_->setVariant(asset.variant());
   properties_->resetAll();
+  properties_->copyAll(asset.propertyRows());
+  asset.actorMade(*this);
 }
 
 CZun3dActor::~CZun3dActor() {
   properties_->setChangeCallback({});
-  asset_->actorGone();
+  asset_->actorGone(*this);
+}
+
+void CZun3dActor::copyMemberRow(Symbol property) {
+  const PropertySet& member = asset_->propertyRows();
+  if (const int32_t row = member.findRow(property); row >= 0) properties_->copyRow(member, static_cast<size_t>(row));
 }
 
 CQLXView* CZun3dActor::camera() {

@@ -29,6 +29,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor> {
   ZunResult Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) override;
   ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
 
+  // A script changed the member's row of that name: the sprite takes it on, when it has such a row.
+  void copyMemberRow(Symbol property);
+
  private:
   // The first camera of the sprite's chain; the world's "DefaultView" again once the world was made anew.
   CQLXView* camera();

@@ -119,7 +119,9 @@ ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) { return pro
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   const ZunResult result = properties_->set(property, value);
-  if (!failed(result)) noteChange(kAssetPropsChanged);
+  if (failed(result)) return result;
+  noteChange(kAssetPropsChanged);
+  for (CZun3dActor* actor : actors_) actor->copyMemberRow(property);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "3d/script/actor/world_renderer.h"
 #include "3d/script/engine/world_scene.h"
@@ -17,6 +18,8 @@
 #include "registry/module.h"
 
 namespace ruvi {
+
+class CZun3dActor;
 
 inline constexpr ZunID kWorldAssetClassId = ZunID("6009C9B6-E654-482A-8481-5D12C6E107B5");
 
@@ -70,7 +73,13 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   CZun3dWorld* ScriptWorld();
   // The number of sprites that show the member.
   int32_t actorCount() const { return actorCount_; }
-  void actorGone() { --actorCount_; }
+  // A sprite starts from the member's stored rows, and hears of each one that a script changes after.
+  const PropertySet& propertyRows() const { return properties_->rows(); }
+  void actorMade(CZun3dActor& actor) { actors_.push_back(&actor); }
+  void actorGone(CZun3dActor& actor) {
+    std::erase(actors_, &actor);
+    --actorCount_;
+  }
 
  protected:
   Bytes saveMedia() override;
@@ -85,6 +94,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   std::unique_ptr<CZun3dMemberProperties> properties_;
   std::unique_ptr<CZun3dWorldRenderer> imageRenderer_;
   int32_t actorCount_ = 0;
+  std::vector<CZun3dActor*> actors_;
   uint8_t variant_ = 0;
 };
 

@@ -28,6 +28,9 @@ class CZun3dMemberProperties {
   using ImageMaker = std::function<ZunResult(int32_t width, int32_t height, ScriptValue& out)>;
   void setImageMaker(ImageMaker maker) { image_ = std::move(maker); }
 
+  // The stored rows, which each sprite of the member starts from.
+  const PropertySet& rows() const { return *set_; }
+
   Bytes save() const;
   ZunResult load(ByteSpan chunk);
 
