@@ -179,6 +179,23 @@ TEST_F(PostChain, MotionBlurDrawsTheChainAgainWithEveryViewOverridden) {
   EXPECT_GE(created, 4u);
 }
 
+TEST_F(PostChain, DepthOfFieldDrawsTheFirstViewsDistanceThenBlursByIt) {
+  add("ppdepthoffield");
+  std::vector<Ref<QLXUnknown>>* effects = nullptr;
+  view_->GetPostEffects(&effects);
+  const auto depth = qlxQuery<QLXPPEffect>((*effects)[0]);
+  const int32_t start = 6;
+  depth->SetProperty("depthstart", 0, ppproperty::kInteger, &start);
+  ASSERT_EQ(device_->Render(), qlx::kOk);
+  EXPECT_TRUE(callsInOrder(
+      constants(), {"SetShaderProgramConstant 1 BaseImage 0", "SetShaderProgramConstant 1 DepthBuffer 1",
+                    "SetShaderProgramConstant 1 halftexwidth 0.0078125", "SetShaderProgramConstant 1 blurradius 1"}));
+  // Three targets: the device's two and the depth image; the overrides are gone afterwards.
+  EXPECT_EQ(layer_->callsTo("CreateRenderTexture").size(), 3u);
+  EXPECT_FALSE(view_->GetOverrideShader());
+  EXPECT_FALSE(view_->GetSecondEffect());
+}
+
 TEST(ViewOverrides, SetAndClearOnEveryViewOfTheChain) {
   const auto world = makeWorld();
   const auto first = addNode<CQLXView>(world.get(), "A", worldRoot(world.get()).get());
