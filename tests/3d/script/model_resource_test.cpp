@@ -2,6 +2,7 @@
 // answer directly, and what they answer once they are gone.
 #include <gtest/gtest.h>
 
+#include "3d/geometry/physics/physics_modifier.h"
 #include "3d/scene/model_fixture.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/engine/world_scene.h"
@@ -59,6 +60,47 @@ TEST(ModelResourceWrappers, AnswerTheirKindNameAndBones) {
   EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("name"), {}, out), kErr3dGone);
   EXPECT_EQ(script->GetIlk(ilk), kErr3dGone);
   EXPECT_EQ(script->AccessPropRef({}, sym_NameStoreFind("lod"), {}, out), kErr3dGone);
+}
+
+// A physics mesh answers only whether its meshes are convex or concave, which the world file says.
+TEST(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
+  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
+  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto host = makeRef<NoHost>();
+  CZun3dWorld world(*host, *scene->services());
+  Ref<QLXMarker> made;
+  ASSERT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+  auto* mesh = dynamic_cast<CQLXPhysicsMesh*>(made.get());
+  ASSERT_NE(mesh, nullptr);
+  ScriptValue value;
+  world.valueOf(Family3d::ModelResources, made.get(), value);
+  const auto script = query<IZunMmXValue>(*WrapperOf(*made));
+  ASSERT_TRUE(script);
+
+  ScriptValue out;
+  EXPECT_EQ(script->StringRep(out), kOk);
+  EXPECT_EQ(out.text(), "physicsmesh(\"hull\")");
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("type"), {}, out), kOk);
+  EXPECT_EQ(out.symbol(), sym_NameStoreFind("physicsmesh"));
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kOk);
+  EXPECT_EQ(out.symbol(), sym_NameStoreFind("convex"));
+  mesh->SetMeshValue(1);
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kOk);
+  EXPECT_EQ(out.symbol(), sym_NameStoreFind("concave"));
+  mesh->SetMeshValue(7);
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kErr3dNotSupported);
+  // The type is not the script's to set, and nothing else is there.
+  EXPECT_EQ(script->SetProp(sym_NameStoreFind("meshtype"), {}, sym_NameStoreFind("convex")), kErr3dNotSupported);
+  EXPECT_EQ(mesh->GetMeshValue(), 7u);
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("radius"), {}, out), kErr3dNotSupported);
+  // A live physics mesh leaves voidP to nobody; a dead one answers as dead wrappers do.
+  const ScriptValue self[] = {value};
+  ZunMmCallInfo call{.method = sym_NameStoreFind("voidP"), .args = self, .result = {}};
+  EXPECT_EQ(script->CallMethod(call), kErrNoSuchMethod);
+  world.detachWrappers();
+  EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kErr3dGone);
+  ZunMmCallInfo list{.method = sym_NameStoreFind("dbgPropList"), .args = self, .result = {}};
+  EXPECT_EQ(script->CallMethod(list), kErr3dGone);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/resources/model_resource_wrapper.h"
 #include "3d/script/resources/particle_wrapper.h"
+#include "3d/script/resources/physics_mesh_wrapper.h"
 #include "3d/script/resources/primitive_wrappers.h"
 #include "3d/script/world/plain_wrapper.h"
 
@@ -25,6 +26,7 @@ void InstallResourceWrappers() {
     RegisterPrimitiveKinds();
     RegisterMeshKind();
     RegisterParticleKind();
+    RegisterPhysicsMeshKind();
     SetWrapperMaker(Family3d::ModelResources, &makeResourceWrapper);
     return true;
   }();
