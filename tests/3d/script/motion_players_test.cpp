@@ -11,6 +11,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "support/authored_cases.h"
+#include "support/headless_player.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -129,6 +130,44 @@ TEST_F(MotionPlayers, AKeyFramePlayerMovesItsModel) {
        "put b.transform.position",
        "vector(0.0000, 0.0000, 0.0000)"},
   });
+}
+
+// In a playing movie the world's clock drives the player, also after the world was loaded anew: the model walks at
+// the motion's 2 units a second, within the travel of a step.
+TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
+  const std::string behaviour =
+      "on exitFrame me\n"
+      "  global frames, b\n"
+      "  frames = frames + 1\n"
+      "  if frames = 1 then\n"
+      "    m = sprite(1).member\n"
+      "    m.loadFile(kFile)\n"
+      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+      "    b.addModifier(#keyframePlayer)\n"
+      "    b.keyframePlayer.play(\"walk\")\n"
+      "  end if\n"
+      "  if frames = 19 then\n"
+      "    x = b.transform.position.x\n"
+      "    put x > 1, abs(x - 2 * b.keyframePlayer.currentTime / 1000.0) < 0.02\n"
+      "  end if\n"
+      "  go the frame\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("walk.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(), "1 1");
 }
 
 }  // namespace

@@ -69,7 +69,14 @@ QLXRESULT CZun3dScene::watchLoadStatus() {
   return result;
 }
 
-QLXRESULT CZun3dScene::Clear() { return Initialize(); }
+QLXRESULT CZun3dScene::Clear() {
+  // The emptied world keeps time as the old one did, so that a playing movie's world goes on running.
+  bool running = false;
+  if (scheduler_) scheduler_->GetRunning(&running);
+  const QLXRESULT result = Initialize();
+  if (!qlxFailed(result) && running) SetClockRunning(true);
+  return result;
+}
 
 QLXRESULT CZun3dScene::makeDefaultView() {
   auto view = makeRef<CQLXView>();
