@@ -192,6 +192,14 @@ TEST(WorldFile, VersionsAndCutFilesFailTheLoad) {
   EXPECT_EQ(loader->state(), loadstate::kFailed);
   // The scheduler's timers let go of a failed load, so that it and its world can go.
   EXPECT_EQ(loader->refCount(), 1);
+
+  // A file handed over whole, its source ended before the load began, fails at once.
+  World whole;
+  const auto wholeLoader = makeRef<CQLXLoadManager>();
+  wholeLoader->Initialize(whole.services.get());
+  wholeLoader->SetStreamComplete();
+  EXPECT_EQ(wholeLoader->Load(bufferOf(cut).get(), nullptr, nullptr, true), qlx::kBadFileData);
+  EXPECT_EQ(wholeLoader->state(), loadstate::kFailed);
 }
 
 TEST(WorldFile, AMergingLoadRenamesWhatCollides) {

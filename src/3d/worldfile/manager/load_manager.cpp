@@ -84,7 +84,6 @@ QLXRESULT CQLXLoadManager::Load(QLXReadBuffer* buffer, QLXDataBlockQueue* blocks
   synchronous_ = synchronous;
   blocks_ = blocks;
   names_ = names;
-  streamComplete_ = false;
   for (const Ref<QLXLoader>& each : loaders_) {
     if (each) each->SetNameMap(names);
   }

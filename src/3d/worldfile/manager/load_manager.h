@@ -58,7 +58,8 @@ class CQLXLoadManager final : public QLXTask {
   // The load's error word: 0, or kOutOfMemory, or kVersion.
   QLXRESULT GetLoadState(uint32_t* out) const;
   int32_t state() const { return state_; }
-  // The source says no more bytes will come: a file cut short then fails instead of waiting for ever.
+  // The source says no more bytes will come: a file cut short then fails instead of waiting for ever. It may be
+  // said before the load starts, for a file handed over whole.
   void SetStreamComplete() { streamComplete_ = true; }
 
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
