@@ -94,6 +94,14 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "c = b.clone(\"c\");put [c, m.modelResourceCount() - n];d = b.cloneDeep(\"d\");"
        "put [d, m.modelResourceCount() - n, m.modelCount()]",
        "[model(\"c\"), 0] | [model(\"d\"), 1, 3]"},
+      // The copy goes through the world's own file: emitters and explicit meshes arrive with their settings.
+      {"m = new(#quellarin3d);p = m.newParticle(\"p\");p.emitter.numParticles = 77;n = m.newModel(\"n\", p);"
+       "c = n.cloneDeep(\"c\");put [c.resource, c.resource.emitter.numParticles]",
+       "[particle(\"p-copy1\"), 77]"},
+      {"m = new(#quellarin3d);r = m.newMesh(\"tri\", 1, 3);"
+       "r.vertexList = [vector(1, 2, 3), vector(4, 5, 6), vector(7, 8, 9)];n = m.newModel(\"n\", r);"
+       "c = n.cloneDeep(\"c\");put [c.resource, c.resource.vertexList[3]]",
+       "[mesh(\"tri-copy1\"), vector(7.0000, 8.0000, 9.0000)]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
