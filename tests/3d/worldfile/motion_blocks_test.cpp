@@ -146,6 +146,10 @@ TEST(MotionBlocks, CountsBeyondTheBlockEndIt) {
             block::kMotionMixer);
     EXPECT_EQ(world.load(block), c.result) << c.what;
   }
+  // Tracks without keys still take their name and steps: a count of them beyond the block ends it at once.
+  World tracks;
+  EXPECT_EQ(tracks.load(Payload().text("M").u32(0xFFFFFFFF).f32(0.003f).f32(0.004f).block(block::kMotionMixer)),
+            qlx::kBadFileData);
   World world;
   const auto wrongType = singleKeyMotion().block(block::kMaterial);
   EXPECT_EQ(world.load(wrongType), qlx::kNotSupported);

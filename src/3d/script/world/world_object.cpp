@@ -422,6 +422,8 @@ ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
   if (const QLXRESULT result = loader->Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   loader->SetStreamComplete();
   const QLXRESULT loaded = loader->Load(buffer.get(), nullptr, names.get(), true);
+  // A file cut short or damaged is no world file to scripts.
+  if (loaded == qlx::kBadFileData) return kErrUnknownFormat;
   if (qlxFailed(loaded)) return MapEngineResult(loaded);
   return loader->state() == loadstate::kComplete ? kOk : kErrUnknownFormat;
 }

@@ -19,6 +19,7 @@ constexpr uint32_t kMotions = uint32_t(QLXPaletteType::Motions);
 constexpr uint32_t kMixers = uint32_t(QLXPaletteType::Mixers);
 // The older block type reads its adaptive contexts with a smaller count limit.
 constexpr uint32_t kOldCountLimit = 256;
+constexpr uint64_t kSmallestTrackBytes = 2 + 4 + 4 + 4;
 // Key times are quantised to about a third of a millisecond.
 constexpr float kTimeStep = 0.0030003001f;
 constexpr float kTimeScale = 333.29998779296875f;
@@ -159,6 +160,8 @@ QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSc
   QLX_TRY(in.ReadU32(&trackCount));
   QLX_TRY(in.ReadF32(&timeStep));
   QLX_TRY(in.ReadF32(&rotationStep));
+  // Each track takes at least its name's length, its key count and its two steps.
+  if (trackCount > in.RemainingBits() / 8 / kSmallestTrackBytes) return qlx::kBadFileData;
   for (uint32_t t = 0; t < trackCount; ++t) {
     std::string trackName;
     QLX_TRY(in.ReadString(&trackName));
