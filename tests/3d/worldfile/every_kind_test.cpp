@@ -17,6 +17,7 @@
 #include "3d/geometry/particles/particle_generator.h"
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/geometry/text/text_modifier.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/material_resource.h"
@@ -117,7 +118,12 @@ void addResources(World& world) {
   // Players sit right behind the resource, as scripts attach them.
   behind<CQLXSkeletonModifier>(world, *ball)->ChooseMode(CQLXSkeletonModifier::Mode::kBones);
   world.inkerBehind(*ball)->SetCreaseThreshold(0.5f);
-  world.add<CQLXBoxGenerator>("Crate")->SetWidth(3);
+  const auto crate = world.add<CQLXBoxGenerator>("Crate");
+  crate->SetWidth(3);
+  const auto smooth = behind<CQLXSubdivModifier>(world, *crate);
+  smooth->SetDepth(2);
+  smooth->SetTension(30);
+  smooth->SetAdaptive(true);
   const auto tube = world.add<CQLXCylinderGenerator>("Tube");
   behind<CQLXDeformModifier>(world, *tube);
   world.add<CQLXPlaneGenerator>("Floor")->SetLength(10);

@@ -12,6 +12,8 @@
 #include "3d/geometry/mapping/uv_generator.h"
 #include "3d/geometry/particles/particle_generator.h"
 #include "3d/geometry/physics/physics_modifier.h"
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/geometry/text/text_modifier.h"
 #include "3d/worldfile/models/generator_bodies.h"
 
@@ -226,6 +228,37 @@ TEST(GeneratorBlocks, LayoutsThatDifferByTypeReadTheirOwnFields) {
   EXPECT_EQ(triangle->GetMeshDesc()->numTexLayers, 0);
   EXPECT_TRUE(triangle->built());
   EXPECT_EQ(triangle->materialIds(), (std::vector<uint32_t>{4}));
+}
+
+TEST(GeneratorBlocks, ASecondSubdivisionBlockUpdatesTheFirstAndTheErrorIsAPercentage) {
+  World world;
+  const auto plane = Payload().head("S", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading();
+  const auto subdivision = [](uint8_t enabled, uint32_t depth, float tension, float error, uint8_t adaptive) {
+    return Payload().head("S", 1).u8(enabled).u32(depth).f32(tension).f32(error).u8(adaptive).block(
+        block::kSubdivModifier);
+  };
+  ASSERT_EQ(world.loadBlocks(
+                {plane.block(block::kPlaneGenerator), subdivision(1, 3, 40, 20, 0), subdivision(0, 2, 60, 150, 1)}),
+            qlx::kOk);
+  const Ref<QLXModifier> head = world.resource("S");
+  ASSERT_TRUE(head);
+  const auto sds = qlxQuery<CQLXSubdivModifier>(head->GetNextModifier().get());
+  ASSERT_TRUE(sds);
+  EXPECT_FALSE(head->GetNextModifier()->GetNextModifier());
+  bool enabled = true, adaptive = false;
+  uint32_t depth = 0;
+  float tension = 0, error = 0;
+  sds->GetEnabled(&enabled);
+  sds->GetDepth(&depth);
+  sds->GetTension(&tension);
+  sds->GetError(&error);
+  sds->GetAdaptive(&adaptive);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(depth, 2u);
+  EXPECT_EQ(tension, 60);
+  EXPECT_EQ(error, 100);
+  EXPECT_TRUE(adaptive);
+  EXPECT_EQ(static_cast<QLXModifier*>(sds.get())->GetKind(), testKindSymbol("sds"));
 }
 
 TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {

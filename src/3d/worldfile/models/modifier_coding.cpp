@@ -11,6 +11,7 @@
 #include "3d/geometry/particles/particle_generator.h"
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/geometry/text/text_modifier.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -32,6 +33,8 @@ constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
 constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
 // Shader lists are named after the models that use them.
 constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);
+// A subdivision error is a percentage: more counts as all.
+constexpr float kMostError = 100;
 // The facing of a primitive takes the low two bits of its field.
 constexpr uint32_t kFacingBits = 3;
 
@@ -93,7 +96,7 @@ const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
     {block::kCylinderGenerator, block::kCylinderGenerator, &CQLXModifierDecoder::decodeCylinder},
     {block::kPhysicsMesh, block::kPhysicsMesh, &CQLXModifierDecoder::decodePhysicsMesh},
     {block::kUVModifier, block::kUVModifier, &CQLXModifierDecoder::decodeUVMapper},
-    {block::kSubdivModifier, block::kSubdivModifier, &CQLXModifierDecoder::notDecoded},
+    {block::kSubdivModifier, block::kSubdivModifier, &CQLXModifierDecoder::decodeSubdivision},
     {block::kInkerModifierFirst, block::kInkerModifierFirst, &CQLXModifierDecoder::decodeInker},
     {block::kPhysicsModifier, block::kPhysicsModifier, &CQLXModifierDecoder::decodePhysics},
     {block::kDeformModifier, block::kDeformModifier, &CQLXModifierDecoder::decodeDeform},
@@ -446,6 +449,29 @@ QLXRESULT CQLXModifierDecoder::decodeUVMapper(QLXDataBlock&, CQLXBitStream& in) 
   return found ? qlx::kOk : insert(&member);
 }
 
+QLXRESULT CQLXModifierDecoder::decodeSubdivision(QLXDataBlock&, CQLXBitStream& in) {
+  Ref<CQLXSubdivModifier> subdivision;
+  bool found = false;
+  QLX_TRY(findOrMake(&subdivision, &found));
+  QLXModifier& member = *subdivision;
+  QLX_TRY(readHead(in, member));
+  bool enabled = false, adaptive = false;
+  uint32_t depth = 0;
+  float tension = 0, error = 0;
+  QLX_TRY(readSwitch(in, &enabled));
+  QLX_TRY(subdivision->SetEnabled(enabled));
+  QLX_TRY(in.ReadU32(&depth));
+  QLX_TRY(subdivision->SetDepth(depth));
+  QLX_TRY(in.ReadF32(&tension));
+  QLX_TRY(subdivision->SetTension(tension));
+  QLX_TRY(in.ReadF32(&error));
+  QLX_TRY(subdivision->SetError(std::min(error, kMostError)));
+  QLX_TRY(readSwitch(in, &adaptive));
+  QLX_TRY(subdivision->SetAdaptive(adaptive));
+  QLX_TRY(member.SetKind(qlxKindSymbol("sds")));
+  return found ? qlx::kOk : insert(&member);
+}
+
 template <class Modifier>
 Ref<Modifier> CQLXModifierDecoder::findInChain() const {
   for (const Ref<QLXModifier>& member : chain_) {
@@ -664,6 +690,22 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
     for (const float value : mapper->GetTextureTransform()) QLX_TRY(out.WriteF32(value));
     QLX_TRY(out.WriteU32(mapper->GetTextureLayer()));
     return finish(out, block::kUVModifier);
+  } else if (const auto subdivision = qlxQuery<CQLXSubdivModifier>(&member)) {
+    bool enabled = false, adaptive = false;
+    uint32_t depth = 0;
+    float tension = 0, error = 0;
+    QLX_TRY(subdivision->GetEnabled(&enabled));
+    QLX_TRY(subdivision->GetDepth(&depth));
+    QLX_TRY(subdivision->GetTension(&tension));
+    QLX_TRY(subdivision->GetError(&error));
+    QLX_TRY(subdivision->GetAdaptive(&adaptive));
+    QLX_TRY(head());
+    QLX_TRY(out.WriteU8(enabled ? 1 : 0));
+    QLX_TRY(out.WriteU32(depth));
+    QLX_TRY(out.WriteF32(tension));
+    QLX_TRY(out.WriteF32(error));
+    QLX_TRY(out.WriteU8(adaptive ? 1 : 0));
+    return finish(out, block::kSubdivModifier);
   } else if (const auto inker = qlxQuery<CQLXModifierInker>(&member)) {
     QLX_TRY(head());
     QLX_TRY(out.WriteF32(inker->GetCreaseThreshold()));

@@ -81,6 +81,7 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT decodeText(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodePhysicsMesh(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeUVMapper(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeSubdivision(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeInker(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodePhysics(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeDeform(QLXDataBlock& block, CQLXBitStream& in);
