@@ -46,6 +46,22 @@ TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
   });
 }
 
+// Subdivision passes script numbers to the engine; it goes with no line style, and a second one is refused.
+TEST(ModelModifiers, SubdivisionSettingsAndConflicts) {
+  expectAuthored({
+      {kBox + "put [b.addModifier(#sds), b.addModifier(#sds), b.addModifier(#toon), b.modifier];"
+              "put [b.sds.enabled, b.sds.depth, b.sds.tension, b.sds.subdivision, b.sds.error];"
+              "b.sds.enabled = 0;b.sds.depth = 2;b.sds.tension = 50;b.sds.subdivision = #adaptive;b.sds.error = 12.5;"
+              "put [b.sds.enabled, b.sds.depth, b.sds.tension, b.sds.subdivision, b.sds.error];"
+              "e = b.resource.modifier;put [ilk(e), e.type, string(e), b.dbgPropList()[3]];b.sds.enabled = 2",
+       "[1, 0, 0, [#sds]] | [1, 1, 65.0000, #uniform, 0.0000] | [0, 2, 50.0000, #adaptive, 12.5000] | [#sds, #sds, "
+       "\"genSubdiv(\"\")\", [#sds, #type, #enabled, #depth, #tension, #subdivision, #error]] | error 19"},
+      {kBox + "b.addModifier(#sds);b.sds.subdivision = #flat", "error 55"},
+      {kBox + "b.addModifier(#sds);b.sds.depth = #deep", "error 19"},
+      {kBox + "b.addModifier(#inker);put [b.addModifier(#sds), b.modifier]", "[0, [#inker]]"},
+  });
+}
+
 // What a model shows of its shaders: one a slot, set singly, for all slots or slot by slot from a list.
 TEST(ModelModifiers, ShaderSlots) {
   expectAuthored({

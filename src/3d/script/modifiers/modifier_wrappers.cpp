@@ -8,6 +8,7 @@
 #include "3d/script/modifiers/edge_and_detail.h"
 #include "3d/script/modifiers/mesh_deform.h"
 #include "3d/script/modifiers/skeleton_players.h"
+#include "3d/script/modifiers/subdivision.h"
 #include "3d/script/motions/motion_wrapper.h"
 
 namespace ruvi {
@@ -32,6 +33,7 @@ void InstallModifierWrappers() {
     RegisterDetailAndEdgeKinds();
     RegisterCollisionKinds();
     RegisterMeshDeformKind();
+    RegisterSubdivisionKind();
     manager.registerKind("painter", ModifierShader<CQLXShaderPainter>::hooks);
     manager.registerKind("inker", ModifierShader<CQLXShaderInker>::hooks);
     manager.registerKind("engraver", ModifierShader<CQLXShaderEngraver>::hooks);
