@@ -131,6 +131,25 @@ TEST(ModelBlocks, RefusedBlocksLeaveNoChain) {
       {"a block cut inside its tail",
        {Payload().head("R", 0).u32(0).f32(1).f32(1).u32(2).u32(2).u32(0xFFFFFFFF).u32(1).block(block::kPlaneGenerator)},
        qlx::kBadFileData},
+      {"a plane of more vertices than a file may ask for",
+       {Payload().head("R", 0).u32(0).f32(1).f32(1).u32(100000).u32(100000).noShading().block(block::kPlaneGenerator)},
+       qlx::kBadGeometry},
+      {"a cylinder of a billion segments",
+       {Payload()
+            .head("R", 0)
+            .u32(0)
+            .u8(1)
+            .u8(1)
+            .f32(1)
+            .f32(1)
+            .f32(1)
+            .f32(0)
+            .f32(360)
+            .u32(1000000000)
+            .u32(8)
+            .noShading()
+            .block(block::kCylinderGenerator)},
+       qlx::kBadGeometry},
       {"a progressive mesh cut after its name",
        {Payload().text("R").block(block::kModelDeclaration)},
        qlx::kBadFileData},

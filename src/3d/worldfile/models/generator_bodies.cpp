@@ -26,6 +26,8 @@ constexpr uint32_t kMaxRenderLayers = 8;
 // A layer count above this in a mesh block leaves the generator's own.
 constexpr uint32_t kMaxStoredLayers = 16;
 constexpr uint32_t kNoIndex16 = 0x10000;
+// A curve of the text is flattened into at most this many segments.
+constexpr uint64_t kFinestCurve = 10;
 
 // Whether the block still holds `bytes` after the read position.
 bool holds(const CQLXBitStream& in, uint64_t bytes) { return bytes <= in.RemainingBits() / kBitsPerByte; }
@@ -400,7 +402,10 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
       default: return qlx::kFailed;
     }
   }
-  return in.PastEnd() ? qlx::kBadGeometry : qlx::kOk;
+  if (in.PastEnd()) return qlx::kBadGeometry;
+  // Every command may give a point of each curve step, and the walls repeat the outline at each tunnel step.
+  const uint64_t outline = uint64_t(count) * kFinestCurve, rings = uint64_t(text.GetTunnelSteps()) + 1;
+  return outline * rings <= kMaxLoadedVertices ? qlx::kOk : qlx::kBadGeometry;
 }
 
 QLXRESULT qlxWriteGlyphBody(CQLXBitStream& out, CQLXModifier3DGlyphGen& text) {

@@ -14,6 +14,10 @@ class CQLXModifier3DGlyphGen;
 class CQLXPhysicsMesh;
 class QLXParticleGenerator;
 
+// A generator from a file may make at most this many vertices; a block asking for more ends with kBadGeometry
+// before anything is built.
+inline constexpr uint64_t kMaxLoadedVertices = 1u << 20;
+
 namespace particle {
 // A world file may ask for at most this many particles; more ends the block with kBadGeometry.
 inline constexpr uint32_t kMaxLoadedParticles = 1u << 20;

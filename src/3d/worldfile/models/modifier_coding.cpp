@@ -33,6 +33,11 @@ constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
 constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
 // Shader lists are named after the models that use them.
 constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);
+// The vertices of a grid of rows by columns, checked against the limit.
+QLXRESULT checkGrid(uint64_t rows, uint64_t columns, uint64_t grids = 1) {
+  return rows * columns * grids <= kMaxLoadedVertices ? qlx::kOk : qlx::kBadGeometry;
+}
+
 // A subdivision error is a percentage: more counts as all.
 constexpr float kMostError = 100;
 // The facing of a primitive takes the low two bits of its field.
@@ -328,7 +333,8 @@ QLXRESULT CQLXModifierDecoder::decodePlane(QLXDataBlock&, CQLXBitStream& in) {
     QLX_TRY(in.ReadU32(&lengthVertices));
     QLX_TRY(plane.SetLengthVertices(lengthVertices));
     QLX_TRY(in.ReadU32(&widthVertices));
-    return plane.SetWidthVertices(widthVertices);
+    QLX_TRY(plane.SetWidthVertices(widthVertices));
+    return checkGrid(plane.GetLengthVertices(), plane.GetWidthVertices());
   });
 }
 
@@ -354,7 +360,8 @@ QLXRESULT CQLXModifierDecoder::decodeBox(QLXDataBlock&, CQLXBitStream& in) {
       QLX_TRY(in.ReadU32(&value));
       QLX_TRY((box.*count)(value));
     }
-    return qlx::kOk;
+    const uint64_t height = box.GetHeightVertices(), width = box.GetWidthVertices(), length = box.GetLengthVertices();
+    return checkGrid(1, height * width + width * length + height * length, 2);
   });
 }
 
@@ -369,7 +376,10 @@ QLXRESULT CQLXModifierDecoder::decodeSphere(QLXDataBlock&, CQLXBitStream& in) {
     QLX_TRY(in.ReadF32(&end));
     QLX_TRY(sphere.SetEndAngle(end));
     QLX_TRY(in.ReadU32(&resolution));
-    return sphere.SetResolution(resolution);
+    QLX_TRY(sphere.SetResolution(resolution));
+    // The sweep takes the resolution and three more segments, the profile two thirds of them.
+    const uint64_t sweep = uint64_t(sphere.GetResolution()) + 3;
+    return checkGrid(sweep + 1, 2 * sweep / 3 + 1);
   });
 }
 
@@ -392,9 +402,12 @@ QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream
     uint32_t segments = 0, resolution = 0;
     QLX_TRY(in.ReadU32(&segments));
     QLX_TRY(c.SetNumSegments(segments));
-    if (!withResolution) return qlx::kOk;
-    QLX_TRY(in.ReadU32(&resolution));
-    return c.SetResolution(resolution);
+    if (withResolution) {
+      QLX_TRY(in.ReadU32(&resolution));
+      QLX_TRY(c.SetResolution(resolution));
+    }
+    // The sweep takes the resolution and two more segments; the caps add a ring each.
+    return checkGrid(uint64_t(c.GetResolution()) + 3, uint64_t(c.GetNumSegments()) + 3);
   });
 }
 
