@@ -1,6 +1,7 @@
 #include "3d/script/resources/resource_wrappers.h"
 
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/extruder_wrapper.h"
 #include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/resources/model_resource_wrapper.h"
 #include "3d/script/resources/particle_wrapper.h"
@@ -27,6 +28,7 @@ void InstallResourceWrappers() {
     RegisterMeshKind();
     RegisterParticleKind();
     RegisterPhysicsMeshKind();
+    RegisterExtruderKind();
     SetWrapperMaker(Family3d::ModelResources, &makeResourceWrapper);
     return true;
   }();

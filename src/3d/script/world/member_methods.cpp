@@ -185,13 +185,16 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   return world.valueOf(family, object.get(), call.result);
 }
 
-// (name, kind [, facing]): a primitive of a known kind; planes face back unless the world keeps the old orientation.
+// (name, kind [, facing]): a primitive of a known kind or an extruder; planes face back unless the world keeps the old
+// orientation.
 ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count < 2 || count > 3) return kErrArguments5;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   const ScriptValue& kind = argument(call, 1);
-  if (!kind.isSymbol() || LookupPropertyIndex(Kind3d::KnownPrimitive, kind.symbol()) == kNoSuchName) {
+  // The known primitives, and extruders, whose outlines scripts draw.
+  if (!kind.isSymbol() || (LookupPropertyIndex(Kind3d::KnownPrimitive, kind.symbol()) == kNoSuchName &&
+                           kind.symbol() != sym_NameStoreFind("extruder"))) {
     return kErrBadParam;
   }
   Symbol facing = sym_NameStoreFind("front");

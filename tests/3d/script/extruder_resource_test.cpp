@@ -1,0 +1,95 @@
+// Extruders as scripts draw and shape them: their switches, depths, bevels and faces, outlines drawn path by path
+// or given as a vertex list, and the solid that a model of them shows.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+std::string withExtruder(std::string_view statements) {
+  return "m = new(#quellarin3d);e = m.newModelResource(\"x\", #extruder);" + std::string(statements);
+}
+
+TEST(ExtruderResource, DefaultsAndStringForms) {
+  expectAuthored({
+      {withExtruder("put [e, e.type, ilk(e)];put [e.frontFaceDirection, e.backFaceDirection, e.tunnelDepth, "
+                    "e.bevelType, e.vertexList]"),
+       "[extruder(\"x\"), #extruder, #extruder] | [#back, #back, 50.0000, #none, VOID]"},
+      {withExtruder("put e.dbgPropList()"),
+       "[#name, #type, #modifier, #displayFace, #bevelType, #bevelDepth, #tessellatorState, "
+       "#tessellatorNormalGeneration, #extruderState, #tunnelDepth, #tunnelSteps, #extruderNormalGeneration, "
+       "#combinerState, #smoothness, #frontFaceShowing, #backFaceShowing, #frontFaceDirection, #backFaceDirection]"},
+  });
+}
+
+TEST(ExtruderResource, SettingsAndFaces) {
+  struct Case {
+    const char* set;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"e.bevelType = #round;put e.bevelType;e.bevelType = #miter;put e.bevelType;e.bevelType = #none;"
+       "put e.bevelType;e.bevelDepth = 2.5;put e.bevelDepth",
+       "#round | #miter | #none | 2.5000"},
+      {"e.bevelType = #flat", "error 19"},
+      {"e.bevelFace = 1", "error 26"},
+      {"e.smoothness = 0;put e.smoothness;e.smoothness = 25;put e.smoothness", "1 | 10"},
+      {"e.combinerState = 1;e.extruderState = 0;put [e.combinerState, e.extruderState]", "[1, 0]"},
+      {"e.frontFaceDirection = #front;put e.frontFaceDirection;e.frontFaceDirection = #sideways;"
+       "put e.frontFaceDirection;e.frontFaceDirection = 3",
+       "#front | #front | error 11"},
+      {"e.tunnelDepth = 20;e.tunnelSteps = 3;put [e.tunnelDepth, e.tunnelSteps];e.tunnelDepth = #deep",
+       "[20.0000, 3] | error 19"},
+      // A tunnel closes the faces it joins: one face with a tunnel is seen from both sides, the other stays.
+      {"e.displayFace = [#front, #tunnel];put [e.displayFace, e.frontFaceDirection, e.backFaceDirection]",
+       "[[#front, #tunnel], #both, #back]"},
+      {"e.displayFace = [#front, #back];put [e.displayFace, e.frontFaceDirection, e.backFaceDirection]",
+       "[[#front, #back], #both, #both]"},
+      {"e.displayFace = 5;put [e.displayFace, e.tessellatorState, e.extruderState]", "[[], 0, 0]"},
+      {"e.teapot = 1", "error 55"},
+  };
+  for (const Case& c : cases) {
+    const std::string statements = withExtruder(c.set);
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n")), "\n", " | "), c.expected) << statements;
+  }
+}
+
+TEST(ExtruderResource, OutlinesAndTheirErrors) {
+  expectAuthored({
+      {withExtruder("e.moveTo(point(0, 0))"), "error 25"},
+      {withExtruder("e.startPath(1)"), "error 20"},
+      {withExtruder("e.lineTo()"), "error 25"},
+      {withExtruder("e.curveTo([0, 0], [1, 1])"), "error 25"},
+      // A path needs an open element.
+      {withExtruder("e.startPath()"), "error 116"},
+      {withExtruder("e.startCompositePath();e.startCompositeElement();put e.startPath();e.moveTo([0, 0], 1);"
+                    "e.lineTo([10, 0]);e.curveTo([10, 5], [5, 10], [0, 10]);e.endPath();"
+                    "e.endCompositeElement([0, 0]);e.endCompositePath();put e.teapot()"),
+       "VOID | error 5"},
+  });
+}
+
+// A square outline 20 across, extruded 50 deep, is met by a ray through its front face, and by none beside it; given
+// as a vertex list it makes the same solid.
+TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
+  const std::string ray =
+      "x = m.newModel(\"sq\", e);d = vector(0, 0, -1);"
+      "put [m.modelsUnderRay(vector(10, 10, 200), d).count, "
+      "m.modelsUnderRay(vector(40, 40, 200), d).count]";
+  expectAuthored({
+      {withExtruder("e.startCompositePath();e.startCompositeElement();e.startPath();e.moveTo([0, 0], 1);"
+                    "e.lineTo([20, 0]);e.lineTo([20, 20]);e.lineTo([0, 20]);e.endPath();put e.getBounds();"
+                    "e.endCompositeElement([0, 0]);e.endCompositePath();" +
+                    ray),
+       // The open element's outline across, and the tunnel's depth.
+       "[vector(0.0000, 0.0000, 0.0000), vector(20.0000, 20.0000, 50.0000)] | [1, 0]"},
+      {withExtruder("v = [[#vertex: [0, 0]], [#vertex: [20, 0]], [#vertex: [20, 20], #handle2: [0, 0]], "
+                    "[#vertex: [0, 20]]];e.vertexList = v;put e.vertexList = v;" +
+                    ray),
+       "1 | [1, 0]"},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
