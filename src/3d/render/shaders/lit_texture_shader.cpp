@@ -24,11 +24,6 @@ constexpr uint32_t kLines = 0x1B01;
 constexpr uint32_t kPoints = 0x1B00;
 constexpr uint32_t kFill = 0x1B02;
 constexpr auto kMultiTexturing = static_cast<QLXFeature>(11);
-constexpr uint32_t kMostTextureMode = 6;
-
-// The mapper of each texture mode: none, planar, cylindrical, spherical, reflection, diffuse and specular light.
-constexpr std::array<uint32_t, 7> kMapperOfMode = {kUVNone,       kUVPlanar,  kUVCylindrical, kUVSpherical,
-                                                   kUVReflection, kUVDiffuse, kUVSpecular};
 
 // The channel keys of the texture and intensity operations, and the layer each names (none for key 4).
 struct Channel {
@@ -58,11 +53,6 @@ CQLXShaderLitTexture::CQLXShaderLitTexture() {
   blendConstants_.fill(0.5f);
   repeatU_.fill(true);
   repeatV_.fill(true);
-  for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
-    mappings_[layer].layer = layer;
-    mappings_[layer].mode = kUVNone;
-    generators_[layer] = makeRef<CQLXUVGenerator>();
-  }
 }
 
 CQLXShaderLitTexture::~CQLXShaderLitTexture() = default;
@@ -71,7 +61,7 @@ QLXRESULT CQLXShaderLitTexture::SetSceneGraph(QLXSceneGraph* graph) {
   CQLXMarker::SetSceneGraph(graph);
   // The world's meshes come from the one factory of the process.
   QLXMeshFactory* factory = graph ? &QLXMeshInterleavedFactory::Shared() : nullptr;
-  for (QLXUVMapSettings& mapping : mappings_) mapping.meshFactory = factory;
+  coordinates_.SetMeshFactory(factory);
   return qlx::kOk;
 }
 
@@ -219,7 +209,8 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
           layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
           layer->SetTextureBlendSource(unit, static_cast<int32_t>(blendSources_[unit]));
           layer->SetTextureBlendConstant(unit, blendConstants_[unit]);
-          const bool lightMap = mappings_[unit].mode == kUVDiffuse || mappings_[unit].mode == kUVSpecular;
+          const bool lightMap =
+              coordinates_.mapping(unit).mode == kUVDiffuse || coordinates_.mapping(unit).mode == kUVSpecular;
           layer->SetTextureWrap(unit, 0, !lightMap && repeatU_[unit] ? 1 : 0);
           layer->SetTextureWrap(unit, 1, !lightMap && repeatV_[unit] ? 1 : 0);
           bound = true;
@@ -228,7 +219,7 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
         }
       }
       if (qlxSucceeded(result)) {
-        QLXUVMapSettings& mapping = mappings_[unit];
+        QLXUVMapSettings& mapping = coordinates_.mapping(unit);
         mapping.view = view;
         mapping.lightCount = lightCount;
         mapping.lights = lights;
@@ -238,13 +229,15 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
           result = used->GetShininess(&shininess);
           mapping.shininess = std::min(shininess, 1.0f);
         }
-        if (generators_[unit]) {
+        if (coordinates_.hasGenerator(unit)) {
           mapping.textureTransform[2] = 0;
           mapping.textureTransform[6] = 0;
           mapping.textureTransform[10] = 1;
           for (uint32_t draw = 0; draw < drawCount; ++draw) {
             mapping.modelMatrix = models[draw];
-            generate(unit, meshes[draw], states ? states[draw] : nullptr, layer);
+            if (!coordinates_.Generate(unit, meshes[draw], states ? states[draw] : nullptr)) {
+              layer->Disable(QLXFeature::TextureUnit, unit);
+            }
           }
         }
       }
@@ -289,41 +282,6 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
   if (flags_ & lit_flag::kFlat) layer->SetShadeModel(0);
   if (flags_ & (lit_flag::kWire | lit_flag::kPoints)) layer->SetPolygonMode(kFill);
   return result;
-}
-
-void CQLXShaderLitTexture::generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state,
-                                    QLXRenderLayer2* renderLayer) {
-  QLXUVMapSettings& mapping = mappings_[layer];
-  // Without a render record there is nothing to restore: the mesh's own coordinates stand.
-  if (!slot || !*slot || (!state && mapping.mode == kUVNone)) return;
-  // The draw's texture state is the head of the mesh's render record, which the generator keeps its
-  // coordinates in.
-  static_assert(std::is_standard_layout_v<QLXRenderRecord> && offsetof(QLXRenderRecord, state) == 0);
-  mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
-  QLXMesh* mesh = *slot;
-  if (const auto wider = widened_.find(mesh); wider != widened_.end()) {
-    if (wider->second->GetNumVertices() == mesh->GetNumVertices()) {
-      mesh = wider->second.get();
-    } else {
-      widened_.erase(wider);
-    }
-  }
-  std::unique_ptr<QLXMesh> replacement;
-  if (qlxFailed(generators_[layer]->MapMesh(mesh, &replacement, &mapping))) {
-    renderLayer->Disable(QLXFeature::TextureUnit, layer);
-  } else {
-    // A mesh with too few layers is drawn as a wider copy that the shader keeps; the model keeps its own.
-    if (replacement) mesh = (widened_[*slot] = std::move(replacement)).get();
-    void* interleaved = nullptr;
-    if (mesh != *slot && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
-      *slot = static_cast<QLXMeshInterleaved*>(interleaved);
-    }
-  }
-  if (state) {
-    state->wrapTransforms[layer] = mapping.wrapTransform;
-    state->textureTransforms[layer] = mapping.textureTransform;
-    state->coordinateModes[layer] = mapping.mode;
-  }
 }
 
 QLXRESULT CQLXShaderLitTexture::channelLayer(uint32_t key, uint32_t* layer) {
@@ -466,37 +424,34 @@ QLXRESULT CQLXShaderLitTexture::SetChannelTextureRepeatV(uint32_t key, bool repe
 QLXRESULT CQLXShaderLitTexture::SetTextureMode(uint32_t layer, uint32_t mode) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
   textureModes_[layer] = mode;
-  if (!generators_[layer]) generators_[layer] = makeRef<CQLXUVGenerator>();
-  if (mode > kMostTextureMode) return qlx::kOutOfRange;
-  mappings_[layer].mode = kMapperOfMode[mode];
-  return qlx::kOk;
+  return coordinates_.SetMode(layer, mode) ? qlx::kOk : qlx::kOutOfRange;
 }
 
 QLXRESULT CQLXShaderLitTexture::GetTextureTransform(uint32_t layer, QLXMatrix4x4** out) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
   if (!out) return qlx::kNullPointer;
-  *out = &mappings_[layer].textureTransform;
+  *out = &coordinates_.mapping(layer).textureTransform;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderLitTexture::SetTextureTransform(uint32_t layer, const float* values) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
   if (!values) return qlx::kNullPointer;
-  std::memcpy(mappings_[layer].textureTransform.m.data(), values, 16 * sizeof(float));
+  std::memcpy(coordinates_.mapping(layer).textureTransform.m.data(), values, 16 * sizeof(float));
   return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderLitTexture::GetWrapTransform(uint32_t layer, QLXMatrix4x4** out) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
   if (!out) return qlx::kNullPointer;
-  *out = &mappings_[layer].wrapTransform;
+  *out = &coordinates_.mapping(layer).wrapTransform;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderLitTexture::SetWrapTransform(uint32_t layer, const float* values) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
   if (!values) return qlx::kNullPointer;
-  std::memcpy(mappings_[layer].wrapTransform.m.data(), values, 16 * sizeof(float));
+  std::memcpy(coordinates_.mapping(layer).wrapTransform.m.data(), values, 16 * sizeof(float));
   return qlx::kOk;
 }
 

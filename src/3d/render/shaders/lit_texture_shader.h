@@ -11,6 +11,7 @@
 
 #include "3d/base/material.h"
 #include "3d/geometry/mapping/uv_generator.h"
+#include "3d/render/shaders/layer_coordinates.h"
 #include "3d/render/shaders/shader_base.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view_layers.h"
@@ -180,7 +181,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   QLXRESULT GetTexCoordGenMode(uint32_t unit, uint32_t* out) override { return get(coordinateSources_, unit, out); }
   QLXRESULT SetTexCoordGenMode(uint32_t unit, uint32_t value) override { return set(coordinateSources_, unit, value); }
 
-  const QLXUVMapSettings& mapping(uint32_t layer) const { return mappings_[layer]; }
+  const QLXUVMapSettings& mapping(uint32_t layer) const { return coordinates_.mapping(layer); }
 
  private:
   template <class T>
@@ -213,7 +214,6 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   // Looks the layer's texture up unless it was found already.
   void detectAlpha(QLXPalette* palette, uint32_t layer, QLXTextureObject* found);
   bool transparentWith(QLXMaterialResource* material);
-  void generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state, QLXRenderLayer2* renderLayer);
 
   uint32_t flags_ = kLitTextureDefaultFlags;
   uint32_t alphaLayers_ = 0;
@@ -224,10 +224,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   PerLayer<uint32_t> blendSources_;
   PerLayer<uint32_t> textureModes_{};
   PerLayer<float> blendConstants_;
-  PerLayer<Ref<CQLXUVGenerator>> generators_;
-  PerLayer<QLXUVMapSettings> mappings_;
-  // Copies of meshes that had too few layers for a generated one, by the mesh they stand for.
-  std::unordered_map<const QLXMesh*, std::unique_ptr<QLXMesh>> widened_;
+  QLXLayerCoordinates coordinates_;
   PerLayer<bool> repeatU_;
   PerLayer<bool> repeatV_;
   PerLayer<bool> storedRepeatU_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
@@ -68,6 +69,12 @@ Ref<QLXMaterialResource> CQLXShaderProgrammable::material() {
   Ref<QLXUnknown> found;
   if (qlxFailed(palette->GetResourcePtr(materialId_, &found))) return nullptr;
   return qlxQuery<QLXMaterialResource>(found);
+}
+
+QLXRESULT CQLXShaderProgrammable::SetSceneGraph(QLXSceneGraph* graph) {
+  CQLXMarker::SetSceneGraph(graph);
+  coordinates_.SetMeshFactory(graph ? &QLXMeshInterleavedFactory::Shared() : nullptr);
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderProgrammable::Mark() {
@@ -141,6 +148,40 @@ QLXRESULT CQLXShaderProgrammable::Render(QLXRenderLayer2* layer, uint32_t lightC
   return result;
 }
 
+void CQLXShaderProgrammable::generateCoordinates(uint32_t lightCount, QLXLight** lights, QLXView* view) {
+  QLXShaderData* data = shaderData();
+  uint32_t draws = 0;
+  const QLXMatrix4x4* const* models = nullptr;
+  QLXMeshInterleaved** const* meshes = nullptr;
+  QLXTextureState* const* states = nullptr;
+  if (!source_ || !data || qlxFailed(data->GetDrawCount(&draws)) || qlxFailed(data->GetModelMatrices(&models)) ||
+      qlxFailed(data->GetMeshes(&meshes)) || !models || !meshes) {
+    return;
+  }
+  data->GetTextureStates(&states);
+  for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
+    uint32_t texture = 0, mode = 0;
+    if (!(source_->GetFlags() & lit_flag::layer(layer)) || qlxFailed(source_->GetTexture(layer, &texture)) ||
+        texture == 0) {
+      continue;
+    }
+    source_->GetTextureMode(layer, &mode);
+    coordinates_.SetMode(layer, mode);
+    QLXUVMapSettings& mapping = coordinates_.mapping(layer);
+    mapping.view = view;
+    mapping.lights = lights;
+    mapping.lightCount = lightCount;
+    if (!coordinates_.hasGenerator(layer)) continue;
+    mapping.textureTransform[2] = 0;
+    mapping.textureTransform[6] = 0;
+    mapping.textureTransform[10] = 1;
+    for (uint32_t draw = 0; draw < draws; ++draw) {
+      mapping.modelMatrix = models[draw];
+      coordinates_.Generate(layer, meshes[draw], states ? states[draw] : nullptr);
+    }
+  }
+}
+
 void CQLXShaderProgrammable::markAlphaLayers() {
   if (!source_ || !sceneGraph()) return;
   Ref<QLXPalette> textures;
@@ -181,6 +222,7 @@ QLXRESULT CQLXShaderProgrammable::drawWithEffect(QLXMaterialEffect& effect, QLXR
     if (qlxFailed(result) || !technique) break;
     const QLXTechniqueContext techniqueContext{layer, technique.get(), this, lightCount, lights, view};
     result = technique->BeginTechnique(techniqueContext);
+    generateCoordinates(lightCount, lights, view);
     markAlphaLayers();
     if (qlxFailed(result)) break;
     uint32_t passes = 0;

@@ -1,7 +1,8 @@
 // `CQLXShaderProgrammable` draws meshes through a material effect of the scene's material-effect palette: the
 // effect's profile for the render layer offers techniques, tried in order until one draws, each a list of passes
-// that load GPU programs and set their constants around every draw. Textures and transparency come from its source
-// shader, the standard shader before it in the chain, whose alpha layers it brings up to date as it draws. The whole
+// that load GPU programs and set their constants around every draw. Textures, texture modes and transparency come
+// from its source shader, the standard shader before it in the chain; the shader makes the coordinates of those
+// modes itself, with generators of its own, and brings the source's alpha layers up to date as it draws. The whole
 // draw needs a render layer that runs GPU programs: on any other layer the shader draws nothing, not even its next
 // shader.
 #pragma once
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "3d/render/effects/material_effect.h"
+#include "3d/render/shaders/layer_coordinates.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/shader_base.h"
 #include "3d/scene/lights/light.h"
@@ -56,6 +58,8 @@ class CQLXShaderProgrammable final : public QLXShaderProgrammable, public CQLXSh
   }
   bool IsLightIncluded(QLXLight* light) override;
 
+  // The mapping records make their meshes through the world's mesh factory.
+  QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
   // The material is marked with the shader; the effect is not.
   QLXRESULT Mark() override;
   QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
@@ -69,7 +73,9 @@ class CQLXShaderProgrammable final : public QLXShaderProgrammable, public CQLXSh
   static QLXRESULT lightsOf(LightList& list, std::vector<QLXLight*>* out);
   static QLXRESULT setLights(LightList& list, QLXLight* const* lights, uint32_t count);
   Ref<QLXMaterialResource> material();
-  // Which of the source shader's enabled layers have textures with alpha, for its transparency.
+  // The coordinates of the source shader's textured layers, by its texture modes, into every draw; and which of its
+  // enabled layers have textures with alpha, for its transparency.
+  void generateCoordinates(uint32_t lightCount, QLXLight** lights, QLXView* view);
   void markAlphaLayers();
   // Each technique of the effect's profile in turn until one has drawn every draw of the shader data.
   QLXRESULT drawWithEffect(QLXMaterialEffect& effect, QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights,
@@ -79,6 +85,7 @@ class CQLXShaderProgrammable final : public QLXShaderProgrammable, public CQLXSh
   uint32_t effectId_ = 0;
   QLXShaderLitTexture* source_ = nullptr;
   Ref<QLXMaterialEffect> currentEffect_;
+  QLXLayerCoordinates coordinates_;
   LightList included_;
   LightList excluded_;
 };

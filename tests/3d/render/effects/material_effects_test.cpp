@@ -4,6 +4,7 @@
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/programmable_shader.h"
 #include "3d/render/shaders/stylised/stylised_fixture.h"
+#include "3d/scene/models/model_data.h"
 
 namespace ruvi {
 namespace {
@@ -123,6 +124,25 @@ TEST_F(ProgramDraw, ATechniqueThatCannotBeginLeavesTheDrawToTheFallbackOrToNobod
   // An effect that the palette does not hold fails the draw and stops the chain.
   EXPECT_EQ(draw(999), qlx::kOutOfMemory);
   EXPECT_EQ(next_->renders, 3);
+}
+
+// The source shader's texture modes apply to what the programmable shader draws: it maps the textured layers
+// itself and writes each mapper into the draw's texture state.
+TEST_F(ProgramDraw, TexturedLayersOfTheSourceGetTheirCoordinatesByItsModes) {
+  addLight(QLXLightType::Point, {1, 1, 1, 1});
+  // The state of a draw is the head of its mesh's render record, which the generator keeps its coordinates in.
+  QLXRenderRecord record;
+  QLXTextureState& state = record.state;
+  QLXTextureState* statePtr = &state;
+  data_->SetTextureStates(&statePtr);
+  source_->SetTexture(1, 7);
+  source_->SetTextureMode(1, 3);
+  source_->SetTextureMode(2, 3);  // no texture: left alone
+  state.coordinateModes[2] = 99;
+  const auto fresnel = makeRef<CQLXFresnelEffect>();
+  ASSERT_EQ(draw(addEffect(*fresnel)), qlx::kOk);
+  EXPECT_EQ(state.coordinateModes[1], static_cast<uint32_t>(kUVSpherical));
+  EXPECT_EQ(state.coordinateModes[2], 99u);
 }
 
 TEST_F(ProgramDraw, MotionAndDepthEffectsWriteTheirMatricesAndBand) {
