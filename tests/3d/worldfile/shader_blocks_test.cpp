@@ -285,16 +285,25 @@ TEST_F(ShaderBlocks, AShaderOfAKindWithoutABlockEndsTheChainWithTheBlocksBeforeI
   EXPECT_EQ(writer.Encode(nullptr, "none"), qlx::kNullPointer);
 }
 
+// A model's inker draws its lines over the surface, which stays drawn when the world is read back; a shader of its
+// own that follows the surface takes its place.
 TEST_F(ShaderBlocks, AWorldKeepsItsShaderChainsThroughItsFile) {
-  auto lit = makeRef<CQLXShaderLitTexture>();
-  lit->SetSceneGraph(graph_.get());
+  const auto add = [&](const std::string& name, QLXShader* next) {
+    auto lit = makeRef<CQLXShaderLitTexture>();
+    lit->SetSceneGraph(graph_.get());
+    lit->SetNextShader(next);
+    uint32_t id = 0;
+    palette(QLXPaletteType::Shaders)->Add(name, &id);
+    palette(QLXPaletteType::Shaders)->SetResourcePtr(id, static_cast<QLXShader*>(lit.get()));
+    lit->Mark();
+  };
   auto newsprint = makeRef<CQLXShaderNewsprint>();
   newsprint->SetDensity(12);
-  lit->SetNextShader(newsprint.get());
+  add("paper", newsprint.get());
+  auto inker = makeRef<CQLXShaderInker>();
+  inker->SetChainTag(5);
+  add("inked", inker.get());
   uint32_t id = 0;
-  palette(QLXPaletteType::Shaders)->Add("paper", &id);
-  palette(QLXPaletteType::Shaders)->SetResourcePtr(id, static_cast<QLXShader*>(lit.get()));
-  lit->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(services_.get()), qlx::kOk);
   const auto file = makeRef<CQLXDataBlock>();
@@ -320,6 +329,12 @@ TEST_F(ShaderBlocks, AWorldKeepsItsShaderChainsThroughItsFile) {
   read->GetDensity(&density);
   EXPECT_EQ(density, 12);
   EXPECT_FALSE(base->GetOwnPass());
+  ASSERT_EQ(shaders->Find("inked", &id), qlx::kOk);
+  shaders->GetResourcePtr(id, &base);
+  ASSERT_TRUE(base);
+  base->GetNextShader(&next);
+  EXPECT_TRUE(qlxQuery<QLXShaderInker>(next));
+  EXPECT_TRUE(base->GetOwnPass());
 }
 
 }  // namespace

@@ -316,7 +316,8 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
   }
   added->SetSceneGraph(&graph);
 
-  // The new shader goes before the first of a later place, or takes the place of the one at its own.
+  // The new shader goes before the first of a later place, or takes the place of the one at its own. The shader it
+  // follows stops drawing its surface, unless the new one is the lines of a model's inker, drawn over that surface.
   Ref<QLXShader> current(static_cast<QLXShader*>(base.get()));
   for (uint32_t walked = 0;; ++walked) {
     if (walked == kMaxChain) return qlx::kBadFileData;
@@ -329,7 +330,6 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
       if (next && int64_t{position} == int64_t{place}) next->GetNextShader(&after);
       added->SetNextShader(after.get());
       current->SetNextShader(added.get());
-      current->SetOwnPass(false);
       break;
     }
     current = next;
@@ -337,6 +337,7 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
   added->SetChainOrder(static_cast<int32_t>(position));
   const uint32_t tag = f.u32();
   if (f.ok()) added->SetChainTag(static_cast<int32_t>(tag));
+  if (!f.ok() || tag == 0 || !qlxQuery<QLXShaderInker>(added)) current->SetOwnPass(false);
 
   if (const auto engraver = qlxQuery<QLXShaderEngraver>(added)) {
     const float brightness = f.f32();
