@@ -79,6 +79,16 @@ TEST(ImageTools, ADeclarationAloneIsAPlaceholder) {
   ASSERT_EQ(decode({blocks[0]}, &image, &pixels), qlx::kOk);
   EXPECT_EQ(pixels, std::vector<uint8_t>(12, 0x75));
   EXPECT_EQ(image.format, 3);
+
+  // A declaration larger than any texture would have its whole size allocated for nothing: it is refused.
+  CQLXZunImageTools tools;
+  auto queue = makeRef<CQLXDataBlockQueue>();
+  QLXImageDescription huge = describe(8193, 8192, 4);
+  huge.byteCount = 1;  // too small for the pixels, so only the declaration is queued
+  const std::vector<uint8_t> few(4);
+  ASSERT_EQ(tools.Compress(huge, few.data(), 256, queue.get()), qlx::kBadArgument);
+  EXPECT_EQ(tools.Decompress(queue.get(), &image, &pixels), qlx::kBadFileData);
+  EXPECT_TRUE(pixels.empty());
 }
 
 // Colour and a separate alpha image make one image of four bytes a pixel; they must be of one size.

@@ -24,6 +24,9 @@ inline constexpr uint8_t kDeclaration = 7;  // the size and format only
 }  // namespace imagekind
 
 constexpr uint8_t kPlaceholderByte = 0x75;
+constexpr uint32_t kMostDeflateExpansion = 1032;
+// The largest side of a texture that any render layer here takes.
+constexpr uint32_t kLargestTextureSide = 8192;
 constexpr uint8_t kAlphaFormat = 1;
 constexpr uint8_t kRgbFormat = 3;
 constexpr uint8_t kRgbaFormat = 4;
@@ -110,6 +113,9 @@ QLXRESULT decodeRaw(PassImage& image) {
 QLXRESULT decodeZlib(PassImage& image) {
   const std::optional<uint32_t> bytes = imageBytes(image.width, image.height, image.format);
   if (!bytes) return qlx::kNotSupported;
+  // Deflate expands a byte into at most 1032, so data that cannot fill the image is refused before the image's
+  // buffer is made.
+  if (*bytes / kMostDeflateExpansion > image.data.size()) return qlx::kShortRead;
   std::vector<uint8_t> out(*bytes);
   uLongf length = *bytes;
   if (uncompress(out.data(), &length, image.data.data(), static_cast<uLong>(image.data.size())) != Z_OK ||
@@ -123,6 +129,8 @@ QLXRESULT decodeZlib(PassImage& image) {
 QLXRESULT decodePlaceholder(PassImage& image) {
   const std::optional<uint32_t> bytes = imageBytes(image.width, image.height, image.format);
   if (!bytes) return qlx::kNotSupported;
+  // A declaration alone carries no pixels, so its size is all that would be allocated: no texture is larger.
+  if (image.width > kLargestTextureSide || image.height > kLargestTextureSide) return qlx::kBadFileData;
   image.data.assign(*bytes, kPlaceholderByte);
   return qlx::kOk;
 }
