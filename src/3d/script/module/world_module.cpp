@@ -8,6 +8,7 @@
 #include "interfaces/host/player.h"
 #include "interfaces/kit/registration.h"
 #include "registry/keys.h"
+#include "registry/qp_string.h"
 
 namespace ruvi {
 namespace {
@@ -21,7 +22,8 @@ constexpr int kOldestHostVersion = 11;
 constexpr int64_t kLoadControlOptions = 2;
 // Resizable, with an image, streamed media and script access, as the player reads these bits.
 constexpr uint32_t kWorldAssetCaps = 0x5030;
-constexpr std::string_view kMemberTypeName = "3D World";
+// The member type's texts are the application's, in this string group: 1 its display name, 2 its name.
+constexpr std::string_view kAssetStrings = "C3DAssetStrs";
 constexpr std::string_view kWorldFileTypes = "W3D ";
 
 constexpr std::string_view kMessageTable =
@@ -60,13 +62,15 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
   cache.AddEntry(kRegisterClassId, IZunMmTerminator::kId);
   cache.AddEntry(CZun3dAsset::kClassId, IZunInitFromDict::kId);
   cache.AddEntry(CZun3dTransform::kClassId, IZun3dTransformMatrix::kId);
+  const QPString displayName(kAssetStrings, 1);
+  const QPString name(kAssetStrings, 2);
   registerMemberType(cache, CZun3dAsset::kClassId,
                      {.symbol = "quellarin3d",
-                      .displayName = kMemberTypeName,
+                      .displayName = displayName.text(),
                       .caps = kWorldAssetCaps,
                       .safety = Safety::SafeWhenRestricted,
                       .category = "ThreeD"})
-      .Put(key::kName, std::string(kMemberTypeName))
+      .Put(key::kName, name.text())
       .Put(key::kFormat, std::string("kZunCfFormat_3D"))
       .Put(key::kFileCreator, std::string("????"))
       .Put(key::kFileTypes, std::string(kWorldFileTypes))
