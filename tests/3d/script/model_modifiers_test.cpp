@@ -2,7 +2,13 @@
 // conflicts and duplicates, and the skeleton players and edge settings reached through a model.
 #include <gtest/gtest.h>
 
+#include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/modifier_param.h"
+#include "3d/script/engine/world_scene.h"
+#include "3d/script/modifiers/attachment.h"
+#include "3d/script/world/world_object.h"
 #include "support/authored_cases.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
@@ -60,6 +66,39 @@ TEST(ModelModifiers, SubdivisionSettingsAndConflicts) {
       {kBox + "b.addModifier(#sds);b.sds.depth = #deep", "error 19"},
       {kBox + "b.addModifier(#inker);put [b.addModifier(#sds), b.modifier]", "[0, [#inker]]"},
   });
+}
+
+// A host that makes no script values: attaching needs none.
+class NoHost final : public Component<IZunCallback> {
+ public:
+  ZunResult newObject(const ZunID&, Ref<IZunUnknown>&) override { return kErrNoClass; }
+  RegCache& GetRegistry() override { std::abort(); }
+};
+
+// Parameters are matched to the chain's modifiers by place: level of detail, bones player, key-frame player, in
+// whatever order they were added.
+TEST(ModelModifiers, ParametersRunLevelOfDetailThenBonesThenKeyFramePlayers) {
+  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
+  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto host = makeRef<NoHost>();
+  CZun3dWorld world(*host, *scene->services());
+  testing_pmesh::addResource(*world.sceneGraph(), "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+  Ref<QLXMarker> hull, made;
+  ASSERT_EQ(world.byName(Family3d::ModelResources, "hull", hull), kOk);
+  ASSERT_EQ(world.create(Family3d::Models, "h", made), kOk);
+  const auto model = qlxQuery<QLXModel>(made.get());
+  uint32_t id = 0;
+  ASSERT_EQ(world.entryId(Family3d::ModelResources, *hull, id), kOk);
+  ASSERT_EQ(model->SetResourceId(id), qlx::kOk);
+  for (const char* name : {"bonesPlayer", "keyframePlayer", "lod"}) {
+    EXPECT_EQ(AddScriptModifier(world, *model, sym_NameStoreFind(name)), kOk) << name;
+  }
+  std::vector<Symbol> order;
+  for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+    order.push_back(static_cast<Symbol>(param->GetKind()));
+  }
+  EXPECT_EQ(order, (std::vector<Symbol>{sym_NameStoreFind("lod"), sym_NameStoreFind("bonesPlayer"),
+                                        sym_NameStoreFind("keyframePlayer")}));
 }
 
 // What a model shows of its shaders: one a slot, set singly, for all slots or slot by slot from a list.

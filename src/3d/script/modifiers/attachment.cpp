@@ -36,6 +36,11 @@ bool isBonesPlayer(QLXMarker& object) {
   return bones && isKind(*bones, object);
 }
 
+bool isBonesPlayerParam(QLXMarker& object) {
+  const EngineKind* bones = kindNamed("bonesParam");
+  return bones && isKind(*bones, object);
+}
+
 // The model, its resource, its world: what every step needs.
 struct Target {
   CZun3dWorld& world;
@@ -163,7 +168,7 @@ ZunResult attachModifierParam(Target& target, Symbol tag, const EngineKind& kind
     insertAfter(firstIsLod ? first.get() : nullptr);
   } else if (tag == named("keyFramePlayer")) {
     QLXModifierParam* candidate = firstIsLod ? first->GetNext().get() : first.get();
-    if (candidate && isBonesPlayer(*candidate)) {
+    if (candidate && isBonesPlayerParam(*candidate)) {
       insertAfter(candidate);
     } else {
       insertAfter(firstIsLod ? first.get() : nullptr);
