@@ -40,21 +40,26 @@ Bytes chunkOf(const Bytes& file) {
   return chunk;
 }
 
-// Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, then puts a world
-// with a plane into that member's media, as a movie file stores it.
-void authorWorldMovie(TestBundle& bundle) {
+// Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
+// behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
+void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}) {
   EXPECT_EQ(bundle.author("world.vmov",
                           "m = new(#quellarin3d)\n"
                           "s = new(#script)\n"
                           "s.scriptType = #score\n"
                           "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
                           "beginRecording\n"
                           "set the frameScript to s.number\n"
                           "sprite(1).member = m\n"
                           "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                          "if kBehaviour <> EMPTY then sprite(1).scriptNum = b.number\n"
                           "updateFrame\n"
                           "endRecording\n"
-                          "put m.type"),
+                          "put m.type",
+                          {{"kBehaviour", behaviour}}),
             "#quellarin3d");
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
   ASSERT_TRUE(movie);
@@ -86,6 +91,24 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
     EXPECT_EQ(player.pixel(at.x, at.y), colour) << at.x << ", " << at.y;
   }
   EXPECT_EQ(player.output(), "");
+}
+
+// A programmable shader needs GPU programs, which an OpenGL ES 1.1 layer does not run: a plane given a Fresnel shader
+// draws nothing, and the backdrop shows where it stood.
+TEST(WorldSprite, ProgrammableShadersDrawNothingOnTheGlesLayer) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  w = sprite(1).member\n"
+                   "  w.model(1).shaderList = w.newShader(\"glass\", #fresnel)\n"
+                   "  put [w.model(1).shaderList.count, w.model(1).shader.type]\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 125}, GfxPoint{200, 175}, GfxPoint{150, 225}}) {
+    EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+  }
+  EXPECT_EQ(player.output(), "[2, #fresnel]");
 }
 
 // Notes the mouse events that the world's input manager hands it.
