@@ -19,6 +19,7 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "3d/worldfile/models/model_blocks.h"
+#include "3d/worldfile/models/texcoord_loader.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -321,6 +322,64 @@ TEST(ProgressiveMesh, CountsAndIndicesBeyondTheDeclarationFailTheLoad) {
     for (int calls = 0; result == qlx::kMoreWork && calls < 10; ++calls) result = loader.Process();
     EXPECT_EQ(result, c.result) << c.what;
   }
+}
+
+TEST(ProgressiveMesh, AFailedSaveLeavesTheLevelOfDetailAsItWas) {
+  World world;
+  auto parts = testing_pmesh::makeParts({{10}, {10}});
+  // Updates for fewer meshes than the group holds.
+  parts.updates->meshes.pop_back();
+  parts.updates->sync.pop_back();
+  const auto resource = testing_pmesh::addResource(*world.graph, "S", std::move(parts));
+  CQLXModifierEncoder encoder;
+  ASSERT_EQ(encoder.SetObject(resource.get(), "S"), qlx::kOk);
+  ASSERT_EQ(static_cast<QLXModelResource&>(*resource).SetLODLevel(1), qlx::kOk);
+  Ref<QLXDataBlock> block;
+  EXPECT_EQ(encoder.GetNextBlock(&block), qlx::kFailed);
+  float level = 0;
+  static_cast<QLXModelResource&>(*resource).GetLODLevel(&level);
+  EXPECT_EQ(level, 1.0f);
+}
+
+TEST(ProgressiveMesh, ExactCoordinatesFillTheirRecordsOnceAndNeedTheirResource) {
+  World saved;
+  const auto resource = testing_pmesh::addResource(
+      *saved.graph, "S", testing_pmesh::makeParts({{6, 1, 0, vertex::withLayers(vertex::kPositions, 2)}}));
+  const auto blocks = encode(*resource);
+  const Ref<QLXDataBlock> layers = blocks[3];
+  ASSERT_EQ(typeOf(*layers), block::kTexCoordsSecond);
+
+  World loaded;
+  CQLXModelTexCoordLoader coordinates;
+  ASSERT_EQ(coordinates.Initialize(loaded.services.get()), qlx::kOk);
+  ASSERT_EQ(coordinates.QueueBlock(layers.get()), qlx::kOk);
+  // Before its resource exists the block fails the pass.
+  EXPECT_EQ(coordinates.Process(), qlx::kFailed);
+  CQLXModelLoader models;
+  ASSERT_EQ(models.Initialize(loaded.services.get()), qlx::kOk);
+  for (const size_t i : {0, 1, 4}) ASSERT_EQ(models.QueueBlock(blocks[i].get()), qlx::kOk);
+  ASSERT_EQ(models.Process(), qlx::kOk);
+  // Both layers' arrays and the mesh's second layer take the exact values.
+  const Ref<QLXModelResource> shown = loaded.resource("S");
+  ASSERT_TRUE(shown);
+  QLXMesh& mesh = *groupOf(*shown)->GetMesh(0);
+  QLXVector2Iter second;
+  mesh.GetTexCoordIter(second, 1);
+  second.Index(2)->u = 9;  // a value the block puts right
+  ASSERT_EQ(coordinates.Process(), qlx::kOk);
+  std::vector<QLXRenderRecord>* records = nullptr;
+  static_cast<QLXModifier&>(*shown).GetInput()->GetRenderRecords(&records);
+  ASSERT_EQ(records->size(), 1u);
+  const auto expected = testing_pmesh::makeParts({{6, 1, 0, vertex::withLayers(vertex::kPositions, 2)}});
+  QLXVector2Iter original;
+  expected.group->GetMesh(0)->GetTexCoordIter(original, 1);
+  EXPECT_EQ(second.Index(2)->u, original.Index(2)->u);
+  EXPECT_EQ((*records)[0].layerCoordinates[0].size(), 2 * mesh.GetMaxNumVertices());
+  EXPECT_EQ((*records)[0].layerCoordinates[1][4], original.Index(2)->u);
+  // A second pass changes no array that is filled.
+  second.Index(2)->u = 9;
+  ASSERT_EQ(coordinates.Process(), qlx::kOk);
+  EXPECT_EQ(second.Index(2)->u, 9.0f);
 }
 
 }  // namespace
