@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/geometry/simplify/clod_generator.h"
 #include "3d/mesh/group/mesh_group.h"
@@ -321,6 +322,79 @@ TEST(ProgressiveMesh, CountsAndIndicesBeyondTheDeclarationFailTheLoad) {
     QLXRESULT result = qlx::kMoreWork;
     for (int calls = 0; result == qlx::kMoreWork && calls < 10; ++calls) result = loader.Process();
     EXPECT_EQ(result, c.result) << c.what;
+  }
+}
+
+TEST(ProgressiveMesh, BonesAndVertexWeightsTravelWithTheMesh) {
+  World saved;
+  const auto resource = testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{20}}));
+  auto skeleton = makeRef<CQLXSkeletonModifier>();
+  static_cast<QLXModifier&>(*skeleton).SetSceneGraph(saved.graph.get());
+  static_cast<QLXModifier&>(*resource).AppendModifier(skeleton.get());
+  QLXSkeletonDescription& bones = skeleton->description();
+  QLXBoneInfo root, arm;
+  root.name = "root";
+  root.displacement = {1, 2, 3};
+  root.flags = QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX | QLXBoneInfo::kNoJointFitting;
+  root.maximum[0] = 40;
+  root.minimum[0] = -30;
+  for (uint32_t i = 0; i < 8; ++i) root.joints[i] = float(i) / 4;
+  arm.name = "arm";
+  arm.parent = 0;
+  arm.length = 2.5f;
+  arm.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
+  arm.flags = QLXBoneInfo::kNoAutoLink;
+  ASSERT_EQ(bones.SetBoneInfo(0, root), qlx::kOk);
+  ASSERT_EQ(bones.SetBoneInfo(1, arm), qlx::kOk);
+  QLXMesh& mesh = *groupOf(*resource)->GetMesh(0);
+  const uint32_t vertices = mesh.GetMaxNumVertices();
+  ASSERT_EQ(bones.AllocateVertexWeights(0, vertices, 2 * vertices), qlx::kOk);
+  // Every other vertex hangs from both bones, the rest from the arm alone.
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const uint32_t both[] = {0, 1}, one[] = {1};
+    const float split[] = {1 - float(v) / 64, float(v) / 64}, whole[] = {1};
+    ASSERT_EQ(v % 2 ? bones.SetVertexWeights(v, 0, 1, one, whole) : bones.SetVertexWeights(v, 0, 2, both, split),
+              qlx::kOk);
+  }
+  const std::vector<uint8_t> file = saved.save(100);
+
+  World loaded;
+  ASSERT_EQ(loaded.load(file), qlx::kOk);
+  const Ref<QLXModifier> head = qlxQuery<QLXModifier>(loaded.resource("S").get());
+  const auto read = qlxQuery<CQLXSkeletonModifier>(head->GetNextModifier().get());
+  ASSERT_TRUE(read);
+  QLXSkeletonDescription& got = read->description();
+  QLXBoneInfo first, second;
+  ASSERT_EQ(got.GetBoneInfo(0, &first), qlx::kOk);
+  ASSERT_EQ(got.GetBoneInfo(1, &second), qlx::kOk);
+  EXPECT_EQ(first.name, "root");
+  EXPECT_EQ(first.displacement, root.displacement);
+  EXPECT_EQ(first.flags, root.flags);
+  EXPECT_EQ(first.maximum[0], 40.0f);
+  EXPECT_EQ(first.minimum[0], -30.0f);
+  EXPECT_EQ(std::vector<float>(first.joints, first.joints + 8), std::vector<float>(root.joints, root.joints + 8));
+  EXPECT_EQ(second.name, "arm");
+  EXPECT_EQ(second.parent, 0);
+  EXPECT_EQ(second.length, 2.5f);
+  EXPECT_EQ(second.flags, arm.flags);
+  const float step = 1 / float(std::pow(1.002229451489052, 100 + 1741));
+  for (uint32_t v = 0; v < vertices; ++v) {
+    uint32_t count = 0;
+    ASSERT_EQ(got.GetVertexWeightCount(v, 0, &count), qlx::kOk);
+    ASSERT_EQ(count, v % 2 ? 1u : 2u) << v;
+    uint32_t ids[2] = {};
+    float weights[2] = {};
+    ASSERT_EQ(got.GetVertexWeights(v, 0, count, ids, weights), qlx::kOk);
+    if (count == 1) {
+      EXPECT_EQ(ids[0], 1u);
+      EXPECT_EQ(weights[0], 1.0f);
+    } else {
+      EXPECT_EQ(ids[1], 1u);
+      // Weights after the first are truncated to their step; the first takes what they leave.
+      EXPECT_LE(weights[1], float(v) / 64);
+      EXPECT_GT(weights[1], float(v) / 64 - step);
+      EXPECT_FLOAT_EQ(weights[0] + weights[1], 1.0f);
+    }
   }
 }
 

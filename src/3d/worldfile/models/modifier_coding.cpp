@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/geometry/deform/deform_modifier.h"
@@ -86,9 +87,9 @@ const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
     {block::kResolutionStreamFirst, block::kResolutionStreamFirst, &CQLXModifierDecoder::startStream},
     {block::kSyncTables, block::kSyncTables, &CQLXModifierDecoder::decodeSyncTables},
     {block::kResolutionStream, block::kResolutionStream, &CQLXModifierDecoder::startStream},
-    // Neighbour links, bones and subdivision are not read here yet.
+    // Neighbour links are not read here yet.
     {block::kNeighborLinks, block::kNeighborLinks, &CQLXModifierDecoder::notDecoded},
-    {0xFFFFFF4B, 0xFFFFFF4B, &CQLXModifierDecoder::notDecoded},
+    {block::kBones, block::kBones, &CQLXModifierDecoder::decodeBones},
     {block::kNeighborLinksFirst, block::kNeighborLinksFirst, &CQLXModifierDecoder::notDecoded},
     {block::kMeshGenerator, block::kMeshGenerator, &CQLXModifierDecoder::decodeMesh},
     {block::kPlaneGenerator, block::kPlaneGenerator, &CQLXModifierDecoder::decodePlane},
@@ -485,14 +486,6 @@ QLXRESULT CQLXModifierDecoder::decodeSubdivision(QLXDataBlock&, CQLXBitStream& i
   return found ? qlx::kOk : insert(&member);
 }
 
-template <class Modifier>
-Ref<Modifier> CQLXModifierDecoder::findInChain() const {
-  for (const Ref<QLXModifier>& member : chain_) {
-    if (Ref<Modifier> found = qlxQuery<Modifier>(member.get())) return found;
-  }
-  return nullptr;
-}
-
 QLXRESULT CQLXModifierDecoder::decodePhysics(QLXDataBlock&, CQLXBitStream& in) {
   // The physics modifier moves to the place the block gives it.
   Ref<CQLXPhysicsModifier> physics = findInChain<CQLXPhysicsModifier>();
@@ -640,6 +633,8 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
   };
   if (const auto resource = qlxQuery<QLXModelResource>(&member)) {
     return encodeProgressive(*resource, member);
+  } else if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(&member)) {
+    return writeBones(*skeleton);
   } else if (const auto plane = qlxQuery<CQLXPlaneGenerator>(&member)) {
     type = block::kPlaneGenerator;
     QLX_TRY(head());

@@ -27,6 +27,7 @@ class QLXModelData;
 class QLXModelResource;
 class QLXMeshGroup;
 class QLXMultiResManager;
+class CQLXSkeletonModifier;
 struct QLXUpdatesGroup;
 
 // The symbol of a script constant that names a kind of modifier ("sphere", "inker" ...). The scripting layer
@@ -86,7 +87,12 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT decodePhysics(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeDeform(QLXDataBlock& block, CQLXBitStream& in);
   template <class Modifier>
-  Ref<Modifier> findInChain() const;
+  Ref<Modifier> findInChain() const {
+    for (const Ref<QLXModifier>& member : chain_) {
+      if (Ref<Modifier> found = qlxQuery<Modifier>(member.get())) return found;
+    }
+    return nullptr;
+  }
   // The chain's modifier of that kind, or a new one given the scene graph; `*found` tells which.
   template <class Modifier>
   QLXRESULT findOrMake(Ref<Modifier>* out, bool* found);
@@ -100,6 +106,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT readResourceName(CQLXBitStream& in);
   QLXRESULT decodeDeclaration(QLXDataBlock& block, CQLXBitStream& in);
   QLXRESULT decodeSyncTables(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT decodeBones(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT handBones(QLXModelData& data, bool* changed);
   QLXRESULT startStream(QLXDataBlock& block, CQLXBitStream& in);
   // Decodes up to `*budget` steps of the open stream, closing it at its end or on a failure.
   QLXRESULT decodeSteps(uint32_t* budget);
@@ -151,6 +159,8 @@ class CQLXModifierEncoder final : public QLXUnknown {
   // Answers kLastBlock in `*status` once the last step is written.
   QLXRESULT writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status);
   QLXRESULT writeChange(CQLXBitStream& out, uint32_t mesh, uint32_t change);
+  QLXRESULT writeWeights(CQLXBitStream& out, uint32_t mesh, uint32_t vertex);
+  QLXRESULT writeBones(CQLXSkeletonModifier& skeleton);
 
   Ref<QLXModifier> head_;
   std::string name_;
@@ -161,6 +171,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXMeshGroup* group_ = nullptr;
   QLXUpdatesGroup* updates_ = nullptr;
   QLXMultiResManager* manager_ = nullptr;
+  CQLXSkeletonModifier* skeleton_ = nullptr;  // behind the progressive mesh, giving its vertex weights
   std::unique_ptr<QLXMultiResManager> ownManager_;
   pmesh::Steps steps_;
   uint32_t meshCount_ = 0, stepsDone_ = 0;

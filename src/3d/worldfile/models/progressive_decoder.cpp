@@ -6,6 +6,7 @@
 // kBadGeometry, impossible kinds kFailed, and a loop over a count stops once the block has run out of bits.
 #include <algorithm>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
@@ -163,6 +164,100 @@ QLXRESULT CQLXModifierDecoder::decodeSyncTables(QLXDataBlock&, CQLXBitStream& in
   }
   p.syncRead = true;
   p.syncCopied = false;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::decodeBones(QLXDataBlock&, CQLXBitStream& in) {
+  // Bones behind a generator are read and left: only progressive meshes carry vertex weights in their file.
+  QLX_TRY(readResourceName(in));
+  uint32_t count = 0;
+  QLX_TRY(in.ReadU32(&count));
+  std::vector<QLXBoneInfo> bones;
+  for (uint32_t i = 0; i < count; ++i) {
+    QLXBoneInfo bone;
+    QLX_TRY(in.ReadString(&bone.name));
+    QLX_TRY(in.ReadI32(&bone.parent));
+    if (bone.parent >= int32_t(count) || bone.parent == int32_t(i)) return qlx::kBadGeometry;
+    QLX_TRY(in.ReadF32(&bone.length));
+    for (float* value : {&bone.displacement.x, &bone.displacement.y, &bone.displacement.z, &bone.rotation.w,
+                         &bone.rotation.x, &bone.rotation.y, &bone.rotation.z}) {
+      QLX_TRY(in.ReadF32(value));
+    }
+    QLX_TRY(in.ReadU32(&bone.flags));
+    if (bone.flags & QLXBoneInfo::kNoAutoLink) {
+      // A link count and length that the skeleton does not keep.
+      uint32_t links = 0;
+      float length = 0;
+      QLX_TRY(in.ReadU32(&links));
+      QLX_TRY(in.ReadF32(&length));
+    }
+    if (bone.flags & QLXBoneInfo::kNoJointFitting) {
+      for (float& joint : bone.joints) QLX_TRY(in.ReadF32(&joint));
+    }
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+      const uint32_t both = (QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX) << axis;
+      if ((bone.flags & both) != both) continue;
+      QLX_TRY(in.ReadF32(&bone.maximum[axis]));
+      QLX_TRY(in.ReadF32(&bone.minimum[axis]));
+    }
+    if (in.PastEnd()) return qlx::kBadFileData;
+    bones.push_back(std::move(bone));
+  }
+  if (!progressive_) return qlx::kOk;
+  Progressive& p = *progressive_;
+  if (count > 0) {
+    for (Progressive::Mesh& mesh : p.meshes) QLX_TRY(in.ReadU32(&mesh.skeletonWeights));
+    if (in.PastEnd()) return qlx::kBadFileData;
+    p.bones = std::move(bones);
+    p.bonesPresent = true;
+  }
+  p.bonesPending = true;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::handBones(QLXModelData& data, bool* changed) {
+  Progressive& p = *progressive_;
+  Ref<CQLXSkeletonModifier> skeleton = findInChain<CQLXSkeletonModifier>();
+  if (skeleton && p.bonesPending) {
+    chain_.erase(std::find(chain_.begin(), chain_.end(), Ref<QLXModifier>(skeleton.get())));
+    skeleton = nullptr;
+  }
+  if (!skeleton) {
+    skeleton = makeRef<CQLXSkeletonModifier>();
+    QLXModifier& member = *skeleton;
+    *changed = true;
+    QLX_TRY(member.SetSceneGraph(graph_.get()));
+    QLX_TRY(member.SetKind(qlxKindSymbol("bonesPlayer")));
+    QLX_TRY(member.SetChainIndex(1));
+    QLX_TRY(insert(&member));
+    p.bonesPending = true;
+  }
+  QLXSkeletonDescription& description = skeleton->description();
+  if (p.bonesPending) {
+    p.bonesPending = false;
+    for (uint32_t i = 0; i < p.bones.size(); ++i) QLX_TRY(description.SetBoneInfo(i, p.bones[i]));
+    static_cast<QLXModifier&>(*skeleton).SetInput(&data);
+    for (uint32_t m = 0; m < p.meshes.size(); ++m) {
+      Progressive::Mesh& mesh = p.meshes[m];
+      QLX_TRY(description.AllocateVertexWeights(m, mesh.maxVertices, mesh.skeletonWeights));
+      mesh.weightsHanded = 0;
+    }
+  }
+  for (uint32_t m = 0; m < p.meshes.size(); ++m) {
+    Progressive::Mesh& mesh = p.meshes[m];
+    for (; mesh.weightsHanded < mesh.vertices; ++mesh.weightsHanded) {
+      const uint32_t v = mesh.weightsHanded;
+      if (v >= mesh.weightCounts.size() || mesh.weightCounts[v] == 0) continue;
+      for (const uint32_t bone : mesh.weightBones[v]) {
+        if (bone >= p.bones.size()) return qlx::kBadGeometry;
+      }
+      const QLXRESULT given =
+          description.SetVertexWeights(v, m, mesh.weightCounts[v], mesh.weightBones[v].data(), mesh.weights[v].data());
+      // More weights than the skeleton keeps for the mesh.
+      if (given == qlx::kOutOfRange) return qlx::kBadGeometry;
+      if (qlxFailed(given) && given != qlx::kWrongState) return given;
+    }
+  }
   return qlx::kOk;
 }
 
@@ -427,7 +522,7 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::updateModelResource(QLXModifier& head, bool*) {
+QLXRESULT CQLXModifierDecoder::updateModelResource(QLXModifier& head, bool* changed) {
   const Ref<QLXModelResource> resource = qlxQuery<QLXModelResource>(&head);
   if (!resource) return qlx::kNotSupported;
   Progressive* state = progressive_.get();
@@ -527,6 +622,7 @@ QLXRESULT CQLXModifierDecoder::updateModelResource(QLXModifier& head, bool*) {
     const float level = p.finalResolution ? float(p.current) / float(p.finalResolution) : 1.0f;
     QLX_TRY(resource->SetLODLevel(std::min(level, 1.0f)));
     if (own && own->GetResolution() != p.current) own->SetResolution(p.current);
+    if (p.bonesPresent) QLX_TRY(handBones(*data, changed));
   }
   return head.SetKind(qlxKindSymbol("lod"));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/res_manager.h"
@@ -84,6 +85,10 @@ QLXRESULT CQLXModifierEncoder::writeProgressive(QLXModelResource& resource, QLXM
     manager_ = ownManager_.get();
     manager_->SetResolution(0);
   }
+  skeleton_ = nullptr;
+  for (Ref<QLXModifier> behind = member.GetNextModifier(); behind && !skeleton_; behind = behind->GetNextModifier()) {
+    if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(behind.get())) skeleton_ = skeleton.get();
+  }
   QLXRESULT status = qlx::kOk;
   for (uint32_t k = 0; status != qlx::kLastBlock; ++k) {
     const uint32_t limit = pmesh::kStepsPerBlock[std::min<size_t>(k, std::size(pmesh::kStepsPerBlock) - 1)];
@@ -134,6 +139,63 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   }
   QLX_TRY(out.WriteU32(updates_ ? updates_->finalResolution : 0));
   return finish(out, block::kModelDeclaration);
+}
+
+QLXRESULT CQLXModifierEncoder::writeWeights(CQLXBitStream& out, uint32_t m, uint32_t v) {
+  uint32_t count = 0;
+  if (skeleton_) skeleton_->description().GetVertexWeightCount(v, m, &count);
+  std::vector<uint32_t> bones(count);
+  std::vector<float> weights(count);
+  if (count > 0 && qlxFailed(skeleton_->description().GetVertexWeights(v, m, count, bones.data(), weights.data()))) {
+    count = 0;
+  }
+  QLX_TRY(out.WriteCompressedU32(pmesh::kWeightCount, count));
+  for (uint32_t k = 0; k < count; ++k) {
+    QLX_TRY(out.WriteCompressedU32(pmesh::kWeightBone, bones[k]));
+    // The first weight is what the others leave of 1; the others are truncated to their step.
+    if (k > 0) QLX_TRY(out.WriteCompressedU32(pmesh::kWeightValue, uint32_t(weights[k] / steps_.weight)));
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierEncoder::writeBones(CQLXSkeletonModifier& skeleton) {
+  const QLXSkeletonDescription& description = skeleton.description();
+  std::vector<QLXBoneInfo> bones;
+  for (QLXBoneInfo bone; qlxSucceeded(description.GetBoneInfo(uint32_t(bones.size()), &bone));) {
+    bones.push_back(bone);
+  }
+  CQLXBitStream out;
+  QLX_TRY(out.WriteString(name_));
+  QLX_TRY(out.WriteU32(uint32_t(bones.size())));
+  for (const QLXBoneInfo& bone : bones) {
+    QLX_TRY(out.WriteString(bone.name));
+    QLX_TRY(out.WriteI32(bone.parent));
+    for (const float value : {bone.length, bone.displacement.x, bone.displacement.y, bone.displacement.z,
+                              bone.rotation.w, bone.rotation.x, bone.rotation.y, bone.rotation.z}) {
+      QLX_TRY(out.WriteF32(value));
+    }
+    QLX_TRY(out.WriteU32(bone.flags));
+    if (bone.flags & QLXBoneInfo::kNoAutoLink) {
+      // The link count and length, which the skeleton does not keep, at their defaults.
+      QLX_TRY(out.WriteU32(0));
+      QLX_TRY(out.WriteF32(1.0f));
+    }
+    if (bone.flags & QLXBoneInfo::kNoJointFitting) {
+      for (const float joint : bone.joints) QLX_TRY(out.WriteF32(joint));
+    }
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+      const uint32_t both = (QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX) << axis;
+      if ((bone.flags & both) != both) continue;
+      QLX_TRY(out.WriteF32(bone.maximum[axis]));
+      QLX_TRY(out.WriteF32(bone.minimum[axis]));
+    }
+  }
+  for (uint32_t m = 0; m < meshCount_; ++m) {
+    uint32_t weights = 0;
+    description.GetWeightCount(m, &weights);
+    QLX_TRY(out.WriteU32(weights));
+  }
+  return finish(out, block::kBones);
 }
 
 QLXRESULT CQLXModifierEncoder::writeSyncTables() {
@@ -368,8 +430,7 @@ QLXRESULT CQLXModifierEncoder::writeChange(CQLXBitStream& out, uint32_t m, uint3
       *uv = {pmesh::reconstruct(base.u, qu, steps_.texture, signs & 1),
              pmesh::reconstruct(base.v, qv, steps_.texture, signs & 2)};
     }
-    // Vertex weights travel with a skeleton, which is not written yet.
-    QLX_TRY(out.WriteCompressedU32(pmesh::kWeightCount, 0));
+    QLX_TRY(writeWeights(out, m, v));
   }
 
   for (uint32_t k = 0; k < change.numFaceUpdates; ++k) {

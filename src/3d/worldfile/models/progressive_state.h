@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "3d/animation/skeleton/skeleton_description.h"
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/res_manager.h"
@@ -33,6 +34,9 @@ struct CQLXModifierDecoder::Progressive {
     std::vector<uint32_t> weightCounts;
     std::vector<std::vector<uint32_t>> weightBones;
     std::vector<std::vector<float>> weights;
+    // From the bones block: the weights the skeleton keeps for the mesh; and how many vertices it has been given.
+    uint32_t skeletonWeights = 0;
+    uint32_t weightsHanded = 0;
   };
   struct ShaderList {
     std::string name;
@@ -60,6 +64,10 @@ struct CQLXModifierDecoder::Progressive {
   // What the model data was given, so that a group or updates put there by others is noticed.
   QLXMeshGroup* handedGroup = nullptr;
   QLXUpdatesGroup* handedUpdates = nullptr;
+
+  std::vector<QLXBoneInfo> bones;
+  bool bonesPresent = false;
+  bool bonesPending = false;
 
   bool shaderListsPending = false;
   bool syncRead = false;
