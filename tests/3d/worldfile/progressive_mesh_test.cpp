@@ -325,6 +325,35 @@ TEST(ProgressiveMesh, CountsAndIndicesBeyondTheDeclarationFailTheLoad) {
   }
 }
 
+TEST(ProgressiveMesh, AWorldFedAByteAStepLoadsTheSameMeshAsOneFedWhole) {
+  World saved;
+  testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{90, 1, 0}, {20, 3, 5}}));
+  const std::vector<uint8_t> file = saved.save();
+  World whole;
+  ASSERT_EQ(whole.load(file), qlx::kOk);
+  World trickled;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(trickled.services.get());
+  const auto arriving = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
+  for (size_t have = 0; have < file.size(); ++have) {
+    arriving->Write(&file[have], have, 1);
+    loader->Execute(nullptr, nullptr, 1, nullptr);
+    loader->Execute(nullptr, nullptr, 2, nullptr);
+  }
+  for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i) loader->Execute(nullptr, nullptr, 2, nullptr);
+  ASSERT_EQ(loader->state(), loadstate::kComplete);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const Snapshot a = snapshot(*groupOf(*whole.resource("S"))->GetMesh(i));
+    const Snapshot b = snapshot(*groupOf(*trickled.resource("S"))->GetMesh(i));
+    EXPECT_EQ(a.corners, b.corners) << i;
+    EXPECT_EQ(a.positions, b.positions) << i;
+    EXPECT_EQ(a.normals, b.normals) << i;
+    // The exact coordinates wait until the mesh has arrived, or the stream's own would cover them.
+    EXPECT_EQ(a.uvs, b.uvs) << i;
+  }
+}
+
 TEST(ProgressiveMesh, BonesAndVertexWeightsTravelWithTheMesh) {
   World saved;
   const auto resource = testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{20}}));

@@ -82,6 +82,9 @@ QLXRESULT CQLXModelLoader::Process() {
   QLXRESULT result = qlx::kOk;
   bool moreWork = false;
   for (size_t i = 0; i < decoders_.size(); ++i) {
+    // A decoder with no new block and no stream to go on with has nothing to add, which saves the lookups of a
+    // file that arrives a little at a time.
+    if (!decoders_[i]->HasWork()) continue;
     uint32_t id = 0;
     bool store = false;
     Ref<QLXModifier> resource;

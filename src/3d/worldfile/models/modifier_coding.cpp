@@ -145,6 +145,8 @@ QLXRESULT CQLXModifierDecoder::HasDecoded(bool* out) const {
   return qlx::kOk;
 }
 
+bool CQLXModifierDecoder::HasWork() const { return !processed_ || (progressive_ && progressive_->stream); }
+
 QLXRESULT CQLXModifierDecoder::insert(QLXModifier* modifier) {
   if (!modifier) return qlx::kNullPointer;
   const int32_t index = chainIndexOf(*modifier);

@@ -53,6 +53,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
   // `*changed` tells whether the head is another object than the one passed in.
   QLXRESULT Decode(Ref<QLXModifier>* resource, bool* changed);
   QLXRESULT HasDecoded(bool* out) const;
+  // Blocks queued since the last Decode, or a resolution stream still open.
+  bool HasWork() const;
 
  private:
   using Handler = QLXRESULT (CQLXModifierDecoder::*)(QLXDataBlock& block, CQLXBitStream& in);

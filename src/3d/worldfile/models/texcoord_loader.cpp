@@ -4,6 +4,7 @@
 
 #include "3d/base/blocks/block_types.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/palette/palette.h"
@@ -48,7 +49,7 @@ QLXRESULT CQLXModelTexCoordLoader::QueueBlock(QLXDataBlock* block) {
   if (!services_) return qlx::kNotInitialised;
   uint32_t type = 0;
   block->GetBlockType(&type);
-  (type == block::kTexCoordsSecond ? layers_ : saved_).emplace_back(block);
+  (type == block::kTexCoordsSecond ? layers_ : saved_).push_back({block});
   return qlx::kOk;
 }
 
@@ -59,34 +60,55 @@ QLXRESULT CQLXModelTexCoordLoader::Process() {
   return qlxFailed(saved) ? saved : layers;
 }
 
-QLXRESULT CQLXModelTexCoordLoader::pass(const std::deque<Ref<QLXDataBlock>>& queue, Reader reader) {
-  Ref<QLXSceneGraph> graph;
-  QLX_TRY(services_->GetSceneGraph(&graph));
-  Ref<QLXPalette> palette;
-  QLX_TRY(graph->GetPalette(kModelResources, &palette));
-  Ref<QLXNameConverter> converter;
-  services_->GetLanguageTools(&converter);
-  for (const Ref<QLXDataBlock>& block : queue) {
-    CQLXBitStream in;
-    in.SetNameMap(converter.get());
-    QLX_TRY(in.SetDataBlock(block.get()));
-    std::string name;
-    QLX_TRY(in.ReadString(&name));
-    if (nameMap_) {
-      if (CQLXNameMapTable* table = nameMap_->GetTable(kModelResources)) QLX_TRY(table->MapName(&name));
+QLXRESULT CQLXModelTexCoordLoader::pass(std::deque<Queued>& queue, Reader reader) {
+  for (Queued& queued : queue) {
+    if (queued.resource) {
+      const Ref<QLXModelData> data = queued.resource->GetInput();
+      std::vector<QLXRenderRecord>* records = nullptr;
+      if (data) QLX_TRY(data->GetRenderRecords(&records));
+      for (const Flag& flag : queued.flags) {
+        if (records && flag.mesh < records->size()) (*records)[flag.mesh].layerChanged[flag.layer] = flag.value;
+      }
+      continue;
     }
-    uint32_t id = 0;
-    if (qlxFailed(palette->Find(name, &id))) return qlx::kFailed;
+    // The world is asked for its palette once, when a block first has to be read.
+    if (!palette_) {
+      Ref<QLXSceneGraph> graph;
+      QLX_TRY(services_->GetSceneGraph(&graph));
+      QLX_TRY(graph->GetPalette(kModelResources, &palette_));
+      services_->GetLanguageTools(&converter_);
+    }
+    QLXPalette* palette = palette_.get();
+    CQLXBitStream in;
+    in.SetNameMap(converter_.get());
+    std::string name;
+    if (!queued.named) {
+      QLX_TRY(in.SetDataBlock(queued.block.get()));
+      QLX_TRY(in.ReadString(&name));
+      if (nameMap_) {
+        if (CQLXNameMapTable* table = nameMap_->GetTable(kModelResources)) QLX_TRY(table->MapName(&name));
+      }
+      queued.name = name;
+      queued.named = true;
+    }
+    if (queued.id == 0 && qlxFailed(palette->Find(queued.name, &queued.id))) return qlx::kFailed;
     Ref<QLXModifier> resource;
-    QLX_TRY(palette->GetResourcePtr(id, &resource));
+    QLX_TRY(palette->GetResourcePtr(queued.id, &resource));
     const Ref<QLXModelData> data = resource ? resource->GetInput() : nullptr;
     if (!data) return qlx::kFailed;
-    QLX_TRY((this->*reader)(in, *data));
+    // Coordinates of a mesh still streaming in would be overwritten by the vertices that follow.
+    QLXUpdatesGroup* updates = nullptr;
+    data->GetUpdatesGroup(&updates);
+    if (updates && updates->availableResolution < updates->finalResolution) continue;
+    QLX_TRY(in.SetDataBlock(queued.block.get()));
+    QLX_TRY(in.ReadString(&name));
+    QLX_TRY((this->*reader)(in, *data, queued));
+    queued.resource = resource;
   }
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModelTexCoordLoader::readSaved(CQLXBitStream& in, QLXModelData& data) {
+QLXRESULT CQLXModelTexCoordLoader::readSaved(CQLXBitStream& in, QLXModelData& data, Queued&) {
   std::vector<QLXRenderRecord>* records = nullptr;
   QLX_TRY(data.GetRenderRecords(&records));
   uint32_t meshCount = 0;
@@ -108,7 +130,7 @@ QLXRESULT CQLXModelTexCoordLoader::readSaved(CQLXBitStream& in, QLXModelData& da
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModelTexCoordLoader::readLayers(CQLXBitStream& in, QLXModelData& data) {
+QLXRESULT CQLXModelTexCoordLoader::readLayers(CQLXBitStream& in, QLXModelData& data, Queued& queued) {
   std::vector<QLXRenderRecord>* records = nullptr;
   QLX_TRY(data.GetRenderRecords(&records));
   QLXMeshGroup* group = nullptr;
@@ -127,7 +149,10 @@ QLXRESULT CQLXModelTexCoordLoader::readLayers(CQLXBitStream& in, QLXModelData& d
       QLX_TRY(in.ReadU8(&flag));
       if (in.PastEnd()) return qlx::kBadFileData;
       const bool kept = record && layer < kQlxTextureLayers;
-      if (kept) record->layerChanged[layer] = flag;
+      if (kept) {
+        record->layerChanged[layer] = flag;
+        queued.flags.push_back({i, layer, flag});
+      }
       if (count == 0 || !kept || !record->layerCoordinates[layer].empty()) {
         QLX_TRY(readPairs(in, count, nullptr));
         continue;
