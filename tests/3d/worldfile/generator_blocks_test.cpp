@@ -189,17 +189,23 @@ TEST(GeneratorBlocks, EveryGeneratorKindSavesLoadsAndSavesAgainToTheSameBytes) {
 }
 
 // The body of an emitter block as far as the particle count, with the given gravity.
-Payload emitterUpToCount(const QLXVector3& gravity) {
+// The body of an emitter block as far as its path, which the count given begins.
+Payload emitterUpToPath(const QLXVector3& gravity, uint32_t pathCount) {
   Payload p;
-  p.head("E", 0).f32(0).f32(0).f32(0).f32(1);      // emission point, gravity strength
-  p.f32(gravity.x).f32(gravity.y).f32(gravity.z);  // gravity
-  p.f32(1000).f32(30).f32(0).f32(1).f32(0);        // lifetime, angle, direction
-  p.f32(1).f32(2).u32(1).u32(0).f32(0).f32(0);     // speeds, mode, region kind, wind strength, drag
-  p.f32(0).f32(0).f32(0).u8(1).f32(0.5f).u32(0);   // wind, loop, path strength, no path
-  p.f32(3).f32(4).f32(5);                          // the one region point
-  p.f32(1).f32(2);                                 // sizes
-  for (int i = 0; i < 8; ++i) p.f32(0.5f);         // colours and blends
-  return p.u32(0).u32(0);                          // tween, distribution
+  p.head("E", 0).f32(0).f32(0).f32(0).f32(1);                    // emission point, gravity strength
+  p.f32(gravity.x).f32(gravity.y).f32(gravity.z);                // gravity
+  p.f32(1000).f32(30).f32(0).f32(1).f32(0);                      // lifetime, angle, direction
+  p.f32(1).f32(2).u32(1).u32(0).f32(0).f32(0);                   // speeds, mode, region kind, wind strength, drag
+  return p.f32(0).f32(0).f32(0).u8(1).f32(0.5f).u32(pathCount);  // wind, loop, path strength, path count
+}
+
+// The body of an emitter block without a path, as far as the particle count, with the given gravity.
+Payload emitterUpToCount(const QLXVector3& gravity) {
+  Payload p = emitterUpToPath(gravity, 0);
+  p.f32(3).f32(4).f32(5);                   // the one region point
+  p.f32(1).f32(2);                          // sizes
+  for (int i = 0; i < 8; ++i) p.f32(0.5f);  // colours and blends
+  return p.u32(0).u32(0);                   // tween, distribution
 }
 
 TEST(GeneratorBlocks, LayoutsThatDifferByTypeReadTheirOwnFields) {
@@ -274,62 +280,10 @@ TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {
       {"an emitter asking for more particles than a file may",
        emitterUpToCount({0, 1, 0}).u32(particle::kMaxLoadedParticles + 1).u32(0), block::kParticleFirst,
        qlx::kBadGeometry},
-      {"a path count beyond what 32 bits can size",
-       Payload()
-           .head("E", 0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(1)
-           .f32(0)
-           .f32(1000)
-           .f32(30)
-           .f32(1)
-           .f32(0)
-           .f32(0)
-           .f32(1)
-           .f32(2)
-           .u32(1)
-           .u32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .u8(1)
-           .f32(0)
-           .u32(357913942),
-       block::kParticleFirst, qlx::kOutOfMemory},
-      {"a path count the block cannot hold",
-       Payload()
-           .head("E", 0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(1)
-           .f32(0)
-           .f32(1000)
-           .f32(30)
-           .f32(1)
-           .f32(0)
-           .f32(0)
-           .f32(1)
-           .f32(2)
-           .u32(1)
-           .u32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .f32(0)
-           .u8(1)
-           .f32(0)
-           .u32(1000000),
-       block::kParticleFirst, qlx::kBadGeometry},
+      {"a path count beyond what 32 bits can size", emitterUpToPath({0, 1, 0}, 357913942), block::kParticleFirst,
+       qlx::kOutOfMemory},
+      {"a path count the block cannot hold", emitterUpToPath({0, 1, 0}, 1000000), block::kParticleFirst,
+       qlx::kBadGeometry},
       {"a mesh announcing a million faces", Payload().head("E", 0).u32(1000000).u32(3).u32(1).u32(0).u32(0).u8(0),
        block::kMeshGenerator, qlx::kBadGeometry},
       {"a mesh with nine texture layers", Payload().head("E", 0).u32(0).u32(0).u32(0).u32(0).u32(0).u8(9),
