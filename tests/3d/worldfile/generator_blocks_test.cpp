@@ -98,7 +98,8 @@ TEST(GeneratorBlocks, EveryGeneratorKindSavesLoadsAndSavesAgainToTheSameBytes) {
   source.resource("Quad")->AppendModifier(mapper.get());
 
   const auto sparks = source.add<CQLXParticleGenerator>("Sparks");
-  ASSERT_EQ(sparks->SetLifetime(2500), qlx::kOk);
+  // A lifetime whose seconds do not give back the same milliseconds.
+  ASSERT_EQ(sparks->SetLifetime(1000.1f), qlx::kOk);
   ASSERT_EQ(sparks->SetRegionMode(1), qlx::kOk);
   const QLXVector3 line[2] = {{-1, 0, 0}, {1, 0, 2}};
   ASSERT_EQ(sparks->SetRegion(2, line), qlx::kOk);
@@ -144,7 +145,7 @@ TEST(GeneratorBlocks, EveryGeneratorKindSavesLoadsAndSavesAgainToTheSameBytes) {
 
   const auto loadedSparks = loadedAs<CQLXParticleGenerator>(target, "Sparks");
   ASSERT_TRUE(loadedSparks);
-  EXPECT_FLOAT_EQ(loadedSparks->GetLifetime(), 2500);
+  EXPECT_EQ(loadedSparks->GetLifetime(), 1000.1f);
   EXPECT_EQ(loadedSparks->GetNumParticles(), 40u);
   uint32_t points = 0;
   loadedSparks->GetPath(&points, nullptr);

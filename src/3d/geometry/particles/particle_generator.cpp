@@ -161,6 +161,7 @@ QLXRESULT CQLXParticleGenerator::SetGravityDirection(const QLXVector3& direction
 QLXRESULT CQLXParticleGenerator::SetLifetime(float milliseconds) {
   const float seconds = milliseconds * kSecondsPerMillisecond;
   if (!(seconds > 0)) return qlx::kOutOfRange;
+  lifetimeMilliseconds_ = milliseconds;
   if (seconds == lifetimeSeconds_) return qlx::kOk;
   lifetimeSeconds_ = seconds;
   data_.lifetime = seconds;

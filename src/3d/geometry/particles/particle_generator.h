@@ -114,7 +114,7 @@ class CQLXParticleGenerator final : public CQLXModifier, public QLXParticleGener
   QLXRESULT SetGravityStrength(float strength) override;
   QLXVector3 GetGravityDirection() override { return gravityDirection_; }
   QLXRESULT SetGravityDirection(const QLXVector3& direction) override;
-  float GetLifetime() override { return lifetimeSeconds_ * 1000; }
+  float GetLifetime() override { return lifetimeMilliseconds_; }
   QLXRESULT SetLifetime(float milliseconds) override;
   float GetAngle() override { return angleDegrees_; }
   QLXRESULT SetAngle(float degrees) override;
@@ -189,6 +189,8 @@ class CQLXParticleGenerator final : public CQLXModifier, public QLXParticleGener
   uint32_t numParticles_ = 1000;
   float gravityStrength_ = 0;
   float lifetimeSeconds_ = 10;
+  // As it was given, so that it reads back, and goes through a file, unchanged.
+  float lifetimeMilliseconds_ = 10000;
   float angleDegrees_ = 180;
   QLXVector3 direction_{1, 0, 0};
   float minSpeed_ = 0, maxSpeed_ = 1;
