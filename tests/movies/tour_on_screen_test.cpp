@@ -210,5 +210,31 @@ TEST(DisplayTour, EditsATextSpriteWithRealKeys) {
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
 }
 
+// The tour's world under real clicks: from the garden to the world, a click on the box names it and a drag across
+// the world turns the camera round.
+TEST(DisplayTour, TurnsAndPicksInTheWorld) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TempFolder folder;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  Background player({RUVI_PROGRAM, "tour"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^tour$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+
+  ASSERT_EQ(act("sleep 2 mousemove --window %1 318 395 click 1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Ada\""));
+  ASSERT_EQ(act("sleep 1 mousemove --window %1 460 434 click 1 sleep 2 mousemove --window %1 196 240 click 1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"You picked the box\""))
+      << folder.read("player.out") << folder.read("player.err");
+  ASSERT_EQ(act("mousemove --window %1 100 300 mousedown 1 sleep 0.2 mousemove --window %1 200 300 sleep 0.2 "
+                "mousemove --window %1 300 300 sleep 0.2 mousemove --window %1 400 300 sleep 0.2 mouseup 1"),
+            0);
+  ASSERT_EQ(act("sleep 1 key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+  EXPECT_NE(folder.read("player.out").find(" -- \"The camera looks from vector(-"), std::string::npos)
+      << folder.read("player.out");
+}
+
 }  // namespace
 }  // namespace ruvi

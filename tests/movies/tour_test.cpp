@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -130,6 +131,50 @@ TEST_F(Tour, LeavingTheGardenReleasesItsJavaScript) {
   ASSERT_TRUE(player_.tick(5));
   const auto& javaScript = player_.engine().env().vm().globals.javaScript;
   EXPECT_TRUE(!javaScript || javaScript->scripts.empty());
+}
+
+// The garden leads on to a world made by script and saved with its movie: a lit floor and models, among them a
+// cartoon ball that hops by a key-frame motion, under the night sky. A click on a model names it, a drag turns the
+// camera, and Back goes home to the garden.
+TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
+  enterGarden();
+  player_.click({460, 434});
+  ASSERT_TRUE(player_.tick(30));
+  EXPECT_EQ(player_.pixel(5, 470), 0x101434u) << "the night sky below the world";
+  const uint32_t floor = player_.pixel(320, 400);
+  EXPECT_TRUE(green(floor) > red(floor) + 20 && green(floor) > blue(floor) + 20) << std::hex << floor;
+  EXPECT_EQ(player_.pixel(5, 60), 0x101434u) << "the world's background colour, its member's";
+
+  // The ball goes up and comes down again: its lowest blue row moves, on the player's clock.
+  const auto ballBottom = [&] {
+    for (int y = 300; y > 60; --y) {
+      const uint32_t pixel = player_.pixel(330, y);
+      if (blue(pixel) > 150 && red(pixel) < 120) return y;
+    }
+    return 0;
+  };
+  std::vector<int> bottoms;
+  for (int i = 0; i < 6; ++i) {
+    bottoms.push_back(ballBottom());
+    ASSERT_TRUE(player_.tick(10));
+  }
+  EXPECT_GT(std::ranges::max(bottoms) - std::ranges::min(bottoms), 10);
+
+  player_.output();
+  player_.click({196, 240});
+  player_.click({600, 420});
+  player_.click({620, 60});
+  EXPECT_EQ(player_.output(), "\"You picked the box\"\n\"You picked the floor\"\n\"Nothing there\"");
+
+  player_.post({.type = EventType::TouchBegan, .point = {100, 300}});
+  for (int x = 120; x <= 200; x += 20) player_.post({.type = EventType::TouchMoved, .point = {x, 300}});
+  player_.post({.type = EventType::TouchEnded, .point = {200, 300}});
+  const std::string turned = player_.output();
+  EXPECT_TRUE(turned.starts_with("\"The camera looks from vector(-")) << turned;
+
+  player_.click({318, 460});
+  ASSERT_TRUE(player_.tick(30));
+  EXPECT_EQ(player_.pixel(2, 2), 0x08283Cu) << "the garden's sky";
 }
 
 // The loudness of the left side over a span of seconds.
