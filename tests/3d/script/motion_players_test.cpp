@@ -111,6 +111,8 @@ TEST_F(MotionPlayers, LevelOfDetailGoesOnProgressiveResources) {
        "[1, [#lod]] | [1, 100.0000, 100.0000] | [50.0000, 0.0000, 1] | error 61"},
       {hull + "h.addModifier(#lod);h.lod.bias = -1", "error 61"},
       {hull + "h.addModifier(#lod);h.lod.level = #high", "error 19"},
+      // Progressive geometry that keeps no adjacency for its resolutions cannot be subdivided.
+      {hull + "put [h.addModifier(#sds), h.modifier]", "[0, []]"},
       // The name's resource part always succeeds; a bones player taken away keeps its modifier, which shows no
       // more without its parameters.
       {hull + "h.addModifier(#bonesPlayer);h.addModifier(#lod);h.addModifier(#keyframePlayer);put h.modifier;"

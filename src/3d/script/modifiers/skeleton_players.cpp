@@ -181,7 +181,7 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
       case kPositionReset:
         return setFrom(integer, [&] {
           p->keepFlags |= 7u << kPositionBits;
-          if (flag != 0) p->keepFlags &= ~(7u << kPositionBits);
+          if (ScriptFlag(flag)) p->keepFlags &= ~(7u << kPositionBits);
         });
       case kPlayRate:
       case kScale: return setFrom(real, [&] { p->playRate = number; });
@@ -265,7 +265,7 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
     QLXPlayOptions options;
     if (args.size() > 1) {
       if (const ZunResult result = toInteger(args[1], loopFlag); failed(result)) return result;
-      loop = loopFlag != 0;
+      loop = ScriptFlag(loopFlag);
       options.loop = &loop;
     }
     const auto seconds = [&](size_t at, float& out, const float*& slot) -> ZunResult {
