@@ -1,11 +1,13 @@
 // Image values for modules, mostly through the methods that scripts use.
 
+#include "host/support/from_value.h"
 #include "host/support/host_classes.h"
 #include "host/support/module_call.h"
 #include "interfaces/host/images.h"
 #include "platform/streams/buf_stream.h"
 #include "registry/files/path_name.h"
 #include "script/image/image_object.h"
+#include "script/image/upcalls.h"
 
 namespace ruvi {
 namespace {
@@ -70,6 +72,16 @@ class ImageServices final : public Service<IZunMmImage2> {
     if (!direct) return NewImage(width, height, depth, alphaDepth, palette, image);
     if (PixelFormat{depth, alphaDepth} != kFormatArgb32 || width < 0 || height < 0) return kOk;
     return withCallingVm([&](VmContext& vm) { return image = img_NewWithAlpha(vm, width, height), kOk; });
+  }
+
+  ZunResult MemberImage(Value member, ScriptValue& image) override {
+    return withCallingVm([&](VmContext& vm) {
+      MovieMemberRef ref;
+      if (failed(fromValue(vm, member, ref))) return kErrMemberExpected;
+      if (!plr_GetMemberPixmap(vm, ref)) return kErrNoSuchMember;
+      image = img_NewMemberImageValue(ref);
+      return kOk;
+    });
   }
 
   ZunResult LockPixels(Value image, uint8_t*& pixels) override {

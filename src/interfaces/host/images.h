@@ -58,6 +58,9 @@ class IZunMmImage2 : public IZunMmImage {
   // `direct` makes the pixels without the built-in, and only at depth 32 with 8 bits of alpha.
   virtual ZunResult NewImageWithAlpha(int32_t width, int32_t height, int32_t depth, int32_t alphaDepth,
                                       const ScriptValue* palette, bool direct, ScriptValue& image) = 0;
+  // The image of a member, as its `image` property answers it: kErrMemberExpected for what names no member,
+  // kErrNoSuchMember for a member that has no image.
+  virtual ZunResult MemberImage(const ScriptValue& member, ScriptValue& image) = 0;
 };
 
 }  // namespace ruvi

@@ -1,5 +1,5 @@
-// Textures that take their images from scripts: image objects sized to powers of two, cube maps face by face, and
-// compressed PVR files, each checked before the texture changes.
+// Textures that take their images from scripts: image objects and cast members sized to powers of two, cube maps
+// face by face, and compressed PVR files, each checked before the texture changes.
 #include <gtest/gtest.h>
 
 #include "support/authored_cases.h"
@@ -21,6 +21,24 @@ TEST(TextureLoading, ImageObjectsRoundTheirSizesToPowersOfTwo) {
        "[32, 8]"},
       {"m = new(#quellarin3d);t = m.newTexture(\"a\");t.image = image(20, 20, 24);put [t.type, t.width, t.height]",
        "[#fromImageObject, 16, 16]"},
+  });
+}
+
+TEST(TextureLoading, CastMembersGiveTheirImages) {
+  const std::string bitmap = "m = new(#quellarin3d);b = new(#bitmap);b.image = image(100, 60, 32);";
+  expectAuthored({
+      {bitmap + "t = m.newTexture(\"a\", #fromCastMember, b);put [t.type, t.width, t.height, t.member = b]",
+       "[#fromCastMember, 128, 64, 1]"},
+      {bitmap + "t = m.newTexture(\"a\");t.member = b;put [t.type, t.width, t.member = b]",
+       "[#fromCastMember, 128, 1]"},
+      {bitmap + "t = m.newTexture(\"a\");t.member = 5", "error 16"},
+      {bitmap + "t = m.newTexture(\"a\", #fromCastMember, VOID)", "error 121"},
+      // A member without an image gives none, and the texture keeps no member.
+      {bitmap + "s = new(#script);t = m.newTexture(\"a\");t.member = s", "error 55"},
+      // Cube faces are members or image objects.
+      {bitmap + "b.image = image(16, 16, 32);i = image(16, 16, 32);"
+                "t = m.newTexture(\"c\", #cubemapTexture, 16, b, i, b, i, b, i);put [t.type, t.width]",
+       "[#cubemapTexture, 16]"},
   });
 }
 

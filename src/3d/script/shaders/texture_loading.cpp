@@ -16,7 +16,7 @@
 namespace ruvi {
 namespace {
 
-constexpr uint8_t kFromImageObject = 3;
+constexpr uint8_t kFromCastMember = 2, kFromImageObject = 3;
 constexpr uint8_t kFormatBGRA = 5, kFormatBGR = 6;
 constexpr uint32_t kMostFaces = 6;
 constexpr size_t kMostPVRText = 256;
@@ -142,6 +142,29 @@ ZunResult LoadTextureImage(CZun3dWorld& world, QLXTextureObject& texture, const 
   texture.SetAttribute(texture_key::kWidth, 4, &width);
   texture.SetAttribute(texture_key::kHeight, 4, &height);
   return store(world, texture, 0, pixels);
+}
+
+ZunResult LoadTextureMember(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& member, bool alpha) {
+  if (member.isNone() || member.isVoid()) return kErrBadParam;
+  const auto images = query<IZunMmImage2>(world.callback());
+  if (!images) return kErrNoInterface;
+  ScriptValue image;
+  if (const ZunResult result = images->MemberImage(member, image); failed(result)) return result;
+  if (const ZunResult result = LoadTextureImage(world, texture, image, alpha); failed(result)) return result;
+  if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
+    const uint8_t source = kFromCastMember;
+    texture.SetAttribute(texture_key::kSource, 1, &source);
+  }
+  return kOk;
+}
+
+ZunResult CubeFaceSource(CZun3dWorld& world, const ScriptValue& value, ScriptValue& image) {
+  const auto images = query<IZunMmImage2>(world.callback());
+  if (!images) return kErrNoInterface;
+  const ZunResult result = images->MemberImage(value, image);
+  if (result != kErrMemberExpected) return result;
+  image = value;
+  return kOk;
 }
 
 ZunResult LoadCubeFaceImage(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const ScriptValue& image,

@@ -16,6 +16,11 @@ class QLXTextureObject;
 // becomes one made from an image object. kErrBadParam for a void value; kErrInternal for an image whose alpha is
 // neither absent nor 8 bits; kErrTypeMismatch for what is no image.
 ZunResult LoadTextureImage(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& image, bool alpha);
+// The image of a cast member, as LoadTextureImage loads it; then the texture is one made from a cast member.
+// kErrMemberExpected for what names no member, kErrNoSuchMember for a member without an image.
+ZunResult LoadTextureMember(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& member, bool alpha);
+// A cube face's image: a member's when the value names one, else the value as an image object.
+ZunResult CubeFaceSource(CZun3dWorld& world, const ScriptValue& value, ScriptValue& image);
 // One face (0 to 5) of a cube map, from a square image whose side is the cube's edge (else kErrBadParam).
 ZunResult LoadCubeFaceImage(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const ScriptValue& image,
                             bool alpha);

@@ -163,7 +163,10 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
       }
       case kMember:
         // A PVR texture keeps its compressed image whatever scripts give it.
-        return byteOption(texture_key::kSource) == kPvrSource ? kOk : kErrNotImplemented;
+        if (byteOption(texture_key::kSource) == kPvrSource) return kOk;
+        if (const ZunResult result = LoadTextureMember(*world_, *texture_, value, false); failed(result)) return result;
+        member_ = value;
+        return kOk;
       case kImage: {
         const uint8_t source = byteOption(texture_key::kSource);
         if (source == kPvrSource) return kOk;

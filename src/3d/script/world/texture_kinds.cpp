@@ -84,9 +84,9 @@ ZunResult makeCube(CZun3dWorld& world, QLXTextureObject& texture, uint8_t kind, 
     return result;
   }
   for (uint32_t face = 0; face + 1 < arguments.size(); ++face) {
-    if (const ZunResult result = LoadCubeFaceImage(world, texture, face, arguments[face + 1], false); failed(result)) {
-      return result;
-    }
+    ScriptValue image;
+    if (const ZunResult result = CubeFaceSource(world, arguments[face + 1], image); failed(result)) return result;
+    if (const ZunResult result = LoadCubeFaceImage(world, texture, face, image, false); failed(result)) return result;
   }
   return kOk;
 }
@@ -105,6 +105,15 @@ ZunResult makeImageTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueS
   return LoadTextureImage(world, texture, arguments[0], false);
 }
 
+// (member [, options]): the texture of a cast member's image, which the texture remembers as its member.
+ZunResult makeMemberTexture(CZun3dWorld& world, QLXTextureObject&, ValueSpan arguments, ScriptValue& value) {
+  if (arguments[0].isVoid()) return kErrBadParam;
+  const auto services = query<IZunMmXValueServices>(world.callback());
+  Ref<IZunMmXValue> wrapped;
+  if (!services || failed(services->ValueToXValue(value, wrapped))) return kErrNoInterface;
+  return wrapped->SetProp(sym_NameStoreFind("member"), {}, arguments[0]);
+}
+
 // (file): compressed PVR data read from a file.
 ZunResult makePVRTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue&) {
   if (arguments[0].isVoid()) return kErrBadParam;
@@ -115,9 +124,9 @@ ZunResult makePVRTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpa
 }
 
 constexpr TextureKind kTextureKinds[] = {
-    {"renderTexture", 2, 2, makeRenderTexture}, {"cubemapRenderTexture", 1, 7, makeCubeRenderTexture},
-    {"cubemapTexture", 7, 7, makeCubeTexture},  {"fromImageObject", 1, 2, makeImageTexture},
-    {"pvrTexture", 1, 1, makePVRTexture},
+    {"renderTexture", 2, 2, makeRenderTexture},  {"cubemapRenderTexture", 1, 7, makeCubeRenderTexture},
+    {"cubemapTexture", 7, 7, makeCubeTexture},   {"fromImageObject", 1, 2, makeImageTexture},
+    {"fromCastMember", 1, 2, makeMemberTexture}, {"pvrTexture", 1, 1, makePVRTexture},
 };
 
 }  // namespace
