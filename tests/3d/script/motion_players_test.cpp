@@ -127,6 +127,10 @@ TEST_F(MotionPlayers, AKeyFramePlayerMovesItsModel) {
       {"P.play(\"walk\");P.currentTime = 0;b.update();P.currentTime = 1000;b.update();"
        "put [P.currentTime, abs(b.transform.position.x - 2) < 0.05, b.transform.position.y]",
        "[1000, 1, 0.0000]"},
+      // A looping walk goes round: half a second past its end it is half a second into the next loop.
+      {"P.play(\"walk\", 1);P.currentTime = 0;b.update();P.currentTime = 2500;b.update();"
+       "put [P.currentTime, P.loop, P.playList.count]",
+       "[500, 1, 1]"},
       // With the root locked the model stays where it is.
       {"P.rootLock = 1;P.play(\"walk\");P.currentTime = 0;b.update();P.currentTime = 1000;b.update();"
        "put b.transform.position",
