@@ -41,6 +41,11 @@ TEST(Camera, RectangleReadsBackAsSetAndRefusesReversedCorners) {
       // A rectangle without area is refused and the old one stays.
       {withCamera("c.rect = rect(10, 20, 110, 70);c.rect = rect(30, 30, 30, 90);put c.rect"), "error 61"},
       {withCamera("c.rect = rect(10, 20, 110, 70);c.rect = rect(30, 30, 30, 90)"), "error 61"},
+      // Methods run on the rectangle as on any rect; one that changes it in place changes the camera's.
+      {withCamera("c.rect = rect(0, 0, 200, 100);put c.rect.offset(10, 5), c.rect.getAt(4);c.rect.setAt(3, 150);"
+                  "put c.rect"),
+       "rect(10, 5, 210, 105) 100 | rect(0, 0, 150, 100)"},
+      {withCamera("c.rect = rect(0, 0, 200, 100);c.rect.setAt(3, -5);put c.rect"), "error 61"},
   });
 }
 

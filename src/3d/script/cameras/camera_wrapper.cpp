@@ -20,6 +20,7 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 #include "interfaces/kit/default_value.h"
@@ -895,7 +896,26 @@ ZunResult CZun3dCamera::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
 }
 
 // A reference answers no methods of its own: the player applies its defaults.
-ZunResult CameraReference::CallMethod(ZunMmCallInfo&) { return kErrNoSuchMethod; }
+// A method on the camera's rect runs on a rect of its sides, as on any rect; a change it makes in place is the
+// camera's new rect.
+ZunResult CameraReference::CallMethod(ZunMmCallInfo& call) {
+  if (!camera_->alive()) return kErr3dGone;
+  if (path_.property != kRect || call.args.empty()) return kErrNoSuchMethod;
+  std::array<int64_t, 4> sides{};
+  if (const ZunResult result = camera_->rectOf(sides); failed(result)) return result;
+  const auto player = query<IZunVtPlayer>(callback());
+  if (!player) return kErrNoInterface;
+  const auto side = [](int64_t value) { return static_cast<int32_t>(value); };
+  const GfxRect rect{side(sides[1]), side(sides[0]), side(sides[3]), side(sides[2])};
+  std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
+  arguments[0] = utils().RectToValue(rect);
+  if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {
+    return result;
+  }
+  GfxRect after;
+  if (failed(utils().ValueToRect(arguments[0], after)) || after == rect) return kOk;
+  return camera_->setRect({after.top, after.left, after.bottom, after.right});
+}
 
 }  // namespace
 
