@@ -325,17 +325,14 @@ QLXRESULT VertexPairContractor::recordAlone(Vertex& v) {
   return recorder_->FinishContraction(v.index, none);
 }
 
-QLXRESULT VertexPairContractor::contract(Pair* pair) {
+QLXRESULT VertexPairContractor::contract(Pair* pair, const std::vector<ContractorFace*>& around) {
   Vertex& kept = *pair->end[pair->keptEnd == 0 ? 0 : 1];
   Vertex& removed = *pair->end[pair->keptEnd == 0 ? 1 : 0];
   lastKept_ = &kept;
 
   std::vector<uint32_t> pairFaces, remaining;
   for (uint32_t i = 0; i < pair->faces.size(); ++i) pairFaces.push_back(pair->faces[i]->face);
-  collectFaces(removed, scratch_);
-  for (const ContractorFace* face : scratch_) {
-    if (!pair->faces.contains(face)) remaining.push_back(face->face);
-  }
+  for (const ContractorFace* face : around) remaining.push_back(face->face);
   removed.recorded = true;
   if (const QLXRESULT r = recorder_->RecordContraction(kept.index, removed.index, pairFaces, remaining); qlxFailed(r)) {
     return r;
@@ -354,12 +351,15 @@ QLXRESULT VertexPairContractor::contract(Pair* pair) {
   }
 
   // The removed vertex's other pairs go to the kept one, merging with a pair it already has to the same end.
+  ++mark_;
+  for (Pair* candidate : kept.pairs) {
+    Vertex* other = candidate->other(&kept);
+    other->mark = mark_;
+    other->markedPair = candidate;
+  }
   for (Pair* moving : removed.pairs) {
     Vertex* other = moving->other(&removed);
-    Pair* existing = nullptr;
-    for (Pair* candidate : kept.pairs) {
-      if (candidate->other(&kept) == other) existing = candidate;
-    }
+    Pair* existing = other->mark == mark_ ? other->markedPair : nullptr;
     if (existing) {
       for (uint32_t i = 0; i < moving->faces.size(); ++i) {
         ContractorFace* face = moving->faces[i];
@@ -421,7 +421,7 @@ bool VertexPairContractor::ContractStep() {
     return true;
   }
   rejections_ = 0;
-  status_ = contract(pair);
+  status_ = contract(pair, remaining);
   return qlxSucceeded(status_);
 }
 

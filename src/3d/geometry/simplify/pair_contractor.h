@@ -77,6 +77,9 @@ class VertexPairContractor {
     QLXVector3 position;
     Quadric quadric{};
     bool recorded = false;
+    // While pairs are merged: the kept vertex's pair to this one, valid where `mark` is the current stamp.
+    uint32_t mark = 0;
+    Pair* markedPair = nullptr;
     bool is(uint32_t flag) const { return (flags & flag) != 0; }
   };
 
@@ -116,7 +119,8 @@ class VertexPairContractor {
   // Collects the live faces around `v` that are not in `skip` (by mark).
   void collectFaces(Vertex& v, std::vector<ContractorFace*>& out);
   bool acceptable(const Vertex& removed, const Vertex& kept, const std::vector<ContractorFace*>& remaining) const;
-  QLXRESULT contract(Pair* pair);
+  // `remaining` are the live faces around the removed end that are not the pair's.
+  QLXRESULT contract(Pair* pair, const std::vector<ContractorFace*>& remaining);
   QLXRESULT recordAlone(Vertex& v);
   bool touchesFace(const Vertex& v) const;
   void detach(Vertex& v, Pair* pair);
