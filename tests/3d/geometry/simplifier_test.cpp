@@ -289,6 +289,60 @@ TEST(Simplifier, BaseVerticesAreRemovedLast) {
   }
 }
 
+// Logs each contraction and moves the remaining faces' corners, as the generator's recorder does.
+struct LoggingRecorder final : QLXContractionRecorder {
+  IAuthorFace* faces = nullptr;
+  struct Contraction {
+    uint32_t kept, removed;
+    bool faceless;
+  };
+  std::vector<Contraction> log;
+  QLXRESULT RecordContraction(uint32_t kept, uint32_t removed, const std::vector<uint32_t>& pairFaces,
+                              const std::vector<uint32_t>& remaining) override {
+    for (uint32_t g : remaining) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        if (faces[g][c] == removed) faces[g][c] = kept;
+      }
+    }
+    log.push_back({kept, removed, pairFaces.empty()});
+    return qlx::kOk;
+  }
+  QLXRESULT FinishContraction(uint32_t, const std::vector<uint32_t>&) override { return qlx::kOk; }
+};
+
+TEST(Simplifier, BoundariesAndMaterialSeamsKeepTheirVertices) {
+  // A flat grid of 7 x 7 positions whose cells right of x = 3 are material 1: the column x = 3 is a seam.
+  Shape s = bumpyGrid(7, false);
+  for (QLXVector3& p : s.positions) p.z = 0;
+  for (uint32_t f = 0; f < s.faces.size(); ++f) s.materials[f] = s.positions[s.faces[f][0]].x >= 3 ? 1 : 0;
+  s.numMaterials = 2;
+  Ref<CIAuthorMesh> mesh = authorMesh(s);
+  ASSERT_EQ(mesh->Lock(), qlx::kOk);
+  LoggingRecorder recorder;
+  mesh->GetPositionFaces(&recorder.faces);
+  VertexPairContractor contractor;
+  ASSERT_EQ(contractor.Initialize({mesh.get(), CQLXAuthorCLODGen::kFlipAngle}, &recorder), qlx::kOk);
+  EXPECT_NEAR(contractor.FlipThreshold(), 0.0017467f, 1e-6);
+  ASSERT_TRUE(contractor.Run());
+  mesh->Unlock();
+
+  auto onEdge = [&](uint32_t v) {
+    const QLXVector3 p = s.positions[v];
+    return p.x == 0 || p.y == 0 || p.x == 6 || p.y == 6 || p.x == 3;
+  };
+  // The two corners that lie in one face only have no interior edge: the rule cannot prefer them.
+  auto loneCorner = [&](uint32_t v) { return v == 6 || v == 42; };
+  uint32_t checked = 0;
+  for (const auto& c : recorder.log) {
+    if (c.faceless) break;  // from here on, vertices that touch no face go first
+    if (onEdge(c.kept) == onEdge(c.removed) || loneCorner(c.kept) || loneCorner(c.removed)) continue;
+    EXPECT_TRUE(onEdge(c.kept)) << "kept " << c.kept << " removed " << c.removed;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5u);
+  EXPECT_EQ(recorder.log.size(), s.positions.size());  // every position is recorded once
+}
+
 TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
   Ref<CIAuthorMesh> mesh = authorMesh(bumpyGrid(3, false));
   const IAuthorMeshDesc before = *mesh->GetMaxMeshDesc();
