@@ -256,6 +256,14 @@ TEST(Subdivision, AdaptiveRefinementLeavesNoCracks) {
   EXPECT_GT(faces, 8u * 4);    // the side seen was refined
   EXPECT_LT(faces, 8u * 256);  // and the far side was not
   expectClosed(*out);
+  // Behind the camera, out of sight, the trees fold back.
+  metric.SetCamera(1, 60, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -9});
+  for (int draw = 0; draw < 40; ++draw) {
+    bool changed = false;
+    ASSERT_EQ(manager.GetOutput(&out, &changed), qlx::kOk);
+  }
+  EXPECT_LT(out->GetMesh(0)->GetNumFaces(), faces);
+  expectClosed(*out);
 }
 
 TEST(Subdivision, SixteenBitIndicesStopRefining) {
