@@ -296,4 +296,37 @@ void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double
   cairo_surface_destroy(surface);
 }
 
+void LineLayout::outline(double x, double y, std::vector<OutlineStep>& out) const {
+  // A surface of one pixel: only the path that the glyphs leave is wanted.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cairo = cairo_create(surface);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    PangoRectangle own;
+    pango_layout_line_get_extents(pango_->lines[i], nullptr, &own);
+    cairo_move_to(cairo, x + lines_[i].left - fromPango(own.x), y + lines_[i].baseline);
+    pango_cairo_layout_line_path(cairo, pango_->lines[i]);
+  }
+  cairo_path_t* path = cairo_copy_path(cairo);
+  for (int at = 0; path && path->status == CAIRO_STATUS_SUCCESS && at < path->num_data;
+       at += path->data[at].header.length) {
+    const cairo_path_data_t* data = &path->data[at];
+    OutlineStep step;
+    int points = 1;
+    switch (data->header.type) {
+      case CAIRO_PATH_MOVE_TO: step.kind = OutlineStep::Kind::Move; break;
+      case CAIRO_PATH_LINE_TO: step.kind = OutlineStep::Kind::Line; break;
+      case CAIRO_PATH_CURVE_TO: step.kind = OutlineStep::Kind::Curve, points = 3; break;
+      case CAIRO_PATH_CLOSE_PATH: step.kind = OutlineStep::Kind::Close, points = 0; break;
+    }
+    for (int p = 0; p < points && p + 1 < data->header.length; ++p) {
+      step.x[p] = data[p + 1].point.x;
+      step.y[p] = data[p + 1].point.y;
+    }
+    out.push_back(step);
+  }
+  cairo_path_destroy(path);
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace ruvi

@@ -16,6 +16,13 @@ namespace ruvi {
 
 enum class LineUnderline { None, Single, Double, Dotted };
 
+// One step of a glyph outline: a move, a line or a cubic curve to the last of its points, or the close of a contour.
+struct OutlineStep {
+  enum class Kind : uint8_t { Move, Line, Curve, Close };
+  Kind kind = Kind::Move;
+  double x[3] = {}, y[3] = {};  // a curve's two control points, then its end; else only the first
+};
+
 struct LineStyleRun {
   size_t start = 0;  // byte of the paragraph's text where the run begins
   std::string family;
@@ -101,6 +108,8 @@ class LineLayout {
 
   // Draws at (x, y) in points onto a bitmap of `scale` pixels a point.
   void draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
+  // Appends the outlines of the glyphs placed at (x, y), in points, y downwards.
+  void outline(double x, double y, std::vector<OutlineStep>& out) const;
 
   int64_t byteOf(int64_t index) const;
   int64_t charOfByte(int64_t byte) const;

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "graphics/color/color_record.h"
+#include "interfaces/host/cast.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 #include "interfaces/kit/module_object.h"
 #include "registry/keys.h"
 #include "registry/reg_cache.h"
 #include "text/companion/uber_sprite.h"
+#include "text/engine/zun_text.h"
 #include "text/member/text_asset.h"
 
 namespace ruvi {
@@ -348,17 +352,152 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
 }
 
 ZunResult TextBuddy::callFunction(ZunMmCallInfo& call) {
-  if (call.method == named("extrude3D")) {
-    // The extruded model comes from the 3D member; without one there is nothing to answer with.
-    if (!hidden_) return kErrNoSuchMember;
-    return hidden_->CallFunction(call);
-  }
+  if (call.method == named("extrude3D")) return extrude(call);
   if (call.method == named("resetWorld") || call.method == named("revertToWorldDefaults")) {
     const ZunResult result = hidden_ ? hidden_->CallFunction(call) : kOk;
     record_.cameraOverrides = 0;
     return result;
   }
   return hidden_ ? hidden_->CallFunction(call) : kErrNoSuchMethod;
+}
+
+namespace {
+
+// The text's outlines as a vertex list: each point a vertex with a y that points up, a curve's control points as
+// handles of the vertices it joins, and #newCurve between contours.
+ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineStep>& steps, ScriptValue& out) {
+  struct Vertex {
+    double x = 0, y = 0, out[2] = {}, in[2] = {};
+    bool breaks = false;
+  };
+  std::vector<Vertex> vertices;
+  for (const OutlineStep& step : steps) {
+    switch (step.kind) {
+      case OutlineStep::Kind::Move:
+        if (!vertices.empty() && !vertices.back().breaks) vertices.push_back({.breaks = true});
+        vertices.push_back({step.x[0], -step.y[0]});
+        break;
+      case OutlineStep::Kind::Line: vertices.push_back({step.x[0], -step.y[0]}); break;
+      case OutlineStep::Kind::Curve: {
+        if (vertices.empty() || vertices.back().breaks) break;
+        Vertex& from = vertices.back();
+        from.out[0] = step.x[0] - from.x, from.out[1] = -step.y[0] - from.y;
+        Vertex to{step.x[2], -step.y[2]};
+        to.in[0] = step.x[1] - to.x, to.in[1] = -step.y[1] - to.y;
+        vertices.push_back(to);
+        break;
+      }
+      case OutlineStep::Kind::Close:
+        if (!vertices.empty() && !vertices.back().breaks) vertices.push_back({.breaks = true});
+        break;
+    }
+  }
+  // A contour of fewer than three points holds no area: the move that the layout leaves at its end is one.
+  std::vector<Vertex> kept;
+  for (size_t first = 0; first < vertices.size();) {
+    size_t end = first;
+    while (end < vertices.size() && !vertices[end].breaks) ++end;
+    if (end - first >= 3) {
+      if (!kept.empty()) kept.push_back({.breaks = true});
+      kept.insert(kept.end(), vertices.begin() + static_cast<ptrdiff_t>(first),
+                  vertices.begin() + static_cast<ptrdiff_t>(end));
+    }
+    first = end + 1;
+  }
+  vertices = std::move(kept);
+  IZunMmList& lists = services.lists();
+  if (const ZunResult result = lists.NewList(out); failed(result)) return result;
+  const auto point = [&](double x, double y) {
+    ScriptValue list;
+    lists.NewList(list);
+    lists.Append(list, x);
+    lists.Append(list, y);
+    return list;
+  };
+  for (const Vertex& vertex : vertices) {
+    if (vertex.breaks) {
+      lists.Append(out, named("newCurve"));
+      continue;
+    }
+    ScriptValue item;
+    if (const ZunResult result = lists.NewPropList(item); failed(result)) return result;
+    lists.AddProp(item, named("vertex"), point(vertex.x, vertex.y));
+    if (vertex.out[0] != 0 || vertex.out[1] != 0)
+      lists.AddProp(item, named("handle1"), point(vertex.out[0], vertex.out[1]));
+    if (vertex.in[0] != 0 || vertex.in[1] != 0)
+      lists.AddProp(item, named("handle2"), point(vertex.in[0], vertex.in[1]));
+    if (const ZunResult result = lists.Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
+constexpr ZunResult kErrNameTaken3d = 0x80046006;
+constexpr int kMostExtrusionNames = 10000;
+
+}  // namespace
+
+ZunResult TextBuddy::extrude(ZunMmCallInfo& call) {
+  IZunCallback& host = asset_->callback();
+  // The member whose world takes the extrusion: the one given, else the hidden 3D member of the 3D display mode.
+  Ref<IZunVtMember> target;
+  ScriptValue receiver = ScriptValue::makeVoid();
+  if (call.args.size() > 1) {
+    const auto values = query<IZunVtValue>(host);
+    const auto player = query<IZunVtPlayer>(host);
+    MovieMemberRef reference;
+    Ref<IZunVtMovie> movie;
+    if (!values || !player) return kErrNoInterface;
+    if (failed(values->ValueToMemberRef(call.args[1], reference)) || failed(player->GetActiveMovie(movie)) ||
+        failed(movie->GetMemberFromMemberRef(reference, target)) || !target) {
+      return kErrMemberExpected;
+    }
+    receiver = call.args[1];
+  } else if (!hidden_) {
+    return kErrNoSuchMember;
+  }
+  const auto send = [&](Symbol method, std::vector<ScriptValue> args, ScriptValue& result) {
+    args.insert(args.begin(), receiver);
+    if (target) return target->SendMediaMessage(method, args, &result);
+    ZunMmCallInfo inner{.method = method, .args = args, .result = ScriptValue::makeVoid()};
+    const ZunResult code = hidden_->CallFunction(inner);
+    result = inner.result;
+    return code;
+  };
+  auto* text = dynamic_cast<CZunText*>(asset_->text());
+  if (!text) return kErrNoSuchMember;
+  std::vector<OutlineStep> steps;
+  text->Outline(steps);
+  ScriptValue vertexList;
+  if (const ZunResult result = outlineVertexList(*asset_, steps, vertexList); failed(result)) return result;
+
+  // A fresh name of the world's resources.
+  ScriptValue resource;
+  ZunResult made = kErrNameTaken3d;
+  for (int n = 1; n <= kMostExtrusionNames && made == kErrNameTaken3d; ++n) {
+    made = send(named("newModelResource"), {"Extrusion" + std::to_string(n), named("extruder")}, resource);
+  }
+  if (failed(made)) return made;
+  const auto services = query<IZunMmXValueServices>(host);
+  Ref<IZunMmXValue> extruder;
+  if (!services || failed(services->ValueToXValue(resource, extruder))) return kErrNoSuchMember;
+  ScriptValue faces;
+  asset_->lists().NewList(faces);
+  for (const auto& [bit, face] : {std::pair{kFaceFront, "front"}, {kFaceBack, "back"}, {kFaceTunnel, "tunnel"}}) {
+    if (record_.displayFace & bit) asset_->lists().Append(faces, named(face));
+  }
+  const std::pair<std::string_view, ScriptValue> settings[] = {
+      {"smoothness", record_.smoothness},
+      {"tunnelDepth", static_cast<double>(record_.tunnelDepth) / kFixedScale},
+      {"bevelDepth", static_cast<double>(record_.bevelDepth) / kFixedScale},
+      {"bevelType", nameAt(kBevelNames, record_.bevelType)},
+      {"displayFace", faces},
+      {"vertexList", vertexList},
+  };
+  for (const auto& [name, value] : settings) {
+    if (const ZunResult result = extruder->SetProp(named(name), {}, value); failed(result)) return result;
+  }
+  call.result = resource;
+  return kOk;
 }
 
 Ref<IZunUnknown> TextBuddy::makeOuterActor() {

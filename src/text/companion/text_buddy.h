@@ -40,6 +40,9 @@ class TextBuddy {
   ZunResult getProp(Symbol name, ScriptValue& value);
   ZunResult setProp(Symbol name, const ScriptValue& value);
   ZunResult callFunction(ZunMmCallInfo& call);
+  // extrude3D([member]): the text's outlines as a new extruder resource of the member's world, or of the hidden
+  // member's, with the companion's extrusion settings.
+  ZunResult extrude(ZunMmCallInfo& call);
   ZunResult setDisplayMode(TextDisplayMode mode);
 
   // The actor that the member hands the player for each sprite.

@@ -147,6 +147,8 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   // A new empty document made as the object makes all of its own.
   SteDocPtr NewDocument() const;
   CDocumentView* view() const { return view_.get(); }
+  // The outlines of the text's glyphs as laid out, in points, y downwards.
+  void Outline(std::vector<OutlineStep>& out) { EnsureView().Outline(out); }
   // Replaces the document; the view goes with the old one.
   void AttachDocument(SteDocPtr document);
 

@@ -401,6 +401,14 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
   canvas_ = {};
 }
 
+void CDocumentView::Outline(std::vector<OutlineStep>& out) {
+  if (outOfStep()) resync();
+  placeAll();
+  for (const auto& child : children_) {
+    child->renderer.Outline(0, static_cast<double>(child->rect.top), out);
+  }
+}
+
 void CDocumentView::drawEngineParts(size_t first, size_t last) {
   if (wantsDecorations() && document_.hooks.DrawDecorationsHook) {
     // Each piece of one style in one paragraph format, as the engine would have drawn it.

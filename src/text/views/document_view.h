@@ -82,6 +82,9 @@ class CDocumentView final : public SteTextView {
   void Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque, int64_t selectionStart,
             int64_t selectionEnd, uint32_t highlight);
 
+  // The outlines of every paragraph's glyphs, in the page's points, y downwards.
+  void Outline(std::vector<OutlineStep>& out);
+
   int64_t GetParagraphCount() const { return static_cast<int64_t>(children_.size()); }
   // Paragraphs and lines count from 1; a paragraph is a text block.
   int64_t ParagraphOfChar(int64_t index);

@@ -455,4 +455,16 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
   }
 }
 
+void CTextRenderer::Outline(double x, double y, std::vector<OutlineStep>& out) const {
+  for (const Part& part : parts_) {
+    for (const Cell& cell : part.cells) {
+      if (part.tableRow) {
+        cell.layout.outline(x + cell.left + kCellMargin, y + part.top + kCellMargin, out);
+      } else {
+        cell.layout.outline(x, y + part.top, out);
+      }
+    }
+  }
+}
+
 }  // namespace ruvi

@@ -59,6 +59,8 @@ class CTextRenderer {
   SteRect GetCharBox(int64_t offset) const;
 
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
+  // The outlines of the paragraph's glyphs at (x, y), in points, y downwards.
+  void Outline(double x, double y, std::vector<OutlineStep>& out) const;
 
  private:
   struct Cell {

@@ -91,5 +91,23 @@ TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
   });
 }
 
+// A text member's outlines, extruded into a 3D member's world, make an extruder resource with the text's extrusion
+// settings, whose model rays meet where the letter is and nowhere far from it.
+TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
+  expectAuthored({
+      {"m = new(#quellarin3d);t = new(#text);t.text = \"H\";t.fontSize = 100;t.tunnelDepth = 20;"
+       "r = t.extrude3D(m);put [r, r.type, r.tunnelDepth, r.displayFace];put r.vertexList.count > 4;"
+       "x = m.newModel(\"h\", r);d = vector(0, 0, -1);hits = 0\n"
+       "repeat with i = 0 to 30\nrepeat with j = 0 to 30\n"
+       "if m.modelsUnderRay(vector(i * 4, -j * 4, 500), d).count > 0 then hits = hits + 1\n"
+       "end repeat\nend repeat\nput hits > 0;put m.modelsUnderRay(vector(500, 500, 500), d)",
+       "[extruder(\"Extrusion1\"), #extruder, 20.0000, [#front, #back, #tunnel]] | 1 | 1 | []"},
+      // Each extrusion is a resource of its own.
+      {"m = new(#quellarin3d);t = new(#text);t.text = \"o\";put [t.extrude3D(m), t.extrude3D(m)]",
+       "[extruder(\"Extrusion1\"), extruder(\"Extrusion2\")]"},
+      {"t = new(#text);t.text = \"o\";t.extrude3D(5)", "error 16"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi
