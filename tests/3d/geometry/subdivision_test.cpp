@@ -311,6 +311,15 @@ TEST(Subdivision, ManagerRefusesLargeInputsAndUnknownSettings) {
   auto group = testing_mesh::groupOf(testing_mesh::makeMesh(vertices, many));
   manager.SetMeshFactory(&QLXMeshInterleavedFactory::Shared());
   EXPECT_EQ(manager.InitMesh(group.get()), qlx::kGeometryRefused);
+
+  // A face naming a vertex the mesh lacks is left out; its neighbour is refined.
+  auto broken = testing_mesh::groupOf(
+      testing_mesh::makeMesh({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}}, {{{0, 1, 2}}, {{1, 3, 9}}}));
+  QLXSubdivisionManager other;
+  prepare(other, *broken, 2);
+  QLXMeshGroup* out = refine(other);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->GetMesh(0)->GetNumFaces(), 16u);
 }
 
 // A model drawn through a subdivision modifier.
