@@ -343,6 +343,47 @@ TEST(Simplifier, BoundariesAndMaterialSeamsKeepTheirVertices) {
   EXPECT_EQ(recorder.log.size(), s.positions.size());  // every position is recorded once
 }
 
+TEST(Simplifier, ContractionsThatWouldTurnAFaceOverWait) {
+  // A rough field: contracting its cheapest pairs blindly turns faces over.
+  Shape s = bumpyGrid(12, false);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> jitter(-0.45f, 0.45f);
+  for (QLXVector3& p : s.positions) p = {p.x + jitter(random), p.y + jitter(random), p.z * 3};
+  Ref<CIAuthorMesh> mesh = authorMesh(s);
+  ASSERT_EQ(mesh->Lock(), qlx::kOk);
+  struct FlipWatcher final : QLXContractionRecorder {
+    LoggingRecorder inner;
+    const std::vector<QLXVector3>* positions = nullptr;
+    uint32_t facesLeft = 0, flips = 0;
+    QLXRESULT RecordContraction(uint32_t kept, uint32_t removed, const std::vector<uint32_t>& pairFaces,
+                                const std::vector<uint32_t>& remaining) override {
+      auto normal = [&](QLXVector3 a, QLXVector3 b, QLXVector3 c) {
+        return (b - a).normalized().cross((c - a).normalized()).normalized();
+      };
+      const auto& p = *positions;
+      for (uint32_t g : remaining) {
+        const IAuthorFace& f = inner.faces[g];
+        QLXVector3 after[3];
+        for (uint32_t c = 0; c < 3; ++c) after[c] = p[f[c] == removed ? kept : f[c]];
+        const float turn = normal(p[f[0]], p[f[1]], p[f[2]]).dot(normal(after[0], after[1], after[2]));
+        // Only while enough of the surface is left that another contraction could be taken instead.
+        if (turn < 0.0017467f && facesLeft > 20) ++flips;
+      }
+      facesLeft -= uint32_t(pairFaces.size());
+      return inner.RecordContraction(kept, removed, pairFaces, remaining);
+    }
+    QLXRESULT FinishContraction(uint32_t, const std::vector<uint32_t>&) override { return qlx::kOk; }
+  } watcher;
+  mesh->GetPositionFaces(&watcher.inner.faces);
+  watcher.positions = &s.positions;
+  watcher.facesLeft = uint32_t(s.faces.size());
+  VertexPairContractor contractor;
+  ASSERT_EQ(contractor.Initialize({mesh.get(), CQLXAuthorCLODGen::kFlipAngle}, &watcher), qlx::kOk);
+  ASSERT_TRUE(contractor.Run());
+  mesh->Unlock();
+  EXPECT_EQ(watcher.flips, 0u);
+}
+
 TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
   Ref<CIAuthorMesh> mesh = authorMesh(bumpyGrid(3, false));
   const IAuthorMeshDesc before = *mesh->GetMaxMeshDesc();
