@@ -438,6 +438,38 @@ TEST(ProgressiveAuthorMesh, DescriptionsResolutionsAndTheLock) {
   EXPECT_EQ(mesh.GetMaxMeshDesc()->numFaces, 0u);  // refused, and emptied
 }
 
+TEST(ProgressiveAuthorMesh, ReallocationKeepsWhatFitsAndClonesCopyEverything) {
+  Ref<CIAuthorMesh> mesh = authorMesh(bumpyGrid(4, true));
+  IAuthorVertexUpdate update;
+  update.numNewFaces = 2;
+  update.faceUpdates = {{1, 2, author_attribute::kPosition, 5, 4}};
+  ASSERT_EQ(mesh->SetVertexUpdate(3, &update), qlx::kOk);
+  Ref<CIAuthorMesh> copy;
+  ASSERT_EQ(mesh->Clone(&copy), qlx::kOk);
+  ASSERT_NE(copy.get(), mesh.get());
+  EXPECT_EQ(*copy->GetMaxMeshDesc(), *mesh->GetMaxMeshDesc());
+  IAuthorVertexUpdate* copied = nullptr;
+  ASSERT_EQ(copy->GetVertexUpdate(3, &copied), qlx::kOk);
+  EXPECT_EQ(*copied, update);
+  EXPECT_FALSE(copy->IsLocked());
+
+  IAuthorMeshDesc smaller = *mesh->GetMaxMeshDesc();
+  IAuthorFace before, after;
+  mesh->GetPositionFace(4, &before);
+  smaller.numFaces = 5;
+  smaller.numPositions = 6;
+  ASSERT_EQ(mesh->Reallocate(&smaller), qlx::kOk);
+  mesh->GetPositionFace(4, &after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(mesh->GetPositionFace(5, &after), qlx::kOutOfRange);
+  ASSERT_EQ(mesh->GetVertexUpdate(3, &copied), qlx::kOk);
+  EXPECT_EQ(*copied, update);
+  EXPECT_EQ(mesh->GetVertexUpdate(6, &copied), qlx::kOutOfRange);
+  smaller.numFaces = 0;
+  EXPECT_EQ(mesh->Reallocate(&smaller), qlx::kOutOfRange);
+  EXPECT_EQ(mesh->GetMaxMeshDesc()->numPositions, 0u);  // refused, and emptied
+}
+
 TEST(ProgressiveAuthorMesh, NormalsGrowInBlocksAndDegenerateFacesFaceUp) {
   CIAuthorMesh mesh;
   IAuthorMeshDesc desc;
