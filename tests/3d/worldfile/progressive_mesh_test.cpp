@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,27 @@ TEST(ProgressiveMesh, BonesAndVertexWeightsTravelWithTheMesh) {
       EXPECT_GT(weights[1], float(v) / 64 - step);
       EXPECT_FLOAT_EQ(weights[0] + weights[1], 1.0f);
     }
+  }
+}
+
+TEST(ProgressiveMesh, DamagedStreamsEndTheLoadWithoutHarm) {
+  World saved;
+  testing_pmesh::addResource(*saved.graph, "S",
+                             testing_pmesh::makeParts({{60, 1, 0}, {20, 2, 3, vertex::kPositions | vertex::kNormals}}));
+  const std::vector<uint8_t> file = saved.save();
+  std::mt19937 random(5);
+  // Bytes changed anywhere past the header, and files cut short: every load ends, and nothing reads, writes or
+  // loops past what the blocks hold (the checked containers of this build stop at the first stray index).
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> damaged = file;
+    if (round % 3 == 2) {
+      damaged.resize(16 + random() % (file.size() - 16));
+    } else {
+      for (uint32_t n = 1 + random() % 4; n > 0; --n)
+        damaged[16 + random() % (file.size() - 16)] ^= uint8_t(1 + random() % 255);
+    }
+    World target;
+    target.load(damaged);
   }
 }
 

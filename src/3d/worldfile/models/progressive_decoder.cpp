@@ -31,6 +31,8 @@ constexpr uint32_t kNeighborFlag = 2, kMirrorFlag = 4;
 constexpr uint32_t kAttributeByte = 0xFF;
 // Texture layers a mesh may carry.
 constexpr uint32_t kMaxLayers = 8;
+// More bones than any skin lets act on one vertex; a larger count is damage, and would cost a loop of that length.
+constexpr uint32_t kMaxInfluences = 256;
 // Working buffers start this small and double as the stream fills them.
 constexpr uint32_t kInitialCapacity = 64;
 
@@ -432,6 +434,7 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
     }
     uint32_t weightCount = 0;
     QLX_TRY(in.ReadCompressedU32(pmesh::kWeightCount, &weightCount));
+    if (weightCount > kMaxInfluences) return qlx::kBadGeometry;
     std::vector<uint32_t> bones;
     std::vector<float> weights;
     for (uint32_t i = 0; i < weightCount; ++i) {
