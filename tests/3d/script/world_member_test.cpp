@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/authored_cases.h"
+#include "support/headless_player.h"
 #include "support/movie_builder.h"
 
 namespace ruvi {
@@ -30,6 +31,42 @@ TEST(WorldMember, ASavedMovieKeepsTheWorldAsAMediaChunk) {
   EXPECT_EQ(Bytes(chunk.begin(), chunk.begin() + 16),
             (Bytes{'3', 'D', 'E', 'M', 0, 0, high, size, 0, 0, 0, 2, 0, 0, fileHigh, file}));
   EXPECT_EQ(Bytes(chunk.begin() + 16, chunk.begin() + 20), (Bytes{'I', 'F', 'X', 0}));
+}
+
+// A member linked to a world file keeps only its link in the movie, and reads its world from the file when the movie
+// opens.
+TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
+  TestBundle bundle;
+  const std::string file = bundle / "box.w3d";
+  const std::string movie =
+      bundle.author("a.vmov",
+                    "s = new(#script)\ns.scriptType = #movie\n"
+                    "s.scriptText = kMovieScript\n"
+                    "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
+                    "m = new(#quellarin3d)\nput [m.linked, m.pathName]\nm.pathName = kFile\nput [m.linked, m.pathName, "
+                    "m.model.count]\nm.preload = 0\nput m.preload\nb.erase()",
+                    {{"kFile", file},
+                     {"kMovieScript",
+                      "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
+                      "put member(3).linked, member(3).model.count\ngo the frame\nend"}});
+  EXPECT_EQ(movie, "[0, \"\"]\n[1, \"" + file + "\", 1]\n0");
+
+  // The movie keeps no world for the member, and the player hands it the file as it opens.
+  const std::optional<MovieBuilder> built = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(built);
+  EXPECT_TRUE(built->cast().members.at(3).chunks.empty());
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1 1");
+}
+
+TEST(WorldMember, LinksOnlyToFilesThatAreThere) {
+  expectAuthored({
+      {"m = new(#quellarin3d);m.pathName = \"/nowhere/at/all.w3d\"", "error 122"},
+      {"m = new(#quellarin3d);m.pathName = \"\";put [m.linked, m.pathName]", "[0, \"\"]"},
+      {"m = new(#quellarin3d);m.linked = 1", "error 121"},
+      {"m = new(#quellarin3d);m.linked = 0;put m.linked", "0"},
+  });
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
 #include "platform/base/clock.h"
+#include "platform/files/files.h"
+#include "registry/files/path_name.h"
+#include "registry/streams/mem_stream.h"
 
 namespace ruvi {
 namespace {
@@ -46,6 +49,32 @@ CZun3dAsset::CZun3dAsset(IZunCallback& callback)
       properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {
   properties_->setImageMaker(
       [this](int32_t width, int32_t height, ScriptValue& out) { return worldImage(width, height, out); });
+  properties_->setLinks({
+      .file = [this] { return linkRecord(); },
+      .mediaChanged = [this] { noteChange(kAssetMediaChanged); },
+      .load = [this](const PathRef& path) { return loadLinkedFile(path); },
+  });
+}
+
+Ref<IZunMmAssetFile> CZun3dAsset::linkRecord() const { return member() ? query<IZunMmAssetFile>(*member()) : nullptr; }
+
+bool CZun3dAsset::linked() const {
+  const Ref<IZunMmAssetFile> file = linkRecord();
+  return file && file->IsMediaLinked();
+}
+
+// The world of a linked member comes from its file, read whole before the world is emptied.
+ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
+  std::optional<Bytes> bytes = file_ReadAll(path);
+  if (!bytes) return kErrFileNotFound;
+  CZun3dScene* world = World();
+  if (!world) return kErrNoWorld;
+  if (world->LoadState() != loadstate::kNothing) {
+    if (scriptWorld_) scriptWorld_->end();
+    world->Clear();
+  }
+  const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
+  return qlxFailed(world->LoadFromStream(stream.get())) ? kErrBadParam : kOk;
 }
 
 // The frame is read back from a render texture, since there is no other target off the screen.
@@ -168,6 +197,12 @@ ZunResult CZun3dAsset::FreeMedia() {
 }
 
 Bytes CZun3dAsset::saveMedia() {
+  if (linked()) {
+    Bytes chunk;
+    appendBigEndian(chunk, kLinkedChunkTag);
+    appendBigEndian(chunk, 0);
+    return chunk;
+  }
   std::vector<uint8_t> file;
   if (!world_ || qlxFailed(world_->Write(&file)) || file.empty()) return {};
   Bytes chunk;
@@ -241,6 +276,8 @@ ZunResult CZun3dAsset::CountProps(int32_t& count) {
 
 ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
   count = 0;
+  // The palettes are those of the member's media, which the movie may not have read yet, as with the methods.
+  if (const ZunResult result = ensureMedia(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   const std::optional<Family3d> family = indexedFamily(property);
@@ -252,6 +289,7 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   // Without an index the name reads as the member's own property.
   if (indexes.empty()) return GetProp(property, value);
+  if (const ZunResult result = ensureMedia(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   value = ScriptValue();

@@ -24,7 +24,8 @@ class CZun3dActor;
 inline constexpr ZunID kWorldAssetClassId = ZunID("6009C9B6-E654-482A-8481-5D12C6E107B5");
 
 // The media chunk: the tag, the chunk's size, its version and the size of the world file that follows, each
-// 32 bits big-endian. A linked member writes only its own tag and four zero bytes.
+// 32 bits big-endian. A linked member writes only its own tag and four zero bytes, and reads any chunk of its tag,
+// such as the twelve bytes older movies hold, as no world: the player hands it the linked file instead.
 inline constexpr uint32_t kWorldChunkTag = 0x3344454D;   // "3DEM"
 inline constexpr uint32_t kLinkedChunkTag = 0x444D4433;  // "DMD3"
 inline constexpr uint32_t kWorldChunkVersion = 2;
@@ -86,6 +87,9 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
   ZunResult worldImage(int32_t width, int32_t height, ScriptValue& out);
+  Ref<IZunMmAssetFile> linkRecord() const;
+  bool linked() const;
+  ZunResult loadLinkedFile(const PathRef& path);
 
  private:
   ModuleHold hold_;

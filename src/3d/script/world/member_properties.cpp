@@ -12,9 +12,12 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_methods.h"
+#include "3d/script/world/world_files.h"
+#include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
+#include "registry/files/path_name.h"
 
 namespace ruvi {
 namespace {
@@ -208,6 +211,9 @@ constexpr PropertyRow kMemberRows[] = {
 };
 static_assert(std::size(kMemberRows) == kLastPaletteRow + 1);
 
+// A linked file's path as the member answers it.
+constexpr size_t kLongestPath = 1024;
+
 // The texture types, and the texture that #Default names.
 constexpr int64_t kTextureTypeNone = 0;
 constexpr int64_t kTextureTypeDefault = 1;
@@ -308,8 +314,16 @@ ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
     case kStreamSize: value = int64_t{0}; return kOk;
     case kPercentStreamed: value = int64_t{world && world->loadState() == 4 ? 100 : 0}; return kOk;
     case kState: value = int64_t{world ? world->loadState() : 4}; return kOk;
-    case kPathName: value = std::string(); return kOk;
-    case kLinked: value = int64_t{0}; return kOk;
+    case kPathName: {
+      const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;
+      const Ref<IZunPathName> path = newPathName();
+      value = std::string();
+      if (file && linked() && succeeded(file->GetLinkedFile(*path))) {
+        value = path->GetString().substr(0, kLongestPath);
+      }
+      return kOk;
+    }
+    case kLinked: value = int64_t{linked()}; return kOk;
     case kRootLock: value = std::get<int64_t>(set_->stored(kRootLockOld)); return kOk;
     case kImage: {
       // As large as the member's default rectangle.
@@ -361,8 +375,8 @@ ZunResult CZun3dMemberProperties::setComputed(size_t row, PropertyValue& value) 
       set_->setStoredWord(kRootLockOld, on);
       return applyToPlayers("rootLock", on);
     }
-    // A member is not linked to a file by scripts here, and the palette rows hold nothing of their own.
-    case kPathName: return std::get<std::string>(value).empty() ? kOk : kErrNotSupported;
+    case kPathName: return std::get<std::string>(value).empty() ? kOk : linkTo(std::get<std::string>(value));
+    case kLinked: return setLinked(std::get<int64_t>(value) != 0);
     default: return kOk;
   }
 }
@@ -371,7 +385,7 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
   CZun3dWorld* world = world_ ? world_() : nullptr;
   if (row == kPreload) {
     // A member that is not linked has nothing to preload but always has its world.
-    if (!std::get<int64_t>(set_->stored(kPreload))) return set_->setStoredWord(kPreload, 1);
+    if (!std::get<int64_t>(set_->stored(kPreload)) && !linked()) return set_->setStoredWord(kPreload, 1);
     return kOk;
   }
   if (!world) return kOk;
@@ -445,6 +459,42 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     case kTextureType: return applyTextureType();
     default: return kOk;
   }
+}
+
+bool CZun3dMemberProperties::linked() const {
+  const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;
+  return file && file->IsMediaLinked();
+}
+
+// The member takes its world from the file, which the player finds as it finds a script's files, and keeps the link.
+ZunResult CZun3dMemberProperties::linkTo(const std::string& name) {
+  const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;
+  if (!file || !links_.load) return kErrNotSupported;
+  PathRef path;
+  if (const ZunResult result = ScriptFilePath(callback_, name, true, path); failed(result)) return result;
+  if (const ZunResult result = links_.load(path); failed(result)) return result;
+  const Ref<IZunPathName> linkedPath = newPathName(path);
+  if (const ZunResult result = file->SetLinkedFile(*linkedPath); failed(result)) return result;
+  if (const ZunResult result = file->SetMediaLinked(true); failed(result)) return result;
+  if (links_.mediaChanged) links_.mediaChanged();
+  return kOk;
+}
+
+// Unlinking keeps the world in the movie, so only a world that is whole may be unlinked; it is preloaded from then on.
+ZunResult CZun3dMemberProperties::setLinked(bool on) {
+  const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;
+  if (!file) return on ? kErrNotSupported : kOk;
+  if (on == file->IsMediaLinked()) return kOk;
+  // Linked without a file, the member would keep its world nowhere: a link is made by naming the file.
+  if (on) return kErrBadParam;
+  if (!on) {
+    CZun3dWorld* world = world_ ? world_() : nullptr;
+    if (!world || world->loadState() != loadstate::kComplete) return kErr3dNotSupported;
+  }
+  if (const ZunResult result = file->SetMediaLinked(on); failed(result)) return result;
+  if (!on) set_->setStoredWord(kPreload, 1);
+  if (links_.mediaChanged) links_.mediaChanged();
+  return kOk;
 }
 
 // The world's first shader, by its script value, takes a property as a script would set it.

@@ -6,6 +6,8 @@
 
 #include "3d/script/properties/property_set.h"
 #include "3d/script/world/world_object.h"
+#include "interfaces/host/callbacks.h"
+#include "platform/files/path_ref.h"
 
 namespace ruvi {
 
@@ -31,6 +33,15 @@ class CZun3dMemberProperties {
   // The stored rows, which each sprite of the member starts from.
   const PropertySet& rows() const { return *set_; }
 
+  // A member linked to a world file: the host's record of the link, what tells the host the media changed, and what
+  // loads the world from the file.
+  struct Links {
+    std::function<Ref<IZunMmAssetFile>()> file;
+    std::function<void()> mediaChanged;
+    std::function<ZunResult(const PathRef& path)> load;
+  };
+  void setLinks(Links links) { links_ = std::move(links); }
+
   Bytes save() const;
   ZunResult load(ByteSpan chunk);
 
@@ -45,6 +56,10 @@ class CZun3dMemberProperties {
   std::function<CZun3dWorld*()> world_;
   std::unique_ptr<PropertySet> set_;
   ImageMaker image_;
+  Links links_;
+  ZunResult linkTo(const std::string& name);
+  ZunResult setLinked(bool linked);
+  bool linked() const;
   ZunResult applyDirectional();
   ZunResult setOnFirstShader(std::string_view property, const ScriptValue& value);
   ZunResult applyTextureType();

@@ -11,8 +11,9 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 1024;
 
-// The local path of a script's file name, when the host lets scripts have it.
-ZunResult scriptPath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out) {
+}  // namespace
+
+ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out) {
   if (name.empty() || name.size() > kMaxNameBytes || name.find('\0') != std::string_view::npos) return kErrBadParam;
   Ref<IZunFile2> file;
   if (const ZunResult result = callback.CreateInstance(kHostFileClassId, file); failed(result)) return result;
@@ -25,11 +26,9 @@ ZunResult scriptPath(IZunCallback& callback, std::string_view name, bool reading
   return kOk;
 }
 
-}  // namespace
-
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out) {
   PathRef path;
-  if (const ZunResult result = scriptPath(callback, name, true, path); failed(result)) return result;
+  if (const ZunResult result = ScriptFilePath(callback, name, true, path); failed(result)) return result;
   std::optional<Bytes> bytes = file_ReadAll(path);
   if (!bytes) return kErrFileNotFound;
   out.assign(bytes->begin(), bytes->end());
@@ -39,7 +38,7 @@ ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vect
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kErrInternal;
   PathRef path;
-  if (const ZunResult result = scriptPath(callback, name, false, path); failed(result)) return result;
+  if (const ZunResult result = ScriptFilePath(callback, name, false, path); failed(result)) return result;
   return file_Save(path, ByteSpan(bytes.data(), bytes.size())) ? kOk : kErrInternal;
 }
 

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/files/path_ref.h"
 #include "registry/callback.h"
 
 namespace ruvi {
 
+// The local path of a script's file name, when the host lets scripts have it; one to read is found as the player
+// finds a script's files.
+ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out);
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
 
