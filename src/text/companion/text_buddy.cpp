@@ -177,6 +177,37 @@ void TextBuddy::pushProperties() {
     }
   }
   set("noop", named("zel_my_cat"));
+  showExtrusion();
+}
+
+void TextBuddy::showExtrusion() {
+  if (!hidden_) return;
+  const ScriptValue receiver = ScriptValue::makeVoid();
+  const ScriptValue lookup[] = {receiver, "Text"};
+  ZunMmCallInfo model{.method = named("model"), .args = lookup, .result = {}};
+  (void)hidden_->CallFunction(model);
+  const auto services = query<IZunMmXValueServices>(host_);
+  Ref<IZunMmXValue> shown;
+  if (services && !model.result.isVoid() && succeeded(services->ValueToXValue(model.result, shown))) {
+    // The model's extruder is drawn again; another resource gives way to a new extrusion.
+    ScriptValue resource, type;
+    Ref<IZunMmXValue> held;
+    if (succeeded(shown->GetProp(model.result, named("resource"), {}, resource)) &&
+        succeeded(services->ValueToXValue(resource, held)) &&
+        succeeded(held->GetProp(resource, named("type"), {}, type)) && type.isSymbol() &&
+        type.symbol() == named("extruder")) {
+      (void)drawExtrusion(resource);
+      return;
+    }
+    ZunMmCallInfo extrusion{.method = named("extrude3D"), .args = std::span(&receiver, 1), .result = {}};
+    if (succeeded(extrude(extrusion))) (void)shown->SetProp(named("resource"), {}, extrusion.result);
+    return;
+  }
+  ZunMmCallInfo extrusion{.method = named("extrude3D"), .args = std::span(&receiver, 1), .result = {}};
+  if (failed(extrude(extrusion))) return;
+  const ScriptValue made[] = {receiver, "Text", extrusion.result};
+  ZunMmCallInfo create{.method = named("newModel"), .args = made, .result = {}};
+  (void)hidden_->CallFunction(create);
 }
 
 // What the 3D member may have changed, back into the stored settings.
@@ -436,6 +467,36 @@ constexpr int kMostExtrusionNames = 10000;
 
 }  // namespace
 
+ZunResult TextBuddy::drawExtrusion(const ScriptValue& resource) {
+  const auto services = query<IZunMmXValueServices>(asset_->callback());
+  Ref<IZunMmXValue> extruder;
+  if (!services || failed(services->ValueToXValue(resource, extruder))) return kErrNoSuchMember;
+  auto* text = dynamic_cast<CZunText*>(asset_->text());
+  if (!text) return kErrNoSuchMember;
+  std::vector<OutlineStep> steps;
+  text->Outline(steps);
+  ScriptValue vertexList;
+  if (const ZunResult result = outlineVertexList(*asset_, steps, vertexList); failed(result)) return result;
+  ScriptValue faces;
+  asset_->lists().NewList(faces);
+  for (const auto& [bit, face] : {std::pair{kFaceFront, "front"}, {kFaceBack, "back"}, {kFaceTunnel, "tunnel"}}) {
+    if (record_.displayFace & bit) asset_->lists().Append(faces, named(face));
+  }
+  // The smoothness goes first: curves are divided as they are drawn.
+  const std::pair<std::string_view, ScriptValue> settings[] = {
+      {"smoothness", record_.smoothness},
+      {"tunnelDepth", static_cast<double>(record_.tunnelDepth) / kFixedScale},
+      {"bevelDepth", static_cast<double>(record_.bevelDepth) / kFixedScale},
+      {"bevelType", nameAt(kBevelNames, record_.bevelType)},
+      {"displayFace", faces},
+      {"vertexList", vertexList},
+  };
+  for (const auto& [name, value] : settings) {
+    if (const ZunResult result = extruder->SetProp(named(name), {}, value); failed(result)) return result;
+  }
+  return kOk;
+}
+
 ZunResult TextBuddy::extrude(ZunMmCallInfo& call) {
   IZunCallback& host = asset_->callback();
   // The member whose world takes the extrusion: the one given, else the hidden 3D member of the 3D display mode.
@@ -463,13 +524,6 @@ ZunResult TextBuddy::extrude(ZunMmCallInfo& call) {
     result = inner.result;
     return code;
   };
-  auto* text = dynamic_cast<CZunText*>(asset_->text());
-  if (!text) return kErrNoSuchMember;
-  std::vector<OutlineStep> steps;
-  text->Outline(steps);
-  ScriptValue vertexList;
-  if (const ZunResult result = outlineVertexList(*asset_, steps, vertexList); failed(result)) return result;
-
   // A fresh name of the world's resources.
   ScriptValue resource;
   ZunResult made = kErrNameTaken3d;
@@ -477,25 +531,7 @@ ZunResult TextBuddy::extrude(ZunMmCallInfo& call) {
     made = send(named("newModelResource"), {"Extrusion" + std::to_string(n), named("extruder")}, resource);
   }
   if (failed(made)) return made;
-  const auto services = query<IZunMmXValueServices>(host);
-  Ref<IZunMmXValue> extruder;
-  if (!services || failed(services->ValueToXValue(resource, extruder))) return kErrNoSuchMember;
-  ScriptValue faces;
-  asset_->lists().NewList(faces);
-  for (const auto& [bit, face] : {std::pair{kFaceFront, "front"}, {kFaceBack, "back"}, {kFaceTunnel, "tunnel"}}) {
-    if (record_.displayFace & bit) asset_->lists().Append(faces, named(face));
-  }
-  const std::pair<std::string_view, ScriptValue> settings[] = {
-      {"smoothness", record_.smoothness},
-      {"tunnelDepth", static_cast<double>(record_.tunnelDepth) / kFixedScale},
-      {"bevelDepth", static_cast<double>(record_.bevelDepth) / kFixedScale},
-      {"bevelType", nameAt(kBevelNames, record_.bevelType)},
-      {"displayFace", faces},
-      {"vertexList", vertexList},
-  };
-  for (const auto& [name, value] : settings) {
-    if (const ZunResult result = extruder->SetProp(named(name), {}, value); failed(result)) return result;
-  }
+  if (const ZunResult result = drawExtrusion(resource); failed(result)) return result;
   call.result = resource;
   return kOk;
 }

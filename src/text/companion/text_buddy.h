@@ -43,6 +43,10 @@ class TextBuddy {
   // extrude3D([member]): the text's outlines as a new extruder resource of the member's world, or of the hidden
   // member's, with the companion's extrusion settings.
   ZunResult extrude(ZunMmCallInfo& call);
+  // Gives the extruder the text's outlines and the companion's extrusion settings.
+  ZunResult drawExtrusion(const ScriptValue& resource);
+  // In the 3D display mode the hidden member's model "Text" shows the text's extrusion.
+  void showExtrusion();
   ZunResult setDisplayMode(TextDisplayMode mode);
 
   // The actor that the member hands the player for each sprite.

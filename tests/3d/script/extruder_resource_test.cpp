@@ -92,7 +92,7 @@ TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
 }
 
 // A text member's outlines, extruded into a 3D member's world, make an extruder resource with the text's extrusion
-// settings, whose model rays meet where the letter is and nowhere far from it.
+// settings, whose model rays meet where the letter is and nowhere far from it; the 3D display mode shows them.
 TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
   expectAuthored({
       {"m = new(#quellarin3d);t = new(#text);t.text = \"H\";t.fontSize = 100;t.tunnelDepth = 20;"
@@ -106,6 +106,10 @@ TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
       {"m = new(#quellarin3d);t = new(#text);t.text = \"o\";put [t.extrude3D(m), t.extrude3D(m)]",
        "[extruder(\"Extrusion1\"), extruder(\"Extrusion2\")]"},
       {"t = new(#text);t.text = \"o\";t.extrude3D(5)", "error 16"},
+      // In the 3D display mode the model "Text" shows the extrusion, drawn again in place when the mode is set again.
+      {"t = new(#text);t.text = \"H\";t.displayMode = #mode3D;put [t.model(\"Text\"), t.model(\"Text\").resource];"
+       "n = t.modelResourceCount();t.displayMode = #mode3D;put t.modelResourceCount() - n",
+       "[model(\"Text\"), extruder(\"Extrusion1\")] | 0"},
   });
 }
 
