@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
@@ -123,6 +124,50 @@ inline Ref<CQLXModelResource> addResource(QLXSceneGraph& graph, const std::strin
   palette->Add(name, &id);
   palette->SetResourcePtr(id, static_cast<QLXMarker*>(&head));
   return resource;
+}
+
+// Two bones: a root with limits and joints, and an arm hanging from it.
+inline QLXBoneInfo rootBone() {
+  QLXBoneInfo root;
+  root.name = "root";
+  root.displacement = {1, 2, 3};
+  root.flags = QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX | QLXBoneInfo::kNoJointFitting;
+  root.maximum[0] = 40;
+  root.minimum[0] = -30;
+  for (uint32_t i = 0; i < 8; ++i) root.joints[i] = float(i) / 4;
+  return root;
+}
+
+inline QLXBoneInfo armBone() {
+  QLXBoneInfo arm;
+  arm.name = "arm";
+  arm.parent = 0;
+  arm.length = 2.5f;
+  arm.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
+  arm.flags = QLXBoneInfo::kNoAutoLink;
+  return arm;
+}
+
+// A skeleton of those bones behind the resource, weighting the vertices of its first mesh: every other vertex
+// hangs from both bones (the arm's share growing with the index), the rest from the arm alone.
+inline bool addSkeleton(QLXSceneGraph& graph, QLXModifier& resource) {
+  auto skeleton = makeRef<CQLXSkeletonModifier>();
+  static_cast<QLXModifier&>(*skeleton).SetSceneGraph(&graph);
+  resource.AppendModifier(skeleton.get());
+  QLXSkeletonDescription& bones = skeleton->description();
+  if (qlxFailed(bones.SetBoneInfo(0, rootBone())) || qlxFailed(bones.SetBoneInfo(1, armBone()))) return false;
+  QLXMeshGroup* group = nullptr;
+  resource.GetInput()->GetMeshGroup(&group);
+  const uint32_t vertices = group->GetMesh(0)->GetMaxNumVertices();
+  if (qlxFailed(bones.AllocateVertexWeights(0, vertices, 2 * vertices))) return false;
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const uint32_t both[] = {0, 1}, one[] = {1};
+    const float split[] = {1 - float(v) / 64, float(v) / 64}, whole[] = {1};
+    const QLXRESULT set =
+        v % 2 ? bones.SetVertexWeights(v, 0, 1, one, whole) : bones.SetVertexWeights(v, 0, 2, both, split);
+    if (qlxFailed(set)) return false;
+  }
+  return true;
 }
 
 }  // namespace ruvi::testing_pmesh

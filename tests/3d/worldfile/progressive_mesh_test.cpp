@@ -358,34 +358,9 @@ TEST(ProgressiveMesh, AWorldFedAByteAStepLoadsTheSameMeshAsOneFedWhole) {
 TEST(ProgressiveMesh, BonesAndVertexWeightsTravelWithTheMesh) {
   World saved;
   const auto resource = testing_pmesh::addResource(*saved.graph, "S", testing_pmesh::makeParts({{20}}));
-  auto skeleton = makeRef<CQLXSkeletonModifier>();
-  static_cast<QLXModifier&>(*skeleton).SetSceneGraph(saved.graph.get());
-  static_cast<QLXModifier&>(*resource).AppendModifier(skeleton.get());
-  QLXSkeletonDescription& bones = skeleton->description();
-  QLXBoneInfo root, arm;
-  root.name = "root";
-  root.displacement = {1, 2, 3};
-  root.flags = QLXBoneInfo::kActiveX | QLXBoneInfo::kLimitedX | QLXBoneInfo::kNoJointFitting;
-  root.maximum[0] = 40;
-  root.minimum[0] = -30;
-  for (uint32_t i = 0; i < 8; ++i) root.joints[i] = float(i) / 4;
-  arm.name = "arm";
-  arm.parent = 0;
-  arm.length = 2.5f;
-  arm.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
-  arm.flags = QLXBoneInfo::kNoAutoLink;
-  ASSERT_EQ(bones.SetBoneInfo(0, root), qlx::kOk);
-  ASSERT_EQ(bones.SetBoneInfo(1, arm), qlx::kOk);
-  QLXMesh& mesh = *groupOf(*resource)->GetMesh(0);
-  const uint32_t vertices = mesh.GetMaxNumVertices();
-  ASSERT_EQ(bones.AllocateVertexWeights(0, vertices, 2 * vertices), qlx::kOk);
-  // Every other vertex hangs from both bones, the rest from the arm alone.
-  for (uint32_t v = 0; v < vertices; ++v) {
-    const uint32_t both[] = {0, 1}, one[] = {1};
-    const float split[] = {1 - float(v) / 64, float(v) / 64}, whole[] = {1};
-    ASSERT_EQ(v % 2 ? bones.SetVertexWeights(v, 0, 1, one, whole) : bones.SetVertexWeights(v, 0, 2, both, split),
-              qlx::kOk);
-  }
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*saved.graph, *resource));
+  const QLXBoneInfo root = testing_pmesh::rootBone(), arm = testing_pmesh::armBone();
+  const uint32_t vertices = groupOf(*resource)->GetMesh(0)->GetMaxNumVertices();
   const std::vector<uint8_t> file = saved.save(100);
 
   World loaded;

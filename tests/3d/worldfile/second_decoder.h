@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruvi::second {
@@ -248,9 +249,9 @@ struct ProgressiveMesh {
     std::vector<Vec3> positions, normals;
     std::vector<std::vector<Vec2>> layers;
     std::vector<std::array<uint32_t, 3>> faces;
-    std::vector<std::array<uint32_t, 3>> changes;      // new vertices, new faces, face updates
-    std::vector<std::array<uint32_t, 4>> faceUpdates;  // face, corner, new vertex, previous vertex
-    std::vector<uint32_t> weightCounts;
+    std::vector<std::array<uint32_t, 3>> changes;                  // new vertices, new faces, face updates
+    std::vector<std::array<uint32_t, 4>> faceUpdates;              // face, corner, new vertex, previous vertex
+    std::vector<std::vector<std::pair<uint32_t, float>>> weights;  // per vertex: bone and weight
     // From the exact coordinate blocks.
     std::vector<float> saved;
     std::vector<uint8_t> layerFlags;
@@ -259,9 +260,18 @@ struct ProgressiveMesh {
     uint32_t applied = 0;
     std::vector<std::array<uint32_t, 3>> current;
   };
+  struct Bone {
+    std::string name;
+    int32_t parent = 0;
+    float pose[8] = {};  // length, displacement x, y, z, rotation w, x, y, z
+    uint32_t flags = 0;
+    std::vector<float> extra;  // link length, joints and limits, as the flags bring them
+  };
   std::string name;
   uint32_t attributes = 0;
   std::vector<Mesh> meshes;
+  std::vector<Bone> bones;
+  std::vector<uint32_t> boneWeights;  // per mesh
   std::vector<std::pair<std::string, std::vector<std::string>>> shaderLists;
   float sphere[4] = {};
   float bias = 0;
@@ -333,6 +343,36 @@ struct ProgressiveMesh {
         for (uint32_t i = 0; i < 2 * n; ++i) pairs.push_back(in.f32());
         m.exactLayers.push_back(pairs);
       }
+    }
+  }
+
+  void skeleton(const Block& block) {
+    Reader in(block.payload);
+    require(in.text() == name, "bones name");
+    const uint32_t count = in.u32();
+    for (uint32_t i = 0; i < count; ++i) {
+      Bone bone;
+      bone.name = in.text();
+      bone.parent = int32_t(in.u32());
+      for (float& value : bone.pose) value = in.f32();
+      bone.flags = in.u32();
+      if (bone.flags & 0x40) {
+        in.u32();
+        bone.extra.push_back(in.f32());
+      }
+      if (bone.flags & 0x80) {
+        for (int k = 0; k < 8; ++k) bone.extra.push_back(in.f32());
+      }
+      for (uint32_t axis = 0; axis < 3; ++axis) {
+        if ((bone.flags & (1u << axis)) && (bone.flags & (8u << axis))) {
+          bone.extra.push_back(in.f32());
+          bone.extra.push_back(in.f32());
+        }
+      }
+      bones.push_back(bone);
+    }
+    if (count > 0) {
+      for (size_t m = 0; m < meshes.size(); ++m) boneWeights.push_back(in.u32());
     }
   }
 
@@ -427,11 +467,13 @@ struct ProgressiveMesh {
         m.layers[l].push_back({tsigns & 1 ? t.u - du : t.u + du, tsigns & 2 ? t.v - dv : t.v + dv});
       }
       const uint32_t weights = in.compressed(18);
-      m.weightCounts.push_back(weights);
+      std::vector<std::pair<uint32_t, float>> vertex;
       for (uint32_t w = 0; w < weights; ++w) {
-        in.compressed(19);
-        if (w > 0) in.compressed(20);
+        const uint32_t bone = in.compressed(19);
+        vertex.push_back({bone, w == 0 ? 1.0f : float(in.compressed(20)) * weightStep});
+        if (w > 0) vertex[0].second -= vertex[w].second;
       }
+      m.weights.push_back(vertex);
     }
     for (uint32_t k = 0; k < nu; ++k) {
       const uint32_t listIndex = in.compressed(21);
@@ -480,6 +522,7 @@ struct ProgressiveMesh {
         case 0xFFFFFF4E: mesh.layerCoordinates(block); break;
         case 0xFFFFFF46:
         case 0xFFFFFF49: mesh.stream(block); break;
+        case 0xFFFFFF4B: mesh.skeleton(block); break;
         default: break;
       }
     }

@@ -148,6 +148,7 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
     }
   }
   const auto resource = testing_pmesh::addResource(*graph, "Mesh", std::move(parts));
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, static_cast<QLXModifier&>(*resource)));
   graph->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
@@ -239,8 +240,42 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
       }
     }
     EXPECT_TRUE(got.saved.empty());
-    EXPECT_EQ(got.weightCounts, std::vector<uint32_t>(got.positions.size(), 0));
+    // The first mesh carries the skeleton's weights: the first of a vertex what the others leave, the others
+    // truncated to the weight step.
+    ASSERT_EQ(got.weights.size(), got.positions.size());
+    for (uint32_t v = 0; v < got.weights.size(); ++v) {
+      std::vector<std::pair<uint32_t, float>> expected;
+      if (m == 0) {
+        expected =
+            v % 2 ? decltype(expected){{1, 1.0f}} : decltype(expected){{0, 1 - float(v) / 64}, {1, float(v) / 64}};
+      }
+      ASSERT_EQ(got.weights[v].size(), expected.size()) << "mesh " << m << " vertex " << v;
+      for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(got.weights[v][k].first, expected[k].first) << v;
+        EXPECT_NEAR(got.weights[v][k].second, expected[k].second, read.weightStep) << v;
+      }
+    }
   }
+  // The bones block follows the stream, with each bone's pose and what its flags bring, and the weight count the
+  // skeleton keeps for each mesh.
+  ASSERT_EQ(read.bones.size(), 2u);
+  const QLXBoneInfo root = testing_pmesh::rootBone(), arm = testing_pmesh::armBone();
+  EXPECT_EQ(read.bones[0].name, "root");
+  EXPECT_EQ(read.bones[0].parent, -1);
+  EXPECT_EQ(read.bones[0].pose[1], 1.0f);
+  EXPECT_EQ(read.bones[0].pose[3], 3.0f);
+  EXPECT_EQ(read.bones[0].flags, root.flags);
+  std::vector<float> rootExtra(root.joints, root.joints + 8);
+  rootExtra.insert(rootExtra.end(), {40.0f, -30.0f});
+  EXPECT_EQ(read.bones[0].extra, rootExtra);
+  EXPECT_EQ(read.bones[1].name, "arm");
+  EXPECT_EQ(read.bones[1].parent, 0);
+  EXPECT_EQ(read.bones[1].pose[0], 2.5f);
+  EXPECT_EQ(read.bones[1].pose[4], 0.5f);
+  EXPECT_EQ(read.bones[1].flags, arm.flags);
+  EXPECT_EQ(read.bones[1].extra, std::vector<float>{1.0f});
+  const uint32_t vertices = group->GetMesh(0)->GetMaxNumVertices();
+  EXPECT_EQ(read.boneWeights, (std::vector<uint32_t>{2 * vertices, 0, 0}));
 }
 
 }  // namespace
