@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
+
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/editing/delete_text.h"
@@ -49,6 +52,38 @@ TEST_F(BlocksTest, LongTextIsCutAfterParagraphEndsAndTheViewIsTold) {
     EXPECT_EQ(&ste_FindBlockByChar(*document, block.charStart, nullptr, false), &block);
   }
   EXPECT_EQ(&ste_FindBlock(*document, document->textLength, nullptr, false), &document->textBlocks.back());
+}
+
+// Balancing after edits visits only the blocks that they touched, and leaves the blocks as a walk over all of them
+// does: two documents take the same edits, and one of them is balanced by that walk.
+TEST_F(BlocksTest, BalancingEditedBlocksEqualsAWalkOverAll) {
+  const SteDocPtr walked = ste_NewDefaultDocument(globals);
+  document->blockSizeLimit = walked->blockSizeLimit = 48;
+  const auto blocks = [](const SteDocument& edited) {
+    std::vector<std::tuple<int64_t, int64_t, int64_t, uint16_t, std::string>> all;
+    for (const SteTextBlock& block : edited.textBlocks)
+      all.emplace_back(block.start, block.end, block.charEnd, block.flags, block.text);
+    return all;
+  };
+  std::mt19937 random(3);
+  int64_t length = 0;
+  for (int step = 0; step < 400; ++step) {
+    const auto at = static_cast<int64_t>(random() % (length + 1));
+    for (SteDocument* edited : {document.get(), walked.get()}) {
+      if (step % 3 == 2 && length > 0) {
+        const SteRange range{at, std::min<int64_t>(at + 1 + step % 60, length)};
+        ste_DeleteRange(*edited, &range, 0);
+      } else {
+        const std::string added = std::string(1 + step % 40, 'x') + (step % 4 ? "" : "\r");
+        ste_InsertText(*edited, added.data(), std::ssize(added), at, kInsertRaw, 0, 0);
+      }
+    }
+    length = document->textLength;
+    ste_BalanceEditedBlocks(*document);
+    ste_BalanceBlocks(*walked);
+    ASSERT_EQ(blocks(*document), blocks(*walked)) << "step " << step;
+  }
+  EXPECT_GT(document->textBlocks.size(), 10u);
 }
 
 TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {

@@ -106,93 +106,183 @@ void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* 
   block.flags = kBlockNew;
 }
 
-bool ste_BalanceBlocks(SteDocument& document) {
-  auto& blocks = document.textBlocks;
-  const int64_t limit = std::max<int64_t>(document.blockSizeLimit, 16);
-  bool changed = false;
-  for (size_t i = 0; i < blocks.size();) {
-    if (changed) {
-      blocks[i].flags |= kBlockMoved;
-      ste_ClearCurrentLaidOut(document);
-    }
+namespace {
+
+// More noted blocks than this are balanced by a walk over all of them.
+constexpr size_t kMostNotedBlocks = 64;
+
+// One walk over the blocks. Once a block was merged, removed or split, every block visited after it is marked as
+// moved; the marks of blocks that a partial walk skips are made by `markMovedUpTo`, in the same order.
+class BalanceWalk {
+ public:
+  explicit BalanceWalk(SteDocument& document)
+      : document_(document), limit_(std::max<int64_t>(document.blockSizeLimit, 16)) {}
+
+  bool changed() const { return changed_; }
+
+  bool needsWork(size_t i) const {
+    const auto& blocks = document_.textBlocks;
     const bool last = i + 1 == blocks.size();
     const bool empty = blocks[i].start == blocks[i].end;
-    // An empty last block goes too, unless it is the only one.
-    if (empty && last && i > 0) {
-      ste_MarkSelectionForUpdate(document);
-      ste_DropBlockPositions(document, blocks[i]);
-      blocks.pop_back();
-      notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
-      changed = true;
-      break;
-    }
-    if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) {
-      ste_MarkSelectionForUpdate(document);
-      SteTextBlock& next = blocks[i + 1];
-      if (!empty) {
-        loadBlock(document, blocks[i]);
-        loadBlock(document, next);
-        next.start = blocks[i].start;
-        next.charStart = blocks[i].charStart;
-        next.bounds = ste_UnionRect(blocks[i].bounds, next.bounds);
-        next.text.insert(0, blocks[i].text);
-        // The successor's sub-references stay with its anchors: the list of the block is first filled up to
-        // its own anchors with empty places.
-        std::vector<SteSubRefPtr>& merged = blocks[i].subRefs;
-        if (!next.subRefs.empty())
-          merged.resize(std::max(merged.size(), static_cast<size_t>(std::count(blocks[i].text.begin(),
-                                                                               blocks[i].text.end(), kSubRefAnchor))));
-        next.subRefs.insert(next.subRefs.begin(), merged.begin(), merged.end());
-        next.flags = kBlockNew;
-        ste_DropBlockPositions(document, next);
-      } else {
-        const int64_t height = next.bounds.height();
-        next.bounds.top = blocks[i].bounds.top;
-        next.bounds.left = blocks[i].bounds.left;
-        next.bounds.bottom = next.bounds.top + height;
-      }
-      ste_DropBlockPositions(document, blocks[i]);
-      blocks.erase(blocks.begin() + static_cast<ptrdiff_t>(i));
-      notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
-      blocks[i].flags = kBlockNew;
-      changed = true;
-      continue;  // the block now at this index is visited next
-    }
-    if (blocks[i].length() > limit) {
-      loadBlock(document, blocks[i]);
-      const int64_t split = document.hooks.BlockSplitHook ? document.hooks.BlockSplitHook(document, blocks[i])
-                                                          : ste_FindSplitPoint(document, blocks[i]);
-      if (split > 0 && split < blocks[i].length()) {
-        SteTextBlock& block = blocks[i];
-        std::string moved = block.text.substr(static_cast<size_t>(split));
-        block.text.resize(static_cast<size_t>(split));
-        block.end = block.start + split;
-        block.charEnd = block.charStart + charCount(block.text);
-        block.flags = kBlockNew;
-        // The list follows the anchors in order, and may stop short of the last ones: the block keeps the
-        // sub-references of the anchors it keeps.
-        const auto kept = static_cast<size_t>(std::count(block.text.begin(), block.text.end(), kSubRefAnchor));
-        std::vector<SteSubRefPtr> movedRefs;
-        const size_t keep = std::min(kept, block.subRefs.size());
-        movedRefs.assign(block.subRefs.begin() + static_cast<ptrdiff_t>(keep), block.subRefs.end());
-        block.subRefs.resize(keep);
-        ste_DropBlockPositions(document, block);
-
-        SteTextBlock added;
-        ste_InitBlock(document, block.end, block.charEnd, &moved, added, false);
-        added.bounds = {block.bounds.bottom, block.bounds.left, block.bounds.bottom, block.bounds.right};
-        added.subRefs = std::move(movedRefs);
-        added.translated = block.translated;
-        blocks.insert(blocks.begin() + static_cast<ptrdiff_t>(i) + 1, std::move(added));
-        if (i + 2 < blocks.size()) blocks[i + 2].charStart = blocks[i + 1].charEnd;
-        notifyParagraph(document, static_cast<int64_t>(i) + 1, kParagraphInserted);
-        changed = true;
-      }
-    }
-    ++i;
+    if (empty && last && i > 0) return true;
+    if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) return true;
+    return blocks[i].length() > limit_;
   }
+
+  void markMovedUpTo(size_t end) {
+    auto& blocks = document_.textBlocks;
+    end = std::min(end, blocks.size());
+    if (!changed_) markFrom_ = std::max(markFrom_, end);
+    for (; markFrom_ < end; ++markFrom_) {
+      blocks[markFrom_].flags |= kBlockMoved;
+      ste_ClearCurrentLaidOut(document_);
+    }
+  }
+
+  // Answers the next block to visit, or the number of blocks when the walk is over.
+  size_t step(size_t i);
+  // The starts of blocks that a split left too long, which the next walk cuts again.
+  const std::vector<int64_t>& tooLong() const { return tooLong_; }
+
+ private:
+  SteDocument& document_;
+  int64_t limit_;
+  bool changed_ = false;
+  size_t markFrom_ = 0;  // blocks before it that follow a change are marked
+  std::vector<int64_t> tooLong_;
+};
+
+size_t BalanceWalk::step(size_t i) {
+  auto& blocks = document_.textBlocks;
+  SteDocument& document = document_;
+  markMovedUpTo(i + 1);
+  const bool last = i + 1 == blocks.size();
+  const bool empty = blocks[i].start == blocks[i].end;
+  // An empty last block goes too, unless it is the only one.
+  if (empty && last && i > 0) {
+    ste_MarkSelectionForUpdate(document);
+    ste_DropBlockPositions(document, blocks[i]);
+    blocks.pop_back();
+    notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
+    changed_ = true;
+    markFrom_ = blocks.size();
+    return blocks.size();
+  }
+  if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) {
+    ste_MarkSelectionForUpdate(document);
+    SteTextBlock& next = blocks[i + 1];
+    if (!empty) {
+      loadBlock(document, blocks[i]);
+      loadBlock(document, next);
+      next.start = blocks[i].start;
+      next.charStart = blocks[i].charStart;
+      next.bounds = ste_UnionRect(blocks[i].bounds, next.bounds);
+      next.text.insert(0, blocks[i].text);
+      // The successor's sub-references stay with its anchors: the list of the block is first filled up to
+      // its own anchors with empty places.
+      std::vector<SteSubRefPtr>& merged = blocks[i].subRefs;
+      if (!next.subRefs.empty())
+        merged.resize(std::max(merged.size(), static_cast<size_t>(std::count(blocks[i].text.begin(),
+                                                                             blocks[i].text.end(), kSubRefAnchor))));
+      next.subRefs.insert(next.subRefs.begin(), merged.begin(), merged.end());
+      next.flags = kBlockNew;
+      ste_DropBlockPositions(document, next);
+    } else {
+      const int64_t height = next.bounds.height();
+      next.bounds.top = blocks[i].bounds.top;
+      next.bounds.left = blocks[i].bounds.left;
+      next.bounds.bottom = next.bounds.top + height;
+    }
+    ste_DropBlockPositions(document, blocks[i]);
+    blocks.erase(blocks.begin() + static_cast<ptrdiff_t>(i));
+    notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
+    blocks[i].flags = kBlockNew;
+    changed_ = true;
+    markFrom_ = i;
+    return i;  // the block now at this index is visited next
+  }
+  if (blocks[i].length() > limit_) {
+    loadBlock(document, blocks[i]);
+    const int64_t split = document.hooks.BlockSplitHook ? document.hooks.BlockSplitHook(document, blocks[i])
+                                                        : ste_FindSplitPoint(document, blocks[i]);
+    if (split > 0 && split < blocks[i].length()) {
+      SteTextBlock& block = blocks[i];
+      std::string moved = block.text.substr(static_cast<size_t>(split));
+      block.text.resize(static_cast<size_t>(split));
+      block.end = block.start + split;
+      block.charEnd = block.charStart + charCount(block.text);
+      block.flags = kBlockNew;
+      if (block.length() > limit_) tooLong_.push_back(block.start);
+      // The list follows the anchors in order, and may stop short of the last ones: the block keeps the
+      // sub-references of the anchors it keeps.
+      const auto kept = static_cast<size_t>(std::count(block.text.begin(), block.text.end(), kSubRefAnchor));
+      std::vector<SteSubRefPtr> movedRefs;
+      const size_t keep = std::min(kept, block.subRefs.size());
+      movedRefs.assign(block.subRefs.begin() + static_cast<ptrdiff_t>(keep), block.subRefs.end());
+      block.subRefs.resize(keep);
+      ste_DropBlockPositions(document, block);
+
+      SteTextBlock added;
+      ste_InitBlock(document, block.end, block.charEnd, &moved, added, false);
+      added.bounds = {block.bounds.bottom, block.bounds.left, block.bounds.bottom, block.bounds.right};
+      added.subRefs = std::move(movedRefs);
+      added.translated = block.translated;
+      blocks.insert(blocks.begin() + static_cast<ptrdiff_t>(i) + 1, std::move(added));
+      if (i + 2 < blocks.size()) blocks[i + 2].charStart = blocks[i + 1].charEnd;
+      notifyParagraph(document, static_cast<int64_t>(i) + 1, kParagraphInserted);
+      changed_ = true;
+    }
+  }
+  return i + 1;
+}
+
+bool finishBalance(SteDocument& document, BalanceWalk& walk) {
+  walk.markMovedUpTo(document.textBlocks.size());
   document.bytesSinceBalance = 0;
-  return changed;
+  document.editedBlocks.clear();
+  document.editedBlocksOf = 0;
+  for (const int64_t start : walk.tooLong()) {
+    size_t index = 0;
+    ste_FindBlock(document, start, &index, false);
+    ste_NoteEditedBlock(document, index);
+  }
+  return walk.changed();
+}
+
+}  // namespace
+
+bool ste_BalanceBlocks(SteDocument& document) {
+  BalanceWalk walk(document);
+  for (size_t i = 0; i < document.textBlocks.size();) i = walk.step(i);
+  return finishBalance(document, walk);
+}
+
+void ste_NoteEditedBlock(SteDocument& document, size_t index) {
+  auto& noted = document.editedBlocks;
+  if (noted.empty()) document.editedBlocksOf = document.textBlocks.size();
+  if (noted.size() <= kMostNotedBlocks) noted.push_back(index);
+}
+
+bool ste_BalanceEditedBlocks(SteDocument& document) {
+  std::vector<size_t> noted = document.editedBlocks;
+  const size_t count = document.textBlocks.size();
+  if (noted.size() > kMostNotedBlocks || (!noted.empty() && document.editedBlocksOf != count)) {
+    return ste_BalanceBlocks(document);
+  }
+  std::ranges::sort(noted);
+  BalanceWalk walk(document);
+  ptrdiff_t added = 0;  // blocks that the walk added, less those it removed, before the next noted one
+  size_t next = 0;
+  for (const size_t index : noted) {
+    size_t i = std::max(static_cast<size_t>(static_cast<ptrdiff_t>(index) + added), next);
+    while (i < document.textBlocks.size() && walk.needsWork(i)) {
+      const size_t before = document.textBlocks.size();
+      i = walk.step(i);
+      added += static_cast<ptrdiff_t>(document.textBlocks.size()) - static_cast<ptrdiff_t>(before);
+    }
+    next = i;
+  }
+  return finishBalance(document, walk);
 }
 
 int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {

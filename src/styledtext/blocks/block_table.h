@@ -20,6 +20,10 @@ void ste_InitBlock(SteDocument& document, int64_t start, int64_t charStart, std:
                    bool leaveEmpty);
 // Keeps every block within the size limit and removes empty and flagged ones; true when anything changed.
 bool ste_BalanceBlocks(SteDocument& document);
+// Inserting into or deleting from a block notes it, so that balancing after edits visits only the blocks noted.
+void ste_NoteEditedBlock(SteDocument& document, size_t index);
+// The same as ste_BalanceBlocks when only the noted blocks can need it.
+bool ste_BalanceEditedBlocks(SteDocument& document);
 // The default split hook: an offset within the block, 0 when it cannot be split.
 int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block);
 // The default load hook: brings the text of a lazily read block into memory.

@@ -40,6 +40,9 @@ struct SteTextBlock {
   int64_t reserved = 0;  // the text member's own per-block word
   int64_t start = 0;
   int64_t end = 0;
+  // Beside the byte offsets, since every edit moves all four in the blocks after it.
+  int64_t charStart = 0;
+  int64_t charEnd = 0;
   SteRect bounds;
   std::string text;  // UTF-8; meaningful while loadState has kBlockResident
   std::vector<SteLineRecord> lines;
@@ -54,8 +57,6 @@ struct SteTextBlock {
   SteLineRecord endLine;
   std::vector<SteSubRefPtr> subRefs;
   int64_t layoutValue3 = 0;
-  int64_t charStart = 0;
-  int64_t charEnd = 0;
 
   int64_t length() const { return end - start; }
   bool resident() const { return (loadState & kBlockResident) != 0; }

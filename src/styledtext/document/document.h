@@ -219,6 +219,9 @@ struct SteDocument {
   int64_t ownerId = 0;
   std::string typingBuffer;
   int64_t bytesSinceBalance = 0;
+  // The blocks that edits changed since the blocks were last balanced, while there were `editedBlocksOf` of them.
+  std::vector<size_t> editedBlocks;
+  size_t editedBlocksOf = 0;
   std::vector<SteRange> copiedRanges;
   std::vector<std::shared_ptr<SteFloatingObject>> exclusionRefs;
   std::array<std::string, 7> pageRefs;  // the bytes of the page's references, as the native format keeps them

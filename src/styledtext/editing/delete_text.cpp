@@ -137,6 +137,7 @@ void ste_RelayoutAtOffset(SteDocument& document, int64_t offset, SteChangeRecord
 int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteChangeRecord* change, int16_t drawMode) {
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, from, &index, true);
+  ste_NoteEditedBlock(document, index);
   block.flags |= kBlockRebuildLines;
   to = std::min(to, block.end);
   const int64_t length = to - from;
@@ -191,7 +192,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   int64_t result = 0;
   if (merge) {
     block.flags = static_cast<uint16_t>((block.flags | kBlockNew) & ~kBlockPartialRebuild);
-    ste_BalanceBlocks(document);
+    ste_BalanceEditedBlocks(document);
     if (change) {
       *change = SteChangeRecord{};
       change->textLength = document.textLength;

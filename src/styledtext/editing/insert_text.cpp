@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/text/text.h"
@@ -39,8 +40,7 @@ void clearLineEnd(SteDocument& document) {
 
 void balanceIfDue(SteDocument& document) {
   if (document.bytesSinceBalance >= kBalanceAfter && !(document.stateFlags & kStateBulkChange)) {
-    ste_BalanceBlocks(document);
-    document.bytesSinceBalance = 0;
+    ste_BalanceEditedBlocks(document);
   }
 }
 
@@ -50,10 +50,13 @@ void redraw(SteDocument& document, int16_t drawMode) {
   }
 }
 
-// The line-layout cache entries of this document follow the text they describe.
-void shiftPositionCache(SteDocument& document, int64_t blockStart, int64_t length) {
+// The line-layout cache entries of this document's blocks after the edited one follow the text they describe.
+void shiftPositionCache(SteDocument& document, size_t blockIndex, int64_t length) {
+  const auto later = std::span(document.textBlocks).subspan(blockIndex + 1);
   for (StePositionCacheEntry& entry : document.globals->positionCache) {
-    if (entry.owner != document.ownerId || entry.blockStart != blockStart) continue;
+    if (entry.owner != document.ownerId) continue;
+    const auto block = std::ranges::lower_bound(later, entry.blockStart, {}, &SteTextBlock::start);
+    if (block == later.end() || block->start != entry.blockStart) continue;
     entry.blockStart += length;
     entry.blockEnd += length;
   }
@@ -116,7 +119,11 @@ void ste_ShiftRunOffsets(std::vector<SteRun>& runs, int64_t offset, int64_t leng
       std::upper_bound(runs.begin(), runs.end(), key, [](int64_t k, const SteRun& run) { return k < run.runStart; }) -
       runs.begin());
   if (i + 1 < runs.size() && (runs[i].runStart == runs[i + 1].runStart || runs[i].runStart == 0)) ++i;
-  for (; i < runs.size(); ++i) runs[i].runStart = std::max<int64_t>(runs[i].runStart + length, 0);
+  if (length >= 0) {
+    for (; i < runs.size(); ++i) runs[i].runStart += length;
+  } else {
+    for (; i < runs.size(); ++i) runs[i].runStart = std::max<int64_t>(runs[i].runStart + length, 0);
+  }
 }
 
 void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIndex, int64_t offset, int64_t length,
@@ -124,9 +131,9 @@ void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIn
   block.end += length;
   block.charEnd = block.end == 0 ? 0 : block.charEnd + charCount;
   if (block.start == 0) block.charStart = 0;
+  shiftPositionCache(document, blockIndex, length);
   for (size_t i = blockIndex + 1; i < document.textBlocks.size(); ++i) {
     SteTextBlock& next = document.textBlocks[i];
-    shiftPositionCache(document, next.start, length);
     next.start += length;
     next.end += length;
     next.charStart = next.start == 0 ? 0 : next.charStart + charCount;
@@ -177,6 +184,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
   document.bytesSinceBalance += length;
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
+  ste_NoteEditedBlock(document, index);
   block.flags |= kBlockRebuildLines;
   const int64_t result = block.length() + length;
   bool applied = false;

@@ -191,8 +191,9 @@ void ste_PlaceSubRef(SteTextBlock& block, int64_t position, SteSubRefPtr subRef)
 
 void ste_MakeRoomForAnchors(SteTextBlock& block, int64_t position, std::string_view inserted) {
   const auto added = static_cast<size_t>(std::count(inserted.begin(), inserted.end(), kSubRefAnchor));
+  if (added == 0 || block.subRefs.empty()) return;
   const size_t index = ste_SubRefIndexAt(block, position);
-  if (added == 0 || index >= block.subRefs.size()) return;
+  if (index >= block.subRefs.size()) return;
   block.subRefs.insert(block.subRefs.begin() + static_cast<ptrdiff_t>(index), added, nullptr);
 }
 
