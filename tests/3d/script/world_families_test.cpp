@@ -200,6 +200,22 @@ TEST(WorldFamilies, GlesTheImageShowsTheWorld) {
   });
 }
 
+// The member's own methods: its properties printed to the message window, each value lined up at the 26th column
+// and an enumeration's after '#', and numbers, never addresses, that stand for the member and for its callback.
+TEST(WorldFamilies, GlesTheMembersOwnMethods) {
+  const std::string shown = authored("m = new(#quellarin3d)\nm.reflectivity = 25\nm.showProps()");
+  for (const std::string_view line :
+       {"pausedAtStart:            0\n", "reflectivity:             25.0000\n", "directionalPreset:        #none\n",
+        "state:                    4\n", "\ngroup:                    []"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(shown.find("bufferSize"), std::string::npos) << "hidden rows stay hidden";
+  expectAuthored(
+      {{"m = new(#quellarin3d);n = new(#quellarin3d);"
+        "put [m.getZunInterface() <> n.getZunInterface(), m.getZunInterface() <> m.getAssetCallback()]",
+        "[1, 1]"}});
+}
+
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"

@@ -30,6 +30,11 @@ void appendBigEndian(Bytes& out, uint32_t value) {
   for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
+int64_t nextSerial() {
+  static int64_t members = 0;
+  return ++members;
+}
+
 }  // namespace
 
 std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
@@ -46,6 +51,7 @@ std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
 CZun3dAsset::CZun3dAsset(IZunCallback& callback)
     : ModuleObject(callback),
       hold_(callback),
+      serial_(nextSerial()),
       properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {
   properties_->setImageMaker(
       [this](int32_t width, int32_t height, ScriptValue& out) { return worldImage(width, height, out); });
@@ -159,6 +165,10 @@ Bytes CZun3dAsset::saveProps() { return properties_->save(); }
 ZunResult CZun3dAsset::loadProps(ByteSpan bytes) { return bytes.empty() ? kOk : properties_->load(bytes); }
 
 ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
+  // The member's own methods; numbers stand for the member and its callback, never their addresses.
+  if (call.method == symbolFor("showProps")) return properties_->print(), kOk;
+  if (call.method == symbolFor("getZunInterface")) return call.result = serial_ * 2, kOk;
+  if (call.method == symbolFor("getAssetCallback")) return call.result = serial_ * 2 + 1, kOk;
   // The world that a method works on is the one of the member's media, which the movie may not have read yet. Once
   // read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
   if (CZun3dScene* scene = World(); !scene || scene->LoadState() == loadstate::kNothing) {

@@ -93,6 +93,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
 
  private:
   ModuleHold hold_;
+  int64_t serial_;
   Ref<CZun3dScene> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;
   std::unique_ptr<CZun3dMemberProperties> properties_;

@@ -24,6 +24,8 @@ class CZun3dMemberProperties {
   // "URL" and "fileName" are read as "pathName".
   ZunResult get(Symbol name, ScriptValue& out);
   ZunResult set(Symbol name, const ScriptValue& value);
+  // Prints the rows that scripts see to the message window.
+  void print() { set_->print(); }
   // Every stored row back to its default.
   void reset();
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
