@@ -135,7 +135,7 @@ TEST_F(Tour, LeavingTheGardenReleasesItsJavaScript) {
 
 // The garden leads on to a world made by script and saved with its movie: a lit floor and models, among them a
 // cartoon ball that hops by a key-frame motion, under the night sky. A click on a model names it, a drag turns the
-// camera, and Back goes home to the garden.
+// camera, R sets the world back as it was saved, and Back goes home to the garden.
 TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
   enterGarden();
   player_.click({460, 434});
@@ -171,6 +171,13 @@ TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
   player_.post({.type = EventType::TouchEnded, .point = {200, 300}});
   const std::string turned = player_.output();
   EXPECT_TRUE(turned.starts_with("\"The camera looks from vector(-")) << turned;
+
+  // R takes the world back to the one saved with the movie, its camera where it was.
+  constexpr uint8_t kKeyR = 15;
+  player_.key(kKeyR, 'r');
+  ASSERT_TRUE(player_.tick(30));
+  player_.click({196, 240});
+  EXPECT_EQ(player_.output(), "\"The world starts again\"\n\"You picked the box\"");
 
   player_.click({318, 460});
   ASSERT_TRUE(player_.tick(30));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "3d/base/blocks/data_block.h"
 #include "3d/base/shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_resource.h"
@@ -26,6 +27,11 @@ class OwnFactory final : public QLXEngineFactory {
     auto scheduler = makeRef<CQLXScheduler>();
     if (const QLXRESULT result = scheduler->Initialize(services); qlxFailed(result)) return result;
     *out = Ref<QLXUnknown>(static_cast<QLXScheduler*>(scheduler.get()));
+    return qlx::kOk;
+  }
+  // Where a load keeps the blocks it reads, so that the world can be made again from them.
+  QLXRESULT MakeDataBlockQueue(Ref<QLXUnknown>* out) override {
+    *out = Ref<QLXUnknown>(static_cast<QLXDataBlockQueue*>(makeRef<CQLXDataBlockQueue>().get()));
     return qlx::kOk;
   }
   QLXRESULT MakeDefaultModel(QLXSceneGraph* graph, Ref<QLXMarker>* out) override {

@@ -69,13 +69,41 @@ QLXRESULT CZun3dScene::watchLoadStatus() {
   return result;
 }
 
-QLXRESULT CZun3dScene::Clear() {
-  // The emptied world keeps time as the old one did, so that a playing movie's world goes on running.
+namespace {
+
+Ref<QLXDataBlockQueue> keptBlocks(QLXCoreServices* services) {
+  Ref<QLXDataBlockQueue> queue;
+  if (services) services->GetDataBlockQueue(&queue);
+  return queue;
+}
+
+// Moves every block of `from` to the end of `to`; answers how many.
+size_t moveBlocks(QLXDataBlockQueue& from, QLXDataBlockQueue& to) {
+  size_t moved = 0;
+  for (Ref<QLXDataBlock> block;;) {
+    const QLXRESULT taken = from.GetNextBlock(&block);
+    if (qlxFailed(taken) || !block || qlxFailed(to.AppendBlock(block.get()))) break;
+    ++moved;
+    if (taken == qlx::kLastBlock) break;
+  }
+  return moved;
+}
+
+}  // namespace
+
+QLXRESULT CZun3dScene::Clear(bool reload) {
+  // The emptied world keeps time as the old one did, so that a playing movie's world goes on running, and the
+  // blocks kept from its member's media, so that it can be made again from them.
   bool running = false;
   if (scheduler_) scheduler_->GetRunning(&running);
+  Ref<QLXDataBlockQueue> kept;
+  if (const Ref<QLXDataBlockQueue> old = keptBlocks(services_.get())) old->Copy(&kept);
   const QLXRESULT result = Initialize();
-  if (!qlxFailed(result) && running) SetClockRunning(true);
-  return result;
+  if (qlxFailed(result)) return result;
+  if (running) SetClockRunning(true);
+  const Ref<QLXDataBlockQueue> fresh = keptBlocks(services_.get());
+  if (!kept || !fresh || moveBlocks(*kept, *fresh) == 0 || !reload) return result;
+  return qlxReloadKeptBlocks(services_.get());
 }
 
 QLXRESULT CZun3dScene::makeDefaultView() {
@@ -118,7 +146,14 @@ QLXRESULT CZun3dScene::Load(const uint8_t* bytes, size_t size) {
   loader_ = makeRef<CQLXLoadManager>();
   if (const QLXRESULT result = loader_->Initialize(services_.get()); qlxFailed(result)) return result;
   loader_->SetStreamComplete();
-  return loader_->Load(buffer.get(), nullptr, nullptr, true);
+  return loader_->Load(buffer.get(), keptQueue().get(), nullptr, true);
+}
+
+Ref<QLXDataBlockQueue> CZun3dScene::keptQueue() {
+  // The member's media are kept as blocks, from which a reset makes the world again; a new load replaces them.
+  const Ref<QLXDataBlockQueue> kept = keptBlocks(services_.get());
+  if (kept) kept->Clear();
+  return kept;
 }
 
 QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
@@ -150,7 +185,7 @@ QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
   loader_ = makeRef<CQLXLoadManager>();
   if (const QLXRESULT result = loader_->Initialize(services_.get()); qlxFailed(result)) return result;
   if (task->finished()) loader_->SetStreamComplete();
-  return loader_->Load(buffer.get(), nullptr, nullptr, task->finished());
+  return loader_->Load(buffer.get(), keptQueue().get(), nullptr, task->finished());
 }
 
 int32_t CZun3dScene::LoadState() const { return loader_ ? loader_->state() : loadstate::kNothing; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "3d/base/blocks/data_block.h"
 #include "3d/base/result.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/views/view.h"
@@ -35,8 +36,9 @@ class CZun3dScene final : public QLXUnknown {
 
   // Makes the services, the scene graph with its defaults and the default camera.
   QLXRESULT Initialize();
-  // Drops everything and starts again with an empty world.
-  QLXRESULT Clear();
+  // Drops everything and starts again with an empty world, which keeps the blocks read from the member's media;
+  // with `reload` it is made again from them.
+  QLXRESULT Clear(bool reload = false);
 
   // Reads a whole world file; its objects join the world.
   QLXRESULT Load(const uint8_t* bytes, size_t size);
@@ -71,6 +73,7 @@ class CZun3dScene final : public QLXUnknown {
 
  private:
   QLXRESULT makeDefaultView();
+  Ref<QLXDataBlockQueue> keptQueue();
   QLXRESULT watchLoadStatus();
   class StatusForwarder;
 

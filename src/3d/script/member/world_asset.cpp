@@ -137,8 +137,9 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     InstallNodeWrappers();
     RegisterCameraWrapper();
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
-    scriptWorld_->setRenewal(
-        [this]() -> QLXCoreServices* { return world_ && !qlxFailed(world_->Clear()) ? world_->services() : nullptr; });
+    scriptWorld_->setRenewal([this](bool reload) -> QLXCoreServices* {
+      return world_ && !qlxFailed(world_->Clear(reload)) ? world_->services() : nullptr;
+    });
     // An emptied world starts again from the member's default properties.
     scriptWorld_->setResetObserver([this] { properties_->reset(); });
     // A member with nothing to load is as loaded as it will be.

@@ -604,7 +604,7 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
     case kSendEvent: return sendEvent(world, call);
     case kResetWorld:
       if (argumentCount(call) != 0) return kErrArguments1;
-      return world.reset();
+      return world.reset(true);
     case kDbgPropList: return propertyList(world, call);
     case kNewModelResource: return newModelResource(world, call);
     case kNewMesh: return newMesh(world, call);

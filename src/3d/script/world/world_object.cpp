@@ -444,7 +444,7 @@ ZunResult CZun3dWorld::makeDefaultView() {
   return MapEngineResult(view->SetSceneRoot(root.get()));
 }
 
-ZunResult CZun3dWorld::reset() {
+ZunResult CZun3dWorld::reset(bool reload) {
   if (!graph_) return kErr3dGone;
   // A world is not emptied under a load that is still decoding.
   if (const int32_t state = loadState();
@@ -455,7 +455,7 @@ ZunResult CZun3dWorld::reset() {
   notificationTypes_.clear();
   detachWrappers();
   if (renew_) {
-    QLXCoreServices* renewed = renew_();
+    QLXCoreServices* renewed = renew_(reload);
     if (!renewed) return end(), kErr3dGone;
     services_ = renewed;
     const ZunResult attached = attach();
@@ -466,7 +466,8 @@ ZunResult CZun3dWorld::reset() {
   Ref<QLXCoreServices> weak;
   services_->GetWeakInterface(&weak);
   if (const QLXRESULT result = graph_->Initialize(weak.get()); qlxFailed(result)) return MapEngineResult(result);
-  const ZunResult made = makeDefaultView();
+  ZunResult made = makeDefaultView();
+  if (!failed(made) && reload) made = MapEngineResult(qlxReloadKeptBlocks(services_.get()));
   if (!failed(made) && resetObserver_) resetObserver_();
   return made;
 }

@@ -118,10 +118,11 @@ class CZun3dWorld final {
   ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
                  const std::vector<std::pair<std::string, std::string>>& renames = {});
 
-  // Empties the world to a new one with its default camera, all wrappers dead. The owner of the engine may renew
-  // the world's services for this; the world then goes on with those.
-  ZunResult reset();
-  using Renewal = std::function<QLXCoreServices*()>;
+  // Empties the world to a new one with its default camera, all wrappers dead; with `reload`, the world is made
+  // again from the blocks kept from its member's media. The owner of the engine may renew the world's services for
+  // this; the world then goes on with those.
+  ZunResult reset(bool reload = false);
+  using Renewal = std::function<QLXCoreServices*(bool reload)>;
   void setRenewal(Renewal renew) { renew_ = std::move(renew); }
   // Told after each reset that succeeded.
   void setResetObserver(std::function<void()> observer) { resetObserver_ = std::move(observer); }

@@ -3,6 +3,9 @@
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model_resource.h"
+#include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/schedule/time_manager.h"
@@ -335,6 +338,26 @@ QLXRESULT CQLXLoadManager::postProgress() {
   record.type = kQlxLoadProgressNotice;
   record.size = sizeof(NotificationRecord);
   return notices->SubmitNotification(&record);
+}
+
+QLXRESULT qlxReloadKeptBlocks(QLXCoreServices* services) {
+  const auto loader = makeRef<CQLXLoadManager>();
+  if (const QLXRESULT result = loader->Initialize(services); qlxFailed(result)) return result;
+  if (const QLXRESULT result = loader->Reload(); qlxFailed(result)) return result;
+  // The models come back whole, whatever their level of detail was.
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> resources;
+  if (qlxFailed(services->GetSceneGraph(&graph)) ||
+      qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources))) {
+    return qlx::kOk;
+  }
+  uint32_t id = 0;
+  for (QLXRESULT step = resources->First(&id); !qlxFailed(step); step = resources->Next(&id)) {
+    Ref<QLXModelResource> resource;
+    resources->GetResourcePtr(id, &resource);
+    if (resource) resource->SetLODLevel(1.0f);
+  }
+  return qlx::kOk;
 }
 
 }  // namespace ruvi

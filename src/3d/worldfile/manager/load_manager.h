@@ -90,4 +90,8 @@ class CQLXLoadManager final : public QLXTask {
   bool streamComplete_ = false;
 };
 
+// Decodes again, at once, the blocks that the services kept from a load, and sets every model resource to full
+// resolution.
+QLXRESULT qlxReloadKeptBlocks(QLXCoreServices* services);
+
 }  // namespace ruvi
