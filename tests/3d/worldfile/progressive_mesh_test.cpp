@@ -424,6 +424,99 @@ TEST(ProgressiveMesh, DamagedStreamsEndTheLoadWithoutHarm) {
   }
 }
 
+// A one-triangle resource that carries adjacency, written field by field: each corner of its face names the face
+// itself in `mesh` by the kind `kind`, and its neighbour-link block names `linkMesh`.
+std::vector<Ref<QLXDataBlock>> adjacentTriangle(uint8_t kind, uint32_t mesh, uint32_t linkMesh) {
+  const auto finish = [](CQLXBitStream& out, uint32_t type) {
+    Ref<QLXDataBlock> block;
+    out.GetDataBlock(&block);
+    block->SetBlockType(type);
+    return block;
+  };
+  CQLXBitStream declaration;
+  declaration.WriteString("N");
+  for (const uint32_t value : {2u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);  // neighbour flag, 1 mesh ...
+  declaration.WriteF32(0);
+  declaration.WriteU32(vertex::kPositions);
+  declaration.WriteU32(0);  // no shader lists
+  for (const float value : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) declaration.WriteF32(value);
+  declaration.WriteU32(1);
+  CQLXBitStream sync;
+  sync.WriteString("N");
+  sync.WriteCompressedU32(1, 0);
+  sync.WriteU32(0);
+  CQLXBitStream stream;
+  stream.WriteString("N");
+  stream.WriteU32(1);
+  stream.WriteCompressedU32(1, 3);  // new vertices
+  stream.WriteCompressedU32(3, 0);  // face updates
+  stream.WriteCompressedU32(2, 1);  // new faces
+  stream.WriteCompressedU32(4, 0);  // touched faces
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);  // predicted from the origin
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU32(18, 0);
+  }
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(25, 1);
+    stream.WriteCompressedU32(26, c);
+  }
+  stream.WriteCompressedU8(29, 0);
+  for (uint32_t c = 0; c < 3; ++c) stream.WriteCompressedU8(30, uint8_t(c));
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(31, kind);
+    stream.WriteCompressedU32(32, mesh);
+    stream.WriteCompressedU32(33, 0);
+  }
+  stream.WriteU32(0);
+  CQLXBitStream links;
+  links.WriteString("N");
+  links.WriteU32(1);
+  links.WriteCompressedU32(1, 1);
+  links.WriteCompressedU32(2, 0);
+  links.WriteU32(0);
+  links.WriteCompressedU32(3, 1);
+  links.WriteCompressedU32(4, linkMesh);
+  links.WriteU32(0);
+  links.WriteCompressedU32(5, 2);
+  links.WriteU32(0);
+  return {finish(declaration, block::kModelDeclaration), finish(sync, block::kSyncTables),
+          finish(links, block::kNeighborLinks), finish(stream, block::kResolutionStream)};
+}
+
+TEST(ProgressiveMesh, AdjacencyAndNeighbourLinksAreReadAndChecked) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    uint32_t mesh, linkMesh;
+    QLXRESULT result;
+  } const cases[] = {
+      {"every reference inside", 5, 0, 0, qlx::kOk},
+      {"a link to a mesh beyond the count", 5, 0, 1, qlx::kBadGeometry},
+      {"a neighbour in a mesh beyond the count", 5, 1, 0, qlx::kBadGeometry},
+      {"a neighbour kind that names nothing", 3, 0, 0, qlx::kBadGeometry},
+  };
+  for (const Case& c : cases) {
+    World loaded;
+    CQLXModelLoader loader;
+    ASSERT_EQ(loader.Initialize(loaded.services.get()), qlx::kOk);
+    for (const auto& block : adjacentTriangle(c.kind, c.mesh, c.linkMesh))
+      ASSERT_EQ(loader.QueueBlock(block.get()), qlx::kOk);
+    EXPECT_EQ(loader.Process(), c.result) << c.what;
+    if (c.result != qlx::kOk) continue;
+    // The geometry arrives, whatever becomes of the adjacency.
+    QLXMesh& mesh = *groupOf(*loaded.resource("N"))->GetMesh(0);
+    ASSERT_EQ(mesh.GetNumFaces(), 1u);
+    QLXFaceIter faces;
+    QLXVector3Iter positions;
+    mesh.GetFaceIter(faces);
+    mesh.GetPositionIter(positions);
+    EXPECT_EQ(*faces.Index(0), (QLXMeshFace{{0, 1, 2}}));
+    EXPECT_EQ(*positions.Index(2), (QLXVector3{2, 1, 0}));
+  }
+}
+
 TEST(ProgressiveMesh, AFailedSaveLeavesTheLevelOfDetailAsItWas) {
   World world;
   auto parts = testing_pmesh::makeParts({{10}, {10}});

@@ -82,15 +82,14 @@ QLXKindSymbolSource qlxSetKindSymbolSource(QLXKindSymbolSource source) { return 
 uint32_t qlxKindSymbol(std::string_view constant) { return gKindSymbols ? gKindSymbols(constant) : 0; }
 
 const CQLXModifierDecoder::Route CQLXModifierDecoder::kRoutes[] = {
-    {block::kSyncTablesFirst, block::kSyncTablesFirst, &CQLXModifierDecoder::decodeSyncTables},
-    {block::kModelDeclaration, block::kModelDeclaration, &CQLXModifierDecoder::decodeDeclaration},
-    {block::kResolutionStreamFirst, block::kResolutionStreamFirst, &CQLXModifierDecoder::startStream},
-    {block::kSyncTables, block::kSyncTables, &CQLXModifierDecoder::decodeSyncTables},
-    {block::kResolutionStream, block::kResolutionStream, &CQLXModifierDecoder::startStream},
-    // Neighbour links are not read here yet.
-    {block::kNeighborLinks, block::kNeighborLinks, &CQLXModifierDecoder::notDecoded},
-    {block::kBones, block::kBones, &CQLXModifierDecoder::decodeBones},
-    {block::kNeighborLinksFirst, block::kNeighborLinksFirst, &CQLXModifierDecoder::notDecoded},
+    {block::kSyncTablesFirst, block::kSyncTablesFirst, &CQLXModifierDecoder::DecodeSyncTables},
+    {block::kModelDeclaration, block::kModelDeclaration, &CQLXModifierDecoder::DecodeResourceDeclaration},
+    {block::kResolutionStreamFirst, block::kResolutionStreamFirst, &CQLXModifierDecoder::StartResolutionStream},
+    {block::kSyncTables, block::kSyncTables, &CQLXModifierDecoder::DecodeSyncTables},
+    {block::kResolutionStream, block::kResolutionStream, &CQLXModifierDecoder::StartResolutionStream},
+    {block::kNeighborLinks, block::kNeighborLinks, &CQLXModifierDecoder::DecodeNeighborLinks},
+    {block::kBones, block::kBones, &CQLXModifierDecoder::DecodeBones},
+    {block::kNeighborLinksFirst, block::kNeighborLinksFirst, &CQLXModifierDecoder::DecodeNeighborLinks},
     {block::kMeshGenerator, block::kMeshGenerator, &CQLXModifierDecoder::decodeMesh},
     {block::kPlaneGenerator, block::kPlaneGenerator, &CQLXModifierDecoder::decodePlane},
     {block::kBoxGenerator, block::kBoxGenerator, &CQLXModifierDecoder::decodeBox},
@@ -170,7 +169,7 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
     passed->SetNextModifier(nullptr);
   }
   QLXRESULT result = qlx::kOk;
-  if (!processed_) result = drain();
+  if (!processed_) result = DecodeQueuedBlocks();
   Ref<QLXModifier> head;
   if (!chain_.empty() && chainIndexOf(*chain_.front()) == 0 && qlxSucceeded(result)) {
     head = chain_.front();
@@ -180,7 +179,7 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
     chain_.insert(chain_.begin(), passed);
   }
   if (head && resourceType_ == block::kModelDeclaration && qlxSucceeded(result)) {
-    const QLXRESULT handed = updateModelResource(*head, changed);
+    const QLXRESULT handed = UpdateModelResource(*head, changed);
     if (qlxFailed(handed)) result = handed;
   }
   if (head) {
@@ -194,13 +193,13 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
   return result;
 }
 
-QLXRESULT CQLXModifierDecoder::drain() {
+QLXRESULT CQLXModifierDecoder::DecodeQueuedBlocks() {
   // Blocks behind an open resolution stream wait until it ends; one call decodes a bounded share of the steps.
   uint32_t budget = pmesh::kStepsPerDecode;
   QLXRESULT result = qlx::kOk;
   for (;;) {
     if (progressive_ && progressive_->stream) {
-      result = decodeSteps(&budget);
+      result = DecodeResolutionSteps(&budget);
       if (qlxFailed(result) || progressive_->stream) return result;
       continue;
     }
@@ -230,10 +229,6 @@ QLXRESULT CQLXModifierDecoder::handle(QLXDataBlock& block) {
   // Blocks of other types in the geometry ranges carry nothing for the chain.
   return qlx::kOk;
 }
-
-QLXRESULT CQLXModifierDecoder::notDecoded(QLXDataBlock&, CQLXBitStream&) { return qlx::kNotSupported; }
-
-QLXRESULT CQLXModifierDecoder::ignored(QLXDataBlock&, CQLXBitStream&) { return qlx::kOk; }
 
 QLXRESULT CQLXModifierDecoder::mapName(uint32_t palette, std::string* name) const {
   if (!names_) return qlx::kOk;
@@ -276,13 +271,13 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
     if (in.PastEnd()) return qlx::kBadFileData;
     lists.push_back(std::move(list));
   }
-  QLX_TRY(applyShaderLists(*data, meshCount, lists));
+  QLX_TRY(ApplyResourceShaderLists(*data, meshCount, lists));
   generator.SetInput(data.get());
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::applyShaderLists(QLXModelData& data, uint32_t meshCount,
-                                                const std::vector<QLXShaderListNames>& lists) {
+QLXRESULT CQLXModifierDecoder::ApplyResourceShaderLists(QLXModelData& data, uint32_t meshCount,
+                                                        const std::vector<QLXShaderListNames>& lists) {
   Ref<QLXPalette> palette;
   QLX_TRY(data.GetShaderListPalette(&palette));
   for (const QLXShaderListNames& list : lists) {

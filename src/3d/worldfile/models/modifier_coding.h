@@ -98,23 +98,25 @@ class CQLXModifierDecoder final : public QLXUnknown {
   // The chain's modifier of that kind, or a new one given the scene graph; `*found` tells which.
   template <class Modifier>
   QLXRESULT findOrMake(Ref<Modifier>* out, bool* found);
-  QLXRESULT notDecoded(QLXDataBlock& block, CQLXBitStream& in);
-  QLXRESULT ignored(QLXDataBlock& block, CQLXBitStream& in);
-  QLXRESULT drain();
-  QLXRESULT applyShaderLists(QLXModelData& data, uint32_t meshCount, const std::vector<QLXShaderListNames>& lists);
+  QLXRESULT DecodeQueuedBlocks();
+  QLXRESULT ApplyResourceShaderLists(QLXModelData& data, uint32_t meshCount,
+                                     const std::vector<QLXShaderListNames>& lists);
 
   // Progressive meshes.
   struct Progressive;
   QLXRESULT readResourceName(CQLXBitStream& in);
-  QLXRESULT decodeDeclaration(QLXDataBlock& block, CQLXBitStream& in);
-  QLXRESULT decodeSyncTables(QLXDataBlock& block, CQLXBitStream& in);
-  QLXRESULT decodeBones(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT DecodeResourceDeclaration(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT DecodeSyncTables(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT DecodeBones(QLXDataBlock& block, CQLXBitStream& in);
+  // Neighbour links and each new face's adjacency are read and checked; the adjacency is not kept yet.
+  QLXRESULT DecodeNeighborLinks(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT skipAdjacency(CQLXBitStream& in, uint32_t face, const std::vector<uint32_t>& touched);
   QLXRESULT handBones(QLXModelData& data, bool* changed);
-  QLXRESULT startStream(QLXDataBlock& block, CQLXBitStream& in);
+  QLXRESULT StartResolutionStream(QLXDataBlock& block, CQLXBitStream& in);
   // Decodes up to `*budget` steps of the open stream, closing it at its end or on a failure.
-  QLXRESULT decodeSteps(uint32_t* budget);
+  QLXRESULT DecodeResolutionSteps(uint32_t* budget);
   QLXRESULT decodeChange(uint32_t mesh);
-  QLXRESULT updateModelResource(QLXModifier& head, bool* changed);
+  QLXRESULT UpdateModelResource(QLXModifier& head, bool* changed);
   void closeStream();
 
   std::unique_ptr<Progressive> progressive_;

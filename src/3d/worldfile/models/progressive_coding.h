@@ -20,6 +20,13 @@ inline constexpr uint32_t kTexCorner = 14, kTexFace = 15, kTexSigns = 16, kTexMa
 inline constexpr uint32_t kWeightCount = 18, kWeightBone = 19, kWeightValue = 20;
 inline constexpr uint32_t kUpdateFace = 21, kUpdateCorner = 22, kUpdateVertex = 23, kUpdatePrevious = 24;
 inline constexpr uint32_t kCornerKind = 25, kCornerNew = 26, kCornerFace = 27, kCornerOffset = 28;
+// The adjacency of a new face, when the resource carries it: the face across a corner is reached by walking from
+// a corner of a touched face (kinds 0 to 2), named absolutely (4), counted from this face (5) or from touched face
+// k - 6 (k of 6 and more).
+inline constexpr uint32_t kAdjacencyFlags = 29, kAdjacencyCorner = 30, kAdjacencyKind = 31, kAdjacencyMesh = 32,
+                          kAdjacencyAhead = 33, kAdjacencyWalkFace = 34, kAdjacencyWalkSteps = 35,
+                          kAdjacencyFromTouched = 36;
+inline constexpr uint8_t kAdjacencyOwnFace = 5;
 // Sync-table increments and the neighbour-link records share the first contexts of their own blocks.
 inline constexpr uint32_t kSyncIncrement = 1;
 inline constexpr uint32_t kLinkCount = 1, kLinkFirstMesh = 2, kLinkFirstCorner = 3, kLinkSecondMesh = 4,

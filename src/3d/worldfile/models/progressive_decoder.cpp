@@ -58,7 +58,7 @@ QLXRESULT CQLXModifierDecoder::readResourceName(CQLXBitStream& in) {
   return name == resourceName_ ? qlx::kOk : qlx::kFailed;
 }
 
-QLXRESULT CQLXModifierDecoder::decodeDeclaration(QLXDataBlock&, CQLXBitStream& in) {
+QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitStream& in) {
   auto state = std::make_unique<Progressive>();
   Progressive& p = *state;
   const auto resource = makeRef<CQLXModelResource>();
@@ -120,8 +120,6 @@ QLXRESULT CQLXModifierDecoder::decodeDeclaration(QLXDataBlock&, CQLXBitStream& i
   for (const Progressive::Mesh& mesh : p.meshes) {
     if (mesh.changes > p.finalResolution) return qlx::kBadGeometry;
   }
-  // Adjacency travelling with the stream is not read yet.
-  if (p.neighbors) return qlx::kNotSupported;
 
   QLXMeshInterleavedFactory* factory = nullptr;
   QLX_TRY(graph_->GetMeshFactory(&factory));
@@ -148,7 +146,7 @@ QLXRESULT CQLXModifierDecoder::decodeDeclaration(QLXDataBlock&, CQLXBitStream& i
   return insert(&member);
 }
 
-QLXRESULT CQLXModifierDecoder::decodeSyncTables(QLXDataBlock&, CQLXBitStream& in) {
+QLXRESULT CQLXModifierDecoder::DecodeSyncTables(QLXDataBlock&, CQLXBitStream& in) {
   if (!progressive_) return qlx::kFailed;
   Progressive& p = *progressive_;
   QLX_TRY(readResourceName(in));
@@ -169,7 +167,7 @@ QLXRESULT CQLXModifierDecoder::decodeSyncTables(QLXDataBlock&, CQLXBitStream& in
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::decodeBones(QLXDataBlock&, CQLXBitStream& in) {
+QLXRESULT CQLXModifierDecoder::DecodeBones(QLXDataBlock&, CQLXBitStream& in) {
   // Bones behind a generator are read and left: only progressive meshes carry vertex weights in their file.
   QLX_TRY(readResourceName(in));
   uint32_t count = 0;
@@ -263,7 +261,7 @@ QLXRESULT CQLXModifierDecoder::handBones(QLXModelData& data, bool* changed) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::startStream(QLXDataBlock& block, CQLXBitStream&) {
+QLXRESULT CQLXModifierDecoder::StartResolutionStream(QLXDataBlock& block, CQLXBitStream&) {
   if (!progressive_) return qlx::kNullPointer;
   Progressive& p = *progressive_;
   closeStream();
@@ -291,7 +289,7 @@ void CQLXModifierDecoder::closeStream() {
   progressive_->streamSteps = progressive_->streamRead = 0;
 }
 
-QLXRESULT CQLXModifierDecoder::decodeSteps(uint32_t* budget) {
+QLXRESULT CQLXModifierDecoder::DecodeResolutionSteps(uint32_t* budget) {
   Progressive& p = *progressive_;
   if (!p.manager) return qlx::kNullPointer;
   QLXRESULT result = qlx::kOk;
@@ -519,13 +517,75 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
       if (index >= V + nv) return qlx::kBadGeometry;
       (*face)[c] = uint16_t(index);
     }
+    if (p.neighbors) QLX_TRY(skipAdjacency(in, w.faces - 1, touched));
   }
   record.changes.push_back({nv, nf, nu});
   ++w.nextChange;
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::updateModelResource(QLXModifier& head, bool* changed) {
+QLXRESULT CQLXModifierDecoder::skipAdjacency(CQLXBitStream& in, uint32_t face, const std::vector<uint32_t>& touched) {
+  // The adjacency of a new face: its flags, a corner byte per corner, and per corner the face across it. The
+  // adjacency is not kept yet, but every reference is checked as it would be followed.
+  const Progressive& p = *progressive_;
+  uint8_t flags = 0, corner = 0, kind = 0;
+  QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyFlags, &flags));
+  for (int c = 0; c < 3; ++c) QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyCorner, &corner));
+  for (int c = 0; c < 3; ++c) {
+    QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyKind, &kind));
+    uint32_t mesh = 0, value = 0;
+    uint64_t across = 0;
+    if (kind <= 2) {
+      uint32_t steps = 0;
+      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyWalkFace, &value));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyWalkSteps, &steps));
+      if (value >= touched.size()) return qlx::kBadGeometry;
+      continue;
+    }
+    if (kind == pmesh::kAdjacencyOwnFace - 2) return qlx::kBadGeometry;
+    QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyMesh, &mesh));
+    if (kind == pmesh::kAdjacencyOwnFace) {
+      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyAhead, &value));
+      across = uint64_t(face) + value;
+    } else if (kind == pmesh::kAdjacencyOwnFace - 1) {
+      QLX_TRY(in.ReadCompressedU32(pmesh::kStatic + face, &value));
+      across = value;
+    } else {
+      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyFromTouched, &value));
+      if (kind - 6u >= touched.size()) return qlx::kBadGeometry;
+      across = uint64_t(touched[kind - 6u]) + value;
+    }
+    if (mesh >= p.meshes.size() || across >= p.meshes[mesh].maxFaces) return qlx::kBadGeometry;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::DecodeNeighborLinks(QLXDataBlock&, CQLXBitStream& in) {
+  if (!progressive_) return qlx::kFailed;
+  const Progressive& p = *progressive_;
+  QLX_TRY(readResourceName(in));
+  uint32_t steps = 0;
+  QLX_TRY(in.ReadU32(&steps));
+  for (uint32_t step = 0; step < steps; ++step) {
+    uint32_t links = 0;
+    QLX_TRY(in.ReadCompressedU32(pmesh::kLinkCount, &links));
+    for (uint32_t k = 0; k < links; ++k) {
+      uint32_t firstMesh = 0, firstFace = 0, firstCorner = 0, secondMesh = 0, secondFace = 0, secondCorner = 0;
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstMesh, &firstMesh));
+      QLX_TRY(in.ReadU32(&firstFace));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstCorner, &firstCorner));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondMesh, &secondMesh));
+      QLX_TRY(in.ReadU32(&secondFace));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondCorner, &secondCorner));
+      if (in.PastEnd()) return qlx::kBadFileData;
+      if (firstMesh >= p.meshes.size() || secondMesh >= p.meshes.size()) return qlx::kBadGeometry;
+    }
+    if (in.PastEnd()) return qlx::kBadFileData;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::UpdateModelResource(QLXModifier& head, bool* changed) {
   const Ref<QLXModelResource> resource = qlxQuery<QLXModelResource>(&head);
   if (!resource) return qlx::kNotSupported;
   Progressive* state = progressive_.get();
@@ -575,7 +635,7 @@ QLXRESULT CQLXModifierDecoder::updateModelResource(QLXModifier& head, bool* chan
       p.shaderListsPending = false;
       std::vector<QLXShaderListNames> lists;
       for (const Progressive::ShaderList& list : p.shaderLists) lists.push_back({list.name, list.shaders});
-      QLX_TRY(applyShaderLists(*data, count, lists));
+      QLX_TRY(ApplyResourceShaderLists(*data, count, lists));
       resource->SetLODBias(p.bias);
       data->SetBoundingSphere(p.sphere.x, p.sphere.y, p.sphere.z, p.sphere.radius);
       data->SetAutoBounds(false);
