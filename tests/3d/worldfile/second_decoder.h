@@ -232,6 +232,107 @@ class Reader {
   std::map<uint32_t, Frequencies> tables_;
 };
 
+// Blocks of plain values only, by their field codes: s a string, u a u32, f an f32, b a u8, and T the shader lists
+// that end every generator block (u32 list count S, u32 name count M, then S times a list name and M shader names).
+struct PlainLayout {
+  uint32_t type;
+  const char* fields;
+};
+inline constexpr PlainLayout kPlainLayouts[] = {
+    {0xFFFFFF81,
+     "su"
+     "u"
+     "ffuu"
+     "T"},  // plane: head, facing, length, width, vertices both ways
+    {0xFFFFFF82,
+     "su"
+     "u"
+     "bbbbbb"
+     "fff"
+     "uuu"
+     "T"},  // box: sides, sizes, vertices
+    {0xFFFFFF83,
+     "su"
+     "u"
+     "fffu"
+     "T"},  // sphere: radius, angles, resolution
+    {0xFFFFFF84,
+     "su"
+     "u"
+     "bb"
+     "fffff"
+     "u"
+     "T"},  // cylinder without its resolution
+    {0xFFFFFF88,
+     "su"
+     "u"
+     "bb"
+     "fffff"
+     "uu"
+     "T"},                 // cylinder: caps, radii, height, angles, segments, resolution
+    {0xFFFFFFA3, "suf"},   // inker: head and crease angle
+    {0xFFFFFFA4, "su"},    // physics
+    {0xFFFFFFA5, "su"},    // deform
+    {0xFFFFFFA6, "sufu"},  // inker with its kind
+};
+
+struct PlainValue {
+  char kind;
+  uint32_t u = 0;
+  float f = 0;
+  std::string s;
+};
+
+// The fields of a plain block in order, the tail's counts and names included; every byte must be read.
+inline std::vector<PlainValue> readPlain(const Block& block) {
+  const PlainLayout* layout = nullptr;
+  for (const PlainLayout& l : kPlainLayouts) {
+    if (l.type == block.type) layout = &l;
+  }
+  require(layout != nullptr, "a block of no plain layout");
+  Reader in(block.payload);
+  std::vector<PlainValue> values;
+  size_t bytes = 0;
+  const auto one = [&](char kind) {
+    PlainValue v{kind};
+    switch (kind) {
+      case 's':
+        v.s = in.text();
+        bytes += 2 + v.s.size();
+        break;
+      case 'u':
+        v.u = in.u32();
+        bytes += 4;
+        break;
+      case 'f':
+        v.f = in.f32();
+        bytes += 4;
+        break;
+      case 'b':
+        v.u = in.u8();
+        bytes += 1;
+        break;
+      default: require(false, "field code");
+    }
+    values.push_back(v);
+  };
+  for (const char* f = layout->fields; *f; ++f) {
+    if (*f != 'T') {
+      one(*f);
+      continue;
+    }
+    one('u');
+    one('u');
+    const uint32_t lists = values[values.size() - 2].u, names = values.back().u;
+    for (uint32_t i = 0; i < lists; ++i) {
+      one('s');
+      for (uint32_t k = 0; k < names; ++k) one('s');
+    }
+  }
+  require(bytes == block.payload.size(), "bytes left over");
+  return values;
+}
+
 struct Vec3 {
   float x = 0, y = 0, z = 0;
 };

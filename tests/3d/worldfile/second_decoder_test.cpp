@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "3d/base/blocks/bit_stream.h"
+#include "3d/geometry/deform/deform_modifier.h"
+#include "3d/geometry/modifiers/inker_modifier.h"
+#include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/core/services.h"
@@ -276,6 +280,109 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
   EXPECT_EQ(read.bones[1].extra, std::vector<float>{1.0f});
   const uint32_t vertices = group->GetMesh(0)->GetMaxNumVertices();
   EXPECT_EQ(read.boneWeights, (std::vector<uint32_t>{2 * vertices, 0, 0}));
+}
+
+TEST(SecondDecoder, AgreesOnEveryFieldOfPrimitivesAndTheirModifiers) {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  Ref<QLXPalette> resources;
+  graph->GetPalette(uint32_t(QLXPaletteType::ModelResources), &resources);
+  const auto store = [&](const std::string& name, QLXModifier& head) {
+    head.SetSceneGraph(graph.get());
+    uint32_t id = 0;
+    resources->Add(name, &id);
+    resources->SetResourcePtr(id, static_cast<QLXMarker*>(&head));
+  };
+  auto plane = makeRef<CQLXPlaneGenerator>();
+  store("Plane", *plane);
+  plane->SetFacing(2);
+  plane->SetLength(3.5f);
+  plane->SetWidth(1.25f);
+  plane->SetLengthVertices(4);
+  plane->SetWidthVertices(6);
+  auto box = makeRef<CQLXBoxGenerator>();
+  store("Box", *box);
+  box->SetFront(false);
+  box->SetWidth(2);
+  box->SetHeight(3);
+  box->SetLength(4);
+  box->SetHeightVertices(5);
+  auto sphere = makeRef<CQLXSphereGenerator>();
+  store("Ball", *sphere);
+  sphere->SetRadius(7);
+  sphere->SetEndAngle(270);
+  sphere->SetResolution(9);
+  auto inker = makeRef<CQLXModifierInker>();
+  static_cast<QLXModifier&>(*inker).SetSceneGraph(graph.get());
+  static_cast<QLXModifier&>(*sphere).AppendModifier(inker.get());
+  inker->SetCreaseThreshold(33);
+  auto cylinder = makeRef<CQLXCylinderGenerator>();
+  store("Can", *cylinder);
+  cylinder->SetTopCap(false);
+  cylinder->SetTopRadius(0.5f);
+  cylinder->SetNumSegments(3);
+  auto deform = makeRef<CQLXDeformModifier>();
+  static_cast<QLXModifier&>(*deform).SetSceneGraph(graph.get());
+  static_cast<QLXModifier&>(*cylinder).AppendModifier(deform.get());
+
+  graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
+  const auto file = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  std::map<uint32_t, std::vector<second::PlainValue>> read;
+  for (const second::Block& block : second::splitFile({file->data(), file->data() + file->size()})) {
+    for (const second::PlainLayout& layout : second::kPlainLayouts) {
+      if (layout.type == block.type) read[block.type] = second::readPlain(block);
+    }
+  }
+  // Each field against the getter of the setting it carries.
+  const auto fields = [&](uint32_t type, size_t count) {
+    EXPECT_EQ(read.count(type), 1u) << std::hex << type;
+    EXPECT_GE(read[type].size(), count) << std::hex << type;
+    return read[type];
+  };
+  const auto p = fields(0xFFFFFF81, 7);
+  EXPECT_EQ(p[0].s, "Plane");
+  EXPECT_EQ(p[1].u, 0u);
+  EXPECT_EQ(p[2].u & 3, 2u);
+  EXPECT_EQ(p[3].f, 3.5f);
+  EXPECT_EQ(p[4].f, 1.25f);
+  EXPECT_EQ(p[5].u, 4u);
+  EXPECT_EQ(p[6].u, 6u);
+  const auto b = fields(0xFFFFFF82, 15);
+  EXPECT_EQ(b[0].s, "Box");
+  const std::vector<uint32_t> sides{b[3].u, b[4].u, b[5].u, b[6].u, b[7].u, b[8].u};
+  EXPECT_EQ(sides, (std::vector<uint32_t>{box->GetTop(), box->GetBottom(), 0, box->GetBack(), box->GetLeft(),
+                                          box->GetRight()}));
+  EXPECT_EQ(std::vector<float>({b[9].f, b[10].f, b[11].f}), std::vector<float>({2, 3, 4}));
+  EXPECT_EQ(b[12].u, 5u);
+  EXPECT_EQ(b[13].u, box->GetWidthVertices());
+  EXPECT_EQ(b[14].u, box->GetLengthVertices());
+  const auto s = fields(0xFFFFFF83, 7);
+  EXPECT_EQ(s[0].s, "Ball");
+  EXPECT_EQ(s[3].f, 7.0f);
+  EXPECT_EQ(s[4].f, sphere->GetStartAngle());
+  EXPECT_FLOAT_EQ(s[5].f, 270.0f);
+  EXPECT_EQ(s[6].u, 9u);
+  const auto k = fields(0xFFFFFFA6, 4);
+  EXPECT_EQ(k[0].s, "Ball");
+  EXPECT_EQ(k[1].u, 1u);  // second in its chain
+  EXPECT_FLOAT_EQ(k[2].f, inker->GetCreaseThreshold());
+  const auto c = fields(0xFFFFFF88, 12);
+  EXPECT_EQ(c[0].s, "Can");
+  EXPECT_EQ(c[3].u, 0u);
+  EXPECT_EQ(c[4].u, cylinder->GetBottomCap() ? 1u : 0u);
+  EXPECT_EQ(c[5].f, 0.5f);
+  EXPECT_EQ(c[6].f, cylinder->GetBottomRadius());
+  EXPECT_EQ(c[7].f, cylinder->GetHeight());
+  EXPECT_EQ(c[10].u, 3u);
+  EXPECT_EQ(c[11].u, cylinder->GetResolution());
+  const auto d = fields(0xFFFFFFA5, 2);
+  EXPECT_EQ(d[0].s, "Can");
+  EXPECT_EQ(d[1].u, 1u);
 }
 
 }  // namespace
