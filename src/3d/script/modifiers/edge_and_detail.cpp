@@ -3,6 +3,7 @@
 #include "3d/geometry/modifiers/inker_modifier.h"
 #include "3d/scene/modifiers/lod_param.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
 
@@ -114,32 +115,12 @@ class CZun3dGenInker final : public CZun3dGenerator {
   CQLXModifierInker* inker_;
 };
 
-template <class Engine, class Base>
-Ref<QLXMarker> make() {
-  return Ref<QLXMarker>(static_cast<Base*>(makeRef<Engine>().get()));
-}
-
-template <class Engine>
-bool answers(QLXMarker& object) {
-  return dynamic_cast<Engine*>(&object) != nullptr;
-}
-
-template <class Engine, class Wrapper>
-ZunResult wrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
-  auto* engine = dynamic_cast<Engine*>(&object);
-  if (!engine) return kErrNotSupported;
-  out = makeRef<Wrapper>(world, *engine);
-  return kOk;
-}
-
 }  // namespace
 
 void RegisterDetailAndEdgeKinds() {
   CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
-  manager.registerKind("lod", {&make<CQLXMRMGeneratorParam, QLXModifierParam>, &answers<CQLXMRMGeneratorParam>,
-                               &wrapper<CQLXMRMGeneratorParam, CZun3dModLODParam>});
-  manager.registerKind("edges", {&make<CQLXModifierInker, QLXModifier>, &answers<CQLXModifierInker>,
-                                 &wrapper<CQLXModifierInker, CZun3dGenInker>});
+  manager.registerKind("lod", KindHooks<CQLXMRMGeneratorParam, QLXModifierParam, CZun3dModLODParam>::hooks);
+  manager.registerKind("edges", KindHooks<CQLXModifierInker, QLXModifier, CZun3dGenInker>::hooks);
 }
 
 }  // namespace ruvi

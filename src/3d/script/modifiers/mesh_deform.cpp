@@ -10,6 +10,7 @@
 #include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "interfaces/host/rich_values.h"
@@ -470,19 +471,11 @@ ZunResult CZun3dGenDeform::AccessPropRef(const ScriptValue&, Symbol property, Va
   return wrap(*step, out);
 }
 
-Ref<QLXMarker> makeDeform() { return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<CQLXDeformModifier>().get())); }
-bool isDeform(QLXMarker& object) { return dynamic_cast<CQLXDeformModifier*>(&object) != nullptr; }
-ZunResult deformWrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
-  auto* deform = dynamic_cast<CQLXDeformModifier*>(&object);
-  if (!deform) return kErrNotSupported;
-  out = makeRef<CZun3dGenDeform>(world, *deform);
-  return kOk;
-}
-
 }  // namespace
 
 void RegisterMeshDeformKind() {
-  CZun3dModifierMgr::Get().registerKind("meshDeform", {&makeDeform, &isDeform, &deformWrapper});
+  CZun3dModifierMgr::Get().registerKind("meshDeform",
+                                        KindHooks<CQLXDeformModifier, QLXModifier, CZun3dGenDeform>::hooks);
 }
 
 }  // namespace ruvi

@@ -6,6 +6,7 @@
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/values/transform_value.h"
@@ -417,38 +418,19 @@ Ref<QLXMarker> makeModifier() {
   return Ref<QLXMarker>(static_cast<QLXModifier*>(modifier.get()));
 }
 
-bool isModifier(QLXMarker& object) { return dynamic_cast<CQLXSkeletonModifier*>(&object) != nullptr; }
-
-ZunResult modifierWrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
-  auto* modifier = dynamic_cast<CQLXSkeletonModifier*>(&object);
-  if (!modifier) return kErrNotSupported;
-  out = makeRef<CZun3dGenSkeleton>(world, *modifier);
-  return kOk;
-}
-
-Ref<QLXMarker> makeParam() {
-  return Ref<QLXMarker>(static_cast<QLXModifierParam*>(makeRef<CQLXSkeletonModifierParam>().get()));
-}
-
-bool isParam(QLXMarker& object) { return dynamic_cast<CQLXSkeletonModifierParam*>(&object) != nullptr; }
-
-ZunResult paramWrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
-  auto* param = dynamic_cast<CQLXSkeletonModifierParam*>(&object);
-  if (!param) return kErrNotSupported;
-  out = makeRef<CZun3dModSkeletonParam>(world, *param);
-  return kOk;
-}
-
 }  // namespace
 
 void RegisterSkeletonPlayerKinds() {
   CZun3dModifierMgr& manager = CZun3dModifierMgr::Get();
-  manager.registerKind("keyAnimation",
-                       {&makeModifier<CQLXSkeletonModifier::Mode::kKeyFrame>, &isModifier, &modifierWrapper});
+  // One engine class serves both players, fixed by the mode it is made in.
+  using Modifiers = KindHooks<CQLXSkeletonModifier, QLXModifier, CZun3dGenSkeleton>;
+  manager.registerKind(
+      "keyAnimation", {&makeModifier<CQLXSkeletonModifier::Mode::kKeyFrame>, &Modifiers::answers, &Modifiers::wrapper});
   manager.registerKind("bonesAnimation",
-                       {&makeModifier<CQLXSkeletonModifier::Mode::kBones>, &isModifier, &modifierWrapper});
-  manager.registerKind("keyParm", {&makeParam, &isParam, &paramWrapper});
-  manager.registerKind("bonesParam", {&makeParam, &isParam, &paramWrapper});
+                       {&makeModifier<CQLXSkeletonModifier::Mode::kBones>, &Modifiers::answers, &Modifiers::wrapper});
+  using Params = KindHooks<CQLXSkeletonModifierParam, QLXModifierParam, CZun3dModSkeletonParam>;
+  manager.registerKind("keyParm", Params::hooks);
+  manager.registerKind("bonesParam", Params::hooks);
 }
 
 }  // namespace ruvi

@@ -2,6 +2,7 @@
 
 #include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/resources/generator_wrapper.h"
 
 namespace ruvi {
@@ -89,19 +90,10 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
   CQLXSubdivModifier* subdiv_;
 };
 
-Ref<QLXMarker> makeSubdiv() { return Ref<QLXMarker>(static_cast<QLXModifier*>(makeRef<CQLXSubdivModifier>().get())); }
-bool isSubdiv(QLXMarker& object) { return dynamic_cast<CQLXSubdivModifier*>(&object) != nullptr; }
-ZunResult subdivWrapper(CZun3dWorld& world, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
-  auto* modifier = dynamic_cast<CQLXSubdivModifier*>(&object);
-  if (!modifier) return kErrNotSupported;
-  out = makeRef<CZun3dGenSubdiv>(world, *modifier);
-  return kOk;
-}
-
 }  // namespace
 
 void RegisterSubdivisionKind() {
-  CZun3dModifierMgr::Get().registerKind("sds", {&makeSubdiv, &isSubdiv, &subdivWrapper});
+  CZun3dModifierMgr::Get().registerKind("sds", KindHooks<CQLXSubdivModifier, QLXModifier, CZun3dGenSubdiv>::hooks);
 }
 
 }  // namespace ruvi
