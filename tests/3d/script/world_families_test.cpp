@@ -372,6 +372,11 @@ TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   EXPECT_EQ(copy.world->count(Family3d::Groups), 3);
 
   EXPECT_EQ(copy.world->read(file.data(), 3, false), kErrUnknownFormat);
+  // A file cut short ends its load as no world file, and the world takes the whole file after it.
+  World cut;
+  EXPECT_EQ(cut.world->read(file.data(), file.size() - 4, false), kErrUnknownFormat);
+  ASSERT_EQ(cut.world->read(file.data(), file.size(), true, {{"box", "box2"}}), kOk);
+  EXPECT_EQ(cut.world->byName(Family3d::Models, "box2", found), kOk);
 }
 
 TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
