@@ -2,6 +2,8 @@
 // vertices, materials, edits after a build and the faces that build nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "3d/geometry/authoring/mesh_compiler.h"
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/scene/core/services.h"
@@ -138,6 +140,29 @@ TEST(MeshGenerator, EditsReachTheRenderVerticesAndBadFacesBuildNothing) {
   generator->GetInput()->GetMeshGroup(&group);
   EXPECT_EQ(group->GetMesh(0), before);
   EXPECT_EQ(generator->CalcFaceNormals(), qlx::kNotInitialised);
+}
+
+TEST(MeshGenerator, ColoursFarOutsideTheirRangeSaturate) {
+  World world;
+  const auto generator = makeRef<CQLXMeshGenerator>();
+  generator->SetSceneGraph(world.graph.get());
+  QLXAuthorMeshDesc desc;
+  desc.numFaces = 1, desc.numPositions = 3, desc.numColorSets = 1, desc.numColors[0] = 1;
+  ASSERT_EQ(generator->Allocate(&desc), qlx::kOk);
+  QLXAuthorFace face(nullptr, nullptr, nullptr);
+  generator->GetFace(0, &face);
+  for (uint32_t c = 0; c < 3; ++c) face.position(c) = c, face.color(0, c) = 0;
+  generator->SetPosition(1, {1, 0, 0});
+  generator->SetPosition(2, {0, 1, 0});
+  ASSERT_EQ(generator->Build(), qlx::kOk);
+  ASSERT_EQ(generator->SetColor(0, {1e10f, -1e10f, std::nanf(""), 1}), qlx::kOk);
+  QLXMeshGroup* group = nullptr;
+  generator->GetInput()->GetMeshGroup(&group);
+  ASSERT_TRUE(group);
+  QLXVertexIter vertex;
+  group->GetMesh(0)->GetVertexIter(vertex);
+  ASSERT_TRUE(vertex.GetDiffuseColor());
+  EXPECT_EQ(*vertex.GetDiffuseColor(), 0xFF0000FFu);
 }
 
 }  // namespace

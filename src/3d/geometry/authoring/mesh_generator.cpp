@@ -21,7 +21,11 @@ inline constexpr uint32_t kPositions = 1, kNormals = 2, kColors = 4, kTexCoords 
 }
 
 uint32_t packed(const QLXColor4& c) {
-  const auto byte = [](float channel) { return uint32_t(int32_t(channel * 255)) & 0xFF; };
+  // Channels are held to 0 to 1 before they become bytes, and NaN counts as 0.
+  const auto byte = [](float channel) {
+    if (!(channel == channel)) return 0u;
+    return uint32_t(std::clamp(channel, 0.0f, 1.0f) * 255);
+  };
   return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
 }
 
