@@ -325,8 +325,10 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
   QLX_TRY(in.ReadCompressedU32(pmesh::kFaceUpdates, &nu));
   QLX_TRY(in.ReadCompressedU32(pmesh::kNewFaces, &nf));
   QLX_TRY(in.ReadCompressedU32(pmesh::kTouched, &touchedCount));
+  // A change moves each corner of the faces it touches at most once.
   if (uint64_t(V) + nv > w.maxVertices || uint64_t(F) + nf > w.maxFaces ||
-      uint64_t(w.updatesDone) + nu > w.faceUpdates || touchedCount > w.maxFaces || w.nextChange >= w.changes) {
+      uint64_t(w.updatesDone) + nu > w.faceUpdates || touchedCount > w.maxFaces || w.nextChange >= w.changes ||
+      uint64_t(nu) > 3 * uint64_t(touchedCount)) {
     return qlx::kBadGeometry;
   }
   std::vector<uint32_t> touched;
