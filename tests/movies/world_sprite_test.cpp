@@ -343,5 +343,32 @@ TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
   EXPECT_EQ(player.output(), "model(\"a\")\n[1, sphere(\"r\")]");
 }
 
+// A model that the movie's world brings, moved by a script and read again by place, is where the script moved it.
+TEST(WorldSprite, KeepsWhatScriptsDoToTheModelsItBrings) {
+  TestBundle bundle;
+  const std::string script =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.model[1].translate(5, 0, 0)\n"
+      "  put [w.model[1], w.model[1].worldPosition]\n"
+      "end\n";
+  bundle.author("world.vmov",
+                "m = new(#quellarin3d)\n"
+                "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\n"
+                "b = new(#script)\n"
+                "b.scriptType = #score\n"
+                "b.scriptText = kBehaviour\n"
+                "beginRecording\n"
+                "sprite(1).member = m\n"
+                "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                "sprite(1).scriptNum = b.number\n"
+                "updateFrame\n"
+                "endRecording",
+                {{"kBehaviour", script}});
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "[model(\"a\"), vector(5.0000, 0.0000, 0.0000)]");
+}
+
 }  // namespace
 }  // namespace ruvi

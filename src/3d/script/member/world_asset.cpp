@@ -170,16 +170,19 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   if (call.method == symbolFor("showProps")) return properties_->print(), kOk;
   if (call.method == symbolFor("getZunInterface")) return call.result = serial_ * 2, kOk;
   if (call.method == symbolFor("getAssetCallback")) return call.result = serial_ * 2 + 1, kOk;
-  // The world that a method works on is the one of the member's media, which the movie may not have read yet. Once
-  // read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
-  if (CZun3dScene* scene = World(); !scene || scene->LoadState() == loadstate::kNothing) {
-    if (const ZunResult result = ensureMedia(); failed(result)) return result;
-  }
+  // The world that a method works on is the one of the member's media, which the movie may not have read yet.
+  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = world ? CallWorldMethod(*world, call) : kErrNoWorld;
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   return result;
+}
+
+// Once read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
+ZunResult CZun3dAsset::readMediaOnce() {
+  if (CZun3dScene* scene = World(); scene && scene->LoadState() != loadstate::kNothing) return kOk;
+  return ensureMedia();
 }
 
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
@@ -288,7 +291,7 @@ ZunResult CZun3dAsset::CountProps(int32_t& count) {
 ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
   count = 0;
   // The palettes are those of the member's media, which the movie may not have read yet, as with the methods.
-  if (const ZunResult result = ensureMedia(); failed(result)) return result;
+  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   const std::optional<Family3d> family = indexedFamily(property);
@@ -300,7 +303,7 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   // Without an index the name reads as the member's own property.
   if (indexes.empty()) return GetProp(property, value);
-  if (const ZunResult result = ensureMedia(); failed(result)) return result;
+  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   value = ScriptValue();

@@ -92,6 +92,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult loadLinkedFile(const PathRef& path);
 
  private:
+  // Reads the member's media unless the world has read it already.
+  ZunResult readMediaOnce();
   ModuleHold hold_;
   int64_t serial_;
   Ref<CZun3dScene> world_;
