@@ -2,12 +2,15 @@
 // conflicts and duplicates, and the skeleton players and edge settings reached through a model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "3d/scene/models/model.h"
 #include "3d/scene/modifiers/modifier_param.h"
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/world/world_object.h"
 #include "support/authored_cases.h"
+#include "support/headless_player.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -165,6 +168,60 @@ TEST(ModelModifiers, PlayerSettingsInScriptUnits) {
        "0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,1.00000), "
        "vector(0.0000, 0.0000, 0.0000)] | error 55"},
   });
+}
+
+// A toon style added by script draws: the sprite shows the box with ink lines along its outline.
+TEST(ModelModifiers, AToonStyleInksTheModelsOutline) {
+  const std::string behaviour =
+      "on exitFrame me\n"
+      "  global done\n"
+      "  go the frame\n"
+      "  if done then exit\n"
+      "  done = 1\n"
+      "  m = sprite(1).member\n"
+      "  m.camera(1).colorBuffer.clearValue = rgb(255, 255, 255)\n"
+      "  b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+      "  b.rotate(20, 30, 0)\n"
+      "  m.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+      "  if kToon then b.addModifier(#toon)\n"
+      "end\n";
+  std::vector<uint32_t> rows[2];
+  for (const int toon : {0, 1}) {
+    TestBundle movie;
+    EXPECT_EQ(movie.author("toon.vmov",
+                           "m = new(#quellarin3d)\n"
+                           "b = new(#script)\n"
+                           "b.scriptType = #score\n"
+                           "b.scriptText = kBehaviour\n"
+                           "beginRecording\n"
+                           "sprite(1).member = m\n"
+                           "sprite(1).rect = rect(0, 0, 160, 120)\n"
+                           "sprite(1).scriptNum = b.number\n"
+                           "updateFrame\n"
+                           "endRecording",
+                           {{"kBehaviour", replacingAll(behaviour, "kToon", toon ? "1" : "0")}}),
+              "");
+    HeadlessPlayer player(movie);
+    player.tick(6);
+    for (int x = 0; x < 160; ++x) rows[toon].push_back(player.pixel(x, 60) & 0xFFFFFF);
+    EXPECT_EQ(player.output(), "");
+  }
+  // Along the middle row the box stands on white; with the style its outermost pixels are the black of the ink
+  // lines, and without it no pixel is black.
+  constexpr uint32_t kWhite = 0xFFFFFF, kInk = 0x000000;
+  for (const int toon : {0, 1}) {
+    const std::vector<uint32_t>& row = rows[toon];
+    const auto first = std::find_if(row.begin(), row.end(), [&](uint32_t c) { return c != kWhite; });
+    const auto last = std::find_if(row.rbegin(), row.rend(), [&](uint32_t c) { return c != kWhite; });
+    ASSERT_NE(first, row.end()) << toon;
+    EXPECT_GT(std::distance(first, last.base()), 40) << toon;
+    if (toon) {
+      EXPECT_EQ(*first, kInk);
+      EXPECT_EQ(*last, kInk);
+    } else {
+      EXPECT_EQ(std::count(row.begin(), row.end(), kInk), 0);
+    }
+  }
 }
 
 }  // namespace
