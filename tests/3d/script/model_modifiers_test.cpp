@@ -68,6 +68,7 @@ TEST(ModelModifiers, SubdivisionSettingsAndConflicts) {
       {kBox + "b.addModifier(#sds);b.sds.subdivision = #flat", "error 55"},
       {kBox + "b.addModifier(#sds);b.sds.depth = #deep", "error 19"},
       {kBox + "b.addModifier(#inker);put [b.addModifier(#sds), b.modifier]", "[0, [#inker]]"},
+      {kBox + "b.addModifier(#toon2);put [b.addModifier(#sds), b.modifier]", "[0, [#toon2]]"},
   });
 }
 

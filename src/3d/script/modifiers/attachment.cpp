@@ -78,7 +78,7 @@ bool hasConflictingModifier(Target& target, Symbol modifier) {
       return true;
     }
   }
-  return taggedAny({toon, inker});
+  return taggedAny({toon, inker, named("toon1"), named("toon2")});
 }
 
 ZunResult attachModifier(Target& target, Symbol tag, const EngineKind& kind, Ref<QLXModifier>& out) {
