@@ -370,5 +370,35 @@ TEST(WorldSprite, KeepsWhatScriptsDoToTheModelsItBrings) {
   EXPECT_EQ(player.output(), "[model(\"a\"), vector(5.0000, 0.0000, 0.0000)]");
 }
 
+// A plane given a texture made from an image object shows the image as it stands: its top left quarter red, top
+// right green and lower half blue, at the plane's corners on the screen.
+TEST(WorldSprite, ShowsATextureMadeFromAnImageObject) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  w = sprite(1).member\n"
+                   "  i = image(8, 8, 32)\n"
+                   "  i.fill(rect(0, 0, 4, 4), rgb(255, 0, 0))\n"
+                   "  i.fill(rect(4, 0, 8, 4), rgb(0, 255, 0))\n"
+                   "  i.fill(rect(0, 4, 8, 8), rgb(0, 0, 255))\n"
+                   "  w.model(1).shader.texture = w.newTexture(\"quarters\", #fromImageObject, i)\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  // Lit, each colour is darker than full but keeps its hue.
+  const auto hue = [](uint32_t pixel) {
+    const uint32_t red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+    if (red > 2 * std::max(green, blue)) return 'r';
+    if (green > 2 * std::max(red, blue)) return 'g';
+    if (blue > 2 * std::max(red, green)) return 'b';
+    return '?';
+  };
+  EXPECT_EQ(hue(player.pixel(150, 125)), 'r') << std::hex << player.pixel(150, 125);
+  EXPECT_EQ(hue(player.pixel(250, 125)), 'g') << std::hex << player.pixel(250, 125);
+  EXPECT_EQ(hue(player.pixel(150, 225)), 'b') << std::hex << player.pixel(150, 225);
+  EXPECT_EQ(hue(player.pixel(250, 225)), 'b') << std::hex << player.pixel(250, 225);
+  EXPECT_EQ(player.output(), "");
+}
+
 }  // namespace
 }  // namespace ruvi
