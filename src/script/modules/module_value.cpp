@@ -52,7 +52,12 @@ ZunResult getContents(Access& object, ZunMmCallInfo& call, Symbol) { return obje
 ZunResult referTo(Access& object, const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   ScriptValue reference;
   const ZunResult result = object.AccessPropRef(self, property, indexes, reference);
-  if (!failed(result)) out = reference.isNone() || reference.isVoid() ? self : reference;
+  if (failed(result)) return result;
+  if (reference.isNone() || reference.isVoid()) {
+    out = self;
+  } else {
+    out = std::move(reference);
+  }
   return result;
 }
 
