@@ -22,6 +22,8 @@ QLXRESULT CQLXLoaderBase::QueueBlock(QLXDataBlock* block) {
 
 QLXRESULT CQLXLoaderBase::Process() {
   if (!services_) return qlx::kNotInitialised;
+  // A file that arrives a little at a time asks every loader at every step, most of them with nothing queued.
+  if (queue_.empty()) return qlx::kOk;
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services_->GetSceneGraph(&graph); qlxFailed(found)) return found;
   Ref<QLXNameConverter> names;
