@@ -102,7 +102,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
     if (style_ != Symbol{}) {
       if (const Ref<QLXMarker> found = FindModifierObject(*model_->world(), *model, style_)) {
         ScriptValue value;
-        if (!failed(model_->world()->valueOf(Family3d::ModelResources, found.get(), value)) && offer(value)) {
+        // The modifier answers first; the shaders only when it cannot.
+        if (!failed(model_->world()->valueOf(Family3d::ModelResources, found.get(), value)) && (offer(value) || any)) {
           return kOk;
         }
       }
