@@ -232,13 +232,19 @@ class Reader {
   std::map<uint32_t, Frequencies> tables_;
 };
 
-// Blocks of plain values only, by their field codes: s a string, u a u32, f an f32, b a u8, and T the shader lists
-// that end every generator block (u32 list count S, u32 name count M, then S times a list name and M shader names).
+// Blocks of plain values only with fixed layouts, by their field codes: s a string, u a u32, f an f32, b a u8, and T
+// the shader lists that end every generator block (u32 list count S, u32 name count M, then S times a list name and M
+// shader names).
 struct PlainLayout {
   uint32_t type;
   const char* fields;
 };
 inline constexpr PlainLayout kPlainLayouts[] = {
+    {0xFFFFFF50,
+     "sbb"
+     "fff"
+     "fff"
+     "ff"},  // light: type, attributes, colour, attenuation, spot, reserved
     {0xFFFFFF81,
      "su"
      "u"

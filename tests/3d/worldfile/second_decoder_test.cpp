@@ -19,6 +19,7 @@
 #include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
 #include "3d/worldfile/manager/write_manager.h"
@@ -282,7 +283,7 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
   EXPECT_EQ(read.boneWeights, (std::vector<uint32_t>{2 * vertices, 0, 0}));
 }
 
-TEST(SecondDecoder, AgreesOnEveryFieldOfPrimitivesAndTheirModifiers) {
+TEST(SecondDecoder, AgreesOnEveryFieldOfLightsPrimitivesAndTheirModifiers) {
   Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
   ASSERT_EQ(services->Initialize(), qlx::kOk);
   Ref<QLXSceneGraph> graph;
@@ -295,6 +296,19 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfPrimitivesAndTheirModifiers) {
     resources->Add(name, &id);
     resources->SetResourcePtr(id, static_cast<QLXMarker*>(&head));
   };
+  auto light = makeRef<CQLXLightResource>();
+  light->SetSceneGraph(graph.get());
+  light->SetType(2);
+  light->SetAttributes(5);
+  light->SetColor(0.25f, 0.5f, 0.75f);
+  const QLXAttenuation attenuation{1, 0.125f, 0.0625f};
+  light->SetAttenuation(&attenuation);
+  light->SetSpotAngle(35);
+  Ref<QLXPalette> lights;
+  graph->GetPalette(uint32_t(QLXPaletteType::LightResources), &lights);
+  uint32_t lightId = 0;
+  lights->Add("Lamp", &lightId);
+  lights->SetResourcePtr(lightId, static_cast<QLXMarker*>(light.get()));
   auto plane = makeRef<CQLXPlaneGenerator>();
   store("Plane", *plane);
   plane->SetFacing(2);
@@ -344,6 +358,14 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfPrimitivesAndTheirModifiers) {
     EXPECT_GE(read[type].size(), count) << std::hex << type;
     return read[type];
   };
+  const auto l = fields(0xFFFFFF50, 11);
+  EXPECT_EQ(l[0].s, "Lamp");
+  EXPECT_EQ(l[1].u, 2u);
+  EXPECT_EQ(l[2].u, 5u);
+  EXPECT_EQ(std::vector<float>({l[3].f, l[4].f, l[5].f}), std::vector<float>({0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(std::vector<float>({l[6].f, l[7].f, l[8].f}), std::vector<float>({1, 0.125f, 0.0625f}));
+  EXPECT_EQ(l[9].f, light->GetSpotAngle());
+  EXPECT_EQ(l[10].f, 0.0f);
   const auto p = fields(0xFFFFFF81, 7);
   EXPECT_EQ(p[0].s, "Plane");
   EXPECT_EQ(p[1].u, 0u);
