@@ -89,7 +89,6 @@ class CQLXPPEffectBlurMotion final : public CQLXPPProgramEffect {
 
  private:
   Ref<CQLXTextureObject> current_, last_;
-  Ref<QLXSceneGraph> graph_;
   Ref<CQLXShaderProgrammable> override_;
   Ref<CQLXShaderLitTexture> sourceShader_;
   Ref<CQLXBlurMotionEffect> velocity_;
@@ -104,7 +103,6 @@ class CQLXPPEffectDepthOfField final : public CQLXPPProgramEffect {
 
  private:
   Ref<CQLXTextureObject> depth_;
-  Ref<QLXSceneGraph> graph_;
   Ref<CQLXShaderProgrammable> override_;
   Ref<CQLXDepthBufferEffect> depthEffect_;
 };

@@ -71,8 +71,10 @@ QLXRESULT CQLXPPEffectBlurMotion::Apply(QLXTextureObject* source, QLXDevice* dev
   // The image written last frame becomes the last one.
   std::swap(current_, last_);
   if (current_) current_->BindRenderTarget(layer);
-  if (!graph_ && qlxSucceeded(view->GetSceneGraph(&graph_)) && graph_) {
-    if (qlxSucceeded(velocity_->SetSceneGraph(graph_.get()))) override_->SetSceneGraph(graph_.get());
+  // The world is looked up each frame, never held: it owns the view that owns this effect.
+  Ref<QLXSceneGraph> graph;
+  if (qlxSucceeded(view->GetSceneGraph(&graph)) && graph && velocity_->sceneGraph() != graph.get()) {
+    if (qlxSucceeded(velocity_->SetSceneGraph(graph.get()))) override_->SetSceneGraph(graph.get());
   }
   qlxSetViewOverrides(layer, view, override_.get(), velocity_.get(), true, true);
   if (device) device->RenderViews(view);
@@ -106,18 +108,16 @@ QLXRESULT CQLXPPEffectDepthOfField::Apply(QLXTextureObject* source, QLXDevice*, 
   if (!pass_ || !view || !layer) return qlx::kOk;
   if (!depth_) depth_ = qlxCreateRenderTargetTexture(view);
   if (depth_) depth_->BindRenderTarget(layer);
-  if (!graph_) view->GetSceneGraph(&graph_);
-  if (!override_) {
-    override_ = makeRef<CQLXShaderProgrammable>();
-    override_->SetSceneGraph(graph_.get());
-  }
+  // The world is looked up each frame, never held: it owns the view that owns this effect.
+  Ref<QLXSceneGraph> graph;
+  view->GetSceneGraph(&graph);
+  if (!override_) override_ = makeRef<CQLXShaderProgrammable>();
+  if (override_->sceneGraph() != graph.get()) override_->SetSceneGraph(graph.get());
   // A source shader of its own for each depth pass: the override draws no textures of the scene's.
   const auto sourceShader = makeRef<CQLXShaderLitTexture>();
   override_->SetSourceShader(sourceShader.get());
-  if (!depthEffect_) {
-    depthEffect_ = makeRef<CQLXDepthBufferEffect>();
-    depthEffect_->SetSceneGraph(graph_.get());
-  }
+  if (!depthEffect_) depthEffect_ = makeRef<CQLXDepthBufferEffect>();
+  if (depthEffect_->sceneGraph() != graph.get()) depthEffect_->SetSceneGraph(graph.get());
   const float start = floatProperty("depthstart", 1.0f), range = floatProperty("depthrange", 1.0f);
   depthEffect_->SetProperty("depthstart", kDepthStartKey, kFloat, &start);
   depthEffect_->SetProperty("depthrange", kDepthRangeKey, kFloat, &range);

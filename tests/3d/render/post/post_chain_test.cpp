@@ -196,6 +196,20 @@ TEST_F(PostChain, DepthOfFieldDrawsTheFirstViewsDistanceThenBlursByIt) {
   EXPECT_FALSE(view_->GetSecondEffect());
 }
 
+TEST_F(PostChain, EffectsThatDrawTheSceneAgainGoWithTheirWorld) {
+  add("ppblurmotion");
+  add("ppdepthoffield");
+  std::vector<Ref<QLXUnknown>>* effects = nullptr;
+  view_->GetPostEffects(&effects);
+  const std::vector<Ref<QLXUnknown>> held = *effects;
+  ASSERT_EQ(device_->Render(), qlx::kOk);
+  device_ = nullptr;
+  view_ = nullptr;
+  world_ = nullptr;
+  // Only this test holds them now; a world kept by its own effects would hold them too.
+  for (const auto& effect : held) EXPECT_EQ(effect->refCount(), 1);
+}
+
 TEST(ViewOverrides, SetAndClearOnEveryViewOfTheChain) {
   const auto world = makeWorld();
   const auto first = addNode<CQLXView>(world.get(), "A", worldRoot(world.get()).get());
