@@ -159,6 +159,11 @@ TEST(MeshResource, BuiltMeshMeetsARay) {
                             "r.vertexList[1] = vector(0, 0, -30);put m.modelsUnderRay(vector(2, 2, 50), d, "
                             "#detailed)[1].distance"),
        "68.0000"},
+      // The mesh goes with its model into another member's world, through a world file, and is met there too.
+      {withMesh("1, 3", std::string(kTriangle) +
+                            "n = new(#quellarin3d);c = n.cloneModelFromCastmember(\"t2\", \"t\", m);put c.resource;"
+                            "put n.modelsUnderRay(vector(2, 2, 50), d)"),
+       "mesh(\"tri\") | [model(\"t2\")]"},
   });
 }
 

@@ -125,6 +125,10 @@ TEST(ParticleResource, TextureAndDeadSystems) {
       {withParticles("p.texture = m.newShader(\"s\", #standard)"), "error 19"},
       {withParticles("p.texture = \"dot\";put p.texture"), "VOID"},
       {withParticles("m.deleteModelResource(\"spray\");put p;put p.lifetime"), "VOID | error 116"},
+      // Settings go with a model into another member's world through a world file.
+      {withParticles("p.lifetime = 250;t = m.newModel(\"t\", p);n = new(#quellarin3d);"
+                     "c = n.cloneModelFromCastmember(\"t2\", \"t\", m);put [c.resource, c.resource.lifetime]"),
+       "[particle(\"spray\"), 250.0000]"},
       {withParticles("m.deleteModelResource(\"spray\");put p.emitter.numParticles"), "error 116"},
   });
 }
