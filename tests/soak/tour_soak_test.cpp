@@ -1,5 +1,6 @@
-// The tour, played on and on between its two movies, with an eye on resident memory. It takes minutes, so it runs on
-// request only: `ctest -C soak -R soak`, or the program itself, with RUVI_SOAK_TICKS for a shorter or longer run.
+// The tour, played on and on between its two movies, and its world through resets and reloads, with an eye on
+// resident memory. It takes minutes, so it runs on request only: `ctest -C soak -R soak`, or the program itself, with
+// RUVI_SOAK_TICKS for a shorter or longer run.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,43 @@ TEST(Soak, TheTourPlaysOnWithFlatMemory) {
   ASSERT_GE(resident.size(), 20u);
   const long settled = resident[10], middle = resident[resident.size() / 2], last = resident.back();
   std::printf("resident memory after %zu switches: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", size_t{11}, settled,
+              resident.size() / 2 + 1, middle, resident.size(), last);
+  constexpr long kSlackKilobytes = 4096;
+  EXPECT_LT(last - middle, kSlackKilobytes);
+}
+
+// The tour's world, played on and on: every other stretch R sets it back to the world saved with the movie, and in
+// between Back and "A world" read the movie and its world again; each time a click on the box still names it.
+TEST(Soak, TheWorldPlaysOnThroughResetsAndReloadsWithFlatMemory) {
+  constexpr GfxPoint kTheBox{196, 240}, kWorldBack{318, 460}, kAWorld{460, 434};
+  constexpr uint8_t kKeyR = 15;
+  TempFolder bundle;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, bundle.path());
+  std::ofstream(bundle / "ruvi.ini") << "[Movies]\n1=world.vmov\n";
+  HeadlessPlayer player(bundle);
+  const long rounds = ticksWanted() / kTicksPerMovie;
+  std::vector<long> resident;
+  size_t picked = 0, restarted = 0;
+  for (long round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      player.key(kKeyR, 'r');
+    } else {
+      player.click(kWorldBack);
+      ASSERT_TRUE(player.tick(5)) << "ended at round " << round;
+      player.click(kAWorld);
+    }
+    ASSERT_TRUE(player.tick(kTicksPerMovie - 10)) << "ended at round " << round;
+    player.click(kTheBox);
+    const std::string output = player.output();
+    picked += countOf(output, "\"You picked the box\"");
+    restarted += countOf(output, "\"The world starts again\"");
+    resident.push_back(residentKilobytes());
+  }
+  EXPECT_EQ(picked, static_cast<size_t>(rounds));
+  EXPECT_EQ(restarted, static_cast<size_t>((rounds + 1) / 2));
+  ASSERT_GE(resident.size(), 20u);
+  const long settled = resident[10], middle = resident[resident.size() / 2], last = resident.back();
+  std::printf("resident memory after %zu rounds: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", size_t{11}, settled,
               resident.size() / 2 + 1, middle, resident.size(), last);
   constexpr long kSlackKilobytes = 4096;
   EXPECT_LT(last - middle, kSlackKilobytes);
