@@ -16,6 +16,11 @@ TEST(ExtruderResource, DefaultsAndStringForms) {
       {withExtruder("put [e, e.type, ilk(e)];put [e.frontFaceDirection, e.backFaceDirection, e.tunnelDepth, "
                     "e.bevelType, e.vertexList]"),
        "[extruder(\"x\"), #extruder, #extruder] | [#back, #back, 50.0000, #none, VOID]"},
+      // Once gone, an extruder reads its settings as zeros and takes writes without effect, but not its name.
+      {withExtruder("m.deleteModelResource(\"x\");put [e.tunnelDepth, e.smoothness, e.bevelType, e.displayFace, "
+                    "e.frontFaceDirection];e.tunnelDepth = 3;put e.name"),
+       "[0.0000, 0, #none, [], #front] | error 116"},
+      {withExtruder("m.deleteModelResource(\"x\");e.bevelType = #round"), "error 116"},
       {withExtruder("put e.dbgPropList()"),
        "[#name, #type, #modifier, #displayFace, #bevelType, #bevelDepth, #tessellatorState, "
        "#tessellatorNormalGeneration, #extruderState, #tunnelDepth, #tunnelSteps, #extruderNormalGeneration, "

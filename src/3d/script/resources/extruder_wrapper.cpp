@@ -96,11 +96,36 @@ class CZun3dExtruder final : public CZun3dGenerator {
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
 
+  // Once gone, an extruder still answers its own settings as zeros, and takes what scripts write without effect.
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    const int32_t index = LookupPropertyIndex(kind(), property);
+    if (alive() || index <= kModifierProperty || index == kNoSuchName) {
+      return CZun3dGenerator::GetProp(self, property, indexes, out);
+    }
+    return deadValue(index, out);
+  }
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    const int32_t index = LookupPropertyIndex(kind(), property);
+    if (alive() || index <= kModifierProperty || index == kNoSuchName) {
+      return CZun3dGenerator::SetProp(property, indexes, value);
+    }
+    switch (index) {
+      case kBevelFace: return kErrNotSupported;
+      case kBevelType:
+      case kDisplayFace:
+      case kFrontFaceDirection:
+      case kBackFaceDirection:
+      case kVertexList: return kErr3dGone;
+      default: return kOk;
+    }
+  }
+
  protected:
   ZunResult getOwn(int32_t index, ScriptValue& out) override;
   ZunResult setOwn(int32_t index, const ScriptValue& value) override;
 
  private:
+  ZunResult deadValue(int32_t index, ScriptValue& out);
   ZunResult readPoint(const ScriptValue& value, Point& out);
   ZunResult displayFaces(ScriptValue& out);
   void setDisplayFaces(const ScriptValue& value);
@@ -111,6 +136,21 @@ class CZun3dExtruder final : public CZun3dGenerator {
   Glyphs* glyphs_;
   ScriptValue vertexList_;
 };
+
+ZunResult CZun3dExtruder::deadValue(int32_t index, ScriptValue& out) {
+  for (const SettingRow& row : kSettings) {
+    if (row.index == index) return out = row.getSwitch ? ScriptValue(0) : ScriptValue(0.0), kOk;
+  }
+  switch (index) {
+    case kDisplayFace: return lists().NewList(out);
+    case kBevelType: return out = symbolValue(kBevelTypes[0]), kOk;
+    case kBevelFace: return kErrNotSupported;
+    case kFrontFaceDirection:
+    case kBackFaceDirection: return out = symbolValue(kDirections[0]), kOk;
+    case kVertexList: return kErr3dGone;
+    default: return out = 0, kOk;
+  }
+}
 
 ZunResult CZun3dExtruder::readPoint(const ScriptValue& value, Point& out) {
   GfxPoint point;
