@@ -225,6 +225,10 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  s.showProps()\n"
       "  i = rt.image\n"
       "  put i.width\n"
+      "  s.bgColor = rgb(255, 0, 0)\n"
+      "  s.renderToTexture(s.camera, rt)\n"
+      "  i = rt.image\n"
+      "  put i.width, i.getPixel(3, 3), i.getPixel(60, 58)\n"
       "  s.camera = void\n"
       "  s.getActorCamera()\n"
       "end\n";
@@ -263,6 +267,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "antiAliasingMode:         multiSample4x\n"
             "suspendUpdates:           0\n"
             "64\n"
+            "64 rgb(255, 0, 0) rgb(255, 0, 0)\n"
             "error 116");
 }
 

@@ -48,7 +48,13 @@ CQLXRLObjectIdManager& CQLXRLObjectIdManager::programSetIds() {
 namespace {
 
 CQLXTextureIdManager* theTextureIdManager = nullptr;
-TextureNameSource* theNameSource = nullptr;
+
+// Every live source, the newest last: when one goes, names come from the one before it, so that no id is counted
+// while a context still makes names of its own, which two textures would then share.
+std::vector<TextureNameSource*>& nameSources() {
+  static auto* const sources = new std::vector<TextureNameSource*>;
+  return *sources;
+}
 
 }  // namespace
 
@@ -63,14 +69,14 @@ CQLXTextureIdManager::~CQLXTextureIdManager() {
 
 QLXRESULT CQLXTextureIdManager::GetId(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
-  if (!theNameSource) return counted_.GetId(out);
-  *out = theNameSource->GenerateName();
+  if (nameSources().empty()) return counted_.GetId(out);
+  *out = nameSources().back()->GenerateName();
   return qlx::kOk;
 }
 
 QLXRESULT CQLXTextureIdManager::ReleaseId(uint32_t id) {
-  if (theNameSource) {
-    theNameSource->DeleteName(id);
+  if (!nameSources().empty()) {
+    nameSources().back()->DeleteName(id);
     return qlx::kOk;
   }
   return counted_.ReleaseId(id);
@@ -79,10 +85,11 @@ QLXRESULT CQLXTextureIdManager::ReleaseId(uint32_t id) {
 QLXRESULT CQLXTextureIdManager::AddLayer(QLXRenderLayer* layer) { return counted_.AddLayer(layer); }
 QLXRESULT CQLXTextureIdManager::RemoveLayer(QLXRenderLayer* layer) { return counted_.RemoveLayer(layer); }
 
-void CQLXTextureIdManager::SetNameSource(TextureNameSource* source) { theNameSource = source; }
-
-void CQLXTextureIdManager::RemoveNameSource(TextureNameSource* source) {
-  if (theNameSource == source) theNameSource = nullptr;
+void CQLXTextureIdManager::SetNameSource(TextureNameSource* source) {
+  RemoveNameSource(source);
+  if (source) nameSources().push_back(source);
 }
+
+void CQLXTextureIdManager::RemoveNameSource(TextureNameSource* source) { std::erase(nameSources(), source); }
 
 }  // namespace ruvi

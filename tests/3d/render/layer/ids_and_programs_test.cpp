@@ -33,6 +33,37 @@ TEST(RenderLayerIds, TheTextureIdManagerIsSharedWhileHeld) {
   EXPECT_EQ(first.get(), second.get());
 }
 
+// Hands out names of its own, as a context does.
+class NameSource final : public TextureNameSource {
+ public:
+  explicit NameSource(uint32_t first) : next_(first) {}
+  uint32_t GenerateName() override { return next_++; }
+  void DeleteName(uint32_t) override {}
+
+ private:
+  uint32_t next_;
+};
+
+// While any context that makes names lives, ids are its names: when the newest goes, the one before it names again,
+// where counting ids would hand out a name that the older context has already given to another texture.
+TEST(RenderLayerIds, TextureIdsComeFromTheNewestNameSourceThatLives) {
+  const Ref<QLXTextureIdManager> ids = CQLXTextureIdManager::Get();
+  NameSource older(100), newer(200);
+  CQLXTextureIdManager::SetNameSource(&older);
+  CQLXTextureIdManager::SetNameSource(&newer);
+  uint32_t id = 0;
+  ids->GetId(&id);
+  EXPECT_EQ(id, 200u);
+  CQLXTextureIdManager::RemoveNameSource(&newer);
+  ids->GetId(&id);
+  EXPECT_EQ(id, 100u);
+  CQLXTextureIdManager::RemoveNameSource(&older);
+  CQLXTextureIdManager::RemoveNameSource(&older);
+  ids->GetId(&id);
+  EXPECT_LT(id, 100u) << "counted again once no source lives";
+  ids->ReleaseId(id);
+}
+
 // No GPU program is ever recorded, so no program set can be made from one.
 TEST(RenderLayerPrograms, RecordsProgramIdsButMakesNoProgramSet) {
   auto layer = CQLXRecordingRenderLayer::Create();
