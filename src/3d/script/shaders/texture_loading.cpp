@@ -94,12 +94,16 @@ ZunResult readPixels(CZun3dWorld& world, const ScriptValue& given, bool alpha, b
   return images->UnlockPixels(image);
 }
 
-// The texture's image source of a face, made when it has none.
-ZunResult sourceOf(QLXTextureObject& texture, uint32_t face, Ref<QLXCompressedTextureSource>& out) {
+// The texture's image source of a face, made when it has none, with the world's services, so that the world's file
+// can carry its image.
+ZunResult sourceOf(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, Ref<QLXCompressedTextureSource>& out) {
   Ref<QLXTextureChild> child;
   const QLXRESULT found = texture.GetImageSource(face, &child);
   if (found == qlx::kTextureSourceEmpty) {
     const auto made = makeRef<CQLXCompressedTextureSource>();
+    if (const QLXRESULT ready = made->InitializeDecoder(world.services()); qlxFailed(ready)) {
+      return MapEngineResult(ready);
+    }
     if (const QLXRESULT set = texture.SetImageSource(face, made.get()); qlxFailed(set)) return MapEngineResult(set);
     out = Ref<QLXCompressedTextureSource>(made.get());
     return kOk;
@@ -111,7 +115,7 @@ ZunResult sourceOf(QLXTextureObject& texture, uint32_t face, Ref<QLXCompressedTe
 
 ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const TexturePixels& pixels) {
   Ref<QLXCompressedTextureSource> source;
-  if (const ZunResult result = sourceOf(texture, face, source); failed(result)) return result;
+  if (const ZunResult result = sourceOf(world, texture, face, source); failed(result)) return result;
   QLXImageDescription description;
   description.name = NameInWorld(world, Family3d::Textures, texture);
   description.width = pixels.width;
@@ -193,7 +197,7 @@ ZunResult LoadPVRFile(CZun3dWorld& world, QLXTextureObject& texture, const Scrip
     return MapEngineResult(loaded);
   }
   Ref<QLXCompressedTextureSource> source;
-  if (const ZunResult result = sourceOf(texture, 0, source); failed(result)) return result;
+  if (const ZunResult result = sourceOf(world, texture, 0, source); failed(result)) return result;
   const uint8_t animated = 1;
   texture.SetAttribute(texture_key::kAnimated, 1, &animated);
   const uint32_t width = wordOption(texture, texture_key::kWidth), height = wordOption(texture, texture_key::kHeight);
