@@ -229,6 +229,10 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  s.renderToTexture(s.camera, rt)\n"
       "  i = rt.image\n"
       "  put i.width, i.getPixel(3, 3), i.getPixel(60, 58)\n"
+      "  c = s.member.newTexture(\"cube\", #cubemapRenderTexture, 32)\n"
+      "  s.renderToCubeMap(s.camera, 2, c)\n"
+      "  s.renderToCubeMap(c, s.camera, s.camera, s.camera, s.camera, s.camera, s.camera)\n"
+      "  put \"faces\"\n"
       "  s.camera = void\n"
       "  s.getActorCamera()\n"
       "end\n";
@@ -268,6 +272,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "suspendUpdates:           0\n"
             "64\n"
             "64 rgb(255, 0, 0) rgb(255, 0, 0)\n"
+            "\"faces\"\n"
             "error 116");
 }
 
