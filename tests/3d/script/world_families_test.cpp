@@ -181,6 +181,11 @@ TEST(WorldFamilies, MemberPropertiesReachTheFirstShaderAndThePlayers) {
        "[rgb(10, 20, 30), rgb(200, 100, 0)]"},
       {member + "m.textureType = #none;put s.texture;m.textureType = #default;put s.texture",
        "VOID | texture(\"DefaultTexture\")"},
+      // A texture member's text names a member, by name or reference, whose image the shader then shows.
+      {"b = new(#bitmap);b.name = \"wood\";b.image = image(8, 8, 32);" + member +
+           "m.textureMember = \"wood\";m.textureType = #member;put [s.texture, s.texture.type, s.texture.width];"
+           "m.textureMember = \"member(1)\";put [s.texture, m.texture.count]",
+       "[texture(\"wood\"), #fromCastMember, 8] | [texture(\"member(1)\"), 3]"},
       {member + "r = m.newModelResource(\"b\", #box);o = m.newModel(\"o\", r);o.addModifier(#keyframePlayer);"
                 "m.rootLock = 1;put [m.rootLock, o.keyframePlayer.rootLock];m.rootLock = 0;"
                 "put o.keyframePlayer.rootLock",

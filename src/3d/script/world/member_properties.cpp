@@ -10,11 +10,14 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/support/member_reference.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_methods.h"
+#include "3d/script/world/texture_kinds.h"
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 #include "registry/files/path_name.h"
@@ -217,6 +220,7 @@ constexpr size_t kLongestPath = 1024;
 // The texture types, and the texture that #Default names.
 constexpr int64_t kTextureTypeNone = 0;
 constexpr int64_t kTextureTypeDefault = 1;
+constexpr int64_t kTextureTypeMember = 2;
 constexpr std::string_view kDefaultTextureName = "DefaultTexture";
 
 // The lights that the member's colours make.
@@ -457,6 +461,8 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     case kSpecularColor:
       return setOnFirstShader(row == kDiffuseColor ? "diffuse" : "specular", std::get<ScriptValue>(set_->stored(row)));
     case kTextureType: return applyTextureType();
+    case kTextureMember:
+      return std::get<int64_t>(set_->stored(kTextureType)) == kTextureTypeMember ? applyTextureType() : kOk;
     default: return kOk;
   }
 }
@@ -517,6 +523,7 @@ ZunResult CZun3dMemberProperties::applyTextureType() {
   if (!world) return kOk;
   const auto type = std::get<int64_t>(set_->stored(kTextureType));
   if (type == kTextureTypeNone) return setOnFirstShader("texture", ScriptValue::makeVoid());
+  if (type == kTextureTypeMember) return applyTextureMember(*world);
   if (type != kTextureTypeDefault) return kOk;
   Ref<QLXMarker> texture;
   if (failed(world->byName(Family3d::Textures, kDefaultTextureName, texture))) return kOk;
@@ -525,6 +532,31 @@ ZunResult CZun3dMemberProperties::applyTextureType() {
     return result;
   }
   return setOnFirstShader("texture", wrapped);
+}
+
+// The texture member's text names a member, never evaluated; its image becomes a texture of the world under that
+// text, in place of one of that name, and the first shader's texture. A text that names no member changes nothing.
+ZunResult CZun3dMemberProperties::applyTextureMember(CZun3dWorld& world) {
+  const auto* held = std::get_if<ScriptValue>(&set_->stored(kTextureMember));
+  const auto player = query<IZunVtPlayer>(callback_);
+  if (!held || !held->isString() || !player) return kOk;
+  const std::string text(held->text());
+  const std::optional<MemberReferenceText> named = ParseMemberReference(text);
+  if (!named) return kOk;
+  std::vector<ScriptValue> arguments;
+  arguments.push_back(named->number ? ScriptValue(*named->number) : ScriptValue(named->name));
+  if (named->castNumber) arguments.push_back(ScriptValue(*named->castNumber));
+  if (!named->castNumber && !named->castName.empty()) arguments.push_back(ScriptValue(named->castName));
+  ScriptValue member;
+  if (failed(player->CallHandler(sym_NameStoreFind("member"), arguments, &member))) return kOk;
+  world.deleteByName(Family3d::Textures, text);
+  ScriptValue texture;
+  const ScriptValue source[] = {member};
+  if (const ZunResult result = NewTextureOfKind(world, text, sym_NameStoreFind("fromCastMember"), source, texture);
+      failed(result)) {
+    return result;
+  }
+  return setOnFirstShader("texture", texture);
 }
 
 // Every model's keyframe and bones players take the setting, as scripts set it on each.

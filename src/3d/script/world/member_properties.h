@@ -65,6 +65,7 @@ class CZun3dMemberProperties {
   ZunResult applyDirectional();
   ZunResult setOnFirstShader(std::string_view property, const ScriptValue& value);
   ZunResult applyTextureType();
+  ZunResult applyTextureMember(CZun3dWorld& world);
   ZunResult applyToPlayers(std::string_view property, int64_t on);
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
