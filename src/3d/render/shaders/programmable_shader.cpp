@@ -58,6 +58,8 @@ QLXRESULT CQLXShaderProgrammable::setLights(LightList& list, QLXLight* const* li
 }
 
 bool CQLXShaderProgrammable::IsLightIncluded(QLXLight* light) {
+  // Lights that have left their world are out of the lists here as in what scripts read back.
+  std::erase_if(included_, [](const Ref<QLXLight>& held) { return !inWorld(*held); });
   if (holds(excluded_, light)) return false;
   return included_.empty() || holds(included_, light);
 }

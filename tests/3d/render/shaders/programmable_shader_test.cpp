@@ -62,6 +62,14 @@ TEST(ProgrammableShader, LightListsChooseTheLightsEffectsMayUse) {
   shader.SetLightExclusionList(nullptr, 0);
   shader.GetLightExclusionList(&excluded);
   EXPECT_TRUE(excluded.empty());
+  // An inclusion list whose lights have all left reads empty, and draws as one: with every light.
+  shader.SetLightInclusionList(both, 1);
+  lights[0]->SetSceneGraph(nullptr);
+  lights[1]->SetSceneGraph(graph.get());
+  EXPECT_TRUE(shader.IsLightIncluded(lights[1].get()));
+  std::vector<QLXLight*> included = {lights[1].get()};
+  shader.GetLightInclusionList(&included);
+  EXPECT_TRUE(included.empty());
 }
 
 }  // namespace
