@@ -204,7 +204,8 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
             "camera(\"DefaultView\") 25.0000");
 }
 
-// What the sprite's render device keeps and answers, and its methods beside the camera list.
+// What the sprite's render device keeps and answers, and its methods beside the camera list. The texture rendered into
+// shows the sprite's red backdrop at its corners and the plane at its middle.
 TEST(WorldSprite, AnswersThroughItsRenderDevice) {
   TestBundle bundle;
   const std::string script =
@@ -228,7 +229,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  s.bgColor = rgb(255, 0, 0)\n"
       "  s.renderToTexture(s.camera, rt)\n"
       "  i = rt.image\n"
-      "  put i.width, i.getPixel(3, 3), i.getPixel(60, 58)\n"
+      "  put i.width, i.getPixel(0, 0), i.getPixel(63, 63), i.getPixel(32, 32) = rgb(255, 0, 0)\n"
       "  c = s.member.newTexture(\"cube\", #cubemapRenderTexture, 32)\n"
       "  s.renderToCubeMap(s.camera, 2, c)\n"
       "  s.renderToCubeMap(c, s.camera, s.camera, s.camera, s.camera, s.camera, s.camera)\n"
@@ -236,19 +237,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  s.camera = void\n"
       "  s.getActorCamera()\n"
       "end\n";
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          {{"kBehaviour", script}}),
-            "");
+  authorWorldMovie(bundle, script);
   HeadlessPlayer player(bundle);
   player.tick(3);
   // There is no off-screen target on OpenGL ES: the rendered image is void, and the camera keeps its rectangle.
@@ -271,7 +260,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "antiAliasingMode:         multiSample4x\n"
             "suspendUpdates:           0\n"
             "64\n"
-            "64 rgb(255, 0, 0) rgb(255, 0, 0)\n"
+            "64 rgb(255, 0, 0) rgb(255, 0, 0) 0\n"
             "\"faces\"\n"
             "error 116");
 }

@@ -11,6 +11,14 @@
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
 #include "3d/script/engine/world_scene.h"
+#include "3d/script/member/world_asset.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
 
 namespace ruvi::testing_world {
 
@@ -27,6 +35,13 @@ inline void expectChecked(const std::array<uint32_t, 4>& quarters) {
   EXPECT_TRUE((quarters[0] == kLitWhite && quarters[1] == kLitPink) ||
               (quarters[0] == kLitPink && quarters[1] == kLitWhite))
       << std::hex << quarters[0] << " " << quarters[1];
+}
+
+// The asset of the 3D member in cast slot `slot` of the session's movie; null for any other member.
+inline CZun3dAsset* memberAsset(AuthoringSession& session, int16_t slot = 1) {
+  MovieContext& movie = *session.engine().player().context;
+  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, slot}));
+  return member ? dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get()) : nullptr;
 }
 
 inline Ref<CZun3dScene> newWorld() {

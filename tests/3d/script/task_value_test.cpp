@@ -5,13 +5,7 @@
 #include "3d/script/member/world_asset.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/task_value.h"
-#include "movie/cast/cast_table.h"
-#include "movie/media/plix_asset.h"
-#include "movie/member/member_store.h"
-#include "movie/records/movie_context.h"
-#include "platform/engine/player_instance.h"
-#include "shell/engine.h"
-#include "support/headless_player.h"
+#include "support/world_fixture.h"
 
 namespace ruvi {
 namespace {
@@ -31,11 +25,8 @@ struct TaskValue : testing::Test {
 
   void SetUp() override {
     session.run("new(#quellarin3d)");
-    MovieContext& movie = *session.engine().player().context;
-    MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
-    ASSERT_TRUE(member);
-    asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
-    ASSERT_TRUE(asset && asset->ScriptWorld());
+    asset = testing_world::memberAsset(session);
+    ASSERT_TRUE(asset && asset->World());
   }
 };
 
