@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "3d/scene/nodes/proximity_group_list.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "scene_fixture.h"
 
@@ -178,6 +179,25 @@ TEST_F(Nodes, MakeAUserPropertyListOfOneSpaceOnDemand) {
   std::string text;
   list->GetText(&text);
   EXPECT_EQ(text, " ");
+}
+
+TEST_F(Nodes, KeepAProximityGroupListThatListsWhatItIsGiven) {
+  auto* node = dynamic_cast<CQLXNode*>(root.get());
+  ASSERT_TRUE(node);
+  QLXProximityGroupList* list = node->proximityGroups();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->GetCount(), 0u);
+  QLXUnknown* groups[2] = {graph.get(), root.get()};
+  ASSERT_EQ(list->SetGroups(groups, 2), qlx::kOk);
+  QLXUnknown* got = nullptr;
+  EXPECT_EQ(list->GetCount(), 2u);
+  ASSERT_EQ(list->GetGroup(1, &got), qlx::kOk);
+  EXPECT_EQ(got, root.get());
+  EXPECT_EQ(list->GetGroup(2, &got), qlx::kOutOfRange);
+  EXPECT_EQ(list->GetGroup(0, nullptr), qlx::kNullPointer);
+  EXPECT_EQ(list->SetGroups(nullptr, 1), qlx::kNullPointer);
+  ASSERT_EQ(list->SetGroups(groups, 1), qlx::kOk);
+  EXPECT_EQ(list->GetCount(), 1u);
 }
 
 TEST(UserPropertyList, FindsValuesInTheTextAndSplitsItIntoPairs) {

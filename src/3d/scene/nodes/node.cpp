@@ -9,6 +9,7 @@
 #include "3d/scene/modifiers/modifier_param.h"
 #include "3d/scene/nodes/debug_drawing.h"
 #include "3d/scene/nodes/model_group.h"
+#include "3d/scene/nodes/proximity_group_list.h"
 #include "3d/scene/nodes/simple_list.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/nodes/watch.h"
@@ -35,7 +36,9 @@ class Descent {
 };
 }  // namespace
 
-CQLXNode::CQLXNode() { qlxEngineFactory().MakeModelGroup(&modelGroup_); }
+CQLXNode::CQLXNode() : proximityGroups_(makeRef<CQLXProximityGroupList>()) {
+  qlxEngineFactory().MakeModelGroup(&modelGroup_);
+}
 
 CQLXNode::~CQLXNode() {
   qlxNotifyDestroyed(asNode());
@@ -64,6 +67,7 @@ CQLXNode::~CQLXNode() {
   }
   properties_.reset();
   modelGroup_.reset();
+  proximityGroups_.reset();
   picks_.reset();
   params_.reset();
   if (sceneGraph()) CQLXNode::SetSceneGraph(nullptr);

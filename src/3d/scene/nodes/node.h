@@ -23,6 +23,7 @@ class QLXSimpleList;
 class QLXLight;
 class QLXModel;
 class QLXModelGroup;
+class QLXProximityGroupList;
 
 // A sphere in world coordinates; a negative radius is the empty sphere.
 struct QLXSphere {
@@ -156,6 +157,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXRESULT SetPreviousSibling(QLXNode* node) override;
   void SetUserPropertyList(QLXUserPropertyList* list) override;
   QLXRESULT GetModelGroup(QLXModelGroup** out) override;
+  // The proximity groups the node keeps from its making to its end.
+  QLXProximityGroupList* proximityGroups() const { return proximityGroups_.get(); }
   void AddRegistration(uint32_t id, uint32_t key) override;
   QLXRESULT RemoveRegistrations(uint32_t key) override;
   QLXRESULT RemoveAllRegistrations() override;
@@ -216,6 +219,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   Ref<QLXSimpleList> picks_;
   std::list<Registration> registrations_;
   Ref<QLXModelGroup> modelGroup_;
+  Ref<QLXProximityGroupList> proximityGroups_;
 };
 
 template <class Visit>
