@@ -8,6 +8,7 @@
 
 #include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/mesh/mesh_fixtures.h"
+#include "3d/render/defaults/render_factory.h"
 #include "3d/render/recording/recording_layer.h"
 #include "3d/scene/model_fixture.h"
 
@@ -416,6 +417,28 @@ TEST(SubdivisionModifier, DepthIsBoundedByTheBudgetsAndLoweredByCollapsing) {
   s.modifier->SetEnabled(false);
   s.draw();
   EXPECT_EQ(shown->GetMesh(0)->GetNumFaces(), 32u);
+}
+
+// With rendering's defaults the model draws through the world's shader: the refined faces reach the layer, and
+// disabling the modifier draws the source again.
+TEST(SubdivisionModifier, ARefinedModelDrawsItsRefinedFacesThroughTheWorldsShader) {
+  QLXScopedEngineFactory rendering(&qlxRenderFactory());
+  Subdivided s(octahedron());
+  QLXRenderLayerInit init;
+  ASSERT_EQ(s.layer->Initialize(s.layer.get(), &init), qlx::kOk);
+  const auto drawn = [&] {
+    s.layer->clearCalls();
+    s.draw();
+    return std::pair(s.layer->callsTo("DrawPolygons").size(), s.layer->drawnFaces());
+  };
+  s.modifier->SetEnabled(false);
+  EXPECT_EQ(drawn(), std::pair(size_t{1}, uint64_t{8}));
+  s.modifier->SetEnabled(true);
+  s.modifier->SetDepth(2);
+  for (int i = 0; i < 3; ++i) drawn();
+  EXPECT_EQ(drawn(), std::pair(size_t{1}, uint64_t{128}));
+  s.modifier->SetEnabled(false);
+  EXPECT_EQ(drawn(), std::pair(size_t{1}, uint64_t{8}));
 }
 
 }  // namespace

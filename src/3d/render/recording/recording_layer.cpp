@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/layer/id_manager.h"
 #include "3d/render/layer/texture_passes.h"
 #include "3d/render/programs/gpu_program.h"
@@ -113,6 +114,7 @@ QLXRESULT CQLXRecordingRenderLayer::DrawPolygons(QLXMeshInterleaved* mesh) {
   calls_.push_back(fmt::format("DrawPolygons lighting {} transparency {}{} passes {}{}{}", describe(cache_.lightingOn),
                                describe(cache_.transparencyOn), units, plan.passCount, plan.basePass ? " base" : "",
                                plan.specularPass ? " specular" : ""));
+  if (mesh) drawnFaces_ += mesh->GetNumFaces();
   return CQLXRenderLayer2::DrawPolygons(mesh);
 }
 

@@ -26,7 +26,12 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   const std::vector<std::string>& calls() const { return calls_; }
   // The lines that begin with the operation's name.
   std::vector<std::string> callsTo(std::string_view name) const;
-  void clearCalls() { calls_.clear(); }
+  void clearCalls() {
+    calls_.clear();
+    drawnFaces_ = 0;
+  }
+  // The faces of every mesh drawn as polygons since the calls were last cleared.
+  uint64_t drawnFaces() const { return drawnFaces_; }
 
   QLXRESULT Initialize(void* nativeView, const QLXRenderLayerInit* init) override;
   QLXRESULT DrawPolygons(QLXMeshInterleaved* mesh) override;
@@ -111,6 +116,7 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
 
   Options options_;
   std::vector<std::string> calls_;
+  uint64_t drawnFaces_ = 0;
   std::set<uint32_t> programs_, programSets_;
   uint32_t currentProgramSet_ = 0;
 };
