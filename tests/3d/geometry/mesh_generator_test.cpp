@@ -140,6 +140,28 @@ TEST(MeshGenerator, EditsReachTheRenderVerticesAndBadFacesBuildNothing) {
   generator->GetInput()->GetMeshGroup(&group);
   EXPECT_EQ(group->GetMesh(0), before);
   EXPECT_EQ(generator->CalcFaceNormals(), qlx::kNotInitialised);
+
+  // A new allocation lets go of the render vertices of the old mesh: its edits wait for the next build.
+  QLXAuthorMeshDesc smaller;
+  smaller.numPositions = 3, smaller.numFaces = 1;
+  ASSERT_EQ(generator->Allocate(&smaller), qlx::kOk);
+  ASSERT_EQ(generator->SetPosition(0, {7, 7, 7}), qlx::kOk);
+  before->GetPositionIter(p);
+  for (uint32_t i = 0; i < before->GetNumVertices(); ++i) EXPECT_NE(p.Next()->x, 7);
+}
+
+TEST(AuthorMesh, CountsEveryMaterialItsFacesUseWhateverItsNumber) {
+  QLXAuthorMeshDesc desc;
+  desc.numPositions = 3, desc.numFaces = 4;
+  auto mesh = makeRef<CQLXAuthorMesh>();
+  ASSERT_EQ(mesh->Allocate(&desc), qlx::kOk);
+  const uint32_t materials[4] = {3, 1027, 3, 0xFFFFFFFF};
+  for (uint32_t f = 0; f < 4; ++f) {
+    QLXAuthorFace face(nullptr, nullptr, nullptr);
+    ASSERT_EQ(mesh->GetFace(f, &face), qlx::kOk);
+    face.material() = materials[f];
+  }
+  EXPECT_EQ(mesh->CountUsedMaterials(), 3u);
 }
 
 TEST(MeshGenerator, ColoursFarOutsideTheirRangeSaturate) {
