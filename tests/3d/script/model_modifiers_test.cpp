@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "3d/geometry/primitives/primitive_generators.h"
+#include "3d/render/recording/recording_layer.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/modifiers/modifier_param.h"
 #include "3d/script/engine/world_scene.h"
@@ -103,6 +105,44 @@ TEST(ModelModifiers, ParametersRunLevelOfDetailThenBonesThenKeyFramePlayers) {
   }
   EXPECT_EQ(order, (std::vector<Symbol>{sym_NameStoreFind("lod"), sym_NameStoreFind("bonesPlayer"),
                                         sym_NameStoreFind("keyframePlayer")}));
+}
+
+// An inker added to a box draws lines over the box's faces, each side's outline after the side itself.
+TEST(ModelModifiers, AnInkedBoxDrawsItsLinesOverItsFaces) {
+  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
+  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto host = makeRef<NoHost>();
+  CZun3dWorld world(*host, *scene->services());
+  const auto box = makeRef<CQLXBoxGenerator>();
+  ASSERT_EQ(box->SetSceneGraph(world.sceneGraph()), qlx::kOk);
+  Ref<QLXPalette> resources;
+  world.sceneGraph()->GetPalette(uint32_t(QLXPaletteType::ModelResources), &resources);
+  uint32_t id = 0;
+  ASSERT_EQ(resources->Add("box", &id), qlx::kOk);
+  ASSERT_EQ(resources->SetResourcePtr(id, static_cast<QLXMarker*>(box.get())), qlx::kOk);
+  Ref<QLXMarker> made;
+  ASSERT_EQ(world.create(Family3d::Models, "b", made), kOk);
+  const auto model = qlxQuery<QLXModel>(made.get());
+  ASSERT_EQ(model->SetResourceId(id), qlx::kOk);
+  ASSERT_EQ(model->SetParent(scene->worldRoot()), qlx::kOk);
+  const auto draw = [&] {
+    auto layer = CQLXRecordingRenderLayer::Create();
+    QLXRenderLayerInit init;
+    layer->Initialize(layer.get(), &init);
+    layer->SetWindowRect(0, 0, 200, 150, false);
+    EXPECT_EQ(scene->Render(layer.get(), 200, 150), qlx::kOk);
+    std::string seen;
+    for (const std::string& call : layer->calls()) {
+      if (call.starts_with("DrawPolygons")) seen += 'F';
+      if (call.starts_with("DrawMeshLines")) seen += "L" + call.substr(14);
+    }
+    return seen;
+  };
+  EXPECT_EQ(draw(), "FFFFFF");
+  ASSERT_EQ(AddScriptModifier(world, *model, sym_NameStoreFind("inker")), kOk);
+  // Each side is a mesh of its own: its four edges are its boundary.
+  EXPECT_EQ(draw(), "FL4FL4FL4FL4FL4FL4");
+  EXPECT_EQ(draw(), "FL4FL4FL4FL4FL4FL4");
 }
 
 // What a model shows of its shaders: one a slot, set singly, for all slots or slot by slot from a list.
