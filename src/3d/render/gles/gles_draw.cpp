@@ -252,8 +252,8 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawLines(const QLXLineRecord* line) {
   if (!gl_ || qlxFailed(cache_.status)) return cache_.status;
   AllTexturingOff();
   if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
-  gl_->DepthMask(GL_FALSE);
-  gl_->DepthMask(!cache_.transparencyOn && cache_.depthWritesWanted ? GL_TRUE : GL_FALSE);
+  DepthWrites(false);
+  DepthWrites(!cache_.transparencyOn && cache_.depthWritesWanted);
   return cache_.status;
 }
 
@@ -369,9 +369,9 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawParticleBatch(const QLXParticleDraw& draw, 
   }
   gl_->Enable(GL_BLEND);
   SetBlendFunction(cache_.particleBlend[0], cache_.particleBlend[1]);
-  gl_->DepthMask(GL_FALSE);
+  DepthWrites(false);
   gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_SHORT, particleIndices_.data());
-  if (!cache_.transparencyOn && cache_.depthWritesWanted) gl_->DepthMask(GL_TRUE);
+  if (!cache_.transparencyOn && cache_.depthWritesWanted) DepthWrites(true);
   return qlx::kOk;
 }
 

@@ -41,6 +41,7 @@ QLXRESULT CQLXRenderLayerOpenGL::Reset() {
   CQLXRenderLayer2::Reset();
   plan_ = {};
   faceMasked_ = false;
+  colorWrites_ = true;
   offsetMatricesPushed_ = false;
   return qlx::kOk;
 }
@@ -168,7 +169,8 @@ void CQLXRenderLayerOpenGL::ReapplyState() {
   toggle(GL_FOG, cache_.fogOn);
   toggle(GL_CULL_FACE, cache_.cullingOn);
   toggle(GL_DEPTH_TEST, cache_.depthWritesWanted);
-  gl_->DepthMask(cache_.depthWritesWanted && !cache_.transparencyOn);
+  DepthWrites(cache_.depthWritesWanted && !cache_.transparencyOn);
+  ColorWrites(colorWrites_);
   gl_->Enable(GL_SCISSOR_TEST);
   gl_->CullFace(cache_.cullMode);
   gl_->DepthFunc(cache_.depthFunction);
@@ -210,11 +212,11 @@ QLXRESULT CQLXRenderLayerOpenGL::Enable(QLXFeature kind, uint32_t index) {
       break;
     case QLXFeature::DepthTest:
       gl_->Enable(GL_DEPTH_TEST);
-      if (!cache_.transparencyOn) gl_->DepthMask(GL_TRUE);
+      if (!cache_.transparencyOn) DepthWrites(true);
       break;
     case QLXFeature::PolygonOffset: gl_->Enable(GL_POLYGON_OFFSET_FILL); break;
-    case QLXFeature::Transparency: gl_->DepthMask(GL_FALSE); break;
-    case QLXFeature::ColorWrites: gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); break;
+    case QLXFeature::Transparency: DepthWrites(false); break;
+    case QLXFeature::ColorWrites: ColorWrites(true); break;
     default: break;
   }
   return result;
@@ -242,24 +244,32 @@ QLXRESULT CQLXRenderLayerOpenGL::Disable(QLXFeature kind, uint32_t index) {
       break;
     case QLXFeature::DepthTest:
       gl_->Disable(GL_DEPTH_TEST);
-      gl_->DepthMask(GL_FALSE);
+      DepthWrites(false);
       break;
     case QLXFeature::PolygonOffset: gl_->Disable(GL_POLYGON_OFFSET_FILL); break;
     case QLXFeature::Transparency:
-      if (cache_.depthWritesWanted) gl_->DepthMask(GL_TRUE);
+      if (cache_.depthWritesWanted) DepthWrites(true);
       break;
-    case QLXFeature::ColorWrites: gl_->ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); break;
+    case QLXFeature::ColorWrites: ColorWrites(false); break;
     default: break;
   }
   return result;
 }
 
+void CQLXRenderLayerOpenGL::DepthWrites(bool on) { gl_->DepthMask(on && !faceMasked_ ? GL_TRUE : GL_FALSE); }
+
+void CQLXRenderLayerOpenGL::ColorWrites(bool on) {
+  colorWrites_ = on;
+  const GLboolean mask = on && !faceMasked_ ? GL_TRUE : GL_FALSE;
+  gl_->ColorMask(mask, mask, mask, mask);
+}
+
 QLXRESULT CQLXRenderLayerOpenGL::Clear(uint32_t buffers) {
   const QLXRESULT result = CQLXRenderLayer2::Clear(buffers);
   if (!gl_ || qlxFailed(result)) return result;
-  gl_->DepthMask(GL_TRUE);
+  DepthWrites(true);
   gl_->Clear(HonouredClearBits(buffers));
-  if (cache_.transparencyOn || !cache_.depthWritesWanted) gl_->DepthMask(GL_FALSE);
+  if (cache_.transparencyOn || !cache_.depthWritesWanted) DepthWrites(false);
   return result;
 }
 

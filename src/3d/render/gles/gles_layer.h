@@ -90,6 +90,10 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
 
   QLXRESULT Probe();
   void ReapplyState();
+  // The hardware's write masks, always through these: while a cube face is drawn, which reaches no buffer here,
+  // they stay off whatever the state asks, and the face's end puts back what was asked for meanwhile.
+  void DepthWrites(bool on);
+  void ColorWrites(bool on);
   void SelectUnit(uint32_t unit);
   void TexturingOff(uint32_t unit);
   void AllTexturingOff();
@@ -111,6 +115,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   bool pvrtcHardware_ = false;  // else PVRTC data is decoded here
   uint32_t unitLimit_ = 8;
   bool faceMasked_ = false;
+  bool colorWrites_ = true;  // as last asked for
   bool offsetMatricesPushed_ = false;
   TexturePassPlan plan_;
   struct ParticleCorner {

@@ -297,9 +297,9 @@ QLXRESULT CQLXRenderLayerOpenGL::BeginTexture(IRLTextureObject& record, uint32_t
   if (!gl_) return CQLXRenderLayer2::BeginTexture(record, face);
   if (face != kAllOnes) {
     // Cube faces are not drawn here; what would be drawn for one reaches no buffer.
-    gl_->ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl_->DepthMask(GL_FALSE);
     faceMasked_ = true;
+    ColorWrites(colorWrites_);
+    DepthWrites(false);
     return qlx::kOk;
   }
   auto* texture = dynamic_cast<GlTextureObject*>(&record);
@@ -311,9 +311,9 @@ QLXRESULT CQLXRenderLayerOpenGL::EndTexture(IRLTextureObject& record, uint32_t f
   if (face != kAllOnes) {
     record.ready = true;
     if (faceMasked_) {
-      gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      gl_->DepthMask(cache_.depthWritesWanted && !cache_.transparencyOn);
       faceMasked_ = false;
+      ColorWrites(colorWrites_);
+      DepthWrites(cache_.depthWritesWanted && !cache_.transparencyOn);
     }
     return qlx::kOk;
   }

@@ -2,6 +2,7 @@
 // give for the same state, worked out here.
 #include <cmath>
 
+#include "3d/render/gles/gl_functions.h"
 #include "gles_fixture.h"
 
 namespace ruvi {
@@ -272,16 +273,42 @@ TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
   QLXTextureImage image;
   image.width = image.height = kSide;
   ASSERT_EQ(layer_->CreateRenderTexture(cube, image), qlx::kOk);
-  begin({1, 0, 0, 1});
-  camera();
-  ASSERT_EQ(layer_->SetRenderTargetFace(cube, 2), qlx::kOk);
+  const auto gl = qlxLoadGlFunctions();
+  ASSERT_TRUE(gl);
+  // The window, where the stage draws, is blue before the face and must stay so.
+  ASSERT_EQ(layer_->SetViewport(0, 0, kSide, kSide), qlx::kOk);
+  const Color blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  layer_->SetClearValue(kQlxColorBuffer, blue.data());
   layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
-  const Color green{0, 1, 0, 1};
+  camera();
+  const auto readWindow = [&] {
+    std::vector<uint8_t> all(64 * 64 * 4);
+    gl->ReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
+    return all;
+  };
+  const std::vector<uint8_t> before = readWindow();
+  ASSERT_EQ(layer_->SetRenderTargetFace(cube, 2), qlx::kOk);
+  // What a frame does on the way: clears, depth tests, models that write no colour and those after them.
+  layer_->SetClearValue(kQlxColorBuffer, red.data());
+  layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+  layer_->Enable(QLXFeature::DepthTest, 0);
+  layer_->Disable(QLXFeature::ColorWrites, 0);
+  layer_->Enable(QLXFeature::ColorWrites, 0);
+  layer_->Enable(QLXFeature::Transparency, 0);
+  layer_->Disable(QLXFeature::Transparency, 0);
   layer_->SetCurrentColor(&green);
   auto mesh = square(-2);
   EXPECT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  GLint depthWrites = 1;
+  gl->GetIntegerv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites, 0);
+  EXPECT_TRUE(readWindow() == before);
   ASSERT_EQ(layer_->SetRenderTarget(0xFFFFFFFF), qlx::kOk);
-  layer_->DrawPolygons(mesh.get());  // back on the target, drawing shows again
+  // Back on the target, drawing shows again.
+  begin({1, 0, 0, 1});
+  camera();
+  layer_->SetCurrentColor(&green);
+  layer_->DrawPolygons(mesh.get());
   const auto pixels = end();
   expectNear(at(pixels, 0, 0), {1, 0, 0, 1});
   expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
