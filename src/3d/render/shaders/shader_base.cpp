@@ -9,6 +9,14 @@ QLXRESULT CQLXShader::GetNextShader(Ref<QLXShader>* out) {
 }
 
 QLXRESULT CQLXShader::SetNextShader(QLXShader* next) {
+  // A chain that came back to this shader would be drawn for ever. Every link is made here, so the chains that
+  // exist have no loops and the walk ends.
+  for (Ref<QLXShader> at(next); at;) {
+    if (at.get() == static_cast<QLXShader*>(this)) return qlx::kBadArgument;
+    Ref<QLXShader> after;
+    at->GetNextShader(&after);
+    at = after;
+  }
   next_ = Ref<QLXShader>(next);
   return qlx::kOk;
 }

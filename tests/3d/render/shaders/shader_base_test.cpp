@@ -55,6 +55,27 @@ TEST(ShaderBase, AChainDrawsEachShaderWithTheFirstOnesRecord) {
   EXPECT_EQ(handed, data.get());
 }
 
+TEST(ShaderBase, AChainThatWouldComeBackToItselfIsRefused) {
+  auto first = makeRef<CountingShader>();
+  auto second = makeRef<CountingShader>();
+  auto third = makeRef<CountingShader>();
+  ASSERT_EQ(first->SetNextShader(second.get()), qlx::kOk);
+  ASSERT_EQ(second->SetNextShader(third.get()), qlx::kOk);
+  // Onto itself, or onto a shader that leads back to it: the chain stays as it was.
+  EXPECT_EQ(first->SetNextShader(first.get()), qlx::kBadArgument);
+  EXPECT_EQ(third->SetNextShader(first.get()), qlx::kBadArgument);
+  Ref<QLXShader> next;
+  first->GetNextShader(&next);
+  EXPECT_EQ(next.get(), static_cast<QLXShader*>(second.get()));
+  third->GetNextShader(&next);
+  EXPECT_FALSE(next);
+  ASSERT_EQ(first->Render(nullptr, 0, nullptr, nullptr), qlx::kOk);
+  EXPECT_EQ(third->draws, 1);
+  // Another shader's chain may still join this one anywhere.
+  auto other = makeRef<CountingShader>();
+  EXPECT_EQ(other->SetNextShader(second.get()), qlx::kOk);
+}
+
 TEST(MaterialResource, StartsWithItsDefaultsAndRefusesCoefficientsOutsideZeroToOne) {
   auto material = makeRef<CQLXMaterialResource>();
   QLXVector3 colour;
