@@ -215,10 +215,14 @@ TEST(WorldFamilies, GlesTheMembersOwnMethods) {
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(shown.find("bufferSize"), std::string::npos) << "hidden rows stay hidden";
-  expectAuthored(
-      {{"m = new(#quellarin3d);n = new(#quellarin3d);"
-        "put [m.getZunInterface() <> n.getZunInterface(), m.getZunInterface() <> m.getAssetCallback()]",
-        "[1, 1]"}});
+  expectAuthored({
+      {"m = new(#quellarin3d);n = new(#quellarin3d);"
+       "put [m.getZunInterface() <> n.getZunInterface(), m.getZunInterface() <> m.getAssetCallback()]",
+       "[1, 1]"},
+      // A member is empty until a property is set or a method of its table succeeds.
+      {"m = new(#quellarin3d);m.getError();put m.isEmpty();m.modelCount();put m.isEmpty()", "1 | 0"},
+      {"m = new(#quellarin3d);m.bgColor = rgb(1, 2, 3);put m.isEmpty()", "0"},
+  });
 }
 
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {

@@ -1,5 +1,6 @@
 #include "3d/script/member/world_asset.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "3d/script/actor/world_actor.h"
@@ -8,6 +9,7 @@
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
 #include "3d/script/values/transform_value.h"
+#include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
@@ -156,6 +158,7 @@ ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) { return pro
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   const ZunResult result = properties_->set(property, value);
   if (failed(result)) return result;
+  isEmpty_ = false;
   noteChange(kAssetPropsChanged);
   for (CZun3dActor* actor : actors_) actor->copyMemberRow(property);
   return result;
@@ -163,19 +166,32 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
 
 Bytes CZun3dAsset::saveProps() { return properties_->save(); }
 
-ZunResult CZun3dAsset::loadProps(ByteSpan bytes) { return bytes.empty() ? kOk : properties_->load(bytes); }
+ZunResult CZun3dAsset::loadProps(ByteSpan bytes) {
+  if (bytes.empty()) return kOk;
+  isEmpty_ = false;
+  return properties_->load(bytes);
+}
 
 ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // The member's own methods; numbers stand for the member and its callback, never their addresses.
   if (call.method == symbolFor("showProps")) return properties_->print(), kOk;
-  if (call.method == symbolFor("getZunInterface")) return call.result = serial_ * 2, kOk;
-  if (call.method == symbolFor("getAssetCallback")) return call.result = serial_ * 2 + 1, kOk;
+  if (call.method == symbolFor("isEmpty")) return call.result = int64_t{isEmpty_}, kOk;
+  if (call.method == symbolFor("addEdActorCount")) return ++editorActorCount_, kOk;
+  if (call.method == symbolFor("subEdActorCount")) return --editorActorCount_, kOk;
+  // These, and every method of the member's table that succeeds, make the member no longer empty.
+  if (call.method == symbolFor("getZunInterface")) return isEmpty_ = false, call.result = serial_ * 2, kOk;
+  if (call.method == symbolFor("getAssetCallback")) return isEmpty_ = false, call.result = serial_ * 2 + 1, kOk;
   // The world that a method works on is the one of the member's media, which the movie may not have read yet.
   if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = world ? CallWorldMethod(*world, call) : kErrNoWorld;
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
+  constexpr std::string_view kFilling[] = {"clearError", "stream", "saveWorld", "savew3d"};
+  const bool filling =
+      LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName ||
+      std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
+  if (!failed(result) && filling) isEmpty_ = false;
   return result;
 }
 

@@ -72,8 +72,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   CZun3dScene* World();
   // The world as scripts reach it; null only when the engine could not start it.
   CZun3dWorld* ScriptWorld();
-  // The number of sprites that show the member.
-  int32_t actorCount() const { return actorCount_; }
+  // The number of sprites that show the member, less those that an editor shows.
+  int32_t actorCount() const { return actorCount_ - editorActorCount_; }
   // A sprite starts from the member's stored rows, and hears of each one that a script changes after.
   const PropertySet& propertyRows() const { return properties_->rows(); }
   void actorMade(CZun3dActor& actor) { actors_.push_back(&actor); }
@@ -96,6 +96,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult readMediaOnce();
   ModuleHold hold_;
   int64_t serial_;
+  bool isEmpty_ = true;  // until scripts or the movie give the member anything
+  int32_t editorActorCount_ = 0;
   Ref<CZun3dScene> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;
   std::unique_ptr<CZun3dMemberProperties> properties_;
