@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "3d/render/device/device.h"
 #include "3d/scene/schedule/input_manager.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "3d/script/actor/world_actor.h"
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/member/world_asset.h"
 #include "movie/cast/cast_table.h"
@@ -12,7 +14,9 @@
 #include "movie/member/member_store.h"
 #include "movie/records/movie_context.h"
 #include "platform/engine/player_instance.h"
+#include "player/records/script_env.h"
 #include "shell/engine.h"
+#include "stage/stage_context.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 #include "support/world_fixture.h"
@@ -147,6 +151,21 @@ TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
   player.post({.type = EventType::RightMouseDown, .point = {299, 249}});
   player.post({.type = EventType::RightMouseUp, .point = {299, 249}});
   EXPECT_EQ(log->heard, (std::vector<std::string>{"0x1 30 40", "0x4 30 40", "0x10 199 149", "0x40 199 149"}));
+}
+
+// A sprite sets its render device up at its first draw and keeps it while the renderer's settings stay as they are:
+// a device made again at every frame would make OpenGL start afresh each time.
+TEST(WorldSprite, KeepsItsRenderDeviceFromFrameToFrame) {
+  TestBundle bundle;
+  authorWorldMovie(bundle);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  StageContext& stage = player.engine().env().stage();
+  const auto* actor = dynamic_cast<const CZun3dActor*>(stage.sprites[0].media.actor.get());
+  ASSERT_TRUE(actor);
+  const Ref<CQLXDevice> first(&actor->device().frame().device());
+  ASSERT_TRUE(player.tick(5));
+  EXPECT_EQ(&actor->device().frame().device(), first.get());
 }
 
 // The sprite's own 3D properties and its chain of cameras, as a behaviour on the sprite reads and changes them. The

@@ -508,7 +508,9 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   CQLXView* view = camera();
   if (!view) return kOk;
   ApplyCameraPostEffects(*view);
-  // The device is set up on its surface at the first draw, and again whenever the renderer's settings change.
+  // Drawing starts OpenGL, so the renderers are known from the first draw on, and the device is set up on its
+  // surface then and again only when their settings change.
+  InitializeRenderer();
   if (device_.checkSettings() || !deviceOnSurface_) {
     device_.createDevice(false);
     device_.setDrawTargetKind(kViewSurface);

@@ -31,6 +31,8 @@ class CZun3dActor final : public ModuleObject<DefaultActor> {
 
   // A script changed the member's row of that name: the sprite takes it on, when it has such a row.
   void copyMemberRow(Symbol property);
+  // The render device the sprite draws through.
+  const CZun3dDevice& device() const { return device_; }
 
  private:
   // The first camera of the sprite's chain; the world's "DefaultView" again once the world was made anew.
