@@ -55,7 +55,23 @@ CQLXShaderLitTexture::CQLXShaderLitTexture() {
   repeatV_.fill(true);
 }
 
-CQLXShaderLitTexture::~CQLXShaderLitTexture() = default;
+CQLXShaderLitTexture::~CQLXShaderLitTexture() { ForgetAsSource(nextShader()); }
+
+void CQLXShaderLitTexture::ForgetAsSource(QLXShader* shader) {
+  const auto programmable = qlxQuery<QLXShaderProgrammable>(shader);
+  QLXShaderLitTexture* source = nullptr;
+  if (programmable && qlxSucceeded(programmable->GetSourceShader(&source)) &&
+      source == static_cast<QLXShaderLitTexture*>(this)) {
+    programmable->SetSourceShader(nullptr);
+  }
+}
+
+QLXRESULT CQLXShaderLitTexture::SetNextShader(QLXShader* next) {
+  const Ref<QLXShader> old(nextShader());
+  const QLXRESULT result = CQLXShader::SetNextShader(next);
+  if (qlxSucceeded(result) && old.get() != next) ForgetAsSource(old.get());
+  return result;
+}
 
 QLXRESULT CQLXShaderLitTexture::SetSceneGraph(QLXSceneGraph* graph) {
   CQLXMarker::SetSceneGraph(graph);

@@ -109,6 +109,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   ~CQLXShaderLitTexture() override;
 
   QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
+  QLXRESULT SetNextShader(QLXShader* next) override;
   QLXRESULT Mark() override;
   QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
   bool IsTransparent() override;
@@ -184,6 +185,9 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   const QLXUVMapSettings& mapping(uint32_t layer) const { return coordinates_.mapping(layer); }
 
  private:
+  // A programmable shader drawn after this one takes this one as its source, uncounted: it forgets it when this
+  // one lets it go or goes.
+  void ForgetAsSource(QLXShader* shader);
   template <class T>
   using PerLayer = std::array<T, kQlxTextureLayers>;
 

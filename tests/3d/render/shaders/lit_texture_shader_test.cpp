@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "3d/render/shaders/lit_fixture.h"
+#include "3d/render/shaders/programmable_shader.h"
 
 namespace ruvi {
 namespace {
@@ -145,6 +146,28 @@ TEST_F(LitShaderTest, PutsShadingAndFillBackWhateverTheNextShaderAnswers) {
   EXPECT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
   EXPECT_EQ(layer->callsTo("DrawPolygons").size(), 1u);
   EXPECT_EQ(layer->calls().back(), "SetPolygonMode 0x1B02");
+}
+
+TEST_F(LitShaderTest, AProgrammableShaderAfterItForgetsItWhenItLetsGoOrGoes) {
+  auto programmable = makeRef<CQLXShaderProgrammable>();
+  const auto sourceOf = [&] {
+    QLXShaderLitTexture* source = nullptr;
+    programmable->GetSourceShader(&source);
+    return source;
+  };
+  auto layer = recordingLayer();
+  shader_->SetNextShader(programmable.get());
+  shader_->Render(layer.get(), 0, nullptr, nullptr);
+  EXPECT_EQ(sourceOf(), static_cast<QLXShaderLitTexture*>(shader_.get()));
+  // Another next shader: the programmable one is no longer drawn after this one.
+  shader_->SetNextShader(nullptr);
+  EXPECT_EQ(sourceOf(), nullptr);
+  // The shader goes while the programmable one lives on, in a script or another chain.
+  shader_->SetNextShader(programmable.get());
+  shader_->Render(layer.get(), 0, nullptr, nullptr);
+  shader_ = nullptr;
+  ASSERT_EQ(sourceOf(), nullptr);
+  EXPECT_FALSE(programmable->IsTransparent());
 }
 
 TEST_F(LitShaderTest, RefusesLayersAndChannelsThatNameNoLayer) {
