@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "3d/geometry/primitives/primitive_shape.h"
 #include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/mesh/mesh_fixtures.h"
 #include "3d/render/defaults/render_factory.h"
@@ -294,6 +295,48 @@ TEST(Subdivision, SixteenBitIndicesStopRefining) {
   EXPECT_EQ(out.GetNumFaces(), 5000u * 16);
   EXPECT_LE(out.GetNumVertices(), QLXMesh::kMaxVertices);
   EXPECT_EQ(out.GetNumVertices(), 201u * 201);
+}
+
+TEST(Subdivision, AdaptiveRefinementAtTheSixteenBitLimitNamesOnlyItsVertices) {
+  // A fine sphere close to the camera: refining what it sees would pass what 16-bit faces can name.
+  QLXMeshInterleavedFactory factory;
+  CQLXSpherePrimitive sphere;
+  sphere.meshFactory = &factory;
+  sphere.radius = 1, sphere.profileSegments = 40, sphere.sweepSegments = 60;
+  sphere.startAngle = 0, sphere.endAngle = 6.2831855f;
+  CQLXPrimitiveGenerator generator;
+  ASSERT_EQ(generator.Generate(&sphere), qlx::kOk);
+  std::unique_ptr<QLXMeshGroup> group = sphere.TakeMeshGroup();
+  ASSERT_TRUE(group);
+  QLXSubdivisionManager manager;
+  QLXScreenSpaceMetric metric;
+  metric.SetTolerance(400);
+  metric.SetFieldOfView(60);
+  metric.SetCamera(1, 60, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2});
+  manager.SetAdaptiveMetric(&metric);
+  manager.SetInteger(subdiv::kTriangleBudget, 100000000);
+  manager.SetInteger(subdiv::kVertexBudget, 100000000);
+  prepare(manager, *group, 4);
+  manager.SetBool(subdiv::kAdaptive, true);
+  QLXMeshGroup* out = nullptr;
+  uint32_t most = 0, last = 0;
+  for (int draw = 0; draw < 16; ++draw) {
+    bool changed = false;
+    ASSERT_EQ(manager.GetOutput(&out, &changed), qlx::kOk);
+    QLXMeshInterleaved& mesh = *out->GetInterleaved(0);
+    ASSERT_LE(mesh.GetNumVertices(), QLXMesh::kMaxVertices);
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+      for (uint32_t c = 0; c < 3; ++c) ASSERT_LT(mesh.GetFaceData()[f][c], mesh.GetNumVertices()) << draw;
+    }
+    most = std::max(most, mesh.GetNumFaces());
+    last = mesh.GetNumFaces();
+  }
+  // The refinement went past half the limit, then settled a level down, where it stays.
+  EXPECT_GT(most, 100000u);
+  EXPECT_LT(last, most);
+  bool changed = true;
+  ASSERT_EQ(manager.GetOutput(&out, &changed), qlx::kOk);
+  EXPECT_EQ(out->GetMesh(0)->GetNumFaces(), last);
 }
 
 TEST(Subdivision, ManagerRefusesLargeInputsAndUnknownSettings) {
