@@ -60,6 +60,15 @@ TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
   EXPECT_EQ(player.output(), "1 1");
 }
 
+// saveWorld asks the next save for the whole world; the save leaves the world saving as it was loaded again.
+TEST(WorldMember, SavingTheMovieEndsASaveOfTheWholeWorld) {
+  TestBundle bundle;
+  AuthoringSession session;
+  EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.saveWorld()\nput m.FileSaveMode"), "#saveAll");
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
+}
+
 TEST(WorldMember, LinksOnlyToFilesThatAreThere) {
   expectAuthored({
       {"m = new(#quellarin3d);m.pathName = \"/nowhere/at/all.w3d\"", "error 122"},

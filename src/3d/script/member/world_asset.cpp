@@ -219,6 +219,12 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
   return qlxFailed(world->LoadFromStream(stream)) ? kErrBadParam : kOk;
 }
 
+ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
+  const ZunResult result = DefaultAsset::StreamOutMedia(stream);
+  if (scriptWorld_) scriptWorld_->setSaveMode(0);
+  return result;
+}
+
 ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
   if (scriptWorld_) scriptWorld_->end();

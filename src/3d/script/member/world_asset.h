@@ -54,6 +54,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult InitNewMedia(uint32_t flags) override;
   // Hands the stream to the world, whose load reads it on as it arrives.
   ZunResult StreamInMedia(IZunStream* stream) override;
+  // Every save of the media leaves the world saving its original blocks again.
+  ZunResult StreamOutMedia(IZunStream& stream) override;
   ZunResult FreeMedia() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
   ZunResult Call(ZunMmCallInfo& call) override;
