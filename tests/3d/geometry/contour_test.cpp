@@ -389,6 +389,47 @@ TEST(GlyphGenerator, BuildsOneMeshAGlyphLaidOutByItsAdvance) {
   EXPECT_EQ(maxU, 0.9990234375f);
 }
 
+// Glyphs without points between others keep their slots: each later glyph still gets its own geometry.
+TEST(GlyphGenerator, EmptyGlyphsKeepTheirSlotsWhateverShowsOfTheRest) {
+  struct Case {
+    bool caps, walls, back;
+  } cases[] = {{true, true, true}, {true, false, true}, {false, true, false}, {true, true, false}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.caps << c.walls << c.back);
+    CQLX3DGlyphGenerator generator;
+    generator.StartGlyphString();
+    generator.StartGlyph();
+    generator.EndGlyph(10, 0);
+    squareGlyph(generator, 10, 12);
+    generator.StartGlyph();
+    generator.EndGlyph(10, 0);
+    squareGlyph(generator, 4, 12);
+    generator.EndGlyphString();
+    SQLXGlyphGenParams params;
+    params.tessellatorState = c.caps;
+    params.extruderState = c.walls;
+    params.backFaceShowing = c.back;
+    ASSERT_EQ(generator.BuildMeshes(params), qlx::kOk);
+    ASSERT_EQ(params.result->GetNumMeshes(), 4u);
+    const auto width = [&](uint32_t m) {
+      QLXMesh* mesh = params.result->GetMesh(m);
+      if (!mesh || mesh->GetNumVertices() == 0) return -1.0f;
+      QLXVector3Iter p;
+      mesh->GetPositionIter(p);
+      float low = 1e9f, high = -1e9f;
+      for (uint32_t i = 0; i < mesh->GetNumVertices(); ++i) {
+        const float x = p.Next()->x;
+        low = std::min(low, x), high = std::max(high, x);
+      }
+      return high - low;
+    };
+    EXPECT_EQ(width(0), -1);
+    EXPECT_EQ(width(1), 10);
+    EXPECT_EQ(width(2), -1);
+    EXPECT_EQ(width(3), 4);
+  }
+}
+
 TEST(GlyphGenerator, ReplaysWithNewCurveStepsAndBoxesWhatCannotBeFilled) {
   CQLX3DGlyphGenerator generator;
   generator.StartGlyphString();

@@ -412,25 +412,25 @@ QLXRESULT CQLX3DGlyphGenerator::BuildMeshes(SQLXGlyphGenParams& params) {
   }
   meshGlyphs_.assign(slots, -1);
   haveMeshGlyphs_ = true;
+  // Each glyph's meshes are found again in the slots it filled: a glyph may fill none (a space with walls only)
+  // or leave some empty (a wall that could not be built), and the glyphs after it keep their own.
+  std::vector<std::pair<uint32_t, uint32_t>> spans(glyphCount);
   uint32_t slot = 0;
   for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+    spans[glyph].first = slot;
     if (const QLXRESULT built = buildGlyph(params, glyph, working, slot); qlxFailed(built)) return built;
+    spans[glyph].second = slot;
   }
   auto merged = std::make_unique<QLXMeshGroup>();
   if (const QLXRESULT allocated = merged->Allocate(uint32_t(glyphCount)); qlxFailed(allocated) && glyphCount > 0) {
     return allocated;
   }
-  uint32_t position = 0;
   for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
-    uint32_t count = 0;
-    for (const int32_t owner : meshGlyphs_) count += owner == int32_t(glyph);
-    if (count == 0) {
-      ++position;
-      continue;
-    }
     std::vector<QLXMesh*> parts;
-    for (uint32_t i = 0; i < count; ++i) parts.push_back(working.GetMesh(position + i));
-    position += count;
+    for (uint32_t i = spans[glyph].first; i < spans[glyph].second && i < meshGlyphs_.size(); ++i) {
+      if (meshGlyphs_[i] == int32_t(glyph) && working.GetMesh(i)) parts.push_back(working.GetMesh(i));
+    }
+    if (parts.empty()) continue;
     std::unique_ptr<QLXMesh> mesh;
     if (const QLXRESULT joined = mergeMeshes(parts, mesh); qlxFailed(joined)) return joined;
     merged->SetMesh(glyph, std::move(mesh));
