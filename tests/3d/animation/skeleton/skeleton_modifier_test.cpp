@@ -568,6 +568,60 @@ TEST(MotionQueue, PlayQueueAndRemoveKeepTheListsAsTheyShouldBe) {
   world.param->SetOwner(nullptr);
 }
 
+// A notice's handler runs at once and may play, remove, detach or let go of the parameter; the step goes on
+// with what is left, and the notices still match the entries that started.
+TEST(MotionQueue, HandlersThatChangeTheQueueDuringANoticeLeaveItSound) {
+  enum class Act { kRemove, kPlay, kDetach, kRelease };
+  struct Case {
+    const char* on;  // the notice that acts
+    Act act;
+    uint32_t playing;  // entries left after the last step
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"start", Act::kRemove, 0, {"start walkMix 0.50", "end walkMix 0.50"}},
+      {"end", Act::kPlay, 1, {"start walkMix 0.50", "end walkMix 2.00", "start walkMix 0.50"}},
+      {"start", Act::kDetach, 0, {"start walkMix 0.50"}},
+      {"end", Act::kDetach, 0, {"start walkMix 0.50", "end walkMix 2.00"}},
+      {"start", Act::kRelease, 0, {"start walkMix 0.50"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.on) + " " + std::to_string(int(c.act)));
+    QueueWorld world;
+    CQLXSkeletonModifierParam* param = world.param.get();
+    auto model = makeRef<CQLXModel>();
+    std::vector<std::string> notices;
+    bool acted = false;
+    param->noticeHook = [&](const QLXMotionNotice& n) {
+      notices.push_back((n.started ? "start " : "end ") + n.name + " " + std::to_string(n.time).substr(0, 4));
+      if (acted || (n.started ? "start" : "end") != std::string(c.on)) return;
+      acted = true;
+      switch (c.act) {
+        case Act::kRemove: EXPECT_EQ(param->RemoveEntry(0), qlx::kOk); break;
+        case Act::kPlay: EXPECT_EQ(param->Play("walkMix", {}, false), qlx::kOk); break;
+        case Act::kDetach: param->SetOwner(nullptr); break;
+        case Act::kRelease: world.param = nullptr; break;
+      }
+    };
+    Ref<CQLXSkeletonModifierParam> keep(param);
+    ASSERT_EQ(param->Play("walkMix", {}, false), qlx::kOk);
+    if (c.act == Act::kRelease) keep = nullptr;  // only the world holds it until its handler lets go
+    for (float t : {0.5f, 1.0f, 2.5f, 3.0f, 3.5f}) {
+      world.clock = t;
+      // The world's task and the draw reach the parameter by plain pointer.
+      if (!world.param && !keep) break;
+      EXPECT_EQ(world.modifier->Step(model.get(), param), qlx::kOk);
+      if (!world.param && !keep) break;
+      EXPECT_EQ(world.modifier->Animate(true, model.get(), param), qlx::kOk);
+    }
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(notices, c.notices);
+    if (world.param) {
+      EXPECT_EQ(world.param->GetPlayListCount(), c.playing);
+    }
+  }
+}
+
 // In a world the parameter's task steps the queue on the world's clock; a second world replaces the task.
 TEST(MotionQueue, TheWorldsStepsDriveTheQueueThroughTheParametersTask) {
   uint32_t now = 1000;
