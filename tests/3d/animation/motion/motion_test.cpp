@@ -1,12 +1,16 @@
 // Key tracks sampled, written, filtered and compressed, and the motion resource that holds them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "3d/animation/motion/motion.h"
 
 namespace ruvi {
 namespace {
+
+#include "key_track_cases.inc"
 
 QLXKeyFrame key(float time, float x, float turn = 0) {
   QLXKeyFrame k;
@@ -35,6 +39,32 @@ TEST(KeyTracks, SampleBetweenTheirKeysAndClampOutside) {
   float ax, ay, az;
   track.GetInterpolatedFrame(1).rotation.GetEulerAngles(ax, ay, az);
   EXPECT_NEAR(az, 0.5f, 1e-5);
+}
+
+// Samples between and beyond the keys against scipy's spherical interpolation and numpy's linear one.
+TEST(KeyTracks, SamplesMatchAnIndependentInterpolation) {
+  auto vector = [](const std::array<float, 3>& v) { return QLXVector3{v[0], v[1], v[2]}; };
+  for (const TrackCase& c : kTrackCases) {
+    QLXKeyTrack track;
+    for (const TrackKey& k : c.keys) {
+      QLXKeyFrame frame;
+      frame.location = vector(k.location);
+      frame.rotation = {k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]};
+      frame.scale = vector(k.scale);
+      track.InsertKeyFrame(frame, k.time);
+    }
+    for (const TrackSample& sample : c.samples) {
+      SCOPED_TRACE(sample.time);
+      const QLXInstant got = track.GetInterpolatedFrame(sample.time);
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR((&got.location.x)[j], sample.location[size_t(j)], 1e-5f);
+        EXPECT_NEAR((&got.scale.x)[j], sample.scale[size_t(j)], 1e-5f);
+      }
+      const QLXQuaternion expected{sample.rotation[0], sample.rotation[1], sample.rotation[2], sample.rotation[3]};
+      const float sign = got.rotation.dot(expected) < 0 ? -1.0f : 1.0f;  // q and -q are one rotation
+      for (int j = 0; j < 4; ++j) EXPECT_NEAR((&got.rotation.w)[j] * sign, (&expected.w)[j], 2e-5f) << j;
+    }
+  }
 }
 
 TEST(KeyTracks, InsertOverwritesNearKeysAndKeepsOrder) {
