@@ -34,12 +34,23 @@ QLXRESULT mapMotionId(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, 
   return qlx::kNotFound;
 }
 
-// One construct and, below it, its sub-constructs; `path` holds the constructs being mapped, so that one met
-// again is refused rather than followed for ever.
+// A construct may hold one sub-construct many times, and that one the next many times: the mappings multiply
+// with every level, so one binding maps at most this many constructs in all.
+constexpr uint32_t kMostMappings = 4096;
+
+struct MappingWalk {
+  std::vector<const QLXMixerConstruct*> path;  // the constructs being mapped
+  uint32_t mapped = 0;
+};
+
+// One construct and, below it, its sub-constructs; one met again on the path is refused rather than followed for
+// ever.
 QLXRESULT mapConstruct(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, QLXMixerConstruct& construct,
-                       const std::string& boneName, std::vector<const QLXMixerConstruct*>& path) {
+                       const std::string& boneName, MappingWalk& walk) {
+  std::vector<const QLXMixerConstruct*>& path = walk.path;
   for (const QLXMixerConstruct* seen : path)
     if (seen == &construct) return qlx::kBadArgument;
+  if (++walk.mapped > kMostMappings) return qlx::kOutOfRange;
   path.push_back(&construct);
   QLXRESULT result = qlx::kOk;
   const Ref<QLXMotionResource> motion = construct.GetMotionResource();
@@ -70,7 +81,7 @@ QLXRESULT mapConstruct(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer,
         continue;  // another branch
       }
     }
-    result = mapConstruct(binding, mixer, *entry.construct, *from, path);
+    result = mapConstruct(binding, mixer, *entry.construct, *from, walk);
   }
   path.pop_back();
   return result;
@@ -88,8 +99,8 @@ QLXRESULT qlxBindMotion(const QLXMotionBinding& binding, const std::string& name
   const QLXRESULT result = binding.mixers->GetResourcePtr(id, &construct);
   if (result == qlx::kPaletteEntryEmpty || (!qlxFailed(result) && !construct)) return qlx::kNotInitialised;
   if (qlxFailed(result)) return result;
-  std::vector<const QLXMixerConstruct*> path;
-  return mapConstruct(binding, mixer, *construct, "", path);
+  MappingWalk walk;
+  return mapConstruct(binding, mixer, *construct, "", walk);
 }
 
 }  // namespace ruvi

@@ -37,7 +37,8 @@ struct QLXMotionBinding {
 
 // Maps the construct named `name` onto the mixer. kNotFound when the name is no mixer construct or the mixer
 // refuses the source; kNotInitialised for an empty entry; kBadArgument for a construct reached again through its
-// own entries.
+// own entries; kOutOfRange for a construct whose entries, level under level, come to more mappings than a binding
+// makes.
 QLXRESULT qlxBindMotion(const QLXMotionBinding& binding, const std::string& name, QLXSkeletonMixer& mixer);
 
 }  // namespace ruvi

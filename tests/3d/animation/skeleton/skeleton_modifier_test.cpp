@@ -472,6 +472,36 @@ TEST(MotionBinding, MixerConstructsBindByNameAndMotionsComeFromTheMotionPalette)
   EXPECT_EQ(detached.GetMotion(0, &motion), qlx::kNotInitialised);
 }
 
+// A construct that holds the one below it twice, level under level, doubles the mappings with each level: a
+// ladder of a few levels binds, a tall one is refused instead of taking for ever.
+TEST(MotionBinding, ConstructsThatMultiplyTheirMappingsAreRefused) {
+  struct Case {
+    int levels;
+    QLXRESULT result;
+  };
+  for (const Case c : {Case{5, qlx::kOk}, Case{13, qlx::kOutOfRange}}) {
+    BindingWorld world(false);
+    Ref<QLXPalette> motions, mixers;
+    world.graph->GetPalette(uint32_t(QLXPaletteType::Motions), &motions);
+    world.graph->GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers);
+    uint32_t id = 0;
+    ASSERT_EQ(motions->Find("walk", &id), qlx::kOk);
+    Ref<QLXMotionResource> walk;
+    ASSERT_EQ(motions->GetResourcePtr(id, &walk), qlx::kOk);
+    auto below = makeRef<CQLXMixerConstruct>();
+    below->SetMotionResource(walk.get());
+    for (int level = 0; level < c.levels; ++level) {
+      auto above = makeRef<CQLXMixerConstruct>();
+      above->AddConstruct(below.get(), "Root");
+      above->AddConstruct(below.get(), "Root");
+      below = above;
+    }
+    ASSERT_EQ(mixers->Add("ladder", &id), qlx::kOk);
+    ASSERT_EQ(mixers->SetResourcePtr(id, static_cast<QLXMixerConstruct*>(below.get())), qlx::kOk);
+    EXPECT_EQ(world.modifier->MapMotion("ladder", world.entry.get()), c.result) << c.levels;
+  }
+}
+
 // The world above with a mesh to skin and a clock stepped by hand; notices are collected as they are posted.
 struct QueueWorld : BindingWorld {
   float clock = 0;
