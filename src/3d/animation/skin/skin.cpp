@@ -13,6 +13,9 @@ namespace ruvi {
 
 namespace {
 
+// Packed blocks take at most this much room ahead of their weights.
+constexpr uint32_t kMostReserved = 1u << 16;
+
 QLXVector3 toVector(const float v[3]) { return {v[0], v[1], v[2]}; }
 
 void fromVector(float out[3], QLXVector3 v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
@@ -95,8 +98,9 @@ void QLXVertexWeights::RebuildMeshOffsets() {
 void QLXPackWeights::Allocate(uint32_t vertexCount, uint32_t weightCount) {
   vertices_.clear();
   influences_.clear();
-  vertices_.reserve(vertexCount);
-  influences_.reserve(weightCount);
+  // The counts come from files: room is checked against them, but memory is taken as the weights arrive.
+  vertices_.reserve(std::min(vertexCount, kMostReserved));
+  influences_.reserve(std::min(weightCount, kMostReserved));
   vertexCapacity_ = vertexCount;
   weightCapacity_ = weightCount;
   ready_ = true;

@@ -200,6 +200,12 @@ TEST(Skin, PackedBlocksRefuseWhatTheyHaveNoRoomFor) {
   EXPECT_EQ(block.Append(5, {}, {}, 1, bones, weights), qlx::kOk);
   EXPECT_EQ(block.Append(6, {}, {}, 0, bones, weights), qlx::kOutOfRange);
   EXPECT_EQ(block.vertices().size(), 2u);
+
+  // The room is what a file says; it is not taken before the weights arrive.
+  QLXPackWeights told;
+  ASSERT_NO_THROW(told.Allocate(UINT32_MAX, UINT32_MAX));
+  EXPECT_EQ(told.weightCapacity(), UINT32_MAX);
+  EXPECT_EQ(told.Append(0, {}, {}, 3, bones, weights), qlx::kOk);
 }
 
 TEST(Skin, InfluencesOfMissingBonesAreSkipped) {
