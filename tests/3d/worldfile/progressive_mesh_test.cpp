@@ -12,7 +12,9 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/geometry/simplify/clod_generator.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
+#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
@@ -310,6 +312,8 @@ TEST(ProgressiveMesh, CountsAndIndicesBeyondTheDeclarationFailTheLoad) {
       {"nine texture layers", 0, kLayout, vertex::withLayers(layout, 9), qlx::kBadGeometry},
       {"a stream longer than the resource", 4, kSteps, 13, qlx::kBadGeometry},
       {"a sync table of another resource", 1, 0, 0x00540001, qlx::kFailed},
+      {"more steps than the meshes could change in", 0, uint32_t(static_cast<CQLXDataBlock&>(*blocks[0]).size() - 4),
+       0x10000000, qlx::kBadGeometry},
   };
   for (const Case& c : cases) {
     World loaded;
@@ -515,6 +519,130 @@ TEST(ProgressiveMesh, AdjacencyAndNeighbourLinksAreReadAndChecked) {
     EXPECT_EQ(*faces.Index(0), (QLXMeshFace{{0, 1, 2}}));
     EXPECT_EQ(*positions.Index(2), (QLXVector3{2, 1, 0}));
   }
+}
+
+// Gives a resource's progressive geometry its rings and a controller that keeps them in step with its resolution.
+void addAdjacency(QLXModelResource& resource) {
+  const Ref<QLXModelData> data = static_cast<QLXModifier&>(resource).GetInput();
+  QLXMeshGroup* group = nullptr;
+  QLXUpdatesGroup* updates = nullptr;
+  data->GetMeshGroup(&group);
+  data->GetUpdatesGroup(&updates);
+  auto manager = QLXMultiResManager::Create();
+  ASSERT_EQ(manager->Initialize(group, updates), qlx::kOk);
+  manager->SetResolution(updates->availableResolution);
+  auto neighbors = std::make_unique<QLXNeighborMesh>();
+  ASSERT_EQ(neighbors->Allocate(group), qlx::kOk);
+  ASSERT_EQ(QLXNeighborMeshBuilder().Build(neighbors.get(), group, nullptr), qlx::kOk);
+  auto controller = std::make_unique<QLXNeighborResController>();
+  ASSERT_EQ(controller->Build(group, manager.get(), neighbors.get(), updates, nullptr), qlx::kOk);
+  group->SetNeighborMesh(std::move(neighbors));
+  ASSERT_EQ(resource.SetInputWithManagers(data.get(), std::move(manager), std::move(controller)), qlx::kOk);
+}
+
+// The rings of the faces in use of every mesh, with the bits of each record that a file carries.
+std::vector<QLXNeighborFace> ringsOf(QLXModelResource& resource) {
+  QLXNeighborResController* controller = nullptr;
+  EXPECT_EQ(resource.GetNeighborResController(&controller), qlx::kOk);
+  QLXMeshGroup* group = groupOf(resource);
+  QLXNeighborMesh* neighbors = group->GetNeighborMesh();
+  std::vector<QLXNeighborFace> rings;
+  if (!controller || !neighbors) {
+    ADD_FAILURE() << "no adjacency";
+    return rings;
+  }
+  for (uint32_t m = 0; m < group->GetNumMeshes(); ++m) {
+    for (uint32_t f = 0; f < group->GetMesh(m)->GetNumFaces(); ++f) {
+      QLXNeighborFace record = *neighbors->GetFace(m, f);
+      for (uint8_t& corner : record.edgeFlags) corner &= QLXNeighborFace::kEdgeMask | QLXNeighborFace::kDescending;
+      record.faceFlags &= QLXNeighborResController::kCollapseMask | QLXNeighborResController::kPinned;
+      rings.push_back(record);
+    }
+  }
+  return rings;
+}
+
+void standAt(QLXModelResource& resource, uint32_t r) {
+  QLXNeighborResController* controller = nullptr;
+  ASSERT_EQ(resolutionStep(resource, r), float(r));
+  ASSERT_EQ(resource.GetNeighborResController(&controller), qlx::kOk);
+  controller->SetResolution(r);
+}
+
+TEST(ProgressiveMesh, AdjacencyTravelsWithTheMeshAndFollowsItsResolution) {
+  World saved;
+  {
+    const Ref<CIAuthorMesh> source = bumpyField(9);
+    CQLXAuthorCLODGen generator;
+    QLXCLODParams params;
+    params.creaseAngle = 60;
+    Ref<CIAuthorMesh> simplified;
+    Ref<CQLXAuthorMeshMap> map;
+    ASSERT_EQ(generator.Generate(&params, nullptr, source.get(), &simplified, &map), qlx::kOk);
+    testing_progressive::ProgressiveGroup progressive;
+    ASSERT_EQ(testing_progressive::makeProgressiveGroup(*simplified, progressive, {true, true}), qlx::kOk);
+    const auto resource = testing_pmesh::addResource(*saved.graph, "Field",
+                                                     {std::move(progressive.group), std::move(progressive.updates)});
+    addAdjacency(*resource);
+    // The simplifier's collapses need no splices here, so the last step gets one of its own: two rings join on
+    // the way up and part on the way down.
+    QLXNeighborResController* controller = nullptr;
+    ASSERT_EQ(resource->GetNeighborResController(&controller), qlx::kOk);
+    const uint32_t last = controller->GetMaxResolution() - 1;
+    ASSERT_EQ(controller->GetCrackList(last), nullptr);
+    QLXCrackRecord* splice = controller->NewCrackRecord();
+    splice->first = {0, 0, 0};
+    splice->second = {1, 0, 1};
+    controller->SetCrackList(last, splice);
+    standAt(*resource, last);
+    ASSERT_GT(groupOf(*resource)->GetMesh(1)->GetNumFaces(), 0u);
+  }
+  const std::vector<uint8_t> file = saved.save();
+  World whole;
+  ASSERT_EQ(whole.load(file), qlx::kOk);
+  const Ref<QLXModelResource> from = saved.resource("Field"), to = whole.resource("Field");
+  uint32_t maximum = 0;
+  ASSERT_EQ(to->GetMaxResolution(&maximum), qlx::kOk);
+  ASSERT_GT(maximum, 10u);
+  // At every resolution the reloaded rings are the saved ones, and every link names a face in use.
+  for (uint32_t r : {maximum, 0u, maximum / 3, maximum / 2, maximum - 1, maximum}) {
+    standAt(*from, r);
+    standAt(*to, r);
+    const std::vector<QLXNeighborFace> a = ringsOf(*from), b = ringsOf(*to);
+    if (r == maximum) {
+      ASSERT_FALSE(b.empty());
+    }
+    EXPECT_TRUE(a == b) << "at " << r;
+    QLXMeshGroup* group = groupOf(*to);
+    for (const QLXNeighborFace& record : b) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        ASSERT_LT(record.mesh[c], group->GetNumMeshes());
+        EXPECT_LT(record.face[c], group->GetMesh(record.mesh[c])->GetNumFaces()) << "at " << r;
+      }
+    }
+  }
+  // Scripts move the level; the rings go with it.
+  ASSERT_EQ(to->SetLODLevel(0), qlx::kOk);
+  ASSERT_EQ(to->SetLODLevel(1), qlx::kOk);
+  standAt(*from, maximum);
+  EXPECT_TRUE(ringsOf(*from) == ringsOf(*to));
+
+  // A world that arrives a byte at a time hands the adjacency over in pieces and ends with the same rings.
+  World trickled;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(trickled.services.get());
+  const auto arriving = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
+  for (size_t have = 0; have < file.size(); ++have) {
+    arriving->Write(&file[have], have, 1);
+    loader->Execute(nullptr, nullptr, 1, nullptr);
+    loader->Execute(nullptr, nullptr, 2, nullptr);
+  }
+  for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i) loader->Execute(nullptr, nullptr, 2, nullptr);
+  ASSERT_EQ(loader->state(), loadstate::kComplete);
+  const Ref<QLXModelResource> late = trickled.resource("Field");
+  standAt(*late, maximum);
+  EXPECT_TRUE(ringsOf(*late) == ringsOf(*from));
 }
 
 TEST(ProgressiveMesh, AFailedSaveLeavesTheLevelOfDetailAsItWas) {

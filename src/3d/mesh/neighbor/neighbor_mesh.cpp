@@ -17,14 +17,24 @@ uint32_t facesInUse(const QLXMesh& mesh) { return std::min(mesh.GetNumFaces(), m
 }  // namespace
 
 QLXRESULT QLXNeighborMesh::Allocate(QLXMeshGroup* group) {
-  group_ = group;
+  std::vector<uint32_t> faceCounts;
   const uint32_t count = group ? group->GetNumMeshes() : 0;
-  if (count == 0) return qlx::kOk;
-  if (count > kMaxMeshes) return qlx::kOutOfMemory;
-  if (!qlxAllocated([&] { records_.resize(count); })) return qlx::kOutOfMemory;
+  if (count > kMaxMeshes || !qlxAllocated([&] { faceCounts.resize(count); })) return qlx::kOutOfMemory;
   for (uint32_t m = 0; m < count; ++m) {
     const QLXMesh* mesh = group->GetMesh(m);
-    const uint32_t faces = mesh ? mesh->GetMaxNumFaces() : 0;
+    faceCounts[m] = mesh ? mesh->GetMaxNumFaces() : 0;
+  }
+  return Allocate(group, faceCounts);
+}
+
+QLXRESULT QLXNeighborMesh::Allocate(QLXMeshGroup* group, const std::vector<uint32_t>& faceCounts) {
+  group_ = group;
+  records_.clear();
+  if (faceCounts.size() > kMaxMeshes) return qlx::kOutOfMemory;
+  const auto count = uint32_t(faceCounts.size());
+  if (!qlxAllocated([&] { records_.resize(count); })) return qlx::kOutOfMemory;
+  for (uint32_t m = 0; m < count; ++m) {
+    const uint32_t faces = faceCounts[m];
     if (faces > kMaxRecords || !qlxAllocated([&] { records_[m].assign(faces, QLXNeighborFace{}); }))
       return qlx::kOutOfMemory;
   }

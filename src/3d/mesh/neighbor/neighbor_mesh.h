@@ -54,6 +54,9 @@ class QLXNeighborMesh {
 
   // One cleared record per face slot (the face capacity) of every mesh of the group. Records the group.
   QLXRESULT Allocate(QLXMeshGroup* group);
+  // One cleared record per given face count, a count per mesh of the group, for adjacency that arrives ahead of
+  // the faces it describes (a progressive group whose meshes grow while they stream in).
+  QLXRESULT Allocate(QLXMeshGroup* group, const std::vector<uint32_t>& faceCounts);
   void Destroy();
 
   uint32_t GetNumMeshes() const { return uint32_t(records_.size()); }

@@ -217,6 +217,8 @@ QLXRESULT CQLXModelResource::SetLODLevel(float level) {
     data->AddChangeBits(qlx_change::kMeshStructure);
     manager_->SetResolution(target);
   }
+  // The adjacency follows, so that what walks it finds the faces the meshes now hold.
+  if (controller_) controller_->SetResolution(manager_->GetResolution());
   return qlx::kOk;
 }
 

@@ -15,6 +15,7 @@
 #include "3d/base/blocks/data_block.h"
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/modifiers/modifier.h"
 #include "3d/worldfile/manager/name_map.h"
@@ -27,6 +28,7 @@ class QLXModelData;
 class QLXModelResource;
 class QLXMeshGroup;
 class QLXMultiResManager;
+class QLXNeighborResController;
 class CQLXSkeletonModifier;
 struct QLXUpdatesGroup;
 
@@ -110,7 +112,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT DecodeBones(QLXDataBlock& block, CQLXBitStream& in);
   // Neighbour links and each new face's adjacency are read and checked; the adjacency is not kept yet.
   QLXRESULT DecodeNeighborLinks(QLXDataBlock& block, CQLXBitStream& in);
-  QLXRESULT skipAdjacency(CQLXBitStream& in, uint32_t face, const std::vector<uint32_t>& touched);
+  QLXRESULT readAdjacency(CQLXBitStream& in, uint32_t mesh, uint32_t face, const std::vector<uint32_t>& touched);
+  QLXRESULT handAdjacency(QLXModelResource& resource, QLXMeshGroup& group);
   QLXRESULT handBones(QLXModelData& data, bool* changed);
   QLXRESULT StartResolutionStream(QLXDataBlock& block, CQLXBitStream& in);
   // Decodes up to `*budget` steps of the open stream, closing it at its end or on a failure.
@@ -158,6 +161,8 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXRESULT writeProgressive(QLXModelResource& resource, QLXModifier& member);
   QLXRESULT writeDeclaration(QLXModelResource& resource, QLXModifier& member);
   QLXRESULT writeSyncTables();
+  QLXRESULT writeNeighborLinks();
+  QLXRESULT writeAdjacency(CQLXBitStream& out, uint32_t mesh, uint32_t face);
   QLXRESULT writeSavedCoordinates();
   QLXRESULT writeLayerCoordinates();
   // Answers kLastBlock in `*status` once the last step is written.
@@ -180,6 +185,10 @@ class CQLXModifierEncoder final : public QLXUnknown {
   pmesh::Steps steps_;
   uint32_t meshCount_ = 0, stepsDone_ = 0;
   std::vector<uint32_t> nextChange_, vertexCount_, faceCount_, nextFaceUpdate_;
+  // With adjacency: every face's record as the resource holds it at its base resolution, and the controller whose
+  // crack lists go with it.
+  std::vector<std::vector<QLXNeighborFace>> adjacency_;
+  QLXNeighborResController* controller_ = nullptr;
   uint32_t quality_ = 100;
   bool done_ = true;
   bool encoded_ = false;

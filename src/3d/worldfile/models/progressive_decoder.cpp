@@ -116,10 +116,14 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
   }
   QLX_TRY(in.ReadU32(&p.finalResolution));
   if (in.PastEnd()) return qlx::kBadFileData;
-  // A mesh changes at most once a global step.
+  // A mesh changes at most once a global step. Steps where nothing changes carry nothing, so a mesh group has no
+  // more steps than it could have changes: a vertex or a face at a time, or one of the declared changes.
+  uint64_t stepBound = 0;
   for (const Progressive::Mesh& mesh : p.meshes) {
     if (mesh.changes > p.finalResolution) return qlx::kBadGeometry;
+    stepBound += uint64_t(mesh.maxVertices) + mesh.maxFaces + mesh.changes;
   }
+  if (p.finalResolution > stepBound) return qlx::kBadGeometry;
 
   QLXMeshInterleavedFactory* factory = nullptr;
   QLX_TRY(graph_->GetMeshFactory(&factory));
@@ -135,6 +139,7 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
     p.group.SetMesh(i, std::move(made));
   }
   p.updates.meshes.resize(meshCount);
+  if (p.neighbors) p.adjacency.resize(meshCount);
   p.updates.sync.resize(meshCount);
   p.updates.finalResolution = p.finalResolution;
   p.manager = QLXMultiResManager::Create();
@@ -519,70 +524,139 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
       if (index >= V + nv) return qlx::kBadGeometry;
       (*face)[c] = uint16_t(index);
     }
-    if (p.neighbors) QLX_TRY(skipAdjacency(in, w.faces - 1, touched));
+    if (p.neighbors) QLX_TRY(readAdjacency(in, m, w.faces - 1, touched));
   }
   record.changes.push_back({nv, nf, nu});
   ++w.nextChange;
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifierDecoder::skipAdjacency(CQLXBitStream& in, uint32_t face, const std::vector<uint32_t>& touched) {
-  // The adjacency of a new face: its flags, a corner byte per corner, and per corner the face across it. The
-  // adjacency is not kept yet, but every reference is checked as it would be followed.
-  const Progressive& p = *progressive_;
-  uint8_t flags = 0, corner = 0, kind = 0;
-  QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyFlags, &flags));
-  for (int c = 0; c < 3; ++c) QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyCorner, &corner));
-  for (int c = 0; c < 3; ++c) {
+QLXRESULT CQLXModifierDecoder::readAdjacency(CQLXBitStream& in, uint32_t m, uint32_t face,
+                                             const std::vector<uint32_t>& touched) {
+  // The adjacency of a new face: its flags, a corner byte per corner, and per corner the face across it, walked
+  // to, counted or named. Every reference is checked before it is kept or followed.
+  Progressive& p = *progressive_;
+  QLXNeighborFace record;
+  QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyFlags, &record.faceFlags));
+  for (uint8_t& corner : record.edgeFlags) QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyCorner, &corner));
+  uint64_t decodedFaces = 0;
+  for (const std::vector<QLXNeighborFace>& faces : p.adjacency) decodedFaces += faces.size();
+  for (uint32_t c = 0; c < 3; ++c) {
+    uint8_t kind = 0;
     QLX_TRY(in.ReadCompressedU8(pmesh::kAdjacencyKind, &kind));
     uint32_t mesh = 0, value = 0;
     uint64_t across = 0;
     if (kind <= 2) {
+      // From a corner of a touched face, around the rings decoded so far. A ring holds no more faces than there
+      // are, so a longer walk is damage.
       uint32_t steps = 0;
       QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyWalkFace, &value));
       QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyWalkSteps, &steps));
-      if (value >= touched.size()) return qlx::kBadGeometry;
-      continue;
-    }
-    if (kind == pmesh::kAdjacencyOwnFace - 2) return qlx::kBadGeometry;
-    QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyMesh, &mesh));
-    if (kind == pmesh::kAdjacencyOwnFace) {
-      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyAhead, &value));
-      across = uint64_t(face) + value;
-    } else if (kind == pmesh::kAdjacencyOwnFace - 1) {
-      QLX_TRY(in.ReadCompressedU32(pmesh::kStatic + face, &value));
-      across = value;
+      if (value >= touched.size() || steps > decodedFaces) return qlx::kBadGeometry;
+      QLXRingPosition at{m, touched[value], kind};
+      for (uint32_t k = 0; k < steps; ++k) {
+        if (at.mesh >= p.adjacency.size() || at.face >= p.adjacency[at.mesh].size()) return qlx::kBadGeometry;
+        const QLXNeighborFace& from = p.adjacency[at.mesh][at.face];
+        at = {from.mesh[at.corner], from.face[at.corner], from.nextEdge(at.corner)};
+      }
+      mesh = at.mesh;
+      across = at.face;
+    } else if (kind == pmesh::kAdjacencyOwnFace - 2) {
+      return qlx::kBadGeometry;
     } else {
-      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyFromTouched, &value));
-      if (kind - 6u >= touched.size()) return qlx::kBadGeometry;
-      across = uint64_t(touched[kind - 6u]) + value;
+      QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyMesh, &mesh));
+      if (kind == pmesh::kAdjacencyOwnFace) {
+        QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyAhead, &value));
+        across = uint64_t(face) + value;
+      } else if (kind == pmesh::kAdjacencyOwnFace - 1) {
+        QLX_TRY(in.ReadCompressedU32(pmesh::kStatic + face, &value));
+        across = value;
+      } else {
+        QLX_TRY(in.ReadCompressedU32(pmesh::kAdjacencyFromTouched, &value));
+        if (kind - 6u >= touched.size()) return qlx::kBadGeometry;
+        across = uint64_t(touched[kind - 6u]) + value;
+      }
     }
     if (mesh >= p.meshes.size() || across >= p.meshes[mesh].maxFaces) return qlx::kBadGeometry;
+    record.mesh[c] = mesh;
+    record.face[c] = uint32_t(across);
   }
+  std::vector<QLXNeighborFace>& faces = p.adjacency[m];
+  if (face >= p.meshes[m].maxFaces) return qlx::kBadGeometry;
+  if (faces.size() <= face) faces.resize(size_t(face) + 1);
+  faces[face] = record;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXModifierDecoder::DecodeNeighborLinks(QLXDataBlock&, CQLXBitStream& in) {
   if (!progressive_) return qlx::kFailed;
-  const Progressive& p = *progressive_;
+  Progressive& p = *progressive_;
+  if (!p.neighbors) return qlx::kOutOfMemory;  // no adjacency to link
   QLX_TRY(readResourceName(in));
   uint32_t steps = 0;
   QLX_TRY(in.ReadU32(&steps));
+  if (steps > p.finalResolution) return qlx::kBadGeometry;
+  std::vector<std::vector<Progressive::Link>> lists;
   for (uint32_t step = 0; step < steps; ++step) {
     uint32_t links = 0;
     QLX_TRY(in.ReadCompressedU32(pmesh::kLinkCount, &links));
+    std::vector<Progressive::Link> list;
     for (uint32_t k = 0; k < links; ++k) {
-      uint32_t firstMesh = 0, firstFace = 0, firstCorner = 0, secondMesh = 0, secondFace = 0, secondCorner = 0;
-      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstMesh, &firstMesh));
-      QLX_TRY(in.ReadU32(&firstFace));
-      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstCorner, &firstCorner));
-      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondMesh, &secondMesh));
-      QLX_TRY(in.ReadU32(&secondFace));
-      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondCorner, &secondCorner));
+      Progressive::Link link;
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstMesh, &link.first.mesh));
+      QLX_TRY(in.ReadU32(&link.first.face));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkFirstCorner, &link.first.corner));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondMesh, &link.second.mesh));
+      QLX_TRY(in.ReadU32(&link.second.face));
+      QLX_TRY(in.ReadCompressedU32(pmesh::kLinkSecondCorner, &link.second.corner));
       if (in.PastEnd()) return qlx::kBadFileData;
-      if (firstMesh >= p.meshes.size() || secondMesh >= p.meshes.size()) return qlx::kBadGeometry;
+      if (link.first.mesh >= p.meshes.size() || link.second.mesh >= p.meshes.size()) return qlx::kBadGeometry;
+      link.first.corner %= 3;
+      link.second.corner %= 3;
+      list.push_back(link);
     }
     if (in.PastEnd()) return qlx::kBadFileData;
+    lists.push_back(std::move(list));
+  }
+  p.links = std::move(lists);
+  p.linksRead = true;
+  p.linkedController = nullptr;
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::handAdjacency(QLXModelResource& resource, QLXMeshGroup& group) {
+  // The controller stands where the rings of the faces already handed over are; the new faces' records are those
+  // of the base resolution, which the controller's steps up expect to find.
+  Progressive& p = *progressive_;
+  QLXNeighborMesh* neighbors = group.GetNeighborMesh();
+  QLXNeighborResController* controller = nullptr;
+  if (!neighbors || qlxFailed(resource.GetNeighborResController(&controller)) || !controller) return qlx::kOk;
+  controller->SetResolution(p.handed);
+  if (p.linksRead && controller != p.linkedController) {
+    for (uint32_t r = 0; r < p.links.size(); ++r) {
+      QLXCrackRecord* head = nullptr;
+      QLXCrackRecord* tail = nullptr;
+      for (const Progressive::Link& link : p.links[r]) {
+        QLXCrackRecord* record = controller->NewCrackRecord();
+        if (!record) return qlx::kOutOfMemory;
+        record->first = link.first;
+        record->second = link.second;
+        (tail ? tail->next : head) = record;
+        tail = record;
+      }
+      controller->SetCrackList(r, head);
+    }
+    p.linkedController = controller;
+  }
+  for (uint32_t m = 0; m < p.meshes.size(); ++m) {
+    const Progressive::Mesh& w = p.meshes[m];
+    const std::vector<QLXNeighborFace>& records = p.adjacency[m];
+    const auto last = std::min<uint32_t>(w.faces, uint32_t(records.size()));
+    for (uint32_t f = w.handedFaces; f < last; ++f) {
+      QLXNeighborFace* target = neighbors->GetFace(m, f);
+      if (!target) return qlx::kBadGeometry;
+      *target = records[f];
+    }
   }
   return qlx::kOk;
 }
@@ -614,6 +688,15 @@ QLXRESULT CQLXModifierDecoder::UpdateModelResource(QLXModifier& head, bool* chan
         made->SetNumVertices(0);
         made->SetNumFaces(0);
         meshes->SetMesh(i, std::move(made));
+      }
+      if (p.neighbors) {
+        // Records for every face the declaration allows, as the resolution controller is sized by them.
+        std::vector<uint32_t> faceCounts;
+        for (const Progressive::Mesh& mesh : p.meshes) faceCounts.push_back(mesh.maxFaces);
+        auto neighbors = std::make_unique<QLXNeighborMesh>();
+        QLX_TRY(neighbors->Allocate(meshes.get(), faceCounts));
+        meshes->SetNeighborMesh(std::move(neighbors));
+        p.linkedController = nullptr;
       }
       auto steps = std::make_unique<QLXUpdatesGroup>();
       steps->meshes.resize(count);
@@ -652,6 +735,7 @@ QLXRESULT CQLXModifierDecoder::UpdateModelResource(QLXModifier& head, bool* chan
     p.manager->SetResolution(p.handed);
     QLXMultiResManager* own = nullptr;
     if (qlxSucceeded(resource->GetMultiResManager(&own)) && own) own->SetResolution(p.handed);
+    if (p.neighbors) QLX_TRY(handAdjacency(*resource, *group));
     for (uint32_t i = 0; i < count; ++i) {
       Progressive::Mesh& w = p.meshes[i];
       QLXMesh* target = group->GetMesh(i);
@@ -686,7 +770,12 @@ QLXRESULT CQLXModifierDecoder::UpdateModelResource(QLXModifier& head, bool* chan
     // The resource shows everything decoded so far.
     const float level = p.finalResolution ? float(p.current) / float(p.finalResolution) : 1.0f;
     QLX_TRY(resource->SetLODLevel(std::min(level, 1.0f)));
-    if (own && own->GetResolution() != p.current) own->SetResolution(p.current);
+    if (own && own->GetResolution() != p.current) {
+      own->SetResolution(p.current);
+      QLXNeighborResController* controller = nullptr;
+      if (qlxSucceeded(resource->GetNeighborResController(&controller)) && controller)
+        controller->SetResolution(p.current);
+    }
     if (p.bonesPresent) QLX_TRY(handBones(*data, changed));
   }
   return head.SetKind(qlxKindSymbol("lod"));

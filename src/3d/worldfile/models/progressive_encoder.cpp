@@ -10,6 +10,7 @@
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/models/model_data.h"
@@ -25,7 +26,11 @@ namespace {
     if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
   } while (false)
 
-constexpr uint32_t kMirrorFlag = 4;
+constexpr uint32_t kNeighborFlag = 2, kMirrorFlag = 4;
+// The bits of an adjacency record that travel: the collapse corner and pin of a face, each corner's neighbour
+// corner and direction. The marks of the edge finders are made again where they are needed.
+constexpr uint8_t kCarriedFaceFlags = QLXNeighborResController::kCollapseMask | QLXNeighborResController::kPinned;
+constexpr uint8_t kCarriedCornerFlags = QLXNeighborFace::kEdgeMask | QLXNeighborFace::kDescending;
 // The colour bits of a mesh's layout are not carried.
 constexpr uint32_t kCarriedAttributes = 0xF3;
 // Priority of a resource that is not a marker.
@@ -72,6 +77,7 @@ QLXRESULT CQLXModifierEncoder::writeProgressive(QLXModelResource& resource, QLXM
   const uint32_t priority = base ? base : kDefaultPriority;
   QLX_TRY(writeDeclaration(resource, member));
   QLX_TRY(writeSyncTables());
+  if (controller_) QLX_TRY(writeNeighborLinks());
   QLX_TRY(writeSavedCoordinates());
   QLX_TRY(writeLayerCoordinates());
   QLXMultiResManager* own = nullptr;
@@ -105,10 +111,25 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   updates_ = nullptr;
   data_->GetMeshGroup(&group_);
   data_->GetUpdatesGroup(&updates_);
+  meshCount_ = group_ ? group_->GetNumMeshes() : 0;
+  // Adjacency travels when the resource keeps its rings in step with its resolution; the records go as they stand
+  // at the base, where a reader's controller starts.
+  controller_ = nullptr;
+  adjacency_.clear();
+  QLXNeighborMesh* neighbors = group_ ? group_->GetNeighborMesh() : nullptr;
+  QLXNeighborResController* controller = nullptr;
+  if (neighbors && neighbors->GetNumMeshes() == meshCount_ &&
+      qlxSucceeded(resource.GetNeighborResController(&controller)) && controller) {
+    controller->SetResolution(0);
+    controller_ = controller;
+    for (uint32_t m = 0; m < meshCount_; ++m) {
+      const QLXNeighborFace* records = neighbors->GetFaces(m);
+      adjacency_.emplace_back(records, records + neighbors->GetNumFaces(m));
+    }
+  }
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name_));
-  QLX_TRY(out.WriteU32(data_->GetMirrorCorrection() ? kMirrorFlag : 0));
-  meshCount_ = group_ ? group_->GetNumMeshes() : 0;
+  QLX_TRY(out.WriteU32((data_->GetMirrorCorrection() ? kMirrorFlag : 0) | (controller_ ? kNeighborFlag : 0)));
   QLX_TRY(out.WriteU32(meshCount_));
   const std::vector<float>* volumes = nullptr;
   data_->GetMeshVolumes(&volumes);
@@ -218,6 +239,57 @@ QLXRESULT CQLXModifierEncoder::writeSyncTables() {
   }
   QLX_TRY(endCompressed(out));
   return finish(out, block::kSyncTables);
+}
+
+QLXRESULT CQLXModifierEncoder::writeNeighborLinks() {
+  // The splices of every step up, in the order the controller makes them.
+  const uint32_t steps = updates_->finalResolution;
+  size_t faces = 0;
+  for (const std::vector<QLXNeighborFace>& records : adjacency_) faces += records.size();
+  CQLXBitStream out;
+  QLX_TRY(out.WriteString(name_));
+  QLX_TRY(out.WriteU32(steps));
+  for (uint32_t r = 0; r < steps; ++r) {
+    std::vector<const QLXCrackRecord*> list;
+    for (const QLXCrackRecord* record = controller_->GetCrackList(r); record; record = record->next) {
+      // A step splices no more ring positions than the faces have corners.
+      if (list.size() > 3 * faces) return qlx::kFailed;
+      list.push_back(record);
+    }
+    QLX_TRY(out.WriteCompressedU32(pmesh::kLinkCount, uint32_t(list.size())));
+    for (const QLXCrackRecord* record : list) {
+      QLX_TRY(out.WriteCompressedU32(pmesh::kLinkFirstMesh, record->first.mesh));
+      QLX_TRY(out.WriteU32(record->first.face));
+      QLX_TRY(out.WriteCompressedU32(pmesh::kLinkFirstCorner, record->first.corner));
+      QLX_TRY(out.WriteCompressedU32(pmesh::kLinkSecondMesh, record->second.mesh));
+      QLX_TRY(out.WriteU32(record->second.face));
+      QLX_TRY(out.WriteCompressedU32(pmesh::kLinkSecondCorner, record->second.corner));
+    }
+  }
+  QLX_TRY(endCompressed(out));
+  return finish(out, block::kNeighborLinks);
+}
+
+QLXRESULT CQLXModifierEncoder::writeAdjacency(CQLXBitStream& out, uint32_t m, uint32_t face) {
+  // Each face across a corner is named from this face's own index: behind it absolutely, from it onwards by the
+  // distance.
+  if (m >= adjacency_.size() || face >= adjacency_[m].size()) return qlx::kFailed;
+  const QLXNeighborFace& record = adjacency_[m][face];
+  QLX_TRY(out.WriteCompressedU8(pmesh::kAdjacencyFlags, uint8_t(record.faceFlags & kCarriedFaceFlags)));
+  for (const uint8_t corner : record.edgeFlags)
+    QLX_TRY(out.WriteCompressedU8(pmesh::kAdjacencyCorner, uint8_t(corner & kCarriedCornerFlags)));
+  for (uint32_t c = 0; c < 3; ++c) {
+    const bool behind = record.face[c] < face;
+    QLX_TRY(out.WriteCompressedU8(pmesh::kAdjacencyKind,
+                                  behind ? uint8_t(pmesh::kAdjacencyOwnFace - 1) : pmesh::kAdjacencyOwnFace));
+    QLX_TRY(out.WriteCompressedU32(pmesh::kAdjacencyMesh, record.mesh[c]));
+    if (behind) {
+      QLX_TRY(out.WriteCompressedU32(pmesh::kStatic + face, record.face[c]));
+    } else {
+      QLX_TRY(out.WriteCompressedU32(pmesh::kAdjacencyAhead, record.face[c] - face));
+    }
+  }
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXModifierEncoder::writeSavedCoordinates() {
@@ -475,6 +547,7 @@ QLXRESULT CQLXModifierEncoder::writeChange(CQLXBitStream& out, uint32_t m, uint3
       QLX_TRY(out.WriteCompressedU32(pmesh::kCornerFace, below->face));
       QLX_TRY(out.WriteCompressedU32(pmesh::kCornerOffset, x - below->vertex));
     }
+    if (controller_) QLX_TRY(writeAdjacency(out, m, faceCount_[m]));
     ++faceCount_[m];
   }
   vertexCount_[m] += change.numVertices;

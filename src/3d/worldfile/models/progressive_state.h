@@ -12,6 +12,7 @@
 #include "3d/animation/skeleton/skeleton_description.h"
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
 #include "3d/scene/nodes/node.h"
@@ -64,6 +65,16 @@ struct CQLXModifierDecoder::Progressive {
   // What the model data was given, so that a group or updates put there by others is noticed.
   QLXMeshGroup* handedGroup = nullptr;
   QLXUpdatesGroup* handedUpdates = nullptr;
+
+  // With adjacency: each decoded face's record as the file gives it for the base resolution, per mesh; the
+  // neighbour links of each global step; and the controller they were last handed to.
+  std::vector<std::vector<QLXNeighborFace>> adjacency;
+  struct Link {
+    QLXRingPosition first, second;
+  };
+  std::vector<std::vector<Link>> links;
+  bool linksRead = false;
+  QLXNeighborResController* linkedController = nullptr;
 
   std::vector<QLXBoneInfo> bones;
   bool bonesPresent = false;
