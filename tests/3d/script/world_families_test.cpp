@@ -181,6 +181,11 @@ TEST(WorldFamilies, MemberPropertiesReachTheFirstShaderAndThePlayers) {
        "[rgb(10, 20, 30), rgb(200, 100, 0)]"},
       {member + "m.textureType = #none;put s.texture;m.textureType = #default;put s.texture",
        "VOID | texture(\"DefaultTexture\")"},
+      // revertToWorldDefaults reads the member's settings back from its world and gives them to it again.
+      {member + "c = m.camera(1);c.transform.position = vector(1, 2, 3);c.colorBuffer.clearValue = rgb(7, 8, 9);"
+                "s.diffuse = rgb(10, 20, 30);m.textureType = #none;m.revertToWorldDefaults();"
+                "put [m.cameraPosition, m.diffuseColor, m.bgColor, m.textureType, s.texture]",
+       "[vector(1.0000, 2.0000, 3.0000), rgb(10, 20, 30), rgb(7, 8, 9), #default, texture(\"DefaultTexture\")]"},
       // A texture member's text names a member, by name or reference, whose image the shader then shows.
       {"b = new(#bitmap);b.name = \"wood\";b.image = image(8, 8, 32);" + member +
            "m.textureMember = \"wood\";m.textureType = #member;put [s.texture, s.texture.type, s.texture.width];"

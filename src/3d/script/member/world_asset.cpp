@@ -176,6 +176,7 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // The member's own methods; numbers stand for the member and its callback, never their addresses.
   if (call.method == symbolFor("showProps")) return properties_->print(), kOk;
   if (call.method == symbolFor("isEmpty")) return call.result = int64_t{isEmpty_}, kOk;
+  if (call.method == symbolFor("revertToWorldDefaults")) return properties_->revertToWorldDefaults();
   if (call.method == symbolFor("addEdActorCount")) return ++editorActorCount_, kOk;
   if (call.method == symbolFor("subEdActorCount")) return --editorActorCount_, kOk;
   // These, and every method of the member's table that succeeds, make the member no longer empty.

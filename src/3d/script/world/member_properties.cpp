@@ -1,5 +1,6 @@
 #include "3d/script/world/member_properties.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "3d/base/sg_matrix.h"
@@ -16,6 +17,7 @@
 #include "3d/script/world/texture_kinds.h"
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
+#include "graphics/color/color_record.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
@@ -213,6 +215,9 @@ constexpr PropertyRow kMemberRows[] = {
     computed("group", PropertyKind::Value, kShown),
 };
 static_assert(std::size(kMemberRows) == kLastPaletteRow + 1);
+
+// The load state from which a world has settings to give back: its first blocks are in.
+constexpr int32_t kLoadedEnoughToRevert = 2;
 
 // A linked file's path as the member answers it.
 constexpr size_t kLongestPath = 1024;
@@ -514,6 +519,76 @@ ZunResult CZun3dMemberProperties::setOnFirstShader(std::string_view property, co
   Ref<IZunMmXValue> object;
   if (!services || failed(services->ValueToXValue(wrapped, object))) return kErrNoInterface;
   return object->SetProp(sym_NameStoreFind(property), {}, value);
+}
+
+// A property of a script value of the world, as a script reads it; void when there is none.
+ScriptValue CZun3dMemberProperties::readOf(const ScriptValue& object, std::string_view property) {
+  const auto services = query<IZunMmXValueServices>(callback_);
+  Ref<IZunMmXValue> value;
+  ScriptValue out = ScriptValue::makeVoid();
+  if (!services || failed(services->ValueToXValue(object, value)) ||
+      failed(value->GetProp(object, sym_NameStoreFind(property), {}, out))) {
+    return ScriptValue::makeVoid();
+  }
+  return out;
+}
+
+// The script value of an object of the world by family and name, or by place from 0; void without one.
+ScriptValue CZun3dMemberProperties::valueIn(CZun3dWorld& world, Family3d family, std::string_view name, int32_t at) {
+  Ref<QLXMarker> found;
+  const ZunResult result = name.empty() ? world.byIndex(family, at, found) : world.byName(family, name, found);
+  ScriptValue out = ScriptValue::makeVoid();
+  if (failed(result) || failed(world.valueOf(family, found.get(), out))) return ScriptValue::makeVoid();
+  return out;
+}
+
+// The member takes its settings back from its world: the default camera's place and background, the first shader's
+// colours, the ambient colour of the world's own first ambient light once the member's is gone, and the colour of
+// its directional light. The world itself is left as it is.
+ZunResult CZun3dMemberProperties::revertToWorldDefaults() {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world || world->loadState() < kLoadedEnoughToRevert) return kOk;
+  quiet_ = true;
+  const auto take = [&](size_t row, const ScriptValue& value) {
+    if (!value.isVoid()) set_->set(row, value);
+  };
+  const ScriptValue camera = valueIn(*world, Family3d::Cameras, kDefaultViewName3d);
+  const ScriptValue transform = readOf(camera, "transform");
+  take(kCameraPosition, readOf(transform, "position"));
+  take(kCameraRotation, readOf(transform, "rotation"));
+  Ref<QLXMarker> view;
+  const auto colors = query<IZunMmColor>(callback_);
+  if (colors && !failed(world->byName(Family3d::Cameras, kDefaultViewName3d, view))) {
+    float clear[4] = {};
+    if (const auto node = qlxQuery<QLXView>(view); node && !qlxFailed(node->GetClearValue(clearvalue::kColor, clear))) {
+      const auto byte = [](float level) {
+        return static_cast<uint8_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * 255));
+      };
+      take(kBgColor, colors->ColorToValue(ColorRecord::fromRgb(byte(clear[0]), byte(clear[1]), byte(clear[2]))));
+    }
+  }
+  const ScriptValue shader = valueIn(*world, Family3d::Shaders, {}, 0);
+  take(kDiffuseColor, readOf(shader, "diffuse"));
+  take(kSpecularColor, readOf(shader, "specular"));
+  if (failed(world->deleteByName(Family3d::Lights, kAmbientLightName))) {
+    for (int32_t at = 0;; ++at) {
+      const ScriptValue light = valueIn(*world, Family3d::Lights, {}, at);
+      if (light.isVoid()) break;
+      const ScriptValue type = readOf(light, "type");
+      if (type.isSymbol() && LookupConstant(type.symbol()) == constant3d::kAmbient) {
+        take(kAmbientColor, readOf(light, "color"));
+        break;
+      }
+    }
+  }
+  set_->setStoredWord(kTextureType, kTextureTypeDefault);
+  take(kDirectionalColor, readOf(valueIn(*world, Family3d::Lights, kDirectionalLightName), "color"));
+  quiet_ = false;
+  // The rows taken are given to the world again, as rows read from a movie are.
+  for (const size_t row : {kDiffuseColor, kSpecularColor, kBgColor, kAmbientColor, kTextureType, kDirectionalPreset}) {
+    if (const ZunResult result = apply(row); failed(result)) return result;
+  }
+  return kOk;
 }
 
 // #none takes the first shader's texture away and #Default gives it the world's default texture; a texture from

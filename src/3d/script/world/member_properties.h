@@ -26,6 +26,8 @@ class CZun3dMemberProperties {
   ZunResult set(Symbol name, const ScriptValue& value);
   // Prints the rows that scripts see to the message window.
   void print() { set_->print(); }
+  // The settings that the member mirrors, read back from its world once it has loaded far enough.
+  ZunResult revertToWorldDefaults();
   // Every stored row back to its default.
   void reset();
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
@@ -66,6 +68,8 @@ class CZun3dMemberProperties {
   ZunResult setOnFirstShader(std::string_view property, const ScriptValue& value);
   ZunResult applyTextureType();
   ZunResult applyTextureMember(CZun3dWorld& world);
+  ScriptValue readOf(const ScriptValue& object, std::string_view property);
+  ScriptValue valueIn(CZun3dWorld& world, Family3d family, std::string_view name, int32_t at = 0);
   ZunResult applyToPlayers(std::string_view property, int64_t on);
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
