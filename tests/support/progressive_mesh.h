@@ -13,6 +13,7 @@
 #include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
+#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
@@ -124,6 +125,28 @@ inline Ref<CQLXModelResource> addResource(QLXSceneGraph& graph, const std::strin
   palette->Add(name, &id);
   palette->SetResourcePtr(id, static_cast<QLXMarker*>(&head));
   return resource;
+}
+
+// Gives a resource's progressive geometry its rings, built at full resolution, and a controller that keeps them in
+// step with its resolution.
+inline QLXRESULT addAdjacency(QLXModelResource& resource) {
+  const Ref<QLXModelData> data = static_cast<QLXModifier&>(resource).GetInput();
+  QLXMeshGroup* group = nullptr;
+  QLXUpdatesGroup* updates = nullptr;
+  data->GetMeshGroup(&group);
+  data->GetUpdatesGroup(&updates);
+  if (!group || !updates) return qlx::kNullPointer;
+  auto manager = QLXMultiResManager::Create();
+  QLXRESULT result = manager->Initialize(group, updates);
+  if (qlxFailed(result)) return result;
+  manager->SetResolution(updates->availableResolution);
+  auto neighbors = std::make_unique<QLXNeighborMesh>();
+  if (qlxFailed(result = neighbors->Allocate(group))) return result;
+  if (qlxFailed(result = QLXNeighborMeshBuilder().Build(neighbors.get(), group, nullptr))) return result;
+  auto controller = std::make_unique<QLXNeighborResController>();
+  if (qlxFailed(result = controller->Build(group, manager.get(), neighbors.get(), updates, nullptr))) return result;
+  group->SetNeighborMesh(std::move(neighbors));
+  return resource.SetInputWithManagers(data.get(), std::move(manager), std::move(controller));
 }
 
 // Two bones: a root with limits and joints, and an arm hanging from it.

@@ -521,25 +521,6 @@ TEST(ProgressiveMesh, AdjacencyAndNeighbourLinksAreReadAndChecked) {
   }
 }
 
-// Gives a resource's progressive geometry its rings and a controller that keeps them in step with its resolution.
-void addAdjacency(QLXModelResource& resource) {
-  const Ref<QLXModelData> data = static_cast<QLXModifier&>(resource).GetInput();
-  QLXMeshGroup* group = nullptr;
-  QLXUpdatesGroup* updates = nullptr;
-  data->GetMeshGroup(&group);
-  data->GetUpdatesGroup(&updates);
-  auto manager = QLXMultiResManager::Create();
-  ASSERT_EQ(manager->Initialize(group, updates), qlx::kOk);
-  manager->SetResolution(updates->availableResolution);
-  auto neighbors = std::make_unique<QLXNeighborMesh>();
-  ASSERT_EQ(neighbors->Allocate(group), qlx::kOk);
-  ASSERT_EQ(QLXNeighborMeshBuilder().Build(neighbors.get(), group, nullptr), qlx::kOk);
-  auto controller = std::make_unique<QLXNeighborResController>();
-  ASSERT_EQ(controller->Build(group, manager.get(), neighbors.get(), updates, nullptr), qlx::kOk);
-  group->SetNeighborMesh(std::move(neighbors));
-  ASSERT_EQ(resource.SetInputWithManagers(data.get(), std::move(manager), std::move(controller)), qlx::kOk);
-}
-
 // The rings of the faces in use of every mesh, with the bits of each record that a file carries.
 std::vector<QLXNeighborFace> ringsOf(QLXModelResource& resource) {
   QLXNeighborResController* controller = nullptr;
@@ -583,7 +564,7 @@ TEST(ProgressiveMesh, AdjacencyTravelsWithTheMeshAndFollowsItsResolution) {
     ASSERT_EQ(testing_progressive::makeProgressiveGroup(*simplified, progressive, {true, true}), qlx::kOk);
     const auto resource = testing_pmesh::addResource(*saved.graph, "Field",
                                                      {std::move(progressive.group), std::move(progressive.updates)});
-    addAdjacency(*resource);
+    ASSERT_EQ(testing_pmesh::addAdjacency(*resource), qlx::kOk);
     // The simplifier's collapses need no splices here, so the last step gets one of its own: two rings join on
     // the way up and part on the way down.
     QLXNeighborResController* controller = nullptr;

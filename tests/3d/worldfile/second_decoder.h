@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -363,6 +364,13 @@ struct ProgressiveMesh {
     std::vector<float> saved;
     std::vector<uint8_t> layerFlags;
     std::vector<std::vector<float>> exactLayers;
+    // With the neighbour flag, each face's adjacency: its flags, per corner the neighbour's corner byte, mesh
+    // and face.
+    struct Adjacency {
+      uint32_t flags = 0;
+      std::array<uint32_t, 3> corner{}, mesh{}, face{};
+    };
+    std::vector<Adjacency> adjacency;
     // How far the runtime stands: changes whose face updates have been applied.
     uint32_t applied = 0;
     std::vector<std::array<uint32_t, 3>> current;
@@ -385,6 +393,8 @@ struct ProgressiveMesh {
   float positionStep = 0, textureStep = 0, normalStep = 0, angleStep = 0, weightStep = 0;
   uint32_t finalSteps = 0;
   uint32_t stepsRead = 0;
+  // The neighbour links of each step: first mesh, face and corner, then the second's.
+  std::vector<std::vector<std::array<uint32_t, 6>>> links;
   std::vector<uint32_t> streamPriorities;
 
   void declaration(const Block& block) {
@@ -480,6 +490,26 @@ struct ProgressiveMesh {
     }
     if (count > 0) {
       for (size_t m = 0; m < meshes.size(); ++m) boneWeights.push_back(in.u32());
+    }
+  }
+
+  void neighbourLinks(const Block& block) {
+    Reader in(block.payload, block.type == 0xFFFFFF4D ? 256 : 8191);
+    require(in.text() == name, "links name");
+    const uint32_t steps = in.u32();
+    require(steps <= finalSteps, "link steps");
+    for (uint32_t s = 0; s < steps; ++s) {
+      std::vector<std::array<uint32_t, 6>> step(in.compressed(1));
+      for (auto& link : step) {
+        link[0] = in.compressed(2);
+        link[1] = in.u32();
+        link[2] = in.compressed(3) % 3;
+        link[3] = in.compressed(4);
+        link[4] = in.u32();
+        link[5] = in.compressed(5) % 3;
+        require(link[0] < meshes.size() && link[3] < meshes.size(), "link mesh");
+      }
+      links.push_back(step);
     }
   }
 
@@ -607,11 +637,50 @@ struct ProgressiveMesh {
           face[c] = corner(listIndex, kind - 2) + in.compressed(28);
         }
       }
-      require((attributes & 2) == 0, "neighbour records are not read here");
+      if (attributes & 2) adjacency(in, m, touched);
       m.faces.push_back(face);
       m.current.push_back(face);
     }
     m.changes.push_back({nv, nf, nu});
+  }
+
+  void adjacency(Reader& in, Mesh& m, const std::vector<uint32_t>& touched) {
+    const auto F = uint32_t(m.faces.size());
+    Mesh::Adjacency record;
+    record.flags = in.compressed8(29);
+    for (uint32_t& corner : record.corner) corner = in.compressed8(30);
+    for (uint32_t c = 0; c < 3; ++c) {
+      const uint32_t kind = in.compressed8(31);
+      uint32_t mesh = 0, face = 0;
+      if (kind <= 2) {
+        // A walk around the rings read so far, from a corner of a touched face.
+        const uint32_t listIndex = in.compressed(34), steps = in.compressed(35);
+        require(listIndex < touched.size(), "walk face");
+        mesh = uint32_t(&m - meshes.data());
+        face = touched[listIndex];
+        uint32_t at = kind;
+        for (uint32_t k = 0; k < steps; ++k) {
+          require(mesh < meshes.size() && face < meshes[mesh].adjacency.size(), "walk record");
+          const Mesh::Adjacency& from = meshes[mesh].adjacency[face];
+          std::tie(mesh, face, at) = std::tuple{from.mesh[at], from.face[at], from.corner[at] & 3};
+        }
+      } else {
+        require(kind != 3, "adjacency kind");
+        mesh = in.compressed(32);
+        if (kind == 5) {
+          face = F + in.compressed(33);
+        } else if (kind == 4) {
+          face = in.compressed(1024 + F);
+        } else {
+          require(kind - 6 < touched.size(), "adjacency touched face");
+          face = touched[kind - 6] + in.compressed(36);
+        }
+      }
+      require(mesh < meshes.size() && face < meshes[mesh].maxFaces, "neighbour");
+      record.mesh[c] = mesh;
+      record.face[c] = face;
+    }
+    m.adjacency.push_back(record);
   }
 
  public:
@@ -630,6 +699,8 @@ struct ProgressiveMesh {
         case 0xFFFFFF46:
         case 0xFFFFFF49: mesh.stream(block); break;
         case 0xFFFFFF4B: mesh.skeleton(block); break;
+        case 0xFFFFFF48:
+        case 0xFFFFFF4D: mesh.neighbourLinks(block); break;
         default: break;
       }
     }

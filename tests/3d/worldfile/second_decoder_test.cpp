@@ -16,7 +16,10 @@
 #include "3d/geometry/modifiers/inker_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/multires/neighbor_res_controller.h"
+#include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
+#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light_resource.h"
@@ -281,6 +284,61 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
   EXPECT_EQ(read.bones[1].extra, std::vector<float>{1.0f});
   const uint32_t vertices = group->GetMesh(0)->GetMaxNumVertices();
   EXPECT_EQ(read.boneWeights, (std::vector<uint32_t>{2 * vertices, 0, 0}));
+}
+
+TEST(SecondDecoder, AgreesOnTheAdjacencyAndNeighbourLinksOfAProgressiveMesh) {
+  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  const auto resource = testing_pmesh::addResource(
+      *graph, "Rings", testing_pmesh::makeParts({{40, 1, 0}, {15, 2, 1, vertex::kPositions | vertex::kNormals}}));
+  ASSERT_EQ(testing_pmesh::addAdjacency(*resource), qlx::kOk);
+  QLXNeighborResController* controller = nullptr;
+  ASSERT_EQ(resource->GetNeighborResController(&controller), qlx::kOk);
+  // A splice at the last step of the resource's own, so that the links carry more than empty lists.
+  const uint32_t last = controller->GetMaxResolution() - 1;
+  QLXCrackRecord* splice = controller->NewCrackRecord();
+  splice->first = {0, 0, 2};
+  splice->second = {1, 0, 1};
+  controller->SetCrackList(last, splice);
+  graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
+  const auto file = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  const second::ProgressiveMesh read =
+      second::ProgressiveMesh::read(second::splitFile({file->data(), file->data() + file->size()}), "Rings");
+  EXPECT_EQ(read.attributes & 2, 2u);
+
+  // Every face carries its record as the resource holds it at its base resolution, where a reader starts.
+  ASSERT_EQ(resource->SetLODLevel(0), qlx::kOk);
+  QLXMeshGroup* group = nullptr;
+  static_cast<QLXModifier&>(*resource).GetInput()->GetMeshGroup(&group);
+  const QLXNeighborMesh& neighbors = *group->GetNeighborMesh();
+  ASSERT_EQ(read.meshes.size(), 2u);
+  for (uint32_t m = 0; m < 2; ++m) {
+    const auto& records = read.meshes[m].adjacency;
+    ASSERT_EQ(records.size(), group->GetMesh(m)->GetMaxNumFaces()) << m;
+    for (uint32_t f = 0; f < records.size(); ++f) {
+      const QLXNeighborFace& own = *neighbors.GetFace(m, f);
+      EXPECT_EQ(records[f].flags, own.faceFlags & 0x07u) << m << " " << f;
+      for (uint32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(records[f].mesh[c], own.mesh[c]) << m << " " << f << " " << c;
+        EXPECT_EQ(records[f].face[c], own.face[c]) << m << " " << f << " " << c;
+        EXPECT_EQ(records[f].corner[c], own.edgeFlags[c] & 0x07u) << m << " " << f << " " << c;
+      }
+    }
+  }
+  // The links of every step, in the order the controller splices them.
+  ASSERT_EQ(read.links.size(), controller->GetMaxResolution());
+  for (uint32_t r = 0; r < read.links.size(); ++r) {
+    std::vector<std::array<uint32_t, 6>> own;
+    for (const QLXCrackRecord* k = controller->GetCrackList(r); k; k = k->next)
+      own.push_back({k->first.mesh, k->first.face, k->first.corner, k->second.mesh, k->second.face, k->second.corner});
+    EXPECT_EQ(read.links[r], own) << r;
+  }
+  EXPECT_EQ(read.links[last].size(), 1u);
 }
 
 TEST(SecondDecoder, AgreesOnEveryFieldOfLightsPrimitivesAndTheirModifiers) {
