@@ -89,6 +89,14 @@ TEST(ParticleResource, ForcesRangesAndOwnSettings) {
        "p.gravity.y = 2;put p.gravity",
        "4.0000 | vector(0.0000, 0.0000, 0.0000) | vector(0.0000, 2.0000, 0.0000)"},
       {"p.wind[1] = 3;put p.wind;put p.wind[4]", "vector(3.0000, 0.0000, 0.0000) | error 60"},
+      // Vector methods work on a copy of a force or of the direction; a colour has none, a group takes them idly.
+      {"p.gravity = vector(3, 4, 0);put p.gravity.getNormalized();p.gravity.normalize();put p.gravity",
+       "vector(0.6000, 0.8000, 0.0000) | vector(3.0000, 4.0000, 0.0000)"},
+      {"p.wind = vector(0, 0, 2);p.emitter.direction = vector(0, 1, 0);"
+       "put [p.wind.dot(vector(0, 0, 3)), p.emitter.direction.cross(vector(1, 0, 0))]",
+       "[6.0000, vector(0.0000, 0.0000, -1.0000)]"},
+      {"put p.colorRange.start.getNormalized()", "error 5"},
+      {"put p.emitter.getNormalized()", "VOID"},
       {"p.colorRange.end.green = 128;put p.colorRange.end;put p.colorRange.start[3]", "rgb(255, 128, 255) | 255"},
       {"p.colorRange.start[1] = 300;put p.colorRange.start", "rgb(255, 255, 255)"},
       {"p.colorRange.start = rgb(10, 20, 30);p.blendRange.start = 40;put [p.colorRange.start, p.blendRange.start]",

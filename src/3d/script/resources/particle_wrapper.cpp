@@ -101,6 +101,7 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult setAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value);
   ZunResult stepInto(const ParticlePlace& from, Symbol property, ValueSpan indexes, ScriptValue& out);
   ZunResult countAt(const ParticlePlace& place, Symbol property, int32_t& count);
+  ZunResult callAt(const ParticlePlace& place, ZunMmCallInfo& call);
 
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
@@ -165,6 +166,7 @@ class CZun3dParticlePlace final : public ModuleObject<DefaultValue> {
     return owner_->stepInto(place_, property, indexes, out);
   }
   ZunResult CountElements(Symbol property, int32_t& count) override { return owner_->countAt(place_, property, count); }
+  ZunResult CallMethod(ZunMmCallInfo& call) override { return owner_->callAt(place_, call); }
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
 
@@ -400,6 +402,21 @@ ZunResult CZun3dGenParticle::setAt(const ParticlePlace& place, Symbol property, 
   if (index == kNoSuchName && place.group == Group::Emitter) return kErrNoSuchProperty;
   if (place.group == Group::Emitter) return setEmitter(index, indexes, value);
   return setRange(place.group, index, indexes, value);
+}
+
+// A vector method works on a copy of the vector (p.gravity.getNormalized()), which the system keeps as it was; a
+// group of settings takes a call without effect, and a colour answers none.
+ZunResult CZun3dGenParticle::callAt(const ParticlePlace& place, ZunMmCallInfo& call) {
+  if (!alive()) return kErr3dGone;
+  switch (place.component) {
+    case VectorPart::None: return kOk;
+    case VectorPart::ColorStart:
+    case VectorPart::ColorEnd: return kErrNoSuchMethod;
+    default: {
+      MmVector vector = vectorOf(place.component);
+      return CallVectorMethod(callback(), call, vector);
+    }
+  }
 }
 
 std::vector<QLXVector3> CZun3dGenParticle::points(bool region) {

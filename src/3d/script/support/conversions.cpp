@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -116,6 +118,21 @@ ZunResult SetRectComponent(Symbol name, const ScriptValue& value, std::array<int
 ZunResult FloatsToList(IZunCallback& callback, std::span<const float> values, ScriptValue& out) {
   std::vector<double> wide(values.begin(), values.end());
   return listOf<double>(callback, wide, out);
+}
+
+ZunResult CallVectorMethod(IZunCallback& callback, ZunMmCallInfo& call, std::array<float, 4>& vector) {
+  const auto vectors = query<IZunMmVectorServices>(callback);
+  const auto player = query<IZunVtPlayer>(callback);
+  if (!vectors || !player) return kErrNoInterface;
+  std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
+  if (arguments.empty()) return kErrNoSuchMethod;
+  if (const ZunResult result = vectors->VectorToValue(vector, arguments[0]); failed(result)) return result;
+  if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {
+    return result;
+  }
+  MmVector after{};
+  if (succeeded(vectors->ValueToVector(arguments[0], after))) vector = after;
+  return kOk;
 }
 
 ZunResult IntegersToList(IZunCallback& callback, std::span<const int64_t> values, ScriptValue& out) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "graphics/color/color_record.h"
+#include "interfaces/module/script_object.h"
 #include "interfaces/script_value.h"
 #include "platform/base/result.h"
 #include "registry/callback.h"
@@ -27,6 +28,9 @@ ZunResult GetVectorComponent(Symbol name, const std::array<float, 4>& vector, Sc
 ZunResult SetVectorComponent(Symbol name, const ScriptValue& value, std::array<float, 4>& vector);
 // By place: exactly one index, 1 to 3.
 ZunResult VectorComponentIndex(std::span<const ScriptValue> indexes, int32_t& component);
+// A vector method called on a copy of the vector, whose receiver the call names; `vector` comes back as the method
+// left the copy (normalize changes it in place).
+ZunResult CallVectorMethod(IZunCallback& callback, ZunMmCallInfo& call, std::array<float, 4>& vector);
 
 // The integers of a rectangle in the order top, left, bottom, right, by their names.
 ZunResult GetRectComponent(Symbol name, const std::array<int64_t, 4>& rect, ScriptValue& out);

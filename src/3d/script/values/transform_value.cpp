@@ -90,18 +90,10 @@ class CZun3dTransformPart final : public Component<DefaultValue> {
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     MmVector vector{};
     if (const ZunResult result = read(vector); failed(result)) return result;
-    const auto vectors = query<IZunMmVectorServices>(owner_->callback());
-    const auto player = query<IZunVtPlayer>(owner_->callback());
-    if (!vectors || !player) return kErrNoInterface;
-    std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
-    if (arguments.empty()) return kErrNoSuchMethod;
-    if (const ZunResult result = vectors->VectorToValue(vector, arguments[0]); failed(result)) return result;
-    if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {
-      return result;
-    }
-    MmVector after{};
-    if (property_ >= kXAxis || failed(vectors->ValueToVector(arguments[0], after)) || after == vector) return kOk;
-    return owner_->setPropertyVector(property_, after);
+    const MmVector before = vector;
+    if (const ZunResult result = CallVectorMethod(owner_->callback(), call, vector); failed(result)) return result;
+    if (property_ >= kXAxis || vector == before) return kOk;
+    return owner_->setPropertyVector(property_, vector);
   }
   ZunResult StringRep(ScriptValue& text) override { return owner_ ? owner_->StringRep(text) : kErr3dGone; }
   ZunResult GetIlk(Symbol& ilk) override { return owner_ ? owner_->GetIlk(ilk) : kErr3dGone; }
