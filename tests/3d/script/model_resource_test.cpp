@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "3d/geometry/physics/physics_modifier.h"
+#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/model_fixture.h"
+#include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/engine/world_scene.h"
+#include "3d/script/member/world_asset.h"
+#include "3d/script/resources/mesh_view.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/module/script_object.h"
+#include "support/world_fixture.h"
 
 namespace ruvi {
 namespace {
@@ -101,6 +106,78 @@ TEST(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
   EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kErr3dGone);
   ZunMmCallInfo list{.method = sym_NameStoreFind("dbgPropList"), .args = self, .result = {}};
   EXPECT_EQ(script->CallMethod(list), kErr3dGone);
+}
+
+// The meshes of a resource read through its mesh view: one square of two faces, (0 1 2) and (0 2 3), which share
+// the edge from vertex 0 to 2, and run it in opposite directions.
+TEST(ModelResourceWrappers, ShowTheirMeshesToRead) {
+  AuthoringSession session;
+  session.run("new(#quellarin3d)");
+  CZun3dAsset* asset = testing_world::memberAsset(session);
+  ASSERT_TRUE(asset && asset->ScriptWorld());
+  CZun3dWorld& world = *asset->ScriptWorld();
+  const uint32_t id = testing_scene::addResource(world.sceneGraph(), "hull", testing_scene::squares(1));
+  Ref<QLXPalette> palette;
+  Ref<QLXMarker> resource;
+  world.sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette);
+  palette->GetResourcePtr(id, &resource);
+  ScriptValue value;
+  ASSERT_EQ(world.valueOf(Family3d::ModelResources, resource.get(), value), kOk);
+  const auto view = query<IZun3dGenDeform>(*WrapperOf(*resource));
+  ASSERT_TRUE(view);
+  const auto lists = query<IZunMmList>(asset->callback());
+  ASSERT_TRUE(lists);
+
+  uint32_t count = 9;
+  EXPECT_EQ(view->getMeshCount(count), kOk);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(view->getFaceCount(0, count), kOk);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(view->getVertexCount(0, count), kOk);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(view->getVertexCount(1, count), kOk);
+  EXPECT_EQ(count, 0u);
+  std::array<int64_t, 3> corners{7, 7, 7};
+  EXPECT_EQ(view->getFace(0, 1, corners), kOk);
+  EXPECT_EQ(corners, (std::array<int64_t, 3>{1, 3, 4}));
+  corners = {7, 7, 7};
+  EXPECT_EQ(view->getFace(0, 2, corners), kOk);
+  EXPECT_EQ(corners, (std::array<int64_t, 3>{7, 7, 7}));
+  MmVector vertex{};
+  EXPECT_EQ(view->getVertex(0, 2, vertex), kOk);
+  EXPECT_EQ(vertex, (MmVector{1, 1, 0, 1}));
+  EXPECT_EQ(view->getVertex(0, 4, vertex), kErr3dNotFound);
+  EXPECT_EQ(view->setVertex(0, 0, vertex), kErr3dNotSupported);
+  EXPECT_EQ(view->addTextureLayer(0), kErr3dNotSupported);
+
+  // Around edge 1 of face 0 (vertex 2 to 0) lies edge 2 of face 1, run the other way.
+  ScriptValue around, entry;
+  ASSERT_EQ(view->getNeighbors(0, 0, 1, around), kOk);
+  ASSERT_EQ(lists->Count(around), 1);
+  lists->GetAt(around, 1, entry);
+  std::array<int64_t, 4> numbers{};
+  for (int k = 0; k < 4; ++k) {
+    ScriptValue number;
+    lists->GetAt(entry, k + 1, number);
+    numbers[k] = number.integer();
+  }
+  EXPECT_EQ(numbers, (std::array<int64_t, 4>{1, 2, 3, 1}));
+
+  // Links that never lead back to the start, as a damaged file may give, end the walk after as many steps as the
+  // mesh has corners.
+  QLXNeighborMesh* links = nullptr;
+  ASSERT_EQ(testing_scene::dataOf(world.sceneGraph(), id)->GetNeighborMesh(&links), qlx::kOk);
+  ASSERT_TRUE(links && links->GetFace(0, 1));
+  links->GetFace(0, 1)->link(2, 0, 1, 2);
+  ASSERT_EQ(view->getNeighbors(0, 0, 1, around), kOk);
+  EXPECT_EQ(lists->Count(around), 6);
+
+  world.detachWrappers();
+  count = 9;
+  EXPECT_EQ(view->getMeshCount(count), kOk);
+  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(view->getVertex(0, 0, vertex), kErr3dGone);
+  EXPECT_EQ(view->setVertex(0, 0, vertex), kErr3dGone);
 }
 
 }  // namespace

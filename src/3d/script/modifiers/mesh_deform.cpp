@@ -7,11 +7,11 @@
 #include "3d/geometry/deform/deform_modifier.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh.h"
-#include "3d/mesh/neighbor/neighbor_mesh.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/resources/mesh_view.h"
 #include "3d/script/support/conversions.h"
 #include "interfaces/host/rich_values.h"
 
@@ -44,84 +44,22 @@ class CZun3dGenDeform final : public CZun3dGenerator {
 
   QLXDeformModifier* deform() const { return alive() ? deform_ : nullptr; }
 
-  // Reading. Meshes, faces, vertices and layers count from 0; kErr3dNotFound where the engine has no such entry.
-  ZunResult face(uint32_t mesh, uint32_t face, int64_t out[3]) {
-    QLXMeshFace* corners = nullptr;
-    if (!deform() || qlxFailed(deform_->GetFacePointer(mesh, face, &corners)) || !corners) return kOk;
-    for (int k = 0; k < 3; ++k) out[k] = int64_t(corners->v[k]) + 1;
-    return kOk;
-  }
+  // Reading, through the view that a model resource offers too.
+  CZun3dMeshView view() const { return CZun3dMeshView(deform()); }
+  ZunResult face(uint32_t mesh, uint32_t face, int64_t out[3]) { return view().face(mesh, face, out); }
   ZunResult vector(uint32_t mesh, uint32_t index, bool normal, QLXVector3& out) {
-    QLXVector3* found = nullptr;
-    if (!deform()) return kErr3dGone;
-    const QLXRESULT got =
-        normal ? deform_->GetNormalPointer(mesh, index, &found) : deform_->GetPositionPointer(mesh, index, &found);
-    if (qlxFailed(got)) return kErr3dNotFound;
-    if (found) out = *found;
-    return kOk;
+    return view().vector(mesh, index, normal, out);
   }
-  ZunResult color(uint32_t mesh, uint32_t index, ColorRecord& out) {
-    uint32_t* found = nullptr;
-    uint8_t swizzled = 0;
-    if (!deform()) return kErr3dGone;
-    if (qlxFailed(deform_->GetDiffuseColorPointer(mesh, index, &swizzled, &found))) return kErr3dNotFound;
-    if (!found) return kOk;
-    const uint32_t c = *found;
-    const auto byte = [&](int shift) { return uint8_t(c >> shift); };
-    // The meshes keep red in the low byte, as the render layer takes them; a swizzled mesh keeps it third.
-    out =
-        swizzled ? ColorRecord::fromRgb(byte(16), byte(8), byte(0)) : ColorRecord::fromRgb(byte(0), byte(8), byte(16));
-    return kOk;
-  }
+  ZunResult color(uint32_t mesh, uint32_t index, ColorRecord& out) { return view().color(mesh, index, out); }
   ZunResult texCoord(uint32_t mesh, uint32_t layer, uint32_t index, QLXVector2& out) {
-    QLXVector2* found = nullptr;
-    if (!deform()) return kErr3dGone;
-    if (qlxFailed(deform_->GetTexCoordPointer(mesh, index, layer, &found))) return kErr3dNotFound;
-    if (found) out = *found;
-    return kOk;
+    return view().texCoord(mesh, layer, index, out);
   }
-
-  // Counts: of vertices and the like, the first index at which the engine's read fails.
-  uint32_t meshCount() {
-    uint32_t count = 0;
-    if (deform()) deform_->GetMeshCount(&count);
-    return count;
-  }
-  uint32_t faceCount(uint32_t mesh) {
-    uint32_t count = 0;
-    if (deform()) deform_->GetFaceCount(mesh, &count);
-    return count;
-  }
-  uint32_t layerCount(uint32_t mesh) {
-    uint32_t count = 0;
-    if (deform()) deform_->GetTexLayerCount(mesh, &count);
-    return count;
-  }
-  template <class Read>
-  uint32_t readableCount(Read read) {
-    uint32_t count = 0;
-    while (deform() && read(count)) ++count;
-    return count;
-  }
-  uint32_t vectorCount(uint32_t mesh, bool normal) {
-    return readableCount([&](uint32_t i) {
-      QLXVector3* p = nullptr;
-      return qlxSucceeded(normal ? deform_->GetNormalPointer(mesh, i, &p) : deform_->GetPositionPointer(mesh, i, &p));
-    });
-  }
-  uint32_t colorCount(uint32_t mesh) {
-    return readableCount([&](uint32_t i) {
-      uint32_t* p = nullptr;
-      uint8_t swizzled = 0;
-      return qlxSucceeded(deform_->GetDiffuseColorPointer(mesh, i, &swizzled, &p));
-    });
-  }
-  uint32_t texCoordCount(uint32_t mesh, uint32_t layer) {
-    return readableCount([&](uint32_t i) {
-      QLXVector2* p = nullptr;
-      return qlxSucceeded(deform_->GetTexCoordPointer(mesh, i, layer, &p));
-    });
-  }
+  uint32_t meshCount() { return view().meshCount(); }
+  uint32_t faceCount(uint32_t mesh) { return view().faceCount(mesh); }
+  uint32_t layerCount(uint32_t mesh) { return view().layerCount(mesh); }
+  uint32_t vectorCount(uint32_t mesh, bool normal) { return view().vectorCount(mesh, normal); }
+  uint32_t colorCount(uint32_t mesh) { return view().colorCount(mesh); }
+  uint32_t texCoordCount(uint32_t mesh, uint32_t layer) { return view().texCoordCount(mesh, layer); }
 
   // Writing: an entry the mesh does not have is left alone, and the result is still success.
   ZunResult setVector(uint32_t mesh, uint32_t index, bool normal, const QLXVector3& value) {
@@ -185,27 +123,8 @@ class CZun3dGenDeform final : public CZun3dGenerator {
     return kOk;
   }
 
-  // The corners met walking the links from a corner of a face, each as [mesh, face, corner, flip] from 1; the walk
-  // ends back at the starting face, and after as many steps as the meshes have corners, whatever the links say.
   ZunResult neighbors(uint32_t mesh, uint32_t face, uint32_t corner, ScriptValue& out) {
-    QLXAdjacencyCursor cursor;
-    if (!deform() || qlxFailed(deform_->GetAdjacency(mesh, face, corner, &cursor)) || !cursor.IsValid()) {
-      return kOk;
-    }
-    if (const ZunResult result = lists().NewList(out); failed(result)) return result;
-    const uint8_t startFlip = cursor.Record()->edgeFlags[corner] & QLXNeighborFace::kDescending;
-    uint64_t corners = 0;
-    for (uint32_t m = 0, count = meshCount(); m < count; ++m) corners += uint64_t(faceCount(m)) * 3;
-    for (uint64_t steps = 0; steps < corners; ++steps) {
-      if (!cursor.Step() || (cursor.mesh == mesh && cursor.face == face) || !cursor.IsValid()) break;
-      const bool flip = (cursor.Record()->edgeFlags[cursor.edge] & QLXNeighborFace::kDescending) != startFlip;
-      ScriptValue entry;
-      const int64_t numbers[] = {int64_t(cursor.mesh) + 1, int64_t(cursor.face) + 1, int64_t(cursor.edge) + 1,
-                                 flip ? 1 : 0};
-      if (const ZunResult result = IntegersToList(callback(), numbers, entry); failed(result)) return result;
-      if (const ZunResult result = lists().Append(out, entry); failed(result)) return result;
-    }
-    return kOk;
+    return view().neighbors(callback(), lists(), mesh, face, corner, out);
   }
 
   ZunResult CountElements(Symbol property, int32_t& count) override {

@@ -1,9 +1,13 @@
 #include "3d/script/resources/model_resource_wrapper.h"
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/geometry/deform/deform_modifier.h"
+#include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/resources/mesh_view.h"
+#include "3d/script/support/results.h"
 
 namespace ruvi {
 namespace {
@@ -28,14 +32,21 @@ CQLXSkeletonModifier* skeletonOf(QLXModifier& resource, Ref<QLXModifier>& held) 
   return nullptr;
 }
 
-class CZun3dModelResource final : public CZun3dGenerator {
+class CZun3dModelResource final : public CZun3dGenerator, public IZun3dGenDeform {
  public:
   CZun3dModelResource(CZun3dWorld& world, QLXModelResource& resource)
       : CZun3dGenerator(world, resource, kModelResourceClass), resource_(&resource) {}
 
   void detach() override {
     resource_ = nullptr;
+    deformer_.reset();
     CZun3dGenerator::detach();
+  }
+  // The mesh view is there while the resource has meshes to show.
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    if (id != IZun3dGenDeform::kId) return CZun3dGenerator::QueryInterface(id, holder);
+    if (alive() && !deformer()) return nullptr;
+    return static_cast<IZun3dGenDeform*>(this);
   }
   QLXModelResource* resource() const { return alive() ? resource_ : nullptr; }
 
@@ -59,7 +70,90 @@ class CZun3dModelResource final : public CZun3dGenerator {
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
 
+  // The meshes to read: vertex numbers from 1, vectors with a w of 1, and nothing written.
+  ZunResult getFace(uint32_t mesh, uint32_t face, std::array<int64_t, 3>& out) override {
+    return alive() ? view().face(mesh, face, out.data()) : kErr3dGone;
+  }
+  ZunResult getVertex(uint32_t mesh, uint32_t index, MmVector& out) override {
+    return vectorAt(mesh, index, false, out);
+  }
+  ZunResult getNormal(uint32_t mesh, uint32_t index, MmVector& out) override {
+    return vectorAt(mesh, index, true, out);
+  }
+  ZunResult getColor(uint32_t mesh, uint32_t index, ColorRecord& out) override {
+    return alive() ? view().color(mesh, index, out) : kErr3dGone;
+  }
+  ZunResult getTextureCoordinate(uint32_t mesh, uint32_t layer, uint32_t index, float& u, float& v) override {
+    if (!alive()) return kErr3dGone;
+    QLXVector2 uv{u, v};
+    if (const ZunResult result = view().texCoord(mesh, layer, index, uv); failed(result)) return result;
+    u = uv.u, v = uv.v;
+    return kOk;
+  }
+  ZunResult setVertex(uint32_t, uint32_t, const MmVector&) override { return refused(); }
+  ZunResult setNormal(uint32_t, uint32_t, const MmVector&) override { return refused(); }
+  ZunResult setColor(uint32_t, uint32_t, const ColorRecord&) override { return refused(); }
+  ZunResult setTextureCoordinate(uint32_t, uint32_t, uint32_t, float, float) override { return refused(); }
+  ZunResult addTextureLayer(uint32_t) override { return alive() ? kErr3dNotSupported : kOk; }
+
+  ZunResult getMeshCount(uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.meshCount(); });
+  }
+  ZunResult getFaceCount(uint32_t mesh, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.faceCount(mesh); });
+  }
+  ZunResult getTextureLayerCount(uint32_t mesh, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.layerCount(mesh); });
+  }
+  ZunResult getVertexCount(uint32_t mesh, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.vectorCount(mesh, false); });
+  }
+  ZunResult getNormalCount(uint32_t mesh, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.vectorCount(mesh, true); });
+  }
+  ZunResult getColorCount(uint32_t mesh, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.colorCount(mesh); });
+  }
+  ZunResult getTextureCoordinateCount(uint32_t mesh, uint32_t layer, uint32_t& count) override {
+    return countOf(count, [&](auto& v) { return v.texCoordCount(mesh, layer); });
+  }
+  ZunResult getNeighbors(uint32_t mesh, uint32_t face, uint32_t corner, ScriptValue& list) override {
+    return alive() ? view().neighbors(callback(), lists(), mesh, face, corner, list) : kOk;
+  }
+
  private:
+  // A deform modifier of the view's own reads the meshes that the resource hands on; they may have been made again
+  // since the last read.
+  QLXDeformModifier* deformer() {
+    const Ref<QLXModelData> input = resource() ? engine()->GetInput() : nullptr;
+    if (!input) return nullptr;
+    if (!deformer_) {
+      deformer_ = makeRef<CQLXDeformModifier>();
+      QLXSceneGraph* graph = nullptr;
+      engine()->GetSceneGraph(&graph);
+      // Its input is given the deformer's graph: it must be the resource's.
+      deformer_->SetSceneGraph(graph);
+    }
+    if (deformer_->GetInput() != input) deformer_->SetInput(input.get());
+    return deformer_.get();
+  }
+  CZun3dMeshView view() { return CZun3dMeshView(deformer()); }
+  ZunResult vectorAt(uint32_t mesh, uint32_t index, bool normal, MmVector& out) {
+    if (!alive()) return kErr3dGone;
+    QLXVector3 found{out[0], out[1], out[2]};
+    if (const ZunResult result = view().vector(mesh, index, normal, found); failed(result)) return result;
+    out = {found.x, found.y, found.z, 1.0f};
+    return kOk;
+  }
+  ZunResult refused() const { return alive() ? kErr3dNotSupported : kErr3dGone; }
+  template <class Count>
+  ZunResult countOf(uint32_t& count, Count read) {
+    if (!alive()) return kOk;
+    CZun3dMeshView shown = view();
+    count = read(shown);
+    return kOk;
+  }
+
   ZunResult boneId(ZunMmCallInfo& call) {
     if (call.args.size() != 2) return kOk;
     std::string name;
@@ -73,6 +167,7 @@ class CZun3dModelResource final : public CZun3dGenerator {
   }
 
   QLXModelResource* resource_;
+  Ref<CQLXDeformModifier> deformer_;
 };
 
 // `r.lod`: the level-of-detail settings of one resource, a fresh value for each chain of access.
