@@ -8,6 +8,7 @@
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
+#include "3d/script/values/post_effect_value.h"
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/member_methods.h"
@@ -262,9 +263,13 @@ ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
 // The module's script functions come with the world's script interface.
 // The module's script functions, by their line in the message table.
 ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
-  constexpr int32_t kGetRendererServices = 1, kTransform = 2;
+  constexpr int32_t kGetRendererServices = 1, kTransform = 2, kNewPostEffect = 4;
   if (call.methodIndex == kTransform)
     return CZun3dTransform::Make(callback(), QLXSGMatrix::identityMatrix(), call.result);
+  if (call.methodIndex == kNewPostEffect) {
+    if (call.args.size() != 1) return kErrArgumentCount;
+    return CZun3dPPEffect::Make(callback(), call.args[0], call.result);
+  }
   if (call.methodIndex != kGetRendererServices) return kErrNoSuchMethod;
   InitializeRenderer();
   const auto services = makeRef<CZun3dRenderServices>(callback());
