@@ -1,5 +1,6 @@
 // Motions and the players that play them, through scripts: a world file brings a motion whose one track walks
-// 4 units along x in 2 seconds, and a model's key-frame player queues, plays and blends it.
+// 4 units along x in 2 seconds, which a model's key-frame player queues, plays and blends, and a skinned resource
+// whose bones a bones player poses.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,8 +18,9 @@
 namespace ruvi {
 namespace {
 
-// A world file with the motions "walk" (4 units along x in 2 seconds) and "turn" (a key-frame motion of half a
-// second), and the progressive model resource "hull", written by the engine's own writer.
+// A world file with the motions "walk" (4 units along x in 2 seconds), "turn" (a key-frame motion of half a second)
+// and "lift" (a bone's), the progressive model resource "hull" and the skinned one "body", written by the engine's
+// own writer.
 void writeMotionFile(const std::string& path) {
   const auto services = makeRef<CQLXCoreServices>();
   ASSERT_EQ(services->Initialize(), qlx::kOk);
@@ -26,21 +28,28 @@ void writeMotionFile(const std::string& path) {
   services->GetSceneGraph(&graph);
   Ref<QLXPalette> motions;
   graph->GetPalette(QLXPaletteType::Motions, &motions);
-  const auto add = [&](const std::string& name, float duration, QLXVector3 travel) {
+  const auto add = [&](const std::string& name, float duration,
+                       std::vector<std::pair<const char*, QLXVector3>> tracks) {
     const auto motion = makeRef<CQLXMotionResource>();
     motion->SetSceneGraph(graph.get());
     uint32_t id = 0, track = 0;
     motions->Add(name, &id);
     motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
-    motion->AddTrack("key", &track);
-    QLXKeyFrame keys[2];
-    keys[1].time = duration;
-    keys[1].location = travel;
-    motion->InsertKeyFrames(track, 2, keys);
+    for (const auto& [trackName, travel] : tracks) {
+      motion->AddTrack(trackName, &track);
+      QLXKeyFrame keys[2];
+      keys[1].time = duration;
+      keys[1].location = travel;
+      motion->InsertKeyFrames(track, 2, keys);
+    }
   };
-  add("walk", 2, {4, 0, 0});
-  add("turn", 0.5f, {0, 1, 0});
+  add("walk", 2, {{"key", {4, 0, 0}}});
+  add("turn", 0.5f, {{"key", {0, 1, 0}}});
+  // The arm of the skinned resource "body" slides 3 units up from its parent in 2 seconds.
+  add("lift", 2, {{"arm", {0, 3, 0}}});
   testing_pmesh::addResource(*graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+  const auto body = testing_pmesh::addResource(*graph, "body", testing_pmesh::makeParts({{20}}));
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, *body));
   graph->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
@@ -135,6 +144,20 @@ TEST_F(MotionPlayers, AKeyFramePlayerMovesItsModel) {
       {"P.rootLock = 1;P.play(\"walk\");P.currentTime = 0;b.update();P.currentTime = 1000;b.update();"
        "put b.transform.position",
        "vector(0.0000, 0.0000, 0.0000)"},
+  });
+}
+
+// A model of a skinned resource from a file plays a motion on its bones by their names: a second into the lift the
+// arm has slid half its way up, within what the clock moves between the two steps.
+TEST_F(MotionPlayers, ABonesPlayerPosesTheBonesOfASkinnedModelFromAFile) {
+  const std::string body = "k = m.newModel(\"k\", m.modelResource(\"body\"));k.addModifier(#bonesPlayer);";
+  expect({
+      {replacingAll(body + "put k.modifier;B.play(\"lift\");B.currentTime = 0;k.update();"
+                           "B.currentTime = 1000;k.update();p = B.bone[2].transform.position;"
+                           "put [B.playList.count, B.currentTime, abs(p.x) < 0.001, abs(p.y - 1.5) < 0.02, "
+                           "abs(p.z) < 0.001]",
+                    "B.", "k.bonesPlayer."),
+       "[#bonesPlayer] | [1, 1000, 1, 1, 1]"},
   });
 }
 
