@@ -21,10 +21,13 @@ uint32_t sideFor(int32_t width, int32_t height) {
   return side;
 }
 
-// Puts the context that was current back when drawing ends.
+// Puts the context that was current back when drawing ends, unless it was the renderer's own, which drawing may
+// replace or close.
 class CurrentContextScope {
  public:
-  CurrentContextScope() : previous_(gl_CurrentContext()) {}
+  explicit CurrentContextScope(const GlOffscreenContext* own) : previous_(gl_CurrentContext()) {
+    if (own && previous_.context == own->context().context) previous_ = {};
+  }
   ~CurrentContextScope() {
     if (previous_) gl_MakeCurrent(previous_);
   }
@@ -57,7 +60,7 @@ void CZun3dWorldRenderer::SetDeviceSetup(std::function<void(CQLXDevice&)> setup)
 // The layer goes in its own context, after the device that holds it.
 void CZun3dWorldRenderer::shutdown() {
   if (!layer_) return;
-  const CurrentContextScope scope;
+  const CurrentContextScope scope(context_.get());
   layer_->MakeCurrent();
   layer_->Shutdown();
   layer_.reset();
@@ -79,7 +82,7 @@ void CZun3dWorldRenderer::ResetDevice() {
 
 QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work) {
   if (failed_) return qlx::kNotSupported;
-  const CurrentContextScope scope;
+  const CurrentContextScope scope(context_.get());
   if (const QLXRESULT result = prepare(side, side); qlxFailed(result)) {
     failed_ = !layer_;
     return result;
@@ -129,7 +132,7 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
 QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
-  const CurrentContextScope scope;
+  const CurrentContextScope scope(context_.get());
   if (const QLXRESULT result = prepare(width, height); qlxFailed(result)) {
     failed_ = !layer_;
     return result;
