@@ -10,6 +10,7 @@
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/resources/mesh_view.h"
+#include "3d/script/resources/physics_mesh_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/module/script_object.h"
@@ -106,6 +107,64 @@ TEST(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
   EXPECT_EQ(script->GetProp({}, sym_NameStoreFind("meshtype"), {}, out), kErr3dGone);
   ZunMmCallInfo list{.method = sym_NameStoreFind("dbgPropList"), .args = self, .result = {}};
   EXPECT_EQ(script->CallMethod(list), kErr3dGone);
+}
+
+// Another component declares a physics mesh's meshes, fills them and reads them back; buffers shorter than a
+// mesh's declaration are refused rather than read past.
+TEST(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
+  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
+  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto host = makeRef<NoHost>();
+  CZun3dWorld world(*host, *scene->services());
+  Ref<QLXMarker> made;
+  ASSERT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+  ScriptValue value;
+  world.valueOf(Family3d::ModelResources, made.get(), value);
+  const auto mesh = query<IZun3dPhysicsMesh>(*WrapperOf(*made));
+  ASSERT_TRUE(mesh);
+
+  uint32_t count = 0;
+  EXPECT_EQ(mesh->setDescriptor(0, 3, 1, 1), kErr3dGone);
+  EXPECT_EQ(mesh->createDescriptors(2), kOk);
+  EXPECT_EQ(mesh->setDescriptor(2, 3, 1, 1), kErr3dBadIndex);
+  EXPECT_EQ(mesh->getMeshCount(count), kErr3dGone);
+  EXPECT_EQ(mesh->setDescriptor(0, 3, 1, 1), kOk);
+  EXPECT_EQ(mesh->setDescriptor(1, 4, 0, 2), kOk);
+  EXPECT_EQ(mesh->allocateMeshes(), kOk);
+  EXPECT_EQ(mesh->getMeshCount(count), kOk);
+  EXPECT_EQ(count, 2u);
+  uint32_t vertices = 0, normals = 0, faces = 0;
+  EXPECT_EQ(mesh->getDescriptor(1, vertices, normals, faces), kOk);
+  EXPECT_EQ((std::array<uint32_t, 3>{vertices, normals, faces}), (std::array<uint32_t, 3>{4, 0, 2}));
+  EXPECT_EQ(mesh->getDescriptor(2, vertices, normals, faces), kErr3dGone);
+
+  const std::vector<float> positions{0, 0, 0, 1, 0, 0, 0, 1, 0}, up{0, 0, 1, 0, 0, 1, 0, 0, 1};
+  const std::vector<uint16_t> corners{0, 1, 2};
+  EXPECT_EQ(mesh->setVertexData(0, std::span(positions).first(6), up), kErr3dGone);
+  EXPECT_EQ(mesh->setVertexData(0, positions, up), kOk);
+  EXPECT_EQ(mesh->setIndices(0, std::span(corners).first(2)), kErr3dGone);
+  EXPECT_EQ(mesh->setIndices(0, corners), kOk);
+  EXPECT_EQ(mesh->setVertexData(2, positions, {}), kErr3dGone);
+  std::vector<float> floats;
+  std::vector<uint32_t> numbers;
+  EXPECT_EQ(mesh->getPositions(0, floats), kOk);
+  EXPECT_EQ(floats, positions);
+  EXPECT_EQ(mesh->getNormals(0, floats), kOk);
+  EXPECT_EQ(floats, up);
+  EXPECT_EQ(mesh->getIndices(0, numbers), kOk);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(mesh->getNormals(1, floats), kErr3dGone);
+
+  uint32_t type = 9;
+  EXPECT_EQ(mesh->setMeshType(2), kErr3dNotSupported);
+  EXPECT_EQ(mesh->setMeshType(1), kOk);
+  EXPECT_EQ(mesh->getMeshType(type), kOk);
+  EXPECT_EQ(type, 1u);
+
+  world.detachWrappers();
+  EXPECT_EQ(mesh->getMeshCount(count), kErr3dGone);
+  EXPECT_EQ(mesh->createDescriptors(1), kErr3dGone);
+  EXPECT_EQ(mesh->getPositions(0, floats), kErr3dGone);
 }
 
 // The meshes of a resource read through its mesh view: one square of two faces, (0 1 2) and (0 2 3), which share

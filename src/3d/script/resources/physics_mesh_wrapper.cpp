@@ -1,8 +1,11 @@
 #include "3d/script/resources/physics_mesh_wrapper.h"
 
+#include <cstdio>
+
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/support/results.h"
 
 namespace ruvi {
 namespace {
@@ -15,7 +18,7 @@ constexpr GeneratorClass kPhysicsMeshClass{Kind3d::PhysicsMesh, kPhysicsMeshType
 // Mesh types by their engine number.
 constexpr std::string_view kMeshTypes[] = {"convex", "concave"};
 
-class CZun3dPhysicsMesh final : public CZun3dGenerator {
+class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh {
  public:
   CZun3dPhysicsMesh(CZun3dWorld& world, CQLXPhysicsMesh& mesh)
       : CZun3dGenerator(world, mesh, kPhysicsMeshClass), mesh_(&mesh) {}
@@ -23,6 +26,84 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator {
   void detach() override {
     mesh_ = nullptr;
     CZun3dGenerator::detach();
+  }
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    if (id == IZun3dPhysicsMesh::kId) return static_cast<IZun3dPhysicsMesh*>(this);
+    return CZun3dGenerator::QueryInterface(id, holder);
+  }
+
+  ZunResult setVertexData(uint32_t mesh, std::span<const float> positions, std::span<const float> normals) override {
+    QLXPhysicsMeshDesc declared;
+    if (!alive() || !described(mesh, declared)) return kErr3dGone;
+    const uint64_t floats = uint64_t(declared.vertexCount) * 3;
+    if (positions.size() < floats || (!normals.empty() && normals.size() < floats)) return kErr3dGone;
+    return engine(mesh_->SetPositionsAndNormals(mesh, positions.data(), normals.empty() ? nullptr : normals.data()));
+  }
+  ZunResult setIndices(uint32_t mesh, std::span<const uint16_t> indices) override {
+    if (!alive()) return kErr3dGone;
+    std::fputs("verify SetIndices()\n", stderr);
+    QLXPhysicsMeshDesc declared;
+    if (!described(mesh, declared)) return kOk;
+    if (indices.size() < uint64_t(declared.faceCount) * 3) return kErr3dGone;
+    return engine(mesh_->SetFaces(mesh, indices.data()));
+  }
+  ZunResult createDescriptors(uint32_t count) override {
+    if (!alive()) return kErr3dGone;
+    descriptors_.assign(count, QLXPhysicsMeshDesc{});
+    haveTable_ = true;
+    return kOk;
+  }
+  ZunResult setDescriptor(uint32_t index, uint32_t vertexCount, uint32_t hasNormals, uint32_t faceCount) override {
+    if (!alive() || !haveTable_) return kErr3dGone;
+    if (index >= descriptors_.size()) return kErr3dBadIndex;
+    descriptors_[index] = {.faceCount = faceCount, .vertexCount = vertexCount, .hasNormals = hasNormals};
+    return kOk;
+  }
+  ZunResult allocateMeshes() override {
+    if (!alive() || !haveTable_) return kErr3dGone;
+    return engine(mesh_->Allocate(uint32_t(descriptors_.size()), descriptors_.data()));
+  }
+  ZunResult getDescriptor(uint32_t mesh, uint32_t& vertexCount, uint32_t& hasNormals, uint32_t& faceCount) override {
+    QLXPhysicsMeshDesc declared;
+    if (!alive() || !described(mesh, declared)) return kErr3dGone;
+    vertexCount = declared.vertexCount, hasNormals = declared.hasNormals, faceCount = declared.faceCount;
+    return kOk;
+  }
+  ZunResult getPositions(uint32_t mesh, std::vector<float>& out) override {
+    QLXPhysicsMeshDesc declared;
+    if (!alive() || !described(mesh, declared)) return kErr3dGone;
+    out.resize(size_t(declared.vertexCount) * 3);
+    return engine(mesh_->GetPositions(mesh, out.data()));
+  }
+  ZunResult getIndices(uint32_t mesh, std::vector<uint32_t>& out) override {
+    QLXPhysicsMeshDesc declared;
+    if (!alive() || !described(mesh, declared)) return kErr3dGone;
+    out.resize(size_t(declared.faceCount) * 3);
+    return engine(mesh_->GetFaces(mesh, out.data()));
+  }
+  ZunResult getNormals(uint32_t mesh, std::vector<float>& out) override {
+    QLXPhysicsMeshDesc declared;
+    if (!alive() || !described(mesh, declared) || !declared.hasNormals) return kErr3dGone;
+    out.resize(size_t(declared.vertexCount) * 3);
+    return engine(mesh_->GetNormals(mesh, out.data()));
+  }
+  ZunResult getMeshCount(uint32_t& count) override {
+    if (!alive()) return kErr3dGone;
+    if (qlxFailed(mesh_->GetMeshCount(&count))) return kErr3dGone;
+    return count == descriptors_.size() ? kOk : kErr3dGone;
+  }
+  ZunResult setMeshType(uint32_t type) override {
+    if (!alive()) return kErr3dGone;
+    if (type >= std::size(kMeshTypes)) return kErr3dNotSupported;
+    mesh_->SetMeshValue(type);
+    return kOk;
+  }
+  ZunResult getMeshType(uint32_t& type) override {
+    if (!alive()) return kErr3dGone;
+    const uint32_t value = mesh_->GetMeshValue();
+    if (value >= std::size(kMeshTypes)) return kErr3dNotSupported;
+    type = value;
+    return kOk;
   }
 
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
@@ -59,7 +140,13 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator {
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErr3dNotSupported; }
 
  private:
+  // The declaration of a mesh the engine has made; the buffers passed in and out are measured by it.
+  bool described(uint32_t mesh, QLXPhysicsMeshDesc& out) { return qlxSucceeded(mesh_->GetMeshDesc(mesh, &out)); }
+  static ZunResult engine(QLXRESULT result) { return qlxFailed(result) ? kErr3dGone : kOk; }
+
   CQLXPhysicsMesh* mesh_;
+  std::vector<QLXPhysicsMeshDesc> descriptors_;
+  bool haveTable_ = false;
 };
 
 struct PhysicsMeshKind {
