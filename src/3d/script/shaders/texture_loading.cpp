@@ -85,10 +85,18 @@ ZunResult readPixels(CZun3dWorld& world, const ScriptValue& given, bool alpha, b
     const uint32_t imageRow = info.topRowFirst ? height - 1 - row : row;
     const uint8_t* in = pixels + size_t{imageRow} * static_cast<size_t>(info.rowBytes);
     uint8_t* to = out.bytes.data() + size_t{row} * width * pixelBytes;
-    for (uint32_t x = 0; x < width; ++x) {
+    if (pixelBytes == 4 && !mirror) {
+      // Rows of four bytes a pixel keep their layout: one copy a row.
+      std::memcpy(to, in, size_t{width} * 4);
+      if (alpha) {
+        for (uint32_t x = 0; x < width; ++x) to[x * 4 + 3] = static_cast<uint8_t>(255 - to[x * 4 + 3]);
+      }
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x, to += pixelBytes) {
       const uint8_t* pixel = in + size_t{mirror ? width - 1 - x : x} * 4;
-      std::memcpy(to + x * pixelBytes, pixel, pixelBytes);
-      if (pixelBytes == 4 && alpha) to[x * pixelBytes + 3] = static_cast<uint8_t>(255 - pixel[3]);
+      to[0] = pixel[0], to[1] = pixel[1], to[2] = pixel[2];
+      if (pixelBytes == 4) to[3] = alpha ? static_cast<uint8_t>(255 - pixel[3]) : pixel[3];
     }
   }
   return images->UnlockPixels(image);
