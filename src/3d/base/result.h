@@ -85,3 +85,9 @@ inline constexpr QLXRESULT kWriterComplete = code(0x020A0007);
 
 }  // namespace qlx
 }  // namespace ruvi
+
+// Hands a failure on to the caller at once: `QLX_TRY(in.ReadU32(&count));` in a function answering QLXRESULT.
+#define QLX_TRY(expression)                                                   \
+  do {                                                                        \
+    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
+  } while (false)

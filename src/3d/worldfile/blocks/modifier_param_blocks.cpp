@@ -36,11 +36,6 @@ enum EntryFlag : uint8_t { kLoop = 1u << 0, kSync = 1u << 1 };
 // The smallest entry: an empty name, its flags and two values.
 constexpr uint64_t kSmallestEntryBytes = 2 + 1 + 4 + 4;
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 // A player plays key frames when its modifier does, or, before it has one, when its kind says so.
 bool playsKeyFrames(CQLXSkeletonModifierParam& param) {
   if (const CQLXSkeletonModifier* modifier = param.GetModifier()) return modifier->IsKeyFramePlayer();

@@ -32,11 +32,6 @@ constexpr uint32_t kTimeSign = 1, kTime = 2, kPositionSigns = 3, kPosition = 4, 
                    kScaleSigns = 7, kScale = 8;
 }
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 // The product of the format, in its own order of terms, so that reader and writer agree to the bit.
 QLXQuaternion product(const QLXQuaternion& p, const QLXQuaternion& d) {
   return {p.w * d.w - p.x * d.x - p.y * d.y - p.z * d.z, p.x * d.w + p.w * d.x + p.y * d.z - p.z * d.y,

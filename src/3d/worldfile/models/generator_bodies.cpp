@@ -13,11 +13,6 @@ namespace ruvi {
 
 namespace {
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 constexpr uint64_t kBitsPerByte = 8;
 // Particle paths and collision meshes are sized in 32 bits of 12-byte records.
 constexpr uint32_t kMaxRecords = 357913941;

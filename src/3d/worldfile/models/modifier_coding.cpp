@@ -44,12 +44,6 @@ constexpr float kMostError = 100;
 // The facing of a primitive takes the low two bits of its field.
 constexpr uint32_t kFacingBits = 3;
 
-// Reads a field and hands it to a setter at once; the first failure of either ends the block.
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 uint32_t typeOf(QLXDataBlock& block) {
   uint32_t type = 0;
   block.GetBlockType(&type);

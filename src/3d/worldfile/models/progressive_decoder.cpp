@@ -19,11 +19,6 @@ namespace ruvi {
 
 namespace {
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
 constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
 constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);

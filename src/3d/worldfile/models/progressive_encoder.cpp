@@ -21,11 +21,6 @@ namespace ruvi {
 
 namespace {
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 constexpr uint32_t kNeighborFlag = 2, kMirrorFlag = 4;
 // The bits of an adjacency record that travel: the collapse corner and pin of a face, each corner's neighbour
 // corner and direction. The marks of the edge finders are made again where they are needed.

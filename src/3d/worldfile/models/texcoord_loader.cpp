@@ -13,11 +13,6 @@ namespace ruvi {
 
 namespace {
 
-#define QLX_TRY(expression)                                                   \
-  do {                                                                        \
-    if (const QLXRESULT tried = (expression); qlxFailed(tried)) return tried; \
-  } while (false)
-
 constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
 
 // Reads `count` (u, v) pairs, into `pairs` when it is given; a count beyond the block fails once the bits run out.
