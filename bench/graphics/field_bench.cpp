@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/fields/field_drawing.h"
+#include "graphics/fields/field_geometry.h"
 #include "graphics/fields/field_lines.h"
 #include "graphics/port/port.h"
 
@@ -37,6 +38,21 @@ void layoutAfterAnEdit(benchmark::State& state) {
     fld_DeleteText(*text, 50250, 1);
     fld_InsertText(*text, "w", 50250);
     fld_Layout(*text);
+  }
+}
+
+// A keystroke in the middle of the text, with the caret placed and the box drawn scrolled to it.
+void keystrokeShown(benchmark::State& state) {
+  const Ref<FieldText> text = longText(static_cast<int>(state.range(0)));
+  GfxPort port(pix_NewPixmap(kFormatRgb32, nullptr, 400, 300));
+  fld_Layout(*text);
+  const int32_t at = fld_CharStart(*text, text->length() / 2);
+  text->scrollTop = fld_LineTop(*text, fld_LineOfOffset(*text, at));
+  for (auto _ : state) {
+    fld_DeleteText(*text, at, 1);
+    fld_InsertText(*text, "w", at);
+    benchmark::DoNotOptimize(fld_CaretRect(*text, at + 1));
+    fld_Draw(port, *text, {}, 300);
   }
 }
 
@@ -111,6 +127,7 @@ void drawField(benchmark::State& state) {
 
 BENCHMARK(fullLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(layoutAfterAnEdit)->ArgName("words")->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(keystrokeShown)->ArgName("words")->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(drawField)->Arg(0)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

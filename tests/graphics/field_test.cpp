@@ -204,5 +204,38 @@ TEST(FieldDrawing, InkLiesOnTheBaselineInItsColor) {
   }
 }
 
+// A field scrolled far down shows, and finds under a point, what a field of only its later lines shows unscrolled;
+// so it does after scrolling back up, and after an edit above what it shows.
+TEST(FieldDrawing, AScrolledFieldShowsTheLinesFromItsScrollTop) {
+  std::string chars;
+  for (int line = 0; line < 300; ++line) chars += std::to_string(1000 + line) + '\r';
+  const FieldLayout layout{.width = 60, .transparent = false};
+  const Ref<FieldText> text = digits(chars, layout);
+  const auto shown = [](FieldText& field) {
+    GfxPort port(pix_NewPixmap(kFormatRgb32, nullptr, 60, 100));
+    EXPECT_TRUE(fld_Draw(port, field, {0, 0}, 100));
+    return shownColors(*port.pixmap());
+  };
+  const auto expectShowsFrom = [&](int firstLine, int32_t extra) {
+    const Ref<FieldText> rest = digits(fld_GetChars(*text, firstLine * 5, text->length()), layout);
+    text->scrollTop = firstLine * kLine + extra;
+    rest->scrollTop = extra;
+    EXPECT_EQ(shown(*text), shown(*rest)) << firstLine;
+    for (const int y : {0, 40, 99}) {
+      const auto far = fld_CharAtPoint(*text, {5, y});
+      const auto near = fld_CharAtPoint(*rest, {5, y});
+      ASSERT_TRUE(far && near);
+      EXPECT_EQ(far->offset, near->offset + firstLine * 5) << y;
+      EXPECT_EQ(far->line, near->line + firstLine) << y;
+    }
+    EXPECT_EQ(fld_CaretRect(*text, firstLine * 5 + 6)->top, fld_CaretRect(*rest, 6)->top);
+  };
+  expectShowsFrom(200, 7);
+  expectShowsFrom(3, 0);
+  expectShowsFrom(250, 21);
+  fld_InsertText(*text, "9999\r", 0);
+  expectShowsFrom(251, 7);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -34,13 +34,19 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
   const FieldLayout& layout = text.layout;
   if (!layout.transparent && !gfx_FillRectWithColor(port, boxOf(text, origin, height), layout.background)) return false;
 
-  int64_t top = -int64_t{text.scrollTop};
-  for (const FieldLine& line : text.lines) {
+  // A line is drawn unless its baseline lies as far above the clip as its top lies above the baseline, so the lines
+  // that start more than twice the tallest line or baseline above the clip are passed over unread.
+  const FieldLineList& lines = text.lines;
+  const int64_t clipTop = int64_t{port.clip().top} - origin.y + text.scrollTop;
+  const size_t first = lines.lineAtHeight(clipTop - 2 * int64_t{lines.tallest()} - 1);
+  int64_t top = lines.topOf(first) - text.scrollTop;
+  // The first line is drawn wherever it lies; the others while they start within the box.
+  for (size_t index = first; index < lines.size() && (index == 0 || top <= height); ++index) {
+    const FieldLine line = lines[index];
     const GfxPoint pen = origin + GfxPoint{line.x, static_cast<int32_t>(top + line.baseline)};
     const bool isAboveClip = origin.y + top + 2 * int64_t{line.baseline} < port.clip().top;
     if (!isAboveClip) drawLine(port, text, line, pen, shadow);
     top += line.height;
-    if (top > height) break;
   }
   return true;
 }

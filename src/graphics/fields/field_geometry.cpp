@@ -11,7 +11,9 @@ namespace {
 
 int32_t lineCount(FieldText& text) { return fld_Layout(text) ? static_cast<int32_t>(text.lines.size()) : 0; }
 
+// Wrapping as a running 32-bit sum does. The top of a line comes from the line list, which knows the last one asked.
 int32_t sumHeights(const FieldText& text, int32_t first, int32_t end) {
+  if (first == 0) return static_cast<int32_t>(static_cast<uint32_t>(text.lines.topOf(end)));
   int32_t sum = 0;
   for (int32_t line = first; line < end; ++line) sum = wrappingAdd(sum, text.lines[line].height);
   return sum;
@@ -48,10 +50,8 @@ std::optional<FieldHit> fld_OffsetAtPoint(FieldText& text, GfxPoint point, bool 
   if (nearest && (y < 0 || point.x < 0 || point.x > text.layout.width)) return std::nullopt;
   if (y < 0) return FieldHit{};
   const int32_t count = text.layout.multiLine ? lineCount(text) : 1;
-  for (int32_t index = 0; index < count; ++index) {
-    y -= text.lines[index].height;
-    if (y < 0) return FieldHit{offsetOnLine(text, text.lines[index], point.x, nearest), index};
-  }
+  const auto index = static_cast<int32_t>(std::min<size_t>(text.lines.lineAtHeight(y), count));
+  if (index < count) return FieldHit{offsetOnLine(text, text.lines[index], point.x, nearest), index};
   return FieldHit{text.length(), count - 1};
 }
 

@@ -68,17 +68,39 @@ class FieldLineList {
     return line;
   }
   FieldLine back() const { return (*this)[size() - 1]; }
+
+  // The heights of the lines before `index`, summed exactly. Walks from the line asked for last, so that asking near
+  // it costs little however many lines come before.
+  int64_t topOf(size_t index) const {
+    index = std::min(index, size());
+    for (; known_.index < index; ++known_.index) known_.top += (*this)[known_.index].height;
+    for (; known_.index > index; known_.top -= (*this)[known_.index].height) --known_.index;
+    return known_.top;
+  }
+  // The line that holds the height, or the number of lines when they end above it; from the line asked for last.
+  size_t lineAtHeight(int64_t y) const {
+    while (known_.index > 0 && known_.top > y) known_.top -= (*this)[--known_.index].height;
+    while (known_.index < size() && known_.top + (*this)[known_.index].height <= y) {
+      known_.top += (*this)[known_.index++].height;
+    }
+    return known_.index;
+  }
+  // At least every line's height and baseline.
+  int32_t tallest() const { return tallest_; }
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, static_cast<std::ptrdiff_t>(size())}; }
 
   void clear() { *this = {}; }
   // Removes the lines [first, last) and moves the starts of those after them by `shift`.
   void erase(size_t first, size_t last, int32_t shift) {
+    forgetTopsFrom(first);
     moveGap(first);
     gapEnd_ += last - first;
     shift_ = gapEnd_ == lines_.size() ? 0 : shift_ + shift;
   }
   void insert(size_t index, const FieldLine& line) {
+    forgetTopsFrom(index);
+    tallest_ = std::max({tallest_, line.height, line.baseline});
     if (gapLength() == 0) widenGap();
     moveGap(index);
     lines_[gapStart_++] = line;
@@ -86,10 +108,14 @@ class FieldLineList {
   // The last line comes and goes with every edit, so these leave the gap where it is.
   void push_back(FieldLine line) {
     if (gapEnd_ == lines_.size()) return insert(size(), line);
+    tallest_ = std::max({tallest_, line.height, line.baseline});
     line.start -= shift_;
     lines_.push_back(line);
   }
-  void pop_back() { gapEnd_ < lines_.size() ? lines_.pop_back() : void(--gapStart_); }
+  void pop_back() {
+    forgetTopsFrom(size() - 1);
+    gapEnd_ < lines_.size() ? lines_.pop_back() : void(--gapStart_);
+  }
 
   // An edit removed the lines [first, last): the next layout measures from there until its lines meet those kept.
   void dropEdited(size_t first, size_t last, int32_t shift) {
@@ -108,6 +134,11 @@ class FieldLineList {
 
  private:
   size_t gapLength() const { return gapEnd_ - gapStart_; }
+
+  // A change from a line on leaves that line's top as it was, so it is what stays known.
+  void forgetTopsFrom(size_t index) {
+    if (index < known_.index) topOf(index);
+  }
 
   // Lines that cross the gap take or lose the shift of those after it.
   void moveGap(size_t index) {
@@ -130,8 +161,15 @@ class FieldLineList {
 
   static constexpr size_t kLeastGap = 16;
 
+  struct KnownTop {
+    size_t index = 0;
+    int64_t top = 0;
+  };
+
   std::vector<FieldLine> lines_;
   std::vector<size_t> edited_;
+  mutable KnownTop known_;
+  int32_t tallest_ = 0;
   size_t gapStart_ = 0;
   size_t gapEnd_ = 0;
   int32_t shift_ = 0;
