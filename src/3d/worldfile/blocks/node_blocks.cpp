@@ -343,7 +343,8 @@ void CQLXNodeLoader::bindPendingAttachments(QLXSceneGraph& graph) {
 QLXRESULT CQLXNodeLoader::Process() {
   const QLXRESULT result = CQLXLoaderBase::Process();
   Ref<QLXSceneGraph> graph;
-  if (services() && qlxSucceeded(services()->GetSceneGraph(&graph)) && graph) bindPendingAttachments(*graph);
+  if (!pending_.empty() && services() && qlxSucceeded(services()->GetSceneGraph(&graph)) && graph)
+    bindPendingAttachments(*graph);
   return result;
 }
 

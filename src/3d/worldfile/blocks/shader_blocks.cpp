@@ -1,5 +1,6 @@
 #include "3d/worldfile/blocks/shader_blocks.h"
 
+#include <algorithm>
 #include <array>
 
 #include "3d/base/blocks/block_types.h"
@@ -159,6 +160,8 @@ QLXRESULT CQLXShaderLoader::QueueBlock(QLXDataBlock* block) {
 
 QLXRESULT CQLXShaderLoader::Process() {
   if (!services()) return qlx::kNotInitialised;
+  if (std::all_of(std::begin(queues_), std::end(queues_), [](const auto& queue) { return queue.empty(); }))
+    return qlx::kOk;
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
   Ref<QLXNameConverter> names;

@@ -48,6 +48,7 @@ QLXRESULT CQLXTextureLoader::QueueBlock(QLXDataBlock* block) {
 
 QLXRESULT CQLXTextureLoader::Process() {
   if (!services()) return qlx::kNotInitialised;
+  if (images_.empty() && options_.empty()) return qlx::kOk;
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
   Ref<QLXNameConverter> names;

@@ -120,12 +120,18 @@ QLXRESULT CQLXLoadManager::readStep() {
   if (readFinished_) return qlx::kOk;
   if (!reader_) return qlx::kNullPointer;
   if (!services_) return qlx::kNotInitialised;
-  const uint32_t start = services_->GetMilliseconds();
+  // The slice is measured from the first block, so that a step that finds no whole block asks for no time.
+  uint32_t start = 0;
+  bool timed = false;
   QLXRESULT result = qlx::kOk;
   for (;;) {
     Ref<QLXDataBlock> block;
     result = reader_->ReadBlock(&block);
     if (result != qlx::kOk) break;
+    if (!timed) {
+      start = services_->GetMilliseconds();
+      timed = true;
+    }
     if (result = dispatch(*block); qlxFailed(result)) break;
     if (blocks_) {
       if (result = blocks_->AppendBlock(block.get()); qlxFailed(result)) break;
@@ -204,12 +210,19 @@ QLXRESULT CQLXLoadManager::dispatch(QLXDataBlock& block) {
   for (const BlockRange& range : kDispatch) {
     if (type < range.first || type > range.last) continue;
     QLXLoader* target = loader(range.kind);
-    return target ? target->QueueBlock(&block) : qlx::kOk;
+    if (!target) return qlx::kOk;
+    loadersBusy_ = true;
+    return target->QueueBlock(&block);
   }
   return qlx::kOk;
 }
 
-QLXRESULT CQLXLoadManager::processLoaders(uint32_t start) {
+QLXRESULT CQLXLoadManager::processLoaders() {
+  // With nothing new for them the loaders answer at once and there is no slice to measure; should the models find
+  // more to do all the same, they go on at the next step.
+  const bool timed = loadersBusy_ || synchronous_;
+  const uint32_t start = timed && !synchronous_ ? services_->GetMilliseconds() : 0;
+  loadersBusy_ = false;
   QLXRESULT result = postProgress();
   bool moreWork = false;
   for (const QLXLoaderKind kind : kDecodeOrder) {
@@ -219,7 +232,8 @@ QLXRESULT CQLXLoadManager::processLoaders(uint32_t start) {
       if (kind == QLXLoaderKind::Model) moreWork = result == qlx::kMoreWork;
     }
   }
-  while (moreWork && qlxSucceeded(result) && (synchronous_ || services_->GetMilliseconds() - start <= kDecodeSliceMs)) {
+  while (moreWork && qlxSucceeded(result) &&
+         (synchronous_ || (timed && services_->GetMilliseconds() - start <= kDecodeSliceMs))) {
     result = postProgress();
     if (qlxSucceeded(result)) result = loader(QLXLoaderKind::Model)->Process();
     moreWork = result == qlx::kMoreWork;
@@ -228,13 +242,14 @@ QLXRESULT CQLXLoadManager::processLoaders(uint32_t start) {
     if (QLXLoader* coordinates = loader(QLXLoaderKind::TexCoord)) result = coordinates->Process();
   }
   if (qlxFailed(result)) return result;
+  loadersBusy_ = moreWork;
   return moreWork ? qlx::kMoreWork : qlx::kOk;
 }
 
 QLXRESULT CQLXLoadManager::decodeStep() {
   if (decodeFinished_) return qlx::kOk;
   if (!services_) return qlx::kNotInitialised;
-  const QLXRESULT result = processLoaders(services_->GetMilliseconds());
+  const QLXRESULT result = processLoaders();
   if (readFinished_ && result == qlx::kOk) {
     removeTimer(decodeTimer_, decodeFinished_);
     state_ = loadstate::kComplete;
@@ -286,7 +301,7 @@ QLXRESULT CQLXLoadManager::Reload() {
     result = dispatch(*block);
     if (taken == qlx::kLastBlock) break;
   }
-  if (qlxSucceeded(result)) result = processLoaders(services_->GetMilliseconds());
+  if (qlxSucceeded(result)) result = processLoaders();
   synchronous_ = wasSynchronous;
   return result;
 }
@@ -299,6 +314,7 @@ void CQLXLoadManager::removeTimer(uint32_t& id, bool& finished) {
   }
   id = 0;
   finished = true;
+  if (readFinished_ && decodeFinished_) notices_ = nullptr;
 }
 
 void CQLXLoadManager::fail() {
@@ -316,28 +332,33 @@ QLXRESULT CQLXLoadManager::Stop() {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXLoadManager::postState() {
+QLXRESULT CQLXLoadManager::submit(NotificationRecord& record) {
+  // A file that arrives a little at a time posts several notices at every frame: while the load runs they go
+  // where its first went.
+  if (notices_) return notices_->SubmitNotification(&record);
   const Ref<QLXScheduler> scheduler = schedulerOf(services_.get());
   Ref<QLXNotificationManager> notices;
-  if (!scheduler || qlxFailed(scheduler->GetNotificationManager(&notices))) return qlx::kNotInitialised;
+  if (!scheduler || qlxFailed(scheduler->GetNotificationManager(&notices)) || !notices) return qlx::kNotInitialised;
+  if (!readFinished_ || !decodeFinished_) notices_ = notices;
+  return notices->SubmitNotification(&record);
+}
+
+QLXRESULT CQLXLoadManager::postState() {
   LoadStatusRecord record;
   record.kind = taskkind::kNotification;
   record.type = kQlxLoadStatusNotice;
   record.size = sizeof(LoadStatusRecord);
   record.code = kQlxLoadStateCode;
   record.valueA = uint32_t(state_);
-  return notices->SubmitNotification(&record);
+  return submit(record);
 }
 
 QLXRESULT CQLXLoadManager::postProgress() {
-  const Ref<QLXScheduler> scheduler = schedulerOf(services_.get());
-  Ref<QLXNotificationManager> notices;
-  if (!scheduler || qlxFailed(scheduler->GetNotificationManager(&notices))) return qlx::kNotInitialised;
   NotificationRecord record;
   record.kind = taskkind::kNotification;
   record.type = kQlxLoadProgressNotice;
   record.size = sizeof(NotificationRecord);
-  return notices->SubmitNotification(&record);
+  return submit(record);
 }
 
 QLXRESULT qlxReloadKeptBlocks(QLXCoreServices* services) {

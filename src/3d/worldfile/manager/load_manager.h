@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "3d/base/blocks/data_block.h"
+#include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/task.h"
 #include "3d/worldfile/layout/block_reader.h"
 #include "3d/worldfile/manager/loader.h"
@@ -68,9 +69,10 @@ class CQLXLoadManager final : public QLXTask {
   QLXRESULT readStep();
   QLXRESULT decodeStep();
   QLXRESULT dispatch(QLXDataBlock& block);
-  QLXRESULT processLoaders(uint32_t startMs);
+  QLXRESULT processLoaders();
   QLXRESULT postState();
   QLXRESULT postProgress();
+  QLXRESULT submit(NotificationRecord& record);
   void removeTimer(uint32_t& id, bool& finished);
   QLXLoader* loader(QLXLoaderKind kind) const { return loaders_[size_t(kind)].get(); }
   // A failed load stays failed: its timers go, and with them the scheduler's hold on this manager.
@@ -88,6 +90,11 @@ class CQLXLoadManager final : public QLXTask {
   bool synchronous_ = false;
   bool decodePending_ = false;
   bool streamComplete_ = false;
+  // Blocks have gone to the loaders, or the models had more to decode, since the loaders last ran: only then is
+  // their time slice measured.
+  bool loadersBusy_ = false;
+  // Where the notices go while the timers run; let go with the last timer.
+  Ref<QLXNotificationManager> notices_;
 };
 
 // Decodes again, at once, the blocks that the services kept from a load, and sets every model resource to full

@@ -1,5 +1,7 @@
 #include "3d/worldfile/models/model_blocks.h"
 
+#include <algorithm>
+
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -75,6 +77,9 @@ QLXRESULT CQLXModelLoader::QueueBlock(QLXDataBlock* block) {
 
 QLXRESULT CQLXModelLoader::Process() {
   if (!services_) return qlx::kNotInitialised;
+  // A file that arrives a little at a time asks at every step; with no decoder to go on, nothing is looked up.
+  if (std::none_of(decoders_.begin(), decoders_.end(), [](const auto& decoder) { return decoder->HasWork(); }))
+    return qlx::kOk;
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services_->GetSceneGraph(&graph); qlxFailed(found)) return found;
   Ref<QLXPalette> palette;

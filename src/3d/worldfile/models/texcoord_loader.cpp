@@ -87,8 +87,16 @@ QLXRESULT CQLXModelTexCoordLoader::pass(std::deque<Queued>& queue, Reader reader
       queued.named = true;
     }
     if (queued.id == 0 && qlxFailed(palette->Find(queued.name, &queued.id))) return qlx::kFailed;
-    Ref<QLXModifier> resource;
-    QLX_TRY(palette->GetResourcePtr(queued.id, &resource));
+    // A block waits through many passes for its mesh; the palette's object is asked for its interface only when
+    // the entry holds another.
+    Ref<QLXUnknown> held;
+    QLX_TRY(palette->GetResourcePtr(queued.id, &held));
+    if (held != queued.found) {
+      queued.found = held;
+      queued.waiting = qlxQuery<QLXModifier>(held.get());
+    }
+    if (held && !queued.waiting) return qlx::kNotSupported;
+    const Ref<QLXModifier> resource = queued.waiting;
     const Ref<QLXModelData> data = resource ? resource->GetInput() : nullptr;
     if (!data) return qlx::kFailed;
     // Coordinates of a mesh still streaming in would be overwritten by the vertices that follow.
@@ -99,6 +107,8 @@ QLXRESULT CQLXModelTexCoordLoader::pass(std::deque<Queued>& queue, Reader reader
     QLX_TRY(in.ReadString(&name));
     QLX_TRY((this->*reader)(in, *data, queued));
     queued.resource = resource;
+    queued.found = nullptr;
+    queued.waiting = nullptr;
   }
   return qlx::kOk;
 }

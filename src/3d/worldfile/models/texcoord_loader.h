@@ -38,6 +38,9 @@ class CQLXModelTexCoordLoader final : public QLXLoader {
     std::string name;
     uint32_t id = 0;            // the palette entry, once found
     Ref<QLXModifier> resource;  // once the block has been read whole into it
+    // The palette's object for the block as last found, and its resource interface, while the block waits.
+    Ref<QLXUnknown> found;
+    Ref<QLXModifier> waiting;
     std::vector<Flag> flags;
   };
   using Reader = QLXRESULT (CQLXModelTexCoordLoader::*)(CQLXBitStream& in, QLXModelData& data, Queued& queued);
