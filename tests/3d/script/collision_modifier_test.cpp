@@ -16,6 +16,8 @@ TEST(CollisionModifier, SwitchesAndMode) {
       {kBall + "put [b.collision.mode, b.collision.enabled, b.collision.resolve, b.collision.immovable, b.modifier]",
        "[#sphere, 1, 1, 0, [#collision]]"},
       {kBall + "put b.collision.name", "error 108"},
+      // A model reaches its modifiers' settings through a chain only: the modifier's name alone is no property.
+      {kBall + "x = b.collision", "error 55"},
       // Another symbol leaves the mode; flags count by their low 8 bits.
       {kBall + "b.collision.mode = #cylinder;put b.collision.mode;b.collision.mode = #box;put "
                "b.collision.mode;b.collision.mode = #mesh;put b.collision.mode;b.collision.mode = 2",
