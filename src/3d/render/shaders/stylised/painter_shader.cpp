@@ -157,20 +157,13 @@ QLXRESULT CQLXShaderPainter::BuildRamp(QLXMaterialResource& material, uint32_t l
 
 QLXRESULT CQLXShaderPainter::ComputeCoordinates(uint32_t lightCount, QLXLight** lights, const QLXMatrix4x4& model,
                                                 QLXMeshInterleaved& copy) {
-  QLXShadingLight light;
-  QLXRESULT result = qlxChooseShadingLight(lightCount, lights, &light);
-  if (qlxSucceeded(result)) result = qlxPlaceShadingLight(&light, model);
-  if (qlxFailed(result)) return result;
-  QLXVertexIter vertices;
-  if (qlxFailed(result = copy.GetVertexIter(vertices))) return result;
-  for (uint32_t v = 0, count = copy.GetNumVertices(); v < count && vertices.Current(); ++v, vertices.Next()) {
-    const QLXVector3* position = vertices.GetPosition();
-    const QLXVector3* normal = vertices.GetNormal();
-    QLXVector2* coordinate = vertices.GetTexCoord(0);
-    if (!position || !coordinate) return qlx::kNotInitialised;
-    *coordinate = {normal ? qlxFacing(light.toward(*position), *normal) : 0.0f, 0.0f};
-  }
-  return qlx::kOk;
+  return qlxShadeVertices(lightCount, lights, model, copy,
+                          [](QLXVertexIter& vertex, const QLXVector3&, float lighting) {
+                            QLXVector2* coordinate = vertex.GetTexCoord(0);
+                            if (!coordinate) return qlx::kNotInitialised;
+                            *coordinate = {lighting, 0.0f};
+                            return qlx::kOk;
+                          });
 }
 
 QLXRESULT CQLXShaderPainter::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXView* view) {

@@ -142,27 +142,20 @@ QLXRESULT CQLXPrintShader::bindUnits(QLXRenderLayer2* layer, uint32_t texture) {
 
 QLXRESULT CQLXPrintShader::ComputeCoordinates(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights,
                                               const QLXMatrix4x4& model, QLXMeshInterleaved& copy) {
-  QLXShadingLight light;
-  QLXRESULT result = qlxChooseShadingLight(lightCount, lights, &light);
-  if (qlxSucceeded(result)) result = qlxPlaceShadingLight(&light, model);
-  if (qlxFailed(result)) return result;
-  QLXVertexIter vertices;
-  if (qlxFailed(result = copy.GetVertexIter(vertices))) return result;
-  for (uint32_t v = 0, count = copy.GetNumVertices(); v < count && vertices.Current(); ++v, vertices.Next()) {
-    const QLXVector3* position = vertices.GetPosition();
-    const QLXVector3* normal = vertices.GetNormal();
-    QLXVector2* first = vertices.GetTexCoord(0);
-    QLXVector2* second = vertices.GetTexCoord(1);
-    if (!position || !first || !second) return qlx::kNotInitialised;
-    const float lighting = normal ? qlxFacing(light.toward(*position), *normal) : 0.0f;
-    std::array<float, 2> screen{};
-    if (qlxFailed(result = layer->ProjectPoint(position, &screen))) return result;
-    float uv[2][2];
-    coordinates(lighting, screen[0], screen[1], uv);
-    *first = {uv[0][0], uv[0][1]};
-    *second = {uv[1][0], uv[1][1]};
-  }
-  return qlx::kOk;
+  return qlxShadeVertices(lightCount, lights, model, copy,
+                          [&](QLXVertexIter& vertex, const QLXVector3& position, float lighting) {
+                            QLXVector2* first = vertex.GetTexCoord(0);
+                            QLXVector2* second = vertex.GetTexCoord(1);
+                            if (!first || !second) return qlx::kNotInitialised;
+                            std::array<float, 2> screen{};
+                            if (const QLXRESULT result = layer->ProjectPoint(&position, &screen); qlxFailed(result))
+                              return result;
+                            float uv[2][2];
+                            coordinates(lighting, screen[0], screen[1], uv);
+                            *first = {uv[0][0], uv[0][1]};
+                            *second = {uv[1][0], uv[1][1]};
+                            return qlx::kOk;
+                          });
 }
 
 QLXRESULT CQLXPrintShader::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXView* view) {

@@ -55,6 +55,25 @@ QLXRESULT qlxPlaceShadingLight(QLXShadingLight* light, const QLXMatrix4x4& model
   return qlx::kOk;
 }
 
+QLXRESULT qlxShadeVertices(
+    uint32_t lightCount, QLXLight** lights, const QLXMatrix4x4& model, QLXMeshInterleaved& copy,
+    const std::function<QLXRESULT(QLXVertexIter& vertex, const QLXVector3& position, float lighting)>& shade) {
+  QLXShadingLight light;
+  QLXRESULT result = qlxChooseShadingLight(lightCount, lights, &light);
+  if (qlxSucceeded(result)) result = qlxPlaceShadingLight(&light, model);
+  if (qlxFailed(result)) return result;
+  QLXVertexIter vertices;
+  if (qlxFailed(result = copy.GetVertexIter(vertices))) return result;
+  for (uint32_t v = 0, count = copy.GetNumVertices(); v < count && vertices.Current(); ++v, vertices.Next()) {
+    const QLXVector3* position = vertices.GetPosition();
+    if (!position) return qlx::kNotInitialised;
+    const QLXVector3* normal = vertices.GetNormal();
+    const float lighting = normal ? qlxFacing(light.toward(*position), *normal) : 0.0f;
+    if (qlxFailed(result = shade(vertices, *position, lighting))) return result;
+  }
+  return qlx::kOk;
+}
+
 QLXRESULT qlxCopyWithLayers(QLXMeshInterleaved& source, uint32_t layers, std::unique_ptr<QLXMesh>* out) {
   QLXMeshFactory* factory = source.GetFactory();
   std::unique_ptr<QLXMesh> copy = factory ? factory->CreateMesh() : QLXMeshInterleavedFactory::Shared().CreateMesh();

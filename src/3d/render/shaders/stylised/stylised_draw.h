@@ -66,6 +66,13 @@ inline float qlxFacing(const QLXVector3& toward, const QLXVector3& normal) {
   return d <= 0 ? -d : 0.0f;
 }
 
+// Shades every vertex of `copy` by the light chosen from `lights` and placed for `model`: `shade` is given the
+// vertex, its position and how much it faces the light (0 without a normal). A vertex without a position, or the
+// first failure of `shade`, ends the walk.
+QLXRESULT qlxShadeVertices(
+    uint32_t lightCount, QLXLight** lights, const QLXMatrix4x4& model, QLXMeshInterleaved& copy,
+    const std::function<QLXRESULT(QLXVertexIter& vertex, const QLXVector3& position, float lighting)>& shade);
+
 // A copy of `source`, made by its own factory (or the shared one), with `layers` texture layers; the source's
 // layers beyond that are dropped and new ones start at (0, 0).
 QLXRESULT qlxCopyWithLayers(QLXMeshInterleaved& source, uint32_t layers, std::unique_ptr<QLXMesh>* out);
