@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "3d/geometry/primitives/primitive_shape.h"
 #include "3d/mesh/interleaved/mesh.h"
@@ -29,6 +30,16 @@ uint32_t highWord(QLXRenderTargetId id) { return static_cast<uint32_t>(id >> 32)
 bool sameBits(const QLXMatrix4x4& a, const QLXMatrix4x4& b) { return std::memcmp(&a.m, &b.m, sizeof a.m) == 0; }
 
 bool is16Bit(uint32_t format) { return format >= 2 && format <= 5; }
+
+// A value from the state cache, answered as the layer's queries answer: a null `out` refused, the status of a
+// layer that failed, else the value with the status.
+template <class T>
+QLXRESULT answerCached(QLXRESULT status, T* out, const std::type_identity_t<T>& value) {
+  if (!out) return qlx::kNullPointer;
+  if (qlxFailed(status)) return status;
+  *out = value;
+  return status;
+}
 
 }  // namespace
 
@@ -244,18 +255,10 @@ QLXRESULT CQLXRenderLayer2::DrawSphere(int32_t resolutionA, int32_t resolutionB,
 // Queries.
 
 QLXRESULT CQLXRenderLayer2::GetOpaqueBlock(std::array<uint8_t, 16>* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = cache_.opaqueBlock;
-  return cache_.status;
+  return answerCached(cache_.status, out, cache_.opaqueBlock);
 }
 
-QLXRESULT CQLXRenderLayer2::GetCullMode(uint32_t* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = cache_.cullMode;
-  return cache_.status;
-}
+QLXRESULT CQLXRenderLayer2::GetCullMode(uint32_t* out) { return answerCached(cache_.status, out, cache_.cullMode); }
 
 QLXRESULT CQLXRenderLayer2::GetSupportedBufferFormats(uint32_t buffer, std::array<bool, 5>* out) {
   if (!out) return qlx::kNullPointer;
@@ -290,18 +293,13 @@ QLXRESULT CQLXRenderLayer2::GetDepthMode(uint32_t* out) {
 }
 
 QLXRESULT CQLXRenderLayer2::GetFocalLength(float* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = static_cast<float>(static_cast<float>(cache_.requestedViewport.height) * 0.5F /
-                            std::tan(static_cast<double>(cache_.fieldOfView * 0.5F)));
-  return cache_.status;
+  return answerCached(cache_.status, out,
+                      static_cast<float>(static_cast<float>(cache_.requestedViewport.height) * 0.5F /
+                                         std::tan(static_cast<double>(cache_.fieldOfView * 0.5F))));
 }
 
 QLXRESULT CQLXRenderLayer2::GetGlobalAmbient(std::array<float, 3>* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = {cache_.globalAmbient[0], cache_.globalAmbient[1], cache_.globalAmbient[2]};
-  return cache_.status;
+  return answerCached(cache_.status, out, {cache_.globalAmbient[0], cache_.globalAmbient[1], cache_.globalAmbient[2]});
 }
 
 QLXRESULT CQLXRenderLayer2::GetCapability(QLXCapability kind, QLXCapabilityValue* out) {
@@ -340,18 +338,10 @@ QLXRESULT CQLXRenderLayer2::GetLimit(uint32_t kind, int32_t* out) {
   return cache_.status;
 }
 
-QLXRESULT CQLXRenderLayer2::GetModelMatrix(QLXMatrix4x4* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = cache_.model;
-  return cache_.status;
-}
+QLXRESULT CQLXRenderLayer2::GetModelMatrix(QLXMatrix4x4* out) { return answerCached(cache_.status, out, cache_.model); }
 
 QLXRESULT CQLXRenderLayer2::GetPolygonMode(uint32_t* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = cache_.polygonMode;
-  return cache_.status;
+  return answerCached(cache_.status, out, cache_.polygonMode);
 }
 
 // No renderer is found by feature.
@@ -362,10 +352,7 @@ QLXRESULT CQLXRenderLayer2::IsFeatureAvailable(bool* out) {
 }
 
 QLXRESULT CQLXRenderLayer2::GetSupportedTextureFormats(std::array<bool, 8>* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  *out = cache_.textureFormats;
-  return cache_.status;
+  return answerCached(cache_.status, out, cache_.textureFormats);
 }
 
 QLXRESULT CQLXRenderLayer2::GetFrustumPlaneNormals(std::array<QLXVector3, 4>* out) {
