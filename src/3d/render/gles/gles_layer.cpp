@@ -525,6 +525,14 @@ void CQLXRenderLayerOpenGL::RebindAfterSetUp(uint32_t textureId) {
   if (held != textureId) gl_->BindTexture(GL_TEXTURE_2D, held);
 }
 
+// A render texture keeps the nearest filter whatever is asked for.
+void CQLXRenderLayerOpenGL::ApplyFilter(uint32_t textureId, uint32_t parameter, uint32_t filter) {
+  const Ref<IRLTextureObject> record = textures_->find(textureId);
+  BindForSetUp(textureId);
+  gl_->TexParameteri(GL_TEXTURE_2D, parameter, record->renderTexture ? GL_NEAREST : filter);
+  RebindAfterSetUp(textureId);
+}
+
 QLXRESULT CQLXRenderLayerOpenGL::ApplyWrap(const IRLTextureUnit& unit) {
   for (const auto& [mode, parameter] : {std::pair{unit.wrapS, GL_TEXTURE_WRAP_S}, {unit.wrapT, GL_TEXTURE_WRAP_T}}) {
     if (mode != 0 && mode != 1) {
@@ -554,21 +562,13 @@ QLXRESULT CQLXRenderLayerOpenGL::IsTexture(uint32_t textureId, bool* out) {
 
 QLXRESULT CQLXRenderLayerOpenGL::SetTextureFilterMag(uint32_t textureId, uint32_t filter) {
   const QLXRESULT result = CQLXRenderLayer2::SetTextureFilterMag(textureId, filter);
-  if (!gl_ || qlxFailed(result)) return result;
-  const Ref<IRLTextureObject> record = textures_->find(textureId);
-  BindForSetUp(textureId);
-  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, record->renderTexture ? GL_NEAREST : filter);
-  RebindAfterSetUp(textureId);
+  if (gl_ && qlxSucceeded(result)) ApplyFilter(textureId, GL_TEXTURE_MAG_FILTER, filter);
   return result;
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::SetTextureFilterMin(uint32_t textureId, uint32_t filter) {
   const QLXRESULT result = CQLXRenderLayer2::SetTextureFilterMin(textureId, filter);
-  if (!gl_ || qlxFailed(result)) return result;
-  const Ref<IRLTextureObject> record = textures_->find(textureId);
-  BindForSetUp(textureId);
-  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, record->renderTexture ? GL_NEAREST : filter);
-  RebindAfterSetUp(textureId);
+  if (gl_ && qlxSucceeded(result)) ApplyFilter(textureId, GL_TEXTURE_MIN_FILTER, filter);
   return result;
 }
 

@@ -99,6 +99,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void AllTexturingOff();
   void BindForSetUp(uint32_t textureId);
   void RebindAfterSetUp(uint32_t textureId);
+  // Sets the magnifying or minifying filter of a texture that the core has taken the filter for.
+  void ApplyFilter(uint32_t textureId, uint32_t parameter, uint32_t filter);
   QLXRESULT ApplyWrap(const IRLTextureUnit& unit);
   void SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions);
   void BasePassState(bool withTextures);
