@@ -97,7 +97,8 @@ QLXRESULT writeLayer(QLXMesh& mesh, const QLXUVMapSettings& settings, Write writ
   return qlx::kOk;
 }
 
-// The mappers that project positions or normals share their test for a remap.
+// The mappers that project positions or normals: each vertex's projected source, with the low corner and the
+// reciprocal extent of all of them, gives its coordinates; they share their test for a remap.
 class ProjectingMapper : public QLXUVMapper {
  public:
   explicit ProjectingMapper(uint32_t mode) : mode_(mode) {}
@@ -112,6 +113,16 @@ class ProjectingMapper : public QLXUVMapper {
     }
     return r->mesh && uint32_t(r->vertexCount) < r->mesh->GetNumVertices();
   }
+  QLXRESULT Apply(QLXMesh& mesh, QLXUVMapSettings& settings) final {
+    std::vector<QLXVector3> points;
+    QLXVector3 low, high;
+    if (const QLXRESULT got = projected(mesh, settings, points, low, high); qlxFailed(got)) return got;
+    const QLXVector3 f{factor(low.x, high.x), factor(low.y, high.y), factor(low.z, high.z)};
+    return writeLayer(mesh, settings, [&](uint32_t i) { return Map(points[i], low, f); });
+  }
+
+ protected:
+  virtual QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const = 0;
 
  private:
   uint32_t mode_;
@@ -120,48 +131,36 @@ class ProjectingMapper : public QLXUVMapper {
 class PlanarMapper final : public ProjectingMapper {
  public:
   PlanarMapper() : ProjectingMapper(kUVPlanar) {}
-  QLXRESULT Apply(QLXMesh& mesh, QLXUVMapSettings& settings) override {
-    std::vector<QLXVector3> points;
-    QLXVector3 low, high;
-    if (const QLXRESULT got = projected(mesh, settings, points, low, high); qlxFailed(got)) return got;
-    const float fx = factor(low.x, high.x), fy = factor(low.y, high.y);
-    return writeLayer(mesh, settings, [&](uint32_t i) {
-      return QLXVector2{kSpan * (points[i].x - low.x) * fx + kMargin, kSpan * (points[i].y - low.y) * fy + kMargin};
-    });
+
+ protected:
+  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+    return QLXVector2{kSpan * (point.x - low.x) * f.x + kMargin, kSpan * (point.y - low.y) * f.y + kMargin};
   }
 };
 
 class CylindricalMapper final : public ProjectingMapper {
  public:
   CylindricalMapper() : ProjectingMapper(kUVCylindrical) {}
-  QLXRESULT Apply(QLXMesh& mesh, QLXUVMapSettings& settings) override {
-    std::vector<QLXVector3> points;
-    QLXVector3 low, high;
-    if (const QLXRESULT got = projected(mesh, settings, points, low, high); qlxFailed(got)) return got;
-    const float fx = factor(low.x, high.x), fy = factor(low.y, high.y), fz = factor(low.z, high.z);
-    return writeLayer(mesh, settings, [&](uint32_t i) {
-      const double a = (points[i].x - low.x) * fx - 0.5, b = (points[i].y - low.y) * fy - 0.5;
-      return QLXVector2{float(1 - (std::atan2(a, b) / kTwoPi + 0.5)), kSpan * (points[i].z - low.z) * fz + kMargin};
-    });
+
+ protected:
+  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+    const double a = (point.x - low.x) * f.x - 0.5, b = (point.y - low.y) * f.y - 0.5;
+    return QLXVector2{float(1 - (std::atan2(a, b) / kTwoPi + 0.5)), kSpan * (point.z - low.z) * f.z + kMargin};
   }
 };
 
 class SphericalMapper final : public ProjectingMapper {
  public:
   SphericalMapper() : ProjectingMapper(kUVSpherical) {}
-  QLXRESULT Apply(QLXMesh& mesh, QLXUVMapSettings& settings) override {
-    std::vector<QLXVector3> points;
-    QLXVector3 low, high;
-    if (const QLXRESULT got = projected(mesh, settings, points, low, high); qlxFailed(got)) return got;
-    const float fx = factor(low.x, high.x), fy = factor(low.y, high.y), fz = factor(low.z, high.z);
-    return writeLayer(mesh, settings, [&](uint32_t i) {
-      const double a = (points[i].x - low.x) * fx - 0.5, b = (points[i].y - low.y) * fy - 0.5;
-      const double c = (points[i].z - low.z) * fz - 0.5;
-      const double length = std::sqrt(a * a + b * b + c * c);
-      // A vertex at the very centre has no direction: it takes the equator.
-      const double latitude = length > 0 ? std::asin(std::clamp(c / length, -1.0, 1.0)) : 0;
-      return QLXVector2{float(1 - std::atan2(a, b) / kTwoPi), float(latitude / kTwoPi + 0.5)};
-    });
+
+ protected:
+  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+    const double a = (point.x - low.x) * f.x - 0.5, b = (point.y - low.y) * f.y - 0.5;
+    const double c = (point.z - low.z) * f.z - 0.5;
+    const double length = std::sqrt(a * a + b * b + c * c);
+    // A vertex at the very centre has no direction: it takes the equator.
+    const double latitude = length > 0 ? std::asin(std::clamp(c / length, -1.0, 1.0)) : 0;
+    return QLXVector2{float(1 - std::atan2(a, b) / kTwoPi), float(latitude / kTwoPi + 0.5)};
   }
 };
 
