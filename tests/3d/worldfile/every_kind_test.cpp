@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "3d/scene/views/view.h"
 
 #include "3d/worldfile/model_world.h"
+#include "3d/worldfile/second_decoder.h"
 
 namespace ruvi {
 namespace {
@@ -252,6 +255,85 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   }
   ASSERT_EQ(loader->state(), loadstate::kComplete);
   EXPECT_EQ(streamed.save(), file);
+}
+
+TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTextureOptionsParametersAndMotions) {
+  World source;
+  buildEveryKind(source);
+  const std::vector<uint8_t> file = source.save();
+  std::map<uint32_t, std::vector<std::vector<second::PlainValue>>> plain;
+  std::vector<second::Motion> motions;
+  for (const second::Block& block : second::splitFile(file)) {
+    const auto* layout = std::find_if(std::begin(second::kPlainLayouts), std::end(second::kPlainLayouts),
+                                      [&](const second::PlainLayout& l) { return l.type == block.type; });
+    try {
+      // Every block of a plain kind is read to its last byte.
+      if (layout != std::end(second::kPlainLayouts)) plain[block.type].push_back(second::readPlain(block));
+      if (block.type == block::kMotionMixer) motions.push_back(second::Motion::read(block));
+    } catch (const second::Failure& failure) {
+      ADD_FAILURE() << std::hex << block.type << ": " << failure.what();
+    }
+  }
+  const auto texts = [](const std::vector<second::PlainValue>& values) {
+    std::vector<std::string> out;
+    for (const second::PlainValue& v : values) {
+      if (v.kind == 's') out.push_back(v.s);
+    }
+    return out;
+  };
+
+  ASSERT_EQ(plain[block::kMaterialSecond].size(), 1u);
+  const auto& wood = plain[block::kMaterialSecond][0];
+  const Ref<QLXMaterialResource> material = qlxQuery<QLXMaterialResource>([&] {
+    Ref<QLXUnknown> held;
+    source.palette(QLXPaletteType::Materials)->GetResourcePtr(idOf(source, QLXPaletteType::Materials, "Wood"), &held);
+    return held;
+  }()
+                                                                              .get());
+  ASSERT_TRUE(material);
+  float opacity = 0;
+  material->GetOpacity(&opacity);
+  ASSERT_EQ(wood.size(), 7u);  // name, attributes, diffuse and its alpha, opacity
+  EXPECT_EQ(wood[0].s, "Wood");
+  EXPECT_EQ(wood[1].u, material->GetAttributes());
+  EXPECT_EQ((std::vector<float>{wood[2].f, wood[3].f, wood[4].f, wood[5].f, wood[6].f}),
+            (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f, opacity}));
+
+  ASSERT_EQ(plain[block::kTextureOptions].size(), 1u);
+  EXPECT_EQ(plain[block::kTextureOptions][0][0].s, "Grain");
+
+  ASSERT_EQ(plain[block::kLevelOfDetailParam].size(), 1u);
+  const auto& lod = plain[block::kLevelOfDetailParam][0];
+  EXPECT_EQ(lod[0].s, "Hero");
+  EXPECT_EQ(lod[2].f, 1.0f);  // the bias a fresh parameter has
+  ASSERT_EQ(plain[block::kCollisionParam].size(), 1u);
+  EXPECT_EQ(plain[block::kCollisionParam][0][0].s, "Hero");
+  ASSERT_EQ(plain[block::kPlayerParam].size(), 1u);
+  const auto& player = plain[block::kPlayerParam][0];
+  EXPECT_EQ(player[3].u, 2u);  // two queued motions
+  EXPECT_EQ(texts(player), (std::vector<std::string>{"Hero", "Wave", "Wave"}));
+
+  // The motion's keys come back within the quantisation steps its block gives.
+  ASSERT_EQ(motions.size(), 1u);
+  const second::Motion& wave = motions[0];
+  EXPECT_EQ(wave.name, "Wave");
+  ASSERT_EQ(wave.tracks.size(), 1u);
+  const second::Motion::Track& arm = wave.tracks[0];
+  EXPECT_EQ(arm.name, "arm");
+  ASSERT_EQ(arm.keys.size(), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const second::Motion::Key& key = arm.keys[k];
+    EXPECT_NEAR(key.time, 0.5f * float(k), wave.timeStep) << k;
+    const float position[3] = {0.25f * float(k), 0, 0.5f};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(key.position[i], position[i], arm.positionStep) << k;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(key.scale[i], 1.0f, arm.scaleStep) << k;
+    // About the y axis by half a radian a key.
+    const float half = 0.25f * float(k);
+    EXPECT_NEAR(key.rotation[0], std::cos(half), 4 * wave.rotationStep) << k;
+    EXPECT_NEAR(key.rotation[2], std::sin(half), 4 * wave.rotationStep) << k;
+    EXPECT_NEAR(key.rotation[1], 0, 4 * wave.rotationStep) << k;
+    EXPECT_NEAR(key.rotation[3], 0, 4 * wave.rotationStep) << k;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // share passes every round trip; this reader catches it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -235,7 +236,9 @@ class Reader {
 
 // Blocks of plain values only with fixed layouts, by their field codes: s a string, u a u32, f an f32, b a u8, and T
 // the shader lists that end every generator block (u32 list count S, u32 name count M, then S times a list name and M
-// shader names).
+// shader names). [ and ] enclose fields repeated as often as the u32 just read says; A stands for the fields of a
+// material that the attribute word just read brings: four floats for each of bits 0 to 3, one for each of bits 4
+// to 7.
 struct PlainLayout {
   uint32_t type;
   const char* fields;
@@ -276,11 +279,20 @@ inline constexpr PlainLayout kPlainLayouts[] = {
      "bb"
      "fffff"
      "uu"
-     "T"},                 // cylinder: caps, radii, height, angles, segments, resolution
-    {0xFFFFFFA3, "suf"},   // inker: head and crease angle
-    {0xFFFFFFA4, "su"},    // physics
-    {0xFFFFFFA5, "su"},    // deform
-    {0xFFFFFFA6, "sufu"},  // inker with its kind
+     "T"},                                // cylinder: caps, radii, height, angles, segments, resolution
+    {0xFFFFFF10, "suA"},                  // material
+    {0xFFFFFF11, "suA"},                  // material, bit 8 the opaque switch
+    {0xFFFFFF20, "sbuub"},                // texture: kind, width, height, image type
+    {0xFFFFFF22, "sbbbb"},                // texture options: format, mips, magnification, flag
+    {0xFFFFFF92, "sbfu[sbff]"},           // player parameters: entries only
+    {0xFFFFFF94, "suff"},                 // level of detail: automatic, bias, level
+    {0xFFFFFF95, "suuffffffffffffffff"},  // collision: switches, mode, matrix
+    {0xFFFFFF96, "sbfu[sbff]fuu"},        // player parameters without the blend factor
+    {0xFFFFFF97, "sbfu[sbff]fuuf"},       // player: flags, rate, entries, blending, locks, resets
+    {0xFFFFFFA3, "suf"},                  // inker: head and crease angle
+    {0xFFFFFFA4, "su"},                   // physics
+    {0xFFFFFFA5, "su"},                   // deform
+    {0xFFFFFFA6, "sufu"},                 // inker with its kind
 };
 
 struct PlainValue {
@@ -323,25 +335,124 @@ inline std::vector<PlainValue> readPlain(const Block& block) {
     }
     values.push_back(v);
   };
-  for (const char* f = layout->fields; *f; ++f) {
-    if (*f != 'T') {
-      one(*f);
-      continue;
+  const auto run = [&](const auto& self, const char* f, const char* end) -> void {
+    for (; f < end; ++f) {
+      if (*f == '[') {
+        const char* close = f + 1;
+        while (*close != ']') ++close;
+        const uint32_t times = values.back().u;
+        require(times <= block.payload.size(), "repeat count");
+        for (uint32_t i = 0; i < times; ++i) self(self, f + 1, close);
+        f = close;
+      } else if (*f == 'A') {
+        const uint32_t attributes = values.back().u;
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+          if (!(attributes & (1u << bit))) continue;
+          for (int k = 0; k < (bit < 4 ? 4 : 1); ++k) one('f');
+        }
+      } else if (*f == 'T') {
+        one('u');
+        one('u');
+        const uint32_t lists = values[values.size() - 2].u, names = values.back().u;
+        for (uint32_t i = 0; i < lists; ++i) {
+          one('s');
+          for (uint32_t k = 0; k < names; ++k) one('s');
+        }
+      } else {
+        one(*f);
+      }
     }
-    one('u');
-    one('u');
-    const uint32_t lists = values[values.size() - 2].u, names = values.back().u;
-    for (uint32_t i = 0; i < lists; ++i) {
-      one('s');
-      for (uint32_t k = 0; k < names; ++k) one('s');
-    }
-  }
+  };
+  const char* fields = layout->fields;
+  run(run, fields, fields + std::strlen(fields));
   require(bytes == block.payload.size(), "bytes left over");
   return values;
 }
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;
+};
+
+// A motion block: its tracks and every key as the reader reconstructs it, each from the one before.
+struct Motion {
+  struct Key {
+    float time = 0;
+    float position[3] = {0, 0, 0};
+    float rotation[4] = {1, 0, 0, 0};  // w, x, y, z
+    float scale[3] = {1, 1, 1};
+  };
+  struct Track {
+    std::string name;
+    float positionStep = 0, scaleStep = 0;
+    std::vector<Key> keys;
+  };
+  std::string name;
+  float timeStep = 0, rotationStep = 0;
+  std::vector<Track> tracks;
+
+  static Motion read(const Block& block) {
+    Reader in(block.payload, block.type == 0xFFFFFF65 ? 256 : 8191);
+    Motion motion;
+    motion.name = in.text();
+    const uint32_t count = in.u32();
+    require(count <= block.payload.size(), "track count");
+    motion.timeStep = in.f32();
+    motion.rotationStep = in.f32();
+    for (uint32_t t = 0; t < count; ++t) {
+      Track track;
+      track.name = in.text();
+      const uint32_t keys = in.u32();
+      require(keys <= 8 * block.payload.size(), "key count");
+      track.positionStep = in.f32();
+      track.scaleStep = in.f32();
+      Key previous;
+      previous.rotation[0] = 1;
+      for (uint32_t k = 0; k < keys; ++k) {
+        Key key = previous;
+        const bool plain = k == 0, plainTime = k == 0 || k + 1 == keys;
+        if (plainTime) {
+          key.time = previous.time + in.f32();
+        } else {
+          const uint32_t sign = in.compressed8(1);
+          const float d = motion.timeStep * float(in.compressed(2));
+          key.time = sign & 1 ? previous.time - d : previous.time + d;
+        }
+        const auto deltas = [&](float* values, uint32_t signContext, uint32_t context, float step) {
+          if (plain) {
+            for (int i = 0; i < 3; ++i) values[i] += in.f32();
+            return;
+          }
+          const uint32_t signs = in.compressed8(signContext);
+          for (int i = 0; i < 3; ++i) {
+            const float d = step * float(in.compressed(context));
+            values[i] = signs & (1u << i) ? values[i] - d : values[i] + d;
+          }
+        };
+        deltas(key.position, 3, 4, track.positionStep);
+        if (plain) {
+          for (float& value : key.rotation) value = in.f32();
+        } else {
+          const uint32_t signs = in.compressed8(5);
+          float d[4];
+          for (int i = 1; i < 4; ++i) d[i] = std::min(1.0f, motion.rotationStep * float(in.compressed(6)));
+          d[0] = std::sqrt(std::fabs(1 - d[1] * d[1] - d[2] * d[2] - d[3] * d[3]));
+          for (int i = 0; i < 4; ++i) {
+            if (signs & (1u << i)) d[i] = -d[i];
+          }
+          const float* p = previous.rotation;
+          key.rotation[0] = p[0] * d[0] - p[1] * d[1] - p[2] * d[2] - p[3] * d[3];
+          key.rotation[1] = p[1] * d[0] + p[0] * d[1] + p[2] * d[3] - p[3] * d[2];
+          key.rotation[2] = p[3] * d[1] + p[2] * d[0] + p[0] * d[2] - p[1] * d[3];
+          key.rotation[3] = p[1] * d[2] + p[3] * d[0] + p[0] * d[3] - p[2] * d[1];
+        }
+        deltas(key.scale, 7, 8, track.scaleStep);
+        track.keys.push_back(key);
+        previous = key;
+      }
+      motion.tracks.push_back(track);
+    }
+    return motion;
+  }
 };
 struct Vec2 {
   float u = 0, v = 0;
