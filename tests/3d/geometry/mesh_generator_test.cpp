@@ -150,6 +150,28 @@ TEST(MeshGenerator, EditsReachTheRenderVerticesAndBadFacesBuildNothing) {
   for (uint32_t i = 0; i < before->GetNumVertices(); ++i) EXPECT_NE(p.Next()->x, 7);
 }
 
+// More render vertices in one material than 16-bit faces can name: the build is refused and nothing is published.
+TEST(MeshGenerator, RefusesMoreRenderVerticesThanFacesCanName) {
+  World world;
+  const auto generator = makeRef<CQLXMeshGenerator>();
+  generator->SetSceneGraph(world.graph.get());
+  QLXAuthorMeshDesc desc;
+  desc.numPositions = 66000, desc.numFaces = 22000;
+  ASSERT_EQ(generator->Allocate(&desc), qlx::kOk);
+  for (uint32_t f = 0; f < desc.numFaces; ++f) {
+    generator->SetPosition(3 * f, {float(f), 0, 0});
+    generator->SetPosition(3 * f + 1, {float(f), 1, 0});
+    generator->SetPosition(3 * f + 2, {float(f), 0, 1});
+    QLXAuthorFace face(nullptr, nullptr, nullptr);
+    ASSERT_EQ(generator->GetFace(f, &face), qlx::kOk);
+    for (uint32_t c = 0; c < 3; ++c) face.position(c) = 3 * f + c;
+  }
+  EXPECT_EQ(generator->Build(), qlx::kOutOfMemory);
+  QLXMeshGroup* group = nullptr;
+  generator->GetInput()->GetMeshGroup(&group);
+  EXPECT_EQ(group, nullptr);
+}
+
 TEST(AuthorMesh, CountsEveryMaterialItsFacesUseWhateverItsNumber) {
   QLXAuthorMeshDesc desc;
   desc.numPositions = 3, desc.numFaces = 4;
