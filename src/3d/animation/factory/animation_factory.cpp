@@ -44,7 +44,8 @@ bool QLXAnimationFactory::GetSkeletonBounds(QLXModifier* modifier, float* radius
 }
 
 QLXAnimationFactory& qlxAnimationFactory() {
-  static QLXAnimationFactory factory;
+  // Never destroyed, so that a world that goes at exit still finds it.
+  static auto& factory = *new QLXAnimationFactory;
   return factory;
 }
 

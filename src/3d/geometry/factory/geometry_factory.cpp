@@ -16,7 +16,8 @@ bool QLXGeometryFactory::IsParticleResource(QLXModifier* resource) {
 }
 
 QLXGeometryFactory& qlxGeometryFactory() {
-  static QLXGeometryFactory factory;
+  // Never destroyed, so that a world that goes at exit still finds it.
+  static auto& factory = *new QLXGeometryFactory;
   return factory;
 }
 

@@ -78,7 +78,8 @@ bool QLXRenderFactory::GetFrameRateQuality(float* factor) {
 }
 
 QLXRenderFactory& qlxRenderFactory() {
-  static QLXRenderFactory factory;
+  // Never destroyed, so that a world that goes at exit still finds it.
+  static auto& factory = *new QLXRenderFactory;
   return factory;
 }
 

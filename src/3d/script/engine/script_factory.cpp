@@ -29,7 +29,12 @@ QLXRESULT CZun3dEngineFactory::MakeLanguageTools(Ref<QLXUnknown>* out) {
 
 namespace {
 
-CZun3dEngineFactory geometryFactory;
+// Made when first wanted, which may be before this file's objects are, and never destroyed, so that a world that
+// goes at exit still finds it.
+CZun3dEngineFactory& scriptFactory() {
+  static auto& factory = *new CZun3dEngineFactory;
+  return factory;
+}
 // Worlds are made and go on the player's one thread.
 int factoryUsers = 0;
 
@@ -40,12 +45,12 @@ QLXScriptFactoryUse::QLXScriptFactoryUse() {
   qlxAddEngineFactory(&qlxAnimationFactory());
   qlxAddEngineFactory(&qlxRenderFactory());
   qlxAddEngineFactory(&qlxGeometryFactory());
-  qlxAddEngineFactory(&geometryFactory);
+  qlxAddEngineFactory(&scriptFactory());
 }
 
 QLXScriptFactoryUse::~QLXScriptFactoryUse() {
   if (--factoryUsers > 0) return;
-  qlxRemoveEngineFactory(&geometryFactory);
+  qlxRemoveEngineFactory(&scriptFactory());
   qlxRemoveEngineFactory(&qlxGeometryFactory());
   qlxRemoveEngineFactory(&qlxRenderFactory());
   qlxRemoveEngineFactory(&qlxAnimationFactory());

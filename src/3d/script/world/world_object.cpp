@@ -89,7 +89,8 @@ uint32_t kindSymbolOf(std::string_view constant) {
 }
 
 void useEngineHooks() {
-  static WrapperDetacher detacher;
+  // Never destroyed: it stays in the factories, which a world that goes at exit still asks.
+  static auto& detacher = *new WrapperDetacher;
   static const bool added = (qlxAddEngineFactory(&detacher), qlxSetKindSymbolSource(&kindSymbolOf), true);
   (void)added;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "3d/mesh/interleaved/mesh.h"
+
 namespace ruvi {
 namespace {
 
@@ -17,8 +19,8 @@ TEST(RecordingRenderLayer, WritesEachStateChangeAndDrawAsALine) {
   layer->SetActiveTexture(1, 12);
   layer->SetTextureFunc(1, 1);
   layer->Enable(QLXFeature::TextureUnit, 1);
-  int mesh = 0;
-  layer->DrawPolygons(reinterpret_cast<QLXMeshInterleaved*>(&mesh));
+  QLXMeshInterleaved mesh;
+  layer->DrawPolygons(&mesh);
   EXPECT_EQ(layer->calls(),
             (std::vector<std::string>{
                 "Initialize 0",
