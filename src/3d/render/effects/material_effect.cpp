@@ -33,6 +33,26 @@ QLXRESULT countOf(const std::vector<Ref<T>>& list, uint32_t* out) {
   return qlx::kOk;
 }
 
+template <class T>
+QLXRESULT sizeTo(std::vector<Ref<T>>& list, uint32_t n) {
+  list.resize(n);
+  return qlx::kOk;
+}
+
+// A pass or technique answers its callback only when it has one, and keeps the one it had when given none.
+template <class T>
+QLXRESULT callbackOf(T* held, T** out) {
+  if (!out || !held) return qlx::kNullPointer;
+  *out = held;
+  return qlx::kOk;
+}
+
+template <class T>
+QLXRESULT keepCallback(T*& held, T* given) {
+  if (given) held = given;
+  return qlx::kOk;
+}
+
 }  // namespace
 
 CQLXMaterialPass::~CQLXMaterialPass() {
@@ -97,16 +117,9 @@ QLXRESULT CQLXMaterialPass::FindProgram(uint32_t stage, Ref<QLXShaderProgramData
   return qlx::kNoSuchService;
 }
 
-QLXRESULT CQLXMaterialPass::GetCallback(QLXRenderPassCallback** out) {
-  if (!out || !callback_) return qlx::kNullPointer;
-  *out = callback_;
-  return qlx::kOk;
-}
+QLXRESULT CQLXMaterialPass::GetCallback(QLXRenderPassCallback** out) { return callbackOf(callback_, out); }
 
-QLXRESULT CQLXMaterialPass::SetCallback(QLXRenderPassCallback* callback) {
-  if (callback) callback_ = callback;
-  return qlx::kOk;
-}
+QLXRESULT CQLXMaterialPass::SetCallback(QLXRenderPassCallback* callback) { return keepCallback(callback_, callback); }
 
 QLXRESULT CQLXMaterialPass::BeginPass(const QLXPassContext& context) {
   return callback_ ? callback_->BeginPass(context) : qlx::kOk;
@@ -122,10 +135,7 @@ QLXRESULT CQLXMaterialPass::EndPass(const QLXPassContext& context) {
 
 QLXRESULT CQLXMaterialTechnique::GetPassCount(uint32_t* out) { return countOf(passes_, out); }
 
-QLXRESULT CQLXMaterialTechnique::SetPassCount(uint32_t n) {
-  passes_.resize(n);
-  return qlx::kOk;
-}
+QLXRESULT CQLXMaterialTechnique::SetPassCount(uint32_t n) { return sizeTo(passes_, n); }
 
 QLXRESULT CQLXMaterialTechnique::GetPass(uint32_t index, Ref<QLXMaterialPass>* out) {
   return getAt(passes_, index, out);
@@ -133,15 +143,10 @@ QLXRESULT CQLXMaterialTechnique::GetPass(uint32_t index, Ref<QLXMaterialPass>* o
 
 QLXRESULT CQLXMaterialTechnique::SetPass(uint32_t index, QLXMaterialPass* pass) { return setAt(passes_, index, pass); }
 
-QLXRESULT CQLXMaterialTechnique::GetCallback(QLXRenderTechniqueCallback** out) {
-  if (!out || !callback_) return qlx::kNullPointer;
-  *out = callback_;
-  return qlx::kOk;
-}
+QLXRESULT CQLXMaterialTechnique::GetCallback(QLXRenderTechniqueCallback** out) { return callbackOf(callback_, out); }
 
 QLXRESULT CQLXMaterialTechnique::SetCallback(QLXRenderTechniqueCallback* callback) {
-  if (callback) callback_ = callback;
-  return qlx::kOk;
+  return keepCallback(callback_, callback);
 }
 
 QLXRESULT CQLXMaterialTechnique::BeginTechnique(const QLXTechniqueContext& context) {
@@ -154,10 +159,7 @@ QLXRESULT CQLXMaterialTechnique::EndTechnique(const QLXTechniqueContext& context
 
 QLXRESULT CQLXMaterialEffectProfile::GetTechniqueCount(uint32_t* out) { return countOf(techniques_, out); }
 
-QLXRESULT CQLXMaterialEffectProfile::SetTechniqueCount(uint32_t n) {
-  techniques_.resize(n);
-  return qlx::kOk;
-}
+QLXRESULT CQLXMaterialEffectProfile::SetTechniqueCount(uint32_t n) { return sizeTo(techniques_, n); }
 
 QLXRESULT CQLXMaterialEffectProfile::GetTechnique(uint32_t index, Ref<QLXMaterialTechnique>* out) {
   return getAt(techniques_, index, out);
