@@ -257,7 +257,7 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   EXPECT_EQ(streamed.save(), file);
 }
 
-TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTextureOptionsParametersAndMotions) {
+TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesParametersMotionsAndGenerators) {
   World source;
   buildEveryKind(source);
   const std::vector<uint8_t> file = source.save();
@@ -270,6 +270,10 @@ TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTextureOptionsParametersAndMotio
       // Every block of a plain kind is read to its last byte.
       if (layout != std::end(second::kPlainLayouts)) plain[block.type].push_back(second::readPlain(block));
       if (block.type == block::kMotionMixer) motions.push_back(second::Motion::read(block));
+      for (const uint32_t type : {block::kMeshGenerator, block::kParticleFirst, block::kGlyphGenerator,
+                                  block::kParticleGenerator, block::kPhysicsMesh}) {
+        if (block.type == type) plain[type].push_back(second::readGenerator(block));
+      }
     } catch (const second::Failure& failure) {
       ADD_FAILURE() << std::hex << block.type << ": " << failure.what();
     }
@@ -312,6 +316,35 @@ TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTextureOptionsParametersAndMotio
   const auto& player = plain[block::kPlayerParam][0];
   EXPECT_EQ(player[3].u, 2u);  // two queued motions
   EXPECT_EQ(texts(player), (std::vector<std::string>{"Hero", "Wave", "Wave"}));
+
+  // Generators whose fields follow from counts read before them.
+  const auto values = [&plain](uint32_t type, std::initializer_list<size_t> at) {
+    std::vector<uint32_t> out;
+    if (plain[type].size() != 1) return out;
+    for (const size_t i : at) out.push_back(i < plain[type][0].size() ? plain[type][0][i].u : 0xDEAD);
+    return out;
+  };
+  // Name, chain index, then one face, three positions, the normals, no colours, three coordinates in one layer.
+  EXPECT_EQ(values(block::kMeshGenerator, {2, 3, 5, 6, 7}), (std::vector<uint32_t>{1, 3, 0, 3, 1}));
+  const std::vector<second::PlainValue>& sparks = plain[block::kParticleGenerator].at(0);
+  EXPECT_EQ(sparks[0].s, "Sparks");
+  ASSERT_GT(sparks.size(), 47u);
+  EXPECT_EQ(sparks[25].u, 2u);  // the path's two points follow
+  EXPECT_EQ(sparks[30].f, 2.0f);
+  EXPECT_EQ(sparks[47].u, 20u);  // after one region point, sizes, colours, tween mode and distribution
+  // The outline: a path of a move and two lines inside its glyph.
+  std::vector<uint32_t> opcodes;
+  const auto& title = plain[block::kGlyphGenerator].at(0);
+  for (size_t i = 11; i < title.size() - 2;) {
+    opcodes.push_back(title[i].u);
+    static constexpr size_t kOperands[] = {0, 0, 0, 3, 2, 6, 0, 2, 0};
+    i += 1 + kOperands[std::min<size_t>(title[i].u, 8)];
+  }
+  EXPECT_EQ(title[10].u, opcodes.size());
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 4u), 2);
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), 3u), 1);
+  // One mesh of three vertices, no normals and one face.
+  EXPECT_EQ(values(block::kPhysicsMesh, {2, 3, 4, 5}), (std::vector<uint32_t>{1, 3, 0, 1}));
 
   // The motion's keys come back within the quantisation steps its block gives.
   ASSERT_EQ(motions.size(), 1u);

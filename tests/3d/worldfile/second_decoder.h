@@ -303,16 +303,10 @@ struct PlainValue {
 };
 
 // The fields of a plain block in order, the tail's counts and names included; every byte must be read.
-inline std::vector<PlainValue> readPlain(const Block& block) {
-  const PlainLayout* layout = nullptr;
-  for (const PlainLayout& l : kPlainLayouts) {
-    if (l.type == block.type) layout = &l;
-  }
-  require(layout != nullptr, "a block of no plain layout");
-  Reader in(block.payload);
-  std::vector<PlainValue> values;
-  size_t bytes = 0;
-  const auto one = [&](char kind) {
+// Plain values read one by one, each kept with its code, and the bytes they took.
+struct PlainFields {
+  explicit PlainFields(const Block& block) : in(block.payload), size(block.payload.size()) {}
+  const PlainValue& one(char kind) {
     PlainValue v{kind};
     switch (kind) {
       case 's':
@@ -334,7 +328,45 @@ inline std::vector<PlainValue> readPlain(const Block& block) {
       default: require(false, "field code");
     }
     values.push_back(v);
-  };
+    return values.back();
+  }
+  void many(const char* fields) {
+    for (; *fields; ++fields) one(*fields);
+  }
+  // A count read as a u32, no larger than the block could hold.
+  uint32_t count(size_t bytesEach = 1) {
+    const uint32_t n = one('u').u;
+    require(uint64_t(n) * bytesEach <= size, "count beyond the block");
+    return n;
+  }
+  // The shader lists that end a generator block.
+  void tail() {
+    const uint32_t lists = count(), names = count();
+    for (uint32_t i = 0; i < lists; ++i) {
+      one('s');
+      for (uint32_t k = 0; k < names; ++k) one('s');
+    }
+  }
+  std::vector<PlainValue> done() {
+    require(bytes == size, "bytes left over");
+    return values;
+  }
+
+  Reader in;
+  size_t size;
+  size_t bytes = 0;
+  std::vector<PlainValue> values;
+};
+
+inline std::vector<PlainValue> readPlain(const Block& block) {
+  const PlainLayout* layout = nullptr;
+  for (const PlainLayout& l : kPlainLayouts) {
+    if (l.type == block.type) layout = &l;
+  }
+  require(layout != nullptr, "a block of no plain layout");
+  PlainFields fields(block);
+  std::vector<PlainValue>& values = fields.values;
+  const auto one = [&fields](char kind) { fields.one(kind); };
   const auto run = [&](const auto& self, const char* f, const char* end) -> void {
     for (; f < end; ++f) {
       if (*f == '[') {
@@ -351,22 +383,91 @@ inline std::vector<PlainValue> readPlain(const Block& block) {
           for (int k = 0; k < (bit < 4 ? 4 : 1); ++k) one('f');
         }
       } else if (*f == 'T') {
-        one('u');
-        one('u');
-        const uint32_t lists = values[values.size() - 2].u, names = values.back().u;
-        for (uint32_t i = 0; i < lists; ++i) {
-          one('s');
-          for (uint32_t k = 0; k < names; ++k) one('s');
-        }
+        fields.tail();
       } else {
         one(*f);
       }
     }
   };
-  const char* fields = layout->fields;
-  run(run, fields, fields + std::strlen(fields));
-  require(bytes == block.payload.size(), "bytes left over");
-  return values;
+  run(run, layout->fields, layout->fields + std::strlen(layout->fields));
+  return fields.done();
+}
+
+// The generators whose fields depend on counts and kinds read before them: the mesh generator, the particle
+// emitters, 3D text from glyph outlines and the physics mesh. Every byte must be read.
+inline std::vector<PlainValue> readGenerator(const Block& block) {
+  PlainFields f(block);
+  f.many("su");  // name and chain index
+  switch (block.type) {
+    case 0xFFFFFF80: {
+      const uint32_t faces = f.count(12), positions = f.count(12), normals = f.count(12), colours = f.count(12),
+                     coordinates = f.count(8);
+      const uint32_t layers = f.one('b').u;
+      const auto repeat = [&f](uint64_t times, char kind) {
+        for (uint64_t i = 0; i < times; ++i) f.one(kind);
+      };
+      repeat(uint64_t(faces) * 3, 'u');
+      repeat(uint64_t(faces) * 3, 'u');
+      if (colours) repeat(uint64_t(faces) * 3, 'u');
+      repeat(uint64_t(faces) * layers * 3, 'u');
+      repeat(faces, 'u');
+      repeat(uint64_t(positions) * 3, 'f');
+      repeat(uint64_t(normals) * 3, 'f');
+      repeat(uint64_t(colours) * 3, 'f');
+      repeat(uint64_t(layers) * coordinates * 2, 'f');
+      f.one('b');
+      break;
+    }
+    case 0xFFFFFF85:
+    case 0xFFFFFF87: {
+      f.many(
+          "ffff"
+          "fff"
+          "ff"
+          "fff"
+          "ff"
+          "u");
+      const uint32_t region = f.one('u').u;
+      f.many(
+          "ff"
+          "fff"
+          "b"
+          "f");
+      for (uint32_t i = f.count(12); i > 0; --i) f.many("fff");
+      for (uint32_t i = region == 1 ? 2 : region == 2 ? 4 : 1; i > 0; --i) f.many("fff");
+      f.many(
+          "ff"
+          "ffff"
+          "ffff"
+          "uuuu");
+      if (block.type == 0xFFFFFF87) f.many("bbfffb");
+      break;
+    }
+    case 0xFFFFFF86: {
+      f.many("ufufuuuu");
+      for (uint32_t i = f.count(4); i > 0; --i) {
+        const uint32_t opcode = f.one('u').u;
+        require(opcode <= 8, "outline command");
+        static constexpr const char* kOperands[] = {"", "", "", "ffu", "ff", "ffffff", "", "ff", ""};
+        f.many(kOperands[opcode]);
+      }
+      break;
+    }
+    case 0xFFFFFF89: {
+      const uint32_t meshes = f.count(12);
+      std::vector<std::array<uint32_t, 3>> sizes(meshes);
+      for (auto& size : sizes) size = {f.count(12), f.count(12), f.count(12)};
+      for (const auto& size : sizes) {
+        for (uint64_t i = 0; i < uint64_t(size[0] + size[1]) * 3; ++i) f.one('f');
+        for (uint64_t i = 0; i < uint64_t(size[2]) * 3; ++i) f.one('u');
+      }
+      f.one('b');
+      break;
+    }
+    default: require(false, "a block of no generator layout");
+  }
+  f.tail();
+  return f.done();
 }
 
 struct Vec3 {
