@@ -224,15 +224,27 @@ TEST(Mesh, CopyIntoAnotherShapeCopiesCommonElementsAndKeepsCountsWithinItsCapaci
   EXPECT_EQ(copy.GetMaxNumVertices(), 9u);
   EXPECT_EQ(std::memcmp(copy.GetVertexData(), source.GetVertexData(), 9 * 12), 0);
 
+  // Into four vertices and three faces: the middle face names vertices 4 and 5, which stay behind, so it is left
+  // out and the last face, on vertices 1 to 3, closes up behind the first.
+  source.GetFaceData()[2] = {{1, 2, 3}};
   QLXMeshInterleaved smaller;
-  ASSERT_EQ(smaller.Allocate(0x03, 4, 2), qlx::kOk);
+  ASSERT_EQ(smaller.Allocate(0x03, 4, 3), qlx::kOk);
   ASSERT_EQ(smaller.Copy(source), qlx::kOk);
   EXPECT_EQ(smaller.GetNumVertices(), 4u);
-  EXPECT_EQ(smaller.GetNumFaces(), 2u);
+  ASSERT_EQ(smaller.GetNumFaces(), 2u);
   QLXVector3Iter positions;
   smaller.GetPositionIter(positions);
   EXPECT_EQ(*positions.Index(3), (QLXVector3{1, 0, 0}));
-  EXPECT_EQ(smaller.GetFaceData()[1], source.GetFaceData()[1]);
+  EXPECT_EQ(smaller.GetFaceData()[0], source.GetFaceData()[0]);
+  EXPECT_EQ(smaller.GetFaceData()[1], (QLXMeshFace{{1, 2, 3}}));
+  EXPECT_EQ(smaller.GetFaceData()[2], QLXMeshFace{});
+
+  // A copy that keeps every vertex keeps every face as it stands.
+  QLXMeshInterleaved wider;
+  ASSERT_EQ(wider.Allocate(0x03, 9, 2), qlx::kOk);
+  ASSERT_EQ(wider.Copy(source), qlx::kOk);
+  ASSERT_EQ(wider.GetNumFaces(), 2u);
+  EXPECT_EQ(wider.GetFaceData()[1], source.GetFaceData()[1]);
 
   QLXMeshInterleaved empty;
   EXPECT_EQ(QLXMeshInterleaved().Copy(empty), qlx::kNullPointer);

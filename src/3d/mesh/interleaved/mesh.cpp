@@ -285,6 +285,17 @@ QLXRESULT QLXMeshInterleaved::Copy(QLXMesh& sourceMesh) {
   numVertices_ = std::min(source->numVertices_, maxVertices_);
   numFaces_ = std::min(source->numFaces_, maxFaces_);
   if (source->faces_) std::copy_n(source->faces_.get(), std::min(maxFaces_, source->maxFaces_), faces_.get());
+  if (numVertices_ < source->numVertices_) {
+    // The faces in use that name a vertex left behind are left out too, the others closing up in their order, so
+    // that no face in use names a vertex beyond the count (nor, drawn, one beyond the buffer).
+    const uint32_t vertices = numVertices_;
+    QLXMeshFace* const first = faces_.get();
+    QLXMeshFace* const kept = std::remove_if(first, first + numFaces_, [vertices](const QLXMeshFace& face) {
+      return face[0] >= vertices || face[1] >= vertices || face[2] >= vertices;
+    });
+    std::fill(kept, first + numFaces_, QLXMeshFace{});
+    numFaces_ = uint32_t(kept - first);
+  }
   const uint32_t count = std::min(maxVertices_, source->maxVertices_);
   if (!source->vertices_ || count == 0) return qlx::kOk;
   if (layout_.HasDeclaration() && source->layout_.HasDeclaration()) {
