@@ -257,7 +257,7 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   EXPECT_EQ(streamed.save(), file);
 }
 
-TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesParametersMotionsAndGenerators) {
+TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesNodesParametersMotionsAndGenerators) {
   World source;
   buildEveryKind(source);
   const std::vector<uint8_t> file = source.save();
@@ -316,6 +316,28 @@ TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesParametersMotionsAndGene
   const auto& player = plain[block::kPlayerParam][0];
   EXPECT_EQ(player[3].u, 2u);  // two queued motions
   EXPECT_EQ(texts(player), (std::vector<std::string>{"Hero", "Wave", "Wave"}));
+
+  // The nodes with their parents and what they name.
+  const auto namesOf = [&](uint32_t type, std::initializer_list<size_t> at) {
+    std::vector<std::string> out;
+    if (plain[type].size() != 1) return out;
+    const std::vector<std::string> all = texts(plain[type][0]);
+    for (const size_t i : at) out.push_back(i < all.size() ? all[i] : "?");
+    return out;
+  };
+  // Name and parent, then the light's resource after the user properties.
+  EXPECT_EQ(namesOf(block::kLastNode - 1, {0, 1}), (std::vector<std::string>{"Arm", ""}));
+  EXPECT_EQ(namesOf(block::kLastNode - 2, {0, 1, 3}), (std::vector<std::string>{"Lamp", "Arm", "Sun"}));
+  ASSERT_EQ(plain[block::kLastNode].size(), 1u);  // the model
+  const std::vector<std::string> hero = texts(plain[block::kLastNode][0]);
+  ASSERT_EQ(hero.size(), 6u);
+  EXPECT_EQ(hero[0], "Hero");
+  EXPECT_EQ(hero[3], "Ball");
+  ASSERT_EQ(plain[block::kLastNode - 3].size(), 1u);  // the view, attached to the model
+  const std::vector<std::string> eye = texts(plain[block::kLastNode - 3][0]);
+  ASSERT_EQ(eye.size(), 6u);
+  EXPECT_EQ(eye[0], "Eye");
+  EXPECT_EQ(eye[5], "Hero");
 
   // Generators whose fields follow from counts read before them.
   const auto values = [&plain](uint32_t type, std::initializer_list<size_t> at) {

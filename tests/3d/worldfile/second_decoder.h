@@ -279,11 +279,22 @@ inline constexpr PlainLayout kPlainLayouts[] = {
      "bb"
      "fffff"
      "uu"
-     "T"},                                // cylinder: caps, radii, height, angles, segments, resolution
-    {0xFFFFFF10, "suA"},                  // material
-    {0xFFFFFF11, "suA"},                  // material, bit 8 the opaque switch
-    {0xFFFFFF20, "sbuub"},                // texture: kind, width, height, image type
-    {0xFFFFFF22, "sbbbb"},                // texture options: format, mips, magnification, flag
+     "T"},                  // cylinder: caps, radii, height, angles, segments, resolution
+    {0xFFFFFF10, "suA"},    // material
+    {0xFFFFFF11, "suA"},    // material, bit 8 the opaque switch
+    {0xFFFFFF20, "sbuub"},  // texture: kind, width, height, image type
+    {0xFFFFFF22, "sbbbb"},  // texture options: format, mips, magnification, flag
+    // Nodes: name, parent, user properties and local matrix, the point-at vectors in the later kinds, then the
+    // light's resource; the model's resource, shader list, visibility and shader; or a view's settings.
+    {0xFFFFFF70, "sssffffffffffffffff"},
+    {0xFFFFFF71, "sssffffffffffffffffs"},
+    {0xFFFFFF72, "sssffffffffffffffffssus"},
+    {0xFFFFFF73, "sssfffffffffffffffffffffffuufffffffffuss"},
+    {0xFFFFFF74, "sssffffffffffffffffufffffffufffffffffusssfffffff"},
+    {0xFFFFFF75, "sssffffffffffffffffffffffffufffffffufffffffffusssfffffff"},
+    {0xFFFFFF76, "sssffffffffffffffffffffffffs"},
+    {0xFFFFFF77, "sssffffffffffffffffffffffff"},
+    {0xFFFFFF78, "sssffffffffffffffffffffffffssus"},
     {0xFFFFFF92, "sbfu[sbff]"},           // player parameters: entries only
     {0xFFFFFF94, "suff"},                 // level of detail: automatic, bias, level
     {0xFFFFFF95, "suuffffffffffffffff"},  // collision: switches, mode, matrix
