@@ -1,11 +1,66 @@
 #include "3d/render/programs/builtin_programs.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace ruvi {
 namespace {
 
 using Names = std::string_view;
+
+// A program text made of pieces joined when the player is built, so that what several programs share is written
+// once.
+template <std::size_t... N>
+struct QLXJoinedText {
+  std::array<char, ((N - 1) + ...)> chars{};
+  constexpr explicit QLXJoinedText(const char (&... parts)[N]) {
+    std::size_t at = 0;
+    ((std::copy_n(parts, N - 1, chars.data() + at), at += N - 1), ...);
+  }
+  constexpr std::string_view view() const { return {chars.data(), chars.size()}; }
+};
+
+// What the lit vertex programs share: the light's and the fog's uniforms, the attenuation by the light's kind,
+// and the fog by its mode with the first three texture coordinates.
+constexpr char kLitUniforms[] = R"(uniform vec3 lightPosition;
+uniform vec3 eyePosition;
+uniform vec3 directionalLightDir;
+uniform vec4 lightAttenuationAndType;
+uniform vec2 spotLightThetaPhiCosines;
+uniform vec4 fogNearFarDensityDecayMode;
+)";
+constexpr char kLitAttenuation[] = R"(  float kind = lightAttenuationAndType.w;
+  vec3 l = kind == 1.0 ? directionalLightDir : lightPosition - gl_Vertex.xyz;
+  float dist = length(l);
+  float attenuation = 1.0;
+  if (kind != 1.0)
+    attenuation = 1.0 / (lightAttenuationAndType.x + lightAttenuationAndType.y * dist +
+                         lightAttenuationAndType.z * dist * dist);
+  if (kind == 3.0) {
+    float c = dot(normalize(-l), -directionalLightDir);
+    float t = clamp((c - spotLightThetaPhiCosines.y) / (spotLightThetaPhiCosines.x - spotLightThetaPhiCosines.y),
+                    0.0, 1.0);
+    attenuation *= t * t * (3.0 - 2.0 * t);
+  }
+)";
+constexpr char kLitFogAndCoordinates[] = R"(  vec4 p = apply(mWorldViewProj, gl_Vertex);
+  float z = abs(p.z);
+  float mode = fogNearFarDensityDecayMode.w;
+  float density = fogNearFarDensityDecayMode.z;
+  if (mode == 0.0)
+    fog = clamp((fogNearFarDensityDecayMode.y - z) / (fogNearFarDensityDecayMode.y - fogNearFarDensityDecayMode.x),
+                0.0, 1.0);
+  else if (mode == 1.0)
+    fog = exp(-density * z);
+  else
+    fog = exp(-(density * z) * (density * z));
+  gl_FrontColor = vec4(attenuation / 10.0);
+  gl_TexCoord[0] = apply(mTransformTex0Coord, gl_MultiTexCoord0);
+  gl_TexCoord[1] = apply(mTransformTex1Coord, gl_MultiTexCoord1);
+  gl_TexCoord[2] = apply(mTransformTex2Coord, gl_MultiTexCoord2);
+)";
 
 // The full-screen vertex programs copy the quad's clip-space corners; the flipping ones turn the image rows over
 // for a layer whose textures run top-down.
@@ -277,18 +332,13 @@ void main() {
 }
 )";
 
-// Shared by the lit effects: the light's direction and attenuation by its kind, and fog by its mode.
-constexpr std::string_view kFresnelVertex = R"(uniform vec4 mWorldViewProj[4];
+// The Fresnel effect: reflection and refraction through a cube map over the lit surface.
+constexpr QLXJoinedText kFresnelVertexText(R"(uniform vec4 mWorldViewProj[4];
 uniform vec4 mTransformTex0Coord[4];
 uniform vec4 mTransformTex1Coord[4];
 uniform vec4 mTransformTex2Coord[4];
-uniform vec3 lightPosition;
-uniform vec3 eyePosition;
-uniform vec3 directionalLightDir;
-uniform vec4 lightAttenuationAndType;
-uniform vec2 spotLightThetaPhiCosines;
-uniform vec4 fogNearFarDensityDecayMode;
-uniform vec3 eta;
+)",
+                                           kLitUniforms, R"(uniform vec3 eta;
 uniform float fresnelBias;
 uniform float fresnelScale;
 uniform float fresnelPower;
@@ -303,40 +353,15 @@ void main() {
   refractedG = refract(i, n, eta.y);
   refractedB = refract(i, n, eta.z);
   reflection = clamp(fresnelBias + fresnelScale * pow(1.0 + dot(i, n), abs(fresnelPower)), 0.0, 1.0);
-  float kind = lightAttenuationAndType.w;
-  vec3 l = kind == 1.0 ? directionalLightDir : lightPosition - gl_Vertex.xyz;
-  float dist = length(l);
-  float attenuation = 1.0;
-  if (kind != 1.0)
-    attenuation = 1.0 / (lightAttenuationAndType.x + lightAttenuationAndType.y * dist +
-                         lightAttenuationAndType.z * dist * dist);
-  if (kind == 3.0) {
-    float c = dot(normalize(-l), -directionalLightDir);
-    float t = clamp((c - spotLightThetaPhiCosines.y) / (spotLightThetaPhiCosines.x - spotLightThetaPhiCosines.y),
-                    0.0, 1.0);
-    attenuation *= t * t * (3.0 - 2.0 * t);
-  }
-  normal = n;
+)",
+                                           kLitAttenuation, R"(  normal = n;
   toLight = normalize(l);
   toEye = -i;
-  vec4 p = apply(mWorldViewProj, gl_Vertex);
-  float z = abs(p.z);
-  float mode = fogNearFarDensityDecayMode.w;
-  float density = fogNearFarDensityDecayMode.z;
-  if (mode == 0.0)
-    fog = clamp((fogNearFarDensityDecayMode.y - z) / (fogNearFarDensityDecayMode.y - fogNearFarDensityDecayMode.x),
-                0.0, 1.0);
-  else if (mode == 1.0)
-    fog = exp(-density * z);
-  else
-    fog = exp(-(density * z) * (density * z));
-  gl_FrontColor = vec4(attenuation / 10.0);
-  gl_TexCoord[0] = apply(mTransformTex0Coord, gl_MultiTexCoord0);
-  gl_TexCoord[1] = apply(mTransformTex1Coord, gl_MultiTexCoord1);
-  gl_TexCoord[2] = apply(mTransformTex2Coord, gl_MultiTexCoord2);
-  gl_Position = p;
+)",
+                                           kLitFogAndCoordinates, R"(  gl_Position = p;
 }
-)";
+)");
+constexpr std::string_view kFresnelVertex = kFresnelVertexText.view();
 
 constexpr std::string_view kFresnelFragment = R"(uniform samplerCube fresnelCube;
 uniform sampler2D tex1;
@@ -373,20 +398,15 @@ void main() {
 )";
 
 // Light and view directions in the surface's tangent space, for per-pixel lighting from a normal map.
-constexpr std::string_view kNormalMapVertex = R"(uniform vec4 mWorldViewProj[4];
+constexpr QLXJoinedText kNormalMapVertexText(R"(uniform vec4 mWorldViewProj[4];
 uniform vec4 mTransformTex0Coord[4];
 uniform vec4 mTransformTex1Coord[4];
 uniform vec4 mTransformTex2Coord[4];
 uniform vec4 mTransformTex3Coord[4];
 uniform vec4 mTransformTex4Coord[4];
 uniform vec4 mTransformTex5Coord[4];
-uniform vec3 lightPosition;
-uniform vec3 eyePosition;
-uniform vec3 directionalLightDir;
-uniform vec4 lightAttenuationAndType;
-uniform vec2 spotLightThetaPhiCosines;
-uniform vec4 fogNearFarDensityDecayMode;
-attribute vec3 TANGENT;
+)",
+                                             kLitUniforms, R"(attribute vec3 TANGENT;
 attribute vec3 BINORMAL;
 varying vec3 tangentLight, tangentEye;
 varying float fog;
@@ -394,43 +414,19 @@ vec4 apply(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[
 void main() {
   mat3 toTangent = mat3(TANGENT.x, BINORMAL.x, gl_Normal.x, TANGENT.y, BINORMAL.y, gl_Normal.y, TANGENT.z,
                         BINORMAL.z, gl_Normal.z);
-  float kind = lightAttenuationAndType.w;
-  vec3 l = kind == 1.0 ? directionalLightDir : lightPosition - gl_Vertex.xyz;
-  float dist = length(l);
-  float attenuation = 1.0;
-  if (kind != 1.0)
-    attenuation = 1.0 / (lightAttenuationAndType.x + lightAttenuationAndType.y * dist +
-                         lightAttenuationAndType.z * dist * dist);
-  if (kind == 3.0) {
-    float c = dot(normalize(-l), -directionalLightDir);
-    float t = clamp((c - spotLightThetaPhiCosines.y) / (spotLightThetaPhiCosines.x - spotLightThetaPhiCosines.y),
-                    0.0, 1.0);
-    attenuation *= t * t * (3.0 - 2.0 * t);
-  }
-  tangentLight = toTangent * normalize(l);
+)",
+                                             kLitAttenuation, R"(  tangentLight = toTangent * normalize(l);
   tangentEye = toTangent * normalize(eyePosition - gl_Vertex.xyz);
-  vec4 p = apply(mWorldViewProj, gl_Vertex);
-  float z = abs(p.z);
-  float mode = fogNearFarDensityDecayMode.w;
-  float density = fogNearFarDensityDecayMode.z;
-  if (mode == 0.0)
-    fog = clamp((fogNearFarDensityDecayMode.y - z) / (fogNearFarDensityDecayMode.y - fogNearFarDensityDecayMode.x),
-                0.0, 1.0);
-  else if (mode == 1.0)
-    fog = exp(-density * z);
-  else
-    fog = exp(-(density * z) * (density * z));
-  gl_FrontColor = vec4(attenuation / 10.0);
-  gl_TexCoord[0] = apply(mTransformTex0Coord, gl_MultiTexCoord0);
-  gl_TexCoord[1] = apply(mTransformTex1Coord, gl_MultiTexCoord1);
-  gl_TexCoord[2] = apply(mTransformTex2Coord, gl_MultiTexCoord2);
-  gl_TexCoord[3] = apply(mTransformTex3Coord, gl_MultiTexCoord3);
+)",
+                                             kLitFogAndCoordinates,
+                                             R"(  gl_TexCoord[3] = apply(mTransformTex3Coord, gl_MultiTexCoord3);
   gl_TexCoord[4] = apply(mTransformTex4Coord, gl_MultiTexCoord4);
   gl_TexCoord[5] = apply(mTransformTex5Coord, gl_MultiTexCoord5);
   gl_TexCoord[6] = gl_MultiTexCoord6;
   gl_Position = p;
 }
-)";
+)");
+constexpr std::string_view kNormalMapVertex = kNormalMapVertexText.view();
 
 constexpr std::string_view kNormalMapFragment = R"(uniform sampler2D normalMap;
 uniform sampler2D tex1;
