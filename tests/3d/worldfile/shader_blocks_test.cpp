@@ -246,7 +246,7 @@ TEST_F(ShaderBlocks, AChainIsWrittenAsItsStandardBlockAndOneBlockAShaderInItsPla
   EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(), bytes.begin()));
   float rotation = 0;
   std::memcpy(&rotation, bytes.data() + expected.bytes.size(), 4);
-  EXPECT_NEAR(rotation, 60, 1e-4) << "the rotation is written folded";
+  EXPECT_NEAR(rotation, 120, 1e-4) << "the rotation is written as it was set, not folded as scripts read it";
   const auto* painted = static_cast<CQLXDataBlock*>(written[2].get());
   Payload paintBytes = chained("ink", 2);
   paintBytes.u32(2).f32(1).f32(1).u32(0).u32(70).u32(30);

@@ -465,7 +465,7 @@ QLXRESULT CQLXWriterShader::encodeChained(QLXShader& shader, const std::string& 
   } else if (const auto engraver = qlxQuery<QLXShaderEngraver>(&shader)) {
     type = block::kEngraver;
     float brightness = 0, density = 0, rotation = 0;
-    w << engraver->GetBrightness(&brightness) << engraver->GetDensity(&density) << engraver->GetRotation(&rotation);
+    w << engraver->GetBrightness(&brightness) << engraver->GetDensity(&density) << engraver->GetFullRotation(&rotation);
     w.f32(brightness).f32(density).f32(rotation);
   } else if (const auto newsprint = qlxQuery<QLXShaderNewsprint>(&shader)) {
     type = block::kNewsprint;

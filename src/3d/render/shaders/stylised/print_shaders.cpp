@@ -203,6 +203,12 @@ QLXRESULT CQLXShaderEngraver::GetRotation(float* out) {
   return qlx::kOk;
 }
 
+QLXRESULT CQLXShaderEngraver::GetFullRotation(float* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = std::atan2(rotationSine_, rotationCosine_) / kRadiansPerDegree;
+  return qlx::kOk;
+}
+
 QLXRESULT CQLXShaderEngraver::SetRotation(float degrees) {
   const float radians = degrees * kRadiansPerDegree;
   rotationSine_ = std::sin(radians);

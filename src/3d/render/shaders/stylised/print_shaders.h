@@ -35,6 +35,8 @@ class QLXShaderEngraver : public virtual QLXShader {
   virtual QLXRESULT GetDensity(float* out) = 0;
   // The hatching direction in degrees, from -90 to 90: an angle outside that reads back folded into it.
   virtual QLXRESULT GetRotation(float* out) = 0;
+  // The hatching direction unfolded, from -180 to 180 degrees: the angle as it was set, for a world file to keep.
+  virtual QLXRESULT GetFullRotation(float* out) = 0;
   virtual QLXRESULT SetBrightness(float brightness) = 0;
   virtual QLXRESULT SetDensity(float density) = 0;
   virtual QLXRESULT SetRotation(float degrees) = 0;
@@ -88,6 +90,7 @@ class CQLXShaderEngraver final : public QLXShaderEngraver, public CQLXPrintShade
   QLXRESULT GetBrightness(float* out) override { return brightness(out); }
   QLXRESULT GetDensity(float* out) override { return density(out); }
   QLXRESULT GetRotation(float* out) override;
+  QLXRESULT GetFullRotation(float* out) override;
   QLXRESULT SetBrightness(float value) override { return setBrightness(value); }
   QLXRESULT SetDensity(float value) override { return setDensity(value); }
   QLXRESULT SetRotation(float degrees) override;
