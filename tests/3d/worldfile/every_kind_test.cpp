@@ -257,7 +257,7 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   EXPECT_EQ(streamed.save(), file);
 }
 
-TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesNodesParametersMotionsAndGenerators) {
+TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlockButTextureImages) {
   World source;
   buildEveryKind(source);
   const std::vector<uint8_t> file = source.save();
@@ -316,6 +316,21 @@ TEST(EveryKind, TheSecondReaderAgreesOnMaterialsTexturesNodesParametersMotionsAn
   const auto& player = plain[block::kPlayerParam][0];
   EXPECT_EQ(player[3].u, 2u);  // two queued motions
   EXPECT_EQ(texts(player), (std::vector<std::string>{"Hero", "Wave", "Wave"}));
+
+  // The shaders: the lit texture names its material and its one layer's texture; the chained ones follow it in
+  // order, with their settings (an engraver's rotation of 120 degrees as it was set).
+  ASSERT_EQ(plain[block::kLitTexture].size(), 1u);
+  EXPECT_EQ(texts(plain[block::kLitTexture][0]), (std::vector<std::string>{"Toon", "Wood", "Grain"}));
+  std::vector<uint32_t> chain;
+  for (const uint32_t type : {block::kInker, block::kPainter, block::kEngraver, block::kNewsprint}) {
+    ASSERT_EQ(plain[type].size(), 1u) << std::hex << type;
+    EXPECT_EQ(plain[type][0][0].s, "Toon");
+    chain.push_back(plain[type][0][1].u);
+  }
+  EXPECT_EQ(chain, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_NEAR(plain[block::kEngraver][0][5].f, 120.0f, 1e-4f);
+  EXPECT_EQ(plain[block::kPainter][0][7].u, 70u);
+  EXPECT_EQ(plain[block::kNewsprint][0][4].f, 12.0f);
 
   // The nodes with their parents and what they name.
   const auto namesOf = [&](uint32_t type, std::initializer_list<size_t> at) {

@@ -238,7 +238,7 @@ class Reader {
 // the shader lists that end every generator block (u32 list count S, u32 name count M, then S times a list name and M
 // shader names). [ and ] enclose fields repeated as often as the u32 just read says; A stands for the fields of a
 // material that the attribute word just read brings: four floats for each of bits 0 to 3, one for each of bits 4
-// to 7.
+// to 7; L for the material name and texture layers that a lit-texture shader's flags bring.
 struct PlainLayout {
   uint32_t type;
   const char* fields;
@@ -295,6 +295,16 @@ inline constexpr PlainLayout kPlainLayouts[] = {
     {0xFFFFFF76, "sssffffffffffffffffffffffffs"},
     {0xFFFFFF77, "sssffffffffffffffffffffffff"},
     {0xFFFFFF78, "sssffffffffffffffffffffffffssus"},
+    // Shaders: a lit texture's name, flags and layer mask, then what its flags bring (L); a chained shader's name,
+    // chain position and tag, then its kind's settings.
+    {0xFFFFFF31, "suubfffffff"},  // inker without the silhouettes bit
+    {0xFFFFFF32, "suuuffuuu"},    // painter
+    {0xFFFFFF33, "suufff"},       // engraver: brightness, density, rotation
+    {0xFFFFFF34, "suuff"},        // newsprint
+    {0xFFFFFF35, "suu"},          // particle
+    {0xFFFFFF36, "suuL"},
+    {0xFFFFFF37, "suubfffffff"},  // inker: line flags, offset, factor, size, colour
+    {0xFFFFFF38, "suuL"},
     {0xFFFFFF92, "sbfu[sbff]"},           // player parameters: entries only
     {0xFFFFFF94, "suff"},                 // level of detail: automatic, bias, level
     {0xFFFFFF95, "suuffffffffffffffff"},  // collision: switches, mode, matrix
@@ -392,6 +402,19 @@ inline std::vector<PlainValue> readPlain(const Block& block) {
         for (uint32_t bit = 0; bit < 8; ++bit) {
           if (!(attributes & (1u << bit))) continue;
           for (int k = 0; k < (bit < 4 ? 4 : 1); ++k) one('f');
+        }
+      } else if (*f == 'L') {
+        // The material when bit 0 of the flags is set; a layer record for each of bits 16 to 23.
+        const uint32_t flags = values[1].u;
+        if (flags & 1) one('s');
+        for (uint32_t n = 0; n < 8; ++n) {
+          if (!(flags & (1u << (16 + n)))) continue;
+          fields.many(
+              "sfbbfb"
+              "ffffffffffffffff"
+              "ffffffffffffffff"
+              "b");
+          if (block.type == 0xFFFFFF38) one('b');
         }
       } else if (*f == 'T') {
         fields.tail();
