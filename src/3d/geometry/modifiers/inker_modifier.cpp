@@ -21,14 +21,7 @@ QLXRESULT CQLXModifierInker::SetCreaseThreshold(float threshold) {
 }
 
 QLXRESULT CQLXModifierInker::Update(QLXModel* model, QLXModifierParam* params) {
-  const Ref<QLXModelData> data = GetInput();
-  if (data) accumulated_ |= data->GetChangeMask();
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(data.get());
-    return next->Update(model, params);
-  }
-  if (data) data->SetChangeMask(0);
-  return qlx::kOk;
+  return passInputOn(model, params, accumulated_);
 }
 
 void CQLXModifierInker::classify(uint32_t m, QLXMesh& render, QLXNeighborMesh& neighbors, QLXInkLines& lines,

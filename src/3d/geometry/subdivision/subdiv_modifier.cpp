@@ -52,14 +52,7 @@ void CQLXSubdivModifier::SetInput(QLXModelData* data) {
 }
 
 QLXRESULT CQLXSubdivModifier::Update(QLXModel* model, QLXModifierParam* params) {
-  const Ref<QLXModelData> data = GetInput();
-  if (data) accumulated_ |= data->GetChangeMask();
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(data.get());
-    return next->Update(model, params);
-  }
-  if (data) data->SetChangeMask(0);
-  return qlx::kOk;
+  return passInputOn(model, params, accumulated_);
 }
 
 uint32_t CQLXSubdivModifier::MaxDepth() {

@@ -116,6 +116,17 @@ QLXRESULT CQLXModifier::Update(QLXModel*, QLXModifierParam*) {
   return qlx::kOk;
 }
 
+QLXRESULT CQLXModifier::passInputOn(QLXModel* model, QLXModifierParam* params, uint32_t& changes) {
+  const Ref<QLXModelData> data = GetInput();
+  if (data) changes |= data->GetChangeMask();
+  if (const Ref<QLXModifier> next = GetNextModifier()) {
+    next->SetInput(data.get());
+    return next->Update(model, params);
+  }
+  if (data) data->SetChangeMask(0);
+  return qlx::kOk;
+}
+
 QLXRESULT CQLXModifier::GetChainIndex(int32_t* out) {
   if (!out) return qlx::kNullPointer;
   *out = chainIndex_;

@@ -66,6 +66,9 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   ~CQLXModifier() override;
 
   void setFlag(uint8_t flag) { flag_ = flag; }
+  // The update of a modifier that does its work as it draws: adds to `changes` what its input says changed, and
+  // hands the input on unchanged to the next modifier's update or, at the end of the chain, finishes the pass.
+  QLXRESULT passInputOn(QLXModel* model, QLXModifierParam* params, uint32_t& changes);
   uint32_t& changeBits() { return changeBits_; }
 
  private:
