@@ -373,6 +373,7 @@ TEST(WorldSprite, KeepsWhatScriptsDoToTheModelsItBrings) {
   bundle.author("world.vmov",
                 "m = new(#quellarin3d)\n"
                 "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\n"
+                "m.saveWorld()\n"
                 "b = new(#script)\n"
                 "b.scriptType = #score\n"
                 "b.scriptText = kBehaviour\n"

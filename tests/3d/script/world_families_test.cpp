@@ -401,6 +401,11 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
        "n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFile, 0);put [n.modelCount(), n.model(2)];"
        "n.loadFile(kFile);put [n.modelCount(), n.model(1)]",
        "[2, model(\"box\")] | [1, model(\"box\")]"},
+      // A world file keeps resources that no model uses, and the member's own save mode stays as it was.
+      {"m = new(#quellarin3d);m.newModelResource(\"spare\", #sphere);m.FileSaveMode = #saveMarked;"
+       "m.savew3d(kFile & \"-spare\");put m.FileSaveMode;n = new(#quellarin3d);n.loadFile(kFile & \"-spare\");"
+       "put n.modelResource(\"spare\")",
+       "#saveMarked | sphere(\"spare\")"},
       // The file is opened before anything of the world is let go.
       {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFile & \"-gone\");put n.modelCount()", "error 122"},
       {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFolder);put n.modelCount()", "error 121"},
@@ -431,7 +436,7 @@ TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",
                           "m = new(#quellarin3d)\nm.reflectivity = 42\nm.directionalPreset = #topLeft\nm.loop = 0\n"
-                          "m.cameraPosition = vector(1, 2, 3)\nm.newModel(\"box\")\n"
+                          "m.cameraPosition = vector(1, 2, 3)\nm.newModel(\"box\")\nm.saveWorld()\n"
                           "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                           {{"kMovieScript", kPlayedScript}}),
             "");
@@ -440,9 +445,29 @@ TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
   EXPECT_EQ(player.output(), "[42.0000, #topLeft, 0, vector(1.0000, 2.0000, 3.0000), 1, 4, 1]");
 }
 
+// A save of the whole world takes the member's settings from the world first: the camera moved and the shader
+// changed by scripts come back as the member's properties; a save as loaded keeps the properties as they were set.
+TEST(WorldFamilies, ASaveOfTheWholeWorldTakesTheMembersSettingsFromIt) {
+  for (const bool whole : {true, false}) {
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov",
+                      std::string("m = new(#quellarin3d)\nm.camera(1).transform.position = vector(7, 8, 9)\n"
+                                  "m.shader[1].diffuse = rgb(10, 20, 30)\n") +
+                          (whole ? "m.saveWorld()\n" : "") +
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                      {{"kMovieScript", "on startMovie\nput [member(1).cameraPosition, member(1).diffuseColor]\nend"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), whole ? "[vector(7.0000, 8.0000, 9.0000), rgb(10, 20, 30)]"
+                                     : "[vector(0.0000, 0.0000, 250.0000), rgb(255, 255, 255)]");
+  }
+}
+
 TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {
   TestBundle bundle;
-  bundle.author("a.vmov", "m = new(#quellarin3d)\nm.newModel(\"box\")\nm.newLight(\"sun\")");
+  bundle.author("a.vmov", "m = new(#quellarin3d)\nm.newModel(\"box\")\nm.newLight(\"sun\")\nm.saveWorld()");
   const std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   ASSERT_TRUE(movie);
   const Bytes& chunk = movie->cast().members.at(1).chunks.at(0).second;
@@ -471,6 +496,63 @@ TEST(WorldFamilies, TheMembersIndexedPropertiesReachTheWorldsObjectsByPlace) {
       {"m = new(#quellarin3d);m.newLight(\"l\");put m.getProp(#light, 1, 2)", "error 108"},
       {"m = new(#quellarin3d);put m.model", "[]"},
   });
+}
+
+}  // namespace
+}  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// Which of the models "loaded" (from the member's media) and "added" (by a script since) a save in each mode writes.
+TEST(WorldFamilies, ASaveWritesWhatItsModeSays) {
+  World source;
+  source.make(Family3d::Models, "loaded");
+  ASSERT_EQ(source.world->setSaveMode(4), kOk);
+  std::vector<uint8_t> media;
+  ASSERT_EQ(source.world->encode(media), kOk);
+
+  const auto saved = [&](int32_t mode, bool markAdded) {
+    World w;
+    EXPECT_EQ(w.scene->Load(media.data(), media.size()), qlx::kOk);
+    const Ref<QLXMarker> added = w.make(Family3d::Models, "added");
+    EXPECT_EQ(w.world->setSaveMode(mode), kOk);
+    if (markAdded) added->Mark();
+    std::vector<uint8_t> file;
+    EXPECT_EQ(w.world->encode(file), kOk);
+    World reloaded;
+    EXPECT_EQ(reloaded.scene->Load(file.data(), file.size()), qlx::kOk);
+    std::string found;
+    for (const char* name : {"loaded", "added"}) {
+      Ref<QLXMarker> model;
+      if (!failed(reloaded.world->byName(Family3d::Models, name, model)))
+        found += std::string(found.empty() ? "" : " ") + name;
+    }
+    return found;
+  };
+  EXPECT_EQ(saved(0, false), "loaded");
+  EXPECT_EQ(saved(7, false), "loaded");
+  // Mode 1 saves what a script marked after choosing it, and nothing else.
+  EXPECT_EQ(saved(1, false), "");
+  EXPECT_EQ(saved(1, true), "added");
+  EXPECT_EQ(saved(2, false), "loaded added");
+  EXPECT_EQ(saved(3, false), "loaded added");
+  EXPECT_EQ(saved(4, false), "loaded added");
+
+  // A world that loaded nothing has only the header of a world file to write as it was loaded, and keeps the blocks
+  // it loaded through a save.
+  World empty;
+  empty.make(Family3d::Models, "added");
+  std::vector<uint8_t> header;
+  ASSERT_EQ(empty.world->encode(header), kOk);
+  EXPECT_EQ(header.size(), 16u);
+  World twice;
+  ASSERT_EQ(twice.scene->Load(media.data(), media.size()), qlx::kOk);
+  std::vector<uint8_t> first, second;
+  ASSERT_EQ(twice.world->encode(first), kOk);
+  ASSERT_EQ(twice.world->encode(second), kOk);
+  EXPECT_EQ(first, second);
+  EXPECT_GT(first.size(), 16u);
 }
 
 }  // namespace

@@ -60,6 +60,24 @@ TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
   EXPECT_EQ(player.output(), "1 1");
 }
 
+// A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.
+TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
+  TestBundle bundle;
+  const std::string file = bundle / "box.w3d";
+  EXPECT_EQ(bundle.author("a.vmov",
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
+                          "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                          "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()",
+                          {{"kFile", file},
+                           {"kMovieScript",
+                            "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
+                            "put member(2).model.count, member(2).FileSaveMode\ngo the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "2 #saveOriginal");
+}
+
 // saveWorld asks the next save for the whole world; the save leaves the world saving as it was loaded again.
 TEST(WorldMember, SavingTheMovieEndsASaveOfTheWholeWorld) {
   TestBundle bundle;

@@ -12,6 +12,7 @@
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/member_methods.h"
+#include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
 #include "platform/base/clock.h"
@@ -165,7 +166,25 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   return result;
 }
 
-Bytes CZun3dAsset::saveProps() { return properties_->save(); }
+Bytes CZun3dAsset::saveProps() {
+  // A save of the whole world keeps the member's settings as the world has them.
+  if (scriptWorld_ && scriptWorld_->saveMode() == 4) {
+    properties_->readWorldDefaults();
+    saveLinkedWorld();
+  }
+  return properties_->save();
+}
+
+// A linked member keeps no world in the movie: a save of its whole world goes to its file, and the member saves as
+// loaded again afterwards.
+void CZun3dAsset::saveLinkedWorld() {
+  if (!scriptWorld_ || !linked()) return;
+  ScriptValue name;
+  if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return;
+  std::vector<uint8_t> bytes;
+  if (!failed(scriptWorld_->encode(bytes))) SaveWorldToFile(callback(), name.text(), bytes);
+  scriptWorld_->putSaveMode(0);
+}
 
 ZunResult CZun3dAsset::loadProps(ByteSpan bytes) {
   if (bytes.empty()) return kOk;
@@ -222,8 +241,10 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
 }
 
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
+  // The settings go with the whole world, whichever of the two the movie writes first.
+  if (scriptWorld_ && scriptWorld_->saveMode() == 4) properties_->readWorldDefaults();
   const ZunResult result = DefaultAsset::StreamOutMedia(stream);
-  if (scriptWorld_) scriptWorld_->setSaveMode(0);
+  if (scriptWorld_) scriptWorld_->putSaveMode(0);
   return result;
 }
 
@@ -241,8 +262,10 @@ Bytes CZun3dAsset::saveMedia() {
     appendBigEndian(chunk, 0);
     return chunk;
   }
+  // The world is written as its save mode says: by default the blocks kept from its media.
   std::vector<uint8_t> file;
-  if (!world_ || qlxFailed(world_->Write(&file)) || file.empty()) return {};
+  CZun3dWorld* world = ScriptWorld();
+  if (!world || failed(world->encode(file)) || file.empty()) return {};
   Bytes chunk;
   chunk.reserve(kWorldChunkHeader + file.size());
   appendBigEndian(chunk, kWorldChunkTag);

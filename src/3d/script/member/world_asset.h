@@ -87,6 +87,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
  protected:
   Bytes saveMedia() override;
   Bytes saveProps() override;
+  void saveLinkedWorld();
   ZunResult loadProps(ByteSpan bytes) override;
   ZunResult worldImage(int32_t width, int32_t height, ScriptValue& out);
   Ref<IZunMmAssetFile> linkRecord() const;

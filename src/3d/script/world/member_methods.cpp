@@ -480,14 +480,19 @@ bool mayWriteFiles(CZun3dWorld& world) {
   return info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && (mode == "Author" || mode == "Projector");
 }
 
-// ([file]): the whole world into the file, where the player is one that writes files.
+// ([file]): the whole world, its defaults too, into the file, where the player is one that writes files.
 ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count > 1) return kErrArguments5;
   if (!mayWriteFiles(world) || count == 0) return kOk;
   if (!argument(call, 0).isString()) return kErrStringExpected;
+  // Everything goes into the file, and the member saves with the movie as it did.
+  const int32_t kept = world.saveMode();
   std::vector<uint8_t> bytes;
-  if (const ZunResult result = world.write(bytes); failed(result)) return result;
+  ZunResult result = world.setSaveMode(4);
+  if (!failed(result)) result = world.encode(bytes);
+  world.putSaveMode(kept);
+  if (failed(result)) return result;
   return SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes);
 }
 
@@ -546,7 +551,7 @@ ZunResult callOtherMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (is("getError")) return call.result = 0, kOk;
   if (is("clearError")) return kOk;
   if (is("savew3d")) return savew3d(world, call);
-  if (is("saveWorld")) return world.setSaveMode(4), kOk;
+  if (is("saveWorld")) return world.setSaveMode(4);
   return kErrNoSuchMethod;
 }
 
@@ -646,8 +651,7 @@ ZunResult SetWorldProperty(CZun3dWorld& world, Symbol name, const ScriptValue& v
   switch (property) {
     case kFileSaveMode:
       if (!value.isSymbol()) return kErrSymbolExpected;
-      world.setSaveMode(SaveModeOfSymbol(value.symbol()));
-      return kOk;
+      return world.setSaveMode(SaveModeOfSymbol(value.symbol()));
     case kPrimitiveOrientation:
       if (!value.isSymbol()) return kErrBadParam;
       return world.setOrientation(value.symbol());

@@ -542,6 +542,54 @@ ScriptValue CZun3dMemberProperties::valueIn(CZun3dWorld& world, Family3d family,
   return out;
 }
 
+// The default camera's background as a colour of the movie; void without the camera.
+ScriptValue CZun3dMemberProperties::backgroundOf(CZun3dWorld& world) {
+  Ref<QLXMarker> view;
+  const auto colors = query<IZunMmColor>(callback_);
+  float clear[4] = {};
+  const auto node =
+      colors && !failed(world.byName(Family3d::Cameras, kDefaultViewName3d, view)) ? qlxQuery<QLXView>(view) : nullptr;
+  if (!node || qlxFailed(node->GetClearValue(clearvalue::kColor, clear))) return ScriptValue::makeVoid();
+  const auto byte = [](float level) { return static_cast<uint8_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * 255)); };
+  return colors->ColorToValue(ColorRecord::fromRgb(byte(clear[0]), byte(clear[1]), byte(clear[2])));
+}
+
+// The member's settings as its world has them now, kept in the member for a save of the whole world: the default
+// camera's place and background, the first shader's colours, reflectivity and kind of texture, and the colours of
+// the member's own ambient and directional lights. The world is left as it is.
+void CZun3dMemberProperties::readWorldDefaults() {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world || !world->alive()) return;
+  quiet_ = true;
+  const auto take = [&](size_t row, const ScriptValue& value) {
+    if (!value.isVoid()) set_->set(row, value);
+  };
+  const ScriptValue transform = readOf(valueIn(*world, Family3d::Cameras, kDefaultViewName3d), "transform");
+  take(kCameraPosition, readOf(transform, "position"));
+  take(kCameraRotation, readOf(transform, "rotation"));
+  take(kBgColor, backgroundOf(*world));
+  if (const ScriptValue shader = valueIn(*world, Family3d::Shaders, {}, 0); !shader.isVoid()) {
+    take(kDiffuseColor, readOf(shader, "diffuse"));
+    take(kSpecularColor, readOf(shader, "specular"));
+    if (const ScriptValue reflectivity = readOf(shader, "reflectivity"); reflectivity.isNumber()) {
+      take(kReflectivity, ScriptValue(reflectivity.number() * 100));
+    }
+    const ScriptValue texture = readOf(shader, "texture");
+    const ScriptValue name = readOf(texture, "name");
+    set_->setStoredWord(kTextureType, texture.isVoid()                                        ? kTextureTypeNone
+                                      : name.isString() && name.text() == kDefaultTextureName ? kTextureTypeDefault
+                                                                                              : kTextureTypeMember);
+  }
+  const auto lightColor = [&](std::string_view name, int32_t type) {
+    const ScriptValue light = valueIn(*world, Family3d::Lights, name);
+    const ScriptValue kind = readOf(light, "type");
+    return kind.isSymbol() && LookupConstant(kind.symbol()) == type ? readOf(light, "color") : ScriptValue::makeVoid();
+  };
+  take(kAmbientColor, lightColor(kAmbientLightName, constant3d::kAmbient));
+  take(kDirectionalColor, lightColor(kDirectionalLightName, constant3d::kDirectional));
+  quiet_ = false;
+}
+
 // The member takes its settings back from its world: the default camera's place and background, the first shader's
 // colours, the ambient colour of the world's own first ambient light once the member's is gone, and the colour of
 // its directional light. The world itself is left as it is.
@@ -556,17 +604,7 @@ ZunResult CZun3dMemberProperties::revertToWorldDefaults() {
   const ScriptValue transform = readOf(camera, "transform");
   take(kCameraPosition, readOf(transform, "position"));
   take(kCameraRotation, readOf(transform, "rotation"));
-  Ref<QLXMarker> view;
-  const auto colors = query<IZunMmColor>(callback_);
-  if (colors && !failed(world->byName(Family3d::Cameras, kDefaultViewName3d, view))) {
-    float clear[4] = {};
-    if (const auto node = qlxQuery<QLXView>(view); node && !qlxFailed(node->GetClearValue(clearvalue::kColor, clear))) {
-      const auto byte = [](float level) {
-        return static_cast<uint8_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * 255));
-      };
-      take(kBgColor, colors->ColorToValue(ColorRecord::fromRgb(byte(clear[0]), byte(clear[1]), byte(clear[2]))));
-    }
-  }
+  take(kBgColor, backgroundOf(*world));
   const ScriptValue shader = valueIn(*world, Family3d::Shaders, {}, 0);
   take(kDiffuseColor, readOf(shader, "diffuse"));
   take(kSpecularColor, readOf(shader, "specular"));

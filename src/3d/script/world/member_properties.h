@@ -28,6 +28,8 @@ class CZun3dMemberProperties {
   void print() { set_->print(); }
   // The settings that the member mirrors, read back from its world once it has loaded far enough.
   ZunResult revertToWorldDefaults();
+  // The settings that the member mirrors, copied from its world as it is now; the world does not change.
+  void readWorldDefaults();
   // Every stored row back to its default.
   void reset();
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
@@ -69,6 +71,7 @@ class CZun3dMemberProperties {
   ZunResult applyTextureType();
   ZunResult applyTextureMember(CZun3dWorld& world);
   ScriptValue readOf(const ScriptValue& object, std::string_view property);
+  ScriptValue backgroundOf(CZun3dWorld& world);
   ScriptValue valueIn(CZun3dWorld& world, Family3d family, std::string_view name, int32_t at = 0);
   ZunResult applyToPlayers(std::string_view property, int64_t on);
 

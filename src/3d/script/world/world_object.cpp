@@ -23,6 +23,7 @@
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/plain_wrapper.h"
+#include "3d/worldfile/layout/block_writer.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
 #include "3d/worldfile/manager/write_manager.h"
@@ -377,6 +378,70 @@ void CZun3dWorld::detachWrappers() {
     held.object->SetUserData(nullptr);
     held.wrapper->detach();
   }
+}
+
+ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
+  if (!graph_) return kErr3dGone;
+  if (mode < 1 || mode > 4) return saveMode_ = 0, kOk;
+  if (mode != 1 || saveMode_ != 1) {
+    if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
+  }
+  if (mode == 2 || mode == 4) {
+    if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return MapEngineResult(result);
+  }
+  if (mode == 3 || mode == 4) {
+    for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+      Ref<QLXPalette> entries;
+      if (qlxFailed(graph_->GetPalette(type, &entries))) continue;
+      uint32_t id = 0;
+      for (QLXRESULT step = entries->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd;
+           step = entries->Next(&id)) {
+        Ref<QLXUnknown> object;
+        if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
+        if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
+      }
+    }
+  }
+  saveMode_ = mode;
+  return kOk;
+}
+
+ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
+  if (!graph_) return kErr3dGone;
+  if (const ZunResult result = setSaveMode(saveMode_); failed(result)) return result;
+  const auto file = makeRef<CQLXDataBlock>();
+  if (saveMode_ != 0) {
+    CQLXWriteManager writer;
+    if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+    writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
+    if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+      return MapEngineResult(result);
+    }
+  } else {
+    // The blocks kept from the load, after a header of our own in place of the loaded one; the kept queue itself
+    // stays whole for a later reset.
+    Ref<QLXDataBlockQueue> kept, copy;
+    services_->GetDataBlockQueue(&kept);
+    if (kept) {
+      if (const QLXRESULT result = kept->Copy(&copy); qlxFailed(result)) return MapEngineResult(result);
+    }
+    const auto writer = makeRef<CQLXBlockWriter>();
+    if (const QLXRESULT result = writer->Open(file.get()); qlxFailed(result)) return MapEngineResult(result);
+    for (bool first = true; copy; first = false) {
+      Ref<QLXDataBlock> block;
+      const QLXRESULT taken = copy->GetNextBlock(&block);
+      if (taken == qlx::kQueueEmpty) break;
+      if (qlxFailed(taken)) return MapEngineResult(taken);
+      if (!first && block) {
+        if (const QLXRESULT result = writer->WriteBlock(block.get()); qlxFailed(result)) {
+          return MapEngineResult(result);
+        }
+      }
+      if (taken == qlx::kLastBlock) break;
+    }
+  }
+  out.assign(file->data(), file->data() + file->size());
+  return kOk;
 }
 
 ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes) {

@@ -159,9 +159,15 @@ class CZun3dWorld final {
   ZunResult setOrientation(Symbol mode);
   Symbol orientation();
 
-  // What the next save writes: 0 the world as loaded, 1 to 4 what the writer marks.
+  // What the next save writes: 0 the blocks kept from the member's load; 1 what carries the current mark, 2 that
+  // after the scene graph has marked what it reaches, 3 after every palette entry has been marked, 4 both. Setting
+  // a mode marks as it says (1 starts a new mark unless the world already saves in mode 1); any other value is 0.
   int32_t saveMode() const { return saveMode_; }
-  void setSaveMode(int32_t mode) { saveMode_ = mode >= 1 && mode <= 4 ? mode : 0; }
+  ZunResult setSaveMode(int32_t mode);
+  // Stores the mode without marking anything.
+  void putSaveMode(int32_t mode) { saveMode_ = mode >= 1 && mode <= 4 ? mode : 0; }
+  // The world file that a save in the current mode writes; the mode's marking is done afresh first.
+  ZunResult encode(std::vector<uint8_t>& out);
 
   // How far the member's load has come (4 once complete or when nothing is to load, -1 after a failure), as the
   // owner of the engine tells it.
