@@ -68,4 +68,22 @@ class QLXAttributeTable {
   std::vector<Binding> bindings_;
 };
 
+// The attribute queries that an owner answers straight from its table of rows; reading and writing values stay
+// its own, since what a value does when it changes differs from owner to owner.
+class CQLXTableAttributes : public virtual QLXAttributes {
+ public:
+  QLXRESULT GetAttributeType(int32_t key, uint32_t* type) override { return table_.GetAttributeType(key, type); }
+  QLXRESULT FindAttributeKeys(const char* const* names, uint32_t count, int32_t* keys) override {
+    return table_.FindAttributeKeys(names, count, keys);
+  }
+  QLXRESULT GetAttributeName(uint32_t index, const char** name) override {
+    return table_.GetAttributeName(index, name);
+  }
+  QLXRESULT GetAttributeSize(int32_t key, uint32_t* size) override { return table_.GetAttributeSize(key, size); }
+  QLXRESULT GetAttributeCount(uint32_t* count) override { return table_.GetAttributeCount(count); }
+
+ protected:
+  QLXAttributeTable table_;
+};
+
 }  // namespace ruvi

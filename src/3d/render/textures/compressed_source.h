@@ -55,7 +55,8 @@ class QLXEncoder : public virtual QLXUnknown {
 class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
                                           public QLXEncoder,
                                           public QLXDecoder,
-                                          public CQLXMarker {
+                                          public CQLXMarker,
+                                          public CQLXTableAttributes {
  public:
   CQLXCompressedTextureSource();
   ~CQLXCompressedTextureSource() override;
@@ -67,15 +68,6 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
     return table_.GetAttribute(key, size, buffer);
   }
   QLXRESULT SetAttribute(int32_t key, uint32_t size, const void* value) override;
-  QLXRESULT GetAttributeType(int32_t key, uint32_t* type) override { return table_.GetAttributeType(key, type); }
-  QLXRESULT FindAttributeKeys(const char* const* names, uint32_t count, int32_t* keys) override {
-    return table_.FindAttributeKeys(names, count, keys);
-  }
-  QLXRESULT GetAttributeName(uint32_t index, const char** name) override {
-    return table_.GetAttributeName(index, name);
-  }
-  QLXRESULT GetAttributeSize(int32_t key, uint32_t* size) override { return table_.GetAttributeSize(key, size); }
-  QLXRESULT GetAttributeCount(uint32_t* count) override { return table_.GetAttributeCount(count); }
 
   QLXRESULT SetImageData(const QLXImageDescription* description, const uint8_t* pixels) override;
   QLXRESULT GetImageData(QLXImageDescription* description, std::vector<uint8_t>* pixels) override;
@@ -98,7 +90,6 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
   QLXRESULT fitMap();
 
   Ref<QLXTextureMap> map_;
-  QLXAttributeTable table_;
   uint32_t width_ = 0, height_ = 0;
   uint8_t format_ = 4;
   uint32_t originalWidth_ = 0, originalHeight_ = 0;

@@ -112,7 +112,10 @@ class QLXTextureObject : public virtual QLXTextureParent,
   virtual uint32_t GetTextureId() = 0;
 };
 
-class CQLXTextureObject final : public QLXTextureObject, public QLXTexturePriority, public CQLXMarker {
+class CQLXTextureObject final : public QLXTextureObject,
+                                public QLXTexturePriority,
+                                public CQLXMarker,
+                                public CQLXTableAttributes {
  public:
   CQLXTextureObject();
   ~CQLXTextureObject() override;
@@ -131,15 +134,6 @@ class CQLXTextureObject final : public QLXTextureObject, public QLXTexturePriori
   QLXRESULT GetSceneGraph(QLXSceneGraph** out) override;
   QLXRESULT GetAttribute(int32_t key, uint32_t size, void* buffer) override;
   QLXRESULT SetAttribute(int32_t key, uint32_t size, const void* value) override;
-  QLXRESULT GetAttributeType(int32_t key, uint32_t* type) override { return table_.GetAttributeType(key, type); }
-  QLXRESULT FindAttributeKeys(const char* const* names, uint32_t count, int32_t* keys) override {
-    return table_.FindAttributeKeys(names, count, keys);
-  }
-  QLXRESULT GetAttributeName(uint32_t index, const char** name) override {
-    return table_.GetAttributeName(index, name);
-  }
-  QLXRESULT GetAttributeSize(int32_t key, uint32_t* size) override { return table_.GetAttributeSize(key, size); }
-  QLXRESULT GetAttributeCount(uint32_t* count) override { return table_.GetAttributeCount(count); }
   QLXRESULT BindRenderTarget(QLXRenderLayer2* layer) override;
   QLXRESULT ReadRenderTargetPixels(QLXRenderLayer2* layer, void* buffer, uint32_t size) override;
   bool HasAlpha() override { return format_ == 4 || format_ == 5; }
@@ -171,7 +165,6 @@ class CQLXTextureObject final : public QLXTextureObject, public QLXTexturePriori
   std::array<Ref<QLXTextureChild>, 6> sources_;
   std::array<Ref<QLXTextureMapSrc>, 6> mapSources_;
   std::array<uint32_t, 3> counters_{};
-  QLXAttributeTable table_;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   bool animated_ = false;
