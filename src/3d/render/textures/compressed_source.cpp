@@ -206,7 +206,9 @@ QLXRESULT CQLXCompressedTextureSource::GetCompressionMode(uint32_t* out) {
 QLXRESULT CQLXCompressedTextureSource::InitializeDecoder(QLXCoreServices* services) {
   if (initialised_) return qlx::kWrongState;
   if (!services) return qlx::kNullPointer;
-  services_ = Ref<QLXCoreServices>(services);
+  // The world holds its textures, so a texture's source holds the world only through its weak interface.
+  Ref<QLXCoreServices> weak;
+  services_ = qlxSucceeded(services->GetWeakInterface(&weak)) && weak ? weak : Ref<QLXCoreServices>(services);
   blocksIn_ = makeRef<CQLXDataBlockQueue>();
   blocksOut_ = makeRef<CQLXDataBlockQueue>();
   initialised_ = true;

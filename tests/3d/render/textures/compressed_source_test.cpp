@@ -3,6 +3,8 @@
 #include "3d/render/textures/texture_fixture.h"
 #include "3d/render/textures/texture_manager.h"
 #include "3d/render/textures/texture_residency.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
 
 namespace ruvi {
 namespace {
@@ -141,6 +143,19 @@ TEST(CompressedTextureSource, EncodesPixelsSetDirectlyAsRedGreenBlue) {
   EXPECT_EQ(qlxQuery<QLXEncoder>(made.source)->GetNextBlock(&block), qlx::kLastBlock);
   EXPECT_EQ(services.tools->encoded.format, 4);
   EXPECT_EQ(services.tools->encodedPixels, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+}
+
+// A world holds its textures, so a texture's source must not hold its world: else neither ever goes.
+TEST(CompressedTextureSource, LetsItsWorldGo) {
+  auto services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXCoreServices> weak;
+  ASSERT_EQ(services->GetWeakInterface(&weak), qlx::kOk);
+  const auto source = makeRef<CQLXCompressedTextureSource>();
+  ASSERT_EQ(source->InitializeDecoder(services.get()), qlx::kOk);
+  services.reset();
+  Ref<QLXSceneGraph> graph;
+  EXPECT_EQ(weak->GetSceneGraph(&graph), qlx::kNotInitialised);
 }
 
 TEST(TextureManager, IsOneObjectAndFillsOnlyFreeSlots) {
