@@ -81,9 +81,11 @@ void addAppearance(World& world) {
   Ref<QLXTextureSource> source;
   CQLXTextureManager::Get()->CreateImageSourceOfKind(texture.get(), kCompressedSourceKind, &source);
   qlxQuery<QLXDecoder>(source)->InitializeDecoder(world.services.get());
-  for (uint8_t i = 0; i < 2; ++i) {
-    qlxQuery<QLXDecoder>(source)->PutNextBlock(Payload().text("Grain").u8(3).u8(i).block(block::kTextureImage).get());
-  }
+  // A declaration of two by two pixels of one byte each, and the image's four bytes.
+  qlxQuery<QLXDecoder>(source)->PutNextBlock(
+      Payload().text("Grain").u8(7).u32(2).u32(2).u8(1).block(block::kTextureDeclaration).get());
+  qlxQuery<QLXDecoder>(source)->PutNextBlock(
+      Payload().text("Grain").u8(3).u32(2).u32(2).u32(4).u8(1).u8(2).u8(3).u8(4).block(block::kTextureImage).get());
   uint32_t id = 0;
   world.palette(QLXPaletteType::Textures)->Add("Grain", &id);
   world.palette(QLXPaletteType::Textures)->SetResourcePtr(id, texture.get());
@@ -226,15 +228,15 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   buildEveryKind(source);
   const std::vector<uint8_t> file = source.save();
   const std::vector<uint32_t> types = blockTypes(file);
-  for (const uint32_t expected : {block::kLightResource,     block::kMaterialSecond,     block::kTextureImage,
-                                  block::kTextureOptions,    block::kLitTexture,         block::kInker,
-                                  block::kPainter,           block::kEngraver,           block::kNewsprint,
-                                  block::kMotionMixer,       block::kSphereGenerator,    block::kBoxGenerator,
-                                  block::kCylinderGenerator, block::kPlaneGenerator,     block::kMeshGenerator,
-                                  block::kParticleGenerator, block::kGlyphGenerator,     block::kPhysicsMesh,
-                                  block::kUVModifier,        block::kInkerModifier,      block::kPhysicsModifier,
-                                  block::kDeformModifier,    block::kLevelOfDetailParam, block::kPlayerParam,
-                                  block::kCollisionParam}) {
+  for (const uint32_t expected : {block::kLightResource,   block::kMaterialSecond,    block::kTextureDeclaration,
+                                  block::kTextureImage,    block::kTextureOptions,    block::kLitTexture,
+                                  block::kInker,           block::kPainter,           block::kEngraver,
+                                  block::kNewsprint,       block::kMotionMixer,       block::kSphereGenerator,
+                                  block::kBoxGenerator,    block::kCylinderGenerator, block::kPlaneGenerator,
+                                  block::kMeshGenerator,   block::kParticleGenerator, block::kGlyphGenerator,
+                                  block::kPhysicsMesh,     block::kUVModifier,        block::kInkerModifier,
+                                  block::kPhysicsModifier, block::kDeformModifier,    block::kLevelOfDetailParam,
+                                  block::kPlayerParam,     block::kCollisionParam}) {
     EXPECT_NE(std::find(types.begin(), types.end(), expected), types.end()) << std::hex << expected;
   }
 
@@ -257,12 +259,13 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   EXPECT_EQ(streamed.save(), file);
 }
 
-TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlockButTextureImages) {
+TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {
   World source;
   buildEveryKind(source);
   const std::vector<uint8_t> file = source.save();
   std::map<uint32_t, std::vector<std::vector<second::PlainValue>>> plain;
   std::vector<second::Motion> motions;
+  std::vector<second::TextureImage> images;
   for (const second::Block& block : second::splitFile(file)) {
     const auto* layout = std::find_if(std::begin(second::kPlainLayouts), std::end(second::kPlainLayouts),
                                       [&](const second::PlainLayout& l) { return l.type == block.type; });
@@ -270,6 +273,7 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlockButTextureImages) {
       // Every block of a plain kind is read to its last byte.
       if (layout != std::end(second::kPlainLayouts)) plain[block.type].push_back(second::readPlain(block));
       if (block.type == block::kMotionMixer) motions.push_back(second::Motion::read(block));
+      if (block.type == block::kTextureImage) images.push_back(second::TextureImage::read(block));
       for (const uint32_t type : {block::kMeshGenerator, block::kParticleFirst, block::kGlyphGenerator,
                                   block::kParticleGenerator, block::kPhysicsMesh}) {
         if (block.type == type) plain[type].push_back(second::readGenerator(block));
@@ -303,6 +307,16 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlockButTextureImages) {
   EXPECT_EQ((std::vector<float>{wood[2].f, wood[3].f, wood[4].f, wood[5].f, wood[6].f}),
             (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f, opacity}));
 
+  ASSERT_EQ(plain[block::kTextureDeclaration].size(), 1u);
+  const auto& declared = plain[block::kTextureDeclaration][0];
+  EXPECT_EQ(declared[0].s, "Grain");
+  EXPECT_EQ((std::vector<uint32_t>{declared[1].u, declared[2].u, declared[3].u, declared[4].u}),
+            (std::vector<uint32_t>{7, 2, 2, 1}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].name, "Grain");
+  EXPECT_EQ((std::vector<uint32_t>{images[0].encoding, images[0].width, images[0].height}),
+            (std::vector<uint32_t>{3, 2, 2}));
+  EXPECT_EQ(images[0].data, (std::vector<uint8_t>{1, 2, 3, 4}));
   ASSERT_EQ(plain[block::kTextureOptions].size(), 1u);
   EXPECT_EQ(plain[block::kTextureOptions][0][0].s, "Grain");
 

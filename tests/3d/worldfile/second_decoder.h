@@ -427,6 +427,30 @@ inline std::vector<PlainValue> readPlain(const Block& block) {
   return fields.done();
 }
 
+// A texture image block: the name, the encoding (1 to 5), the size for encodings 2 to 5, a byte count of width by
+// height for encoding 3, then the image's bytes to the end of the block.
+struct TextureImage {
+  std::string name;
+  uint32_t encoding = 0, width = 0, height = 0;
+  std::vector<uint8_t> data;
+
+  static TextureImage read(const Block& block) {
+    PlainFields f(block);
+    TextureImage image;
+    image.name = f.one('s').s;
+    image.encoding = f.one('b').u;
+    require(image.encoding >= 1 && image.encoding <= 5, "image encoding");
+    if (image.encoding >= 2) {
+      image.width = f.one('u').u;
+      image.height = f.one('u').u;
+    }
+    if (image.encoding == 3) require(f.one('u').u == uint64_t(image.width) * image.height, "image byte count");
+    while (f.bytes < f.size) image.data.push_back(uint8_t(f.one('b').u));
+    f.done();
+    return image;
+  }
+};
+
 // The generators whose fields depend on counts and kinds read before them: the mesh generator, the particle
 // emitters, 3D text from glyph outlines and the physics mesh. Every byte must be read.
 inline std::vector<PlainValue> readGenerator(const Block& block) {
