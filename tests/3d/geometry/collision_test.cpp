@@ -261,6 +261,27 @@ TEST(ModelPair, AnUnmovedPairKeepsItsPlaceAndTheListSortsByContactTime) {
   EXPECT_FALSE(sideZero);
 }
 
+TEST(ModelPair, TheEarliestPairIsFoundPastOnesNeverResolved) {
+  CollisionWorld world;
+  auto a = world.add("A", 0), b = world.add("B", 2);
+  world.step();
+  CQLXModelPairList list;
+  list.Initialize(4);
+  QLXSGMatrix at[2] = {translation(0, 0, 0), translation(2, 0, 0)};
+  const float still[2] = {0, 0}, radius[2] = {1, 1};
+  CQLXModelPair *pair = nullptr, *earliest = nullptr;
+  ASSERT_EQ(list.AddPair(a.model.get(), b.model.get(), &pair, 0, 1), qlx::kOk);  // never resolved
+  for (float end : {20.0f, 10.0f}) {
+    ASSERT_EQ(list.AddPair(a.model.get(), b.model.get(), &pair, 0, end), qlx::kOk);
+    pair->ResolveBySpheres(at, at, still, radius, 4);
+  }
+  ASSERT_EQ(list.GetEarliest(&earliest), 1);
+  EXPECT_EQ(earliest, pair);
+  EXPECT_EQ(list.GetCount(), 2u);
+  list.GetPair(0, &pair);
+  EXPECT_EQ(pair, nullptr);
+}
+
 TEST(CollisionParams, InterpolateTurnsByTheShorterArcAndKeepsTheScaleOfTheStart) {
   auto params = makeRef<CQLXPhysicsModifierParam>();
   QLXSGMatrix from = translation(0, 0, 0), to = translation(10, 0, 0), out;

@@ -407,7 +407,9 @@ QLXRESULT CQLXModelPairList::GetEarliest(CQLXModelPair** out) {
   if (!out) return qlx::kNullPointer;
   CQLXModelPair* earliest = nullptr;
   uint32_t best = 0;
-  for (uint32_t i = 0; i < pairs_.size() && i < count_; ++i) {
+  // The entries below the count as the scan starts: removing a pair lowers the count but moves no entry.
+  const uint32_t n = std::min<uint32_t>(count_, uint32_t(pairs_.size()));
+  for (uint32_t i = 0; i < n; ++i) {
     if (!pairs_[i]) continue;
     uint32_t time = 0;
     if (qlxFailed(pairs_[i]->GetContactTime(&time))) {
