@@ -483,6 +483,14 @@ TEST(ProgressiveAuthorMesh, NormalsGrowInBlocksAndDegenerateFacesFaceUp) {
   EXPECT_EQ(read, up);
   EXPECT_EQ(mesh.GetNormal(1024, &read), qlx::kOutOfRange);
 
+  // Reallocated with fewer normals, the mesh makes room again for one set past them.
+  IAuthorMeshDesc fewer = *mesh.GetMaxMeshDesc();
+  fewer.numNormals = 2;
+  ASSERT_EQ(mesh.Reallocate(&fewer), qlx::kOk);
+  ASSERT_EQ(mesh.SetNormal(5, &up), qlx::kOk);
+  EXPECT_EQ(mesh.GetNormal(5, &read), qlx::kOk);
+  EXPECT_EQ(read, up);
+
   const IAuthorFace sameCorner{{0, 0, 0}};
   mesh.SetPositionFace(0, &sameCorner);
   ASSERT_EQ(mesh.GenerateNormals(1), qlx::kOk);

@@ -151,7 +151,8 @@ QLXRESULT CIAuthorMesh::Reallocate(const IAuthorMeshDesc* desc) {
     return qlx::kOutOfMemory;
   }
   max_ = *desc;
-  normalCapacity_ = std::max(normalCapacity_, uint32_t(normals_.size()));
+  // The room for normals is what the array holds now, which a smaller count has shrunk.
+  normalCapacity_ = uint32_t(normals_.size());
   return qlx::kOk;
 }
 
