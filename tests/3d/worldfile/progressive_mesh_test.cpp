@@ -24,6 +24,7 @@
 #include "3d/worldfile/manager/write_manager.h"
 #include "3d/worldfile/models/model_blocks.h"
 #include "3d/worldfile/models/texcoord_loader.h"
+#include "3d/worldfile/second_decoder.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -601,6 +602,23 @@ TEST(ProgressiveMesh, AdjacencyTravelsWithTheMeshAndFollowsItsResolution) {
         EXPECT_LT(record.face[c], group->GetMesh(record.mesh[c])->GetNumFaces()) << "at " << r;
       }
     }
+  }
+  // Saved again, the reloaded world carries the same adjacency and links, as the second reader sees them.
+  {
+    const second::ProgressiveMesh first = second::ProgressiveMesh::read(second::splitFile(file), "Field");
+    const second::ProgressiveMesh again = second::ProgressiveMesh::read(second::splitFile(whole.save()), "Field");
+    ASSERT_EQ(first.meshes.size(), again.meshes.size());
+    for (size_t m = 0; m < first.meshes.size(); ++m) {
+      const auto& x = first.meshes[m].adjacency;
+      const auto& y = again.meshes[m].adjacency;
+      ASSERT_EQ(x.size(), y.size()) << m;
+      for (size_t f = 0; f < x.size(); ++f) {
+        EXPECT_TRUE(x[f].flags == y[f].flags && x[f].corner == y[f].corner && x[f].mesh == y[f].mesh &&
+                    x[f].face == y[f].face)
+            << m << " " << f;
+      }
+    }
+    EXPECT_EQ(first.links, again.links);
   }
   // Scripts move the level; the rings go with it.
   ASSERT_EQ(to->SetLODLevel(0), qlx::kOk);
