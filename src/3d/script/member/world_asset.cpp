@@ -169,7 +169,7 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
 Bytes CZun3dAsset::saveProps() {
   // A save of the whole world keeps the member's settings as the world has them.
   if (scriptWorld_ && scriptWorld_->saveMode() == 4) {
-    properties_->readWorldDefaults();
+    ReadWorldDefaults();
     saveLinkedWorld();
   }
   return properties_->save();
@@ -242,7 +242,7 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
 
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   // The settings go with the whole world, whichever of the two the movie writes first.
-  if (scriptWorld_ && scriptWorld_->saveMode() == 4) properties_->readWorldDefaults();
+  if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
   const ZunResult result = DefaultAsset::StreamOutMedia(stream);
   if (scriptWorld_) scriptWorld_->putSaveMode(0);
   return result;

@@ -88,6 +88,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   Bytes saveMedia() override;
   Bytes saveProps() override;
   void saveLinkedWorld();
+  // The member's settings taken from its world as it is now.
+  void ReadWorldDefaults() { properties_->readWorldDefaults(); }
   ZunResult loadProps(ByteSpan bytes) override;
   ZunResult worldImage(int32_t width, int32_t height, ScriptValue& out);
   Ref<IZunMmAssetFile> linkRecord() const;

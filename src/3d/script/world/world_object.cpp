@@ -380,6 +380,41 @@ void CZun3dWorld::detachWrappers() {
   }
 }
 
+namespace {
+
+// Every entry of every palette carries the scene graph's current mark.
+void MarkAllPaletteEntries(QLXSceneGraph& graph) {
+  for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+    Ref<QLXPalette> entries;
+    if (qlxFailed(graph.GetPalette(type, &entries))) continue;
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+      Ref<QLXUnknown> object;
+      if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
+      if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
+    }
+  }
+}
+
+// A name map holding the names of every palette but their defaults, so that loaded objects whose names are taken
+// get fresh ones.
+Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph) {
+  auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
+  for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+    Ref<QLXPalette> entries;
+    CQLXNameMapTable* table = names->GetTable(type);
+    if (!table || qlxFailed(graph.GetPalette(type, &entries))) continue;
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+      std::string name;
+      if (id != 0 && !qlxFailed(entries->GetName(id, &name))) table->AddName(name);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
 ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
   if (!graph_) return kErr3dGone;
   if (mode < 1 || mode > 4) return saveMode_ = 0, kOk;
@@ -389,19 +424,7 @@ ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
   if (mode == 2 || mode == 4) {
     if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return MapEngineResult(result);
   }
-  if (mode == 3 || mode == 4) {
-    for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
-      Ref<QLXPalette> entries;
-      if (qlxFailed(graph_->GetPalette(type, &entries))) continue;
-      uint32_t id = 0;
-      for (QLXRESULT step = entries->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd;
-           step = entries->Next(&id)) {
-        Ref<QLXUnknown> object;
-        if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
-        if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
-      }
-    }
-  }
+  if (mode == 3 || mode == 4) MarkAllPaletteEntries(*graph_);
   saveMode_ = mode;
   return kOk;
 }
@@ -469,17 +492,7 @@ ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
   }
   Ref<CQLXNameMap> names;
   if (uniqueNames) {
-    names = makeRef<CQLXNameMap>(kPaletteTypeCount);
-    for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
-      Ref<QLXPalette> entries;
-      CQLXNameMapTable* table = names->GetTable(type);
-      if (!table || qlxFailed(graph_->GetPalette(type, &entries))) continue;
-      uint32_t id = 0;
-      for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
-        std::string name;
-        if (id != 0 && !qlxFailed(entries->GetName(id, &name))) table->AddName(name);
-      }
-    }
+    names = RegisterNamesForCopy(*graph_);
     if (CQLXNameMapTable* nodes = names->GetTable(kPaletteOf[at(Family3d::Models)])) {
       for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
     }
