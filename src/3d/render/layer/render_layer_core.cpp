@@ -41,6 +41,14 @@ QLXRESULT answerCached(QLXRESULT status, T* out, const std::type_identity_t<T>& 
   return status;
 }
 
+// A setting kept for the colour and the depth buffer apart; another buffer is out of range.
+template <class T>
+QLXRESULT answerForBuffer(QLXRESULT status, uint32_t buffer, T* out, const std::type_identity_t<T>& color,
+                          const std::type_identity_t<T>& depth) {
+  if (out && qlxSucceeded(status) && buffer != kQlxColorBuffer && buffer != kQlxDepthBuffer) return qlx::kOutOfRange;
+  return answerCached(status, out, buffer == kQlxColorBuffer ? color : depth);
+}
+
 }  // namespace
 
 uint32_t IRLShaderProgramObject::AddProgramSet(uint32_t id) {
@@ -261,29 +269,11 @@ QLXRESULT CQLXRenderLayer2::GetOpaqueBlock(std::array<uint8_t, 16>* out) {
 QLXRESULT CQLXRenderLayer2::GetCullMode(uint32_t* out) { return answerCached(cache_.status, out, cache_.cullMode); }
 
 QLXRESULT CQLXRenderLayer2::GetSupportedBufferFormats(uint32_t buffer, std::array<bool, 5>* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  if (buffer == kQlxColorBuffer) {
-    *out = cache_.colorFormats;
-  } else if (buffer == kQlxDepthBuffer) {
-    *out = cache_.depthFormats;
-  } else {
-    return qlx::kOutOfRange;
-  }
-  return cache_.status;
+  return answerForBuffer(cache_.status, buffer, out, cache_.colorFormats, cache_.depthFormats);
 }
 
 QLXRESULT CQLXRenderLayer2::GetBufferFormat(uint32_t buffer, int32_t* out) {
-  if (!out) return qlx::kNullPointer;
-  QLX_NEEDS_STATUS
-  if (buffer == kQlxColorBuffer) {
-    *out = cache_.colorFormat;
-  } else if (buffer == kQlxDepthBuffer) {
-    *out = cache_.depthFormat;
-  } else {
-    return qlx::kOutOfRange;
-  }
-  return cache_.status;
+  return answerForBuffer(cache_.status, buffer, out, cache_.colorFormat, cache_.depthFormat);
 }
 
 QLXRESULT CQLXRenderLayer2::GetDepthMode(uint32_t* out) {

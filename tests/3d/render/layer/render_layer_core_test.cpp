@@ -29,6 +29,11 @@ TEST(RenderLayerCore, RefusesStateBeforeInitialiseButCopiesMatrices) {
   uint32_t cull = 7;
   EXPECT_EQ(layer->GetCullMode(&cull), qlx::kNotInitialised);
   EXPECT_EQ(cull, 7u);
+  // A missing output comes first, then the status, and only then an unknown buffer.
+  int32_t format = 7;
+  EXPECT_EQ(layer->GetBufferFormat(0x400, nullptr), qlx::kNullPointer);
+  EXPECT_EQ(layer->GetBufferFormat(0x400, &format), qlx::kNotInitialised);
+  EXPECT_EQ(format, 7);
   QLXMatrix4x4 matrix;
   matrix[3] = 9;
   EXPECT_EQ(layer->GetMatrix(QLXMatrixKind::Projection, &matrix), qlx::kOk);
@@ -253,6 +258,9 @@ TEST(RenderLayerCore, AnswersSwitchesAndSmallSettingsAsTheirTablesSay) {
   EXPECT_EQ(capability, QLXCapabilityValue(false));
   EXPECT_EQ(layer->GetCapability(QLXCapability::Fourteen, &capability), qlx::kNotSupported);
   EXPECT_EQ(layer->SetDefaultTextureFormat(6), qlx::kOutOfRange);
+  std::array<bool, 5> formats{};
+  EXPECT_EQ(layer->GetSupportedBufferFormats(0x400, &formats), qlx::kOutOfRange);
+  EXPECT_EQ(layer->GetSupportedBufferFormats(kQlxDepthBuffer, &formats), qlx::kOk);
 
   // The first clear colour also clears, once.
   const float black[] = {0, 0, 0, 1};
