@@ -368,6 +368,16 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {
   EXPECT_EQ(eye[0], "Eye");
   EXPECT_EQ(eye[5], "Hero");
 
+  // The modifiers behind the resources: the coordinate generator's spherical mapper, the subdivision settings.
+  ASSERT_EQ(plain[block::kUVModifier].size(), 1u);
+  EXPECT_EQ(plain[block::kUVModifier][0][0].s, "Quad");
+  EXPECT_EQ(plain[block::kUVModifier][0][3].u, uint32_t(kUVSpherical));
+  ASSERT_EQ(plain[block::kSubdivModifier].size(), 1u);
+  const auto& smooth = plain[block::kSubdivModifier][0];
+  EXPECT_EQ(smooth[0].s, "Crate");
+  EXPECT_EQ((std::vector<uint32_t>{smooth[2].u, smooth[3].u, smooth[6].u}), (std::vector<uint32_t>{1, 2, 1}));
+  EXPECT_EQ(smooth[4].f, 30.0f);
+
   // Generators whose fields follow from counts read before them.
   const auto values = [&plain](uint32_t type, std::initializer_list<size_t> at) {
     std::vector<uint32_t> out;

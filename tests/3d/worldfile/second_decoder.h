@@ -305,15 +305,17 @@ inline constexpr PlainLayout kPlainLayouts[] = {
     {0xFFFFFF36, "suuL"},
     {0xFFFFFF37, "suubfffffff"},  // inker: line flags, offset, factor, size, colour
     {0xFFFFFF38, "suuL"},
-    {0xFFFFFF92, "sbfu[sbff]"},           // player parameters: entries only
-    {0xFFFFFF94, "suff"},                 // level of detail: automatic, bias, level
-    {0xFFFFFF95, "suuffffffffffffffff"},  // collision: switches, mode, matrix
-    {0xFFFFFF96, "sbfu[sbff]fuu"},        // player parameters without the blend factor
-    {0xFFFFFF97, "sbfu[sbff]fuuf"},       // player: flags, rate, entries, blending, locks, resets
-    {0xFFFFFFA3, "suf"},                  // inker: head and crease angle
-    {0xFFFFFFA4, "su"},                   // physics
-    {0xFFFFFFA5, "su"},                   // deform
-    {0xFFFFFFA6, "sufu"},                 // inker with its kind
+    {0xFFFFFF92, "sbfu[sbff]"},             // player parameters: entries only
+    {0xFFFFFF94, "suff"},                   // level of detail: automatic, bias, level
+    {0xFFFFFF95, "suuffffffffffffffff"},    // collision: switches, mode, matrix
+    {0xFFFFFF96, "sbfu[sbff]fuu"},          // player parameters without the blend factor
+    {0xFFFFFF97, "sbfu[sbff]fuuf"},         // player: flags, rate, entries, blending, locks, resets
+    {0xFFFFFFA0, "suuuffffffffffffffffu"},  // coordinate generator: source, mapper, transform, layer
+    {0xFFFFFFA1, "subuffb"},                // subdivision: on, depth, tension, error, adaptive
+    {0xFFFFFFA3, "suf"},                    // inker: head and crease angle
+    {0xFFFFFFA4, "su"},                     // physics
+    {0xFFFFFFA5, "su"},                     // deform
+    {0xFFFFFFA6, "sufu"},                   // inker with its kind
 };
 
 struct PlainValue {
