@@ -225,6 +225,7 @@ Generated generate(Ref<CIAuthorMesh> mesh, uint32_t mode = 0) {
   params.creaseAngle = 60;
   EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &g.mesh, &g.map), qlx::kOk);
   EXPECT_EQ(g.mesh.get(), mesh.get());
+  EXPECT_TRUE(mesh->ArraysCoverDescription());  // so that it can be generated again
   return g;
 }
 
@@ -401,6 +402,19 @@ TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
   EXPECT_EQ(generator.Generate(&params, nullptr, nullptr, &out, &map), qlx::kNullPointer);
   mesh->Lock();
   EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kGeometryRefused);
+  mesh->Unlock();
+
+  // A face count raised past the face arrays: normals treat the missing faces as degenerate, and the generator
+  // refuses the mesh rather than read past its arrays.
+  mesh->SetMaxNumFaces(before.numFaces + 4);
+  ASSERT_EQ(mesh->GenerateNormals(1), qlx::kOk);
+  QLXVector3 normal;
+  EXPECT_EQ(mesh->GetNormal(before.numFaces + 3, &normal), qlx::kOk);
+  EXPECT_EQ(normal, (QLXVector3{0, 0, 1}));
+  EXPECT_EQ(mesh->GenerateNormals(2), qlx::kOk);
+  EXPECT_EQ(generator.Generate(&params, nullptr, mesh.get(), &out, &map), qlx::kBadArgument);
+  EXPECT_FALSE(mesh->IsLocked());
+  EXPECT_FALSE(out);
 }
 
 TEST(ProgressiveAuthorMesh, DescriptionsResolutionsAndTheLock) {

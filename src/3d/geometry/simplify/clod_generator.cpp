@@ -507,6 +507,7 @@ QLXRESULT CQLXAuthorCLODGen::Generate(const QLXCLODParams* params, const void* /
   if (params->mode > QLXCLODParams::kReselectNormals || params->mode == 2) return qlx::kUnknownMode;
   if (running_) return qlx::kDefaultEntry;
   if (mesh->IsLocked()) return qlx::kGeometryRefused;
+  if (!mesh->ArraysCoverDescription()) return qlx::kBadArgument;
   running_ = true;
   struct Done {
     bool& running;

@@ -178,11 +178,34 @@ QLXRESULT CIAuthorMesh::Clone(Ref<CIAuthorMesh>* out) const {
   return qlx::kOk;
 }
 
+bool CIAuthorMesh::ArraysCoverDescription() const {
+  const IAuthorMeshDesc& d = max_;
+  auto faceArray = [&](const std::vector<IAuthorFace>& faces, uint32_t elements) {
+    return elements == 0 || faces.size() >= d.numFaces;
+  };
+  bool covered = positionFaces_.size() >= d.numFaces && faceMaterials_.size() >= d.numFaces &&
+                 faceArray(normalFaces_, d.numNormals) && faceArray(diffuseFaces_, d.numDiffuseColors) &&
+                 faceArray(specularFaces_, d.numSpecularColors) && positions_.size() >= d.numPositions &&
+                 updates_.size() >= d.numPositions && normals_.size() >= d.numNormals &&
+                 diffuse_.size() >= d.numDiffuseColors && specular_.size() >= d.numSpecularColors &&
+                 texCoords_.size() >= d.numTexCoords && materials_.size() >= d.numMaterials &&
+                 baseVertices_.size() >= d.numBaseVertices;
+  for (uint32_t layer = 0; layer < kQlxAuthorTexLayers; ++layer) {
+    if (hasTexFaces_[layer]) covered = covered && texFaces_[layer].size() >= d.numFaces;
+  }
+  return covered;
+}
+
 QLXRESULT CIAuthorMesh::GenerateNormals(uint32_t mode) {
   if (locked_) return qlx::kGeometryRefused;
   const uint32_t faces = max_.numFaces;
+  // A face the position-face array does not hold counts as degenerate.
+  static const IAuthorFace kMissingFace{};
+  auto positionFace = [&](uint32_t f) -> const IAuthorFace& {
+    return f < positionFaces_.size() ? positionFaces_[f] : kMissingFace;
+  };
   auto faceNormal = [&](uint32_t f) {
-    const IAuthorFace& face = positionFaces_[f];
+    const IAuthorFace& face = positionFace(f);
     auto at = [&](uint32_t c) { return face[c] < positions_.size() ? positions_[face[c]] : QLXVector3{}; };
     return qlxAuthorFaceNormal(at(0), at(1), at(2));
   };
@@ -205,10 +228,11 @@ QLXRESULT CIAuthorMesh::GenerateNormals(uint32_t mode) {
       if (!resized(normals_, count) || !resized(normalFaces_, faces)) return qlx::kOutOfMemory;
       std::fill(normals_.begin(), normals_.end(), QLXVector3{});
       for (uint32_t f = 0; f < faces; ++f) {
-        normalFaces_[f] = positionFaces_[f];
+        const IAuthorFace& face = positionFace(f);
+        normalFaces_[f] = face;
         const QLXVector3 n = faceNormal(f);
         for (uint32_t c = 0; c < 3; ++c) {
-          if (positionFaces_[f][c] < count) normals_[positionFaces_[f][c]] = normals_[positionFaces_[f][c]] + n;
+          if (face[c] < count) normals_[face[c]] = normals_[face[c]] + n;
         }
       }
       for (QLXVector3& n : normals_) {

@@ -107,6 +107,9 @@ class CIAuthorMesh final : public QLXUnknown {
   QLXRESULT Lock();
   QLXRESULT Unlock();
   bool IsLocked() const { return locked_; }
+  // Whether every array holds at least what the maximum description counts; the arrays adopted whole and
+  // SetMaxNumFaces can leave one short.
+  bool ArraysCoverDescription() const;
 
   // The arrays themselves, only while locked.
   QLXRESULT GetMaterials(QLXAuthorMaterial** out);
