@@ -290,6 +290,7 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {
     return out;
   };
 
+  EXPECT_EQ(plain[block::kTextEncoding].size(), 1u);
   ASSERT_EQ(plain[block::kMaterialSecond].size(), 1u);
   const auto& wood = plain[block::kMaterialSecond][0];
   const Ref<QLXMaterialResource> material = qlxQuery<QLXMaterialResource>([&] {

@@ -234,11 +234,11 @@ class Reader {
   std::map<uint32_t, Frequencies> tables_;
 };
 
-// Blocks of plain values only with fixed layouts, by their field codes: s a string, u a u32, f an f32, b a u8, and T
-// the shader lists that end every generator block (u32 list count S, u32 name count M, then S times a list name and M
-// shader names). [ and ] enclose fields repeated as often as the u32 just read says; A stands for the fields of a
-// material that the attribute word just read brings: four floats for each of bits 0 to 3, one for each of bits 4
-// to 7; L for the material name and texture layers that a lit-texture shader's flags bring.
+// Blocks of plain values only with fixed layouts, by their field codes: s a string, u a u32, f an f32, b a u8, h a
+// u16, and T the shader lists that end every generator block (u32 list count S, u32 name count M, then S times a list
+// name and M shader names). [ and ] enclose fields repeated as often as the u32 just read says; A stands for the
+// fields of a material that the attribute word just read brings: four floats for each of bits 0 to 3, one for each of
+// bits 4 to 7; L for the material name and texture layers that a lit-texture shader's flags bring.
 struct PlainLayout {
   uint32_t type;
   const char* fields;
@@ -280,6 +280,7 @@ inline constexpr PlainLayout kPlainLayouts[] = {
      "fffff"
      "uu"
      "T"},                  // cylinder: caps, radii, height, angles, segments, resolution
+    {0xFFFFFF02, "bh"},     // text encoding: kind and code
     {0xFFFFFF10, "suA"},    // material
     {0xFFFFFF11, "suA"},    // material, bit 8 the opaque switch
     {0xFFFFFF20, "sbuub"},  // texture: kind, width, height, image type
@@ -347,6 +348,10 @@ struct PlainFields {
       case 'b':
         v.u = in.u8();
         bytes += 1;
+        break;
+      case 'h':
+        v.u = in.u16();
+        bytes += 2;
         break;
       default: require(false, "field code");
     }
