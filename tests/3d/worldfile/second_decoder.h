@@ -1,7 +1,8 @@
 // A second reader of world files, written for the tests from the format's description alone and sharing no code
-// with the engine: the block framing, the adaptive bit stream with its arithmetic coder and frequency tables, and
-// the blocks of progressive meshes, resolution stream included. A misreading that the engine's encoder and decoder
-// share passes every round trip; this reader catches it.
+// with the engine: the block framing, the adaptive bit stream with its arithmetic coder and frequency tables, the
+// blocks of progressive meshes, resolution stream and adjacency included, motions, texture images, and every block
+// of plain fields by its layout. A misreading that the engine's encoder and decoder share passes every round trip;
+// this reader catches it.
 #pragma once
 
 #include <algorithm>
