@@ -8,6 +8,7 @@
 #include "3d/script/world/member_methods.h"
 #include "3d/script/world/world_object.h"
 #include "support/authored_cases.h"
+#include "support/headless_player.h"
 #include "support/movie_builder.h"
 
 namespace ruvi {
@@ -463,6 +464,29 @@ TEST(WorldFamilies, ASaveOfTheWholeWorldTakesTheMembersSettingsFromIt) {
     EXPECT_EQ(player.output(), whole ? "[vector(7.0000, 8.0000, 9.0000), rgb(10, 20, 30)]"
                                      : "[vector(0.0000, 0.0000, 250.0000), rgb(255, 255, 255)]");
   }
+}
+
+// Choosing a save mode is a change of the member's media: the next save writes the world again, in that mode.
+TEST(WorldFamilies, ChoosingASaveModeMakesTheNextSaveWriteTheWorld) {
+  TestBundle bundle;
+  AuthoringSession session;
+  EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"box\")\nm.saveWorld()"), "");
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_EQ(session.run("x = member(1).model[1]\nx.translate(5, 0, 0)\nmember(1).FileSaveMode = #saveAll"), "");
+  ASSERT_TRUE(session.save(bundle / "b.vmov"));
+  const std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "b.vmov");
+  ASSERT_TRUE(movie);
+  const std::optional<ByteSpan> file = worldFileOfChunk(movie->cast().members.at(1).chunks.at(0).second);
+  ASSERT_TRUE(file && !file->empty());
+  World reloaded;
+  ASSERT_EQ(reloaded.world->read(file->data(), file->size(), false), kOk);
+  Ref<QLXMarker> found;
+  ASSERT_EQ(reloaded.world->byName(Family3d::Models, "box", found), kOk);
+  QLXSGMatrix at;
+  ASSERT_EQ(qlxQuery<QLXNode>(found)->GetLocalMatrix(&at), qlx::kOk);
+  float x = 0, y = 0, z = 0;
+  at.getTranslation(x, y, z);
+  EXPECT_EQ(x, 5.0f);
 }
 
 TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {

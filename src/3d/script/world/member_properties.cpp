@@ -377,7 +377,10 @@ ZunResult CZun3dMemberProperties::setComputed(size_t row, PropertyValue& value) 
       ScriptValue given;
       if (const auto* number = std::get_if<int64_t>(&value)) given = *number;
       if (const auto* held = std::get_if<ScriptValue>(&value)) given = *held;
-      return SetWorldProperty(*world, sym_NameStoreFind(kMemberRows[row].name), given);
+      const ZunResult result = SetWorldProperty(*world, sym_NameStoreFind(kMemberRows[row].name), given);
+      // The movie writes the member's media again, in the mode chosen.
+      if (!failed(result) && row == kFileSaveMode && links_.mediaChanged) links_.mediaChanged();
+      return result;
     }
     case kRootLock: {
       const int64_t on = std::get<int64_t>(value) ? 1 : 0;
