@@ -155,6 +155,21 @@ TEST(MotionBlocks, CountsBeyondTheBlockEndIt) {
   EXPECT_EQ(world.load(wrongType), qlx::kNotSupported);
 }
 
+// The payload of the block that a motion is written as at the default quality.
+std::vector<uint8_t> motionBlock(World& world, QLXMotionResource& motion) {
+  CQLXWriterMotion writer;
+  EXPECT_EQ(writer.Initialize(world.services.get()), qlx::kOk);
+  EXPECT_EQ(writer.Encode(&motion, "Wave"), qlx::kOk);
+  Ref<QLXDataBlock> block;
+  EXPECT_EQ(writer.GetNextBlock(&block), qlx::kWriterComplete);
+  if (!block) return {};
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  block->GetPointer(&bytes);
+  block->GetSize(&size);
+  return {bytes, bytes + size};
+}
+
 TEST(MotionBlocks, MotionsSaveAsTheQuantisedKeysTheyThenHold) {
   World source;
   const auto motion = makeRef<CQLXMotionResource>();
@@ -171,6 +186,7 @@ TEST(MotionBlocks, MotionsSaveAsTheQuantisedKeysTheyThenHold) {
     keys[k].scale = {1 + 0.1f * float(k), 1, 1 - 0.05f * float(k)};
   }
   motion->InsertKeyFrames(track, uint32_t(keys.size()), keys.data());
+  const std::vector<uint8_t> first = motionBlock(source, *motion);
   source.graph->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(source.services.get()), qlx::kOk);
@@ -206,6 +222,11 @@ TEST(MotionBlocks, MotionsSaveAsTheQuantisedKeysTheyThenHold) {
     EXPECT_EQ(read[k].scale, saved[k].scale) << k;
   }
   EXPECT_TRUE(target.entry<QLXMixerConstruct>(QLXPaletteType::Mixers, "Wave"));
+
+  // This motion travels more than a unit between keys; saving it again, as it was left or as it was read, gives
+  // the bytes of its first save.
+  EXPECT_EQ(motionBlock(source, *motion), first);
+  EXPECT_EQ(motionBlock(target, *loaded), first);
 }
 
 TEST(MotionBlocks, TheRotationStepFollowsTheQualityHeldTo1000) {

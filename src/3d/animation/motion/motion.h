@@ -36,7 +36,14 @@ class QLXKeyTrack {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::vector<QLXKeyFrame>& keys() const { return keys_; }
-  void Clear() { keys_.clear(); }
+  void Clear() {
+    keys_.clear();
+    positionStep_ = 0;
+  }
+  // The position step a world file last quantised the keys to, 0 when none: saved again at that step, keys that
+  // still lie on it give the same bytes.
+  float positionStep() const { return positionStep_; }
+  void SetPositionStep(float step) { positionStep_ = step; }
 
   // The first key at or after the time, or null past the last.
   const QLXKeyFrame* LocateTime(float time) const;
@@ -56,6 +63,7 @@ class QLXKeyTrack {
 
   std::string name_ = "Track";
   std::vector<QLXKeyFrame> keys_;
+  float positionStep_ = 0;
 };
 
 class QLXMotion {

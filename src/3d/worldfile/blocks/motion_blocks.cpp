@@ -127,6 +127,30 @@ float qualityFactor(uint32_t quality, double base, float best) {
 
 uint32_t magnitudeOf(float scaled) { return uint32_t(std::fabs(scaled) + 0.5f); }
 
+// The track behind an index of the motion's tracks, or null.
+QLXKeyTrack* heldTrack(QLXMotionResource& motion, uint32_t index) {
+  QLXMotion* held = motion.GetMotion();
+  return held && index < held->tracks().size() ? &held->tracks()[index] : nullptr;
+}
+
+// Whether coding the positions at `step` gives every key back exactly as it is.
+bool onGrid(const std::vector<QLXKeyFrame>& keys, float step) {
+  const float factor = 1 / step;
+  QLXVector3 at;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const QLXVector3 d = keys[k].location - at;
+    if (k == 0) {
+      at = at + d;
+    } else {
+      at.x = signedStep(at.x, step, magnitudeOf(factor * d.x), d.x < 0);
+      at.y = signedStep(at.y, step, magnitudeOf(factor * d.y), d.y < 0);
+      at.z = signedStep(at.z, step, magnitudeOf(factor * d.z), d.z < 0);
+    }
+    if (!(at == keys[k].location)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
@@ -179,6 +203,7 @@ QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSc
     if (in.PastEnd()) return qlx::kBadFileData;
     QLX_TRY(motion->ClearTrack(track));
     QLX_TRY(motion->InsertKeyFrames(track, uint32_t(keys.size()), keys.data()));
+    if (QLXKeyTrack* held = heldTrack(*motion, track)) held->SetPositionStep(positionStep);
   }
   uint32_t mixerId = 0;
   QLX_TRY(entryOf(*mixers, name, &mixerId));
@@ -233,7 +258,16 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
     const float length = std::sqrt(spread.x * spread.x + spread.y * spread.y + spread.z * spread.z);
     if (length > 1) positionFactor /= length;
     positionFactor = std::max(positionFactor, 1.0f);
-    const float positionStep = 1 / positionFactor;
+    float positionStep = 1 / positionFactor;
+    // Keys quantised before spread a little differently than they did then: while they still lie on the step they
+    // were quantised to, they keep it, and so the bytes they were saved as.
+    QLXKeyTrack* held = heldTrack(*motion, t);
+    const float kept = held ? held->positionStep() : 0;
+    if (kept > 0 && kept != positionStep && kept >= positionStep / 2 && kept <= positionStep * 2 &&
+        onGrid(keys, kept)) {
+      positionStep = kept;
+      positionFactor = 1 / kept;
+    }
     const float scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
     const float scaleStep = 1 / scaleFactor;
     QLX_TRY(out.WriteF32(positionStep));
@@ -266,7 +300,9 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
         now.time = signedStep(previous.time, kTimeStep, m, delta < 0);
       }
       if (first) {
-        const QLXVector3 position = key.location - previous.location, scale = key.scale - previous.scale;
+        // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
+        const QLXVector3 position = key.location - previous.location + QLXVector3{};
+        const QLXVector3 scale = key.scale - previous.scale;
         for (const float value : {position.x, position.y, position.z, key.rotation.w, key.rotation.x, key.rotation.y,
                                   key.rotation.z, scale.x, scale.y, scale.z}) {
           QLX_TRY(out.WriteF32(value));
@@ -293,6 +329,7 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
     // The motion keeps what a reader of the block will have.
     QLX_TRY(motion->ClearTrack(t));
     QLX_TRY(motion->InsertKeyFrames(t, count, keys.data()));
+    if (held) held->SetPositionStep(positionStep);
   }
   QLX_TRY(out.WriteU32(0));
   return finish(out, block::kMotionMixer, 0);
