@@ -61,5 +61,17 @@ TEST(Inker, AFoldIsACreaseAndAFlatEdgeSeenEdgeOnIsASilhouette) {
   EXPECT_EQ(flat.lines(), (std::array<size_t, 3>{1, 0, 4}));
 }
 
+TEST(Inker, ALinkToAnEdgeNoFaceHasIsABoundary) {
+  Inked fold(testing_mesh::makeMesh({Vertex{{0, 0, 0}}, Vertex{{0, 1, 0}}, Vertex{{1, 0, 0}}, Vertex{{0, 0, 1}}},
+                                    {{{0, 1, 2}}, {{1, 0, 3}}}));
+  ASSERT_EQ(fold.lines(), (std::array<size_t, 3>{0, 1, 4}));
+  QLXNeighborMesh* neighbors = nullptr;
+  fold.data->GetNeighborMesh(&neighbors);
+  ASSERT_NE(neighbors, nullptr);
+  // The first face's shared edge (opposite its third corner) names the fourth edge of the last face.
+  neighbors->GetFace(0, 0)->link(2, 0, 1, 3);
+  EXPECT_EQ(fold.lines(), (std::array<size_t, 3>{0, 0, 5}));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -58,7 +58,8 @@ void CQLXModifierInker::classify(uint32_t m, QLXMesh& render, QLXNeighborMesh& n
       visited[f * 3 + k] = draw_;
       const uint16_t a = faces[f][(k + 1) % 3], b = faces[f][(k + 2) % 3];
       const uint32_t otherMesh = links[f].mesh[k], g = links[f].face[k], kk = links[f].nextEdge(k);
-      if (otherMesh != m || g == f || g >= faceCount) {
+      // A link to a face or edge the mesh lacks counts as no link.
+      if (otherMesh != m || g == f || g >= faceCount || kk > 2) {
         lines.sets[inkline::kBoundaries].insert(lines.sets[inkline::kBoundaries].end(), {a, b});
         continue;
       }
