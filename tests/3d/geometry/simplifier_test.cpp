@@ -479,6 +479,12 @@ TEST(ProgressiveAuthorMesh, ReallocationKeepsWhatFitsAndClonesCopyEverything) {
   ASSERT_EQ(mesh->GetVertexUpdate(3, &copied), qlx::kOk);
   EXPECT_EQ(*copied, update);
   EXPECT_EQ(mesh->GetVertexUpdate(6, &copied), qlx::kOutOfRange);
+  // An update set without face updates takes them all away.
+  IAuthorVertexUpdate bare;
+  bare.numNewFaces = 1;
+  ASSERT_EQ(mesh->SetVertexUpdate(3, &bare), qlx::kOk);
+  ASSERT_EQ(mesh->GetVertexUpdate(3, &copied), qlx::kOk);
+  EXPECT_EQ(*copied, bare);
   smaller.numFaces = 0;
   EXPECT_EQ(mesh->Reallocate(&smaller), qlx::kOutOfRange);
   EXPECT_EQ(mesh->GetMaxMeshDesc()->numPositions, 0u);  // refused, and emptied

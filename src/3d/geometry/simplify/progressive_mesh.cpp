@@ -465,7 +465,7 @@ QLXRESULT CIAuthorMesh::SetVertexUpdate(uint32_t i, const IAuthorVertexUpdate* u
   target.numNewDiffuseColors = update->numNewDiffuseColors;
   target.numNewSpecularColors = update->numNewSpecularColors;
   target.numNewTexCoords = update->numNewTexCoords;
-  if (!update->faceUpdates.empty()) target.faceUpdates = update->faceUpdates;
+  target.faceUpdates = update->faceUpdates;  // none given leaves none
   return qlx::kOk;
 }
 
