@@ -42,6 +42,9 @@ TEST(Inker, ATriangleIsAllBoundary) {
   EXPECT_EQ(one.lines(), (std::array<size_t, 3>{0, 0, 3}));
   // The marks of one draw do not hide the edges from the next.
   EXPECT_EQ(one.lines(), (std::array<size_t, 3>{0, 0, 3}));
+  // An inker that goes takes its lines with it.
+  one.inker = nullptr;
+  EXPECT_EQ(one.data->GetInkLines(), nullptr);
 }
 
 TEST(Inker, AFoldIsACreaseAndAFlatEdgeSeenEdgeOnIsASilhouette) {

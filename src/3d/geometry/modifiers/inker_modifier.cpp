@@ -14,6 +14,10 @@ constexpr uint32_t kStructureChanged = 0x20;
 constexpr uint32_t kOrthographic = 1;
 }  // namespace
 
+CQLXModifierInker::~CQLXModifierInker() {
+  if (const Ref<QLXModelData> data = GetInput()) data->SetInkLines(nullptr);
+}
+
 QLXRESULT CQLXModifierInker::SetCreaseThreshold(float threshold) {
   if (!(threshold >= -1 && threshold <= 1)) return qlx::kOutOfRange;
   threshold_ = threshold;

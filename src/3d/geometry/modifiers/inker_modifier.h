@@ -20,6 +20,9 @@ inline constexpr uint32_t kSilhouettes = 0, kCreases = 1, kBoundaries = 2, kSets
 
 class CQLXModifierInker final : public CQLXModifier {
  public:
+  // Takes its lines from the model data, so that no inker shader draws lines nothing keeps up to date.
+  ~CQLXModifierInker() override;
+
   QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
   QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
                    QLXLight** lights, QLXViewLink* view) override;
