@@ -22,6 +22,7 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
@@ -76,6 +77,20 @@ TEST(WorldFile, AnEmptySceneSavesAsHeaderMarkerAndEncoding) {
                                          0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xff,
                                          0xff, 0xff, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
   EXPECT_EQ(world.save(), expected);
+}
+
+TEST(WorldFile, ASaveThatCannotWriteItsGeometryReportsIt) {
+  World world;
+  auto parts = testing_pmesh::makeParts({{10}, {10}});
+  // Updates for fewer meshes than the group holds.
+  parts.updates->meshes.pop_back();
+  parts.updates->sync.pop_back();
+  testing_pmesh::addResource(*world.graph, "S", std::move(parts));
+  world.graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(world.services.get()), qlx::kOk);
+  const auto file = makeRef<CQLXDataBlock>();
+  EXPECT_TRUE(qlxFailed(writer.Write(file.get(), savepalette::kAll)));
 }
 
 TEST(WorldFile, PrioritiesComeOutInGroupsWithTheirMarkers) {
