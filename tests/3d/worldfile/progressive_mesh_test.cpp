@@ -522,6 +522,84 @@ TEST(ProgressiveMesh, AdjacencyAndNeighbourLinksAreReadAndChecked) {
   }
 }
 
+// Three faces over one triangle's vertices in one change, the first touched. The first face's corner byte sends a
+// ring across its edge 0 to edge `firstEdge` of itself; the other two name themselves; the third face's corner 0
+// walks `steps` steps around the ring from corner 0 of the touched face.
+Ref<QLXDataBlock> walkedFacesStream(uint8_t firstEdge, uint32_t steps) {
+  CQLXBitStream stream;
+  stream.WriteString("N");
+  stream.WriteU32(1);
+  stream.WriteCompressedU32(pmesh::kNewVertices, 3);
+  stream.WriteCompressedU32(pmesh::kFaceUpdates, 0);
+  stream.WriteCompressedU32(pmesh::kNewFaces, 3);
+  stream.WriteCompressedU32(pmesh::kTouched, 1);
+  stream.WriteCompressedU32(pmesh::kStatic, 0);  // face 0
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(pmesh::kPositionCorner, pmesh::kNoFace);
+    stream.WriteCompressedU8(pmesh::kPositionSigns, 0);
+    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(pmesh::kPositionMagnitude, d);
+    stream.WriteCompressedU32(pmesh::kWeightCount, 0);
+  }
+  for (uint32_t f = 0; f < 3; ++f) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      stream.WriteCompressedU8(pmesh::kCornerKind, pmesh::kCornerNewVertex);
+      stream.WriteCompressedU32(pmesh::kCornerNew, c);
+    }
+    stream.WriteCompressedU8(pmesh::kAdjacencyFlags, 0);
+    for (uint32_t c = 0; c < 3; ++c)
+      stream.WriteCompressedU8(pmesh::kAdjacencyCorner, f == 0 && c == 0 ? firstEdge : 0);
+    for (uint32_t c = 0; c < 3; ++c) {
+      if (f == 2 && c == 0) {
+        stream.WriteCompressedU8(pmesh::kAdjacencyKind, 0);
+        stream.WriteCompressedU32(pmesh::kAdjacencyWalkFace, 0);
+        stream.WriteCompressedU32(pmesh::kAdjacencyWalkSteps, steps);
+        continue;
+      }
+      stream.WriteCompressedU8(pmesh::kAdjacencyKind, pmesh::kAdjacencyOwnFace);
+      stream.WriteCompressedU32(pmesh::kAdjacencyMesh, 0);
+      stream.WriteCompressedU32(pmesh::kAdjacencyAhead, 0);
+    }
+  }
+  stream.WriteU32(0);
+  Ref<QLXDataBlock> block;
+  stream.GetDataBlock(&block);
+  block->SetBlockType(block::kResolutionStream);
+  return block;
+}
+
+TEST(ProgressiveMesh, AWalkStopsAtAnEdgePastAFacesThird) {
+  struct Case {
+    const char* what;
+    uint8_t firstEdge;
+    uint32_t steps;
+    QLXRESULT result;
+  } const cases[] = {
+      {"a walk around the ring as recorded", 0, 2, qlx::kOk},
+      {"a walk that ends on the edge past the third", 3, 1, qlx::kOk},
+      {"a walk on from the edge past the third", 3, 2, qlx::kBadGeometry},
+  };
+  for (const Case& c : cases) {
+    World loaded;
+    CQLXModelLoader loader;
+    ASSERT_EQ(loader.Initialize(loaded.services.get()), qlx::kOk);
+    std::vector<Ref<QLXDataBlock>> blocks = adjacentTriangle(pmesh::kAdjacencyOwnFace, 0, 0);
+    // Room for four faces in the declaration, and the stream of three.
+    CQLXBitStream declaration;
+    declaration.WriteString("N");
+    for (const uint32_t value : {2u, 1u, 3u, 4u, 0u, 1u}) declaration.WriteU32(value);
+    declaration.WriteF32(0);
+    declaration.WriteU32(vertex::kPositions);
+    declaration.WriteU32(0);
+    for (const float value : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) declaration.WriteF32(value);
+    declaration.WriteU32(1);
+    declaration.GetDataBlock(&blocks[0]);
+    blocks[0]->SetBlockType(block::kModelDeclaration);
+    blocks[3] = walkedFacesStream(c.firstEdge, c.steps);
+    for (const auto& block : blocks) ASSERT_EQ(loader.QueueBlock(block.get()), qlx::kOk);
+    EXPECT_EQ(loader.Process(), c.result) << c.what;
+  }
+}
+
 // The rings of the faces in use of every mesh, with the bits of each record that a file carries.
 std::vector<QLXNeighborFace> ringsOf(QLXModelResource& resource) {
   QLXNeighborResController* controller = nullptr;

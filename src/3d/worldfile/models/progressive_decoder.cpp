@@ -550,7 +550,9 @@ QLXRESULT CQLXModifierDecoder::readAdjacency(CQLXBitStream& in, uint32_t m, uint
       if (value >= touched.size() || steps > decodedFaces) return qlx::kBadGeometry;
       QLXRingPosition at{m, touched[value], kind};
       for (uint32_t k = 0; k < steps; ++k) {
-        if (at.mesh >= p.adjacency.size() || at.face >= p.adjacency[at.mesh].size()) return qlx::kBadGeometry;
+        // A record's corner byte may name an edge past the third; a walk cannot go on from there.
+        if (at.mesh >= p.adjacency.size() || at.face >= p.adjacency[at.mesh].size() || at.corner > 2)
+          return qlx::kBadGeometry;
         const QLXNeighborFace& from = p.adjacency[at.mesh][at.face];
         at = {from.mesh[at.corner], from.face[at.corner], from.nextEdge(at.corner)};
       }
