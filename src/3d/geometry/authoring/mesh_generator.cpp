@@ -190,20 +190,12 @@ Ref<QLXModelData> CQLXMeshGenerator::GetInput() {
 
 QLXRESULT CQLXMeshGenerator::Update(QLXModel* model, QLXModifierParam* params) {
   publish();
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Update(model, params);
-  }
-  return CQLXModifier::Update(model, params);
+  return updateNext(model, params);
 }
 
 QLXRESULT CQLXMeshGenerator::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                     uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
-  }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return renderNext(layer, model, params, lightCount, lights, view);
 }
 
 template <class Visit>

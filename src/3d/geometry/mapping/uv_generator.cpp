@@ -439,11 +439,7 @@ std::array<float, 16> CQLXModifierUVGenerator::GetTextureTransform() const {
 }
 
 QLXRESULT CQLXModifierUVGenerator::Update(QLXModel* model, QLXModifierParam* params) {
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(GetInput().get());
-    return next->Update(model, params);
-  }
-  return CQLXModifier::Update(model, params);
+  return updateNext(model, params);
 }
 
 QLXRESULT CQLXModifierUVGenerator::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,

@@ -129,21 +129,13 @@ QLXRESULT CQLXParticleGenerator::Update(QLXModel* model, QLXModifierParam* param
   }
   lastTime_ = now;
   if (qlxFailed(result)) return result;
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Update(model, params);
-  }
-  return CQLXModifier::Update(model, params);
+  return updateNext(model, params);
 }
 
 QLXRESULT CQLXParticleGenerator::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                         uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
   if (layer) layer->SetBlendMode(blendValue_);
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
-  }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return renderNext(layer, model, params, lightCount, lights, view);
 }
 
 QLXRESULT CQLXParticleGenerator::SetEmitterPoint(const QLXVector3& point) {

@@ -76,21 +76,11 @@ QLXRESULT CQLXPhysicsMesh::SetSceneGraph(QLXSceneGraph* graph) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXPhysicsMesh::Update(QLXModel* model, QLXModifierParam* params) {
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(GetInput().get());
-    return next->Update(model, params);
-  }
-  return CQLXModifier::Update(model, params);
-}
+QLXRESULT CQLXPhysicsMesh::Update(QLXModel* model, QLXModifierParam* params) { return updateNext(model, params); }
 
 QLXRESULT CQLXPhysicsMesh::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                   uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
-  }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return renderNext(layer, model, params, lightCount, lights, view);
 }
 
 QLXRESULT CQLXPhysicsMesh::meshAt(uint32_t mesh, QLXMesh** out, QLXRESULT beyond) {

@@ -93,21 +93,13 @@ Ref<QLXModelData> CQLXPrimitiveModifier<Shape>::GetInput() {
 template <class Shape>
 QLXRESULT CQLXPrimitiveModifier<Shape>::Update(QLXModel* model, QLXModifierParam* params) {
   if (dirty_ && CQLXModifier::GetInput()) regenerate();
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Update(model, params);
-  }
-  return CQLXModifier::Update(model, params);
+  return updateNext(model, params);
 }
 
 template <class Shape>
 QLXRESULT CQLXPrimitiveModifier<Shape>::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                                uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
-  }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return renderNext(layer, model, params, lightCount, lights, view);
 }
 
 template class CQLXPrimitiveModifier<CQLXSpherePrimitive>;

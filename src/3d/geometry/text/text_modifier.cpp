@@ -46,24 +46,16 @@ Ref<QLXModelData> CQLXModifier3DGlyphGen::GetInput() {
 
 QLXRESULT CQLXModifier3DGlyphGen::Update(QLXModel* model, QLXModifierParam* params) {
   const QLXRESULT rebuilt = dirty_ ? rebuild() : qlx::kOk;
-  if (qlxSucceeded(rebuilt)) {
-    if (const Ref<QLXModifier> next = GetNextModifier()) {
-      next->SetInput(CQLXModifier::GetInput().get());
-      return next->Update(model, params);
-    }
-  }
-  return CQLXModifier::Update(model, params);
+  // A text that could not be built goes no further down the chain.
+  if (qlxFailed(rebuilt)) return CQLXModifier::Update(model, params);
+  return updateNext(model, params);
 }
 
 QLXRESULT CQLXModifier3DGlyphGen::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                          uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
   if (!generator_) return qlx::kNotInitialised;
   if (!layer || !model || !view) return qlx::kNullPointer;
-  if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(CQLXModifier::GetInput().get());
-    return next->Render(layer, model, params, lightCount, lights, view);
-  }
-  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+  return renderNext(layer, model, params, lightCount, lights, view);
 }
 
 QLXRESULT CQLXModifier3DGlyphGen::SetSmoothness(uint32_t steps) {

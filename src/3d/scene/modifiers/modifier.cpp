@@ -116,15 +116,26 @@ QLXRESULT CQLXModifier::Update(QLXModel*, QLXModifierParam*) {
   return qlx::kOk;
 }
 
-QLXRESULT CQLXModifier::passInputOn(QLXModel* model, QLXModifierParam* params, uint32_t& changes) {
-  const Ref<QLXModelData> data = GetInput();
-  if (data) changes |= data->GetChangeMask();
+QLXRESULT CQLXModifier::updateNext(QLXModel* model, QLXModifierParam* params) {
   if (const Ref<QLXModifier> next = GetNextModifier()) {
-    next->SetInput(data.get());
+    next->SetInput(input_.get());
     return next->Update(model, params);
   }
-  if (data) data->SetChangeMask(0);
-  return qlx::kOk;
+  return CQLXModifier::Update(model, params);
+}
+
+QLXRESULT CQLXModifier::renderNext(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
+                                   uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
+  if (const Ref<QLXModifier> next = GetNextModifier()) {
+    next->SetInput(input_.get());
+    return next->Render(layer, model, params, lightCount, lights, view);
+  }
+  return CQLXModifier::Render(layer, model, params, lightCount, lights, view);
+}
+
+QLXRESULT CQLXModifier::passInputOn(QLXModel* model, QLXModifierParam* params, uint32_t& changes) {
+  if (input_) changes |= input_->GetChangeMask();
+  return updateNext(model, params);
 }
 
 QLXRESULT CQLXModifier::GetChainIndex(int32_t* out) {

@@ -66,8 +66,13 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   ~CQLXModifier() override;
 
   void setFlag(uint8_t flag) { flag_ = flag; }
+  // Hand the modifier's own input on to the next modifier's update or draw or, at the end of the chain, finish
+  // the pass here.
+  QLXRESULT updateNext(QLXModel* model, QLXModifierParam* params);
+  QLXRESULT renderNext(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
+                       QLXLight** lights, QLXViewLink* view);
   // The update of a modifier that does its work as it draws: adds to `changes` what its input says changed, and
-  // hands the input on unchanged to the next modifier's update or, at the end of the chain, finishes the pass.
+  // hands the input on unchanged.
   QLXRESULT passInputOn(QLXModel* model, QLXModifierParam* params, uint32_t& changes);
   uint32_t& changeBits() { return changeBits_; }
 
