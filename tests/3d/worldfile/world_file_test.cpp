@@ -354,6 +354,31 @@ TEST(WorldFile, NodesKeepTheirTreeTransformsAndSettings) {
   EXPECT_EQ(attached.get(), static_cast<QLXUnknown*>(box.get()));
 }
 
+TEST(WorldFile, AViewBeforeWhatItFollowsAndALightOfTheDefaultResourceLoad) {
+  World source;
+  // Nodes are written in palette order: the view comes before the model it is attached to.
+  const auto camera = addNode<CQLXView>(source, "Cam", nullptr);
+  const auto model = addNode<CQLXModel>(source, "Box", nullptr);
+  camera->SetAttachedObject(static_cast<QLXNode*>(model.get()));
+  addNode<CQLXLight>(source, "Lamp", nullptr);
+  World target;
+  const auto loader = makeRef<CQLXLoadManager>();
+  loader->Initialize(target.services.get());
+  ASSERT_EQ(loader->Load(bufferOf(source.save()).get(), nullptr, nullptr, true), qlx::kOk);
+  EXPECT_EQ(loader->state(), loadstate::kComplete);
+  const Ref<QLXView> cam = nodeNamed<QLXView>(target, "cam");
+  const Ref<QLXModel> box = nodeNamed<QLXModel>(target, "box");
+  ASSERT_TRUE(cam && box);
+  Ref<QLXUnknown> attached;
+  cam->GetAttachedObject(&attached);
+  EXPECT_EQ(attached.get(), static_cast<QLXUnknown*>(box.get()));
+  const Ref<QLXLight> lamp = nodeNamed<QLXLight>(target, "lamp");
+  ASSERT_TRUE(lamp);
+  uint32_t resource = 1;
+  lamp->GetLightResourceId(&resource);
+  EXPECT_EQ(resource, 0u);
+}
+
 TEST(WorldFile, NodesMayArriveBeforeTheirParents) {
   World source;
   // Blocks are written in palette order: the child, added first, comes before its parent.
