@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace ruvi {
 
@@ -22,6 +23,21 @@ bool adaptiveContext(uint32_t context) { return context <= kLastAdaptiveContext;
 uint8_t reversed(uint8_t value) {
   static constexpr uint8_t kNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
   return static_cast<uint8_t>(kNibble[value & 15] << 4 | kNibble[value >> 4]);
+}
+
+// A field read as a word by `read` and handed out as T, bit for bit for a float; `out` takes the word even when
+// the read fails, and the read's result is the answer.
+template <class T, class Read>
+QLXRESULT readAs(T* out, Read read) {
+  if (!out) return qlx::kNullPointer;
+  uint32_t value = 0;
+  const QLXRESULT result = read(&value);
+  if constexpr (std::is_floating_point_v<T>) {
+    *out = std::bit_cast<T>(value);
+  } else {
+    *out = static_cast<T>(value);
+  }
+  return result;
 }
 
 }  // namespace
@@ -171,11 +187,7 @@ QLXRESULT CQLXBitStream::WriteU32(uint32_t value) { return writePlain(value, 32)
 QLXRESULT CQLXBitStream::WriteF32(float value) { return writePlain(std::bit_cast<uint32_t>(value), 32); }
 
 QLXRESULT CQLXBitStream::ReadU16(uint16_t* out) {
-  if (!out) return qlx::kNullPointer;
-  uint32_t value = 0;
-  const QLXRESULT read = readPlain(&value, 16);
-  *out = static_cast<uint16_t>(value);
-  return read;
+  return readAs(out, [this](uint32_t* value) { return readPlain(value, 16); });
 }
 
 QLXRESULT CQLXBitStream::ReadU32(uint32_t* out) {
@@ -184,19 +196,11 @@ QLXRESULT CQLXBitStream::ReadU32(uint32_t* out) {
 }
 
 QLXRESULT CQLXBitStream::ReadI32(int32_t* out) {
-  if (!out) return qlx::kNullPointer;
-  uint32_t value = 0;
-  const QLXRESULT read = readPlain(&value, 32);
-  *out = static_cast<int32_t>(value);
-  return read;
+  return readAs(out, [this](uint32_t* value) { return readPlain(value, 32); });
 }
 
 QLXRESULT CQLXBitStream::ReadF32(float* out) {
-  if (!out) return qlx::kNullPointer;
-  uint32_t value = 0;
-  const QLXRESULT read = readPlain(&value, 32);
-  *out = std::bit_cast<float>(value);
-  return read;
+  return readAs(out, [this](uint32_t* value) { return readPlain(value, 32); });
 }
 
 QLXRESULT CQLXBitStream::WriteString(const std::string& text) {
@@ -346,19 +350,11 @@ QLXRESULT CQLXBitStream::ReadCompressedU32(uint32_t context, uint32_t* out) {
 }
 
 QLXRESULT CQLXBitStream::ReadCompressedU16(uint32_t context, uint16_t* out) {
-  if (!out) return qlx::kNullPointer;
-  uint32_t value = 0;
-  const QLXRESULT read = readCompressed(context, &value, 16);
-  *out = static_cast<uint16_t>(value);
-  return read;
+  return readAs(out, [&](uint32_t* value) { return readCompressed(context, value, 16); });
 }
 
 QLXRESULT CQLXBitStream::ReadCompressedU8(uint32_t context, uint8_t* out) {
-  if (!out) return qlx::kNullPointer;
-  uint32_t value = 0;
-  const QLXRESULT read = readCompressed(context, &value, 8);
-  *out = static_cast<uint8_t>(value);
-  return read;
+  return readAs(out, [&](uint32_t* value) { return readCompressed(context, value, 8); });
 }
 
 }  // namespace ruvi
