@@ -57,6 +57,35 @@ Bytes withMediaHeader(uint32_t announced, const Bytes& data) {
   return bytes;
 }
 
+// A stream whose bytes arrive as the test lets them: a read beyond them takes what is there and answers "not there
+// yet", and its end is known only once all have arrived.
+class ArrivingStream final : public Component<SeekableStream> {
+ public:
+  explicit ArrivingStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+  size_t arrived = 0;
+
+  ZunResult Read(std::span<uint8_t> buffer, size_t* count) override {
+    size_t got = 0;
+    const ZunResult result = SeekableStream::Read(buffer, &got);
+    if (count) *count = got;
+    return got < buffer.size() && arrived < bytes_.size() ? kErrDataNotAvailable : result;
+  }
+  ZunResult GetEnd(int64_t& end) override {
+    return arrived < bytes_.size() ? kErrDataNotAvailable : SeekableStream::GetEnd(end);
+  }
+
+ protected:
+  int64_t storageSize() override { return static_cast<int64_t>(std::min(arrived, bytes_.size())); }
+  ZunResult readAt(int64_t position, std::span<uint8_t> buffer) override {
+    std::copy_n(bytes_.begin() + position, buffer.size(), buffer.begin());
+    return kOk;
+  }
+  ZunResult writeAt(int64_t, ByteSpan) override { return kErrStreamMode; }
+
+ private:
+  Bytes bytes_;
+};
+
 uint32_t receivedOf(const CQLXStatusTask& status) {
   uint32_t received = 0;
   status.GetReceived(&received);
@@ -75,6 +104,27 @@ TEST_F(Tasks, AMediaChunkGivesTheWorldFileItsHeaderAnnounces) {
   EXPECT_EQ(expected, 1000u);
   EXPECT_EQ(receivedOf(*status), 1000u);
   EXPECT_EQ(states->heard, std::vector<int32_t>{loadstatus::kReadingStarted});
+}
+
+// A header that has not all arrived is read again from its start, whichever of its bytes were there.
+TEST_F(Tasks, AStreamArrivingInPiecesGivesTheWorldFileWhole) {
+  const Bytes data = counting(100, 3);
+  for (const Bytes& stream : {withMediaHeader(100, data), data}) {
+    const auto arriving = makeRef<ArrivingStream>(stream);
+    auto fresh = makeRef<CQLXLoadStreamTask>();
+    fresh->SetCoreServices(services.get());
+    const auto into = makeRef<CQLXDataBlock>();
+    fresh->SetBuffer(into.get());
+    arriving->arrived = 2;
+    QLXRESULT answer = fresh->SetStream(arriving.get());
+    for (const size_t arrived : {6, 14, 30, 116}) {
+      EXPECT_EQ(answer, qlx::kBytesNotYetAvailable) << stream.size() << " " << arrived;
+      arriving->arrived = arrived;
+      answer = fresh->Execute(nullptr, nullptr, 0, scheduler.get());
+    }
+    EXPECT_EQ(answer, qlx::kEndOfFileData) << stream.size();
+    EXPECT_EQ(Bytes(into->data(), into->data() + into->size()), data) << stream.size();
+  }
 }
 
 TEST_F(Tasks, AnyOtherStreamIsTheWorldFileWhole) {

@@ -114,16 +114,21 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
   }
   int64_t position = 0;
   if (*status = stream_->GetPos(position); failed(*status)) return qlx::kOk;
+  // A header that has not all arrived is taken whole at a later step: the bytes read of it go back.
+  const auto later = [&] {
+    if (*status == kErrDataNotAvailable) (void)stream_->SetPos(position);
+    return qlx::kOk;
+  };
   std::array<uint8_t, kMediaHeader> header{};
   size_t got = 0;
   if (*status = readExactly(*stream_, header.data(), 4, &got); failed(*status)) {
     if (*status == kErrEndOfStream) *status = kErrStreamPosition;
-    return qlx::kOk;
+    return later();
   }
   int64_t end = 0;
-  if (*status = stream_->GetEnd(end); failed(*status)) return qlx::kOk;
+  if (*status = stream_->GetEnd(end); failed(*status)) return later();
   if (bigEndian(header.data()) == kMediaTag) {
-    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return qlx::kOk;
+    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return later();
     const uint64_t announced = bigEndian(header.data() + 12);
     // The world file must lie within the stream.
     if (kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
