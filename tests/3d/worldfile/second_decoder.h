@@ -938,7 +938,7 @@ struct ProgressiveMesh {
         face = touched[listIndex];
         uint32_t at = kind;
         for (uint32_t k = 0; k < steps; ++k) {
-          require(mesh < meshes.size() && face < meshes[mesh].adjacency.size(), "walk record");
+          require(mesh < meshes.size() && face < meshes[mesh].adjacency.size() && at < 3, "walk record");
           const Mesh::Adjacency& from = meshes[mesh].adjacency[face];
           std::tie(mesh, face, at) = std::tuple{from.mesh[at], from.face[at], from.corner[at] & 3};
         }
