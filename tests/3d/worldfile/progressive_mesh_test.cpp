@@ -600,6 +600,23 @@ TEST(ProgressiveMesh, AWalkStopsAtAnEdgePastAFacesThird) {
   }
 }
 
+TEST(ProgressiveMesh, AzimuthFieldsOfAnyNormalStepStayWithinTheContexts) {
+  // The arc at the equator is half pi long: a quarter step gives 6.28 rounded, one more for the zero azimuth.
+  struct Case {
+    float z, step;
+    uint32_t symbols;
+  } const cases[] = {
+      {0.0f, 0.25f, 7},
+      {1.0f, 0.25f, 1},
+      {0.0f, 0.0f, UINT32_MAX - pmesh::kStatic},
+      {0.0f, 1e-30f, UINT32_MAX - pmesh::kStatic},
+      {0.0f, std::nanf(""), UINT32_MAX - pmesh::kStatic},
+      {2.0f, 0.25f, UINT32_MAX - pmesh::kStatic},  // no ring: not a number
+      {0.0f, -0.25f, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pmesh::azimuthSymbols(c.z, c.step), c.symbols) << c.z << " " << c.step;
+}
+
 // The rings of the faces in use of every mesh, with the bits of each record that a file carries.
 std::vector<QLXNeighborFace> ringsOf(QLXModelResource& resource) {
   QLXNeighborResController* controller = nullptr;

@@ -80,11 +80,16 @@ inline float polar(uint32_t qz, float normalStep) {
   return z > 1.0f ? 1.0f : z;
 }
 
-// The number of azimuth symbols at polar component z: the arc's length in steps.
+// The number of azimuth symbols at polar component z: the arc's length in steps. Steps read from a damaged file
+// may be 0, negative or not a number: an arc without a finite length takes the most symbols, and so a plain field;
+// a negative one takes one symbol.
 inline uint32_t azimuthSymbols(float z, float normalStep) {
   constexpr double kHalfPi = 1.5707963267948966;
+  constexpr uint32_t kMost = UINT32_MAX - kStatic;
   const double ring = std::sqrt((1.0 - double(z)) * (1.0 + double(z)));
-  return 1 + static_cast<uint32_t>((1.0 / double(normalStep)) * kHalfPi * ring + 0.5);
+  const double length = (1.0 / double(normalStep)) * kHalfPi * ring + 0.5;
+  if (!(length < double(kMost - 1))) return kMost;
+  return length < 0 ? 1 : 1 + static_cast<uint32_t>(length);
 }
 
 // The unit normal that a polar magnitude, an azimuth and three sign bits give in the frame whose third axis is the
