@@ -198,13 +198,19 @@ QLXRESULT CQLXMeshGenerator::Render(QLXRenderLayer2* layer, QLXModel* model, QLX
   return renderNext(layer, model, params, lightCount, lights, view);
 }
 
-template <class Visit>
-void CQLXMeshGenerator::eachCopy(uint32_t position, Visit visit) {
+QLXMeshGroup* CQLXMeshGenerator::copies() {
+  if (!vertexMap_) return nullptr;
   QLXMeshGroup* group = compiled_.get();
   if (!group) {
     if (const Ref<QLXModelData> data = CQLXModifier::GetInput()) data->GetMeshGroup(&group);
   }
-  if (!vertexMap_ || !group) return;
+  return group;
+}
+
+template <class Visit>
+void CQLXMeshGenerator::eachCopy(uint32_t position, Visit visit) {
+  QLXMeshGroup* group = copies();
+  if (!group) return;
   const QLXVertexMap* map = vertexMap_->GetMap(0);
   if (!map || position >= map->GetNumAuthorVertices()) return;
   const QLXVertexMapEntry* entries = map->GetEntries(position);
@@ -219,6 +225,7 @@ void CQLXMeshGenerator::eachCopy(uint32_t position, Visit visit) {
 
 template <class Visit>
 void CQLXMeshGenerator::eachCornerUsing(uint32_t& (QLXAuthorFace::*index)(uint32_t), uint32_t value, Visit visit) {
+  if (!copies()) return;
   QLXAuthorFace face(nullptr, nullptr, nullptr);
   for (uint32_t f = 0; f < desc_.numFaces; ++f) {
     if (qlxFailed(mesh_->GetFace(f, &face))) continue;
@@ -264,7 +271,7 @@ QLXRESULT CQLXMeshGenerator::SetColor(uint32_t i, const QLXColor4& color) {
   if (!stored) return qlx::kOutOfRange;
   const uint32_t old = packed(*stored), now = packed(color);
   QLXAuthorFace face(nullptr, nullptr, nullptr);
-  for (uint32_t f = 0; f < desc_.numFaces; ++f) {
+  for (uint32_t f = 0, faces = copies() ? desc_.numFaces : 0; f < faces; ++f) {
     if (qlxFailed(mesh_->GetFace(f, &face))) continue;
     for (uint32_t corner = 0; corner < 3; ++corner) {
       if (face.color(0, corner) != i) continue;
@@ -284,7 +291,7 @@ QLXRESULT CQLXMeshGenerator::SetTexCoord(uint32_t i, uint32_t layer, const QLXTe
   const QLXTexCoord2 old = *stored;
   *stored = coordinate;
   QLXAuthorFace face(nullptr, nullptr, nullptr);
-  for (uint32_t f = 0; f < desc_.numFaces; ++f) {
+  for (uint32_t f = 0, faces = copies() ? desc_.numFaces : 0; f < faces; ++f) {
     if (qlxFailed(mesh_->GetFace(f, &face))) continue;
     for (uint32_t corner = 0; corner < 3; ++corner) {
       if (face.texCoord(layer, corner) != i) continue;

@@ -54,6 +54,9 @@ class CQLXMeshGenerator final : public CQLXModifier {
   // The first invalid thing a face names: 1 positions, 2 normals, 4 colours, 8 texture coordinates.
   uint32_t validate(uint32_t ignore = 0);
   QLXRESULT publish();
+  // The render meshes built from this one, or null before a build: then a change has no copies to reach, and the
+  // setters skip their walk over the faces.
+  QLXMeshGroup* copies();
   // Every render vertex made from an author position.
   template <class Visit>
   void eachCopy(uint32_t position, Visit visit);
