@@ -111,6 +111,12 @@ TEST(Camera, RootNodeAndNextCamera) {
       {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;put c.nextCamera;c.nextCamera = m.group(1);"
                   "put c.nextCamera;c.nextCamera = VOID;put c.nextCamera"),
        "camera(\"d\") | error 19"},
+      // A chain that would lead back to the camera is refused and stays as it was.
+      {withCamera("c.nextCamera = c"), "error 121"},
+      {withCamera("d = m.newCamera(\"d\");e = m.newCamera(\"e\");c.nextCamera = d;d.nextCamera = e;"
+                  "e.nextCamera = c"),
+       "error 121"},
+      {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;d.nextCamera = c"), "error 121"},
   });
 }
 

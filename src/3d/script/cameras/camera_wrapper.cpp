@@ -81,6 +81,8 @@ enum EntryProp : int32_t {
   kScaleY = 8
 };
 
+// Longer chains of cameras than any world holds are taken as ended.
+constexpr int kMaxCameraChain = 4096;
 constexpr std::string_view kDecayModes[] = {"linear", "exponential", "exponential2"};
 
 // Where a chained access stands: a camera property, an overlay or backdrop entry (from 1, 0 for the layer as a
@@ -418,6 +420,14 @@ ZunResult CZun3dCamera::setOwnProp(int32_t index, ValueSpan indexes, const Scrip
       }
       if (index == kRootNode) return MapEngineResult(view_->SetSceneRoot(clear ? nullptr : node.get()));
       const Ref<QLXView> next = clear ? nullptr : qlxQuery<QLXView>(node.get());
+      // A camera that leads back to this one would draw for ever: refuse it and keep the chain.
+      Ref<QLXView> link = next;
+      for (int hops = 0; link && hops < kMaxCameraChain; ++hops) {
+        if (link.get() == view_.get()) return kErrBadParam;
+        Ref<QLXView> after;
+        if (qlxFailed(link->GetChainedView(&after))) break;
+        link = after;
+      }
       return MapEngineResult(view_->SetChainedView(next.get()));
     }
     case kRect: {
