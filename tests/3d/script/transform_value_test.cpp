@@ -40,6 +40,11 @@ TEST(TransformValue, PropertiesAndTheirComponents) {
       {"t = transform();t.determinant = 1", "error 108"},
       {"t = transform();put t.nothing", "error 55"},
       {"t = transform();t.rotation.z = 90;put t.rotation", "vector(0.0000, -0.0000, 90.0000)"},
+      // At y = -90 and +90 degrees only x + z or x - z is known: x takes it and the rotation stays the same one.
+      {"t = transform();t.rotation = vector(30, -90, 20);put t * vector(1, 2, 3);put t.rotation",
+       "vector(-3.4605, -1.0126, 1.0000) | vector(50.0000, -90.0000, 0.0000)"},
+      {"t = transform();t.rotation = vector(30, 90, 20);put t * vector(1, 2, 3);put t.rotation",
+       "vector(3.3017, 1.4487, -1.0000) | vector(10.0000, 90.0000, 0.0000)"},
       {"t = transform();t.scale = vector(2, 3, 4);put [t.scale, t.determinant, t.xaxis]",
        "[vector(2.0000, 3.0000, 4.0000), 24.0000, vector(1.0000, 0.0000, 0.0000)]"},
       {"t = transform();t.axisAngle = [vector(0, 1, 0), 90];put t.rotation", "vector(-0.0000, 90.0000, 0.0000)"},
