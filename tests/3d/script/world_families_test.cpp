@@ -28,6 +28,13 @@ TEST(WorldFamilies, ScriptsCountFindMakeAndDelete) {
       {"m = new(#quellarin3d);put [m.deleteCamera(\"defaultview\"), m.deleteCamera(1), m.deleteGroup(1)]", "[0, 0, 0]"},
       {"m = new(#quellarin3d);l = m.newLight(\"sun\");put l;put m.deleteModel(\"sun\");put m.lightCount()",
        "light(\"sun\") | 0 | 1"},
+      // A delete of one family leaves a node of another alone, and the defaults stay with their wrappers alive.
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");put m.deleteLight(\"box\");put [m.modelCount(), b.name]",
+       "0 | [1, \"box\"]"},
+      {"m = new(#quellarin3d);r = m.modelResource(1);s = m.shader(1);o = m.motion(1);"
+       "put [m.deleteModelResource(\"DefaultModel\"), m.deleteShader(1), m.deleteMotion(\"defaultmotion\")];"
+       "put [r.name, s.name, o.name, m.modelResourceCount(), m.shaderCount(), m.motionCount()]",
+       "[0, 0, 0] | [\"DefaultModel\", \"DefaultShader\", \"DefaultMotion\", 1, 1, 1]"},
       {"m = new(#quellarin3d);put m.dbgPropList()",
        "[#modelResource, #model, #light, #shader, #texture, #camera, #motion, #group]"},
       {"m = new(#quellarin3d);m.newGroup(\"g\");m.newCamera(\"c\");put [m.group(2), m.camera(2), m.groupCount()]",
