@@ -275,6 +275,22 @@ struct World {
   }
 };
 
+// A new group takes the World's place once a node of the name is known, however long the name.
+TEST(WorldFamilies, ReplaceTheWorldGroup) {
+  World w;
+  const std::string longName(2000, 'g');
+  w.make(Family3d::Groups, longName);
+  const Ref<QLXNode> before = w.world->worldGroup();
+  EXPECT_EQ(w.world->replaceWorldGroup(std::string(1500, 'g')), kErr3dNotFound);
+  EXPECT_EQ(w.world->worldGroup(), before);
+  EXPECT_EQ(w.world->replaceWorldGroup(longName), kOk);
+  const Ref<QLXNode> after = w.world->worldGroup();
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  w.world->end();
+  EXPECT_EQ(w.world->replaceWorldGroup(longName), kErrBadParam);
+}
+
 // These codes have no script error of their own, so they are seen where the member hands them on.
 TEST(WorldFamilies, AnswerTheWorldsOwnCodes) {
   World w;

@@ -344,6 +344,20 @@ Ref<QLXNode> CZun3dWorld::worldGroup() {
   return root;
 }
 
+ZunResult CZun3dWorld::replaceWorldGroup(std::string_view name) {
+  if (!graph_) return kErrBadParam;
+  Ref<QLXPalette> nodes;
+  if (const ZunResult result = palette(Family3d::Groups, nodes); failed(result)) return result;
+  uint32_t id = 0;
+  Ref<QLXUnknown> named;
+  if (qlxFailed(nodes->Find(std::string(name), &id)) || qlxFailed(nodes->GetResourcePtr(id, &named)) || !named) {
+    return kErr3dNotFound;
+  }
+  const Ref<QLXMarker> group = makeObject(Family3d::Groups);
+  if (const ZunResult result = MapEngineResult(group->SetSceneGraph(graph_.get())); failed(result)) return result;
+  return MapEngineResult(nodes->SetDefaultResourcePtr(group.get()));
+}
+
 ZunResult CZun3dWorld::valueOf(Family3d family, QLXMarker* object, ScriptValue& out) {
   out = ScriptValue::makeVoid();
   if (!object) return kOk;

@@ -91,6 +91,9 @@ class CZun3dWorld final {
   // Enters an object made elsewhere; a taken name is refused with kErr3dNameTaken.
   ZunResult addEntry(Family3d family, std::string_view name, QLXMarker& object);
   Ref<QLXNode> worldGroup();
+  // Puts a new, empty group in the World's place as the node palette's default entry, once a node of the name is
+  // known; the name is taken whole, whatever its length.
+  ZunResult replaceWorldGroup(std::string_view name);
   // The id of an object in its family's palette; kErr3dNotFound for one that is in none.
   ZunResult entryId(Family3d family, QLXMarker& object, uint32_t& id);
 
