@@ -44,6 +44,22 @@ Bytes chunkOf(const Bytes& file) {
   return chunk;
 }
 
+// Authors a movie whose sprite 1 shows a new 3D member `m`, made ready by `setUp`, at (100, 100) to (300, 250),
+// with the behaviour given, over `frames` frames; answers the authoring script's output.
+std::string authorBehaviourMovie(TestBundle& bundle, const std::string& setUp, const std::string& behaviour,
+                                 int frames = 1) {
+  std::string script = "m = new(#quellarin3d)\n" + setUp +
+                       "b = new(#script)\n"
+                       "b.scriptType = #score\n"
+                       "b.scriptText = kBehaviour\n"
+                       "beginRecording\n"
+                       "sprite(1).member = m\n"
+                       "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                       "sprite(1).scriptNum = b.number\n";
+  for (int frame = 0; frame < frames; ++frame) script += "updateFrame\n";
+  return bundle.author("world.vmov", script + "endRecording", {{"kBehaviour", behaviour}});
+}
+
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
 void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}) {
@@ -194,20 +210,10 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "  s.targetFramerate = 25\n"
       "  put s.camera, s.targetFramerate\n"
       "end\n";
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "m.bgColor = rgb(10, 20, 30)\n"
-                          "m.directToStage = FALSE\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          {{"kBehaviour", script}}),
+  EXPECT_EQ(authorBehaviourMovie(bundle,
+                                 "m.bgColor = rgb(10, 20, 30)\n"
+                                 "m.directToStage = FALSE\n",
+                                 script),
             "");
   HeadlessPlayer player(bundle);
   player.tick(3);
@@ -301,19 +307,7 @@ TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
       "  if ticks > 0 then go 2\n"
       "  else go the frame\n"
       "end\n";
-  bundle.author("world.vmov",
-                "m = new(#quellarin3d)\n"
-                "b = new(#script)\n"
-                "b.scriptType = #score\n"
-                "b.scriptText = kBehaviour\n"
-                "beginRecording\n"
-                "sprite(1).member = m\n"
-                "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                "sprite(1).scriptNum = b.number\n"
-                "updateFrame\n"
-                "updateFrame\n"
-                "endRecording",
-                {{"kBehaviour", script}});
+  authorBehaviourMovie(bundle, "", script, 2);
   HeadlessPlayer player(bundle);
   player.tick(30);
   EXPECT_EQ(player.output(), "\"ticking\"");
@@ -343,19 +337,7 @@ TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
       "    go the frame\n"
       "  end if\n"
       "end\n";
-  bundle.author("world.vmov",
-                "m = new(#quellarin3d)\n"
-                "b = new(#script)\n"
-                "b.scriptType = #score\n"
-                "b.scriptText = kBehaviour\n"
-                "beginRecording\n"
-                "sprite(1).member = m\n"
-                "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                "sprite(1).scriptNum = b.number\n"
-                "updateFrame\n"
-                "updateFrame\n"
-                "endRecording",
-                {{"kBehaviour", script}});
+  authorBehaviourMovie(bundle, "", script, 2);
   HeadlessPlayer player(bundle);
   player.tick(30);
   EXPECT_EQ(player.output(), "model(\"a\")\n[1, sphere(\"r\")]");
@@ -370,20 +352,10 @@ TEST(WorldSprite, KeepsWhatScriptsDoToTheModelsItBrings) {
       "  w.model[1].translate(5, 0, 0)\n"
       "  put [w.model[1], w.model[1].worldPosition]\n"
       "end\n";
-  bundle.author("world.vmov",
-                "m = new(#quellarin3d)\n"
-                "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\n"
-                "m.saveWorld()\n"
-                "b = new(#script)\n"
-                "b.scriptType = #score\n"
-                "b.scriptText = kBehaviour\n"
-                "beginRecording\n"
-                "sprite(1).member = m\n"
-                "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                "sprite(1).scriptNum = b.number\n"
-                "updateFrame\n"
-                "endRecording",
-                {{"kBehaviour", script}});
+  authorBehaviourMovie(bundle,
+                       "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\n"
+                       "m.saveWorld()\n",
+                       script);
   HeadlessPlayer player(bundle);
   player.tick(3);
   EXPECT_EQ(player.output(), "[model(\"a\"), vector(5.0000, 0.0000, 0.0000)]");
