@@ -14,6 +14,7 @@
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/animation/skin/skin.h"
+#include "3d/animation/skin/skin_meshes.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
 #include "3d/render/recording/recording_layer.h"
@@ -45,25 +46,8 @@ Ref<CQLXSkeletonModifier> bonesPlayer() {
   return modifier;
 }
 
-std::unique_ptr<QLXMeshInterleaved> meshOf(const std::vector<QLXVector3>& positions) {
-  auto mesh = std::make_unique<QLXMeshInterleaved>();
-  EXPECT_EQ(mesh->Allocate(vertex::kPositions | vertex::kNormals, uint32_t(positions.size()), 1), qlx::kOk);
-  mesh->SetNumVertices(uint32_t(positions.size()));
-  QLXVertexIter it;
-  mesh->GetVertexIter(it);
-  for (QLXVector3 p : positions) {
-    *it.GetPosition() = p;
-    *it.GetNormal() = {0, 0, 1};
-    it.Next();
-  }
-  return mesh;
-}
-
-QLXVector3 positionOf(QLXMeshGroup& group, uint32_t mesh, uint32_t v) {
-  QLXVector3Iter it;
-  group.GetMesh(mesh)->GetPositionIter(it);
-  return *it.Index(v);
-}
+using testing_skin::meshOf;
+using testing_skin::positionOf;
 
 void expectNear(QLXVector3 actual, QLXVector3 expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-5f);

@@ -6,6 +6,7 @@
 
 #include "3d/animation/character/character.h"
 #include "3d/animation/skin/skin.h"
+#include "3d/animation/skin/skin_meshes.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/group/vertex_map.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
@@ -15,25 +16,8 @@ namespace {
 
 constexpr float kQuarter = float(M_PI / 2);
 
-std::unique_ptr<QLXMeshInterleaved> meshOf(const std::vector<QLXVector3>& positions, QLXVector3 normal) {
-  auto mesh = std::make_unique<QLXMeshInterleaved>();
-  EXPECT_EQ(mesh->Allocate(vertex::kPositions | vertex::kNormals, uint32_t(positions.size()), 1), qlx::kOk);
-  mesh->SetNumVertices(uint32_t(positions.size()));
-  QLXVertexIter it;
-  mesh->GetVertexIter(it);
-  for (QLXVector3 p : positions) {
-    *it.GetPosition() = p;
-    *it.GetNormal() = normal;
-    it.Next();
-  }
-  return mesh;
-}
-
-QLXVector3 positionOf(QLXMeshGroup& group, uint32_t mesh, uint32_t v) {
-  QLXVector3Iter it;
-  group.GetMesh(mesh)->GetPositionIter(it);
-  return *it.Index(v);
-}
+using testing_skin::meshOf;
+using testing_skin::positionOf;
 
 QLXVector3 normalOf(QLXMeshGroup& group, uint32_t mesh, uint32_t v) {
   QLXVector3Iter it;
