@@ -11,6 +11,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "interfaces/host/results.h"
@@ -152,32 +153,9 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   bool usable_ = true;
 };
 
-// One chain of access into a mesh, a fresh one for each chain: mesh.face[2].vertices,
-// mesh.textureLayer[1].textureCoordinateList, mesh.face[2].textureLayer[3].textureCoordinates.
-class CZun3dMeshPlace final : public ModuleObject<DefaultValue> {
- public:
-  CZun3dMeshPlace(IZunCallback& callback, Ref<CZun3dGenMesh> owner, const MeshPlace& place)
-      : ModuleObject(callback), owner_(std::move(owner)), place_(place) {}
-
-  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return owner_->getAt(place_, property, indexes, out);
-  }
-  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    return owner_->setAt(place_, property, indexes, value);
-  }
-  ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return owner_->stepInto(place_, property, indexes, out);
-  }
-  ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
-  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
-
- private:
-  Ref<CZun3dGenMesh> owner_;
-  MeshPlace place_;
-};
-
 ZunResult CZun3dGenMesh::makePlace(const MeshPlace& place, ScriptValue& out) {
-  const auto reference = makeRef<CZun3dMeshPlace>(callback(), Ref<CZun3dGenMesh>(this), place);
+  const auto reference =
+      makeRef<CZun3dChainStep<CZun3dGenMesh, MeshPlace>>(callback(), Ref<CZun3dGenMesh>(this), place);
   return wrap(*reference, out);
 }
 

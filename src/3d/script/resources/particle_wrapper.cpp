@@ -9,6 +9,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/common/modifier_manager.h"
+#include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "interfaces/host/results.h"
@@ -150,33 +151,9 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   Ref<IZunMmColor> colors_;
 };
 
-// One chain of access into a particle system, a fresh one for each chain.
-class CZun3dParticlePlace final : public ModuleObject<DefaultValue> {
- public:
-  CZun3dParticlePlace(IZunCallback& callback, Ref<CZun3dGenParticle> owner, const ParticlePlace& place)
-      : ModuleObject(callback), owner_(std::move(owner)), place_(place) {}
-
-  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return owner_->getAt(place_, property, indexes, out);
-  }
-  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    return owner_->setAt(place_, property, indexes, value);
-  }
-  ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return owner_->stepInto(place_, property, indexes, out);
-  }
-  ZunResult CountElements(Symbol property, int32_t& count) override { return owner_->countAt(place_, property, count); }
-  ZunResult CallMethod(ZunMmCallInfo& call) override { return owner_->callAt(place_, call); }
-  ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
-  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
-
- private:
-  Ref<CZun3dGenParticle> owner_;
-  ParticlePlace place_;
-};
-
 ZunResult CZun3dGenParticle::makePlace(const ParticlePlace& place, ScriptValue& out) {
-  const auto reference = makeRef<CZun3dParticlePlace>(callback(), Ref<CZun3dGenParticle>(this), place);
+  const auto reference =
+      makeRef<CZun3dChainStep<CZun3dGenParticle, ParticlePlace>>(callback(), Ref<CZun3dGenParticle>(this), place);
   return wrap(*reference, out);
 }
 
