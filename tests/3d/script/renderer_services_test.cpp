@@ -15,6 +15,8 @@ TEST(RendererServicesGles, AnswerTheirSettings) {
       {"r = getRendererServices();put r.depthBufferDepth;put r.colorBufferDepth;put r.MultiTexturing", "24 | 32 | 1"},
       {"put getRendererServices().getHardwareInfo().present", "1"},
       {"put getRendererServices().getHardwareInfo().depthBufferRange", "[16, 24]"},
+      // The limits come from the layer itself, not the defaults kept before it was probed.
+      {"h = getRendererServices().getHardwareInfo();put h.maxTextureSize[1] > 64;put h.textureUnits > 0", "1 | 1"},
       // A renderer that is not there changes nothing.
       {"r = getRendererServices();r.renderer = #software;put r.renderer", "#openGL"},
       {"r = getRendererServices();r.pixelAspectRatio = 2.0;put r.pixelAspectRatio;r.pixelAspectRatio = 1.0", "2.0000"},

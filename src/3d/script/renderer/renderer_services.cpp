@@ -77,6 +77,16 @@ QLXRESULT withProbeLayer(Read read) {
   return result;
 }
 
+// What the OpenGL ES layer tells of its limits, read on the same hidden context that proves it starts, so that
+// choosing the renderer later needs no context of its own.
+struct LayerReadings {
+  int32_t textureUnits = 0, maxTextureWidth = 64, maxTextureHeight = 64;
+  bool formatsRead = false;
+  std::array<bool, 8> formats{};
+  int32_t multisample = 0, antiAliasing = 0;
+};
+LayerReadings readings;
+
 bool probe(uint32_t renderer) {
   if (renderer >= kRendererCount) return false;
   if (settings.probed[renderer]) return settings.usable[renderer];
@@ -87,6 +97,12 @@ bool probe(uint32_t renderer) {
     settings.vendor = capabilityText(layer, QLXCapability::VendorText);
     settings.version = capabilityText(layer, QLXCapability::VersionText);
     settings.model = settings.identity;
+    readings.textureUnits = capabilityNumber(layer, QLXCapability::TextureUnits, 0);
+    readings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
+    readings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
+    readings.formatsRead = qlxSucceeded(layer.GetSupportedTextureFormats(&readings.formats));
+    readings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
+    readings.antiAliasing = capabilityNumber(layer, QLXCapability::Ten, 0);
     return qlx::kOk;
   }));
   settings.present[renderer] = settings.usable[renderer] = available;
@@ -94,28 +110,26 @@ bool probe(uint32_t renderer) {
   return available;
 }
 
-QLXRESULT queryCapabilities() {
+QLXRESULT applyCapabilities() {
   if (settings.active != kOpenGL) return qlx::kOk;
-  return withProbeLayer([](CQLXRenderLayer2& layer) {
-    settings.textureUnits = capabilityNumber(layer, QLXCapability::TextureUnits, 0);
-    settings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
-    settings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
-    std::array<bool, 8> formats{};
-    if (qlxSucceeded(layer.GetSupportedTextureFormats(&formats))) settings.textureFormats = formats;
-    if (!settings.textureFormats[settings.textureRenderFormat]) {
-      for (uint32_t format = 0; format < formats.size(); ++format) {
-        if (formats[format]) settings.textureRenderFormat = format;
-      }
+  if (!settings.usable[kOpenGL]) return qlx::kNotSupported;
+  settings.textureUnits = readings.textureUnits;
+  settings.maxTextureWidth = readings.maxTextureWidth;
+  settings.maxTextureHeight = readings.maxTextureHeight;
+  if (readings.formatsRead) settings.textureFormats = readings.formats;
+  if (!settings.textureFormats[settings.textureRenderFormat]) {
+    for (uint32_t format = 0; format < readings.formats.size(); ++format) {
+      if (readings.formats[format]) settings.textureRenderFormat = format;
     }
-    // The hidden context, like the stage's, has a 24-bit depth buffer and 32-bit colour.
-    settings.depthDepths = {false, false, true, true, false};
-    settings.colorDepths = {false, false, false, false, true};
-    if (settings.depthBufferDepth != 16 && settings.depthBufferDepth != 24) settings.depthBufferDepth = 24;
-    settings.colorBufferDepth = 32;
-    settings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
-    if (settings.active != kSoftware) settings.antiAliasingCapable = capabilityNumber(layer, QLXCapability::Ten, 0);
-    return qlx::kOk;
-  });
+  }
+  // The hidden context, like the stage's, has a 24-bit depth buffer and 32-bit colour.
+  settings.depthDepths = {false, false, true, true, false};
+  settings.colorDepths = {false, false, false, false, true};
+  if (settings.depthBufferDepth != 16 && settings.depthBufferDepth != 24) settings.depthBufferDepth = 24;
+  settings.colorBufferDepth = 32;
+  settings.multisample = readings.multisample;
+  if (settings.active != kSoftware) settings.antiAliasingCapable = readings.antiAliasing;
+  return qlx::kOk;
 }
 
 Symbol nameIn(Kind3d table, uint32_t index) { return PropertySymbol(table, static_cast<int32_t>(index)); }
@@ -150,7 +164,7 @@ QLXRESULT SetRenderer(uint32_t renderer) {
   if (renderer == 0) renderer = settings.defaultRenderer;
   probe(renderer);
   if (renderer == kOpenGL && settings.usable[kOpenGL] && settings.active != kOpenGL) settings.active = kOpenGL;
-  const QLXRESULT queried = queryCapabilities();
+  const QLXRESULT queried = applyCapabilities();
   if (!settings.antiAliasingCapable) settings.hardwareAntiAliasing = 0;
   return queried;
 }
