@@ -3,7 +3,12 @@
 // models meet as the world's time runs.
 #include <gtest/gtest.h>
 
+#include "3d/scene/models/model.h"
+#include "3d/script/modifiers/attachment.h"
+#include "3d/script/world/world_object.h"
+#include "interfaces/host/values.h"
 #include "support/authored_cases.h"
+#include "support/world_fixture.h"
 
 namespace ruvi {
 namespace {
@@ -99,6 +104,40 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
       << output;
   // Resolved, the moving ball stops at the other instead of passing through it.
   EXPECT_EQ(output.find("[vector(-"), std::string::npos) << output;
+}
+
+// The collision parameters of two models, linked through their `param,` property: a link that would lead back to the
+// first is refused, so that no walk along the chain goes on for ever.
+TEST(CollisionModifier, AParameterChainThatLeadsBackIsRefused) {
+  AuthoringSession session;
+  session.run(replacingAll(
+      kBall + "c = m.newModel(\"c\", m.newModelResource(\"s\", #sphere));c.addModifier(#collision)", ";", "\n"));
+  CZun3dAsset* asset = testing_world::memberAsset(session);
+  ASSERT_TRUE(asset && asset->ScriptWorld());
+  CZun3dWorld& world = *asset->ScriptWorld();
+  const auto services = query<IZunMmXValueServices>(asset->callback());
+  ASSERT_TRUE(services);
+  const Symbol next = sym_NameStoreFind("param,");
+  ScriptValue values[2];
+  Ref<IZunMmXValue> objects[2];
+  for (int at = 0; at < 2; ++at) {
+    Ref<QLXMarker> found;
+    ASSERT_EQ(world.byName(Family3d::Models, at == 0 ? "b" : "c", found), kOk);
+    const Ref<QLXMarker> param = FindModifierObject(world, *qlxQuery<QLXModel>(found), sym_NameStoreFind("collision"));
+    ASSERT_TRUE(param);
+    ASSERT_EQ(world.valueOf(Family3d::ModelResources, param.get(), values[at]), kOk);
+    ASSERT_EQ(services->ValueToXValue(values[at], objects[at]), kOk);
+  }
+  EXPECT_EQ(objects[0]->SetProp(next, {}, values[1]), kOk);
+  EXPECT_EQ(objects[1]->SetProp(next, {}, values[0]), kErrBadParam);
+  EXPECT_EQ(objects[0]->SetProp(next, {}, values[0]), kErrBadParam);
+  ScriptValue after;
+  ASSERT_EQ(objects[1]->GetProp(values[1], next, {}, after), kOk);
+  EXPECT_EQ(after.integer(), 0);
+  ASSERT_EQ(objects[0]->GetProp(values[0], next, {}, after), kOk);
+  EXPECT_TRUE(after.isObject());
+  // Cut again, so that the chains let go of each other.
+  EXPECT_EQ(objects[0]->SetProp(next, {}, ScriptValue(0)), kOk);
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ TEST(PrimitiveResources, ChainedModifiersAndDeadResources) {
       {"m = new(#quellarin3d);a = m.newModelResource(\"a\", #box);b = m.newModelResource(\"b\", #sphere);"
        "a.modifier = b;put a.modifier;a.modifier = 0;put a.modifier;a.modifier = 3",
        "sphere(\"b\") | VOID | error 19"},
+      // A chain that would lead back to the resource is refused.
+      {"m = new(#quellarin3d);a = m.newModelResource(\"a\", #box);b = m.newModelResource(\"b\", #sphere);"
+       "a.modifier = b;b.modifier = a",
+       "error 121"},
+      {"m = new(#quellarin3d);a = m.newModelResource(\"a\", #box);a.modifier = a", "error 121"},
       {"m = new(#quellarin3d);r = m.newModelResource(\"b\", #box);m.deleteModelResource(\"b\");put r;"
        "put [voidP(r), r = VOID];put r.length",
        "VOID | [1, 1] | error 116"},

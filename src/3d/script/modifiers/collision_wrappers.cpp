@@ -70,11 +70,7 @@ class CZun3dModPhysicsParam final : public CZun3dModParamWrapper {
     CZun3dModParamWrapper::detach();
   }
 
-  ZunResult setNextParam(IZun3dModParam* next) override {
-    if (!alive()) return kErr3dGone;
-    param()->SetNext(engineOf(next));
-    return kOk;
-  }
+  ZunResult setNextParam(IZun3dModParam* next) override { return linkNext(next); }
 
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {

@@ -24,11 +24,7 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
       : CZun3dModParamWrapper(world, param, Kind3d::LodParameters), lod_(&param) {}
 
   // The next object of this one's chain; null cuts it.
-  ZunResult setNextParam(IZun3dModParam* next) override {
-    if (!alive()) return kErr3dGone;
-    param()->SetNext(engineOf(next));
-    return kOk;
-  }
+  ZunResult setNextParam(IZun3dModParam* next) override { return linkNext(next); }
 
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
 

@@ -41,6 +41,16 @@ ZunResult CZun3dModParamWrapper::setNextParam(IZun3dModParam* next) {
   return kOk;
 }
 
+ZunResult CZun3dModParamWrapper::linkNext(IZun3dModParam* next) {
+  if (!alive()) return kErr3dGone;
+  QLXModifierParam* const engine = engineOf(next);
+  for (Ref<QLXModifierParam> at(engine); at; at = at->GetNext()) {
+    if (at.get() == param_.get()) return kErrBadParam;
+  }
+  param_->SetNext(engine);
+  return kOk;
+}
+
 QLXModifierParam* CZun3dModParamWrapper::engineOf(IZun3dModParam* wrapper) {
   const auto held = wrapper ? query<World3dWrapper>(*wrapper) : nullptr;
   return held ? dynamic_cast<QLXModifierParam*>(held->object()) : nullptr;

@@ -42,6 +42,9 @@ class CZun3dModParamWrapper : public ModuleObject<DefaultValue, World3dWrapper, 
   Kind3d kind() const { return kind_; }
   // The engine object of another parameter wrapper; null for none.
   static QLXModifierParam* engineOf(IZun3dModParam* wrapper);
+  // Makes the other wrapper's object the next of this one's chain, null cutting it; a chain that leads back to this
+  // object is refused.
+  ZunResult linkNext(IZun3dModParam* next);
 
   ZunResult toFloat(const ScriptValue& value, float& out) const;
   ZunResult toInteger(const ScriptValue& value, int64_t& out) const;

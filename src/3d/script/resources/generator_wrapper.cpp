@@ -70,6 +70,10 @@ ZunResult CZun3dGenerator::setModifier(IZun3dGenerator* next) {
   if (next) {
     if (const ZunResult result = next->getEngineObject(engine); failed(result)) return result;
   }
+  // A chain that leads back here would be walked for ever.
+  for (Ref<QLXModifier> at = engine; at; at = at->GetNextModifier()) {
+    if (at.get() == engine_.get()) return kErrBadParam;
+  }
   engine_->SetNextModifier(engine.get());
   return kOk;
 }
