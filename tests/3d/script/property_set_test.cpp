@@ -159,6 +159,21 @@ TEST_F(Properties, GoThroughTheirStream) {
   EXPECT_EQ(text(*back, kLabel), "walk");
   EXPECT_EQ(text(*back, kMode), "manual");
 
+  // A list nested deeper than the stream keeps is written cut to an empty list at that depth, and reads back so.
+  const auto lists = query<IZunMmList>(*host);
+  ScriptValue deep;
+  lists->NewList(deep);
+  for (int depth = 0; depth < 80; ++depth) {
+    ScriptValue outer;
+    lists->NewList(outer);
+    lists->Append(outer, deep);
+    deep = outer;
+  }
+  ASSERT_EQ(set->set(kPosition, deep), kOk);
+  auto nested = made();
+  ASSERT_EQ(nested->streamIn(set->streamOut()), kOk);
+  EXPECT_EQ(text(*nested, kPosition), std::string(65, '[') + std::string(65, ']'));
+
   // Cut short: an error at the same version, the defaults for the rest at another.
   const Bytes cut(stream.begin(), stream.begin() + 12);
   EXPECT_EQ(back->streamIn(cut), kErrEndOfStream);

@@ -173,7 +173,8 @@ ZunResult readValue(ByteReader& in, ScriptValue& out, HostValues& host, SymbolTa
       const uint32_t count = in.u32();
       // Each element takes at least its type word.
       if (!in.ok() || count > in.remaining() / 4) return kErrEndOfStream;
-      if (depth >= kDeepestList || !host.lists) return kErrBadParam;
+      // The writer cuts a deeper list to an empty one, which reads back.
+      if ((depth >= kDeepestList && count > 0) || !host.lists) return kErrBadParam;
       const bool properties = type == MmValueType::PropList;
       if (failed(properties ? host.lists->NewPropList(out) : host.lists->NewList(out))) return kErrOutOfMemory;
       for (uint32_t i = 0; i < count; ++i) {
