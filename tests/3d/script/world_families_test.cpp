@@ -430,6 +430,9 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
        "m.savew3d(kFile & \"-spare\");put m.FileSaveMode;n = new(#quellarin3d);n.loadFile(kFile & \"-spare\");"
        "put n.modelResource(\"spare\")",
        "#saveMarked | sphere(\"spare\")"},
+      // The blocks that the member reloads stay those of its media: a reset after a write empties what scripts made.
+      {"m = new(#quellarin3d);m.newModel(\"box\");m.savew3d(kFile & \"-reset\");m.resetWorld();put m.modelCount()",
+       "0"},
       // The file is opened before anything of the world is let go.
       {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFile & \"-gone\");put n.modelCount()", "error 122"},
       {"n = new(#quellarin3d);n.newModel(\"keep\");n.loadFile(kFolder);put n.modelCount()", "error 121"},

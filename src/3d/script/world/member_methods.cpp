@@ -486,11 +486,15 @@ ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (count > 1) return kErrArguments5;
   if (!mayWriteFiles(world) || count == 0) return kOk;
   if (!argument(call, 0).isString()) return kErrStringExpected;
-  // Everything goes into the file, and the member saves with the movie as it did.
+  // Everything goes into the file, and the member saves with the movie as it did: the blocks it reloads and saves
+  // as loaded stay those of its media.
   const int32_t kept = world.saveMode();
+  const bool keptFlag = world.writeFlag();
   std::vector<uint8_t> bytes;
+  world.setWriteFlag(false);
   ZunResult result = world.setSaveMode(4);
   if (!failed(result)) result = world.encode(bytes);
+  world.setWriteFlag(keptFlag);
   world.putSaveMode(kept);
   if (failed(result)) return result;
   return SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes);

@@ -451,6 +451,7 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
     CQLXWriteManager writer;
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
     writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
+    writer.SetKeepBlocks(writeFlag_);
     if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
       return MapEngineResult(result);
     }

@@ -169,6 +169,10 @@ class CZun3dWorld final {
   ZunResult setSaveMode(int32_t mode);
   // Stores the mode without marking anything.
   void putSaveMode(int32_t mode) { saveMode_ = mode >= 1 && mode <= 4 ? mode : 0; }
+  // Whether a save of everything (mode 4) also keeps what it writes as the blocks that the member reloads and saves
+  // in mode 0 from then on; on from the start. Setting it sets mode 4.
+  bool writeFlag() const { return writeFlag_; }
+  void setWriteFlag(bool flag) { writeFlag_ = flag, saveMode_ = 4; }
   // The world file that a save in the current mode writes; the mode's marking is done afresh first.
   ZunResult encode(std::vector<uint8_t>& out);
 
@@ -219,6 +223,7 @@ class CZun3dWorld final {
   };
   FamilyIndex families_[kFamily3dCount];
   int32_t saveMode_ = 0;
+  bool writeFlag_ = true;
   Renewal renew_;
   std::function<void()> resetObserver_;
   std::function<int32_t()> loadState_;
