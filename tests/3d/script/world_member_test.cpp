@@ -1,6 +1,8 @@
 // 3D members as scripts make them, and the media chunk a saved movie keeps of their world.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
@@ -76,6 +78,29 @@ TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
   HeadlessPlayer player(bundle);
   player.tick(3);
   EXPECT_EQ(player.output(), "2 #saveOriginal");
+}
+
+// A linked member whose file cannot be written fails the movie's save, which then leaves the movie file as it was;
+// the member still saves its whole world, so a later save writes the file once it can.
+TEST(WorldMember, AFailedWriteOfTheLinkedFileFailsTheMovieSave) {
+  TestBundle bundle;
+  const std::filesystem::path folder = bundle / "worlds";
+  std::filesystem::create_directory(folder);
+  const std::string file = (folder / "box.w3d").string();
+  AuthoringSession session;
+  EXPECT_EQ(session.run("b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                        "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()",
+                        {{"kFile", file}}),
+            "");
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(session.save(bundle / "a.vmov"));
+  EXPECT_FALSE(std::filesystem::exists(bundle / "a.vmov"));
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
+
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
 }
 
 // saveWorld asks the next save for the whole world; the save leaves the world saving as it was loaded again.

@@ -19,6 +19,7 @@
 #include "platform/files/files.h"
 #include "registry/files/path_name.h"
 #include "registry/streams/mem_stream.h"
+#include "registry/streams/whole_stream.h"
 
 namespace ruvi {
 namespace {
@@ -168,22 +169,32 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
 
 Bytes CZun3dAsset::saveProps() {
   // A save of the whole world keeps the member's settings as the world has them.
-  if (scriptWorld_ && scriptWorld_->saveMode() == 4) {
-    ReadWorldDefaults();
-    saveLinkedWorld();
-  }
+  if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
   return properties_->save();
 }
 
-// A linked member keeps no world in the movie: a save of its whole world goes to its file, and the member saves as
-// loaded again afterwards.
-void CZun3dAsset::saveLinkedWorld() {
-  if (!scriptWorld_ || !linked()) return;
+// The movie's save of a linked member's whole world writes the world to the member's file as well; a file that
+// cannot be written fails the movie's save.
+ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
+  const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
+  const Bytes properties = saveProps();
+  if (whole) {
+    if (const ZunResult result = saveLinkedWorld(); failed(result)) return result;
+  }
+  return writeWholeStream(stream, properties);
+}
+
+// A linked member keeps no world in the movie: a save of its whole world goes to its file, and once that is written
+// the member saves as loaded again.
+ZunResult CZun3dAsset::saveLinkedWorld() {
+  if (!scriptWorld_ || !linked()) return kOk;
   ScriptValue name;
-  if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return;
+  if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return kOk;
   std::vector<uint8_t> bytes;
-  if (!failed(scriptWorld_->encode(bytes))) SaveWorldToFile(callback(), name.text(), bytes);
+  if (const ZunResult result = scriptWorld_->encode(bytes); failed(result)) return result;
+  if (const ZunResult result = SaveWorldToFile(callback(), name.text(), bytes); failed(result)) return result;
   scriptWorld_->putSaveMode(0);
+  return kOk;
 }
 
 ZunResult CZun3dAsset::loadProps(ByteSpan bytes) {

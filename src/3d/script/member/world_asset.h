@@ -56,6 +56,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult StreamInMedia(IZunStream* stream) override;
   // Every save of the media leaves the world saving its original blocks again.
   ZunResult StreamOutMedia(IZunStream& stream) override;
+  ZunResult StreamOutProps(IZunStream& stream) override;
   ZunResult FreeMedia() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
   ZunResult Call(ZunMmCallInfo& call) override;
@@ -87,7 +88,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
  protected:
   Bytes saveMedia() override;
   Bytes saveProps() override;
-  void saveLinkedWorld();
+  ZunResult saveLinkedWorld();
   // The member's settings taken from its world as it is now.
   void ReadWorldDefaults() { properties_->readWorldDefaults(); }
   ZunResult loadProps(ByteSpan bytes) override;
