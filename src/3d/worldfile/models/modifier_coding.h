@@ -169,6 +169,8 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXRESULT writeLayerCoordinates();
   // Answers kLastBlock in `*status` once the last step is written.
   QLXRESULT writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status);
+  // One resolution change of one mesh, written as the reader takes it.
+  struct ChangeWriter;
   QLXRESULT writeChange(CQLXBitStream& out, uint32_t mesh, uint32_t change);
   QLXRESULT writeWeights(CQLXBitStream& out, uint32_t mesh, uint32_t vertex);
   QLXRESULT writeBones(CQLXSkeletonModifier& skeleton);
