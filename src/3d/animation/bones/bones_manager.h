@@ -250,6 +250,15 @@ class QLXBonesManagerImpl final : public QLXBonesManagerInterface {
   void startTimer(uint32_t timer);
   void stopTimer(uint32_t timer);
   static void progress(const char* stage);
+  // The parts of the skeleton's display, each shown when its setting is on.
+  void drawGrid(QLXSkeletonDisplay& sink) const;
+  void drawWorldAxes(QLXSkeletonDisplay& sink) const;
+  bool meshShown(uint32_t mesh) const;
+  void drawNormals(QLXSkeletonDisplay& sink, QLXMeshGroup& shown) const;
+  void drawWeights(QLXSkeletonDisplay& sink, const QLXSkin& skin, QLXMeshGroup* shown) const;
+  void drawBone(QLXSkeletonDisplay& sink, QLXBoneNode& bone, const QLXSkin& skin) const;
+  void drawJointRings(QLXSkeletonDisplay& sink, QLXBoneNode& bone) const;
+  void drawSelectedWeights(QLXSkeletonDisplay& sink, const QLXBoneNode& bone, const QLXSkin& skin) const;
 
   std::unique_ptr<QLXCharacter> character_;
   QLXVertexWeights savedWeights_;
