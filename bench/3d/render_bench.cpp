@@ -14,6 +14,7 @@
 #include "3d/render/gles/gles_layer.h"
 #include "3d/render/textures/pixel_conversion.h"
 #include "3d/render/textures/texture_map.h"
+#include "frame_pixels.h"
 #include "platform/window/gl_calls.h"
 
 namespace ruvi {
@@ -124,6 +125,9 @@ void litTexturedFrame(benchmark::State& state) {
     gl->LoadIdentity();
     gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
     gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
+    // The layer leaves another unit selected; the draws texture unit 0 alone, as the layer's do.
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->ClientActiveTexture(GL_TEXTURE0);
     for (uint32_t i = 0; i < kModels; ++i) {
       gl->LoadMatrixf(matrices[i].m.data());
       gl->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white.data());
@@ -150,6 +154,9 @@ void litTexturedFrame(benchmark::State& state) {
     state.SetIterationTime(mine);
   }
   state.counters["vs_bare_gl"] = ours / peer;
+  if (framePixels(*gl, kSide, kSide, ourFrame) != framePixels(*gl, kSide, kSide, bareFrame)) {
+    state.SkipWithError("the two frames differ");
+  }
 }
 BENCHMARK(litTexturedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,7 +1,7 @@
 // A frame of 1,000 textured, lit models drawn through the lit texture shader and a texture object on the OpenGL
-// ES layer, turn about with a bare OpenGL ES 1.1 loop that sends the same meshes with the same state; the time
-// shown is ours and `vs_bare_gl` the ratio of the two. Both frames end when the hardware has drawn them. Then
-// painter and engraver frames of as many models.
+// ES layer, turn about with a bare OpenGL ES 1.1 loop that sends the same meshes with the same state and must leave
+// the same picture; the time shown is ours and `vs_bare_gl` the ratio of the two. Both frames end when the hardware
+// has drawn them. Then painter and engraver frames of as many models.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
+#include "frame_pixels.h"
 #include "platform/window/gl_calls.h"
 
 namespace ruvi {
@@ -176,6 +177,14 @@ void shadedFrame(benchmark::State& state) {
     gl->LoadIdentity();
     gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
     gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
+    // The layer leaves another unit selected; the draws texture unit 0 alone, as the shader's do.
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->ClientActiveTexture(GL_TEXTURE0);
+    // The texture has alpha and the default material is transparent, so the shader blends and leaves the depth
+    // buffer as it is.
+    gl->Enable(GL_BLEND);
+    gl->BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl->DepthMask(GL_FALSE);
     for (uint32_t i = 0; i < kModels; ++i) {
       gl->LoadMatrixf(matrices[i].m.data());
       gl->Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, black.data());
@@ -195,6 +204,7 @@ void shadedFrame(benchmark::State& state) {
       gl->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->GetNumFaces() * 3), GL_UNSIGNED_SHORT,
                        mesh->GetFaceData());
     }
+    gl->DepthMask(GL_TRUE);
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
   double ours = 0, peer = 0;
@@ -205,6 +215,9 @@ void shadedFrame(benchmark::State& state) {
     state.SetIterationTime(mine);
   }
   state.counters["vs_bare_gl"] = ours / peer;
+  if (framePixels(*gl, kSide, kSide, ourFrame) != framePixels(*gl, kSide, kSide, bareFrame)) {
+    state.SkipWithError("the two frames differ");
+  }
 }
 BENCHMARK(shadedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
