@@ -52,6 +52,7 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
     const IRLTextureUnit& unit = *units_[logical];
     SelectUnit(j);
     gl_->Enable(unit.target);
+    TexturingOn(j);
     hardwareUnits_[j]->coordinateSet = unit.coordinateSet;
     gl_->BindTexture(unit.target, unit.textureId);
     ApplyWrap(unit);
@@ -157,11 +158,12 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPass(QLXMeshInterleaved& mesh, uint32_t pas
   if (pass != kNone) {
     for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
       const uint32_t logical = plan_.rows[pass][j];
-      SelectUnit(j);
       if (logical == kNone || layers == 0) {
         TexturingOff(j);
         continue;
       }
+      SelectUnit(j);
+      TexturingOn(j);
       gl_->MatrixMode(GL_TEXTURE);
       gl_->LoadMatrixf(units_[logical]->flipT ? kFlipT.data() : QLXMatrix4x4::identity().m.data());
       gl_->MatrixMode(GL_MODELVIEW);
@@ -359,6 +361,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawParticleBatch(const QLXParticleDraw& draw, 
   for (uint32_t j = hardwareUnitCount(); j-- > 1;) TexturingOff(j);
   SelectUnit(0);
   if (units_[0] && units_[0]->enabled) {
+    TexturingOn(0);
     gl_->Enable(GL_TEXTURE_2D);
     gl_->BindTexture(GL_TEXTURE_2D, units_[0]->textureId);
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -95,7 +95,10 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void DepthWrites(bool on);
   void ColorWrites(bool on);
   void SelectUnit(uint32_t unit);
+  // Turns a unit's texturing and coordinate array off, selecting it only when the hardware may have either on:
+  // each change of the selected unit makes the rasteriser take up its texture state again at the next draw.
   void TexturingOff(uint32_t unit);
+  void TexturingOn(uint32_t unit) { unitsOff_ &= ~(1U << unit); }
   void AllTexturingOff();
   void BindForSetUp(uint32_t textureId);
   void RebindAfterSetUp(uint32_t textureId);
@@ -119,6 +122,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   bool faceMasked_ = false;
   bool colorWrites_ = true;  // as last asked for
   bool offsetMatricesPushed_ = false;
+  uint32_t unitsOff_ = 0;  // a bit for each hardware unit known to have texturing and its coordinate array off
   TexturePassPlan plan_;
   struct ParticleCorner {
     float position[3];

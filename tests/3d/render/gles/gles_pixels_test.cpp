@@ -26,7 +26,26 @@ class GlesPixels : public GlesLayerTest {
     layer_->SetClipNearFar(1, 100);
     layer_->SetProjection(90);
   }
+  // A 2 by 2 texture of one colour, uploaded as blue, green, red, alpha.
+  uint32_t solidTexture(const Color& c) {
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 4; ++i) {
+      for (const int channel : {2, 1, 0, 3}) texels.push_back(static_cast<uint8_t>(std::lround(c[channel] * 255)));
+    }
+    uint32_t texture = 0;
+    EXPECT_EQ(layer_->GenerateTextureId(&texture), qlx::kOk);
+    QLXTextureImage image;
+    image.sourceLayout = 0;
+    image.sourceFlag = 1;
+    image.width = image.height = 2;
+    image.data = texels.data();
+    EXPECT_EQ(layer_->SetTextureData(texture, image), qlx::kOk);
+    return texture;
+  }
 };
+
+// A colour as the hardware holds it in eight bits.
+float q(float value) { return std::lround(value * 255) / 255.0F; }
 
 struct Light {
   Color ambient, diffuse, specular;
@@ -115,25 +134,9 @@ class GlesTexturePasses : public GlesPixels, public ::testing::WithParamInterfac
 };
 
 TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
-  // Two textures of one colour each, uploaded as blue, green, red, alpha.
   const Color first{0.5F, 1, 0.25F, 1}, second{1, 0.5F, 1, 1};
-  uint32_t textures[2];
-  for (int t = 0; t < 2; ++t) {
-    const Color& c = t == 0 ? first : second;
-    std::vector<uint8_t> texels;
-    for (int i = 0; i < 4; ++i) {
-      for (const int channel : {2, 1, 0, 3}) texels.push_back(static_cast<uint8_t>(std::lround(c[channel] * 255)));
-    }
-    ASSERT_EQ(layer_->GenerateTextureId(&textures[t]), qlx::kOk);
-    QLXTextureImage image;
-    image.sourceLayout = 0;
-    image.sourceFlag = 1;
-    image.width = image.height = 2;
-    image.data = texels.data();
-    ASSERT_EQ(layer_->SetTextureData(textures[t], image), qlx::kOk);
-  }
+  const uint32_t textures[2] = {solidTexture(first), solidTexture(second)};
   const Color base{0.5F, 0.5F, 1, 1};
-  const auto q = [](float value) { return std::lround(value * 255) / 255.0F; };
   struct Case {
     const char* name;
     int32_t firstFunction, secondFunction;  // -1 leaves the unit off
@@ -170,6 +173,34 @@ TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
+
+// Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
+// texture state at the next draw. A unit that a draw turned on is still turned off for the next.
+TEST_F(GlesPixels, DrawsOnOneUnitWithoutSelectingTheIdleOnes) {
+  const Color grey{0.5F, 0.5F, 0.5F, 1}, base{1, 1, 1, 1};
+  const uint32_t texture = solidTexture(grey);
+  const auto gl = qlxLoadGlFunctions();
+  begin();
+  camera();
+  layer_->SetCurrentColor(&base);
+  for (const uint32_t unit : {0U, 1U}) {
+    layer_->SetActiveTexture(unit, texture);
+    layer_->Enable(QLXFeature::TextureUnit, unit);
+  }
+  auto mesh = square(-2, 2);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  layer_->Disable(QLXFeature::TextureUnit, 1);
+  for (int draw = 0; draw < 2; ++draw) {
+    SCOPED_TRACE(draw);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    GLint selected = 0, selectedArrays = 0;
+    gl->GetIntegerv(GL_ACTIVE_TEXTURE, &selected);
+    gl->GetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &selectedArrays);
+    EXPECT_EQ(selected, GL_TEXTURE0);
+    EXPECT_EQ(selectedArrays, GL_TEXTURE0);
+  }
+  expectNear(at(end(), kCentre, kCentre), {q(grey[0]), q(grey[1]), q(grey[2]), 1});
+}
 
 TEST_F(GlesPixels, ANarrowSpotConeLeavesNoErrorForTheNextDraw) {
   begin();
