@@ -109,6 +109,11 @@ class UpdateRecorder final : public QLXContractionRecorder {
   uint32_t cornerAt(const IAuthorFace& face, uint32_t position) const;
   void reselectNormals(uint32_t vertex);
   QLXRESULT renumber(const Kind& kind, std::vector<uint32_t>& newIndex);
+  // The steps of writing the result, given each old face's and position's new number.
+  void renumberUpdates(const std::vector<uint32_t>& newFace, const std::vector<uint32_t>& newPosition);
+  std::vector<uint32_t> reorderFaces(const std::vector<uint32_t>& newFace, const std::vector<uint32_t>& newPosition);
+  QLXRESULT renumberAttributes(CQLXAuthorMeshMap& map);
+  void handOver(const std::vector<uint32_t>& newPosition, std::vector<uint32_t> newMaterials);
 
   CIAuthorMesh* mesh_ = nullptr;
   VertexPairContractor* contractor_ = nullptr;
@@ -366,15 +371,8 @@ std::vector<T> reordered(const T* values, const std::vector<uint32_t>& newIndex)
   return result;
 }
 
-QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
-  const uint32_t faces = facesRecorded_, positions = positionsRecorded_;
-  std::vector<uint32_t> newFace(desc_.numFaces, kNone), newPosition(desc_.numPositions, kNone);
-  for (uint32_t f = 0; f < desc_.numFaces; ++f) {
-    if (faceOrder_[f] != kNone) newFace[f] = faces - 1 - faceOrder_[f];
-  }
-  for (uint32_t p = 0; p < desc_.numPositions; ++p) {
-    if (positionSlot_[p] != kNone) newPosition[p] = positions - 1 - positionSlot_[p];
-  }
+// The updates run from the coarsest mesh up, naming faces and positions by their new numbers.
+void UpdateRecorder::renumberUpdates(const std::vector<uint32_t>& newFace, const std::vector<uint32_t>& newPosition) {
   std::reverse(updates_.begin(), updates_.end());
   for (IAuthorVertexUpdate& update : updates_) {
     for (IAuthorFaceUpdate& u : update.faceUpdates) {
@@ -385,7 +383,13 @@ QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
       }
     }
   }
+}
 
+// Every face array in the new face order, the position faces naming the new positions; answers the materials in
+// the same order.
+std::vector<uint32_t> UpdateRecorder::reorderFaces(const std::vector<uint32_t>& newFace,
+                                                   const std::vector<uint32_t>& newPosition) {
+  const uint32_t faces = facesRecorded_;
   auto inNewOrder = [&](const IAuthorFace* old, std::vector<IAuthorFace>& out) {
     if (!old) return;
     out.assign(faces, {});
@@ -405,8 +409,12 @@ QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
   for (uint32_t f = 0; f < desc_.numFaces; ++f) {
     if (newFace[f] != kNone) newMaterials[newFace[f]] = faceMaterials_[f];
   }
+  return newMaterials;
+}
 
-  // Attributes in order of first use, resolution by resolution.
+// Texture coordinates, colours and reselected normals renumbered in order of first use, resolution by resolution,
+// with the map told each old index's new one.
+QLXRESULT UpdateRecorder::renumberAttributes(CQLXAuthorMeshMap& map) {
   Kind texCoords{{},
                  author_attribute::kTexLayer0,
                  author_attribute::kTexLayer0 + kQlxAuthorTexLayers - 1,
@@ -438,34 +446,28 @@ QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
     adopt();
     return qlx::kOk;
   };
-  QLXRESULT r = apply(texCoords, desc_.numTexCoords > 0 && !texCoords.faces.empty(), [&] {
+  QLX_TRY(apply(texCoords, desc_.numTexCoords > 0 && !texCoords.faces.empty(), [&] {
     QLXVec4* values = nullptr;
     mesh_->GetTexCoords(&values);
     mesh_->SetTexCoordArray(reordered(values, newIndex));
-  });
-  if (qlxSucceeded(r)) {
-    r = apply(diffuse, diffuseFaces_ != nullptr, [&] {
-      QLXVec4* values = nullptr;
-      mesh_->GetDiffuseColors(&values);
-      mesh_->SetDiffuseColorArray(reordered(values, newIndex));
-    });
-  }
-  if (qlxSucceeded(r)) {
-    r = apply(specular, specularFaces_ != nullptr, [&] {
-      QLXVec4* values = nullptr;
-      mesh_->GetSpecularColors(&values);
-      mesh_->SetSpecularColorArray(reordered(values, newIndex));
-    });
-  }
-  if (qlxSucceeded(r)) {
-    r = apply(normals, mode_ == QLXCLODParams::kReselectNormals && normalFaces_ != nullptr,
-              [&] { mesh_->SetNormalArray(reordered(normals_, newIndex)); });
-  }
-  if (qlxFailed(r)) return r;
+  }));
+  QLX_TRY(apply(diffuse, diffuseFaces_ != nullptr, [&] {
+    QLXVec4* values = nullptr;
+    mesh_->GetDiffuseColors(&values);
+    mesh_->SetDiffuseColorArray(reordered(values, newIndex));
+  }));
+  QLX_TRY(apply(specular, specularFaces_ != nullptr, [&] {
+    QLXVec4* values = nullptr;
+    mesh_->GetSpecularColors(&values);
+    mesh_->SetSpecularColorArray(reordered(values, newIndex));
+  }));
+  return apply(normals, mode_ == QLXCLODParams::kReselectNormals && normalFaces_ != nullptr,
+               [&] { mesh_->SetNormalArray(reordered(normals_, newIndex)); });
+}
 
-  std::copy(newFace.begin(), newFace.end(), map.GetFaceMap());
-  std::copy(newPosition.begin(), newPosition.end(), map.GetPositionMap());
-
+// The mesh takes the renumbered positions, faces and updates, and stands at its full resolution.
+void UpdateRecorder::handOver(const std::vector<uint32_t>& newPosition, std::vector<uint32_t> newMaterials) {
+  const uint32_t faces = facesRecorded_, positions = positionsRecorded_;
   uint32_t* base = nullptr;
   if (desc_.numBaseVertices > 0 && qlxSucceeded(mesh_->GetBaseVertices(&base))) {
     for (uint32_t i = 0; i < desc_.numBaseVertices; ++i)
@@ -496,6 +498,24 @@ QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
   mesh_->SetMinResolution(0);
   mesh_->Unlock();
   mesh_->SetResolution(positions);
+}
+
+// Faces and positions are numbered in the order they return as the contractions are undone.
+QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
+  const uint32_t faces = facesRecorded_, positions = positionsRecorded_;
+  std::vector<uint32_t> newFace(desc_.numFaces, kNone), newPosition(desc_.numPositions, kNone);
+  for (uint32_t f = 0; f < desc_.numFaces; ++f) {
+    if (faceOrder_[f] != kNone) newFace[f] = faces - 1 - faceOrder_[f];
+  }
+  for (uint32_t p = 0; p < desc_.numPositions; ++p) {
+    if (positionSlot_[p] != kNone) newPosition[p] = positions - 1 - positionSlot_[p];
+  }
+  renumberUpdates(newFace, newPosition);
+  std::vector<uint32_t> newMaterials = reorderFaces(newFace, newPosition);
+  QLX_TRY(renumberAttributes(map));
+  std::copy(newFace.begin(), newFace.end(), map.GetFaceMap());
+  std::copy(newPosition.begin(), newPosition.end(), map.GetPositionMap());
+  handOver(newPosition, std::move(newMaterials));
   return qlx::kOk;
 }
 
