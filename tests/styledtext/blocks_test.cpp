@@ -30,14 +30,14 @@ TEST_F(BlocksTest, LongTextIsCutAfterParagraphEndsAndTheViewIsTold) {
   ASSERT_GT(document->textBlocks.size(), 2u);
   int64_t at = 0, chars = 0;
   for (const SteTextBlock& block : document->textBlocks) {
-    EXPECT_EQ(block.start, at);
-    EXPECT_EQ(block.charStart, chars);
+    EXPECT_EQ(block.start(), at);
+    EXPECT_EQ(block.charStart(), chars);
     EXPECT_LE(block.length(), document->blockSizeLimit);
     if (&block != &document->textBlocks.back()) {
       EXPECT_EQ(block.text.back(), '\r');
     }
-    at = block.end;
-    chars = block.charEnd;
+    at = block.end();
+    chars = block.charEnd();
   }
   EXPECT_EQ(text(), all);
   const auto inserted = std::count_if(fixed.notices.begin(), fixed.notices.end(),
@@ -47,9 +47,9 @@ TEST_F(BlocksTest, LongTextIsCutAfterParagraphEndsAndTheViewIsTold) {
   // Lookups by offset and by character find the block that holds them; the end gives the last block.
   size_t index = 99;
   for (const SteTextBlock& block : document->textBlocks) {
-    EXPECT_EQ(&ste_FindBlock(*document, block.start, &index, false), &block);
-    EXPECT_EQ(&ste_FindBlock(*document, block.end - 1, nullptr, false), &block);
-    EXPECT_EQ(&ste_FindBlockByChar(*document, block.charStart, nullptr, false), &block);
+    EXPECT_EQ(&ste_FindBlock(*document, block.start(), &index, false), &block);
+    EXPECT_EQ(&ste_FindBlock(*document, block.end() - 1, nullptr, false), &block);
+    EXPECT_EQ(&ste_FindBlockByChar(*document, block.charStart(), nullptr, false), &block);
   }
   EXPECT_EQ(&ste_FindBlock(*document, document->textLength, nullptr, false), &document->textBlocks.back());
 }
@@ -62,7 +62,7 @@ TEST_F(BlocksTest, BalancingEditedBlocksEqualsAWalkOverAll) {
   const auto blocks = [](const SteDocument& edited) {
     std::vector<std::tuple<int64_t, int64_t, int64_t, uint16_t, std::string>> all;
     for (const SteTextBlock& block : edited.textBlocks)
-      all.emplace_back(block.start, block.end, block.charEnd, block.flags, block.text);
+      all.emplace_back(block.start(), block.end(), block.charEnd(), block.flags, block.text);
     return all;
   };
   std::mt19937 random(3);
@@ -101,8 +101,8 @@ TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   // A block marked for merging joins its successor, text and all.
   std::string second = document->textBlocks.front().text.substr(4);
   document->textBlocks.front().text.resize(4);
-  document->textBlocks.front().end = 4;
-  document->textBlocks.front().charEnd = 4;
+  document->textBlocks.front().setEnd(4);
+  document->textBlocks.front().setCharEnd(4);
   document->textBlocks.front().flags |= kBlockMergeNext;
   SteTextBlock tail;
   ste_InitBlock(*document, 4, 4, &second, tail, false);
@@ -110,19 +110,19 @@ TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   EXPECT_TRUE(ste_BalanceBlocks(*document));
   ASSERT_EQ(document->textBlocks.size(), 1u);
   EXPECT_EQ(document->textBlocks.front().text, "one\rtwo\r");
-  EXPECT_EQ(document->textBlocks.front().charEnd, 8);
+  EXPECT_EQ(document->textBlocks.front().charEnd(), 8);
 
   // Deleting all the text of the last block removes that block too, and the view drops its paragraph.
   insert(std::string(3000, 'a') + "\r" + std::string(3000, 'b'), document->textLength);
   ste_BalanceBlocks(*document);
   ASSERT_EQ(document->textBlocks.size(), 2u);
-  const int64_t lastStart = document->textBlocks.back().start;
+  const int64_t lastStart = document->textBlocks.back().start();
   ste_SetSelection(*document, lastStart, document->textLength, 0, 0);
   fixed.notices.clear();
   ste_DeleteRange(*document, nullptr, 0);
   ste_BalanceBlocks(*document);
   ASSERT_EQ(document->textBlocks.size(), 1u);
-  EXPECT_EQ(document->textBlocks.back().end, document->textLength);
+  EXPECT_EQ(document->textBlocks.back().end(), document->textLength);
   EXPECT_NE(std::find(fixed.notices.begin(), fixed.notices.end(), FixedPitchView::Notice{1, kParagraphRemoved}),
             fixed.notices.end());
 }
@@ -140,17 +140,17 @@ TEST_F(BlocksTest, TextLoadedFromTheSourceIsCheckedAndCounted) {
   int64_t position = 0;
   ASSERT_EQ(ste_ReadNativeDeferred(*copy, position, std::nullopt, reader), 0);
   ASSERT_EQ(copy->textBlocks.size(), 2u);
-  copy->textBlocks.front().charEnd += 7;  // a count the record got wrong
-  copy->textBlocks.back().charStart += 7;
-  copy->textBlocks.back().charEnd += 7;
+  copy->textBlocks.front().setCharEnd(copy->textBlocks.front().charEnd() + 7);  // a count the record got wrong
+  copy->textBlocks.back().setCharStart(copy->textBlocks.back().charStart() + 7);
+  copy->textBlocks.back().setCharEnd(copy->textBlocks.back().charEnd() + 7);
   for (SteTextBlock& block : copy->textBlocks) ste_LoadBlockText(*copy, block);
   const std::string loaded = ste_DocumentText(*copy);
   EXPECT_TRUE(txt_IsValidUtf8(loaded));
   EXPECT_EQ(loaded.size(), 6001u);
   EXPECT_EQ(loaded.substr(9, 3), "a?a");
-  EXPECT_EQ(copy->textBlocks.front().charEnd, 3001);
-  EXPECT_EQ(copy->textBlocks.back().charStart, 3001);
-  EXPECT_EQ(copy->textBlocks.back().charEnd, 6001);
+  EXPECT_EQ(copy->textBlocks.front().charEnd(), 3001);
+  EXPECT_EQ(copy->textBlocks.back().charStart(), 3001);
+  EXPECT_EQ(copy->textBlocks.back().charEnd(), 6001);
 }
 
 TEST_F(BlocksTest, ACutBlockKeepsTheSubReferencesOfTheAnchorsItKeeps) {
@@ -164,7 +164,7 @@ TEST_F(BlocksTest, ACutBlockKeepsTheSubReferencesOfTheAnchorsItKeeps) {
   document->blockSizeLimit = 4096;
   ASSERT_TRUE(ste_BalanceBlocks(*document));
   ASSERT_EQ(document->textBlocks.size(), 2u);
-  EXPECT_EQ(document->textBlocks[0].end, 2501);
+  EXPECT_EQ(document->textBlocks[0].end(), 2501);
   EXPECT_EQ(document->textBlocks[0].subRefs, std::vector<SteSubRefPtr>{first});
   EXPECT_EQ(document->textBlocks[1].subRefs, std::vector<SteSubRefPtr>{second});
   EXPECT_EQ(ste_SubRefAt(*document, 10), first);
@@ -180,7 +180,8 @@ TEST_F(BlocksTest, MergedBlocksKeepEachSubReferenceWithItsAnchor) {
   std::string tail = document->textBlocks.front().text.substr(5);
   SteTextBlock& head = document->textBlocks.front();
   head.text.resize(5);
-  head.end = head.charEnd = 5;
+  head.setEnd(5);
+  head.setCharEnd(5);
   head.subRefs = {first};
   head.flags |= kBlockMergeNext;
   SteTextBlock second;

@@ -236,7 +236,7 @@ void EditModelTest::run(int16_t drawMode) {
                              << [&] {
                                   std::string runs;
                                   for (const SteRun& run : document->styleRuns) {
-                                    runs += std::to_string(run.runStart) + ":" + std::to_string(run.runIndex) + " ";
+                                    runs += std::to_string(run.start()) + ":" + std::to_string(run.runIndex) + " ";
                                   }
                                   return runs;
                                 }();

@@ -88,13 +88,13 @@ class EngineTest : public testing::Test {
   static void expectConsistent(SteDocument& d) {
     const auto checkRuns = [&](const std::vector<SteRun>& runs, size_t tableSize, auto useOf, const char* what) {
       ASSERT_GE(runs.size(), 2u) << what;
-      EXPECT_EQ(runs.front().runStart, 0) << what;
-      EXPECT_EQ(runs.back().runStart, d.textLength + kSteClosingRunGap) << what;
+      EXPECT_EQ(runs.front().start(), 0) << what;
+      EXPECT_EQ(runs.back().start(), d.textLength + kSteClosingRunGap) << what;
       std::vector<int64_t> uses(tableSize, 0);
       for (size_t i = 0; i < runs.size(); ++i) {
         ASSERT_LT(runs[i].runIndex, tableSize) << what << " run " << i;
         if (i > 0) {
-          EXPECT_LE(runs[i - 1].runStart, runs[i].runStart) << what << " run " << i;
+          EXPECT_LE(runs[i - 1].start(), runs[i].start()) << what << " run " << i;
         }
         ++uses[runs[i].runIndex];
       }
@@ -106,9 +106,9 @@ class EngineTest : public testing::Test {
         d.paragraphRuns, d.paragraphTable.size(), [&](size_t i) { return d.paragraphTable[i].useCount; }, "paragraph");
     int64_t at = 0;
     for (const SteTextBlock& block : d.textBlocks) {
-      EXPECT_EQ(block.start, at);
-      EXPECT_EQ(block.end - block.start, static_cast<int64_t>(block.text.size()));
-      at = block.end;
+      EXPECT_EQ(block.start(), at);
+      EXPECT_EQ(block.end() - block.start(), static_cast<int64_t>(block.text.size()));
+      at = block.end();
     }
     EXPECT_EQ(at, d.textLength);
     EXPECT_TRUE(txt_IsValidUtf8(ste_DocumentText(d)));

@@ -63,8 +63,8 @@ class FormatTest : public testing::Test {
     std::vector<std::pair<std::string, const SteStyleRecord*>> pieces;
     const std::string all = text(document);
     for (size_t i = 0; i + 1 < document.styleRuns.size(); ++i) {
-      const int64_t start = document.styleRuns[i].runStart;
-      const int64_t end = std::min<int64_t>(document.styleRuns[i + 1].runStart, static_cast<int64_t>(all.size()));
+      const int64_t start = document.styleRuns[i].start();
+      const int64_t end = std::min<int64_t>(document.styleRuns[i + 1].start(), static_cast<int64_t>(all.size()));
       if (end <= start) continue;
       pieces.emplace_back(all.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
                           &document.styleTable.at(document.styleRuns[i].runIndex));

@@ -166,7 +166,7 @@ TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
     EXPECT_EQ(ste_ReadNativeBytes(*document, c.bytes), c.result) << c.name;
     EXPECT_EQ(FormatTest::text(*document), c.text) << c.name;
     EXPECT_EQ(document->textLength, static_cast<int64_t>(FormatTest::text(*document).size())) << c.name;
-    EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2) << c.name;
+    EXPECT_EQ(document->styleRuns.back().start(), document->textLength + 2) << c.name;
     for (const SteRun& run : document->styleRuns) EXPECT_LT(run.runIndex, document->styleTable.size()) << c.name;
   }
 }
@@ -212,7 +212,8 @@ TEST_F(NativeFormatTest, CountsUsesAndCharactersAgainAsItReads) {
   for (SteStyleRecord& style : original->styleTable) styleUses.push_back(std::exchange(style.useCount, 0));
   for (SteParagraphRecord& paragraph : original->paragraphTable)
     paragraphUses.push_back(std::exchange(paragraph.useCount, 0));
-  original->textBlocks[0].charEnd += 40;  // a character count that the text does not hold
+  original->textBlocks[0].setCharEnd(original->textBlocks[0].charEnd() +
+                                     40);  // a character count that the text does not hold
   const std::string bytes = ste_NativeBytes(*original);
 
   SteDocPtr copy = newDocument();
@@ -229,7 +230,7 @@ TEST_F(NativeFormatTest, CountsUsesAndCharactersAgainAsItReads) {
   int64_t position = 0;
   ASSERT_EQ(ste_ReadNativeDeferred(*deferred, position, std::nullopt, reader), 0);
   ASSERT_FALSE(deferred->textBlocks[0].resident());
-  EXPECT_EQ(deferred->textBlocks.back().charEnd, static_cast<int64_t>(txt_CountChars(text(*copy))));
+  EXPECT_EQ(deferred->textBlocks.back().charEnd(), static_cast<int64_t>(txt_CountChars(text(*copy))));
 }
 
 TEST_F(NativeFormatTest, WritingWhatWasReadGivesTheSameBytes) {
@@ -326,8 +327,8 @@ TEST_F(NativeFormatTest, TheImportCutsBlocksThatAreTooLong) {
   // One block holding all the text, as another writer may store it.
   SteTextBlock whole = original->textBlocks.front();
   whole.text = text(*original);
-  whole.end = original->textLength;
-  whole.charEnd = original->textBlocks.back().charEnd;
+  whole.setEnd(original->textLength);
+  whole.setCharEnd(original->textBlocks.back().charEnd());
   original->textBlocks = {whole};
   SteDocPtr copy = import <SteNativeImportFilter>(ste_NativeBytes(*original));
   EXPECT_EQ(text(*copy), words);
@@ -433,7 +434,7 @@ TEST_F(NativeFormatTest, ANestedDocumentIsReadIntoTheDocumentKey18Gives) {
   nestedTarget = nullptr;
   EXPECT_EQ(text(*copy), "outer");
   EXPECT_EQ(text(*target), "inner text");
-  EXPECT_EQ(target->styleRuns.back().runStart, target->textLength + kSteClosingRunGap);
+  EXPECT_EQ(target->styleRuns.back().start(), target->textLength + kSteClosingRunGap);
 }
 
 TEST_F(NativeFormatTest, Key24IsToldOfEveryStyleAndFormatAfterARead) {

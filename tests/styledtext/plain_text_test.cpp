@@ -44,7 +44,7 @@ TEST_F(PlainTextTest, ImportsIntoTextAtTheCaretInOneStep) {
   SteImportFilter filter;
   ASSERT_EQ(importInto(filter, *document, "mid "), 0);
   EXPECT_EQ(text(*document), "head mid tail");
-  EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2);
+  EXPECT_EQ(document->styleRuns.back().start(), document->textLength + 2);
   // The runs the import brought name entries that are still in the table.
   for (const SteRun& run : document->styleRuns) EXPECT_LT(run.runIndex, document->styleTable.size());
 }

@@ -37,7 +37,7 @@ TEST_F(PositionsTest, CachedPositionsFollowInsertionsAndDeletions) {
   SteTextBlock& block = document->textBlocks.front();
   // Two bytes go in at 2: the cached entry grows in place instead of being measured again.
   block.text.insert(2, "xy");
-  block.end += 2;
+  block.setEnd(block.end() + 2);
   ste_PositionsInserted(*document, block, 2, 2);
   StePositionCacheEntry* cached = ste_LookupPositions(*document, block, true, false);
   ASSERT_NE(cached, nullptr);
@@ -45,7 +45,7 @@ TEST_F(PositionsTest, CachedPositionsFollowInsertionsAndDeletions) {
   ste_ReleasePositions(*document, *cached);
 
   block.text.erase(1, 3);
-  block.end -= 3;
+  block.setEnd(block.end() - 3);
   ste_PositionsDeleted(*document, block, 1, 3);
   cached = ste_LookupPositions(*document, block, true, false);
   ASSERT_NE(cached, nullptr);

@@ -225,7 +225,7 @@ TEST_F(RtfTest, DamagedSourcesStillLoad) {
     SteDocPtr document = newDocument();
     SteRTFImportFilter filter;
     importInto(filter, *document, source);
-    EXPECT_EQ(document->styleRuns.back().runStart, document->textLength + 2) << source;
+    EXPECT_EQ(document->styleRuns.back().start(), document->textLength + 2) << source;
   }
 }
 

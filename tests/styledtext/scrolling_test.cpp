@@ -151,8 +151,8 @@ TEST_F(ScrollingTest, ScrollingToAPositionMeasuresTheBlocksAboveIt) {
   for (int64_t i = 0; i < count; ++i) {
     const SteTextBlock& block = document->textBlocks[static_cast<size_t>(i)];
     expected.push_back({i, count});
-    const int64_t bottom = ((block.end - 1) / 11 + 1) * 20;
-    EXPECT_EQ(block.bounds.top, block.start / 11 * 20) << i;
+    const int64_t bottom = ((block.end() - 1) / 11 + 1) * 20;
+    EXPECT_EQ(block.bounds.top, block.start() / 11 * 20) << i;
     EXPECT_EQ(block.bounds.bottom, bottom) << i;
     if (bottom > 100) break;
   }

@@ -32,9 +32,9 @@ TEST_F(StreamsTest, StreamedTextKeepsItsStyleRunsAndParagraphs) {
 
   EXPECT_EQ(text(), "one two thr\xC3\xA9");
   EXPECT_EQ(document->textLength, 13);
-  EXPECT_EQ(document->textBlocks.front().charEnd, 12);
+  EXPECT_EQ(document->textBlocks.front().charEnd(), 12);
   std::vector<int64_t> starts;
-  for (const SteRun& run : document->styleRuns) starts.push_back(run.runStart);
+  for (const SteRun& run : document->styleRuns) starts.push_back(run.start());
   EXPECT_EQ(starts, (std::vector<int64_t>{0, 4, 8, 15}));
   EXPECT_EQ(ste_StyleAtOffset(*document, 5).attributes[kAttrBold], -1);
   EXPECT_EQ(ste_StyleAtOffset(*document, 9).attributes[kAttrItalic], -1);
@@ -58,8 +58,8 @@ TEST_F(StreamsTest, LongStreamsStartANewBlockAfterAParagraphOnceABlockIsFull) {
   EXPECT_EQ(document->selectionPoints.front().offset, 0);
   int64_t at = 0;
   for (const SteTextBlock& block : document->textBlocks) {
-    EXPECT_EQ(block.start, at);
-    at = block.end;
+    EXPECT_EQ(block.start(), at);
+    at = block.end();
   }
   EXPECT_EQ(at, 10000);
 }
@@ -75,7 +75,7 @@ TEST_F(StreamsTest, StreamingIntoTextMergesAtTheOffset) {
   EXPECT_EQ(ste_StyleAtOffset(*document, 0).attributes[kAttrBold], 0);
   EXPECT_EQ(ste_StyleAtOffset(*document, 1).attributes[kAttrBold], -1);
   EXPECT_EQ(ste_StyleAtOffset(*document, 3).attributes[kAttrBold], 0);
-  EXPECT_EQ(document->styleRuns.back().runStart, 6);
+  EXPECT_EQ(document->styleRuns.back().start(), 6);
 }
 
 TEST_F(StreamsTest, EnteringASubReferenceSwapsItsTextIn) {

@@ -106,7 +106,7 @@ TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {
     SteSubRefPtr subRef = nestedText("xyz", false);
     SteTextBlock& nested = subRef->records.front().blocks.front();
     nested.text = "\xFF\xC3z";
-    nested.charEnd = 999;
+    nested.setCharEnd(999);
     source->textBlocks.front().subRefs.push_back(subRef);
     SteDocPtr copy = ste_NewDefaultDocument(globals);
     ASSERT_EQ(ste_ReadNativeBytes(*copy, ste_NativeBytes(*source)), 0);
@@ -114,8 +114,8 @@ TEST_F(SubRefNativeTest, CountsFromAFileAreNotTrusted) {
     ASSERT_NE(read, nullptr);
     const SteTextBlock& back = read->records.front().blocks.front();
     EXPECT_EQ(back.text, "\xEF\xBF\xBD\xEF\xBF\xBDz");
-    EXPECT_EQ(back.charStart, 0);
-    EXPECT_EQ(back.charEnd, 3);
+    EXPECT_EQ(back.charStart(), 0);
+    EXPECT_EQ(back.charEnd(), 3);
   }
 
   // More sub-references than anchors: the extra ones go.

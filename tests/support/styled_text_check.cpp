@@ -26,15 +26,15 @@ void require(bool condition) {
 void checkDocument(const SteDocument& d) {
   int64_t offset = 0;
   for (const SteTextBlock& block : d.textBlocks) {
-    require(block.start == offset && block.end >= block.start);
+    require(block.start() == offset && block.end() >= block.start());
     require(static_cast<int64_t>(block.text.size()) == block.length());
     require(txt_IsValidUtf8(block.text));
-    offset = block.end;
+    offset = block.end();
   }
   require(offset == d.textLength);
   for (const std::vector<SteRun>* runs : {&d.styleRuns, &d.paragraphRuns}) {
-    require(runs->size() >= 2 && runs->front().runStart == 0 && runs->back().runStart == d.textLength + 2);
-    for (size_t i = 1; i < runs->size(); ++i) require((*runs)[i].runStart >= (*runs)[i - 1].runStart);
+    require(runs->size() >= 2 && runs->front().start() == 0 && runs->back().start() == d.textLength + 2);
+    for (size_t i = 1; i < runs->size(); ++i) require((*runs)[i].start() >= (*runs)[i - 1].start());
   }
   for (const SteRun& run : d.styleRuns) require(run.runIndex < d.styleTable.size());
   for (const SteRun& run : d.paragraphRuns) require(run.runIndex < d.paragraphTable.size());

@@ -184,7 +184,7 @@ TEST_F(DocumentViewTest, CharactersNotBytesAcrossBlocks) {
   insert(text, 0);
   ASSERT_GT(document->textBlocks.size(), 1u);
   CDocumentView& v = makeView();
-  const int64_t characters = document->textBlocks.back().charEnd;
+  const int64_t characters = document->textBlocks.back().charEnd();
   SteRect previous{};
   for (int64_t i = 0; i <= characters; ++i) {
     SteRect r;
@@ -228,7 +228,7 @@ TEST_F(DocumentViewTest, AnEditLaysOutOnlyItsParagraph) {
   // The inserted character moved what follows it: offsets after it find it.
   int64_t first = 0, end = 0;
   v.lineBounds(v.lineCount(), first, end);
-  EXPECT_EQ(end, document->textBlocks.back().charEnd);
+  EXPECT_EQ(end, document->textBlocks.back().charEnd());
 }
 
 TEST_F(DocumentViewTest, TheBackgroundIsFilledOnceInItsColourBeforeAnyParagraph) {

@@ -46,7 +46,7 @@ int64_t breakIn(SteDocument& document, const SteTextBlock& block, int64_t from, 
   const int64_t end = std::min<int64_t>(from + length, static_cast<int64_t>(text.size()));
   for (int64_t i = std::max<int64_t>(from, 0); i < end; ++i) {
     if (static_cast<uint8_t>(text[i]) > ' ') continue;
-    return ste_ParagraphFormatAtOffset(document, block.start + i).isTable() ? -1 : i + 1;
+    return ste_ParagraphFormatAtOffset(document, block.start() + i).isTable() ? -1 : i + 1;
   }
   return 0;
 }
@@ -59,15 +59,15 @@ void notifyParagraph(SteDocument& document, int64_t index, SteParagraphNotice ki
 
 // The binary search of both lookups, over [start, end) or [charStart, charEnd): a value at or past the end gives
 // the last block.
-template <int64_t SteTextBlock::*First, int64_t SteTextBlock::*Last>
+template <int64_t (SteTextBlock::*First)() const, int64_t (SteTextBlock::*Last)() const>
 SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, bool load) {
   auto& blocks = document.textBlocks;
   size_t lo = 0, hi = blocks.size() - 1, mid = 0;
   while (true) {
     mid = (lo + hi) / 2;
     const SteTextBlock& block = blocks[mid];
-    if (block.*First <= value && value < block.*Last) break;
-    if (value < block.*Last) {
+    if ((block.*First)() <= value && value < (block.*Last)()) break;
+    if (value < (block.*Last)()) {
       if (mid == 0) break;
       hi = mid - 1;
       if (hi < lo) break;
@@ -92,13 +92,15 @@ SteTextBlock& ste_FindBlockByChar(SteDocument& document, int64_t charIndex, size
 void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* text, SteTextBlock& block,
                    bool leaveEmpty) {
   block = SteTextBlock{};
-  block.start = block.end = start;
-  block.charStart = block.charEnd = charStart;
+  block.setStart(start);
+  block.setEnd(start);
+  block.setCharStart(charStart);
+  block.setCharEnd(charStart);
   block.translated = 1;
   if (text) {
     block.text = std::move(*text);
-    block.end += static_cast<int64_t>(block.text.size());
-    block.charEnd += charCount(block.text);
+    block.setEnd(block.end() + static_cast<int64_t>(block.text.size()));
+    block.setCharEnd(block.charEnd() + charCount(block.text));
   } else if (leaveEmpty) {
     block.loadState = 0;
   }
@@ -123,7 +125,7 @@ class BalanceWalk {
   bool needsWork(size_t i) const {
     const auto& blocks = document_.textBlocks;
     const bool last = i + 1 == blocks.size();
-    const bool empty = blocks[i].start == blocks[i].end;
+    const bool empty = blocks[i].start() == blocks[i].end();
     if (empty && last && i > 0) return true;
     if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) return true;
     return blocks[i].length() > limit_;
@@ -157,7 +159,7 @@ size_t BalanceWalk::step(size_t i) {
   SteDocument& document = document_;
   markMovedUpTo(i + 1);
   const bool last = i + 1 == blocks.size();
-  const bool empty = blocks[i].start == blocks[i].end;
+  const bool empty = blocks[i].start() == blocks[i].end();
   // An empty last block goes too, unless it is the only one.
   if (empty && last && i > 0) {
     ste_MarkSelectionForUpdate(document);
@@ -174,8 +176,8 @@ size_t BalanceWalk::step(size_t i) {
     if (!empty) {
       loadBlock(document, blocks[i]);
       loadBlock(document, next);
-      next.start = blocks[i].start;
-      next.charStart = blocks[i].charStart;
+      next.setStart(blocks[i].start());
+      next.setCharStart(blocks[i].charStart());
       next.bounds = ste_UnionRect(blocks[i].bounds, next.bounds);
       next.text.insert(0, blocks[i].text);
       // The successor's sub-references stay with its anchors: the list of the block is first filled up to
@@ -209,10 +211,10 @@ size_t BalanceWalk::step(size_t i) {
       SteTextBlock& block = blocks[i];
       std::string moved = block.text.substr(static_cast<size_t>(split));
       block.text.resize(static_cast<size_t>(split));
-      block.end = block.start + split;
-      block.charEnd = block.charStart + charCount(block.text);
+      block.setEnd(block.start() + split);
+      block.setCharEnd(block.charStart() + charCount(block.text));
       block.flags = kBlockNew;
-      if (block.length() > limit_) tooLong_.push_back(block.start);
+      if (block.length() > limit_) tooLong_.push_back(block.start());
       // The list follows the anchors in order, and may stop short of the last ones: the block keeps the
       // sub-references of the anchors it keeps.
       const auto kept = static_cast<size_t>(std::count(block.text.begin(), block.text.end(), kSubRefAnchor));
@@ -223,12 +225,12 @@ size_t BalanceWalk::step(size_t i) {
       ste_DropBlockPositions(document, block);
 
       SteTextBlock added;
-      ste_InitBlock(document, block.end, block.charEnd, &moved, added, false);
+      ste_InitBlock(document, block.end(), block.charEnd(), &moved, added, false);
       added.bounds = {block.bounds.bottom, block.bounds.left, block.bounds.bottom, block.bounds.right};
       added.subRefs = std::move(movedRefs);
       added.translated = block.translated;
       blocks.insert(blocks.begin() + static_cast<ptrdiff_t>(i) + 1, std::move(added));
-      if (i + 2 < blocks.size()) blocks[i + 2].charStart = blocks[i + 1].charEnd;
+      if (i + 2 < blocks.size()) blocks[i + 2].setCharStart(blocks[i + 1].charEnd());
       notifyParagraph(document, static_cast<int64_t>(i) + 1, kParagraphInserted);
       changed_ = true;
     }
@@ -294,7 +296,7 @@ int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {
   if (split == 0) split = breakIn(document, block, quarter + eighth, 2 * quarter - eighth);
   if (split == 0) {
     for (int64_t at = n / 2; at < n; ++at) {
-      if (ste_ParagraphFormatAtOffset(document, block.start + at).isTable()) continue;
+      if (ste_ParagraphFormatAtOffset(document, block.start() + at).isTable()) continue;
       split = static_cast<int64_t>(txt_PrevChar(block.text, static_cast<size_t>(at) + 1));
       if (split > 0 && !txt_IsContinuation(block.text[split])) break;
       split = 0;
@@ -320,21 +322,21 @@ void ste_LoadBlockText(SteDocument& document, SteTextBlock& block) {
   block.loadState = (block.loadState & ~kBlockInSource) | kBlockResident;
   block.translated = 1;
   // The characters the record claimed give way to those the text holds; the blocks after it follow.
-  const int64_t delta = block.charStart + charCount(block.text) - block.charEnd;
+  const int64_t delta = block.charStart() + charCount(block.text) - block.charEnd();
   if (delta == 0) return;
-  block.charEnd += delta;
+  block.setCharEnd(block.charEnd() + delta);
   auto& blocks = document.textBlocks;
   if (blocks.empty() || &block < blocks.data() || &block >= blocks.data() + blocks.size()) return;
   for (auto later = blocks.begin() + (&block - blocks.data()) + 1; later != blocks.end(); ++later) {
-    later->charStart += delta;
-    later->charEnd += delta;
+    later->setCharStart(later->charStart() + delta);
+    later->setCharEnd(later->charEnd() + delta);
   }
 }
 
 std::string_view ste_TextPointer(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return {};
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
-  const int64_t within = offset - block.start;
+  const int64_t within = offset - block.start();
   if (within < 0 || within >= static_cast<int64_t>(block.text.size())) return {};
   return std::string_view(block.text).substr(static_cast<size_t>(within));
 }

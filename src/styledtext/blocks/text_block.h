@@ -36,13 +36,28 @@ enum SteBlockLoad : uint16_t {
 inline constexpr int64_t kDefaultBlockLimit = 4096;
 inline constexpr char kSubRefAnchor = 7;
 
-struct SteTextBlock {
+class SteTextBlock {
+ public:
+  int64_t start() const { return start_; }
+  int64_t end() const { return end_; }
+  int64_t charStart() const { return charStart_; }
+  int64_t charEnd() const { return charEnd_; }
+  void setStart(int64_t value) { start_ = value; }
+  void setEnd(int64_t value) { end_ = value; }
+  void setCharStart(int64_t value) { charStart_ = value; }
+  void setCharEnd(int64_t value) { charEnd_ = value; }
+
+  int64_t length() const { return end() - start(); }
+  bool resident() const { return (loadState & kBlockResident) != 0; }
+
+ private:
+  int64_t start_ = 0;
+  int64_t end_ = 0;
+  int64_t charStart_ = 0;
+  int64_t charEnd_ = 0;
+
+ public:
   int64_t reserved = 0;  // the text member's own per-block word
-  int64_t start = 0;
-  int64_t end = 0;
-  // Beside the byte offsets, since every edit moves all four in the blocks after it.
-  int64_t charStart = 0;
-  int64_t charEnd = 0;
   SteRect bounds;
   std::string text;  // UTF-8; meaningful while loadState has kBlockResident
   std::vector<SteLineRecord> lines;
@@ -57,9 +72,6 @@ struct SteTextBlock {
   SteLineRecord endLine;
   std::vector<SteSubRefPtr> subRefs;
   int64_t layoutValue3 = 0;
-
-  int64_t length() const { return end - start; }
-  bool resident() const { return (loadState & kBlockResident) != 0; }
 };
 
 // A new block's two line records: an empty display line and the terminator.

@@ -39,9 +39,9 @@ void forEachPiece(SteDocument& document, int64_t from, int64_t to,
   while (from < to) {
     size_t index = 0;
     SteTextBlock& block = ste_FindBlock(document, from, &index, true);
-    const int64_t end = std::min(to, block.end);
+    const int64_t end = std::min(to, block.end());
     if (end <= from) break;
-    piece(block.text.data() + (from - block.start), end - from);
+    piece(block.text.data() + (from - block.start()), end - from);
     from = end;
   }
 }
@@ -70,11 +70,11 @@ void transferStyles(SteDocument& source, SteDocument& target, SteRange from, Ste
   auto& targetRuns = target.styleRuns;
   const size_t first = ste_StyleRunAt(source, from.start);
   size_t n = 0;
-  while (first + n + 1 < sourceRuns.size() && (n == 0 || sourceRuns[first + n].runStart < from.end)) ++n;
+  while (first + n + 1 < sourceRuns.size() && (n == 0 || sourceRuns[first + n].start() < from.end)) ++n;
   size_t at = ste_StyleRunAt(target, to.start);
   const uint16_t continuing = override ? ste_TransferStyle(target, source, reason, *override) : targetRuns[at].runIndex;
   if (override) ste_AdjustStyleUse(target, continuing, 1);
-  if (targetRuns[at].runStart == to.start) {
+  if (targetRuns[at].start() == to.start) {
     if (!override) ste_AdjustStyleUse(target, targetRuns[at].runIndex, 1);
     ste_AdjustStyleUse(target, targetRuns[at].runIndex, -1);
     targetRuns.erase(targetRuns.begin() + static_cast<ptrdiff_t>(at));
@@ -99,7 +99,7 @@ void transferStyles(SteDocument& source, SteDocument& target, SteRange from, Ste
       index = ste_TransferStyle(target, source, reason, style);
       mapped.emplace_back(run.runIndex, index);
     }
-    inserted.push_back({k == 0 ? to.start : run.runStart - from.start + to.start, index, 0});
+    inserted.push_back({k == 0 ? to.start : run.start() - from.start + to.start, index, 0});
   }
   for (const SteRun& run : inserted) ste_AdjustStyleUse(target, run.runIndex, 1);
   // The continuing style follows the inserted text; its use was taken above.
@@ -109,9 +109,9 @@ void transferStyles(SteDocument& source, SteDocument& target, SteRange from, Ste
     SteStyleRecord& style = target.styleTable[run.runIndex];
     if ((style.classFlags & kBroadcastClass) && style.hooks && style.hooks->broadcast0) {
       size_t index = 0;
-      SteTextBlock& block = ste_FindBlock(target, run.runStart, &index, true);
-      const int64_t within = run.runStart - block.start;
-      style.hooks->broadcast0(&source, target, reason, style, run.runStart, run.runStart,
+      SteTextBlock& block = ste_FindBlock(target, run.start(), &index, true);
+      const int64_t within = run.start() - block.start();
+      style.hooks->broadcast0(&source, target, reason, style, run.start(), run.start(),
                               block.text.data() + std::min<int64_t>(within, block.length()), block.length() - within);
     }
   }
@@ -133,8 +133,8 @@ void transferParagraphs(SteDocument& source, SteDocument& target, SteRange from,
   const auto& runs = source.paragraphRuns;
   bool firstPiece = true;
   for (size_t i = ste_ParagraphRunAt(source, from.start); i + 1 < runs.size(); ++i) {
-    const int64_t p = std::max(from.start, runs[i].runStart);
-    const int64_t q = std::min(from.end, runs[i + 1].runStart);
+    const int64_t p = std::max(from.start, runs[i].start());
+    const int64_t q = std::min(from.end, runs[i + 1].start());
     if (p >= from.end) break;
     const int64_t a = p - from.start + to.start;
     const int64_t c = q - from.start + to.start;
@@ -169,7 +169,7 @@ void transferParagraphs(SteDocument& source, SteDocument& target, SteRange from,
   const uint16_t index = ste_AddParagraphFormat(target, kReasonCopy, &source, format);
   auto& targetRuns = target.paragraphRuns;
   const size_t holder = ste_FindRunAtOffset(targetRuns, to.end);
-  if (targetRuns[holder].runStart == to.end && holder + 1 < targetRuns.size()) {
+  if (targetRuns[holder].start() == to.end && holder + 1 < targetRuns.size()) {
     if (targetRuns[holder].runIndex < target.paragraphTable.size()) {
       --target.paragraphTable[targetRuns[holder].runIndex].useCount;
     }

@@ -65,7 +65,7 @@ void leaveHiddenText(SteDocument& document) {
     const auto inHidden = [&] { return hiddenAt(document, caretOnly ? point.offset - 1 : point.offset); };
     while (point.offset < document.textLength && inHidden()) {
       const size_t run = ste_StyleRunAt(document, caretOnly ? point.offset - 1 : point.offset);
-      point.offset = std::min(document.styleRuns[run + 1].runStart, document.textLength) + (caretOnly ? 1 : 0);
+      point.offset = std::min(document.styleRuns[run + 1].start(), document.textLength) + (caretOnly ? 1 : 0);
       point.offset = std::min(point.offset, document.textLength);
       point.state |= kPointNeedsRedraw;
     }

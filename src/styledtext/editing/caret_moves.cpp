@@ -43,7 +43,7 @@ std::pair<int64_t, int64_t> unitAt(SteDocument& document, int64_t offset) {
   const SteRun& run = document.styleRuns[ste_StyleRunAt(document, offset)];
   const int64_t step = run.runIndex < document.styleTable.size() ? document.styleTable[run.runIndex].charUnitStep : 0;
   if (step <= 0) return {offset, offset};
-  const int64_t start = run.runStart + (offset - run.runStart) / (step + 1) * (step + 1);
+  const int64_t start = run.start() + (offset - run.start()) / (step + 1) * (step + 1);
   return {start, std::min(start + step + 1, document.textLength)};
 }
 
@@ -76,17 +76,17 @@ int64_t ste_PrevCharStart(SteDocument& document, int64_t offset) {
   if (offset <= 0) return 0;
   size_t index = 0;
   SteTextBlock* block = &ste_FindBlock(document, offset, &index, true);
-  if (offset == block->start && index > 0) block = &ste_FindBlock(document, offset - 1, &index, true);
-  const auto at = static_cast<size_t>(std::clamp<int64_t>(offset - block->start, 0, block->length()));
-  return block->start + static_cast<int64_t>(txt_PrevChar(block->text, at));
+  if (offset == block->start() && index > 0) block = &ste_FindBlock(document, offset - 1, &index, true);
+  const auto at = static_cast<size_t>(std::clamp<int64_t>(offset - block->start(), 0, block->length()));
+  return block->start() + static_cast<int64_t>(txt_PrevChar(block->text, at));
 }
 
 int64_t ste_NextCharStart(SteDocument& document, int64_t offset) {
   if (offset >= document.textLength) return document.textLength;
   size_t index = 0;
   const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
-  const auto at = static_cast<size_t>(offset - block.start);
-  return block.start + static_cast<int64_t>(txt_NextChar(block.text, at));
+  const auto at = static_cast<size_t>(offset - block.start());
+  return block.start() + static_cast<int64_t>(txt_NextChar(block.text, at));
 }
 
 void ste_PlaceCaret(SteDocument& document, int64_t offset) {

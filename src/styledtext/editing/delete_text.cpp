@@ -36,7 +36,7 @@ void useParagraph(SteDocument& document, uint16_t index, int64_t delta) {
 // The run that starts exactly at the offset, if any (the last of several).
 std::optional<size_t> runStartingAt(const std::vector<SteRun>& runs, int64_t offset) {
   const size_t i = ste_FindRunAtOffset(runs, offset);
-  if (runs[i].runStart == offset) return i;
+  if (runs[i].start() == offset) return i;
   return std::nullopt;
 }
 
@@ -49,13 +49,13 @@ int64_t paragraphEnd(SteDocument& document, int64_t offset) {
 // Runs that begin inside the range go, each giving back its use; run 0 and the closing run stay.
 void removeRuns(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t low, int64_t high,
                 bool lowInclusive) {
-  const auto starts = [](const SteRun& run, int64_t offset) { return run.runStart < offset; };
+  const auto starts = [](const SteRun& run, int64_t offset) { return run.start() < offset; };
   const auto first = lowInclusive
                          ? std::lower_bound(runs.begin() + 1, runs.end() - 1, low, starts)
                          : std::upper_bound(runs.begin() + 1, runs.end() - 1, low,
-                                            [](int64_t offset, const SteRun& run) { return offset < run.runStart; });
+                                            [](int64_t offset, const SteRun& run) { return offset < run.start(); });
   auto last = first;
-  while (last != runs.end() - 1 && (lowInclusive ? last->runStart < high : last->runStart <= high)) {
+  while (last != runs.end() - 1 && (lowInclusive ? last->start() < high : last->start() <= high)) {
     if (styles) {
       ste_AdjustStyleUse(document, last->runIndex, -1);
     } else {
@@ -131,7 +131,7 @@ void ste_RelayoutAtOffset(SteDocument& document, int64_t offset, SteChangeRecord
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, false);
   block.flags |= kBlockRebuildLines;
-  if (change) change->start = block.start;
+  if (change) change->start = block.start();
 }
 
 int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteChangeRecord* change, int16_t drawMode) {
@@ -139,9 +139,9 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   SteTextBlock& block = ste_FindBlock(document, from, &index, true);
   ste_NoteEditedBlock(document, index);
   block.flags |= kBlockRebuildLines;
-  to = std::min(to, block.end);
+  to = std::min(to, block.end());
   const int64_t length = to - from;
-  if (length <= 0) return block.start;
+  if (length <= 0) return block.start();
 
   int64_t paragraphStart = 0;
   ste_GetParagraphBounds(document, from, &paragraphStart, nullptr);
@@ -151,7 +151,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   // Whole paragraphs go: the paragraph after them keeps its own format.
   const bool wholeParagraphs = from == paragraphStart && endsAtParagraph;
 
-  ste_PositionsDeleted(document, block, from - block.start, length);
+  ste_PositionsDeleted(document, block, from - block.start(), length);
   ste_BroadcastStyles(document, nullptr, kReasonDeleted, from, length, 1, 0, 0, 0);
   uint16_t keptStyle = 0;
   uint16_t keptParagraph = 0;
@@ -171,7 +171,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
     std::erase_if(list, [&](const SteFloatAnchor& anchor) { return anchor.offset >= from && anchor.offset < to; });
   }
 
-  const auto at = static_cast<size_t>(from - block.start);
+  const auto at = static_cast<size_t>(from - block.start());
   const std::string_view removed(block.text.data() + at, static_cast<size_t>(length));
   const auto chars = static_cast<int64_t>(txt_CountChars(removed));
   ste_DeleteSubRefs(block, static_cast<int64_t>(at), length);
@@ -201,7 +201,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
     result = std::min(from, document.textLength);
   } else {
     if (change) ste_RelayoutAtOffset(document, from, change);
-    result = change ? change->start : block.start;
+    result = change ? change->start : block.start();
   }
   tmb_NotifyTextRemoved(document, from);
   ste_ApplyInsertionStyleHook(document);

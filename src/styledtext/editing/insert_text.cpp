@@ -56,7 +56,7 @@ void shiftPositionCache(SteDocument& document, size_t blockIndex, int64_t length
   for (StePositionCacheEntry& entry : document.globals->positionCache) {
     if (entry.owner != document.ownerId) continue;
     const auto block = std::ranges::lower_bound(later, entry.blockStart, {}, &SteTextBlock::start);
-    if (block == later.end() || block->start != entry.blockStart) continue;
+    if (block == later.end() || block->start() != entry.blockStart) continue;
     entry.blockStart += length;
     entry.blockEnd += length;
   }
@@ -116,28 +116,28 @@ void ste_ShiftRunOffsets(std::vector<SteRun>& runs, int64_t offset, int64_t leng
   const int64_t key = rule ? offset - 1 : offset;
   // Runs are in ascending order of start: the first one past the key is found by halving.
   size_t i = static_cast<size_t>(
-      std::upper_bound(runs.begin(), runs.end(), key, [](int64_t k, const SteRun& run) { return k < run.runStart; }) -
+      std::upper_bound(runs.begin(), runs.end(), key, [](int64_t k, const SteRun& run) { return k < run.start(); }) -
       runs.begin());
-  if (i + 1 < runs.size() && (runs[i].runStart == runs[i + 1].runStart || runs[i].runStart == 0)) ++i;
+  if (i + 1 < runs.size() && (runs[i].start() == runs[i + 1].start() || runs[i].start() == 0)) ++i;
   if (length >= 0) {
-    for (; i < runs.size(); ++i) runs[i].runStart += length;
+    for (; i < runs.size(); ++i) runs[i].setStart(runs[i].start() + length);
   } else {
-    for (; i < runs.size(); ++i) runs[i].runStart = std::max<int64_t>(runs[i].runStart + length, 0);
+    for (; i < runs.size(); ++i) runs[i].setStart(std::max<int64_t>(runs[i].start() + length, 0));
   }
 }
 
 void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIndex, int64_t offset, int64_t length,
                       int64_t charCount, bool styleRule, bool paragraphRule) {
-  block.end += length;
-  block.charEnd = block.end == 0 ? 0 : block.charEnd + charCount;
-  if (block.start == 0) block.charStart = 0;
+  block.setEnd(block.end() + length);
+  block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + charCount);
+  if (block.start() == 0) block.setCharStart(0);
   shiftPositionCache(document, blockIndex, length);
   for (size_t i = blockIndex + 1; i < document.textBlocks.size(); ++i) {
     SteTextBlock& next = document.textBlocks[i];
-    next.start += length;
-    next.end += length;
-    next.charStart = next.start == 0 ? 0 : next.charStart + charCount;
-    next.charEnd = next.end == 0 ? 0 : next.charEnd + charCount;
+    next.setStart(next.start() + length);
+    next.setEnd(next.end() + length);
+    next.setCharStart(next.start() == 0 ? 0 : next.charStart() + charCount);
+    next.setCharEnd(next.end() == 0 ? 0 : next.charEnd() + charCount);
   }
   ste_ShiftRunOffsets(document.styleRuns, offset, length, styleRule);
   ste_ShiftRunOffsets(document.paragraphRuns, offset, length, paragraphRule);
@@ -192,7 +192,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
       mode != kInsertRaw && length > 0 && static_cast<uint8_t>(bytes[0]) == document.globals->ignoredChar;
   if (!ignored) {
     const bool atEnd = offset == document.textLength && !(document.attributes & kDocEndsWithBreak);
-    const auto at = static_cast<size_t>(offset - block.start);
+    const auto at = static_cast<size_t>(offset - block.start());
     if (at > block.text.size()) return 0;
     block.text.insert(at, bytes, static_cast<size_t>(length));
     ste_MakeRoomForAnchors(block, static_cast<int64_t>(at), std::string_view(bytes, static_cast<size_t>(length)));
@@ -258,10 +258,10 @@ void ste_SmartQuoteHook(SteDocument& document, int64_t caret, uint64_t classBits
   size_t index = 0;
   const SteTextBlock& block = ste_FindBlock(document, caret, &index, true);
   bool opening = true;
-  if (caret > block.start) {
+  if (caret > block.start()) {
     int64_t p = caret - 1;
     uint64_t answer = ste_GetCharClass(document, p, 0x3501);
-    while ((answer & kClassContinuation) && p > block.start) answer = ste_GetCharClass(document, --p, 0x3501);
+    while ((answer & kClassContinuation) && p > block.start()) answer = ste_GetCharClass(document, --p, 0x3501);
     opening = (answer & kClassBlank) != 0;
   }
   const SteGlobals& g = *document.globals;

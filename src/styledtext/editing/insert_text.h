@@ -12,7 +12,7 @@ namespace ruvi {
 
 struct SteDocument;
 struct SteFloatAnchor;
-struct SteTextBlock;
+class SteTextBlock;
 
 enum SteInsertMode : int16_t { kInsertTyped = 0, kInsertTypedText = 1, kInsertRaw = 2, kInsertFlushed = 3 };
 enum SteKeyModifier : uint16_t { kKeyExtend = 0x1, kKeyByWord = 0x200, kKeyKeyboard = 0x4000, kKeyNoRuns = 0x8000 };

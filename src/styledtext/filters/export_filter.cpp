@@ -168,10 +168,10 @@ int16_t SteExportFilter::FinishExport() {
 std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
   std::string text;
   for (SteTextBlock& block : document_->textBlocks) {
-    if (block.end <= from || block.start >= to) continue;
+    if (block.end() <= from || block.start() >= to) continue;
     if (!block.resident() && document_->hooks.LoadBlockHook) document_->hooks.LoadBlockHook(*document_, block);
-    const int64_t a = std::max(from, block.start) - block.start;
-    const int64_t b = std::min(to, block.end) - block.start;
+    const int64_t a = std::max(from, block.start()) - block.start();
+    const int64_t b = std::min(to, block.end()) - block.start();
     if (a < static_cast<int64_t>(block.text.size())) {
       text.append(block.text, static_cast<size_t>(a), static_cast<size_t>(std::max<int64_t>(b - a, 0)));
     }
@@ -185,15 +185,15 @@ int64_t SteExportFilter::runEnd(const SteStyleRecord& style, bool& crossesLink) 
   SteDocument& doc = *document_;
   int64_t end = endPosition_;
   for (const SteTextBlock& block : doc.textBlocks) {
-    if (position_ >= block.start && position_ < block.end) end = std::min(end, block.end);
+    if (position_ >= block.start() && position_ < block.end()) end = std::min(end, block.end());
   }
   const size_t styleRun = ste_FindRunAtOffset(doc.styleRuns, position_);
   if ((exportFeatures_ & kExportCutAtStyles) != 0 || (style.isEmbedded() && (exportFeatures_ & kExportEmbedsAlone))) {
-    if (styleRun + 1 < doc.styleRuns.size()) end = std::min(end, doc.styleRuns[styleRun + 1].runStart);
+    if (styleRun + 1 < doc.styleRuns.size()) end = std::min(end, doc.styleRuns[styleRun + 1].start());
   }
   if ((exportFeatures_ & kExportCutAtParagraphs) != 0) {
     const size_t run = ste_FindRunAtOffset(doc.paragraphRuns, position_);
-    if (run + 1 < doc.paragraphRuns.size()) end = std::min(end, doc.paragraphRuns[run + 1].runStart);
+    if (run + 1 < doc.paragraphRuns.size()) end = std::min(end, doc.paragraphRuns[run + 1].start());
   }
   if ((exportOptions_ & kExportCutAtLinks) != 0) {
     linkSource_ = SteLinkRecord();

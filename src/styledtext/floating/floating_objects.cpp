@@ -57,7 +57,7 @@ void ste_RelayoutForRect(SteDocument& document, const SteRect& rect) {
   }
   if (found < document.textBlocks.size()) {
     const size_t from = found > 0 ? found - 1 : 0;
-    ste_InvalidateRange(document, document.textBlocks[from].start, document.textLength);
+    ste_InvalidateRange(document, document.textBlocks[from].start(), document.textLength);
   } else {
     ste_UpdateDocumentExtent(document, true);
   }

@@ -80,7 +80,7 @@ int byteAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return -1;
   size_t index = 0;
   const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
-  const int64_t at = offset - block.start;
+  const int64_t at = offset - block.start();
   return at >= 0 && at < static_cast<int64_t>(block.text.size()) ? static_cast<uint8_t>(block.text[at]) : -1;
 }
 
@@ -190,9 +190,9 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   for (size_t b = index + 1; b-- > 0 && !found;) {
     SteTextBlock& block = document.textBlocks[b];
     if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
-    const int64_t top = std::min<int64_t>(from, block.start + static_cast<int64_t>(block.text.size()));
-    for (int64_t p = top - 1; p >= block.start; --p) {
-      if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
+    const int64_t top = std::min<int64_t>(from, block.start() + static_cast<int64_t>(block.text.size()));
+    for (int64_t p = top - 1; p >= block.start(); --p) {
+      if (block.text[static_cast<size_t>(p - block.start())] == breakChar && countsAsBreak(document, p)) {
         start = p + 1;
         found = true;
         break;
@@ -204,8 +204,8 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   for (size_t b = index; b < document.textBlocks.size() && !found; ++b) {
     SteTextBlock& block = document.textBlocks[b];
     if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
-    for (int64_t p = std::max(from, block.start); p < block.start + static_cast<int64_t>(block.text.size()); ++p) {
-      if (block.text[static_cast<size_t>(p - block.start)] == breakChar && countsAsBreak(document, p)) {
+    for (int64_t p = std::max(from, block.start()); p < block.start() + static_cast<int64_t>(block.text.size()); ++p) {
+      if (block.text[static_cast<size_t>(p - block.start())] == breakChar && countsAsBreak(document, p)) {
         end = p + 1;
         found = true;
         break;

@@ -238,7 +238,7 @@ char ste_ByteAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return 0;
   size_t index = 0;
   const SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
-  const int64_t at = offset - block.start;
+  const int64_t at = offset - block.start();
   return at >= 0 && at < static_cast<int64_t>(block.text.size()) ? block.text[static_cast<size_t>(at)] : 0;
 }
 

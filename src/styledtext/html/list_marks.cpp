@@ -22,11 +22,11 @@ int64_t previousParagraphStart(SteDocument& document, int64_t start) {
     size_t index = 0;
     const SteTextBlock& block = ste_FindBlock(document, at - 1, &index, true);
     const std::string_view text = block.text;
-    for (int64_t i = at - 1; i >= block.start; --i) {
-      const int64_t local = i - block.start;
+    for (int64_t i = at - 1; i >= block.start(); --i) {
+      const int64_t local = i - block.start();
       if (local < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(local)] == breakChar) return i + 1;
     }
-    at = block.start;
+    at = block.start();
   }
   return 0;
 }

@@ -19,12 +19,12 @@ void ste_MarkRangeChanged(SteDocument& document, int64_t from, int64_t to) {
   for (size_t i = first; i < document.textBlocks.size(); ++i) {
     SteTextBlock& block = document.textBlocks[i];
     block.flags = (block.flags & kBlockKept) | kBlockNew;
-    if (block.end >= to) break;
+    if (block.end() >= to) break;
   }
   // Points of this level at or after the first marked block are placed again.
   auto& points = document.selectionPoints;
   if (points.empty() || points.front().subRef != document.currentSubRef) return;
-  const int64_t start = document.textBlocks[first].start;
+  const int64_t start = document.textBlocks[first].start();
   const size_t count = document.selectionPairCount == 0 ? 1 : points.size();
   for (size_t i = 0; i < count && i < points.size(); ++i)
     if (points[i].offset >= start) points[i].state |= kPointNeedsRedraw;

@@ -174,7 +174,7 @@ int16_t ste_WriteNative(SteDocument& document, int64_t& position, std::optional<
           entry.key == kTextKey || entry.key == kLineKey ? static_cast<int64_t>(document.textBlocks.size()) : 1;
       for (int64_t item = 0; item < items; ++item) {
         int64_t count = 0;
-        if (entry.key == kTextKey || entry.key == kLineKey) count = document.textBlocks[item].start;
+        if (entry.key == kTextKey || entry.key == kLineKey) count = document.textBlocks[item].start();
         if (entry.key == kHeaderKey) count = headerValue;
         const int16_t answer = ste_WriteKey(document, list, entry, count, proc, position, item);
         if (answer != kSteOk) ste_RaiseError(ste_DocMemGlobals(document), answer, nullptr);

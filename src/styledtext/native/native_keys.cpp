@@ -204,14 +204,14 @@ void readHeader(SteDocument& d, R& r) {
 // become UTF-8 by the conversion of the style in force where they land (slot 16).
 std::vector<uint16_t> blockUnits(SteDocument& d, const SteTextBlock& block) {
   std::vector<uint16_t> units;
-  int64_t at = block.start;
-  while (at < block.end) {
+  int64_t at = block.start();
+  while (at < block.end()) {
     const size_t run = ste_StyleRunAt(d, at);
-    const int64_t next = run + 1 < d.styleRuns.size() ? d.styleRuns[run + 1].runStart : block.end;
-    const int64_t end = std::clamp<int64_t>(next, at + 1, block.end);
+    const int64_t next = run + 1 < d.styleRuns.size() ? d.styleRuns[run + 1].start() : block.end();
+    const int64_t end = std::clamp<int64_t>(next, at + 1, block.end());
     const SteStyleRecord& style = ste_StyleAtOffset(d, at);
     const SteFontRecord& font = ste_FontOfStyle(d, style);
-    const char* text = block.text.data() + (at - block.start);
+    const char* text = block.text.data() + (at - block.start());
     const auto convert = style.hooks && style.hooks->toUnits ? style.hooks->toUnits : &ste_DefaultToUnits;
     const size_t before = units.size();
     units.resize(before + static_cast<size_t>(convert(text, nullptr, font, end - at)));
@@ -230,7 +230,7 @@ std::string unitsText(const SteDocument& d, const std::vector<uint16_t>& units, 
     // One character at a time, a surrogate pair whole, so that each is converted by the style it lands in.
     const size_t count = (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size()) ? 2 : 1;
     const int64_t offset = startOffset + static_cast<int64_t>(text.size());
-    while (run + 1 < d.styleRuns.size() && d.styleRuns[run + 1].runStart <= offset) ++run;
+    while (run + 1 < d.styleRuns.size() && d.styleRuns[run + 1].start() <= offset) ++run;
     const uint16_t index = run < d.styleRuns.size() ? d.styleRuns[run].runIndex : 0;
     const SteStyleRecord& style = index < d.styleTable.size() ? d.styleTable[index]
                                   : d.styleTable.empty()      ? d.globals->defaultStyle
@@ -290,12 +290,12 @@ bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
       r.number();
     // Blocks follow one another without gaps or overlaps, and hold no more text than the source can: its
     // bytes, or three bytes of text for each two of a 16-bit unit.
-    const bool tooLong = read.sourceSize > 0 && b.end > kTextPerSourceByte * read.sourceSize;
-    if (b.end < b.start || b.charEnd < b.charStart || b.start != previousEnd || tooLong) {
+    const bool tooLong = read.sourceSize > 0 && b.end() > kTextPerSourceByte * read.sourceSize;
+    if (b.end() < b.start() || b.charEnd() < b.charStart() || b.start() != previousEnd || tooLong) {
       read.error = kSteBadTextBlock;
       break;
     }
-    previousEnd = b.end;
+    previousEnd = b.end();
     b.lines = ste_InitialLines();
     b.translated = 1;
     blocks.push_back(std::move(b));
@@ -303,16 +303,16 @@ bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
   if (blocks.empty()) blocks.resize(1);
   if (blocks.front().lines.empty()) blocks.front().lines = ste_InitialLines();
   d.textBlocks = std::move(blocks);
-  d.textLength = d.textBlocks.back().end;
+  d.textLength = d.textBlocks.back().end();
   return true;
 }
 
 // Key 2: one record for each block.
 bool readText(SteDocument& d, R& r, SteKeyRead& read) {
   const auto found = std::find_if(d.textBlocks.begin(), d.textBlocks.end(),
-                                  [&](const SteTextBlock& b) { return b.start == read.count; });
+                                  [&](const SteTextBlock& b) { return b.start() == read.count; });
   if (found == d.textBlocks.end()) return true;
-  const int64_t length = std::max<int64_t>(found->end - found->start, 0);
+  const int64_t length = std::max<int64_t>(found->end() - found->start(), 0);
   if (d.stateFlags & kStateText16) {
     // 16-bit units after their mark; each character of the text takes at most one unit a byte. They become
     // UTF-8 once the styles that convert them are read.
@@ -346,7 +346,7 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
 void writeRuns(const std::vector<SteRun>& runs, const std::vector<int64_t>& places, W& w, int64_t& count) {
   count = static_cast<int64_t>(runs.size());
   for (const SteRun& run : runs) {
-    ste_PutLong(w, run.runStart);
+    ste_PutLong(w, run.start());
     ste_PutShort(w, placeOf(places, run.runIndex));
   }
 }
@@ -354,7 +354,7 @@ void readRuns(std::vector<SteRun>& runs, R& r, int64_t count) {
   runs.clear();
   for (int64_t i = 0, total = checkedCount(count, r, 2); i < total; ++i) {
     SteRun run;
-    run.runStart = r.number();
+    run.setStart(r.number());
     run.runIndex = static_cast<uint16_t>(r.number());
     runs.push_back(run);
   }
@@ -691,8 +691,8 @@ void writeLines(const SteDocument& d, W& w, int64_t item) {
 }
 bool readLines(SteDocument& d, R& r, SteKeyRead& read) {
   auto holder = std::find_if(d.textBlocks.rbegin(), d.textBlocks.rend(),
-                             [&](const SteTextBlock& b) { return b.start <= read.count; });
-  if (holder == d.textBlocks.rend() || (holder->end <= read.count && holder->end > holder->start)) return true;
+                             [&](const SteTextBlock& b) { return b.start() <= read.count; });
+  if (holder == d.textBlocks.rend() || (holder->end() <= read.count && holder->end() > holder->start())) return true;
   std::vector<SteLineRecord> lines;
   while (!r.atEnd()) lines.push_back(ste_GetLineRecord(r));
   // The list always closes with its terminator, whatever the file held.
@@ -940,13 +940,14 @@ void recountUses(SteDocument& d) {
 // The characters of a block whose text stays in the source, counted from the source as loading will count them.
 int64_t charsInSource(SteDocument& d, const SteTextBlock& block) {
   SteTextBlock probe;
-  probe.start = block.start;
-  probe.end = block.end;
-  probe.charStart = probe.charEnd = 0;
+  probe.setStart(block.start());
+  probe.setEnd(block.end());
+  probe.setCharStart(0);
+  probe.setCharEnd(0);
   probe.sourcePosition = block.sourcePosition;
   probe.loadState = block.loadState;
   ste_LoadBlockText(d, probe);
-  return probe.resident() ? static_cast<int64_t>(txt_CountChars(probe.text)) : block.charEnd - block.charStart;
+  return probe.resident() ? static_cast<int64_t>(txt_CountChars(probe.text)) : block.charEnd() - block.charStart();
 }
 
 }  // namespace
@@ -1057,7 +1058,7 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
   // Text read in 16-bit units becomes UTF-8 now that the styles that convert it are known.
   for (SteTextBlock& block : d.textBlocks) {
     if (!(block.loadState & kBlockUnits16) || !block.resident()) continue;
-    block.text = unitsText(d, ste_BytesToUnits(block.text), block.start);
+    block.text = unitsText(d, ste_BytesToUnits(block.text), block.start());
     block.loadState &= ~uint16_t{kBlockUnits16};
   }
   // The text as the blocks hold it counts, whatever the records said.
@@ -1066,26 +1067,26 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
   for (SteTextBlock& block : d.textBlocks) {
     if (!block.resident()) {
       // Text still in the source keeps the length its record gave; its characters are counted there.
-      const int64_t length = block.end - block.start;
+      const int64_t length = block.end() - block.start();
       const int64_t count = charsInSource(d, block);
-      block.start = start;
-      block.end = start + length;
-      block.charStart = chars;
+      block.setStart(start);
+      block.setEnd(start + length);
+      block.setCharStart(chars);
       chars += count;
-      block.charEnd = chars;
-      start = block.end;
+      block.setCharEnd(chars);
+      start = block.end();
       continue;
     }
     // Bytes from a file that are not UTF-8 become replacement characters, but for the system set of older
     // versions, which is converted once the document is whole.
     if (d.readVersion >= kSteFirstUtf8Version && !txt_IsValidUtf8(block.text)) block.text = txt_RepairUtf8(block.text);
     const auto length = static_cast<int64_t>(block.text.size());
-    block.start = start;
-    block.end = start + length;
-    block.charStart = chars;
+    block.setStart(start);
+    block.setEnd(start + length);
+    block.setCharStart(chars);
     chars += static_cast<int64_t>(txt_CountChars(block.text));
-    block.charEnd = chars;
-    start = block.end;
+    block.setCharEnd(chars);
+    start = block.end();
     if (block.lines.empty()) block.lines = ste_InitialLines();
     if (!withBlocksAndLines) block.flags |= kBlockLayoutPending | kBlockRebuildLines;
   }
@@ -1110,13 +1111,13 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
     }
     for (SteRun run : runs) {
       if (run.runIndex >= tableSize) run.runIndex = 0;
-      if (run.runStart > d.textLength && !kept.empty()) continue;
-      run.runStart = std::max<int64_t>(run.runStart, 0);
-      if (!kept.empty() && run.runStart < kept.back().runStart) continue;
+      if (run.start() > d.textLength && !kept.empty()) continue;
+      run.setStart(std::max<int64_t>(run.start(), 0));
+      if (!kept.empty() && run.start() < kept.back().start()) continue;
       kept.push_back(run);
     }
     if (kept.empty()) kept.push_back({0, 0, 0});
-    kept.front().runStart = 0;
+    kept.front().setStart(0);
     kept.push_back({d.textLength + kSteClosingRunGap, closing, 0});
     runs = std::move(kept);
   };

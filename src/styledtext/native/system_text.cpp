@@ -27,8 +27,8 @@ std::vector<RunPiece> runPieces(const SteDocument& document, const std::string& 
   const auto length = static_cast<int64_t>(text.size());
   const std::vector<SteRun>& runs = document.styleRuns;
   for (size_t i = 0; i < runs.size(); ++i) {
-    const int64_t start = std::clamp<int64_t>(runs[i].runStart, 0, length);
-    const int64_t end = i + 1 < runs.size() ? std::clamp<int64_t>(runs[i + 1].runStart, start, length) : length;
+    const int64_t start = std::clamp<int64_t>(runs[i].start(), 0, length);
+    const int64_t end = i + 1 < runs.size() ? std::clamp<int64_t>(runs[i + 1].start(), start, length) : length;
     if (end <= start) continue;
     const std::string_view bytes =
         std::string_view(text).substr(static_cast<size_t>(start), static_cast<size_t>(end - start));

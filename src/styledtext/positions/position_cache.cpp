@@ -43,14 +43,14 @@ void measureInto(SteDocument& document, SteTextBlock& block, int64_t from, int64
                  std::vector<int64_t>& positions, std::vector<uint16_t>* types) {
   if (length <= 0) return;
   SteStyleWalker walker;
-  ste_OpenWalker(document, block.start + from, walker, false);
+  ste_OpenWalker(document, block.start() + from, walker, false);
   const bool hideHidden = (document.attributes & kDocHideHidden) != 0;
   size_t anchorsBefore = static_cast<size_t>(std::count(block.text.begin(), block.text.begin() + from, kSubRefAnchor));
   for (int64_t at = from; at < from + length;) {
-    ste_SetWalkerOffset(walker, block.start + at);
+    ste_SetWalkerOffset(walker, block.start() + at);
     const SteStyleRecord& style = walker.curStyle ? *walker.curStyle : document.styleTable.front();
-    int64_t piece = std::min<int64_t>(
-        {from + length - at, walker.nextStyleRunStart() - (block.start + at), ste_MeasureChunkLimit(document, walker)});
+    int64_t piece = std::min<int64_t>({from + length - at, walker.nextStyleRunStart() - (block.start() + at),
+                                       ste_MeasureChunkLimit(document, walker)});
     piece = std::max<int64_t>(piece, 1);
     const char* text = block.text.data() + at;
     if (text[0] == kSubRefAnchor && anchorsBefore < block.subRefs.size()) {
@@ -91,10 +91,10 @@ StePositionCacheEntry* ste_LookupPositions(SteDocument& document, const SteTextB
   if (document.currentSubRef && !document.currentSubRef->records.empty()) {
     StePositionCacheEntry& entry = subRefEntry(document);
     if (lookupOnly && isFree(entry)) return nullptr;
-    if (entry.owner != document.ownerId || entry.blockStart != block.start) {
+    if (entry.owner != document.ownerId || entry.blockStart != block.start()) {
       entry.owner = document.ownerId;
-      entry.blockStart = block.start;
-      entry.blockEnd = block.end;
+      entry.blockStart = block.start();
+      entry.blockEnd = block.end();
       entry.positions.clear();
     }
     ++entry.useCount;
@@ -102,7 +102,7 @@ StePositionCacheEntry* ste_LookupPositions(SteDocument& document, const SteTextB
   }
   auto& cache = document.globals->positionCache;
   for (StePositionCacheEntry& entry : cache)
-    if (entry.owner == document.ownerId && entry.blockStart == block.start && (!needFree || entry.useCount == 0)) {
+    if (entry.owner == document.ownerId && entry.blockStart == block.start() && (!needFree || entry.useCount == 0)) {
       ++entry.useCount;
       return &entry;
     }
@@ -113,8 +113,8 @@ StePositionCacheEntry* ste_LookupPositions(SteDocument& document, const SteTextB
   if (chosen == shared)
     chosen = std::find_if(cache.begin(), shared, [](const auto& entry) { return entry.useCount == 0; });
   chosen->owner = document.ownerId;
-  chosen->blockStart = block.start;
-  chosen->blockEnd = block.end;
+  chosen->blockStart = block.start();
+  chosen->blockEnd = block.end();
   chosen->positions.clear();
   chosen->types.clear();
   ++chosen->useCount;
@@ -125,7 +125,7 @@ StePositionCacheEntry& ste_GetBlockPositions(SteDocument& document, SteTextBlock
   StePositionCacheEntry& entry = *ste_LookupPositions(document, block, false, false);
   const auto size = static_cast<size_t>(block.length()) + 1;
   if (entry.positions.size() == size && entry.types.size() == size - 1) return entry;
-  ste_FindBlock(document, block.start, nullptr, true);
+  ste_FindBlock(document, block.start(), nullptr, true);
   entry.positions.assign(size, 0);
   entry.types.assign(size - 1, 0);
   measureInto(document, block, 0, block.length(), entry.positions, &entry.types);
@@ -163,7 +163,7 @@ void ste_DropLayoutCache(SteDocument& document, int64_t from, int64_t to) {
 
 std::vector<int64_t> ste_GetLinePositions(SteDocument& document, SteTextBlock& block, const SteLineRecord& line,
                                           int64_t count) {
-  ste_FindBlock(document, block.start, nullptr, true);
+  ste_FindBlock(document, block.start(), nullptr, true);
   const int64_t from = line.offset;
   count = std::clamp<int64_t>(count, 0, block.length() - from);
   if (count > 0 && block.text[from] == kSubRefAnchor && !block.subRefs.empty()) {
@@ -173,7 +173,7 @@ std::vector<int64_t> ste_GetLinePositions(SteDocument& document, SteTextBlock& b
   int64_t measured = count;
   const bool lastOfLine = (line.lineFlags & kLineLast) && !(line.lineFlags & kLineBoundary4000);
   const bool lastBlock = &block == &document.textBlocks.back();
-  const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, block.start + from);
+  const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, block.start() + from);
   if (lastOfLine && !lastBlock && ((line.lineFlags & kLineTrimBlanks) || format.alignment != 0))
     while (measured > 0 && block.text[from + measured - 1] == ' ') --measured;
   std::vector<int64_t> whole(static_cast<size_t>(block.length()) + 1, 0);
@@ -186,7 +186,7 @@ std::vector<int64_t> ste_GetLinePositions(SteDocument& document, SteTextBlock& b
 void ste_PositionsInserted(SteDocument& document, SteTextBlock& block, int64_t position, int64_t count) {
   StePositionCacheEntry* entry = ste_LookupPositions(document, block, true, true);
   if (!entry) return;
-  ste_FindBlock(document, block.start, nullptr, true);
+  ste_FindBlock(document, block.start(), nullptr, true);
   const auto size = static_cast<size_t>(block.length() - count) + 1;
   if (entry->positions.size() != size || position < 0 || position >= static_cast<int64_t>(size) ||
       (position < block.length() && txt_IsContinuation(block.text[position]))) {
@@ -265,7 +265,7 @@ int64_t ste_GetCharRect(SteDocument& document, int64_t offset, bool viewRelative
   }
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
-  const int64_t within = offset - block.start;
+  const int64_t within = offset - block.start();
   size_t record = 0;
   while (record + 1 < block.lines.size() && !block.lines[record + 1].isTerminator() &&
          block.lines[record + 1].offset <= within)
@@ -313,12 +313,13 @@ uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classM
   if (offset >= document.textLength) return 0;
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
   const SteStyleRecord& style = ste_StyleAtOffset(document, offset);
-  const int64_t within = offset - block.start;
+  const int64_t within = offset - block.start();
   uint64_t bits = 0;
   if (style.hooks && style.hooks->charClass) {
     SteStyleWalker walker;
     ste_OpenWalker(document, offset, walker, false);
-    bits = style.hooks->charClass(document, walker, block.text.data(), block.start, block.length(), within, classMask);
+    bits =
+        style.hooks->charClass(document, walker, block.text.data(), block.start(), block.length(), within, classMask);
     ste_CloseWalker(document, false);
   } else {
     bits = ste_ByteCharClass(block.text.data(), within, block.length());
@@ -328,10 +329,10 @@ uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classM
 }
 
 int64_t ste_InvalidateLines(SteDocument&, SteTextBlock& block, int64_t offset, int64_t length) {
-  if (!(block.flags & kBlockPartialRebuild) || (block.flags & 0x0080)) return block.start;
+  if (!(block.flags & kBlockPartialRebuild) || (block.flags & 0x0080)) return block.start();
   block.flags |= kBlockNew;
   auto& lines = block.lines;
-  int64_t c = offset - block.start, e = c + length;
+  int64_t c = offset - block.start(), e = c + length;
   if (length < 0) std::swap(c, e);
   c = std::clamp<int64_t>(c, 0, block.length());
   e = std::clamp<int64_t>(e, 0, block.length());
@@ -360,7 +361,7 @@ int64_t ste_InvalidateLines(SteDocument&, SteTextBlock& block, int64_t offset, i
     ++firstInvalid;
   const int64_t from = firstInvalid < lines.size() ? lines[firstInvalid].offset : 0;
   if (from == 0 && e >= block.length()) block.flags &= ~kBlockPartialRebuild;
-  return block.start + from;
+  return block.start() + from;
 }
 
 void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine) {

@@ -11,13 +11,25 @@ inline constexpr int64_t kSteClosingRunGap = 2;
 // A table index in a use-count move that names no old entry.
 inline constexpr uint16_t kSteNoIndex = 0xFFFF;
 
-struct SteRun {
-  int64_t runStart = 0;
+class SteRun {
+ public:
+  SteRun() = default;
+  SteRun(int64_t start, uint16_t index, int64_t paragraph = 0)
+      : start_(start), runIndex(index), paragraphId(paragraph) {}
+
+  int64_t start() const { return start_; }
+  void setStart(int64_t start) { start_ = start; }
+  bool operator==(const SteRun& other) const {
+    return start() == other.start() && runIndex == other.runIndex && paragraphId == other.paragraphId;
+  }
+
+ private:
+  int64_t start_ = 0;
+
+ public:
   uint16_t runIndex = 0;
   // Paragraph runs made by a streamed insertion carry the view's id for the paragraph.
   int64_t paragraphId = 0;
-
-  bool operator==(const SteRun&) const = default;
 };
 
 // A byte range [start, end).

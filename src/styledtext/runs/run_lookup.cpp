@@ -10,15 +10,15 @@ namespace ruvi {
 
 size_t ste_FindRunAtOffset(const std::vector<SteRun>& runs, int64_t offset) {
   const size_t n = runs.size();
-  if (n < 2 || offset == 0 || offset < runs[1].runStart) return 0;
+  if (n < 2 || offset == 0 || offset < runs[1].start()) return 0;
   size_t lo = 1;
   size_t hi = n - 1;
   size_t mid = 1;
   while (lo <= hi) {
     mid = (lo + hi) / 2;
-    if (offset < runs[mid].runStart) {
+    if (offset < runs[mid].start()) {
       hi = mid - 1;
-    } else if (mid + 1 < n && offset < runs[mid + 1].runStart) {
+    } else if (mid + 1 < n && offset < runs[mid + 1].start()) {
       return mid;
     } else {
       lo = mid + 1;

@@ -23,7 +23,7 @@ bool inLink(const std::vector<SteLinkRecord>& links, size_t index, int64_t offse
 }
 
 int64_t runStart(const std::vector<SteRun>& runs, size_t index) {
-  return index < runs.size() ? runs[index].runStart : INT64_MAX;
+  return index < runs.size() ? runs[index].start() : INT64_MAX;
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ int ste_MoveWalker(SteStyleWalker& walker, int64_t delta) {
   bool changed = false;
   const auto& styles = document.styleRuns;
   if (offset < runStart(styles, walker.curStyleRun + 1)) {
-    while (walker.curStyleRun > 0 && offset < styles[walker.curStyleRun].runStart) {
+    while (walker.curStyleRun > 0 && offset < styles[walker.curStyleRun].start()) {
       --walker.curStyleRun;
       changed = true;
     }
   } else {
-    while (walker.curStyleRun + 1 < styles.size() - 1 && offset >= styles[walker.curStyleRun + 1].runStart) {
+    while (walker.curStyleRun + 1 < styles.size() - 1 && offset >= styles[walker.curStyleRun + 1].start()) {
       ++walker.curStyleRun;
       changed = true;
     }
@@ -112,7 +112,7 @@ int ste_MoveWalker(SteStyleWalker& walker, int64_t delta) {
     const auto& paragraphs = document.paragraphRuns;
     if (offset < runStart(paragraphs, walker.curParagraphRun + 1)) {
       bool back = false;
-      while (walker.curParagraphRun > 0 && offset < paragraphs[walker.curParagraphRun].runStart) {
+      while (walker.curParagraphRun > 0 && offset < paragraphs[walker.curParagraphRun].start()) {
         --walker.curParagraphRun;
         back = true;
       }
@@ -122,7 +122,7 @@ int ste_MoveWalker(SteStyleWalker& walker, int64_t delta) {
       }
     } else {
       while (walker.curParagraphRun + 1 < paragraphs.size() - 1 &&
-             offset >= paragraphs[walker.curParagraphRun + 1].runStart) {
+             offset >= paragraphs[walker.curParagraphRun + 1].start()) {
         ++walker.curParagraphRun;
         changed = true;
       }

@@ -65,7 +65,7 @@ void purge(SteDocument& document, bool styles, bool paragraphs, int64_t from, in
   if (styles) {
     auto& runs = document.styleRuns;
     dropRedundantRuns(document, runs, true, from, to);
-    while (runs.size() > 2 && runs[runs.size() - 2].runStart >= length && runs[runs.size() - 2].runStart != 0) {
+    while (runs.size() > 2 && runs[runs.size() - 2].start() >= length && runs[runs.size() - 2].start() != 0) {
       ste_AdjustStyleUse(document, runs[runs.size() - 2].runIndex, -1);
       runs.erase(runs.end() - 2);
     }
@@ -75,7 +75,7 @@ void purge(SteDocument& document, bool styles, bool paragraphs, int64_t from, in
       ste_AdjustStyleUse(document, last, 1);
       runs.back().runIndex = last;
     }
-    runs.front().runStart = 0;
+    runs.front().setStart(0);
     if (!keepEntries) {
       for (size_t i = document.styleTable.size(); i-- > 0;) {
         if (document.styleTable[i].useCount == 0 && i != document.insertionStyle && document.styleTable.size() > 1) {
@@ -87,9 +87,9 @@ void purge(SteDocument& document, bool styles, bool paragraphs, int64_t from, in
   if (paragraphs) {
     auto& runs = document.paragraphRuns;
     dropRedundantRuns(document, runs, false, from, to);
-    runs.front().runStart = 0;
+    runs.front().setStart(0);
     if (length > 0 && !(document.attributes & kDocEndsWithBreak) && runs.size() > 2 &&
-        runs[runs.size() - 2].runStart == length) {
+        runs[runs.size() - 2].start() == length) {
       --document.paragraphTable[runs[runs.size() - 2].runIndex].useCount;
       runs.erase(runs.end() - 2);
     }
@@ -164,9 +164,9 @@ void ste_WalkRuns(const std::vector<SteRun>& runs, SteRunChange& change,
                   const std::function<void(SteRunChange&, const SteRun&, uint16_t)>& step, int64_t from, int64_t to) {
   size_t i = ste_FindRunAtOffset(runs, from);
   for (uint16_t ordinal = 0; i < runs.size(); ++i, ++ordinal) {
-    if (ordinal > 0 && runs[i].runStart >= to) break;
+    if (ordinal > 0 && runs[i].start() >= to) break;
     if (i + 1 == runs.size()) break;  // the closing run covers nothing
-    change.largestStart = std::max(change.largestStart, runs[i].runStart);
+    change.largestStart = std::max(change.largestStart, runs[i].start());
     step(change, runs[i], ordinal);
   }
 }
@@ -190,9 +190,9 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
   const size_t atTo = ste_FindRunAtOffset(runs, to);
   const SteRun remembered = runs[atTo];
   size_t i = ste_FindRunAtOffset(runs, from);
-  change.largestStart = std::max(change.largestStart, runs[i].runStart);
+  change.largestStart = std::max(change.largestStart, runs[i].start());
   const uint16_t first = step(change, runs[i]);
-  if (document.textLength == 0 || (from == to && from == runs[i].runStart && from == document.textLength)) {
+  if (document.textLength == 0 || (from == to && from == runs[i].start() && from == document.textLength)) {
     ste_MoveUse(change, runs[i].runIndex, first);
     if (runs[i].runIndex != first) ++change.changed;
     runs[i].runIndex = first;
@@ -202,19 +202,19 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
   if (from >= to) return;
   if (first != runs[i].runIndex) {
     uint16_t old = runs[i].runIndex;
-    if (from > runs[i].runStart) {
+    if (from > runs[i].start()) {
       runs.insert(runs.begin() + static_cast<ptrdiff_t>(i) + 1, SteRun{from, first, 0});
       ++i;
       old = kSteNoIndex;
     }
-    runs[i].runStart = from;
+    runs[i].setStart(from);
     runs[i].runIndex = first;
     ste_MoveUse(change, old, first);
     ++change.changed;
   }
   ++i;
-  for (; i + 1 < runs.size() && runs[i].runStart < to; ++i) {
-    change.largestStart = std::max(change.largestStart, runs[i].runStart);
+  for (; i + 1 < runs.size() && runs[i].start() < to; ++i) {
+    change.largestStart = std::max(change.largestStart, runs[i].start());
     const uint16_t index = step(change, runs[i]);
     if (index != runs[i].runIndex) {
       ste_MoveUse(change, runs[i].runIndex, index);
@@ -222,14 +222,14 @@ void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunC
       ++change.changed;
     }
   }
-  if (i < runs.size() && runs[i].runStart == to) {
+  if (i < runs.size() && runs[i].start() == to) {
     if (i + 1 < runs.size() && runs[i].runIndex != remembered.runIndex) {
       ste_MoveUse(change, runs[i].runIndex, remembered.runIndex);
       runs[i].runIndex = remembered.runIndex;
     }
   } else if (to < document.textLength) {
     SteRun tail = remembered;
-    tail.runStart = to;
+    tail.setStart(to);
     runs.insert(runs.begin() + static_cast<ptrdiff_t>(i), tail);
     ste_MoveUse(change, kSteNoIndex, remembered.runIndex);
   }
@@ -274,8 +274,8 @@ size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRu
   for (; i + 2 < runs.size(); ++i) {
     const SteRun& run = runs[i];
     const SteRun& next = runs[i + 1];
-    if (to > 0 && next.runStart > to) return 0;
-    if (next.runStart <= run.runStart || next.runStart >= length + kSteClosingRunGap || next.runIndex == run.runIndex) {
+    if (to > 0 && next.start() > to) return 0;
+    if (next.start() <= run.start() || next.start() >= length + kSteClosingRunGap || next.runIndex == run.runIndex) {
       if (tableIndex) *tableIndex = next.runIndex;
       return i + 1;
     }

@@ -23,7 +23,7 @@ uint64_t classify(SteDocument& document, SteStyleWalker& walker, const SteTextBl
   ste_SetWalkerOffset(walker, offset);
   const SteStyleHooks* hooks = walker.curStyle->hooks;
   const auto query = hooks && hooks->charClass ? hooks->charClass : ste_DefaultCharClass;
-  return query(document, walker, block.text.data(), block.start, block.length(), offset - block.start, mask);
+  return query(document, walker, block.text.data(), block.start(), block.length(), offset - block.start(), mask);
 }
 
 bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
@@ -61,9 +61,9 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
   const uint64_t request = flags & ~uint64_t{kBoundsTrailingBlanks};
   size_t index = 0;
   const SteTextBlock& block = ste_FindBlock(document, a, &index, true);
-  const int64_t blockEnd = block.start + block.length();
-  start = block.start;
-  for (int64_t p = a - 1; p >= block.start; --p) {
+  const int64_t blockEnd = block.start() + block.length();
+  start = block.start();
+  for (int64_t p = a - 1; p >= block.start(); --p) {
     const uint64_t bits = classify(document, walker, block, p, request | kBackwardExtra);
     if (!isContinuation(bits) && (bits & request)) {
       start = p + 1;
@@ -94,10 +94,10 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
       end = std::min(length, end + unit);
     }
   }
-  start = ste_CharStart(document,
-                        ste_SkipContinuation(document, walker, block.text.data(), block.start, block.length(), start));
+  start = ste_CharStart(
+      document, ste_SkipContinuation(document, walker, block.text.data(), block.start(), block.length(), start));
   end = ste_CharStart(document,
-                      ste_SkipContinuation(document, walker, block.text.data(), block.start, block.length(), end));
+                      ste_SkipContinuation(document, walker, block.text.data(), block.start(), block.length(), end));
   ste_CloseWalker(document, false);
 }
 
@@ -135,7 +135,7 @@ int64_t ste_TrimTrailingBlanks(SteDocument& document, const SteRange& range) {
   const SteTextBlock& block = ste_FindBlock(document, end - 1, &index, true);
   SteStyleWalker walker;
   ste_OpenWalker(document, end - 1, walker, false);
-  while (end - 1 > range.start && end - 1 >= block.start) {
+  while (end - 1 > range.start && end - 1 >= block.start()) {
     const uint64_t bits = classify(document, walker, block, end - 1, kBlankRequest);
     if (!(bits & kClassBlank) || (bits & kClassControl)) break;
     --end;

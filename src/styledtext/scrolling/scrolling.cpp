@@ -49,8 +49,8 @@ bool lineAt(SteDocument& document, int64_t v, int64_t& line, SteRect& rect) {
 void measureBlock(SteDocument& document, SteTextBlock& block) {
   if (!document.textView) return;
   SteRect first, last;
-  ste_ViewCharRect(document, block.start, first, true, 0);
-  ste_ViewCharRect(document, std::max(block.start, block.end - 1), last, true, 0);
+  ste_ViewCharRect(document, block.start(), first, true, 0);
+  ste_ViewCharRect(document, std::max(block.start(), block.end() - 1), last, true, 0);
   block.bounds.top = first.top;
   block.bounds.bottom = std::max(first.bottom, last.bottom);
 }

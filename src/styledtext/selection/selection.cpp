@@ -457,7 +457,7 @@ void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool, SteSele
   result.blockIndex = static_cast<int64_t>(index);
   int16_t line = 0;
   for (size_t i = 1; i < block.lines.size() && !block.lines[i].isTerminator(); ++i)
-    if (block.start + block.lines[i].offset <= offset) line = static_cast<int16_t>(i);
+    if (block.start() + block.lines[i].offset <= offset) line = static_cast<int16_t>(i);
   result.lineIndex = line;
   // A run whose style has a click hook of its own (an embedded object's) takes clicks itself.
   if (offset < document.textLength) {
@@ -670,13 +670,13 @@ void ste_BroadcastStyles(SteDocument& document, void* data, int reason, int64_t 
                          int64_t first, int64_t second, int64_t third) {
   const uint64_t flag = kind == 2 ? kClassBroadcast2 : kClassBroadcast01;
   const auto& runs = document.styleRuns;
-  for (size_t i = ste_StyleRunAt(document, start); i + 1 < runs.size() && runs[i].runStart < start + length; ++i) {
+  for (size_t i = ste_StyleRunAt(document, start); i + 1 < runs.size() && runs[i].start() < start + length; ++i) {
     if (runs[i].runIndex >= document.styleTable.size()) continue;
     SteStyleRecord& style = document.styleTable[runs[i].runIndex];
     if (!(style.classFlags & flag) || !style.hooks) continue;
-    const int64_t runStart = runs[i].runStart;
+    const int64_t runStart = runs[i].start();
     const int64_t offset = std::max(runStart, start);
-    const int64_t next = std::min(runs[i + 1].runStart, document.textLength);
+    const int64_t next = std::min(runs[i + 1].start(), document.textLength);
     const std::string_view text = ste_TextPointer(document, offset);
     const int64_t available = std::min<int64_t>(static_cast<int64_t>(text.size()), next - offset);
     if (kind == 2 && style.hooks->broadcast2)

@@ -37,7 +37,7 @@ void changeRun(std::vector<SteRun>& runs, int64_t at, uint16_t previous, uint16_
     }
     runs.push_back({0, previous, 0});
   }
-  if (runs.back().runStart == at) {
+  if (runs.back().start() == at) {
     runs.back().runIndex = index;
     if (paragraphId) runs.back().paragraphId = paragraphId;
   } else {
@@ -62,27 +62,27 @@ void replaceRuns(SteDocument& document, std::vector<SteRun>& runs, std::vector<S
   std::vector<SteRun> merged;
   for (size_t i = 0; i < closing; ++i) {
     const SteRun& run = runs[i];
-    if (run.runStart >= offset && run.runStart <= end && !(run.runStart == end && needTail)) {
+    if (run.start() >= offset && run.start() <= end && !(run.start() == end && needTail)) {
       adjust(run.runIndex, -1);
       continue;
     }
-    if (run.runStart > end || (run.runStart == end && needTail)) break;
+    if (run.start() > end || (run.start() == end && needTail)) break;
     merged.push_back(run);
   }
   for (SteRun run : streamed) {
-    run.runStart += offset;
+    run.setStart(run.start() + offset);
     adjust(run.runIndex, 1);
     merged.push_back(run);
   }
   const size_t rest = merged.size();
   for (size_t i = 0; i < closing; ++i)
-    if (runs[i].runStart > end || (runs[i].runStart == end && needTail)) merged.push_back(runs[i]);
-  if (needTail && (merged.size() == rest || merged[rest].runStart != end)) {
+    if (runs[i].start() > end || (runs[i].start() == end && needTail)) merged.push_back(runs[i]);
+  if (needTail && (merged.size() == rest || merged[rest].start() != end)) {
     merged.insert(merged.begin() + static_cast<ptrdiff_t>(rest), SteRun{end, tail, 0});
     adjust(tail, 1);
   }
   SteRun last = runs[closing];
-  last.runStart = document.textLength + kSteClosingRunGap;
+  last.setStart(document.textLength + kSteClosingRunGap);
   merged.push_back(last);
   runs = std::move(merged);
 }
@@ -106,9 +106,9 @@ void handOutSubRefs(SteDocument& document, std::vector<SteSubRefPtr>& subRefs, i
   size_t next = 0;
   for (SteTextBlock& block : document.textBlocks) {
     if (next >= subRefs.size()) break;
-    if (block.end <= offset || block.start >= offset + length) continue;
-    const int64_t from = std::max(offset, block.start) - block.start;
-    const int64_t to = std::min(offset + length, block.end) - block.start;
+    if (block.end() <= offset || block.start() >= offset + length) continue;
+    const int64_t from = std::max(offset, block.start()) - block.start();
+    const int64_t to = std::min(offset + length, block.end()) - block.start();
     for (int64_t i = from; i < to && next < subRefs.size(); ++i) {
       if (block.text[i] == kSubRefAnchor) ste_PlaceSubRef(block, i, subRefs[next++]);
     }
@@ -175,9 +175,9 @@ int16_t ste_StreamText(SteDocument& document, const char* text, int64_t length, 
       } else if (stream->paragraphMode != kStreamParagraphAtEnd) {
         at = 0;
         for (auto block = stream->streamBlocks.rbegin(); block != stream->streamBlocks.rend(); ++block) {
-          if (block->start == block->end) continue;
+          if (block->start() == block->end()) continue;
           const auto found = block->text.rfind(kParagraphChar);
-          if (found != std::string::npos) at = block->start + static_cast<int64_t>(found) + 1;
+          if (found != std::string::npos) at = block->start() + static_cast<int64_t>(found) + 1;
           if (found != std::string::npos || !block->resident()) break;
         }
       }
@@ -191,10 +191,10 @@ int16_t ste_StreamText(SteDocument& document, const char* text, int64_t length, 
   const auto append = [&](std::string_view piece) {
     SteTextBlock& block = stream->streamBlocks.back();
     block.translated = stream->blockTranslated;
-    if (stream->deferred && block.start == block.end) block.sourcePosition = stream->sourcePosition;
+    if (stream->deferred && block.start() == block.end()) block.sourcePosition = stream->sourcePosition;
     if (!stream->deferred) block.text.append(piece);
-    block.end += static_cast<int64_t>(piece.size());
-    block.charEnd += charCount(piece);
+    block.setEnd(block.end() + static_cast<int64_t>(piece.size()));
+    block.setCharEnd(block.charEnd() + charCount(piece));
     stream->sourcePosition += static_cast<int64_t>(piece.size());
   };
   const std::string_view all(text, static_cast<size_t>(length));
@@ -205,7 +205,7 @@ int16_t ste_StreamText(SteDocument& document, const char* text, int64_t length, 
   } else {
     append(all.substr(0, found + 1));
     const SteTextBlock& full = stream->streamBlocks.back();
-    SteTextBlock next = newBlock(document, full.end, full.charEnd, stream->deferred);
+    SteTextBlock next = newBlock(document, full.end(), full.charEnd(), stream->deferred);
     next.sourcePosition = stream->sourcePosition;
     stream->streamBlocks.push_back(std::move(next));
     if (found + 1 < all.size()) append(all.substr(found + 1));
@@ -218,16 +218,16 @@ void ste_StreamDropLastChar(SteDocument& document, char byte) {
   SteInsertStream* stream = document.insertStream.get();
   if (!stream || stream->insertedCount == 0) return;
   auto& blocks = stream->streamBlocks;
-  while (blocks.size() > 1 && blocks.back().start == blocks.back().end) blocks.pop_back();
+  while (blocks.size() > 1 && blocks.back().start() == blocks.back().end()) blocks.pop_back();
   SteTextBlock& block = blocks.back();
   if (block.text.empty() || (byte != 0 && block.text.back() != byte)) return;
   const bool continuation = txt_IsContinuation(block.text.back());
   block.text.pop_back();
-  --block.end;
-  if (!continuation) --block.charEnd;
+  block.setEnd(block.end() - 1);
+  if (!continuation) block.setCharEnd(block.charEnd() - 1);
   --stream->insertedCount;
   for (auto* runs : {&stream->streamStyleRuns, &stream->streamParagraphRuns})
-    while (!runs->empty() && runs->back().runStart > stream->insertedCount && runs->size() > 1) runs->pop_back();
+    while (!runs->empty() && runs->back().start() > stream->insertedCount && runs->size() > 1) runs->pop_back();
 }
 
 void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawMode) {
@@ -240,7 +240,7 @@ void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawM
   if (length > 0) {
     document.stateFlags |= kStateBulkChange;
     auto& blocks = stream->streamBlocks;
-    if (blocks.size() > 1 && blocks.back().start == blocks.back().end) blocks.pop_back();
+    if (blocks.size() > 1 && blocks.back().start() == blocks.back().end()) blocks.pop_back();
     if (document.textLength == 0 && offset == 0) {
       // The usual case of an import: the streamed blocks become the document's.
       ste_DisposeSubRefsOfBlocks(document.textBlocks);

@@ -63,7 +63,7 @@ int64_t ste_GetFontInfo(SteDocument& document, const SteRange* range, bool accum
   for (const SteRange& r : ranges) {
     for (size_t i = ste_StyleRunAt(document, r.start); i + 1 < document.styleRuns.size(); ++i) {
       const SteRun& run = document.styleRuns[i];
-      if (run.runStart >= r.end && !(first && run.runStart == r.start)) break;
+      if (run.start() >= r.end && !(first && run.start() == r.start)) break;
       const SteFontRecord& record = ste_FontOfStyle(document, document.styleTable[run.runIndex]);
       if (accumulate)
         ste_CompareFields(record, font, mask, SteMaskMode::Or);

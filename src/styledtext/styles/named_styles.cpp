@@ -264,8 +264,8 @@ void ste_ChangeNamedStyle(SteDocument& document, int64_t styleId, const SteStyle
   for (size_t i = 0; i + 1 < runs.size(); ++i) {
     const int64_t id = document.styleTable[runs[i].runIndex].styleId;
     if (id != styleId && id != -styleId) continue;
-    low = low < 0 ? runs[i].runStart : std::min(low, runs[i].runStart);
-    high = std::max(high, std::min(runs[i + 1].runStart, document.textLength));
+    low = low < 0 ? runs[i].start() : std::min(low, runs[i].start());
+    high = std::max(high, std::min(runs[i + 1].start(), document.textLength));
   }
   if (low < 0 || high <= low) {
     ste_RestoreSubRefPath(document, path);

@@ -64,7 +64,7 @@ int64_t ste_GetParagraphFormatEx(SteDocument& document, const SteRange* range, b
   for (const SteRange& r : ranges) {
     for (size_t i = ste_ParagraphRunAt(document, r.start); i + 1 < document.paragraphRuns.size(); ++i) {
       const SteRun& run = document.paragraphRuns[i];
-      if (run.runStart > r.end || (run.runStart == r.end && !(first && run.runStart == r.start))) break;
+      if (run.start() > r.end || (run.start() == r.end && !(first && run.start() == r.start))) break;
       SteParagraphRecord copy = document.paragraphTable[run.runIndex];
       if (cellFlag && copy.isTable()) {
         const int64_t column = ste_CellIndexAt(document, remembered);

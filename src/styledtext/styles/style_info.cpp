@@ -74,7 +74,7 @@ int64_t ste_GetStyleInfo(SteDocument& document, const SteRange* range, int compa
     for (const SteRange& r : ranges) {
       for (size_t i = ste_StyleRunAt(document, r.start); i + 1 < document.styleRuns.size(); ++i) {
         const SteRun& run = document.styleRuns[i];
-        if (run.runStart >= r.end && !(first && run.runStart == r.start)) break;
+        if (run.start() >= r.end && !(first && run.start() == r.start)) break;
         const SteStyleRecord& record = document.styleTable[run.runIndex];
         if (compareMode != 0) {
           ste_CompareFields(record, reference, mask, SteMaskMode::Or);
@@ -186,10 +186,10 @@ bool ste_FindStyleRun(SteDocument& document, int64_t& offset, int64_t& end, cons
   auto& runs = document.styleRuns;
   for (size_t i = ste_StyleRunAt(document, offset); i + 1 < runs.size(); ++i) {
     if (!matches(document.styleTable[runs[i].runIndex])) continue;
-    offset = runs[i].runStart;
+    offset = runs[i].start();
     size_t last = i;
     while (last + 2 < runs.size() && matches(document.styleTable[runs[last + 1].runIndex])) ++last;
-    end = std::min(runs[last + 1].runStart, document.textLength);
+    end = std::min(runs[last + 1].start(), document.textLength);
     return true;
   }
   return false;
@@ -199,9 +199,9 @@ uint64_t ste_GetStyleClassAt(SteDocument& document, int64_t offset, SteRange* ra
   offset = ste_NormalizeOffset(document, offset);
   const size_t i = ste_StyleRunAt(document, offset);
   if (range) {
-    range->start = document.styleRuns[i].runStart;
+    range->start = document.styleRuns[i].start();
     range->end =
-        std::min(document.styleRuns[i + 1 < document.styleRuns.size() ? i + 1 : i].runStart, document.textLength);
+        std::min(document.styleRuns[i + 1 < document.styleRuns.size() ? i + 1 : i].start(), document.textLength);
   }
   return document.styleTable[document.styleRuns[i].runIndex].classFlags;
 }

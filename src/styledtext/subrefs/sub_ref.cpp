@@ -200,7 +200,7 @@ void ste_MakeRoomForAnchors(SteTextBlock& block, int64_t position, std::string_v
 SteSubRefPtr ste_SubRefAt(SteDocument& document, int64_t offset) {
   if (offset < 0 || offset >= document.textLength) return nullptr;
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
-  const int64_t position = offset - block.start;
+  const int64_t position = offset - block.start();
   return ste_HasSubRefAt(block, position) ? block.subRefs[ste_SubRefIndexAt(block, position)] : nullptr;
 }
 
@@ -213,7 +213,7 @@ int64_t ste_SubRefAnchorOffset(SteDocument& document, const SteSubRefPtr& subRef
     if (found == block.subRefs.end()) continue;
     auto wanted = static_cast<int64_t>(found - block.subRefs.begin()) + 1;
     for (size_t i = 0; i < block.text.size(); ++i)
-      if (block.text[i] == kSubRefAnchor && --wanted == 0) return block.start + static_cast<int64_t>(i);
+      if (block.text[i] == kSubRefAnchor && --wanted == 0) return block.start() + static_cast<int64_t>(i);
   }
   return 0;
 }
@@ -247,10 +247,10 @@ void ste_RelayoutSubRefs(SteDocument& document, int64_t from, int64_t to) {
     }
   };
   for (SteTextBlock& block : document.textBlocks) {
-    if (block.end <= from || block.start >= to) continue;
+    if (block.end() <= from || block.start() >= to) continue;
     for (size_t i = 0, k = 0; i < block.text.size() && k < block.subRefs.size(); ++i) {
       if (block.text[i] != kSubRefAnchor) continue;
-      const int64_t at = block.start + static_cast<int64_t>(i);
+      const int64_t at = block.start() + static_cast<int64_t>(i);
       if (at >= from && at < to && block.subRefs[k]) mark(mark, block.subRefs[k]);
       ++k;
     }
@@ -327,7 +327,7 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
   for (int64_t i = 0; i < length; ++i) {
     const int64_t at = destinationOffset + i;
     SteTextBlock& block = ste_FindBlock(destination, at, nullptr, true);
-    const int64_t position = at - block.start;
+    const int64_t position = at - block.start();
     if (position < 0 || position >= static_cast<int64_t>(block.text.size()) || block.text[position] != kSubRefAnchor)
       continue;
     // The insertion of the text made each anchor its place in the list.

@@ -30,7 +30,7 @@ int64_t checkedCount(int64_t count, const R& r) {
 void putRuns(W& w, const std::vector<SteRun>& runs) {
   ste_PutLong(w, static_cast<int64_t>(runs.size()));
   for (const SteRun& run : runs) {
-    ste_PutLong(w, run.runStart);
+    ste_PutLong(w, run.start());
     ste_PutShort(w, run.runIndex);
   }
 }
@@ -40,14 +40,14 @@ std::vector<SteRun> getRuns(R& r, int64_t textLength) {
   int64_t previous = 0;
   for (int64_t i = 0; i < count && !r.atEnd(); ++i) {
     SteRun run;
-    run.runStart = std::clamp<int64_t>(r.number(), previous, textLength + kSteClosingRunGap);
+    run.setStart(std::clamp<int64_t>(r.number(), previous, textLength + kSteClosingRunGap));
     run.runIndex = static_cast<uint16_t>(r.number());
-    previous = run.runStart;
+    previous = run.start();
     runs.push_back(run);
   }
   // Runs start at 0 and close two beyond the text, whatever the file held.
-  if (runs.empty() || runs.front().runStart != 0) runs.insert(runs.begin(), SteRun{0, 0, 0});
-  if (runs.size() < 2 || runs.back().runStart != textLength + kSteClosingRunGap)
+  if (runs.empty() || runs.front().start() != 0) runs.insert(runs.begin(), SteRun{0, 0, 0});
+  if (runs.size() < 2 || runs.back().start() != textLength + kSteClosingRunGap)
     runs.push_back(SteRun{textLength + kSteClosingRunGap, runs.back().runIndex, 0});
   return runs;
 }
@@ -84,8 +84,8 @@ SteLineRecord ste_GetLineRecord(SteNativeReader& r) {
 }
 
 void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
-  ste_PutLong(w, b.start);
-  ste_PutLong(w, b.end);
+  ste_PutLong(w, b.start());
+  ste_PutLong(w, b.end());
   ste_PutShort(w, b.flags | addedFlags);
   ste_PutLong(w, b.layoutValue1);
   ste_PutShort(w, b.layoutWord1);
@@ -94,13 +94,13 @@ void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
   ste_PutLong(w, b.layoutValue3);
   ste_PutRect(w, b.bounds);
   ste_PutLineRecord(w, b.endLine);
-  ste_PutLong(w, b.charStart);
-  ste_PutLong(w, b.charEnd);
+  ste_PutLong(w, b.charStart());
+  ste_PutLong(w, b.charEnd());
 }
 
 void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
-  b.start = r.number();
-  b.end = r.number();
+  b.setStart(r.number());
+  b.setEnd(r.number());
   b.flags = static_cast<uint16_t>(r.number());
   b.layoutValue1 = r.number();
   b.layoutWord1 = static_cast<int16_t>(r.number());
@@ -110,8 +110,8 @@ void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
   b.bounds = ste_GetRect(r);
   b.endLine = ste_GetLineRecord(r);
   if (version >= kVersionCharIndices) {
-    b.charStart = r.number();
-    b.charEnd = r.number();
+    b.setCharStart(r.number());
+    b.setCharEnd(r.number());
   }
 }
 
@@ -213,27 +213,28 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
         SteTextBlock nested;
         ste_GetBlockItems(r, version, nested);
         std::string text;
-        r.block(text, std::min(static_cast<size_t>(std::max<int64_t>(nested.end - nested.start, 0)), r.remaining()));
+        r.block(text,
+                std::min(static_cast<size_t>(std::max<int64_t>(nested.end() - nested.start(), 0)), r.remaining()));
         // Bytes that are not UTF-8 become replacement characters; the character indices follow the text.
         if (!txt_IsValidUtf8(text)) text = txt_RepairUtf8(text);
-        nested.start = at;
+        nested.setStart(at);
         nested.text = std::move(text);
-        nested.end = at + static_cast<int64_t>(nested.text.size());
-        nested.charStart = chars;
+        nested.setEnd(at + static_cast<int64_t>(nested.text.size()));
+        nested.setCharStart(chars);
         chars += static_cast<int64_t>(txt_CountChars(nested.text));
-        nested.charEnd = chars;
+        nested.setCharEnd(chars);
         nested.lines = ste_InitialLines();
         nested.flags |= kBlockNew;
         ste_ReadSubRefs(document, r, nested, subRef, version, depth + 1);
-        at = nested.end;
+        at = nested.end();
         read.push_back(std::move(nested));
       }
       if (!read.empty()) s.blocks = std::move(read);
-      s.textLength = s.blocks.back().end;
+      s.textLength = s.blocks.back().end();
       for (auto* runs : {&s.styleRuns, &s.paragraphRuns}) {
-        runs->back().runStart = s.textLength + kSteClosingRunGap;
+        runs->back().setStart(s.textLength + kSteClosingRunGap);
         runs->erase(std::remove_if(runs->begin() + 1, runs->end() - 1,
-                                   [&](const SteRun& run) { return run.runStart >= s.textLength; }),
+                                   [&](const SteRun& run) { return run.start() >= s.textLength; }),
                     runs->end() - 1);
       }
       for (auto* links : {&s.linkSources, &s.linkTargets}) {

@@ -64,10 +64,10 @@ bool ste_CellRange(SteDocument& document, int64_t offset, SteRange* cell) {
   if (!ste_IsInTable(document, offset)) return false;
   const SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
   const std::string& text = block.text;
-  int64_t start = offset - block.start, end = start;
+  int64_t start = offset - block.start(), end = start;
   while (start > 0 && !isSeparator(text[start - 1])) --start;
   while (end < static_cast<int64_t>(text.size()) && !isSeparator(text[end])) ++end;
-  if (cell) *cell = {block.start + start, block.start + end};
+  if (cell) *cell = {block.start() + start, block.start() + end};
   return true;
 }
 
@@ -97,7 +97,7 @@ void ste_TableRange(SteDocument& document, int64_t offset, SteRange& range) {
   const auto sameTable = [&](size_t i) { return document.paragraphTable[runs[i].runIndex].tableBlock[kTableId] == id; };
   while (first > 0 && sameTable(first - 1)) --first;
   while (last + 2 < runs.size() && sameTable(last + 1)) ++last;
-  range = {runs[first].runStart, std::min(runs[last + 1].runStart, document.textLength)};
+  range = {runs[first].start(), std::min(runs[last + 1].start(), document.textLength)};
 }
 
 SteInsets ste_CellInsets(const SteParagraphRecord& format, int64_t cell) {
@@ -152,7 +152,7 @@ int64_t ste_MaxEmbedWidth(SteDocument& document, const SteRange& range, bool wit
   int64_t widest = 0;
   for (size_t i = ste_StyleRunAt(document, range.start); i + 1 < document.styleRuns.size(); ++i) {
     const SteRun& run = document.styleRuns[i];
-    if (run.runStart >= range.end) break;
+    if (run.start() >= range.end) break;
     const SteStyleRecord& style = document.styleTable[run.runIndex];
     if (!style.isEmbedded()) continue;
     // The width the object takes in its line, as its measuring hook gives it.
@@ -237,7 +237,7 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
         SteTextBlock& block = ste_FindBlock(document, cell.start, nullptr, true);
         StePositionCacheEntry& positions = ste_GetBlockPositions(document, block);
         const int64_t content =
-            positions.positions[cell.end - block.start] - positions.positions[cell.start - block.start];
+            positions.positions[cell.end - block.start()] - positions.positions[cell.start - block.start()];
         ste_ReleasePositions(document, positions);
         width[column] =
             std::max(width[column], content + 2 * format.tableBlock[kTableCellMargin] + insets.left + insets.right + 2);

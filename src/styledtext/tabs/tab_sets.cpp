@@ -82,7 +82,7 @@ void ste_GetTabs(SteDocument& document, const SteRange* range, std::vector<SteTa
   for (const SteRange& r : ranges) {
     for (size_t i = ste_ParagraphRunAt(document, r.start); i + 1 < document.paragraphRuns.size(); ++i) {
       const SteRun& run = document.paragraphRuns[i];
-      if (run.runStart > r.end || (run.runStart == r.end && run.runStart != r.start)) break;
+      if (run.start() > r.end || (run.start() == r.end && run.start() != r.start)) break;
       const SteParagraphRecord& format = document.paragraphTable[run.runIndex];
       if (format.isTable() || format.tabCount == 0) continue;
       ++paragraphs;

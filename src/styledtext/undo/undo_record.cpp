@@ -399,7 +399,7 @@ void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
     for (size_t k = 0; k < text.size(); ++k) {
       if (text[k] != kSubRefAnchor || nextNested >= nested.size()) continue;
       SteTextBlock& block = ste_FindBlock(document, at + static_cast<int64_t>(k), nullptr, true);
-      const int64_t position = at + static_cast<int64_t>(k) - block.start;
+      const int64_t position = at + static_cast<int64_t>(k) - block.start();
       ste_PlaceSubRef(block, position,
                       ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
     }

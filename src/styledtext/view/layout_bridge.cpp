@@ -25,22 +25,23 @@ int64_t tmb_ByteToChar(SteDocument& document, int64_t offset) {
   if (offset < 0) return 0;
   if (offset > document.textLength) return -1;
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
-  if (offset < block.start || offset > block.end) return -1;
-  if (offset == block.start) return block.charStart;
-  if (offset == block.end) return block.charEnd;
-  if (block.length() == block.charEnd - block.charStart) return offset - block.start + block.charStart;
-  const std::string_view before = std::string_view(block.text).substr(0, static_cast<size_t>(offset - block.start));
-  return block.charStart + static_cast<int64_t>(txt_CountChars(before));
+  if (offset < block.start() || offset > block.end()) return -1;
+  if (offset == block.start()) return block.charStart();
+  if (offset == block.end()) return block.charEnd();
+  if (block.length() == block.charEnd() - block.charStart()) return offset - block.start() + block.charStart();
+  const std::string_view before = std::string_view(block.text).substr(0, static_cast<size_t>(offset - block.start()));
+  return block.charStart() + static_cast<int64_t>(txt_CountChars(before));
 }
 
 int64_t tmb_CharToByte(SteDocument& document, int64_t index) {
   if (passesUnchanged(index)) return index;
   if (index < 0) return 0;
   SteTextBlock& block = ste_FindBlockByChar(document, index, nullptr, true);
-  if (index < block.charStart || index > block.charEnd) return -1;
-  if (index == block.charEnd) return block.end;
-  if (block.length() == block.charEnd - block.charStart) return index - block.charStart + block.start;
-  return block.start + static_cast<int64_t>(txt_CharsToBytes(block.text, static_cast<size_t>(index - block.charStart)));
+  if (index < block.charStart() || index > block.charEnd()) return -1;
+  if (index == block.charEnd()) return block.end();
+  if (block.length() == block.charEnd() - block.charStart()) return index - block.charStart() + block.start();
+  return block.start() +
+         static_cast<int64_t>(txt_CharsToBytes(block.text, static_cast<size_t>(index - block.charStart())));
 }
 
 void tmb_NotifyParagraphChange(SteDocument& document, int64_t blockIndex, SteParagraphNotice kind) {
@@ -123,11 +124,11 @@ void ste_ViewRefresh(SteDocument& document) {
 int64_t ste_CharStart(SteDocument& document, int64_t offset) {
   if (offset <= 0) return 0;
   SteTextBlock& block = ste_FindBlock(document, offset, nullptr, true);
-  const int64_t within = offset - block.start;
+  const int64_t within = offset - block.start();
   if (within <= 0 || within > static_cast<int64_t>(block.text.size())) return offset;
   const auto before = static_cast<int64_t>(txt_PrevChar(block.text, static_cast<size_t>(within)));
   const int64_t length = static_cast<int64_t>(txt_CharLength(block.text[static_cast<size_t>(before)]));
-  return before + length <= within ? offset : block.start + before;
+  return before + length <= within ? offset : block.start() + before;
 }
 
 void ste_SetTopBlock(SteDocument& document) {

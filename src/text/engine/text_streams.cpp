@@ -225,7 +225,7 @@ ZunResult CZunText::GetMissingFonts(ScriptValue& list) {
   // Each font that a run uses and the system lacks, under either of its names, once whatever its case.
   std::vector<std::string> listed;
   for (const SteRun& run : document_->styleRuns) {
-    if (run.runStart >= document_->textLength || run.runIndex >= document_->styleTable.size()) break;
+    if (run.start() >= document_->textLength || run.runIndex >= document_->styleTable.size()) break;
     SteFontRecord font = ste_FontOfStyle(*document_, document_->styleTable[run.runIndex]);
     const std::string name(ste_FontNameText(font.name));
     if (name.empty() || (view_ ? view_->fontAvailable(font, false) || view_->fontAvailable(font, true)
@@ -276,9 +276,9 @@ ZunResult CZunTextMacConversion::ExportStyledText(int32_t script, std::string& t
   text = ste_DocumentText(*t.document_);
   std::vector<std::pair<int64_t, const SteStyleRecord*>> runs;
   for (const SteRun& run : t.document_->styleRuns) {
-    if (run.runStart >= t.document_->textLength && !runs.empty()) break;
+    if (run.start() >= t.document_->textLength && !runs.empty()) break;
     if (run.runIndex >= t.document_->styleTable.size()) break;
-    runs.emplace_back(run.runStart, &t.document_->styleTable[run.runIndex]);
+    runs.emplace_back(run.start(), &t.document_->styleTable[run.runIndex]);
   }
   putBig(styles, runs.size(), 2);
   // Fonts are numbered by the movie's font map, when there is one.

@@ -237,7 +237,7 @@ int64_t CZunText::insertionByte(int64_t position) {
 }
 
 int64_t CZunText::TextEnd() const {
-  return document_ && !document_->textBlocks.empty() ? document_->textBlocks.back().charEnd : 0;
+  return document_ && !document_->textBlocks.empty() ? document_->textBlocks.back().charEnd() : 0;
 }
 
 void CZunText::scrollAfterEdit() {

@@ -203,9 +203,9 @@ StePoint CDocumentView::scroll() const { return document_.scroll.position; }
 size_t CDocumentView::childOfChar(int64_t index) {
   const auto& blocks = document_.textBlocks;
   if (blocks.empty()) return 0;
-  if (index < 0 || index >= blocks.back().charEnd) return blocks.size() - 1;
+  if (index < 0 || index >= blocks.back().charEnd()) return blocks.size() - 1;
   const auto found = std::upper_bound(blocks.begin(), blocks.end(), index,
-                                      [](int64_t value, const SteTextBlock& block) { return value < block.charEnd; });
+                                      [](int64_t value, const SteTextBlock& block) { return value < block.charEnd(); });
   return static_cast<size_t>(found - blocks.begin());
 }
 
@@ -229,28 +229,28 @@ int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
     ensurePlaced(i);
     const CParagraphView& child = *children_[i];
     if (y < static_cast<double>(child.rect.bottom) || i + 1 == children_.size()) {
-      const int64_t base = document_.textBlocks[i].charStart;
-      if (y >= static_cast<double>(child.rect.bottom)) return document_.textBlocks[i].charEnd;
+      const int64_t base = document_.textBlocks[i].charStart();
+      if (y >= static_cast<double>(child.rect.bottom)) return document_.textBlocks[i].charEnd();
       // Right of where the last line ends, on a line that the next block goes on: that block's characters.
       const int64_t lines = child.renderer.GetLineCount();
       const SteRect shared = child.renderer.GetLineRect(lines);
       if (y >= static_cast<double>(child.rect.top + shared.top) && x >= static_cast<double>(shared.right)) {
         if (const CParagraphView* next = continuation(i, child.firstLine + lines - 1)) {
           const SteTextBlock& block = document_.textBlocks[i + 1];
-          return block.charStart +
+          return block.charStart() +
                  std::min(next->renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(next->rect.top))),
-                          block.charEnd - block.charStart);
+                          block.charEnd() - block.charStart());
         }
       }
       const SteTextBlock& block = document_.textBlocks[i];
       const int64_t at =
           base + std::min(child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top))),
-                          block.charEnd - base);
+                          block.charEnd() - base);
       // The last line of a block that the next one does not go on from wrapped at the blank that ends the block:
       // right of it is before that blank, as on any wrapped line.
       const bool wrapped = i + 1 < children_.size() && !child.renderer.endsWithBreak() && !block.text.empty() &&
                            (block.text.back() == ' ' || block.text.back() == '\t');
-      return at == block.charEnd && wrapped ? at - 1 : at;
+      return at == block.charEnd() && wrapped ? at - 1 : at;
     }
   }
   return 0;
@@ -263,9 +263,9 @@ int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& 
   ensurePlaced(i);
   const SteTextBlock& block = document_.textBlocks[i];
   const CParagraphView& child = *children_[i];
-  const int64_t within = index < 0 ? -1 : std::min(index, block.charEnd) - block.charStart;
+  const int64_t within = index < 0 ? -1 : std::min(index, block.charEnd()) - block.charStart();
   SteRect r = child.renderer.GetCharRect(within);
-  if (within >= 0 && within < block.charEnd - block.charStart) {
+  if (within >= 0 && within < block.charEnd() - block.charStart()) {
     const SteRect box = child.renderer.GetCharBox(within);
     if (box.top == r.top) r.right = std::max(r.right, box.right);
   }
@@ -277,8 +277,8 @@ int64_t CDocumentView::lineOf(int64_t index, bool) {
   if (document_.textBlocks.empty()) return 1;
   const size_t i = childOfChar(index);
   ensurePlaced(i);
-  const int64_t within = index < 0 ? document_.textBlocks[i].charEnd : index;
-  return children_[i]->firstLine - 1 + children_[i]->renderer.LineOfChar(within - document_.textBlocks[i].charStart);
+  const int64_t within = index < 0 ? document_.textBlocks[i].charEnd() : index;
+  return children_[i]->firstLine - 1 + children_[i]->renderer.LineOfChar(within - document_.textBlocks[i].charStart());
 }
 
 void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
@@ -300,18 +300,18 @@ void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
   const CParagraphView& child = *children_[i];
   child.renderer.GetLineRange(line - child.firstLine + 1, first, end);
   const SteTextBlock& block = document_.textBlocks[i];
-  first = std::min(first + block.charStart, block.charEnd);
-  end = std::min(end + block.charStart, block.charEnd);
+  first = std::min(first + block.charStart(), block.charEnd());
+  end = std::min(end + block.charStart(), block.charEnd());
   if (const CParagraphView* next = continuation(i, line)) {
     int64_t nextFirst = 0, nextEnd = 0;
     next->renderer.GetLineRange(1, nextFirst, nextEnd);
     const SteTextBlock& after = document_.textBlocks[i + 1];
-    end = std::min(nextEnd + after.charStart, after.charEnd);
+    end = std::min(nextEnd + after.charStart(), after.charEnd());
   }
 }
 
 void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
-  const int64_t length = document_.textBlocks.empty() ? 0 : document_.textBlocks.back().charEnd;
+  const int64_t length = document_.textBlocks.empty() ? 0 : document_.textBlocks.back().charEnd();
   start = std::clamp<int64_t>(index, 0, length);
   end = std::min(start + 1, length);
 }
@@ -333,8 +333,8 @@ void CDocumentView::ParagraphRange(int64_t paragraph, int64_t& start, int64_t& e
   start = end = 0;
   if (document_.textBlocks.empty()) return;
   const auto i = static_cast<size_t>(std::clamp<int64_t>(paragraph, 1, GetParagraphCount()) - 1);
-  start = document_.textBlocks[i].charStart;
-  end = document_.textBlocks[i].charEnd;
+  start = document_.textBlocks[i].charStart();
+  end = document_.textBlocks[i].charEnd();
 }
 
 SteRect CDocumentView::ParagraphRect(int64_t paragraph) {
@@ -382,11 +382,11 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
     const double x = static_cast<double>(-origin.h);
     const double y = static_cast<double>(child.rect.top - origin.v);
     const SteTextBlock& block = document_.textBlocks[i];
-    if (low < high && low < block.charEnd && high > block.charStart) {
+    if (low < high && low < block.charEnd() && high > block.charStart()) {
       for (int64_t line = 1; line <= child.renderer.GetLineCount(); ++line) {
         int64_t start = 0, end = 0;
         child.renderer.GetLineRange(line, start, end);
-        const int64_t from = std::max(start, low - block.charStart), to = std::min(end, high - block.charStart);
+        const int64_t from = std::max(start, low - block.charStart()), to = std::min(end, high - block.charStart());
         if (from >= to) continue;
         const SteRect a = child.renderer.GetCharRect(from);
         SteRect b = child.renderer.GetCharRect(to);
@@ -415,20 +415,20 @@ void CDocumentView::drawEngineParts(size_t first, size_t last) {
     const auto& formats = document_.paragraphRuns;
     for (size_t i = first; i < last && i < document_.textBlocks.size(); ++i) {
       const SteTextBlock& block = document_.textBlocks[i];
-      const int64_t end = block.start + static_cast<int64_t>(block.text.size());
-      for (int64_t at = block.start; at < end;) {
+      const int64_t end = block.start() + static_cast<int64_t>(block.text.size());
+      for (int64_t at = block.start(); at < end;) {
         SteStyleWalker walker;
         ste_OpenWalker(document_, at, walker, true);
         int64_t next = std::min(end, walker.nextStyleRunStart());
         if (walker.curParagraphRun + 1 < formats.size())
-          next = std::min(next, formats[walker.curParagraphRun + 1].runStart);
+          next = std::min(next, formats[walker.curParagraphRun + 1].start());
         if (next <= at) next = end;
         // A line at a time, as the engine draws: a frame goes round a piece on its line, and a paragraph's end
         // mark follows the piece on its last line.
         int64_t lineFirst = 0, lineEnd = 0;
         ste_ViewLineBounds(document_, ste_ViewLineOf(document_, at, true), lineFirst, lineEnd);
         if (lineEnd > at) next = std::min(next, lineEnd);
-        document_.hooks.DrawDecorationsHook(document_, walker, block.text.data() + (at - block.start), 0, next - at);
+        document_.hooks.DrawDecorationsHook(document_, walker, block.text.data() + (at - block.start()), 0, next - at);
         ste_CloseWalker(document_, true);
         at = next;
       }

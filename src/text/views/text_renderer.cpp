@@ -125,9 +125,9 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
   const int64_t to = from + static_cast<int64_t>(length);
   for (size_t k = ste_StyleRunAt(document, from); k < document.styleRuns.size(); ++k) {
     const SteRun& run = document.styleRuns[k];
-    if (!runs.empty() && run.runStart >= to) break;
+    if (!runs.empty() && run.start() >= to) break;
     if (run.runIndex >= document.styleTable.size()) break;
-    const auto start = static_cast<size_t>(std::max<int64_t>(run.runStart - from, 0));
+    const auto start = static_cast<size_t>(std::max<int64_t>(run.start() - from, 0));
     if (!runs.empty() && runs.back().start == start) runs.pop_back();
     runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
     runs.back().kerning = options.kerning && runs.back().size >= options.kerningFrom;
@@ -296,9 +296,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     for (char& byte : partText) {
       if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
     }
-    const int64_t partStart = block.start + static_cast<int64_t>(at);
+    const int64_t partStart = block.start() + static_cast<int64_t>(at);
     const SteParagraphRecord& format =
-        ste_ParagraphFormatAtOffset(document, options.splitFormats ? partStart : block.start);
+        ste_ParagraphFormatAtOffset(document, options.splitFormats ? partStart : block.start());
     // The first part of a block that goes on from the one before continues its line: no space above, and no
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
