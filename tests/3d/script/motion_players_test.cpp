@@ -199,5 +199,80 @@ TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
   EXPECT_EQ(player.output(), "1 1");
 }
 
+// A member whose animation is switched off holds every player of its world where it stands, the clock running on;
+// switched on again, the player goes on from there.
+TEST_F(MotionPlayers, AMemberWithoutAnimationHoldsItsPlayers) {
+  const std::string behaviour =
+      "on exitFrame me\n"
+      "  global frames, b\n"
+      "  frames = frames + 1\n"
+      "  m = sprite(1).member\n"
+      "  if frames = 1 then\n"
+      "    m.loadFile(kFile)\n"
+      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+      "    b.addModifier(#keyframePlayer)\n"
+      "    b.keyframePlayer.play(\"walk\")\n"
+      "    m.animationEnabled = 0\n"
+      "  end if\n"
+      "  if frames = 10 then\n"
+      "    put b.keyframePlayer.currentTime, b.transform.position.x\n"
+      "    m.animationEnabled = 1\n"
+      "  end if\n"
+      "  if frames = 19 then put b.keyframePlayer.currentTime > 0, b.transform.position.x > 0\n"
+      "  go the frame\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("hold.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(), "0 0.0000\n1 1");
+}
+
+// A movie keeps the member's animation switch: played, the member's world starts with its players standing.
+TEST_F(MotionPlayers, AMovieSavedWithoutAnimationStartsItsPlayersStanding) {
+  const std::string behaviour =
+      "on exitFrame me\n"
+      "  global frames, b\n"
+      "  frames = frames + 1\n"
+      "  m = sprite(1).member\n"
+      "  if frames = 1 then\n"
+      "    m.loadFile(kFile, 0)\n"
+      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+      "    b.addModifier(#keyframePlayer)\n"
+      "    b.keyframePlayer.play(\"walk\")\n"
+      "  end if\n"
+      "  if frames = 10 then put m.animationEnabled, b.keyframePlayer.currentTime\n"
+      "  go the frame\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("still.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "m.animationEnabled = 0\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(), "0 0");
+}
+
 }  // namespace
 }  // namespace ruvi

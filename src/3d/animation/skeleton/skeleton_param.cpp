@@ -430,7 +430,11 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
   // A notice may run script that plays, removes or lets go of this object: hold it and the entries.
   const Ref<CQLXSkeletonModifierParam> self(this);
   const float t = now();
-  const bool running = playing;
+  // The world's animation switch stops every player of the world as a pause would.
+  bool running = playing;
+  if (bool animating = true; running && sceneGraph() && !qlxFailed(sceneGraph()->GetSceneFlag(&animating))) {
+    running = animating;
+  }
   if (!silentStep_ && !rebasing_) {
     while (!finished_.empty()) {
       const Entry f = finished_.front();

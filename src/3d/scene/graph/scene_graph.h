@@ -54,6 +54,7 @@ class QLXSceneGraph : virtual public QLXMarker {
   virtual QLXRESULT GetParticleShader(Ref<QLXUnknown>* out) = 0;
   virtual QLXRESULT GetCoreServices(Ref<QLXCoreServices>* out) = 0;
   virtual QLXRESULT GetTextureManager(Ref<QLXUnknown>* out) = 0;
+  // The world's animation switch: while it is off, no motion player advances.
   virtual QLXRESULT GetSceneFlag(bool* out) = 0;
   virtual QLXRESULT SetSceneFlag(bool value) = 0;
 

@@ -540,6 +540,14 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
   if (!world) return handled = false, kOk;
   const bool loading = world->LoadState() == loadstate::kLoading;
   const bool onlySprite = asset_->actorCount() == 1;
+  // A member saved with its animation off starts its world's players standing.
+  if (event.code == ActorEvent::PlayStarted || (event.code == ActorEvent::BeginSprite && context.moviePlaying)) {
+    ScriptValue animating;
+    if (!failed(asset_->GetProp(symbolFor("animationEnabled"), animating)) && animating.isInteger() &&
+        animating.integer() == 0) {
+      if (CZun3dWorld* scripted = asset_->ScriptWorld()) scripted->enableAnimation(false);
+    }
+  }
   if (const uint32_t bits = engineCode(kMouseEvents, event.code)) {
     const GfxPoint at = event.pointer - shownRect_.topLeft();
     world->SubmitMouse(bits, at.x, at.y);

@@ -462,6 +462,7 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     }
     case kDirectionalPreset:
     case kDirectionalColor: return applyDirectional();
+    case kAnimationEnabled: return world->enableAnimation(std::get<int64_t>(set_->stored(kAnimationEnabled)) != 0);
     case kLoop:
       if (!std::get<int64_t>(set_->stored(kAnimationEnabled))) return kOk;
       return applyToPlayers("loop", std::get<int64_t>(set_->stored(kLoop)));

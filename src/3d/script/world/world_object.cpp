@@ -566,6 +566,11 @@ ZunResult CZun3dWorld::reset(bool reload) {
   return made;
 }
 
+ZunResult CZun3dWorld::enableAnimation(bool on) {
+  if (!graph_) return kErr3dGone;
+  return MapEngineResult(graph_->SetSceneFlag(on));
+}
+
 ZunResult CZun3dWorld::setOrientation(Symbol mode) {
   if (!graph_) return kOk;
   uint32_t value = 0;

@@ -160,6 +160,8 @@ class CZun3dWorld final {
 
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
+  // Switches every motion player of the world on or off together.
+  ZunResult enableAnimation(bool on);
   Symbol orientation();
 
   // What the next save writes: 0 the blocks kept from the member's load; 1 what carries the current mark, 2 that
