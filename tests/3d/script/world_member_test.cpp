@@ -80,6 +80,25 @@ TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
   EXPECT_EQ(player.output(), "2 #saveOriginal");
 }
 
+// In a projector, savew3d without a file writes a linked member's world to the member's own file.
+TEST(WorldMember, ALinkedMemberSavesItsWorldToItsOwnFileInAProjector) {
+  TestBundle bundle;
+  const std::string file = bundle / "box.w3d";
+  EXPECT_EQ(bundle.author("a.vmov",
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
+                          "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                          "m = new(#quellarin3d)\nm.pathName = kFile\nm.savew3d()",
+                          {{"kFile", file},
+                           {"kMovieScript",
+                            "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
+                            "member(2).newModel(\"ball\")\nmember(2).savew3d()\ngo the frame\nend"}}),
+            "");
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "1");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "2");
+}
+
 // A linked member whose file cannot be written fails the movie's save, which then leaves the movie file as it was;
 // the member still saves its whole world, so a later save writes the file once it can.
 TEST(WorldMember, AFailedWriteOfTheLinkedFileFailsTheMovieSave) {

@@ -15,6 +15,7 @@
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
+#include "interfaces/host/player.h"
 #include "platform/base/clock.h"
 #include "platform/files/files.h"
 #include "registry/files/path_name.h"
@@ -216,7 +217,9 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // The world that a method works on is the one of the member's media, which the movie may not have read yet.
   if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
-  const ZunResult result = world ? CallWorldMethod(*world, call) : kErrNoWorld;
+  const ZunResult result = !world                 ? kErrNoWorld
+                           : savesToOwnFile(call) ? saveToOwnFile(*world, call)
+                                                  : CallWorldMethod(*world, call);
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   constexpr std::string_view kFilling[] = {"clearError", "stream", "saveWorld", "savew3d"};
@@ -224,6 +227,25 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
       LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName ||
       std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
   if (!failed(result) && filling) isEmpty_ = false;
+  return result;
+}
+
+// savew3d without a file, in a projector, writes a linked member's world to the member's own file; in the authoring
+// program it marks the media as changed, as every method that succeeds does.
+bool CZun3dAsset::savesToOwnFile(const ZunMmCallInfo& call) const {
+  if (call.method != symbolFor("savew3d") || call.args.size() != 1 || !linked()) return false;
+  const auto info = query<IZunAppInfo>(callback());
+  std::string mode;
+  return info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && mode == "Projector";
+}
+
+ZunResult CZun3dAsset::saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call) {
+  ScriptValue path;
+  if (failed(properties_->get(symbolFor("pathName"), path)) || !path.isString() || path.text().empty()) return kOk;
+  const ScriptValue named[] = {call.args[0], path};
+  ZunMmCallInfo withFile{call.method, call.methodIndex, named, {}};
+  const ZunResult result = CallWorldMethod(world, withFile);
+  call.result = withFile.result;
   return result;
 }
 

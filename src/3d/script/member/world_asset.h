@@ -100,6 +100,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
  private:
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
+  bool savesToOwnFile(const ZunMmCallInfo& call) const;
+  ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
   int64_t serial_;
   bool isEmpty_ = true;  // until scripts or the movie give the member anything
