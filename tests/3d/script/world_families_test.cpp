@@ -199,6 +199,9 @@ TEST(WorldFamilies, MemberPropertiesReachTheFirstShaderAndThePlayers) {
            "m.textureMember = \"wood\";m.textureType = #member;put [s.texture, s.texture.type, s.texture.width];"
            "m.textureMember = \"member(1)\";put [s.texture, m.texture.count]",
        "[texture(\"wood\"), #fromCastMember, 8] | [texture(\"member(1)\"), 3]"},
+      // A text that names no member, such as the one a new member has, changes nothing.
+      {member + "m.textureType = #member;put [m.textureType, s.texture];m.textureMember = \"gone\";put s.texture",
+       "[#member, texture(\"DefaultTexture\")] | texture(\"DefaultTexture\")"},
       {member + "r = m.newModelResource(\"b\", #box);o = m.newModel(\"o\", r);o.addModifier(#keyframePlayer);"
                 "m.rootLock = 1;put [m.rootLock, o.keyframePlayer.rootLock];m.rootLock = 0;"
                 "put o.keyframePlayer.rootLock",

@@ -665,7 +665,7 @@ ZunResult CZun3dMemberProperties::applyTextureMember(CZun3dWorld& world) {
   if (named->castNumber) arguments.push_back(ScriptValue(*named->castNumber));
   if (!named->castNumber && !named->castName.empty()) arguments.push_back(ScriptValue(named->castName));
   ScriptValue member;
-  if (failed(player->CallHandler(sym_NameStoreFind("member"), arguments, &member))) return kOk;
+  if (failed(player->CallHandler(sym_NameStoreFind("member"), arguments, &member)) || member.isVoid()) return kOk;
   world.deleteByName(Family3d::Textures, text);
   ScriptValue texture;
   const ScriptValue source[] = {member};
