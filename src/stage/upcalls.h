@@ -77,5 +77,7 @@ bool plr_PeriodicYield(PlayerRecord& player);
 
 // A port as modules see it.
 Ref<IZunMmGC> host_NewGraphicsContext(StageContext& stage, GfxPort& port);
+// The stage window's port, as a view of the window that modules may draw into themselves.
+Ref<IZunMmGC> host_NewWindowGraphicsContext(StageContext& stage, GfxPort& port);
 
 }  // namespace ruvi

@@ -113,6 +113,85 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
   EXPECT_EQ(player.output(), "");
 }
 
+// Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
+// square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
+// The frame script sets the sprite's directToStage to `playedDirect` at every frame.
+void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bool playedDirect) {
+  const std::string script = fmt::format(
+      "m = new(#quellarin3d)\n"
+      "m.directToStage = {}\n"
+      "repeat with colour in [rgb(255, 0, 0), rgb(0, 255, 0)]\n"
+      "  art = image(60, 60, 32)\n"
+      "  art.fill(art.rect, colour)\n"
+      "  new(#bitmap).image = art\n"
+      "end repeat\n"
+      "s = new(#script)\n"
+      "s.scriptType = #score\n"
+      "s.scriptText = kFrame\n"
+      "beginRecording\n"
+      "set the frameScript to s.number\n"
+      "sprite(1).member = member(2)\n"
+      "sprite(1).rect = rect(70, 70, 130, 130)\n"
+      "sprite(2).member = m\n"
+      "sprite(2).rect = rect(100, 100, 300, 250)\n"
+      "sprite(2).ink = {}\n"
+      "sprite(3).member = member(3)\n"
+      "sprite(3).rect = rect(270, 220, 330, 280)\n"
+      "updateFrame\n"
+      "endRecording\n"
+      "put m.directToStage",
+      int{directToStage}, ink);
+  const std::string frame = fmt::format(
+      "on exitFrame\n"
+      "  sprite(2).directToStage = {}\n"
+      "  go the frame\n"
+      "end\n",
+      int{playedDirect});
+  EXPECT_EQ(bundle.author("world.vmov", script, {{"kFrame", frame}}), std::to_string(int{directToStage}));
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
+  ASSERT_TRUE(movie);
+  BuiltMember& member = movie->cast().members.at(1);
+  ASSERT_EQ(member.chunks.size(), 1u);
+  member.chunks[0].second = chunkOf(worldWithAPlane());
+  movie->write(bundle / "world.vmov");
+}
+
+// Straight to the stage the world is drawn into the window over the stage's picture, above every sprite; otherwise
+// its pixels take the sprite's place among the others. Under the transparent inks the world drawn straight leaves
+// the stage's picture where it draws nothing. A script that switches the sprite over while the movie plays has it
+// drawn the other way from then on. Either way the plane shows in the middle.
+TEST(WorldSprite, DrawsStraightToTheStageOverEverySpriteOrInItsPlaceAmongThem) {
+  constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000, kWhite = 0xFFFFFF;
+  constexpr int kCopy = 0, kBackgroundTransparent = 36;
+  const struct {
+    bool direct, playedDirect;
+    int ink;
+    uint32_t underCorner, overCorner, backdrop;
+  } kCases[] = {
+      {true, true, kCopy, kBlack, kBlack, kBlack},
+      {false, false, kCopy, kBlack, kGreen, kBlack},
+      {true, true, kBackgroundTransparent, kRed, kGreen, kWhite},
+      {true, false, kCopy, kBlack, kGreen, kBlack},
+      {false, true, kCopy, kBlack, kBlack, kBlack},
+  };
+  for (const auto& [direct, playedDirect, ink, underCorner, overCorner, backdrop] : kCases) {
+    SCOPED_TRACE(testing::Message() << "direct " << direct << " then " << playedDirect << ", ink " << ink);
+    TestBundle bundle;
+    authorLayeredWorldMovie(bundle, direct, ink, playedDirect);
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+    EXPECT_EQ(player.pixel(115, 115), underCorner);
+    EXPECT_EQ(player.pixel(285, 235), overCorner);
+    EXPECT_EQ(player.pixel(110, 175), backdrop);
+    EXPECT_EQ(player.pixel(80, 80), kRed);
+    EXPECT_EQ(player.pixel(320, 270), kGreen);
+    EXPECT_EQ(player.pixel(90, 200), kWhite);
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
 // A programmable shader needs GPU programs, which an OpenGL ES 1.1 layer does not run: a plane given a Fresnel shader
 // draws nothing, and the backdrop shows where it stood.
 TEST(WorldSprite, ProgrammableShadersDrawNothingOnTheGlesLayer) {

@@ -135,6 +135,6 @@ void HeadlessPlayer::key(uint8_t keyCode, uint32_t character, uint8_t modifiers)
   post({.type = EventType::KeyUp, .modifiers = modifiers, .keyCode = keyCode, .character = character});
 }
 
-uint32_t HeadlessPlayer::pixel(int x, int y) { return engine().window().contents().at(x, y) & 0xFFFFFF; }
+uint32_t HeadlessPlayer::pixel(int x, int y) { return engine().window().shown().at(x, y) & 0xFFFFFF; }
 
 }  // namespace ruvi

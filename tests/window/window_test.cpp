@@ -8,6 +8,7 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
+#include "platform/window/gl_calls.h"
 
 namespace ruvi {
 
@@ -31,6 +32,85 @@ TEST(Window, ReadsBackWhatWasPresented) {
   ASSERT_EQ(after.pixels, window.contents().pixels);
   EXPECT_EQ(after.at(9, 10), before.at(9, 10));
   EXPECT_NE(after.at(10, 10), before.at(10, 10));
+}
+
+// Fills its area with one colour through the scissor, as a 3D layer clears its viewport, and leaves behind every
+// state that would spoil the window's own drawing if the window trusted it.
+class MessyLayer final : public WindowGlLayer {
+ public:
+  explicit MessyLayer(float blue) : blue_(blue) {}
+
+  void drawInWindow(const GfxRect& area, GfxPoint windowSize) override {
+    ++draws;
+    const auto call = [](const char* name) { return gl_GetEntryPoint(name); };
+    using Enable = void (*)(unsigned);
+    using Scissor = void (*)(int, int, int, int);
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    using Func = void (*)(unsigned, unsigned);
+    using Bind = void (*)(unsigned, unsigned);
+    using Unary = void (*)(unsigned);
+    using Scale = void (*)(float, float, float);
+    constexpr unsigned kScissorTest = 0x0C11, kBlend = 0x0BE2, kDepthTest = 0x0B71, kLighting = 0x0B50;
+    constexpr unsigned kColorAndDepth = 0x4000 | 0x0100, kZero = 0, kNever = 0x0200, kTexture2d = 0x0DE1;
+    constexpr unsigned kProjection = 0x1701, kModelView = 0x1700;
+    for (const unsigned feature : {kScissorTest, kBlend, kDepthTest, kLighting}) {
+      reinterpret_cast<Enable>(call("glEnable"))(feature);
+    }
+    reinterpret_cast<Scissor>(call("glScissor"))(area.left, windowSize.y - area.bottom, area.width(), area.height());
+    reinterpret_cast<ClearColor>(call("glClearColor"))(0, 0, blue_, 1);
+    reinterpret_cast<Clear>(call("glClear"))(kColorAndDepth);
+    reinterpret_cast<Func>(call("glBlendFunc"))(kZero, kZero);
+    reinterpret_cast<Unary>(call("glDepthFunc"))(kNever);
+    reinterpret_cast<Bind>(call("glBindTexture"))(kTexture2d, 0);
+    for (const unsigned stack : {kProjection, kModelView}) {
+      reinterpret_cast<Unary>(call("glMatrixMode"))(stack);
+      reinterpret_cast<Scale>(call("glScalef"))(0.5F, 0.5F, 1);
+    }
+  }
+  void windowContextEnds() override { ++endings; }
+
+  int draws = 0;
+  int endings = 0;
+
+ private:
+  float blue_;
+};
+
+// Layers draw over the window's picture in the order they asked, each in its own area, in the frame presented and in
+// what is read back; a frame after them shows the window's picture as before, whatever state they left.
+TEST(Window, DrawsOpenGlLayersOverItsPictureAndThenItsPictureAlone) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  MessyLayer half(0.5F), full(1.0F);
+  {
+    Window window({20, 30, 120, 90});
+    window.setVisible(true);
+    fill(window, 1, {0, 0, 100, 60});
+    ASSERT_TRUE(window.drawWithGl(half, {10, 5, 40, 25}));
+    ASSERT_TRUE(window.drawWithGl(full, {30, 20, 60, 50}));
+    fill(window, 2, {0, 0, 100, 60});
+    const Frame layered = window.readBack();
+    const Frame picture = window.contents();
+    ASSERT_FALSE(layered.pixels.empty());
+    EXPECT_EQ(window.shown().pixels, layered.pixels);
+    const struct {
+      GfxPoint at;
+      uint32_t colour;
+    } kCases[] = {{{10, 5}, 0xFF000080}, {{35, 22}, 0xFF0000FF}, {{59, 49}, 0xFF0000FF}, {{39, 24}, 0xFF0000FF}};
+    for (const auto& [at, colour] : kCases) EXPECT_EQ(layered.at(at.x, at.y), colour) << at.x << ", " << at.y;
+    for (const GfxPoint at : {GfxPoint{9, 5}, GfxPoint{10, 4}, GfxPoint{60, 49}, GfxPoint{59, 50}, GfxPoint{99, 59}}) {
+      EXPECT_EQ(layered.at(at.x, at.y), picture.at(at.x, at.y)) << at.x << ", " << at.y;
+    }
+
+    window.removeGlLayer(full);
+    fill(window, 3, {0, 0, 100, 60});  // a frame that no layer asked to draw in
+    EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
+    EXPECT_EQ(window.shown().pixels, window.contents().pixels);
+    EXPECT_EQ(full.endings, 0);
+  }
+  // The window's context ends with the window; only the layer still on it hears of that.
+  EXPECT_EQ(half.endings, 1);
+  EXPECT_EQ(full.endings, 0);
 }
 
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.

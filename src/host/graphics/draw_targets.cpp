@@ -36,6 +36,17 @@ Ref<IZunMmGC> host_NewGraphicsContext(StageContext&, GfxPort& port) {
   return host_NewGraphicsContext(plr_GetPortOffscreenTarget(port));
 }
 
+Ref<IZunMmGC> host_NewWindowGraphicsContext(StageContext& stage, GfxPort& port) {
+  Window* window = stage.view ? stage.view->window : nullptr;
+  if (!window) return host_NewGraphicsContext(stage, port);
+  DrawTarget target = plr_GetPortOffscreenTarget(port);
+  target.kind = SurfaceKind::View;
+  target.view = window;
+  target.viewBounds = port.bounds();
+  target.flags = kTargetIsStageView;
+  return host_NewGraphicsContext(target);
+}
+
 ZunResult host_NewGraphicsContextForSurface(const DrawTarget& surface, Ref<IZunMmGC>& context) {
   using enum SurfaceKind;
   context = nullptr;

@@ -23,11 +23,23 @@ uint32_t swapRedAndBlue(uint32_t pixel) {
 #define GL_CALL(name) \
   decltype(&gl##name) name = reinterpret_cast<decltype(&gl##name)>(SDL_GL_GetProcAddress("gl" #name))
 struct GlView::Calls {
+  GL_CALL(ActiveTexture);
+  GL_CALL(BindTexture);
+  GL_CALL(ClientActiveTexture);
+  GL_CALL(ColorMask);
+  GL_CALL(Disable);
+  GL_CALL(DisableClientState);
   GL_CALL(DrawArrays);
   GL_CALL(Enable);
   GL_CALL(EnableClientState);
+  GL_CALL(GenTextures);
+  GL_CALL(GetIntegerv);
+  GL_CALL(LoadIdentity);
+  GL_CALL(MatrixMode);
+  GL_CALL(PixelStorei);
   GL_CALL(ReadPixels);
   GL_CALL(TexCoordPointer);
+  GL_CALL(TexEnvi);
   GL_CALL(TexImage2D);
   GL_CALL(TexParameteri);
   GL_CALL(TexSubImage2D);
@@ -45,6 +57,9 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) SDL_GL_SetAttribute(channel, 8);
+    // No alpha, which a compositing desktop would show through; depth for the 3D drawn over the stage.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     view->window_ = SDL_CreateWindow(title.c_str(), frame.left, frame.top, frame.width(), frame.height(),
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   }
@@ -57,6 +72,10 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
   // The main loop keeps the pace; a transition may present several times in one tick.
   SDL_GL_SetSwapInterval(0);
   view->gl_ = std::make_unique<Calls>();
+  GLint units = 1;
+  view->gl_->GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  view->textureUnits_ = std::max(units, 1);
+  view->gl_->GenTextures(1, &view->texture_);
   return view;
 }
 
@@ -87,6 +106,33 @@ void GlView::setSizeState(Window::SizeState state) {
 void GlView::setOpacity(int opacity) { SDL_SetWindowOpacity(window_, static_cast<float>(opacity) / 255.0F); }
 void GlView::flash() { SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED); }
 void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+
+// Layers that draw with OpenGL share the context and may leave any state behind them.
+void GlView::useStageState() {
+  for (GLint unit = textureUnits_; unit-- > 1;) {
+    gl_->ActiveTexture(GL_TEXTURE0 + unit);
+    gl_->ClientActiveTexture(GL_TEXTURE0 + unit);
+    gl_->Disable(GL_TEXTURE_2D);
+    gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  gl_->ActiveTexture(GL_TEXTURE0);
+  gl_->ClientActiveTexture(GL_TEXTURE0);
+  gl_->BindTexture(GL_TEXTURE_2D, texture_);
+  for (const GLenum feature :
+       {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_SCISSOR_TEST, GL_ALPHA_TEST}) {
+    gl_->Disable(feature);
+  }
+  for (const GLenum stack : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+    gl_->MatrixMode(stack);
+    gl_->LoadIdentity();
+  }
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  gl_->DisableClientState(GL_NORMAL_ARRAY);
+  gl_->DisableClientState(GL_COLOR_ARRAY);
+  gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_->PixelStorei(GL_PACK_ALIGNMENT, 4);
+}
 void GlView::swap() { SDL_GL_SwapWindow(window_); }
 
 void GlView::place(const GfxRect& frame) {
@@ -107,6 +153,7 @@ void GlView::sizeTexture(const Frame& image) {
 
 void GlView::upload(const Frame& image, const GfxRect& area) {
   makeCurrent();
+  useStageState();
   if (image.bounds() != image_) sizeTexture(image);
   staging_.resize(static_cast<size_t>(area.width()) * area.height());
   uint32_t* out = staging_.data();
@@ -124,6 +171,7 @@ void GlView::draw() {
   const GLfloat corners[] = {-1, 1, 1, 1, -1, -1, 1, -1};
   const GLfloat texels[] = {0, 0, right, 0, 0, bottom, right, bottom};
   makeCurrent();
+  useStageState();
   gl_->Viewport(0, 0, image_.right, image_.bottom);
   gl_->Enable(GL_TEXTURE_2D);
   gl_->EnableClientState(GL_VERTEX_ARRAY);

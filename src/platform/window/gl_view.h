@@ -1,4 +1,5 @@
-// The SDL window and OpenGL ES 1.1 context beneath a `Window`, with the texture that holds its pixels.
+// The SDL window and OpenGL ES 1.1 context beneath a `Window`, with the texture that holds its pixels and a depth
+// buffer for the layers that draw 3D over them.
 #pragma once
 
 #include "platform/window/window.h"
@@ -27,17 +28,20 @@ class GlView {
   void draw();
   void swap();
   Frame read();
+  void makeCurrent();
 
  private:
   struct Calls;
 
   GlView();
-  void makeCurrent();
+  void useStageState();
   void sizeTexture(const Frame& image);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<Calls> gl_;
+  uint32_t texture_ = 0;
+  int32_t textureUnits_ = 1;
   GfxRect image_;  // the part of the texture that is used
   GfxPoint textureSize_;
   std::vector<uint32_t> staging_;

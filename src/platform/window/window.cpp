@@ -33,6 +33,7 @@ Window::Window(const GfxRect& frame, std::string title) : title_(std::move(title
 }
 
 Window::~Window() {
+  closeView();
   ui_SetPlayState(this, ViewPlayState::Unknown);
   std::erase(liveWindows, this);
   ui_DropEventsOf(*this);
@@ -106,10 +107,18 @@ void Window::update(const Surface& image, const GfxRect& changed) {
 }
 
 void Window::present() {
-  if (changed_.empty() || !visible_ || ui_IsHeadless() || !openView()) return;
+  const bool layered = !pendingGl_.empty();
+  if ((changed_.empty() && !layered) || !visible_) return;
+  if (ui_IsHeadless() && !layered) {
+    shownGl_.clear();
+    return;
+  }
+  if (!openView()) return;
   upload();
   view_->draw();
-  view_->swap();
+  drawGlLayers(pendingGl_);
+  shownGl_ = std::exchange(pendingGl_, {});
+  if (!ui_IsHeadless()) view_->swap();
 }
 
 void Window::refresh() {
@@ -133,15 +142,51 @@ Frame Window::readBack() {
   if (!openView()) return {};
   upload();
   view_->draw();
+  drawGlLayers(pendingGl_.empty() ? shownGl_ : pendingGl_);
   return view_->read();
+}
+
+Frame Window::shown() {
+  if (pendingGl_.empty() && shownGl_.empty()) return contents();
+  Frame drawn = readBack();
+  return drawn.pixels.empty() ? contents() : drawn;
+}
+
+bool Window::drawWithGl(WindowGlLayer& layer, const GfxRect& area) {
+  if (!openView()) return false;
+  if (std::ranges::count(glLayers_, &layer) == 0) glLayers_.push_back(&layer);
+  const auto asked = std::ranges::find(pendingGl_, &layer, &GlDraw::layer);
+  if (asked == pendingGl_.end()) {
+    pendingGl_.push_back({&layer, area});
+  } else {
+    asked->area = area;
+  }
+  return true;
+}
+
+void Window::removeGlLayer(WindowGlLayer& layer) {
+  std::erase(glLayers_, &layer);
+  for (auto* draws : {&pendingGl_, &shownGl_})
+    std::erase_if(*draws, [&](const GlDraw& draw) { return draw.layer == &layer; });
+}
+
+// A layer may drop itself from the window while it draws.
+void Window::drawGlLayers(const std::vector<GlDraw>& draws) {
+  const GfxPoint size{image_.width, image_.height};
+  for (const GlDraw draw : std::vector<GlDraw>(draws)) {
+    if (std::ranges::count(glLayers_, draw.layer) == 0) continue;
+    view_->makeCurrent();
+    draw.layer->drawInWindow(draw.area, size);
+  }
 }
 
 bool Window::openView() {
   if (image_.pixels.empty()) return false;
   // An offscreen surface keeps the size that it was made with.
-  if (ui_IsHeadless()) view_.reset();
+  if (ui_IsHeadless() && viewSize_ != GfxPoint{image_.width, image_.height}) closeView();
   if (view_ || viewFailed_) return !viewFailed_;
   view_ = GlView::open(image_.bounds().offset(frame_.topLeft()), title_);
+  viewSize_ = {image_.width, image_.height};
   viewFailed_ = !view_;
   if (view_) {
     view_->setOpacity(opacity_);
@@ -149,6 +194,16 @@ bool Window::openView() {
   }
   changed_ = {image_.bounds()};
   return !viewFailed_;
+}
+
+// The layers let go of what they made in the context while it is still current.
+void Window::closeView() {
+  if (!view_) return;
+  view_->makeCurrent();
+  for (WindowGlLayer* layer : std::exchange(glLayers_, {})) layer->windowContextEnds();
+  pendingGl_.clear();
+  shownGl_.clear();
+  view_.reset();
 }
 
 void Window::upload() {

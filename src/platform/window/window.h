@@ -1,5 +1,6 @@
 // A window that shows a stage. It keeps the pixels last given to it and presents them as a textured quad, uploading
-// only what changed. Headless nobody sees the frames, so OpenGL starts only when one is read back.
+// only what changed; layers that draw with OpenGL themselves, such as a 3D world, then draw over the quad in the same
+// frame. Headless nobody sees the frames, so OpenGL starts only when one is read back or such a layer draws.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,20 @@ class WindowOverlay {
 
  protected:
   ~WindowOverlay() = default;
+};
+
+// Draws with OpenGL ES into the window's frame, over the stage's picture and before the frame is shown, such as a 3D
+// world drawn straight to the stage. It draws in the window's context, which is current, and may leave any state
+// behind: the window sets what it relies on before it draws again.
+class WindowGlLayer {
+ public:
+  // `area` is where to draw, in the window's pixels from its top left; `windowSize` is the window's.
+  virtual void drawInWindow(const GfxRect& area, GfxPoint windowSize) = 0;
+  // The window's context is about to end, and with it whatever the layer made in it. It is current now.
+  virtual void windowContextEnds() = 0;
+
+ protected:
+  ~WindowGlLayer() = default;
 };
 
 // Pixels as 0xAARRGGBB, row by row from the top.
@@ -84,8 +99,16 @@ class Window {
 
   // What the window shows, as we hold it.
   Frame contents() const;
-  // The same as OpenGL drew it; empty when OpenGL cannot start.
+  // The same as OpenGL drew it, with the OpenGL layers of the last frame shown; empty when OpenGL cannot start.
   Frame readBack();
+  // What the window shows: its contents, or what OpenGL drew when layers drew over them.
+  Frame shown();
+
+  // Has `layer` draw into `area` of the next frame shown, after the layers asked for before it. False when OpenGL
+  // cannot start, and then the layer draws nothing.
+  bool drawWithGl(WindowGlLayer& layer, const GfxRect& area);
+  // The layer draws no more, and hears nothing more of the window.
+  void removeGlLayer(WindowGlLayer& layer);
 
   ViewPlayState playState() const { return playState_; }
 
@@ -96,8 +119,15 @@ class Window {
   Ref<RefCounted> drawPort;
 
  private:
+  struct GlDraw {
+    WindowGlLayer* layer;
+    GfxRect area;
+  };
+
   bool openView();
+  void closeView();
   void upload();
+  void drawGlLayers(const std::vector<GlDraw>& draws);
 
   GfxRect frame_;
   std::string title_;
@@ -109,7 +139,11 @@ class Window {
   uint64_t uploadedPixels_ = 0;
   WindowOverlay* overlay_ = nullptr;
   std::unique_ptr<GlView> view_;
+  GfxPoint viewSize_;  // what the view was opened with
   bool viewFailed_ = false;
+  std::vector<WindowGlLayer*> glLayers_;  // every layer that has drawn in the view
+  std::vector<GlDraw> pendingGl_;         // for the next frame
+  std::vector<GlDraw> shownGl_;           // in the last frame shown
   ViewPlayState playState_ = ViewPlayState::Unknown;
   friend bool ui_SetPlayState(Window* view, ViewPlayState state);
 };

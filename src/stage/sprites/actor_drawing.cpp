@@ -119,7 +119,10 @@ void stage_DrawActorSprite(StageContext& stage, GfxPort& port, SpriteRecord& spr
   const MediaLock lock(&stage, *member);
   if (lock && !sprite.media.actor) {
     drawPlaceholder(port, sprite.rect.offset(-actorOrigin(sprite)));
-  } else if (const Ref<IZunMmGC> target = lock ? host_NewGraphicsContext(stage, port) : nullptr) {
+  } else if (const Ref<IZunMmGC> target = !lock ? nullptr
+                                          : sprite.media.actorFlags & kActorDrawsInWindow
+                                              ? host_NewWindowGraphicsContext(stage, port)
+                                              : host_NewGraphicsContext(stage, port)) {
     reg_CallOut(&stage, stage_GetActorInterface(sprite), &IZunMmXSpriteActor::Image, describe(sprite, full),
                 actorContext(sprite), *target);
   }

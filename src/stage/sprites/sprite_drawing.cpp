@@ -84,10 +84,6 @@ void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   gfx_CopyBits(port, area, *cache, bounds, {.ink = sprite.inkParams});
 }
 
-bool isDrawnInWindow(StageContext& stage, SpriteRecord& sprite) {
-  return sprite.draw.windowDrawn || (sprite.drawType == SpriteDrawType::Plix && spr_Is3dWorldSprite(stage, sprite));
-}
-
 }  // namespace
 
 void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
@@ -97,7 +93,7 @@ void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 
   if (sprite.media.nested) {
     stage_DrawSpritesInRect(*sprite.media.nested, 0, port, GfxRect(port.clip()));
-  } else if (isDrawnInWindow(stage, sprite)) {
+  } else if (sprite.draw.windowDrawn) {
     if (stage.view) stage_AddWindowSprite(*stage.view, sprite);
   } else if (spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth) {
     drawFiltered(stage, port, sprite);

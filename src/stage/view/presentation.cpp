@@ -131,10 +131,6 @@ void stage_DrawChangedWindowSprites(StageView& view) {
     SpriteRecord& sprite = *view.windowSprites.front();
     view.windowSprites.erase(view.windowSprites.begin());
     const Ref<StageContext> owner(sprite.stage);
-    if (spr_Is3dWorldSprite(*owner, sprite)) {
-      sprite.draw.windowDrawn = true;
-      sprite.media.actorFlags |= kActorDrawsInWindow;
-    }
     stage_DrawWindowSprite(*owner, view, sprite, true);
   }
 }

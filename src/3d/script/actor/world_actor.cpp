@@ -121,6 +121,11 @@ constexpr uint32_t kUnknownSetting = 9999;
 // What the host's drawing gives the device to draw on: a view of the platform.
 constexpr uint64_t kViewSurface = 9;
 
+// The inks under which the world, drawn straight to the stage, leaves the stage's picture where it draws nothing.
+constexpr int32_t kTransparentInk = 1;
+constexpr int32_t kBlendInk = 32;
+constexpr int32_t kBackgroundTransparentInk = 36;
+
 // addCamera without a position puts the camera at the end.
 constexpr int64_t kAtTheEnd = 1000000;
 
@@ -149,6 +154,7 @@ CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset)
 }
 
 CZun3dActor::~CZun3dActor() {
+  leaveWindow();
   properties_->setChangeCallback({});
   asset_->actorGone(*this);
 }
@@ -199,6 +205,14 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
   const ScriptValue* given = std::get_if<ScriptValue>(&value);
   const int64_t* word = std::get_if<int64_t>(&value);
   switch (row) {
+    case kDirectToStage:
+      // The stage reads the sprite's capabilities again, and draws it into the window or among the others.
+      if ((change == PropertyChange::Reset || change == PropertyChange::Announced || !word ||
+           *word != int64_t{directToStage()}) &&
+          sprite()) {
+        (void)sprite()->ForceRedraw();
+      }
+      return kOk;
     case kBgColor:
       if (cameraChosen_) applyBackground();
       return kOk;
@@ -270,6 +284,30 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       return kOk;
     default: return kOk;
   }
+}
+
+bool CZun3dActor::directToStage() const {
+  const int64_t* on = std::get_if<int64_t>(&properties_->stored(kDirectToStage));
+  return on && *on != 0;
+}
+
+// What the world made in the window's context goes while the window is there to make it current.
+void CZun3dActor::leaveWindow() {
+  if (window_ && ui_IsLiveWindow(window_)) {
+    window_->removeGlLayer(*this);
+    device_.leaveWindow();
+  }
+  window_ = nullptr;
+}
+
+void CZun3dActor::drawInWindow(const GfxRect& area, GfxPoint windowSize) {
+  if (callbackDepth_ > 0 || !asset_->World()) return;
+  (void)device_.renderInWindow(area, windowSize, keepBackground_);
+}
+
+void CZun3dActor::windowContextEnds() {
+  device_.leaveWindow();
+  window_ = nullptr;
 }
 
 ZunResult CZun3dActor::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
@@ -484,11 +522,15 @@ ZunResult CZun3dActor::CallFunction(ZunMmCallInfo& call) {
   return kErrNoSuchMethod;
 }
 
-// Pointer, focus, window, play-state, begin and end, and frame events; the sprite takes the blend ink.
+// Pointer, focus, window, play-state, begin and end, and frame events, and idle ones straight to the stage, where the
+// sprite draws into the window; the sprite takes the blend ink.
 ZunResult CZun3dActor::GetCaps(ActorCaps& caps) {
+  const bool direct = directToStage();
   caps = {.events = kActorWantsPointer | kActorWantsFocus | kActorWantsWindow | kActorWantsPlayState |
-                    kActorWantsBeginEnd | kActorWantsFrameStart,
-          .spriteFlags = kActorFocusOption | kActorTakesBlendInk};
+                    kActorWantsBeginEnd | kActorWantsFrameStart | (direct ? kActorWantsIdle : 0u),
+          .spriteFlags = kActorFocusOption | kActorTakesBlendInk,
+          .drawMode = direct ? ActorDrawMode::Window : ActorDrawMode::Unset,
+          .defaultDrawMode = direct ? ActorDrawMode::Window : ActorDrawMode::Offscreen};
   return kOk;
 }
 
@@ -519,6 +561,19 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
     device_.setCamera(view);
     if (!deviceOnSurface_) return kOk;
   }
+  // Straight to the stage the world draws when the window shows its next frame, over the stage's picture.
+  const DrawTarget surface = target.GetSurface();
+  auto* window = surface.kind == SurfaceKind::View ? static_cast<Window*>(surface.view) : nullptr;
+  if (window && window != window_) leaveWindow();
+  if (window && directToStage() && device_.canRenderInWindow() && ui_IsLiveWindow(window)) {
+    keepBackground_ = sprite.ink.code == kTransparentInk || sprite.ink.code == kBlendInk ||
+                      sprite.ink.code == kBackgroundTransparentInk;
+    if (window->drawWithGl(*this, rect)) {
+      window_ = window;
+      return kOk;
+    }
+  }
+  leaveWindow();
   if (failed(device_.renderFrame(rect.width(), rect.height()))) return kOk;
   const CZun3dWorldRenderer& shown = device_.frame();
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(shown.pixels().data())),

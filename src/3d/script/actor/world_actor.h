@@ -1,6 +1,8 @@
 // The actor of a 3D sprite: every frame it draws the member's world through the sprite's chain of cameras, from the
 // member's "DefaultView" at first, into the sprite's rectangle; it hands the mouse and key events that reach the
-// sprite to the world's input manager, and answers the sprite's 3D properties and its camera-list methods.
+// sprite to the world's input manager, and answers the sprite's 3D properties and its camera-list methods. Straight
+// to the stage, the world draws into the stage window's frame over the stage's picture, above every other sprite;
+// otherwise its pixels are read back and drawn in the sprite's place among the others, with the sprite's ink.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "3d/script/properties/property_set.h"
 #include "interfaces/kit/default_actor.h"
 #include "interfaces/kit/module_object.h"
+#include "platform/window/window.h"
 
 namespace ruvi {
 
@@ -16,7 +19,7 @@ class CZun3dAsset;
 class CQLXView;
 class QLXSceneGraph;
 
-class CZun3dActor final : public ModuleObject<DefaultActor> {
+class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLayer {
  public:
   CZun3dActor(IZunCallback& callback, CZun3dAsset& asset);
   ~CZun3dActor() override;
@@ -39,6 +42,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor> {
   CQLXView* camera();
   void setCamera(CQLXView* view);
   ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
+  bool directToStage() const;
+  // Draws through the read-back frame from now on.
+  void leaveWindow();
+  void drawInWindow(const GfxRect& area, GfxPoint windowSize) override;
+  void windowContextEnds() override;
   void applyBackground();
   ZunResult addCamera(ZunMmCallInfo& call);
   ZunResult deleteCamera(ZunMmCallInfo& call);
@@ -60,8 +68,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor> {
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
   int callbackDepth_ = 0;
-  int64_t serial_;     // what getZunInterface answers: a number, never an address
-  GfxRect shownRect_;  // where the last frame went, in the coordinates of the sprite's events
+  int64_t serial_;               // what getZunInterface answers: a number, never an address
+  GfxRect shownRect_;            // where the last frame went, in the coordinates of the sprite's events
+  Window* window_ = nullptr;     // that the world draws into straight
+  bool keepBackground_ = false;  // the sprite's ink shows the stage where the world draws nothing
 };
 
 }  // namespace ruvi

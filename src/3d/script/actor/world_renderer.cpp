@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kSmallestSide = 64;
 constexpr uint32_t kLargestSide = 4096;
 constexpr uint32_t kWindowTarget = 0xFFFFFFFF;
+// The kind of window that is a view of the stage, whose rectangle the layer is given.
+constexpr uint32_t kStageViewWindow = 4;
 
 uint32_t sideFor(int32_t width, int32_t height) {
   uint32_t side = kSmallestSide;
@@ -60,12 +62,36 @@ void CZun3dWorldRenderer::SetDeviceSetup(std::function<void(CQLXDevice&)> setup)
 // The layer goes in its own context, after the device that holds it.
 void CZun3dWorldRenderer::shutdown() {
   if (!layer_) return;
-  const CurrentContextScope scope(context_.get());
-  layer_->MakeCurrent();
-  layer_->Shutdown();
-  layer_.reset();
+  {
+    const CurrentContextScope scope(context_.get());
+    layer_->MakeCurrent();
+    layer_->Shutdown();
+    layer_.reset();
+  }
   context_.reset();
   side_ = 0;
+  inWindow_ = false;
+}
+
+void CZun3dWorldRenderer::dropLayer() {
+  if (!layer_) return;
+  Ref<QLXView> view;
+  device_->GetView(&view);
+  {
+    const CurrentContextScope scope(context_.get());
+    layer_->MakeCurrent();
+    layer_->Shutdown();
+    newDevice();
+    device_->SetView(view.get());
+    layer_.reset();
+  }
+  context_.reset();
+  side_ = 0;
+  inWindow_ = false;
+}
+
+void CZun3dWorldRenderer::LeaveWindow() {
+  if (inWindow_) dropLayer();
 }
 
 void CZun3dWorldRenderer::ResetDevice() {
@@ -81,8 +107,16 @@ void CZun3dWorldRenderer::ResetDevice() {
 }
 
 QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work) {
-  if (failed_) return qlx::kNotSupported;
   const CurrentContextScope scope(context_.get());
+  // Straight to the stage, the window's layer renders into the texture too.
+  if (inWindow_) {
+    layer_->MakeCurrent();
+    const QLXRESULT result = work(*device_);
+    layer_->SetRenderTarget(kWindowTarget);
+    layer_->RestoreSharedState();
+    return result;
+  }
+  if (failed_) return qlx::kNotSupported;
   if (const QLXRESULT result = prepare(side, side); qlxFailed(result)) {
     failed_ = !layer_;
     return result;
@@ -95,16 +129,8 @@ QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRE
 
 QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   const uint32_t side = sideFor(width, height);
-  if (layer_ && side <= side_) return layer_->MakeCurrent();
-  if (layer_) {
-    Ref<QLXView> view;
-    device_->GetView(&view);
-    layer_->Shutdown();
-    newDevice();  // lets go of the old layer before its context goes
-    device_->SetView(view.get());
-    layer_.reset();
-  }
-  context_.reset();
+  if (layer_ && !inWindow_ && side <= side_) return layer_->MakeCurrent();
+  dropLayer();
   context_ = GlOffscreenContext::open(static_cast<int>(side), static_cast<int>(side));
   if (!context_) return qlx::kNotSupported;
   layer_ = CQLXRenderLayerOpenGL::Create();
@@ -165,6 +191,54 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
                 static_cast<size_t>(width) * 4);
   }
   return qlx::kOk;
+}
+
+// The window's frame is the layer's window, the sprite's rectangle its window rectangle, each frame anew: the layer
+// places the viewport there, rows counted from the window's foot.
+QLXRESULT CZun3dWorldRenderer::prepareWindow(GfxPoint windowSize) {
+  if (layer_ && inWindow_ && windowSize == windowSize_) return qlx::kOk;
+  dropLayer();
+  window_ = gl_CurrentContext();
+  layer_ = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  init.windowKind = kStageViewWindow;
+  init.bottom = static_cast<int16_t>(windowSize.y);
+  init.right = static_cast<int16_t>(windowSize.x);
+  if (const QLXRESULT result = layer_->Initialize(&window_, &init); qlxFailed(result)) {
+    layer_->Shutdown();
+    layer_.reset();
+    return result;
+  }
+  device_->SetRenderLayer(layer_.get());
+  inWindow_ = true;
+  windowSize_ = windowSize;
+  return qlx::kOk;
+}
+
+QLXRESULT CZun3dWorldRenderer::RenderInWindow(QLXView& first, const GfxRect& area, GfxPoint windowSize,
+                                              bool keepBackground) {
+  if (area.empty() || windowSize.x <= 0 || windowSize.y <= 0 || windowSize.x > INT16_MAX || windowSize.y > INT16_MAX) {
+    return qlx::kBadArgument;
+  }
+  if (windowFailed_) return qlx::kNotSupported;
+  const CurrentContextScope scope(nullptr);
+  if (const QLXRESULT result = prepareWindow(windowSize); qlxFailed(result)) {
+    windowFailed_ = true;
+    return result;
+  }
+  first.SetViewportOrigin(0, 0);
+  first.SetViewportSize(static_cast<float>(area.width()), static_cast<float>(area.height()));
+  device_->SetView(&first);
+  QLXRESULT result = device_->BeginFrame();
+  if (qlxSucceeded(result)) {
+    result = layer_->SetWindowRect(area.left, area.top, area.width(), area.height(), keepBackground);
+  }
+  if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, area.width(), area.height());
+  if (qlxSucceeded(result)) result = device_->Render();
+  const QLXRESULT ended = device_->EndFrame();
+  if (qlxSucceeded(result)) result = ended;
+  layer_->RestoreSharedState();
+  return result;
 }
 
 }  // namespace ruvi

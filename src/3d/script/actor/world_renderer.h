@@ -1,7 +1,9 @@
-// Draws a world's default view through a render device on the OpenGL ES render layer into pixels that a sprite
-// composites onto the stage. It renders in a hidden context of its own into a render texture as large as the sprite
-// needs, reads the frame back, and makes the context that was current before current again, so the stage's presenter
-// is not disturbed. Nothing here starts OpenGL before the first frame.
+// Draws a world's default view through a render device on the OpenGL ES render layer. Straight to the stage, it
+// draws into the stage window's own context, in the sprite's rectangle of the window's frame, after the stage's
+// picture; otherwise it renders in a hidden context of its own into a render texture as large as the sprite needs
+// and reads the frame back as pixels that the sprite composites onto the stage. Either way it makes the context that
+// was current before current again and hands the shared state back as the stage's presenter expects it. Nothing here
+// starts OpenGL before the first frame.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "3d/base/result.h"
+#include "platform/base/geometry.h"
 #include "platform/base/ref.h"
+#include "platform/window/gl_calls.h"
 
 namespace ruvi {
 
@@ -29,6 +33,13 @@ class CZun3dWorldRenderer {
   // A frame of `width` by `height` pixels through the chain of views from `first`, rows top first, each pixel
   // 0xAARRGGBB; fails when OpenGL cannot start.
   QLXRESULT Render(QLXView& first, int32_t width, int32_t height);
+  // A frame through the chain from `first` into `area` of the window whose context is current, a window of
+  // `windowSize` pixels; `keepBackground` leaves the window's pixels where the world draws nothing.
+  QLXRESULT RenderInWindow(QLXView& first, const GfxRect& area, GfxPoint windowSize, bool keepBackground);
+  // Whether a frame in a window may yet be drawn: false once the render layer could not start in one.
+  bool CanRenderInWindow() const { return !windowFailed_; }
+  // The layer made in a window's context goes, in that context, which is still open.
+  void LeaveWindow();
   // Work on the device in the renderer's context, which is made current for it and put back after; the render
   // texture of the frames is at least `side` pixels square. Fails when OpenGL cannot start.
   QLXRESULT Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work);
@@ -43,7 +54,10 @@ class CZun3dWorldRenderer {
 
  private:
   QLXRESULT prepare(int32_t width, int32_t height);
+  QLXRESULT prepareWindow(GfxPoint windowSize);
   void newDevice();
+  // The layer goes in its own context, after a new device that keeps the chain of views has let go of it.
+  void dropLayer();
   void shutdown();
 
   std::unique_ptr<GlOffscreenContext> context_;
@@ -53,6 +67,10 @@ class CZun3dWorldRenderer {
   uint32_t target_ = 0;
   uint32_t side_ = 0;  // of the square render texture
   bool failed_ = false;
+  bool inWindow_ = false;  // the layer draws in a window's context, not in the renderer's own
+  bool windowFailed_ = false;
+  GlContext window_;
+  GfxPoint windowSize_;
   std::vector<uint32_t> texture_;
   std::vector<uint32_t> frame_;
   int32_t width_ = 0, height_ = 0;

@@ -186,7 +186,8 @@ uint32_t CZun3dDevice::antiAliasingMode() {
   return antiAliasingMode_ >= 1 && antiAliasingMode_ <= kLargestAntiAliasingMode ? antiAliasingMode_ : 0;
 }
 
-ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height) {
+template <class Draw>
+ZunResult CZun3dDevice::renderChain(Draw draw) {
   if (!ready_) return kErr3dDeviceNotReady;
   if (!onSurface_) return MapEngineResult(qlx::kNotInitialised);
   CQLXDevice& device = surface_.device();
@@ -195,7 +196,7 @@ ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height) {
   const Ref<QLXView> first = camera();
   if (!first) return kOk;
   // The frame may come on a new device, whose settings the renderer's setup gives it.
-  QLXRESULT result = surface_.Render(*first, width, height);
+  QLXRESULT result = draw(*first);
   if (qlxSucceeded(result)) {
     bool enabled = false;
     result = surface_.device().GetAntiAliasingEnabled(&enabled);
@@ -205,6 +206,14 @@ ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height) {
     }
   }
   return MapEngineResult(result);
+}
+
+ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height) {
+  return renderChain([&](QLXView& first) { return surface_.Render(first, width, height); });
+}
+
+ZunResult CZun3dDevice::renderInWindow(const GfxRect& area, GfxPoint windowSize, bool keepBackground) {
+  return renderChain([&](QLXView& first) { return surface_.RenderInWindow(first, area, windowSize, keepBackground); });
 }
 
 ZunResult CZun3dDevice::renderViewToImage(QLXView* camera, uint32_t width, uint32_t height, ScriptValue* image) {

@@ -1,8 +1,8 @@
 // The render device of a 3D sprite as the script layer drives it: it carries the renderer settings that the renderer
 // services publish and the sprite's frame-rate and antialiasing settings, keeps them while there is no engine device
 // and hands them to each new one, draws one frame of the device's chain of cameras when the sprite draws, and renders
-// a camera into a texture or an image on request. Its drawing surface is the hidden OpenGL ES context of a world
-// renderer, whose frame the sprite composites onto the stage.
+// a camera into a texture or an image on request. It draws through a world renderer: straight into the stage
+// window's frame, or into a hidden OpenGL ES context whose frame the sprite composites onto the stage.
 #pragma once
 
 #include <array>
@@ -77,6 +77,12 @@ class CZun3dDevice {
   // One frame of the chain, `width` by `height` pixels, which frame() then holds.
   ZunResult renderFrame(int32_t width, int32_t height);
   const CZun3dWorldRenderer& frame() const { return surface_; }
+  // One frame of the chain into `area` of the window whose context is current; `keepBackground` leaves the window's
+  // pixels where the world draws nothing.
+  ZunResult renderInWindow(const GfxRect& area, GfxPoint windowSize, bool keepBackground);
+  bool canRenderInWindow() const { return surface_.CanRenderInWindow(); }
+  // Before the window's context ends, or when the device no longer draws in it.
+  void leaveWindow() { surface_.LeaveWindow(); }
 
   // There is no off-screen target on the OpenGL ES layer: the image is void, and the camera keeps its viewport.
   ZunResult renderViewToImage(QLXView* camera, uint32_t width, uint32_t height, ScriptValue* image);
@@ -86,6 +92,8 @@ class CZun3dDevice {
 
  private:
   ZunResult renderOffscreen(QLXView* camera, QLXTextureObject* texture, int64_t face, ScriptValue* image);
+  template <class Draw>
+  ZunResult renderChain(Draw draw);
 
   Ref<IZunCallback> host_;
   CZun3dWorldRenderer surface_;
