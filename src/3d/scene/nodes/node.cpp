@@ -19,6 +19,10 @@ namespace ruvi {
 namespace {
 // Orders every change of a local matrix or a parent, for all nodes.
 uint32_t changeCounter = 0;
+uint64_t linkCounter = 0;
+// How many nodes ahead of the one being brought up to date a walk over a flat order starts reading.
+constexpr size_t kPrefetchAhead = 4;
+constexpr size_t kCacheLine = 64;
 constexpr float kScaleSnap = 1e-4f;
 
 // The traversals of the tree go one call deeper a level. Below this many levels a traversal goes no further, so that
@@ -41,6 +45,7 @@ CQLXNode::CQLXNode() : proximityGroups_(makeRef<CQLXProximityGroupList>()) {
 }
 
 CQLXNode::~CQLXNode() {
+  ++linkCounter;
   qlxNotifyDestroyed(asNode());
   RemoveAllRegistrations();
   // Children that go with their parent are let go of by the outermost node destructor, one after another, so that
@@ -332,6 +337,7 @@ QLXRESULT CQLXNode::RemoveFromParent() {
   if (next) {
     next->SetPreviousSibling(previousSibling_);
     nextSibling_.reset();
+    ++linkCounter;
   }
   setParentPointer(nullptr);
   previousSibling_ = nullptr;
@@ -361,7 +367,10 @@ void CQLXNode::UpdateBounds(QLXNode** next) {
   if (parent_) parent_->MergeBoundingSphere(&sphere_);
 }
 
-void CQLXNode::SetFirstChild(QLXNode* child) { firstChild_ = child; }
+void CQLXNode::SetFirstChild(QLXNode* child) {
+  firstChild_ = child;
+  ++linkCounter;
+}
 
 QLXRESULT CQLXNode::SetLocalMatrix(const QLXSGMatrix* matrix) {
   if (!matrix) return qlx::kNullPointer;
@@ -465,7 +474,31 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   return worldVersion_;
 }
 
-void CQLXNode::SetNextSibling(QLXNode* node) { nextSibling_ = node; }
+void CQLXNode::SetNextSibling(QLXNode* node) {
+  nextSibling_ = node;
+  ++linkCounter;
+}
+
+uint64_t CQLXNode::linkChanges() { return linkCounter; }
+
+void CQLXNode::prefetchWorldState() const {
+  // Every cache line from the object's start (its table of functions) to the end of the previous world matrix.
+  const char* const end = reinterpret_cast<const char*>(&previousWorld_ + 1);
+  for (const char* line = reinterpret_cast<const char*>(this); line < end; line += kCacheLine) {
+    __builtin_prefetch(line, 1);
+  }
+  __builtin_prefetch(end - 1, 1);
+}
+
+void CQLXNode::updateWorldMatricesInOrder(std::span<CQLXNode* const> nodes) {
+  const size_t count = nodes.size();
+  for (size_t at = 0; at < count; ++at) {
+    if (at + kPrefetchAhead < count) nodes[at + kPrefetchAhead]->prefetchWorldState();
+    // The parent was brought up to date before, so only the node's own check and product remain.
+    CQLXNode* node = nodes[at];
+    if (node->validatedStamp_ != changeCounter) node->UpdateWorldMatrix(true);
+  }
+}
 
 QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
   if (!sceneGraph()) return qlx::kNotInitialised;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <span>
 #include <vector>
 
 #include "3d/base/sg_matrix.h"
@@ -171,6 +172,12 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNode* nextSibling() const { return nextSibling_.get(); }
   QLXNode* parent() const { return parent_; }
 
+  // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
+  // what a walk of a tree has kept is known to be stale.
+  static uint64_t linkChanges();
+  // Brings the world matrices of `nodes` up to date in their order, in which each parent comes before its children.
+  static void updateWorldMatricesInOrder(std::span<CQLXNode* const> nodes);
+
  protected:
   CQLXNode();
   ~CQLXNode() override;
@@ -193,8 +200,11 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
+  // Starts reading what bringing the world matrix up to date touches, ahead of the walk reaching this node.
+  void prefetchWorldState() const;
 
-  // What bringing a world matrix up to date reads, together: the stamps, the parent and the matrices.
+  // What bringing a world matrix up to date reads, together: the stamps, the parent and the matrices, ending with
+  // the previous world matrix, up to which a walk reads ahead.
   uint32_t validatedStamp_ = 0;
   uint32_t changeStamp_ = 0;
   uint32_t worldVersion_ = 0;

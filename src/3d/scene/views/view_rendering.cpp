@@ -12,6 +12,7 @@
 #include "3d/scene/models/model_resource.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/nodes/debug_drawing.h"
+#include "3d/scene/nodes/tree_order.h"
 #include "3d/scene/views/view.h"
 
 namespace ruvi {
@@ -32,6 +33,7 @@ constexpr float kPixelNudge = -0.1f;
 // Shared by all views: the engine renders one view at a time. The lists keep their storage between frames.
 struct PreparedScene {
   const QLXNode* root = nullptr;  // whose lights and bounds are prepared; forgotten at each frame
+  QLXTreeOrder order;             // the nodes of the chain from the scene root, kept until a link changes
   std::vector<Ref<QLXLight>> lights;
   std::vector<std::pair<QLXModel*, float>> visible;
   std::vector<QLXModel*> opaque;
@@ -122,11 +124,14 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   GetSceneGraph(&graph);
   if (scene.root != sceneRoot_) {
     scene.root = sceneRoot_;
+    // Bounding asks every node below the root for its world matrix, parents first; asked over the flat order
+    // first, the bounding walk finds them all up to date.
+    scene.order.updateWorldMatrices(sceneRoot_);
     sceneRoot_->UpdateBounds(nullptr);
     scene.lights.clear();
-    QLXNode::forEachInChain(sceneRoot_, [&scene](QLXNode* node) {
+    for (QLXNode* node : scene.order.chain(sceneRoot_)) {
       if (auto light = qlxQuery<QLXLight>(node)) scene.lights.push_back(light);
-    });
+    }
   }
 
   const ViewProjection& p = projection_;

@@ -1,0 +1,35 @@
+// The nodes of a tree in the order that its walks visit them, kept in a flat list between walks. A walk that
+// follows the links from node to node must wait for each node before it knows the next; over the list, the next
+// nodes are known ahead, so that reaching them overlaps. The list is made again when its root is another one or
+// when any link of any tree has changed since it was made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ruvi {
+
+class QLXNode;
+class CQLXNode;
+
+class QLXTreeOrder {
+ public:
+  // The chain from `root` in the order of QLXNode::forEachInChain: the root and everything below it, then its next
+  // siblings and everything below them.
+  std::span<CQLXNode* const> chain(QLXNode* root);
+  // Brings every world matrix below `root`, the root's own included, up to date, each parent before its children,
+  // so that the world matrices come out as if each node had been asked in tree order.
+  void updateWorldMatrices(QLXNode* root);
+
+ private:
+  void refresh(QLXNode* root);
+
+  QLXNode* root_ = nullptr;
+  uint64_t links_ = 0;  // the link changes counted when the list was made
+  std::vector<CQLXNode*> nodes_;
+  size_t subtree_ = 0;  // how many of the nodes are the root and those below it
+};
+
+}  // namespace ruvi
