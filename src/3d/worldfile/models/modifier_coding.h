@@ -122,6 +122,9 @@ class CQLXModifierDecoder final : public QLXUnknown {
   struct Change;
   QLXRESULT decodeChange(uint32_t mesh);
   QLXRESULT UpdateModelResource(QLXModifier& head, bool* changed);
+  QLXRESULT handNewGeometry(QLXModelData& data, QLXModifier& head);
+  QLXRESULT handDeclaration(QLXModelData& data, QLXModelResource& resource);
+  QLXRESULT handMesh(uint32_t mesh, QLXMeshGroup& group, QLXUpdatesGroup& updates);
   void closeStream();
 
   std::unique_ptr<Progressive> progressive_;
