@@ -21,17 +21,20 @@ void fill(Window& window, uint32_t seed, const GfxRect& changed) {
   window.present();
 }
 
+// A narrow change goes up on its own, a wide one with the rest of its rows.
 TEST(Window, ReadsBackWhatWasPresented) {
   ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
-  Window window({20, 30, 120, 90});
-  window.setVisible(true);
-  fill(window, 1, {0, 0, 100, 60});
-  const Frame before = window.contents();
-  fill(window, 2, {10, 10, 33, 21});
-  const Frame after = window.readBack();
-  ASSERT_EQ(after.pixels, window.contents().pixels);
-  EXPECT_EQ(after.at(9, 10), before.at(9, 10));
-  EXPECT_NE(after.at(10, 10), before.at(10, 10));
+  for (const GfxRect& changed : {GfxRect{10, 10, 33, 21}, GfxRect{5, 10, 90, 21}}) {
+    Window window({20, 30, 120, 90});
+    window.setVisible(true);
+    fill(window, 1, {0, 0, 100, 60});
+    const Frame before = window.contents();
+    fill(window, 2, changed);
+    const Frame after = window.readBack();
+    ASSERT_EQ(after.pixels, window.contents().pixels);
+    EXPECT_EQ(after.at(changed.left - 1, 10), before.at(changed.left - 1, 10));
+    EXPECT_NE(after.at(changed.left, 10), before.at(changed.left, 10));
+  }
 }
 
 // Fills its area with one colour through the scissor, as a 3D layer clears its viewport, and leaves behind every

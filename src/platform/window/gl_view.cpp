@@ -1,6 +1,7 @@
 #include "platform/window/gl_view.h"
 
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 #include <SDL.h>
 
 #include <bit>
@@ -15,6 +16,12 @@ namespace {
 // Between our 0xAARRGGBB and OpenGL's bytes R, G, B, A, in either direction.
 uint32_t swapRedAndBlue(uint32_t pixel) {
   return 0xFF000000 | (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+}
+
+// Our pixels lie in memory as B, G, R, A on a little-endian machine, which a context that takes BGRA textures reads
+// as they are.
+bool takesOurByteOrder() {
+  return std::endian::native == std::endian::little && SDL_GL_ExtensionSupported("GL_EXT_texture_format_BGRA8888");
 }
 
 }  // namespace
@@ -76,6 +83,7 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
   view->gl_->GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
   view->textureUnits_ = std::max(units, 1);
   view->gl_->GenTextures(1, &view->texture_);
+  view->textureFormat_ = takesOurByteOrder() ? GL_BGRA_EXT : GL_RGBA;
   return view;
 }
 
@@ -148,21 +156,35 @@ void GlView::sizeTexture(const Frame& image) {
   textureSize_ = {sideFor(image.width), sideFor(image.height)};
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureSize_.x, textureSize_.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(textureFormat_), textureSize_.x, textureSize_.y, 0,
+                  textureFormat_, GL_UNSIGNED_BYTE, nullptr);
 }
 
+// OpenGL ES 1.1 reads the pixels of an upload as whole rows. Rows that are at least half the image wide go up whole,
+// straight from the image, where the context takes our byte order; narrower ones, and all on a context that does not,
+// are copied out first.
 void GlView::upload(const Frame& image, const GfxRect& area) {
   makeCurrent();
   useStageState();
   if (image.bounds() != image_) sizeTexture(image);
+  const auto rowOf = [&](int32_t y) { return &image.pixels[static_cast<size_t>(y) * image.width]; };
+  if (textureFormat_ == GL_BGRA_EXT && 2 * area.width() >= image.width) {
+    gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, area.top, image.width, area.height(), textureFormat_, GL_UNSIGNED_BYTE,
+                       rowOf(area.top));
+    return;
+  }
   staging_.resize(static_cast<size_t>(area.width()) * area.height());
   uint32_t* out = staging_.data();
   for (int32_t y = area.top; y < area.bottom; ++y) {
-    const uint32_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
-    out = std::transform(row + area.left, row + area.right, out, swapRedAndBlue);
+    const uint32_t* row = rowOf(y);
+    if (textureFormat_ == GL_BGRA_EXT) {
+      out = std::copy(row + area.left, row + area.right, out);
+    } else {
+      out = std::transform(row + area.left, row + area.right, out, swapRedAndBlue);
+    }
   }
-  gl_->TexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.width(), area.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                     staging_.data());
+  gl_->TexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.width(), area.height(), textureFormat_,
+                     GL_UNSIGNED_BYTE, staging_.data());
 }
 
 void GlView::draw() {

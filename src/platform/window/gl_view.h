@@ -44,6 +44,7 @@ class GlView {
   int32_t textureUnits_ = 1;
   GfxRect image_;  // the part of the texture that is used
   GfxPoint textureSize_;
+  uint32_t textureFormat_ = 0;  // GL_RGBA, or GL_BGRA_EXT where the context takes our byte order
   std::vector<uint32_t> staging_;
 };
 
