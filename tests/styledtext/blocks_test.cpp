@@ -86,6 +86,63 @@ TEST_F(BlocksTest, BalancingEditedBlocksEqualsAWalkOverAll) {
   EXPECT_GT(document->textBlocks.size(), 10u);
 }
 
+// A table of hundreds of blocks moves whole pages of them at each edit: after every edit, every block starts where
+// the one before it ends, in bytes and in characters, and holds the text a plain string model has there. Between
+// the edits blocks are cut and merged, a copy of a block is taken, and the table is handed to a sub-reference and
+// back.
+TEST_F(BlocksTest, EditsInATableOfHundredsOfBlocksKeepEveryOffset) {
+  document->blockSizeLimit = 16;
+  std::string model;
+  for (int i = 0; i < 400; ++i) model += i % 7 ? "ab\xC3\xA9 " : "\r";
+  insert(model, 0);
+  std::mt19937 random(11);
+  for (int step = 0; step < 500; ++step) {
+    const auto size = static_cast<int64_t>(model.size());
+    int64_t at = static_cast<int64_t>(random() % static_cast<uint64_t>(size + 1));
+    while (at < size && txt_IsContinuation(model[static_cast<size_t>(at)])) ++at;
+    if (step % 3 == 1 && at < size) {
+      int64_t to = std::min<int64_t>(at + 1 + step % 9, size);
+      while (to < size && txt_IsContinuation(model[static_cast<size_t>(to)])) ++to;
+      const SteRange range{at, to};
+      ste_DeleteRange(*document, &range, 0);
+      model.erase(static_cast<size_t>(at), static_cast<size_t>(to - at));
+    } else {
+      const std::string added = step % 4 ? "x\xE6\x97\xA5" : "yz\r";
+      insert(added, at);
+      model.insert(static_cast<size_t>(at), added);
+    }
+    if (step % 50 == 0) {
+      const SteTextBlock copy = document->textBlocks[document->textBlocks.size() / 2];
+      insert("q", 0);
+      model.insert(0, "q");
+      EXPECT_EQ(copy.start() + 1, document->textBlocks[document->textBlocks.size() / 2].start()) << step;
+    }
+    ASSERT_GT(document->textBlocks.size(), 100u);
+    int64_t bytes = 0, chars = 0;
+    for (const SteTextBlock& block : document->textBlocks) {
+      ASSERT_EQ(block.start(), bytes) << "step " << step;
+      ASSERT_EQ(block.charStart(), chars) << "step " << step;
+      ASSERT_EQ(block.text, model.substr(static_cast<size_t>(bytes), block.text.size())) << "step " << step;
+      ASSERT_EQ(block.length(), std::ssize(block.text)) << "step " << step;
+      ASSERT_EQ(block.charEnd() - block.charStart(), static_cast<int64_t>(txt_CountChars(block.text)));
+      bytes = block.end();
+      chars = block.charEnd();
+    }
+    ASSERT_EQ(bytes, std::ssize(model));
+  }
+  // A sub-reference made and entered takes the table; leaving it hands the table back as it was.
+  const std::vector<SteTextBlock> before = document->textBlocks;
+  const SteSubRefPtr subRef = ste_NewSubRef(memory);
+  ste_EnterSubRef(*document, subRef);
+  const std::string inside = model.substr(0, 1500);
+  insert(inside, 0);
+  insert("x", 0);
+  EXPECT_EQ(text(), "x" + inside);
+  ste_LeaveSubRef(*document);
+  ASSERT_EQ(document->textBlocks.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(document->textBlocks[i].start(), before[i].start());
+}
+
 TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   FixedPitchView& fixed = layOut(40, 10);
   insert("one\rtwo\r", 0);

@@ -110,6 +110,63 @@ void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* 
 
 namespace {
 
+// Blocks to a page of the block table. A table of no more than two pages moves block by block.
+constexpr size_t kBlocksPerPage = 32;
+
+size_t pageCount(size_t blocks) { return (blocks + kBlocksPerPage - 1) / kBlocksPerPage; }
+
+// Whether the pages were made for the table as it is. A table that grew, shrank or moved, or whose last block
+// is not in the last page (the place a table takes new blocks in), is paged anew.
+bool pagesFit(const SteDocument& document) {
+  const auto& blocks = document.textBlocks;
+  const auto& pages = document.blockShifts;
+  return document.blockShiftsOf == blocks.data() && document.blockShiftsCount == blocks.size() &&
+         pages.size() == pageCount(blocks.size()) && !blocks.empty() && blocks.back().inShift(&pages.back());
+}
+
+void makePages(SteDocument& document) {
+  ste_SettleBlocks(document);
+  auto& blocks = document.textBlocks;
+  document.blockShifts.assign(pageCount(blocks.size()), SteBlockShift{});
+  for (size_t i = 0; i < blocks.size(); ++i) blocks[i].joinShift(&document.blockShifts[i / kBlocksPerPage]);
+  document.blockShiftsOf = blocks.data();
+  document.blockShiftsCount = blocks.size();
+}
+
+void shiftBlock(SteTextBlock& block, int64_t bytes, int64_t chars) {
+  block.setStart(block.start() + bytes);
+  block.setEnd(block.end() + bytes);
+  block.setCharStart(block.start() == 0 ? 0 : block.charStart() + chars);
+  block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + chars);
+}
+
+}  // namespace
+
+void ste_ShiftBlocksAfter(SteDocument& document, size_t index, int64_t bytes, int64_t chars) {
+  auto& blocks = document.textBlocks;
+  size_t i = index + 1;
+  if (blocks.size() <= 2 * kBlocksPerPage) {
+    for (; i < blocks.size(); ++i) shiftBlock(blocks[i], bytes, chars);
+    return;
+  }
+  if (!pagesFit(document)) makePages(document);
+  for (; i < blocks.size() && i % kBlocksPerPage != 0; ++i) shiftBlock(blocks[i], bytes, chars);
+  // The walk ended at the end of the table or at the first block of a page.
+  for (size_t page = i / kBlocksPerPage; i < blocks.size() && page < document.blockShifts.size(); ++page) {
+    document.blockShifts[page].bytes += bytes;
+    document.blockShifts[page].chars += chars;
+  }
+}
+
+void ste_SettleBlocks(SteDocument& document) {
+  for (SteTextBlock& block : document.textBlocks) block.joinShift(nullptr);
+  document.blockShifts.clear();
+  document.blockShiftsOf = nullptr;
+  document.blockShiftsCount = 0;
+}
+
+namespace {
+
 // More noted blocks than this are balanced by a walk over all of them.
 constexpr size_t kMostNotedBlocks = 64;
 
@@ -327,10 +384,7 @@ void ste_LoadBlockText(SteDocument& document, SteTextBlock& block) {
   block.setCharEnd(block.charEnd() + delta);
   auto& blocks = document.textBlocks;
   if (blocks.empty() || &block < blocks.data() || &block >= blocks.data() + blocks.size()) return;
-  for (auto later = blocks.begin() + (&block - blocks.data()) + 1; later != blocks.end(); ++later) {
-    later->setCharStart(later->charStart() + delta);
-    later->setCharEnd(later->charEnd() + delta);
-  }
+  ste_ShiftBlocksAfter(document, static_cast<size_t>(&block - blocks.data()), 0, delta);
 }
 
 std::string_view ste_TextPointer(SteDocument& document, int64_t offset) {

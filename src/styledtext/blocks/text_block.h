@@ -36,27 +36,14 @@ enum SteBlockLoad : uint16_t {
 inline constexpr int64_t kDefaultBlockLimit = 4096;
 inline constexpr char kSubRefAnchor = 7;
 
-class SteTextBlock {
- public:
-  int64_t start() const { return start_; }
-  int64_t end() const { return end_; }
-  int64_t charStart() const { return charStart_; }
-  int64_t charEnd() const { return charEnd_; }
-  void setStart(int64_t value) { start_ = value; }
-  void setEnd(int64_t value) { end_ = value; }
-  void setCharStart(int64_t value) { charStart_ = value; }
-  void setCharEnd(int64_t value) { charEnd_ = value; }
+// What an edit adds at once to the offsets of a page of consecutive blocks after it.
+struct SteBlockShift {
+  int64_t bytes = 0;
+  int64_t chars = 0;
+};
 
-  int64_t length() const { return end() - start(); }
-  bool resident() const { return (loadState & kBlockResident) != 0; }
-
- private:
-  int64_t start_ = 0;
-  int64_t end_ = 0;
-  int64_t charStart_ = 0;
-  int64_t charEnd_ = 0;
-
- public:
+// Everything of a block but its offsets.
+struct SteBlockContent {
   int64_t reserved = 0;  // the text member's own per-block word
   SteRect bounds;
   std::string text;  // UTF-8; meaningful while loadState has kBlockResident
@@ -72,6 +59,64 @@ class SteTextBlock {
   SteLineRecord endLine;
   std::vector<SteSubRefPtr> subRefs;
   int64_t layoutValue3 = 0;
+};
+
+// A block's offsets are its own values plus the shift of the page it belongs to, if any. A copy is a block of its
+// own with the offsets it had; assigning to a block keeps the page of the place assigned to, so that its offsets are
+// those assigned.
+class SteTextBlock : public SteBlockContent {
+ public:
+  SteTextBlock() = default;
+  SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { joinFrom(other, nullptr); }
+  SteTextBlock(SteTextBlock&& other) noexcept = default;
+  SteTextBlock& operator=(const SteTextBlock& other) {
+    if (this == &other) return *this;
+    SteBlockContent::operator=(other);
+    joinFrom(other, shift_);
+    return *this;
+  }
+  SteTextBlock& operator=(SteTextBlock&& other) noexcept {
+    if (this == &other) return *this;
+    joinFrom(other, shift_);
+    SteBlockContent::operator=(std::move(other));
+    return *this;
+  }
+  ~SteTextBlock() = default;
+
+  int64_t start() const { return start_ + shiftBytes(); }
+  int64_t end() const { return end_ + shiftBytes(); }
+  int64_t charStart() const { return charStart_ + shiftChars(); }
+  int64_t charEnd() const { return charEnd_ + shiftChars(); }
+  void setStart(int64_t value) { start_ = value - shiftBytes(); }
+  void setEnd(int64_t value) { end_ = value - shiftBytes(); }
+  void setCharStart(int64_t value) { charStart_ = value - shiftChars(); }
+  void setCharEnd(int64_t value) { charEnd_ = value - shiftChars(); }
+
+  int64_t length() const { return end_ - start_; }
+  bool resident() const { return (loadState & kBlockResident) != 0; }
+  // Moves the block into a page, or out of any with none, keeping its offsets.
+  void joinShift(const SteBlockShift* shift) { joinFrom(*this, shift); }
+  bool inShift(const SteBlockShift* shift) const { return shift_ == shift; }
+
+ private:
+  int64_t shiftBytes() const { return shift_ ? shift_->bytes : 0; }
+  int64_t shiftChars() const { return shift_ ? shift_->chars : 0; }
+  // Takes the offsets of `other` as they read, in the page given.
+  void joinFrom(const SteTextBlock& other, const SteBlockShift* shift) {
+    const int64_t start = other.start(), end = other.end();
+    const int64_t charStart = other.charStart(), charEnd = other.charEnd();
+    shift_ = shift;
+    setStart(start);
+    setEnd(end);
+    setCharStart(charStart);
+    setCharEnd(charEnd);
+  }
+
+  const SteBlockShift* shift_ = nullptr;
+  int64_t start_ = 0;
+  int64_t end_ = 0;
+  int64_t charStart_ = 0;
+  int64_t charEnd_ = 0;
 };
 
 // A new block's two line records: an empty display line and the terminator.

@@ -222,6 +222,11 @@ struct SteDocument {
   // The blocks that edits changed since the blocks were last balanced, while there were `editedBlocksOf` of them.
   std::vector<size_t> editedBlocks;
   size_t editedBlocksOf = 0;
+  // The pages of a long block table, which take the shifts of edits for all their blocks at once, and the table
+  // they were made for.
+  std::vector<SteBlockShift> blockShifts;
+  const SteTextBlock* blockShiftsOf = nullptr;
+  size_t blockShiftsCount = 0;
   std::vector<SteRange> copiedRanges;
   std::vector<std::shared_ptr<SteFloatingObject>> exclusionRefs;
   std::array<std::string, 7> pageRefs;  // the bytes of the page's references, as the native format keeps them

@@ -132,13 +132,7 @@ void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIn
   block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + charCount);
   if (block.start() == 0) block.setCharStart(0);
   shiftPositionCache(document, blockIndex, length);
-  for (size_t i = blockIndex + 1; i < document.textBlocks.size(); ++i) {
-    SteTextBlock& next = document.textBlocks[i];
-    next.setStart(next.start() + length);
-    next.setEnd(next.end() + length);
-    next.setCharStart(next.start() == 0 ? 0 : next.charStart() + charCount);
-    next.setCharEnd(next.end() == 0 ? 0 : next.charEnd() + charCount);
-  }
+  ste_ShiftBlocksAfter(document, blockIndex, length, charCount);
   ste_ShiftRunOffsets(document.styleRuns, offset, length, styleRule);
   ste_ShiftRunOffsets(document.paragraphRuns, offset, length, paragraphRule);
   for (SteFloatAnchor& anchor : document.floatingObjects) {

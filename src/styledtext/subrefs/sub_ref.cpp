@@ -18,6 +18,7 @@ constexpr int64_t kFreshBlockFlags = kBlockNew;
 
 // The document's current content and a record's content change places.
 void swapContent(SteDocument& document, SteSubRef& record) {
+  ste_SettleBlocks(document);
   std::swap(document.textLength, record.textLength);
   std::swap(document.textBlocks, record.blocks);
   std::swap(document.styleRuns, record.styleRuns);
