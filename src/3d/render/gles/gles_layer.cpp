@@ -83,7 +83,7 @@ QLXRESULT CQLXRenderLayerOpenGL::Initialize(void* nativeView, const QLXRenderLay
   gl_->LightModelfv(GL_LIGHT_MODEL_AMBIENT, cache_.globalAmbient.data());
   gl_->Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   InitializeState(cache_.limits);
-  unitsOff_ = 0;
+  *unitsOff_ = 0;
   for (const GLenum stack : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
     gl_->MatrixMode(stack);
     gl_->LoadIdentity();
@@ -188,7 +188,7 @@ void CQLXRenderLayerOpenGL::ReapplyState() {
   gl_->ClientActiveTexture(GL_TEXTURE0);
   cache_.activeHardwareUnit = 0;
   // The presenter may have turned any unit on meanwhile.
-  unitsOff_ = 0;
+  *unitsOff_ = 0;
 }
 
 // Switches.
@@ -510,11 +510,11 @@ void CQLXRenderLayerOpenGL::SelectUnit(uint32_t unit) {
 }
 
 void CQLXRenderLayerOpenGL::TexturingOff(uint32_t unit) {
-  if (unitsOff_ & (1U << unit)) return;
+  if (*unitsOff_ & (1U << unit)) return;
   SelectUnit(unit);
   gl_->Disable(GL_TEXTURE_2D);
   gl_->DisableClientState(GL_TEXTURE_COORD_ARRAY);
-  unitsOff_ |= 1U << unit;
+  *unitsOff_ |= 1U << unit;
 }
 
 void CQLXRenderLayerOpenGL::AllTexturingOff() {

@@ -98,7 +98,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   // Turns a unit's texturing and coordinate array off, selecting it only when the hardware may have either on:
   // each change of the selected unit makes the rasteriser take up its texture state again at the next draw.
   void TexturingOff(uint32_t unit);
-  void TexturingOn(uint32_t unit) { unitsOff_ &= ~(1U << unit); }
+  void TexturingOn(uint32_t unit) { *unitsOff_ &= ~(1U << unit); }
   void AllTexturingOff();
   void BindForSetUp(uint32_t textureId);
   void RebindAfterSetUp(uint32_t textureId);
@@ -122,7 +122,9 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   bool faceMasked_ = false;
   bool colorWrites_ = true;  // as last asked for
   bool offsetMatricesPushed_ = false;
-  uint32_t unitsOff_ = 0;  // a bit for each hardware unit known to have texturing and its coordinate array off
+  // A bit for each hardware unit known to have texturing and its coordinate array off, shared with the texture
+  // records, which may turn texturing on.
+  std::shared_ptr<uint32_t> unitsOff_ = std::make_shared<uint32_t>(0);
   TexturePassPlan plan_;
   struct ParticleCorner {
     float position[3];

@@ -33,8 +33,9 @@ GLenum pixelTypeOf(uint32_t format) {
 
 }  // namespace
 
-GlTextureObject::GlTextureObject(std::shared_ptr<const GlFunctions> gl, bool owned, bool renderTexture)
-    : functions_(std::move(gl)), gl_(*functions_), owned_(owned) {
+GlTextureObject::GlTextureObject(std::shared_ptr<const GlFunctions> gl, bool owned, bool renderTexture,
+                                 std::shared_ptr<uint32_t> unitsOff)
+    : functions_(std::move(gl)), gl_(*functions_), owned_(owned), unitsOff_(std::move(unitsOff)) {
   this->renderTexture = renderTexture;
 }
 
@@ -134,6 +135,9 @@ QLXRESULT GlTextureObject::ReadPixels(void* buffer, uint32_t size) {
 QLXRESULT GlTextureObject::BindAsTexture() {
   if (!ready || !frameBuffer_) return qlx::kFailed;
   gl_.Enable(GL_TEXTURE_2D);
+  GLint selected = GL_TEXTURE0;
+  gl_.GetIntegerv(GL_ACTIVE_TEXTURE, &selected);
+  if (const auto unit = static_cast<uint32_t>(selected - GL_TEXTURE0); unit < 32) *unitsOff_ &= ~(1U << unit);
   gl_.BindTexture(GL_TEXTURE_2D, name);
   gl_.GetError();
   return qlx::kOk;
@@ -143,7 +147,7 @@ QLXRESULT GlTextureObject::BindAsTexture() {
 
 Ref<IRLTextureObject> CQLXRenderLayerOpenGL::NewTextureObject(uint32_t textureId, bool renderTexture) {
   if (!gl_) return CQLXRenderLayer2::NewTextureObject(textureId, renderTexture);
-  return Ref<IRLTextureObject>(new GlTextureObject(gl_, true, renderTexture));
+  return Ref<IRLTextureObject>(new GlTextureObject(gl_, true, renderTexture, unitsOff_));
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTextureImage& image) {

@@ -12,8 +12,10 @@ namespace ruvi {
 
 class GlTextureObject : public IRLTextureObject {
  public:
-  // An owned record deletes its texture name when it goes.
-  GlTextureObject(std::shared_ptr<const GlFunctions> gl, bool owned, bool renderTexture);
+  // An owned record deletes its texture name when it goes. `unitsOff` is the layer's record of the hardware units
+  // known to have texturing off, a bit for each, which binding as a texture keeps true.
+  GlTextureObject(std::shared_ptr<const GlFunctions> gl, bool owned, bool renderTexture,
+                  std::shared_ptr<uint32_t> unitsOff);
   ~GlTextureObject() override;
 
   // kWrongState when the frame buffer exists already; kFailed when it is incomplete.
@@ -22,6 +24,7 @@ class GlTextureObject : public IRLTextureObject {
   QLXRESULT End();
   // Rows top first, bytes B, G, R, A. The frame-buffer binding and the viewport are left as they were.
   QLXRESULT ReadPixels(void* buffer, uint32_t size);
+  // Samples the texture on the selected unit, whose texturing it turns on.
   QLXRESULT BindAsTexture();
   void Destroy();
 
@@ -29,6 +32,7 @@ class GlTextureObject : public IRLTextureObject {
   std::shared_ptr<const GlFunctions> functions_;
   const GlFunctions& gl_;
   bool owned_;
+  std::shared_ptr<uint32_t> unitsOff_;
   GLuint frameBuffer_ = 0;
   GLuint depthBuffer_ = 0;
 };

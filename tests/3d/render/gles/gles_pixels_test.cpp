@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "3d/render/gles/gl_functions.h"
+#include "3d/render/gles/gles_texture.h"
 #include "gles_fixture.h"
 
 namespace ruvi {
@@ -200,6 +201,31 @@ TEST_F(GlesPixels, DrawsOnOneUnitWithoutSelectingTheIdleOnes) {
     EXPECT_EQ(selectedArrays, GL_TEXTURE0);
   }
   expectNear(at(end(), kCentre, kCentre), {q(grey[0]), q(grey[1]), q(grey[2]), 1});
+}
+
+// A render texture bound for sampling turns texturing on for the selected unit, which the next draw without
+// texture layers must turn off again rather than take for one that is off already.
+TEST_F(GlesPixels, ADrawAfterARenderTextureIsBoundLeavesItsUnitOff) {
+  uint32_t black = 0;
+  layer_->GenerateTextureId(&black);
+  const std::vector<uint8_t> texels{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  QLXTextureImage image;
+  image.width = image.height = 2;
+  image.sourceLayout = 0;
+  image.sourceFlag = 1;
+  image.data = texels.data();
+  ASSERT_EQ(layer_->CreateRenderTexture(black, image), qlx::kOk);
+  Ref<IRLTextureObject> record;
+  ASSERT_EQ(layer_->GetTextureObject(black, &record, 1), qlx::kOk);
+  const Color white{1, 1, 1, 1};
+  begin();
+  camera();
+  layer_->SetCurrentColor(&white);
+  auto mesh = square(-2);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  ASSERT_EQ(static_cast<GlTextureObject&>(*record).BindAsTexture(), qlx::kOk);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  expectNear(at(end(), kCentre, kCentre), white);
 }
 
 TEST_F(GlesPixels, ANarrowSpotConeLeavesNoErrorForTheNextDraw) {
