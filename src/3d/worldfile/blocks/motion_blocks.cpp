@@ -151,6 +151,99 @@ bool onGrid(const std::vector<QLXKeyFrame>& keys, float step) {
   return true;
 }
 
+// The steps a track's keys are coded at, and the factors that are their inverses.
+struct TrackSteps {
+  float positionFactor = 1, positionStep = 1;
+  float rotationFactor = 1, rotationStep = 1;
+  float scaleFactor = 1, scaleStep = 1;
+};
+
+// A track that travels far gets a coarser position step, so that its magnitudes stay in range. Keys quantised
+// before spread a little differently than they did then: while they still lie on the step they were quantised to,
+// they keep it, and so the bytes they were saved as.
+void choosePositionStep(const std::vector<QLXKeyFrame>& keys, uint32_t quality, const QLXKeyTrack* held,
+                        TrackSteps& steps) {
+  float positionFactor = qualityFactor(quality, 1.0020857809803534, 32768);
+  QLXVector3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  QLXVector3 before;
+  for (const QLXKeyFrame& key : keys) {
+    const QLXVector3 d = key.location - before;
+    low = {std::min(low.x, d.x), std::min(low.y, d.y), std::min(low.z, d.z)};
+    high = {std::max(high.x, d.x), std::max(high.y, d.y), std::max(high.z, d.z)};
+    before = key.location;
+  }
+  const QLXVector3 spread = high - low;
+  const float length = std::sqrt(spread.x * spread.x + spread.y * spread.y + spread.z * spread.z);
+  if (length > 1) positionFactor /= length;
+  positionFactor = std::max(positionFactor, 1.0f);
+  float positionStep = 1 / positionFactor;
+  const float kept = held ? held->positionStep() : 0;
+  if (kept > 0 && kept != positionStep && kept >= positionStep / 2 && kept <= positionStep * 2 && onGrid(keys, kept)) {
+    positionStep = kept;
+    positionFactor = 1 / kept;
+  }
+  steps.positionFactor = positionFactor;
+  steps.positionStep = positionStep;
+}
+
+// A vector's difference from the one a reader has: its signs, then the magnitudes of its three steps. The reader's
+// vector moves on as the reader's will.
+QLXRESULT writeCodedVector(CQLXBitStream& out, uint32_t signContext, uint32_t context, float factor, float step,
+                           QLXVector3 value, QLXVector3* reconstructed) {
+  const QLXVector3 d = value - *reconstructed;
+  QLX_TRY(out.WriteCompressedU8(signContext, uint8_t((d.x < 0) | (d.y < 0) << 1 | (d.z < 0) << 2)));
+  const uint32_t m[3] = {magnitudeOf(factor * d.x), magnitudeOf(factor * d.y), magnitudeOf(factor * d.z)};
+  for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context, each));
+  reconstructed->x = signedStep(reconstructed->x, step, m[0], d.x < 0);
+  reconstructed->y = signedStep(reconstructed->y, step, m[1], d.y < 0);
+  reconstructed->z = signedStep(reconstructed->z, step, m[2], d.z < 0);
+  return qlx::kOk;
+}
+
+// One key, against the previous key as a reader has it: the first and last times in full, the others as steps;
+// the first key's values in full, the others' as coded differences. `previous` becomes this key as a reader has it.
+QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFrame& key, bool first, bool last,
+                   QLXKeyFrame& previous) {
+  QLXKeyFrame now = previous;
+  const float delta = key.time - previous.time;
+  if (first || last) {
+    QLX_TRY(out.WriteF32(delta));
+    now.time = previous.time + delta;
+  } else {
+    const uint32_t m = uint32_t(std::fabs(delta) * kTimeScale + 0.5f);
+    QLX_TRY(out.WriteCompressedU8(context::kTimeSign, delta < 0 ? 1 : 0));
+    QLX_TRY(out.WriteCompressedU32(context::kTime, m));
+    now.time = signedStep(previous.time, kTimeStep, m, delta < 0);
+  }
+  if (first) {
+    // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
+    const QLXVector3 position = key.location - previous.location + QLXVector3{};
+    const QLXVector3 scale = key.scale - previous.scale;
+    for (const float value : {position.x, position.y, position.z, key.rotation.w, key.rotation.x, key.rotation.y,
+                              key.rotation.z, scale.x, scale.y, scale.z}) {
+      QLX_TRY(out.WriteF32(value));
+    }
+    now.location = previous.location + position;
+    now.rotation = key.rotation;
+    now.scale = previous.scale + scale;
+  } else {
+    QLX_TRY(writeCodedVector(out, context::kPositionSigns, context::kPosition, steps.positionFactor, steps.positionStep,
+                             key.location, &now.location));
+    const QLXQuaternion& p = previous.rotation;
+    const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, key.rotation);
+    const uint8_t signs = uint8_t((d.w < 0) | (d.x < 0) << 1 | (d.y < 0) << 2 | (d.z < 0) << 3);
+    const uint32_t m[3] = {magnitudeOf(steps.rotationFactor * d.x), magnitudeOf(steps.rotationFactor * d.y),
+                           magnitudeOf(steps.rotationFactor * d.z)};
+    QLX_TRY(out.WriteCompressedU8(context::kRotationSigns, signs));
+    for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
+    now.rotation = product(p, deltaRotation(steps.rotationStep, m, signs));
+    QLX_TRY(writeCodedVector(out, context::kScaleSigns, context::kScale, steps.scaleFactor, steps.scaleStep, key.scale,
+                             &now.scale));
+  }
+  previous = now;
+  return qlx::kOk;
+}
+
 }  // namespace
 
 QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
@@ -231,9 +324,12 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
   QLX_TRY(out.WriteString(name));
   QLX_TRY(out.WriteU32(trackCount));
   QLX_TRY(out.WriteF32(kTimeStep));
-  const float rotationFactor = qualityFactor(quality_, 1.0027820076332643, 65536);
-  const float rotationStep = 1 / rotationFactor;
-  QLX_TRY(out.WriteF32(rotationStep));
+  TrackSteps steps;
+  steps.rotationFactor = qualityFactor(quality_, 1.0027820076332643, 65536);
+  steps.rotationStep = 1 / steps.rotationFactor;
+  steps.scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
+  steps.scaleStep = 1 / steps.scaleFactor;
+  QLX_TRY(out.WriteF32(steps.rotationStep));
   for (uint32_t t = 0; t < trackCount; ++t) {
     std::string trackName;
     uint32_t count = 0;
@@ -243,93 +339,19 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
     QLX_TRY(out.WriteU32(count));
     std::vector<QLXKeyFrame> keys(count);
     if (count) QLX_TRY(motion->GetKeyFrames(t, 0, count, keys.data()));
-
-    // Motions that travel far get a coarser position step, so that their magnitudes stay in range.
-    float positionFactor = qualityFactor(quality_, 1.0020857809803534, 32768);
-    QLXVector3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    QLXVector3 before;
-    for (const QLXKeyFrame& key : keys) {
-      const QLXVector3 d = key.location - before;
-      low = {std::min(low.x, d.x), std::min(low.y, d.y), std::min(low.z, d.z)};
-      high = {std::max(high.x, d.x), std::max(high.y, d.y), std::max(high.z, d.z)};
-      before = key.location;
-    }
-    const QLXVector3 spread = high - low;
-    const float length = std::sqrt(spread.x * spread.x + spread.y * spread.y + spread.z * spread.z);
-    if (length > 1) positionFactor /= length;
-    positionFactor = std::max(positionFactor, 1.0f);
-    float positionStep = 1 / positionFactor;
-    // Keys quantised before spread a little differently than they did then: while they still lie on the step they
-    // were quantised to, they keep it, and so the bytes they were saved as.
     QLXKeyTrack* held = heldTrack(*motion, t);
-    const float kept = held ? held->positionStep() : 0;
-    if (kept > 0 && kept != positionStep && kept >= positionStep / 2 && kept <= positionStep * 2 &&
-        onGrid(keys, kept)) {
-      positionStep = kept;
-      positionFactor = 1 / kept;
-    }
-    const float scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
-    const float scaleStep = 1 / scaleFactor;
-    QLX_TRY(out.WriteF32(positionStep));
-    QLX_TRY(out.WriteF32(scaleStep));
-
+    choosePositionStep(keys, quality_, held, steps);
+    QLX_TRY(out.WriteF32(steps.positionStep));
+    QLX_TRY(out.WriteF32(steps.scaleStep));
     QLXKeyFrame previous;
-    const auto writeCoded = [&out](uint32_t signContext, uint32_t context, float factor, float step, QLXVector3 value,
-                                   QLXVector3* reconstructed) -> QLXRESULT {
-      const QLXVector3 d = value - *reconstructed;
-      QLX_TRY(out.WriteCompressedU8(signContext, uint8_t((d.x < 0) | (d.y < 0) << 1 | (d.z < 0) << 2)));
-      const uint32_t m[3] = {magnitudeOf(factor * d.x), magnitudeOf(factor * d.y), magnitudeOf(factor * d.z)};
-      for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context, each));
-      reconstructed->x = signedStep(reconstructed->x, step, m[0], d.x < 0);
-      reconstructed->y = signedStep(reconstructed->y, step, m[1], d.y < 0);
-      reconstructed->z = signedStep(reconstructed->z, step, m[2], d.z < 0);
-      return qlx::kOk;
-    };
     for (uint32_t k = 0; k < count; ++k) {
-      QLXKeyFrame& key = keys[k];
-      QLXKeyFrame now = previous;
-      const bool first = k == 0, last = k + 1 == count;
-      const float delta = key.time - previous.time;
-      if (first || last) {
-        QLX_TRY(out.WriteF32(delta));
-        now.time = previous.time + delta;
-      } else {
-        const uint32_t m = uint32_t(std::fabs(delta) * kTimeScale + 0.5f);
-        QLX_TRY(out.WriteCompressedU8(context::kTimeSign, delta < 0 ? 1 : 0));
-        QLX_TRY(out.WriteCompressedU32(context::kTime, m));
-        now.time = signedStep(previous.time, kTimeStep, m, delta < 0);
-      }
-      if (first) {
-        // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
-        const QLXVector3 position = key.location - previous.location + QLXVector3{};
-        const QLXVector3 scale = key.scale - previous.scale;
-        for (const float value : {position.x, position.y, position.z, key.rotation.w, key.rotation.x, key.rotation.y,
-                                  key.rotation.z, scale.x, scale.y, scale.z}) {
-          QLX_TRY(out.WriteF32(value));
-        }
-        now.location = previous.location + position;
-        now.rotation = key.rotation;
-        now.scale = previous.scale + scale;
-      } else {
-        QLX_TRY(writeCoded(context::kPositionSigns, context::kPosition, positionFactor, positionStep, key.location,
-                           &now.location));
-        const QLXQuaternion& p = previous.rotation;
-        const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, key.rotation);
-        const uint8_t signs = uint8_t((d.w < 0) | (d.x < 0) << 1 | (d.y < 0) << 2 | (d.z < 0) << 3);
-        const uint32_t m[3] = {magnitudeOf(rotationFactor * d.x), magnitudeOf(rotationFactor * d.y),
-                               magnitudeOf(rotationFactor * d.z)};
-        QLX_TRY(out.WriteCompressedU8(context::kRotationSigns, signs));
-        for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
-        now.rotation = product(p, deltaRotation(rotationStep, m, signs));
-        QLX_TRY(writeCoded(context::kScaleSigns, context::kScale, scaleFactor, scaleStep, key.scale, &now.scale));
-      }
-      key = now;
-      previous = now;
+      QLX_TRY(writeKey(out, steps, keys[k], k == 0, k + 1 == count, previous));
+      keys[k] = previous;
     }
     // The motion keeps what a reader of the block will have.
     QLX_TRY(motion->ClearTrack(t));
     QLX_TRY(motion->InsertKeyFrames(t, count, keys.data()));
-    if (held) held->SetPositionStep(positionStep);
+    if (held) held->SetPositionStep(steps.positionStep);
   }
   QLX_TRY(out.WriteU32(0));
   return finish(out, block::kMotionMixer, 0);

@@ -357,6 +357,108 @@ QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std
   return entries->GetName(id, out);
 }
 
+// What every node block begins with: its name and its parent's, its user properties, its local matrix and the
+// orientation that pointAt keeps.
+QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node, const std::string& name) {
+  QLXRESULT result = out.WriteString(name);
+  QLXNode* parent = nullptr;
+  std::string parentName;
+  node.GetParent(&parent);
+  if (qlxSucceeded(result) && parent) result = nameIn(graph, kNodes, parent, &parentName);
+  if (qlxSucceeded(result)) result = out.WriteString(parentName);
+  Ref<QLXUserPropertyList> properties;
+  std::string text = " ";
+  if (qlxSucceeded(node.GetUserPropertyList(&properties)) && properties) properties->GetText(&text);
+  if (qlxSucceeded(result)) result = out.WriteString(text);
+  QLXSGMatrix local;
+  node.GetLocalMatrix(&local);
+  for (const float element : local.toMatrix4x4().m) {
+    if (qlxSucceeded(result)) result = out.WriteF32(element);
+  }
+  QLXVector3 front, up;
+  node.GetPointAtOrientation(&front, &up);
+  for (const float value : {front.x, front.y, front.z, 1.0f, up.x, up.y, up.z, 1.0f}) {
+    if (qlxSucceeded(result)) result = out.WriteF32(value);
+  }
+  return result;
+}
+
+QLXRESULT writeLightBody(CQLXBitStream& out, QLXSceneGraph& graph, QLXLight& light) {
+  uint32_t resource = 0;
+  std::string resourceName;
+  light.GetLightResourceId(&resource);
+  paletteOf(graph, kLights)->GetName(resource, &resourceName);
+  return out.WriteString(resourceName);
+}
+
+QLXRESULT writeModelBody(CQLXBitStream& out, QLXSceneGraph& graph, QLXModel& model) {
+  uint32_t resource = kNoModelResource;
+  std::string resourceName, listName, shaderName;
+  model.GetResourceId(&resource);
+  if (resource != kNoModelResource) paletteOf(graph, kResources)->GetName(resource, &resourceName);
+  model.GetShaderListName(&listName);
+  paletteOf(graph, kShaders)->GetName(uint32_t(model.GetModelShaderId()), &shaderName);
+  QLXRESULT result = out.WriteString(resourceName);
+  if (qlxSucceeded(result)) result = out.WriteString(listName);
+  if (qlxSucceeded(result)) result = out.WriteU32(model.GetVisibility());
+  if (qlxSucceeded(result)) result = out.WriteString(shaderName);
+  return result;
+}
+
+// A view: projection and fog flags, clip planes and viewport, what it clears and with which values, the nodes it
+// draws, follows and is chained to, and its orthographic height and fog.
+QLXRESULT writeViewBody(CQLXBitStream& out, QLXSceneGraph& graph, QLXView& view) {
+  uint32_t projection = 0;
+  view.GetProjectionMode(&projection);
+  const uint32_t flags = (projection & 3) | (view.GetFogEnabled() ? 4 : 0) | (view.GetFogMode() & 3) << 3;
+  float x = 0, y = 0, width = 0, height = 0;
+  view.GetViewportOrigin(&x, &y);
+  view.GetViewportSizeF(&width, &height);
+  QLXRESULT result = out.WriteU32(flags);
+  for (const float value : {view.GetNearClip(), view.GetFarClip(), view.GetFieldOfView(), x, y, width, height}) {
+    if (qlxSucceeded(result)) result = out.WriteF32(value);
+  }
+  uint32_t clearFlags = 0;
+  for (const uint32_t buffer : kClearBuffers) {
+    bool on = false;
+    if (qlxSucceeded(view.GetClearEnabled(buffer, &on)) && on) clearFlags |= buffer;
+  }
+  if (qlxSucceeded(result)) result = out.WriteU32(clearFlags);
+  for (const uint32_t buffer : {clearvalue::kColor, clearvalue::kAccumulation}) {
+    std::array<float, 4> colour{};
+    view.GetClearValue(buffer, colour.data());
+    for (const float channel : {colour[0], colour[1], colour[2], 1.0f}) {
+      if (qlxSucceeded(result)) result = out.WriteF32(channel);
+    }
+  }
+  float depth = 0;
+  int32_t stencil = 0;
+  view.GetClearValue(clearvalue::kDepth, &depth);
+  view.GetClearValue(clearvalue::kStencil, &stencil);
+  if (qlxSucceeded(result)) result = out.WriteF32(depth);
+  if (qlxSucceeded(result)) result = out.WriteI32(stencil);
+  std::string rootName, chainedName, attachedName;
+  QLXNode* root = nullptr;
+  view.GetSceneRoot(&root);
+  if (qlxSucceeded(result) && root) result = nameIn(graph, kNodes, root, &rootName);
+  Ref<QLXView> chained;
+  view.GetChainedView(&chained);
+  if (chained) nameIn(graph, kNodes, static_cast<QLXNode*>(chained.get()), &chainedName);
+  Ref<QLXUnknown> attached;
+  view.GetAttachedObject(&attached);
+  if (qlxSucceeded(result) && attached) result = nameIn(graph, kNodes, attached.get(), &attachedName);
+  for (const std::string* text : {&rootName, &chainedName, &attachedName}) {
+    if (qlxSucceeded(result)) result = out.WriteString(*text);
+  }
+  std::array<float, 4> fog{};
+  view.GetFogColor(&fog);
+  for (const float value :
+       {view.GetOrthoHeight(), fog[0], fog[1], fog[2], fog[3], view.GetFogNear(), view.GetFogFar()}) {
+    if (qlxSucceeded(result)) result = out.WriteF32(value);
+  }
+  return result;
+}
+
 }  // namespace
 
 QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
@@ -367,100 +469,18 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
   CQLXBitStream out;
-  QLXRESULT result = out.WriteString(name);
-  QLXNode* parent = nullptr;
-  std::string parentName;
-  node->GetParent(&parent);
-  if (qlxSucceeded(result) && parent) result = nameIn(*graph, kNodes, parent, &parentName);
-  if (qlxSucceeded(result)) result = out.WriteString(parentName);
-  Ref<QLXUserPropertyList> properties;
-  std::string text = " ";
-  if (qlxSucceeded(node->GetUserPropertyList(&properties)) && properties) properties->GetText(&text);
-  if (qlxSucceeded(result)) result = out.WriteString(text);
-  QLXSGMatrix local;
-  node->GetLocalMatrix(&local);
-  for (const float element : local.toMatrix4x4().m) {
-    if (qlxSucceeded(result)) result = out.WriteF32(element);
-  }
-  QLXVector3 front, up;
-  node->GetPointAtOrientation(&front, &up);
-  for (const float value : {front.x, front.y, front.z, 1.0f, up.x, up.y, up.z, 1.0f}) {
-    if (qlxSucceeded(result)) result = out.WriteF32(value);
-  }
-  if (qlxFailed(result)) return result;
-
+  QLX_TRY(writeNodeHead(out, *graph, *node, name));
   uint32_t type = nodeblock::kGroupOriented;
   if (const Ref<QLXLight> light = qlxQuery<QLXLight>(object)) {
     type = nodeblock::kLightOriented;
-    uint32_t resource = 0;
-    std::string resourceName;
-    light->GetLightResourceId(&resource);
-    paletteOf(*graph, kLights)->GetName(resource, &resourceName);
-    result = out.WriteString(resourceName);
+    QLX_TRY(writeLightBody(out, *graph, *light));
   } else if (model) {
     type = nodeblock::kModelOriented;
-    uint32_t resource = kNoModelResource;
-    std::string resourceName, listName, shaderName;
-    model->GetResourceId(&resource);
-    if (resource != kNoModelResource) paletteOf(*graph, kResources)->GetName(resource, &resourceName);
-    model->GetShaderListName(&listName);
-    paletteOf(*graph, kShaders)->GetName(uint32_t(model->GetModelShaderId()), &shaderName);
-    result = out.WriteString(resourceName);
-    if (qlxSucceeded(result)) result = out.WriteString(listName);
-    if (qlxSucceeded(result)) result = out.WriteU32(model->GetVisibility());
-    if (qlxSucceeded(result)) result = out.WriteString(shaderName);
+    QLX_TRY(writeModelBody(out, *graph, *model));
   } else if (const Ref<QLXView> view = qlxQuery<QLXView>(object)) {
     type = nodeblock::kViewOriented;
-    uint32_t projection = 0;
-    view->GetProjectionMode(&projection);
-    const uint32_t flags = (projection & 3) | (view->GetFogEnabled() ? 4 : 0) | (view->GetFogMode() & 3) << 3;
-    float x = 0, y = 0, width = 0, height = 0;
-    view->GetViewportOrigin(&x, &y);
-    view->GetViewportSizeF(&width, &height);
-    result = out.WriteU32(flags);
-    for (const float value : {view->GetNearClip(), view->GetFarClip(), view->GetFieldOfView(), x, y, width, height}) {
-      if (qlxSucceeded(result)) result = out.WriteF32(value);
-    }
-    uint32_t clearFlags = 0;
-    for (const uint32_t buffer : kClearBuffers) {
-      bool on = false;
-      if (qlxSucceeded(view->GetClearEnabled(buffer, &on)) && on) clearFlags |= buffer;
-    }
-    if (qlxSucceeded(result)) result = out.WriteU32(clearFlags);
-    for (const uint32_t buffer : {clearvalue::kColor, clearvalue::kAccumulation}) {
-      std::array<float, 4> colour{};
-      view->GetClearValue(buffer, colour.data());
-      for (const float channel : {colour[0], colour[1], colour[2], 1.0f}) {
-        if (qlxSucceeded(result)) result = out.WriteF32(channel);
-      }
-    }
-    float depth = 0;
-    int32_t stencil = 0;
-    view->GetClearValue(clearvalue::kDepth, &depth);
-    view->GetClearValue(clearvalue::kStencil, &stencil);
-    if (qlxSucceeded(result)) result = out.WriteF32(depth);
-    if (qlxSucceeded(result)) result = out.WriteI32(stencil);
-    std::string rootName, chainedName, attachedName;
-    QLXNode* root = nullptr;
-    view->GetSceneRoot(&root);
-    if (qlxSucceeded(result) && root) result = nameIn(*graph, kNodes, root, &rootName);
-    Ref<QLXView> chained;
-    view->GetChainedView(&chained);
-    if (chained) nameIn(*graph, kNodes, static_cast<QLXNode*>(chained.get()), &chainedName);
-    Ref<QLXUnknown> attached;
-    view->GetAttachedObject(&attached);
-    if (qlxSucceeded(result) && attached) result = nameIn(*graph, kNodes, attached.get(), &attachedName);
-    for (const std::string* text : {&rootName, &chainedName, &attachedName}) {
-      if (qlxSucceeded(result)) result = out.WriteString(*text);
-    }
-    std::array<float, 4> fog{};
-    view->GetFogColor(&fog);
-    for (const float value :
-         {view->GetOrthoHeight(), fog[0], fog[1], fog[2], fog[3], view->GetFogNear(), view->GetFogFar()}) {
-      if (qlxSucceeded(result)) result = out.WriteF32(value);
-    }
+    QLX_TRY(writeViewBody(out, *graph, *view));
   }
-  if (qlxFailed(result)) return result;
   if (const QLXRESULT finished = finish(out, type, 0); qlxFailed(finished) || !model) return finished;
   // A model's parameters follow it, each in a block of its own; kinds without a block are left out.
   for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
