@@ -426,32 +426,27 @@ void CQLXSkeletonModifierParam::postNotice(bool started, const std::string& name
   manager->SubmitNotification(&record);
 }
 
-uint32_t CQLXSkeletonModifierParam::StepQueue() {
-  // A notice may run script that plays, removes or lets go of this object: hold it and the entries.
-  const Ref<CQLXSkeletonModifierParam> self(this);
-  const float t = now();
-  // The world's animation switch stops every player of the world as a pause would.
-  bool running = playing;
-  if (bool animating = true; running && sceneGraph() && !qlxFailed(sceneGraph()->GetSceneFlag(&animating))) {
-    running = animating;
-  }
-  if (!silentStep_ && !rebasing_) {
-    while (!finished_.empty()) {
-      const Entry f = finished_.front();
-      const float d = t - timeOffsetOf(*f);
-      if (std::fabs(d) <= kFinishedLifetime) break;
-      // The bones manager only points at its mixers: one it still fades from stays.
-      if (bones_ &&
-          (bones_->GetMotionMixer(0) == f->GetMotionMixer() || bones_->GetMotionMixer(1) == f->GetMotionMixer()))
-        break;
-      finished_.pop_front();
-      if (*f->GetPendingNotice() == QLXSkeletonMixer::kEndNotice && *f->GetStartNoticed()) {
-        *f->GetStartNoticed() = false;
-        postNotice(false, f->GetName(), d);
-      }
+// Entries that finished long enough ago go, with the end notice of one that was noticed starting.
+void CQLXSkeletonModifierParam::dropFinished(float t) {
+  while (!finished_.empty()) {
+    const Entry f = finished_.front();
+    const float d = t - timeOffsetOf(*f);
+    if (std::fabs(d) <= kFinishedLifetime) break;
+    // The bones manager only points at its mixers: one it still fades from stays.
+    if (bones_ &&
+        (bones_->GetMotionMixer(0) == f->GetMotionMixer() || bones_->GetMotionMixer(1) == f->GetMotionMixer()))
+      break;
+    finished_.pop_front();
+    if (*f->GetPendingNotice() == QLXSkeletonMixer::kEndNotice && *f->GetStartNoticed()) {
+      *f->GetStartNoticed() = false;
+      postNotice(false, f->GetName(), d);
     }
   }
-  const float delta = t - time_;
+}
+
+// Time moves on for every entry at its own rate; a stopped player holds its blend where it is, and entries behind
+// the first two wait.
+void CQLXSkeletonModifierParam::advanceOffsets(float t, float delta, bool running) {
   if (!running && bones_) {
     float blendStart = 0;
     bones_->GetFloat(bones::kBlendStart, &blendStart);
@@ -466,55 +461,91 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
   QLXMotionMixerInterface* outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
   for (size_t i = 1; i < playList_.size(); ++i)
     if (playList_[i]->GetMotionMixer() != outgoing) pauseEntry(*playList_[i], t);
+}
 
+// One of the first two entries: its start notice, then a loop carried round at either end, or an end reached
+// (within the blend time of the next entry). Answers whether the entry ended.
+bool CQLXSkeletonModifierParam::stepEntry(uint32_t i, float t, bool running) {
+  CQLXSkeletonMixer* e = GetPlayListEntry(i);
+  if (!e || !*e->GetActive()) return false;
+  const Entry held(e);
+  const bool loop = *e->GetLoop();
+  if (i == 1 && !loop) return false;
+  const float rate = playRate * *e->GetRate();
+  float s = 0, end = 0;
+  entryInterval(*e, &s, &end);
+  const float length = end - s;
+  const float local = t - timeOffsetOf(*e);
+  QLXMotionMixerInterface* mixer = e->GetMotionMixer();
+  if (!silentStep_ && !rebasing_ && running && *e->GetPendingNotice() == QLXSkeletonMixer::kStartNotice) {
+    *e->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
+    *e->GetStartNoticed() = true;
+    postNotice(true, e->GetName(), local);
+  }
+  loopFraction_ = *e->GetSync() && length != 0 ? (local - s) / length : 0;
+  float bt = playList_.size() >= 2 ? blendTime : 0;
+  bt = std::min(bt, length - kLoopSlack);
+  if (loop && local - end > kLoopSlack) {
+    if (rebasing_) return false;
+    if (length <= kLoopSlack) {
+      mixer->SetTimeOffset(t);
+    } else {
+      const float n = std::trunc((local - end) / length) + 1;
+      mixer->IncrementTimeOffset(n * length);
+      loopFraction_ -= n;
+      if (!silentStep_) carryLoopRoot(i, s, end);
+    }
+  } else if (!loop && local > end - bt && rate > 0) {
+    if (local > end) mixer->SetTimeOffset(t - end);
+    return !rebasing_;
+  } else if (loop && s - local > kLoopSlack) {
+    if (rebasing_) return false;
+    if (length <= kLoopSlack) {
+      mixer->SetTimeOffset(t);
+    } else {
+      const float n = std::trunc((local - s) / length - 0.99999f);
+      mixer->IncrementTimeOffset(n * length);
+      loopFraction_ -= n;
+      if (n < 0 && !silentStep_) carryLoopRoot(i, end, s);
+    }
+  } else if (!loop && local < s + bt && rate < 0) {
+    if (local < s) mixer->SetTimeOffset(t - s);
+    return !rebasing_;
+  }
+  return false;
+}
+
+// The end notices still pending, but for the entry the bones manager fades out from.
+void CQLXSkeletonModifierParam::postEndNotices(float t) {
+  QLXMotionMixerInterface* outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
+  std::vector<Entry> noticed(finished_.begin(), finished_.end());
+  noticed.insert(noticed.end(), playList_.begin(), playList_.end());
+  const bool listed = !playList_.empty();
+  for (const Entry& entry : noticed) {
+    if (listed && entry->GetMotionMixer() == outgoing) continue;
+    if (*entry->GetPendingNotice() != QLXSkeletonMixer::kEndNotice) continue;
+    *entry->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
+    if (*entry->GetStartNoticed()) {
+      *entry->GetStartNoticed() = false;
+      postNotice(false, entry->GetName(), t - timeOffsetOf(*entry));
+    }
+  }
+}
+
+uint32_t CQLXSkeletonModifierParam::StepQueue() {
+  // A notice may run script that plays, removes or lets go of this object: hold it and the entries.
+  const Ref<CQLXSkeletonModifierParam> self(this);
+  const float t = now();
+  // The world's animation switch stops every player of the world as a pause would.
+  bool running = playing;
+  if (bool animating = true; running && sceneGraph() && !qlxFailed(sceneGraph()->GetSceneFlag(&animating))) {
+    running = animating;
+  }
+  if (!silentStep_ && !rebasing_) dropFinished(t);
+  advanceOffsets(t, t - time_, running);
   bool ended = false;
   for (uint32_t i = 0; i < 2; ++i) {
-    CQLXSkeletonMixer* e = GetPlayListEntry(i);
-    if (!e || !*e->GetActive()) continue;
-    const Entry held(e);
-    const bool loop = *e->GetLoop();
-    if (i == 1 && !loop) continue;
-    const float rate = playRate * *e->GetRate();
-    float s = 0, end = 0;
-    entryInterval(*e, &s, &end);
-    const float length = end - s;
-    const float local = t - timeOffsetOf(*e);
-    QLXMotionMixerInterface* mixer = e->GetMotionMixer();
-    if (!silentStep_ && !rebasing_ && running && *e->GetPendingNotice() == QLXSkeletonMixer::kStartNotice) {
-      *e->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
-      *e->GetStartNoticed() = true;
-      postNotice(true, e->GetName(), local);
-    }
-    loopFraction_ = *e->GetSync() && length != 0 ? (local - s) / length : 0;
-    float bt = playList_.size() >= 2 ? blendTime : 0;
-    bt = std::min(bt, length - kLoopSlack);
-    if (loop && local - end > kLoopSlack) {
-      if (rebasing_) continue;
-      if (length <= kLoopSlack) {
-        mixer->SetTimeOffset(t);
-      } else {
-        const float n = std::trunc((local - end) / length) + 1;
-        mixer->IncrementTimeOffset(n * length);
-        loopFraction_ -= n;
-        if (!silentStep_) carryLoopRoot(i, s, end);
-      }
-    } else if (!loop && local > end - bt && rate > 0) {
-      ended = !rebasing_;
-      if (local > end) mixer->SetTimeOffset(t - end);
-    } else if (loop && s - local > kLoopSlack) {
-      if (rebasing_) continue;
-      if (length <= kLoopSlack) {
-        mixer->SetTimeOffset(t);
-      } else {
-        const float n = std::trunc((local - s) / length - 0.99999f);
-        mixer->IncrementTimeOffset(n * length);
-        loopFraction_ -= n;
-        if (n < 0 && !silentStep_) carryLoopRoot(i, end, s);
-      }
-    } else if (!loop && local < s + bt && rate < 0) {
-      ended = !rebasing_;
-      if (local < s) mixer->SetTimeOffset(t - s);
-    }
+    if (stepEntry(i, t, running)) ended = true;
   }
   if ((ended || endPending_) && !silentStep_) {
     if (endPending_) {
@@ -524,21 +555,7 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
       endPending_ = true;
     }
   }
-  if (!silentStep_ && !rebasing_) {
-    outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
-    std::vector<Entry> noticed(finished_.begin(), finished_.end());
-    noticed.insert(noticed.end(), playList_.begin(), playList_.end());
-    const bool listed = !playList_.empty();
-    for (const Entry& entry : noticed) {
-      if (listed && entry->GetMotionMixer() == outgoing) continue;
-      if (*entry->GetPendingNotice() != QLXSkeletonMixer::kEndNotice) continue;
-      *entry->GetPendingNotice() = QLXSkeletonMixer::kNoNotice;
-      if (*entry->GetStartNoticed()) {
-        *entry->GetStartNoticed() = false;
-        postNotice(false, entry->GetName(), t - timeOffsetOf(*entry));
-      }
-    }
-  }
+  if (!silentStep_ && !rebasing_) postEndNotices(t);
   time_ = now();
   return ended ? 1 : 0;
 }

@@ -111,6 +111,11 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void rebaseOntoHead();
   // Keeps the root moving across a loop jump of play-list entry i from local time `from` to local time `to`.
   void carryLoopRoot(uint32_t i, float to, float from);
+  // The steps of StepQueue at time t.
+  void dropFinished(float t);
+  void advanceOffsets(float t, float delta, bool running);
+  bool stepEntry(uint32_t i, float t, bool running);
+  void postEndNotices(float t);
   void entryInterval(CQLXSkeletonMixer& entry, float* s, float* e);
   void postNotice(bool started, const std::string& name, float time);
   void detach();
