@@ -116,7 +116,8 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
 // square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
 // The frame script sets the sprite's directToStage to `playedDirect` at every frame.
-void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bool playedDirect) {
+void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bool playedDirect,
+                             const std::string& rect = "rect(100, 100, 300, 250)") {
   const std::string script = fmt::format(
       "m = new(#quellarin3d)\n"
       "m.directToStage = {}\n"
@@ -133,14 +134,14 @@ void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bo
       "sprite(1).member = member(2)\n"
       "sprite(1).rect = rect(70, 70, 130, 130)\n"
       "sprite(2).member = m\n"
-      "sprite(2).rect = rect(100, 100, 300, 250)\n"
+      "sprite(2).rect = {}\n"
       "sprite(2).ink = {}\n"
       "sprite(3).member = member(3)\n"
       "sprite(3).rect = rect(270, 220, 330, 280)\n"
       "updateFrame\n"
       "endRecording\n"
       "put m.directToStage",
-      int{directToStage}, ink);
+      int{directToStage}, rect, ink);
   const std::string frame = fmt::format(
       "on exitFrame\n"
       "  sprite(2).directToStage = {}\n"
@@ -189,6 +190,28 @@ TEST(WorldSprite, DrawsStraightToTheStageOverEverySpriteOrInItsPlaceAmongThem) {
     EXPECT_EQ(player.pixel(320, 270), kGreen);
     EXPECT_EQ(player.pixel(90, 200), kWhite);
     EXPECT_EQ(player.output(), "");
+  }
+}
+
+// The world drawn straight into the window shows the very pixels that its read-back frame gives, also where the
+// sprite reaches past the window's edges and the viewport is cut and counted from the window's foot.
+TEST(WorldSprite, DrawsTheSamePixelsStraightToTheStageAsThroughItsReadBackFrame) {
+  for (const std::string rect : {"rect(-50, 100, 150, 250)", "rect(500, -30, 700, 120)"}) {
+    SCOPED_TRACE(rect);
+    std::vector<Frame> frames;
+    for (const bool direct : {true, false}) {
+      TestBundle bundle;
+      authorLayeredWorldMovie(bundle, direct, 0, direct, rect);
+      HeadlessPlayer player(bundle);
+      ASSERT_TRUE(player.tick(3));
+      frames.push_back(player.engine().window().shown());
+    }
+    ASSERT_EQ(frames[0].bounds(), frames[1].bounds());
+    EXPECT_TRUE(frames[0].pixels == frames[1].pixels);
+    // The plane, about the view's centre, shows whole on the stage's side of the edge.
+    const GfxPoint centre = rect.starts_with("rect(-50") ? GfxPoint{50, 175} : GfxPoint{600, 45};
+    const auto at = [&](int dx, int dy) { return frames[0].at(centre.x + dx, centre.y + dy) | 0xFF000000; };
+    testing_world::expectChecked({at(-25, -25), at(25, -25), at(25, 25), at(-25, 25)});
   }
 }
 
