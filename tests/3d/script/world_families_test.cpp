@@ -475,6 +475,33 @@ TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
   EXPECT_EQ(player.output(), "[42.0000, #topLeft, 0, vector(1.0000, 2.0000, 3.0000), 1, 4, 1]");
 }
 
+// Once the world has read the member's media, it takes the member's settings: a world kept as loaded shows the
+// texture and colour that a script gave the member.
+TEST(WorldFamilies, AMovieGivesItsWorldTheMembersSettings) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("a.vmov",
+                    "b = new(#bitmap)\nb.name = \"wood\"\nb.image = image(8, 8, 32)\n"
+                    "m = new(#quellarin3d)\nm.textureMember = \"wood\"\nm.textureType = #member\n"
+                    "m.diffuseColor = rgb(10, 20, 30)\n"
+                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                    {{"kMovieScript", "on startMovie\ns = member(2).shader(1)\nput [s.texture, s.diffuse]\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[texture(\"wood\"), rgb(10, 20, 30)]");
+}
+
+// A member linked to a file takes its settings from the file's world, which keeps its own.
+TEST(WorldFamilies, AMemberLinkedToAFileTakesItsSettingsFromIt) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("b = new(#quellarin3d)\nb.camera(1).transform.position = vector(1, 2, 3)\nb.savew3d(kFile)\n"
+                     "m = new(#quellarin3d)\nm.pathName = kFile\n"
+                     "put [m.cameraPosition, m.camera(1).transform.position]",
+                     {{"kFile", bundle / "w.w3d"}}),
+            "[vector(1.0000, 2.0000, 3.0000), vector(1.0000, 2.0000, 3.0000)]");
+}
+
 // A save of the whole world takes the member's settings from the world first: the camera moved and the shader
 // changed by scripts come back as the member's properties; a save as loaded keeps the properties as they were set.
 TEST(WorldFamilies, ASaveOfTheWholeWorldTakesTheMembersSettingsFromIt) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
@@ -85,8 +86,25 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
   }
+  startLoad(true);
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
   return qlxFailed(world->LoadFromStream(stream.get())) ? kErrBadParam : kOk;
+}
+
+void CZun3dAsset::startLoad(bool linking) {
+  loadStarted_ = true;
+  firstStateSeen_ = false;
+  revertPending_ = linking;
+}
+
+void CZun3dAsset::loadStateReached(int32_t state) {
+  if (!loadStarted_ || firstStateSeen_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
+  firstStateSeen_ = true;
+  if (std::exchange(revertPending_, false)) {
+    properties_->revertToWorldDefaults();
+  } else {
+    properties_->announce();
+  }
 }
 
 // The frame is read back from a render texture, since there is no other target off the screen.
@@ -129,6 +147,7 @@ CZun3dScene* CZun3dAsset::World() {
   if (world_) return world_.get();
   auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); });
   if (qlxFailed(world->Initialize())) return nullptr;
+  world->SetLoadStateObserver([this](int32_t state) { loadStateReached(state); });
   world_ = world;
   return world_.get();
 }
@@ -270,6 +289,7 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
   }
+  startLoad(false);
   return qlxFailed(world->LoadFromStream(stream)) ? kErrBadParam : kOk;
 }
 
@@ -285,6 +305,7 @@ ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
   if (scriptWorld_) scriptWorld_->end();
   if (world_) world_->Clear();
+  loadStarted_ = firstStateSeen_ = revertPending_ = false;
   return kOk;
 }
 

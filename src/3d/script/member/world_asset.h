@@ -100,6 +100,10 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
  private:
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
+  // The first load state that the world reports after a read of the member's media, or of the file it was linked
+  // to, gives the world the member's settings; the world of a file just linked gives the member its settings instead.
+  void startLoad(bool linking);
+  void loadStateReached(int32_t state);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
@@ -113,6 +117,9 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   int32_t actorCount_ = 0;
   std::vector<CZun3dActor*> actors_;
   uint8_t variant_ = 0;
+  bool loadStarted_ = false;
+  bool firstStateSeen_ = false;
+  bool revertPending_ = false;
 };
 
 // The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's

@@ -309,7 +309,8 @@ ZunResult CZun3dMemberProperties::changed(size_t row, PropertyChange change, Pro
     case PropertyChange::GetComputed: return computed(row, value);
     case PropertyChange::SetComputed: return setComputed(row, value);
     case PropertyChange::Set:
-    case PropertyChange::Copied: return quiet_ ? kOk : apply(row);
+    case PropertyChange::Copied:
+    case PropertyChange::Announced: return quiet_ ? kOk : apply(row);
     default: return kOk;
   }
 }

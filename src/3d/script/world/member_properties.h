@@ -32,6 +32,8 @@ class CZun3dMemberProperties {
   void readWorldDefaults();
   // Every stored row back to its default.
   void reset();
+  // Every stored row given to the world, as once the world has read the member's media.
+  void announce() { set_->announceAll(); }
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
   using ImageMaker = std::function<ZunResult(int32_t width, int32_t height, ScriptValue& out)>;
   void setImageMaker(ImageMaker maker) { image_ = std::move(maker); }
