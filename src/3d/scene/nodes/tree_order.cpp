@@ -18,6 +18,7 @@ void QLXTreeOrder::refresh(QLXNode* root) {
   if (root == root_ && links_ == CQLXNode::linkChanges()) return;
   root_ = root;
   links_ = CQLXNode::linkChanges();
+  ++made_;
   nodes_.clear();
   subtree_ = 0;
   if (!root) return;

@@ -23,11 +23,17 @@ class QLXTreeOrder {
   // so that the world matrices come out as if each node had been asked in tree order.
   void updateWorldMatrices(QLXNode* root);
 
+  // The root of the list as last made, and how many times it has been made: what is kept from one list is good
+  // while the count stays.
+  const QLXNode* root() const { return root_; }
+  uint64_t made() const { return made_; }
+
  private:
   void refresh(QLXNode* root);
 
   QLXNode* root_ = nullptr;
   uint64_t links_ = 0;  // the link changes counted when the list was made
+  uint64_t made_ = 0;
   std::vector<CQLXNode*> nodes_;
   size_t subtree_ = 0;  // how many of the nodes are the root and those below it
 };

@@ -2,6 +2,7 @@
 // subtree under the scene root against the frustum; opaque instances in the order they were found, then blended ones
 // back to front, each with the lights nearest to it; then the overlays.
 #include <algorithm>
+#include <array>
 
 #include "3d/base/render_layer.h"
 #include "3d/scene/core/engine_factory.h"
@@ -30,10 +31,20 @@ constexpr uint32_t kFirstBlendableHigh = 7;
 // An orthographic view as high as its viewport is moved by a tenth of a pixel, so that pixel centres fall inside.
 constexpr float kPixelNudge = -0.1f;
 
+// The nodes of the chain from a scene root in tree order and the lights among them, kept from frame to frame until a
+// link of any node changes, for the few scene roots drawn last.
+struct KeptOrder {
+  QLXTreeOrder order;
+  std::vector<QLXLight*> lights;
+  uint64_t lightsFrom = 0;  // the making of the order that the lights were found in
+};
+constexpr size_t kKeptOrders = 4;
+
 // Shared by all views: the engine renders one view at a time. The lists keep their storage between frames.
 struct PreparedScene {
   const QLXNode* root = nullptr;  // whose lights and bounds are prepared; forgotten at each frame
-  QLXTreeOrder order;             // the nodes of the chain from the scene root, kept until a link changes
+  std::array<KeptOrder, kKeptOrders> orders;
+  size_t nextOrder = 0;  // the one to make for a scene root that none is kept for
   std::vector<Ref<QLXLight>> lights;
   std::vector<std::pair<QLXModel*, float>> visible;
   std::vector<QLXModel*> opaque;
@@ -48,6 +59,15 @@ PreparedScene& prepared() {
 }
 
 QLXMatrix4x4 inverseOf(const QLXSGMatrix& m) { return m.inverse().toMatrix4x4(); }
+
+KeptOrder& keptOrderFor(PreparedScene& scene, const QLXNode* root) {
+  for (KeptOrder& kept : scene.orders) {
+    if (kept.order.root() == root) return kept;
+  }
+  KeptOrder& kept = scene.orders[scene.nextOrder];
+  scene.nextOrder = (scene.nextOrder + 1) % kKeptOrders;
+  return kept;
+}
 
 }  // namespace
 
@@ -124,14 +144,20 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   GetSceneGraph(&graph);
   if (scene.root != sceneRoot_) {
     scene.root = sceneRoot_;
+    KeptOrder& kept = keptOrderFor(scene, sceneRoot_);
     // Bounding asks every node below the root for its world matrix, parents first; asked over the flat order
     // first, the bounding walk finds them all up to date.
-    scene.order.updateWorldMatrices(sceneRoot_);
+    kept.order.updateWorldMatrices(sceneRoot_);
     sceneRoot_->UpdateBounds(nullptr);
-    scene.lights.clear();
-    for (QLXNode* node : scene.order.chain(sceneRoot_)) {
-      if (auto light = qlxQuery<QLXLight>(node)) scene.lights.push_back(light);
+    const auto chain = kept.order.chain(sceneRoot_);
+    if (kept.lightsFrom != kept.order.made()) {
+      kept.lightsFrom = kept.order.made();
+      kept.lights.clear();
+      for (QLXNode* node : chain) {
+        if (auto* light = dynamic_cast<QLXLight*>(node)) kept.lights.push_back(light);
+      }
     }
+    scene.lights.assign(kept.lights.begin(), kept.lights.end());
   }
 
   const ViewProjection& p = projection_;

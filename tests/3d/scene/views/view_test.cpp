@@ -259,7 +259,7 @@ TEST_F(ViewWorld, EachInstanceHasEveryLightAndTheSlotsTakeTheNearest) {
   EXPECT_EQ(layer->callsTo("Enable Light").size(), 8u);
 }
 
-TEST_F(ViewWorld, LightsAddedLaterAreSeenOnceThePreparedSceneIsForgotten) {
+TEST_F(ViewWorld, LightsAddedOrTakenAwayLaterAreSeenOnceThePreparedSceneIsForgotten) {
   model("lit", {0, 0, -20}, false);
   ASSERT_EQ(render(), qlx::kOk);
   Ref<QLXPalette> lights;
@@ -271,6 +271,11 @@ TEST_F(ViewWorld, LightsAddedLaterAreSeenOnceThePreparedSceneIsForgotten) {
   EXPECT_EQ(drawn, std::vector<std::string>{"lit"});
   render();  // a new frame
   EXPECT_EQ(drawn, std::vector<std::string>{"lit 1"});
+  render();  // the lights kept from the frame before
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit 1"});
+  light->RemoveFromParent();
+  render();
+  EXPECT_EQ(drawn, std::vector<std::string>{"lit"});
 }
 
 class PickLog final : public QLXTask {
