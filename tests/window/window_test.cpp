@@ -105,6 +105,10 @@ TEST(Window, DrawsOpenGlLayersOverItsPictureAndThenItsPictureAlone) {
       EXPECT_EQ(layered.at(at.x, at.y), picture.at(at.x, at.y)) << at.x << ", " << at.y;
     }
 
+    // Shown again whole, as after a change of its overlay, the window keeps the layers of its last frame.
+    window.refresh();
+    EXPECT_EQ(window.readBack().pixels, layered.pixels);
+
     window.removeGlLayer(full);
     fill(window, 3, {0, 0, 100, 60});  // a frame that no layer asked to draw in
     EXPECT_EQ(window.readBack().pixels, window.contents().pixels);

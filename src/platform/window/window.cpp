@@ -123,6 +123,8 @@ void Window::present() {
 
 void Window::refresh() {
   changed_ = {image_.bounds()};
+  // The layers of the last frame show again with the rest.
+  if (pendingGl_.empty()) pendingGl_ = shownGl_;
   present();
 }
 

@@ -93,7 +93,7 @@ class Window {
   void update(const Surface& image, const GfxRect& changed);
   // Shows what was updated; with nothing updated it does nothing.
   void present();
-  // Shows everything again, as after a change of the overlay.
+  // Shows everything again, as after a change of the overlay, with the OpenGL layers of the last frame.
   void refresh();
   uint64_t uploadedPixels() const { return uploadedPixels_; }
 
