@@ -1,8 +1,10 @@
 #include "platform/window/gl_view.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <bit>
 
@@ -22,6 +24,30 @@ uint32_t swapRedAndBlue(uint32_t pixel) {
 // as they are.
 bool takesOurByteOrder() {
   return std::endian::native == std::endian::little && SDL_GL_ExtensionSupported("GL_EXT_texture_format_BGRA8888");
+}
+
+// Asks that the window's back buffer keep its pixels from one frame to the next, so that a frame need only draw what
+// changed, and answers whether it will. Only an EGL surface can be asked; the EGL library is the one that SDL loaded.
+bool keepBackBuffer() {
+  void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) return false;
+#define EGL_ENTRY(name) reinterpret_cast<decltype(&name)>(dlsym(library, #name))
+  const auto currentDisplay = EGL_ENTRY(eglGetCurrentDisplay);
+  const auto currentSurface = EGL_ENTRY(eglGetCurrentSurface);
+  const auto setAttribute = EGL_ENTRY(eglSurfaceAttrib);
+  const auto query = EGL_ENTRY(eglQuerySurface);
+#undef EGL_ENTRY
+  EGLint behaviour = EGL_BUFFER_DESTROYED;
+  if (currentDisplay && currentSurface && setAttribute && query) {
+    const EGLDisplay display = currentDisplay();
+    const EGLSurface surface = currentSurface(EGL_DRAW);
+    if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE) {
+      setAttribute(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
+      if (!query(display, surface, EGL_SWAP_BEHAVIOR, &behaviour)) behaviour = EGL_BUFFER_DESTROYED;
+    }
+  }
+  dlclose(library);
+  return behaviour == EGL_BUFFER_PRESERVED;
 }
 
 }  // namespace
@@ -45,6 +71,7 @@ struct GlView::Calls {
   GL_CALL(MatrixMode);
   GL_CALL(PixelStorei);
   GL_CALL(ReadPixels);
+  GL_CALL(Scissor);
   GL_CALL(TexCoordPointer);
   GL_CALL(TexEnvi);
   GL_CALL(TexImage2D);
@@ -84,6 +111,7 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
   view->textureUnits_ = std::max(units, 1);
   view->gl_->GenTextures(1, &view->texture_);
   view->textureFormat_ = takesOurByteOrder() ? GL_BGRA_EXT : GL_RGBA;
+  view->keepsFrame_ = keepBackBuffer();
   return view;
 }
 
@@ -152,6 +180,7 @@ void GlView::place(const GfxRect& frame) {
 // OpenGL ES 1.1 only promises textures whose sides are powers of two.
 void GlView::sizeTexture(const Frame& image) {
   image_ = image.bounds();
+  drawn_ = false;
   const auto sideFor = [](int32_t size) { return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(size))); };
   textureSize_ = {sideFor(image.width), sideFor(image.height)};
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -167,6 +196,7 @@ void GlView::upload(const Frame& image, const GfxRect& area) {
   makeCurrent();
   useStageState();
   if (image.bounds() != image_) sizeTexture(image);
+  changed_.push_back(area);
   const auto rowOf = [&](int32_t y) { return &image.pixels[static_cast<size_t>(y) * image.width]; };
   if (textureFormat_ == GL_BGRA_EXT && 2 * area.width() >= image.width) {
     gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, area.top, image.width, area.height(), textureFormat_, GL_UNSIGNED_BYTE,
@@ -187,7 +217,9 @@ void GlView::upload(const Frame& image, const GfxRect& area) {
                      GL_UNSIGNED_BYTE, staging_.data());
 }
 
-void GlView::draw() {
+// With a back buffer that keeps its pixels, only what changed since the last frame is drawn again, unless something
+// else drew over the quad there.
+void GlView::draw(bool whole) {
   const GLfloat right = static_cast<GLfloat>(image_.right) / textureSize_.x;
   const GLfloat bottom = static_cast<GLfloat>(image_.bottom) / textureSize_.y;
   const GLfloat corners[] = {-1, 1, 1, 1, -1, -1, 1, -1};
@@ -200,7 +232,18 @@ void GlView::draw() {
   gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
   gl_->VertexPointer(2, GL_FLOAT, 0, corners);
   gl_->TexCoordPointer(2, GL_FLOAT, 0, texels);
-  gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (whole || !keepsFrame_ || !drawn_) {
+    gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  } else {
+    gl_->Enable(GL_SCISSOR_TEST);
+    for (const GfxRect& area : changed_) {
+      gl_->Scissor(area.left, image_.bottom - area.bottom, area.width(), area.height());
+      gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    gl_->Disable(GL_SCISSOR_TEST);
+  }
+  changed_.clear();
+  drawn_ = true;
 }
 
 Frame GlView::read() {

@@ -25,7 +25,9 @@ class GlView {
   void flash();
 
   void upload(const Frame& image, const GfxRect& area);
-  void draw();
+  // Draws the quad everywhere, or, unless `whole`, only where it was uploaded since the last draw, when the back
+  // buffer is known to keep the rest.
+  void draw(bool whole = true);
   void swap();
   Frame read();
   void makeCurrent();
@@ -46,6 +48,9 @@ class GlView {
   GfxPoint textureSize_;
   uint32_t textureFormat_ = 0;  // GL_RGBA, or GL_BGRA_EXT where the context takes our byte order
   std::vector<uint32_t> staging_;
+  bool keepsFrame_ = false;       // the back buffer holds the last frame drawn
+  bool drawn_ = false;            // since the texture was sized
+  std::vector<GfxRect> changed_;  // uploaded since the last draw
 };
 
 }  // namespace ruvi

@@ -115,7 +115,8 @@ void Window::present() {
   }
   if (!openView()) return;
   upload();
-  view_->draw();
+  // What the layers drew last time is covered again by the quad before they draw.
+  view_->draw(layered || !shownGl_.empty());
   drawGlLayers(pendingGl_);
   shownGl_ = std::exchange(pendingGl_, {});
   if (!ui_IsHeadless()) view_->swap();
@@ -143,7 +144,7 @@ Frame Window::contents() const {
 Frame Window::readBack() {
   if (!openView()) return {};
   upload();
-  view_->draw();
+  view_->draw(!pendingGl_.empty() || !shownGl_.empty());
   drawGlLayers(pendingGl_.empty() ? shownGl_ : pendingGl_);
   return view_->read();
 }
