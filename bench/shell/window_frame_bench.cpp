@@ -1,6 +1,8 @@
-// A whole movie frame of 1,000 moving sprites, each of a 128-pixel bitmap moved by a behaviour, played for some
-// ticks by the player with a window and without one. Run it under a display, for instance with xvfb-run. The
-// counters are the processor time a tick, and the ticks a second that the movie, which asks for 60, reached.
+// A whole movie frame of 1, 100 or 1,000 moving sprites, each of a 128-pixel bitmap moved by a behaviour, played for
+// some ticks by the player with a window and without one. Run it under a display, for instance with xvfb-run. The
+// counters are the processor time a tick, and the ticks a second that the movie, which asks for 60, reached. A tick's
+// time is that of a long run less that of a short one, over the ticks between, so that starting the player and its
+// OpenGL, which the first frame's benchmark times, is left out; the whole long run's time a tick is shown beside it.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@ namespace ruvi {
 namespace {
 
 constexpr uint64_t kTicks = 120;
+constexpr uint64_t kStartTicks = 20;
 
 double processorSeconds() {
   rusage usage{};
@@ -54,23 +57,38 @@ void movingSprites(benchmark::State& state, bool window) {
   TestBundle bundle;
   bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), {{"kMover", kMover}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  const PlayOptions options = {.bundle = bundle.path(), .headless = !window, .ticks = kTicks};
+  double started = 0;
   double busy = 0;
   double wall = 0;
   for (auto _ : state) {
-    const double before = processorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    if (playBundle(options) != 0) return state.SkipWithError("the player did not run; is there a display?");
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    busy += processorSeconds() - before;
+    for (const uint64_t ticks : {kStartTicks, kTicks}) {
+      const double before = processorSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      if (playBundle({.bundle = bundle.path(), .headless = !window, .ticks = ticks}) != 0) {
+        return state.SkipWithError("the player did not run; is there a display?");
+      }
+      (ticks == kTicks ? busy : started) += processorSeconds() - before;
+      if (ticks == kTicks) wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
   }
-  const double ticks = static_cast<double>(kTicks * state.iterations());
-  state.counters["processor_per_tick"] = busy / ticks;
-  state.counters["ticks_per_second"] = ticks / wall;
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["processor_per_tick"] = (busy - started) / (static_cast<double>(kTicks - kStartTicks) * runs);
+  state.counters["processor_per_tick_with_start"] = busy / (static_cast<double>(kTicks) * runs);
+  state.counters["ticks_per_second"] = static_cast<double>(kTicks) * runs / wall;
 }
 
-BENCHMARK_CAPTURE(movingSprites, headless, false)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(movingSprites, window, true)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movingSprites, headless, false)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movingSprites, window, true)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi
