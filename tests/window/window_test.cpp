@@ -54,6 +54,10 @@ class MessyLayer final : public WindowGlLayer {
     using Bind = void (*)(unsigned, unsigned);
     using Unary = void (*)(unsigned);
     using Scale = void (*)(float, float, float);
+    using Generate = void (*)(int, unsigned*);
+    using Image = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    using Attach = void (*)(unsigned, unsigned, unsigned, unsigned, int);
+    constexpr unsigned kRgba = 0x1908, kBytes = 0x1401, kFrameBuffer = 0x8D40, kColorAttachment = 0x8CE0;
     constexpr unsigned kScissorTest = 0x0C11, kBlend = 0x0BE2, kDepthTest = 0x0B71, kLighting = 0x0B50;
     constexpr unsigned kColorAndDepth = 0x4000 | 0x0100, kZero = 0, kNever = 0x0200, kTexture2d = 0x0DE1;
     constexpr unsigned kProjection = 0x1701, kModelView = 0x1700;
@@ -65,7 +69,14 @@ class MessyLayer final : public WindowGlLayer {
     reinterpret_cast<Clear>(call("glClear"))(kColorAndDepth);
     reinterpret_cast<Func>(call("glBlendFunc"))(kZero, kZero);
     reinterpret_cast<Unary>(call("glDepthFunc"))(kNever);
-    reinterpret_cast<Bind>(call("glBindTexture"))(kTexture2d, 0);
+    // A frame buffer of its own stays bound, as after a rendering into a texture.
+    unsigned texture = 0, frameBuffer = 0;
+    reinterpret_cast<Generate>(call("glGenTextures"))(1, &texture);
+    reinterpret_cast<Bind>(call("glBindTexture"))(kTexture2d, texture);
+    reinterpret_cast<Image>(call("glTexImage2D"))(kTexture2d, 0, kRgba, 64, 64, 0, kRgba, kBytes, nullptr);
+    reinterpret_cast<Generate>(call("glGenFramebuffersOES"))(1, &frameBuffer);
+    reinterpret_cast<Bind>(call("glBindFramebufferOES"))(kFrameBuffer, frameBuffer);
+    reinterpret_cast<Attach>(call("glFramebufferTexture2DOES"))(kFrameBuffer, kColorAttachment, kTexture2d, texture, 0);
     for (const unsigned stack : {kProjection, kModelView}) {
       reinterpret_cast<Unary>(call("glMatrixMode"))(stack);
       reinterpret_cast<Scale>(call("glScalef"))(0.5F, 0.5F, 1);

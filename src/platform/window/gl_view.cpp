@@ -79,6 +79,9 @@ struct GlView::Calls {
   GL_CALL(TexSubImage2D);
   GL_CALL(VertexPointer);
   GL_CALL(Viewport);
+  // Null where the context has no frame buffers of its own.
+  PFNGLBINDFRAMEBUFFEROESPROC BindFramebufferOES =
+      reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
 };
 #undef GL_CALL
 
@@ -143,8 +146,14 @@ void GlView::setOpacity(int opacity) { SDL_SetWindowOpacity(window_, static_cast
 void GlView::flash() { SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED); }
 void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 
+void GlView::prepareLayer() {
+  makeCurrent();
+  useStageState();
+}
+
 // Layers that draw with OpenGL share the context and may leave any state behind them.
 void GlView::useStageState() {
+  if (gl_->BindFramebufferOES) gl_->BindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
   for (GLint unit = textureUnits_; unit-- > 1;) {
     gl_->ActiveTexture(GL_TEXTURE0 + unit);
     gl_->ClientActiveTexture(GL_TEXTURE0 + unit);
@@ -247,6 +256,7 @@ void GlView::draw(bool whole) {
 }
 
 Frame GlView::read() {
+  useStageState();
   Frame frame = {image_.right, image_.bottom, std::vector<uint32_t>(static_cast<size_t>(image_.right) * image_.bottom)};
   staging_.resize(frame.pixels.size());
   gl_->ReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());

@@ -31,6 +31,8 @@ class GlView {
   void swap();
   Frame read();
   void makeCurrent();
+  // Current, and as the stage's own drawing leaves it, for a layer that draws with OpenGL next.
+  void prepareLayer();
 
  private:
   struct Calls;

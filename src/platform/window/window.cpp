@@ -178,7 +178,7 @@ void Window::drawGlLayers(const std::vector<GlDraw>& draws) {
   const GfxPoint size{image_.width, image_.height};
   for (const GlDraw draw : std::vector<GlDraw>(draws)) {
     if (std::ranges::count(glLayers_, draw.layer) == 0) continue;
-    view_->makeCurrent();
+    view_->prepareLayer();
     draw.layer->drawInWindow(draw.area, size);
   }
 }

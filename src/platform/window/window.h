@@ -33,8 +33,8 @@ class WindowOverlay {
 };
 
 // Draws with OpenGL ES into the window's frame, over the stage's picture and before the frame is shown, such as a 3D
-// world drawn straight to the stage. It draws in the window's context, which is current, and may leave any state
-// behind: the window sets what it relies on before it draws again.
+// world drawn straight to the stage. It draws in the window's context, which is current and as the window's own
+// drawing leaves it, and may leave any state behind: the window sets what it relies on before it draws again.
 class WindowGlLayer {
  public:
   // `area` is where to draw, in the window's pixels from its top left; `windowSize` is the window's.
