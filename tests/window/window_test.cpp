@@ -131,6 +131,19 @@ TEST(Window, DrawsOpenGlLayersOverItsPictureAndThenItsPictureAlone) {
   EXPECT_EQ(full.endings, 0);
 }
 
+// The frame after a layer's last covers what the layer drew, though little of the picture changed.
+TEST(Window, CoversWhatALayerDrewInTheFrameAfterItsLast) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  MessyLayer layer(1.0F);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  ASSERT_TRUE(window.drawWithGl(layer, {30, 20, 60, 50}));
+  window.present();
+  fill(window, 2, {0, 0, 5, 5});
+  EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
+}
+
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.
 TEST(Display, TellsWhenAWindowIsMinimisedAndWhenItComesBackEitherWay) {
   ASSERT_TRUE(hasDisplay());
