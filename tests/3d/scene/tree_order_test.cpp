@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "3d/scene/nodes/tree_order.h"
@@ -69,6 +70,61 @@ TEST_F(TreeOrder, BringsTheWorldMatricesBelowItsRootUpToDateParentsFirst) {
   const QLXSGMatrix* previous = nullptr;
   r->GetPreviousWorldMatrixPtr(&previous);
   EXPECT_EQ(previous->column(3).xyz(), (QLXVector3{1, 2, 3}));
+}
+
+// The bounding walk of a frame goes no deeper than the traversals' deepest level below the scene root, and not past
+// the root's subtree; bringing the world matrices up to date over the flat order first must leave a world as the
+// bounding walk alone leaves it, so that a node out of its reach keeps its previous world matrix until it is asked.
+TEST(TreeOrderDepth, ReachesNoFurtherThanTheBoundingWalk) {
+  struct World {
+    Ref<CQLXSceneGraph> graph = makeWorld();
+    Ref<QLXNode> root = worldRoot(graph.get());
+    Ref<CQLXGroup> top = addNode<CQLXGroup>(graph.get(), "top", root.get());
+    Ref<CQLXGroup> after = addNode<CQLXGroup>(graph.get(), "after", root.get());
+    std::vector<Ref<CQLXGroup>> levels;  // levels[i] is i + 1 levels below the top
+    explicit World(uint32_t depth) {
+      QLXNode* parent = top.get();
+      for (uint32_t level = 1; level <= depth; ++level) {
+        levels.push_back(addNode<CQLXGroup>(graph.get(), "n" + std::to_string(level), parent));
+        parent = levels.back().get();
+      }
+    }
+    std::vector<QLXNode*> watched() {
+      return {after.get(), levels[CQLXNode::kDeepestLevel - 1].get(), levels[CQLXNode::kDeepestLevel].get(),
+              levels.back().get()};
+    }
+  };
+  World flat(CQLXNode::kDeepestLevel + 2), walked(CQLXNode::kDeepestLevel + 2);
+  QLXTreeOrder order;
+  const auto frame = [&] {
+    order.updateWorldMatrices(flat.top.get());
+    flat.top->UpdateBounds(nullptr);
+    walked.top->UpdateBounds(nullptr);
+  };
+  for (World* world : {&flat, &walked}) {
+    for (QLXNode* node : world->watched()) node->GetWorldPositionPtr();
+  }
+  frame();
+  for (const float x : {1.0f, 2.0f}) {
+    const QLXSGMatrix moved = translation(x, 0, 0);
+    for (World* world : {&flat, &walked}) {
+      world->top->SetLocalMatrix(&moved);
+      world->after->SetLocalMatrix(&moved);
+    }
+    frame();
+  }
+  // Down to the deepest level, the frame has brought every node up to date; below it, and beside the top, none.
+  const std::vector<QLXNode*> a = flat.watched(), b = walked.watched();
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(dynamic_cast<CQLXNode*>(a[i])->heldWorldMatrix().column(3).xyz(),
+              dynamic_cast<CQLXNode*>(b[i])->heldWorldMatrix().column(3).xyz());
+    const QLXSGMatrix *previousA = nullptr, *previousB = nullptr;
+    a[i]->GetPreviousWorldMatrixPtr(&previousA);
+    b[i]->GetPreviousWorldMatrixPtr(&previousB);
+    EXPECT_EQ(previousA->column(3).xyz(), previousB->column(3).xyz());
+  }
+  EXPECT_EQ(flat.levels[CQLXNode::kDeepestLevel - 1]->heldWorldMatrix().column(3).xyz(), (QLXVector3{2, 0, 0}));
 }
 
 }  // namespace

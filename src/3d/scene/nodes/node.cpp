@@ -25,9 +25,7 @@ constexpr size_t kPrefetchAhead = 4;
 constexpr size_t kCacheLine = 64;
 constexpr float kScaleSnap = 1e-4f;
 
-// The traversals of the tree go one call deeper a level. Below this many levels a traversal goes no further, so that
-// a world made very deep (by a file, say) is drawn, bounded and marked down to there instead of running out of stack.
-constexpr uint32_t kDeepestLevel = 4096;
+// The traversals of the tree go one call deeper a level, down to CQLXNode::kDeepestLevel.
 uint32_t traversalDepth = 0;
 
 class Descent {
@@ -36,7 +34,7 @@ class Descent {
   ~Descent() { --traversalDepth; }
   Descent(const Descent&) = delete;
   Descent& operator=(const Descent&) = delete;
-  bool tooDeep() const { return traversalDepth > kDeepestLevel; }
+  bool tooDeep() const { return traversalDepth > CQLXNode::kDeepestLevel; }
 };
 }  // namespace
 

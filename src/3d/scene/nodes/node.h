@@ -172,6 +172,11 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNode* nextSibling() const { return nextSibling_.get(); }
   QLXNode* parent() const { return parent_; }
 
+  // Below this many levels under where they start, the traversals (culling, bounding, marking) go no further, so
+  // that a world made very deep (by a file, say) is drawn, bounded and marked down to there instead of running out
+  // of stack.
+  static constexpr uint32_t kDeepestLevel = 4096;
+
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
   static uint64_t linkChanges();

@@ -11,7 +11,20 @@ std::span<CQLXNode* const> QLXTreeOrder::chain(QLXNode* root) {
 
 void QLXTreeOrder::updateWorldMatrices(QLXNode* root) {
   refresh(root);
-  CQLXNode::updateWorldMatricesInOrder(std::span(nodes_).first(subtree_));
+  CQLXNode::updateWorldMatricesInOrder(deep_ ? std::span<CQLXNode* const>(bounded_)
+                                             : std::span<CQLXNode* const>(nodes_).first(subtree_));
+}
+
+void QLXTreeOrder::addBelowRoot(QLXNode* node, uint32_t level) {
+  auto* own = dynamic_cast<CQLXNode*>(node);
+  if (!own) return;
+  // The first node too deep for the bounding walk starts the list of those above it.
+  if (level > CQLXNode::kDeepestLevel && !deep_) {
+    bounded_.assign(nodes_.begin(), nodes_.end());
+    deep_ = true;
+  }
+  if (deep_ && level <= CQLXNode::kDeepestLevel) bounded_.push_back(own);
+  nodes_.push_back(own);
 }
 
 void QLXTreeOrder::refresh(QLXNode* root) {
@@ -20,20 +33,40 @@ void QLXTreeOrder::refresh(QLXNode* root) {
   links_ = CQLXNode::linkChanges();
   ++made_;
   nodes_.clear();
+  bounded_.clear();
+  deep_ = false;
   subtree_ = 0;
   if (!root) return;
-  const auto add = [this](QLXNode* node) {
-    if (auto* own = dynamic_cast<CQLXNode*>(node)) nodes_.push_back(own);
-  };
-  // The root's subtree first and then the rest of its chain: the order of a walk of the whole chain.
-  add(root);
-  QLXNode* first = nullptr;
-  root->GetFirstChild(&first);
-  if (first) QLXNode::forEachInChain(first, add);
+  // The root's subtree first, depth first with the level of each node, and then the rest of its chain: the order
+  // of a walk of the whole chain.
+  pending_.clear();
+  for (std::pair<QLXNode*, uint32_t> at{root, 0}; at.first;) {
+    auto [node, level] = at;
+    addBelowRoot(node, level);
+    QLXNode* child = nullptr;
+    QLXNode* sibling = nullptr;
+    node->GetFirstChild(&child);
+    if (node != root) node->GetNextSibling(&sibling);
+    if (child) {
+      if (sibling) pending_.emplace_back(sibling, level);
+      at = {child, level + 1};
+    } else if (sibling) {
+      at = {sibling, level};
+    } else if (!pending_.empty()) {
+      at = pending_.back();
+      pending_.pop_back();
+    } else {
+      at = {nullptr, 0};
+    }
+  }
   subtree_ = nodes_.size();
   QLXNode* next = nullptr;
   root->GetNextSibling(&next);
-  if (next) QLXNode::forEachInChain(next, add);
+  if (next) {
+    QLXNode::forEachInChain(next, [this](QLXNode* node) {
+      if (auto* own = dynamic_cast<CQLXNode*>(node)) nodes_.push_back(own);
+    });
+  }
 }
 
 }  // namespace ruvi
