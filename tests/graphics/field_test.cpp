@@ -89,6 +89,22 @@ TEST(Fonts, PlainTextIsItsCharactersSideBySide) {
   }
 }
 
+// The cache of characters empties itself once it has grown large, which must leave the characters that the run being
+// composed holds already as they were: every line of large type here drawn as it empties looks as it does again.
+TEST(Fonts, TextDrawnWhileItsCharactersAreDroppedKeepsThem) {
+  const auto drawn = [](int size, std::string_view text) {
+    const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, nullptr, 1400, 300);
+    pix_FillBlackOrWhite(*pixmap, FillShade::White);
+    GfxPort port(pixmap);
+    font_DrawText(port, {0, 250}, *font_New(size, 0, ""), text, kBlackColor);
+    return shownColors(*pixmap);
+  };
+  for (int size = 200; size < 240; ++size) {
+    const RawPixels first = drawn(size, "MWQOMWQ");
+    ASSERT_TRUE(first == drawn(size, "MWQOMWQ ")) << size;
+  }
+}
+
 TEST(FieldText, RunsFollowEdits) {
   const Ref<FieldText> text = digits("abcdef");
   const FieldAttribute bold[] = {faceAttribute(kFaceBold)};

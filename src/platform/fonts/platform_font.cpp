@@ -137,10 +137,15 @@ class GlyphCache {
     bool operator==(const Key&) const = default;
   };
 
+  // Empties the cache once it has grown too large. Never while a run is being placed, whose characters it would take.
+  void trim() {
+    if (bytes_ > kGlyphCacheSize) *this = {};
+  }
+
+  // Valid until the next trim.
   const RenderedRun& find(const Typeface& typeface, double size, char32_t character, int phase) {
     const Key key{&typeface, size, character, phase};
     if (const auto found = glyphs_.find(key); found != glyphs_.end()) return found->second;
-    if (bytes_ > kGlyphCacheSize) *this = {};
     std::string text;
     txt_AppendScalar(text, character);
     const RunOutline outline(typeface, size, text);
@@ -177,6 +182,7 @@ struct PlacedRun {
 // character that shaping could join to another, a control or one without a glyph.
 std::optional<PlacedRun> placeGlyphs(Typeface& typeface, double size, std::string_view text) {
   static GlyphCache cache;
+  cache.trim();
   PlacedRun run;
   double pen = 0;
   for (size_t at = 0; at < text.size(); at = txt_NextChar(text, at)) {
