@@ -130,6 +130,7 @@ void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair
     const double seconds = secondsFor([&] { (void)instance->Apply(*surface, object); });
     state.SetIterationTime(seconds);
     ours += seconds;
+    if (peer == Peer::Blur) std::copy_n(original->base, original->byteSize(), peerOut->base);  // the same picture
     theirs += secondsFor([&] {
       if (peer == Peer::Shadow) {
         pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, alpha, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
