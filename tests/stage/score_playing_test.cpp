@@ -123,6 +123,17 @@ TEST(ScorePlaying, PuppetsAndMarkedFieldsOutliveFrames) {
   EXPECT_TRUE(score->sprite(0) == spriteRecord(1, 4, 3));
 }
 
+// A score too short for snapshots takes them once recording has made it long, so that going back stays cheap.
+TEST(ScoreRecording, AScoreMadeLongTakesSnapshots) {
+  const auto score = countingScore(9);
+  ASSERT_TRUE(score->snapshots.empty());
+  Recorder recorder(*score, 2);
+  for (int i = 0; i < 300; ++i) score_RecordInsertFrame(*score);
+  recorder.end();
+  ASSERT_GT(score_GetFrameCount(*score), 300);
+  EXPECT_FALSE(score->snapshots.empty());
+}
+
 TEST(ScoreRecording, EditsFrames) {
   const struct {
     const char* name;

@@ -177,7 +177,7 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   const int frame = score.head.frame;
   score.data->frames = splice(score.data->frames, recording->frames, recording->startFrame, replaced);
   if (how.compact) score_Compact(*score.data);
-  const bool loaded = score_LoadData(score, !score.snapshots.empty());
+  const bool loaded = score_LoadData(score, score.takesSnapshots);
   score_GoToFrame(score, frame, Tracking::On);
   return loaded;
 }

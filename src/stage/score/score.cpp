@@ -114,6 +114,7 @@ void score_AllocBuffers(ScoreRecord& score, int spriteChannels) {
 
 bool score_LoadData(ScoreRecord& score, bool buildSnapshots) {
   score.snapshots.clear();
+  score.takesSnapshots = buildSnapshots;
   score_Rewind(score);
   if (!score.data) return false;
   score.spriteChannelCount = std::clamp(score.data->frames.header.spriteCount, 1, kMaxSpriteChannels);

@@ -79,6 +79,7 @@ struct ScoreRecord : RefCounted {
   Ref<ScoreData> data;
   int spriteChannelCount = kMaxSpriteChannels;
   std::vector<KeyFrameSnapshot> snapshots;
+  bool takesSnapshots = false;  // as its data was given; taken again whenever the data changes
   Playhead head;
   ChannelOverrides overrides;
   std::unique_ptr<ScoreRecording> recording;  // null unless one is open
