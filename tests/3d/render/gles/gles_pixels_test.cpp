@@ -228,6 +228,29 @@ TEST_F(GlesPixels, ADrawAfterARenderTextureIsBoundLeavesItsUnitOff) {
   expectNear(at(end(), kCentre, kCentre), white);
 }
 
+// Between frames the context goes to the stage's presenter and any other user of it, which may leave texturing on
+// for any unit: when the layer has the context back, it takes no unit for one that is off.
+TEST_F(GlesPixels, TakesNoUnitForOffOnceTheContextComesBack) {
+  const Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
+  const uint32_t texture = solidTexture(red);
+  auto mesh = square(-2);
+  begin();
+  camera();
+  layer_->SetCurrentColor(&white);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);  // every unit off
+  end();
+  ASSERT_EQ(layer_->RestoreSharedState(), qlx::kOk);
+  const auto gl = qlxLoadGlFunctions();
+  gl->ActiveTexture(GL_TEXTURE1);
+  gl->ClientActiveTexture(GL_TEXTURE1);
+  gl->Enable(GL_TEXTURE_2D);
+  gl->BindTexture(GL_TEXTURE_2D, texture);
+  ASSERT_EQ(layer_->MakeCurrent(), qlx::kOk);
+  begin();
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  expectNear(at(end(), kCentre, kCentre), white);
+}
+
 TEST_F(GlesPixels, ANarrowSpotConeLeavesNoErrorForTheNextDraw) {
   begin();
   camera();
