@@ -185,6 +185,14 @@ TEST(FileIo, AReaderAtTheEndSeesWhatIsAppended) {
                "w.setPosition(w.getLength())\nw.writeString(\"more\" & RETURN)\n" +
                "put r.getLength(), r.readLine(), r.getPosition() < r.getLength()"),
       "\"one\n\" \"two\n\" 8 8\n13 \"more\n\" 0");
+  // And one in the middle, which has read the length and the start of the file already, sees what is appended and
+  // what is written over.
+  folder.write("log", "one\rtwo\r");
+  EXPECT_EQ(authored("r = plix(\"fileio\").new()\nr.openFile(\"" + path + "\", 1)\nw = plix(\"fileio\").new()\n" +
+                     "w.openFile(\"" + path + "\", 2)\nput r.readLine(), r.getLength()\n" +
+                     "w.setPosition(w.getLength())\nw.writeString(\"more\" & RETURN)\nw.setPosition(4)\n" +
+                     "w.writeString(\"TWO\")\nput r.getLength(), r.readFile()"),
+            "\"one\n\" 8\n13 \"TWO\nmore\n\"");
 }
 
 }  // namespace

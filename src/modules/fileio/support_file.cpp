@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -18,10 +19,14 @@ namespace {
 
 constexpr size_t kReadBuffer = 64 * 1024;
 
+// Writes through every stream of this kind, so that one holding a window or a length of a file knows that another
+// may have changed the file since.
+std::atomic<uint64_t> writesToFiles{0};
+
 // A stream over an open descriptor. The position is ours; reads come from a window of the file that a write, or a
-// read outside it, replaces. The length is asked of the system again only when the window is replaced or the
-// position has reached the length last known, so that a reader going through the file line by line asks once a window
-// and still sees what another writer appends.
+// read outside it, replaces. The length is asked of the system again only when the window is replaced, the position
+// has reached the length last known or a stream has written since, so that a reader going through the file line by
+// line asks once a window and still sees what another writer appends. Another writer's change also drops the window.
 class FileSupportStream final : public Component<IZunStream2> {
  public:
   explicit FileSupportStream(std::string path) : path_(std::move(path)) {}
@@ -49,6 +54,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (mode_ == StreamMode::Write) return kErrStreamMode;
     size_t done = 0;
+    if (windowWrites_ != writesToFiles.load(std::memory_order_relaxed)) window_.clear();
     while (done < buffer.size()) {
       if (!inWindow(position_) && !fill(position_)) return kErrInternal;
       if (!inWindow(position_)) break;  // the end of the file
@@ -73,6 +79,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (mode_ == StreamMode::Read) return kErrStreamMode;
     window_.clear();
+    writesToFiles.fetch_add(1, std::memory_order_relaxed);
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t written = ::pwrite(handle_, bytes.data() + done, bytes.size() - done, position_);
       if (written < 0 && errno == EINTR) continue;
@@ -103,10 +110,12 @@ class FileSupportStream final : public Component<IZunStream2> {
   ZunResult GetEnd(int64_t& end) override {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (settings_ == StreamSettings::Sequential) return kErrStreamSettings;
-    if (!end_ || position_ >= *end_) {
+    const uint64_t writes = writesToFiles.load(std::memory_order_relaxed);
+    if (!end_ || position_ >= *end_ || endWrites_ != writes) {
       struct stat status {};
       if (::fstat(handle_, &status) != 0) return kErrInternal;
       end_ = status.st_size;
+      endWrites_ = writes;
     }
     end = *end_;
     return kOk;
@@ -137,6 +146,7 @@ class FileSupportStream final : public Component<IZunStream2> {
            position < windowStart_ + static_cast<int64_t>(window_.size());
   }
   bool fill(int64_t position) {
+    windowWrites_ = writesToFiles.load(std::memory_order_relaxed);
     window_.resize(kReadBuffer);
     ssize_t got;
     do {
@@ -163,7 +173,9 @@ class FileSupportStream final : public Component<IZunStream2> {
   int64_t position_ = 0;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
+  uint64_t windowWrites_ = 0;   // writes to files before the window was read
   std::optional<int64_t> end_;  // the length last known
+  uint64_t endWrites_ = 0;      // and the writes to files before it was
 };
 
 }  // namespace
