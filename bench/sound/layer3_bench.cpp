@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ bool decodeFileOurs(const std::string& from, const std::string& to) {
       }
       continue;
     }
-    samples.insert(samples.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(produced));
+    samples.insert(samples.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(produced / 2));
   }
   writeWav(to, samples, 44100, 2);
   return !samples.empty();
@@ -170,6 +171,9 @@ void wholeFile(benchmark::State& state) {
     ours += seconds;
     theirs += secondsFor([&] { return done = decodeFileTheirs(folder / "in.mp3", folder / "theirs.wav"); });
     if (!done) return state.SkipWithError("mpg123 failed");
+  }
+  if (std::filesystem::file_size(folder / "ours.wav") != std::filesystem::file_size(folder / "theirs.wav")) {
+    return state.SkipWithError("the two WAV files differ in length");
   }
   state.counters["vs_mpg123"] = ours / theirs;
 }
