@@ -167,6 +167,17 @@ TEST(FieldLines, IncrementalLayoutEqualsAFullOne) {
       ASSERT_EQ(fld_Layout(*text), !text->chars.empty());
       fld_Layout(*fresh);
       ASSERT_TRUE(fld_Equal(*text, *fresh)) << "step " << step << " at width " << width;
+      for (int probe = 0; probe < 3; ++probe) {
+        const int line = static_cast<int>(random() % (text->lines.size() + 1));
+        ASSERT_EQ(fld_LineTop(*text, line), fld_LineTop(*fresh, line)) << "step " << step << " line " << line;
+        const int y = static_cast<int>(random() % 400);
+        const auto a = fld_CharAtPoint(*text, {3, y});
+        const auto b = fld_CharAtPoint(*fresh, {3, y});
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a) {
+          ASSERT_EQ(a->offset, b->offset) << "step " << step << " y " << y;
+        }
+      }
     }
   }
 }
