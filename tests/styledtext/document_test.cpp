@@ -26,8 +26,8 @@ TEST_F(DocumentTest, StartsEmptyWithTheGlobalsDefaults) {
   const SteDocPtr document = ste_NewDefaultDocument(globals);
   ASSERT_TRUE(document);
   EXPECT_EQ(document->textLength, 0);
-  EXPECT_EQ(document->styleRuns, (std::vector<SteRun>{{0, 0}, {2, 0}}));
-  EXPECT_EQ(document->paragraphRuns, (std::vector<SteRun>{{0, 0}, {2, 0}}));
+  EXPECT_EQ(document->styleRuns, (SteRunList{{0, 0}, {2, 0}}));
+  EXPECT_EQ(document->paragraphRuns, (SteRunList{{0, 0}, {2, 0}}));
   EXPECT_EQ(document->styleTable.at(0).useCount, 2);
   EXPECT_EQ(document->paragraphTable.at(0).useCount, 2);
   EXPECT_EQ(document->paragraphTable[0].tabInterval, 24);

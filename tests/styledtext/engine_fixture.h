@@ -86,7 +86,7 @@ class EngineTest : public testing::Test {
   // Runs in order from 0 to the closing run, indices inside their tables, use counts equal to the runs that name
   // each entry, blocks that tile the text, and well-formed UTF-8.
   static void expectConsistent(SteDocument& d) {
-    const auto checkRuns = [&](const std::vector<SteRun>& runs, size_t tableSize, auto useOf, const char* what) {
+    const auto checkRuns = [&](const SteRunList& runs, size_t tableSize, auto useOf, const char* what) {
       ASSERT_GE(runs.size(), 2u) << what;
       EXPECT_EQ(runs.front().start(), 0) << what;
       EXPECT_EQ(runs.back().start(), d.textLength + kSteClosingRunGap) << what;

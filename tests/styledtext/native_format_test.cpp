@@ -58,7 +58,7 @@ TEST_F(NativeFormatTest, KeepsTextRunsTablesAndLinks) {
   EXPECT_EQ(copy->textLength, original->textLength);
   EXPECT_EQ(copy->styleRuns, original->styleRuns);
   // The view's paragraph ids belong to the session, not to the file.
-  auto withoutIds = [](std::vector<SteRun> runs) {
+  auto withoutIds = [](SteRunList runs) {
     for (SteRun& run : runs) run.paragraphId = 0;
     return runs;
   };

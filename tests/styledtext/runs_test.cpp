@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include "engine_fixture.h"
 #include "styledtext/hooks/document_hooks.h"
 #include "styledtext/hooks/text_hooks.h"
@@ -14,7 +17,7 @@ using RunsTest = EngineTest;
 using Bounds = std::pair<int64_t, int64_t>;
 
 TEST(RunLookup, AnswersTheLastOfRunsThatStartTogether) {
-  const std::vector<SteRun> runs = {{0, 0}, {5, 1}, {5, 2}, {9, 3}, {12, 0}};
+  const SteRunList runs = {{0, 0}, {5, 1}, {5, 2}, {9, 3}, {12, 0}};
   struct Case {
     int64_t offset;
     size_t run;
@@ -24,6 +27,106 @@ TEST(RunLookup, AnswersTheLastOfRunsThatStartTogether) {
   }
   EXPECT_EQ(ste_FindRunAtOffset({{0, 0}, {2, 0}}, 1), 0u);
   EXPECT_EQ(ste_FindRunAtOffset({{0, 0}, {0, 1}, {4, 0}}, 0), 0u);
+}
+
+// The chunked run list against a plain vector taking the same steps: runs going in and out anywhere, whole ranges
+// erased, every start from some run on moved, starts and whole runs written in place, copies and moves; the list
+// grows to hundreds of runs and shrinks back, so that chunks are cut, emptied and packed again.
+TEST(RunList, AgreesWithAPlainVector) {
+  SteRunList list;
+  std::vector<SteRun> plain;
+  std::mt19937 random(5);
+  const auto expectSame = [&](int step) {
+    ASSERT_EQ(list.size(), plain.size()) << step;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(list[i], plain[i]) << "step " << step << " run " << i;
+      ASSERT_EQ(list.begin()[static_cast<ptrdiff_t>(i)].start(), plain[i].start());
+    }
+  };
+  size_t longest = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const size_t size = plain.size();
+    longest = std::max(longest, size);
+    const size_t at = random() % (size + 1);
+    const int op = static_cast<int>(random() % 10);
+    const bool growing = (step / 1000) % 2 == 0;
+    if (op < (growing ? 6 : 3) || size == 0) {
+      const SteRun run(static_cast<int64_t>(random() % 1000), static_cast<uint16_t>(step % 7), step);
+      list.insert(list.begin() + static_cast<ptrdiff_t>(at), run);
+      plain.insert(plain.begin() + static_cast<ptrdiff_t>(at), run);
+    } else if (op < 7 && at < size) {
+      const size_t to = std::min(size, at + 1 + random() % (growing ? 3 : 40));
+      list.erase(list.begin() + static_cast<ptrdiff_t>(at), list.begin() + static_cast<ptrdiff_t>(to));
+      plain.erase(plain.begin() + static_cast<ptrdiff_t>(at), plain.begin() + static_cast<ptrdiff_t>(to));
+    } else if (op < 8) {
+      const int64_t delta = static_cast<int64_t>(random() % 21) - 10;
+      list.shiftFrom(at, delta);
+      for (size_t i = at; i < size; ++i) plain[i].setStart(plain[i].start() + delta);
+    } else if (op < 9 && at < size) {
+      list[at].setStart(list[at].start() + 3);
+      plain[at].setStart(plain[at].start() + 3);
+      const SteRun replaced(7, 1, 2);
+      list[size - 1 - at] = replaced;
+      plain[size - 1 - at] = replaced;
+    } else {
+      SteRunList copy = list;
+      list = std::move(copy);
+      EXPECT_TRUE(copy.empty());
+    }
+    expectSame(step);
+  }
+  EXPECT_GT(longest, 300u);
+  // A copy keeps its starts when the list it came from moves on.
+  const SteRun kept = list.front();
+  list.shiftFrom(0, 100);
+  EXPECT_EQ(kept.start() + 100, list.front().start());
+  EXPECT_EQ(SteRunList(list.begin(), list.end()), list);
+
+  // In a list in order of start, the bounds of an offset agree with a search of the vector, runs starting together
+  // and offsets before, between and after the runs included.
+  plain.clear();
+  for (int i = 0; i < 700; ++i) plain.emplace_back(i / 3 * 2, 0);
+  list.assign(plain.begin(), plain.end());
+  const auto starts = [](const SteRun& run) { return run.start(); };
+  for (int64_t offset = -1; offset < 470; ++offset) {
+    EXPECT_EQ(list.upperBound(offset),
+              static_cast<size_t>(std::ranges::upper_bound(plain, offset, {}, starts) - plain.begin()));
+    EXPECT_EQ(list.lowerBound(offset),
+              static_cast<size_t>(std::ranges::lower_bound(plain, offset, {}, starts) - plain.begin()));
+  }
+}
+
+// Hundreds of style runs over a long text, so that the runs fill many chunks: after each insertion, deletion and
+// change of style the style at every byte is the one a per-byte model holds.
+TEST_F(RunsTest, HundredsOfRunsFollowEveryEdit) {
+  insert(std::string(3000, 'a'), 0);
+  std::vector<int16_t> model(3000, 0);
+  std::mt19937 random(9);
+  const auto set = [&](int64_t from, int64_t to, int16_t value) {
+    setAttribute(from, to, kAttrBold, value);
+    std::fill(model.begin() + from, model.begin() + to, value);
+  };
+  for (int64_t at = 0; at + 10 < 3000; at += 10) set(at, at + 5, static_cast<int16_t>(1 + at % 3));
+  ASSERT_GT(document->styleRuns.size(), 400u);
+  for (int step = 0; step < 300; ++step) {
+    const auto size = static_cast<int64_t>(model.size());
+    const auto at = static_cast<int64_t>(random() % static_cast<uint64_t>(size));
+    const int64_t to = std::min<int64_t>(size, at + 1 + static_cast<int64_t>(random() % 40));
+    if (step % 3 == 0) {
+      const int16_t style = at > 0 ? model[static_cast<size_t>(at - 1)] : model[0];
+      document->insertionStyle = kSteNoIndex;
+      insert(std::string(static_cast<size_t>(to - at), 'b'), at);
+      model.insert(model.begin() + at, static_cast<size_t>(to - at), style);
+    } else if (step % 3 == 1) {
+      const SteRange range{at, to};
+      ste_DeleteRange(*document, &range, 0);
+      model.erase(model.begin() + at, model.begin() + to);
+    } else {
+      set(at, to, static_cast<int16_t>(step % 4));
+    }
+    ASSERT_EQ(attributeAt(kAttrBold), model) << "step " << step;
+    expectConsistent(*document);
+  }
 }
 
 // A run that names no entry, as a damaged file may leave one, reads as the first entry of its table.

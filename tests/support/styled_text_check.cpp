@@ -32,7 +32,7 @@ void checkDocument(const SteDocument& d) {
     offset = block.end();
   }
   require(offset == d.textLength);
-  for (const std::vector<SteRun>* runs : {&d.styleRuns, &d.paragraphRuns}) {
+  for (const SteRunList* runs : {&d.styleRuns, &d.paragraphRuns}) {
     require(runs->size() >= 2 && runs->front().start() == 0 && runs->back().start() == d.textLength + 2);
     for (size_t i = 1; i < runs->size(); ++i) require((*runs)[i].start() >= (*runs)[i - 1].start());
   }

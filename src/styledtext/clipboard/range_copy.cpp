@@ -83,7 +83,7 @@ void transferStyles(SteDocument& source, SteDocument& target, SteRange from, Ste
     ++at;
   }
   std::vector<std::pair<uint16_t, uint16_t>> mapped;
-  std::vector<SteRun> inserted;
+  SteRunList inserted;
   for (size_t k = 0; k < n; ++k) {
     const SteRun& run = sourceRuns[first + k];
     uint16_t index = 0;

@@ -19,7 +19,7 @@
 #include "styledtext/records/named_style.h"
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 #include "styledtext/scrolling/scroll_state.h"
 #include "styledtext/selection/selection_point.h"
 
@@ -206,8 +206,8 @@ struct SteDocument {
   std::vector<SteFontRecord> fontTable;
   std::vector<SteLinkRecord> linkSources;
   std::vector<SteLinkRecord> linkTargets;
-  std::vector<SteRun> styleRuns;
-  std::vector<SteRun> paragraphRuns;
+  SteRunList styleRuns;
+  SteRunList paragraphRuns;
   std::vector<SteNamedStyle> namedStyles;
   std::vector<SteFloatAnchor> floatingObjects;
   std::vector<std::shared_ptr<SteSharedImage>> sharedImages;

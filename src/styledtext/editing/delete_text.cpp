@@ -34,7 +34,7 @@ void useParagraph(SteDocument& document, uint16_t index, int64_t delta) {
 }
 
 // The run that starts exactly at the offset, if any (the last of several).
-std::optional<size_t> runStartingAt(const std::vector<SteRun>& runs, int64_t offset) {
+std::optional<size_t> runStartingAt(const SteRunList& runs, int64_t offset) {
   const size_t i = ste_FindRunAtOffset(runs, offset);
   if (runs[i].start() == offset) return i;
   return std::nullopt;
@@ -47,13 +47,9 @@ int64_t paragraphEnd(SteDocument& document, int64_t offset) {
 }
 
 // Runs that begin inside the range go, each giving back its use; run 0 and the closing run stay.
-void removeRuns(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t low, int64_t high,
-                bool lowInclusive) {
-  const auto starts = [](const SteRun& run, int64_t offset) { return run.start() < offset; };
-  const auto first = lowInclusive
-                         ? std::lower_bound(runs.begin() + 1, runs.end() - 1, low, starts)
-                         : std::upper_bound(runs.begin() + 1, runs.end() - 1, low,
-                                            [](int64_t offset, const SteRun& run) { return offset < run.start(); });
+void removeRuns(SteDocument& document, SteRunList& runs, bool styles, int64_t low, int64_t high, bool lowInclusive) {
+  const size_t bound = lowInclusive ? runs.lowerBound(low) : runs.upperBound(low);
+  const auto first = runs.begin() + static_cast<ptrdiff_t>(std::clamp<size_t>(bound, 1, runs.size() - 1));
   auto last = first;
   while (last != runs.end() - 1 && (lowInclusive ? last->start() < high : last->start() <= high)) {
     if (styles) {
@@ -66,7 +62,7 @@ void removeRuns(SteDocument& document, std::vector<SteRun>& runs, bool styles, i
   runs.erase(first, last);
 }
 
-void takeIndex(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t offset, uint16_t index) {
+void takeIndex(SteDocument& document, SteRunList& runs, bool styles, int64_t offset, uint16_t index) {
   if (const auto at = runStartingAt(runs, offset); at && *at + 1 < runs.size()) {
     const uint16_t old = runs[*at].runIndex;
     runs[*at].runIndex = index;

@@ -112,18 +112,14 @@ int16_t ste_FlushTyping(SteDocument& document) {
   return ste_InsertText(document, bytes.data(), static_cast<int64_t>(bytes.size()), -1, kInsertFlushed, 0, drawMode);
 }
 
-void ste_ShiftRunOffsets(std::vector<SteRun>& runs, int64_t offset, int64_t length, bool rule) {
+void ste_ShiftRunOffsets(SteRunList& runs, int64_t offset, int64_t length, bool rule) {
   const int64_t key = rule ? offset - 1 : offset;
   // Runs are in ascending order of start: the first one past the key is found by halving.
-  size_t i = static_cast<size_t>(
-      std::upper_bound(runs.begin(), runs.end(), key, [](int64_t k, const SteRun& run) { return k < run.start(); }) -
-      runs.begin());
+  size_t i = runs.upperBound(key);
   if (i + 1 < runs.size() && (runs[i].start() == runs[i + 1].start() || runs[i].start() == 0)) ++i;
-  if (length >= 0) {
-    for (; i < runs.size(); ++i) runs[i].setStart(runs[i].start() + length);
-  } else {
-    for (; i < runs.size(); ++i) runs[i].setStart(std::max<int64_t>(runs[i].start() + length, 0));
-  }
+  // Starts that a deletion would take below zero stop at zero; those after them move all together.
+  for (; i < runs.size() && runs[i].start() + length < 0; ++i) runs[i].setStart(0);
+  runs.shiftFrom(i, length);
 }
 
 void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIndex, int64_t offset, int64_t length,

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 
 namespace ruvi {
 
@@ -29,7 +29,7 @@ void ste_InsertTypedRun(SteDocument& document, const char* bytes, int64_t start,
 int16_t ste_IsEditingChar(SteDocument& document, int64_t offset, char* byte);
 void ste_ShiftOffsets(SteDocument& document, SteTextBlock& block, size_t blockIndex, int64_t offset, int64_t length,
                       int64_t charCount, bool styleRule, bool paragraphRule);
-void ste_ShiftRunOffsets(std::vector<SteRun>& runs, int64_t offset, int64_t length, bool rule);
+void ste_ShiftRunOffsets(SteRunList& runs, int64_t offset, int64_t length, bool rule);
 void ste_UpdateTrailingBreak(SteDocument& document);
 // The first anchor at or after the offset and how many follow it; null when there is none.
 SteFloatAnchor* ste_FindAnchorAtOffset(SteDocument& document, int64_t offset, int64_t& count);

@@ -343,14 +343,14 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
 }
 
 // Keys 4, 5 and 26.
-void writeRuns(const std::vector<SteRun>& runs, const std::vector<int64_t>& places, W& w, int64_t& count) {
+void writeRuns(const SteRunList& runs, const std::vector<int64_t>& places, W& w, int64_t& count) {
   count = static_cast<int64_t>(runs.size());
   for (const SteRun& run : runs) {
     ste_PutLong(w, run.start());
     ste_PutShort(w, placeOf(places, run.runIndex));
   }
 }
-void readRuns(std::vector<SteRun>& runs, R& r, int64_t count) {
+void readRuns(SteRunList& runs, R& r, int64_t count) {
   runs.clear();
   for (int64_t i = 0, total = checkedCount(count, r, 2); i < total; ++i) {
     SteRun run;
@@ -1101,8 +1101,8 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
   if (d.styleTable.empty()) d.styleTable.push_back(d.globals->defaultStyle);
   if (d.paragraphTable.empty()) d.paragraphTable.push_back(d.globals->defaultParagraph);
   if (d.fontTable.empty()) d.fontTable.push_back(d.globals->defaultFont);
-  auto fixRuns = [&](std::vector<SteRun>& runs, size_t tableSize) {
-    std::vector<SteRun> kept;
+  auto fixRuns = [&](SteRunList& runs, size_t tableSize) {
+    SteRunList kept;
     // The last run read closes the array; a run may start at the end of the text but not beyond it.
     uint16_t closing = 0;
     if (!runs.empty()) {

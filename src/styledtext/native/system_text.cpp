@@ -25,7 +25,7 @@ struct RunPiece {
 std::vector<RunPiece> runPieces(const SteDocument& document, const std::string& text) {
   std::vector<RunPiece> pieces;
   const auto length = static_cast<int64_t>(text.size());
-  const std::vector<SteRun>& runs = document.styleRuns;
+  const SteRunList& runs = document.styleRuns;
   for (size_t i = 0; i < runs.size(); ++i) {
     const int64_t start = std::clamp<int64_t>(runs[i].start(), 0, length);
     const int64_t end = i + 1 < runs.size() ? std::clamp<int64_t>(runs[i + 1].start(), start, length) : length;

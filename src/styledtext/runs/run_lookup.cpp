@@ -1,5 +1,6 @@
 #include "styledtext/runs/run_lookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "styledtext/document/document.h"
@@ -8,23 +9,12 @@
 
 namespace ruvi {
 
-size_t ste_FindRunAtOffset(const std::vector<SteRun>& runs, int64_t offset) {
+size_t ste_FindRunAtOffset(const SteRunList& runs, int64_t offset) {
   const size_t n = runs.size();
   if (n < 2 || offset == 0 || offset < runs[1].start()) return 0;
-  size_t lo = 1;
-  size_t hi = n - 1;
-  size_t mid = 1;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    if (offset < runs[mid].start()) {
-      hi = mid - 1;
-    } else if (mid + 1 < n && offset < runs[mid + 1].start()) {
-      return mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return mid;
+  // The last of the runs that start at or before the offset; run 1 does, so it is one of them even in runs out of
+  // order.
+  return std::max<size_t>(runs.upperBound(offset), 2) - 1;
 }
 
 size_t ste_StyleRunAt(const SteDocument& document, int64_t offset) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 
 namespace ruvi {
 
@@ -16,7 +16,7 @@ struct SteStyleRecord;
 
 // The index of the run holding the offset: a run's own start belongs to it, among runs that start together the
 // last one answers, and offset 0 always answers run 0.
-size_t ste_FindRunAtOffset(const std::vector<SteRun>& runs, int64_t offset);
+size_t ste_FindRunAtOffset(const SteRunList& runs, int64_t offset);
 size_t ste_StyleRunAt(const SteDocument& document, int64_t offset);
 size_t ste_ParagraphRunAt(const SteDocument& document, int64_t offset);
 SteStyleRecord& ste_StyleAtOffset(SteDocument& document, int64_t offset);

@@ -22,9 +22,7 @@ bool inLink(const std::vector<SteLinkRecord>& links, size_t index, int64_t offse
   return index + 1 < links.size() && links[index].contains(offset);
 }
 
-int64_t runStart(const std::vector<SteRun>& runs, size_t index) {
-  return index < runs.size() ? runs[index].start() : INT64_MAX;
-}
+int64_t runStart(const SteRunList& runs, size_t index) { return index < runs.size() ? runs[index].start() : INT64_MAX; }
 
 }  // namespace
 

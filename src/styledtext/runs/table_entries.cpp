@@ -19,7 +19,7 @@ constexpr int64_t kKeptBookkeeping = 0xF000;
 constexpr uint16_t kFontNameZeroTerminated = 0x0001;
 constexpr uint16_t kAlternateZeroTerminated = 0x0040;
 
-uint16_t& runIndex(std::vector<SteRun>& runs, size_t i) { return runs[i].runIndex; }
+uint16_t& runIndex(SteRunList& runs, size_t i) { return runs[i].runIndex; }
 
 bool removeStyleEntry(SteDocument& document, size_t index) {
   SteStyleRecord& entry = document.styleTable[index];
@@ -45,7 +45,7 @@ void removeParagraphEntry(SteDocument& document, size_t index) {
 
 // Removes the runs that add nothing within the change's range, each giving back
 // its use.
-void dropRedundantRuns(SteDocument& document, std::vector<SteRun>& runs, bool styles, int64_t from, int64_t to) {
+void dropRedundantRuns(SteDocument& document, SteRunList& runs, bool styles, int64_t from, int64_t to) {
   for (;;) {
     uint16_t table = 0;
     const size_t redundant = ste_FindRedundantRun(document, runs, &table, from, to);
@@ -160,7 +160,7 @@ std::vector<SteRange> ste_BuildRangeList(SteDocument& document, SteRange* pair, 
   return list;
 }
 
-void ste_WalkRuns(const std::vector<SteRun>& runs, SteRunChange& change,
+void ste_WalkRuns(const SteRunList& runs, SteRunChange& change,
                   const std::function<void(SteRunChange&, const SteRun&, uint16_t)>& step, int64_t from, int64_t to) {
   size_t i = ste_FindRunAtOffset(runs, from);
   for (uint16_t ordinal = 0; i < runs.size(); ++i, ++ordinal) {
@@ -183,7 +183,7 @@ void ste_MoveUse(SteRunChange& change, uint16_t oldIndex, uint16_t newIndex) {
   }
 }
 
-void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunChange& change, const SteRunStep& step,
+void ste_ApplyOverRuns(SteDocument& document, SteRunList& runs, SteRunChange& change, const SteRunStep& step,
                        int64_t from, int64_t to) {
   change.low = change.low < 0 ? from : std::min(change.low, from);
   change.high = std::max(change.high, to);
@@ -259,8 +259,8 @@ void ste_PurgeRunsIn(SteDocument& document, bool styles, bool paragraphs, int64_
   purge(document, styles, paragraphs, from, to);
 }
 
-size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRun>& runs, uint16_t* tableIndex,
-                            int64_t from, int64_t to) {
+size_t ste_FindRedundantRun(const SteDocument& document, const SteRunList& runs, uint16_t* tableIndex, int64_t from,
+                            int64_t to) {
   const int64_t length = document.textLength;
   if (length == 0) {
     if (runs.size() >= 3) {
@@ -283,7 +283,7 @@ size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRu
   return 0;
 }
 
-void ste_RenumberRuns(std::vector<SteRun>& runs, uint16_t removed, size_t newCount) {
+void ste_RenumberRuns(SteRunList& runs, uint16_t removed, size_t newCount) {
   for (size_t i = 0; i < runs.size(); ++i) {
     uint16_t& index = runIndex(runs, i);
     if (index == kSteNoIndex) continue;

@@ -11,7 +11,7 @@
 
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 
 namespace ruvi {
 
@@ -38,9 +38,9 @@ using SteRunStep = std::function<uint16_t(SteRunChange& change, const SteRun& ru
 
 // The ranges of a pair or of the selection: ordered, sorted and not overlapping. Empty when there is nothing.
 std::vector<SteRange> ste_BuildRangeList(SteDocument& document, SteRange* pair, bool paragraphMode, bool trimBlanks);
-void ste_WalkRuns(const std::vector<SteRun>& runs, SteRunChange& change,
+void ste_WalkRuns(const SteRunList& runs, SteRunChange& change,
                   const std::function<void(SteRunChange&, const SteRun&, uint16_t)>& step, int64_t from, int64_t to);
-void ste_ApplyOverRuns(SteDocument& document, std::vector<SteRun>& runs, SteRunChange& change, const SteRunStep& step,
+void ste_ApplyOverRuns(SteDocument& document, SteRunList& runs, SteRunChange& change, const SteRunStep& step,
                        int64_t from, int64_t to);
 void ste_MoveUse(SteRunChange& change, uint16_t oldIndex, uint16_t newIndex);
 int ste_FinishRunChange(SteDocument& document, SteRunChange& change, bool invalidate, int16_t drawMode);
@@ -48,9 +48,9 @@ void ste_PurgeRuns(SteDocument& document, bool styles, bool paragraphs);
 // The purge of a change: redundant runs within [from, to], then unused entries.
 void ste_PurgeRunsIn(SteDocument& document, bool styles, bool paragraphs, int64_t from, int64_t to);
 // The index of a run that can go, or 0; `tableIndex` receives the entry it used.
-size_t ste_FindRedundantRun(const SteDocument& document, const std::vector<SteRun>& runs, uint16_t* tableIndex,
-                            int64_t from, int64_t to);
-void ste_RenumberRuns(std::vector<SteRun>& runs, uint16_t removed, size_t newCount);
+size_t ste_FindRedundantRun(const SteDocument& document, const SteRunList& runs, uint16_t* tableIndex, int64_t from,
+                            int64_t to);
+void ste_RenumberRuns(SteRunList& runs, uint16_t removed, size_t newCount);
 
 // Use counts: a small-caps style's companion follows its parent.
 void ste_AdjustStyleUse(SteDocument& document, uint16_t index, int64_t delta);

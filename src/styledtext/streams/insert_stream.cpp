@@ -29,7 +29,7 @@ SteTextBlock newBlock(SteDocument& document, int64_t start, int64_t charStart, b
 }
 
 // Sets the run that starts at `at` to `index`, or appends one; the first change opens with the style before it.
-void changeRun(std::vector<SteRun>& runs, int64_t at, uint16_t previous, uint16_t index, int64_t paragraphId) {
+void changeRun(SteRunList& runs, int64_t at, uint16_t previous, uint16_t index, int64_t paragraphId) {
   if (runs.empty()) {
     if (at == 0) {
       runs.push_back({0, index, paragraphId});
@@ -46,8 +46,8 @@ void changeRun(std::vector<SteRun>& runs, int64_t at, uint16_t previous, uint16_
 }
 
 // The runs over [offset, offset + length) of the document become the stream's; the byte after keeps its run.
-void replaceRuns(SteDocument& document, std::vector<SteRun>& runs, std::vector<SteRun> streamed, uint16_t streamIndex,
-                 int64_t offset, int64_t length, bool styles) {
+void replaceRuns(SteDocument& document, SteRunList& runs, SteRunList streamed, uint16_t streamIndex, int64_t offset,
+                 int64_t length, bool styles) {
   if (streamed.empty()) streamed.push_back({0, streamIndex, 0});
   const int64_t end = offset + length;
   const auto adjust = [&](uint16_t index, int64_t delta) {
@@ -59,7 +59,7 @@ void replaceRuns(SteDocument& document, std::vector<SteRun>& runs, std::vector<S
   const size_t closing = runs.size() - 1;
   const uint16_t tail = runs[ste_FindRunAtOffset(runs, std::min(end, document.textLength))].runIndex;
   const bool needTail = end < document.textLength;
-  std::vector<SteRun> merged;
+  SteRunList merged;
   for (size_t i = 0; i < closing; ++i) {
     const SteRun& run = runs[i];
     if (run.start() >= offset && run.start() <= end && !(run.start() == end && needTail)) {

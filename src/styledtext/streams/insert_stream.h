@@ -10,7 +10,7 @@
 #include "styledtext/blocks/text_block.h"
 #include "styledtext/floating/floating_object.h"
 #include "styledtext/links/link_record.h"
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 
 namespace ruvi {
 
@@ -36,8 +36,8 @@ struct SteInsertStream {
   uint16_t streamFont = 0;
   uint16_t afterEmbed = 0;
   std::vector<SteTextBlock> streamBlocks;
-  std::vector<SteRun> streamStyleRuns;
-  std::vector<SteRun> streamParagraphRuns;
+  SteRunList streamStyleRuns;
+  SteRunList streamParagraphRuns;
   std::vector<SteLinkRecord> streamLinkSources;
   std::vector<SteLinkRecord> streamLinkTargets;
   std::vector<SteFloatingObject> streamFloats;

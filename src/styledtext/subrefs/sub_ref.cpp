@@ -338,8 +338,7 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
 }
 
 void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newCount, bool paragraphs) {
-  const auto renumberContent = [&](std::vector<SteRun>& styleRuns, std::vector<SteRun>& paragraphRuns,
-                                   uint16_t& insertionStyle) {
+  const auto renumberContent = [&](SteRunList& styleRuns, SteRunList& paragraphRuns, uint16_t& insertionStyle) {
     if (paragraphs) {
       ste_RenumberRuns(paragraphRuns, removed, newCount);
     } else {

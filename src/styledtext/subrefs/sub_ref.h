@@ -14,7 +14,7 @@
 #include "styledtext/engine/globals.h"
 #include "styledtext/geometry/shape.h"
 #include "styledtext/links/link_record.h"
-#include "styledtext/runs/run.h"
+#include "styledtext/runs/run_list.h"
 
 namespace ruvi {
 
@@ -33,8 +33,8 @@ inline constexpr uint64_t kSubRefAttributes = 0x100400B;
 struct SteSubRef {
   int64_t textLength = 0;
   std::vector<SteTextBlock> blocks;
-  std::vector<SteRun> styleRuns;
-  std::vector<SteRun> paragraphRuns;
+  SteRunList styleRuns;
+  SteRunList paragraphRuns;
   std::vector<SteLinkRecord> linkSources;
   std::vector<SteLinkRecord> linkTargets;
   int64_t ownerId = 0;

@@ -27,15 +27,15 @@ int64_t checkedCount(int64_t count, const R& r) {
   return std::clamp<int64_t>(count, 0, static_cast<int64_t>(r.remaining()));
 }
 
-void putRuns(W& w, const std::vector<SteRun>& runs) {
+void putRuns(W& w, const SteRunList& runs) {
   ste_PutLong(w, static_cast<int64_t>(runs.size()));
   for (const SteRun& run : runs) {
     ste_PutLong(w, run.start());
     ste_PutShort(w, run.runIndex);
   }
 }
-std::vector<SteRun> getRuns(R& r, int64_t textLength) {
-  std::vector<SteRun> runs;
+SteRunList getRuns(R& r, int64_t textLength) {
+  SteRunList runs;
   const int64_t count = checkedCount(r.number(), r);
   int64_t previous = 0;
   for (int64_t i = 0; i < count && !r.atEnd(); ++i) {

@@ -1,0 +1,197 @@
+#include "styledtext/runs/run_list.h"
+
+#include <algorithm>
+
+namespace ruvi {
+namespace {
+
+// Runs a chunk is filled with when the list is packed, and the most it takes before it is cut in two.
+constexpr size_t kChunkRuns = 64;
+constexpr size_t kMostChunkRuns = 2 * kChunkRuns;
+
+}  // namespace
+
+SteRunList& SteRunList::operator=(const SteRunList& other) {
+  if (this != &other) {
+    SteRunList copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+std::pair<size_t, size_t> SteRunList::locate(size_t index) const {
+  const size_t count = chunks_.size();
+  size_t chunk = lastChunk_ < count ? lastChunk_ : 0;
+  const auto holds = [&](size_t c) { return firsts_[c] <= index && index < firsts_[c] + chunks_[c]->runs.size(); };
+  if (!holds(chunk)) {
+    if (chunk + 1 < count && holds(chunk + 1)) {
+      ++chunk;
+    } else if (index >= size_) {
+      chunk = count - 1;
+    } else {
+      chunk = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), index) - firsts_.begin()) - 1;
+    }
+  }
+  lastChunk_ = chunk;
+  return {chunk, index - firsts_[chunk]};
+}
+
+SteRun& SteRunList::find(size_t index) {
+  const auto [chunk, place] = locate(index);
+  auto& runs = chunks_[chunk]->runs;
+  cacheRuns_ = runs.data();
+  cacheFirst_ = firsts_[chunk];
+  cacheCount_ = runs.size();
+  return runs[place];
+}
+
+size_t SteRunList::bound(int64_t offset, bool after) const {
+  // Past the offset: a start after it, or for the lower bound at it too.
+  const int64_t key = after ? offset : offset - 1;
+  // The first chunk whose first run is past the offset; the answer lies in the chunk before it, or is its start.
+  size_t lo = 0, hi = chunks_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    const Chunk& chunk = *chunks_[mid];
+    if (chunk.runs.front().start_ + chunk.shift > key) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (lo == 0) return 0;
+  // Within a chunk every run has the chunk's shift: its own starts are searched.
+  const Chunk& chunk = *chunks_[lo - 1];
+  const int64_t own = key - chunk.shift;
+  const auto found = std::partition_point(chunk.runs.begin(), chunk.runs.end(),
+                                          [own](const SteRun& run) { return run.start_ <= own; });
+  return firsts_[lo - 1] + static_cast<size_t>(found - chunk.runs.begin());
+}
+
+void SteRunList::renumberFrom(size_t chunk) {
+  firsts_.resize(chunks_.size());
+  size_t first = chunk == 0 ? 0 : firsts_[chunk - 1] + chunks_[chunk - 1]->runs.size();
+  for (size_t c = chunk; c < chunks_.size(); ++c) {
+    firsts_[c] = first;
+    first += chunks_[c]->runs.size();
+  }
+}
+
+void SteRunList::splitChunk(size_t chunk) {
+  forget();
+  auto added = std::make_unique<Chunk>();
+  Chunk& full = *chunks_[chunk];
+  added->shift = full.shift;
+  const auto half = full.runs.begin() + static_cast<ptrdiff_t>(full.runs.size() / 2);
+  added->runs.reserve(kMostChunkRuns + 1);
+  for (auto it = half; it != full.runs.end(); ++it) {
+    added->runs.push_back(SteRun(*it));
+    added->runs.back().joinShift(&added->shift);
+  }
+  full.runs.erase(half, full.runs.end());
+  chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(chunk) + 1, std::move(added));
+  renumberFrom(chunk);
+}
+
+void SteRunList::repack() {
+  forget();
+  std::vector<SteRun> all;
+  all.reserve(size_);
+  for (const auto& chunk : chunks_)
+    for (const SteRun& run : chunk->runs) all.push_back(SteRun(run));
+  clear();
+  for (size_t at = 0; at < all.size(); at += kChunkRuns) {
+    auto chunk = std::make_unique<Chunk>();
+    chunk->runs.reserve(kMostChunkRuns + 1);
+    for (size_t i = at; i < std::min(all.size(), at + kChunkRuns); ++i) {
+      chunk->runs.push_back(all[i]);
+      chunk->runs.back().joinShift(&chunk->shift);
+    }
+    chunks_.push_back(std::move(chunk));
+  }
+  size_ = all.size();
+  renumberFrom(0);
+}
+
+SteRunList::iterator SteRunList::insert(const_iterator at, const SteRun& run) {
+  forget();
+  const size_t index = at.index();
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Chunk>());
+    chunks_.back()->runs.reserve(kMostChunkRuns + 1);
+    firsts_.assign(1, 0);
+  }
+  // A run at a chunk's start goes at the end of the chunk before, which keeps appending to one chunk.
+  auto [chunk, place] = locate(index);
+  if (place == 0 && chunk > 0) {
+    --chunk;
+    place = chunks_[chunk]->runs.size();
+  }
+  Chunk& target = *chunks_[chunk];
+  SteRun added(run);
+  added.joinShift(&target.shift);
+  target.runs.insert(target.runs.begin() + static_cast<ptrdiff_t>(place), std::move(added));
+  ++size_;
+  for (size_t c = chunk + 1; c < chunks_.size(); ++c) ++firsts_[c];
+  if (target.runs.size() > kMostChunkRuns) splitChunk(chunk);
+  return {this, index};
+}
+
+SteRunList::iterator SteRunList::erase(const_iterator first, const_iterator last) {
+  forget();
+  const size_t from = first.index();
+  size_t count = std::min(last.index(), size_) - std::min(from, size_);
+  if (count == 0) return {this, from};
+  auto [chunk, place] = locate(from);
+  const size_t firstChunk = chunk;
+  size_ -= count;
+  while (count > 0) {
+    auto& runs = chunks_[chunk]->runs;
+    const size_t taken = std::min(count, runs.size() - place);
+    runs.erase(runs.begin() + static_cast<ptrdiff_t>(place), runs.begin() + static_cast<ptrdiff_t>(place + taken));
+    count -= taken;
+    place = 0;
+    if (runs.empty()) {
+      chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(chunk));
+    } else {
+      ++chunk;
+    }
+  }
+  if (chunks_.size() > 2 + size_ / (kChunkRuns / 4)) {
+    repack();
+  } else {
+    renumberFrom(std::min(firstChunk, chunks_.size()));
+  }
+  lastChunk_ = 0;
+  return {this, from};
+}
+
+void SteRunList::clear() {
+  forget();
+  chunks_.clear();
+  firsts_.clear();
+  size_ = 0;
+  lastChunk_ = 0;
+}
+
+void SteRunList::resize(size_t count, const SteRun& run) {
+  if (count < size_) {
+    erase(begin() + static_cast<ptrdiff_t>(count), end());
+  } else {
+    while (size_ < count) push_back(run);
+  }
+}
+
+void SteRunList::shiftFrom(size_t index, int64_t delta) {
+  if (index >= size_ || delta == 0) return;
+  const auto [chunk, place] = locate(index);
+  auto& runs = chunks_[chunk]->runs;
+  for (size_t i = place; i < runs.size(); ++i) runs[i].start_ += delta;
+  for (size_t c = chunk + 1; c < chunks_.size(); ++c) chunks_[c]->shift += delta;
+}
+
+bool SteRunList::operator==(const SteRunList& other) const {
+  return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+}
+
+}  // namespace ruvi
