@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/base/clock.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
@@ -14,11 +16,12 @@ namespace ruvi {
 
 bool hasDisplay() { return std::getenv("RUVI_TEST_DISPLAY") && !ui_OpenDisplay(); }
 
-void fill(Window& window, uint32_t seed, const GfxRect& changed) {
+void fill(Window& window, uint32_t seed, const GfxRect& changed,
+          std::optional<Window::Showing> showing = Window::Showing::Frame) {
   std::vector<uint32_t> pixels(100 * 60);
   for (uint32_t& pixel : pixels) pixel = seed = seed * 1664525 + 1013904223;
   window.update({reinterpret_cast<uint8_t*>(pixels.data()), 400, 100, 60, 32}, changed);
-  window.present();
+  if (showing) window.present(*showing);
 }
 
 // A narrow change goes up on its own, a wide one with the rest of its rows.
@@ -142,6 +145,61 @@ TEST(Window, CoversWhatALayerDrewInTheFrameAfterItsLast) {
   window.present();
   fill(window, 2, {0, 0, 5, 5});
   EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
+}
+
+// A step of a frame, as a transition shows the stage between two frames, keeps the layers of the last frame over the
+// picture; the next frame shows only those that asked again.
+TEST(Window, KeepsTheLayersOfItsLastFrameThroughTheStepsOfAFrame) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  MessyLayer layer(1.0F);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  ASSERT_TRUE(window.drawWithGl(layer, {30, 20, 60, 50}));
+  fill(window, 1, {0, 0, 100, 60});
+  for (int step = 0; step < 3; ++step) {
+    fill(window, 2 + step, {0, 0, 100, 10}, Window::Showing::StepOfFrame);
+    EXPECT_EQ(window.readBack().at(35, 22), 0xFF0000FFu) << step;
+  }
+  fill(window, 9, {0, 0, 100, 10});
+  EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
+}
+
+// Fills a rectangle with one colour, as the in-place editor draws its box.
+class BoxOverlay final : public WindowOverlay {
+ public:
+  void draw(const Surface& window) override {
+    for (int32_t y = 10; y < 30; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(window.topRow + y * window.stride);
+      std::fill(row + 20, row + 50, colour);
+    }
+  }
+  bool handleEvent(const EventRecord&) override { return false; }
+  uint32_t colour = 0xFFFFFF00;
+};
+
+// The overlay lies over the layers as over the picture, also where its colour is the picture's own; the layers show
+// around it.
+TEST(Window, DrawsItsOverlayOverItsOpenGlLayers) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  MessyLayer layer(1.0F);
+  BoxOverlay overlay;
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  overlay.colour = window.contents().at(25, 22);  // one pixel under the layer matches the overlay
+  window.setOverlay(&overlay);
+  ASSERT_TRUE(window.drawWithGl(layer, {30, 20, 60, 50}));
+  window.present();
+  const Frame shown = window.readBack();
+  ASSERT_FALSE(shown.pixels.empty());
+  const struct {
+    GfxPoint at;
+    uint32_t colour;
+  } kCases[] = {{{30, 20}, overlay.colour}, {{49, 29}, overlay.colour}, {{25, 22}, overlay.colour},
+                {{50, 29}, 0xFF0000FF},     {{30, 30}, 0xFF0000FF},     {{59, 49}, 0xFF0000FF}};
+  for (const auto& [at, colour] : kCases) EXPECT_EQ(shown.at(at.x, at.y) | 0xFF000000, colour) << at.x << ", " << at.y;
+  EXPECT_EQ(window.shown().pixels, shown.pixels);
+  window.setOverlay(nullptr);
 }
 
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <array>
 #include <bit>
 
 #include "platform/base/log.h"
@@ -229,30 +230,44 @@ void GlView::upload(const Frame& image, const GfxRect& area) {
 // With a back buffer that keeps its pixels, only what changed since the last frame is drawn again, unless something
 // else drew over the quad there.
 void GlView::draw(bool whole) {
+  prepareQuad();
+  if (whole || !keepsFrame_ || !drawn_) {
+    gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  } else {
+    drawScissored(changed_);
+  }
+  changed_.clear();
+  drawn_ = true;
+}
+
+void GlView::drawAreas(const std::vector<GfxRect>& areas) {
+  prepareQuad();
+  drawScissored(areas);
+}
+
+// The arrays point at the corners and texels of the current frame until the next call.
+void GlView::prepareQuad() {
   const GLfloat right = static_cast<GLfloat>(image_.right) / textureSize_.x;
   const GLfloat bottom = static_cast<GLfloat>(image_.bottom) / textureSize_.y;
-  const GLfloat corners[] = {-1, 1, 1, 1, -1, -1, 1, -1};
-  const GLfloat texels[] = {0, 0, right, 0, 0, bottom, right, bottom};
+  corners_ = {-1, 1, 1, 1, -1, -1, 1, -1};
+  texels_ = {0, 0, right, 0, 0, bottom, right, bottom};
   makeCurrent();
   useStageState();
   gl_->Viewport(0, 0, image_.right, image_.bottom);
   gl_->Enable(GL_TEXTURE_2D);
   gl_->EnableClientState(GL_VERTEX_ARRAY);
   gl_->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl_->VertexPointer(2, GL_FLOAT, 0, corners);
-  gl_->TexCoordPointer(2, GL_FLOAT, 0, texels);
-  if (whole || !keepsFrame_ || !drawn_) {
+  gl_->VertexPointer(2, GL_FLOAT, 0, corners_.data());
+  gl_->TexCoordPointer(2, GL_FLOAT, 0, texels_.data());
+}
+
+void GlView::drawScissored(const std::vector<GfxRect>& areas) {
+  gl_->Enable(GL_SCISSOR_TEST);
+  for (const GfxRect& area : areas) {
+    gl_->Scissor(area.left, image_.bottom - area.bottom, area.width(), area.height());
     gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  } else {
-    gl_->Enable(GL_SCISSOR_TEST);
-    for (const GfxRect& area : changed_) {
-      gl_->Scissor(area.left, image_.bottom - area.bottom, area.width(), area.height());
-      gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    gl_->Disable(GL_SCISSOR_TEST);
   }
-  changed_.clear();
-  drawn_ = true;
+  gl_->Disable(GL_SCISSOR_TEST);
 }
 
 Frame GlView::read() {

@@ -2,6 +2,8 @@
 // buffer for the layers that draw 3D over them.
 #pragma once
 
+#include <array>
+
 #include "platform/window/window.h"
 
 struct SDL_Window;
@@ -28,6 +30,8 @@ class GlView {
   // Draws the quad everywhere, or, unless `whole`, only where it was uploaded since the last draw, when the back
   // buffer is known to keep the rest.
   void draw(bool whole = true);
+  // Draws the quad again in these areas only, over what was drawn since.
+  void drawAreas(const std::vector<GfxRect>& areas);
   void swap();
   Frame read();
   void makeCurrent();
@@ -39,6 +43,8 @@ class GlView {
 
   GlView();
   void useStageState();
+  void prepareQuad();
+  void drawScissored(const std::vector<GfxRect>& areas);
   void sizeTexture(const Frame& image);
 
   SDL_Window* window_ = nullptr;
@@ -50,9 +56,10 @@ class GlView {
   GfxPoint textureSize_;
   uint32_t textureFormat_ = 0;  // GL_RGBA, or GL_BGRA_EXT where the context takes our byte order
   std::vector<uint32_t> staging_;
-  bool keepsFrame_ = false;       // the back buffer holds the last frame drawn
-  bool drawn_ = false;            // since the texture was sized
-  std::vector<GfxRect> changed_;  // uploaded since the last draw
+  std::array<float, 8> corners_{}, texels_{};  // of the quad, which the arrays point at while it draws
+  bool keepsFrame_ = false;                    // the back buffer holds the last frame drawn
+  bool drawn_ = false;                         // since the texture was sized
+  std::vector<GfxRect> changed_;               // uploaded since the last draw
 };
 
 }  // namespace ruvi

@@ -106,7 +106,8 @@ void Window::update(const Surface& image, const GfxRect& changed) {
   }
 }
 
-void Window::present() {
+void Window::present(Showing showing) {
+  if (showing == Showing::StepOfFrame && pendingGl_.empty()) pendingGl_ = shownGl_;
   const bool layered = !pendingGl_.empty();
   if ((changed_.empty() && !layered) || !visible_) return;
   if (ui_IsHeadless() && !layered) {
@@ -119,6 +120,7 @@ void Window::present() {
   view_->draw(layered || !shownGl_.empty());
   drawGlLayers(pendingGl_);
   shownGl_ = std::exchange(pendingGl_, {});
+  if (!shownGl_.empty()) drawOverlayOverLayers();
   if (!ui_IsHeadless()) view_->swap();
 }
 
@@ -145,7 +147,9 @@ Frame Window::readBack() {
   if (!openView()) return {};
   upload();
   view_->draw(!pendingGl_.empty() || !shownGl_.empty());
-  drawGlLayers(pendingGl_.empty() ? shownGl_ : pendingGl_);
+  const std::vector<GlDraw>& draws = pendingGl_.empty() ? shownGl_ : pendingGl_;
+  drawGlLayers(draws);
+  if (!draws.empty()) drawOverlayOverLayers();
   return view_->read();
 }
 
@@ -181,6 +185,47 @@ void Window::drawGlLayers(const std::vector<GlDraw>& draws) {
     view_->prepareLayer();
     draw.layer->drawInWindow(draw.area, size);
   }
+}
+
+// The overlay is drawn twice, over the picture and over its inverse: a pixel is the overlay's where either differs
+// from what lay under it, even where it happens to match the picture. Its rows become rectangles, each run of rows
+// whose covered span is the same becoming one.
+void Window::drawOverlayOverLayers() {
+  if (!overlay_) return;
+  Frame over = image_, overInverse = image_;
+  for (uint32_t& pixel : overInverse.pixels) pixel ^= 0x00FFFFFF;
+  overlay_->draw(surfaceOf(over));
+  overlay_->draw(surfaceOf(overInverse));
+  std::vector<GfxRect> covered;
+  size_t rowStart = 0;  // the rectangles of the row above begin here
+  for (int32_t y = 0; y < image_.height; ++y) {
+    const size_t rowRects = covered.size();
+    for (int32_t x = 0; x < image_.width;) {
+      const auto coveredAt = [&](int32_t at) {
+        const size_t i = static_cast<size_t>(y) * image_.width + at;
+        return over.pixels[i] != image_.pixels[i] || overInverse.pixels[i] != (image_.pixels[i] ^ 0x00FFFFFF);
+      };
+      if (!coveredAt(x)) {
+        ++x;
+        continue;
+      }
+      const int32_t left = x;
+      while (x < image_.width && coveredAt(x)) ++x;
+      const auto above = std::find_if(
+          covered.begin() + static_cast<ptrdiff_t>(rowStart), covered.begin() + static_cast<ptrdiff_t>(rowRects),
+          [&](const GfxRect& area) { return area.left == left && area.right == x && area.bottom == y; });
+      if (above != covered.begin() + static_cast<ptrdiff_t>(rowRects)) {
+        above->bottom = y + 1;
+      } else {
+        covered.push_back({left, y, x, y + 1});
+      }
+    }
+    // Rectangles that stopped growing at this row are done with.
+    rowStart = static_cast<size_t>(
+        std::partition(covered.begin(), covered.end(), [&](const GfxRect& area) { return area.bottom <= y; }) -
+        covered.begin());
+  }
+  if (!covered.empty()) view_->drawAreas(covered);
 }
 
 bool Window::openView() {

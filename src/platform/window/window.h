@@ -91,8 +91,11 @@ class Window {
 
   // Takes over the part `changed` of an image that lies at the window's origin.
   void update(const Surface& image, const GfxRect& changed);
-  // Shows what was updated; with nothing updated it does nothing.
-  void present();
+  // Shows what was updated; with nothing updated it does nothing. A frame shows the OpenGL layers asked for since the
+  // last; a step of a frame, as a transition shows the stage several times between two of them, shows those of the
+  // last frame again when none were asked for.
+  enum class Showing { Frame, StepOfFrame };
+  void present(Showing showing = Showing::Frame);
   // Shows everything again, as after a change of the overlay, with the OpenGL layers of the last frame.
   void refresh();
   uint64_t uploadedPixels() const { return uploadedPixels_; }
@@ -128,6 +131,8 @@ class Window {
   void closeView();
   void upload();
   void drawGlLayers(const std::vector<GlDraw>& draws);
+  // The quad again where the overlay covers the layers that drew over it.
+  void drawOverlayOverLayers();
 
   GfxRect frame_;
   std::string title_;

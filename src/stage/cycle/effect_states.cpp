@@ -130,7 +130,7 @@ CycleState transitionTick(CycleStep& step) {
     stepPaletteEffect(step);
     if (continues) reportProgress(step, pace.ticks);
   }
-  presentWindow(step.view);
+  presentWindowStep(step.view);
   return continues ? TransitionWait : TransitionEnd;
 }
 

@@ -224,7 +224,7 @@ void stage_EndTransition(StageView& view) {
   transition->trn_End();
   win_SetTransitionActive(true);
   win_CopyPortToWindow(view, transition->area);
-  presentWindow(view);
+  presentWindowStep(view);
 }
 
 }  // namespace ruvi

@@ -35,6 +35,10 @@ void presentWindow(StageView& view) {
   if (view.window) view.window->present();
 }
 
+void presentWindowStep(StageView& view) {
+  if (view.window) view.window->present(Window::Showing::StepOfFrame);
+}
+
 RunMode runModeOf(const StageContext& stage) { return shell_GetRunMode(*stage.player->engineData->engine); }
 
 int stage_GetScreenDepth(const Window* window) {

@@ -13,8 +13,10 @@ void win_ReleaseDrawPort(StageView& view, const GfxRect& drawn);
 void win_CopyPortToWindow(StageView& view, const GfxRect& area);
 // Fills the window's picture beside the stage with the stage colour.
 void eraseWindowOutside(StageView& view);
-// Puts the window's picture on the screen.
+// Puts the window's picture on the screen. A step of a frame, such as a transition's, shows again what the last frame
+// drew straight into the window when nothing has drawn there since.
 void presentWindow(StageView& view);
+void presentWindowStep(StageView& view);
 
 RunMode runModeOf(const StageContext& stage);
 // 8 when the window is on no screen.
