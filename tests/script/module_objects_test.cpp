@@ -8,7 +8,8 @@
 namespace ruvi {
 namespace {
 
-// Has one property, `x`, and a method `add` that answers its second argument.
+// Has one property, `x`, and a method `add` that answers its second argument. A chain through `fog` comes back to
+// the gauge; `y` and indexes past 9 lead nowhere.
 class Gauge final : public Component<DefaultValue> {
  public:
   ZunResult GetIlk(Symbol& ilk) override {
@@ -27,7 +28,10 @@ class Gauge final : public Component<DefaultValue> {
     x_ = value;
     return name == sym::x ? kOk : kErrReadOnlyProperty;
   }
-  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override { return kOk; }
+  ZunResult AccessPropRef(const ScriptValue&, Symbol name, ValueSpan indexes, ScriptValue&) override {
+    if (!indexes.empty() && indexes[0].isInteger() && indexes[0].integer() > 9) return kErrIndexOutOfRange;
+    return name == sym::y ? kErrNoSuchProperty : kOk;
+  }
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     if (call.method != sym::add) return call.method == sym::build ? kErrOutOfRange : kErrNoSuchMethod;
     call.result = call.args[1];
@@ -101,6 +105,9 @@ TEST(ModuleObjects, ModuleValues) {
   expectOutputsWithProbe({
       {"g = gauge(); g.x = 4; put g.x, g.x[7], ilk(g), g + 1, 2 + g, g", R"(4 7 #level 1 2 100%s \n)"},
       {"g = gauge(); g.x = 4; put g.fog.x", "4"},
+      // A step through an index past the property's items is an index out of range; any other failure, no property.
+      {"g = gauge(); put g.fog[10].x", "error 60"},
+      {"g = gauge(); put g.y[1].x", "error 55"},
       {"g = gauge(); g.y = 4", "error 57"},
       {"gauge().build()", "error 61"},
   });

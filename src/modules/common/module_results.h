@@ -14,7 +14,7 @@ inline constexpr ZunResult kErrArguments = kErrArgumentCount + 5;
 
 inline constexpr ZunResult kErrShapeMismatch = 0x800407f7;
 inline constexpr ZunResult kErrTooFewBytes = 0x800407f8;
-inline constexpr ZunResult kErrByteIndex = 0x80046004;
+inline constexpr ZunResult kErrByteIndex = kErrIndexOutOfRange;
 // A step of a long piece of work that has finished.
 inline constexpr ZunResult kDoneStepping = 0x8004044c;
 

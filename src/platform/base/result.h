@@ -61,6 +61,8 @@ inline constexpr ZunResult kErrAccessNotSupported = 0x800407f1;
 inline constexpr ZunResult kErrModuleValueExpected = 0x800407f2;
 inline constexpr ZunResult kErrClassNotAllowed = 0x800407f3;
 inline constexpr ZunResult kErrWrongObjectKind = 0x800407f4;
+// An index past the items of a module's property: its bytes, its entries, its layers.
+inline constexpr ZunResult kErrIndexOutOfRange = 0x80046004;
 
 // The player's objects.
 inline constexpr ZunResult kErrMemberExpected = 0x80040bb8;

@@ -27,6 +27,8 @@ constexpr std::pair<Opcode, Symbol> kOperatorMethods[] = {
 
 bool meansUnknownMessage(ZunResult result) { return result == kErrNotSupported || result == kErrNoSuchMethod; }
 
+bool isIndexOutOfRange(ZunResult result) { return result == kErrIndexOutOfRange || result == kErrOutOfRange; }
+
 // The arguments after the receiver and the property's name, less `trailing` at the end.
 ValueSpan indexesOf(ValueSpan arguments, size_t trailing = 0) {
   return arguments.subspan(2, std::min(arguments.size() - 2 - trailing, kMaxIndexes));
@@ -191,6 +193,8 @@ class ModuleValue final : public ModuleWrapper {
 
   void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {
     if (message == sym::getPropRef) {
+      // A step through an index past the property's items says so; any other failure is a property not there.
+      if (isIndexOutOfRange(failure)) return report(vm, failure, property);
       zvq_SetError(vm, ScriptError::NoSuchProperty, property);
     } else if (!meansUnknownMessage(failure)) {
       report(vm, failure, message);

@@ -81,7 +81,11 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
   const std::string texture = "t = m.newTexture(\"wood\");";
   expectAuthored({
       {withCamera("put [c.overlay.count, c.backdrop.count, c.count(#overlay)]"), "[0, 0, 0]"},
-      {withCamera("put c.overlay[1].scale"), "error 55"},
+      // An entry past a layer's end is an index out of range, read or written.
+      {withCamera("put c.overlay[1].scale"), "error 60"},
+      {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);put c.overlay[2].source"), "error 60"},
+      {withCamera(texture + "c.addBackdrop(t, point(0, 0), 0);put c.backdrop[0].loc"), "error 60"},
+      {withCamera("c.backdrop[1].blend = 50"), "error 60"},
       {withCamera("put c.overlay"), "error 108"},
       {withCamera(texture + "c.addOverlay(t, point(5, 6), 0);c.addOverlay(t, point(7, 8), 90);"
                             "put [c.overlay.count, c.overlay[2].loc, c.overlay[2].rotation, c.overlay[1].source];"

@@ -50,6 +50,7 @@ TEST(TransformValue, PropertiesAndTheirComponents) {
       {"t = transform();t.axisAngle = [vector(0, 1, 0), 90];put t.rotation", "vector(-0.0000, 90.0000, 0.0000)"},
       {"t = transform();t.axisAngle = 5", "error 19"},
       {"t = transform();t.axisAngle[3] = 5", "error 60"},
+      {"t = transform();put t.axisAngle[3].x", "error 60"},
       {"t = transform();t.position = 5", "error 119"},
   });
 }

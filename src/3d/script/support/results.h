@@ -16,7 +16,7 @@ inline constexpr ZunResult kErr3dAlreadyStarted = 0x80046001;
 inline constexpr ZunResult kErr3dGone = 0x80046002;
 // Nothing of that name or at that place; a node without a parent.
 inline constexpr ZunResult kErr3dNotFound = 0x80046003;
-inline constexpr ZunResult kErr3dBadIndex = 0x80046004;
+inline constexpr ZunResult kErr3dBadIndex = kErrIndexOutOfRange;
 inline constexpr ZunResult kErr3dFailed = 0x80046005;
 inline constexpr ZunResult kErr3dNameTaken = 0x80046006;
 inline constexpr ZunResult kErr3dOutsideClip = 0x80046007;
