@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,18 @@ enum class ObjectKind : uint8_t { Other, String, PlainList, PropList, Script, In
 
 enum class StreamOutcome { Written, Failed, NoForm };  // a class without a form is written as VOID
 
+// A step of a chain of property reads, `.name`. A dot step is one that another step of the chain follows.
+struct PropertyStep {
+  Symbol name;
+  bool dotted;
+};
+
+// How far an object took a chain of property reads.
+struct ChainProgress {
+  size_t taken = 0;         // the steps answered, the last perhaps by an error
+  bool unanswered = false;  // the step after them found no property and raised no error
+};
+
 // A value class. Counts are not atomic: values belong to the engine thread.
 class ValueObject {
  public:
@@ -69,6 +82,10 @@ class ValueObject {
   virtual bool getProperty(VmContext&, Symbol, ScriptValue& /*out*/) { return false; }
   virtual bool setProperty(VmContext&, Symbol, const ScriptValue&) { return false; }
   virtual bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) { return getProperty(vm, name, out); }
+  // `a.b.c.d` from this object, as the steps b, c and d, each read from the value of the one before, exactly as
+  // getDotProperty and getProperty would. An object takes as many steps as it can at once, leaving the value of the
+  // last in `out`, and the interpreter reads the rest one by one. None are taken by default.
+  virtual ChainProgress getPropertyChain(VmContext&, std::span<const PropertyStep>, ScriptValue& /*out*/) { return {}; }
 
   // This object is one of the operands. No answer leaves the operator to the default rules.
   virtual std::optional<ScriptValue> applyOperator(VmContext&, Opcode, const ScriptValue& left,

@@ -9,7 +9,7 @@ namespace ruvi {
 namespace {
 
 // Has one property, `x`, and a method `add` that answers its second argument. A chain through `fog` comes back to
-// the gauge; `y` and indexes past 9 lead nowhere.
+// the gauge, which takes runs of such steps itself; `y` and indexes past 9 lead nowhere.
 class Gauge final : public Component<DefaultValue> {
  public:
   ZunResult GetIlk(Symbol& ilk) override {
@@ -31,6 +31,12 @@ class Gauge final : public Component<DefaultValue> {
   ZunResult AccessPropRef(const ScriptValue&, Symbol name, ValueSpan indexes, ScriptValue&) override {
     if (!indexes.empty() && indexes[0].isInteger() && indexes[0].integer() > 9) return kErrIndexOutOfRange;
     return name == sym::y ? kErrNoSuchProperty : kOk;
+  }
+  size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override {
+    size_t taken = 0;
+    while (taken < steps.size() && steps[taken].dotted && steps[taken].name == sym::fog) ++taken;
+    if (taken > 0) value = self;
+    return taken;
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     if (call.method != sym::add) return call.method == sym::build ? kErrOutOfRange : kErrNoSuchMethod;
@@ -105,6 +111,10 @@ TEST(ModuleObjects, ModuleValues) {
   expectOutputsWithProbe({
       {"g = gauge(); g.x = 4; put g.x, g.x[7], ilk(g), g + 1, 2 + g, g", R"(4 7 #level 1 2 100%s \n)"},
       {"g = gauge(); g.x = 4; put g.fog.x", "4"},
+      // Chains, whether the value takes their steps or the host does, and what a missing property falls back on.
+      {"g = gauge(); g.x = 4; put g.fog.fog.fog.x, g.fog[3].fog.x, g.fog.fog.ilk", "4 4 #level"},
+      {"g = gauge(); put g.fog.fog.y", "error 55"},
+      {"g = gauge(); put g.y.x", "error 55"},
       // A step through an index past the property's items is an index out of range; any other failure, no property.
       {"g = gauge(); put g.fog[10].x", "error 60"},
       {"g = gauge(); put g.y[1].x", "error 55"},

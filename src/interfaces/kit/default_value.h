@@ -19,6 +19,7 @@ class DefaultPropertyAccess : public Interface {
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return kErrAccessNotSupported;
   }
+  size_t AccessPropChain(const ScriptValue&, std::span<const PropertyStep>, ScriptValue&) override { return 0; }
   ZunResult GetContents(ScriptValue&) override { return kErrAccessNotSupported; }
   ZunResult PutInto(const ScriptValue*) override { return kErrAccessNotSupported; }
   ZunResult PutBefore(const ScriptValue&) override { return kErrAccessNotSupported; }

@@ -45,6 +45,11 @@ class IZunMmPropertyAccess : public virtual IZunUnknown {
   // The first step of a chained access. Leaving `reference` void says that this object takes the next step.
   virtual ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                                   ScriptValue& reference) = 0;
+  // Steps of a chained access from this object, `self.a.b.c`, each taken from the value that the one before gave, as
+  // AccessPropRef answers a dot step and GetProp the plain read that may end the chain. Answers how many steps from
+  // the first it took, every one of them successfully, with the value of the last in `value`; the host takes the rest
+  // one by one, so taking none is always right.
+  virtual size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) = 0;
   virtual ZunResult GetContents(ScriptValue& value) = 0;
   // Null deletes.
   virtual ZunResult PutInto(const ScriptValue* value) = 0;

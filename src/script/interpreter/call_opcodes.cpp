@@ -1,4 +1,6 @@
 // The opcodes that call something, and those that read and write the properties of objects.
+#include <array>
+
 #include "script/chunks/chunk_ref.h"
 #include "script/collections/list.h"
 #include "script/collections/prop_list.h"
@@ -127,6 +129,54 @@ void pushList(VmContext& vm, const Instruction& instruction) {
   });
 }
 
+namespace {
+
+constexpr size_t kMaxChainSteps = 8;
+
+// A value that is no object may be the argument of any handler or built-in of the name; an object's missing property
+// may be answered by a handler or function that takes it.
+void answerMissingProperty(VmContext& vm, const Instruction& instruction, bool isObject) {
+  const Symbol name = instruction.constant.symbol();
+  ScriptCall call(vm, name, 1, true);
+  if (!isObject) {
+    callNameEntry(call, instruction.operand);
+  } else if (!zvq_AnswerMissingProperty(call)) {
+    call.fail(ScriptError::NoSuchProperty, name);
+  }
+  if (vm.failed() && vm.error == ScriptError::HandlerNotDefined) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+  finishCall(call);
+}
+
+// `a.b.c.d` read from an object that takes several steps at once: the dot steps that follow and the property read
+// that may end them, which the frame then passes over. Answers whether the object dealt with the first step. While
+// stepping, and for a copy of an instruction, each step goes alone.
+bool readChain(VmContext& vm, const Instruction& first, ValueObject& object) {
+  CallFrame& frame = vm.frames.back();
+  if (&first + 1 != frame.next || isStepping(vm)) return false;
+  std::array<PropertyStep, kMaxChainSteps> steps;
+  size_t count = 0;
+  for (const Instruction* at = &first; count < steps.size(); ++at) {
+    const bool dotted = at->opcode == Opcode::GetDotProp;
+    const Symbol name = at->constant.symbol();
+    if (at->flaw != Flaw::None || (!dotted && at->opcode != Opcode::GetObjProp)) break;
+    if (name == kNoSymbol || (!dotted && name == sym::fileName)) break;
+    steps[count++] = {name, dotted};
+    if (!dotted) break;
+  }
+  if (count < 2) return false;
+  ScriptValue value;
+  const ChainProgress progress = object.getPropertyChain(vm, std::span(steps).first(count), value);
+  if (progress.taken == 0 && !progress.unanswered) return false;
+  const size_t passed = progress.taken + (progress.unanswered ? 1 : 0);
+  vm.interruptBudget -= kBudgetOfMessage * static_cast<int>(passed - 1);
+  frame.next = &first + passed;
+  if (progress.taken > 0) vm.stack.top[-1] = value.isNone() ? kVoid : std::move(value);
+  if (progress.unanswered && !vm.failed()) answerMissingProperty(vm, (&first)[progress.taken], true);
+  return true;
+}
+
+}  // namespace
+
 void getObjectProperty(VmContext& vm, const Instruction& instruction) {
   const Symbol name = instruction.constant.symbol();
   const bool dotted = instruction.opcode == Opcode::GetDotProp;
@@ -140,19 +190,12 @@ void getObjectProperty(VmContext& vm, const Instruction& instruction) {
 
   ScriptValue value;
   ValueObject* object = receiver.object();
+  if (dotted && readChain(vm, instruction, *object)) return;
   if (object && (dotted ? object->getDotProperty(vm, name, value) : object->getProperty(vm, name, value))) {
     if (!dotted && name == sym::fileName && value.isString()) value = plr_ResolveFileName(vm, value.text());
     receiver = value.isNone() ? kVoid : std::move(value);
   } else if (!vm.failed()) {
-    // A value that is no object may be the argument of any handler or built-in of the name.
-    ScriptCall call(vm, name, 1, true);
-    if (!object) {
-      callNameEntry(call, instruction.operand);
-    } else if (!zvq_AnswerMissingProperty(call)) {
-      call.fail(ScriptError::NoSuchProperty, name);
-    }
-    if (vm.failed() && vm.error == ScriptError::HandlerNotDefined) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
-    finishCall(call);
+    answerMissingProperty(vm, instruction, object != nullptr);
   }
 }
 

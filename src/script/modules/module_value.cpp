@@ -1,6 +1,7 @@
 #include "script/modules/module_value.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "interfaces/module/asset.h"
 #include "script/modules/upcalls.h"
@@ -151,6 +152,9 @@ class ModuleWrapper : public ValueObject {
   }
 };
 
+class ModuleValue;
+ModuleValue* moduleValueOf(const ScriptValue& value);
+
 class ModuleValue final : public ModuleWrapper {
  public:
   using ModuleWrapper::ModuleWrapper;
@@ -165,6 +169,44 @@ class ModuleValue final : public ModuleWrapper {
 
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
     return read(vm, name, out, [&](ScriptValue& value) { return referTo(*access, this, name, {}, value); });
+  }
+
+  // The steps go to the module in one entry for as long as each answers another module value.
+  ChainProgress getPropertyChain(VmContext& vm, std::span<const PropertyStep> steps, ScriptValue& out) override {
+    ChainProgress progress;
+    ScriptValue current = this;
+    ModuleValue* at = this;
+    ZunResult result = kOk;
+    // Each object may take several steps itself; those it leaves are taken one at a time.
+    const auto walk = [&] {
+      while (progress.taken < steps.size()) {
+        ScriptValue value = kVoid;
+        if (const size_t taken = at->access->AccessPropChain(current, steps.subspan(progress.taken), value)) {
+          progress.taken += std::min(taken, steps.size() - progress.taken);
+        } else {
+          const PropertyStep& step = steps[progress.taken];
+          result = step.dotted ? referTo(*at->access, current, step.name, {}, value)
+                               : at->access->GetProp(current, step.name, {}, value);
+          if (failed(result)) break;
+          ++progress.taken;
+        }
+        current = value.isNone() ? kVoid : std::move(value);
+        at = moduleValueOf(current);
+        if (!at) break;
+      }
+      return kOk;
+    };
+    ctx_RunInStageContext(vm, [&walk] { return walk(); });  // a routine small enough to need no allocation
+    if (failed(result)) {
+      at->report(vm, result, steps[progress.taken].name);
+      if (vm.failed()) {
+        ++progress.taken;
+      } else {
+        progress.unanswered = true;
+      }
+    }
+    out = std::move(current);
+    return progress;
   }
 
   // The wrapper is the receiver of the method, whichever side of the operator it stood on.
@@ -201,6 +243,12 @@ class ModuleValue final : public ModuleWrapper {
     }
   }
 };
+
+// Quicker than a cast, since the class is final.
+ModuleValue* moduleValueOf(const ScriptValue& value) {
+  ValueObject* object = value.object();
+  return object && typeid(*object) == typeid(ModuleValue) ? static_cast<ModuleValue*>(object) : nullptr;
+}
 
 class ModuleInstance final : public ModuleWrapper {
  public:
@@ -245,7 +293,7 @@ ScriptValue val_NewModuleInstance(Ref<IZunMmPropertyAccess> object) {
 }
 
 IZunMmXValue* val_ToModuleValue(const ScriptValue& value) {
-  const auto* wrapper = value.as<ModuleValue>();
+  const ModuleValue* wrapper = moduleValueOf(value);
   return wrapper ? &wrapper->object() : nullptr;
 }
 

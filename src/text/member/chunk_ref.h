@@ -38,6 +38,7 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes, ScriptValue& reference) override;
+  size_t AccessPropChain(const ScriptValue&, std::span<const PropertyStep>, ScriptValue&) override { return 0; }
   ZunResult GetContents(ScriptValue& value) override;
   ZunResult PutInto(const ScriptValue* value) override;
   ZunResult PutBefore(const ScriptValue& value) override;

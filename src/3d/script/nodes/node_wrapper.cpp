@@ -146,6 +146,7 @@ void CZun3dNodeWrapper::detach() {
   node_.reset();
   userData_ = ScriptValue();
   transform_ = ScriptValue();
+  transformObject_ = nullptr;
   // The cached value refers to this wrapper: letting it go ends the cycle.
   cached_ = ScriptValue();
 }
@@ -211,6 +212,7 @@ ZunResult CZun3dNodeWrapper::transformValue(ScriptValue& out) {
       return MapEngineResult(result);
     }
     if (const ZunResult result = transform->wrap(*transform, transform_); failed(result)) return result;
+    transformObject_ = transform.get();
   }
   out = transform_;
   return kOk;
@@ -430,6 +432,15 @@ ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol prope
   if (index < kSharedProperties && index != kPointAtOrientation) return GetProp(self, property, indexes, reference);
   // A class's own properties take the next step themselves.
   return kOk;
+}
+
+size_t CZun3dNodeWrapper::AccessPropChain(const ScriptValue&, std::span<const PropertyStep> steps, ScriptValue& value) {
+  if (steps.empty() || !steps[0].dotted || !alive()) return 0;
+  if (LookupPropertyIndex(kind(), steps[0].name) != kTransform) return 0;
+  if (transform_.isNone() && failed(transformValue(value))) return 0;
+  const size_t taken = transformObject_->AccessPropChain(transform_, steps.subspan(1), value);
+  if (taken == 0) value = transform_;
+  return 1 + taken;
 }
 
 ZunResult CZun3dNodeWrapper::frameOf(const ScriptValue& value, Frame& out) {

@@ -11,6 +11,8 @@
 
 namespace ruvi {
 
+class CZun3dTransform;
+
 class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
  public:
   // The shared properties and methods come first in every node kind's tables.
@@ -27,6 +29,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  // `n.transform` and what its transform takes of the chain after it.
+  size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
@@ -90,6 +94,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   Ref<QLXNode> node_;
   ScriptValue cached_;
   ScriptValue transform_;
+  CZun3dTransform* transformObject_ = nullptr;  // what transform_ holds
   ScriptValue userData_;
   QLXSGVector front_{0, 0, -1, 1}, up_{0, 1, 0, 1};
 };

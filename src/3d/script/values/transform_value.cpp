@@ -359,6 +359,16 @@ ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, Va
   return kOk;
 }
 
+size_t CZun3dTransform::AccessPropChain(const ScriptValue&, std::span<const PropertyStep> steps, ScriptValue& value) {
+  // The component of a vector property, the chain's last step: what the property's part answers.
+  if (steps.size() != 2 || !steps[0].dotted || steps[1].dotted || !valueServices()) return 0;
+  const int32_t index = propertyIndex(steps[0].name);
+  if (index < 0 || index == kDeterminant || index == kAxisAngle) return 0;
+  MmVector vector{};
+  if (failed(propertyVector(index, vector)) || failed(GetVectorComponent(steps[1].name, vector, value))) return 0;
+  return 2;
+}
+
 ZunResult CZun3dTransform::otherMatrix(const ScriptValue& value, QLXSGMatrix& out) {
   Ref<IZun3dTransformMatrix> other;
   if (failed(unwrap(value, other))) return kErrBadParam;

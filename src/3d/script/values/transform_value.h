@@ -45,6 +45,8 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  // `t.position.x` and the like, read at once.
+  size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
   ZunResult StringRep(ScriptValue& text) override;
