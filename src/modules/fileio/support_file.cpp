@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -19,9 +23,22 @@ namespace {
 
 constexpr size_t kReadBuffer = 64 * 1024;
 
-// Writes through every stream of this kind, so that one holding a window or a length of a file knows that another
-// may have changed the file since.
-std::atomic<uint64_t> writesToFiles{0};
+// The writes to one file, shared by the streams open on it, so that one holding a window or a length of the file knows
+// when another has changed it since.
+using WriteCount = std::atomic<uint64_t>;
+
+std::shared_ptr<WriteCount> writesTo(int handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return std::make_shared<WriteCount>(0);
+  static std::mutex guard;
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriteCount>> counts;
+  const std::lock_guard lock(guard);
+  std::erase_if(counts, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<WriteCount>& entry = counts[{status.st_dev, status.st_ino}];
+  std::shared_ptr<WriteCount> count = entry.lock();
+  if (!count) entry = count = std::make_shared<WriteCount>(0);
+  return count;
+}
 
 // A stream over an open descriptor. The position is ours; reads come from a window of the file that a write, or a
 // read outside it, replaces. The length is asked of the system again only when the window is replaced, the position
@@ -44,6 +61,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     position_ = 0;
     window_.clear();
     end_.reset();
+    writes_ = writesTo(handle_);
     return kOk;
   }
   ZunResult Close() override {
@@ -54,7 +72,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (mode_ == StreamMode::Write) return kErrStreamMode;
     size_t done = 0;
-    if (windowWrites_ != writesToFiles.load(std::memory_order_relaxed)) window_.clear();
+    if (windowWrites_ != writesSoFar()) window_.clear();
     while (done < buffer.size()) {
       if (!inWindow(position_) && !fill(position_)) return kErrInternal;
       if (!inWindow(position_)) break;  // the end of the file
@@ -79,7 +97,8 @@ class FileSupportStream final : public Component<IZunStream2> {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (mode_ == StreamMode::Read) return kErrStreamMode;
     window_.clear();
-    writesToFiles.fetch_add(1, std::memory_order_relaxed);
+    // The length known stays known through this stream's own write, unless another has written since.
+    if (const uint64_t before = writes_->fetch_add(1, std::memory_order_relaxed); endWrites_ == before) ++endWrites_;
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t written = ::pwrite(handle_, bytes.data() + done, bytes.size() - done, position_);
       if (written < 0 && errno == EINTR) continue;
@@ -110,7 +129,7 @@ class FileSupportStream final : public Component<IZunStream2> {
   ZunResult GetEnd(int64_t& end) override {
     if (handle_ < 0) return kErrStreamNotOpen;
     if (settings_ == StreamSettings::Sequential) return kErrStreamSettings;
-    const uint64_t writes = writesToFiles.load(std::memory_order_relaxed);
+    const uint64_t writes = writesSoFar();
     if (!end_ || position_ >= *end_ || endWrites_ != writes) {
       struct stat status {};
       if (::fstat(handle_, &status) != 0) return kErrInternal;
@@ -141,12 +160,13 @@ class FileSupportStream final : public Component<IZunStream2> {
   ZunResult GetCurrentLength(int64_t& length) override { return GetEnd(length); }
 
  private:
+  uint64_t writesSoFar() const { return writes_->load(std::memory_order_relaxed); }
   bool inWindow(int64_t position) const {
     return !window_.empty() && position >= windowStart_ &&
            position < windowStart_ + static_cast<int64_t>(window_.size());
   }
   bool fill(int64_t position) {
-    windowWrites_ = writesToFiles.load(std::memory_order_relaxed);
+    windowWrites_ = writesSoFar();
     window_.resize(kReadBuffer);
     ssize_t got;
     do {
@@ -163,6 +183,7 @@ class FileSupportStream final : public Component<IZunStream2> {
     handle_ = -1;
     window_.clear();
     end_.reset();
+    writes_.reset();
     return closed;
   }
 
@@ -173,9 +194,10 @@ class FileSupportStream final : public Component<IZunStream2> {
   int64_t position_ = 0;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
-  uint64_t windowWrites_ = 0;   // writes to files before the window was read
-  std::optional<int64_t> end_;  // the length last known
-  uint64_t endWrites_ = 0;      // and the writes to files before it was
+  std::shared_ptr<WriteCount> writes_;  // to the open file
+  uint64_t windowWrites_ = 0;           // before the window was read
+  std::optional<int64_t> end_;          // the length last known
+  uint64_t endWrites_ = 0;              // and the writes before it was
 };
 
 }  // namespace
