@@ -63,6 +63,9 @@ TEST(NodeWrapper, ChainedReadsAnswerAsSingleSteps) {
       {group + "put g.transform.nothing.x", "error 108"},
       {group + "put g.nothing.x.y", "error 55"},
       {group + "put g.parent.transform.position.x, g.parent.name.length", "0.0000 5"},
+      // A child past the last is an index out of range, not the node itself.
+      {group + "h = m.newGroup(\"h\");h.parent = g;put g.child[1].name;put g.child[2].name", "\"h\" | error 60"},
+      {group + "put g.child[0].transform.position.x", "error 60"},
       {group + "m.deleteGroup(\"g\");put g.transform.position.x", "error 116"},
   });
 }

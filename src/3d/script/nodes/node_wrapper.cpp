@@ -429,7 +429,12 @@ ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol prope
     return part->wrap(*part, reference);
   }
   if (index == kTransform && indexes.empty()) return transformValue(reference);
-  if (index < kSharedProperties && index != kPointAtOrientation) return GetProp(self, property, indexes, reference);
+  if (index < kSharedProperties && index != kPointAtOrientation) {
+    if (const ZunResult result = GetProp(self, property, indexes, reference); failed(result)) return result;
+    // A void reference would have the node take the next step itself, as if it were the child that is not there.
+    const bool noChild = index == kChild && !indexes.empty() && (reference.isVoid() || reference.isNone());
+    return noChild ? kErr3dBadIndex : kOk;
+  }
   // A class's own properties take the next step themselves.
   return kOk;
 }
