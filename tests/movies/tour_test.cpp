@@ -144,6 +144,32 @@ TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
   const uint32_t floor = player_.pixel(320, 400);
   EXPECT_TRUE(green(floor) > red(floor) + 20 && green(floor) > blue(floor) + 20) << std::hex << floor;
   EXPECT_EQ(player_.pixel(5, 60), 0x101434u) << "the world's background colour, its member's";
+  // What the script built shows where it placed it: the word extruded from the text member in gold, the inker's dark
+  // line down the box's left edge against the floor, and the pyramid's white side.
+  struct Shown {
+    const char* what;
+    GfxRect box;
+    bool (*matches)(uint32_t);
+    int least;
+  };
+  const Shown built[] = {
+      {"the word",
+       {70, 120, 215, 180},
+       [](uint32_t p) { return red(p) > 180 && green(p) > 140 && blue(p) < 120; },
+       1000},
+      {"the box's ink",
+       {110, 225, 126, 295},
+       [](uint32_t p) { return red(p) < 40 && green(p) < 40 && blue(p) < 40; },
+       40},
+      {"the pyramid",
+       {200, 285, 270, 350},
+       [](uint32_t p) { return red(p) > 220 && green(p) > 220 && blue(p) > 220; },
+       1000},
+  };
+  const Frame world = player_.engine().window().shown();
+  for (const Shown& each : built) {
+    EXPECT_GE(countPixels(world, each.box, each.matches), each.least) << each.what;
+  }
 
   // The ball goes up and comes down again: its lowest blue row moves, on the player's clock.
   const auto ballBottom = [&] {
