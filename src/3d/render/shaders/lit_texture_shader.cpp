@@ -149,6 +149,165 @@ bool CQLXShaderLitTexture::transparentWith(QLXMaterialResource* used) {
   return transparent && (opacity < 1.0f || (flags_ & alphaLayers_) != 0);
 }
 
+// The draws of the model being shaded: a model matrix, a mesh list and texture states for each.
+struct CQLXShaderLitTexture::DrawList {
+  uint32_t count = 0;
+  const QLXMatrix4x4* const* models = nullptr;
+  QLXMeshInterleaved** const* meshes = nullptr;
+  QLXTextureState* const* states = nullptr;
+};
+
+// The material sent to the layer; its diffuse colour waits until the layers are bound.
+struct CQLXShaderLitTexture::SentMaterial {
+  Ref<QLXMaterialResource> used;
+  bool own = false;
+  float diffuseAlpha = 1.0f;
+  std::optional<std::array<float, 4>> diffuse;
+};
+
+CQLXShaderLitTexture::DrawList CQLXShaderLitTexture::drawList(QLXShaderData* data) {
+  DrawList draws;
+  data->GetDrawCount(&draws.count);
+  data->GetModelMatrices(&draws.models);
+  data->GetMeshes(&draws.meshes);
+  data->GetTextureStates(&draws.states);
+  if (!draws.models || !draws.meshes) draws.count = 0;
+  return draws;
+}
+
+CQLXShaderLitTexture::SentMaterial CQLXShaderLitTexture::sendMaterial(QLXRenderLayer2* layer) {
+  SentMaterial sent;
+  if (!(flags_ & lit_flag::kLighting)) {
+    layer->Disable(QLXFeature::Lighting, 0);
+    return sent;
+  }
+  sent.used = material(materialId_);
+  sent.own = sent.used != nullptr;
+  if (!sent.used) sent.used = material(0);
+  if (!sent.used) return sent;
+  QLXMaterialResource& used = *sent.used;
+  QLXVector3 colour;
+  float opacity = 1.0f, shininess = 0.0f;
+  QLXRESULT step = used.GetEmission(&colour);
+  auto value = rgba(colour, 1.0f);
+  if (qlxSucceeded(step)) step = layer->SetMaterial(kEmission, &value);
+  if (qlxSucceeded(step)) step = used.GetAmbient(&colour);
+  if (qlxSucceeded(step)) step = layer->SetMaterial(kAmbient, &(value = rgba(colour, 1.0f)));
+  if (qlxSucceeded(step)) step = used.GetDiffuse(&colour);
+  if (qlxSucceeded(step)) step = used.GetOpacity(&opacity);
+  if (qlxSucceeded(step)) {
+    sent.diffuseAlpha = opacity;
+    sent.diffuse = rgba(colour, opacity);
+  }
+  if (qlxSucceeded(step)) step = used.GetSpecular(&colour);
+  if (qlxSucceeded(step)) step = layer->SetMaterial(kSpecular, &(value = rgba(colour, 1.0f)));
+  if (qlxSucceeded(step)) step = used.GetShininess(&shininess);
+  if (qlxSucceeded(step)) step = layer->SetMaterialShine(std::min(shininess, 1.0f));
+  if (qlxSucceeded(step)) layer->Enable(QLXFeature::Lighting, 0);
+  return sent;
+}
+
+bool CQLXShaderLitTexture::bindLayer(QLXRenderLayer2* layer, QLXPalette* textures, uint32_t unit,
+                                     Ref<QLXTextureObject>* image, QLXRESULT* result) {
+  QLXRESULT found = qlx::kOk;
+  *image = texture(textures, unit, &found);
+  if (!*image || qlxFailed((*image)->Bind(layer, unit))) {
+    if (!*image && !noEntry(found)) *result = found;
+    return false;
+  }
+  layer->Enable(QLXFeature::TextureUnit, unit);
+  layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
+  layer->SetTextureBlendSource(unit, static_cast<int32_t>(blendSources_[unit]));
+  layer->SetTextureBlendConstant(unit, blendConstants_[unit]);
+  // A light map is laid once over the model, never repeated.
+  const bool lightMap = coordinates_.mapping(unit).mode == kUVDiffuse || coordinates_.mapping(unit).mode == kUVSpecular;
+  layer->SetTextureWrap(unit, 0, !lightMap && repeatU_[unit] ? 1 : 0);
+  layer->SetTextureWrap(unit, 1, !lightMap && repeatV_[unit] ? 1 : 0);
+  return true;
+}
+
+QLXRESULT CQLXShaderLitTexture::mapLayer(QLXRenderLayer2* layer, uint32_t unit, QLXMaterialResource* used,
+                                         const SceneLights& scene, const DrawList& draws) {
+  QLXRESULT result = qlx::kOk;
+  QLXUVMapSettings& mapping = coordinates_.mapping(unit);
+  mapping.view = scene.view;
+  mapping.lightCount = scene.count;
+  mapping.lights = scene.lights;
+  mapping.shininess = 1.0f;
+  if (used) {
+    float shininess = 1.0f;
+    result = used->GetShininess(&shininess);
+    mapping.shininess = std::min(shininess, 1.0f);
+  }
+  if (!coordinates_.hasGenerator(unit)) return result;
+  mapping.textureTransform[2] = 0;
+  mapping.textureTransform[6] = 0;
+  mapping.textureTransform[10] = 1;
+  for (uint32_t draw = 0; draw < draws.count; ++draw) {
+    mapping.modelMatrix = draws.models[draw];
+    if (!coordinates_.Generate(unit, draws.meshes[draw], draws.states ? draws.states[draw] : nullptr)) {
+      layer->Disable(QLXFeature::TextureUnit, unit);
+    }
+  }
+  return result;
+}
+
+QLXRESULT CQLXShaderLitTexture::drawMeshes(QLXRenderLayer2* layer, const SentMaterial& sent, bool bound,
+                                           const DrawList& draws, QLXRESULT result) {
+  QLXCapabilityValue capability = true;
+  layer->GetCapability(QLXCapability::Fourteen, &capability);
+  const bool* state = std::get_if<bool>(&capability);
+  const bool multiTexturingWas = state ? *state : true;
+  if (multiTexturingOverride_) {
+    multiTexturing_ ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
+  }
+  const bool transparent = sent.own ? transparentWith(sent.used.get()) : IsTransparent();
+  if (transparent) result = layer->Enable(QLXFeature::Transparency, 0);
+  if (!(flags_ & lit_flag::kDiffuseWithTexture) && bound && qlxSucceeded(result)) {
+    // Textures are not tinted by the diffuse colour, and the draw keeps the material's opacity.
+    const std::array<float, 4> white = {1, 1, 1, sent.diffuseAlpha};
+    result = layer->SetMaterial(kDiffuse, &white);
+  } else if (sent.diffuse) {
+    layer->SetMaterial(kDiffuse, &*sent.diffuse);
+  }
+  for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
+    layer->SetTextureCoordinateSource(unit, static_cast<int32_t>(coordinateSources_[unit]));
+  }
+  for (uint32_t draw = 0; draw < draws.count && qlxSucceeded(result); ++draw) {
+    result = layer->SetModelMatrix(draws.models[draw]);
+    if (qlxSucceeded(result)) result = layer->DrawPolygons(draws.meshes[draw] ? *draws.meshes[draw] : nullptr);
+  }
+  for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->Disable(QLXFeature::TextureUnit, unit);
+  for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->SetTextureCoordinateSource(unit, 0);
+  if (multiTexturingOverride_) {
+    multiTexturingWas ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
+  }
+  if (transparent) layer->Disable(QLXFeature::Transparency, 0);
+  return result;
+}
+
+QLXRESULT CQLXShaderLitTexture::renderOwnPass(QLXRenderLayer2* layer, const SceneLights& scene) {
+  const SentMaterial sent = sendMaterial(layer);
+  Ref<QLXPalette> textures;
+  QLXRESULT result = sceneGraph()->GetPalette(QLXPaletteType::Textures, &textures);
+  const DrawList draws = drawList(shaderData());
+  qlxResetLightCursor();
+
+  bool bound = false;
+  for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
+    layer->Disable(QLXFeature::TextureUnit, unit);
+    if (!(flags_ & lit_flag::layer(unit))) {
+      alphaLayers_ &= ~lit_flag::layer(unit);
+      continue;
+    }
+    Ref<QLXTextureObject> image;
+    if (qlxSucceeded(result) && bindLayer(layer, textures.get(), unit, &image, &result)) bound = true;
+    if (qlxSucceeded(result)) result = mapLayer(layer, unit, sent.used.get(), scene, draws);
+    detectAlpha(textures.get(), unit, image.get());
+  }
+  return drawMeshes(layer, sent, bound, draws, result);
+}
+
 QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXView* view) {
   QLXShaderData* data = shaderData();
   if (!data || !sceneGraph()) return qlx::kNotInitialised;
@@ -160,136 +319,8 @@ QLXRESULT CQLXShaderLitTexture::Render(QLXRenderLayer2* layer, uint32_t lightCou
   } else if (flags_ & lit_flag::kPoints) {
     layer->SetPolygonMode(kPoints);
   }
-
   QLXRESULT result = qlx::kOk;
-  Ref<QLXMaterialResource> used;
-  bool ownMaterial = false;
-  if (GetEnabled() && GetOwnPass()) {
-    float diffuseAlpha = 1.0f;
-    std::optional<std::array<float, 4>> materialDiffuse;
-    if (!(flags_ & lit_flag::kLighting)) {
-      layer->Disable(QLXFeature::Lighting, 0);
-    } else {
-      used = material(materialId_);
-      ownMaterial = used != nullptr;
-      if (!used) used = material(0);
-      if (used) {
-        QLXVector3 colour;
-        float opacity = 1.0f, shininess = 0.0f;
-        QLXRESULT step = used->GetEmission(&colour);
-        auto sent = rgba(colour, 1.0f);
-        if (qlxSucceeded(step)) step = layer->SetMaterial(kEmission, &sent);
-        if (qlxSucceeded(step)) step = used->GetAmbient(&colour);
-        if (qlxSucceeded(step)) step = layer->SetMaterial(kAmbient, &(sent = rgba(colour, 1.0f)));
-        if (qlxSucceeded(step)) step = used->GetDiffuse(&colour);
-        if (qlxSucceeded(step)) step = used->GetOpacity(&opacity);
-        if (qlxSucceeded(step)) {
-          // Sent once the layers are known: a bound texture takes white in its place.
-          diffuseAlpha = opacity;
-          materialDiffuse = rgba(colour, opacity);
-        }
-        if (qlxSucceeded(step)) step = used->GetSpecular(&colour);
-        if (qlxSucceeded(step)) step = layer->SetMaterial(kSpecular, &(sent = rgba(colour, 1.0f)));
-        if (qlxSucceeded(step)) step = used->GetShininess(&shininess);
-        if (qlxSucceeded(step)) step = layer->SetMaterialShine(std::min(shininess, 1.0f));
-        if (qlxSucceeded(step)) layer->Enable(QLXFeature::Lighting, 0);
-      }
-    }
-
-    Ref<QLXPalette> textures;
-    result = sceneGraph()->GetPalette(QLXPaletteType::Textures, &textures);
-    uint32_t drawCount = 0;
-    const QLXMatrix4x4* const* models = nullptr;
-    QLXMeshInterleaved** const* meshes = nullptr;
-    QLXTextureState* const* states = nullptr;
-    data->GetDrawCount(&drawCount);
-    data->GetModelMatrices(&models);
-    data->GetMeshes(&meshes);
-    data->GetTextureStates(&states);
-    if (!models || !meshes) drawCount = 0;
-    qlxResetLightCursor();
-
-    bool bound = false;
-    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
-      layer->Disable(QLXFeature::TextureUnit, unit);
-      if (!(flags_ & lit_flag::layer(unit))) {
-        alphaLayers_ &= ~lit_flag::layer(unit);
-        continue;
-      }
-      Ref<QLXTextureObject> image;
-      if (qlxSucceeded(result)) {
-        QLXRESULT found = qlx::kOk;
-        image = texture(textures.get(), unit, &found);
-        if (image && qlxSucceeded(image->Bind(layer, unit))) {
-          layer->Enable(QLXFeature::TextureUnit, unit);
-          layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
-          layer->SetTextureBlendSource(unit, static_cast<int32_t>(blendSources_[unit]));
-          layer->SetTextureBlendConstant(unit, blendConstants_[unit]);
-          const bool lightMap =
-              coordinates_.mapping(unit).mode == kUVDiffuse || coordinates_.mapping(unit).mode == kUVSpecular;
-          layer->SetTextureWrap(unit, 0, !lightMap && repeatU_[unit] ? 1 : 0);
-          layer->SetTextureWrap(unit, 1, !lightMap && repeatV_[unit] ? 1 : 0);
-          bound = true;
-        } else if (!image && !noEntry(found)) {
-          result = found;
-        }
-      }
-      if (qlxSucceeded(result)) {
-        QLXUVMapSettings& mapping = coordinates_.mapping(unit);
-        mapping.view = view;
-        mapping.lightCount = lightCount;
-        mapping.lights = lights;
-        mapping.shininess = 1.0f;
-        if (used) {
-          float shininess = 1.0f;
-          result = used->GetShininess(&shininess);
-          mapping.shininess = std::min(shininess, 1.0f);
-        }
-        if (coordinates_.hasGenerator(unit)) {
-          mapping.textureTransform[2] = 0;
-          mapping.textureTransform[6] = 0;
-          mapping.textureTransform[10] = 1;
-          for (uint32_t draw = 0; draw < drawCount; ++draw) {
-            mapping.modelMatrix = models[draw];
-            if (!coordinates_.Generate(unit, meshes[draw], states ? states[draw] : nullptr)) {
-              layer->Disable(QLXFeature::TextureUnit, unit);
-            }
-          }
-        }
-      }
-      detectAlpha(textures.get(), unit, image.get());
-    }
-
-    QLXCapabilityValue capability = true;
-    layer->GetCapability(QLXCapability::Fourteen, &capability);
-    const bool* state = std::get_if<bool>(&capability);
-    const bool multiTexturingWas = state ? *state : true;
-    if (multiTexturingOverride_) {
-      multiTexturing_ ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
-    }
-    const bool transparent = ownMaterial ? transparentWith(used.get()) : IsTransparent();
-    if (transparent) result = layer->Enable(QLXFeature::Transparency, 0);
-    if (!(flags_ & lit_flag::kDiffuseWithTexture) && bound && qlxSucceeded(result)) {
-      // Textures are not tinted by the diffuse colour, and the draw keeps the material's opacity.
-      const std::array<float, 4> white = {1, 1, 1, diffuseAlpha};
-      result = layer->SetMaterial(kDiffuse, &white);
-    } else if (materialDiffuse) {
-      layer->SetMaterial(kDiffuse, &*materialDiffuse);
-    }
-    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
-      layer->SetTextureCoordinateSource(unit, static_cast<int32_t>(coordinateSources_[unit]));
-    }
-    for (uint32_t draw = 0; draw < drawCount && qlxSucceeded(result); ++draw) {
-      result = layer->SetModelMatrix(models[draw]);
-      if (qlxSucceeded(result)) result = layer->DrawPolygons(meshes[draw] ? *meshes[draw] : nullptr);
-    }
-    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->Disable(QLXFeature::TextureUnit, unit);
-    for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) layer->SetTextureCoordinateSource(unit, 0);
-    if (multiTexturingOverride_) {
-      multiTexturingWas ? layer->Enable(kMultiTexturing, 0) : layer->Disable(kMultiTexturing, 0);
-    }
-    if (transparent) layer->Disable(QLXFeature::Transparency, 0);
-  }
+  if (GetEnabled() && GetOwnPass()) result = renderOwnPass(layer, {view, lightCount, lights});
 
   // The next shader draws after this one; the states set above are put back whatever it answers.
   // A programmable shader after this one takes its textures, texture modes and transparency from this one.

@@ -219,6 +219,25 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   void detectAlpha(QLXPalette* palette, uint32_t layer, QLXTextureObject* found);
   bool transparentWith(QLXMaterialResource* material);
 
+  // A draw is its own pass: the material, then each layer's texture and coordinates, then the meshes.
+  struct DrawList;
+  struct SentMaterial;
+  struct SceneLights {
+    QLXView* view;
+    uint32_t count;
+    QLXLight** lights;
+  };
+  static DrawList drawList(QLXShaderData* data);
+  SentMaterial sendMaterial(QLXRenderLayer2* layer);
+  // Binds the layer's texture and its blend and wrap; a failed look-up other than a missing entry fails the draw.
+  bool bindLayer(QLXRenderLayer2* layer, QLXPalette* textures, uint32_t unit, Ref<QLXTextureObject>* image,
+                 QLXRESULT* result);
+  QLXRESULT mapLayer(QLXRenderLayer2* layer, uint32_t unit, QLXMaterialResource* used, const SceneLights& scene,
+                     const DrawList& draws);
+  QLXRESULT drawMeshes(QLXRenderLayer2* layer, const SentMaterial& sent, bool bound, const DrawList& draws,
+                       QLXRESULT result);
+  QLXRESULT renderOwnPass(QLXRenderLayer2* layer, const SceneLights& scene);
+
   uint32_t flags_ = kLitTextureDefaultFlags;
   uint32_t alphaLayers_ = 0;
   uint32_t materialId_ = 0;
