@@ -75,6 +75,10 @@ class CZun3dMemberProperties {
   ScriptValue readOf(const ScriptValue& object, std::string_view property);
   ScriptValue backgroundOf(CZun3dWorld& world);
   ScriptValue valueIn(CZun3dWorld& world, Family3d family, std::string_view name, int32_t at = 0);
+  // A row taken from the world, unless the world has no value for it.
+  void take(size_t row, const ScriptValue& value);
+  // Takes the default camera's place and background and the first shader's colours; answers the first shader.
+  ScriptValue takeViewAndColours(CZun3dWorld& world);
   ZunResult applyToPlayers(std::string_view property, int64_t on);
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
