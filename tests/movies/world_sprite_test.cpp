@@ -215,6 +215,43 @@ TEST(WorldSprite, DrawsTheSamePixelsStraightToTheStageAsThroughItsReadBackFrame)
   }
 }
 
+// While its updates are suspended a sprite drawn straight to the stage keeps showing the world as it stood, though a
+// script moves the plane away; once they go on, the world shows as it is.
+TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global n\n"
+                   "  n = n + 1\n"
+                   "  put n\n"
+                   "  if n = 3 then\n"
+                   "    sprite(1).suspendUpdates = 1\n"
+                   "    sprite(1).member.model(1).translate(1000, 0, 0)\n"
+                   "  end if\n"
+                   "  if n = 8 then sprite(1).suspendUpdates = 0\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  // Plays until the behaviour has counted `frames` frames.
+  std::string counted;
+  const auto playTo = [&](int frames) {
+    for (int ticks = 0; ticks < 100 && !counted.ends_with(std::to_string(frames)); ++ticks) {
+      ASSERT_TRUE(player.tick(1));
+      counted += player.output();
+    }
+    ASSERT_TRUE(player.tick(1));
+  };
+  for (const int frames : {2, 4, 7}) {
+    SCOPED_TRACE(frames);
+    playTo(frames);
+    testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  }
+  playTo(10);
+  for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 225}}) {
+    EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+  }
+}
+
 // A programmable shader needs GPU programs, which an OpenGL ES 1.1 layer does not run: a plane given a Fresnel shader
 // draws nothing, and the backdrop shows where it stood.
 TEST(WorldSprite, ProgrammableShadersDrawNothingOnTheGlesLayer) {

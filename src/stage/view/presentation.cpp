@@ -131,7 +131,9 @@ void stage_DrawChangedWindowSprites(StageView& view) {
     SpriteRecord& sprite = *view.windowSprites.front();
     view.windowSprites.erase(view.windowSprites.begin());
     const Ref<StageContext> owner(sprite.stage);
-    stage_DrawWindowSprite(*owner, view, sprite, true);
+    const bool full =
+        std::ranges::any_of(view.dirty, [&sprite](const GfxRect& area) { return area.intersects(sprite.rect); });
+    stage_DrawWindowSprite(*owner, view, sprite, full);
   }
 }
 

@@ -32,6 +32,8 @@ void stage_RefreshWindow(StageContext& stage, StageView& view);
 void stage_PresentArea(StageContext& stage, StageView& view, const GfxRect& area);
 // Those that overlap the area; without one, all.
 void stage_DrawWindowSprites(StageContext& stage, StageView& view, const GfxRect* area);
+// Those listed: drawn whole where the dirty area of this redraw meets them, otherwise as a
+// redraw of what they showed, which a sprite that stands still may answer with its last picture.
 void stage_DrawChangedWindowSprites(StageView& view);
 void stage_DrawWindowSprite(StageContext& stage, StageView& view, SpriteRecord& sprite, bool full);
 void stage_AddWindowSprite(StageView& view, SpriteRecord& sprite);

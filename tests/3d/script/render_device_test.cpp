@@ -1,5 +1,6 @@
 // The render device of a 3D sprite as the script layer drives it: the settings it keeps without an engine device and
 // hands to a new one, when it asks for a new device, and what rendering off the screen gives on OpenGL ES.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "3d/scene/views/view.h"
@@ -105,6 +106,19 @@ TEST_F(SpriteRenderDevice, GivesAVoidImageOfACameraAndLeavesItsViewport) {
   camera->GetViewportSizeF(&width, &height);
   EXPECT_EQ(std::vector<float>({x, y, width, height}), std::vector<float>({5, 6, 70, 80}));
   EXPECT_EQ(device.renderViewToTexture(camera.get(), nullptr, nullptr), kErr3dNoRenderTarget);
+}
+
+// A render layer that cannot start in the window leaves the sprite to its read-back frame only until its device is
+// made anew, as when the sprite's window changes: then the window is tried again.
+TEST(WorldRenderer, TriesTheWindowAgainOnceItsDeviceIsMadeAnew) {
+  SDL_GL_MakeCurrent(nullptr, nullptr);  // no window's context to draw in
+  CZun3dWorldRenderer renderer;
+  const auto view = makeRef<CQLXView>();
+  EXPECT_TRUE(qlxFailed(renderer.RenderInWindow(*view, {0, 0, 10, 10}, {20, 20}, false)));
+  EXPECT_FALSE(renderer.CanRenderInWindow());
+  EXPECT_EQ(renderer.RenderInWindow(*view, {0, 0, 10, 10}, {20, 20}, false), qlx::kNotSupported);
+  renderer.ResetDevice();
+  EXPECT_TRUE(renderer.CanRenderInWindow());
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ constexpr int32_t kTransparentInk = 1;
 constexpr int32_t kBlendInk = 32;
 constexpr int32_t kBackgroundTransparentInk = 36;
 
+// Results of a draw after which the device is set up on its surface again at the next.
+constexpr ZunResult kResetupResults[] = {kErrOutOfMemory, kErr3dTimeout, kErr3dCancelled};
+
 // addCamera without a position puts the camera at the end.
 constexpr int64_t kAtTheEnd = 1000000;
 
@@ -280,7 +283,11 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
     }
     case kSuspendUpdates:
       if (getting) return value = int64_t{suspendUpdates_}, kOk;
-      suspendUpdates_ = std::get_if<int64_t>(&value) && *std::get_if<int64_t>(&value) != 0;
+      if (const bool suspend = word && *word != 0; suspend != suspendUpdates_) {
+        suspendUpdates_ = suspend;
+        frameHeld_ = false;
+        if (suspend) holdFrame();
+      }
       return kOk;
     default: return kOk;
   }
@@ -302,7 +309,7 @@ void CZun3dActor::leaveWindow() {
 
 void CZun3dActor::drawInWindow(const GfxRect& area, GfxPoint windowSize) {
   if (callbackDepth_ > 0 || !asset_->World()) return;
-  (void)device_.renderInWindow(area, windowSize, keepBackground_);
+  windowResult_ = device_.renderInWindow(area, windowSize, keepBackground_);
 }
 
 void CZun3dActor::windowContextEnds() {
@@ -544,12 +551,15 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   CZun3dScene* world = asset_->World();
   const GfxRect& rect = sprite.rect;
   if (!world || rect.empty() || callbackDepth_ > 0) return kOk;
-  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw)) return kOk;
+  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw)) return showHeldFrame(sprite, target);
   shownRect_ = rect;
   world->Service();
   CQLXView* view = camera();
   if (!view) return kOk;
   ApplyCameraPostEffects(*view);
+  // A frame drawn straight into the window failed when the window showed it; this draw answers for it.
+  const ZunResult shownBefore = std::exchange(windowResult_, kOk);
+  if (std::ranges::count(kResetupResults, shownBefore) != 0) deviceOnSurface_ = false;
   // Drawing starts OpenGL, so the renderers are known from the first draw on, and the device is set up on its
   // surface then and again only when their settings change.
   InitializeRenderer();
@@ -557,9 +567,10 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
     device_.createDevice(false);
     device_.setDrawTargetKind(kViewSurface);
     device_.setSurfaceRect({rect.top, rect.left, rect.bottom, rect.right});
-    deviceOnSurface_ = succeeded(device_.createDevice(true));
+    const ZunResult setUp = device_.createDevice(true);
+    deviceOnSurface_ = succeeded(setUp);
     device_.setCamera(view);
-    if (!deviceOnSurface_) return kOk;
+    if (!deviceOnSurface_) return setUp;
   }
   // Straight to the stage the world draws when the window shows its next frame, over the stage's picture.
   const DrawTarget surface = target.GetSurface();
@@ -570,11 +581,36 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
                       sprite.ink.code == kBackgroundTransparentInk;
     if (window->drawWithGl(*this, rect)) {
       window_ = window;
-      return kOk;
+      return shownBefore;
     }
   }
   leaveWindow();
-  if (failed(device_.renderFrame(rect.width(), rect.height()))) return kOk;
+  const ZunResult rendered = device_.renderFrame(rect.width(), rect.height());
+  if (failed(rendered)) {
+    if (std::ranges::count(kResetupResults, rendered) != 0) deviceOnSurface_ = false;
+    return rendered;
+  }
+  const ZunResult blitted = blitFrame(rect, sprite.ink, target);
+  return failed(blitted) ? blitted : shownBefore;
+}
+
+// A sprite drawn straight to the stage shows nothing of the world in a frame it does not draw in, so it keeps the
+// world as it stands when updates are suspended, before a script changes it, as a frame read back; and again after
+// each whole redraw while they stay suspended.
+void CZun3dActor::holdFrame() {
+  if (!window_ || !deviceOnSurface_ || shownRect_.empty()) return;
+  leaveWindow();
+  frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
+}
+
+ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target) {
+  holdFrame();
+  if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
+  shownRect_ = sprite.rect;
+  return blitFrame(sprite.rect, sprite.ink, target);
+}
+
+ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target) {
   const CZun3dWorldRenderer& shown = device_.frame();
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(shown.pixels().data())),
                             static_cast<ptrdiff_t>(shown.width()) * 4, shown.width(), shown.height(), 32});
@@ -584,7 +620,7 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
     return result;
   }
   const GfxRect drawn = {rect.left, rect.top, rect.left + shown.width(), rect.top + shown.height()};
-  return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, sprite.ink);
+  return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, ink);
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs
@@ -615,6 +651,11 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
     return kOk;
   }
   switch (event.code) {
+    // A window of the movie came or went, or the stage moved: the device is set up on its surface again, and may
+    // draw straight into a window once more where that failed before.
+    case ActorEvent::FirstWindow:
+    case ActorEvent::LastWindow:
+    case ActorEvent::StageRectChanged: deviceOnSurface_ = false; break;
     case ActorEvent::Idle:
     case ActorEvent::FrameStart:
     case ActorEvent::StateChanged: handled = true; break;

@@ -48,6 +48,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void drawInWindow(const GfxRect& area, GfxPoint windowSize) override;
   void windowContextEnds() override;
   void applyBackground();
+  // The frame last read back, in `rect` of the target, with the ink given.
+  ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target);
+  // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
+  void holdFrame();
+  ZunResult showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target);
   ZunResult addCamera(ZunMmCallInfo& call);
   ZunResult deleteCamera(ZunMmCallInfo& call);
   ZunResult cameraAt(ZunMmCallInfo& call);
@@ -68,10 +73,12 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
   int callbackDepth_ = 0;
-  int64_t serial_;               // what getZunInterface answers: a number, never an address
-  GfxRect shownRect_;            // where the last frame went, in the coordinates of the sprite's events
-  Window* window_ = nullptr;     // that the world draws into straight
-  bool keepBackground_ = false;  // the sprite's ink shows the stage where the world draws nothing
+  int64_t serial_;                // what getZunInterface answers: a number, never an address
+  GfxRect shownRect_;             // where the last frame went, in the coordinates of the sprite's events
+  Window* window_ = nullptr;      // that the world draws into straight
+  bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
+  ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
+  bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
 };
 
 }  // namespace ruvi

@@ -102,6 +102,7 @@ void CZun3dWorldRenderer::ResetDevice() {
   }();
   device_.reset();
   shutdown();
+  windowFailed_ = false;
   newDevice();
   device_->SetView(view.get());
 }

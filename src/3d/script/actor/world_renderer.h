@@ -36,14 +36,15 @@ class CZun3dWorldRenderer {
   // A frame through the chain from `first` into `area` of the window whose context is current, a window of
   // `windowSize` pixels; `keepBackground` leaves the window's pixels where the world draws nothing.
   QLXRESULT RenderInWindow(QLXView& first, const GfxRect& area, GfxPoint windowSize, bool keepBackground);
-  // Whether a frame in a window may yet be drawn: false once the render layer could not start in one.
+  // Whether a frame in a window may yet be drawn: false once the render layer could not start in one, until the
+  // device is made anew.
   bool CanRenderInWindow() const { return !windowFailed_; }
   // The layer made in a window's context goes, in that context, which is still open.
   void LeaveWindow();
   // Work on the device in the renderer's context, which is made current for it and put back after; the render
   // texture of the frames is at least `side` pixels square. Fails when OpenGL cannot start.
   QLXRESULT Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work);
-  // A new device without a render layer; the next frame gives it one.
+  // A new device without a render layer; the next frame gives it one, in a window again where that failed before.
   void ResetDevice();
   // Called with every device made, so that settings kept elsewhere reach it.
   void SetDeviceSetup(std::function<void(CQLXDevice&)> setup);
