@@ -130,7 +130,7 @@ ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object
 }  // namespace
 
 CZun3dNodeWrapper::CZun3dNodeWrapper(CZun3dWorld& world, Family3d family, QLXNode& node)
-    : ModuleObject(world.callback()), world_(&world), family_(family), node_(&node) {
+    : ModuleObject(world.callback()), world_(&world), family_(family), kind_(FamilyKind(family)), node_(&node) {
   QLXVector3 front{0, 0, 0}, up{0, 0, 0};
   node.GetPointAtOrientation(&front, &up);
   front_ = QLXSGVector(front, 1), up_ = QLXSGVector(up, 1);

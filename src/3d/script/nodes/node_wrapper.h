@@ -38,7 +38,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
 
   QLXNode* node() const { return node_.get(); }
   CZun3dWorld* world() const { return world_; }
-  Kind3d kind() const { return FamilyKind(family_); }
+  Kind3d kind() const { return kind_; }
 
   // The world position of the node, and a new one written through its parent's space.
   ZunResult worldPosition(QLXSGVector& out);
@@ -91,6 +91,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
 
   CZun3dWorld* world_;
   Family3d family_;
+  Kind3d kind_;
   Ref<QLXNode> node_;
   ScriptValue cached_;
   ScriptValue transform_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <span>
 
@@ -68,9 +69,19 @@ struct Tables {
   }
 };
 
-const Tables& tables() {
+// The tables are made on first use; every later lookup reads them through one pointer, without the guard of a
+// function's static or a call.
+std::atomic<const Tables*> made{nullptr};
+
+[[gnu::noinline, gnu::cold]] const Tables& makeTables() {
   static const Tables kTables;
+  made.store(&kTables, std::memory_order_release);
   return kTables;
+}
+
+inline const Tables& tables() {
+  const Tables* const built = made.load(std::memory_order_acquire);
+  return built ? *built : makeTables();
 }
 
 size_t slot(Kind3d kind) { return std::min<size_t>(static_cast<size_t>(kind), kKind3dCount - 1); }
