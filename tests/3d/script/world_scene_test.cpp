@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "3d/render/recording/recording_layer.h"
+#include "3d/scene/schedule/notification_manager.h"
 #include "3d/script/actor/world_renderer.h"
+#include "3d/script/tasks/idle_task.h"
 #include "registry/streams/mem_stream.h"
 #include "support/world_fixture.h"
 
@@ -62,6 +64,30 @@ TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
 
 // A field of view of 30 degrees down 150 rows at a distance of 250: 67 units make 75 rows, so a square of side 40
 // raised by 30 spans rows 20 to 64 and columns 78 to 122, its quarters meeting at (100, 42).
+// Each step of a load gives the player time through the world's idle hook, which a world made again by a reset
+// keeps, once; the hook's task answers to the load's progress notices and to nothing else.
+TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
+  std::vector<uint8_t> file;
+  ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
+  int idled = 0;
+  const auto world = makeRef<CZun3dScene>([] { return 0u; }, [&] { ++idled; });
+  ASSERT_EQ(world->Initialize(), qlx::kOk);
+  ASSERT_EQ(world->Load(file.data(), file.size()), qlx::kOk);
+  const int once = idled;
+  EXPECT_GT(once, 0);
+  ASSERT_EQ(world->Clear(), qlx::kOk);
+  ASSERT_EQ(world->Load(file.data(), file.size()), qlx::kOk);
+  EXPECT_EQ(idled, 2 * once);
+
+  CQLXIdleTask task([&] { ++idled; });
+  NotificationRecord status;
+  status.kind = taskkind::kNotification;
+  status.type = notificationtype::kLoadStatus;
+  EXPECT_EQ(task.Execute(&status, nullptr, 0, nullptr), qlx::kBadServiceKind);
+  EXPECT_EQ(task.Execute(nullptr, nullptr, 0, nullptr), qlx::kNullPointer);
+  EXPECT_EQ(idled, 2 * once);
+}
+
 TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {
   const auto world = litPlane(40, 30);
   CZun3dWorldRenderer renderer;

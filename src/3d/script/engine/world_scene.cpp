@@ -9,6 +9,7 @@
 #include "3d/scene/schedule/time_manager.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/engine/input_events.h"
+#include "3d/script/tasks/idle_task.h"
 #include "3d/script/tasks/load_stream_task.h"
 #include "3d/script/tasks/status_task.h"
 #include "3d/worldfile/manager/load_manager.h"
@@ -29,7 +30,8 @@ class CZun3dScene::StatusForwarder final : public QLXLoadStateListener {
   CZun3dScene* world_;
 };
 
-CZun3dScene::CZun3dScene(QLXMillisecondClock clock) : clock_(std::move(clock)) {}
+CZun3dScene::CZun3dScene(QLXMillisecondClock clock, std::function<void()> idle)
+    : clock_(std::move(clock)), idle_(std::move(idle)) {}
 
 CZun3dScene::~CZun3dScene() {
   if (forwarder_) forwarder_->forget();
@@ -66,6 +68,12 @@ QLXRESULT CZun3dScene::watchLoadStatus() {
   const QLXRESULT result =
       notices->RegisterHandler(handlerkind::kNotification, kQlxLoadStatusNotice, 0, status_.get(), nullptr, 0, &id);
   status_->SetUserData(id);
+  // A world that cannot give the player time still loads.
+  if (idle_) {
+    uint32_t idleId = 0;
+    (void)notices->RegisterHandler(handlerkind::kNotification, notificationtype::kLoadProgress, 0,
+                                   makeRef<CQLXIdleTask>(idle_).get(), nullptr, 0, &idleId);
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "3d/base/blocks/data_block.h"
@@ -30,8 +31,8 @@ inline constexpr float kDefaultCameraDistance = 250;
 
 class CZun3dScene final : public QLXUnknown {
  public:
-  // Time is the player's clock.
-  explicit CZun3dScene(QLXMillisecondClock clock);
+  // Time is the player's clock; `idle`, when given, gives the player time at each step of a load.
+  explicit CZun3dScene(QLXMillisecondClock clock, std::function<void()> idle = {});
   ~CZun3dScene() override;
 
   // Makes the services, the scene graph with its defaults and the default camera.
@@ -79,6 +80,7 @@ class CZun3dScene final : public QLXUnknown {
 
   QLXScriptFactoryUse factories_;  // first, so that it goes last
   QLXMillisecondClock clock_;
+  std::function<void()> idle_;
   Ref<CQLXCoreServices> services_;
   Ref<QLXSceneGraph> graph_;
   Ref<QLXScheduler> scheduler_;

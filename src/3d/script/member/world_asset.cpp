@@ -145,7 +145,11 @@ ZunResult CZun3dAsset::InitFromDict(RegistryDict& registration) {
 
 CZun3dScene* CZun3dAsset::World() {
   if (world_) return world_.get();
-  auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); });
+  // Each step of a load gives the player time for its sound.
+  auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); },
+                                    [this] {
+                                      if (const Ref<IZunVtIdle> idle = query<IZunVtIdle>(callback())) idle->Idle();
+                                    });
   if (qlxFailed(world->Initialize())) return nullptr;
   world->SetLoadStateObserver([this](int32_t state) { loadStateReached(state); });
   world_ = world;

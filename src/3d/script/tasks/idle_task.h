@@ -1,0 +1,22 @@
+// Gives the player time while a world loads: each progress notice of the load manager runs the player's idle
+// service, which keeps the sound fed, so that a long load does not starve it.
+#pragma once
+
+#include <functional>
+
+#include "3d/scene/schedule/task.h"
+
+namespace ruvi {
+
+class CQLXIdleTask final : public QLXTask {
+ public:
+  explicit CQLXIdleTask(std::function<void()> idle) : idle_(std::move(idle)) {}
+
+  // kBadServiceKind for any notice but the load manager's progress notice.
+  QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
+
+ private:
+  std::function<void()> idle_;
+};
+
+}  // namespace ruvi
