@@ -1,5 +1,8 @@
+#include <fmt/core.h>
+
 #include "interfaces/kit/default_value.h"
 #include "registry/registry.h"
+#include "script/interpreter/invoke.h"
 #include "script/modules/message_table.h"
 #include "script/modules/module_value.h"
 #include "script/modules/plix_modules.h"
@@ -9,9 +12,12 @@ namespace ruvi {
 namespace {
 
 // Has one property, `x`, and a method `add` that answers its second argument. A chain through `fog` comes back to
-// the gauge, which takes runs of such steps itself; `y` and indexes past 9 lead nowhere.
+// the gauge, which takes runs of such steps itself; `y` and indexes past 9 lead nowhere. A step through `tap` comes
+// back too, after calling the script's handler `tapped` (when a script runs) with the number of taps so far.
 class Gauge final : public Component<DefaultValue> {
  public:
+  static inline VmContext* script = nullptr;
+
   ZunResult GetIlk(Symbol& ilk) override {
     ilk = sym::level;
     return kOk;
@@ -30,6 +36,10 @@ class Gauge final : public Component<DefaultValue> {
   }
   ZunResult AccessPropRef(const ScriptValue&, Symbol name, ValueSpan indexes, ScriptValue&) override {
     if (!indexes.empty() && indexes[0].isInteger() && indexes[0].integer() > 9) return kErrIndexOutOfRange;
+    if (name == sym_NameStoreFind("tap") && script) {
+      const ScriptValue count = ++taps_;
+      return zvq_CallHandler(*script, sym_NameStoreFind("tapped"), {&count, 1});
+    }
     return name == sym::y ? kErrNoSuchProperty : kOk;
   }
   size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override {
@@ -46,6 +56,7 @@ class Gauge final : public Component<DefaultValue> {
 
  private:
   ScriptValue x_;
+  int taps_ = 0;
 };
 
 constexpr char kMessageTable[] =
@@ -121,6 +132,34 @@ TEST(ModuleObjects, ModuleValues) {
       {"g = gauge(); g.y = 4", "error 57"},
       {"gauge().build()", "error 61"},
   });
+}
+
+// A chain's steps, whether the value takes them in one call or each goes alone as under a line hook, run the script
+// that a step calls in order, and stop where a step fails.
+TEST(ModuleObjects, ChainsRunTheScriptsOfTheirStepsInOrder) {
+  static constexpr ClassRow kClasses[] = {classRow<Probe>()};
+  static const ModuleRow kModule{"Probe", kClasses, registerProbe};
+  const ModuleRow* const modules[] = {&kModule};
+  const RegistryScope registry(modules);
+  const std::pair<const char*, const char*> cases[] = {
+      {"g = gauge()\ng.x = 4\nput g.tap.fog.tap.x\nput g.fog.y.tap.x", "1\n2\n4\nerror 55"},
+      // The script of the third step fails, which fails the step.
+      {"g = gauge()\nput g.tap.tap.tap.tap.x", "1\n2\n3\nerror 121"},
+  };
+  for (const auto& [statements, output] : cases) {
+    for (const bool stepping : {false, true}) {
+      ScriptRunner runner;
+      if (stepping)
+        runner.vm().lineHook = [](VmContext&, RunState, ScriptBlock&, int, int) { return RunState::Running; };
+      if (plixModules(runner.vm()).empty()) plix_RegisterBuiltInModules(runner.vm());
+      Gauge::script = &runner.vm();
+      EXPECT_EQ(
+          runner.run(fmt::format("on main\n{}\nend\non tapped n\nput n\nif n = 3 then x = 1 / 0\nend", statements)),
+          output)
+          << statements << (stepping ? " (stepping)" : "");
+      Gauge::script = nullptr;
+    }
+  }
 }
 
 TEST(ModuleObjects, FaultyMessageTablesKeepTheirEarlierMethods) {

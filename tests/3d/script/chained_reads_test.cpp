@@ -1,0 +1,108 @@
+// A run of property reads from a 3D value, `g.transform.position.x`, may be taken in one call to the module. Under a
+// line hook every instruction goes alone, one step at a time: both ways must show a script the same values, the same
+// writes through the chain and the same errors, reported on the same line.
+#include <gtest/gtest.h>
+
+#include "player/records/script_env.h"
+#include "script/core/vm_context.h"
+#include "support/headless_player.h"
+#include "support/script_cases.h"
+
+namespace ruvi {
+namespace {
+
+// Puts each error report's text, which holds the line that failed.
+constexpr std::string_view kHookSource = "on alertHook me, title, message, kind\nput message\nreturn 1\nend";
+// What a property that a value lacks may fall back on.
+constexpr std::string_view kMovieSource = "on missing me\nreturn [#from: me]\nend";
+
+std::string runChains(std::string_view statements, bool stepping) {
+  AuthoringSession session;
+  if (stepping)
+    session.engine().env().vm().lineHook = [](VmContext&, RunState, ScriptBlock&, int, int) {
+      return RunState::Running;
+    };
+  session.run(
+      "m = new(#script)\nm.name = \"hook\"\nm.scriptType = #parent\nm.scriptText = kText\n"
+      "the alertHook = new(script \"hook\")\n"
+      "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovie",
+      {{"kText", std::string(kHookSource)}, {"kMovie", std::string(kMovieSource)}});
+  return session.run(statements);
+}
+
+struct ChainCase {
+  const char* statements;
+  const char* output;
+};
+
+void expectChains(std::initializer_list<ChainCase> cases) {
+  const std::string setup = "m = new(#quellarin3d)\ng = m.newGroup(\"g\")\ng.translate(3, 4, 0)\n";
+  for (const auto& [statements, output] : cases) {
+    const std::string script = setup + statements;
+    const std::string taken = runChains(script, false);
+    EXPECT_EQ(taken, runChains(script, true)) << statements;
+    EXPECT_EQ(replacingAll(taken, "\n", " | "), output) << statements;
+  }
+}
+
+TEST(ChainedReads, AnswerAsStepByStep) {
+  expectChains({
+      // Chains that end on a number, a vector, a module object and a list.
+      {"put g.transform.position.x, g.transform.position.length, g.worldPosition.y, g.transform.xAxis.x",
+       "3.0000 5.0000 4.0000 1.0000"},
+      {"put g.transform.position, ilk(g.transform), g.parent.transform.position.z, g.parent.name.length",
+       "vector(3.0000, 4.0000, 0.0000) #transform 0.0000 5"},
+      {"put g.transform.rotation.z, g.parent.child.count, g.userData.count", "0.0000 0 0"},
+      // Mixed with property lists and script objects, on either side of the module's values.
+      {"p = [#n: [#t: g]]\nput p.n.t.transform.position.y\ng.userData.addProp(#k, [#t: g])\n"
+       "put g.userData.k.t.transform.position.x, g.userData.k.t.parent.name",
+       "4.0000 | 3.0000 \"World\""},
+      {"put the x of g.transform.position, the position of the transform of g, getaProp(g.transform, #position)",
+       "3.0000 vector(3.0000, 4.0000, 0.0000) vector(3.0000, 4.0000, 0.0000)"},
+      {"put g.transform.getProp(#position).y, g.transform.position.getProp(#y)", "4.0000 4.0000"},
+      // Writes through a chain, and reads that feed them.
+      {"g.transform.position.x = 1\nset g.transform.position.z to 9\nput g.transform.position\n"
+       "g.transform.position.y = g.transform.position.y + 2\nput g.transform.position.y",
+       "vector(1.0000, 4.0000, 9.0000) | 6.0000"},
+      {"put 7 into g.transform.position.y\nput g.transform.position", "vector(3.0000, 4.0000, 0.0000)"},
+      // Every kind of node, its own parts and its camera's layers and rectangle.
+      {"o = m.newModel(\"o\")\nl = m.newLight(\"l\", #point)\nc = m.camera(1)\n"
+       "put o.transform.position.x, l.transform.position.y, c.transform.position.z, l.color.red\n"
+       "put c.rect\nc.rect.offset(1, 1)\nput c.rect, c.overlay.count\nput c.overlay[1].scale",
+       "0.0000 0.0000 250.0000 191 | rect(0, 0, 1, 1) | rect(0, 0, 1, 1) 0 | "
+       "\"Index out of range | put c.overlay[1].scale | #overlay\""},
+      {"l = m.newLight(\"l\", #point)\nm.deleteLight(\"l\")\nput l.transform.position.x",
+       "\"The module stopped the script | put l.transform.position.x | \""},
+      {"o = m.newModel(\"o\")\nm.deleteModel(\"o\")\nput o.transform.position.x",
+       "\"The module stopped the script | put o.transform.position.x | \""},
+      // Methods at the end of a chain.
+      {"g.transform.rotate(0, 0, 90)\nput g.transform.rotation.z\ng.transform.position.normalize()\n"
+       "put g.transform.position",
+       "90.0000 | vector(-0.8000, 0.6000, 0.0000)"},
+  });
+}
+
+TEST(ChainedReads, FailAsStepByStep) {
+  expectChains({
+      {"m.deleteGroup(\"g\")\nput g.transform.position.x",
+       "\"The module stopped the script | put g.transform.position.x | \""},
+      // A node takes a name that it lacks as its own next step.
+      {"put g.nothing.position.x", "\"Property not found | put g.nothing.position.x | #x\""},
+      {"put g.transform.nothing.x", "\"This kind of access is not supported | put g.transform.nothing.x | #nothing\""},
+      {"put g.transform.position.nothing", "\"Property not found | put g.transform.position.nothing | #nothing\""},
+      {"put g.transform.position.x.y", "\"This kind of access is not supported | put g.transform.position.x.y | #x\""},
+      {"put g.transform.determinant.x",
+       "\"This kind of access is not supported | put g.transform.determinant.x | #determinant\""},
+      {"put g.parent.parent.name, g.parent.parent.parent.transform.position.x", "\"World\" 0.0000"},
+      {"put g.child[3].name", "\"Index out of range | put g.child[3].name | #child\""},
+      {"put g.transform[17].x", "\"Index out of range | put g.transform[17].x | #transform\""},
+      {"put g.transform.position.missing\nput g.missing.transform.position.y\nput g.transform.position.missing.from",
+       "[#from: transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, 0.00000,0.00000,1.00000,"
+       "0.00000, 3.00000,4.00000,0.00000,1.00000)] | 4.0000 | "
+       "\"This kind of access is not supported | put g.transform.position.missing.from | #missing\""},
+      {"put g.userData.nothing.x", "\"Property not found | put g.userData.nothing.x | #nothing\""},
+  });
+}
+
+}  // namespace
+}  // namespace ruvi
