@@ -62,7 +62,8 @@ std::string authorBehaviourMovie(TestBundle& bundle, const std::string& setUp, c
 
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
-void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}) {
+// With `second`, a rect, sprite 2 shows the member there too.
+void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {}) {
   EXPECT_EQ(bundle.author("world.vmov",
                           "m = new(#quellarin3d)\n"
                           "s = new(#script)\n"
@@ -76,10 +77,14 @@ void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}) {
                           "sprite(1).member = m\n"
                           "sprite(1).rect = rect(100, 100, 300, 250)\n"
                           "if kBehaviour <> EMPTY then sprite(1).scriptNum = b.number\n"
+                          "if kSecond <> EMPTY then\n"
+                          "  sprite(2).member = m\n"
+                          "  sprite(2).rect = value(kSecond)\n"
+                          "end if\n"
                           "updateFrame\n"
                           "endRecording\n"
                           "put m.type",
-                          {{"kBehaviour", behaviour}}),
+                          {{"kBehaviour", behaviour}, {"kSecond", second}}),
             "#quellarin3d");
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
   ASSERT_TRUE(movie);
@@ -250,6 +255,55 @@ TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended
   for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 225}}) {
     EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
   }
+}
+
+// Two sprites of one member each draw its world straight to the stage, each through its own render layer in the
+// window's context; when one leaves the score the other still draws, and the first's layer draws no more.
+TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global n\n"
+                   "  n = n + 1\n"
+                   "  put n\n"
+                   "  if n = 5 then sprite(2).member = 0\n"
+                   "end\n",
+                   "rect(400, 100, 600, 250)");
+  HeadlessPlayer player(bundle);
+  std::string counted;
+  const auto playTo = [&](int frames) {
+    for (int ticks = 0; ticks < 100 && !counted.ends_with(std::to_string(frames)); ++ticks) {
+      ASSERT_TRUE(player.tick(1));
+      counted += player.output();
+    }
+    ASSERT_TRUE(player.tick(1));
+  };
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  playTo(2);
+  for (const int left : {100, 400}) {
+    SCOPED_TRACE(left);
+    testing_world::expectChecked(
+        {lit(left + 50, 125), lit(left + 150, 125), lit(left + 150, 225), lit(left + 50, 225)});
+  }
+  playTo(8);
+  testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  EXPECT_EQ(player.pixel(500, 175), 0xFFFFFFu);
+}
+
+// A movie that goes to another while its world draws straight to the stage leaves the window to the new movie: the
+// world's layer draws no more.
+TEST(WorldSprite, LeavesTheWindowToTheNextMovie) {
+  TestBundle bundle;
+  authorWorldMovie(bundle, "on exitFrame me\n  global n\n  n = n + 1\n  if n = 3 then go movie \"b\"\nend\n");
+  ASSERT_EQ(bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", "on startMovie\nput #b\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_NE(player.pixel(200, 175), 0xFFFFFFu);
+  for (int ticks = 0; ticks < 100 && player.output().empty(); ++ticks) ASSERT_TRUE(player.tick(1));
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_EQ(player.pixel(200, 175), 0xFFFFFFu);
 }
 
 // A programmable shader needs GPU programs, which an OpenGL ES 1.1 layer does not run: a plane given a Fresnel shader

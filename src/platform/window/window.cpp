@@ -107,9 +107,10 @@ void Window::update(const Surface& image, const GfxRect& changed) {
 }
 
 void Window::present(Showing showing) {
-  if (showing == Showing::StepOfFrame && pendingGl_.empty()) pendingGl_ = shownGl_;
-  const bool layered = !pendingGl_.empty();
+  const bool again = showing == Showing::StepOfFrame && pendingGl_.empty() && !shownGl_.empty();
+  const bool layered = again || !pendingGl_.empty();
   if ((changed_.empty() && !layered) || !visible_) return;
+  if (again) pendingGl_ = shownGl_;
   if (ui_IsHeadless() && !layered) {
     shownGl_.clear();
     return;
@@ -127,8 +128,7 @@ void Window::present(Showing showing) {
 void Window::refresh() {
   changed_ = {image_.bounds()};
   // The layers of the last frame show again with the rest.
-  if (pendingGl_.empty()) pendingGl_ = shownGl_;
-  present();
+  present(Showing::StepOfFrame);
 }
 
 void Window::setOverlay(WindowOverlay* overlay) {
