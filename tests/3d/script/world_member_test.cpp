@@ -62,6 +62,26 @@ TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
   EXPECT_EQ(player.output(), "1 1");
 }
 
+// A world file imported into a member is read into its world, which the movie then keeps as the member's media.
+TEST(WorldMember, AnImportedWorldFileBecomesTheMembersWorld) {
+  TestBundle bundle;
+  const std::string movie =
+      bundle.author("a.vmov",
+                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
+                    "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
+                    "b.erase()\nimportFileInto member(5), kFile\n"
+                    "put [member(5).type, member(5).linked, member(5).model.count, member(5).model(1).name]",
+                    {{"kFile", bundle / "box.w3d"},
+                     {"kMovieScript",
+                      "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
+                      "put member(5).model.count\ngo the frame\nend"}});
+  EXPECT_EQ(movie, "[#quellarin3d, 0, 1, \"box\"]");
+  std::filesystem::remove(bundle / "box.w3d");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1");
+}
+
 // A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.
 TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
   TestBundle bundle;

@@ -19,6 +19,7 @@
 #include "interfaces/host/player.h"
 #include "platform/base/clock.h"
 #include "platform/files/files.h"
+#include "registry/files/file_object.h"
 #include "registry/files/path_name.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
@@ -80,15 +81,22 @@ bool CZun3dAsset::linked() const {
 ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   std::optional<Bytes> bytes = file_ReadAll(path);
   if (!bytes) return kErrFileNotFound;
+  if (!World()) return kErrNoWorld;
+  const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
+  return readWorld(*stream, true);
+}
+
+// The world is emptied and read again from `stream`; with `takeSettings` the member then takes the settings of the
+// world that it read.
+ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   CZun3dScene* world = World();
   if (!world) return kErrNoWorld;
   if (world->LoadState() != loadstate::kNothing) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
   }
-  startLoad(true);
-  const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
-  return qlxFailed(world->LoadFromStream(stream.get())) ? kErrBadParam : kOk;
+  startLoad(takeSettings);
+  return qlxFailed(world->LoadFromStream(&stream)) ? kErrBadParam : kOk;
 }
 
 void CZun3dAsset::startLoad(bool linking) {
@@ -286,15 +294,18 @@ ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
 ZunResult CZun3dAsset::InitNewMedia(uint32_t) { return World() ? kOk : kErrNoWorld; }
 
 ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
-  CZun3dScene* world = World();
-  if (!world) return kErrNoWorld;
-  if (!stream) return kOk;
-  if (world->LoadState() != loadstate::kNothing) {
-    if (scriptWorld_) scriptWorld_->end();
-    world->Clear();
-  }
-  startLoad(false);
-  return qlxFailed(world->LoadFromStream(stream)) ? kErrBadParam : kOk;
+  if (!World()) return kErrNoWorld;
+  return stream ? readWorld(*stream, false) : kOk;
+}
+
+// An imported world file, or a member's media chunk, becomes the member's media, kept with the movie; the member
+// takes the world's settings, as a linked member does from its file.
+ZunResult CZun3dAsset::ImportFromStream(IZunStream& stream) { return readWorld(stream, true); }
+
+ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
+  Ref<IZunStream2> stream;
+  if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
+  return stream ? ImportFromStream(*stream) : kErrFileNotFound;
 }
 
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {

@@ -40,7 +40,8 @@ inline constexpr ZunResult kErrNoWorld = 0x800407ea;
 
 // Scripts reach the world's objects by place through the member's eight indexed properties (`m.model[2]`,
 // `m.light.count`), which the member answers as a property reference.
-class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunInitFromDict, DefaultPropertyReference> {
+class CZun3dAsset final
+    : public ModuleObject<DefaultAsset, IZunMmXScript, IZunInitFromDict, IZunMmXImport, DefaultPropertyReference> {
  public:
   static constexpr ZunID kClassId = kWorldAssetClassId;
   explicit CZun3dAsset(IZunCallback& callback);
@@ -54,6 +55,8 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   ZunResult InitNewMedia(uint32_t flags) override;
   // Hands the stream to the world, whose load reads it on as it arrives.
   ZunResult StreamInMedia(IZunStream* stream) override;
+  ZunResult ImportFromStream(IZunStream& stream) override;
+  ZunResult ImportFromFile(IZunPathName& path) override;
   // Every save of the media leaves the world saving its original blocks again.
   ZunResult StreamOutMedia(IZunStream& stream) override;
   ZunResult StreamOutProps(IZunStream& stream) override;
@@ -103,6 +106,7 @@ class CZun3dAsset final : public ModuleObject<DefaultAsset, IZunMmXScript, IZunI
   // The first load state that the world reports after a read of the member's media, or of the file it was linked
   // to, gives the world the member's settings; the world of a file just linked gives the member its settings instead.
   void startLoad(bool linking);
+  ZunResult readWorld(IZunStream& stream, bool takeSettings);
   void loadStateReached(int32_t state);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
