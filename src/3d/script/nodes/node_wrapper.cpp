@@ -1,12 +1,7 @@
 #include "3d/script/nodes/node_wrapper.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
-#include "3d/scene/lights/light.h"
-#include "3d/scene/models/model.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/palette/palette.h"
@@ -23,10 +18,7 @@
 namespace ruvi {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kTolerance = 1e-4f;
 constexpr ZunResult kErrVectorExpected = 0x800407f5;
-constexpr std::string_view kTemporaryName = "temp-unnamed-node";
 
 enum SharedProperty : int32_t {
   kName,
@@ -62,12 +54,6 @@ enum SharedMethod : int32_t {
 
 int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? static_cast<int64_t>(value.number()) : 0; }
 
-QLXSGMatrix worldOf(QLXNode& node) {
-  QLXSGMatrix world;
-  node.GetWorldMatrix(&world);
-  return world;
-}
-
 // The rest of a chained access into a node's world position: n.worldPosition.x.
 class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {
  public:
@@ -94,26 +80,6 @@ class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {
   Ref<CZun3dNodeWrapper> owner_;
 };
 
-// The copies of a subtree use the light and model resources of their originals, node for node.
-void shareResources(QLXNode& original, QLXNode& copy) {
-  std::vector<std::pair<QLXNode*, QLXNode*>> pending{{&original, &copy}};
-  for (size_t at = 0; at < pending.size() && at < 1000000; ++at) {
-    auto [from, to] = pending[at];
-    uint32_t id = 0;
-    const auto fromLight = qlxQuery<QLXLight>(from), toLight = qlxQuery<QLXLight>(to);
-    if (fromLight && toLight && !qlxFailed(fromLight->GetLightResourceId(&id))) toLight->SetLightResourceId(id);
-    const auto fromModel = qlxQuery<QLXModel>(from), toModel = qlxQuery<QLXModel>(to);
-    if (fromModel && toModel && !qlxFailed(fromModel->GetResourceId(&id))) toModel->SetResourceId(id);
-    QLXNode *a = nullptr, *b = nullptr;
-    from->GetFirstChild(&a);
-    to->GetFirstChild(&b);
-    while (a && b) {
-      pending.emplace_back(a, b);
-      if (qlxFailed(a->GetNextSibling(&a)) || qlxFailed(b->GetNextSibling(&b))) break;
-    }
-  }
-}
-
 ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
   auto* node = dynamic_cast<QLXNode*>(&object);
   if (!node) return makePlainWrapper(world, family, object, out);
@@ -128,6 +94,12 @@ ZunResult makeNodeWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object
 }
 
 }  // namespace
+
+QLXSGMatrix CZun3dNodeWrapper::worldOf(QLXNode& node) {
+  QLXSGMatrix world;
+  node.GetWorldMatrix(&world);
+  return world;
+}
 
 CZun3dNodeWrapper::CZun3dNodeWrapper(CZun3dWorld& world, Family3d family, QLXNode& node)
     : ModuleObject(world.callback()), world_(&world), family_(family), kind_(FamilyKind(family)), node_(&node) {
@@ -448,304 +420,6 @@ size_t CZun3dNodeWrapper::AccessPropChain(const ScriptValue&, std::span<const Pr
   return 1 + taken;
 }
 
-ZunResult CZun3dNodeWrapper::frameOf(const ScriptValue& value, Frame& out) {
-  if (value.isSymbol()) {
-    const int32_t constant = LookupConstant(value.symbol());
-    if (constant == constant3d::kSelf || constant == constant3d::kParent || constant == constant3d::kWorld) {
-      out.constant = constant;
-      return kOk;
-    }
-    return kErrBadParam;
-  }
-  if (const ZunResult result = nodeOf(value, out.node); failed(result)) return kErrBadParam;
-  out.constant = -1;
-  return kOk;
-}
-
-// translate and rotate: a vector or three numbers, a rotation also a point, an axis and an angle; a frame may follow.
-ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
-  ValueSpan args = call.args.subspan(1);
-  Frame frame{constant3d::kSelf, {}};
-  const auto readFrame = [&]() {
-    const ZunResult result = frameOf(args.back(), frame);
-    args = args.first(args.size() - 1);
-    return result;
-  };
-  Move move;
-  move.kind = rotation ? Move::Angles : Move::Translation;
-  const auto three = [&](ValueSpan values) {
-    for (int i = 0; i < 3; ++i) {
-      if (!values[i].isNumber()) return false;
-    }
-    move.x = static_cast<float>(values[0].number()), move.y = static_cast<float>(values[1].number());
-    move.z = static_cast<float>(values[2].number());
-    return true;
-  };
-  const auto around = [&](ValueSpan values) -> ZunResult {
-    if (const ZunResult result = vectorOf(values[0], move.point); failed(result)) return result;
-    if (const ZunResult result = vectorOf(values[1], move.axis); failed(result)) return result;
-    move.axis.w = 0;
-    move.kind = Move::AxisAtPoint;
-    return floatOf(values[2], move.angle);
-  };
-  const auto vector = [&](const ScriptValue& value) -> ZunResult {
-    QLXSGVector v;
-    if (const ZunResult result = vectorOf(value, v); failed(result)) return result;
-    move.x = v.x, move.y = v.y, move.z = v.z;
-    return kOk;
-  };
-  ZunResult result = kOk;
-  switch (args.size()) {
-    case 1: result = vector(args[0]); break;
-    case 2:
-      if (result = readFrame(); !failed(result)) result = vector(args[0]);
-      break;
-    case 3:
-      if (!three(args)) result = rotation ? around(args) : kErrFloatExpected;
-      break;
-    case 4:
-      if (result = readFrame(); !failed(result) && !three(args)) result = rotation ? around(args) : kErrFloatExpected;
-      break;
-    default: return kErrArguments5;
-  }
-  if (failed(result)) return result;
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
-  applyMove(move, frame, *local);
-  node_->UpdateWorldMatrix(false);
-  if (!rotation) call.result = ScriptValue::makeVoid();
-  return kOk;
-}
-
-void CZun3dNodeWrapper::applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local) {
-  const float ax = move.x * kDegreesToRadians, ay = move.y * kDegreesToRadians, az = move.z * kDegreesToRadians;
-  const float angle = move.angle * kDegreesToRadians;
-  // The move made in the axes of whatever `m` stands in.
-  const auto inParent = [&](QLXSGMatrix& m) {
-    switch (move.kind) {
-      case Move::Translation: m.preTranslate(move.x, move.y, move.z); break;
-      case Move::Angles: m.preRotateEuler(ax, ay, az); break;
-      case Move::AxisAtPoint: m.preRotateAxisAtPoint(move.point, move.axis, angle); break;
-    }
-  };
-  if (frame.constant == constant3d::kParent) return inParent(local);
-  if (frame.constant == constant3d::kWorld || frame.constant < 0) {
-    const QLXSGMatrix parent = parentWorld();
-    // Relative to another node: its frame C = W⁻¹ P takes this node's local placement into that node's axes.
-    const QLXSGMatrix into = frame.constant < 0 ? worldOf(*frame.node).inverse() * parent : parent;
-    QLXSGMatrix moved = into * local;
-    inParent(moved);
-    local = into.inverse() * moved;
-    return;
-  }
-  // Relative to the node itself, in its own axes: a translation, and a rotation of a matrix whose axes are
-  // orthogonal, is made in units of the world without the node's scale. A singular matrix keeps its scale.
-  float scale[3] = {};
-  bool unscaled = move.kind == Move::Translation;
-  const auto dot = [&](int a, int b) { return std::fabs(local.column(a).dot(local.column(b))); };
-  if (!unscaled) unscaled = dot(0, 1) < kTolerance && dot(0, 2) < kTolerance && dot(1, 2) < kTolerance;
-  for (int i = 0; i < 3 && unscaled; ++i) {
-    scale[i] = std::sqrt(local.column(i).dot(local.column(i)));
-    if (!(scale[i] > 0) || !std::isfinite(scale[i])) unscaled = false;
-  }
-  if (unscaled) local.postScaleUnchecked(1 / scale[0], 1 / scale[1], 1 / scale[2]);
-  switch (move.kind) {
-    case Move::Translation: local.postTranslate(move.x, move.y, move.z); break;
-    case Move::Angles: local.postRotateEuler(ax, ay, az); break;
-    case Move::AxisAtPoint: local.postRotateAxisAtPoint(move.point, move.axis, angle); break;
-  }
-  if (unscaled) local.postScaleUnchecked(scale[0], scale[1], scale[2]);
-}
-
-ZunResult CZun3dNodeWrapper::scaleCall(ZunMmCallInfo& call) {
-  const ValueSpan args = call.args.subspan(1);
-  float x = 0, y = 0, z = 0;
-  if (args.size() == 1) {
-    if (const ZunResult result = floatOf(args[0], x); failed(result)) return result;
-    y = z = x;
-  } else if (args.size() == 3) {
-    for (auto [arg, out] : {std::pair{0, &x}, std::pair{1, &y}, std::pair{2, &z}}) {
-      if (const ZunResult result = floatOf(args[arg], *out); failed(result)) return result;
-    }
-  } else {
-    return kErrArguments5;
-  }
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
-  const ZunResult result = MapEngineResult(local->postScale(x, y, z));
-  node_->UpdateWorldMatrix(false);
-  return result;
-}
-
-ZunResult CZun3dNodeWrapper::pointAtCall(ZunMmCallInfo& call) {
-  const ValueSpan args = call.args.subspan(1);
-  QLXSGVector target, up{0, 1, 0, 0};
-  bool givenUp = false;
-  if (args.size() == 3) {
-    for (int i = 0; i < 3; ++i) {
-      if (const ZunResult result = floatOf(args[i], (&target.x)[i]); failed(result)) return result;
-    }
-    target.w = 1;
-  } else if (args.size() == 1 || args.size() == 2) {
-    Ref<QLXNode> other;
-    if (!failed(vectorOf(args[0], target))) {
-    } else if (!failed(nodeOf(args[0], other))) {
-      target = worldOf(*other).column(3);
-    } else {
-      return kErrBadParam;
-    }
-    if (args.size() == 2) {
-      if (const ZunResult result = vectorOf(args[1], up); failed(result)) return result;
-      givenUp = true;
-    }
-  } else {
-    return kErrArguments5;
-  }
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
-  const QLXSGMatrix parent = parentWorld();
-  QLXSGMatrix world = parent * *local;
-  up.w = 0;
-  QLXRESULT aimed = world.pointAt(target, up);
-  if (!givenUp && MapEngineResult(aimed) == kErr3dDegenerate) aimed = world.pointAt(target, QLXSGVector{1, 0, 0, 0});
-  if (qlxFailed(aimed)) return MapEngineResult(aimed);
-  QLXVector3 front{0, 0, -1}, frontUp{0, 1, 0};
-  node_->GetPointAtOrientation(&front, &frontUp);
-  front_ = QLXSGVector(front, 1), up_ = QLXSGVector(frontUp, 1);
-  // The node's own front axis, not its -z axis, is to face the target.
-  QLXSGMatrix facing;
-  if (!qlxFailed(facing.pointAt(QLXSGVector(front, 1), QLXSGVector(frontUp, 0)))) world = world * facing.inverse();
-  *local = parent.inverse() * world;
-  node_->UpdateWorldMatrix(false);
-  return kOk;
-}
-
-ZunResult CZun3dNodeWrapper::addChild(ZunMmCallInfo& call) {
-  const ValueSpan args = call.args.subspan(1);
-  if (args.empty() || args.size() > 2) return kErrArguments5;
-  Ref<QLXNode> child;
-  if (failed(nodeOf(args[0], child))) return kErrBadParam;
-  int32_t keep = constant3d::kPreserveWorld;
-  if (args.size() == 2) {
-    keep = args[1].isSymbol() ? LookupConstant(args[1].symbol()) : -1;
-    if (keep != constant3d::kPreserveWorld && keep != constant3d::kPreserveParent) return kErrBadParam;
-  }
-  QLXSGMatrix placement;
-  if (args.size() == 2 && keep == constant3d::kPreserveWorld) {
-    placement = worldOf(*child);
-  } else {
-    child->GetLocalMatrix(&placement);
-  }
-  for (QLXNode* above = node_.get(); above;) {
-    if (above == child.get()) return kOk;
-    if (qlxFailed(above->GetParent(&above))) break;
-  }
-  if (qlxFailed(child->SetParent(node_.get()))) return kOk;
-  if (keep == constant3d::kPreserveWorld) placement = worldOf(*node_).inverse() * placement;
-  child->SetLocalMatrix(&placement);
-  return kOk;
-}
-
-// Handlers of the world's events for this node: its collisions, its animations and notifications, and timers.
-ZunResult CZun3dNodeWrapper::registerScript(ZunMmCallInfo& call) {
-  constexpr ZunResult kErrNotForNodes = 0x80040014;
-  const ValueSpan args = call.args.subspan(1);
-  if (args.size() < 2 || !args[0].isSymbol() || !args[1].isSymbol()) {
-    return args.size() < 3 ? kErrArguments3 : kErrSymbolExpected;
-  }
-  const Event3d event = LookupEvent(args[0].symbol());
-  CZun3dWorld::EventTiming timing;
-  switch (event) {
-    case Event3d::TimeFrame:
-    case Event3d::TimeMS: {
-      if (args.size() != 6) return kErrArguments5;
-      uint32_t* const fields[] = {&timing.begin, &timing.period, &timing.repetitions};
-      for (size_t i = 0; i < 3; ++i) {
-        int64_t number = 0;
-        if (const ZunResult result = utils().ValueToInteger(args[3 + i], number); failed(result)) return result;
-        *fields[i] = static_cast<uint32_t>(std::clamp<int64_t>(number, 0, UINT32_MAX));
-      }
-      break;
-    }
-    case Event3d::CollideAny:
-    case Event3d::CollideWith:
-    case Event3d::AnimationStarted:
-    case Event3d::AnimationEnded:
-    case Event3d::Custom:
-      if (args.size() != 3) return kErrArguments3;
-      break;
-    default: return kErrNotForNodes;
-  }
-  if (const ZunResult result = world_->registerEvent(args[0].symbol(), args[1].symbol(), args[2], timing, node_.get());
-      failed(result)) {
-    return result;
-  }
-  call.result = 1;
-  return kOk;
-}
-
-bool CZun3dNodeWrapper::inWorld() {
-  const Ref<QLXNode> root = world_->worldGroup();
-  for (QLXNode* at = node_.get(); at;) {
-    if (at == root.get()) return true;
-    if (qlxFailed(at->GetParent(&at))) return false;
-  }
-  return false;
-}
-
-// A copy of the node within its world, made by writing it out and reading it back under the new name; a deep
-// copy takes the resources it uses along.
-ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
-  const ValueSpan args = call.args.subspan(1);
-  if (args.size() > 1 || (deep && args.size() != 1)) return kErrArguments1;
-  std::string newName;
-  if (args.size() == 1) {
-    if (!args[0].isString()) return kErrBadParam;
-    newName = std::string(args[0].text());
-  }
-  const bool unnamed = newName.empty();
-  if (unnamed) newName = kTemporaryName;
-  Ref<QLXMarker> taken;
-  if (!failed(world_->byName(family_, newName, taken))) return kErr3dNameTaken;
-  const std::string sourceName = NameInWorld(*world_, family_, *object());
-  if (sourceName.empty()) return kErr3dNotFound;
-  std::vector<uint8_t> bytes;
-  // A shallow copy shares the resources of the original.
-  constexpr uint32_t kNodePalette = 0x10, kEveryPalette = 0xFFFF;
-  if (const ZunResult result = world_->write(bytes, object(), deep ? kEveryPalette : kNodePalette); failed(result)) {
-    return result;
-  }
-  if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}});
-      failed(result)) {
-    return result;
-  }
-  Ref<QLXMarker> made;
-  if (failed(world_->byName(family_, newName, made))) return call.result = ScriptValue::makeVoid(), kOk;
-  if (!deep) shareResources(*node_, *dynamic_cast<QLXNode*>(made.get()));
-  if (const ZunResult result = world_->valueOf(family_, made.get(), call.result); failed(result)) return result;
-  if (auto* copy = dynamic_cast<CZun3dNodeWrapper*>(WrapperOf(*made)); copy && !userData_.isNone()) {
-    ScriptValue list;
-    if (!failed(lists().NewPropList(list))) {
-      const int32_t count = lists().Count(userData_);
-      for (int32_t i = 1; i <= count; ++i) {
-        ScriptValue name, item;
-        if (failed(lists().GetPropAt(userData_, i, name)) || failed(lists().GetAt(userData_, i, item))) continue;
-        lists().AddProp(list, name, item);
-      }
-      copy->userData_ = list;
-    }
-  }
-  if (unnamed) {
-    Ref<QLXPalette> entries;
-    uint32_t id = 0;
-    if (!qlxFailed(world_->sceneGraph()->GetPalette(FamilyPalette(family_), &entries)) &&
-        !qlxFailed(entries->FindByResourcePtr(made.get(), &id))) {
-      entries->DeleteById(id);
-    }
-  }
-  return kOk;
-}
-
 ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
   const int32_t index = LookupMethodIndex(kind(), call.method);
   if (!alive() || index <= kPut) return DeadWrapperMethod(callback(), !alive(), kind(), call);
@@ -756,17 +430,7 @@ ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
       const ScriptValue& which = call.args[1];
       if (which.isNumber()) return childAt(indexOf(which), call.result);
       if (!which.isString()) return kErrStringExpected;
-      Ref<QLXMarker> found;
-      QLXNode* parent = nullptr;
-      for (const Family3d family : {Family3d::Models, Family3d::Groups, Family3d::Lights, Family3d::Cameras}) {
-        if (failed(world_->byName(family, which.text(), found))) continue;
-        auto* node = dynamic_cast<QLXNode*>(found.get());
-        if (node && !qlxFailed(node->GetParent(&parent)) && parent == node_.get()) {
-          return world_->valueOf(family, found.get(), call.result);
-        }
-      }
-      call.result = ScriptValue::makeVoid();
-      return kOk;
+      return childNamed(which.text(), call.result);
     }
     case kAddChild: return addChild(call);
     case kAddToWorld:

@@ -71,6 +71,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult setParent(const ScriptValue& value);
   ZunResult childValue(ValueSpan indexes, ScriptValue& out);
   ZunResult childAt(int64_t index, ScriptValue& out);
+  ZunResult childNamed(std::string_view name, ScriptValue& out);
   ZunResult userData(ScriptValue& out);
   ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
   ZunResult pointAtValue(ValueSpan indexes, ScriptValue& out);
@@ -88,6 +89,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult registerScript(ZunMmCallInfo& call);
   bool inWorld();
   QLXSGMatrix parentWorld();
+  static QLXSGMatrix worldOf(QLXNode& node);
 
   CZun3dWorld* world_;
   Family3d family_;
