@@ -86,6 +86,13 @@ TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
   EXPECT_EQ(task.Execute(&status, nullptr, 0, nullptr), qlx::kBadServiceKind);
   EXPECT_EQ(task.Execute(nullptr, nullptr, 0, nullptr), qlx::kNullPointer);
   EXPECT_EQ(idled, 2 * once);
+  // Once its world is gone, a registration left behind gives no time.
+  NotificationRecord progress;
+  progress.kind = taskkind::kNotification;
+  progress.type = notificationtype::kLoadProgress;
+  task.forget();
+  EXPECT_EQ(task.Execute(&progress, nullptr, 0, nullptr), qlx::kOk);
+  EXPECT_EQ(idled, 2 * once);
 }
 
 TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {

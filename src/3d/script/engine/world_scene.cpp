@@ -35,6 +35,7 @@ CZun3dScene::CZun3dScene(QLXMillisecondClock clock, std::function<void()> idle)
 
 CZun3dScene::~CZun3dScene() {
   if (forwarder_) forwarder_->forget();
+  if (idleTask_) idleTask_->forget();
   if (loader_) loader_->Stop();
 }
 
@@ -69,10 +70,12 @@ QLXRESULT CZun3dScene::watchLoadStatus() {
       notices->RegisterHandler(handlerkind::kNotification, kQlxLoadStatusNotice, 0, status_.get(), nullptr, 0, &id);
   status_->SetUserData(id);
   // A world that cannot give the player time still loads.
+  if (idleTask_) idleTask_->forget();
   if (idle_) {
+    idleTask_ = makeRef<CQLXIdleTask>(idle_);
     uint32_t idleId = 0;
-    (void)notices->RegisterHandler(handlerkind::kNotification, notificationtype::kLoadProgress, 0,
-                                   makeRef<CQLXIdleTask>(idle_).get(), nullptr, 0, &idleId);
+    (void)notices->RegisterHandler(handlerkind::kNotification, notificationtype::kLoadProgress, 0, idleTask_.get(),
+                                   nullptr, 0, &idleId);
   }
   return result;
 }

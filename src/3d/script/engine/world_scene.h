@@ -18,6 +18,7 @@ namespace ruvi {
 
 class CQLXLoadManager;
 class CQLXLoadStreamTask;
+class CQLXIdleTask;
 class CQLXStatusTask;
 class CQLXWriteManager;
 class QLXRenderLayer2;
@@ -89,6 +90,7 @@ class CZun3dScene final : public QLXUnknown {
   Ref<CQLXLoadStreamTask> streamTask_;
   Ref<CQLXStatusTask> status_;
   Ref<StatusForwarder> forwarder_;
+  Ref<CQLXIdleTask> idleTask_;
   std::function<void(int32_t)> observer_;
 };
 

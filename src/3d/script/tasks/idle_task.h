@@ -14,6 +14,8 @@ class CQLXIdleTask final : public QLXTask {
 
   // kBadServiceKind for any notice but the load manager's progress notice.
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
+  // The registration may outlive whoever gave the player's time; from now on the task gives none.
+  void forget() { idle_ = nullptr; }
 
  private:
   std::function<void()> idle_;
