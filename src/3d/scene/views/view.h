@@ -256,8 +256,17 @@ class CQLXView final : public CQLXNode, public QLXView {
   void updateFogDensity();
   // The world-space ray under a view point.
   QLXRay pickRay(float x, float y);
-  // Steps 4 to 13 of a rendering, with the render layer's failures answered as they come.
+  // A rendering of the scene root into the view, with the render layer's failures answered as they come: the root's
+  // bounds and lights, the viewport, clear and backdrops, the camera, fog, culling and depth range, the models
+  // (opaque ones, then blended ones back to front) and the overlays.
   QLXRESULT renderScene(QLXRenderLayer2* layer, float x, float y, uint32_t drawFlags, uint32_t fogFlags);
+  // A new scene root's world matrices, bounds and lights.
+  void gatherScene();
+  QLXRESULT beginView(QLXRenderLayer2* layer, float x, float y);
+  QLXRESULT setViewMatrices(QLXRenderLayer2* layer);
+  QLXRESULT setFog(QLXRenderLayer2* layer, uint32_t fogFlags);
+  QLXRESULT cullScene(QLXRenderLayer2* layer, QLXSceneGraph& graph);
+  QLXRESULT drawVisible(QLXRenderLayer2* layer);
   QLXRESULT drawInstance(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   QLXRESULT selectLights(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   bool isBlended(QLXModel* model, QLXRESULT* result);

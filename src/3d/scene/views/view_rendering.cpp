@@ -138,28 +138,27 @@ QLXRESULT CQLXView::RenderView(QLXRenderLayer2* layer, float x, float y, uint32_
   return result;
 }
 
-QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32_t drawFlags, uint32_t fogFlags) {
+void CQLXView::gatherScene() {
   PreparedScene& scene = prepared();
-  Ref<QLXSceneGraph> graph;
-  GetSceneGraph(&graph);
-  if (scene.root != sceneRoot_) {
-    scene.root = sceneRoot_;
-    KeptOrder& kept = keptOrderFor(scene, sceneRoot_);
-    // Bounding asks every node below the root for its world matrix, parents first; asked over the flat order
-    // first, the bounding walk finds them all up to date.
-    kept.order.updateWorldMatrices(sceneRoot_);
-    sceneRoot_->UpdateBounds(nullptr);
-    const auto chain = kept.order.chain(sceneRoot_);
-    if (kept.lightsFrom != kept.order.made()) {
-      kept.lightsFrom = kept.order.made();
-      kept.lights.clear();
-      for (QLXNode* node : chain) {
-        if (auto* light = dynamic_cast<QLXLight*>(node)) kept.lights.push_back(light);
-      }
+  if (scene.root == sceneRoot_) return;
+  scene.root = sceneRoot_;
+  KeptOrder& kept = keptOrderFor(scene, sceneRoot_);
+  // Bounding asks every node below the root for its world matrix, parents first; asked over the flat order
+  // first, the bounding walk finds them all up to date.
+  kept.order.updateWorldMatrices(sceneRoot_);
+  sceneRoot_->UpdateBounds(nullptr);
+  const auto chain = kept.order.chain(sceneRoot_);
+  if (kept.lightsFrom != kept.order.made()) {
+    kept.lightsFrom = kept.order.made();
+    kept.lights.clear();
+    for (QLXNode* node : chain) {
+      if (auto* light = dynamic_cast<QLXLight*>(node)) kept.lights.push_back(light);
     }
-    scene.lights.assign(kept.lights.begin(), kept.lights.end());
   }
+  scene.lights.assign(kept.lights.begin(), kept.lights.end());
+}
 
+QLXRESULT CQLXView::beginView(QLXRenderLayer2* layer, float x, float y) {
   const ViewProjection& p = projection_;
   QLXRESULT result = layer->SetViewport(static_cast<int32_t>((x + p.originX) * p.scaleX),
                                         static_cast<int32_t>((y + p.originY) * p.scaleY),
@@ -176,8 +175,12 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   if (!exclusive_) {
     if (qlxFailed(result = DrawBackdropsOrOverlays(kBackdrops, layer))) return result;
   }
-  if (qlxFailed(result = layer->Enable(QLXFeature::DepthTest, 0))) return result;
+  return layer->Enable(QLXFeature::DepthTest, 0);
+}
 
+QLXRESULT CQLXView::setViewMatrices(QLXRenderLayer2* layer) {
+  const ViewProjection& p = projection_;
+  QLXRESULT result = qlx::kOk;
   const QLXSGMatrix* previousWorld = nullptr;
   GetPreviousWorldMatrixPtr(&previousWorld);
   previousCamera_ = previousWorld ? *previousWorld : camera_;
@@ -197,22 +200,27 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
     if (qlxFailed(result = layer->SetProjectionMode(projection::kPerspective))) return result;
   }
   if (qlxFailed(result = layer->SetLastViewMatrix(&lastView))) return result;
-  if (qlxFailed(result = layer->SetViewMatrix(&view))) return result;
+  return layer->SetViewMatrix(&view);
+}
 
-  if (fog_.enabled && !(fogFlags & kNoFog)) {
-    if (qlxFailed(result = layer->Disable(QLXFeature::Fog, 0))) return result;
-    result = layer->SetFogAttributes(&fog_.color, 0, fog_.nearDistance, fog_.farDistance, fog_.density);
-    if (qlxFailed(result)) return result;
-    const uint32_t mode = fog_.mode == fogmode::kLinear               ? kGlLinearFog
-                          : fog_.mode == fogmode::kExponentialSquared ? kGlExponentialSquaredFog
-                                                                      : kGlExponentialFog;
-    if (qlxFailed(result = layer->SetFogMode(mode))) return result;
-    if (qlxFailed(result = layer->Enable(QLXFeature::Fog, 0))) return result;
-  } else if (qlxFailed(result = layer->Disable(QLXFeature::Fog, 0))) {
-    return result;
-  }
+QLXRESULT CQLXView::setFog(QLXRenderLayer2* layer, uint32_t fogFlags) {
+  QLXRESULT result = qlx::kOk;
+  if (!fog_.enabled || (fogFlags & kNoFog)) return layer->Disable(QLXFeature::Fog, 0);
+  if (qlxFailed(result = layer->Disable(QLXFeature::Fog, 0))) return result;
+  result = layer->SetFogAttributes(&fog_.color, 0, fog_.nearDistance, fog_.farDistance, fog_.density);
+  if (qlxFailed(result)) return result;
+  const uint32_t mode = fog_.mode == fogmode::kLinear               ? kGlLinearFog
+                        : fog_.mode == fogmode::kExponentialSquared ? kGlExponentialSquaredFog
+                                                                    : kGlExponentialFog;
+  if (qlxFailed(result = layer->SetFogMode(mode))) return result;
+  return layer->Enable(QLXFeature::Fog, 0);
+}
+
+QLXRESULT CQLXView::cullScene(QLXRenderLayer2* layer, QLXSceneGraph& graph) {
+  PreparedScene& scene = prepared();
+  const ViewProjection& p = projection_;
+  QLXRESULT result = qlx::kOk;
   if (qlxFailed(result = layer->SetClipNearFar(kInitialNear, kInitialFar))) return result;
-
   scene.visible.clear();
   std::array<QLXVector3, 4> planes;
   const bool layerPlanes = p.mode == projection::kPerspective && !qlxFailed(layer->GetFrustumPlaneNormals(&planes));
@@ -223,14 +231,17 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   if (qlxFailed(result = sceneRoot_->Cull(layer, 0, 0, this, &next))) return result;
 
   uint32_t debugFlags = 0;
-  graph->GetDebugFlags(&debugFlags);
-  if (debugFlags == 0) {
-    const ClipRange around = clipAround(nearestVisible_, farthestVisible_, p.worldNear, p.worldFar, scene.clip);
-    // Without a fresh depth buffer the depths must stay comparable with what it holds.
-    if (clearMask_ & clearvalue::kDepth) scene.clip = around;
-    if (qlxFailed(result = layer->SetClipNearFar(scene.clip.nearClip, scene.clip.farClip))) return result;
-  }
+  graph.GetDebugFlags(&debugFlags);
+  if (debugFlags != 0) return result;
+  const ClipRange around = clipAround(nearestVisible_, farthestVisible_, p.worldNear, p.worldFar, scene.clip);
+  // Without a fresh depth buffer the depths must stay comparable with what it holds.
+  if (clearMask_ & clearvalue::kDepth) scene.clip = around;
+  return layer->SetClipNearFar(scene.clip.nearClip, scene.clip.farClip);
+}
 
+QLXRESULT CQLXView::drawVisible(QLXRenderLayer2* layer) {
+  PreparedScene& scene = prepared();
+  QLXRESULT result = qlx::kOk;
   const QLXVector3 eye = camera_.column(3).xyz();
   for (const auto& [model, depth] : scene.visible) {
     const bool blended = isBlended(model, &result);
@@ -253,8 +264,19 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   scene.blended.BackToFront([&](QLXModel* model) {
     if (!qlxFailed(result)) result = drawInstance(layer, model, slots);
   });
-  if (qlxFailed(result)) return result;
+  return result;
+}
 
+QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32_t drawFlags, uint32_t fogFlags) {
+  Ref<QLXSceneGraph> graph;
+  GetSceneGraph(&graph);
+  gatherScene();
+  QLXRESULT result = beginView(layer, x, y);
+  if (qlxSucceeded(result)) result = setViewMatrices(layer);
+  if (qlxSucceeded(result)) result = setFog(layer, fogFlags);
+  if (qlxSucceeded(result)) result = cullScene(layer, *graph);
+  if (qlxSucceeded(result)) result = drawVisible(layer);
+  if (qlxFailed(result)) return result;
   if ((drawFlags & kDrawOverlays) && !exclusive_) result = DrawBackdropsOrOverlays(kOverlays, layer);
   return result;
 }
