@@ -10,6 +10,7 @@
 #include "platform/system/launcher.h"
 #include "player/bridge/input_queue.h"
 #include "registry/registry.h"
+#include "script/modules/upcalls.h"
 #include "script/upcalls.h"
 
 namespace ruvi {
@@ -90,7 +91,7 @@ bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId) {
   return !plr_IsWebSafeMode(vm) || reg_IsSafeForQuellarin(classId);
 }
 
-ZunResult ctx_RunInStageContext(VmContext& vm, const std::function<ZunResult()>& routine) {
+ZunResult ctx_RunInStageContext(VmContext& vm, FunctionRef<ZunResult()> routine) {
   MovieScriptEnv* env = envOf(vm);
   const EntryScope scope = env && env->movie->stage ? EntryScope(env->stage()) : EntryScope(vm);
   return routine();

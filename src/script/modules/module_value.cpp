@@ -196,7 +196,7 @@ class ModuleValue final : public ModuleWrapper {
       }
       return kOk;
     };
-    ctx_RunInStageContext(vm, [&walk] { return walk(); });  // a routine small enough to need no allocation
+    ctx_RunInStageContext(vm, walk);
     if (failed(result)) {
       at->report(vm, result, steps[progress.taken].name);
       if (vm.failed()) {

@@ -53,6 +53,10 @@ TEST(ChainedReads, AnswerAsStepByStep) {
       {"put g.transform.position, ilk(g.transform), g.parent.transform.position.z, g.parent.name.length",
        "vector(3.0000, 4.0000, 0.0000) #transform 0.0000 5"},
       {"put g.transform.rotation.z, g.parent.child.count, g.userData.count", "0.0000 0 0"},
+      // Other spellings of the names, and a transform of its own, bound to no node.
+      {"put g.TRANSFORM.Position.Z, g.Transform.POSITION.y\nt = transform()\nt.translate(5, 6, 7)\n"
+       "put t.position.x, t.position.z, t.position.magnitude, t.scale.y",
+       "0.0000 4.0000 | 5.0000 7.0000 10.4881 1.0000"},
       // Mixed with property lists and script objects, on either side of the module's values.
       {"p = [#n: [#t: g]]\nput p.n.t.transform.position.y\ng.userData.addProp(#k, [#t: g])\n"
        "put g.userData.k.t.transform.position.x, g.userData.k.t.parent.name",
