@@ -97,7 +97,6 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"put g.transform.position.x.y", "\"This kind of access is not supported | put g.transform.position.x.y | #x\""},
       {"put g.transform.determinant.x",
        "\"This kind of access is not supported | put g.transform.determinant.x | #determinant\""},
-      {"put g.parent.parent.name, g.parent.parent.parent.transform.position.x", "\"World\" 0.0000"},
       {"put g.child[3].name", "\"Index out of range | put g.child[3].name | #child\""},
       {"put g.transform[17].x", "\"Index out of range | put g.transform[17].x | #transform\""},
       {"put g.transform.position.missing\nput g.missing.transform.position.y\nput g.transform.position.missing.from",
@@ -105,6 +104,27 @@ TEST(ChainedReads, FailAsStepByStep) {
        "0.00000, 3.00000,4.00000,0.00000,1.00000)] | 4.0000 | "
        "\"This kind of access is not supported | put g.transform.position.missing.from | #missing\""},
       {"put g.userData.nothing.x", "\"Property not found | put g.userData.nothing.x | #nothing\""},
+  });
+}
+
+// A step whose value is void stops the chain there, where the next step went on from the object before it.
+TEST(ChainedReads, StopAtAVoidStep) {
+  expectChains({
+      {"g.removeFromWorld()\nput g.parent\nput g.parent.name",
+       "VOID | \"Property not found | put g.parent.name | #parent\""},
+      {"put g.parent.name\nput g.parent.parent.name, g.parent.parent.parent.transform.position.x",
+       "\"World\" | \"Property not found | put g.parent.parent.name, g.parent.parent.parent.transform.position.x | "
+       "#parent\""},
+      {"c = m.newCamera(\"c\")\nc.removeFromWorld()\nput c.parent.name.length",
+       "\"Property not found | put c.parent.name.length | #parent\""},
+      {"l = m.newLight(\"l\", #point)\nl.removeFromWorld()\nput l.parent.transform.position.x",
+       "\"Property not found | put l.parent.transform.position.x | #parent\""},
+      {"b = m.newModel(\"b\")\nput [b.resource, b.shader, b.shaderList[1]]\nput b.resource.name",
+       "[VOID, VOID, VOID] | \"Property not found | put b.resource.name | #resource\""},
+      {"b = m.newModel(\"b\")\nput b.shader.name", "\"Property not found | put b.shader.name | #shader\""},
+      {"b = m.newModel(\"b\")\nput b.shaderList[1].name",
+       "\"Property not found | put b.shaderList[1].name | #shaderList\""},
+      {"put m.model[5]\nput m.model[5].name", "VOID | \"Property not found | put m.model[5].name | #model\""},
   });
 }
 

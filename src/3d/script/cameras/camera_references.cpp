@@ -6,6 +6,7 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_object.h"
 #include "3d/script/common/wrapper_common.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
@@ -47,13 +48,13 @@ class CameraReference final : public ModuleObject<DefaultValue> {
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                           ScriptValue& reference) override {
     if (!camera_->alive()) return kErr3dGone;
-    if (path_.colorOf != Symbol{}) return GetProp(self, property, indexes, reference);
+    if (path_.colorOf != Symbol{}) return ValueStep(GetProp(self, property, indexes, reference), reference);
     // Only the colours of fog and the colour buffer lead one step further; the rest is read at once.
     const bool colored = path_.property == kFog || path_.property == kColorBuffer;
     const int32_t sub =
         colored ? LookupPropertyIndex(path_.property == kFog ? Kind3d::Fog : Kind3d::ColorBuffer, property) : -1;
     if (sub != (path_.property == kFog ? int32_t{kFogColor} : int32_t{kClearValue})) {
-      return GetProp(self, property, indexes, reference);
+      return ValueStep(GetProp(self, property, indexes, reference), reference);
     }
     if (!indexes.empty()) return kErrAccessNotSupported;
     CameraPath next = path_;

@@ -9,6 +9,7 @@
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/values/post_effect_value.h"
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
@@ -449,7 +450,7 @@ ZunResult CZun3dAsset::AccessPropRef(const ScriptValue& self, Symbol property, V
                                      ScriptValue& reference) {
   // An object of the world takes the next step of the chain itself.
   if (indexes.empty() || !indexedFamily(property)) return kErrAccessNotSupported;
-  return GetProp(self, property, indexes, reference);
+  return ValueStep(GetProp(self, property, indexes, reference), reference);
 }
 
 }  // namespace ruvi

@@ -7,6 +7,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/support/chain_steps.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -163,7 +164,7 @@ class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
   ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
   ZunResult SetProp(Symbol, ValueSpan, const ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return GetProp(self, property, indexes, out);
+    return ValueStep(GetProp(self, property, indexes, out), out);
   }
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {

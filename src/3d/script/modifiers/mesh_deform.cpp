@@ -12,6 +12,7 @@
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/resources/mesh_view.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 #include "interfaces/host/rich_values.h"
 
@@ -175,7 +176,7 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
       return wrap(*step, out);
     }
     // A list entry read here lets the chain go on at its value.
-    return GetProp(self, property, indexes, out);
+    return ValueStep(GetProp(self, property, indexes, out), out);
   }
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {

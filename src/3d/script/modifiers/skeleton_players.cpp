@@ -9,6 +9,7 @@
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/values/transform_value.h"
 #include "interfaces/host/rich_values.h"
 
@@ -90,7 +91,7 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
   ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override;
   // A chain goes on at the bone's transform.
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return GetProp(self, property, indexes, out);
+    return ValueStep(GetProp(self, property, indexes, out), out);
   }
   ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
   ZunResult StringRep(ScriptValue& text) override;
@@ -198,7 +199,7 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     const int32_t index = LookupPropertyIndex(kind(), property);
     if (index == kName) return kErrAccessNotSupported;
-    if (index == kNextParam) return GetProp(self, property, indexes, out);
+    if (index == kNextParam) return ValueStep(GetProp(self, property, indexes, out), out);
     if (!alive()) return kErr3dGone;
     if (index != kBone || indexes.size() != 1) return kErrAccessNotSupported;
     int64_t bone = 0;

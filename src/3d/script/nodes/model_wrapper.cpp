@@ -12,6 +12,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/script/common/wrapper_common.h"
 #include "3d/script/modifiers/attachment.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/values.h"
@@ -410,9 +411,9 @@ ZunResult CZun3dModelWrapper::AccessPropRef(const ScriptValue& self, Symbol prop
   if (index < kSharedProperties) return CZun3dNodeWrapper::AccessPropRef(self, property, indexes, reference);
   switch (index) {
     case kResource:
-    case kShader: return GetProp(self, property, indexes, reference);
+    case kShader: return ValueStep(GetProp(self, property, indexes, reference), reference);
     case kShaderList: {
-      if (!indexes.empty()) return GetProp(self, property, indexes, reference);
+      if (!indexes.empty()) return ValueStep(GetProp(self, property, indexes, reference), reference);
       const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), Symbol{});
       return wrap(*reach, reference);
     }

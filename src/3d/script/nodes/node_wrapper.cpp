@@ -7,6 +7,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/script/nodes/light_wrapper.h"
 #include "3d/script/nodes/model_wrapper.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
@@ -402,10 +403,10 @@ ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol prope
   }
   if (index == kTransform && indexes.empty()) return transformValue(reference);
   if (index < kSharedProperties && index != kPointAtOrientation) {
-    if (const ZunResult result = GetProp(self, property, indexes, reference); failed(result)) return result;
-    // A void reference would have the node take the next step itself, as if it were the child that is not there.
-    const bool noChild = index == kChild && !indexes.empty() && (reference.isVoid() || reference.isNone());
-    return noChild ? kErr3dBadIndex : kOk;
+    const ZunResult read = GetProp(self, property, indexes, reference);
+    const ZunResult result = ValueStep(read, reference);
+    // A child past the last is an index out of range.
+    return !failed(read) && failed(result) && index == kChild && !indexes.empty() ? kErr3dBadIndex : result;
   }
   // A class's own properties take the next step themselves.
   return kOk;

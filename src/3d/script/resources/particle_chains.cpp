@@ -6,6 +6,7 @@
 
 #include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/particle_object.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 
 namespace ruvi {
@@ -125,9 +126,8 @@ ZunResult CZun3dGenParticle::AccessPropRef(const ScriptValue& self, Symbol prope
     case kGravity: return makePlace({Group::None, VectorPart::Gravity}, out);
     case kWind: return makePlace({Group::None, VectorPart::Wind}, out);
     default: {
-      // Any other property's value takes the rest of the chain; none would stand for the resource itself.
-      if (const ZunResult result = GetProp(self, property, indexes, out); failed(result)) return result;
-      return out.isVoid() ? kErrNoSuchProperty : kOk;
+      // Any other property's value takes the rest of the chain.
+      return ValueStep(GetProp(self, property, indexes, out), out);
     }
   }
 }

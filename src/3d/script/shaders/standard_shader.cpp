@@ -6,6 +6,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/shaders/texture_layers.h"
+#include "3d/script/support/chain_steps.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 
@@ -81,9 +82,7 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
         result != kErrNoSuchProperty) {
       return result;
     }
-    // A void answer would stand for this shader itself in the rest of the chain.
-    if (const ZunResult result = GetProp(self, property, indexes, out); failed(result)) return result;
-    return out.isVoid() ? kErrNoSuchProperty : kOk;
+    return ValueStep(GetProp(self, property, indexes, out), out);
   }
 
  protected:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "3d/script/common/post_effect_object.h"
+#include "3d/script/support/chain_steps.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 
@@ -26,7 +27,7 @@ class CZun3dPPEffect final : public ModuleObject<DefaultValue, IZun3dPPEffect> {
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return GetProp(self, property, indexes, out);
+    return ValueStep(GetProp(self, property, indexes, out), out);
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult IsIlk(const ScriptValue&, ScriptValue&) override { return kErrNotSupported; }
