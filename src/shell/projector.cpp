@@ -44,6 +44,7 @@ Projector::State Projector::start() {
 }
 
 Projector::State Projector::openNext() {
+  if (next_ >= settings_.movies.size()) return State::Quit;
   PathRef path = settings_.movies[next_++];
   path_Resolve(path, nullptr, FileKind::Movie);
   PlayerInstance& player = engine_.player();

@@ -1,6 +1,7 @@
 #include "support/headless_player.h"
 
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -103,7 +104,9 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
 
 HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {
   path_SetBundleFolder(path_FromText(bundle.path()));
-  projector_ = std::make_unique<Projector>(readSettings());
+  Settings settings = readSettings();
+  if (!settings.problem.empty()) ADD_FAILURE() << settings.problem;
+  projector_ = std::make_unique<Projector>(std::move(settings));
   output_.attach(engine());
   tick();
 }
