@@ -9,6 +9,7 @@
 #include "3d/script/common/wrapper_common.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
+#include "interfaces/host/rich_values.h"
 #include "interfaces/kit/default_value.h"
 
 namespace ruvi {
@@ -66,6 +67,16 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
   ZunResult toFloat(const ScriptValue& value, float& out) const;
   ZunResult toInteger(const ScriptValue& value, int64_t& out) const;
 
+  // The host's vector and colour services, asked for once.
+  IZunMmVectorServices* vectors() {
+    if (!vectors_) vectors_ = query<IZunMmVectorServices>(callback());
+    return vectors_.get();
+  }
+  IZunMmColor* colors() {
+    if (!colors_) colors_ = query<IZunMmColor>(callback());
+    return colors_.get();
+  }
+
   QLXModifier* engine() const { return engine_.get(); }
   CZun3dWorld* world() const { return world_; }
   Kind3d kind() const { return class_.kind; }
@@ -75,6 +86,8 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
   Ref<QLXModifier> engine_;
   GeneratorClass class_;
   ScriptValue cached_;
+  Ref<IZunMmVectorServices> vectors_;
+  Ref<IZunMmColor> colors_;
 };
 
 }  // namespace ruvi

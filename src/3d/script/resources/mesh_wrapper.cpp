@@ -113,14 +113,6 @@ class CZun3dGenMesh final : public CZun3dGenerator {
 
  private:
   const QLXAuthorMeshDesc& desc() const { return *mesh_->GetMeshDesc(); }
-  IZunMmVectorServices* vectors() {
-    if (!vectors_) vectors_ = query<IZunMmVectorServices>(callback());
-    return vectors_.get();
-  }
-  IZunMmColor* colors() {
-    if (!colors_) colors_ = query<IZunMmColor>(callback());
-    return colors_.get();
-  }
   ZunResult makePlace(const MeshPlace& place, ScriptValue& out);
 
   // One corner's index from 1 into the list it names; 0 when the face or that list is not there.
@@ -147,8 +139,6 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult generateNormals(ZunMmCallInfo& call);
 
   CQLXMeshGenerator* mesh_;
-  Ref<IZunMmVectorServices> vectors_;
-  Ref<IZunMmColor> colors_;
   // Cleared by a failed allocation until one succeeds.
   bool usable_ = true;
 };

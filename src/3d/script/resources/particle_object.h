@@ -92,14 +92,6 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
 
  private:
-  IZunMmVectorServices* vectors() {
-    if (!vectors_) vectors_ = query<IZunMmVectorServices>(callback());
-    return vectors_.get();
-  }
-  IZunMmColor* colors() {
-    if (!colors_) colors_ = query<IZunMmColor>(callback());
-    return colors_.get();
-  }
   ZunResult makePlace(const ParticlePlace& place, ScriptValue& out);
 
   // The vector behind a component: gravity and wind as direction times strength.
@@ -130,8 +122,6 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult propertyList(ZunMmCallInfo& call);
 
   CQLXParticleGenerator* particles_;
-  Ref<IZunMmVectorServices> vectors_;
-  Ref<IZunMmColor> colors_;
 };
 
 }  // namespace ruvi
