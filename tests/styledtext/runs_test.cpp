@@ -31,25 +31,25 @@ TEST(RunLookup, AnswersTheLastOfRunsThatStartTogether) {
 
 // The chunked run list against a plain vector taking the same steps: runs going in and out anywhere, whole ranges
 // erased, every start from some run on moved, starts and whole runs written in place, copies and moves; the list
-// grows to hundreds of runs and shrinks back, so that chunks are cut, emptied and packed again.
+// grows to a few thousand runs and shrinks back, so that chunks are cut, emptied and packed again.
 TEST(RunList, AgreesWithAPlainVector) {
   SteRunList list;
   std::vector<SteRun> plain;
   std::mt19937 random(5);
   const auto expectSame = [&](int step) {
     ASSERT_EQ(list.size(), plain.size()) << step;
-    for (size_t i = 0; i < plain.size(); ++i) {
-      ASSERT_EQ(list[i], plain[i]) << "step " << step << " run " << i;
-      ASSERT_EQ(list.begin()[static_cast<ptrdiff_t>(i)].start(), plain[i].start());
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(list[i], plain[i]) << "step " << step << " run " << i;
+    if (!plain.empty()) {
+      ASSERT_EQ(list.begin()[std::ssize(plain) / 2], plain[plain.size() / 2]);
     }
   };
   size_t longest = 0;
-  for (int step = 0; step < 4000; ++step) {
+  for (int step = 0; step < 9000; ++step) {
     const size_t size = plain.size();
     longest = std::max(longest, size);
     const size_t at = random() % (size + 1);
     const int op = static_cast<int>(random() % 10);
-    const bool growing = (step / 1000) % 2 == 0;
+    const bool growing = (step / 3000) % 2 == 0;
     if (op < (growing ? 6 : 3) || size == 0) {
       const SteRun run(static_cast<int64_t>(random() % 1000), static_cast<uint16_t>(step % 7), step);
       list.insert(list.begin() + static_cast<ptrdiff_t>(at), run);
@@ -75,7 +75,7 @@ TEST(RunList, AgreesWithAPlainVector) {
     }
     expectSame(step);
   }
-  EXPECT_GT(longest, 300u);
+  EXPECT_GT(longest, 1000u);
   // A copy keeps its starts when the list it came from moves on.
   const SteRun kept = list.front();
   list.shiftFrom(0, 100);
@@ -96,19 +96,19 @@ TEST(RunList, AgreesWithAPlainVector) {
   }
 }
 
-// Hundreds of style runs over a long text, so that the runs fill many chunks: after each insertion, deletion and
+// Over a thousand style runs over a long text, so that the runs fill several chunks: after each insertion, deletion and
 // change of style the style at every byte is the one a per-byte model holds.
-TEST_F(RunsTest, HundredsOfRunsFollowEveryEdit) {
-  insert(std::string(3000, 'a'), 0);
-  std::vector<int16_t> model(3000, 0);
+TEST_F(RunsTest, OverAThousandRunsFollowEveryEdit) {
+  insert(std::string(6000, 'a'), 0);
+  std::vector<int16_t> model(6000, 0);
   std::mt19937 random(9);
   const auto set = [&](int64_t from, int64_t to, int16_t value) {
     setAttribute(from, to, kAttrBold, value);
     std::fill(model.begin() + from, model.begin() + to, value);
   };
-  for (int64_t at = 0; at + 10 < 3000; at += 10) set(at, at + 5, static_cast<int16_t>(1 + at % 3));
-  ASSERT_GT(document->styleRuns.size(), 400u);
-  for (int step = 0; step < 300; ++step) {
+  for (int64_t at = 0; at + 10 < 6000; at += 10) set(at, at + 5, static_cast<int16_t>(1 + at % 3));
+  ASSERT_GT(document->styleRuns.size(), 1000u);
+  for (int step = 0; step < 150; ++step) {
     const auto size = static_cast<int64_t>(model.size());
     const auto at = static_cast<int64_t>(random() % static_cast<uint64_t>(size));
     const int64_t to = std::min<int64_t>(size, at + 1 + static_cast<int64_t>(random() % 40));

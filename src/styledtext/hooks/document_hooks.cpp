@@ -190,9 +190,10 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   for (size_t b = index + 1; b-- > 0 && !found;) {
     SteTextBlock& block = document.textBlocks[b];
     if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
-    const int64_t top = std::min<int64_t>(from, block.start() + static_cast<int64_t>(block.text.size()));
-    for (int64_t p = top - 1; p >= block.start(); --p) {
-      if (block.text[static_cast<size_t>(p - block.start())] == breakChar && countsAsBreak(document, p)) {
+    const int64_t first = block.start();
+    const int64_t top = std::min<int64_t>(from, first + static_cast<int64_t>(block.text.size()));
+    for (int64_t p = top - 1; p >= first; --p) {
+      if (block.text[static_cast<size_t>(p - first)] == breakChar && countsAsBreak(document, p)) {
         start = p + 1;
         found = true;
         break;
@@ -204,8 +205,9 @@ int ste_ParagraphBounds(SteDocument& document, SteRange* range) {
   for (size_t b = index; b < document.textBlocks.size() && !found; ++b) {
     SteTextBlock& block = document.textBlocks[b];
     if (document.hooks.LoadBlockHook && !block.resident()) document.hooks.LoadBlockHook(document, block);
-    for (int64_t p = std::max(from, block.start()); p < block.start() + static_cast<int64_t>(block.text.size()); ++p) {
-      if (block.text[static_cast<size_t>(p - block.start())] == breakChar && countsAsBreak(document, p)) {
+    const int64_t first = block.start();
+    for (int64_t p = std::max(from, first); p < first + static_cast<int64_t>(block.text.size()); ++p) {
+      if (block.text[static_cast<size_t>(p - first)] == breakChar && countsAsBreak(document, p)) {
         end = p + 1;
         found = true;
         break;

@@ -22,7 +22,7 @@ class SteRun {
   SteRun(const SteRun& other) : start_(other.start()), runIndex(other.runIndex), paragraphId(other.paragraphId) {}
   SteRun(SteRun&& other) noexcept = default;
   SteRun& operator=(const SteRun& other) {
-    start_ = other.start() - shift();
+    start_ = shift_ == other.shift_ ? other.start_ : other.start() - shift();
     runIndex = other.runIndex;
     paragraphId = other.paragraphId;
     return *this;

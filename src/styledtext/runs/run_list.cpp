@@ -6,7 +6,7 @@ namespace ruvi {
 namespace {
 
 // Runs a chunk is filled with when the list is packed, and the most it takes before it is cut in two.
-constexpr size_t kChunkRuns = 64;
+constexpr size_t kChunkRuns = 256;
 constexpr size_t kMostChunkRuns = 2 * kChunkRuns;
 
 }  // namespace
@@ -48,18 +48,23 @@ SteRun& SteRunList::find(size_t index) {
 size_t SteRunList::bound(int64_t offset, bool after) const {
   // Past the offset: a start after it, or for the lower bound at it too.
   const int64_t key = after ? offset : offset - 1;
+  const auto head = [this](size_t c) { return chunks_[c]->runs.front().start_ + chunks_[c]->shift; };
   // The first chunk whose first run is past the offset; the answer lies in the chunk before it, or is its start.
+  // Lookups come near one another: the chunk of the last one is tried first.
   size_t lo = 0, hi = chunks_.size();
+  if (const size_t c = boundChunk_; c < hi && (c == 0 || head(c) <= key) && (c + 1 == hi || head(c + 1) > key)) {
+    lo = hi = c + 1;
+  }
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    const Chunk& chunk = *chunks_[mid];
-    if (chunk.runs.front().start_ + chunk.shift > key) {
+    if (head(mid) > key) {
       hi = mid;
     } else {
       lo = mid + 1;
     }
   }
   if (lo == 0) return 0;
+  boundChunk_ = lo - 1;
   // Within a chunk every run has the chunk's shift: its own starts are searched.
   const Chunk& chunk = *chunks_[lo - 1];
   const int64_t own = key - chunk.shift;

@@ -273,6 +273,7 @@ void ste_DisposeSubRefsOfBlocks(std::vector<SteTextBlock>& blocks) {
 }
 
 void ste_DeleteSubRefs(SteTextBlock& block, int64_t position, int64_t length) {
+  if (block.subRefs.empty()) return;
   const size_t k = ste_SubRefIndexAt(block, position);
   const int64_t end = std::min<int64_t>(position + length, static_cast<int64_t>(block.text.size()));
   for (int64_t i = std::max<int64_t>(position, 0); i < end && k < block.subRefs.size(); ++i) {
