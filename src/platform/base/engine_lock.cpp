@@ -21,6 +21,8 @@ bool lock_TryEnter() {
   return true;
 }
 
+bool lock_IsHeld() { return depth > 0; }
+
 void lock_Leave() {
   if (--depth == 0) mutex.unlock();
 }

@@ -5,6 +5,8 @@ namespace ruvi {
 
 void lock_Enter();
 bool lock_TryEnter();
+// Whether the calling thread holds the lock.
+bool lock_IsHeld();
 void lock_Leave();
 
 class EngineLock {

@@ -93,7 +93,13 @@ bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId) {
 
 ZunResult ctx_RunInStageContext(VmContext& vm, FunctionRef<ZunResult()> routine) {
   MovieScriptEnv* env = envOf(vm);
-  const EntryScope scope = env && env->movie->stage ? EntryScope(env->stage()) : EntryScope(vm);
+  StageContext* stage = env && env->movie->stage ? &env->stage() : nullptr;
+  // Within an entry on the same behalf, as a running script's calls mostly are, a second one would change nothing.
+  using Behalf = decltype(ContextFrame::object);
+  const Behalf behalf = stage ? Behalf(stage) : Behalf(&vm);
+  const ContextFrame* innermost = lock_IsHeld() ? EntryScope::innermost() : nullptr;
+  if (innermost && innermost->object == behalf) return routine();
+  const EntryScope scope = stage ? EntryScope(*stage) : EntryScope(vm);
   return routine();
 }
 
