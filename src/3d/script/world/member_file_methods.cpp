@@ -1,0 +1,110 @@
+// The member's methods that read and write world files and take models and motions from other members' worlds.
+#include "3d/scene/views/view.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/member_method_steps.h"
+#include "3d/script/world/world_files.h"
+#include "interfaces/host/cast.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
+#include "interfaces/host/values.h"
+
+namespace ruvi::member_method {
+namespace {
+
+constexpr int32_t kLoadComplete = 4, kLoadFailed = -1;
+
+bool mayWriteFiles(CZun3dWorld& world) {
+  const auto info = query<IZunAppInfo>(world.callback());
+  std::string mode;
+  return info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && (mode == "Author" || mode == "Projector");
+}
+
+// The world of another 3D member, by the number that its member answers; none for anything else.
+CZun3dWorld* worldOfMember(CZun3dWorld& world, const ScriptValue& value) {
+  const auto values = query<IZunVtValue>(world.callback());
+  const auto player = query<IZunVtPlayer>(world.callback());
+  Ref<IZunVtMovie> movie;
+  MovieMemberRef reference;
+  Ref<IZunVtMember> member;
+  if (!values || !player || failed(values->ValueToMemberRef(value, reference)) ||
+      failed(player->GetActiveMovie(movie)) || failed(movie->GetMemberFromMemberRef(reference, member))) {
+    return nullptr;
+  }
+  ScriptValue handle;
+  const ScriptValue args[] = {value};
+  if (failed(member->SendMediaMessage(sym_NameStoreFind("get3dCastMember"), args, &handle)) || !handle.isInteger()) {
+    return nullptr;
+  }
+  return CZun3dWorld::FromHandle(handle.integer());
+}
+
+}  // namespace
+
+// (file [, overwrite [, unique names]]): the file is read first; only then is the world emptied.
+ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count < 1) return kErrArguments2;
+  if (count > 3) return kErrArguments4;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  const bool overwrite = count < 2 || argument(call, 1).isTruthy();
+  const bool uniqueNames = count == 3 && argument(call, 2).isTruthy();
+  const int32_t state = world.loadState();
+  if (state != kLoadComplete && state != kLoadFailed) return kErr3dNotSupported;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = ReadWorldFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) {
+    return result;
+  }
+  if (overwrite) {
+    if (const ZunResult result = world.reset(); failed(result)) return result;
+  }
+  return world.read(bytes.data(), bytes.size(), uniqueNames);
+}
+
+// ([file]): the whole world, its defaults too, into the file, where the player is one that writes files.
+ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
+  const size_t count = argumentCount(call);
+  if (count > 1) return kErrArguments5;
+  if (!mayWriteFiles(world) || count == 0) return kOk;
+  if (!argument(call, 0).isString()) return kErrStringExpected;
+  // Everything goes into the file, and the member saves with the movie as it did: the blocks it reloads and saves
+  // as loaded stay those of its media.
+  const int32_t kept = world.saveMode();
+  const bool keptFlag = world.writeFlag();
+  std::vector<uint8_t> bytes;
+  world.setWriteFlag(false);
+  ZunResult result = world.setSaveMode(4);
+  if (!failed(result)) result = world.encode(bytes);
+  world.setWriteFlag(keptFlag);
+  world.putSaveMode(kept);
+  if (failed(result)) return result;
+  return SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes);
+}
+
+// (new name, source name, source member): the source's model, with its resource, or its motion, loaded into this
+// world under the new name; other names that collide get fresh ones.
+ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
+  if (argumentCount(call) != 3) return kErrArguments5;
+  const int32_t state = world.loadState();
+  if (state == 0 || state == 1) return kErr3dNotSupported;
+  if (!argument(call, 0).isString() || !argument(call, 1).isString()) return kErrBadParam;
+  const std::string_view newName = argument(call, 0).text(), sourceName = argument(call, 1).text();
+  Ref<QLXMarker> found;
+  if (!failed(world.byName(family, newName, found))) return kErr3dNameTaken;
+  CZun3dWorld* source = worldOfMember(world, argument(call, 2));
+  if (!source) return kErrBadParam;
+  const int32_t sourceState = source->loadState();
+  if (sourceState == 0 || sourceState == 1) return kErr3dNotSupported;
+  Ref<QLXMarker> original;
+  if (const ZunResult result = source->byName(family, sourceName, original); failed(result)) return result;
+  std::vector<uint8_t> bytes;
+  if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
+  if (const ZunResult result =
+          world.read(bytes.data(), bytes.size(), true, {{std::string(sourceName), std::string(newName)}});
+      failed(result)) {
+    return result;
+  }
+  if (failed(world.byName(family, newName, found))) return kErrFailed;
+  return world.valueOf(family, found.get(), call.result);
+}
+
+}  // namespace ruvi::member_method
