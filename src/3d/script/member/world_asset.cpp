@@ -103,10 +103,17 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
 void CZun3dAsset::startLoad(bool linking) {
   loadStarted_ = true;
   firstStateSeen_ = false;
+  playListsPending_ = true;
   revertPending_ = linking;
 }
 
 void CZun3dAsset::loadStateReached(int32_t state) {
+  // The players of the member's world, once it is loaded, keep what they queue now for a restart of the
+  // simulation; what other members' worlds merge into it later changes nothing there.
+  if ((state == loadstate::kComplete || state == loadstate::kFailed) && std::exchange(playListsPending_, false)) {
+    CZun3dWorld* world = state == loadstate::kComplete ? ScriptWorld() : nullptr;
+    if (world) world->capturePlayLists();
+  }
   if (!loadStarted_ || firstStateSeen_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
   firstStateSeen_ = true;
   if (std::exchange(revertPending_, false)) {

@@ -124,6 +124,8 @@ class CZun3dAsset final
   bool loadStarted_ = false;
   bool firstStateSeen_ = false;
   bool revertPending_ = false;
+  // The member's own load has yet to complete, when the world's play lists are remembered.
+  bool playListsPending_ = false;
 };
 
 // The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's

@@ -57,7 +57,9 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (overwrite) {
     if (const ZunResult result = world.reset(); failed(result)) return result;
   }
-  return world.read(bytes.data(), bytes.size(), uniqueNames);
+  const ZunResult read = world.read(bytes.data(), bytes.size(), uniqueNames);
+  if (!failed(read)) world.capturePlayLists();
+  return read;
 }
 
 // ([file]): the whole world, its defaults too, into the file, where the player is one that writes files.

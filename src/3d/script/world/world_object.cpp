@@ -147,6 +147,8 @@ void CZun3dWorld::end() {
   unregisterAllEvents();
   for (FamilyIndex& index : families_) index = {};
   notificationTypes_.clear();
+  keyframePlayLists_.clear();
+  bonesPlayLists_.clear();
   detachWrappers();
   graph_.reset();
   scheduler_.reset();

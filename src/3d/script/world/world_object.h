@@ -22,6 +22,7 @@ namespace ruvi {
 
 class QLXCoreServices;
 class QLXMarker;
+class QLXModel;
 class QLXNode;
 class QLXPalette;
 class QLXPickObject;
@@ -157,6 +158,12 @@ class CZun3dWorld final {
   // A time before 0 is 0.
   ZunResult advanceSimulationTo(int64_t milliseconds);
   ZunResult simulationTime(uint32_t& out);
+  // The clock and its timers back to their start; with `restore`, every model's key-frame and bones players
+  // hold again the motions they held when the last load completed, in order and with their timing. What the restore
+  // meets on the way (a model gone, a motion refused) is not reported: the answer is the clock's.
+  ZunResult restartSimulation(bool restore);
+  // Remembers the motions queued on every model's players, as a load that completed without merging leaves them.
+  void capturePlayLists();
 
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
@@ -203,6 +210,18 @@ class CZun3dWorld final {
   ZunResult attach();
   QLXRESULT notificationType(Symbol event, bool make, uint32_t& type);
 
+  // One motion queued on one model's player at load.
+  struct PlayListMember {
+    std::string modelName, motionName;
+    float start = 0, end = 0, scale = 1;
+    bool hasOffset = false;
+    float offset = 0;
+    bool loop = false, synchronised = false;
+  };
+  using PlayListCache = std::vector<PlayListMember>;
+  void capturePlayList(QLXModel& model, const std::string& modelName, Symbol player, PlayListCache& cache);
+  void restorePlayLists(Symbol player, const PlayListCache& cache);
+
   Ref<IZunCallback> callback_;
   Ref<QLXCoreServices> services_;
   Ref<QLXSceneGraph> graph_;
@@ -218,6 +237,7 @@ class CZun3dWorld final {
   };
   std::vector<Registration> registrations_;
   std::unordered_map<Symbol, uint32_t> notificationTypes_;
+  PlayListCache keyframePlayLists_, bonesPlayLists_;
   struct FamilyIndex {
     Ref<QLXPalette> palette;
     uint64_t changes = 0;

@@ -1,0 +1,160 @@
+// A restart of a world's simulation: the clock goes back to its start and, when asked, every model's players take
+// again the motions that the world file had queued on them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "3d/animation/motion/motion.h"
+#include "3d/animation/skeleton/skeleton_param.h"
+#include "3d/base/blocks/data_block.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/modifiers/attachment.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/world_object.h"
+#include "3d/worldfile/manager/write_manager.h"
+#include "support/script_cases.h"
+#include "support/world_fixture.h"
+
+namespace ruvi {
+namespace {
+
+// The motions "walk" (2 seconds) and "turn" (half a second), one track "key" each.
+void writeMotions(const std::string& path) {
+  const auto services = makeRef<CQLXCoreServices>();
+  ASSERT_EQ(services->Initialize(), qlx::kOk);
+  Ref<QLXSceneGraph> graph;
+  services->GetSceneGraph(&graph);
+  Ref<QLXPalette> motions;
+  graph->GetPalette(QLXPaletteType::Motions, &motions);
+  for (const auto& [name, duration] : {std::pair{"walk", 2.0f}, std::pair{"turn", 0.5f}}) {
+    const auto motion = makeRef<CQLXMotionResource>();
+    motion->SetSceneGraph(graph.get());
+    uint32_t id = 0, track = 0;
+    motions->Add(name, &id);
+    motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
+    motion->AddTrack("key", &track);
+    QLXKeyFrame keys[2];
+    keys[1].time = duration;
+    keys[1].location = {4, 0, 0};
+    motion->InsertKeyFrames(track, 2, keys);
+  }
+  graph->Mark();
+  CQLXWriteManager writer;
+  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
+  const auto file = makeRef<CQLXDataBlock>();
+  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), file->size());
+}
+
+struct Queued {
+  std::string name;
+  float start, end, rate;
+  bool loop;
+  bool operator==(const Queued&) const = default;
+  friend void PrintTo(const Queued& q, std::ostream* out) {
+    *out << q.name << " " << q.start << "-" << q.end << " x" << q.rate << (q.loop ? " loop" : "");
+  }
+};
+// A world file keeps each entry's start and rate; an entry read from one plays to the motion's end.
+constexpr float kToTheEnd = -0.001f;
+
+std::vector<Queued> playList(CZun3dWorld& world, std::string_view model) {
+  Ref<QLXMarker> found;
+  if (failed(world.byName(Family3d::Models, model, found))) return {};
+  const Ref<QLXMarker> player =
+      FindModifierObject(world, *qlxQuery<QLXModel>(found), sym_NameStoreFind("keyframePlayer"));
+  const auto queue = qlxQuery<CQLXSkeletonModifierParam>(player.get());
+  if (!queue) return {};
+  std::vector<Queued> entries;
+  for (uint32_t i = 0; i < queue->GetPlayListCount(); ++i) {
+    CQLXSkeletonMixer* entry = queue->GetPlayListEntry(i);
+    entries.push_back(
+        {entry->GetName(), *entry->GetStartTime(), *entry->GetEndTime(), *entry->GetRate(), *entry->GetLoop()});
+  }
+  return entries;
+}
+
+uint32_t clock(CZun3dWorld& world) {
+  uint32_t time = 0;
+  EXPECT_EQ(world.simulationTime(time), kOk);
+  return time;
+}
+
+// Member 2 loads a world file whose model "b" had "walk" and "turn" queued on its key-frame player with timings of
+// their own, and whose model "c" had "walk" alone; "c" is deleted after the load. The member's world is read by
+// scripts (loadFile) or is the member's own, imported from the file.
+class PlayListRestart : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    writeMotions(bundle / "motions.w3d");
+    const std::string built = session.run(
+        replacingAll("m = new(#quellarin3d);m.loadFile(kMotions);r = m.newModelResource(\"r\", #box);"
+                     "b = m.newModel(\"b\", r);b.addModifier(#keyframePlayer);"
+                     "b.keyframePlayer.queue(\"walk\", 0, 100, 1500, 2);b.keyframePlayer.queue(\"turn\", 1, 0, 400);"
+                     "c = m.newModel(\"c\", r);c.addModifier(#keyframePlayer);c.keyframePlayer.queue(\"walk\");"
+                     "m.savew3d(kFile);" +
+                         std::string(GetParam()) +
+                         ";n = member(2);n.deleteModel(\"c\");"
+                         "put [n.modelCount(), n.model(\"b\").keyframePlayer.playList.count]",
+                     ";", "\n"),
+        {{"kMotions", bundle / "motions.w3d"}, {"kFile", bundle / "queued.w3d"}});
+    ASSERT_EQ(built, "[1, 2]");
+    CZun3dAsset* asset = testing_world::memberAsset(session, 2);
+    ASSERT_TRUE(asset && asset->ScriptWorld());
+    world = asset->ScriptWorld();
+  }
+
+  TestBundle bundle;
+  AuthoringSession session;
+  CZun3dWorld* world = nullptr;
+  const std::vector<Queued> atLoad = {{"walk", 0.1f, kToTheEnd, 2, false}, {"turn", 0, kToTheEnd, 1, true}};
+};
+
+TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {
+  ASSERT_EQ(playList(*world, "b"), atLoad);
+  ASSERT_EQ(world->setSimulationRunning(true), kOk);
+  ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
+  // The looping "turn" stays at the head once "walk" has played through.
+  ASSERT_EQ(playList(*world, "b"), std::vector<Queued>(atLoad.begin() + 1, atLoad.end()));
+  ASSERT_GT(clock(*world), 0u);
+
+  // A model cloned in from another member merges into the world and leaves what it remembers alone.
+  ASSERT_EQ(session.run("put member(2).cloneModelFromCastmember(\"b2\", \"b\", member(1))"), "model(\"b2\")");
+
+  EXPECT_EQ(world->restartSimulation(true), kOk);
+  EXPECT_EQ(clock(*world), 0u);
+  EXPECT_EQ(playList(*world, "b"), atLoad);
+  // A second restart finds the same, not twice as many.
+  EXPECT_EQ(world->restartSimulation(true), kOk);
+  EXPECT_EQ(playList(*world, "b"), atLoad);
+}
+
+TEST_P(PlayListRestart, WithoutTheFlagOnlyTheClockGoesBack) {
+  ASSERT_EQ(world->setSimulationRunning(true), kOk);
+  ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
+  const std::vector<Queued> played = playList(*world, "b");
+  ASSERT_NE(played, atLoad);
+  EXPECT_EQ(world->restartSimulation(false), kOk);
+  EXPECT_EQ(clock(*world), 0u);
+  EXPECT_EQ(playList(*world, "b"), played);
+}
+
+// A reset leaves the remembered lists alone: with no models there is nothing to restore, and a world that has ended
+// answers that it is gone.
+TEST_P(PlayListRestart, AnEmptiedOrEndedWorldRestartsWithNothingToRestore) {
+  ASSERT_EQ(world->reset(), kOk);
+  EXPECT_EQ(world->restartSimulation(true), kOk);
+  EXPECT_EQ(world->count(Family3d::Models), 0);
+  world->end();
+  EXPECT_EQ(world->restartSimulation(true), kErr3dGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, PlayListRestart,
+                         ::testing::Values("n = new(#quellarin3d);n.loadFile(kFile)",
+                                           "importFileInto member(2), kFile"));
+
+}  // namespace
+}  // namespace ruvi
