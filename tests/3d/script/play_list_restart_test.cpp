@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "3d/animation/motion/motion.h"
 #include "3d/animation/skeleton/skeleton_param.h"
@@ -15,13 +16,15 @@
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/progressive_mesh.h"
 #include "support/script_cases.h"
 #include "support/world_fixture.h"
 
 namespace ruvi {
 namespace {
 
-// The motions "walk" (2 seconds) and "turn" (half a second), one track "key" each.
+// The motions "walk" (2 seconds) and "turn" (half a second) of one track "key", "lift" (2 seconds) of the bone "arm"
+// of the skinned model resource "body".
 void writeMotions(const std::string& path) {
   const auto services = makeRef<CQLXCoreServices>();
   ASSERT_EQ(services->Initialize(), qlx::kOk);
@@ -29,18 +32,21 @@ void writeMotions(const std::string& path) {
   services->GetSceneGraph(&graph);
   Ref<QLXPalette> motions;
   graph->GetPalette(QLXPaletteType::Motions, &motions);
-  for (const auto& [name, duration] : {std::pair{"walk", 2.0f}, std::pair{"turn", 0.5f}}) {
+  for (const auto& [name, duration, track] :
+       {std::tuple{"walk", 2.0f, "key"}, std::tuple{"turn", 0.5f, "key"}, std::tuple{"lift", 2.0f, "arm"}}) {
     const auto motion = makeRef<CQLXMotionResource>();
     motion->SetSceneGraph(graph.get());
-    uint32_t id = 0, track = 0;
+    uint32_t id = 0, at = 0;
     motions->Add(name, &id);
     motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
-    motion->AddTrack("key", &track);
+    motion->AddTrack(track, &at);
     QLXKeyFrame keys[2];
     keys[1].time = duration;
     keys[1].location = {4, 0, 0};
-    motion->InsertKeyFrames(track, 2, keys);
+    motion->InsertKeyFrames(at, 2, keys);
   }
+  const auto body = testing_pmesh::addResource(*graph, "body", testing_pmesh::makeParts({{20}}));
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, *body));
   graph->Mark();
   CQLXWriteManager writer;
   ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
@@ -61,11 +67,10 @@ struct Queued {
 // A world file keeps each entry's start and rate; an entry read from one plays to the motion's end.
 constexpr float kToTheEnd = -0.001f;
 
-std::vector<Queued> playList(CZun3dWorld& world, std::string_view model) {
+std::vector<Queued> playList(CZun3dWorld& world, std::string_view model, std::string_view kind = "keyframePlayer") {
   Ref<QLXMarker> found;
   if (failed(world.byName(Family3d::Models, model, found))) return {};
-  const Ref<QLXMarker> player =
-      FindModifierObject(world, *qlxQuery<QLXModel>(found), sym_NameStoreFind("keyframePlayer"));
+  const Ref<QLXMarker> player = FindModifierObject(world, *qlxQuery<QLXModel>(found), sym_NameStoreFind(kind));
   const auto queue = qlxQuery<CQLXSkeletonModifierParam>(player.get());
   if (!queue) return {};
   std::vector<Queued> entries;
@@ -84,8 +89,8 @@ uint32_t clock(CZun3dWorld& world) {
 }
 
 // Member 2 loads a world file whose model "b" had "walk" and "turn" queued on its key-frame player with timings of
-// their own, and whose model "c" had "walk" alone; "c" is deleted after the load. The member's world is read by
-// scripts (loadFile) or is the member's own, imported from the file.
+// their own, whose model "k" had "lift" twice on its bones player, and whose model "c" had "walk" alone; "c" is deleted
+// after the load. The member's world is read by scripts (loadFile) or is the member's own, imported from the file.
 class PlayListRestart : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -95,13 +100,16 @@ class PlayListRestart : public ::testing::TestWithParam<const char*> {
                      "b = m.newModel(\"b\", r);b.addModifier(#keyframePlayer);"
                      "b.keyframePlayer.queue(\"walk\", 0, 100, 1500, 2);b.keyframePlayer.queue(\"turn\", 1, 0, 400);"
                      "c = m.newModel(\"c\", r);c.addModifier(#keyframePlayer);c.keyframePlayer.queue(\"walk\");"
+                     "k = m.newModel(\"k\", m.modelResource(\"body\"));k.addModifier(#bonesPlayer);"
+                     "k.bonesPlayer.queue(\"lift\");k.bonesPlayer.queue(\"lift\", 1, 500, 0, 0.5);"
                      "m.savew3d(kFile);" +
                          std::string(GetParam()) +
                          ";n = member(2);n.deleteModel(\"c\");"
-                         "put [n.modelCount(), n.model(\"b\").keyframePlayer.playList.count]",
+                         "put [n.modelCount(), n.model(\"b\").keyframePlayer.playList.count, "
+                         "n.model(\"k\").bonesPlayer.playList.count]",
                      ";", "\n"),
         {{"kMotions", bundle / "motions.w3d"}, {"kFile", bundle / "queued.w3d"}});
-    ASSERT_EQ(built, "[1, 2]");
+    ASSERT_EQ(built, "[2, 2, 2]");
     CZun3dAsset* asset = testing_world::memberAsset(session, 2);
     ASSERT_TRUE(asset && asset->ScriptWorld());
     world = asset->ScriptWorld();
@@ -111,14 +119,17 @@ class PlayListRestart : public ::testing::TestWithParam<const char*> {
   AuthoringSession session;
   CZun3dWorld* world = nullptr;
   const std::vector<Queued> atLoad = {{"walk", 0.1f, kToTheEnd, 2, false}, {"turn", 0, kToTheEnd, 1, true}};
+  const std::vector<Queued> bonesAtLoad = {{"lift", 0, kToTheEnd, 1, false}, {"lift", 0.5f, kToTheEnd, 0.5f, true}};
 };
 
 TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {
   ASSERT_EQ(playList(*world, "b"), atLoad);
+  ASSERT_EQ(playList(*world, "k", "bonesPlayer"), bonesAtLoad);
   ASSERT_EQ(world->setSimulationRunning(true), kOk);
   ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
   // The looping "turn" stays at the head once "walk" has played through.
   ASSERT_EQ(playList(*world, "b"), std::vector<Queued>(atLoad.begin() + 1, atLoad.end()));
+  ASSERT_EQ(playList(*world, "k", "bonesPlayer"), std::vector<Queued>(bonesAtLoad.begin() + 1, bonesAtLoad.end()));
   ASSERT_GT(clock(*world), 0u);
 
   // A model cloned in from another member merges into the world and leaves what it remembers alone.
@@ -127,6 +138,7 @@ TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {
   EXPECT_EQ(world->restartSimulation(true), kOk);
   EXPECT_EQ(clock(*world), 0u);
   EXPECT_EQ(playList(*world, "b"), atLoad);
+  EXPECT_EQ(playList(*world, "k", "bonesPlayer"), bonesAtLoad);
   // A second restart finds the same, not twice as many.
   EXPECT_EQ(world->restartSimulation(true), kOk);
   EXPECT_EQ(playList(*world, "b"), atLoad);
