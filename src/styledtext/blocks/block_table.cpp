@@ -63,6 +63,13 @@ template <int64_t (SteTextBlock::*First)() const, int64_t (SteTextBlock::*Last)(
 SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, bool load) {
   auto& blocks = document.textBlocks;
   size_t lo = 0, hi = blocks.size() - 1, mid = 0;
+  // Lookups come near one another: the block found last, and the one after it, are tried first.
+  for (const size_t hint : {document.lastBlockFound, document.lastBlockFound + 1}) {
+    if (hint < blocks.size() && (blocks[hint].*First)() <= value && value < (blocks[hint].*Last)()) {
+      lo = hi = hint;
+      break;
+    }
+  }
   while (true) {
     mid = (lo + hi) / 2;
     const SteTextBlock& block = blocks[mid];
@@ -76,6 +83,7 @@ SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, boo
       lo = mid + 1;
     }
   }
+  document.lastBlockFound = mid;
   if (index) *index = mid;
   if (load) loadBlock(document, blocks[mid]);
   return blocks[mid];

@@ -225,6 +225,7 @@ struct SteDocument {
   // The pages of a long block table, which take the shifts of edits for all their blocks at once, and the table
   // they were made for.
   std::vector<SteBlockShift> blockShifts;
+  size_t lastBlockFound = 0;  // where block lookups try first
   const SteTextBlock* blockShiftsOf = nullptr;
   size_t blockShiftsCount = 0;
   std::vector<SteRange> copiedRanges;
