@@ -83,7 +83,10 @@ TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
   NotificationRecord status;
   status.kind = taskkind::kNotification;
   status.type = notificationtype::kLoadStatus;
-  EXPECT_EQ(task.Execute(&status, nullptr, 0, nullptr), qlx::kBadServiceKind);
+  EXPECT_EQ(task.Execute(&status, nullptr, 0, nullptr), qlx::kNotSupported);
+  QLXTaskData timer;
+  timer.kind = taskkind::kTimer;
+  EXPECT_EQ(task.Execute(&timer, nullptr, 0, nullptr), qlx::kNotSupported);
   EXPECT_EQ(task.Execute(nullptr, nullptr, 0, nullptr), qlx::kNullPointer);
   EXPECT_EQ(idled, 2 * once);
   // Once its world is gone, a registration left behind gives no time.

@@ -7,7 +7,7 @@ namespace ruvi {
 QLXRESULT CQLXIdleTask::Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) {
   if (!data) return qlx::kNullPointer;
   const auto* notice = data->kind == taskkind::kNotification ? static_cast<NotificationRecord*>(data) : nullptr;
-  if (!notice || notice->type != notificationtype::kLoadProgress) return qlx::kBadServiceKind;
+  if (!notice || notice->type != notificationtype::kLoadProgress) return qlx::kNotSupported;
   if (idle_) idle_();
   return qlx::kOk;
 }

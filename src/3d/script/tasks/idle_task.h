@@ -12,7 +12,7 @@ class CQLXIdleTask final : public QLXTask {
  public:
   explicit CQLXIdleTask(std::function<void()> idle) : idle_(std::move(idle)) {}
 
-  // kBadServiceKind for any notice but the load manager's progress notice.
+  // kNotSupported for any record but the load manager's progress notice.
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
   // The registration may outlive whoever gave the player's time; from now on the task gives none.
   void forget() { idle_ = nullptr; }
