@@ -1,0 +1,187 @@
+// The chains of access into a mesh (mesh.face[2].vertices, mesh.face[1].textureLayer[2].textureCoordinates): each
+// step a fresh reference that holds the face and layer reached, and the corners and shader of a face.
+#include <array>
+
+#include "3d/base/shader.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/resources/chain_step.h"
+#include "3d/script/resources/mesh_object.h"
+#include "3d/script/support/conversions.h"
+
+namespace ruvi {
+
+using namespace mesh_index;
+
+ZunResult CZun3dGenMesh::makePlace(const MeshPlace& place, ScriptValue& out) {
+  const auto reference =
+      makeRef<CZun3dChainStep<CZun3dGenMesh, MeshPlace>>(callback(), Ref<CZun3dGenMesh>(this), place);
+  return wrap(*reference, out);
+}
+
+ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (index != kFace && index != kTextureLayer) return kErrAccessNotSupported;
+  int64_t number = 0;
+  if (indexes.size() == 1) {
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+  }
+  MeshPlace place;
+  (index == kFace ? place.face : place.layer) = true;
+  (index == kFace ? place.faceNumber : place.layerNumber) = number;
+  return makePlace(place, out);
+}
+
+ZunResult CZun3dGenMesh::stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  // Only a face takes one more step, and only into one of its layers.
+  if (!from.face || from.layer || LookupPropertyIndex(kind(), property) != kTextureLayer || indexes.size() != 1) {
+    return kErrAccessNotSupported;
+  }
+  MeshPlace place = from;
+  if (const ZunResult result = utils().ValueToInteger(indexes[0], place.layerNumber); failed(result)) return result;
+  place.layer = true;
+  return makePlace(place, out);
+}
+
+ZunResult CZun3dGenMesh::getAt(const MeshPlace& place, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  if (!usable_) return kErrReadOnlyProperty;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (!place.face) {
+    if (!isCoordinateList(index)) return kErrNoSuchProperty;
+    return getLayerCoordinates(place.layerNumber, indexes, out);
+  }
+  const bool allowed =
+      place.layer ? isCoordinates(index) : (index >= kVertices && index <= kShader) || index == kTexcoords;
+  if (!allowed) return kErrNoSuchProperty;
+  const std::optional<uint32_t> face = engineIndex(place.faceNumber);
+  if (!face || *face >= desc().numFaces) return kErrOutOfRange;
+  if (index == kShader) return faceShader(*face, out);
+  int64_t layer = 1;
+  if (place.layer) {
+    layer = place.layerNumber;
+    if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
+  }
+  return getCorners(*face, cornerOf(index), static_cast<uint32_t>(layer - 1), out);
+}
+
+ZunResult CZun3dGenMesh::setAt(const MeshPlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (!alive()) return kErr3dGone;
+  if (!usable_) return kErrReadOnlyProperty;
+  const int32_t index = LookupPropertyIndex(kind(), property);
+  if (!place.face) {
+    if (!isCoordinateList(index)) return kErrNoSuchProperty;
+    return setLayerCoordinates(place.layerNumber, indexes, value);
+  }
+  const bool allowed =
+      place.layer ? isCoordinates(index) : (index >= kVertices && index <= kShader) || index == kTexcoords;
+  if (!allowed) return kErrNoSuchProperty;
+  // A face that is not there takes nothing, without an error.
+  const std::optional<uint32_t> face = engineIndex(place.faceNumber);
+  const uint32_t engineFace = face ? *face : UINT32_MAX;
+  if (index == kShader) return setFaceShader(engineFace, value);
+  // The layer is the one the chain stepped into, or the one the property's own index names.
+  int64_t layer = 1;
+  if (place.layer) {
+    layer = place.layerNumber;
+    if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
+  } else if (isCoordinates(index) && indexes.size() == 1) {
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], layer); failed(result)) return result;
+  }
+  const uint32_t engineLayer = layer >= 1 && layer <= kMostLayers ? static_cast<uint32_t>(layer - 1) : UINT32_MAX;
+  return setCorners(engineFace, cornerOf(index), engineLayer, value);
+}
+
+int64_t CZun3dGenMesh::faceIndex(uint32_t face, uint32_t corner, Corner which, uint32_t layer) {
+  QLXAuthorFace record(nullptr, nullptr, nullptr);
+  if (corner >= kCorners || qlxFailed(mesh_->GetFace(face, &record))) return 0;
+  switch (which) {
+    case Corner::Vertex: return int64_t{record.position(corner)} + 1;
+    case Corner::Normal: return int64_t{record.normal(corner)} + 1;
+    case Corner::Color: return desc().numColorSets ? int64_t{record.color(0, corner)} + 1 : 0;
+    case Corner::Coordinate: return layer < desc().numTexLayers ? int64_t{record.texCoord(layer, corner)} + 1 : 0;
+  }
+  return 0;
+}
+
+void CZun3dGenMesh::setFaceIndex(uint32_t face, uint32_t corner, Corner which, uint32_t layer, uint32_t index) {
+  QLXAuthorFace record(nullptr, nullptr, nullptr);
+  if (corner >= kCorners || qlxFailed(mesh_->GetFace(face, &record))) return;
+  const QLXAuthorMeshDesc& counts = desc();
+  switch (which) {
+    case Corner::Vertex:
+      if (index < counts.numPositions) record.position(corner) = index;
+      return;
+    case Corner::Normal:
+      if (index < counts.numNormals) record.normal(corner) = index;
+      return;
+    case Corner::Color:
+      // Not held to the colour count: a build refuses what names no colour.
+      if (counts.numColorSets) record.color(0, corner) = index;
+      return;
+    case Corner::Coordinate:
+      if (layer < counts.numTexLayers && index < counts.numTexCoords[layer]) record.texCoord(layer, corner) = index;
+      return;
+  }
+}
+
+ZunResult CZun3dGenMesh::getCorners(uint32_t face, Corner which, uint32_t layer, ScriptValue& out) {
+  std::array<int64_t, kCorners> numbers{};
+  for (uint32_t corner = 0; corner < kCorners; ++corner) numbers[corner] = faceIndex(face, corner, which, layer);
+  return IntegersToList(callback(), numbers, out);
+}
+
+ZunResult CZun3dGenMesh::setCorners(uint32_t face, Corner which, uint32_t layer, const ScriptValue& value) {
+  if (lists().Count(value) != static_cast<int32_t>(kCorners)) return kErrTypeMismatch;
+  std::array<int64_t, kCorners> numbers{};
+  for (uint32_t corner = 0; corner < kCorners; ++corner) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(value, corner + 1, item); failed(result)) return result;
+    if (const ZunResult result = utils().ValueToInteger(item, numbers[corner]); failed(result)) return result;
+  }
+  for (uint32_t corner = 0; corner < kCorners; ++corner) {
+    if (const std::optional<uint32_t> index = engineIndex(numbers[corner])) {
+      setFaceIndex(face, corner, which, layer, *index);
+    }
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::faceShader(uint32_t face, ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  QLXAuthorFace record(nullptr, nullptr, nullptr);
+  const uint32_t id = qlxFailed(mesh_->GetFace(face, &record)) ? 0 : record.material();
+  QLXSceneGraph* graph = nullptr;
+  Ref<QLXPalette> shaders;
+  if (qlxFailed(mesh_->GetSceneGraph(&graph)) || !graph) return kErr3dGone;
+  if (const QLXRESULT result = graph->GetPalette(FamilyPalette(Family3d::Shaders), &shaders); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  Ref<QLXUnknown> held;
+  if (qlxFailed(shaders->GetResourcePtr(id, &held)) || !held) return kOk;
+  const auto shader = qlxQuery<QLXMarker>(held);
+  if (!shader) return kOk;
+  return world()->valueOf(Family3d::Shaders, shader.get(), out);
+}
+
+ZunResult CZun3dGenMesh::setFaceShader(uint32_t face, const ScriptValue& value) {
+  Ref<IZun3dShader> shader;
+  if (!value.isObject() || failed(unwrap(value, shader)) || !shader) return kErrBadParam;
+  Ref<QLXShader> engineShader;
+  if (const ZunResult result = shader->getEngineObject(engineShader); failed(result)) return result;
+  uint32_t id = 0;
+  QLXSceneGraph* graph = nullptr;
+  Ref<QLXPalette> shaders;
+  if (!qlxFailed(mesh_->GetSceneGraph(&graph)) && graph &&
+      !qlxFailed(graph->GetPalette(FamilyPalette(Family3d::Shaders), &shaders)) &&
+      qlxFailed(shaders->FindByResourcePtr(static_cast<QLXUnknown*>(engineShader.get()), &id))) {
+    id = 0;
+  }
+  QLXAuthorFace record(nullptr, nullptr, nullptr);
+  if (!qlxFailed(mesh_->GetFace(face, &record))) record.material() = id;
+  return kOk;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,191 @@
+// A mesh's lists as scripts read and write them, whole or by place from 1: vertices and normals, colours, and the
+// texture coordinates of each layer.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "3d/script/resources/mesh_object.h"
+#include "3d/script/support/conversions.h"
+#include "interfaces/host/results.h"
+#include "interfaces/host/rich_values.h"
+
+namespace ruvi {
+
+using namespace mesh_index;
+
+ZunResult CZun3dGenMesh::getVectors(const VectorList& list, ValueSpan indexes, ScriptValue& out) {
+  IZunMmVectorServices* services = vectors();
+  if (!services) return kErrNoInterface;
+  const auto vectorAt = [&](int64_t number, ScriptValue& value) {
+    MmVector vector{0, 0, 0, 1};
+    const std::optional<uint32_t> index = engineIndex(number);
+    if (const QLXVector3* stored = index ? (mesh_->*list.get)(*index) : nullptr) {
+      vector = {stored->x, stored->y, stored->z, 1};
+    }
+    return services->VectorToValue(vector, value);
+  };
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    return vectorAt(number, out);
+  }
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  const uint32_t count = desc().*list.count;
+  for (uint32_t index = 0; index < count; ++index) {
+    ScriptValue item;
+    if (const ZunResult result = vectorAt(int64_t{index} + 1, item); failed(result)) return result;
+    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, const ScriptValue& value) {
+  IZunMmVectorServices* services = vectors();
+  if (!services) return kErrNoInterface;
+  const auto store = [&](uint32_t index, const MmVector& vector) {
+    return qlxFailed((mesh_->*list.set)(index, QLXVector3{vector[0], vector[1], vector[2]})) ? kErr3dBadIndex : kOk;
+  };
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    MmVector vector{};
+    if (!services->IsVector(value) || failed(services->ValueToVector(value, vector))) return kErrVectorExpected;
+    const std::optional<uint32_t> index = engineIndex(number);
+    return index ? store(*index, vector) : kOk;
+  }
+  // Every item is converted before any is written.
+  const int32_t count = lists().Count(value);
+  if (count < 0) return kErrTypeMismatch;
+  std::vector<MmVector> items(static_cast<size_t>(count));
+  for (int32_t at = 0; at < count; ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
+    if (!services->IsVector(item) || failed(services->ValueToVector(item, items[at]))) return kErrTypeMismatch;
+  }
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (const ZunResult result = store(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::colorValue(uint32_t index, ScriptValue& out) {
+  IZunMmColor* services = colors();
+  if (!services) return kErrNoInterface;
+  ColorRecord record;  // an index colour 0 beyond the list
+  if (const QLXColor4* stored = mesh_->GetColor(index)) {
+    const auto channel = [](float level) { return static_cast<uint8_t>(std::clamp(level * 255.0f, 0.0f, 255.0f)); };
+    record = ColorRecord::fromRgb(channel(stored->r), channel(stored->g), channel(stored->b));
+  }
+  out = services->ColorToValue(record);
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::getColors(ValueSpan indexes, ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    const std::optional<uint32_t> index = engineIndex(number);
+    return index ? colorValue(*index, out) : kOk;
+  }
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  const uint32_t count = colorCount(desc());
+  for (uint32_t index = 0; index < count; ++index) {
+    ScriptValue item;
+    if (const ZunResult result = colorValue(index, item); failed(result)) return result;
+    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::setColor(uint32_t index, const ColorRecord& color) {
+  if (!mesh_->GetColor(index)) return kOk;
+  const std::array<float, 3> levels = ColorToFloats(callback(), color);
+  return qlxFailed(mesh_->SetColor(index, QLXColor4{levels[0], levels[1], levels[2], 1.0f})) ? kErr3dBadIndex : kOk;
+}
+
+ZunResult CZun3dGenMesh::setColors(ValueSpan indexes, const ScriptValue& value) {
+  IZunMmColor* services = colors();
+  if (!services) return kErrNoInterface;
+  if (indexes.size() > 1) return kOk;
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    ColorRecord color;
+    if (const ZunResult result = services->ValueToColor(value, color); failed(result)) return result;
+    const std::optional<uint32_t> index = engineIndex(number);
+    return index ? setColor(*index, color) : kOk;
+  }
+  const int32_t count = lists().Count(value);
+  if (count < 0) return kErrTypeMismatch;
+  std::vector<ColorRecord> items(static_cast<size_t>(count));
+  for (int32_t at = 0; at < count; ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
+    if (failed(services->ValueToColor(item, items[at]))) return kErrTypeMismatch;
+  }
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (const ZunResult result = setColor(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::coordinateValue(uint32_t index, uint32_t layer, ScriptValue& out) {
+  std::array<float, 2> uv{};
+  if (const QLXTexCoord2* stored = mesh_->GetTexCoord(index, layer)) uv = {stored->u, stored->v};
+  return FloatsToList(callback(), uv, out);
+}
+
+ZunResult CZun3dGenMesh::setCoordinateFromList(uint32_t index, uint32_t layer, const ScriptValue& value) {
+  if (lists().Count(value) != 2) return kErrTypeMismatch;
+  std::array<double, 2> uv{};
+  for (int32_t at = 0; at < 2; ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
+    if (const ZunResult result = utils().ValueToFloat(item, uv[at]); failed(result)) return result;
+  }
+  const QLXTexCoord2 coordinate{static_cast<float>(uv[0]), static_cast<float>(uv[1])};
+  return qlxFailed(mesh_->SetTexCoord(index, layer, coordinate)) ? kErr3dBadIndex : kOk;
+}
+
+ZunResult CZun3dGenMesh::getLayerCoordinates(int64_t layer, ValueSpan indexes, ScriptValue& out) {
+  out = ScriptValue::makeVoid();
+  if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
+  const auto engineLayer = static_cast<uint32_t>(layer - 1);
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    const std::optional<uint32_t> index = engineIndex(number);
+    return index ? coordinateValue(*index, engineLayer, out) : kOk;
+  }
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  for (uint32_t index = 0; index < desc().numTexCoords[engineLayer]; ++index) {
+    ScriptValue item;
+    if (const ZunResult result = coordinateValue(index, engineLayer, item); failed(result)) return result;
+    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
+ZunResult CZun3dGenMesh::setLayerCoordinates(int64_t layer, ValueSpan indexes, const ScriptValue& value) {
+  if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
+  const auto engineLayer = static_cast<uint32_t>(layer - 1);
+  if (indexes.size() == 1) {
+    int64_t number = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    const std::optional<uint32_t> index = engineIndex(number);
+    return index ? setCoordinateFromList(*index, engineLayer, value) : kOk;
+  }
+  const int32_t count = lists().Count(value);
+  if (count < 0) return kErrTypeMismatch;
+  for (int32_t at = 0; at < count; ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
+    if (const ZunResult result = setCoordinateFromList(static_cast<uint32_t>(at), engineLayer, item); failed(result)) {
+      return result;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace ruvi
