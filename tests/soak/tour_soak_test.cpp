@@ -1,5 +1,5 @@
-// The tour, played on and on between its two movies, and its world through resets and reloads, with an eye on
-// resident memory. It takes minutes, so it runs on request only: `ctest -C soak -R soak`, or the program itself, with
+// The tour, played on and on between its two movies, and its world through resets and reloads, with an eye on the
+// memory it holds. It takes minutes, so it runs on request only: `ctest -C soak -R soak`, or the program itself, with
 // RUVI_SOAK_TICKS for a shorter or longer run.
 #include <unistd.h>
 
@@ -11,6 +11,17 @@
 
 #include "support/headless_player.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUVI_LIVE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUVI_LIVE_HEAP 1
+#endif
+#endif
+#ifdef RUVI_LIVE_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace ruvi {
 namespace {
 
@@ -19,12 +30,20 @@ constexpr long kTicksPerMovie = 100;  // a switch at each, 1,000 in all
 constexpr GfxPoint kComeIn{318, 395};
 constexpr GfxPoint kBack{318, 435};
 
-long residentKilobytes() {
+#ifdef RUVI_LIVE_HEAP
+// The address sanitizer holds freed blocks in a quarantine of a few hundred megabytes before it hands them out
+// again, so resident memory swings by tens of megabytes with it; what the player holds is the live heap.
+constexpr const char* kHeld = "live heap";
+long heldKilobytes() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
+constexpr const char* kHeld = "resident memory";
+long heldKilobytes() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+#endif
 
 long ticksWanted() {
   const char* given = std::getenv("RUVI_SOAK_TICKS");
@@ -42,7 +61,7 @@ TEST(Soak, TheTourPlaysOnWithFlatMemory) {
   std::filesystem::copy(RUVI_TOUR_FOLDER, bundle.path());
   HeadlessPlayer player(bundle);
   const long switches = ticksWanted() / kTicksPerMovie;
-  std::vector<long> resident;
+  std::vector<long> held;
   size_t greeted = 0, chimed = 0;
   for (long round = 0; round < switches; ++round) {
     player.click(round % 2 == 0 ? kComeIn : kBack);
@@ -50,7 +69,7 @@ TEST(Soak, TheTourPlaysOnWithFlatMemory) {
     const std::string output = player.output();
     greeted += countOf(output, "\"Welcome, Ada\"");
     chimed += countOf(output, "\"The bell rings again at its cue ring\"");
-    resident.push_back(residentKilobytes());
+    held.push_back(heldKilobytes());
   }
   // Each visit to the garden greets the visitor and hears the chime's cue.
   const auto visits = static_cast<size_t>((switches + 1) / 2);
@@ -58,10 +77,10 @@ TEST(Soak, TheTourPlaysOnWithFlatMemory) {
   EXPECT_EQ(chimed, visits);
 
   // The first switches fill caches and pools; from then on memory stays where it is.
-  ASSERT_GE(resident.size(), 20u);
-  const long settled = resident[10], middle = resident[resident.size() / 2], last = resident.back();
-  std::printf("resident memory after %zu switches: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", size_t{11}, settled,
-              resident.size() / 2 + 1, middle, resident.size(), last);
+  ASSERT_GE(held.size(), 20u);
+  const long settled = held[10], middle = held[held.size() / 2], last = held.back();
+  std::printf("%s after %zu switches: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", kHeld, size_t{11}, settled,
+              held.size() / 2 + 1, middle, held.size(), last);
   constexpr long kSlackKilobytes = 4096;
   EXPECT_LT(last - middle, kSlackKilobytes);
 }
@@ -76,7 +95,7 @@ TEST(Soak, TheWorldPlaysOnThroughResetsAndReloadsWithFlatMemory) {
   std::ofstream(bundle / "ruvi.ini") << "[Movies]\n1=world.vmov\n";
   HeadlessPlayer player(bundle);
   const long rounds = ticksWanted() / kTicksPerMovie;
-  std::vector<long> resident;
+  std::vector<long> held;
   size_t picked = 0, restarted = 0;
   for (long round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
@@ -91,14 +110,14 @@ TEST(Soak, TheWorldPlaysOnThroughResetsAndReloadsWithFlatMemory) {
     const std::string output = player.output();
     picked += countOf(output, "\"You picked the box\"");
     restarted += countOf(output, "\"The world starts again\"");
-    resident.push_back(residentKilobytes());
+    held.push_back(heldKilobytes());
   }
   EXPECT_EQ(picked, static_cast<size_t>(rounds));
   EXPECT_EQ(restarted, static_cast<size_t>((rounds + 1) / 2));
-  ASSERT_GE(resident.size(), 20u);
-  const long settled = resident[10], middle = resident[resident.size() / 2], last = resident.back();
-  std::printf("resident memory after %zu rounds: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", size_t{11}, settled,
-              resident.size() / 2 + 1, middle, resident.size(), last);
+  ASSERT_GE(held.size(), 20u);
+  const long settled = held[10], middle = held[held.size() / 2], last = held.back();
+  std::printf("%s after %zu rounds: %ld kB, after %zu: %ld kB, after %zu: %ld kB\n", kHeld, size_t{11}, settled,
+              held.size() / 2 + 1, middle, held.size(), last);
   constexpr long kSlackKilobytes = 4096;
   EXPECT_LT(last - middle, kSlackKilobytes);
 }
