@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "registry/files/path_name.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/world_fixture.h"
 
 namespace ruvi {
 namespace {
@@ -80,6 +83,26 @@ TEST(WorldMember, AnImportedWorldFileBecomesTheMembersWorld) {
   HeadlessPlayer player(bundle);
   player.tick(3);
   EXPECT_EQ(player.output(), "1");
+}
+
+// A file that is not a world file is refused before the member's world, read from a world file, is emptied.
+TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
+  TestBundle bundle;
+  const std::string world = bundle / "box.w3d";
+  const std::string notes = bundle / "notes.w3d";
+  std::ofstream(notes) << "just some words, no world";
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
+      "importFileInto member(2), kFile",
+      {{"kFile", world}});
+  CZun3dAsset* asset = testing_world::memberAsset(session, 2);
+  ASSERT_TRUE(asset);
+  ASSERT_EQ(session.run("put member(2).model.count"), "1");
+  const Ref<IZunPathName> path = newPathName();
+  ASSERT_EQ(path->SetFromString(notes), kOk);
+  EXPECT_EQ(asset->ImportFromFile(*path), kErrNoAgent);
+  EXPECT_EQ(session.run("put member(2).model.count, member(2).model(1).name"), "1 \"box\"");
 }
 
 // A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.

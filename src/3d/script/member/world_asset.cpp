@@ -1,9 +1,11 @@
 #include "3d/script/member/world_asset.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "3d/base/blocks/block_types.h"
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/nodes/node_wrapper.h"
@@ -310,10 +312,30 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
 // takes the world's settings, as a linked member does from its file.
 ZunResult CZun3dAsset::ImportFromStream(IZunStream& stream) { return readWorld(stream, true); }
 
+namespace {
+
+// Whether `stream` starts as a world file does; the stream is left closed, as the load expects to open it.
+ZunResult startsAsWorldFile(IZunStream& stream) {
+  if (const ZunResult result = stream.Open(StreamMode::Read, StreamSettings::ReadAhead); failed(result)) return result;
+  std::array<uint8_t, 4> magic{};
+  size_t count = 0;
+  const ZunResult peeked = stream.ReadAhead(MutableByteSpan(magic.data(), magic.size()), &count);
+  stream.Close();
+  if (failed(peeked) && peeked != kErrEndOfStream) return peeked;
+  const uint32_t header =
+      uint32_t{magic[0]} | uint32_t{magic[1]} << 8 | uint32_t{magic[2]} << 16 | uint32_t{magic[3]} << 24;
+  return count == magic.size() && header == block::kFileHeader ? kOk : kErrNoAgent;
+}
+
+}  // namespace
+
+// A file that no reader understands is refused with the member's world untouched.
 ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
   Ref<IZunStream2> stream;
   if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
-  return stream ? ImportFromStream(*stream) : kErrFileNotFound;
+  if (!stream) return kErrFileNotFound;
+  if (const ZunResult result = startsAsWorldFile(*stream); failed(result)) return result;
+  return ImportFromStream(*stream);
 }
 
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
