@@ -581,24 +581,32 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
                       sprite.ink.code == kBackgroundTransparentInk;
     if (window->drawWithGl(*this, rect)) {
       window_ = window;
+      frameBlitted_ = false;
       return shownBefore;
     }
   }
   leaveWindow();
+  frameBlitted_ = false;
   const ZunResult rendered = device_.renderFrame(rect.width(), rect.height());
   if (failed(rendered)) {
     if (std::ranges::count(kResetupResults, rendered) != 0) deviceOnSurface_ = false;
     return rendered;
   }
   const ZunResult blitted = blitFrame(rect, sprite.ink, target);
+  frameBlitted_ = succeeded(blitted);
   return failed(blitted) ? blitted : shownBefore;
 }
 
 // A sprite drawn straight to the stage shows nothing of the world in a frame it does not draw in, so it keeps the
 // world as it stands when updates are suspended, before a script changes it, as a frame read back; and again after
-// each whole redraw while they stay suspended.
+// each whole redraw while they stay suspended. A frame that could not be drawn in the window was read back and
+// blitted already: that one is held.
 void CZun3dActor::holdFrame() {
-  if (!window_ || !deviceOnSurface_ || shownRect_.empty()) return;
+  if (!window_) {
+    if (frameBlitted_ && directToStage()) frameHeld_ = true;
+    return;
+  }
+  if (!deviceOnSurface_ || shownRect_.empty()) return;
   leaveWindow();
   frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
 }

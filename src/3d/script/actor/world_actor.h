@@ -79,6 +79,7 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
   ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
   bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
+  bool frameBlitted_ = false;     // the frame read back is the one last blitted to the stage
 };
 
 }  // namespace ruvi
