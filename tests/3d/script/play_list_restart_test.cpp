@@ -154,6 +154,20 @@ TEST_P(PlayListRestart, WithoutTheFlagOnlyTheClockGoesBack) {
   EXPECT_EQ(playList(*world, "b"), played);
 }
 
+// A later load remembers what its own file had queued, in place of what the earlier one had.
+TEST_P(PlayListRestart, ALaterLoadTakesThePlaceOfWhatWasRemembered) {
+  ASSERT_EQ(session.run(replacingAll("n = member(2);n.model(\"b\").keyframePlayer.removeLast();n.savew3d(kLater);"
+                                     "n.loadFile(kLater);put n.modelCount()",
+                                     ";", "\n"),
+                        {{"kLater", bundle / "later.w3d"}}),
+            "2");
+  ASSERT_EQ(world->setSimulationRunning(true), kOk);
+  ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
+  EXPECT_EQ(world->restartSimulation(true), kOk);
+  EXPECT_EQ(playList(*world, "b"), std::vector<Queued>(atLoad.begin(), atLoad.begin() + 1));
+  EXPECT_EQ(playList(*world, "k", "bonesPlayer"), bonesAtLoad);
+}
+
 // A reset leaves the remembered lists alone: with no models there is nothing to restore, and a world that has ended
 // answers that it is gone.
 TEST_P(PlayListRestart, AnEmptiedOrEndedWorldRestartsWithNothingToRestore) {
