@@ -455,6 +455,27 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
   }
 }
 
+// A file that cannot be read or is no world file fails before the world is emptied: the models and the member's
+// properties stay as they were.
+TEST(WorldFamilies, ALoadFileThatFailsLeavesTheWorldAsItWas) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kText", bundle.write("notes.w3d", "IFY is not how a world file starts")},
+                             {"kShort", bundle.write("short.w3d", "IF")},
+                             {"kGone", bundle / "gone.w3d"}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"kText", "error 97"}, {"kShort", "error 97"}, {"kGone", "error 122"}};
+  for (const auto& [file, error] : cases) {
+    AuthoringSession session;
+    EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"keep\")\nm.reflectivity = 42\nm.loadFile(" + file + ")",
+                          texts),
+              error)
+        << file;
+    EXPECT_EQ(session.run("put [member(1).modelCount(), member(1).model(1), member(1).reflectivity]"),
+              "[1, model(\"keep\"), 42.0000]")
+        << file;
+  }
+}
+
 constexpr const char* kPlayedScript = R"(
 on startMovie
   m = member(1)

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "3d/base/blocks/block_types.h"
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/nodes/node_wrapper.h"
@@ -322,9 +321,7 @@ ZunResult startsAsWorldFile(IZunStream& stream) {
   const ZunResult peeked = stream.ReadAhead(MutableByteSpan(magic.data(), magic.size()), &count);
   stream.Close();
   if (failed(peeked) && peeked != kErrEndOfStream) return peeked;
-  const uint32_t header =
-      uint32_t{magic[0]} | uint32_t{magic[1]} << 8 | uint32_t{magic[2]} << 16 | uint32_t{magic[3]} << 24;
-  return count == magic.size() && header == block::kFileHeader ? kOk : kErrNoAgent;
+  return StartsAsWorldFile(magic.data(), count) ? kOk : kErrNoAgent;
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (const ZunResult result = ReadWorldFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) {
     return result;
   }
+  // What no load could take leaves the world and the member's properties alone, as the load would answer it.
+  if (!StartsAsWorldFile(bytes.data(), bytes.size())) return kErrUnknownFormat;
   if (overwrite) {
     if (const ZunResult result = world.reset(); failed(result)) return result;
   }

@@ -1,5 +1,6 @@
 #include "3d/script/world/world_files.h"
 
+#include "3d/base/blocks/block_types.h"
 #include "interfaces/host/player.h"
 #include "platform/files/files.h"
 #include "platform/files/path_ref.h"
@@ -24,6 +25,13 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
   const Ref<IZunPathName> resolved = file->GetPath();
   if (!resolved || !path_Set(out, resolved->GetString())) return kErrBadParam;
   return kOk;
+}
+
+bool StartsAsWorldFile(const uint8_t* bytes, size_t size) {
+  if (!bytes || size < 4) return false;
+  const uint32_t tag =
+      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  return tag == block::kFileHeader;
 }
 
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out) {

@@ -3,6 +3,8 @@
 // bytes, through the host's file objects, which the host refuses where scripts may not touch files.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace ruvi {
 // The local path of a script's file name, when the host lets scripts have it; one to read is found as the player
 // finds a script's files.
 ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out);
+// Whether `bytes` start as a world file does, with its header block's tag.
+bool StartsAsWorldFile(const uint8_t* bytes, size_t size);
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
 
