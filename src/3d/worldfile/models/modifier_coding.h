@@ -69,6 +69,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
   QLXRESULT handle(QLXDataBlock& block);
   QLXRESULT readHead(CQLXBitStream& in, QLXModifier& member);
   QLXRESULT readShading(CQLXBitStream& in, QLXModifier& generator);
+  // A shader list's name and `shaderCount` shader names, each through the load's name map.
+  QLXRESULT readShaderList(CQLXBitStream& in, uint32_t shaderCount, QLXShaderListNames* list);
   QLXRESULT mapName(uint32_t palette, std::string* name) const;
   QLXRESULT insert(QLXModifier* modifier);
   template <class Generator, class Body>

@@ -254,22 +254,24 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
   std::vector<QLXShaderListNames> lists;
   // Counted loops end once they run past the bits the block holds, so a huge count cannot spin or allocate.
   for (uint32_t i = 0; i < listCount; ++i) {
-    QLXShaderListNames list;
-    QLX_TRY(in.ReadString(&list.name));
-    QLX_TRY(mapName(kShaderListNames, &list.name));
-    for (uint32_t k = 0; k < nameCount; ++k) {
-      std::string shader;
-      QLX_TRY(in.ReadString(&shader));
-      QLX_TRY(mapName(kShaders, &shader));
-      if (in.PastEnd()) return qlx::kBadFileData;
-      list.shaders.push_back(std::move(shader));
-    }
-    if (in.PastEnd()) return qlx::kBadFileData;
-    lists.push_back(std::move(list));
+    QLX_TRY(readShaderList(in, nameCount, &lists.emplace_back()));
   }
   QLX_TRY(ApplyResourceShaderLists(*data, meshCount, lists));
   generator.SetInput(data.get());
   return qlx::kOk;
+}
+
+QLXRESULT CQLXModifierDecoder::readShaderList(CQLXBitStream& in, uint32_t shaderCount, QLXShaderListNames* list) {
+  QLX_TRY(in.ReadString(&list->name));
+  QLX_TRY(mapName(kShaderListNames, &list->name));
+  for (uint32_t k = 0; k < shaderCount; ++k) {
+    std::string shader;
+    QLX_TRY(in.ReadString(&shader));
+    QLX_TRY(mapName(kShaders, &shader));
+    if (in.PastEnd()) return qlx::kBadFileData;
+    list->shaders.push_back(std::move(shader));
+  }
+  return in.PastEnd() ? qlx::kBadFileData : qlx::kOk;
 }
 
 QLXRESULT CQLXModifierDecoder::ApplyResourceShaderLists(QLXModelData& data, uint32_t meshCount,

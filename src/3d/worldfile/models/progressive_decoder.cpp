@@ -72,17 +72,8 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
   uint32_t listCount = 0;
   QLX_TRY(in.ReadU32(&listCount));
   for (uint32_t i = 0; i < listCount; ++i) {
-    Progressive::ShaderList list;
-    QLX_TRY(in.ReadString(&list.name));
-    QLX_TRY(mapName(kShaderListNames, &list.name));
-    for (uint32_t k = 0; k < meshCount; ++k) {
-      std::string shader;
-      QLX_TRY(in.ReadString(&shader));
-      QLX_TRY(mapName(kShaders, &shader));
-      if (in.PastEnd()) return qlx::kBadFileData;
-      list.shaders.push_back(std::move(shader));
-    }
-    if (in.PastEnd()) return qlx::kBadFileData;
+    QLXShaderListNames list;
+    QLX_TRY(readShaderList(in, meshCount, &list));
     p.shaderLists.push_back(std::move(list));
   }
   QLX_TRY(in.ReadF32(&p.sphere.x));

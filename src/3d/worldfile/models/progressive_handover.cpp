@@ -145,9 +145,7 @@ QLXRESULT CQLXModifierDecoder::handNewGeometry(QLXModelData& data, QLXModifier& 
 // What the declaration says of the whole resource: its shader lists, level-of-detail bias, bounds and mirroring.
 QLXRESULT CQLXModifierDecoder::handDeclaration(QLXModelData& data, QLXModelResource& resource) {
   Progressive& p = *progressive_;
-  std::vector<QLXShaderListNames> lists;
-  for (const Progressive::ShaderList& list : p.shaderLists) lists.push_back({list.name, list.shaders});
-  QLX_TRY(ApplyResourceShaderLists(data, uint32_t(p.meshes.size()), lists));
+  QLX_TRY(ApplyResourceShaderLists(data, uint32_t(p.meshes.size()), p.shaderLists));
   resource.SetLODBias(p.bias);
   data.SetBoundingSphere(p.sphere.x, p.sphere.y, p.sphere.z, p.sphere.radius);
   data.SetAutoBounds(false);

@@ -39,14 +39,9 @@ struct CQLXModifierDecoder::Progressive {
     uint32_t skeletonWeights = 0;
     uint32_t weightsHanded = 0;
   };
-  struct ShaderList {
-    std::string name;
-    std::vector<std::string> shaders;
-  };
-
   uint32_t attributes = 0;
   std::vector<Mesh> meshes;
-  std::vector<ShaderList> shaderLists;
+  std::vector<QLXShaderListNames> shaderLists;
   QLXSphere sphere{0, 0, 0, 1};
   float bias = 1;
   pmesh::Steps steps;
