@@ -11,6 +11,15 @@ namespace {
 constexpr uint32_t kVertexProfile = 5;
 constexpr uint32_t kFragmentProfile = 12;
 
+// The record is held until its id is given back, so that its destructor runs last.
+template <class Record>
+QLXRESULT deleteRecord(RLObjectTable<Record>& table, CQLXRLObjectIdManager& ids, uint32_t id) {
+  Ref<Record> record;
+  if (const QLXRESULT missing = table.find(id, &record); qlxFailed(missing)) return missing;
+  table.remove(id);
+  return ids.ReleaseId(id);
+}
+
 }  // namespace
 
 uint32_t IRLShaderProgramObject::AddProgramSet(uint32_t id) {
@@ -76,19 +85,13 @@ QLXRESULT CQLXRenderLayer2::GetShaderProgramSet(uint32_t* out) {
 QLXRESULT CQLXRenderLayer2::DeleteShaderProgram(uint32_t id) {
   if (id == 0) return qlx::kOutOfRange;
   QLX_NEEDS_STATUS
-  Ref<IRLShaderProgramObject> record;
-  if (const QLXRESULT missing = programs_.find(id, &record); qlxFailed(missing)) return missing;
-  programs_.remove(id);
-  return CQLXRLObjectIdManager::programIds().ReleaseId(id);
+  return deleteRecord(programs_, CQLXRLObjectIdManager::programIds(), id);
 }
 
 QLXRESULT CQLXRenderLayer2::DeleteShaderProgramSet(uint32_t id) {
   if (id == 0) return qlx::kOutOfRange;
   QLX_NEEDS_STATUS
-  Ref<IRLShaderProgramSetObject> record;
-  if (const QLXRESULT missing = programSets_.find(id, &record); qlxFailed(missing)) return missing;
-  programSets_.remove(id);
-  return CQLXRLObjectIdManager::programSetIds().ReleaseId(id);
+  return deleteRecord(programSets_, CQLXRLObjectIdManager::programSetIds(), id);
 }
 
 QLXRESULT CQLXRenderLayer2::SetShaderProgramConstant(uint32_t setId, uint32_t, const char*, uint32_t, uint32_t,
