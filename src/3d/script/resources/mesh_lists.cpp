@@ -13,6 +13,40 @@ namespace ruvi {
 
 using namespace mesh_index;
 
+namespace {
+
+// A new list of `count` items, each made from its engine index.
+template <class ItemAt>
+ZunResult listOf(IZunMmList& lists, uint32_t count, ItemAt itemAt, ScriptValue& out) {
+  if (const ZunResult result = lists.NewList(out); failed(result)) return result;
+  for (uint32_t index = 0; index < count; ++index) {
+    ScriptValue item;
+    if (const ZunResult result = itemAt(index, item); failed(result)) return result;
+    if (const ZunResult result = lists.Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
+// Every item of the script's list is converted before any is stored, so that a list with one item of the wrong
+// type changes nothing.
+template <class Item, class Convert, class Store>
+ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert convert, Store store) {
+  const int32_t count = lists.Count(value);
+  if (count < 0) return kErrTypeMismatch;
+  std::vector<Item> items(static_cast<size_t>(count));
+  for (int32_t at = 0; at < count; ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists.GetAt(value, at + 1, item); failed(result)) return result;
+    if (!convert(item, items[at])) return kErrTypeMismatch;
+  }
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (const ZunResult result = store(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
+  }
+  return kOk;
+}
+
+}  // namespace
+
 ZunResult CZun3dGenMesh::getVectors(const VectorList& list, ValueSpan indexes, ScriptValue& out) {
   IZunMmVectorServices* services = vectors();
   if (!services) return kErrNoInterface;
@@ -29,14 +63,8 @@ ZunResult CZun3dGenMesh::getVectors(const VectorList& list, ValueSpan indexes, S
     if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
     return vectorAt(number, out);
   }
-  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
-  const uint32_t count = desc().*list.count;
-  for (uint32_t index = 0; index < count; ++index) {
-    ScriptValue item;
-    if (const ZunResult result = vectorAt(int64_t{index} + 1, item); failed(result)) return result;
-    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
-  }
-  return kOk;
+  const auto vectorOf = [&](uint32_t index, ScriptValue& value) { return vectorAt(int64_t{index} + 1, value); };
+  return listOf(lists(), desc().*list.count, vectorOf, out);
 }
 
 ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, const ScriptValue& value) {
@@ -53,19 +81,10 @@ ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, c
     const std::optional<uint32_t> index = engineIndex(number);
     return index ? store(*index, vector) : kOk;
   }
-  // Every item is converted before any is written.
-  const int32_t count = lists().Count(value);
-  if (count < 0) return kErrTypeMismatch;
-  std::vector<MmVector> items(static_cast<size_t>(count));
-  for (int32_t at = 0; at < count; ++at) {
-    ScriptValue item;
-    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
-    if (!services->IsVector(item) || failed(services->ValueToVector(item, items[at]))) return kErrTypeMismatch;
-  }
-  for (size_t index = 0; index < items.size(); ++index) {
-    if (const ZunResult result = store(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
-  }
-  return kOk;
+  const auto convert = [&](const ScriptValue& item, MmVector& vector) {
+    return services->IsVector(item) && !failed(services->ValueToVector(item, vector));
+  };
+  return storeConverted<MmVector>(lists(), value, convert, store);
 }
 
 ZunResult CZun3dGenMesh::colorValue(uint32_t index, ScriptValue& out) {
@@ -88,14 +107,8 @@ ZunResult CZun3dGenMesh::getColors(ValueSpan indexes, ScriptValue& out) {
     const std::optional<uint32_t> index = engineIndex(number);
     return index ? colorValue(*index, out) : kOk;
   }
-  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
-  const uint32_t count = colorCount(desc());
-  for (uint32_t index = 0; index < count; ++index) {
-    ScriptValue item;
-    if (const ZunResult result = colorValue(index, item); failed(result)) return result;
-    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
-  }
-  return kOk;
+  const auto colorOf = [&](uint32_t index, ScriptValue& value) { return colorValue(index, value); };
+  return listOf(lists(), colorCount(desc()), colorOf, out);
 }
 
 ZunResult CZun3dGenMesh::setColor(uint32_t index, const ColorRecord& color) {
@@ -116,18 +129,11 @@ ZunResult CZun3dGenMesh::setColors(ValueSpan indexes, const ScriptValue& value) 
     const std::optional<uint32_t> index = engineIndex(number);
     return index ? setColor(*index, color) : kOk;
   }
-  const int32_t count = lists().Count(value);
-  if (count < 0) return kErrTypeMismatch;
-  std::vector<ColorRecord> items(static_cast<size_t>(count));
-  for (int32_t at = 0; at < count; ++at) {
-    ScriptValue item;
-    if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
-    if (failed(services->ValueToColor(item, items[at]))) return kErrTypeMismatch;
-  }
-  for (size_t index = 0; index < items.size(); ++index) {
-    if (const ZunResult result = setColor(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
-  }
-  return kOk;
+  const auto convert = [&](const ScriptValue& item, ColorRecord& color) {
+    return !failed(services->ValueToColor(item, color));
+  };
+  const auto store = [&](uint32_t index, const ColorRecord& color) { return setColor(index, color); };
+  return storeConverted<ColorRecord>(lists(), value, convert, store);
 }
 
 ZunResult CZun3dGenMesh::coordinateValue(uint32_t index, uint32_t layer, ScriptValue& out) {
@@ -158,13 +164,10 @@ ZunResult CZun3dGenMesh::getLayerCoordinates(int64_t layer, ValueSpan indexes, S
     const std::optional<uint32_t> index = engineIndex(number);
     return index ? coordinateValue(*index, engineLayer, out) : kOk;
   }
-  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
-  for (uint32_t index = 0; index < desc().numTexCoords[engineLayer]; ++index) {
-    ScriptValue item;
-    if (const ZunResult result = coordinateValue(index, engineLayer, item); failed(result)) return result;
-    if (const ZunResult result = lists().Append(out, item); failed(result)) return result;
-  }
-  return kOk;
+  const auto coordinateOf = [&](uint32_t index, ScriptValue& value) {
+    return coordinateValue(index, engineLayer, value);
+  };
+  return listOf(lists(), desc().numTexCoords[engineLayer], coordinateOf, out);
 }
 
 ZunResult CZun3dGenMesh::setLayerCoordinates(int64_t layer, ValueSpan indexes, const ScriptValue& value) {
