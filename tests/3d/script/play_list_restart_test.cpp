@@ -11,6 +11,7 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/modifier_param.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/results.h"
@@ -166,6 +167,25 @@ TEST_P(PlayListRestart, ALaterLoadTakesThePlaceOfWhatWasRemembered) {
   EXPECT_EQ(world->restartSimulation(true), kOk);
   EXPECT_EQ(playList(*world, "b"), std::vector<Queued>(atLoad.begin(), atLoad.begin() + 1));
   EXPECT_EQ(playList(*world, "k", "bonesPlayer"), bonesAtLoad);
+}
+
+// A model whose key-frame player cannot be read when the load completes is remembered with no motions for its bones
+// player either; the other models keep theirs.
+TEST_P(PlayListRestart, AKeyFramePlayerThatCannotBeReadLeavesTheBonesUncaptured) {
+  Ref<QLXMarker> found;
+  ASSERT_EQ(world->byName(Family3d::Models, "k", found), kOk);
+  const auto notAPlayer = makeRef<CQLXModifierParam>();
+  notAPlayer->SetKind(static_cast<uint32_t>(sym_NameStoreFind("keyframePlayer")));
+  ASSERT_EQ(qlxQuery<QLXModel>(found)->AppendModifierParam(notAPlayer.get()), qlx::kOk);
+  world->capturePlayLists();
+
+  ASSERT_EQ(world->setSimulationRunning(true), kOk);
+  ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
+  const std::vector<Queued> played = playList(*world, "k", "bonesPlayer");
+  ASSERT_NE(played, bonesAtLoad);
+  EXPECT_EQ(world->restartSimulation(true), kOk);
+  EXPECT_EQ(playList(*world, "k", "bonesPlayer"), played);
+  EXPECT_EQ(playList(*world, "b"), atLoad);
 }
 
 // A reset leaves the remembered lists alone: with no models there is nothing to restore, and a world that has ended

@@ -4,6 +4,7 @@
 
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/modifier_param.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/script/modifiers/attachment.h"
@@ -36,17 +37,23 @@ void CZun3dWorld::capturePlayLists() {
     if (!model) continue;
     std::string name;
     entries->GetName(id, &name);
-    capturePlayList(*model, name, keyframes, keyframePlayLists_);
-    capturePlayList(*model, name, bones, bonesPlayLists_);
+    // A model whose key-frame player cannot be read has its bones player left out too.
+    if (!failed(capturePlayList(*model, name, keyframes, keyframePlayLists_))) {
+      capturePlayList(*model, name, bones, bonesPlayLists_);
+    }
   }
 }
 
-void CZun3dWorld::capturePlayList(QLXModel& model, const std::string& modelName, Symbol player, PlayListCache& cache) {
-  const Ref<CQLXSkeletonModifierParam> queue = playerOf(*this, model, player);
-  if (!queue) return;
+// A model without the player has nothing to capture; a parameter of the player's kind that is no player, or an
+// entry that cannot be read, ends the capture as a failure, keeping what was taken before it.
+ZunResult CZun3dWorld::capturePlayList(QLXModel& model, const std::string& modelName, Symbol player,
+                                       PlayListCache& cache) {
+  const Ref<QLXMarker> found = FindModifierObject(*this, model, player);
+  const auto queue = qlxQuery<CQLXSkeletonModifierParam>(found.get());
+  if (!queue) return found && qlxQuery<QLXModifierParam>(found.get()) ? kErrNoInterface : kOk;
   for (uint32_t i = 0, entries = queue->GetPlayListCount(); i < entries; ++i) {
     CQLXSkeletonMixer* entry = queue->GetPlayListEntry(i);
-    if (!entry) break;
+    if (!entry) return kErrBadIndex;
     cache.push_back({.modelName = modelName,
                      .motionName = entry->GetName(),
                      .start = *entry->GetStartTime(),
@@ -57,6 +64,7 @@ void CZun3dWorld::capturePlayList(QLXModel& model, const std::string& modelName,
                      .loop = *entry->GetLoop(),
                      .synchronised = *entry->GetSync()});
   }
+  return kOk;
 }
 
 ZunResult CZun3dWorld::restartSimulation(bool restore) {

@@ -219,7 +219,7 @@ class CZun3dWorld final {
     bool loop = false, synchronised = false;
   };
   using PlayListCache = std::vector<PlayListMember>;
-  void capturePlayList(QLXModel& model, const std::string& modelName, Symbol player, PlayListCache& cache);
+  ZunResult capturePlayList(QLXModel& model, const std::string& modelName, Symbol player, PlayListCache& cache);
   void restorePlayLists(Symbol player, const PlayListCache& cache);
 
   Ref<IZunCallback> callback_;
