@@ -69,11 +69,10 @@ class Background {
   std::optional<int> status_;
 };
 
-// Waits for a line in what the file holds, or for the start of one when `whole` is false, up to the patience.
-bool waitForLine(const TempFolder& folder, const std::string& name, const std::string& line,
-                 uint32_t patience = kPatienceMilliseconds, bool whole = true) {
-  for (const uint32_t start = time_Milliseconds(); time_Milliseconds() - start < patience;) {
-    if (folder.read(name).find(whole ? line + "\n" : line) != std::string::npos) return true;
+// Waits for a line in what the file holds, up to the patience.
+bool waitForLine(const TempFolder& folder, const std::string& name, const std::string& line) {
+  for (const uint32_t start = time_Milliseconds(); time_Milliseconds() - start < kPatienceMilliseconds;) {
+    if (folder.read(name).find(line + "\n") != std::string::npos) return true;
     time_Wait(20'000);
   }
   return false;
@@ -152,15 +151,10 @@ TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
       << folder.read("player.out") << folder.read("player.err");
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""));
 
-  // The moon follows the pointer from where it is taken to where it is let go. The garden opens with a wipe, and a
-  // hand that presses before the moon is there drags nothing, so it tries again while the moon has not been dropped.
-  bool dropped = false;
-  for (int attempt = 0; attempt < 5 && !dropped; ++attempt) {
-    ASSERT_EQ(act("mousemove --window %1 520 190 mousedown 1 sleep 0.2 mousemove --window %1 480 175 sleep 0.2 "
-                  "mousemove --window %1 440 160 sleep 0.2 mouseup 1"),
-              0);
-    dropped = waitForLine(folder, "player.out", " -- \"The moon rests at", 5'000, false);
-  }
+  // The moon follows the pointer from where it is taken to where it is let go.
+  ASSERT_EQ(act("mousemove --window %1 520 190 mousedown 1 sleep 0.2 mousemove --window %1 480 175 sleep 0.2 "
+                "mousemove --window %1 440 160 sleep 0.2 mouseup 1"),
+            0);
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The moon rests at point(440, 160)\""))
       << folder.read("player.out") << folder.read("player.err");
 

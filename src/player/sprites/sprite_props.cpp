@@ -331,9 +331,12 @@ MemberType channelMemberType(StageContext& stage, int channel) {
   return member ? member->type : MemberType::Empty;
 }
 
+// The sprite takes its new place at once: a release that comes before the stage draws again is hit-tested where the
+// pointer left the sprite, not where the last frame showed it.
 void plr_DragSpriteTo(StageContext& stage, int channel, GfxPoint loc) {
   plr_SetSpriteProp(stage, channel, Code::LocH, loc.x, false);
   plr_SetSpriteProp(stage, channel, Code::LocV, loc.y, false);
+  if (Channel::exists(stage, channel)) stage_UpdateSpriteChannel(stage, channel - 1);
 }
 
 }  // namespace ruvi
