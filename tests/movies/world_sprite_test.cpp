@@ -44,22 +44,6 @@ Bytes chunkOf(const Bytes& file) {
   return chunk;
 }
 
-// Authors a movie whose sprite 1 shows a new 3D member `m`, made ready by `setUp`, at (100, 100) to (300, 250),
-// with the behaviour given, over `frames` frames; answers the authoring script's output.
-std::string authorBehaviourMovie(TestBundle& bundle, const std::string& setUp, const std::string& behaviour,
-                                 int frames = 1) {
-  std::string script = "m = new(#quellarin3d)\n" + setUp +
-                       "b = new(#script)\n"
-                       "b.scriptType = #score\n"
-                       "b.scriptText = kBehaviour\n"
-                       "beginRecording\n"
-                       "sprite(1).member = m\n"
-                       "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                       "sprite(1).scriptNum = b.number\n";
-  for (int frame = 0; frame < frames; ++frame) script += "updateFrame\n";
-  return bundle.author("world.vmov", script + "endRecording", {{"kBehaviour", behaviour}});
-}
-
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
 // With `second`, a rect, sprite 2 shows the member there too.
@@ -220,6 +204,24 @@ TEST(WorldSprite, DrawsTheSamePixelsStraightToTheStageAsThroughItsReadBackFrame)
   }
 }
 
+// Plays a movie whose behaviour puts the number of each frame, up to a frame and one tick beyond, so that the
+// frame is shown.
+class FrameCounter {
+ public:
+  explicit FrameCounter(HeadlessPlayer& player) : player_(player) {}
+  void playTo(int frames) {
+    for (int ticks = 0; ticks < 100 && !counted_.ends_with(std::to_string(frames)); ++ticks) {
+      ASSERT_TRUE(player_.tick(1));
+      counted_ += player_.output();
+    }
+    ASSERT_TRUE(player_.tick(1));
+  }
+
+ private:
+  HeadlessPlayer& player_;
+  std::string counted_;
+};
+
 // While its updates are suspended a sprite drawn straight to the stage keeps showing the world as it stood, though a
 // script moves the plane away; once they go on, the world shows as it is.
 TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended) {
@@ -237,21 +239,13 @@ TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended
                    "end\n");
   HeadlessPlayer player(bundle);
   const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
-  // Plays until the behaviour has counted `frames` frames.
-  std::string counted;
-  const auto playTo = [&](int frames) {
-    for (int ticks = 0; ticks < 100 && !counted.ends_with(std::to_string(frames)); ++ticks) {
-      ASSERT_TRUE(player.tick(1));
-      counted += player.output();
-    }
-    ASSERT_TRUE(player.tick(1));
-  };
+  FrameCounter counter(player);
   for (const int frames : {2, 4, 7}) {
     SCOPED_TRACE(frames);
-    playTo(frames);
+    counter.playTo(frames);
     testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
   }
-  playTo(10);
+  counter.playTo(10);
   for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 225}}) {
     EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
   }
@@ -270,22 +264,15 @@ TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
                    "end\n",
                    "rect(400, 100, 600, 250)");
   HeadlessPlayer player(bundle);
-  std::string counted;
-  const auto playTo = [&](int frames) {
-    for (int ticks = 0; ticks < 100 && !counted.ends_with(std::to_string(frames)); ++ticks) {
-      ASSERT_TRUE(player.tick(1));
-      counted += player.output();
-    }
-    ASSERT_TRUE(player.tick(1));
-  };
+  FrameCounter counter(player);
   const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
-  playTo(2);
+  counter.playTo(2);
   for (const int left : {100, 400}) {
     SCOPED_TRACE(left);
     testing_world::expectChecked(
         {lit(left + 50, 125), lit(left + 150, 125), lit(left + 150, 225), lit(left + 50, 225)});
   }
-  playTo(8);
+  counter.playTo(8);
   testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
   EXPECT_EQ(player.pixel(500, 175), 0xFFFFFFu);
 }
@@ -403,10 +390,7 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "  s.targetFramerate = 25\n"
       "  put s.camera, s.targetFramerate\n"
       "end\n";
-  EXPECT_EQ(authorBehaviourMovie(bundle,
-                                 "m.bgColor = rgb(10, 20, 30)\n"
-                                 "m.directToStage = FALSE\n",
-                                 script),
+  EXPECT_EQ(authorWorldBehaviour(bundle, script, {.setUp = "m.bgColor = rgb(10, 20, 30)\nm.directToStage = FALSE\n"}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(3);
@@ -500,7 +484,7 @@ TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
       "  if ticks > 0 then go 2\n"
       "  else go the frame\n"
       "end\n";
-  authorBehaviourMovie(bundle, "", script, 2);
+  authorWorldBehaviour(bundle, script, {.frames = 2});
   HeadlessPlayer player(bundle);
   player.tick(30);
   EXPECT_EQ(player.output(), "\"ticking\"");
@@ -530,7 +514,7 @@ TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
       "    go the frame\n"
       "  end if\n"
       "end\n";
-  authorBehaviourMovie(bundle, "", script, 2);
+  authorWorldBehaviour(bundle, script, {.frames = 2});
   HeadlessPlayer player(bundle);
   player.tick(30);
   EXPECT_EQ(player.output(), "model(\"a\")\n[1, sphere(\"r\")]");
@@ -545,10 +529,8 @@ TEST(WorldSprite, KeepsWhatScriptsDoToTheModelsItBrings) {
       "  w.model[1].translate(5, 0, 0)\n"
       "  put [w.model[1], w.model[1].worldPosition]\n"
       "end\n";
-  authorBehaviourMovie(bundle,
-                       "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\n"
-                       "m.saveWorld()\n",
-                       script);
+  authorWorldBehaviour(bundle, script,
+                       {.setUp = "m.newModel(\"a\", m.newModelResource(\"r\", #sphere))\nm.saveWorld()\n"});
   HeadlessPlayer player(bundle);
   player.tick(3);
   EXPECT_EQ(player.output(), "[model(\"a\"), vector(5.0000, 0.0000, 0.0000)]");

@@ -102,6 +102,21 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
                        scripts);
 }
 
+std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
+  std::string script = "m = new(#quellarin3d)\n" + sprite.setUp +
+                       "b = new(#script)\n"
+                       "b.scriptType = #score\n"
+                       "b.scriptText = kBehaviour\n"
+                       "beginRecording\n"
+                       "sprite(1).member = m\n"
+                       "sprite(1).rect = " +
+                       sprite.rect +
+                       "\n"
+                       "sprite(1).scriptNum = b.number\n";
+  for (int frame = 0; frame < sprite.frames; ++frame) script += "updateFrame\n";
+  return bundle.author("world.vmov", script + "endRecording", {{"kBehaviour", behaviour}});
+}
+
 HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {
   path_SetBundleFolder(path_FromText(bundle.path()));
   Settings settings = readSettings();

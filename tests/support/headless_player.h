@@ -70,6 +70,15 @@ class TestBundle : public TempFolder {
 // output.
 std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1);
 
+// Sprite 1 of a movie that shows a new 3D member `m`, made ready by the statements `setUp`.
+struct BehaviourSprite {
+  std::string setUp;
+  std::string rect = "rect(100, 100, 300, 250)";
+  int frames = 1;
+};
+// Makes a movie whose sprite shows a new 3D member with the behaviour given; answers the output.
+std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite = {});
+
 class HeadlessPlayer {
  public:
   // Opens the bundle's first movie, up to its startMovie.

@@ -229,18 +229,8 @@ TEST(ModelModifiers, AToonStyleInksTheModelsOutline) {
   std::vector<uint32_t> rows[2];
   for (const int toon : {0, 1}) {
     TestBundle movie;
-    EXPECT_EQ(movie.author("toon.vmov",
-                           "m = new(#quellarin3d)\n"
-                           "b = new(#script)\n"
-                           "b.scriptType = #score\n"
-                           "b.scriptText = kBehaviour\n"
-                           "beginRecording\n"
-                           "sprite(1).member = m\n"
-                           "sprite(1).rect = rect(0, 0, 160, 120)\n"
-                           "sprite(1).scriptNum = b.number\n"
-                           "updateFrame\n"
-                           "endRecording",
-                           {{"kBehaviour", replacingAll(behaviour, "kToon", toon ? "1" : "0")}}),
+    EXPECT_EQ(authorWorldBehaviour(movie, replacingAll(behaviour, "kToon", toon ? "1" : "0"),
+                                   {.rect = "rect(0, 0, 160, 120)"}),
               "");
     HeadlessPlayer player(movie);
     player.tick(6);

@@ -74,6 +74,16 @@ class MotionPlayers : public ::testing::Test {
           << test.statements;
     }
   }
+  // The output of 40 ticks of a movie whose 3D sprite has the behaviour, in which kFile names the motions' file.
+  std::string played(const std::string& behaviour, const std::string& setUp = {}) {
+    const std::string file = "\"" + (bundle / "motions.w3d") + "\"";
+    EXPECT_EQ(authorWorldBehaviour(bundle, replacingAll(behaviour, "kFile", file),
+                                   {.setUp = setUp, .rect = "rect(0, 0, 32, 24)"}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(40);
+    return player.output();
+  }
   TestBundle bundle;
 };
 
@@ -181,22 +191,7 @@ TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
       "  end if\n"
       "  go the frame\n"
       "end\n";
-  EXPECT_EQ(bundle.author("walk.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(40);
-  EXPECT_EQ(player.output(), "1 1");
+  EXPECT_EQ(played(behaviour), "1 1");
 }
 
 // A member whose animation is switched off holds every player of its world where it stands, the clock running on;
@@ -221,22 +216,7 @@ TEST_F(MotionPlayers, AMemberWithoutAnimationHoldsItsPlayers) {
       "  if frames = 19 then put b.keyframePlayer.currentTime > 0, b.transform.position.x > 0\n"
       "  go the frame\n"
       "end\n";
-  EXPECT_EQ(bundle.author("hold.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(40);
-  EXPECT_EQ(player.output(), "0 0.0000\n1 1");
+  EXPECT_EQ(played(behaviour), "0 0.0000\n1 1");
 }
 
 // A movie keeps the member's animation switch: played, the member's world starts with its players standing.
@@ -255,23 +235,7 @@ TEST_F(MotionPlayers, AMovieSavedWithoutAnimationStartsItsPlayersStanding) {
       "  if frames = 10 then put m.animationEnabled, b.keyframePlayer.currentTime\n"
       "  go the frame\n"
       "end\n";
-  EXPECT_EQ(bundle.author("still.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "m.animationEnabled = 0\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(0, 0, 32, 24)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          {{"kBehaviour", replacingAll(behaviour, "kFile", "\"" + (bundle / "motions.w3d") + "\"")}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(40);
-  EXPECT_EQ(player.output(), "0 0");
+  EXPECT_EQ(played(behaviour, "m.animationEnabled = 0\n"), "0 0");
 }
 
 }  // namespace
