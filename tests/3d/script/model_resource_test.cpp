@@ -26,11 +26,23 @@ class NoHost final : public Component<IZunCallback> {
   RegCache& GetRegistry() override { std::abort(); }
 };
 
-TEST(ModelResourceWrappers, AnswerTheirKindNameAndBones) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  ASSERT_EQ(scene->Initialize(), qlx::kOk);
-  const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
+// A world with no member or host values above it.
+class ModelResourceWrappers : public ::testing::Test {
+ protected:
+  // A new physics mesh "hull" and its script value, which keeps its wrapper.
+  Ref<QLXMarker> newPhysicsMesh(ScriptValue& value) {
+    Ref<QLXMarker> made;
+    EXPECT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+    if (made) world.valueOf(Family3d::ModelResources, made.get(), value);
+    return made;
+  }
+
+  Ref<CZun3dScene> scene = testing_world::newWorld();
+  Ref<NoHost> host = makeRef<NoHost>();
+  CZun3dWorld world{*host, *scene->services()};
+};
+
+TEST_F(ModelResourceWrappers, AnswerTheirKindNameAndBones) {
   const uint32_t id = testing_scene::addResource(world.sceneGraph(), "hull", testing_scene::squares(2));
   Ref<QLXPalette> palette;
   Ref<QLXMarker> resource;
@@ -69,17 +81,11 @@ TEST(ModelResourceWrappers, AnswerTheirKindNameAndBones) {
 }
 
 // A physics mesh answers only whether its meshes are convex or concave, which the world file says.
-TEST(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  ASSERT_EQ(scene->Initialize(), qlx::kOk);
-  const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
-  Ref<QLXMarker> made;
-  ASSERT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+TEST_F(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
+  ScriptValue value;
+  const Ref<QLXMarker> made = newPhysicsMesh(value);
   auto* mesh = dynamic_cast<CQLXPhysicsMesh*>(made.get());
   ASSERT_NE(mesh, nullptr);
-  ScriptValue value;
-  world.valueOf(Family3d::ModelResources, made.get(), value);
   const auto script = query<IZunMmXValue>(*WrapperOf(*made));
   ASSERT_TRUE(script);
 
@@ -111,15 +117,10 @@ TEST(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
 
 // Another component declares a physics mesh's meshes, fills them and reads them back; buffers shorter than a
 // mesh's declaration are refused rather than read past.
-TEST(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  ASSERT_EQ(scene->Initialize(), qlx::kOk);
-  const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
-  Ref<QLXMarker> made;
-  ASSERT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   ScriptValue value;
-  world.valueOf(Family3d::ModelResources, made.get(), value);
+  const Ref<QLXMarker> made = newPhysicsMesh(value);
+  ASSERT_TRUE(made);
   const auto mesh = query<IZun3dPhysicsMesh>(*WrapperOf(*made));
   ASSERT_TRUE(mesh);
 
@@ -169,7 +170,7 @@ TEST(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
 
 // The meshes of a resource read through its mesh view: one square of two faces, (0 1 2) and (0 2 3), which share
 // the edge from vertex 0 to 2, and run it in opposite directions.
-TEST(ModelResourceWrappers, ShowTheirMeshesToRead) {
+TEST(ModelResourceMeshes, ShowTheirMeshesToRead) {
   AuthoringSession session;
   session.run("new(#quellarin3d)");
   CZun3dAsset* asset = testing_world::memberAsset(session);

@@ -13,6 +13,16 @@
 namespace ruvi {
 namespace {
 
+// Makes the movie "a.vmov" whose member 1, a movie script, runs `atFirstExit` as the first frame ends and stays on
+// that frame; the statements make the rest, finding the file's path in kFile. Answers their output.
+std::string authorWithFirstFrame(TestBundle& bundle, const std::string& statements, const std::string& atFirstExit,
+                                 const std::string& file) {
+  return bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n" + statements,
+                       {{"kFile", file},
+                        {"kMovieScript", "on exitFrame\nglobal done\nif done then exit\ndone = 1\n" + atFirstExit +
+                                             "\ngo the frame\nend"}});
+}
+
 TEST(WorldMember, ScriptsMakeThem) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.type;put m.rect;put m.number", "#quellarin3d | rect(0, 0, 320, 240) | 1"},
@@ -43,17 +53,12 @@ TEST(WorldMember, ASavedMovieKeepsTheWorldAsAMediaChunk) {
 TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
   TestBundle bundle;
   const std::string file = bundle / "box.w3d";
-  const std::string movie =
-      bundle.author("a.vmov",
-                    "s = new(#script)\ns.scriptType = #movie\n"
-                    "s.scriptText = kMovieScript\n"
-                    "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
-                    "m = new(#quellarin3d)\nput [m.linked, m.pathName]\nm.pathName = kFile\nput [m.linked, m.pathName, "
-                    "m.model.count]\nm.preload = 0\nput m.preload\nb.erase()",
-                    {{"kFile", file},
-                     {"kMovieScript",
-                      "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
-                      "put member(3).linked, member(3).model.count\ngo the frame\nend"}});
+  const std::string movie = authorWithFirstFrame(
+      bundle,
+      "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
+      "m = new(#quellarin3d)\nput [m.linked, m.pathName]\nm.pathName = kFile\nput [m.linked, "
+      "m.pathName, m.model.count]\nm.preload = 0\nput m.preload\nb.erase()",
+      "put member(3).linked, member(3).model.count", file);
   EXPECT_EQ(movie, "[0, \"\"]\n[1, \"" + file + "\", 1]\n0");
 
   // The movie keeps no world for the member, and the player hands it the file as it opens.
@@ -69,15 +74,11 @@ TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
 TEST(WorldMember, AnImportedWorldFileBecomesTheMembersWorld) {
   TestBundle bundle;
   const std::string movie =
-      bundle.author("a.vmov",
-                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
-                    "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)\n"
-                    "b.erase()\nimportFileInto member(5), kFile\n"
-                    "put [member(5).type, member(5).linked, member(5).model.count, member(5).model(1).name]",
-                    {{"kFile", bundle / "box.w3d"},
-                     {"kMovieScript",
-                      "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
-                      "put member(5).model.count\ngo the frame\nend"}});
+      authorWithFirstFrame(bundle,
+                           "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                           "b.savew3d(kFile)\nb.erase()\nimportFileInto member(5), kFile\n"
+                           "put [member(5).type, member(5).linked, member(5).model.count, member(5).model(1).name]",
+                           "put member(5).model.count", bundle / "box.w3d");
   EXPECT_EQ(movie, "[#quellarin3d, 0, 1, \"box\"]");
   std::filesystem::remove(bundle / "box.w3d");
   HeadlessPlayer player(bundle);
@@ -109,14 +110,10 @@ TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
 TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
   TestBundle bundle;
   const std::string file = bundle / "box.w3d";
-  EXPECT_EQ(bundle.author("a.vmov",
-                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
-                          "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
-                          "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()",
-                          {{"kFile", file},
-                           {"kMovieScript",
-                            "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
-                            "put member(2).model.count, member(2).FileSaveMode\ngo the frame\nend"}}),
+  EXPECT_EQ(authorWithFirstFrame(bundle,
+                                 "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                                 "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()",
+                                 "put member(2).model.count, member(2).FileSaveMode", file),
             "");
   HeadlessPlayer player(bundle);
   player.tick(3);
@@ -127,14 +124,10 @@ TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
 TEST(WorldMember, ALinkedMemberSavesItsWorldToItsOwnFileInAProjector) {
   TestBundle bundle;
   const std::string file = bundle / "box.w3d";
-  EXPECT_EQ(bundle.author("a.vmov",
-                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
-                          "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
-                          "m = new(#quellarin3d)\nm.pathName = kFile\nm.savew3d()",
-                          {{"kFile", file},
-                           {"kMovieScript",
-                            "on exitFrame\nglobal done\nif done then exit\ndone = 1\n"
-                            "member(2).newModel(\"ball\")\nmember(2).savew3d()\ngo the frame\nend"}}),
+  EXPECT_EQ(authorWithFirstFrame(bundle,
+                                 "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                                 "m = new(#quellarin3d)\nm.pathName = kFile\nm.savew3d()",
+                                 "member(2).newModel(\"ball\")\nmember(2).savew3d()", file),
             "");
   EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "1");
   HeadlessPlayer player(bundle);

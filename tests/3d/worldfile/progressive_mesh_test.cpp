@@ -66,6 +66,23 @@ struct World {
     const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
     return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
   }
+  // Loads the file as it would arrive over a slow link, a byte at a time, with a step of each task between bytes.
+  QLXRESULT trickle(const std::vector<uint8_t>& bytes) {
+    const auto loader = makeRef<CQLXLoadManager>();
+    loader->Initialize(services.get());
+    const auto arriving = makeRef<CQLXDataBlock>();
+    if (const QLXRESULT result = loader->Load(arriving.get(), nullptr, nullptr, false); qlxFailed(result)) {
+      return result;
+    }
+    for (size_t have = 0; have < bytes.size(); ++have) {
+      arriving->Write(&bytes[have], have, 1);
+      loader->Execute(nullptr, nullptr, 1, nullptr);
+      loader->Execute(nullptr, nullptr, 2, nullptr);
+    }
+    for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i)
+      loader->Execute(nullptr, nullptr, 2, nullptr);
+    return loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed;
+  }
 };
 
 QLXMeshGroup* groupOf(QLXModelResource& resource) {
@@ -338,17 +355,7 @@ TEST(ProgressiveMesh, AWorldFedAByteAStepLoadsTheSameMeshAsOneFedWhole) {
   World whole;
   ASSERT_EQ(whole.load(file), qlx::kOk);
   World trickled;
-  const auto loader = makeRef<CQLXLoadManager>();
-  loader->Initialize(trickled.services.get());
-  const auto arriving = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
-  for (size_t have = 0; have < file.size(); ++have) {
-    arriving->Write(&file[have], have, 1);
-    loader->Execute(nullptr, nullptr, 1, nullptr);
-    loader->Execute(nullptr, nullptr, 2, nullptr);
-  }
-  for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i) loader->Execute(nullptr, nullptr, 2, nullptr);
-  ASSERT_EQ(loader->state(), loadstate::kComplete);
+  ASSERT_EQ(trickled.trickle(file), qlx::kOk);
   for (uint32_t i = 0; i < 2; ++i) {
     const Snapshot a = snapshot(*groupOf(*whole.resource("S"))->GetMesh(i));
     const Snapshot b = snapshot(*groupOf(*trickled.resource("S"))->GetMesh(i));
@@ -723,17 +730,7 @@ TEST(ProgressiveMesh, AdjacencyTravelsWithTheMeshAndFollowsItsResolution) {
 
   // A world that arrives a byte at a time hands the adjacency over in pieces and ends with the same rings.
   World trickled;
-  const auto loader = makeRef<CQLXLoadManager>();
-  loader->Initialize(trickled.services.get());
-  const auto arriving = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
-  for (size_t have = 0; have < file.size(); ++have) {
-    arriving->Write(&file[have], have, 1);
-    loader->Execute(nullptr, nullptr, 1, nullptr);
-    loader->Execute(nullptr, nullptr, 2, nullptr);
-  }
-  for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i) loader->Execute(nullptr, nullptr, 2, nullptr);
-  ASSERT_EQ(loader->state(), loadstate::kComplete);
+  ASSERT_EQ(trickled.trickle(file), qlx::kOk);
   const Ref<QLXModelResource> late = trickled.resource("Field");
   standAt(*late, maximum);
   EXPECT_TRUE(ringsOf(*late) == ringsOf(*from));
