@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "script_runs.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -30,8 +31,7 @@ void BM_ModelsUnderRay(benchmark::State& state) {
       "global gWorld\nrepeat with i = 1 to 10\n"
       "  hits = gWorld.modelsUnderRay(vector(0, 0, 2000), vector(0, 0, -1))\n"
       "end repeat\nput hits.count";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(casts));
-  state.SetItemsProcessed(state.iterations() * 10);
+  timeScript(state, session, casts, 10);
 }
 BENCHMARK(BM_ModelsUnderRay)->Unit(benchmark::kMillisecond);
 

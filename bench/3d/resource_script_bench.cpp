@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/headless_player.h"
+#include "script_runs.h"
 
 namespace ruvi {
 namespace {
@@ -21,21 +21,13 @@ constexpr const char* kMesh =
     "gMesh.vertexList = gList";
 
 void BM_MeshVertexListReadAndSet(benchmark::State& state) {
-  AuthoringSession session;
-  session.run(kMesh);
-  const std::string frame = "global gMesh\nv = gMesh.vertexList\ngMesh.vertexList = v\nput v.count";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(frame));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  runScriptFrames(state, kMesh, "global gMesh\nv = gMesh.vertexList\ngMesh.vertexList = v\nput v.count", 10000);
 }
 BENCHMARK(BM_MeshVertexListReadAndSet)->Unit(benchmark::kMillisecond);
 
 // The peer: the same vectors copied out of and back into a script variable.
 void BM_ScriptListOfVectorsCopied(benchmark::State& state) {
-  AuthoringSession session;
-  session.run(kMesh);
-  const std::string frame = "global gList\nv = gList.duplicate()\ngList = v.duplicate()\nput v.count";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(frame));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  runScriptFrames(state, kMesh, "global gList\nv = gList.duplicate()\ngList = v.duplicate()\nput v.count", 10000);
 }
 BENCHMARK(BM_ScriptListOfVectorsCopied)->Unit(benchmark::kMillisecond);
 
@@ -48,21 +40,13 @@ constexpr const char* kTexture =
     "gCopy = image(512, 512, 32)";
 
 void BM_TextureSetImage512(benchmark::State& state) {
-  AuthoringSession session;
-  session.run(kTexture);
-  const std::string frame = "global gTexture, gImage\ngTexture.image = gImage";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(frame));
-  state.SetItemsProcessed(state.iterations());
+  runScriptFrames(state, kTexture, "global gTexture, gImage\ngTexture.image = gImage", 1);
 }
 BENCHMARK(BM_TextureSetImage512)->Unit(benchmark::kMillisecond);
 
 // The peer: one full copy of the image's pixels through the player's image built-ins.
 void BM_ImageCopyPixels512(benchmark::State& state) {
-  AuthoringSession session;
-  session.run(kTexture);
-  const std::string frame = "global gImage, gCopy\ngCopy.copyPixels(gImage, gImage.rect, gImage.rect)";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(frame));
-  state.SetItemsProcessed(state.iterations());
+  runScriptFrames(state, kTexture, "global gImage, gCopy\ngCopy.copyPixels(gImage, gImage.rect, gImage.rect)", 1);
 }
 BENCHMARK(BM_ImageCopyPixels512)->Unit(benchmark::kMillisecond);
 

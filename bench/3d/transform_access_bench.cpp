@@ -4,29 +4,21 @@
 
 #include <string>
 
-#include "support/headless_player.h"
+#include "script_runs.h"
 
 namespace ruvi {
 namespace {
 
+constexpr const char* kReads = "global t\nrepeat with i = 1 to 100000\nx = t.transform.position.x\nend repeat\nput x";
+
 void BM_NodeTransformPositionX(benchmark::State& state) {
-  AuthoringSession session;
-  const std::string setup = "global t\nm = new(#quellarin3d)\ng = m.newGroup(\"g\")\ng.translate(3, 0, 0)\nt = g";
-  session.run(setup);
-  const std::string reads =
-      std::string("global t\n") + "repeat with i = 1 to 100000\nx = t.transform.position.x\n" + "end repeat\nput x";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(reads));
-  state.SetItemsProcessed(state.iterations() * 100000);
+  runScriptFrames(state, "global t\nm = new(#quellarin3d)\ng = m.newGroup(\"g\")\ng.translate(3, 0, 0)\nt = g", kReads,
+                  100000);
 }
 BENCHMARK(BM_NodeTransformPositionX)->Unit(benchmark::kMillisecond);
 
 void BM_PropertyListPositionX(benchmark::State& state) {
-  AuthoringSession session;
-  session.run("global t\nt = [#transform: [#position: [#x: 3.0]]]");
-  const std::string reads =
-      std::string("global t\n") + "repeat with i = 1 to 100000\nx = t.transform.position.x\n" + "end repeat\nput x";
-  for (auto _ : state) benchmark::DoNotOptimize(session.run(reads));
-  state.SetItemsProcessed(state.iterations() * 100000);
+  runScriptFrames(state, "global t\nt = [#transform: [#position: [#x: 3.0]]]", kReads, 100000);
 }
 BENCHMARK(BM_PropertyListPositionX)->Unit(benchmark::kMillisecond);
 
