@@ -8,18 +8,12 @@
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "support/core_world.h"
 
 namespace ruvi {
 namespace {
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  World() {
-    services->Initialize();
-    services->GetSceneGraph(&graph);
-  }
-};
+using World = testing_core::CoreWorld;
 
 // Two triangles sharing the edge 1-2, with one normal a position or one a face.
 Ref<CQLXAuthorMeshGroup> twoTriangles(bool flat, uint32_t secondMaterial = 0) {

@@ -6,18 +6,12 @@
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "support/core_world.h"
 
 namespace ruvi {
 namespace {
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
-  }
-};
+using World = testing_core::CoreWorld;
 
 QLXMeshGroup* groupOf(QLXModifier& generator) {
   QLXMeshGroup* group = nullptr;

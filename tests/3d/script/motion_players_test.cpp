@@ -3,15 +3,8 @@
 // whose bones a bones player poses.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "3d/animation/motion/motion.h"
-#include "3d/base/blocks/data_block.h"
-#include "3d/scene/core/services.h"
-#include "3d/scene/graph/scene_graph.h"
-#include "3d/scene/palette/palette.h"
-#include "3d/worldfile/manager/write_manager.h"
 #include "support/authored_cases.h"
+#include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/progressive_mesh.h"
 
@@ -22,40 +15,15 @@ namespace {
 // and "lift" (a bone's), the progressive model resource "hull" and the skinned one "body", written by the engine's
 // own writer.
 void writeMotionFile(const std::string& path) {
-  const auto services = makeRef<CQLXCoreServices>();
-  ASSERT_EQ(services->Initialize(), qlx::kOk);
-  Ref<QLXSceneGraph> graph;
-  services->GetSceneGraph(&graph);
-  Ref<QLXPalette> motions;
-  graph->GetPalette(QLXPaletteType::Motions, &motions);
-  const auto add = [&](const std::string& name, float duration,
-                       std::vector<std::pair<const char*, QLXVector3>> tracks) {
-    const auto motion = makeRef<CQLXMotionResource>();
-    motion->SetSceneGraph(graph.get());
-    uint32_t id = 0, track = 0;
-    motions->Add(name, &id);
-    motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
-    for (const auto& [trackName, travel] : tracks) {
-      motion->AddTrack(trackName, &track);
-      QLXKeyFrame keys[2];
-      keys[1].time = duration;
-      keys[1].location = travel;
-      motion->InsertKeyFrames(track, 2, keys);
-    }
-  };
-  add("walk", 2, {{"key", {4, 0, 0}}});
-  add("turn", 0.5f, {{"key", {0, 1, 0}}});
+  const testing_core::CoreWorld world;
+  world.addMotion("walk", 2, {{"key", {4, 0, 0}}});
+  world.addMotion("turn", 0.5f, {{"key", {0, 1, 0}}});
   // The arm of the skinned resource "body" slides 3 units up from its parent in 2 seconds.
-  add("lift", 2, {{"arm", {0, 3, 0}}});
-  testing_pmesh::addResource(*graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
-  const auto body = testing_pmesh::addResource(*graph, "body", testing_pmesh::makeParts({{20}}));
-  ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, *body));
-  graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), file->size());
+  world.addMotion("lift", 2, {{"arm", {0, 3, 0}}});
+  testing_pmesh::addResource(*world.graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+  const auto body = testing_pmesh::addResource(*world.graph, "body", testing_pmesh::makeParts({{20}}));
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*world.graph, *body));
+  world.saveTo(path);
 }
 
 class MotionPlayers : public ::testing::Test {

@@ -2,21 +2,15 @@
 // again the motions that the world file had queued on them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <tuple>
 
-#include "3d/animation/motion/motion.h"
 #include "3d/animation/skeleton/skeleton_param.h"
-#include "3d/base/blocks/data_block.h"
-#include "3d/scene/core/services.h"
-#include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/modifiers/modifier_param.h"
-#include "3d/scene/palette/palette.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
-#include "3d/worldfile/manager/write_manager.h"
+#include "support/core_world.h"
 #include "support/progressive_mesh.h"
 #include "support/script_cases.h"
 #include "support/world_fixture.h"
@@ -27,33 +21,14 @@ namespace {
 // The motions "walk" (2 seconds) and "turn" (half a second) of one track "key", "lift" (2 seconds) of the bone "arm"
 // of the skinned model resource "body".
 void writeMotions(const std::string& path) {
-  const auto services = makeRef<CQLXCoreServices>();
-  ASSERT_EQ(services->Initialize(), qlx::kOk);
-  Ref<QLXSceneGraph> graph;
-  services->GetSceneGraph(&graph);
-  Ref<QLXPalette> motions;
-  graph->GetPalette(QLXPaletteType::Motions, &motions);
+  const testing_core::CoreWorld world;
   for (const auto& [name, duration, track] :
        {std::tuple{"walk", 2.0f, "key"}, std::tuple{"turn", 0.5f, "key"}, std::tuple{"lift", 2.0f, "arm"}}) {
-    const auto motion = makeRef<CQLXMotionResource>();
-    motion->SetSceneGraph(graph.get());
-    uint32_t id = 0, at = 0;
-    motions->Add(name, &id);
-    motions->SetResourcePtr(id, static_cast<QLXMotionResource*>(motion.get()));
-    motion->AddTrack(track, &at);
-    QLXKeyFrame keys[2];
-    keys[1].time = duration;
-    keys[1].location = {4, 0, 0};
-    motion->InsertKeyFrames(at, 2, keys);
+    world.addMotion(name, duration, {{track, {4, 0, 0}}});
   }
-  const auto body = testing_pmesh::addResource(*graph, "body", testing_pmesh::makeParts({{20}}));
-  ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, *body));
-  graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), file->size());
+  const auto body = testing_pmesh::addResource(*world.graph, "body", testing_pmesh::makeParts({{20}}));
+  ASSERT_TRUE(testing_pmesh::addSkeleton(*world.graph, *body));
+  world.saveTo(path);
 }
 
 struct Queued {

@@ -241,7 +241,7 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   }
 
   World whole;
-  ASSERT_EQ(whole.loadFile(file), qlx::kOk);
+  ASSERT_EQ(whole.load(file), qlx::kOk);
   EXPECT_EQ(whole.save(), file);
 
   // Fed a byte at a time, the same world arrives.

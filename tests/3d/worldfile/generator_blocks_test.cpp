@@ -126,7 +126,7 @@ TEST(GeneratorBlocks, EveryGeneratorKindSavesLoadsAndSavesAgainToTheSameBytes) {
 
   const std::vector<uint8_t> file = source.save();
   World target;
-  ASSERT_EQ(target.loadFile(file), qlx::kOk);
+  ASSERT_EQ(target.load(file), qlx::kOk);
 
   const auto quad = loadedAs<CQLXMeshGenerator>(target, "Quad");
   ASSERT_TRUE(quad);

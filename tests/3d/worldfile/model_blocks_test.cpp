@@ -323,7 +323,7 @@ TEST(ModelBlocks, PrimitivesWithModifiersSaveAndLoadWhole) {
   }
   const std::vector<uint8_t> file = source.save();
   World target;
-  ASSERT_EQ(target.loadFile(file), qlx::kOk);
+  ASSERT_EQ(target.load(file), qlx::kOk);
   const auto loadedBall = qlxQuery<CQLXSphereGenerator>(target.resource("Ball").get());
   ASSERT_TRUE(loadedBall);
   EXPECT_EQ(loadedBall->GetRadius(), 2.5f);

@@ -18,6 +18,7 @@
 #include "3d/worldfile/models/model_blocks.h"
 
 #include "3d/worldfile/block_payload.h"
+#include "support/core_world.h"
 
 namespace ruvi {
 
@@ -32,27 +33,11 @@ struct Payload : BlockPayload<Payload> {
 // Kinds by a symbol number that the test can foresee: the constant's length plus 1000.
 inline uint32_t testKindSymbol(std::string_view constant) { return uint32_t(constant.size()) + 1000; }
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
+struct World : testing_core::CoreWorld {
   QLXKindSymbolSource installed = qlxSetKindSymbolSource(&testKindSymbol);
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
-  }
   ~World() { qlxSetKindSymbolSource(installed); }
-  Ref<QLXPalette> palette(QLXPaletteType type) {
-    Ref<QLXPalette> out;
-    graph->GetPalette(type, &out);
-    return out;
-  }
-  Ref<QLXModifier> resource(const std::string& name) {
-    uint32_t id = 0;
-    Ref<QLXUnknown> held;
-    if (qlxSucceeded(palette(QLXPaletteType::ModelResources)->Find(name, &id))) {
-      palette(QLXPaletteType::ModelResources)->GetResourcePtr(id, &held);
-    }
-    return qlxQuery<QLXModifier>(held.get());
+  Ref<QLXModifier> resource(const std::string& name) const {
+    return entry<QLXModifier>(QLXPaletteType::ModelResources, name);
   }
   template <class Generator>
   Ref<Generator> add(const std::string& name) {
@@ -71,21 +56,9 @@ struct World {
     member.AppendModifier(inker.get());
     return inker;
   }
-  std::vector<uint8_t> save() {
+  std::vector<uint8_t> save() const {
     graph->Mark();  // everything in the palettes is saved
-    CQLXWriteManager writer;
-    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
-    const auto file = makeRef<CQLXDataBlock>();
-    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-    return {file->data(), file->data() + file->size()};
-  }
-  QLXRESULT loadFile(const std::vector<uint8_t>& bytes) {
-    const auto file = makeRef<CQLXDataBlock>();
-    file->Write(bytes.data(), 0, uint32_t(bytes.size()));
-    const auto loader = makeRef<CQLXLoadManager>();
-    loader->Initialize(services.get());
-    const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
-    return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
+    return CoreWorld::save();
   }
   QLXRESULT loadBlocks(const std::vector<Ref<CQLXDataBlock>>& blocks) {
     CQLXModelLoader loader;

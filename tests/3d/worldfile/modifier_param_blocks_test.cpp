@@ -143,7 +143,7 @@ TEST(ModifierParamBlocks, EveryParameterKindSavesLoadsAndSavesAgainToTheSameByte
 
   const std::vector<uint8_t> file = source.save();
   World target;
-  ASSERT_EQ(target.loadFile(file), qlx::kOk);
+  ASSERT_EQ(target.load(file), qlx::kOk);
   Ref<QLXModel> loaded = modelNamed(target, "Hero");
   if (!loaded) loaded = modelNamed(target, "hero");
   ASSERT_TRUE(loaded);

@@ -16,6 +16,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/core_world.h"
 
 namespace ruvi {
 namespace {
@@ -42,25 +43,9 @@ struct Payload {
   }
 };
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
-  }
-  Ref<QLXPalette> palette(QLXPaletteType type) {
-    Ref<QLXPalette> out;
-    graph->GetPalette(type, &out);
-    return out;
-  }
-  template <class T>
-  Ref<T> entry(QLXPaletteType type, const std::string& name) {
-    uint32_t id = 0;
-    Ref<T> out;
-    if (qlxSucceeded(palette(type)->Find(name, &id))) palette(type)->GetResourcePtr(id, &out);
-    return out;
-  }
+struct World : testing_core::CoreWorld {
+  using CoreWorld::load;
+  // One motion block, through the motion loader alone.
   QLXRESULT load(const Ref<CQLXDataBlock>& block) {
     CQLXMotionLoader loader;
     EXPECT_EQ(loader.Initialize(services.get()), qlx::kOk);
@@ -188,10 +173,7 @@ TEST(MotionBlocks, MotionsSaveAsTheQuantisedKeysTheyThenHold) {
   motion->InsertKeyFrames(track, uint32_t(keys.size()), keys.data());
   const std::vector<uint8_t> first = motionBlock(source, *motion);
   source.graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(source.services.get()), qlx::kOk);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  const std::vector<uint8_t> file = source.save();
 
   // At the default quality every key stays within a step of what it was: about 1/337 for rotations, 1/38 for
   // scales, and a position step coarsened by how far this motion travels.
@@ -206,9 +188,7 @@ TEST(MotionBlocks, MotionsSaveAsTheQuantisedKeysTheyThenHold) {
   }
 
   World target;
-  const auto loader = makeRef<CQLXLoadManager>();
-  loader->Initialize(target.services.get());
-  ASSERT_EQ(loader->Load(file.get(), nullptr, nullptr, true), qlx::kOk);
+  ASSERT_EQ(target.load(file), qlx::kOk);
   const auto loaded = target.entry<QLXMotionResource>(QLXPaletteType::Motions, "Wave");
   ASSERT_TRUE(loaded);
   uint32_t arm = 0;

@@ -25,6 +25,7 @@
 #include "3d/worldfile/models/model_blocks.h"
 #include "3d/worldfile/models/texcoord_loader.h"
 #include "3d/worldfile/second_decoder.h"
+#include "support/core_world.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -34,54 +35,13 @@ using testing_pmesh::MeshPlan;
 
 constexpr uint32_t kModelQuality = 2;
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
+struct World : testing_core::CoreWorld {
+  Ref<QLXModelResource> resource(const std::string& name) const {
+    return entry<QLXModelResource>(QLXPaletteType::ModelResources, name);
   }
-  Ref<QLXModelResource> resource(const std::string& name) {
-    Ref<QLXPalette> palette;
-    graph->GetPalette(uint32_t(QLXPaletteType::ModelResources), &palette);
-    uint32_t id = 0;
-    Ref<QLXUnknown> held;
-    if (qlxSucceeded(palette->Find(name, &id))) palette->GetResourcePtr(id, &held);
-    return qlxQuery<QLXModelResource>(held.get());
-  }
-  std::vector<uint8_t> save(uint32_t quality = 100) {
+  std::vector<uint8_t> save(uint32_t quality = 100) const {
     graph->Mark();
-    CQLXWriteManager writer;
-    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
-    writer.SetQualityFactor(quality, kModelQuality);
-    const auto file = makeRef<CQLXDataBlock>();
-    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-    return {file->data(), file->data() + file->size()};
-  }
-  QLXRESULT load(const std::vector<uint8_t>& bytes) {
-    const auto file = makeRef<CQLXDataBlock>();
-    file->Write(bytes.data(), 0, uint32_t(bytes.size()));
-    const auto loader = makeRef<CQLXLoadManager>();
-    loader->Initialize(services.get());
-    const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
-    return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
-  }
-  // Loads the file as it would arrive over a slow link, a byte at a time, with a step of each task between bytes.
-  QLXRESULT trickle(const std::vector<uint8_t>& bytes) {
-    const auto loader = makeRef<CQLXLoadManager>();
-    loader->Initialize(services.get());
-    const auto arriving = makeRef<CQLXDataBlock>();
-    if (const QLXRESULT result = loader->Load(arriving.get(), nullptr, nullptr, false); qlxFailed(result)) {
-      return result;
-    }
-    for (size_t have = 0; have < bytes.size(); ++have) {
-      arriving->Write(&bytes[have], have, 1);
-      loader->Execute(nullptr, nullptr, 1, nullptr);
-      loader->Execute(nullptr, nullptr, 2, nullptr);
-    }
-    for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i)
-      loader->Execute(nullptr, nullptr, 2, nullptr);
-    return loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed;
+    return CoreWorld::save([&](CQLXWriteManager& writer) { writer.SetQualityFactor(quality, kModelQuality); });
   }
 };
 

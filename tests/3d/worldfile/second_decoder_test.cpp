@@ -26,6 +26,7 @@
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/core_world.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -139,10 +140,8 @@ constexpr uint32_t kModelQuality = 2;
 
 TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
   constexpr uint32_t kQuality = 500;
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  ASSERT_EQ(services->Initialize(), qlx::kOk);
-  Ref<QLXSceneGraph> graph;
-  services->GetSceneGraph(&graph);
+  const testing_core::CoreWorld world;
+  const Ref<QLXSceneGraph>& graph = world.graph;
   auto parts =
       testing_pmesh::makeParts({{70, 1, 0}, {300, 1, 2, vertex::withLayers(vertex::kPositions, 2)}, {5, 3, 100}});
   std::vector<std::vector<QLXVector2>> exact;
@@ -158,13 +157,10 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
   const auto resource = testing_pmesh::addResource(*graph, "Mesh", std::move(parts));
   ASSERT_TRUE(testing_pmesh::addSkeleton(*graph, static_cast<QLXModifier&>(*resource)));
   graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
-  writer.SetQualityFactor(kQuality, kModelQuality);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  const std::vector<uint8_t> file =
+      world.save([](CQLXWriteManager& writer) { writer.SetQualityFactor(kQuality, kModelQuality); });
 
-  const std::vector<second::Block> blocks = second::splitFile({file->data(), file->data() + file->size()});
+  const std::vector<second::Block> blocks = second::splitFile(file);
   const second::ProgressiveMesh read = second::ProgressiveMesh::read(blocks, "Mesh");
 
   const Ref<QLXModelData> data = static_cast<QLXModifier&>(*resource).GetInput();
@@ -287,10 +283,8 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfAProgressiveMesh) {
 }
 
 TEST(SecondDecoder, AgreesOnTheAdjacencyAndNeighbourLinksOfAProgressiveMesh) {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  ASSERT_EQ(services->Initialize(), qlx::kOk);
-  Ref<QLXSceneGraph> graph;
-  services->GetSceneGraph(&graph);
+  const testing_core::CoreWorld world;
+  const Ref<QLXSceneGraph>& graph = world.graph;
   const auto resource = testing_pmesh::addResource(
       *graph, "Rings", testing_pmesh::makeParts({{40, 1, 0}, {15, 2, 1, vertex::kPositions | vertex::kNormals}}));
   ASSERT_EQ(testing_pmesh::addAdjacency(*resource), qlx::kOk);
@@ -303,12 +297,8 @@ TEST(SecondDecoder, AgreesOnTheAdjacencyAndNeighbourLinksOfAProgressiveMesh) {
   splice->second = {1, 0, 1};
   controller->SetCrackList(last, splice);
   graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-  const second::ProgressiveMesh read =
-      second::ProgressiveMesh::read(second::splitFile({file->data(), file->data() + file->size()}), "Rings");
+  const std::vector<uint8_t> file = world.save();
+  const second::ProgressiveMesh read = second::ProgressiveMesh::read(second::splitFile(file), "Rings");
   EXPECT_EQ(read.attributes & 2, 2u);
 
   // Every face carries its record as the resource holds it at its base resolution, where a reader starts.
@@ -342,10 +332,8 @@ TEST(SecondDecoder, AgreesOnTheAdjacencyAndNeighbourLinksOfAProgressiveMesh) {
 }
 
 TEST(SecondDecoder, AgreesOnEveryFieldOfLightsPrimitivesAndTheirModifiers) {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  ASSERT_EQ(services->Initialize(), qlx::kOk);
-  Ref<QLXSceneGraph> graph;
-  services->GetSceneGraph(&graph);
+  const testing_core::CoreWorld world;
+  const Ref<QLXSceneGraph>& graph = world.graph;
   Ref<QLXPalette> resources;
   graph->GetPalette(uint32_t(QLXPaletteType::ModelResources), &resources);
   const auto store = [&](const std::string& name, QLXModifier& head) {
@@ -400,12 +388,9 @@ TEST(SecondDecoder, AgreesOnEveryFieldOfLightsPrimitivesAndTheirModifiers) {
   static_cast<QLXModifier&>(*cylinder).AppendModifier(deform.get());
 
   graph->Mark();
-  CQLXWriteManager writer;
-  ASSERT_EQ(writer.Initialize(services.get()), qlx::kOk);
-  const auto file = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
+  const std::vector<uint8_t> file = world.save();
   std::map<uint32_t, std::vector<second::PlainValue>> read;
-  for (const second::Block& block : second::splitFile({file->data(), file->data() + file->size()})) {
+  for (const second::Block& block : second::splitFile(file)) {
     for (const second::PlainLayout& layout : second::kPlainLayouts) {
       if (layout.type == block.type) read[block.type] = second::readPlain(block);
     }

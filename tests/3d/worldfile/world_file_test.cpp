@@ -22,23 +22,13 @@
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/core_world.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
 
-struct World {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
-  Ref<QLXSceneGraph> graph;
-  World() {
-    EXPECT_EQ(services->Initialize(), qlx::kOk);
-    services->GetSceneGraph(&graph);
-  }
-  Ref<QLXPalette> palette(QLXPaletteType type) {
-    Ref<QLXPalette> out;
-    graph->GetPalette(type, &out);
-    return out;
-  }
+struct World : testing_core::CoreWorld {
   Ref<CQLXLightResource> addLight(const std::string& name) {
     auto light = makeRef<CQLXLightResource>();
     light->SetSceneGraph(graph.get());
@@ -54,13 +44,6 @@ struct World {
       palette(QLXPaletteType::LightResources)->GetResourcePtr(id, &out);
     }
     return out;
-  }
-  std::vector<uint8_t> save() {
-    CQLXWriteManager writer;
-    EXPECT_EQ(writer.Initialize(services.get()), qlx::kOk);
-    const auto file = makeRef<CQLXDataBlock>();
-    EXPECT_EQ(writer.Write(file.get(), savepalette::kAll), qlx::kOk);
-    return {file->data(), file->data() + file->size()};
   }
 };
 
