@@ -11,6 +11,7 @@
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
 #include "platform/window/gl_calls.h"
+#include "platform/window/x_image_view.h"
 
 namespace ruvi {
 
@@ -164,6 +165,48 @@ TEST(Window, KeepsTheLayersOfItsLastFrameThroughTheStepsOfAFrame) {
   EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
 }
 
+// On a display, a frame that no layer draws over goes straight into the window, and one that a layer draws over goes
+// through OpenGL; whichever showed the frame before, the window shows the frame presented, nothing of a layer that
+// has stopped and everything that changed while none drew.
+TEST(Window, ShowsOnTheDisplayWhatWasPresentedWithOrWithoutOpenGl) {
+  if (!hasDisplay()) GTEST_SKIP() << "only on a display";
+  MessyLayer layer(1.0F);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  const GfxRect layerArea = {30, 20, 60, 50};
+  const auto expectShown = [&](const char* frame, bool layered) {
+    const Frame shown = window.onScreen();
+    ASSERT_FALSE(shown.pixels.empty()) << frame;
+    Frame expected = window.contents();
+    for (int32_t y = layerArea.top; layered && y < layerArea.bottom; ++y) {
+      std::fill_n(&expected.pixels[static_cast<size_t>(y) * expected.width + layerArea.left], layerArea.width(),
+                  0xFF0000FF);
+    }
+    EXPECT_EQ(shown.pixels, expected.pixels) << frame;
+  };
+  fill(window, 1, {0, 0, 100, 60});
+  expectShown("first", false);
+  fill(window, 2, {10, 10, 33, 21});
+  expectShown("narrow change", false);
+  ASSERT_TRUE(window.drawWithGl(layer, layerArea));
+  fill(window, 3, {0, 0, 5, 5});
+  expectShown("layered", true);
+  fill(window, 4, {0, 0, 5, 5});
+  expectShown("after the layer", false);
+  fill(window, 5, {70, 40, 90, 60});
+  ASSERT_TRUE(window.drawWithGl(layer, layerArea));
+  fill(window, 6, {0, 0, 5, 5});
+  expectShown("layered again", true);
+  fill(window, 7, {0, 50, 100, 60});
+  expectShown("after it again", false);
+
+  // Reading the frame back before it is presented leaves it to be shown.
+  fill(window, 8, {10, 10, 33, 21}, std::nullopt);
+  window.readBack();
+  window.present();
+  expectShown("read back first", false);
+}
+
 // Fills a rectangle with one colour, as the in-place editor draws its box.
 class BoxOverlay final : public WindowOverlay {
  public:
@@ -199,7 +242,53 @@ TEST(Window, DrawsItsOverlayOverItsOpenGlLayers) {
                 {{50, 29}, 0xFF0000FF},     {{30, 30}, 0xFF0000FF},     {{59, 49}, 0xFF0000FF}};
   for (const auto& [at, colour] : kCases) EXPECT_EQ(shown.at(at.x, at.y) | 0xFF000000, colour) << at.x << ", " << at.y;
   EXPECT_EQ(window.shown().pixels, shown.pixels);
+  if (hasDisplay()) {
+    EXPECT_EQ(window.onScreen().pixels, shown.pixels);
+    // Without the layer it lies over the picture, straight in the window.
+    fill(window, 2, {0, 0, 5, 5});
+    EXPECT_EQ(window.onScreen().pixels, window.contents().pixels);
+  }
   window.setOverlay(nullptr);
+}
+
+Frame randomFrame(int32_t width, int32_t height, uint32_t seed) {
+  Frame frame{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+  for (uint32_t& pixel : frame.pixels) pixel = (seed = seed * 1664525 + 1013904223) | 0xFF000000;
+  return frame;
+}
+
+// Only the areas put change, whether the server shares the image's memory or is sent its pixels, also once the
+// image is of another size than before.
+TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
+  ASSERT_TRUE(hasDisplay());
+  for (const auto sharing : {XImageView::Sharing::Allowed, XImageView::Sharing::Refused}) {
+    // Of OpenGL's visual, of 24 bits as the player's windows are, where the display's own may have fewer.
+    SDL_Window* window = SDL_CreateWindow("put", 20, 30, 100, 60, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr);
+    const std::unique_ptr<XImageView> view = XImageView::open(window, sharing);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sharesMemory(), sharing == XImageView::Sharing::Allowed);
+    view->followWindowDrawing();
+    for (const GfxPoint size : {GfxPoint{100, 60}, GfxPoint{64, 48}}) {
+      const Frame before = randomFrame(size.x, size.y, 1), after = randomFrame(size.x, size.y, 2);
+      view->put(before, {before.bounds()});
+      // The last reaches out of the smaller image.
+      const std::vector<GfxRect> changed = {{3, 5, 20, 9}, {30, 40, 64, 48}, {90, 50, 120, 70}};
+      view->put(after, changed);
+      const Frame shown = view->read(size);
+      ASSERT_EQ(shown.pixels.size(), before.pixels.size());
+      for (int32_t y = 0; y < size.y; ++y) {
+        for (int32_t x = 0; x < size.x; ++x) {
+          const bool put = std::ranges::any_of(changed, [&](const GfxRect& area) {
+            return area.contains(GfxPoint{x, y});
+          });
+          ASSERT_EQ(shown.at(x, y), (put ? after : before).at(x, y)) << x << ", " << y << " of " << size.x;
+        }
+      }
+    }
+    view->finish();
+    SDL_DestroyWindow(window);
+  }
 }
 
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.

@@ -150,6 +150,7 @@ void GlView::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 void GlView::prepareLayer() {
   makeCurrent();
   useStageState();
+  overdrawn_ = true;
 }
 
 // Layers that draw with OpenGL share the context and may leave any state behind them.
@@ -228,11 +229,12 @@ void GlView::upload(const Frame& image, const GfxRect& area) {
 }
 
 // With a back buffer that keeps its pixels, only what changed since the last frame is drawn again, unless something
-// else drew over the quad there.
+// else drew over the quad.
 void GlView::draw(bool whole) {
   prepareQuad();
-  if (whole || !keepsFrame_ || !drawn_) {
+  if (whole || overdrawn_ || !keepsFrame_ || !drawn_) {
     gl_->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    overdrawn_ = false;
   } else {
     drawScissored(changed_);
   }

@@ -17,6 +17,7 @@ class GlView {
   ~GlView();
 
   uint32_t systemId() const;
+  SDL_Window* sdlWindow() const { return window_; }
   void place(const GfxRect& frame);
   void setTitle(const std::string& title);
   void show(bool visible);
@@ -28,14 +29,14 @@ class GlView {
 
   void upload(const Frame& image, const GfxRect& area);
   // Draws the quad everywhere, or, unless `whole`, only where it was uploaded since the last draw, when the back
-  // buffer is known to keep the rest.
+  // buffer is known to keep the rest and no layer has drawn over it since it was last drawn whole.
   void draw(bool whole = true);
   // Draws the quad again in these areas only, over what was drawn since.
   void drawAreas(const std::vector<GfxRect>& areas);
   void swap();
   Frame read();
   void makeCurrent();
-  // Current, and as the stage's own drawing leaves it, for a layer that draws with OpenGL next.
+  // Current, and as the stage's own drawing leaves it, for a layer that draws with OpenGL over the quad next.
   void prepareLayer();
 
  private:
@@ -59,6 +60,7 @@ class GlView {
   std::array<float, 8> corners_{}, texels_{};  // of the quad, which the arrays point at while it draws
   bool keepsFrame_ = false;                    // the back buffer holds the last frame drawn
   bool drawn_ = false;                         // since the texture was sized
+  bool overdrawn_ = false;                     // by a layer, since the quad was last drawn whole
   std::vector<GfxRect> changed_;               // uploaded since the last draw
 };
 

@@ -8,6 +8,7 @@
 #include "platform/input/input_state.h"
 #include "platform/window/display.h"
 #include "platform/window/gl_view.h"
+#include "platform/window/x_image_view.h"
 
 namespace ruvi {
 namespace {
@@ -16,6 +17,14 @@ constexpr uint32_t kOpaque = 0xFF000000;
 constexpr size_t kMostRectangles = 32;
 
 std::vector<Window*> liveWindows;
+
+void addArea(std::vector<GfxRect>& areas, const GfxRect& area) {
+  if (areas.size() < kMostRectangles) {
+    areas.push_back(area);
+  } else {
+    areas.back() = areas.back().united(area);
+  }
+}
 
 Surface surfaceOf(Frame& frame) {
   return {.topRow = reinterpret_cast<uint8_t*>(frame.pixels.data()),
@@ -55,7 +64,8 @@ void Window::setFrame(const GfxRect& frame) {
     image_ = {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, kOpaque)};
   }
   if (view_) view_->place(image_.bounds().offset(frame_.topLeft()));
-  changed_ = {image_.bounds()};
+  changed_ = textureChanged_ = {image_.bounds()};
+  windowChanged_ = true;
 }
 
 void Window::setTitle(std::string title) {
@@ -66,6 +76,7 @@ void Window::setTitle(std::string title) {
 void Window::setVisible(bool visible) {
   visible_ = visible;
   if (view_) view_->show(visible);
+  windowChanged_ = true;
 }
 
 void Window::setMinimized(bool minimized) {
@@ -99,11 +110,8 @@ void Window::update(const Surface& image, const GfxRect& changed) {
     }
   }
   uploadedPixels_ += static_cast<uint64_t>(area.width()) * area.height();
-  if (changed_.size() < kMostRectangles) {
-    changed_.push_back(area);
-  } else {
-    changed_.back() = changed_.back().united(area);
-  }
+  addArea(changed_, area);
+  addArea(textureChanged_, area);
 }
 
 void Window::present(Showing showing) {
@@ -113,16 +121,40 @@ void Window::present(Showing showing) {
   if (again) pendingGl_ = shownGl_;
   if (ui_IsHeadless() && !layered) {
     shownGl_.clear();
+    changed_.clear();
     return;
   }
   if (!openView()) return;
+  const bool put = !layered && putImage();
+  changed_.clear();
+  if (put) {
+    shownGl_.clear();
+    return;
+  }
   upload();
   // What the layers drew last time is covered again by the quad before they draw.
-  view_->draw(layered || !shownGl_.empty());
+  view_->draw(layered);
   drawGlLayers(pendingGl_);
   shownGl_ = std::exchange(pendingGl_, {});
   if (!shownGl_.empty()) drawOverlayOverLayers();
-  if (!ui_IsHeadless()) view_->swap();
+  if (ui_IsHeadless()) return;
+  // The frame lands over whatever was put straight into the window before it.
+  if (imageView_) imageView_->finish();
+  view_->swap();
+  shownByGl_ = windowChanged_ = true;
+}
+
+// OpenGL's last frame showed its layers and is covered whole; what SDL or OpenGL sent the server for the window, as
+// that frame or a mapping of the window, is drawn before the put lands over it.
+bool Window::putImage() {
+  if (!imageView_) return false;
+  if (std::exchange(windowChanged_, false)) imageView_->followWindowDrawing();
+  if (overlay_ || std::exchange(shownByGl_, false)) {
+    imageView_->put(overlay_ ? contents() : image_, {image_.bounds()});
+  } else {
+    imageView_->put(image_, changed_);
+  }
+  return true;
 }
 
 void Window::refresh() {
@@ -146,8 +178,8 @@ Frame Window::contents() const {
 Frame Window::readBack() {
   if (!openView()) return {};
   upload();
-  view_->draw(!pendingGl_.empty() || !shownGl_.empty());
   const std::vector<GlDraw>& draws = pendingGl_.empty() ? shownGl_ : pendingGl_;
+  view_->draw(!draws.empty());
   drawGlLayers(draws);
   if (!draws.empty()) drawOverlayOverLayers();
   return view_->read();
@@ -157,6 +189,12 @@ Frame Window::shown() {
   if (pendingGl_.empty() && shownGl_.empty()) return contents();
   Frame drawn = readBack();
   return drawn.pixels.empty() ? contents() : drawn;
+}
+
+Frame Window::onScreen() {
+  if (!imageView_) return {};
+  imageView_->followWindowDrawing();
+  return imageView_->read({image_.width, image_.height});
 }
 
 bool Window::drawWithGl(WindowGlLayer& layer, const GfxRect& area) {
@@ -239,8 +277,11 @@ bool Window::openView() {
   if (view_) {
     view_->setOpacity(opacity_);
     view_->show(visible_);
+    if (!ui_IsHeadless()) imageView_ = XImageView::open(view_->sdlWindow());
   }
-  changed_ = {image_.bounds()};
+  changed_ = textureChanged_ = {image_.bounds()};
+  windowChanged_ = true;
+  shownByGl_ = false;
   return !viewFailed_;
 }
 
@@ -251,6 +292,7 @@ void Window::closeView() {
   for (WindowGlLayer* layer : std::exchange(glLayers_, {})) layer->windowContextEnds();
   pendingGl_.clear();
   shownGl_.clear();
+  imageView_.reset();
   view_.reset();
 }
 
@@ -258,9 +300,9 @@ void Window::upload() {
   if (overlay_) {
     view_->upload(contents(), image_.bounds());
   } else {
-    for (const GfxRect& area : changed_) view_->upload(image_, area);
+    for (const GfxRect& area : textureChanged_) view_->upload(image_, area);
   }
-  changed_.clear();
+  textureChanged_.clear();
 }
 
 bool ui_SetPlayState(Window* view, ViewPlayState state) {

@@ -1,6 +1,7 @@
-// A window that shows a stage. It keeps the pixels last given to it and presents them as a textured quad, uploading
-// only what changed; layers that draw with OpenGL themselves, such as a 3D world, then draw over the quad in the same
-// frame. Headless nobody sees the frames, so OpenGL starts only when one is read back or such a layer draws.
+// A window that shows a stage. It keeps the pixels last given to it and presents only what changed of them: on an X
+// display straight into the window, and in a frame where layers that draw with OpenGL themselves, such as a 3D world,
+// draw over them, as a textured quad beneath those layers. Headless nobody sees the frames, so OpenGL starts only
+// when one is read back or such a layer draws.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 namespace ruvi {
 
 class GlView;
+class XImageView;
 
 // What the player tells a window of the movie that it shows.
 enum class ViewPlayState : int32_t { Unknown = 0, Stopped = 2, Playing = 4 };
@@ -106,6 +108,8 @@ class Window {
   Frame readBack();
   // What the window shows: its contents, or what OpenGL drew when layers drew over them.
   Frame shown();
+  // What the display shows in the window, as its X server holds it; empty headless, or where it cannot be read.
+  Frame onScreen();
 
   // Has `layer` draw into `area` of the next frame shown, after the layers asked for before it. False when OpenGL
   // cannot start, and then the layer draws nothing.
@@ -130,6 +134,8 @@ class Window {
   bool openView();
   void closeView();
   void upload();
+  // Puts the frame straight into the window, where it can.
+  bool putImage();
   void drawGlLayers(const std::vector<GlDraw>& draws);
   // The quad again where the overlay covers the layers that drew over it.
   void drawOverlayOverLayers();
@@ -140,11 +146,15 @@ class Window {
   int opacity_ = 255;
   uint32_t background_ = 0;
   Frame image_;
-  std::vector<GfxRect> changed_;
+  std::vector<GfxRect> changed_;         // since the last frame shown
+  std::vector<GfxRect> textureChanged_;  // since the last upload to OpenGL
   uint64_t uploadedPixels_ = 0;
   WindowOverlay* overlay_ = nullptr;
   std::unique_ptr<GlView> view_;
-  GfxPoint viewSize_;  // what the view was opened with
+  std::unique_ptr<XImageView> imageView_;  // on an X display
+  bool shownByGl_ = false;                 // the window shows what OpenGL drew last
+  bool windowChanged_ = false;             // SDL or OpenGL drew into the window or changed it since the last put
+  GfxPoint viewSize_;                      // what the view was opened with
   bool viewFailed_ = false;
   std::vector<WindowGlLayer*> glLayers_;  // every layer that has drawn in the view
   std::vector<GlDraw> pendingGl_;         // for the next frame

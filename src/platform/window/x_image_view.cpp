@@ -1,0 +1,248 @@
+#include "platform/window/x_image_view.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "platform/window/window.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr int kOurDepth = 24;
+constexpr int kPixelBits = 32;
+constexpr int kOurByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// Whether the server refused a request while `ErrorTrap` listened. Xlib has one error handler for the process, and
+// its own ends the process.
+bool refused = false;
+
+int noteRefusal(Display*, XErrorEvent*) {
+  refused = true;
+  return 0;
+}
+
+// Answers whether the server took every request sent through `display` while it lived.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display), previous_(XSetErrorHandler(noteRefusal)) {
+    refused = false;
+  }
+  ~ErrorTrap() { XSetErrorHandler(previous_); }
+  bool taken() {
+    XSync(display_, False);
+    return !refused;
+  }
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+bool takesOurPixels(const XWindowAttributes& window) {
+  const Visual* visual = window.visual;
+  return window.depth == kOurDepth && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
+         visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+}
+
+bool isOurs(const XImage* image) { return image->bits_per_pixel == kPixelBits && image->byte_order == kOurByteOrder; }
+
+// An image whose pixels are those of `frame` where they lie; the server is sent them in the requests that put it.
+XImage* headerOver(Display* display, Visual* visual, const Frame& frame) {
+  auto* pixels = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels.data()));
+  XImage* image = XCreateImage(display, visual, kOurDepth, ZPixmap, 0, pixels, static_cast<unsigned>(frame.width),
+                               static_cast<unsigned>(frame.height), kPixelBits, frame.width * 4);
+  // Xlib turns the bytes round where the server's order differs from ours.
+  if (image) image->byte_order = kOurByteOrder;
+  return image;
+}
+
+void dropHeader(XImage* image) {
+  image->data = nullptr;  // the frame's own
+  XDestroyImage(image);
+}
+
+}  // namespace
+
+struct XImageView::Server {
+  Display* display = nullptr;        // our own connection
+  Display* windowDisplay = nullptr;  // SDL's, which OpenGL draws through too
+  ::Window window = 0;
+  Visual* visual = nullptr;
+  GC gc = nullptr;
+  bool sharing = false;
+  int completion = 0;  // the type of the event that tells that a shared put has been read
+  XShmSegmentInfo segment{.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
+  XImage* image = nullptr;  // over the segment
+  bool putPending = false;  // the notice of the last shared put has not come yet
+  bool unfinished = false;  // something was put since the last wait for the server
+
+  ~Server() {
+    if (gc) XFreeGC(display, gc);
+    if (display) XCloseDisplay(display);
+  }
+};
+
+XImageView::XImageView() : server_(std::make_unique<Server>()) {}
+
+std::unique_ptr<XImageView> XImageView::open(SDL_Window* window, Sharing sharing) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  std::unique_ptr<XImageView> view(new XImageView);
+  Server& server = *view->server_;
+  server.windowDisplay = info.info.x11.display;
+  server.window = info.info.x11.window;
+  server.display = XOpenDisplay(DisplayString(server.windowDisplay));
+  if (!server.display) return nullptr;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(server.display, server.window, &attributes) || !takesOurPixels(attributes)) return nullptr;
+  server.visual = attributes.visual;
+  const Frame probe{1, 1, {0}};
+  XImage* header = headerOver(server.display, server.visual, probe);
+  const bool ours = header && header->bits_per_pixel == kPixelBits;
+  if (header) dropHeader(header);
+  if (!ours) return nullptr;
+  XGCValues values{};
+  values.graphics_exposures = False;
+  server.gc = XCreateGC(server.display, server.window, GCGraphicsExposures, &values);
+  server.sharing = sharing == Sharing::Allowed && XShmQueryExtension(server.display);
+  server.completion = XShmGetEventBase(server.display) + ShmCompletion;
+  return view;
+}
+
+XImageView::~XImageView() {
+  if (!server_->display) return;
+  finish();
+  dropSharedImage();
+}
+
+bool XImageView::sharesMemory() const { return server_->sharing; }
+
+// A server on another machine may offer sharing and then refuse to attach the segment.
+bool XImageView::shareImage(GfxPoint size) {
+  Server& server = *server_;
+  dropSharedImage();
+  server.image = XShmCreateImage(server.display, server.visual, kOurDepth, ZPixmap, nullptr, &server.segment,
+                                 static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
+  if (!server.image || !isOurs(server.image)) return false;
+  const size_t bytes = static_cast<size_t>(server.image->bytes_per_line) * size.y;
+  server.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (server.segment.shmid < 0) return false;
+  void* memory = shmat(server.segment.shmid, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) return false;
+  server.segment.shmaddr = server.image->data = static_cast<char*>(memory);
+  ErrorTrap trap(server.display);
+  const bool attached = XShmAttach(server.display, &server.segment) && trap.taken();
+  // The segment goes once both sides have let it go, even if the player does not end cleanly.
+  shmctl(server.segment.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    server.segment.shmseg = 0;
+    return false;
+  }
+  return true;
+}
+
+void XImageView::dropSharedImage() {
+  Server& server = *server_;
+  if (server.segment.shmseg) XShmDetach(server.display, &server.segment);
+  if (server.image) {
+    server.image->data = nullptr;
+    XDestroyImage(server.image);
+  }
+  if (server.segment.shmaddr) shmdt(server.segment.shmaddr);
+  if (server.segment.shmid >= 0 && !server.segment.shmseg) shmctl(server.segment.shmid, IPC_RMID, nullptr);
+  server.image = nullptr;
+  server.segment = {.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
+}
+
+void XImageView::waitForPut() {
+  Server& server = *server_;
+  while (server.putPending) {
+    XEvent event;
+    XNextEvent(server.display, &event);
+    if (event.type == server.completion) server.putPending = false;
+  }
+}
+
+void XImageView::put(const Frame& image, const std::vector<GfxRect>& areas) {
+  Server& server = *server_;
+  if (server.sharing && (!server.image || server.image->width != image.width || server.image->height != image.height)) {
+    finish();
+    server.sharing = shareImage({image.width, image.height});
+    if (!server.sharing) dropSharedImage();
+  }
+  std::vector<GfxRect> shown;
+  for (const GfxRect& area : areas) {
+    const GfxRect inside = area.intersection(image.bounds());
+    if (!inside.empty()) shown.push_back(inside);
+  }
+  if (shown.empty()) return;
+  if (!server.sharing) {
+    XImage* header = headerOver(server.display, server.visual, image);
+    if (!header) return;
+    for (const GfxRect& area : shown) {
+      XPutImage(server.display, server.window, server.gc, header, area.left, area.top, area.left, area.top,
+                static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+    }
+    dropHeader(header);
+    server.unfinished = true;
+    XFlush(server.display);
+    return;
+  }
+  waitForPut();
+  for (const GfxRect& area : shown) {
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      std::memcpy(server.image->data + static_cast<ptrdiff_t>(y) * server.image->bytes_per_line + area.left * 4,
+                  &image.pixels[static_cast<size_t>(y) * image.width + area.left], area.width() * sizeof(uint32_t));
+    }
+  }
+  // The server reads them in order, so the notice of the last tells that all have been read.
+  for (const GfxRect& area : shown) {
+    XShmPutImage(server.display, server.window, server.gc, server.image, area.left, area.top, area.left, area.top,
+                 static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), &area == &shown.back());
+  }
+  server.putPending = server.unfinished = true;
+  XFlush(server.display);
+}
+
+void XImageView::followWindowDrawing() { XSync(server_->windowDisplay, False); }
+
+void XImageView::finish() {
+  if (!std::exchange(server_->unfinished, false)) return;
+  waitForPut();
+  XSync(server_->display, False);
+}
+
+Frame XImageView::read(GfxPoint size) {
+  finish();
+
+  Server& server = *server_;
+  ErrorTrap trap(server.display);
+  XImage* image = XGetImage(server.display, server.window, 0, 0, static_cast<unsigned>(size.x),
+                            static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+  if (!trap.taken() || !image) {
+    if (image) XDestroyImage(image);
+    return {};
+  }
+  Frame frame{size.x, size.y, std::vector<uint32_t>(static_cast<size_t>(size.x) * size.y)};
+  for (int32_t y = 0; y < size.y; ++y) {
+    for (int32_t x = 0; x < size.x; ++x) {
+      frame.pixels[static_cast<size_t>(y) * size.x + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | kOpaque;
+    }
+  }
+  XDestroyImage(image);
+  return frame;
+}
+
+}  // namespace ruvi

@@ -1,0 +1,52 @@
+// Shows a window's frames on an X display without OpenGL. The stage is composed in our own memory already, so its
+// changed rectangles go straight to the window: through an image in memory that the X server shares with us, or,
+// where the server refuses that as one on another machine does, in the requests themselves. A shared image is
+// written again only once the server has finished reading it, so a frame never shows part of the next.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/geometry.h"
+
+struct SDL_Window;
+
+namespace ruvi {
+
+struct Frame;
+
+class XImageView {
+ public:
+  enum class Sharing { Allowed, Refused };
+
+  // Null where the window is not on an X display, or its pixels are not ours as they stand (24 bits, red in the
+  // third byte of four). Its connection to the server is its own, so that nobody else takes the notices that a put
+  // has been read.
+  static std::unique_ptr<XImageView> open(SDL_Window* window, Sharing sharing = Sharing::Allowed);
+  ~XImageView();
+  XImageView(const XImageView&) = delete;
+  XImageView& operator=(const XImageView&) = delete;
+
+  bool sharesMemory() const;
+  // Puts these areas of `image`, which lies at the window's origin, into the window.
+  void put(const Frame& image, const std::vector<GfxRect>& areas);
+  // Waits until the server has drawn whatever SDL and OpenGL sent it for the window, so that the next put lands
+  // over that.
+  void followWindowDrawing();
+  // Waits until the server has drawn every put, so that whatever draws into the window next lands over them.
+  void finish();
+  // What the window shows, from the server, opaque; empty where it cannot be read, as when it is not mapped.
+  Frame read(GfxPoint size);
+
+ private:
+  struct Server;
+
+  XImageView();
+  bool shareImage(GfxPoint size);
+  void dropSharedImage();
+  void waitForPut();
+
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace ruvi
