@@ -9,6 +9,8 @@
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/engine/world_scene.h"
 #include "3d/script/member/world_asset.h"
+#include "3d/script/renderer/renderer_services.h"
+#include "3d/script/support/results.h"
 #include "movie/cast/cast_table.h"
 #include "movie/media/plix_asset.h"
 #include "movie/member/member_store.h"
@@ -251,6 +253,28 @@ TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended
   }
 }
 
+// A sprite resized while its updates are suspended shows its world whole at its new size, where it went on showing
+// the picture it held at the old one.
+TEST(WorldSprite, ShowsItsWorldAtItsNewSizeWhenResizedWhileUpdatesAreSuspended) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global n\n"
+                   "  n = n + 1\n"
+                   "  put n\n"
+                   "  if n = 3 then sprite(1).suspendUpdates = 1\n"
+                   "  if n = 5 then sprite(1).rect = rect(100, 100, 400, 300)\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  FrameCounter(player).playTo(8);
+  // 200 rows make the plane about 89 pixels either side of the new centre (250, 200).
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(190, 140), lit(310, 140), lit(310, 260), lit(190, 260)});
+  for (const GfxPoint at : {GfxPoint{110, 110}, GfxPoint{390, 290}, GfxPoint{390, 110}}) {
+    EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+  }
+}
+
 // Two sprites of one member each draw its world straight to the stage, each through its own render layer in the
 // window's context; when one leaves the score the other still draws, and the first's layer draws no more.
 TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
@@ -362,6 +386,166 @@ TEST(WorldSprite, KeepsItsRenderDeviceFromFrameToFrame) {
   const Ref<CQLXDevice> first(&actor->device().frame().device());
   ASSERT_TRUE(player.tick(5));
   EXPECT_EQ(&actor->device().frame().device(), first.get());
+}
+
+// Fails the steps of render devices that `fails` picks, with the code it answers, and notes every step as "set-up"
+// or "frame" and the renderer; puts the process's renderer settings back after.
+class DeviceFaults {
+ public:
+  using Picker = std::function<ZunResult(CZun3dDevice::Step, uint32_t renderer)>;
+  explicit DeviceFaults(Picker fails) : fails_(std::move(fails)), kept_(rendererSettings()) {
+    CZun3dDevice::SetFaultForTesting([this](CZun3dDevice::Step step, uint32_t renderer) {
+      steps.push_back(fmt::format("{} {}", step == CZun3dDevice::Step::SetUp ? "set-up" : "frame", renderer));
+      return fails_ ? fails_(step, renderer) : kOk;
+    });
+  }
+  ~DeviceFaults() {
+    CZun3dDevice::SetFaultForTesting({});
+    rendererSettings() = kept_;
+  }
+  DeviceFaults(const DeviceFaults&) = delete;
+  DeviceFaults& operator=(const DeviceFaults&) = delete;
+
+  void failNothing() { fails_ = {}; }
+  std::vector<std::string> steps;
+
+ private:
+  Picker fails_;
+  RendererSettings kept_;
+};
+
+constexpr uint32_t kOpenGL = 1, kSoftware = 4;
+
+// A behaviour that draws its sprite through the read-back frame or straight to the stage, and after two frames tells
+// which renderer draws and which the machine has.
+std::string rendererReport(bool direct) {
+  return fmt::format(
+      "on beginSprite me\n"
+      "  sprite(1).directToStage = {}\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global n\n"
+      "  n = n + 1\n"
+      "  r = getRendererServices()\n"
+      "  if n = 2 then put r.renderer, r.rendererDeviceList, sprite(1).renderer, the active3dRenderer\n"
+      "end\n",
+      int{direct});
+}
+
+using Step = CZun3dDevice::Step;
+
+// The steps after the first on the software renderer name no other.
+void expectSoftwareFromThenOn(const std::vector<std::string>& steps) {
+  const auto first = std::ranges::find(steps, std::string("set-up 4"));
+  ASSERT_NE(first, steps.end());
+  EXPECT_TRUE(std::all_of(first, steps.end(), [](const std::string& step) { return step.ends_with(" 4"); }));
+}
+
+// A draw whose frame or set-up fails on OpenGL gives OpenGL up for the software renderer and draws once more. Through
+// the read-back frame, and on a set-up failing, the world shows on the first frame; a frame drawn straight into the
+// window fails when the window shows it, and the next draw falls back. A set-up that fails with the device's own code
+// counts as one that cannot go on. OpenGL is not tried again, though the machine still has it.
+TEST(WorldSprite, FallsBackToTheSoftwareRendererWhenOpenGLCannotDraw) {
+  const struct {
+    bool direct;
+    Step step;
+    ZunResult code;
+  } kCases[] = {
+      {false, Step::Frame, kErr3dTimeout},   {false, Step::Frame, kErr3dCancelled},
+      {false, Step::Frame, kErrOutOfMemory}, {false, Step::SetUp, kErr3dNotSupported},
+      {true, Step::Frame, kErr3dTimeout},    {true, Step::SetUp, kErr3dNotSupported},
+  };
+  for (const auto& [direct, failing, code] : kCases) {
+    SCOPED_TRACE(testing::Message() << "direct " << direct << ", set-up " << (failing == Step::SetUp) << ", "
+                                    << std::hex << code);
+    DeviceFaults faults(
+        [&](Step step, uint32_t renderer) { return step == failing && renderer == kOpenGL ? code : kOk; });
+    TestBundle bundle;
+    authorWorldMovie(bundle, rendererReport(direct));
+    HeadlessPlayer player(bundle);
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    for (int ticks = 0; ticks < 100 && faults.steps.empty(); ++ticks) ASSERT_TRUE(player.tick(1));
+    if (!direct || failing == Step::SetUp) {
+      testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+    }
+    std::string report;
+    for (int ticks = 0; ticks < 100 && report.empty(); ++ticks) {
+      ASSERT_TRUE(player.tick(1));
+      report = player.output();
+    }
+    testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+    EXPECT_EQ(report, "#software [#openGL] #software #unknown");
+    EXPECT_EQ(faults.steps.front(), "set-up 1");
+    EXPECT_EQ(std::ranges::count(faults.steps, std::string("frame 1")), failing == Step::Frame ? 1 : 0);
+    expectSoftwareFromThenOn(faults.steps);
+  }
+}
+
+// When the software renderer cannot draw either, each draw tries once, and sets the device up again first.
+TEST(WorldSprite, DrawsOnceADrawWhenTheSoftwareRendererFailsToo) {
+  const struct {
+    Step step;
+    std::vector<std::string> steps;
+  } kCases[] = {
+      {Step::Frame, {"set-up 1", "frame 1", "set-up 4", "frame 4", "set-up 4", "frame 4", "set-up 4", "frame 4"}},
+      {Step::SetUp, {"set-up 1", "set-up 4", "set-up 4", "set-up 4"}},
+  };
+  for (const auto& [failing, expected] : kCases) {
+    SCOPED_TRACE(failing == Step::SetUp ? "set-up" : "frame");
+    DeviceFaults faults([&](Step step, uint32_t) { return step == failing ? kErr3dTimeout : kOk; });
+    TestBundle bundle;
+    authorWorldMovie(bundle, rendererReport(false));
+    HeadlessPlayer player(bundle);
+    for (int ticks = 0; ticks < 100 && faults.steps.size() < expected.size(); ++ticks) ASSERT_TRUE(player.tick(1));
+    faults.steps.resize(expected.size());
+    EXPECT_EQ(faults.steps, expected);
+    EXPECT_EQ(GetRenderer(), kSoftware);
+  }
+}
+
+// The movie's window events set the device up on its surface again at the next draw. A stage window besides has the
+// renderers probed again: OpenGL, given up when it failed, can be chosen once more, while the software renderer
+// that took over stays until then.
+TEST(WorldSprite, SetsItsDeviceUpAgainAfterWindowEvents) {
+  bool failing = true;
+  DeviceFaults faults([&](Step step, uint32_t renderer) {
+    return failing && step == Step::Frame && renderer == kOpenGL ? kErr3dTimeout : kOk;
+  });
+  TestBundle bundle;
+  authorWorldMovie(bundle, rendererReport(false));
+  HeadlessPlayer player(bundle);
+  for (int ticks = 0; ticks < 100 && faults.steps.size() < 4; ++ticks) ASSERT_TRUE(player.tick(1));
+  failing = false;
+  ASSERT_EQ(SetRenderer(kOpenGL), qlx::kOk);
+  EXPECT_EQ(GetRenderer(), kSoftware);
+  StageContext& stage = player.engine().env().stage();
+  auto* actor = dynamic_cast<CZun3dActor*>(stage.sprites[0].media.actor.get());
+  ASSERT_TRUE(actor);
+  // Plays on until the sprite has drawn a frame.
+  const auto drawOnce = [&] {
+    for (int ticks = 0;
+         ticks < 100 &&
+         std::ranges::count_if(faults.steps, [](const std::string& step) { return step.starts_with("frame"); }) == 0;
+         ++ticks) {
+      ASSERT_TRUE(player.tick(1));
+    }
+  };
+  for (const ActorEvent event : {ActorEvent::FirstWindow, ActorEvent::LastWindow, ActorEvent::StageRectChanged}) {
+    SCOPED_TRACE(static_cast<int>(event));
+    faults.steps.clear();
+    drawOnce();
+    faults.steps.clear();
+    bool handled = false;
+    EXPECT_EQ(actor->Event({.code = event}, {}, handled), kOk);
+    drawOnce();
+    EXPECT_EQ(faults.steps, (std::vector<std::string>{"set-up 4", "frame 4"}));
+  }
+  EXPECT_EQ(GetRenderer(), kSoftware);
+  ASSERT_EQ(SetRenderer(kOpenGL), qlx::kOk);
+  EXPECT_EQ(GetRenderer(), kOpenGL);
+  faults.steps.clear();
+  drawOnce();
+  EXPECT_EQ(faults.steps, (std::vector<std::string>{"set-up 1", "frame 1"}));
 }
 
 // The sprite's own 3D properties and its chain of cameras, as a behaviour on the sprite reads and changes them. The

@@ -33,6 +33,30 @@ TEST(RendererServicesGles, RefuseWhatTheyCannotTake) {
   });
 }
 
+// A renderer that failed gives way to the software renderer, which answers as the renderer from then on; outside the
+// authoring program the failed one can no longer be chosen until the renderers are probed again, while the machine
+// still lists it. Nothing falls back from the software renderer.
+TEST(RendererServicesGles, FallBackToTheSoftwareRenderer) {
+  RendererSettings& settings = rendererSettings();
+  ASSERT_EQ(InitializeRenderer(), qlx::kOk);
+  const RendererSettings kept = settings;
+  for (const bool authoring : {false, true}) {
+    SCOPED_TRACE(authoring);
+    settings = kept;
+    EXPECT_TRUE(FallBackToSoftwareRenderer(authoring));
+    EXPECT_FALSE(FallBackToSoftwareRenderer(authoring));
+    expectAuthored({{"r = getRendererServices();put r.renderer;put r.rendererDeviceList", "#software | [#openGL]"}});
+    SetRenderer(1);
+    EXPECT_EQ(GetRenderer(), authoring ? 1u : 4u);
+    SetRenderer(4);
+    ProbeRenderersAgain();
+    EXPECT_EQ(GetRenderer(), 4u);
+    SetRenderer(1);
+    EXPECT_EQ(GetRenderer(), 1u);
+  }
+  settings = kept;
+}
+
 TEST(RendererServices, BuildAKeyWithoutTheSpecialCharacters) {
   RendererSettings& settings = rendererSettings();
   const RendererSettings kept = settings;

@@ -15,6 +15,7 @@
 #include "3d/script/world/world_object.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "graphics/color/color_record.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "platform/drawing/draw_context.h"
 
@@ -126,7 +127,8 @@ constexpr int32_t kTransparentInk = 1;
 constexpr int32_t kBlendInk = 32;
 constexpr int32_t kBackgroundTransparentInk = 36;
 
-// Results of a draw after which the device is set up on its surface again at the next.
+// Results of a draw after which the renderer gives way to the software renderer, and the device is set up on its
+// surface again at the next draw.
 constexpr ZunResult kResetupResults[] = {kErrOutOfMemory, kErr3dTimeout, kErr3dCancelled};
 
 // addCamera without a position puts the camera at the end.
@@ -551,26 +553,52 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   CZun3dScene* world = asset_->World();
   const GfxRect& rect = sprite.rect;
   if (!world || rect.empty() || callbackDepth_ > 0) return kOk;
-  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw)) return showHeldFrame(sprite, target);
+  // A sprite resized while its updates are suspended is drawn whole at its new size, and held so from then on.
+  const bool resized =
+      !shownRect_.empty() && (rect.width() != shownRect_.width() || rect.height() != shownRect_.height());
+  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw) && !resized) return showHeldFrame(sprite, target);
   shownRect_ = rect;
   world->Service();
   CQLXView* view = camera();
   if (!view) return kOk;
   ApplyCameraPostEffects(*view);
-  // A frame drawn straight into the window failed when the window showed it; this draw answers for it.
-  const ZunResult shownBefore = std::exchange(windowResult_, kOk);
-  if (std::ranges::count(kResetupResults, shownBefore) != 0) deviceOnSurface_ = false;
-  // Drawing starts OpenGL, so the renderers are known from the first draw on, and the device is set up on its
-  // surface then and again only when their settings change.
+  // Drawing starts OpenGL, so the renderers are known from the first draw on.
   InitializeRenderer();
-  if (device_.checkSettings() || !deviceOnSurface_) {
+  // A frame drawn straight into the window failed when the window showed it; this draw answers for it.
+  ZunResult result = drawOnSurface(sprite, target, *view, std::exchange(windowResult_, kOk));
+  // A renderer that cannot draw gives way to the software renderer, which draws the frame once more.
+  if (std::ranges::count(kResetupResults, result) != 0 && FallBackToSoftwareRenderer(authoring())) {
+    result = drawOnSurface(sprite, target, *view, kOk);
+  }
+  return result;
+}
+
+bool CZun3dActor::authoring() const {
+  const auto info = query<IZunAppInfo>(callback());
+  std::string mode;
+  return info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && mode == "Author";
+}
+
+// After a draw that could not go on the device is set up on its surface again at the next.
+ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
+  const ZunResult result = drawFrame(sprite, target, view, before);
+  setUpAgain_ = std::ranges::count(kResetupResults, result) != 0;
+  return result;
+}
+
+ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
+  const GfxRect& rect = sprite.rect;
+  if (std::ranges::count(kResetupResults, before) != 0) setUpAgain_ = true;
+  // The device is set up on its surface at the first draw, and again only when the renderer's settings change or
+  // a draw could not go on.
+  if (device_.checkSettings()) setUpAgain_ = true;
+  if (setUpAgain_) {
     device_.createDevice(false);
     device_.setDrawTargetKind(kViewSurface);
     device_.setSurfaceRect({rect.top, rect.left, rect.bottom, rect.right});
     const ZunResult setUp = device_.createDevice(true);
-    deviceOnSurface_ = succeeded(setUp);
-    device_.setCamera(view);
-    if (!deviceOnSurface_) return setUp;
+    device_.setCamera(&view);
+    if (failed(setUp)) return kErr3dCancelled;
   }
   // Straight to the stage the world draws when the window shows its next frame, over the stage's picture.
   const DrawTarget surface = target.GetSurface();
@@ -582,19 +610,15 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
     if (window->drawWithGl(*this, rect)) {
       window_ = window;
       frameBlitted_ = false;
-      return shownBefore;
+      return before;
     }
   }
   leaveWindow();
   frameBlitted_ = false;
-  const ZunResult rendered = device_.renderFrame(rect.width(), rect.height());
-  if (failed(rendered)) {
-    if (std::ranges::count(kResetupResults, rendered) != 0) deviceOnSurface_ = false;
-    return rendered;
-  }
+  if (const ZunResult rendered = device_.renderFrame(rect.width(), rect.height()); failed(rendered)) return rendered;
   const ZunResult blitted = blitFrame(rect, sprite.ink, target);
   frameBlitted_ = succeeded(blitted);
-  return failed(blitted) ? blitted : shownBefore;
+  return failed(blitted) ? blitted : before;
 }
 
 // A sprite drawn straight to the stage shows nothing of the world in a frame it does not draw in, so it keeps the
@@ -606,7 +630,7 @@ void CZun3dActor::holdFrame() {
     if (frameBlitted_ && directToStage()) frameHeld_ = true;
     return;
   }
-  if (!deviceOnSurface_ || shownRect_.empty()) return;
+  if (setUpAgain_ || shownRect_.empty()) return;
   leaveWindow();
   frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
 }
@@ -659,11 +683,15 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
     return kOk;
   }
   switch (event.code) {
-    // A window of the movie came or went, or the stage moved: the device is set up on its surface again, and may
-    // draw straight into a window once more where that failed before.
+    // A window of the movie came or went: the device is set up on its surface again, and may draw straight into a
+    // window once more where that failed before.
     case ActorEvent::FirstWindow:
-    case ActorEvent::LastWindow:
-    case ActorEvent::StageRectChanged: deviceOnSurface_ = false; break;
+    case ActorEvent::LastWindow: setUpAgain_ = true; break;
+    // The stage's window came or moved: the renderers are probed again too, and one that failed is usable again.
+    case ActorEvent::StageRectChanged:
+      setUpAgain_ = true;
+      ProbeRenderersAgain();
+      break;
     case ActorEvent::Idle:
     case ActorEvent::FrameStart:
     case ActorEvent::StateChanged: handled = true; break;

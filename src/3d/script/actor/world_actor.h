@@ -43,6 +43,13 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void setCamera(CQLXView* view);
   ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
   bool directToStage() const;
+  // One draw of the world on the sprite's surface, setting the device up on it first where the renderer's settings
+  // changed or the last draw could not go on; `before` is what the last frame drawn straight into the window
+  // answered, which this draw answers for.
+  ZunResult drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before);
+  ZunResult drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before);
+  // Whether the player is the authoring program, which keeps a renderer that failed usable.
+  bool authoring() const;
   // Draws through the read-back frame from now on.
   void leaveWindow();
   void drawInWindow(const GfxRect& area, GfxPoint windowSize) override;
@@ -66,7 +73,7 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
 
   Ref<CZun3dAsset> asset_;
   CZun3dDevice device_;
-  bool deviceOnSurface_ = false;  // once a draw set the device up on its surface
+  bool setUpAgain_ = true;  // the next draw sets the device up on its surface
   std::unique_ptr<PropertySet> properties_;
   Ref<CQLXView> camera_;
   QLXSceneGraph* cameraWorld_ = nullptr;  // the scene graph the camera was found in

@@ -56,7 +56,18 @@ class ViewportScope {
   float x_ = 0, y_ = 0, width_ = 0, height_ = 0;
 };
 
+CZun3dDevice::Fault& installedFault() {
+  static CZun3dDevice::Fault installed;
+  return installed;
+}
+
+ZunResult faultAt(CZun3dDevice::Step step, uint32_t renderer) {
+  return installedFault() ? installedFault()(step, renderer) : kOk;
+}
+
 }  // namespace
+
+void CZun3dDevice::SetFaultForTesting(Fault fault) { installedFault() = std::move(fault); }
 
 CZun3dDevice::CZun3dDevice(IZunCallback& host) : host_(&host) {
   surface_.SetDeviceSetup([this](CQLXDevice& device) {
@@ -77,7 +88,7 @@ ZunResult CZun3dDevice::createDevice(bool onSurface) {
   if (onSurface && renderer_ != kRendererAuto && renderer_ != kRendererOpenGL && renderer_ != kRendererSoftware) {
     return kErr3dNotSupported;
   }
-  return kOk;
+  return onSurface ? faultAt(Step::SetUp, renderer_) : kOk;
 }
 
 void CZun3dDevice::adoptServiceSettings() {
@@ -195,6 +206,7 @@ ZunResult CZun3dDevice::renderChain(Draw draw) {
   device.SetPixelAspectRatio(rendererSettings().pixelAspectRatio);
   const Ref<QLXView> first = camera();
   if (!first) return kOk;
+  if (const ZunResult failure = faultAt(Step::Frame, renderer_); failed(failure)) return failure;
   // The frame may come on a new device, whose settings the renderer's setup gives it.
   QLXRESULT result = draw(*first);
   if (qlxSucceeded(result)) {

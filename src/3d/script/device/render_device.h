@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "3d/script/actor/world_renderer.h"
 #include "interfaces/script_value.h"
@@ -24,6 +25,13 @@ inline constexpr ZunResult kErr3dNoRenderTarget = 0x80040017;
 
 class CZun3dDevice {
  public:
+  // The steps of a device that tests make fail on purpose.
+  enum class Step { SetUp, Frame };
+  // For tests: asked before every set-up on a surface and every frame, with the renderer of the device's settings;
+  // a failure it answers is the step's result, and the step does nothing more.
+  using Fault = std::function<ZunResult(Step, uint32_t renderer)>;
+  static void SetFaultForTesting(Fault fault);
+
   explicit CZun3dDevice(IZunCallback& host);
   ~CZun3dDevice();
   CZun3dDevice(const CZun3dDevice&) = delete;

@@ -163,7 +163,9 @@ QLXRESULT SetRenderer(uint32_t renderer) {
   if (renderer >= kRendererCount) return qlx::kNotSupported;
   if (renderer == 0) renderer = settings.defaultRenderer;
   probe(renderer);
-  if (renderer == kOpenGL && settings.usable[kOpenGL] && settings.active != kOpenGL) settings.active = kOpenGL;
+  if ((renderer == kOpenGL || renderer == kSoftware) && settings.usable[renderer]) settings.active = renderer;
+  // Without a default renderer, none is chosen.
+  if (renderer == 0) settings.active = 0;
   const QLXRESULT queried = applyCapabilities();
   if (!settings.antiAliasingCapable) settings.hardwareAntiAliasing = 0;
   return queried;
@@ -177,6 +179,23 @@ QLXRESULT InitializeRenderer() {
   const QLXRESULT result = SetRenderer(0);
   settings.initialised = true;
   return result;
+}
+
+bool FallBackToSoftwareRenderer(bool keepFailed) {
+  const uint32_t failed = GetRenderer();
+  if (failed == kSoftware) return false;
+  if (!keepFailed && failed < kRendererCount) settings.usable[failed] = false;
+  settings.usable[kSoftware] = settings.probed[kSoftware] = true;
+  SetRenderer(kSoftware);
+  return true;
+}
+
+void ProbeRenderersAgain() {
+  settings.usable = settings.present = settings.probed = {};
+  if (!settings.initialised) return;
+  const uint32_t active = GetRenderer();
+  SetRenderer(kSoftware);
+  if (active != kSoftware) SetRenderer(active);
 }
 
 std::string BuildRendererKey(uint32_t renderer) {

@@ -44,8 +44,16 @@ struct RendererSettings {
 RendererSettings& rendererSettings();
 // Probes the renderers once. Answers the first failure.
 QLXRESULT InitializeRenderer();
+// OpenGL and, once it took over from a renderer that failed, the software renderer can be chosen; 0 chooses the
+// default renderer.
 QLXRESULT SetRenderer(uint32_t renderer);
 uint32_t GetRenderer();
+// The renderer in use could not draw: unless it is the software renderer, the software renderer takes over, and
+// the failed one is no longer usable unless `keepFailed`. Answers whether the software renderer took over.
+bool FallBackToSoftwareRenderer(bool keepFailed);
+// A stage window came: the renderers are probed again, and the one in use is chosen anew through the software
+// renderer.
+void ProbeRenderersAgain();
 // A probe of renderer 1 builds the key of its identity, model and version without their special characters.
 std::string BuildRendererKey(uint32_t renderer);
 
