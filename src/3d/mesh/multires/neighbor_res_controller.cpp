@@ -134,7 +134,7 @@ void QLXNeighborResController::addMeshStep(uint32_t mesh) {
   for (uint32_t f = first; f < state.faceCount; ++f) {
     if (!neighbors_->GetFace(mesh, f)) break;
     const uint32_t corner = faceFlags(mesh, f) & kCollapseMask;
-    if (corner != kNoCollapse) insertFace(mesh, f, corner);
+    if (corner != kNoCollapse) spliceFace(mesh, f, corner, true);
   }
 }
 
@@ -163,53 +163,34 @@ void QLXNeighborResController::DecreaseResolution() {
     for (uint32_t f = last; f-- > state.faceCount;) {
       if (!neighbors_->GetFace(m, f)) continue;
       const uint32_t corner = faceFlags(m, f) & kCollapseMask;
-      if (corner != kNoCollapse) removeFace(m, f, corner);
+      if (corner != kNoCollapse) spliceFace(m, f, corner, false);
     }
   }
   spliceList(r);
 }
 
-void QLXNeighborResController::removeFace(uint32_t mesh, uint32_t face, uint32_t d) {
+void QLXNeighborResController::spliceFace(uint32_t mesh, uint32_t face, uint32_t d, bool inserting) {
   const QLXRingPosition own1{mesh, face, next(d)}, own2{mesh, face, prev(d)};
   const QLXRingPosition s1 = linkOf(own1), s2 = linkOf(own2);
+  // Taken out, the face's corners are passed over: what led to them leads on to what follows them. Put back, what
+  // leads to their followers leads to them again.
+  const QLXRingPosition to1 = inserting ? own1 : s1, to2 = inserting ? own2 : s2;
   QLXRingPosition p1, p2;
-  if (!predecessor(s1, own1, p1) || !predecessor(s2, own2, p2)) return;
+  if (!predecessor(s1, inserting ? s1 : own1, p1) || !predecessor(s2, inserting ? s2 : own2, p2)) return;
   if (faceFlags(mesh, face) & kPinned) {
-    setLink(p1, s1);
-    setLink(p2, s2);
+    setLink(p1, to1);
+    setLink(p2, to2);
     return;
   }
   const bool alone1 = sameFace(s1, mesh, face), alone2 = sameFace(s2, mesh, face);
   if (alone1 && alone2) return;
   if (alone2) {
-    setLink(p1, s1);
+    setLink(p1, to1);
   } else if (alone1) {
-    setLink(p2, s2);
+    setLink(p2, to2);
   } else {
-    setLink(p1, s2);
-    setLink(p2, s1);
-  }
-}
-
-void QLXNeighborResController::insertFace(uint32_t mesh, uint32_t face, uint32_t d) {
-  const QLXRingPosition own1{mesh, face, next(d)}, own2{mesh, face, prev(d)};
-  const QLXRingPosition s1 = linkOf(own1), s2 = linkOf(own2);
-  QLXRingPosition q1, q2;
-  if (!predecessor(s1, s1, q1) || !predecessor(s2, s2, q2)) return;
-  if (faceFlags(mesh, face) & kPinned) {
-    setLink(q1, own1);
-    setLink(q2, own2);
-    return;
-  }
-  const bool alone1 = sameFace(s1, mesh, face), alone2 = sameFace(s2, mesh, face);
-  if (alone1 && alone2) return;
-  if (alone1) {
-    setLink(q2, own2);
-  } else if (alone2) {
-    setLink(q1, own1);
-  } else {
-    setLink(q1, own2);
-    setLink(q2, own1);
+    setLink(p1, to2);
+    setLink(p2, to1);
   }
 }
 
@@ -433,7 +414,7 @@ QLXRESULT QLXNeighborResController::Builder::run() {
       for (uint32_t f = state.previousFaceCount; f-- > state.faceCount;) {
         if (!c_.neighbors_->GetFace(m, f)) continue;
         const uint32_t corner = c_.faceFlags(m, f) & kCollapseMask;
-        if (corner != kNoCollapse) c_.removeFace(m, f, corner);
+        if (corner != kNoCollapse) c_.spliceFace(m, f, corner, false);
       }
     }
     c_.spliceList(i);

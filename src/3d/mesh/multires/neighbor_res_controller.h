@@ -87,8 +87,8 @@ class QLXNeighborResController {
   bool predecessor(const QLXRingPosition& from, const QLXRingPosition& target, QLXRingPosition& found) const;
   void spliceList(uint32_t r);
   void addMeshStep(uint32_t mesh);
-  void removeFace(uint32_t mesh, uint32_t face, uint32_t corner);
-  void insertFace(uint32_t mesh, uint32_t face, uint32_t corner);
+  // A face that collapses at `corner` leaves the rings of its two other edges, or, `inserting`, comes back into them.
+  void spliceFace(uint32_t mesh, uint32_t face, uint32_t corner, bool inserting);
   uint32_t syncAt(uint32_t mesh, uint32_t step) const;
   uint32_t stepCount(uint32_t mesh) const;
   uint32_t walkLimit() const { return walkLimit_; }
