@@ -153,5 +153,8 @@ inline QLXSGMatrix QLXSGMatrix::operator*(const QLXSGMatrix& m) const {
 
 // The float value of pi that the engine uses throughout.
 inline constexpr float kQlxPi = 3.14159274f;
+// Scripts give angles in degrees; the engine turns them into radians, and back, by these factors.
+inline constexpr float kQlxDegreesToRadians = 0.017453292f;
+inline constexpr float kQlxRadiansToDegrees = 57.29578f;
 
 }  // namespace ruvi

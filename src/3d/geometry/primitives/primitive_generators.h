@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "3d/base/sg_matrix.h"
 #include "3d/geometry/primitives/primitive_shape.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/modifiers/modifier.h"
@@ -21,9 +22,7 @@ class QLXPrimitive : public virtual QLXUnknown {
   virtual QLXRESULT SetPrimitiveOrientation(uint32_t orientation) = 0;
 };
 
-// The angle setters' conversion, and the two getters', which differ in their last digit.
-inline constexpr float kQlxDegreesToRadians = 0.017453292f;
-inline constexpr float kQlxSphereRadiansToDegrees = 57.29578f;
+// The cylinder's angle getters convert by a factor of their own, which differs from the engine's in its last digit.
 inline constexpr float kQlxCylinderRadiansToDegrees = 57.295776f;
 
 template <class Shape>
@@ -71,9 +70,9 @@ class CQLXSphereGenerator final : public CQLXPrimitiveModifier<CQLXSpherePrimiti
   CQLXSphereGenerator();
   float GetRadius() const { return shape_.radius; }
   QLXRESULT SetRadius(float radius) { return change(shape_.radius, radius); }
-  float GetStartAngle() const { return shape_.startAngle * kQlxSphereRadiansToDegrees; }
+  float GetStartAngle() const { return shape_.startAngle * kQlxRadiansToDegrees; }
   QLXRESULT SetStartAngle(float degrees);
-  float GetEndAngle() const { return shape_.endAngle * kQlxSphereRadiansToDegrees; }
+  float GetEndAngle() const { return shape_.endAngle * kQlxRadiansToDegrees; }
   QLXRESULT SetEndAngle(float degrees);
   uint32_t GetResolution() const { return resolution_; }
   QLXRESULT SetResolution(uint32_t resolution);

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "3d/base/sg_matrix.h"
 #include "3d/geometry/primitives/primitive_shape.h"
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/layer/status_check.h"
 
 namespace ruvi {
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292F;
 
 std::vector<CQLXRenderLayer2*>& registry() {
   static auto* const layers = new std::vector<CQLXRenderLayer2*>;
@@ -293,7 +292,7 @@ QLXRESULT CQLXRenderLayer2::SetDepthMode(uint32_t function) {
 
 QLXRESULT CQLXRenderLayer2::SetProjection(float fieldOfViewDegrees) {
   QLX_NEEDS_STATUS
-  cache_.fieldOfView = fieldOfViewDegrees * kDegreesToRadians;
+  cache_.fieldOfView = fieldOfViewDegrees * kQlxDegreesToRadians;
   return RebuildProjection();
 }
 
@@ -460,7 +459,7 @@ QLXRESULT CQLXRenderLayer2::SetLightAttribute(uint32_t light, uint32_t attribute
     case gl_enum::kSpotCutoff: {
       if (!(*value >= 0 && *value <= 90)) return qlx::kOutOfRange;
       data.spotCutoff = *value;
-      data.cosineOfCutoff = std::cos(*value * kDegreesToRadians);
+      data.cosineOfCutoff = std::cos(*value * kQlxDegreesToRadians);
       const float falloff = data.spotFalloff ? 1.0F : 0.0F;
       return SetLightAttribute(light, gl_enum::kSpotExponent, &falloff);
     }

@@ -42,7 +42,7 @@ QLXSGMatrix layerItemPlacement(const LayerItem& item, const ViewProjection& p, f
   const float ty = ky * (item.regY + p.referenceHeight / 2 - item.y - th / 2 * item.scaleY);
   QLXSGMatrix m;
   m.postTranslate(tx, ty, 0);
-  m.postRotateZ(-item.rotation * kDegreesToRadians);
+  m.postRotateZ(-item.rotation * kQlxDegreesToRadians);
   m.postScaleUnchecked(kx * item.scaleX * tw, ky * item.scaleY * th, 1);
   return m;
 }

@@ -12,7 +12,7 @@ float ViewProjection::distanceFor(float halfHeight) const {
 QLXRESULT ViewProjection::SetFieldOfView(float degrees) {
   if (!(degrees >= 0 && degrees <= 180)) return qlx::kOutOfRange;
   halfAngleDegrees = degrees / 2;
-  halfAngleRadians = halfAngleDegrees * kDegreesToRadians;
+  halfAngleRadians = halfAngleDegrees * kQlxDegreesToRadians;
   projectionDistance = distanceFor(deviceHeight() * 0.5f);
   focalLength = distanceFor(referenceHeight * 0.5f);
   return qlx::kOk;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "3d/base/result.h"
+#include "3d/base/sg_matrix.h"
 #include "3d/base/vector.h"
 
 namespace ruvi {
@@ -16,7 +17,6 @@ inline constexpr uint32_t kPerspective = 0;
 inline constexpr uint32_t kOrthographic = 1;
 }  // namespace projection
 
-inline constexpr float kDegreesToRadians = 0.017453292f;
 inline constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 struct ViewProjection {
@@ -27,7 +27,7 @@ struct ViewProjection {
   float scaleX = 1, scaleY = 1;
   float viewportAspect = 1;
   uint32_t mode = projection::kPerspective;
-  float halfAngleDegrees = 15, halfAngleRadians = 15 * kDegreesToRadians;
+  float halfAngleDegrees = 15, halfAngleRadians = 15 * kQlxDegreesToRadians;
   float focalLength = 0;
   float projectionDistance = 0;
   float orthoHeight = 200;

@@ -2,6 +2,7 @@
 // scaled, and turned to face a point or another node.
 #include <cmath>
 
+#include "3d/base/sg_matrix.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/support/results.h"
@@ -10,7 +11,6 @@
 namespace ruvi {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTolerance = 1e-4f;
 
 }  // namespace
@@ -85,8 +85,9 @@ ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
 }
 
 void CZun3dNodeWrapper::applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local) {
-  const float ax = move.x * kDegreesToRadians, ay = move.y * kDegreesToRadians, az = move.z * kDegreesToRadians;
-  const float angle = move.angle * kDegreesToRadians;
+  const float ax = move.x * kQlxDegreesToRadians, ay = move.y * kQlxDegreesToRadians,
+              az = move.z * kQlxDegreesToRadians;
+  const float angle = move.angle * kQlxDegreesToRadians;
   // The move made in the axes of whatever `m` stands in.
   const auto inParent = [&](QLXSGMatrix& m) {
     switch (move.kind) {

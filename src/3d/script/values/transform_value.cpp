@@ -6,6 +6,7 @@
 
 #include "3d/base/matrix.h"
 #include "3d/base/quaternion.h"
+#include "3d/base/sg_matrix.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
@@ -16,8 +17,6 @@
 namespace ruvi {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kTolerance = 1e-4f;
 constexpr ZunResult kErrVectorExpected = 0x800407f5;
 
@@ -199,7 +198,7 @@ ZunResult CZun3dTransform::propertyVector(int32_t property, MmVector& out) {
     case kRotation: {
       float x = 0, y = 0, z = 0;
       m.getEulerAngles(x, y, z);
-      out = {x * kRadiansToDegrees, y * kRadiansToDegrees, z * kRadiansToDegrees, 1};
+      out = {x * kQlxRadiansToDegrees, y * kQlxRadiansToDegrees, z * kQlxRadiansToDegrees, 1};
       return kOk;
     }
     case kScale: {
@@ -233,7 +232,7 @@ ZunResult CZun3dTransform::setPropertyVector(int32_t property, const MmVector& v
   switch (property) {
     case kPosition: m.setTranslation(v[0], v[1], v[2]); break;
     case kRotation:
-      m.setEulerAngles(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+      m.setEulerAngles(v[0] * kQlxDegreesToRadians, v[1] * kQlxDegreesToRadians, v[2] * kQlxDegreesToRadians);
       break;
     case kScale: result = MapEngineResult(m.setScale(v[0], v[1], v[2])); break;
     case kAxisAngle: {
@@ -256,7 +255,7 @@ ZunResult CZun3dTransform::axisAngleValue(ValueSpan indexes, ScriptValue& out) {
   matrix_->getAxisAngle(axis, angle);
   ScriptValue axisValue;
   if (const ZunResult result = vectorValue({axis.x, axis.y, axis.z, 1}, axisValue); failed(result)) return result;
-  const ScriptValue angleValue = static_cast<double>(angle * kRadiansToDegrees);
+  const ScriptValue angleValue = static_cast<double>(angle * kQlxRadiansToDegrees);
   if (indexes.size() == 1) {
     const int64_t index = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
     if (index == 1) return out = axisValue, kOk;
@@ -273,7 +272,7 @@ ZunResult CZun3dTransform::setAxisAngle(ValueSpan indexes, const ScriptValue& va
   float angle = 0;
   matrix_->getAxisAngle(axis, angle);
   MmVector newAxis{axis.x, axis.y, axis.z, 1};
-  float degrees = angle * kRadiansToDegrees;
+  float degrees = angle * kQlxRadiansToDegrees;
   if (indexes.size() > 1) return kErr3dBadIndex;
   if (indexes.empty()) {
     if (lists().Count(value) != 2) return kErrTypeMismatch;
@@ -293,7 +292,7 @@ ZunResult CZun3dTransform::setAxisAngle(ValueSpan indexes, const ScriptValue& va
       return kErr3dBadIndex;
     }
   }
-  matrix_->setAxisAngle(QLXSGVector{newAxis[0], newAxis[1], newAxis[2], 0}, degrees * kDegreesToRadians);
+  matrix_->setAxisAngle(QLXSGVector{newAxis[0], newAxis[1], newAxis[2], 0}, degrees * kQlxDegreesToRadians);
   changed();
   return kOk;
 }
@@ -470,13 +469,13 @@ ZunResult CZun3dTransform::move(ZunMmCallInfo& call, int32_t method) {
       const QLXSGVector at{point[0], point[1], point[2], 1}, about{axis[0], axis[1], axis[2], 0};
       const bool plain = method == kRotate;
       if (aroundPoint && plain) {
-        m.preRotateAxisAtPoint(at, about, angle * kDegreesToRadians);
+        m.preRotateAxisAtPoint(at, about, angle * kQlxDegreesToRadians);
       } else if (aroundPoint) {
-        m.postRotateAxisAtPoint(at, about, angle * kDegreesToRadians);
+        m.postRotateAxisAtPoint(at, about, angle * kQlxDegreesToRadians);
       } else if (plain) {
-        m.preRotateEuler(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+        m.preRotateEuler(v[0] * kQlxDegreesToRadians, v[1] * kQlxDegreesToRadians, v[2] * kQlxDegreesToRadians);
       } else {
-        m.postRotateEuler(v[0] * kDegreesToRadians, v[1] * kDegreesToRadians, v[2] * kDegreesToRadians);
+        m.postRotateEuler(v[0] * kQlxDegreesToRadians, v[1] * kQlxDegreesToRadians, v[2] * kQlxDegreesToRadians);
       }
       call.result = 0;
       break;
