@@ -1,0 +1,148 @@
+// A world's bytes: the file it saves in its save mode, whole or from the blocks its load kept; one object or some
+// palettes written alone; and a world file read into it, its names kept apart from those already there when asked.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "3d/base/blocks/data_block.h"
+#include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
+#include "3d/script/support/results.h"
+#include "3d/script/world/world_object.h"
+#include "3d/worldfile/layout/block_writer.h"
+#include "3d/worldfile/manager/load_manager.h"
+#include "3d/worldfile/manager/name_map.h"
+#include "3d/worldfile/manager/write_manager.h"
+
+namespace ruvi {
+
+namespace {
+
+// Every entry of every palette carries the scene graph's current mark.
+void MarkAllPaletteEntries(QLXSceneGraph& graph) {
+  for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+    Ref<QLXPalette> entries;
+    if (qlxFailed(graph.GetPalette(type, &entries))) continue;
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+      Ref<QLXUnknown> object;
+      if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
+      if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
+    }
+  }
+}
+
+// A name map holding the names of every palette but their defaults, so that loaded objects whose names are taken
+// get fresh ones.
+Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph) {
+  auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
+  for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+    Ref<QLXPalette> entries;
+    CQLXNameMapTable* table = names->GetTable(type);
+    if (!table || qlxFailed(graph.GetPalette(type, &entries))) continue;
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+      std::string name;
+      if (id != 0 && !qlxFailed(entries->GetName(id, &name))) table->AddName(name);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
+  if (!graph_) return kErr3dGone;
+  if (mode < 1 || mode > 4) return saveMode_ = 0, kOk;
+  if (mode != 1 || saveMode_ != 1) {
+    if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
+  }
+  if (mode == 2 || mode == 4) {
+    if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return MapEngineResult(result);
+  }
+  if (mode == 3 || mode == 4) MarkAllPaletteEntries(*graph_);
+  saveMode_ = mode;
+  return kOk;
+}
+
+ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
+  if (!graph_) return kErr3dGone;
+  if (const ZunResult result = setSaveMode(saveMode_); failed(result)) return result;
+  const auto file = makeRef<CQLXDataBlock>();
+  if (saveMode_ != 0) {
+    CQLXWriteManager writer;
+    if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+    writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
+    writer.SetKeepBlocks(writeFlag_);
+    if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+      return MapEngineResult(result);
+    }
+  } else {
+    // The blocks kept from the load, after a header of our own in place of the loaded one; the kept queue itself
+    // stays whole for a later reset.
+    Ref<QLXDataBlockQueue> kept, copy;
+    services_->GetDataBlockQueue(&kept);
+    if (kept) {
+      if (const QLXRESULT result = kept->Copy(&copy); qlxFailed(result)) return MapEngineResult(result);
+    }
+    const auto writer = makeRef<CQLXBlockWriter>();
+    if (const QLXRESULT result = writer->Open(file.get()); qlxFailed(result)) return MapEngineResult(result);
+    for (bool first = true; copy; first = false) {
+      Ref<QLXDataBlock> block;
+      const QLXRESULT taken = copy->GetNextBlock(&block);
+      if (taken == qlx::kQueueEmpty) break;
+      if (qlxFailed(taken)) return MapEngineResult(taken);
+      if (!first && block) {
+        if (const QLXRESULT result = writer->WriteBlock(block.get()); qlxFailed(result)) {
+          return MapEngineResult(result);
+        }
+      }
+      if (taken == qlx::kLastBlock) break;
+    }
+  }
+  out.assign(file->data(), file->data() + file->size());
+  return kOk;
+}
+
+ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes) {
+  if (!graph_) return kErr3dGone;
+  if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
+  const QLXRESULT marked = only ? only->Mark() : graph_->Mark();
+  if (qlxFailed(marked)) return MapEngineResult(marked);
+  CQLXWriteManager writer;
+  if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  const auto file = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = writer.Write(file.get(), palettes); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  out.assign(file->data(), file->data() + file->size());
+  return kOk;
+}
+
+ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
+                            const std::vector<std::pair<std::string, std::string>>& renames) {
+  if (!graph_) return kErr3dGone;
+  if (!bytes || size == 0 || size > UINT32_MAX) return kErrBadParam;
+  auto buffer = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = buffer->Write(bytes, 0, static_cast<uint32_t>(size)); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  Ref<CQLXNameMap> names;
+  if (uniqueNames) {
+    names = RegisterNamesForCopy(*graph_);
+    if (CQLXNameMapTable* nodes = names->GetTable(FamilyPalette(Family3d::Models))) {
+      for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
+    }
+  }
+  auto loader = makeRef<CQLXLoadManager>();
+  if (const QLXRESULT result = loader->Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  loader->SetStreamComplete();
+  const QLXRESULT loaded = loader->Load(buffer.get(), nullptr, names.get(), true);
+  // A file cut short or damaged is no world file to scripts.
+  if (loaded == qlx::kBadFileData) return kErrUnknownFormat;
+  if (qlxFailed(loaded)) return MapEngineResult(loaded);
+  return loader->state() == loadstate::kComplete ? kOk : kErrUnknownFormat;
+}
+
+}  // namespace ruvi
