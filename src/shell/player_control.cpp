@@ -1,5 +1,6 @@
 // The life of one player, on the stage or in a window: open, play, step, stop, close.
 #include "movie/modules/hosting.h"
+#include "movie/modules/notifications.h"
 #include "movie/movie_change.h"
 #include "movie/preloading.h"
 #include "platform/base/clock.h"
@@ -33,6 +34,10 @@ uint32_t stepMovie(PlayerInstance& player) {
     player.stopCode = StopCode::MovieEnded;
   }
   return wait;
+}
+
+void tellModules(MovieContext& context, NotificationKind kind) {
+  reg_NotifyPlixByIndex(context, static_cast<int32_t>(kind), nullptr);
 }
 
 }  // namespace
@@ -74,16 +79,19 @@ bool shell_PlayerOpenMovie(PlayerInstance& player, const PathRef& path) {
 
 void shell_PlayerPlay(PlayerInstance& player) {
   const EntryScope scope(*player.context);
-  player.state = PlayState::Playing;
+  const bool held = std::exchange(player.state, PlayState::Playing) == PlayState::Paused;
   plr_SetHalted(*player.context, false);
   plr_SetMovieLatchValue(*player.context->movie, 1);
   mov_NotifyMovieChange(&scope.stage(), MovieChange::Player);
   plr_NotifyPlayState(*player.context);
+  if (held) tellModules(*player.context, NotificationKind::PlayResumed);
 }
 
+// Modules hear of the hold while the movie still plays.
 void shell_PlayerPause(PlayerInstance& player) {
   if (player.state != PlayState::Playing) return;
   const EntryScope scope(*player.context);
+  tellModules(*player.context, NotificationKind::PlayHeld);
   player.state = PlayState::Paused;
   plr_SetHalted(*player.context, true);
   plr_NotifyStopState(*player.context);
@@ -97,7 +105,9 @@ bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
   const Ref<ScoreRecord> score = scope.stage().score;
   const auto stillHere = [&] { return context.movie->stage->score == score; };
 
-  evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
+  // What modules keep of the movie starts over with it, before any of its scripts runs.
+  tellModules(context, NotificationKind::MovieRestarted);
+  if (stillHere()) evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
   if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
   if (stillHere()) plr_StepStage(context, kDefaultSliceBudget, nullptr);
   if (stillHere()) evt_StartMovie(*plr_GetScriptEnv(context));

@@ -1,10 +1,14 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "movie/modules/notifications.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "platform/system/timer.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -671,6 +675,38 @@ TEST(Shell, AMinimisedStageHoldsItsMovieUntilTheWindowComesBack) {
   player.post({.type = EventType::WindowReveal});
   EXPECT_TRUE(player.tick(8));
   EXPECT_TRUE(player.output().starts_with("#m_revealWindow\n#frame"));
+}
+
+// Modules hear of the playing movie holding still out of sight, of its playing on, and of a movie starting to play.
+TEST(Shell, TellsModulesOfAMovieHoldingPlayingOnAndStarting) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov", {{"kMovie", "on keyDown\ngo to movie \"b\"\nend"}, {"kFrame", kStay}});
+  authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nput #b\nend"}, {"kFrame", kStay}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(4));
+  struct Heard final : Component<IZunNotificationClient> {
+    ZunResult Notify(const ZunID& id, void*, void*) override {
+      kinds.push_back(notificationKind(id));
+      return kOk;
+    }
+    std::vector<NotificationKind> kinds;
+  };
+  using enum NotificationKind;
+  const auto heard = makeRef<Heard>();
+  PlayerRecord& record = *player.engine().player().context->player;
+  for (const NotificationKind kind : {MovieRestarted, PlayHeld, PlayResumed}) {
+    ASSERT_EQ(reg_RegisterNotificationClient(record, *heard, notificationId(kind)), kOk);
+  }
+  player.post({.type = EventType::WindowCollapse});
+  ASSERT_TRUE(player.tick(3));
+  player.post({.type = EventType::WindowReveal});
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(heard->kinds, (std::vector{PlayHeld, PlayResumed}));
+  player.key(0, 'a');
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "#b");
+  EXPECT_EQ(heard->kinds, (std::vector{PlayHeld, PlayResumed, MovieRestarted}));
+  reg_UnregisterNotificationClient(record, *heard, nullptr);
 }
 
 // A script that runs while the stage is minimised waits there until the window comes back.

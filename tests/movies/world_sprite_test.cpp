@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "3d/render/device/device.h"
 #include "3d/scene/schedule/input_manager.h"
 #include "3d/scene/schedule/scheduler.h"
@@ -14,6 +16,7 @@
 #include "movie/cast/cast_table.h"
 #include "movie/media/plix_asset.h"
 #include "movie/member/member_store.h"
+#include "movie/modules/notifications.h"
 #include "movie/records/movie_context.h"
 #include "platform/engine/player_instance.h"
 #include "player/records/script_env.h"
@@ -748,6 +751,96 @@ TEST(WorldSprite, ShowsATextureMadeFromAnImageObject) {
   EXPECT_EQ(hue(player.pixel(150, 225)), 'b') << std::hex << player.pixel(150, 225);
   EXPECT_EQ(hue(player.pixel(250, 225)), 'b') << std::hex << player.pixel(250, 225);
   EXPECT_EQ(player.output(), "");
+}
+
+// Every number that the movie printed, in order.
+std::vector<int> printedNumbers(const std::string& output) {
+  std::vector<int> numbers;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) numbers.push_back(std::stoi(line));
+  }
+  return numbers;
+}
+
+// A timer of the world that fires at every step of its scheduler, counted in `ticks`; each frame prints the count.
+constexpr const char* kCountingSteps =
+    "on beginSprite me\n"
+    "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n"
+    "end\n"
+    "on tick me\n"
+    "  global ticks\n"
+    "  ticks = ticks + 1\n"
+    "end\n"
+    "on exitFrame me\n"
+    "  global ticks\n"
+    "  put integer(ticks)\n"
+    "end\n";
+
+// The world moves on once in each frame cycle of the movie, and each jump of its frame, however many sprites show it.
+TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
+  std::vector<int> steps;
+  for (const std::string second : {"", "rect(20, 20, 80, 80)"}) {
+    TestBundle bundle;
+    authorWorldMovie(bundle, kCountingSteps, second);
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(20));
+    const std::vector<int> counts = printedNumbers(player.output());
+    ASSERT_GE(counts.size(), 5u);
+    steps.push_back(counts.back() - counts[counts.size() - 2]);
+  }
+  // The frame script jumps to its own frame, which counts as a frame cycle of its own.
+  EXPECT_EQ(steps, (std::vector{2, 2}));
+}
+
+// Out of sight the movie holds still and so does its world's time: once the window is back the world's timers go on
+// from where they were, rather than catching up on the time that the window was away.
+TEST(WorldSprite, HoldsItsWorldsTimeWhileTheStageIsOutOfSight) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
+                   "end\n"
+                   "on tick me\n"
+                   "  global ticks\n"
+                   "  ticks = ticks + 1\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global ticks\n"
+                   "  put integer(ticks)\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(30));
+  const std::vector<int> before = printedNumbers(player.output());
+  ASSERT_FALSE(before.empty());
+  player.post({.type = EventType::WindowCollapse});
+  ASSERT_TRUE(player.tick(600));  // ten seconds away
+  EXPECT_EQ(player.output(), "");
+  player.post({.type = EventType::WindowReveal});
+  ASSERT_TRUE(player.tick(60));  // one second back
+  const std::vector<int> after = printedNumbers(player.output());
+  ASSERT_FALSE(after.empty());
+  EXPECT_GE(after.back() - before.back(), 3);
+  EXPECT_LE(after.back() - before.back(), 20);
+}
+
+// A movie that starts playing again puts its world's clock back to its start, and with it the world's timers.
+TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 100000, 100000, 0)\n"
+                   "end\n"
+                   "on tick me\n"
+                   "  put #tick\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  EXPECT_EQ(player.output(), "");
+  MovieContext& context = *player.engine().player().context;
+  reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "#tick");
 }
 
 }  // namespace

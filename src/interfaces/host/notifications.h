@@ -29,9 +29,9 @@ enum class NotificationKind : int32_t {
   SoundDeviceChosen,
   PlayState,  // The data is an int16_t, 0 or less when playback stops.
   Kind17,
-  Kind18,
-  Kind19,
-  Kind20,
+  MovieRestarted,  // The movie starts playing from a frame, before its startMovie. No data.
+  PlayHeld,        // The playing movie is about to hold still, out of sight. No data.
+  PlayResumed,     // A movie held still plays on. No data.
   Kind21,
   Kind22,
 };

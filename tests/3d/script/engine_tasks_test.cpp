@@ -9,6 +9,7 @@
 #include "3d/script/tasks/status_task.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "registry/streams/mem_stream.h"
+#include "support/arriving_stream.h"
 
 namespace ruvi {
 namespace {
@@ -56,35 +57,6 @@ Bytes withMediaHeader(uint32_t announced, const Bytes& data) {
   bytes.insert(bytes.end(), data.begin(), data.end());
   return bytes;
 }
-
-// A stream whose bytes arrive as the test lets them: a read beyond them takes what is there and answers "not there
-// yet", and its end is known only once all have arrived.
-class ArrivingStream final : public Component<SeekableStream> {
- public:
-  explicit ArrivingStream(Bytes bytes) : bytes_(std::move(bytes)) {}
-  size_t arrived = 0;
-
-  ZunResult Read(std::span<uint8_t> buffer, size_t* count) override {
-    size_t got = 0;
-    const ZunResult result = SeekableStream::Read(buffer, &got);
-    if (count) *count = got;
-    return got < buffer.size() && arrived < bytes_.size() ? kErrDataNotAvailable : result;
-  }
-  ZunResult GetEnd(int64_t& end) override {
-    return arrived < bytes_.size() ? kErrDataNotAvailable : SeekableStream::GetEnd(end);
-  }
-
- protected:
-  int64_t storageSize() override { return static_cast<int64_t>(std::min(arrived, bytes_.size())); }
-  ZunResult readAt(int64_t position, std::span<uint8_t> buffer) override {
-    std::copy_n(bytes_.begin() + position, buffer.size(), buffer.begin());
-    return kOk;
-  }
-  ZunResult writeAt(int64_t, ByteSpan) override { return kErrStreamMode; }
-
- private:
-  Bytes bytes_;
-};
 
 uint32_t receivedOf(const CQLXStatusTask& status) {
   uint32_t received = 0;

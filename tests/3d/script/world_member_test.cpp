@@ -4,7 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "3d/script/member/world_asset.h"
+#include "movie/cast/cast_table.h"
+#include "movie/media/plix_asset.h"
+#include "movie/member/member_store.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "platform/files/files.h"
 #include "registry/files/path_name.h"
+#include "shell/engine.h"
+#include "support/arriving_stream.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
@@ -174,6 +183,66 @@ TEST(WorldMember, LinksOnlyToFilesThatAreThere) {
       {"m = new(#quellarin3d);m.linked = 1", "error 121"},
       {"m = new(#quellarin3d);m.linked = 0;put m.linked", "0"},
   });
+}
+
+// Scripts reach a world that is still arriving only once it has loaded far enough: the whole world for a member kept
+// in the movie, which always preloads, at least its first objects for a linked one that does not. Both keep their
+// preload setting through the import.
+TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "kept in the movie");
+    TestBundle bundle;
+    const std::string file = bundle / "boxes.w3d";
+    EXPECT_EQ(bundle.author("world.vmov",
+                            "m = new(#quellarin3d)\n"
+                            "b = new(#quellarin3d)\n"
+                            "repeat with i = 1 to 6\n"
+                            "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
+                            "end repeat\n"
+                            "b.savew3d(kFile)\n"
+                            "b.erase()\n"
+                            "if kLinked = \"1\" then\n"
+                            "  m.pathName = kFile\n"
+                            "  m.preload = 0\n"
+                            "end if\n"
+                            "s = new(#script)\n"
+                            "s.scriptType = #score\n"
+                            "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                            "beginRecording\n"
+                            "set the frameScript to s.number\n"
+                            "updateFrame\n"
+                            "endRecording\n"
+                            "put m.preload",
+                            {{"kFile", file}, {"kLinked", linked ? "1" : "0"}}),
+              linked ? "0" : "1");
+    const std::optional<Bytes> bytes = file_ReadAll(path_FromText(file));
+    ASSERT_TRUE(bytes);
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    MovieContext& movie = *player.engine().player().context;
+    MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+    ASSERT_TRUE(member);
+    auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+    ASSERT_TRUE(asset);
+
+    const auto stream = makeRef<ArrivingStream>(*bytes);
+    stream->arrived = bytes->size() / 2;
+    ASSERT_EQ(asset->ImportFromStream(*stream), kOk);
+    const auto stateAndModels = [&] {
+      ScriptValue state, preload;
+      EXPECT_EQ(asset->GetProp(sym_NameStoreFind("state"), state), kOk);
+      EXPECT_EQ(asset->GetProp(sym_NameStoreFind("preload"), preload), kOk);
+      EXPECT_EQ(preload.integer(), int64_t{!linked});
+      int32_t count = -1;
+      const ZunResult counted = asset->CountElements(sym_NameStoreFind("model"), count);
+      return std::tuple{state.integer(), counted, count};
+    };
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_EQ(stateAndModels(), std::tuple(int64_t{1}, kErrWorldNotReady, 0));
+    stream->arrived = bytes->size();
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_EQ(stateAndModels(), std::tuple(int64_t{4}, kOk, 6));
+  }
 }
 
 }  // namespace

@@ -558,7 +558,6 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
       !shownRect_.empty() && (rect.width() != shownRect_.width() || rect.height() != shownRect_.height());
   if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw) && !resized) return showHeldFrame(sprite, target);
   shownRect_ = rect;
-  world->Service();
   CQLXView* view = camera();
   if (!view) return kOk;
   ApplyCameraPostEffects(*view);
@@ -661,7 +660,7 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
   if (callbackDepth_ > 0) return kOk;
   CZun3dScene* world = asset_->World();
   if (!world) return handled = false, kOk;
-  const bool loading = world->LoadState() == loadstate::kLoading;
+  const bool loading = asset_->loadPending();
   const bool onlySprite = asset_->actorCount() == 1;
   // A member saved with its animation off starts its world's players standing.
   if (event.code == ActorEvent::PlayStarted || (event.code == ActorEvent::BeginSprite && context.moviePlaying)) {

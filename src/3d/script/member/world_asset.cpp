@@ -63,6 +63,7 @@ CZun3dAsset::CZun3dAsset(IZunCallback& callback)
       hold_(callback),
       serial_(nextSerial()),
       properties_(std::make_unique<CZun3dMemberProperties>(callback, [this] { return ScriptWorld(); })) {
+  listenToPlayer();
   properties_->setImageMaker(
       [this](int32_t width, int32_t height, ScriptValue& out) { return worldImage(width, height, out); });
   properties_->setLinks({
@@ -98,12 +99,13 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
     world->Clear();
   }
   startLoad(takeSettings);
-  return qlxFailed(world->LoadFromStream(&stream)) ? kErrBadParam : kOk;
+  if (qlxFailed(world->LoadFromStream(&stream))) return loadPending_ = false, kErrBadParam;
+  return kOk;
 }
 
 void CZun3dAsset::startLoad(bool linking) {
-  loadStarted_ = true;
-  firstStateSeen_ = false;
+  loadStarted_ = loadPending_ = true;
+  firstStateSeen_ = finalStateSeen_ = false;
   playListsPending_ = true;
   revertPending_ = linking;
 }
@@ -115,14 +117,26 @@ void CZun3dAsset::loadStateReached(int32_t state) {
     CZun3dWorld* world = state == loadstate::kComplete ? ScriptWorld() : nullptr;
     if (world) world->capturePlayLists();
   }
-  if (!loadStarted_ || firstStateSeen_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
-  firstStateSeen_ = true;
-  if (std::exchange(revertPending_, false)) {
-    properties_->revertToWorldDefaults();
-  } else {
-    properties_->announce();
+  // A load that failed holds nothing back any more.
+  if (state == loadstate::kFailed) loadPending_ = false;
+  if (!loadStarted_ || scriptLoaded_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
+  if (!std::exchange(firstStateSeen_, true)) {
+    if (std::exchange(revertPending_, false)) {
+      properties_->revertToWorldDefaults();
+    } else {
+      properties_->announce();
+    }
+    if (!preloads()) loadCameFarEnough();
   }
+  if (state == loadstate::kComplete && !std::exchange(finalStateSeen_, true) && preloads()) loadCameFarEnough();
 }
+
+void CZun3dAsset::loadCameFarEnough() {
+  loadPending_ = false;
+  if (world_ && actorCount() > 0 && moviePlaying()) world_->SetClockRunning(true);
+}
+
+bool CZun3dAsset::preloads() const { return properties_->preloads(); }
 
 // The frame is read back from a render texture, since there is no other target off the screen.
 ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& out) {
@@ -152,7 +166,19 @@ ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& ou
 }
 
 CZun3dAsset::~CZun3dAsset() {
+  stopListening();
   if (scriptWorld_) scriptWorld_->end();
+}
+
+ZunResult CZun3dAsset::SetCallback(IZunMmAssetCallback* callback) {
+  const ZunResult result = DefaultAsset::SetCallback(callback);
+  properties_->preloadUnlessLinked();
+  return result;
+}
+
+ZunResult CZun3dAsset::Close() {
+  stopListening();
+  return kOk;
 }
 
 ZunResult CZun3dAsset::InitFromDict(RegistryDict& registration) {
@@ -254,18 +280,20 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // These, and every method of the member's table that succeeds, make the member no longer empty.
   if (call.method == symbolFor("getZunInterface")) return isEmpty_ = false, call.result = serial_ * 2, kOk;
   if (call.method == symbolFor("getAssetCallback")) return isEmpty_ = false, call.result = serial_ * 2 + 1, kOk;
-  // The world that a method works on is the one of the member's media, which the movie may not have read yet.
-  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
+  // The world that a method works on is the one of the member's media, which the movie may not have read yet; the
+  // methods of the world's own table wait until it has loaded far enough.
+  const bool ownMethod = LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName;
+  if (const ZunResult result = ownMethod ? ensureWorldReady() : readMediaOnce(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = !world                 ? kErrNoWorld
                            : savesToOwnFile(call) ? saveToOwnFile(*world, call)
                                                   : CallWorldMethod(*world, call);
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
+  if (!failed(result) && call.method == symbolFor("loadFile")) scriptLoaded_ = true;
   constexpr std::string_view kFilling[] = {"clearError", "stream", "saveWorld", "savew3d"};
   const bool filling =
-      LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName ||
-      std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
+      ownMethod || std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
   if (!failed(result) && filling) isEmpty_ = false;
   return result;
 }
@@ -295,6 +323,17 @@ ZunResult CZun3dAsset::readMediaOnce() {
   return ensureMedia();
 }
 
+// A world that is being read is reached at its first group of objects, or once whole when the member preloads; one
+// whose load failed is not reached at all.
+ZunResult CZun3dAsset::ensureWorldReady() {
+  if (scriptLoaded_) return kOk;
+  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
+  CZun3dWorld* world = ScriptWorld();
+  if (!world) return kErrNoWorld;
+  const int32_t state = world->loadState();
+  return state >= (preloads() ? loadstate::kComplete : loadstate::kFirstGroup) ? kOk : kErrWorldNotReady;
+}
+
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
   rect = kDefaultWorldRect;
   return kOk;
@@ -308,8 +347,11 @@ ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
 }
 
 // An imported world file, or a member's media chunk, becomes the member's media, kept with the movie; the member
-// takes the world's settings, as a linked member does from its file.
-ZunResult CZun3dAsset::ImportFromStream(IZunStream& stream) { return readWorld(stream, true); }
+// takes the world's settings, as a linked member does from its file. Kept in the movie, it is preloaded.
+ZunResult CZun3dAsset::ImportFromStream(IZunStream& stream) {
+  properties_->preloadUnlessLinked();
+  return readWorld(stream, true);
+}
 
 namespace {
 
@@ -347,7 +389,7 @@ ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
   if (scriptWorld_) scriptWorld_->end();
   if (world_) world_->Clear();
-  loadStarted_ = firstStateSeen_ = revertPending_ = false;
+  loadStarted_ = loadPending_ = firstStateSeen_ = finalStateSeen_ = revertPending_ = scriptLoaded_ = false;
   return kOk;
 }
 
@@ -438,7 +480,7 @@ ZunResult CZun3dAsset::CountProps(int32_t& count) {
 ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
   count = 0;
   // The palettes are those of the member's media, which the movie may not have read yet, as with the methods.
-  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
+  if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   const std::optional<Family3d> family = indexedFamily(property);
@@ -450,7 +492,7 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   // Without an index the name reads as the member's own property.
   if (indexes.empty()) return GetProp(property, value);
-  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
+  if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   value = ScriptValue();

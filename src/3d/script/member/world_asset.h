@@ -10,6 +10,7 @@
 #include "3d/script/module/module_hold.h"
 #include "3d/script/world/member_properties.h"
 #include "3d/script/world/world_object.h"
+#include "interfaces/host/notifications.h"
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
@@ -37,6 +38,8 @@ inline constexpr std::string_view k3dAssetTypeKey = "3DAssetType";
 // A purge while sprites show the member, and a world that cannot be made.
 inline constexpr ZunResult kErrWorldInUse = 0x800407e9;
 inline constexpr ZunResult kErrNoWorld = 0x800407ea;
+// A script reached for a world that has not loaded far enough.
+inline constexpr ZunResult kErrWorldNotReady = 0x80040bd6;
 
 // Scripts reach the world's objects by place through the member's eight indexed properties (`m.model[2]`,
 // `m.light.count`), which the member answers as a property reference.
@@ -50,6 +53,10 @@ class CZun3dAsset final
   ZunResult InitFromDict(RegistryDict& registration) override;
   uint8_t variant() const { return variant_; }
   ~CZun3dAsset() override;
+  // A member that is not linked preloads its world.
+  ZunResult SetCallback(IZunMmAssetCallback* callback) override;
+  // The player hears no more from the member.
+  ZunResult Close() override;
 
   ZunResult GetDefaultRect(GfxRect& rect) override;
   ZunResult InitNewMedia(uint32_t flags) override;
@@ -87,6 +94,13 @@ class CZun3dAsset final
     std::erase(actors_, &actor);
     --actorCount_;
   }
+  // A load handed to the world has not yet come far enough for scripts and sprites to use it.
+  bool loadPending() const { return loadPending_; }
+
+  // The player's news that moves the world on: each frame cycle services its scheduler once, whichever sprites show
+  // it; a movie starting to play from a frame puts the world's clock back to its start and its players' loop anew;
+  // and a hold of the playing movie stops the clock of a world that a sprite shows, until playback goes on.
+  void playerNotice(NotificationKind kind);
 
  protected:
   Bytes saveMedia() override;
@@ -101,13 +115,22 @@ class CZun3dAsset final
   ZunResult loadLinkedFile(const PathRef& path);
 
  private:
-  // Reads the member's media unless the world has read it already.
-  ZunResult readMediaOnce();
   // The first load state that the world reports after a read of the member's media, or of the file it was linked
   // to, gives the world the member's settings; the world of a file just linked gives the member its settings instead.
   void startLoad(bool linking);
   ZunResult readWorld(IZunStream& stream, bool takeSettings);
   void loadStateReached(int32_t state);
+  // The world is far enough to be used: its clock runs from now when a sprite shows it while the movie plays.
+  void loadCameFarEnough();
+  bool preloads() const;
+  // Scripts reach the world once it has its first objects, or all of them when the member preloads, or when a
+  // script's loadFile gave it its content.
+  ZunResult ensureWorldReady();
+  void listenToPlayer();
+  void stopListening();
+  bool moviePlaying() const;
+  // Reads the member's media unless the world has read it already.
+  ZunResult readMediaOnce();
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
@@ -122,8 +145,13 @@ class CZun3dAsset final
   std::vector<CZun3dActor*> actors_;
   uint8_t variant_ = 0;
   bool loadStarted_ = false;
+  bool loadPending_ = false;
   bool firstStateSeen_ = false;
+  bool finalStateSeen_ = false;
   bool revertPending_ = false;
+  bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged
+  class PlayerNotices;
+  Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.
   bool playListsPending_ = false;
 };

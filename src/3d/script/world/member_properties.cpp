@@ -32,6 +32,7 @@ CZun3dMemberProperties::CZun3dMemberProperties(IZunCallback& callback, std::func
   set_->setChangeCallback(
       [this](size_t row, PropertyChange change, PropertyValue& value) { return changed(row, change, value); });
   set_->resetAll();
+  set_->setStoredWord(member_row::kPreload, 1);
 }
 
 CZun3dMemberProperties::~CZun3dMemberProperties() { set_->setChangeCallback({}); }
@@ -48,6 +49,13 @@ void CZun3dMemberProperties::reset() {
   quiet_ = true;
   set_->resetAll();
   quiet_ = false;
+  preloadUnlessLinked();
+}
+
+bool CZun3dMemberProperties::preloads() const { return std::get<int64_t>(set_->stored(member_row::kPreload)) != 0; }
+
+void CZun3dMemberProperties::preloadUnlessLinked() {
+  if (!linked()) set_->setStoredWord(member_row::kPreload, 1);
 }
 
 Bytes CZun3dMemberProperties::save() const {

@@ -30,8 +30,12 @@ class CZun3dMemberProperties {
   ZunResult revertToWorldDefaults();
   // The settings that the member mirrors, copied from its world as it is now; the world does not change.
   void readWorldDefaults();
-  // Every stored row back to its default.
+  // Every stored row back to its default; a member that is not linked still preloads.
   void reset();
+  // Whether the world is to load whole before scripts and sprites use it; a member preloads from the start.
+  bool preloads() const;
+  // A member kept in the movie, not linked to a file, always preloads its world.
+  void preloadUnlessLinked();
   // Every stored row given to the world, as once the world has read the member's media.
   void announce() { set_->announceAll(); }
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.

@@ -1,0 +1,87 @@
+// What a 3D member hears from the player: its frame cycles, which move the member's world on, and the movie starting
+// over, holding still and going on, which set the world's clock.
+#include "3d/script/member/world_asset.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr NotificationKind kHeardKinds[] = {
+    NotificationKind::FrameStepped,
+    NotificationKind::MovieRestarted,
+    NotificationKind::PlayHeld,
+    NotificationKind::PlayResumed,
+};
+
+}  // namespace
+
+// The player holds what it notifies until it is told to let go, so the member listens through this small object,
+// which it leaves behind, deaf, when it goes.
+class CZun3dAsset::PlayerNotices final : public Component<IZunNotificationClient> {
+ public:
+  explicit PlayerNotices(CZun3dAsset& asset) : asset_(&asset) {}
+  void forget() { asset_ = nullptr; }
+
+  ZunResult Notify(const ZunID& id, void*, void*) override {
+    if (asset_) asset_->playerNotice(notificationKind(id));
+    return kOk;
+  }
+
+ private:
+  CZun3dAsset* asset_;
+};
+
+void CZun3dAsset::listenToPlayer() {
+  const auto services = query<IZunNotificationServices>(callback());
+  if (!services) return;
+  notices_ = Ref<IZunNotificationClient>(makeRef<PlayerNotices>(*this).get());
+  for (const NotificationKind kind : kHeardKinds) {
+    (void)services->RegisterNotificationClient(*notices_, notificationId(kind));
+  }
+}
+
+void CZun3dAsset::stopListening() {
+  if (!notices_) return;
+  const Ref<IZunNotificationClient> notices = std::exchange(notices_, nullptr);
+  if (auto* relay = dynamic_cast<PlayerNotices*>(notices.get())) relay->forget();
+  if (const auto services = query<IZunNotificationServices>(callback())) {
+    (void)services->UnregisterNotificationClient(*notices, nullptr);
+  }
+}
+
+bool CZun3dAsset::moviePlaying() const {
+  const auto player = query<IZunVtPlayer>(callback());
+  Ref<IZunVtMovie> movie;
+  ScriptValue playing;
+  if (!player || failed(player->GetActiveMovie(movie)) || !movie ||
+      failed(movie->GetProp(symbolFor("playing"), playing))) {
+    return false;
+  }
+  return playing.isInteger() && playing.integer() == 1;
+}
+
+void CZun3dAsset::playerNotice(NotificationKind kind) {
+  CZun3dScene* world = world_.get();
+  if (!world) return;
+  switch (kind) {
+    case NotificationKind::FrameStepped: world->Service(); return;
+    case NotificationKind::MovieRestarted: {
+      // Setting the loop flag again hands it to every motion player anew.
+      ScriptValue loop;
+      if (failed(properties_->get(symbolFor("loop"), loop))) return;
+      if (CZun3dWorld* scripted = ScriptWorld()) scripted->restartSimulation(false);
+      (void)properties_->set(symbolFor("loop"), loop);
+      return;
+    }
+    case NotificationKind::PlayHeld:
+    case NotificationKind::PlayResumed:
+      if (actorCount() > 0 && !loadPending_ && moviePlaying()) {
+        world->SetClockRunning(kind == NotificationKind::PlayResumed);
+      }
+      return;
+    default: return;
+  }
+}
+
+}  // namespace ruvi
