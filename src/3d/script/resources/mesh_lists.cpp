@@ -47,23 +47,29 @@ ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert co
 
 }  // namespace
 
+ZunResult CZun3dGenMesh::placeOf(const ScriptValue& number, std::optional<uint32_t>& index) {
+  int64_t place = 0;
+  if (const ZunResult result = utils().ValueToInteger(number, place); failed(result)) return result;
+  index = engineIndex(place);
+  return kOk;
+}
+
 ZunResult CZun3dGenMesh::getVectors(const VectorList& list, ValueSpan indexes, ScriptValue& out) {
   IZunMmVectorServices* services = vectors();
   if (!services) return kErrNoInterface;
-  const auto vectorAt = [&](int64_t number, ScriptValue& value) {
+  const auto vectorAt = [&](std::optional<uint32_t> index, ScriptValue& value) {
     MmVector vector{0, 0, 0, 1};
-    const std::optional<uint32_t> index = engineIndex(number);
     if (const QLXVector3* stored = index ? (mesh_->*list.get)(*index) : nullptr) {
       vector = {stored->x, stored->y, stored->z, 1};
     }
     return services->VectorToValue(vector, value);
   };
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
-    return vectorAt(number, out);
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
+    return vectorAt(index, out);
   }
-  const auto vectorOf = [&](uint32_t index, ScriptValue& value) { return vectorAt(int64_t{index} + 1, value); };
+  const auto vectorOf = [&](uint32_t index, ScriptValue& value) { return vectorAt(index, value); };
   return listOf(lists(), desc().*list.count, vectorOf, out);
 }
 
@@ -74,11 +80,10 @@ ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, c
     return qlxFailed((mesh_->*list.set)(index, QLXVector3{vector[0], vector[1], vector[2]})) ? kErr3dBadIndex : kOk;
   };
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     MmVector vector{};
     if (!services->IsVector(value) || failed(services->ValueToVector(value, vector))) return kErrVectorExpected;
-    const std::optional<uint32_t> index = engineIndex(number);
     return index ? store(*index, vector) : kOk;
   }
   const auto convert = [&](const ScriptValue& item, MmVector& vector) {
@@ -102,9 +107,8 @@ ZunResult CZun3dGenMesh::colorValue(uint32_t index, ScriptValue& out) {
 ZunResult CZun3dGenMesh::getColors(ValueSpan indexes, ScriptValue& out) {
   out = ScriptValue::makeVoid();
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
-    const std::optional<uint32_t> index = engineIndex(number);
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     return index ? colorValue(*index, out) : kOk;
   }
   const auto colorOf = [&](uint32_t index, ScriptValue& value) { return colorValue(index, value); };
@@ -122,11 +126,10 @@ ZunResult CZun3dGenMesh::setColors(ValueSpan indexes, const ScriptValue& value) 
   if (!services) return kErrNoInterface;
   if (indexes.size() > 1) return kOk;
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     ColorRecord color;
     if (const ZunResult result = services->ValueToColor(value, color); failed(result)) return result;
-    const std::optional<uint32_t> index = engineIndex(number);
     return index ? setColor(*index, color) : kOk;
   }
   const auto convert = [&](const ScriptValue& item, ColorRecord& color) {
@@ -159,9 +162,8 @@ ZunResult CZun3dGenMesh::getLayerCoordinates(int64_t layer, ValueSpan indexes, S
   if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
   const auto engineLayer = static_cast<uint32_t>(layer - 1);
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
-    const std::optional<uint32_t> index = engineIndex(number);
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     return index ? coordinateValue(*index, engineLayer, out) : kOk;
   }
   const auto coordinateOf = [&](uint32_t index, ScriptValue& value) {
@@ -174,9 +176,8 @@ ZunResult CZun3dGenMesh::setLayerCoordinates(int64_t layer, ValueSpan indexes, c
   if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
   const auto engineLayer = static_cast<uint32_t>(layer - 1);
   if (indexes.size() == 1) {
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
-    const std::optional<uint32_t> index = engineIndex(number);
+    std::optional<uint32_t> index;
+    if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     return index ? setCoordinateFromList(*index, engineLayer, value) : kOk;
   }
   const int32_t count = lists().Count(value);

@@ -114,6 +114,8 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult faceShader(uint32_t face, ScriptValue& out);
   ZunResult setFaceShader(uint32_t face, const ScriptValue& value);
 
+  // A script's number from 1 as the engine index it names; nothing when it names no element.
+  ZunResult placeOf(const ScriptValue& number, std::optional<uint32_t>& index);
   ZunResult getVectors(const mesh_index::VectorList& list, ValueSpan indexes, ScriptValue& out);
   ZunResult setVectors(const mesh_index::VectorList& list, ValueSpan indexes, const ScriptValue& value);
   ZunResult colorValue(uint32_t index, ScriptValue& out);
