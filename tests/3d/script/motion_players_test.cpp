@@ -42,6 +42,23 @@ class MotionPlayers : public ::testing::Test {
           << test.statements;
     }
   }
+  // A behaviour that counts its frames and on the first loads the motions' file into the sprite's member by `load`,
+  // plays "walk" on a new box model `b` and runs `first`; `later` runs on every frame, after that.
+  static std::string walker(const std::string& first, const std::string& later,
+                            const std::string& load = "m.loadFile(kFile)") {
+    return "on exitFrame me\n"
+           "  global frames, b\n"
+           "  frames = frames + 1\n"
+           "  m = sprite(1).member\n"
+           "  if frames = 1 then\n"
+           "    " +
+           load +
+           "\n"
+           "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+           "    b.addModifier(#keyframePlayer)\n"
+           "    b.keyframePlayer.play(\"walk\")\n" +
+           first + "  end if\n" + later + "  go the frame\nend\n";
+  }
   // The output of 40 ticks of a movie whose 3D sprite has the behaviour, in which kFile names the motions' file.
   std::string played(const std::string& behaviour, const std::string& setUp = {}) {
     const std::string file = "\"" + (bundle / "motions.w3d") + "\"";
@@ -142,68 +159,32 @@ TEST_F(MotionPlayers, ABonesPlayerPosesTheBonesOfASkinnedModelFromAFile) {
 // In a playing movie the world's clock drives the player, also after the world was loaded anew: the model walks at
 // the motion's 2 units a second, within the travel of a step.
 TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
-  const std::string behaviour =
-      "on exitFrame me\n"
-      "  global frames, b\n"
-      "  frames = frames + 1\n"
-      "  if frames = 1 then\n"
-      "    m = sprite(1).member\n"
-      "    m.loadFile(kFile)\n"
-      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
-      "    b.addModifier(#keyframePlayer)\n"
-      "    b.keyframePlayer.play(\"walk\")\n"
-      "  end if\n"
-      "  if frames = 19 then\n"
-      "    x = b.transform.position.x\n"
-      "    put x > 1, abs(x - 2 * b.keyframePlayer.currentTime / 1000.0) < 0.02\n"
-      "  end if\n"
-      "  go the frame\n"
-      "end\n";
-  EXPECT_EQ(played(behaviour), "1 1");
+  EXPECT_EQ(played(walker("",
+                          "  if frames = 19 then\n"
+                          "    x = b.transform.position.x\n"
+                          "    put x > 1, abs(x - 2 * b.keyframePlayer.currentTime / 1000.0) < 0.02\n"
+                          "  end if\n")),
+            "1 1");
 }
 
 // A member whose animation is switched off holds every player of its world where it stands, the clock running on;
 // switched on again, the player goes on from there.
 TEST_F(MotionPlayers, AMemberWithoutAnimationHoldsItsPlayers) {
-  const std::string behaviour =
-      "on exitFrame me\n"
-      "  global frames, b\n"
-      "  frames = frames + 1\n"
-      "  m = sprite(1).member\n"
-      "  if frames = 1 then\n"
-      "    m.loadFile(kFile)\n"
-      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
-      "    b.addModifier(#keyframePlayer)\n"
-      "    b.keyframePlayer.play(\"walk\")\n"
-      "    m.animationEnabled = 0\n"
-      "  end if\n"
-      "  if frames = 10 then\n"
-      "    put b.keyframePlayer.currentTime, b.transform.position.x\n"
-      "    m.animationEnabled = 1\n"
-      "  end if\n"
-      "  if frames = 19 then put b.keyframePlayer.currentTime > 0, b.transform.position.x > 0\n"
-      "  go the frame\n"
-      "end\n";
-  EXPECT_EQ(played(behaviour), "0 0.0000\n1 1");
+  EXPECT_EQ(played(walker("    m.animationEnabled = 0\n",
+                          "  if frames = 10 then\n"
+                          "    put b.keyframePlayer.currentTime, b.transform.position.x\n"
+                          "    m.animationEnabled = 1\n"
+                          "  end if\n"
+                          "  if frames = 19 then put b.keyframePlayer.currentTime > 0, b.transform.position.x > 0\n")),
+            "0 0.0000\n1 1");
 }
 
 // A movie keeps the member's animation switch: played, the member's world starts with its players standing.
 TEST_F(MotionPlayers, AMovieSavedWithoutAnimationStartsItsPlayersStanding) {
-  const std::string behaviour =
-      "on exitFrame me\n"
-      "  global frames, b\n"
-      "  frames = frames + 1\n"
-      "  m = sprite(1).member\n"
-      "  if frames = 1 then\n"
-      "    m.loadFile(kFile, 0)\n"
-      "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
-      "    b.addModifier(#keyframePlayer)\n"
-      "    b.keyframePlayer.play(\"walk\")\n"
-      "  end if\n"
-      "  if frames = 10 then put m.animationEnabled, b.keyframePlayer.currentTime\n"
-      "  go the frame\n"
-      "end\n";
-  EXPECT_EQ(played(behaviour, "m.animationEnabled = 0\n"), "0 0");
+  EXPECT_EQ(played(walker("", "  if frames = 10 then put m.animationEnabled, b.keyframePlayer.currentTime\n",
+                          "m.loadFile(kFile, 0)"),
+                   "m.animationEnabled = 0\n"),
+            "0 0");
 }
 
 }  // namespace

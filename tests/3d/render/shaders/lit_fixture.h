@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/defaults/render_factory.h"
@@ -16,6 +17,22 @@
 #include "3d/scene/graph/scene_graph.h"
 
 namespace ruvi {
+
+// True when lines beginning with `expected` appear in `calls` in this order, others between them allowed.
+inline ::testing::AssertionResult callsInOrder(const std::vector<std::string>& calls,
+                                               const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    while (at < calls.size() && !calls[at].starts_with(line)) ++at;
+    if (at == calls.size()) {
+      std::string all;
+      for (const std::string& call : calls) all += "\n  " + call;
+      return ::testing::AssertionFailure() << "missing in order: " << line << "\ncalls:" << all;
+    }
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // A square from -1 to 1 in the plane z = 0 facing +z, with `layers` texture layers from 0 to 1.
 inline std::unique_ptr<QLXMeshInterleaved> litSquare(uint32_t layers = 1) {

@@ -6,21 +6,6 @@
 namespace ruvi {
 namespace {
 
-// True when lines beginning with `expected` appear in `calls` in this order, others between them allowed.
-::testing::AssertionResult inOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& line : expected) {
-    while (at < calls.size() && !calls[at].starts_with(line)) ++at;
-    if (at == calls.size()) {
-      std::string all;
-      for (const std::string& call : calls) all += "\n  " + call;
-      return ::testing::AssertionFailure() << "missing in order: " << line << "\ncalls:" << all;
-    }
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class FailingShader final : public CQLXShader {
  public:
   QLXRESULT Render(QLXRenderLayer2*, uint32_t, QLXLight**, QLXView*) override { return qlx::kFailed; }
@@ -29,31 +14,32 @@ class FailingShader final : public CQLXShader {
 TEST_F(LitShaderTest, LightsWithTheMaterialAndDrawsTheDefaultTextureUntinted) {
   auto layer = recordingLayer();
   ASSERT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
-  EXPECT_TRUE(inOrder(layer->calls(), {
-                                          "SetMaterial 0x1600 (0, 0, 0, 1)",
-                                          "SetMaterial 0x1200 (0.25, 0.25, 0.25, 1)",
-                                          "SetMaterial 0x1202 (1, 1, 1, 1)",
-                                          "SetMaterialShine 0.3",
-                                          "Enable Lighting 0",
-                                          "Disable TextureUnit 0",
-                                          "SetActiveTexture 0 1",
-                                          "Enable TextureUnit 0",
-                                          "SetTextureFunc 0 2",
-                                          "SetTextureBlendSource 0 1",
-                                          "SetTextureBlendConstant 0 0.5",
-                                          "SetTextureWrap 0 0 1",
-                                          "SetTextureWrap 0 1 1",
-                                          "Disable TextureUnit 7",
-                                          "SetMaterial 0x1201 (1, 1, 1, 1)",
-                                          "SetTextureCoordinateSource 7 0",
-                                          "DrawPolygons lighting true transparency false unit 0 texture 1 function 2",
-                                          "Disable TextureUnit 0",
-                                      }));
+  EXPECT_TRUE(
+      callsInOrder(layer->calls(), {
+                                       "SetMaterial 0x1600 (0, 0, 0, 1)",
+                                       "SetMaterial 0x1200 (0.25, 0.25, 0.25, 1)",
+                                       "SetMaterial 0x1202 (1, 1, 1, 1)",
+                                       "SetMaterialShine 0.3",
+                                       "Enable Lighting 0",
+                                       "Disable TextureUnit 0",
+                                       "SetActiveTexture 0 1",
+                                       "Enable TextureUnit 0",
+                                       "SetTextureFunc 0 2",
+                                       "SetTextureBlendSource 0 1",
+                                       "SetTextureBlendConstant 0 0.5",
+                                       "SetTextureWrap 0 0 1",
+                                       "SetTextureWrap 0 1 1",
+                                       "Disable TextureUnit 7",
+                                       "SetMaterial 0x1201 (1, 1, 1, 1)",
+                                       "SetTextureCoordinateSource 7 0",
+                                       "DrawPolygons lighting true transparency false unit 0 texture 1 function 2",
+                                       "Disable TextureUnit 0",
+                                   }));
   // The diffuse colour goes once a draw: white under a texture, or the material's own with the texture over it.
   EXPECT_EQ(layer->callsTo("SetMaterial 0x1201"), (std::vector<std::string>{"SetMaterial 0x1201 (1, 1, 1, 1)"}));
   // The default texture: two by two, nearest, kept decoded.
   EXPECT_EQ(layer->callsTo("SetTextureData").front(), "SetTextureData 1 level 0 layout 1 flag 1 format 9 2x2");
-  EXPECT_TRUE(inOrder(layer->calls(), {"SetTextureFilterMin 1 0x2700", "SetTextureFilterMag 1 0x2600"}));
+  EXPECT_TRUE(callsInOrder(layer->calls(), {"SetTextureFilterMin 1 0x2700", "SetTextureFilterMag 1 0x2600"}));
   uint32_t material = 99;
   data_->GetMaterialId(&material);
   EXPECT_EQ(material, 0u);
@@ -90,8 +76,8 @@ TEST_F(LitShaderTest, LayersBindTheirTexturesAndLightMapsClampBothAxes) {
   shader_->SetTextureRepeatU(0, false);
   auto layer = recordingLayer();
   ASSERT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
-  EXPECT_TRUE(inOrder(layer->calls(),
-                      {"SetTextureFunc 0 0", "SetTextureWrap 0 0 0", "SetTextureWrap 0 1 1", "SetTextureFunc 1 2",
+  EXPECT_TRUE(callsInOrder(
+      layer->calls(), {"SetTextureFunc 0 0", "SetTextureWrap 0 0 0", "SetTextureWrap 0 1 1", "SetTextureFunc 1 2",
                        "SetTextureWrap 1 0 0", "SetTextureWrap 1 1 0", "SetTextureFunc 3 2", "SetTextureWrap 3 0 1"}));
   // A light map without lights to map from leaves its unit off.
   EXPECT_EQ(layer->callsTo("DrawPolygons"),
@@ -118,10 +104,10 @@ TEST_F(LitShaderTest, IsTransparentForALowOpacityOrAnAlphaTextureOfATransparentM
   layer->clearCalls();
   ASSERT_EQ(shader_->Render(layer.get(), 0, nullptr, nullptr), qlx::kOk);
   EXPECT_TRUE(layer->callsTo("SetMaterial 0x1201 (0.5, 0.5, 0.5").empty());
-  EXPECT_TRUE(inOrder(layer->calls(), {"Enable Transparency 0", "SetMaterial 0x1201 (1, 1, 1, 0.5)",
-                                       "DrawPolygons lighting true "
-                                       "transparency true unit 0 texture 3 function 2",
-                                       "Disable Transparency 0"}));
+  EXPECT_TRUE(callsInOrder(layer->calls(), {"Enable Transparency 0", "SetMaterial 0x1201 (1, 1, 1, 0.5)",
+                                            "DrawPolygons lighting true "
+                                            "transparency true unit 0 texture 3 function 2",
+                                            "Disable Transparency 0"}));
 }
 
 TEST_F(LitShaderTest, PutsShadingAndFillBackWhateverTheNextShaderAnswers) {

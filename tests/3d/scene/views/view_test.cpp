@@ -81,6 +81,20 @@ struct ViewWorld : testing::Test {
     return made;
   }
 
+  // The last node whose name starts so: the view names the models it makes for its backdrops and overlays.
+  Ref<QLXModel> layerItem(std::string_view prefix) const {
+    Ref<QLXPalette> nodes;
+    graph->GetPalette(QLXPaletteType::Nodes, &nodes);
+    Ref<QLXModel> item;
+    uint32_t id = 0;
+    for (QLXRESULT at = nodes->First(&id); !qlxFailed(at); at = nodes->Next(&id)) {
+      std::string name;
+      nodes->GetName(id, &name);
+      if (name.starts_with(prefix)) nodes->GetResourcePtr(id, &item);
+    }
+    return item;
+  }
+
   QLXRESULT render() {
     CQLXView::ForgetPreparedScene();
     drawn.clear();
@@ -219,15 +233,7 @@ TEST_F(ViewWorld, ParticlesDrawBlendedAndPlanesFacingBackAreTurned) {
   const auto plane = resourceAt(graph.get(), 0);
   answers.facingBack = plane.get();
   ASSERT_EQ(view->AppendLayerItem(kBackdrops, 0, 0, 0, 0), qlx::kOk);
-  Ref<QLXPalette> nodes;
-  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
-  Ref<QLXModel> item;
-  uint32_t id = 0;
-  for (QLXRESULT at = nodes->First(&id); !qlxFailed(at); at = nodes->Next(&id)) {
-    std::string name;
-    nodes->GetName(id, &name);
-    if (name.starts_with("Backdrop")) nodes->GetResourcePtr(id, &item);
-  }
+  const Ref<QLXModel> item = layerItem("Backdrop");
   ASSERT_TRUE(item);
   QLXSGMatrix local;
   item->GetLocalMatrix(&local);
@@ -375,15 +381,7 @@ TEST_F(ViewWorld, LayerItemsGoWhereTheyAreAskedAndAPositionOfNoneIsRefusedFirst)
 
 TEST_F(ViewWorld, ItemsAreModelsOfTheDefaultResourcePlacedAgainWhenTheViewportChanges) {
   ASSERT_EQ(view->AppendLayerItem(kOverlays, 0, 0, 0, 0), qlx::kOk);
-  Ref<QLXPalette> nodes;
-  graph->GetPalette(QLXPaletteType::Nodes, &nodes);
-  Ref<QLXModel> item;
-  uint32_t id = 0;
-  for (QLXRESULT at = nodes->First(&id); !qlxFailed(at); at = nodes->Next(&id)) {
-    std::string name;
-    nodes->GetName(id, &name);
-    if (name.starts_with("Overlay")) nodes->GetResourcePtr(id, &item);
-  }
+  const Ref<QLXModel> item = layerItem("Overlay");
   ASSERT_TRUE(item);
   uint32_t resourceId = 99;
   item->GetResourceId(&resourceId);

@@ -17,22 +17,6 @@
 
 namespace ruvi {
 
-// True when lines beginning with `expected` appear in `calls` in this order, others between them allowed.
-inline ::testing::AssertionResult callsInOrder(const std::vector<std::string>& calls,
-                                               const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& line : expected) {
-    while (at < calls.size() && !calls[at].starts_with(line)) ++at;
-    if (at == calls.size()) {
-      std::string all;
-      for (const std::string& call : calls) all += "\n  " + call;
-      return ::testing::AssertionFailure() << "missing in order: " << line << "\ncalls:" << all;
-    }
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // A shader that notes that it was drawn.
 class NoteShader final : public CQLXShader {
  public:
