@@ -142,6 +142,21 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
   });
 }
 
+// Groups, models and cameras keep a whole amount of motion blur for scripts; a light keeps none and answers as a
+// node that is gone, once the amount is a number.
+TEST(NodeWrapper, BlurMotionIsAWholeAmountOfNodesOtherThanLights) {
+  expectAuthored({
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");b = m.newModel(\"b\");c = m.camera(1);"
+       "put [g.blurmotion, b.blurmotion, c.blurmotion];g.blurmotion = 3;b.blurmotion = -2;c.blurmotion = 7;"
+       "put [g.blurmotion, b.blurmotion, c.blurmotion, m.group(\"g\").blurmotion]",
+       "[0, 0, 0] | [3, -2, 7, 3]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.blurmotion = #fast", "error 19"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);put l.blurmotion", "error 116"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.blurmotion = 2", "error 116"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.blurmotion = #fast", "error 19"},
+  });
+}
+
 // A light's appearance lives in its light resource, which lights made from one another share.
 TEST(NodeWrapper, LightsProperties) {
   expectAuthored({

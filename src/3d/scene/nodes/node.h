@@ -86,6 +86,9 @@ class QLXNode : virtual public QLXMarker {
   virtual QLXRESULT SetLocalMatrix(const QLXSGMatrix* matrix) = 0;
   virtual void SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) = 0;
   virtual void GetPointAtOrientation(QLXVector3* front, QLXVector3* up) = 0;
+  // A setting that scripts keep on the node for motion blur; nothing in the engine reads it.
+  virtual void SetBlurMotion(float amount) = 0;
+  virtual float GetBlurMotion() = 0;
   virtual QLXRESULT SetCollisionObject(void* object) = 0;
   virtual void* GetCollisionObject() = 0;
   virtual uint32_t UpdateWorldMatrix(bool update) = 0;
@@ -148,6 +151,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXRESULT SetLocalMatrix(const QLXSGMatrix* matrix) override;
   void SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) override;
   void GetPointAtOrientation(QLXVector3* front, QLXVector3* up) override;
+  void SetBlurMotion(float amount) override { blurMotion_ = amount; }
+  float GetBlurMotion() override { return blurMotion_; }
   QLXRESULT SetCollisionObject(void* object) override;
   void* GetCollisionObject() override { return collisionObject_; }
   uint32_t UpdateWorldMatrix(bool update) override;
@@ -228,6 +233,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXSphere sphere_;
   QLXSGVector pointAtFront_{0, 0, -1, 1};
   QLXSGVector pointAtUp_{0, 1, 0, 1};
+  float blurMotion_ = 0;
   uint32_t tag_ = 0;
   Ref<QLXUserPropertyList> properties_;
   void* collisionObject_ = nullptr;

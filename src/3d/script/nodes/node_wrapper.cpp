@@ -358,7 +358,12 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
     case kWorldPosition: return worldPositionProp(indexes, out);
     case kPointAtOrientation: return pointAtValue(indexes, out);
     case kBoundingSphere: return boundingSphere(indexes, out);
-    case kBlurMotion: return kErrNoSuchProperty;
+    case kBlurMotion: {
+      if (!indexes.empty()) return kErrAccessNotSupported;
+      if (family_ == Family3d::Lights) return kErr3dGone;
+      out = static_cast<int64_t>(node_->GetBlurMotion());
+      return kOk;
+    }
     default: return getOwnProp(index, indexes, out);
   }
 }
@@ -387,7 +392,15 @@ ZunResult CZun3dNodeWrapper::SetProp(Symbol property, ValueSpan indexes, const S
     case kUserData:
     case kChild:
     case kBoundingSphere: return kErrAccessNotSupported;
-    case kBlurMotion: return kErrNoSuchProperty;
+    case kBlurMotion: {
+      if (!indexes.empty()) return kErrAccessNotSupported;
+      int64_t amount = 0;
+      if (failed(utils().ValueToInteger(value, amount))) return kErrTypeMismatch;
+      // Lights keep no blur.
+      if (family_ == Family3d::Lights) return kErr3dGone;
+      node_->SetBlurMotion(static_cast<float>(amount));
+      return kOk;
+    }
     default: return setOwnProp(index, indexes, value);
   }
 }
