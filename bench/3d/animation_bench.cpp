@@ -3,7 +3,6 @@
 // kinematics; and sampling one key of each of 10,000 tracks.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <glm/glm.hpp>
 #include <random>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
@@ -24,13 +24,6 @@ constexpr int kInfluences = 4;
 constexpr int kSkinBones = 30;
 constexpr int kPosedBones = 60;
 constexpr int kTracks = 10'000;
-
-template <typename Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A chain of bones, each turned a little, over a mesh of random vertices with four random influences each.
 struct SkinnedChain {
@@ -117,17 +110,15 @@ struct SkinnedChain {
 void skinning(benchmark::State& state) {
   SkinnedChain chain;
   QLXSkin& skin = *chain.character.skin();
-  double ours = 0, theirs = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double seconds = secondsFor([&] { skin.DeformMesh(false, true); });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      chain.blendWithGlm();
-      benchmark::DoNotOptimize(chain.out.data());
-    });
+    timing.time([&] { skin.DeformMesh(false, true); },
+                [&] {
+                  chain.blendWithGlm();
+                  benchmark::DoNotOptimize(chain.out.data());
+                });
   }
-  state.counters["vs_glm"] = ours / theirs;
+  timing.report("vs_glm");
   state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
 }
 

@@ -2,7 +2,6 @@
 // a plain loop that tests the same 499,500 pairs of spheres at their new places; `vs_plain` is the ratio of the two.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "3d/geometry/collision/model_group.h"
@@ -11,6 +10,7 @@
 #include "3d/scene/model_fixture.h"
 #include "3d/scene/schedule/collision_manager.h"
 #include "3d/scene/schedule/scheduler.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
@@ -18,13 +18,6 @@ namespace {
 constexpr int kModels = 1000;
 constexpr int kRow = 32;
 constexpr float kSpacing = 10;
-
-template <typename Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void collisionSweep(benchmark::State& state) {
   QLXScopedEngineFactory geometry{&qlxGeometryFactory()};
@@ -54,7 +47,7 @@ void collisionSweep(benchmark::State& state) {
   uint32_t time = 0;
   manager->SystemStep(time += 10);  // measures the spheres
   const float radius = 1.4142135f;
-  double ours = 0, theirs = 0;
+  PeerTiming timing(state);
   float shift = 0;
   uint32_t touching = 0;
   for (auto _ : state) {
@@ -63,20 +56,18 @@ void collisionSweep(benchmark::State& state) {
       const QLXSGMatrix at = testing_scene::translation(places[i].x + shift, places[i].y, 0);
       models[i]->SetLocalMatrix(&at);
     }
-    const double seconds = secondsFor([&] { manager->SystemStep(time += 10); });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      const float reach = 4 * radius * radius;
-      for (int i = 0; i + 1 < kModels; ++i)
-        for (int j = i + 1; j < kModels; ++j) {
-          const float dx = places[i].x - places[j].x, dy = places[i].y - places[j].y;
-          touching += reach > dx * dx + dy * dy;
-        }
-      benchmark::DoNotOptimize(touching);
-    });
+    timing.time([&] { manager->SystemStep(time += 10); },
+                [&] {
+                  const float reach = 4 * radius * radius;
+                  for (int i = 0; i + 1 < kModels; ++i)
+                    for (int j = i + 1; j < kModels; ++j) {
+                      const float dx = places[i].x - places[j].x, dy = places[i].y - places[j].y;
+                      touching += reach > dx * dx + dy * dy;
+                    }
+                  benchmark::DoNotOptimize(touching);
+                });
   }
-  state.counters["vs_plain"] = ours / theirs;
+  timing.report("vs_plain");
 }
 
 BENCHMARK(collisionSweep)->UseManualTime()->Unit(benchmark::kMillisecond);

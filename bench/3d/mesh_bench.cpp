@@ -4,7 +4,6 @@
 // they grow.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/mesh/pick/triangle_intersection.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
@@ -83,13 +83,6 @@ uint32_t everyFace(QLXMeshGroup& group, const QLXSGMatrix& world, const Ray& ray
   return hits;
 }
 
-template <class Work>
-double secondsFor(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void pickRay(benchmark::State& state) {
   auto group = gridGroup(uint32_t(state.range(0)));
   std::unique_ptr<QLXBoundTree> tree;
@@ -98,22 +91,21 @@ void pickRay(benchmark::State& state) {
   world.postRotateZ(0.3f);
   tree->SetWorldTransform(0, &world);
   const std::vector<Ray> rays = raysAt(64, float(group->GetNumMeshes()));
-  double ours = 0, peer = 0;
+  PeerTiming timing(state);
   size_t next = 0;
   for (auto _ : state) {
     const Ray& ray = rays[next++ % rays.size()];
     uint32_t found = 0, expected = 0;
-    const double mine = secondsFor([&] {
-      QLXFaceHit* hits = nullptr;
-      tree->PickRay(&ray.origin, &ray.direction, &hits);
-      for (; hits; hits = hits->GetNext()) ++found;
-    });
-    peer += secondsFor([&] { expected = everyFace(*group, world, ray); });
+    timing.time(
+        [&] {
+          QLXFaceHit* hits = nullptr;
+          tree->PickRay(&ray.origin, &ray.direction, &hits);
+          for (; hits; hits = hits->GetNext()) ++found;
+        },
+        [&] { expected = everyFace(*group, world, ray); });
     if (found != expected) state.SkipWithError("the tree and the pass over every face disagree");
-    ours += mine;
-    state.SetIterationTime(mine);
   }
-  state.counters["vs_every_face"] = ours / peer;
+  timing.report("vs_every_face");
 }
 BENCHMARK(pickRay)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -5,7 +5,6 @@
 // arrays in creation order, where each parent's index is read from a table and no tree is walked.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <glm/glm.hpp>
 #include <random>
 #include <vector>
@@ -13,18 +12,12 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/nodes/tree_order.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
 
 constexpr int kNodes = 10'000;
-
-template <typename Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 glm::mat4 toGlm(const QLXSGMatrix& m) {
   glm::mat4 g;
@@ -82,28 +75,28 @@ void nodeWorldMatrices(benchmark::State& state) {
   QLXTreeOrder order;
   QLXSGMatrix rootLocal;
   nodes[0]->GetLocalMatrix(&rootLocal);
-  double ours = 0, theirs = 0, flat = 0;
+  PeerTiming timing(state);
+  double flat = 0;
   for (auto _ : state) {
     rootLocal.preTranslate(0.001f, 0, 0);
     tree[0].local = localGlm[0] = toGlm(rootLocal);
-    const double seconds = secondsFor([&] {
-      nodes[0]->SetLocalMatrix(&rootLocal);
-      order.updateWorldMatrices(nodes[0].get());
-      benchmark::DoNotOptimize(nodes.back()->heldWorldMatrix());
-    });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      walkGlmTree(tree, pending);
-      benchmark::DoNotOptimize(tree.back().world);
-    });
+    timing.time(
+        [&] {
+          nodes[0]->SetLocalMatrix(&rootLocal);
+          order.updateWorldMatrices(nodes[0].get());
+          benchmark::DoNotOptimize(nodes.back()->heldWorldMatrix());
+        },
+        [&] {
+          walkGlmTree(tree, pending);
+          benchmark::DoNotOptimize(tree.back().world);
+        });
     flat += secondsFor([&] {
       for (int i = 0; i < kNodes; ++i) worldGlm[i] = parents[i] < 0 ? localGlm[i] : worldGlm[parents[i]] * localGlm[i];
       benchmark::DoNotOptimize(worldGlm.data());
     });
   }
-  state.counters["vs_glm"] = ours / theirs;
-  state.counters["vs_flat_glm"] = ours / flat;
+  timing.report("vs_glm");
+  state.counters["vs_flat_glm"] = timing.ours() / flat;
 }
 
 BENCHMARK(nodeWorldMatrices)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -3,22 +3,15 @@
 // the two and is to stay within 1.5.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "3d/geometry/particles/particle_system.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
 
 constexpr uint32_t kParticles = 100'000;
-
-template <typename Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Plain {
   std::vector<float> px, py, pz, vx, vy, vz, age;
@@ -59,17 +52,15 @@ void particleUpdate(benchmark::State& state) {
   system.SetFloat(8, 0.05f);
   system.ResetParticles(kParticles);
   Plain plain(system);
-  double ours = 0, theirs = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double seconds = secondsFor([&] { system.Update(0.016f); });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      plain.update(0.016f, -0.01f, 1, 0.05f, 1e9f);
-      benchmark::DoNotOptimize(plain.px.data());
-    });
+    timing.time([&] { system.Update(0.016f); },
+                [&] {
+                  plain.update(0.016f, -0.01f, 1, 0.05f, 1e9f);
+                  benchmark::DoNotOptimize(plain.px.data());
+                });
   }
-  state.counters["vs_plain"] = ours / theirs;
+  timing.report("vs_plain");
 }
 
 BENCHMARK(particleUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);

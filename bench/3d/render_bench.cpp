@@ -4,7 +4,6 @@
 // 16-bit texels and its resizing to half and double its size.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "3d/render/textures/pixel_conversion.h"
 #include "3d/render/textures/texture_map.h"
 #include "frame_pixels.h"
+#include "peer_timing.h"
 #include "platform/window/gl_calls.h"
 
 namespace ruvi {
@@ -22,13 +22,6 @@ namespace {
 
 constexpr uint32_t kModels = 1000;
 constexpr uint32_t kSide = 256;
-
-template <class Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A small sphere-like grid of 10 by 10 quads with normals and one texture layer.
 std::unique_ptr<QLXMeshInterleaved> modelMesh() {
@@ -146,14 +139,11 @@ void litTexturedFrame(benchmark::State& state) {
     }
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
-  double ours = 0, peer = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double mine = secondsFor(ourFrame);
-    peer += secondsFor(bareFrame);
-    ours += mine;
-    state.SetIterationTime(mine);
+    timing.time(ourFrame, bareFrame);
   }
-  state.counters["vs_bare_gl"] = ours / peer;
+  timing.report("vs_bare_gl");
   if (framePixels(*gl, kSide, kSide, ourFrame) != framePixels(*gl, kSide, kSide, bareFrame)) {
     state.SkipWithError("the two frames differ");
   }

@@ -3,7 +3,6 @@
 // tree's own bringing up to date is measured beside it (node_tree_bench.cpp).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <random>
@@ -11,18 +10,12 @@
 
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/views/view_frustum.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
 
 constexpr int kNodes = 10'000;
-
-template <typename Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A random tree: every node's parent comes before it, and every local matrix turns, moves and scales a little.
 struct Tree {
@@ -50,22 +43,21 @@ void worldMatrices(benchmark::State& state) {
   const Tree tree;
   std::vector<QLXSGMatrix> world(kNodes);
   std::vector<glm::mat4> worldGlm(kNodes);
-  double ours = 0, theirs = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double seconds = secondsFor([&] {
-      for (int i = 0; i < kNodes; ++i)
-        world[i] = tree.parents[i] < 0 ? tree.local[i] : world[tree.parents[i]] * tree.local[i];
-      benchmark::DoNotOptimize(world.data());
-    });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      for (int i = 0; i < kNodes; ++i)
-        worldGlm[i] = tree.parents[i] < 0 ? tree.localGlm[i] : worldGlm[tree.parents[i]] * tree.localGlm[i];
-      benchmark::DoNotOptimize(worldGlm.data());
-    });
+    timing.time(
+        [&] {
+          for (int i = 0; i < kNodes; ++i)
+            world[i] = tree.parents[i] < 0 ? tree.local[i] : world[tree.parents[i]] * tree.local[i];
+          benchmark::DoNotOptimize(world.data());
+        },
+        [&] {
+          for (int i = 0; i < kNodes; ++i)
+            worldGlm[i] = tree.parents[i] < 0 ? tree.localGlm[i] : worldGlm[tree.parents[i]] * tree.localGlm[i];
+          benchmark::DoNotOptimize(worldGlm.data());
+        });
   }
-  state.counters["vs_glm"] = ours / theirs;
+  timing.report("vs_glm");
 }
 
 // The same test as the view's, over glm's vectors.
@@ -112,22 +104,21 @@ void frustumTests(benchmark::State& state) {
     centresGlm.push_back(toGlm(centres.back()));
     radii.push_back(size(random));
   }
-  double ours = 0, theirs = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
     uint32_t seen = 0, seenGlm = 0;
-    const double seconds = secondsFor([&] {
-      for (int i = 0; i < kNodes; ++i) seen += frustum.TestSphere(centres[i], radii[i]);
-      benchmark::DoNotOptimize(seen);
-    });
-    state.SetIterationTime(seconds);
-    ours += seconds;
-    theirs += secondsFor([&] {
-      for (int i = 0; i < kNodes; ++i) seenGlm += peer.test(centresGlm[i], radii[i]);
-      benchmark::DoNotOptimize(seenGlm);
-    });
+    timing.time(
+        [&] {
+          for (int i = 0; i < kNodes; ++i) seen += frustum.TestSphere(centres[i], radii[i]);
+          benchmark::DoNotOptimize(seen);
+        },
+        [&] {
+          for (int i = 0; i < kNodes; ++i) seenGlm += peer.test(centresGlm[i], radii[i]);
+          benchmark::DoNotOptimize(seenGlm);
+        });
     if (seen != seenGlm) state.SkipWithError("the two tests disagree");
   }
-  state.counters["vs_glm"] = ours / theirs;
+  timing.report("vs_glm");
 }
 
 BENCHMARK(worldMatrices)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,6 @@
 // has drawn them. Then painter and engraver frames of as many models.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
 #include "frame_pixels.h"
+#include "peer_timing.h"
 #include "platform/window/gl_calls.h"
 
 namespace ruvi {
@@ -32,13 +32,6 @@ namespace {
 constexpr uint32_t kModels = 1000;
 constexpr uint32_t kSide = 256;
 constexpr uint32_t kQuads = 10;
-
-template <class Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A grid of 10 by 10 quads facing +z with normals and one texture layer.
 std::unique_ptr<QLXMeshInterleaved> gridMesh() {
@@ -207,14 +200,11 @@ void shadedFrame(benchmark::State& state) {
     gl->DepthMask(GL_TRUE);
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
-  double ours = 0, peer = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double mine = secondsFor(ourFrame);
-    peer += secondsFor(bareFrame);
-    ours += mine;
-    state.SetIterationTime(mine);
+    timing.time(ourFrame, bareFrame);
   }
-  state.counters["vs_bare_gl"] = ours / peer;
+  timing.report("vs_bare_gl");
   if (framePixels(*gl, kSide, kSide, ourFrame) != framePixels(*gl, kSide, kSide, bareFrame)) {
     state.SkipWithError("the two frames differ");
   }
@@ -276,15 +266,12 @@ void stylisedFrame(benchmark::State& state) {
     }
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
-  double ours = 0, peer = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
     material->SetDiffuse(0.5F, 0.5F, 0.5F);
-    const double mine = secondsFor([&] { frame(false); });
-    peer += secondsFor([&] { frame(true); });
-    ours += mine;
-    state.SetIterationTime(mine);
+    timing.time([&] { frame(false); }, [&] { frame(true); });
   }
-  state.counters["vs_texture_per_draw"] = ours / peer;
+  timing.report("vs_texture_per_draw");
 }
 
 void painterFrame(benchmark::State& state) { stylisedFrame<CQLXShaderPainter>(state); }

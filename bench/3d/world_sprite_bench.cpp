@@ -4,10 +4,10 @@
 // the two. Each frame ends with the window's frame drawn, and the two must leave the same picture.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "3d/script/actor/world_renderer.h"
+#include "peer_timing.h"
 #include "platform/window/gl_calls.h"
 #include "platform/window/window.h"
 #include "support/world_fixture.h"
@@ -17,13 +17,6 @@ namespace {
 
 constexpr GfxRect kStage = {0, 0, 640, 480};
 constexpr GfxRect kSprite = {120, 90, 520, 390};
-
-template <class Work>
-double secondsFor(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Draws the world through a renderer of its own, as a sprite straight to the stage does.
 class StraightSprite final : public WindowGlLayer {
@@ -88,14 +81,11 @@ void spriteFrameStraightToTheWindow(benchmark::State& state) {
     window.present();
     finish();
   };
-  double ours = 0, peer = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
-    const double mine = secondsFor(ourFrame);
-    peer += secondsFor(readBackFrame);
-    ours += mine;
-    state.SetIterationTime(mine);
+    timing.time(ourFrame, readBackFrame);
   }
-  state.counters["vs_read_back"] = ours / peer;
+  timing.report("vs_read_back");
   ourFrame();
   const Frame straightPicture = window.readBack();
   window.removeGlLayer(straight);

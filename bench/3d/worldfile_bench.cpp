@@ -3,7 +3,6 @@
 // loader a byte a step against the same world handed over whole, run turn about (`vs_whole` is the ratio).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "peer_timing.h"
 #include "support/progressive_mesh.h"
 
 namespace ruvi {
@@ -133,25 +133,15 @@ void loadProgressive(benchmark::State& state) {
 }
 BENCHMARK(loadProgressive)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-template <class Work>
-double secondsFor(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void loadByteAStep(benchmark::State& state) {
   const std::vector<uint8_t> file = World(uint32_t(state.range(0))).save();
-  double ours = 0, whole = 0;
+  PeerTiming timing(state);
   for (auto _ : state) {
     bool loaded = false;
-    const double mine = secondsFor([&] { loaded = World().loadByteAStep(file); });
-    whole += secondsFor([&] { World().load(file); });
+    timing.time([&] { loaded = World().loadByteAStep(file); }, [&] { World().load(file); });
     if (!loaded) state.SkipWithError("the world did not load");
-    ours += mine;
-    state.SetIterationTime(mine);
   }
-  state.counters["vs_whole"] = ours / whole;
+  timing.report("vs_whole");
   state.counters["file_bytes"] = double(file.size());
 }
 BENCHMARK(loadByteAStep)->Arg(0)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
