@@ -1,5 +1,7 @@
 // A whole movie frame of 1, 100 or 1,000 moving sprites, each of a 128-pixel bitmap moved by a behaviour, played for
-// some ticks by the player with a window and without one. Run it under a display, for instance with xvfb-run. The
+// some ticks by the player with a window and without one, both as fast as it can and paced at 60 ticks a second as
+// with a window, where the caches and the processor's clock cool between ticks as they do in a window's run. Run it
+// under a display, for instance with xvfb-run. The
 // counters are the processor time a tick, and the ticks a second that the movie, which asks for 60, reached. A tick's
 // time is that of a long run less that of a short one, over the ticks between, so that starting the player and its
 // OpenGL, which the first frame's benchmark times, is left out; the whole long run's time a tick is shown beside it.
@@ -53,7 +55,9 @@ on enterFrame me
   own.locH = (own.locH + 1) mod 620
 end)";
 
-void movingSprites(benchmark::State& state, bool window) {
+enum class Run { Headless, HeadlessPaced, Window };
+
+void movingSprites(benchmark::State& state, Run run) {
   TestBundle bundle;
   bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), {{"kMover", kMover}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
@@ -64,7 +68,10 @@ void movingSprites(benchmark::State& state, bool window) {
     for (const uint64_t ticks : {kStartTicks, kTicks}) {
       const double before = processorSeconds();
       const auto start = std::chrono::steady_clock::now();
-      if (playBundle({.bundle = bundle.path(), .headless = !window, .ticks = ticks}) != 0) {
+      if (playBundle({.bundle = bundle.path(),
+                      .headless = run != Run::Window,
+                      .paced = run == Run::HeadlessPaced,
+                      .ticks = ticks}) != 0) {
         return state.SkipWithError("the player did not run; is there a display?");
       }
       (ticks == kTicks ? busy : started) += processorSeconds() - before;
@@ -77,13 +84,19 @@ void movingSprites(benchmark::State& state, bool window) {
   state.counters["ticks_per_second"] = static_cast<double>(kTicks) * runs / wall;
 }
 
-BENCHMARK_CAPTURE(movingSprites, headless, false)
+BENCHMARK_CAPTURE(movingSprites, headless, Run::Headless)
     ->Arg(1)
     ->Arg(100)
     ->Arg(1000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(movingSprites, window, true)
+BENCHMARK_CAPTURE(movingSprites, headless_paced, Run::HeadlessPaced)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movingSprites, window, Run::Window)
     ->Arg(1)
     ->Arg(100)
     ->Arg(1000)

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "net/inet/ftp_client.h"
 #include "platform/base/clock.h"
@@ -46,12 +48,27 @@ class DisplayLink {
   int64_t last_ = time_Microseconds();
 };
 
+// A headless run paced on the real clock, while the movie keeps its stepped one. Ticks that were missed are not made
+// up.
+class RealPace {
+ public:
+  void waitForTick() {
+    next_ = std::max(next_ + std::chrono::microseconds(kTickMicroseconds), std::chrono::steady_clock::now());
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
+
 int play(Settings settings, const PlayOptions& options) {
   std::optional<SteppedClock> clock;
   if (options.headless) clock.emplace();
   Projector projector(std::move(settings));
   DisplayLink link;
+  RealPace pace;
   for (uint64_t ticks = 0; ticks != options.ticks && projector.tick(); ++ticks) {
+    if (clock && options.paced) pace.waitForTick();
     clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds(), projector.dueMilliseconds());
   }
   Engine& engine = projector.engine();
