@@ -29,9 +29,8 @@ size_t bytesInMemory(const ChunkEntry& entry) { return entry.data ? entry.data->
 
 // Extends `stored` to the first `length` stored bytes. Nothing is allocated for bytes that the file does not have.
 ChunkError readStored(const ChunkEntry& entry, Bytes& stored, size_t length) {
-  if (entry.offset + length > entry.source->arrived()) {
-    return entry.source->isComplete() ? ChunkError::EndOfFile : ChunkError::StillArriving;
-  }
+  if (const ChunkError reached = entry.source->reach(entry.offset + length); reached != ChunkError::None)
+    return reached;
   const size_t had = stored.size();
   stored.resize(length);
   const ChunkError error = entry.source->read(entry.offset + had, std::span(stored).subspan(had));

@@ -13,7 +13,8 @@ using enum ChunkError;
 ByteOrder orderOf(const ChunkFile& file) { return file.byteSwapped ? ByteOrder::Little : ByteOrder::Big; }
 
 ChunkError readBytes(FileAccess& access, uint64_t offset, uint32_t length, Bytes& out) {
-  if (offset + length > access.arrived()) return access.isComplete() ? Damaged : StillArriving;
+  if (const ChunkError reached = access.reach(offset + length); reached != None)
+    return reached == EndOfFile ? Damaged : reached;
   out.resize(length);
   return access.read(offset, out);
 }

@@ -98,6 +98,14 @@ class StreamFileAccess final : public FileAccess {
 
 }  // namespace
 
+// A download may finish between the two questions, so a short file is measured again once it is known to be complete.
+ChunkError FileAccess::reach(uint64_t end) {
+  if (end <= arrived()) return ChunkError::None;
+  const bool complete = isComplete();
+  if (end <= arrived()) return ChunkError::None;
+  return complete ? ChunkError::EndOfFile : ChunkError::StillArriving;
+}
+
 ZunResult strm_ReadAheadStatus(IZunStream2& stream, bool& done) {
   int64_t available = 0;
   int64_t total = 0;

@@ -20,6 +20,8 @@ class FileAccess : public RefCounted {
   virtual uint64_t arrived() = 0;
   // Whether `arrived` is final.
   virtual bool isComplete() { return true; }
+  // Whether the bytes before `end` can be read now: None, StillArriving, or EndOfFile for a file that ends before.
+  ChunkError reach(uint64_t end);
   virtual IZunStream2* netStream() { return nullptr; }
   // The absolute path of a local file; empty for bytes that come from a stream.
   virtual std::string localPath() const { return {}; }

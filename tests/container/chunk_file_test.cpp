@@ -125,6 +125,18 @@ TEST_F(ChunkFileTest, OpensBeforeTheMediaHasArrived) {
   }
 }
 
+TEST_F(ChunkFileTest, BytesThatLandWhileTheReaderLooksAreRead) {
+  const auto access = makeRef<ArrivingFile>(sampleFile(FileForm::BigEndian), 0);
+  access->landWhenAsked();
+  Ref<ChunkFile> file;
+  ASSERT_EQ(rif_OpenChunkFile(access, file), ChunkError::None);
+
+  const auto partial = makeRef<ArrivingFile>(sampleFile(FileForm::BigEndian), 0);
+  while (rif_OpenChunkFile(partial, file) == ChunkError::StillArriving) partial->receive(50);
+  partial->landWhenAsked();
+  EXPECT_EQ(child(*file, kData, kMember), noise(40000));
+}
+
 TEST_F(ChunkFileTest, AWriteThatFailsAnywhereLeavesTheOldFile) {
   const TempFolder folder;
   Ref<ChunkFile> file;
