@@ -13,7 +13,7 @@
 #include "3d/render/gles/gles_layer.h"
 #include "3d/render/textures/pixel_conversion.h"
 #include "3d/render/textures/texture_map.h"
-#include "frame_pixels.h"
+#include "gles_frames.h"
 #include "peer_timing.h"
 #include "platform/window/gl_calls.h"
 
@@ -60,16 +60,10 @@ QLXMatrix4x4 placed(uint32_t model) {
 }
 
 void litTexturedFrame(benchmark::State& state) {
-  auto context = GlOffscreenContext::open(kSide, kSide);
-  if (!context) return state.SkipWithError("no OpenGL ES context");
-  auto layer = CQLXRenderLayerOpenGL::Create();
-  QLXRenderLayerInit init;
-  if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer");
-  const std::shared_ptr<const GlFunctions> gl = qlxLoadGlFunctions();
-  layer->SetWindowRect(0, 0, kSide, kSide, false);
-  layer->SetViewport(0, 0, kSide, kSide);
-  layer->SetClipNearFar(1, 100);
-  layer->SetProjection(60);
+  GlesLayer gles;
+  if (!gles.open(state, kSide)) return;
+  const auto& layer = gles.layer;
+  const auto& gl = gles.gl;
   uint32_t texture = 0;
   layer->GenerateTextureId(&texture);
   const std::vector<uint8_t> texels(64 * 64 * 4, 200);
@@ -85,11 +79,7 @@ void litTexturedFrame(benchmark::State& state) {
   for (uint32_t i = 0; i < kModels; ++i) matrices.push_back(placed(i));
 
   const auto ourFrame = [&] {
-    layer->Clear(kQlxColorBuffer | kQlxDepthBuffer);
-    layer->Enable(QLXFeature::DepthTest, 0);
-    layer->Enable(QLXFeature::Light, 0);
-    layer->SetLightPosition(0, &towards);
-    layer->SetLightColor(0, gl_enum::kDiffuse, &white);
+    startLayerFrame(*layer, towards, white);
     for (uint32_t i = 0; i < kModels; ++i) {
       layer->SetModelMatrix(&matrices[i]);
       layer->SetMaterial(gl_enum::kDiffuse, &white);
@@ -104,38 +94,13 @@ void litTexturedFrame(benchmark::State& state) {
   };
   QLXMatrix4x4 projection;
   layer->GetMatrix(QLXMatrixKind::Projection, &projection);
-  const GLsizei stride = static_cast<GLsizei>(mesh->GetVertexSize());
-  const uint8_t* data = mesh->GetVertexData();
-  const QLXElementOffsets& at = mesh->GetElementOffsets();
   const auto bareFrame = [&] {
-    gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl->Enable(GL_DEPTH_TEST);
-    gl->Enable(GL_LIGHTING);
-    gl->Enable(GL_LIGHT0);
-    gl->MatrixMode(GL_PROJECTION);
-    gl->LoadMatrixf(projection.m.data());
-    gl->MatrixMode(GL_MODELVIEW);
-    gl->LoadIdentity();
-    gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
-    gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
-    // The layer leaves another unit selected; the draws texture unit 0 alone, as the layer's do.
-    gl->ActiveTexture(GL_TEXTURE0);
-    gl->ClientActiveTexture(GL_TEXTURE0);
+    startBareFrame(*gl, projection, towards, white);
     for (uint32_t i = 0; i < kModels; ++i) {
       gl->LoadMatrixf(matrices[i].m.data());
       gl->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white.data());
       gl->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey.data());
-      gl->Enable(GL_TEXTURE_2D);
-      gl->BindTexture(GL_TEXTURE_2D, texture);
-      gl->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      gl->EnableClientState(GL_VERTEX_ARRAY);
-      gl->EnableClientState(GL_NORMAL_ARRAY);
-      gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-      gl->VertexPointer(3, GL_FLOAT, stride, data + at.position);
-      gl->NormalPointer(GL_FLOAT, stride, data + at.normal);
-      gl->TexCoordPointer(2, GL_FLOAT, stride, data + at.texture);
-      gl->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->GetNumFaces() * 3), GL_UNSIGNED_SHORT,
-                       mesh->GetFaceData());
+      drawBareMesh(*gl, *mesh, texture);
     }
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };

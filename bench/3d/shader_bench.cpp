@@ -22,7 +22,7 @@
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
-#include "frame_pixels.h"
+#include "gles_frames.h"
 #include "peer_timing.h"
 #include "platform/window/gl_calls.h"
 
@@ -75,27 +75,6 @@ class GreySource final : public QLXTextureChild, public QLXTextureMapSrc {
   int32_t IsImageChanged(QLXRenderLayer2*) override { return 0; }
 };
 
-// An OpenGL ES layer on an offscreen context of kSide by kSide, looking down -z.
-struct GlesLayer {
-  std::unique_ptr<GlOffscreenContext> context;
-  Ref<CQLXRenderLayerOpenGL> layer;
-  std::shared_ptr<const GlFunctions> gl;
-
-  bool open(benchmark::State& state) {
-    context = GlOffscreenContext::open(kSide, kSide);
-    if (!context) return state.SkipWithError("no OpenGL ES context"), false;
-    layer = CQLXRenderLayerOpenGL::Create();
-    QLXRenderLayerInit init;
-    if (qlxFailed(layer->Initialize(context.get(), &init))) return state.SkipWithError("no render layer"), false;
-    gl = qlxLoadGlFunctions();
-    layer->SetWindowRect(0, 0, kSide, kSide, false);
-    layer->SetViewport(0, 0, kSide, kSide);
-    layer->SetClipNearFar(1, 100);
-    layer->SetProjection(60);
-    return true;
-  }
-};
-
 // Where the frames put their thousand models: a grid of 40 columns four units in front of the eye.
 std::vector<QLXMatrix4x4> modelMatrices() {
   std::vector<QLXMatrix4x4> matrices(kModels);
@@ -109,7 +88,7 @@ std::vector<QLXMatrix4x4> modelMatrices() {
 
 void shadedFrame(benchmark::State& state) {
   GlesLayer gles;
-  if (!gles.open(state)) return;
+  if (!gles.open(state, kSide)) return;
   const auto& layer = gles.layer;
   const auto& gl = gles.gl;
 
@@ -142,11 +121,7 @@ void shadedFrame(benchmark::State& state) {
   texture->Bind(layer.get(), 0);
 
   const auto ourFrame = [&] {
-    layer->Clear(kQlxColorBuffer | kQlxDepthBuffer);
-    layer->Enable(QLXFeature::DepthTest, 0);
-    layer->Enable(QLXFeature::Light, 0);
-    layer->SetLightPosition(0, &towards);
-    layer->SetLightColor(0, gl_enum::kDiffuse, &white);
+    startLayerFrame(*layer, towards, white);
     for (uint32_t i = 0; i < kModels; ++i) {
       model = &matrices[i];
       shader->Render(layer.get(), 0, nullptr, nullptr);
@@ -155,24 +130,9 @@ void shadedFrame(benchmark::State& state) {
   };
   QLXMatrix4x4 projection;
   layer->GetMatrix(QLXMatrixKind::Projection, &projection);
-  const auto stride = static_cast<GLsizei>(mesh->GetVertexSize());
-  const uint8_t* vertices = mesh->GetVertexData();
-  const QLXElementOffsets& at = mesh->GetElementOffsets();
   const std::array<float, 4> black{0, 0, 0, 1}, specular{1, 1, 1, 1};
   const auto bareFrame = [&] {
-    gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl->Enable(GL_DEPTH_TEST);
-    gl->Enable(GL_LIGHTING);
-    gl->Enable(GL_LIGHT0);
-    gl->MatrixMode(GL_PROJECTION);
-    gl->LoadMatrixf(projection.m.data());
-    gl->MatrixMode(GL_MODELVIEW);
-    gl->LoadIdentity();
-    gl->Lightfv(GL_LIGHT0, GL_POSITION, towards.data());
-    gl->Lightfv(GL_LIGHT0, GL_DIFFUSE, white.data());
-    // The layer leaves another unit selected; the draws texture unit 0 alone, as the shader's do.
-    gl->ActiveTexture(GL_TEXTURE0);
-    gl->ClientActiveTexture(GL_TEXTURE0);
+    startBareFrame(*gl, projection, towards, white);
     // The texture has alpha and the default material is transparent, so the shader blends and leaves the depth
     // buffer as it is.
     gl->Enable(GL_BLEND);
@@ -185,17 +145,7 @@ void shadedFrame(benchmark::State& state) {
       gl->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular.data());
       gl->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.3F * 128);
       gl->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white.data());
-      gl->Enable(GL_TEXTURE_2D);
-      gl->BindTexture(GL_TEXTURE_2D, texture->GetTextureId());
-      gl->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      gl->EnableClientState(GL_VERTEX_ARRAY);
-      gl->EnableClientState(GL_NORMAL_ARRAY);
-      gl->EnableClientState(GL_TEXTURE_COORD_ARRAY);
-      gl->VertexPointer(3, GL_FLOAT, stride, vertices + at.position);
-      gl->NormalPointer(GL_FLOAT, stride, vertices + at.normal);
-      gl->TexCoordPointer(2, GL_FLOAT, stride, vertices + at.texture);
-      gl->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->GetNumFaces() * 3), GL_UNSIGNED_SHORT,
-                       mesh->GetFaceData());
+      drawBareMesh(*gl, *mesh, texture->GetTextureId());
     }
     gl->DepthMask(GL_TRUE);
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
@@ -217,7 +167,7 @@ BENCHMARK(shadedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 template <class Shader>
 void stylisedFrame(benchmark::State& state) {
   GlesLayer gles;
-  if (!gles.open(state)) return;
+  if (!gles.open(state, kSide)) return;
   const auto& layer = gles.layer;
   const auto& gl = gles.gl;
 
