@@ -61,6 +61,11 @@ class IZun3dShader : public virtual IZunUnknown {
   virtual ZunResult getType(Symbol& out) = 0;
 };
 
+// Every generator kind's table starts with the same properties, name, type and modifier, and the same methods, up
+// to kLastCommonGeneratorMethod; its own come after them.
+inline constexpr int32_t kGeneratorModifierProperty = 2;
+inline constexpr int32_t kLastCommonGeneratorMethod = 5;
+
 // The common properties of generators: 0 name, 1 type; 2 modifier is the class's own to read.
 ZunResult GetGeneratorCommonProp(IZun3dGenerator& generator, int32_t index, ScriptValue& out);
 // Only the modifier can be set: void or 0 clears it, another integer is the wrong type, an object is taken as a

@@ -17,7 +17,6 @@ enum PhysicsParamProperty : int32_t { kName, kNextParam, kEnabled, kResolve, kIm
 enum CollisionDataProperty : int32_t { kModelA, kModelB, kPointOfContact, kCollisionNormal };
 enum CollisionDataMethod : int32_t { kResolveA, kResolveB, kDataPropList };
 constexpr int32_t kModelResourceProperty = 3;
-constexpr int32_t kLastCommonMethod = 5;
 constexpr int32_t kCollisionType = 74;
 constexpr GeneratorClass kPhysicsClass{Kind3d::Collision, kCollisionType, "genPhysics"};
 // Bounding modes by their symbols, in the engine's order.
@@ -35,7 +34,7 @@ class CZun3dGenPhysics final : public CZun3dGenerator {
   }
 
   ZunResult CallMethod(ZunMmCallInfo& call) override {
-    if (LookupMethodIndex(kind(), call.method) > kLastCommonMethod) return kErrNoSuchMethod;
+    if (LookupMethodIndex(kind(), call.method) > kLastCommonGeneratorMethod) return kErrNoSuchMethod;
     return CallGeneratorCommonMethod(callback(), *this, kind(), call);
   }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {

@@ -12,8 +12,7 @@ namespace ruvi {
 namespace {
 
 enum ExtruderProperty : int32_t {
-  kModifierProperty = 2,
-  kDisplayFace,
+  kDisplayFace = kGeneratorModifierProperty + 1,
   kBevelType,
   kBevelDepth,
   kBevelFace,
@@ -32,8 +31,7 @@ enum ExtruderProperty : int32_t {
   kVertexList,
 };
 enum ExtruderMethod : int32_t {
-  kLastCommonMethod = 5,
-  kStartPath,
+  kStartPath = kLastCommonGeneratorMethod + 1,
   kMoveTo,
   kLineTo,
   kCurveTo,
@@ -99,14 +97,14 @@ class CZun3dExtruder final : public CZun3dGenerator {
   // Once gone, an extruder still answers its own settings as zeros, and takes what scripts write without effect.
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     const int32_t index = LookupPropertyIndex(kind(), property);
-    if (alive() || index <= kModifierProperty || index == kNoSuchName) {
+    if (alive() || index <= kGeneratorModifierProperty || index == kNoSuchName) {
       return CZun3dGenerator::GetProp(self, property, indexes, out);
     }
     return deadValue(index, out);
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     const int32_t index = LookupPropertyIndex(kind(), property);
-    if (alive() || index <= kModifierProperty || index == kNoSuchName) {
+    if (alive() || index <= kGeneratorModifierProperty || index == kNoSuchName) {
       return CZun3dGenerator::SetProp(property, indexes, value);
     }
     switch (index) {
@@ -381,7 +379,7 @@ ZunResult CZun3dExtruder::bounds(ScriptValue& out) {
 
 ZunResult CZun3dExtruder::CallMethod(ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(kind(), call.method);
-  if (method <= kLastCommonMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
+  if (method <= kLastCommonGeneratorMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
   if (!alive()) return kErr3dGone;
   const size_t count = call.args.empty() ? 0 : call.args.size() - 1;
   const auto argument = [&](size_t n) -> const ScriptValue& { return call.args[n + 1]; };

@@ -7,8 +7,6 @@
 namespace ruvi {
 namespace {
 
-constexpr int32_t kModifierIndex = 2;
-constexpr int32_t kLastCommonMethod = 5;
 constexpr uint32_t kModelResourcePalette = 2;
 const Symbol kDbgPropList = sym_NameStoreFind("dbgPropList");
 
@@ -89,8 +87,8 @@ ZunResult CZun3dGenerator::getNextModifier(ScriptValue& out) {
 ZunResult CZun3dGenerator::GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index < kModifierIndex) return GetGeneratorCommonProp(*this, index, out);
-  if (index == kModifierIndex) return getNextModifier(out);
+  if (index < kGeneratorModifierProperty) return GetGeneratorCommonProp(*this, index, out);
+  if (index == kGeneratorModifierProperty) return getNextModifier(out);
   if (index == kNoSuchName) return kErrNoSuchProperty;
   return getOwn(index, out);
 }
@@ -98,7 +96,7 @@ ZunResult CZun3dGenerator::GetProp(const ScriptValue&, Symbol property, ValueSpa
 ZunResult CZun3dGenerator::SetProp(Symbol property, ValueSpan, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index <= kModifierIndex) return SetGeneratorCommonProp(*this, *this, index, value);
+  if (index <= kGeneratorModifierProperty) return SetGeneratorCommonProp(*this, *this, index, value);
   if (index == kNoSuchName) return kErrNoSuchProperty;
   return setOwn(index, value);
 }
@@ -113,7 +111,7 @@ ZunResult CZun3dGenerator::CallMethod(ZunMmCallInfo& call) {
     call.result = list;
     return kOk;
   }
-  if (index <= kLastCommonMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
+  if (index <= kLastCommonGeneratorMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
   return kErr3dGone;
 }
 

@@ -14,7 +14,7 @@ namespace ruvi {
 namespace mesh_index {
 
 enum MeshProperty : int32_t {
-  kFace = 3,
+  kFace = kGeneratorModifierProperty + 1,
   kVertexList,
   kNormalList,
   kColorList,
@@ -30,7 +30,6 @@ enum MeshProperty : int32_t {
 };
 enum MeshMethod : int32_t { kBuild = 6, kAllocate, kGenerateNormals };
 
-inline constexpr int32_t kModifierProperty = 2;
 inline constexpr int64_t kMostLayers = kQlxAuthorSets;
 inline constexpr uint32_t kCorners = 3;
 

@@ -33,7 +33,7 @@ ZunResult CZun3dGenMesh::CountElements(Symbol property, int32_t& count) {
 ZunResult CZun3dGenMesh::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index <= kModifierProperty) return CZun3dGenerator::GetProp(self, property, indexes, out);
+  if (index <= kGeneratorModifierProperty) return CZun3dGenerator::GetProp(self, property, indexes, out);
   if (!usable_) return kErrReadOnlyProperty;
   switch (index) {
     case kVertexList: return getVectors(kPositionRows, indexes, out);
@@ -48,7 +48,7 @@ ZunResult CZun3dGenMesh::GetProp(const ScriptValue& self, Symbol property, Value
 ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index <= kModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);
+  if (index <= kGeneratorModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);
   if (!usable_) return kErrReadOnlyProperty;
   switch (index) {
     case kVertexList: return setVectors(kPositionRows, indexes, value);

@@ -14,8 +14,7 @@ namespace ruvi {
 namespace particle_index {
 
 enum ParticleProperty : int32_t {
-  kModifierProperty = 2,
-  kGravity,
+  kGravity = kGeneratorModifierProperty + 1,
   kWind,
   kEmitter,
   kColorRange,

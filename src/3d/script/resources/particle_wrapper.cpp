@@ -76,7 +76,7 @@ ZunResult CZun3dGenParticle::setTexture(const ScriptValue& value) {
 ZunResult CZun3dGenParticle::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index <= kModifierProperty) return CZun3dGenerator::GetProp(self, property, indexes, out);
+  if (index <= kGeneratorModifierProperty) return CZun3dGenerator::GetProp(self, property, indexes, out);
   switch (index) {
     case kGravity: return getVectorProperty(VectorPart::Gravity, indexes, out);
     case kWind: return getVectorProperty(VectorPart::Wind, indexes, out);
@@ -103,7 +103,7 @@ ZunResult CZun3dGenParticle::GetProp(const ScriptValue& self, Symbol property, V
 ZunResult CZun3dGenParticle::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
-  if (index <= kModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);
+  if (index <= kGeneratorModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);
   float number = 0;
   uint8_t flag = 0;
   switch (index) {
@@ -166,7 +166,7 @@ ZunResult CZun3dGenParticle::propertyList(ZunMmCallInfo& call) {
     const Symbol name = PropertySymbol(kind(), index);
     ZunResult result = kOk;
     switch (index) {
-      case kModifierProperty: continue;
+      case kGeneratorModifierProperty: continue;
       case kEmitter: result = group(kMode, kDistribution, {kForce}, name); break;
       case kColorRange:
       case kSizeRange:

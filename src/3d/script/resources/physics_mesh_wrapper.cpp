@@ -11,7 +11,6 @@ namespace ruvi {
 namespace {
 
 constexpr int32_t kMeshTypeProperty = 3;
-constexpr int32_t kLastCommonMethod = 5;
 constexpr int32_t kDbgPropList = 6;
 constexpr int32_t kPhysicsMeshType = 141;
 constexpr GeneratorClass kPhysicsMeshClass{Kind3d::PhysicsMesh, kPhysicsMeshType, "physicsmesh"};
@@ -129,7 +128,8 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     const int32_t index = LookupMethodIndex(kind(), call.method);
     if (!alive()) {
-      return index <= kLastCommonMethod ? CallGeneratorCommonMethod(callback(), *this, kind(), call) : kErr3dGone;
+      return index <= kLastCommonGeneratorMethod ? CallGeneratorCommonMethod(callback(), *this, kind(), call)
+                                                 : kErr3dGone;
     }
     if (index != kDbgPropList) return kErrNoSuchMethod;
     return CZun3dGenerator::CallMethod(call);
