@@ -843,5 +843,40 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
   EXPECT_EQ(player.output(), "#tick");
 }
 
+// A world reset by a script runs its clock at once, even one that no sprite shows: a timer registered then fires as
+// the movie plays.
+TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "updateFrame\n"
+                          "endRecording\n",
+                          {{"kFrame",
+                            "on exitFrame me\n"
+                            "  global reset, ticks\n"
+                            "  if ticks > 0 then put #ticking\n"
+                            "  if ticks > 0 then halt\n"
+                            "  if not reset then\n"
+                            "    member(1).resetWorld()\n"
+                            "    member(1).registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
+                            "    reset = 1\n"
+                            "  end if\n"
+                            "  go the frame\n"
+                            "end\n"
+                            "on tick me\n"
+                            "  global ticks\n"
+                            "  ticks = ticks + 1\n"
+                            "end\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "#ticking");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -188,9 +188,13 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
     case kCloneModelFromCastmember: return cloneFromMember(world, Family3d::Models, call);
     case kCloneMotionFromCastmember: return cloneFromMember(world, Family3d::Motions, call);
     case kSendEvent: return sendEvent(world, call);
-    case kResetWorld:
+    case kResetWorld: {
       if (argumentCount(call) != 0) return kErrArguments1;
-      return world.reset(true);
+      // The world made again runs its clock at once.
+      const ZunResult result = world.reset(true);
+      if (!failed(result)) world.setSimulationRunning(true);
+      return result;
+    }
     case kDbgPropList: return propertyList(world, call);
     case kNewModelResource: return newModelResource(world, call);
     case kNewMesh: return newMesh(world, call);
