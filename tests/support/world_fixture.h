@@ -44,6 +44,18 @@ inline CZun3dAsset* memberAsset(AuthoringSession& session, int16_t slot = 1) {
   return member ? dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get()) : nullptr;
 }
 
+// An authoring session whose movie has one new 3D member, in cast slot 1, with its world.
+struct MemberWorld : ::testing::Test {
+  AuthoringSession session;
+  CZun3dAsset* asset = nullptr;
+
+  void SetUp() override {
+    session.run("new(#quellarin3d)");
+    asset = memberAsset(session);
+    ASSERT_TRUE(asset && asset->World());
+  }
+};
+
 inline Ref<CZun3dScene> newWorld() {
   auto world = makeRef<CZun3dScene>([] { return 0u; });
   EXPECT_EQ(world->Initialize(), qlx::kOk);

@@ -16,15 +16,6 @@ namespace {
 
 using namespace testing_scene;
 
-class CountingTask final : public QLXTask {
- public:
-  QLXRESULT Execute(QLXTaskData*, QLXUnknown*, uint64_t, QLXScheduler*) override {
-    ++runs;
-    return qlx::kOk;
-  }
-  int runs = 0;
-};
-
 // The model group and the wrapper detaching of the layers above, as the scene sees them.
 class ModelGroupStandIn final : public QLXModelGroup {
  public:

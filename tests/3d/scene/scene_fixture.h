@@ -10,8 +10,19 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/nodes/group.h"
+#include "3d/scene/schedule/task.h"
 
 namespace ruvi::testing_scene {
+
+// A task that counts its runs.
+class CountingTask final : public QLXTask {
+ public:
+  QLXRESULT Execute(QLXTaskData*, QLXUnknown*, uint64_t, QLXScheduler*) override {
+    ++runs;
+    return qlx::kOk;
+  }
+  int runs = 0;
+};
 
 inline Ref<CQLXSceneGraph> makeWorld() {
   auto graph = makeRef<CQLXSceneGraph>();

@@ -12,16 +12,7 @@
 namespace ruvi {
 namespace {
 
-struct SpriteRenderDevice : testing::Test {
-  AuthoringSession session;
-  CZun3dAsset* asset = nullptr;
-
-  void SetUp() override {
-    session.run("new(#quellarin3d)");
-    asset = testing_world::memberAsset(session);
-    ASSERT_TRUE(asset && asset->World());
-  }
-};
+using SpriteRenderDevice = testing_world::MemberWorld;
 
 TEST_F(SpriteRenderDevice, KeepsItsSettingsUntilThereIsADeviceAndHandsThemOn) {
   CZun3dDevice device(asset->callback());

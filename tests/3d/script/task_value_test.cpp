@@ -2,6 +2,7 @@
 // answers as gone until a task is given to it.
 #include <gtest/gtest.h>
 
+#include "3d/scene/scene_fixture.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/task_value.h"
@@ -10,25 +11,7 @@
 namespace ruvi {
 namespace {
 
-class CountingTask final : public QLXTask {
- public:
-  QLXRESULT Execute(QLXTaskData*, QLXUnknown*, uint64_t, QLXScheduler*) override {
-    ++runs;
-    return qlx::kOk;
-  }
-  int runs = 0;
-};
-
-struct TaskValue : testing::Test {
-  AuthoringSession session;
-  CZun3dAsset* asset = nullptr;
-
-  void SetUp() override {
-    session.run("new(#quellarin3d)");
-    asset = testing_world::memberAsset(session);
-    ASSERT_TRUE(asset && asset->World());
-  }
-};
+using TaskValue = testing_world::MemberWorld;
 
 TEST_F(TaskValue, AnswersAsGoneUntilItCarriesATask) {
   const auto value = makeRef<CZun3dTask>(asset->callback());
@@ -56,7 +39,7 @@ TEST_F(TaskValue, AnswersAsGoneUntilItCarriesATask) {
 
 TEST_F(TaskValue, HasTheWorldRunItsTaskForAnEvent) {
   CZun3dWorld& world = *asset->ScriptWorld();
-  const auto counting = makeRef<CountingTask>();
+  const auto counting = makeRef<testing_scene::CountingTask>();
   ScriptValue value;
   ASSERT_EQ(CZun3dTask::Make(asset->callback(), counting, value), kOk);
   const Symbol bang = sym_NameStoreFind("bang");

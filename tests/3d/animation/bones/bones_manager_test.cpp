@@ -188,17 +188,23 @@ TEST(BonesManagers, ChainsServeTheirEffectorUpToTheRoot) {
   EXPECT_EQ(rig.manager.CreateIKChain(0, 7), qlx::kBadArgument);
 }
 
-TEST(BonesManagers, UpdatesSkinTheInputMeshes) {
-  Rig rig;
-  QLXMeshGroup group;
-  group.Allocate(1);
+// A mesh of one vertex there, with room for a normal, and no faces.
+std::unique_ptr<QLXMeshInterleaved> onePoint(QLXVector3 at) {
   auto mesh = std::make_unique<QLXMeshInterleaved>();
   mesh->Allocate(vertex::kPositions | vertex::kNormals, 1, 1);
   mesh->SetNumVertices(1);
   QLXVector3Iter positions;
   mesh->GetPositionIter(positions);
-  *positions.Index(0) = {0.5f, 1, 0};
-  group.SetMesh(0, std::move(mesh));
+  *positions.Index(0) = at;
+  return mesh;
+}
+
+TEST(BonesManagers, UpdatesSkinTheInputMeshes) {
+  Rig rig;
+  QLXMeshGroup group;
+  group.Allocate(1);
+  group.SetMesh(0, onePoint({0.5f, 1, 0}));
+  QLXVector3Iter positions;
   ASSERT_EQ(rig.manager.SetInputMeshGroup(&group, nullptr), qlx::kOk);
   QLXVertexWeight w;
   w.weight = 1;
@@ -235,13 +241,8 @@ TEST(BonesManagers, MeasureTheStraightenedExtentAndReturnToRest) {
   character.StoreReferences();
   QLXMeshGroup group;
   group.Allocate(1);
-  auto mesh = std::make_unique<QLXMeshInterleaved>();
-  mesh->Allocate(vertex::kPositions | vertex::kNormals, 1, 1);
-  mesh->SetNumVertices(1);
+  group.SetMesh(0, onePoint({1, 0.5f, 0}));
   QLXVector3Iter positions;
-  mesh->GetPositionIter(positions);
-  *positions.Index(0) = {1, 0.5f, 0};
-  group.SetMesh(0, std::move(mesh));
   manager.SetInputMeshGroup(&group, nullptr);
   QLXVertexWeight w;
   w.boneIndex = 1;
