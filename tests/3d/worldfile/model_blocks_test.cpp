@@ -204,12 +204,7 @@ TEST(ModelBlocks, PlayersOfModelsFollowTheSkeletonOfTheirChangedResource) {
   world.palette(QLXPaletteType::ModelResources)->Add("Ball", &ballId);
   world.palette(QLXPaletteType::ModelResources)->Add("Other", &otherId);
   const auto playerOf = [&](const std::string& name, uint32_t resource) {
-    const auto model = makeRef<CQLXModel>();
-    static_cast<QLXNode*>(model.get())->SetSceneGraph(world.graph.get());
-    model->SetResourceId(resource);
-    uint32_t id = 0;
-    world.palette(QLXPaletteType::Nodes)->Add(name, &id);
-    world.palette(QLXPaletteType::Nodes)->SetResourcePtr(id, static_cast<QLXNode*>(model.get()));
+    const auto model = world.addModel(name, resource);
     const auto player = makeRef<CQLXSkeletonModifierParam>();
     player->SetOwner(static_cast<QLXModifier*>(skeleton.get()));
     model->AppendModifierParam(player.get());

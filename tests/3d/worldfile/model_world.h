@@ -12,6 +12,7 @@
 #include "3d/geometry/modifiers/inker_modifier.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
@@ -38,6 +39,16 @@ struct World : testing_core::CoreWorld {
   ~World() { qlxSetKindSymbolSource(installed); }
   Ref<QLXModifier> resource(const std::string& name) const {
     return entry<QLXModifier>(QLXPaletteType::ModelResources, name);
+  }
+  // A model of the resource with that id, named in the node palette.
+  Ref<CQLXModel> addModel(const std::string& name, uint32_t resource) const {
+    const auto model = makeRef<CQLXModel>();
+    static_cast<QLXNode*>(model.get())->SetSceneGraph(graph.get());
+    model->SetResourceId(resource);
+    uint32_t id = 0;
+    palette(QLXPaletteType::Nodes)->Add(name, &id);
+    palette(QLXPaletteType::Nodes)->SetResourcePtr(id, static_cast<QLXNode*>(model.get()));
+    return model;
   }
   template <class Generator>
   Ref<Generator> add(const std::string& name) {

@@ -25,16 +25,6 @@ namespace {
 
 using Mode = CQLXSkeletonModifier::Mode;
 
-Ref<CQLXModel> addModel(World& world, const std::string& name, uint32_t resource) {
-  const auto model = makeRef<CQLXModel>();
-  static_cast<QLXNode*>(model.get())->SetSceneGraph(world.graph.get());
-  model->SetResourceId(resource);
-  uint32_t id = 0;
-  world.palette(QLXPaletteType::Nodes)->Add(name, &id);
-  world.palette(QLXPaletteType::Nodes)->SetResourcePtr(id, static_cast<QLXNode*>(model.get()));
-  return model;
-}
-
 Ref<QLXModel> modelNamed(World& world, const std::string& name) {
   uint32_t id = 0;
   Ref<QLXUnknown> held;
@@ -105,7 +95,7 @@ TEST(ModifierParamBlocks, EveryParameterKindSavesLoadsAndSavesAgainToTheSameByte
   const auto physics = makeRef<CQLXPhysicsModifier>();
   static_cast<QLXModifier*>(physics.get())->SetSceneGraph(source.graph.get());
   static_cast<QLXModifier*>(body.get())->AppendModifier(physics.get());
-  const auto hero = addModel(source, "Hero", bodyId);
+  const auto hero = source.addModel("Hero", bodyId);
 
   const auto lod = makeRef<CQLXMRMGeneratorParam>();
   static_cast<QLXMRMGeneratorParam*>(lod.get())->SetSceneGraph(source.graph.get());
@@ -187,7 +177,7 @@ Payload playerBlock(const std::string& model, uint8_t flags, const std::vector<s
 
 struct ParamWorld : World {
   Ref<CQLXModel> model;
-  ParamWorld() { model = addModel(*this, "M", addResource()); }
+  ParamWorld() { model = addModel("M", addResource()); }
   uint32_t addResource() {
     add<CQLXPlaneGenerator>("Flat");
     uint32_t id = 0;
@@ -247,7 +237,7 @@ TEST(ModifierParamBlocks, CollisionMakesWhatTheModelLacksAndUnheldCountsEndTheBl
   World world;
   uint32_t slot = 0;
   world.palette(QLXPaletteType::ModelResources)->Add("Nothing", &slot);
-  const auto model = addModel(world, "M", slot);
+  const auto model = world.addModel("M", slot);
   Payload collision;
   collision.text("M").u32(0x0F).u32(1);
   for (int k = 0; k < 16; ++k) collision.f32(k % 5 == 0 ? 1.0f : 0.0f);
