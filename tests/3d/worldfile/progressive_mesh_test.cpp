@@ -189,14 +189,21 @@ Ref<CIAuthorMesh> bumpyField(uint32_t n) {
   return mesh;
 }
 
-TEST(ProgressiveMesh, SimplifiedMeshesSaveAndReloadEqualAtEveryResolution) {
-  const Ref<CIAuthorMesh> source = bumpyField(12);
+// The field of that side simplified by the generator, its creases at 60 degrees; null when the generator fails.
+Ref<CIAuthorMesh> simplifiedField(uint32_t side) {
+  const Ref<CIAuthorMesh> source = bumpyField(side);
   CQLXAuthorCLODGen generator;
   QLXCLODParams params;
   params.creaseAngle = 60;
   Ref<CIAuthorMesh> simplified;
   Ref<CQLXAuthorMeshMap> map;
-  ASSERT_EQ(generator.Generate(&params, nullptr, source.get(), &simplified, &map), qlx::kOk);
+  EXPECT_EQ(generator.Generate(&params, nullptr, source.get(), &simplified, &map), qlx::kOk);
+  return simplified;
+}
+
+TEST(ProgressiveMesh, SimplifiedMeshesSaveAndReloadEqualAtEveryResolution) {
+  const Ref<CIAuthorMesh> simplified = simplifiedField(12);
+  ASSERT_TRUE(simplified);
   const uint32_t steps = simplified->GetMaxResolution();
   testing_progressive::ProgressiveGroup progressive;
   ASSERT_EQ(testing_progressive::makeProgressiveGroup(*simplified, progressive, {true, true}), qlx::kOk);
@@ -616,13 +623,8 @@ void standAt(QLXModelResource& resource, uint32_t r) {
 TEST(ProgressiveMesh, AdjacencyTravelsWithTheMeshAndFollowsItsResolution) {
   World saved;
   {
-    const Ref<CIAuthorMesh> source = bumpyField(9);
-    CQLXAuthorCLODGen generator;
-    QLXCLODParams params;
-    params.creaseAngle = 60;
-    Ref<CIAuthorMesh> simplified;
-    Ref<CQLXAuthorMeshMap> map;
-    ASSERT_EQ(generator.Generate(&params, nullptr, source.get(), &simplified, &map), qlx::kOk);
+    const Ref<CIAuthorMesh> simplified = simplifiedField(9);
+    ASSERT_TRUE(simplified);
     testing_progressive::ProgressiveGroup progressive;
     ASSERT_EQ(testing_progressive::makeProgressiveGroup(*simplified, progressive, {true, true}), qlx::kOk);
     const auto resource = testing_pmesh::addResource(*saved.graph, "Field",

@@ -7,6 +7,7 @@
 #include "3d/animation/character/character.h"
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/animation/mixer/motion_mixer.h"
+#include "3d/animation/motion/key_frames.h"
 
 namespace ruvi {
 namespace {
@@ -38,13 +39,7 @@ TEST(MotionReaders, WarpTimeScalesOffsetsLoopsAndPingPongs) {
   }
 }
 
-QLXKeyFrame key(float time, float x, float turn = 0) {
-  QLXKeyFrame k;
-  k.time = time;
-  k.location = {x, 0, 0};
-  k.rotation = QLXQuaternion::axisAngle({0, 0, 1}, turn);
-  return k;
-}
+using testing_motion::key;
 
 QLXMotion motionOf(const std::string& name, const std::vector<std::string>& tracks) {
   QLXMotion motion;

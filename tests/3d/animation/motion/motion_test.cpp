@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "3d/animation/motion/key_frames.h"
 #include "3d/animation/motion/motion.h"
 
 namespace ruvi {
@@ -12,13 +13,7 @@ namespace {
 
 #include "key_track_cases.inc"
 
-QLXKeyFrame key(float time, float x, float turn = 0) {
-  QLXKeyFrame k;
-  k.time = time;
-  k.location = {x, 0, 0};
-  k.rotation = QLXQuaternion::axisAngle({0, 0, 1}, turn);
-  return k;
-}
+using testing_motion::key;
 
 std::vector<float> times(const QLXKeyTrack& track) {
   std::vector<float> out;

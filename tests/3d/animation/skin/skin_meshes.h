@@ -6,10 +6,21 @@
 #include <memory>
 #include <vector>
 
+#include "3d/animation/skin/skin.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
 
 namespace ruvi::testing_skin {
+
+// A weight of a vertex of a mesh on a bone.
+inline QLXVertexWeight record(int32_t mesh, int32_t vertex, int32_t bone, float weight = 1) {
+  QLXVertexWeight w;
+  w.meshIndex = mesh;
+  w.vertexIndex = vertex;
+  w.boneIndex = bone;
+  w.weight = weight;
+  return w;
+}
 
 inline std::unique_ptr<QLXMeshInterleaved> meshOf(const std::vector<QLXVector3>& positions,
                                                   QLXVector3 normal = {0, 0, 1}) {

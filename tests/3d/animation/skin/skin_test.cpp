@@ -31,14 +31,7 @@ void expectNear(QLXVector3 actual, QLXVector3 expected, float tolerance = 1e-5f)
   EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-QLXVertexWeight record(int32_t mesh, int32_t vertex, int32_t bone, float weight = 1) {
-  QLXVertexWeight w;
-  w.meshIndex = mesh;
-  w.vertexIndex = vertex;
-  w.boneIndex = bone;
-  w.weight = weight;
-  return w;
-}
+using testing_skin::record;
 
 // Two bones: "Hip" at the origin and "Knee" 2 along x from it, both of length 0; the rest pose is stored
 // before any pose changes.

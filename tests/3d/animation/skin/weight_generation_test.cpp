@@ -9,6 +9,7 @@
 #include "3d/animation/character/character.h"
 #include "3d/animation/skin/joint_fitting.h"
 #include "3d/animation/skin/skin.h"
+#include "3d/animation/skin/skin_meshes.h"
 #include "3d/animation/skin/weight_generation.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh_iterators.h"
@@ -35,14 +36,7 @@ std::unique_ptr<QLXMeshInterleaved> meshOf(const std::vector<QLXVector3>& positi
   return mesh;
 }
 
-QLXVertexWeight record(int32_t mesh, int32_t vertex, int32_t bone, float weight) {
-  QLXVertexWeight w;
-  w.meshIndex = mesh;
-  w.vertexIndex = vertex;
-  w.boneIndex = bone;
-  w.weight = weight;
-  return w;
-}
+using testing_skin::record;
 
 // "Upper" from the origin along x, length 2, with "Lower" at its tip, also length 2.
 struct Arm {
