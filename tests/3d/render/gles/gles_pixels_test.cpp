@@ -27,6 +27,16 @@ class GlesPixels : public GlesLayerTest {
     layer_->SetClipNearFar(1, 100);
     layer_->SetProjection(90);
   }
+  // A frame of the square two units in front of the camera, showing the texture's colours as they are.
+  void drawTextured(uint32_t texture) {
+    begin();
+    camera();
+    layer_->SetActiveTexture(0, texture);
+    layer_->SetTextureFunc(0, 0);
+    layer_->Enable(QLXFeature::TextureUnit, 0);
+    auto mesh = square(-2, 1);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  }
   // A 2 by 2 texture of one colour, uploaded as blue, green, red, alpha.
   uint32_t solidTexture(const Color& c) {
     std::vector<uint8_t> texels;
@@ -406,13 +416,7 @@ TEST_F(GlesPixels, UploadsSixteenBitTexelsInTheDefaultFormat) {
   image.width = image.height = 2;
   image.data = texels;
   ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
-  begin();
-  camera();
-  layer_->SetActiveTexture(0, id);
-  layer_->SetTextureFunc(0, 0);
-  layer_->Enable(QLXFeature::TextureUnit, 0);
-  auto mesh = square(-2, 1);
-  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  drawTextured(id);
   expectNear(at(end(), kCentre, kCentre), {1, 0, 0, 1});
 }
 
@@ -434,13 +438,7 @@ TEST_F(GlesPixels, DrawsCompressedTexturesThatTheHardwareCannotSample) {
   image.width = image.height = 8;
   image.data = levels;
   ASSERT_EQ(layer_->SetTextureData(id, image), 1);
-  begin();
-  camera();
-  layer_->SetActiveTexture(0, id);
-  layer_->SetTextureFunc(0, 0);
-  layer_->Enable(QLXFeature::TextureUnit, 0);
-  auto mesh = square(-2, 1);
-  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  drawTextured(id);
   const auto pixels = end();
   expectNear(at(pixels, 8, 6), {1, 0, 0, 1});
   expectNear(at(pixels, 8, 10), {0, 1, 0, 1});
