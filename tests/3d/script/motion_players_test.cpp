@@ -3,6 +3,10 @@
 // whose bones a bones player poses.
 #include <gtest/gtest.h>
 
+#include "movie/modules/notifications.h"
+#include "movie/records/movie_context.h"
+#include "platform/engine/player_instance.h"
+#include "shell/engine.h"
 #include "support/authored_cases.h"
 #include "support/core_world.h"
 #include "support/headless_player.h"
@@ -185,6 +189,25 @@ TEST_F(MotionPlayers, AMovieSavedWithoutAnimationStartsItsPlayersStanding) {
                           "m.loadFile(kFile, 0)"),
                    "m.animationEnabled = 0\n"),
             "0 0");
+}
+
+// A movie that starts playing again hands the member's loop setting to every player anew, whatever a script set on
+// the player meanwhile.
+TEST_F(MotionPlayers, AMovieStartingOverGivesThePlayersTheMembersLoopAgain) {
+  const std::string file = "\"" + (bundle / "motions.w3d") + "\"";
+  const std::string behaviour = walker("    b.keyframePlayer.loop = 0\n",
+                                       "  global shown\n"
+                                       "  looping = b.keyframePlayer.loop\n"
+                                       "  if voidP(shown) or looping <> shown then put looping\n"
+                                       "  shown = looping\n");
+  EXPECT_EQ(authorWorldBehaviour(bundle, replacingAll(behaviour, "kFile", file), {.rect = "rect(0, 0, 32, 24)"}), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(4));
+  EXPECT_EQ(player.output(), "0");
+  reg_NotifyPlixByIndex(*player.engine().player().context, static_cast<int32_t>(NotificationKind::MovieRestarted),
+                        nullptr);
+  ASSERT_TRUE(player.tick(4));
+  EXPECT_EQ(player.output(), "1");
 }
 
 }  // namespace

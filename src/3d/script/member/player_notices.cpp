@@ -32,13 +32,18 @@ class CZun3dAsset::PlayerNotices final : public Component<IZunNotificationClient
   CZun3dAsset* asset_;
 };
 
+// A member made where no player can be told of it listens from when it gets its place in a movie.
 void CZun3dAsset::listenToPlayer() {
   const auto services = query<IZunNotificationServices>(callback());
-  if (!services) return;
-  notices_ = Ref<IZunNotificationClient>(makeRef<PlayerNotices>(*this).get());
+  if (notices_ || !services) return;
+  const auto notices = makeRef<PlayerNotices>(*this);
   for (const NotificationKind kind : kHeardKinds) {
-    (void)services->RegisterNotificationClient(*notices_, notificationId(kind));
+    if (failed(services->RegisterNotificationClient(*notices, notificationId(kind)))) {
+      (void)services->UnregisterNotificationClient(*notices, nullptr);
+      return;
+    }
   }
+  notices_ = Ref<IZunNotificationClient>(notices.get());
 }
 
 void CZun3dAsset::stopListening() {

@@ -173,6 +173,7 @@ CZun3dAsset::~CZun3dAsset() {
 ZunResult CZun3dAsset::SetCallback(IZunMmAssetCallback* callback) {
   const ZunResult result = DefaultAsset::SetCallback(callback);
   properties_->preloadUnlessLinked();
+  listenToPlayer();
   return result;
 }
 

@@ -53,7 +53,8 @@ class CZun3dAsset final
   ZunResult InitFromDict(RegistryDict& registration) override;
   uint8_t variant() const { return variant_; }
   ~CZun3dAsset() override;
-  // A member that is not linked preloads its world.
+  // A member that is not linked preloads its world. A member made where the player could not be told of it listens
+  // to the player from here on.
   ZunResult SetCallback(IZunMmAssetCallback* callback) override;
   // The player hears no more from the member.
   ZunResult Close() override;
