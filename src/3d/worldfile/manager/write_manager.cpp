@@ -16,8 +16,28 @@
 namespace ruvi {
 
 namespace {
+
 // The text encoding that every file declares: the names are as the engine keeps them.
 constexpr uint8_t kWrittenEncodingKind = 2;
+
+using HandOut = std::function<QLXRESULT(Ref<QLXDataBlock>*)>;
+
+// Takes a block at a time from each in turn into the queue, until every one has handed out its last.
+QLXRESULT takeInTurns(CQLXBlockPriorityQueue& queue, std::vector<HandOut> turns) {
+  while (!turns.empty()) {
+    for (auto it = turns.begin(); it != turns.end();) {
+      Ref<QLXDataBlock> block;
+      const QLXRESULT taken = (*it)(&block);
+      if (qlxFailed(taken)) return taken;
+      if (block) {
+        if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;
+      }
+      it = taken == qlx::kWriterComplete ? turns.erase(it) : it + 1;
+    }
+  }
+  return qlx::kOk;
+}
+
 }  // namespace
 
 QLXRESULT CQLXWriteManager::Initialize(QLXCoreServices* services) {
@@ -103,55 +123,7 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
     }
   }
 
-  CQLXBitStream encoding;
-  encoding.WriteU8(kWrittenEncodingKind);
-  encoding.WriteU16(0);
-  Ref<QLXDataBlock> encodingBlock;
-  if (const QLXRESULT made = encoding.GetDataBlock(&encodingBlock); qlxFailed(made)) return made;
-  encodingBlock->SetBlockType(block::kTextEncoding);
-  encodingBlock->SetPriority(0);
-  queue.AppendBlock(encodingBlock.get());
-
-  const auto drain = [&queue](QLXWriter* from) -> QLXRESULT {
-    if (!from) return qlx::kOk;
-    for (;;) {
-      Ref<QLXDataBlock> block;
-      const QLXRESULT taken = from->GetNextBlock(&block);
-      if (qlxFailed(taken)) return taken;
-      if (block) {
-        if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;
-      }
-      if (taken == qlx::kWriterComplete) return qlx::kOk;
-    }
-  };
-  for (const QLXWriterKind kind :
-       {QLXWriterKind::Node, QLXWriterKind::Light, QLXWriterKind::Material, QLXWriterKind::Shader}) {
-    if (const QLXRESULT drained = drain(writer(kind)); qlxFailed(drained)) return drained;
-  }
-  // Geometry, texture images, texture options and motions are interleaved a block at a time.
-  using HandOut = std::function<QLXRESULT(Ref<QLXDataBlock>*)>;
-  std::vector<HandOut> turns;
-  const auto handOut = [&](QLXWriter* each) {
-    if (each) turns.push_back([each](Ref<QLXDataBlock>* out) { return each->GetNextBlock(out); });
-  };
-  handOut(writer(QLXWriterKind::Model));
-  handOut(writer(QLXWriterKind::Texture));
-  if (auto* textures = dynamic_cast<CQLXWriterTexture*>(writer(QLXWriterKind::Texture))) {
-    turns.push_back([textures](Ref<QLXDataBlock>* out) { return textures->GetNextOptionBlock(out); });
-  }
-  handOut(writer(QLXWriterKind::Motion));
-  while (!turns.empty()) {
-    for (auto it = turns.begin(); it != turns.end();) {
-      Ref<QLXDataBlock> block;
-      const QLXRESULT taken = (*it)(&block);
-      if (qlxFailed(taken)) return taken;
-      if (block) {
-        if (const QLXRESULT added = queue.AppendBlock(block.get()); qlxFailed(added)) return added;
-      }
-      it = taken == qlx::kWriterComplete ? turns.erase(it) : it + 1;
-    }
-  }
-  if (const QLXRESULT drained = drain(writer(QLXWriterKind::Misc)); qlxFailed(drained)) return drained;
+  if (const QLXRESULT queued = queueBlocks(queue); qlxFailed(queued)) return queued;
 
   std::vector<Ref<QLXDataBlock>> written;
   for (;;) {
@@ -172,6 +144,38 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
     }
   }
   return qlx::kOk;
+}
+
+QLXRESULT CQLXWriteManager::queueBlocks(CQLXBlockPriorityQueue& queue) const {
+  CQLXBitStream encoding;
+  encoding.WriteU8(kWrittenEncodingKind);
+  encoding.WriteU16(0);
+  Ref<QLXDataBlock> encodingBlock;
+  if (const QLXRESULT made = encoding.GetDataBlock(&encodingBlock); qlxFailed(made)) return made;
+  encodingBlock->SetBlockType(block::kTextEncoding);
+  encodingBlock->SetPriority(0);
+  queue.AppendBlock(encodingBlock.get());
+
+  const auto handOut = [](QLXWriter* from) -> HandOut {
+    return [from](Ref<QLXDataBlock>* out) { return from->GetNextBlock(out); };
+  };
+  for (const QLXWriterKind kind :
+       {QLXWriterKind::Node, QLXWriterKind::Light, QLXWriterKind::Material, QLXWriterKind::Shader}) {
+    if (QLXWriter* each = writer(kind)) {
+      if (const QLXRESULT drained = takeInTurns(queue, {handOut(each)}); qlxFailed(drained)) return drained;
+    }
+  }
+  // Geometry, texture images, texture options and motions are interleaved a block at a time.
+  std::vector<HandOut> turns;
+  if (QLXWriter* models = writer(QLXWriterKind::Model)) turns.push_back(handOut(models));
+  if (QLXWriter* textures = writer(QLXWriterKind::Texture)) turns.push_back(handOut(textures));
+  if (auto* textures = dynamic_cast<CQLXWriterTexture*>(writer(QLXWriterKind::Texture))) {
+    turns.push_back([textures](Ref<QLXDataBlock>* out) { return textures->GetNextOptionBlock(out); });
+  }
+  if (QLXWriter* motions = writer(QLXWriterKind::Motion)) turns.push_back(handOut(motions));
+  if (const QLXRESULT interleaved = takeInTurns(queue, std::move(turns)); qlxFailed(interleaved)) return interleaved;
+  QLXWriter* misc = writer(QLXWriterKind::Misc);
+  return misc ? takeInTurns(queue, {handOut(misc)}) : qlx::kOk;
 }
 
 }  // namespace ruvi

@@ -12,6 +12,7 @@
 namespace ruvi {
 
 class QLXCoreServices;
+class CQLXBlockPriorityQueue;
 
 enum class QLXWriterKind : uint32_t { Motion, Light, Material, Misc, Model, Node, Shader, Texture };
 inline constexpr size_t kQlxWriterKinds = 8;
@@ -51,6 +52,8 @@ class CQLXWriteManager final : public QLXUnknown {
 
  private:
   QLXRESULT writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind);
+  // The text encoding's block, then every writer's blocks in the order the file keeps them.
+  QLXRESULT queueBlocks(CQLXBlockPriorityQueue& queue) const;
   QLXWriter* writer(QLXWriterKind kind) const { return writers_[size_t(kind)].get(); }
 
   Ref<QLXCoreServices> services_;
