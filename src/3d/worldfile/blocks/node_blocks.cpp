@@ -202,6 +202,76 @@ QLXRESULT CQLXNodeLoader::decodeModel(QLXNode& node, CQLXBitStream& in, QLXScene
   return qlx::kOk;
 }
 
+// The view's projection, clipping and viewport; the default view keeps the viewport its world gives it.
+QLXRESULT CQLXNodeLoader::readViewFrame(QLXView& view, CQLXBitStream& in, bool defaultView, bool firstLayout) {
+  if (!firstLayout) {
+    uint32_t flags = 0;
+    QLX_TRY(in.ReadU32(&flags));
+    view.SetProjectionMode(flags & 3);
+    view.SetFogEnabled((flags & 4) != 0);
+    view.SetFogMode(flags >> 3 & 3);
+  }
+  std::array<float, 3> clipping;
+  QLX_TRY(readFloats(in, clipping));
+  QLX_TRY(view.SetNearClip(clipping[0]));
+  QLX_TRY(view.SetFarClip(clipping[1]));
+  QLX_TRY(view.SetFieldOfView(clipping[2]));
+  std::array<float, 4> viewport;
+  QLX_TRY(readFloats(in, viewport));
+  if (defaultView) return qlx::kOk;
+  QLX_TRY(view.SetViewportOrigin(viewport[0], viewport[1]));
+  if (!firstLayout) QLX_TRY(view.SetReferenceSize(viewport[2], viewport[3]));
+  return view.SetViewportSize(viewport[2], viewport[3]);
+}
+
+// Which buffers the view clears, and to what; the first layout clears them all.
+QLXRESULT CQLXNodeLoader::readViewClearing(QLXView& view, CQLXBitStream& in, bool firstLayout) {
+  uint32_t clearFlags = 0;
+  if (firstLayout) {
+    uint32_t ignored;
+    for (int i = 0; i < 2; ++i) QLX_TRY(in.ReadU32(&ignored));
+    for (const uint32_t buffer : kClearBuffers) clearFlags |= buffer;
+  } else {
+    QLX_TRY(in.ReadU32(&clearFlags));
+  }
+  for (const uint32_t buffer : kClearBuffers) view.SetClearEnabled(buffer, (clearFlags & buffer) != 0);
+  std::array<float, 4> colour, accumulation;
+  float depth = 0;
+  int32_t stencil = 0;
+  QLX_TRY(readFloats(in, colour));
+  QLX_TRY(view.SetClearValue(clearvalue::kColor, colour.data()));
+  QLX_TRY(readFloats(in, accumulation));
+  QLX_TRY(view.SetClearValue(clearvalue::kAccumulation, accumulation.data()));
+  QLX_TRY(in.ReadF32(&depth));
+  QLX_TRY(view.SetClearValue(clearvalue::kDepth, &depth));
+  QLX_TRY(in.ReadI32(&stencil));
+  view.SetClearValue(clearvalue::kStencil, &stencil);
+  return qlx::kOk;
+}
+
+// The group the view shows and the view drawn after it.
+QLXRESULT CQLXNodeLoader::readViewLinks(QLXView& view, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout) {
+  std::string rootName;
+  QLX_TRY(in.ReadString(&rootName));
+  QLX_TRY(mapName(kNodes, &rootName));
+  if (!rootName.empty()) {
+    Ref<QLXNode> root;
+    QLX_TRY(resolveNode<CQLXGroup>(graph, rootName, &root));
+    if (!firstLayout) view.SetViewLabel(rootName);
+    QLX_TRY(view.SetSceneRoot(root.get()));
+  }
+  std::string chainedName;
+  QLX_TRY(in.ReadString(&chainedName));
+  QLX_TRY(mapName(kNodes, &chainedName));
+  Ref<QLXView> chained;
+  if (!chainedName.empty()) {
+    Ref<QLXNode> found;
+    QLX_TRY(resolveNode<CQLXView>(graph, chainedName, &found));
+    chained = qlxQuery<QLXView>(found);
+  }
+  return view.SetChainedView(chained.get());
+}
+
 QLXRESULT CQLXNodeLoader::decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout) {
   const Ref<QLXView> view = qlxQuery<QLXView>(&node);
   if (!view) return qlx::kNotInitialised;
@@ -209,79 +279,14 @@ QLXRESULT CQLXNodeLoader::decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneG
   uint32_t id = 0;
   std::string ownName;
   if (qlxSucceeded(nodes->FindByResourcePtr(static_cast<QLXNode*>(view.get()), &id))) nodes->GetName(id, &ownName);
-  const bool defaultView = equalsIgnoringCase(ownName, "DefaultView");
-  uint32_t flags = 0;
-  if (!firstLayout) {
-    if (const QLXRESULT read = in.ReadU32(&flags); qlxFailed(read)) return read;
-    view->SetProjectionMode(flags & 3);
-    view->SetFogEnabled((flags & 4) != 0);
-    view->SetFogMode(flags >> 3 & 3);
-  }
-  std::array<float, 3> clipping;
-  if (const QLXRESULT read = readFloats(in, clipping); qlxFailed(read)) return read;
-  if (const QLXRESULT set = view->SetNearClip(clipping[0]); qlxFailed(set)) return set;
-  if (const QLXRESULT set = view->SetFarClip(clipping[1]); qlxFailed(set)) return set;
-  if (const QLXRESULT set = view->SetFieldOfView(clipping[2]); qlxFailed(set)) return set;
-  std::array<float, 4> viewport;
-  if (const QLXRESULT read = readFloats(in, viewport); qlxFailed(read)) return read;
-  if (!defaultView) {
-    if (const QLXRESULT set = view->SetViewportOrigin(viewport[0], viewport[1]); qlxFailed(set)) return set;
-    if (!firstLayout) {
-      if (const QLXRESULT set = view->SetReferenceSize(viewport[2], viewport[3]); qlxFailed(set)) return set;
-    }
-    if (const QLXRESULT set = view->SetViewportSize(viewport[2], viewport[3]); qlxFailed(set)) return set;
-  }
-  uint32_t clearFlags = 0;
-  if (firstLayout) {
-    uint32_t ignored;
-    for (int i = 0; i < 2; ++i) {
-      if (const QLXRESULT read = in.ReadU32(&ignored); qlxFailed(read)) return read;
-    }
-    for (const uint32_t buffer : kClearBuffers) clearFlags |= buffer;
-  } else if (const QLXRESULT read = in.ReadU32(&clearFlags); qlxFailed(read)) {
-    return read;
-  }
-  for (const uint32_t buffer : kClearBuffers) view->SetClearEnabled(buffer, (clearFlags & buffer) != 0);
-  std::array<float, 4> colour, accumulation;
-  float depth = 0;
-  int32_t stencil = 0;
-  if (const QLXRESULT read = readFloats(in, colour); qlxFailed(read)) return read;
-  if (const QLXRESULT set = view->SetClearValue(clearvalue::kColor, colour.data()); qlxFailed(set)) return set;
-  if (const QLXRESULT read = readFloats(in, accumulation); qlxFailed(read)) return read;
-  if (const QLXRESULT set = view->SetClearValue(clearvalue::kAccumulation, accumulation.data()); qlxFailed(set)) {
-    return set;
-  }
-  if (const QLXRESULT read = in.ReadF32(&depth); qlxFailed(read)) return read;
-  if (const QLXRESULT set = view->SetClearValue(clearvalue::kDepth, &depth); qlxFailed(set)) return set;
-  if (const QLXRESULT read = in.ReadI32(&stencil); qlxFailed(read)) return read;
-  view->SetClearValue(clearvalue::kStencil, &stencil);
-
-  std::string rootName;
-  if (const QLXRESULT read = in.ReadString(&rootName); qlxFailed(read)) return read;
-  if (const QLXRESULT mapped = mapName(kNodes, &rootName); qlxFailed(mapped)) return mapped;
-  if (!rootName.empty()) {
-    Ref<QLXNode> root;
-    if (const QLXRESULT found = resolveNode<CQLXGroup>(graph, rootName, &root); qlxFailed(found)) return found;
-    if (!firstLayout) view->SetViewLabel(rootName);
-    if (const QLXRESULT set = view->SetSceneRoot(root.get()); qlxFailed(set)) return set;
-  }
-  std::string chainedName;
-  if (const QLXRESULT read = in.ReadString(&chainedName); qlxFailed(read)) return read;
-  if (const QLXRESULT mapped = mapName(kNodes, &chainedName); qlxFailed(mapped)) return mapped;
-  Ref<QLXView> chained;
-  if (!chainedName.empty()) {
-    Ref<QLXNode> found;
-    if (const QLXRESULT resolved = resolveNode<CQLXView>(graph, chainedName, &found); qlxFailed(resolved)) {
-      return resolved;
-    }
-    chained = qlxQuery<QLXView>(found);
-  }
-  if (const QLXRESULT set = view->SetChainedView(chained.get()); qlxFailed(set)) return set;
+  QLX_TRY(readViewFrame(*view, in, equalsIgnoringCase(ownName, "DefaultView"), firstLayout));
+  QLX_TRY(readViewClearing(*view, in, firstLayout));
+  QLX_TRY(readViewLinks(*view, in, graph, firstLayout));
   if (firstLayout) return qlx::kOk;
 
   std::string attachedName;
-  if (const QLXRESULT read = in.ReadString(&attachedName); qlxFailed(read)) return read;
-  if (const QLXRESULT mapped = mapName(kNodes, &attachedName); qlxFailed(mapped)) return mapped;
+  QLX_TRY(in.ReadString(&attachedName));
+  QLX_TRY(mapName(kNodes, &attachedName));
   Ref<QLXNode> attached;
   if (!attachedName.empty() &&
       (qlxFailed(nodes->Find(attachedName, &id)) || qlxFailed(nodes->GetResourcePtr(id, &attached)) || !attached)) {
@@ -290,15 +295,15 @@ QLXRESULT CQLXNodeLoader::decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneG
   }
   view->SetAttachedObject(attached.get());
   float orthoHeight = 0;
-  if (const QLXRESULT read = in.ReadF32(&orthoHeight); qlxFailed(read)) return read;
-  if (const QLXRESULT set = view->SetOrthoHeight(orthoHeight); qlxFailed(set)) return set;
+  QLX_TRY(in.ReadF32(&orthoHeight));
+  QLX_TRY(view->SetOrthoHeight(orthoHeight));
   std::array<float, 4> fog;
-  if (const QLXRESULT read = readFloats(in, fog); qlxFailed(read)) return read;
+  QLX_TRY(readFloats(in, fog));
   view->SetFogColor(fog[0], fog[1], fog[2], fog[3]);
   float fogNear = 0, fogFar = 0;
-  if (const QLXRESULT read = in.ReadF32(&fogNear); qlxFailed(read)) return read;
+  QLX_TRY(in.ReadF32(&fogNear));
   view->SetFogNear(fogNear);
-  if (const QLXRESULT read = in.ReadF32(&fogFar); qlxFailed(read)) return read;
+  QLX_TRY(in.ReadF32(&fogFar));
   return view->SetFogFar(fogFar);
 }
 

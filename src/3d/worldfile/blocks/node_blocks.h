@@ -29,6 +29,9 @@ class CQLXNodeLoader final : public CQLXLoaderBase {
   QLXRESULT decodeLight(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeModel(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout);
+  QLXRESULT readViewFrame(QLXView& view, CQLXBitStream& in, bool defaultView, bool firstLayout);
+  QLXRESULT readViewClearing(QLXView& view, CQLXBitStream& in, bool firstLayout);
+  QLXRESULT readViewLinks(QLXView& view, CQLXBitStream& in, QLXSceneGraph& graph, bool firstLayout);
   // The node under that name, or a placeholder of that kind stored there when there is none.
   template <class Placeholder>
   QLXRESULT resolveNode(QLXSceneGraph& graph, const std::string& name, Ref<QLXNode>* out);
