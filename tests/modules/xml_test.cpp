@@ -140,15 +140,17 @@ TEST(Xml, ParsesUrlsAsTheyArrive) {
   EXPECT_EQ(output, "0\n[\"arg\", VOID, \"list\"]\n5000");
 }
 
-// A body cut short by the server is an error, set before the handler runs.
+// A body cut short by the server is an error, set before the handler runs. Whether the bytes before the cut were read
+// depends on when the reader looked: the failure of a transfer is the answer to every read after it is known.
 TEST(Xml, ATruncatedDownloadIsAnError) {
   ScriptedServer server(
       ScriptedServer::Reply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n<list><item/>", {}, false});
   const std::string script =
-      "global p\n" + replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\"");
+      "global p\n" + replacingAll(replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\""),
+                                  ", p.child[1].name]", "]");
   const std::string output = AuthoringSession().runScript(script);
   EXPECT_EQ(output.substr(0, output.find('\n', 2)),
-            "0\n[\"arg\", \"The download failed before the document was complete\", \"list\"]");
+            "0\n[\"arg\", \"The download failed before the document was complete\"]");
 }
 
 // In a playing movie the data is read on the player's idle ticks, and the handler runs once it is complete.
