@@ -479,6 +479,8 @@ TEST(WorldSprite, FallsBackToTheSoftwareRendererWhenOpenGLCannotDraw) {
     testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
     EXPECT_EQ(report, "#software [#openGL] #software #unknown");
     EXPECT_EQ(faults.steps.front(), "set-up 1");
+    // OpenGL is set up once, and not again for the draw that gives it up.
+    EXPECT_EQ(std::ranges::count(faults.steps, std::string("set-up 1")), 1);
     EXPECT_EQ(std::ranges::count(faults.steps, std::string("frame 1")), failing == Step::Frame ? 1 : 0);
     expectSoftwareFromThenOn(faults.steps);
   }

@@ -130,6 +130,7 @@ constexpr int32_t kBackgroundTransparentInk = 36;
 // Results of a draw after which the renderer gives way to the software renderer, and the device is set up on its
 // surface again at the next draw.
 constexpr ZunResult kResetupResults[] = {kErrOutOfMemory, kErr3dTimeout, kErr3dCancelled};
+bool cannotGoOn(ZunResult result) { return std::ranges::count(kResetupResults, result) != 0; }
 
 // addCamera without a position puts the camera at the end.
 constexpr int64_t kAtTheEnd = 1000000;
@@ -563,12 +564,16 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   ApplyCameraPostEffects(*view);
   // Drawing starts OpenGL, so the renderers are known from the first draw on.
   InitializeRenderer();
-  // A frame drawn straight into the window failed when the window showed it; this draw answers for it.
-  ZunResult result = drawOnSurface(sprite, target, *view, std::exchange(windowResult_, kOk));
-  // A renderer that cannot draw gives way to the software renderer, which draws the frame once more.
-  if (std::ranges::count(kResetupResults, result) != 0 && FallBackToSoftwareRenderer(authoring())) {
-    result = drawOnSurface(sprite, target, *view, kOk);
+  // A frame drawn straight into the window failed when the window showed it; this draw answers for it. Where the
+  // software renderer takes over from the renderer that failed, it draws at once, the failed one not set up again.
+  const ZunResult shown = std::exchange(windowResult_, kOk);
+  if (cannotGoOn(shown) && FallBackToSoftwareRenderer(authoring())) {
+    setUpAgain_ = true;
+    return drawOnSurface(sprite, target, *view, kOk);
   }
+  ZunResult result = drawOnSurface(sprite, target, *view, shown);
+  // A renderer that cannot draw gives way to the software renderer, which draws the frame once more.
+  if (cannotGoOn(result) && FallBackToSoftwareRenderer(authoring())) result = drawOnSurface(sprite, target, *view, kOk);
   return result;
 }
 
@@ -581,13 +586,13 @@ bool CZun3dActor::authoring() const {
 // After a draw that could not go on the device is set up on its surface again at the next.
 ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
   const ZunResult result = drawFrame(sprite, target, view, before);
-  setUpAgain_ = std::ranges::count(kResetupResults, result) != 0;
+  setUpAgain_ = cannotGoOn(result);
   return result;
 }
 
 ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
   const GfxRect& rect = sprite.rect;
-  if (std::ranges::count(kResetupResults, before) != 0) setUpAgain_ = true;
+  if (cannotGoOn(before)) setUpAgain_ = true;
   // The device is set up on its surface at the first draw, and again only when the renderer's settings change or
   // a draw could not go on.
   if (device_.checkSettings()) setUpAgain_ = true;
