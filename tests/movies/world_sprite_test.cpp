@@ -22,6 +22,7 @@
 #include "player/records/script_env.h"
 #include "shell/engine.h"
 #include "stage/stage_context.h"
+#include "support/arriving_stream.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 #include "support/world_fixture.h"
@@ -351,15 +352,19 @@ class MouseLog final : public QLXTask {
   std::vector<std::string> heard;
 };
 
+// The 3D member that the movie's sprite shows.
+CZun3dAsset* worldMember(HeadlessPlayer& player) {
+  MovieContext& movie = *player.engine().player().context;
+  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+  return member ? dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get()) : nullptr;
+}
+
 TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
   TestBundle bundle;
   authorWorldMovie(bundle);
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(2));
-  MovieContext& movie = *player.engine().player().context;
-  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
-  ASSERT_TRUE(member);
-  auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+  CZun3dAsset* asset = worldMember(player);
   ASSERT_TRUE(asset && asset->World());
   Ref<QLXInputManager> input;
   ASSERT_EQ(asset->World()->scheduler()->GetInputManager(&input), qlx::kOk);
@@ -374,6 +379,32 @@ TEST(WorldSprite, ClicksReachTheMouseHandlersOfTheWorld) {
   player.post({.type = EventType::RightMouseDown, .point = {299, 249}});
   player.post({.type = EventType::RightMouseUp, .point = {299, 249}});
   EXPECT_EQ(log->heard, (std::vector<std::string>{"0x1 30 40", "0x4 30 40", "0x10 199 149", "0x40 199 149"}));
+}
+
+// A world read anew is not drawn while it loads, the stage showing in the sprite's place, as the member preloads like
+// every member kept in the movie; once whole it is drawn again.
+TEST(WorldSprite, DrawsNothingWhileItsWorldLoads) {
+  TestBundle bundle;
+  authorWorldMovie(bundle);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  CZun3dAsset* asset = worldMember(player);
+  ASSERT_TRUE(asset);
+  const Bytes world = worldWithAPlane();
+  const auto stream = makeRef<ArrivingStream>(world);
+  stream->arrived = world.size() / 2;
+  ASSERT_EQ(asset->ImportFromStream(*stream), kOk);
+  ASSERT_TRUE(player.tick(3));
+  ScriptValue state;
+  ASSERT_EQ(asset->GetProp(sym_NameStoreFind("state"), state), kOk);
+  EXPECT_EQ(state.integer(), 1);
+  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+  EXPECT_EQ(player.pixel(105, 105), kStage);
+  stream->arrived = world.size();
+  ASSERT_TRUE(player.tick(3));
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  EXPECT_EQ(player.pixel(105, 105), kBackdrop);
 }
 
 // A sprite sets its render device up at its first draw and keeps it while the renderer's settings stay as they are:

@@ -558,6 +558,8 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   const bool resized =
       !shownRect_.empty() && (rect.width() != shownRect_.width() || rect.height() != shownRect_.height());
   if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw) && !resized) return showHeldFrame(sprite, target);
+  // A world still loading is not drawn until scripts could use it.
+  if (!asset_->loadedFarEnough()) return kErrWorldNotReady;
   shownRect_ = rect;
   CQLXView* view = camera();
   if (!view) return kOk;

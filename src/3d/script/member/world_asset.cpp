@@ -215,11 +215,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     });
     // An emptied world starts again from the member's default properties.
     scriptWorld_->setResetObserver([this] { properties_->reset(); });
-    // A member with nothing to load is as loaded as it will be.
-    scriptWorld_->setLoadState([this] {
-      const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
-      return state == loadstate::kNothing ? loadstate::kComplete : state;
-    });
+    scriptWorld_->setLoadState([this] { return loadState(); });
   }
   return scriptWorld_.get();
 }
@@ -324,15 +320,22 @@ ZunResult CZun3dAsset::readMediaOnce() {
   return ensureMedia();
 }
 
+int32_t CZun3dAsset::loadState() const {
+  const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
+  return state == loadstate::kNothing ? loadstate::kComplete : state;
+}
+
 // A world that is being read is reached at its first group of objects, or once whole when the member preloads; one
 // whose load failed is not reached at all.
+bool CZun3dAsset::loadedFarEnough() const {
+  return scriptLoaded_ || loadState() >= (preloads() ? loadstate::kComplete : loadstate::kFirstGroup);
+}
+
 ZunResult CZun3dAsset::ensureWorldReady() {
   if (scriptLoaded_) return kOk;
   if (const ZunResult result = readMediaOnce(); failed(result)) return result;
-  CZun3dWorld* world = ScriptWorld();
-  if (!world) return kErrNoWorld;
-  const int32_t state = world->loadState();
-  return state >= (preloads() ? loadstate::kComplete : loadstate::kFirstGroup) ? kOk : kErrWorldNotReady;
+  if (!ScriptWorld()) return kErrNoWorld;
+  return loadedFarEnough() ? kOk : kErrWorldNotReady;
 }
 
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {

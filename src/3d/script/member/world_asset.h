@@ -97,6 +97,9 @@ class CZun3dAsset final
   }
   // A load handed to the world has not yet come far enough for scripts and sprites to use it.
   bool loadPending() const { return loadPending_; }
+  // The world has come far enough to be used: it has its first objects, or all of them when the member preloads, or
+  // a script's loadFile gave it its content.
+  bool loadedFarEnough() const;
 
   // The player's news that moves the world on: each frame cycle services its scheduler once, whichever sprites show
   // it; a movie starting to play from a frame puts the world's clock back to its start and its players' loop anew;
@@ -124,6 +127,8 @@ class CZun3dAsset final
   // The world is far enough to be used: its clock runs from now when a sprite shows it while the movie plays.
   void loadCameFarEnough();
   bool preloads() const;
+  // The state of the world's load; a member with nothing to load is as loaded as it will be.
+  int32_t loadState() const;
   // Scripts reach the world once it has its first objects, or all of them when the member preloads, or when a
   // script's loadFile gave it its content.
   ZunResult ensureWorldReady();
