@@ -100,6 +100,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void TexturingOff(uint32_t unit);
   void TexturingOn(uint32_t unit) { *unitsOff_ &= ~(1U << unit); }
   void AllTexturingOff();
+  QLXRESULT uploadCompressed(IRLTextureObject& record, uint32_t format, const QLXTextureImage& image);
+  QLXRESULT uploadPixels(IRLTextureObject& record, uint32_t format, const QLXTextureImage& image);
   void BindForSetUp(uint32_t textureId);
   void RebindAfterSetUp(uint32_t textureId);
   // Sets the magnifying or minifying filter of a texture that the core has taken the filter for.

@@ -164,48 +164,56 @@ QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTex
   BindForSetUp(textureId);
   gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl_->GetError();
+  const QLXRESULT result = format == kCompressed4 || format == kCompressed2 ? uploadCompressed(*record, format, image)
+                                                                            : uploadPixels(*record, format, image);
+  RebindAfterSetUp(textureId);
+  return result;
+}
+
+// The levels, largest first, in a list that ends with null.
+QLXRESULT CQLXRenderLayerOpenGL::uploadCompressed(IRLTextureObject& record, uint32_t format,
+                                                  const QLXTextureImage& image) {
+  const auto w = static_cast<GLsizei>(image.width), h = static_cast<GLsizei>(image.height);
+  const auto* levels = static_cast<const void* const*>(image.data);
+  record.compressed = true;
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_->GetError();
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl_->GetError();
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels[1] ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  QLXRESULT result = 1;
+  std::vector<uint8_t> decoded;
+  GLsizei levelWidth = w, levelHeight = h;
+  for (uint32_t level = 0; level < kMostLevels && levels[level]; ++level) {
+    const GLsizei across = format == kCompressed4 ? std::max(2, levelWidth / 4) : std::max(2, levelWidth / 8);
+    const GLsizei size = across * std::max(2, levelHeight / 4) * 8;
+    if (pvrtcHardware_) {
+      gl_->CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format == kCompressed4 ? kPvrtc4 : kPvrtc2,
+                                levelWidth, levelHeight, 0, size, levels[level]);
+    } else {
+      // Hardware without PVRTC samples the decoded pixels, rows in the same order.
+      decoded.resize(static_cast<size_t>(levelWidth) * levelHeight * 4);
+      if (qlxFailed(DecodePvrtc(static_cast<const uint8_t*>(levels[level]), static_cast<size_t>(size),
+                                static_cast<uint32_t>(levelWidth), static_cast<uint32_t>(levelHeight),
+                                format == kCompressed2, decoded.data()))) {
+        result = qlx::kFailed;
+        break;
+      }
+      gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, decoded.data());
+    }
+    // An upload that the hardware refused is a failure, not a texture.
+    if (gl_->GetError() != GL_NO_ERROR) result = qlx::kFailed;
+    levelWidth = std::max(1, levelWidth / 2);
+    levelHeight = std::max(1, levelHeight / 2);
+  }
+  return result;
+}
+
+// Pixels converted to the texture's format where the hardware does not take them as they are.
+QLXRESULT CQLXRenderLayerOpenGL::uploadPixels(IRLTextureObject& record, uint32_t format, const QLXTextureImage& image) {
   QLXRESULT result = cache_.status;
   const auto w = static_cast<GLsizei>(image.width), h = static_cast<GLsizei>(image.height);
-
-  if (format == kCompressed4 || format == kCompressed2) {
-    // The levels, largest first, in a list that ends with null.
-    const auto* levels = static_cast<const void* const*>(image.data);
-    record->compressed = true;
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_->GetError();
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_->GetError();
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels[1] ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    result = 1;
-    std::vector<uint8_t> decoded;
-    GLsizei levelWidth = w, levelHeight = h;
-    for (uint32_t level = 0; level < kMostLevels && levels[level]; ++level) {
-      const GLsizei across = format == kCompressed4 ? std::max(2, levelWidth / 4) : std::max(2, levelWidth / 8);
-      const GLsizei size = across * std::max(2, levelHeight / 4) * 8;
-      if (pvrtcHardware_) {
-        gl_->CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format == kCompressed4 ? kPvrtc4 : kPvrtc2,
-                                  levelWidth, levelHeight, 0, size, levels[level]);
-      } else {
-        // Hardware without PVRTC samples the decoded pixels, rows in the same order.
-        decoded.resize(static_cast<size_t>(levelWidth) * levelHeight * 4);
-        if (qlxFailed(DecodePvrtc(static_cast<const uint8_t*>(levels[level]), static_cast<size_t>(size),
-                                  static_cast<uint32_t>(levelWidth), static_cast<uint32_t>(levelHeight),
-                                  format == kCompressed2, decoded.data()))) {
-          result = qlx::kFailed;
-          break;
-        }
-        gl_->TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA,
-                        GL_UNSIGNED_BYTE, decoded.data());
-      }
-      // An upload that the hardware refused is a failure, not a texture.
-      if (gl_->GetError() != GL_NO_ERROR) result = qlx::kFailed;
-      levelWidth = std::max(1, levelWidth / 2);
-      levelHeight = std::max(1, levelHeight / 2);
-    }
-    RebindAfterSetUp(textureId);
-    return result;
-  }
-
   const GLenum type = pixelTypeOf(format);
   const size_t count = static_cast<size_t>(image.width) * image.height;
   const auto* source = static_cast<const uint8_t*>(image.data);
@@ -244,12 +252,11 @@ QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTex
                   pixels);
   if (image.level == 0) {
     // The hardware's own first filter wants mipmaps; the texture samples as the record says.
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record->minFilter));
-    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record->magFilter));
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record.minFilter));
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record.magFilter));
   }
   // A refused upload is reported, so that the caller can try a smaller size.
   if (gl_->GetError() != GL_NO_ERROR && qlxSucceeded(result)) result = qlx::kFailed;
-  RebindAfterSetUp(textureId);
   return result;
 }
 
