@@ -24,6 +24,27 @@ QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
   return dynamic_cast<QLXPhysicsModifierParam*>(companion);
 }
 
+float distance2(const QLXSGVector& a, const QLXSGVector& b) {
+  return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+// How two models in contact are tested and resolved, by their collision modes: a sphere meeting a sphere or a mesh
+// touches it once their spheres meet; a sphere and a box by how near the box's tree comes to the sphere; a box and a
+// box or a mesh by the overlap of their boxes; two meshes by their faces.
+enum class Resolution : uint8_t { Spheres, ProximityI, ProximityJ, Boxes, Meshes };
+
+Resolution resolutionOf(uint32_t first, uint32_t second) {
+  const bool sphere = first == collision::kSphere, box = first == collision::kBox;
+  if ((sphere && (second == collision::kSphere || second == collision::kMesh)) ||
+      (first == collision::kMesh && second == collision::kSphere)) {
+    return Resolution::Spheres;
+  }
+  if (sphere) return Resolution::ProximityI;
+  if (box && second != collision::kBox && second != collision::kMesh) return Resolution::ProximityJ;
+  if (box || second == collision::kBox) return Resolution::Boxes;
+  return Resolution::Meshes;
+}
+
 QLXSGVector translationOf(const QLXSGMatrix& m) {
   const QLXSGVector& t = m.column(3);
   return {t.x, t.y, t.z, 1};
@@ -181,11 +202,8 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
   const uint32_t steps = std::max(body[0]->steps, body[1]->steps);
   // One test at the working transforms: far apart spheres end the pair here.
   if (steps == 1) {
-    const QLXSGVector& ci = body[0]->workingCentre;
-    const QLXSGVector& cj = body[1]->workingCentre;
     const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
-    if (!(reach > (ci.x - cj.x) * (ci.x - cj.x) + (ci.y - cj.y) * (ci.y - cj.y) + (ci.z - cj.z) * (ci.z - cj.z)))
-      return qlx::kOk;
+    if (!(reach > distance2(body[0]->workingCentre, body[1]->workingCentre))) return qlx::kOk;
   }
   QLXBoundTree* tree[2];
   for (int k = 0; k < 2; ++k) {
@@ -201,6 +219,10 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
   const float displacement2[2] = {body[0]->displacement2, body[1]->displacement2};
   const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
   QLXSGMatrix prev[2] = {committed[0], committed[1]};
+  const Resolution resolution = resolutionOf(mode[0], mode[1]);
+  // The tree of the model whose proximity is measured takes the other slot.
+  const uint32_t treeSlot[2] = {resolution == Resolution::ProximityI ? 1u : 0u,
+                                resolution == Resolution::ProximityI ? 0u : 1u};
   // Sub-step k tests the models at k/n of the way, the last at the working transforms, each within the step's span.
   for (uint32_t k = 1; k <= steps; ++k) {
     QLXSGMatrix cur[2];
@@ -212,52 +234,37 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
     }
     const float subStart = start + (end - start) * float(k - 1) / float(steps);
     const float subEnd = k == steps ? end : start + (end - start) * float(k) / float(steps);
-    const QLXSGVector ci = cur[0] * centre[0];
-    const QLXSGVector cj = cur[1] * centre[1];
-    const float distance2 =
-        (ci.x - cj.x) * (ci.x - cj.x) + (ci.y - cj.y) * (ci.y - cj.y) + (ci.z - cj.z) * (ci.z - cj.z);
-    if (reach > distance2) {
-      bool contact = false;
-      uint32_t treeSlot[2] = {0, 1};
+    const float apart2 = distance2(cur[0] * centre[0], cur[1] * centre[1]);
+    if (reach > apart2) {
+      bool contact = resolution == Resolution::Spheres;
       QLXSGVector boxMin[2], boxMax[2];
-      const bool sphereI = mode[0] == collision::kSphere, boxI = mode[0] == collision::kBox;
-      enum { kSpheres, kProximityI, kProximityJ, kBoxes, kMeshes } resolution = kSpheres;
-      if ((sphereI && (mode[1] == collision::kSphere || mode[1] == collision::kMesh)) ||
-          (mode[0] == collision::kMesh && mode[1] == collision::kSphere)) {
-        contact = true;
-      } else if (sphereI) {
-        resolution = kProximityI;
-        treeSlot[0] = 1, treeSlot[1] = 0;
-      } else if (boxI && mode[1] != collision::kBox && mode[1] != collision::kMesh) {
-        resolution = kProximityJ;
-      } else if (boxI || mode[1] == collision::kBox) {
-        resolution = kBoxes;
-      } else {
-        resolution = kMeshes;
-      }
       if (!contact) {
         tree[0]->SetWorldTransform(treeSlot[0], &cur[0]);
         tree[1]->SetWorldTransform(treeSlot[1], &cur[1]);
         float near2 = 0;
         QLXRESULT tested = qlx::kOk;
         switch (resolution) {
-          case kProximityI: tested = tree[1]->TestRootProximity(tree[0], &near2, radius[0] * radius[0]); break;
-          case kProximityJ: tested = tree[0]->TestRootProximity(tree[1], &near2, radius[1] * radius[1]); break;
-          case kBoxes: tested = tree[0]->TestRootBoxes(tree[1], boxMin, boxMax); break;
+          case Resolution::ProximityI:
+            tested = tree[1]->TestRootProximity(tree[0], &near2, radius[0] * radius[0]);
+            break;
+          case Resolution::ProximityJ:
+            tested = tree[0]->TestRootProximity(tree[1], &near2, radius[1] * radius[1]);
+            break;
+          case Resolution::Boxes: tested = tree[0]->TestRootBoxes(tree[1], boxMin, boxMax); break;
           default: tested = tree[0]->CollideTrees(tree[1]); break;
         }
-        contact = tested == 1 || (resolution == kMeshes && qlxSucceeded(tested) && tested != 0);
+        contact = tested == 1 || (resolution == Resolution::Meshes && qlxSucceeded(tested) && tested != 0);
       }
       if (contact) {
         CQLXModelPair* pair = nullptr;
         QLXRESULT made = list->AddPair(models[0], models[1], &pair, subStart, subEnd);
         if (qlxSucceeded(made)) {
           switch (resolution) {
-            case kSpheres: made = pair->ResolveBySpheres(prev, cur, displacement2, radius, distance2); break;
-            case kProximityI: made = pair->ResolveByProximity(prev, cur, displacement2, 0, radius[0]); break;
-            case kProximityJ: made = pair->ResolveByProximity(prev, cur, displacement2, 1, radius[1]); break;
-            case kBoxes: made = pair->ResolveByBoxes(prev, cur, boxMin, boxMax); break;
-            case kMeshes: made = pair->ResolveByMeshes(prev, cur); break;
+            case Resolution::Spheres: made = pair->ResolveBySpheres(prev, cur, displacement2, radius, apart2); break;
+            case Resolution::ProximityI: made = pair->ResolveByProximity(prev, cur, displacement2, 0, radius[0]); break;
+            case Resolution::ProximityJ: made = pair->ResolveByProximity(prev, cur, displacement2, 1, radius[1]); break;
+            case Resolution::Boxes: made = pair->ResolveByBoxes(prev, cur, boxMin, boxMax); break;
+            case Resolution::Meshes: made = pair->ResolveByMeshes(prev, cur); break;
           }
           if (qlxSucceeded(made)) return qlx::kOk;
         }
