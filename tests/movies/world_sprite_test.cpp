@@ -517,6 +517,34 @@ TEST(WorldSprite, FallsBackToTheSoftwareRendererWhenOpenGLCannotDraw) {
   }
 }
 
+// Two sprites of one member whose frames fail on OpenGL both show the world on the software renderer, each set up on
+// it once: the sprite that finds the software renderer already in use sets its device up for it, and not again.
+TEST(WorldSprite, TwoSpritesOfOneMemberFallBackTogether) {
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct);
+    DeviceFaults faults(
+        [&](Step step, uint32_t renderer) { return step == Step::Frame && renderer == kOpenGL ? kErr3dTimeout : kOk; });
+    TestBundle bundle;
+    authorWorldMovie(bundle,
+                     fmt::format("on beginSprite me\n"
+                                 "  sprite(1).directToStage = {0}\n"
+                                 "  sprite(2).directToStage = {0}\n"
+                                 "end\n",
+                                 int{direct}),
+                     "rect(400, 100, 600, 250)");
+    HeadlessPlayer player(bundle);
+    FrameCounter(player).playTo(6);
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    for (const int left : {100, 400}) {
+      SCOPED_TRACE(left);
+      testing_world::expectChecked(
+          {lit(left + 50, 125), lit(left + 150, 125), lit(left + 150, 225), lit(left + 50, 225)});
+    }
+    EXPECT_EQ(std::ranges::count(faults.steps, std::string("set-up 4")), 2);
+    expectSoftwareFromThenOn(faults.steps);
+  }
+}
+
 // When the software renderer cannot draw either, each draw tries once, and sets the device up again first.
 TEST(WorldSprite, DrawsOnceADrawWhenTheSoftwareRendererFailsToo) {
   const struct {

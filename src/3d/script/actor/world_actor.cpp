@@ -566,17 +566,18 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   ApplyCameraPostEffects(*view);
   // Drawing starts OpenGL, so the renderers are known from the first draw on.
   InitializeRenderer();
-  // A frame drawn straight into the window failed when the window showed it; this draw answers for it. Where the
-  // software renderer takes over from the renderer that failed, it draws at once, the failed one not set up again.
+  // A frame drawn straight into the window failed when the window showed it; this draw answers for it, and sets the
+  // device up again first. Where the software renderer takes over from the renderer that failed, it draws at once,
+  // the failed one not set up again.
   const ZunResult shown = std::exchange(windowResult_, kOk);
-  if (cannotGoOn(shown) && FallBackToSoftwareRenderer(authoring())) {
+  if (cannotGoOn(shown)) {
     setUpAgain_ = true;
-    return drawOnSurface(sprite, target, *view, kOk);
+    if (FallBackToSoftwareRenderer(authoring())) return drawOnSurface(sprite, target, *view);
   }
-  ZunResult result = drawOnSurface(sprite, target, *view, shown);
+  const ZunResult result = drawOnSurface(sprite, target, *view);
   // A renderer that cannot draw gives way to the software renderer, which draws the frame once more.
-  if (cannotGoOn(result) && FallBackToSoftwareRenderer(authoring())) result = drawOnSurface(sprite, target, *view, kOk);
-  return result;
+  if (cannotGoOn(result) && FallBackToSoftwareRenderer(authoring())) return drawOnSurface(sprite, target, *view);
+  return failed(result) ? result : shown;
 }
 
 bool CZun3dActor::authoring() const {
@@ -586,15 +587,14 @@ bool CZun3dActor::authoring() const {
 }
 
 // After a draw that could not go on the device is set up on its surface again at the next.
-ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
-  const ZunResult result = drawFrame(sprite, target, view, before);
+ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view) {
+  const ZunResult result = drawFrame(sprite, target, view);
   setUpAgain_ = cannotGoOn(result);
   return result;
 }
 
-ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before) {
+ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view) {
   const GfxRect& rect = sprite.rect;
-  if (cannotGoOn(before)) setUpAgain_ = true;
   // The device is set up on its surface at the first draw, and again only when the renderer's settings change or
   // a draw could not go on.
   if (device_.checkSettings()) setUpAgain_ = true;
@@ -616,7 +616,7 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
     if (window->drawWithGl(*this, rect)) {
       window_ = window;
       frameBlitted_ = false;
-      return before;
+      return kOk;
     }
   }
   leaveWindow();
@@ -624,7 +624,7 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
   if (const ZunResult rendered = device_.renderFrame(rect.width(), rect.height()); failed(rendered)) return rendered;
   const ZunResult blitted = blitFrame(rect, sprite.ink, target);
   frameBlitted_ = succeeded(blitted);
-  return failed(blitted) ? blitted : before;
+  return blitted;
 }
 
 // A sprite drawn straight to the stage shows nothing of the world in a frame it does not draw in, so it keeps the

@@ -44,10 +44,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
   bool directToStage() const;
   // One draw of the world on the sprite's surface, setting the device up on it first where the renderer's settings
-  // changed or the last draw could not go on; `before` is what the last frame drawn straight into the window
-  // answered, which this draw answers for.
-  ZunResult drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before);
-  ZunResult drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view, ZunResult before);
+  // changed or the last draw could not go on. A frame drawn straight into the window answers when the window shows
+  // it, at the next draw.
+  ZunResult drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view);
+  ZunResult drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view);
   // Whether the player is the authoring program, which keeps a renderer that failed usable.
   bool authoring() const;
   // Draws through the read-back frame from now on.
