@@ -11,7 +11,11 @@ namespace ruvi {
 
 class Files : public testing::Test {
  protected:
-  Files() { path_SetDefaultFolder(path_FromText(folder / "movie")); }
+  // The error word belongs to the thread, and keeps what earlier failures elsewhere posted until it is taken.
+  Files() {
+    path_SetDefaultFolder(path_FromText(folder / "movie"));
+    err_Take();
+  }
   ~Files() override {
     path_SetDefaultFolder({});
     path_SetMode(PathMode::SearchCurrentFolder);
