@@ -904,6 +904,48 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
   EXPECT_EQ(player.output(), "#tick");
 }
 
+// A world read anew while the stage is out of sight, and arriving still as the movie plays on, runs its clock once it
+// has loaded: a timer registered then fires.
+TEST(WorldSprite, RunsTheClockOfAWorldOnceItHasLoaded) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on enterFrame me\n"
+                   "  global sawLoading\n"
+                   "  if sprite(1).member.state = 1 then sawLoading = 1\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global sawLoading, registered, ticks, said\n"
+                   "  if ticks > 0 and not said then put #ticking\n"
+                   "  if ticks > 0 then said = 1\n"
+                   "  w = sprite(1).member\n"
+                   "  if registered or not sawLoading or w.state <> 4 then exit\n"
+                   "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
+                   "  registered = 1\n"
+                   "end\n"
+                   "on tick me\n"
+                   "  global ticks\n"
+                   "  ticks = ticks + 1\n"
+                   "end\n");
+  std::vector<uint8_t> file;
+  ASSERT_EQ(testing_world::litPlane(60)->Write(&file), qlx::kOk);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  MovieContext& movie = *player.engine().player().context;
+  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+  ASSERT_TRUE(member);
+  auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+  ASSERT_TRUE(asset);
+  player.post({.type = EventType::WindowCollapse});
+  const auto stream = makeRef<ArrivingStream>(Bytes(file.begin(), file.end()));
+  stream->arrived = file.size() / 2;
+  ASSERT_EQ(asset->ImportFromStream(*stream), kOk);
+  player.post({.type = EventType::WindowReveal});
+  ASSERT_TRUE(player.tick(5));
+  stream->arrived = file.size();
+  ASSERT_TRUE(player.tick(30));
+  EXPECT_EQ(player.output(), "#ticking");
+}
+
 // A world reset by a script runs its clock at once, even one that no sprite shows: a timer registered then fires as
 // the movie plays.
 TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
