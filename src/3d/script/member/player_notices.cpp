@@ -23,8 +23,9 @@ class CZun3dAsset::PlayerNotices final : public Component<IZunNotificationClient
   explicit PlayerNotices(CZun3dAsset& asset) : asset_(&asset) {}
   void forget() { asset_ = nullptr; }
 
+  // A script that the world's step runs may erase the member: it stays until the step is done.
   ZunResult Notify(const ZunID& id, void*, void*) override {
-    if (asset_) asset_->playerNotice(notificationKind(id));
+    if (const Ref<CZun3dAsset> asset(asset_); asset) asset->playerNotice(notificationKind(id));
     return kOk;
   }
 
@@ -67,7 +68,7 @@ bool CZun3dAsset::moviePlaying() const {
 }
 
 void CZun3dAsset::playerNotice(NotificationKind kind) {
-  CZun3dScene* world = world_.get();
+  const Ref<CZun3dScene> world = world_;
   if (!world) return;
   switch (kind) {
     case NotificationKind::FrameStepped: world->Service(); return;
