@@ -20,9 +20,6 @@ namespace {
 // Orders every change of a local matrix or a parent, for all nodes.
 uint32_t changeCounter = 0;
 uint64_t linkCounter = 0;
-// How many nodes ahead of the one being brought up to date a walk over a flat order starts reading.
-constexpr size_t kPrefetchAhead = 4;
-constexpr size_t kCacheLine = 64;
 constexpr float kScaleSnap = 1e-4f;
 
 // The traversals of the tree go one call deeper a level, down to CQLXNode::kDeepestLevel.
@@ -38,7 +35,8 @@ class Descent {
 };
 }  // namespace
 
-CQLXNode::CQLXNode() : proximityGroups_(makeRef<CQLXProximityGroupList>()) {
+CQLXNode::CQLXNode()
+    : slot_(QLXNodeStore::shared().allocate(this)), proximityGroups_(makeRef<CQLXProximityGroupList>()) {
   qlxEngineFactory().MakeModelGroup(&modelGroup_);
 }
 
@@ -74,6 +72,7 @@ CQLXNode::~CQLXNode() {
   picks_.reset();
   params_.reset();
   if (sceneGraph()) CQLXNode::SetSceneGraph(nullptr);
+  QLXNodeStore::shared().release(slot_);
 }
 
 QLXRESULT CQLXNode::SetSceneGraph(QLXSceneGraph* graph) {
@@ -221,7 +220,7 @@ QLXRESULT CQLXNode::GetFirstChild(QLXNode** out) {
 QLXRESULT CQLXNode::GetPreviousWorldMatrixPtr(const QLXSGMatrix** out) {
   if (!out) return qlx::kNullPointer;
   UpdateWorldMatrix(true);
-  *out = &previousWorld_;
+  *out = &QLXNodeStore::shared().previousWorld(slot_);
   return qlx::kOk;
 }
 
@@ -239,8 +238,8 @@ QLXRESULT CQLXNode::GetLocalMatrixPtr(QLXSGMatrix** out) {
 
 QLXRESULT CQLXNode::GetWorldMatrixPtr(const QLXSGMatrix** out) {
   if (!out) return qlx::kNullPointer;
-  if (validatedStamp_ != changeCounter) UpdateWorldMatrix(true);
-  *out = &world_;
+  if (stamps().validated != changeCounter) UpdateWorldMatrix(true);
+  *out = &QLXNodeStore::shared().world(slot_);
   return qlx::kOk;
 }
 
@@ -297,13 +296,13 @@ QLXRESULT CQLXNode::GetUserPropertyList(Ref<QLXUserPropertyList>* out) {
 QLXRESULT CQLXNode::GetWorldMatrix(QLXSGMatrix* out) {
   if (!out) return qlx::kNullPointer;
   UpdateWorldMatrix(true);
-  *out = world_;
+  *out = QLXNodeStore::shared().world(slot_);
   return qlx::kOk;
 }
 
 const float* CQLXNode::GetWorldPositionPtr() {
   UpdateWorldMatrix(true);
-  return &world_.column(3).x;
+  return &QLXNodeStore::shared().world(slot_).column(3).x;
 }
 
 QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b) {
@@ -353,7 +352,7 @@ QLXRESULT CQLXNode::drawDebug(QLXRenderLayer2* layer, uint32_t axesFlag) {
   sceneGraph()->GetDebugFlags(&flags);
   if (flags == 0 || !layer) return qlx::kOk;
   if (flags & qlx_debug::kNodeSpheres) qlxDrawDebugSphere(layer, sphere_);
-  if (flags & axesFlag) qlxDrawDebugAxes(layer, world_);
+  if (flags & axesFlag) qlxDrawDebugAxes(layer, QLXNodeStore::shared().world(slot_));
   return qlx::kOk;
 }
 
@@ -420,56 +419,72 @@ void CQLXNode::cleanLocalMatrix() {
   local_ = rotation;
 }
 
+void CQLXNode::takeLocalMatrix(QLXNodeStamps& stamps, QLXNodeMatrices& matrices) {
+  // A node without a parent takes its local matrix as it is.
+  if (parent_ && !localCleaned_) cleanLocalMatrix();
+  matrices.local = local_;
+  stamps.localTaken = true;
+}
+
 void CQLXNode::updateAncestors() {
   // The ancestors that have yet to be brought up to date are, from the top down, so that a deep tree costs no
   // deep recursion: each of them then finds its own parent checked already.
   std::vector<CQLXNode*> pending;
-  for (CQLXNode* above = parentNode_; above && above->validatedStamp_ != changeCounter; above = above->parentNode_) {
+  for (CQLXNode* above = parentNode_; above && above->stamps().validated != changeCounter;
+       above = above->parentNode_) {
     pending.push_back(above);
   }
   for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
 }
 
+[[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStore& store, uint32_t slot,
+                                                                uint32_t parentVersion,
+                                                                const QLXSGMatrix* parentWorld) {
+  QLXNodeStamps& self = store.stamps(slot);
+  if (parentVersion > self.change) self.change = parentVersion;
+  if (self.worldVersion < self.change) {
+    self.worldVersion = self.change;
+    QLXNodeMatrices& matrices = store.matrices(slot);
+    if (!self.localTaken) store.owner(slot)->takeLocalMatrix(self, matrices);
+    QLXSGMatrix& next = matrices.worlds[self.current ^ 1];
+    if (parentWorld) {
+      // The product of two affine matrices keeps the last row (0, 0, 0, 1).
+      next.setProduct(*parentWorld, matrices.local);
+    } else {
+      next = matrices.local;
+    }
+    self.current ^= 1;
+    if (self.firstWorldPending) {
+      store.keepWorld(slot);
+      self.firstWorldPending = false;
+    }
+  }
+  self.validated = changeCounter;
+  return self.worldVersion;
+}
+
 uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
+  QLXNodeStore& store = QLXNodeStore::shared();
+  QLXNodeStamps& self = store.stamps(slot_);
   if (!update) {
-    changeStamp_ = ++changeCounter;
-    previousWorld_ = world_;
+    self.change = ++changeCounter;
+    store.keepWorld(slot_);
+    self.localTaken = false;
     localCleaned_ = false;
     return 0;
   }
-  if (validatedStamp_ == changeCounter) return worldVersion_;
-  if (parentNode_ && parentNode_->validatedStamp_ != changeCounter) updateAncestors();
-  if (parent_) {
-    // A node parent is up to date now and its version is read in place; another kind of parent is asked.
-    const uint32_t parentVersion = parentNode_ ? parentNode_->worldVersion_ : parent_->UpdateWorldMatrix(true);
-    if (parentVersion > changeStamp_) changeStamp_ = parentVersion;
-    if (worldVersion_ >= changeStamp_) {
-      validatedStamp_ = changeCounter;
-      return worldVersion_;
-    }
-    worldVersion_ = changeStamp_;
-    if (!localCleaned_) cleanLocalMatrix();
-    // The parent's matrix is up to date now; a node parent's is read in place.
-    const QLXSGMatrix* parentWorld = parentNode_ ? &parentNode_->world_ : nullptr;
-    if (!parentWorld) parent_->GetWorldMatrixPtr(&parentWorld);
-    previousWorld_ = world_;
-    // The product of two affine matrices keeps the last row (0, 0, 0, 1).
-    world_.setProduct(*parentWorld, local_);
-  } else {
-    if (worldVersion_ >= changeStamp_) {
-      validatedStamp_ = changeCounter;
-      return worldVersion_;
-    }
-    worldVersion_ = changeStamp_;
-    previousWorld_ = world_;
-    world_ = local_;
+  if (self.validated == changeCounter) return self.worldVersion;
+  if (parentNode_ && parentNode_->stamps().validated != changeCounter) updateAncestors();
+  if (!parent_) return finishWorldMatrix(store, slot_, 0, nullptr);
+  // A node parent is up to date now and its state is read in place; another kind of parent is asked.
+  if (parentNode_) {
+    const uint32_t above = parentNode_->slot_;
+    return finishWorldMatrix(store, slot_, store.stamps(above).worldVersion, &store.world(above));
   }
-  if (firstWorldPending_) {
-    previousWorld_ = world_;
-    firstWorldPending_ = false;
-  }
-  validatedStamp_ = changeCounter;
-  return worldVersion_;
+  const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
+  const QLXSGMatrix* parentWorld = nullptr;
+  parent_->GetWorldMatrixPtr(&parentWorld);
+  return finishWorldMatrix(store, slot_, parentVersion, parentWorld);
 }
 
 void CQLXNode::SetNextSibling(QLXNode* node) {
@@ -479,22 +494,27 @@ void CQLXNode::SetNextSibling(QLXNode* node) {
 
 uint64_t CQLXNode::linkChanges() { return linkCounter; }
 
-void CQLXNode::prefetchWorldState() const {
-  // Every cache line from the object's start (its table of functions) to the end of the previous world matrix.
-  const char* const end = reinterpret_cast<const char*>(&previousWorld_ + 1);
-  for (const char* line = reinterpret_cast<const char*>(this); line < end; line += kCacheLine) {
-    __builtin_prefetch(line, 1);
-  }
-  __builtin_prefetch(end - 1, 1);
+uint32_t CQLXNode::parentForWalk() const {
+  if (throughObject_ || (parent_ && !parentNode_)) return kAskTheNode;
+  return parentNode_ ? parentNode_->slot_ : kNoParent;
 }
 
-void CQLXNode::updateWorldMatricesInOrder(std::span<CQLXNode* const> nodes) {
-  const size_t count = nodes.size();
-  for (size_t at = 0; at < count; ++at) {
-    if (at + kPrefetchAhead < count) nodes[at + kPrefetchAhead]->prefetchWorldState();
-    // The parent was brought up to date before, so only the node's own check and product remain.
-    CQLXNode* node = nodes[at];
-    if (node->validatedStamp_ != changeCounter) node->UpdateWorldMatrix(true);
+void CQLXNode::updateWorldMatricesInOrder(std::span<const uint32_t> slots, std::span<const uint32_t> parents) {
+  QLXNodeStore& store = QLXNodeStore::shared();
+  for (size_t at = 0; at < slots.size(); ++at) {
+    const uint32_t slot = slots[at];
+    if (store.stamps(slot).validated == changeCounter) continue;
+    const uint32_t parent = parents[at];
+    if (parent == kNoParent) {
+      finishWorldMatrix(store, slot, 0, nullptr);
+      continue;
+    }
+    // A parent that is not up to date yet lies outside the walk, before its first node: the node asks for it.
+    if (parent == kAskTheNode || store.stamps(parent).validated != changeCounter) {
+      store.owner(slot)->asNode()->UpdateWorldMatrix(true);
+      continue;
+    }
+    finishWorldMatrix(store, slot, store.stamps(parent).worldVersion, &store.world(parent));
   }
 }
 
@@ -528,6 +548,8 @@ QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
 }
 
 void CQLXNode::setParentPointer(QLXNode* parent) {
+  // What a walk knows of a node's parent is stale once it changes.
+  if (parent != parent_) ++linkCounter;
   parent_ = parent;
   parentNode_ = dynamic_cast<CQLXNode*>(parent);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "3d/base/sg_matrix.h"
+#include "3d/scene/nodes/node_store.h"
 #include "3d/scene/nodes/view_link.h"
 #include "3d/scene/palette/marker.h"
 
@@ -171,7 +172,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXRESULT ObjectDestroyed(const void* object) override;
 
   // The world matrix without bringing it up to date.
-  const QLXSGMatrix& heldWorldMatrix() const { return world_; }
+  const QLXSGMatrix& heldWorldMatrix() const { return QLXNodeStore::shared().world(slot_); }
   QLXSphere& sphere() { return sphere_; }
   QLXNode* firstChild() const { return firstChild_.get(); }
   QLXNode* nextSibling() const { return nextSibling_.get(); }
@@ -185,8 +186,15 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
   static uint64_t linkChanges();
-  // Brings the world matrices of `nodes` up to date in their order, in which each parent comes before its children.
-  static void updateWorldMatricesInOrder(std::span<CQLXNode* const> nodes);
+  // How a walk over the store reaches a node's parent: the parent's slot, or one of these.
+  static constexpr uint32_t kNoParent = ~0u;
+  static constexpr uint32_t kAskTheNode = ~0u - 1;  // the node is brought up to date through its own object
+  // The slot of the node's state in the store, and how a walk reaches its parent, as they are now.
+  uint32_t stateSlot() const { return slot_; }
+  uint32_t parentForWalk() const;
+  // Brings the world matrices of the nodes in `slots` up to date in their order, in which each parent comes before
+  // its children; `parents` holds what parentForWalk() answered for each.
+  static void updateWorldMatricesInOrder(std::span<const uint32_t> slots, std::span<const uint32_t> parents);
 
  protected:
   CQLXNode();
@@ -200,31 +208,32 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   void collectChildModels(std::vector<QLXModel*>& models, bool collidable);
   void updateChildBounds();
   QLXNode* asNode() { return static_cast<QLXNode*>(this); }
+  // For a class whose UpdateWorldMatrix does more: walks over the store then call it rather than work on the state.
+  void updateThroughObject() { throughObject_ = true; }
 
  private:
+  friend class QLXNodeStore;
   struct Registration {
     uint32_t id;
     uint32_t key;
   };
   void cleanLocalMatrix();
+  // Takes the local matrix into the state after a change, cleaned first below a parent.
+  void takeLocalMatrix(QLXNodeStamps& stamps, QLXNodeMatrices& matrices);
   // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
-  // Starts reading what bringing the world matrix up to date touches, ahead of the walk reaching this node.
-  void prefetchWorldState() const;
+  // With the parent's world matrix up to date (null for no parent), and its version.
+  static uint32_t finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t parentVersion,
+                                    const QLXSGMatrix* parentWorld);
+  QLXNodeStamps& stamps() const { return QLXNodeStore::shared().stamps(slot_); }
 
-  // What bringing a world matrix up to date reads, together: the stamps, the parent and the matrices, ending with
-  // the previous world matrix, up to which a walk reads ahead.
-  uint32_t validatedStamp_ = 0;
-  uint32_t changeStamp_ = 0;
-  uint32_t worldVersion_ = 0;
-  bool firstWorldPending_ = true;
+  uint32_t slot_;
   bool localCleaned_ = false;
+  bool throughObject_ = false;
   QLXNode* parent_ = nullptr;
-  CQLXNode* parentNode_ = nullptr;  // the parent as a node of ours, for reading its world matrix in place
-  QLXSGMatrix world_;
+  CQLXNode* parentNode_ = nullptr;  // the parent as a node of ours, for reading its state in place
   QLXSGMatrix local_;
-  QLXSGMatrix previousWorld_;
 
   Ref<QLXModifierParam> params_;
   Ref<QLXNode> nextSibling_;

@@ -9,10 +9,31 @@ std::span<CQLXNode* const> QLXTreeOrder::chain(QLXNode* root) {
   return nodes_;
 }
 
+namespace {
+// The store is arranged for a walk whose slots go back more often than once in this many nodes.
+constexpr size_t kNodesADescent = 32;
+}  // namespace
+
 void QLXTreeOrder::updateWorldMatrices(QLXNode* root) {
   refresh(root);
-  CQLXNode::updateWorldMatricesInOrder(deep_ ? std::span<CQLXNode* const>(bounded_)
-                                             : std::span<CQLXNode* const>(nodes_).first(subtree_));
+  prepareWalk();
+  CQLXNode::updateWorldMatricesInOrder(walkSlots_, walkParents_);
+}
+
+void QLXTreeOrder::prepareWalk() {
+  QLXNodeStore& store = QLXNodeStore::shared();
+  if (walkMade_ == made_ && walkArranged_ == store.arrangements()) return;
+  const auto walked =
+      deep_ ? std::span<CQLXNode* const>(bounded_) : std::span<CQLXNode* const>(nodes_).first(subtree_);
+  if (walkMade_ != made_ && QLXNodeStore::descents(walked) > walked.size() / kNodesADescent) store.arrange(walked);
+  walkSlots_.clear();
+  walkParents_.clear();
+  for (const CQLXNode* node : walked) {
+    walkSlots_.push_back(node->stateSlot());
+    walkParents_.push_back(node->parentForWalk());
+  }
+  walkMade_ = made_;
+  walkArranged_ = store.arrangements();
 }
 
 void QLXTreeOrder::addBelowRoot(QLXNode* node, uint32_t level) {

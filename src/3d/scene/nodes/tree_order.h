@@ -1,7 +1,8 @@
 // The nodes of a tree in the order that its walks visit them, kept in a flat list between walks. A walk that
 // follows the links from node to node must wait for each node before it knows the next; over the list, the next
 // nodes are known ahead, so that reaching them overlaps. The list is made again when its root is another one or
-// when any link of any tree has changed since it was made.
+// when any link of any tree has changed since it was made. Bringing world matrices up to date walks the nodes' states
+// in the store rather than the nodes, and first lays the states out in the list's order when they lie far from it.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ class QLXTreeOrder {
 
  private:
   void refresh(QLXNode* root);
+  // Makes the slots and parents of the walk again after the list or the store's slots changed.
+  void prepareWalk();
   // Adds a node of the root's subtree, `level` levels below the root.
   void addBelowRoot(QLXNode* node, uint32_t level);
 
@@ -44,6 +47,12 @@ class QLXTreeOrder {
   bool deep_ = false;
   std::vector<CQLXNode*> bounded_;
   std::vector<std::pair<QLXNode*, uint32_t>> pending_;  // the siblings still to visit, with their level
+  // The walk that brings world matrices up to date: for each node, its slot in the store and how to reach its parent,
+  // as they were for the list made `walkMade_` and the store's slots after `walkArranged_` arrangements.
+  std::vector<uint32_t> walkSlots_;
+  std::vector<uint32_t> walkParents_;
+  uint64_t walkMade_ = 0;
+  uint64_t walkArranged_ = 0;
 };
 
 }  // namespace ruvi

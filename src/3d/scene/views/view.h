@@ -129,7 +129,7 @@ class QLXView : virtual public QLXNode, virtual public QLXViewLink, virtual publ
 
 class CQLXView final : public CQLXNode, public QLXView {
  public:
-  CQLXView() = default;
+  CQLXView() { updateThroughObject(); }
   ~CQLXView() override;
 
   // QLXNode, where the view differs.
