@@ -72,6 +72,64 @@ TEST_F(TreeOrder, BringsTheWorldMatricesBelowItsRootUpToDateParentsFirst) {
   EXPECT_EQ(previous->column(3).xyz(), (QLXVector3{1, 2, 3}));
 }
 
+// Nodes made in the opposite order to the tree's: the frame lays their states out in tree order, and every node keeps
+// its local, world and previous world matrices through the move.
+TEST_F(TreeOrder, LaysTheStatesOutInTreeOrderKeepingEveryMatrix) {
+  constexpr int kCount = 64;
+  std::vector<Ref<CQLXGroup>> nodes;
+  for (int i = 0; i < kCount; ++i)
+    nodes.push_back(addNode<CQLXGroup>(graph.get(), "n" + std::to_string(i), root.get()));
+  // A chain from the last made down to the first, each node one step further along x than its parent.
+  for (int i = kCount - 1; i > 0; --i) nodes[i - 1]->SetParent(nodes[i].get());
+  for (int i = 0; i < kCount; ++i) {
+    const QLXSGMatrix step = translation(float(i + 1), 0, 0);
+    nodes[i]->SetLocalMatrix(&step);
+  }
+  // Node i lies at the sum of the steps from the top of the chain down to it.
+  const auto along = [](int i, float start) { return start + float((kCount + 1) * kCount / 2 - i * (i + 1) / 2); };
+  for (const auto& node : nodes) node->GetWorldPositionPtr();
+  const QLXSGMatrix top = translation(float(kCount) + 100, 0, 0);
+  nodes.back()->SetLocalMatrix(&top);
+  order.updateWorldMatrices(root.get());
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(nodes[i]->heldWorldMatrix().column(3).x, along(i, 100));
+    const QLXSGMatrix* previous = nullptr;
+    nodes[i]->GetPreviousWorldMatrixPtr(&previous);
+    EXPECT_EQ(previous->column(3).x, along(i, 0));
+    QLXSGMatrix local;
+    nodes[i]->GetLocalMatrix(&local);
+    EXPECT_EQ(local.column(3).x, i == kCount - 1 ? float(kCount) + 100 : float(i + 1));
+    if (i > 0) {
+      EXPECT_LT(nodes[i]->stateSlot(), nodes[i - 1]->stateSlot());
+    }
+  }
+}
+
+// A node made where another was let go of starts afresh: at the identity, showing no motion.
+TEST_F(TreeOrder, ANodeInTheStateOfOneLetGoOfStartsAfresh) {
+  const auto placed = [&] {
+    auto node = makeRef<CQLXGroup>();
+    node->SetSceneGraph(graph.get());
+    node->SetParent(root.get());
+    return node;
+  };
+  auto gone = placed();
+  const QLXSGMatrix away = translation(3, 4, 5);
+  gone->SetLocalMatrix(&away);
+  gone->GetWorldPositionPtr();
+  const uint32_t slot = gone->stateSlot();
+  gone->RemoveFromParent();
+  gone.reset();
+  const auto fresh = placed();
+  ASSERT_EQ(fresh->stateSlot(), slot);
+  order.updateWorldMatrices(root.get());
+  const QLXSGMatrix* previous = nullptr;
+  fresh->GetPreviousWorldMatrixPtr(&previous);
+  EXPECT_EQ(fresh->heldWorldMatrix().column(3).xyz(), (QLXVector3{0, 0, 0}));
+  EXPECT_EQ(previous->column(3).xyz(), (QLXVector3{0, 0, 0}));
+}
+
 // The bounding walk of a frame goes no deeper than the traversals' deepest level below the scene root, and not past
 // the root's subtree; bringing the world matrices up to date over the flat order first must leave a world as the
 // bounding walk alone leaves it, so that a node out of its reach keeps its previous world matrix until it is asked.

@@ -430,16 +430,15 @@ void CQLXNode::updateAncestors() {
   // The ancestors that have yet to be brought up to date are, from the top down, so that a deep tree costs no
   // deep recursion: each of them then finds its own parent checked already.
   std::vector<CQLXNode*> pending;
-  for (CQLXNode* above = parentNode_; above && above->stamps().validated != changeCounter;
-       above = above->parentNode_) {
+  for (CQLXNode* above = parentNode_; above && above->stamps().validated != changeCounter; above = above->parentNode_) {
     pending.push_back(above);
   }
   for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
 }
 
 [[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStore& store, uint32_t slot,
-                                                                uint32_t parentVersion,
-                                                                const QLXSGMatrix* parentWorld) {
+                                                                   uint32_t parentVersion,
+                                                                   const QLXSGMatrix* parentWorld) {
   QLXNodeStamps& self = store.stamps(slot);
   if (parentVersion > self.change) self.change = parentVersion;
   if (self.worldVersion < self.change) {

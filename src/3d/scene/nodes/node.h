@@ -2,8 +2,9 @@
 // scene graph's root group "World": a parent counts its first child and each node counts its next sibling, so a
 // parent keeps all its children alive through the chain. A node's world matrix is its parent's times its local
 // matrix, recomputed only when asked for and only when a newer change concerns the node or an ancestor; children
-// are never visited when a parent changes. Traversals get each next child from the child itself, so that a visit
-// may change the tree below the child being visited, and they iterate over siblings rather than recurse.
+// are never visited when a parent changes; the matrices and stamps of that lie in a slot of the node's own in the
+// node store. Traversals get each next child from the child itself, so that a visit may change the tree below the
+// child being visited, and they iterate over siblings rather than recurse.
 #pragma once
 
 #include <cstdint>

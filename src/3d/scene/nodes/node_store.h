@@ -3,7 +3,8 @@
 // store, laid out in tree order, that walk reads memory in sequence instead of reaching into each node object.
 // Each node keeps the index of its own slot. Slots never move when others are added or let go of (the store grows
 // by whole chunks); they move only when a tree order arranges them, which is done only as a frame starts to bring
-// its world matrices up to date, so that an address of a world matrix handed out holds until then.
+// its world matrices up to date. The address of a world matrix handed out shows the node's world matrix until it
+// is made again (it then shows the previous one), and holds no longer than until the next frame starts.
 #pragma once
 
 #include <array>
@@ -28,6 +29,8 @@ struct QLXNodeStamps {
   bool firstWorldPending = true;
   bool localTaken = false;  // whether the local matrix of the state is the node's since its last change
 };
+
+static_assert(sizeof(QLXNodeStamps) == 16);
 
 // Each matrix fills one cache line of its own. The world matrix and the one before it take turns in two places, so
 // that a new world matrix is written once rather than the last one copied first.

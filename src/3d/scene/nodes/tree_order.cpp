@@ -23,8 +23,7 @@ void QLXTreeOrder::updateWorldMatrices(QLXNode* root) {
 void QLXTreeOrder::prepareWalk() {
   QLXNodeStore& store = QLXNodeStore::shared();
   if (walkMade_ == made_ && walkArranged_ == store.arrangements()) return;
-  const auto walked =
-      deep_ ? std::span<CQLXNode* const>(bounded_) : std::span<CQLXNode* const>(nodes_).first(subtree_);
+  const auto walked = deep_ ? std::span<CQLXNode* const>(bounded_) : std::span<CQLXNode* const>(nodes_).first(subtree_);
   if (walkMade_ != made_ && QLXNodeStore::descents(walked) > walked.size() / kNodesADescent) store.arrange(walked);
   walkSlots_.clear();
   walkParents_.clear();
