@@ -436,7 +436,7 @@ void CQLXNode::updateAncestors() {
   for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
 }
 
-[[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStore& store, uint32_t slot,
+[[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t now,
                                                                    uint32_t parentVersion,
                                                                    const QLXSGMatrix* parentWorld) {
   QLXNodeStamps& self = store.stamps(slot);
@@ -458,7 +458,7 @@ void CQLXNode::updateAncestors() {
       self.firstWorldPending = false;
     }
   }
-  self.validated = changeCounter;
+  self.validated = now;
   return self.worldVersion;
 }
 
@@ -474,16 +474,16 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   }
   if (self.validated == changeCounter) return self.worldVersion;
   if (parentNode_ && parentNode_->stamps().validated != changeCounter) updateAncestors();
-  if (!parent_) return finishWorldMatrix(store, slot_, 0, nullptr);
+  if (!parent_) return finishWorldMatrix(store, slot_, changeCounter, 0, nullptr);
   // A node parent is up to date now and its state is read in place; another kind of parent is asked.
   if (parentNode_) {
     const uint32_t above = parentNode_->slot_;
-    return finishWorldMatrix(store, slot_, store.stamps(above).worldVersion, &store.world(above));
+    return finishWorldMatrix(store, slot_, changeCounter, store.stamps(above).worldVersion, &store.world(above));
   }
   const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
   const QLXSGMatrix* parentWorld = nullptr;
   parent_->GetWorldMatrixPtr(&parentWorld);
-  return finishWorldMatrix(store, slot_, parentVersion, parentWorld);
+  return finishWorldMatrix(store, slot_, changeCounter, parentVersion, parentWorld);
 }
 
 void CQLXNode::SetNextSibling(QLXNode* node) {
@@ -500,20 +500,22 @@ uint32_t CQLXNode::parentForWalk() const {
 
 void CQLXNode::updateWorldMatricesInOrder(std::span<const uint32_t> slots, std::span<const uint32_t> parents) {
   QLXNodeStore& store = QLXNodeStore::shared();
+  // Nothing that the walk does changes anything, so the count stays.
+  const uint32_t now = changeCounter;
   for (size_t at = 0; at < slots.size(); ++at) {
     const uint32_t slot = slots[at];
-    if (store.stamps(slot).validated == changeCounter) continue;
+    if (store.stamps(slot).validated == now) continue;
     const uint32_t parent = parents[at];
     if (parent == kNoParent) {
-      finishWorldMatrix(store, slot, 0, nullptr);
+      finishWorldMatrix(store, slot, now, 0, nullptr);
       continue;
     }
     // A parent that is not up to date yet lies outside the walk, before its first node: the node asks for it.
-    if (parent == kAskTheNode || store.stamps(parent).validated != changeCounter) {
+    if (parent == kAskTheNode || store.stamps(parent).validated != now) {
       store.owner(slot)->asNode()->UpdateWorldMatrix(true);
       continue;
     }
-    finishWorldMatrix(store, slot, store.stamps(parent).worldVersion, &store.world(parent));
+    finishWorldMatrix(store, slot, now, store.stamps(parent).worldVersion, &store.world(parent));
   }
 }
 

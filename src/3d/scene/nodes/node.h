@@ -224,8 +224,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
-  // With the parent's world matrix up to date (null for no parent), and its version.
-  static uint32_t finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t parentVersion,
+  // With the parent's world matrix up to date (null for no parent), and its version; `now` is the change count.
+  static uint32_t finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t now, uint32_t parentVersion,
                                     const QLXSGMatrix* parentWorld);
   QLXNodeStamps& stamps() const { return QLXNodeStore::shared().stamps(slot_); }
 

@@ -25,7 +25,9 @@ struct QLXNodeStamps {
   uint32_t validated = 0;     // the change count when the world matrix was last found up to date
   uint32_t change = 0;        // the latest change that concerns the node: its own, or its parent's as last seen
   uint32_t worldVersion = 0;  // the change that the world matrix was made for
-  uint8_t current = 0;        // which of the two world matrices is the world matrix
+  // Which of the two world matrices is the world matrix; not a byte, whose writes the compiler must take as writes to
+  // anything, so that a walk would read its own lists again after each node.
+  uint16_t current = 0;
   bool firstWorldPending = true;
   bool localTaken = false;  // whether the local matrix of the state is the node's since its last change
 };
@@ -56,7 +58,7 @@ class QLXNodeStore {
   // The world matrix as it is becomes the previous one too.
   void keepWorld(uint32_t slot) {
     auto& worlds = matrices(slot).worlds;
-    const uint8_t current = stamps(slot).current;
+    const uint16_t current = stamps(slot).current;
     worlds[current ^ 1] = worlds[current];
   }
 
