@@ -365,6 +365,7 @@ class CountedWrapper final : public Component<World3dWrapper> {
 };
 
 TEST(WorldFamilies, EachObjectHasOneWrapperUntilItGoes) {
+  CountedWrapper::made = CountedWrapper::detached = 0;
   SetWrapperMaker(Family3d::Groups, [](CZun3dWorld&, Family3d, QLXMarker& object, Ref<World3dWrapper>& out) {
     out = makeRef<CountedWrapper>(object);
     return kOk;
