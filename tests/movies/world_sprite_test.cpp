@@ -545,6 +545,39 @@ TEST(WorldSprite, TwoSpritesOfOneMemberFallBackTogether) {
   }
 }
 
+// A stage window that comes has the renderers probed again while the software renderer, having taken over from
+// OpenGL, goes on drawing: the sprite that drew sets its device up again, and one that starts drawing after that sets
+// its own up for the software renderer once, not at every frame.
+TEST(WorldSprite, ASpriteShownAfterTheRenderersWereProbedAgainSetsItsDeviceUpOnce) {
+  DeviceFaults faults(
+      [](Step step, uint32_t renderer) { return step == Step::Frame && renderer == kOpenGL ? kErr3dTimeout : kOk; });
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  sprite(2).visible = 0\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global n\n"
+                   "  n = n + 1\n"
+                   "  put n\n"
+                   "  if n = 5 then sprite(2).visible = 1\n"
+                   "end\n",
+                   "rect(400, 100, 600, 250)");
+  HeadlessPlayer player(bundle);
+  FrameCounter counter(player);
+  counter.playTo(3);
+  auto* actor = dynamic_cast<CZun3dActor*>(player.engine().env().stage().sprites[0].media.actor.get());
+  ASSERT_TRUE(actor);
+  bool handled = false;
+  EXPECT_EQ(actor->Event({.code = ActorEvent::StageRectChanged}, {}, handled), kOk);
+  faults.steps.clear();
+  counter.playTo(10);
+  EXPECT_EQ(std::ranges::count_if(faults.steps, [](const std::string& step) { return step.starts_with("set-up"); }), 2);
+  expectSoftwareFromThenOn(faults.steps);
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(450, 125), lit(550, 125), lit(550, 225), lit(450, 225)});
+}
+
 // When the software renderer cannot draw either, each draw tries once, and sets the device up again first.
 TEST(WorldSprite, DrawsOnceADrawWhenTheSoftwareRendererFailsToo) {
   const struct {

@@ -194,6 +194,8 @@ void ProbeRenderersAgain() {
   settings.usable = settings.present = settings.probed = {};
   if (!settings.initialised) return;
   const uint32_t active = GetRenderer();
+  // The software renderer that took over goes on drawing, and new devices take it on.
+  if (active == kSoftware) settings.usable[kSoftware] = settings.probed[kSoftware] = true;
   SetRenderer(kSoftware);
   if (active != kSoftware) SetRenderer(active);
 }

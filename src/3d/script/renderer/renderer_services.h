@@ -52,7 +52,7 @@ uint32_t GetRenderer();
 // the failed one is no longer usable unless `keepFailed`. Answers whether the software renderer took over.
 bool FallBackToSoftwareRenderer(bool keepFailed);
 // A stage window came: the renderers are probed again, and the one in use is chosen anew through the software
-// renderer.
+// renderer, which stays in use where it had taken over.
 void ProbeRenderersAgain();
 // A probe of renderer 1 builds the key of its identity, model and version without their special characters.
 std::string BuildRendererKey(uint32_t renderer);
