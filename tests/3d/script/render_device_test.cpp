@@ -82,6 +82,21 @@ TEST_F(SpriteRenderDevice, AsksForANewDeviceWhenItsSettingsChange) {
   settings.antiAliasingCapable = capable;
 }
 
+// The renderer in use, where a new probe found it missing, is one the device cannot take: it asks for no new device,
+// where it asked at every check and so at every frame.
+TEST_F(SpriteRenderDevice, AsksForNoNewDeviceForARendererItCannotTake) {
+  ASSERT_EQ(InitializeRenderer(), qlx::kOk);
+  RendererSettings& settings = rendererSettings();
+  const RendererSettings kept = settings;
+  ASSERT_EQ(GetRenderer(), 1u);
+  settings.usable[1] = false;
+  CZun3dDevice device(asset->callback());
+  ASSERT_EQ(device.createDevice(false), kOk);
+  EXPECT_FALSE(device.checkSettings());
+  EXPECT_TRUE(device.ready());
+  settings = kept;
+}
+
 TEST_F(SpriteRenderDevice, GivesAVoidImageOfACameraAndLeavesItsViewport) {
   CZun3dDevice device(asset->callback());
   ASSERT_EQ(device.createDevice(false), kOk);

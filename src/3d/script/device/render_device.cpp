@@ -105,15 +105,18 @@ void CZun3dDevice::adoptServiceSettings() {
 bool CZun3dDevice::checkSettings() {
   const RendererSettings& settings = rendererSettings();
   if (!settings.initialised) return true;
-  const uint32_t format = textureRenderFormat_, depth = depthCode_;
+  const uint32_t renderer = renderer_, format = textureRenderFormat_, depth = depthCode_;
   const bool multiTexturing = multiTexturing_;
+  // A renderer in use that the device cannot take, one that a new probe found missing, asks for no new device.
+  setRenderer(settings.active);
   setTextureRenderFormat(settings.textureRenderFormat);
   setDepthBufferDepth(static_cast<uint32_t>(settings.depthBufferDepth));
-  const bool same = settings.active == renderer_ && settings.hardwareAntiAliasing == hardwareAntiAliasing_ &&
+  const bool same = renderer_ == renderer && settings.hardwareAntiAliasing == hardwareAntiAliasing_ &&
                     textureRenderFormat_ == format && depthCode_ == depth &&
                     settings.multiTexturing == multiTexturing && !settingsChanged_;
   if (!same) ready_ = false;
   // createDevice applies the new settings itself.
+  renderer_ = renderer;
   textureRenderFormat_ = format;
   depthCode_ = depth;
   multiTexturing_ = multiTexturing;
