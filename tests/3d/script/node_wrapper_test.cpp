@@ -143,13 +143,17 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
 }
 
 // Groups, models and cameras keep a whole amount of motion blur for scripts; a light keeps none and answers as a
-// node that is gone, once the amount is a number.
+// node that is gone, once the amount is a number. The engine keeps the amount as a float: one that rounds past the
+// largest integer reads as that integer, not as one wrapped round to the most negative.
 TEST(NodeWrapper, BlurMotionIsAWholeAmountOfNodesOtherThanLights) {
   expectAuthored({
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");b = m.newModel(\"b\");c = m.camera(1);"
        "put [g.blurmotion, b.blurmotion, c.blurmotion];g.blurmotion = 3;b.blurmotion = -2;c.blurmotion = 7;"
        "put [g.blurmotion, b.blurmotion, c.blurmotion, m.group(\"g\").blurmotion]",
        "[0, 0, 0] | [3, -2, 7, 3]"},
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");a = 1518500249 * 2 + 1;g.blurmotion = a * a;put g.blurmotion;"
+       "g.blurmotion = -(a * a);put g.blurmotion",
+       "9223372036854775807 | -9223372036854775808"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.blurmotion = #fast", "error 19"},
       {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);put l.blurmotion", "error 116"},
       {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.blurmotion = 2", "error 116"},

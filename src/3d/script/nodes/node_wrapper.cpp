@@ -1,5 +1,7 @@
 #include "3d/script/nodes/node_wrapper.h"
 
+#include <limits>
+
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
@@ -52,6 +54,14 @@ enum SharedMethod : int32_t {
   kGetWorldTransform,
   kPointAt,
 };
+
+// The blur kept as a float, truncated to a whole amount; amounts beyond an integer's reach answer its limit.
+int64_t wholeBlurMotion(float amount) {
+  constexpr float kBeyond = 0x1p63f;
+  if (!(amount < kBeyond)) return std::numeric_limits<int64_t>::max();
+  if (!(amount > -kBeyond)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(amount);
+}
 
 int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? static_cast<int64_t>(value.number()) : 0; }
 
@@ -361,7 +371,7 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
     case kBlurMotion: {
       if (!indexes.empty()) return kErrAccessNotSupported;
       if (family_ == Family3d::Lights) return kErr3dGone;
-      out = static_cast<int64_t>(node_->GetBlurMotion());
+      out = wholeBlurMotion(node_->GetBlurMotion());
       return kOk;
     }
     default: return getOwnProp(index, indexes, out);
