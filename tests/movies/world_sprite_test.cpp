@@ -657,6 +657,8 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "  s = sprite(1)\n"
       "  m = s.member\n"
       "  put s.directToStage, s.bgColor, s.cameraPosition, s.renderer\n"
+      "  s.renderer = #anything\n"
+      "  put s.renderer\n"
       "  m.bgColor = rgb(1, 2, 3)\n"
       "  put s.bgColor, s.camera.colorBuffer.clearValue\n"
       "  put s.camera, s.cameraCount()\n"
@@ -678,6 +680,7 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
   // A camera already in the chain is not added again, wherever it would go.
   EXPECT_EQ(player.output(),
             "0 rgb(10, 20, 30) vector(0.0000, 0.0000, 250.0000) #openGL\n"
+            "#openGL\n"
             "rgb(1, 2, 3) rgb(1, 2, 3)\n"
             "camera(\"DefaultView\") 1\n"
             "1 2 camera(\"second\")\n"

@@ -230,7 +230,8 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       {
         const int32_t code = LookupPropertyIndex(Kind3d::KnownRenderer, given->symbol());
         const uint32_t renderer = code < 0 ? kUnknownSetting : static_cast<uint32_t>(code);
-        const ZunResult result = MapEngineResult(SetRenderer(renderer));
+        // A name that is no renderer's changes nothing.
+        const ZunResult result = renderer < kRendererCount ? MapEngineResult(SetRenderer(renderer)) : kOk;
         device_.setRenderer(renderer);
         return result;
       }
