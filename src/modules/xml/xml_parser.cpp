@@ -233,52 +233,45 @@ ZunResult XmlParserScript::makeList(ZunMmCallInfo& call) {
   return kOk;
 }
 
-namespace {
-
 // #name, #attributes, #child and then the texts and instructions, as makePropList fills an element's list.
-void fillPropList(ModuleServices& services, const ScriptValue& list, const XmlElement& element, bool ignoreWhitespace) {
-  IZunMmUtils& utils = services.utils();
-  IZunMmList& lists = services.lists();
-  const auto symbol = [](std::string_view name) { return ModuleServices::symbolValue(name); };
-  lists.AddProp(list, symbol("name"), utils.StringToValue(element.name));
+void XmlParserScript::fillPropList(const ScriptValue& list, const XmlElement& element) {
+  IZunMmUtils& texts = utils();
+  IZunMmList& all = lists();
+  all.AddProp(list, keys_.name, texts.StringToValue(element.name));
   ScriptValue attributes, children;
-  lists.NewPropList(attributes);
-  for (const auto& [name, value] : element.attributes) {
-    lists.AddProp(attributes, ModuleServices::symbolValue(name), utils.StringToValue(value));
-  }
-  lists.AddProp(list, symbol("attributes"), attributes);
-  lists.NewList(children);
-  lists.AddProp(list, symbol("child"), children);
+  all.NewPropList(attributes);
+  for (const auto& [name, value] : element.attributes)
+    all.AddProp(attributes, symbolValue(name), texts.StringToValue(value));
+  all.AddProp(list, keys_.attributes, attributes);
+  all.NewList(children);
+  all.AddProp(list, keys_.child, children);
   for (const XmlItem* child : element.children) {
     if (child->type == XmlNodeType::Element) {
       ScriptValue entry;
-      lists.NewPropList(entry);
-      fillPropList(services, entry, static_cast<const XmlElement&>(*child), ignoreWhitespace);
-      lists.Append(children, entry);
+      all.NewPropList(entry);
+      fillPropList(entry, static_cast<const XmlElement&>(*child));
+      all.Append(children, entry);
     } else if (child->type == XmlNodeType::Text) {
       const auto& text = static_cast<const XmlText&>(*child);
-      if (!(ignoreWhitespace && text.whitespaceOnly)) {
-        lists.AddProp(list, symbol("chardata"), utils.StringToValue(text.text));
-      }
+      if (!(ignoreWhitespace_ && text.whitespaceOnly))
+        all.AddProp(list, keys_.chardata, texts.StringToValue(text.text));
     } else {
       const auto& instruction = static_cast<const XmlProcInst&>(*child);
       ScriptValue entry;
-      lists.NewPropList(entry);
-      lists.AddProp(entry, symbol("name"), utils.StringToValue(instruction.target));
-      lists.AddProp(entry, symbol("text"), utils.StringToValue(instruction.data));
-      lists.AddProp(list, symbol("procinst"), entry);
+      all.NewPropList(entry);
+      all.AddProp(entry, keys_.name, texts.StringToValue(instruction.target));
+      all.AddProp(entry, keys_.text, texts.StringToValue(instruction.data));
+      all.AddProp(list, keys_.procinst, entry);
     }
   }
 }
-
-}  // namespace
 
 ZunResult XmlParserScript::makePropList(ZunMmCallInfo& call) {
   lists().NewPropList(call.result);
   if (!document_ || !document_->root()) return kOk;
   for (const XmlItem* child : document_->root()->children) {
     if (child->type != XmlNodeType::Element) continue;
-    fillPropList(*this, call.result, static_cast<const XmlElement&>(*child), ignoreWhitespace_);
+    fillPropList(call.result, static_cast<const XmlElement&>(*child));
   }
   return kOk;
 }

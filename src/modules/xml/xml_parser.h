@@ -56,9 +56,18 @@ class XmlParserScript final : public ScriptClass<XmlParserScript, IZunXmlParser>
 
  private:
   void parseWhole(std::string_view bytes, XmlDeclaration declaration);
+  void fillPropList(const ScriptValue& list, const XmlElement& element);
   void endUrlParse();
   void startUrlParse(Ref<IZunStream2> stream);
 
+  // The keys of makePropList are made with the parser, so that a script sees their spelling from then on, also where
+  // a node's type names the same symbol otherwise.
+  struct PropListKeys {
+    ScriptValue name = symbolValue("name"), attributes = symbolValue("attributes"), child = symbolValue("child"),
+                chardata = symbolValue("chardata"), procinst = symbolValue("procinst"), text = symbolValue("text");
+  };
+
+  PropListKeys keys_;
   Ref<XmlDocument> document_;
   bool ignoreWhitespace_ = true;
   std::string error_;
