@@ -210,6 +210,7 @@ int64_t takeClick(SteDocument&, int, const SteSelectionPoint&, SteSelectionPoint
 }
 
 TEST_F(SelectionTest, ARunWithAClickHookTakesTheClick) {
+  clicks = 0;
   layOut(40, 5);
   insert("ab[]cd", 0);
   SteStyleHooks hooks = globals.styleHooks;
