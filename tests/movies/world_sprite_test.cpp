@@ -940,6 +940,65 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
   EXPECT_EQ(player.output(), "#tick");
 }
 
+// A world stepped at every frame cycle and again at every jump of a movie looping on its own frame keeps to the real
+// clock: its timer of 100 ms fires ten times a second, neither more often nor less.
+TEST(WorldSprite, ATimerOfTheWorldKeepsToTheClockWhileTheMovieLoopsOnItsFrame) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  global start\n"
+                   "  start = the milliseconds\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 100, 100, 0)\n"
+                   "end\n"
+                   "on tick me\n"
+                   "  global ticks\n"
+                   "  ticks = ticks + 1\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global start, ticks\n"
+                   "  put the milliseconds - start - integer(ticks) * 100\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(180));
+  const std::vector<int> lag = printedNumbers(player.output());
+  ASSERT_GE(lag.size(), 60u);
+  // Never ahead of the clock, and never behind it by more than the timer's period and a frame.
+  for (const int each : lag) EXPECT_TRUE(each >= 0 && each <= 150) << each;
+}
+
+// A movie that starts in a window of its own leaves the clock of the stage's world alone: a timer due two seconds
+// into the world's time fires then, although the window opened half a second in.
+TEST(WorldSprite, AMovieStartingInAWindowLeavesTheStagesWorldClockAlone) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on enterFrame me\n"
+                   "  global frames\n"
+                   "  frames = frames + 1\n"
+                   "  if frames <> 10 then exit\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #openWindow, me, 500, 500, 1)\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #due, me, 2000, 2000, 1)\n"
+                   "end\n"
+                   "on openWindow me\n"
+                   "  global w\n"
+                   "  w = window().new(\"child.vmov\")\n"
+                   "end\n"
+                   "on due me\n"
+                   "  put #due\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global w, opened\n"
+                   "  if voidP(w) or opened then exit\n"
+                   "  w.open()\n"
+                   "  opened = 1\n"
+                   "  put #opened\n"
+                   "end\n");
+  bundle.author("child.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript", "on exitFrame\ngo the frame\nend"}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(170));
+  EXPECT_EQ(player.output(), "#opened\n#due");
+}
+
 // A world read anew while the stage is out of sight, and arriving still as the movie plays on, runs its clock once it
 // has loaded: a timer registered then fires.
 TEST(WorldSprite, RunsTheClockOfAWorldOnceItHasLoaded) {

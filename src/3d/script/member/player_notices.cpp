@@ -1,6 +1,7 @@
 // What a 3D member hears from the player: its frame cycles, which move the member's world on, and the movie starting
 // over, holding still and going on, which set the world's clock.
 #include "3d/script/member/world_asset.h"
+#include "interfaces/host/callbacks.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 
@@ -67,12 +68,27 @@ bool CZun3dAsset::moviePlaying() const {
   return playing.isInteger() && playing.integer() == 1;
 }
 
+// Every movie of the player, the stage's and those in windows, tells of its starting: the member heeds its own
+// movie's, the one that holds the member among its casts while it tells. A member that no movie holds heeds any.
+bool CZun3dAsset::inTellingMovie() const {
+  const auto own = member() ? query<IZunVtAssetCallback>(*member()) : nullptr;
+  const auto player = query<IZunVtPlayer>(callback());
+  Ref<IZunVtMovie> movie;
+  int32_t casts = 0;
+  if (!own || !player || failed(player->GetActiveMovie(movie)) || !movie || failed(movie->GetCastCount(casts))) {
+    return true;
+  }
+  const int32_t castLib = own->GetMemberRef().castLib;
+  return castLib >= 1 && castLib <= casts;
+}
+
 void CZun3dAsset::playerNotice(NotificationKind kind) {
   const Ref<CZun3dScene> world = world_;
   if (!world) return;
   switch (kind) {
     case NotificationKind::FrameStepped: world->Service(); return;
     case NotificationKind::MovieRestarted: {
+      if (!inTellingMovie()) return;
       // Setting the loop flag again hands it to every motion player anew.
       ScriptValue loop;
       if (failed(properties_->get(symbolFor("loop"), loop))) return;

@@ -135,6 +135,8 @@ class CZun3dAsset final
   void listenToPlayer();
   void stopListening();
   bool moviePlaying() const;
+  // The movie that tells the player's news holds the member.
+  bool inTellingMovie() const;
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
