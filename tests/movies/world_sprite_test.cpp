@@ -1076,5 +1076,41 @@ TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
   EXPECT_EQ(player.output(), "#ticking");
 }
 
+// A timer of the world whose handler erases the member ends the member's life only once the world's step is done:
+// the movie plays on.
+TEST(WorldSprite, AMemberErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "updateFrame\n"
+                          "endRecording\n",
+                          {{"kFrame",
+                            "on exitFrame me\n"
+                            "  global reset, gone\n"
+                            "  if gone then put member(1).type\n"
+                            "  if gone then halt\n"
+                            "  if not reset then\n"
+                            "    member(1).resetWorld()\n"
+                            "    member(1).registerForEvent(#timeMS, #erase, me, 0, 100, 0)\n"
+                            "    reset = 1\n"
+                            "  end if\n"
+                            "  go the frame\n"
+                            "end\n"
+                            "on erase me\n"
+                            "  global gone\n"
+                            "  member(1).erase()\n"
+                            "  gone = 1\n"
+                            "end\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "#empty");
+}
+
 }  // namespace
 }  // namespace ruvi
