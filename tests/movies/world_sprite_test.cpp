@@ -578,6 +578,23 @@ TEST(WorldSprite, ASpriteShownAfterTheRenderersWereProbedAgainSetsItsDeviceUpOnc
   testing_world::expectChecked({lit(450, 125), lit(550, 125), lit(550, 225), lit(450, 225)});
 }
 
+// The authoring program keeps OpenGL usable when it gave it up for the software renderer, so that it can be chosen
+// again; a projector does not.
+TEST(WorldSprite, KeepsOpenGLUsableInTheAuthoringProgramWhenItFallsBack) {
+  for (const std::string mode : {"Author", "Projector"}) {
+    SCOPED_TRACE(mode);
+    DeviceFaults faults(
+        [](Step step, uint32_t renderer) { return step == Step::Frame && renderer == kOpenGL ? kErr3dTimeout : kOk; });
+    TestBundle bundle;
+    authorWorldMovie(bundle);
+    HeadlessPlayer player(bundle);
+    player.engine().record().callbacks.runMode = [mode] { return mode; };
+    for (int ticks = 0; ticks < 100 && GetRenderer() != kSoftware; ++ticks) ASSERT_TRUE(player.tick(1));
+    ASSERT_EQ(SetRenderer(kOpenGL), qlx::kOk);
+    EXPECT_EQ(GetRenderer(), mode == "Author" ? kOpenGL : kSoftware);
+  }
+}
+
 // When the software renderer cannot draw either, each draw tries once, and sets the device up again first.
 TEST(WorldSprite, DrawsOnceADrawWhenTheSoftwareRendererFailsToo) {
   const struct {
