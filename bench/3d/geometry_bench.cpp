@@ -1,5 +1,5 @@
-// Geometry: butterfly subdivision of a 1,000-face mesh to depth 3; the simplifier on 50,000 and 100,000 faces,
-// whose ratio shows n log n (n^2 would be 4); a 65-glyph string tessellated and extruded with bevels.
+// Geometry: butterfly subdivision of a 1,000-face mesh to depth 3; the simplifier on 100,000 faces and on 50,000
+// turn about, whose ratio shows n log n (n^2 would be 4); a 65-glyph string tessellated and extruded with bevels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "3d/geometry/simplify/clod_generator.h"
 #include "3d/geometry/subdivision/subdivision_manager.h"
 #include "3d/geometry/text/glyph_generator.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
@@ -73,33 +74,45 @@ void subdivide(benchmark::State& state) {
 }
 BENCHMARK(subdivide)->Unit(benchmark::kMillisecond);
 
-void simplify(benchmark::State& state) {
-  const Field f = field(uint32_t(state.range(0)));
-  const uint32_t faces = uint32_t(f.corners.size() / 3);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Ref<CIAuthorMesh> mesh(new CIAuthorMesh);
-    IAuthorMeshDesc desc;
-    desc.numFaces = faces;
-    desc.numPositions = uint32_t(f.positions.size());
-    desc.numMaterials = 1;
-    mesh->Allocate(&desc);
-    for (uint32_t i = 0; i < desc.numPositions; ++i) mesh->SetPosition(i, &f.positions[i]);
-    for (uint32_t i = 0; i < faces; ++i) {
-      const IAuthorFace face{{f.corners[3 * i], f.corners[3 * i + 1], f.corners[3 * i + 2]}};
-      mesh->SetPositionFace(i, &face);
-    }
-    state.ResumeTiming();
-    CQLXAuthorCLODGen generator;
-    QLXCLODParams params;
-    Ref<CIAuthorMesh> out;
-    Ref<CQLXAuthorMeshMap> map;
-    if (qlxFailed(generator.Generate(&params, nullptr, mesh.get(), &out, &map))) state.SkipWithError("generate");
-    benchmark::DoNotOptimize(out.get());
+// An author mesh of the field's faces, as the simplifier takes it.
+Ref<CIAuthorMesh> authorMesh(const Field& f) {
+  Ref<CIAuthorMesh> mesh(new CIAuthorMesh);
+  IAuthorMeshDesc desc;
+  desc.numFaces = uint32_t(f.corners.size() / 3);
+  desc.numPositions = uint32_t(f.positions.size());
+  desc.numMaterials = 1;
+  mesh->Allocate(&desc);
+  for (uint32_t i = 0; i < desc.numPositions; ++i) mesh->SetPosition(i, &f.positions[i]);
+  for (uint32_t i = 0; i < desc.numFaces; ++i) {
+    const IAuthorFace face{{f.corners[3 * i], f.corners[3 * i + 1], f.corners[3 * i + 2]}};
+    mesh->SetPositionFace(i, &face);
   }
-  state.counters["faces"] = double(faces);
+  return mesh;
 }
-BENCHMARK(simplify)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+bool simplified(CIAuthorMesh* mesh) {
+  CQLXAuthorCLODGen generator;
+  QLXCLODParams params;
+  Ref<CIAuthorMesh> out;
+  Ref<CQLXAuthorMeshMap> map;
+  return qlxSucceeded(generator.Generate(&params, nullptr, mesh, &out, &map)) && out;
+}
+
+// 100,000 faces and 50,000 simplified turn about, each from a mesh made afresh outside the timing; `vs_half` is
+// the median of the rounds' ratios.
+void simplify(benchmark::State& state) {
+  const Field large = field(100000), small = field(50000);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    const Ref<CIAuthorMesh> a = authorMesh(large), b = authorMesh(small);
+    bool done = false, halfDone = false;
+    timing.time([&] { done = simplified(a.get()); }, [&] { halfDone = simplified(b.get()); });
+    if (!done || !halfDone) state.SkipWithError("generate");
+  }
+  timing.report("vs_half");
+  state.counters["faces"] = double(large.corners.size() / 3);
+}
+BENCHMARK(simplify)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // A ring-shaped glyph: an outer contour of four curves and a square hole.
 void ringGlyph(CQLX3DGlyphGenerator& generator) {

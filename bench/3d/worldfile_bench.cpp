@@ -1,6 +1,6 @@
 // World files: the bit stream's compressed symbols a second each way; saving and loading a world that holds a
-// progressive mesh at two sizes, whose ratio shows how the cost grows with the faces; and a world fed to its
-// loader a byte a step against the same world handed over whole, run turn about (`vs_whole` is the ratio).
+// progressive mesh at two sizes turn about, whose ratio shows how the cost grows with the faces; and a world fed to
+// its loader a byte a step against the same world handed over whole, also turn about (`vs_whole` is the ratio).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -116,35 +116,46 @@ struct World {
   }
 };
 
+// The world of 100,000 faces saved, or loaded, turn about with the one of 50,000: `vs_half` is the median
+// of the rounds' ratios.
 void saveProgressive(benchmark::State& state) {
-  World world(uint32_t(state.range(0)));
+  World large(100000), small(50000);
+  AlternateTiming timing(state);
   size_t bytes = 0;
-  for (auto _ : state) bytes = world.save().size();
+  for (auto _ : state) {
+    timing.time([&] { bytes = large.save().size(); }, [&] { small.save(); });
+  }
+  timing.report("vs_half");
   state.counters["file_bytes"] = double(bytes);
 }
-BENCHMARK(saveProgressive)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveProgressive)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void loadProgressive(benchmark::State& state) {
-  const std::vector<uint8_t> file = World(uint32_t(state.range(0))).save();
+  const std::vector<uint8_t> large = World(100000).save(), small = World(50000).save();
+  AlternateTiming timing(state);
   for (auto _ : state) {
-    World target;
-    if (!target.load(file)) state.SkipWithError("the world did not load");
+    bool loaded = false, halfLoaded = false;
+    timing.time([&] { loaded = World().load(large); }, [&] { halfLoaded = World().load(small); });
+    if (!loaded || !halfLoaded) state.SkipWithError("the world did not load");
   }
+  timing.report("vs_half");
 }
-BENCHMARK(loadProgressive)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadProgressive)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
+// Each round makes two worlds and loads the file into one a byte a step and into the other whole.
 void loadByteAStep(benchmark::State& state) {
   const std::vector<uint8_t> file = World(uint32_t(state.range(0))).save();
-  PeerTiming timing(state);
+  AlternateTiming timing(state);
   for (auto _ : state) {
-    bool loaded = false;
-    timing.time([&] { loaded = World().loadByteAStep(file); }, [&] { World().load(file); });
-    if (!loaded) state.SkipWithError("the world did not load");
+    bool loaded = false, wholeLoaded = false;
+    World stepped, whole;
+    timing.time([&] { loaded = stepped.loadByteAStep(file); }, [&] { wholeLoaded = whole.load(file); });
+    if (!loaded || !wholeLoaded) state.SkipWithError("the world did not load");
   }
   timing.report("vs_whole");
   state.counters["file_bytes"] = double(file.size());
 }
-BENCHMARK(loadByteAStep)->Arg(0)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(loadByteAStep)->Arg(0)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,5 @@
-// Opening a movie should cost in proportion to its members, whatever the size of their media; and what a member
-// costs in memory once open.
+// Opening a movie should cost in proportion to its members, whatever the size of their media, which a movie of
+// 32,000 members opened turn about with one of 1,000 shows; and what a member costs in memory once open.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "movie/file/movie_file.h"
 #include "movie/member/member_store.h"
+#include "peer_timing.h"
 #include "support/movie_builder.h"
 #include "support/temp_folder.h"
 #include "support/test_player.h"
@@ -42,6 +43,25 @@ BENCHMARK(open)
     ->Args({1000, 1 << 20, 0})
     ->MinTime(0.1)
     ->Unit(benchmark::kMillisecond);
+
+// A movie of 32,000 members opened turn about with one of 1,000: `vs_thousand` is the median of
+// the rounds' ratios.
+void openGrowth(benchmark::State& state) {
+  const TempFolder large, small;
+  const PathRef many = writeMovie(large, 32000, 12, FileForm::BigEndian);
+  const PathRef few = writeMovie(small, 1000, 12, FileForm::BigEndian);
+  // Each movie opens on a stage of its own, which lets go of the same movie each time it opens it again.
+  TestPlayer player, fewPlayer;
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    LoadResult opened = LoadResult::Done, fewOpened = LoadResult::Done;
+    timing.time([&] { opened = mov_LoadMovie(player.stage(), many, 0, 0); },
+                [&] { fewOpened = mov_LoadMovie(fewPlayer.stage(), few, 0, 0); });
+    if (opened != LoadResult::Done || fewOpened != LoadResult::Done) state.SkipWithError("the movie did not open");
+  }
+  timing.report("vs_thousand");
+}
+BENCHMARK(openGrowth)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 
 double heapBytes() { return static_cast<double>(mallinfo2().uordblks); }
 
