@@ -85,10 +85,13 @@ QLXRESULT CQLXNotificationManager::SubmitNotification(NotificationRecord* record
     result = scheduler_->GetRendering(&rendering);
   }
   if (!qlxFailed(result) && record) {
-    const Ref<QLXUnknown> keep(scheduler_);
+    // The scheduler is held only once a handler is to hear of the record: most records, such as a load's notices
+    // at every step, have none.
+    Ref<QLXUnknown> keep;
     handlers_.Walk([&](TaskRegistration& handler) {
       if (handler.mask != handlerkind::kNotification || handler.watched != record->type) return;
       if (handler.userObject && handler.userObject.get() != record->source) return;
+      if (!keep) keep = scheduler_;
       if (rendering) {
         deferred_.push_back({handler.id, HeldRecord::Copy(*record), scheduler_->clock().simulationTime,
                              handler.userObject, handler.userValue});

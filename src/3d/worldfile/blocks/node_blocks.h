@@ -15,6 +15,7 @@ namespace ruvi {
 class CQLXNodeLoader final : public CQLXLoaderBase {
  public:
   QLXRESULT Process() override;
+  bool WorksBetweenBlocks() const override { return true; }
 
  protected:
   QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) override;

@@ -13,6 +13,7 @@ uint32_t littleEndian(const uint8_t* bytes) {
 QLXRESULT CQLXBlockReader::Open(QLXReadBuffer* buffer) {
   buffer_ = nullptr;
   offset_ = 0;
+  lengthKnown_ = frameKnown_ = false;
   if (!buffer) return qlx::kNullPointer;
   buffer_ = buffer;
   if (magicChecked_) return qlx::kOk;
@@ -41,15 +42,23 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
     if (const QLXRESULT checked = checkMagic(); checked != qlx::kOk) return checked;
   }
   if (!buffer_) return qlx::kNotInitialised;
-  uint8_t word[4];
-  if (const QLXRESULT read = buffer_->Read(word, block::kFileLengthOffset, 4); read != qlx::kOk) return read;
-  const uint64_t fileLength = littleEndian(word);
-  if (offset_ >= fileLength) return qlx::kEndOfFileData;
-  uint8_t frame[block::kFrameBytes];
-  if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) return read;
-  const uint32_t type = littleEndian(frame), size = littleEndian(frame + 4);
+  if (!lengthKnown_) {
+    uint8_t word[4];
+    if (const QLXRESULT read = buffer_->Read(word, block::kFileLengthOffset, 4); read != qlx::kOk) return read;
+    fileLength_ = littleEndian(word);
+    lengthKnown_ = true;
+  }
+  if (offset_ >= fileLength_) return qlx::kEndOfFileData;
+  if (!frameKnown_) {
+    uint8_t frame[block::kFrameBytes];
+    if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) return read;
+    type_ = littleEndian(frame);
+    size_ = littleEndian(frame + 4);
+    frameKnown_ = true;
+  }
+  const uint32_t type = type_, size = size_;
   const uint64_t end = offset_ + block::kFrameBytes + size;
-  if (end > fileLength) return qlx::kEndOfFileData;
+  if (end > fileLength_) return qlx::kEndOfFileData;
   // The payload's size comes from the file: make sure its last byte is there before making room for it.
   if (size > 0) {
     uint8_t last;
@@ -63,6 +72,7 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
     if (read != qlx::kOk) return read;
   }
   offset_ = (end + 3) & ~uint64_t{3};
+  frameKnown_ = false;
   *out = block;
   return qlx::kOk;
 }

@@ -45,6 +45,8 @@ constexpr QLXLoaderKind kDecodeOrder[] = {QLXLoaderKind::Node,    QLXLoaderKind:
                                           QLXLoaderKind::Texture, QLXLoaderKind::Shader,       QLXLoaderKind::Model,
                                           QLXLoaderKind::Motion,  QLXLoaderKind::ModifierParam};
 
+constexpr uint32_t bit(QLXLoaderKind kind) { return 1u << uint32_t(kind); }
+
 Ref<QLXScheduler> schedulerOf(QLXCoreServices* services) {
   Ref<QLXScheduler> scheduler;
   if (services) services->GetScheduler(&scheduler);
@@ -64,6 +66,9 @@ QLXRESULT CQLXLoadManager::Initialize(QLXCoreServices* services) {
     if (loaders[kind]) {
       if (const QLXRESULT ready = loaders[kind]->Initialize(services); qlxFailed(ready)) return ready;
     }
+  }
+  for (size_t kind = 0; kind < kQlxLoaderKinds; ++kind) {
+    if (loaders[kind] && loaders[kind]->WorksBetweenBlocks()) stepping_ |= bit(QLXLoaderKind(kind));
   }
   loaders_ = loaders;
   services_ = services;
@@ -212,6 +217,7 @@ QLXRESULT CQLXLoadManager::dispatch(QLXDataBlock& block) {
     QLXLoader* target = loader(range.kind);
     if (!target) return qlx::kOk;
     loadersBusy_ = true;
+    handed_ |= bit(range.kind);
     return target->QueueBlock(&block);
   }
   return qlx::kOk;
@@ -225,9 +231,12 @@ QLXRESULT CQLXLoadManager::processLoaders() {
   loadersBusy_ = false;
   QLXRESULT result = postProgress();
   bool moreWork = false;
+  // A file that arrives a little at a time steps the loaders at every frame, most of them with nothing new.
   for (const QLXLoaderKind kind : kDecodeOrder) {
     if (qlxFailed(result)) break;
+    if (!((handed_ | stepping_) & bit(kind))) continue;
     if (QLXLoader* each = loader(kind)) {
+      handed_ &= ~bit(kind);
       result = each->Process();
       if (kind == QLXLoaderKind::Model) moreWork = result == qlx::kMoreWork;
     }
@@ -239,6 +248,7 @@ QLXRESULT CQLXLoadManager::processLoaders() {
     moreWork = result == qlx::kMoreWork;
   }
   if (qlxSucceeded(result) && !moreWork) {
+    handed_ &= ~bit(QLXLoaderKind::TexCoord);
     if (QLXLoader* coordinates = loader(QLXLoaderKind::TexCoord)) result = coordinates->Process();
   }
   if (qlxFailed(result)) return result;
@@ -263,8 +273,9 @@ QLXRESULT CQLXLoadManager::decodeStep() {
 }
 
 QLXRESULT CQLXLoadManager::Execute(QLXTaskData*, QLXUnknown*, uint64_t userValue, QLXScheduler*) {
-  // Removing the last timer lets go of the scheduler's hold on this manager.
-  const Ref<CQLXLoadManager> keep(this);
+  // Removing the last timer lets go of the time manager's hold on this manager, but not of the hold that the
+  // scheduler keeps on a task while it runs it (or of the caller's, when the caller steps the manager itself): a
+  // step, taken at every frame while a file arrives, holds nothing of its own.
   QLXRESULT result = qlx::kOk;
   if (userValue == kReadingTimer) {
     result = readStep();

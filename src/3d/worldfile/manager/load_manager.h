@@ -93,6 +93,8 @@ class CQLXLoadManager final : public QLXTask {
   // Blocks have gone to the loaders, or the models had more to decode, since the loaders last ran: only then is
   // their time slice measured.
   bool loadersBusy_ = false;
+  // Bits by loader kind: the loaders handed a block since they last decoded, and those that work between blocks.
+  uint32_t handed_ = 0, stepping_ = 0;
   // Where the notices go while the timers run; let go with the last timer.
   Ref<QLXNotificationManager> notices_;
 };

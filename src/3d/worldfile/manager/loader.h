@@ -26,6 +26,9 @@ class QLXLoader : public virtual QLXUnknown {
   virtual QLXRESULT QueueBlock(QLXDataBlock* block) = 0;
   // Decodes every queued block; kMoreWork while a loader that slices its work has some left.
   virtual QLXRESULT Process() = 0;
+  // Whether Process may find work at a step that brought the loader no block (a stream to go on with, blocks that
+  // wait for others); a loader that only decodes its queue is asked only after it has been handed a block.
+  virtual bool WorksBetweenBlocks() const { return false; }
   // The renamings of the load under way, or none.
   virtual void SetNameMap(CQLXNameMap* map) = 0;
 };

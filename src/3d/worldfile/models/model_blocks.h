@@ -18,6 +18,7 @@ class CQLXModelLoader final : public QLXLoader {
   QLXRESULT Initialize(QLXCoreServices* services) override;
   QLXRESULT QueueBlock(QLXDataBlock* block) override;
   QLXRESULT Process() override;
+  bool WorksBetweenBlocks() const override { return true; }
   void SetNameMap(CQLXNameMap* map) override { nameMap_ = map; }
 
  private:

@@ -58,6 +58,8 @@ QLXRESULT CQLXModelTexCoordLoader::Process() {
 QLXRESULT CQLXModelTexCoordLoader::pass(std::deque<Queued>& queue, Reader reader) {
   for (Queued& queued : queue) {
     if (queued.resource) {
+      // A block read whole with no layer flags has nothing to store again.
+      if (queued.flags.empty()) continue;
       const Ref<QLXModelData> data = queued.resource->GetInput();
       std::vector<QLXRenderRecord>* records = nullptr;
       if (data) QLX_TRY(data->GetRenderRecords(&records));

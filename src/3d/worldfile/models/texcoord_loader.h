@@ -25,6 +25,7 @@ class CQLXModelTexCoordLoader final : public QLXLoader {
   QLXRESULT QueueBlock(QLXDataBlock* block) override;
   // A pass over the saved coordinates, then one over the layers; the first failure is answered.
   QLXRESULT Process() override;
+  bool WorksBetweenBlocks() const override { return true; }
   void SetNameMap(CQLXNameMap* map) override { nameMap_ = map; }
 
  private:
