@@ -161,6 +161,19 @@ TEST(NodeWrapper, BlurMotionIsAWholeAmountOfNodesOtherThanLights) {
   });
 }
 
+// Numbers past any index that a script can give answer as a place that does not exist.
+TEST(NodeWrapper, NumbersBeyondEveryIndex) {
+  expectAuthored({
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;"
+       "put [g.child(1.0e300), g.child(-1.0e300)];put g.child[1.0e300]",
+       "[VOID, VOID] | VOID"},
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.shaderList[1.0e300]", "VOID"},
+      {"t = transform();put t.axisAngle[1.0e300]", "error 60"},
+      {"t = transform();put t.axisAngle[-1.0e300].x", "error 60"},
+      {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);put l.color[1.0e300]", "error 60"},
+  });
+}
+
 // A light's appearance lives in its light resource, which lights made from one another share.
 TEST(NodeWrapper, LightsProperties) {
   expectAuthored({

@@ -1,4 +1,5 @@
 #include "3d/script/actor/world_actor.h"
+#include "3d/script/support/conversions.h"
 
 #include <utility>
 
@@ -348,7 +349,7 @@ int32_t CZun3dActor::cameraCount() {
 ZunResult CZun3dActor::cameraAt(ZunMmCallInfo& call) {
   if (call.args.size() != 2) return kErrArguments1;
   if (!call.args[1].isNumber()) return kErrIntegerExpected;
-  const auto index = static_cast<int64_t>(call.args[1].number());
+  const auto index = WholeNumber<int64_t>(call.args[1]);
   if (index < 1 || index > cameraCount()) return kErrOutOfRange;
   Ref<QLXView> view(camera());
   for (int64_t step = 1; step < index; ++step) {
@@ -368,7 +369,7 @@ ZunResult CZun3dActor::addCamera(ZunMmCallInfo& call) {
   Ref<CQLXView> added;
   if (failed(viewOf(call.args[1], added))) return kErrFailed;
   const int64_t position = call.args.size() == 3 && call.args[2].isNumber()
-                               ? std::max<int64_t>(static_cast<int64_t>(call.args[2].number()), 1)
+                               ? std::max<int64_t>(WholeNumber<int64_t>(call.args[2]), 1)
                                : kAtTheEnd;
   QLXView* const newView = added.get();
   // A camera already in the chain, before or after the place, would make the chain a circle: it is not added.
@@ -400,7 +401,7 @@ ZunResult CZun3dActor::deleteCamera(ZunMmCallInfo& call) {
   const ScriptValue& which = call.args[1];
   Ref<CQLXView> named;
   if (!which.isNumber() && failed(viewOf(which, named))) return kErrArguments1;
-  const int64_t position = which.isNumber() ? static_cast<int64_t>(which.number()) : 0;
+  const int64_t position = WholeNumber<int64_t>(which);
   Ref<QLXView> before, at(camera());
   for (int64_t step = 1; at; ++step) {
     if (named ? at.get() == static_cast<QLXView*>(named.get()) : step == position) break;
@@ -447,9 +448,7 @@ ZunResult CZun3dActor::renderedImage(ZunMmCallInfo& call) {
   Ref<CQLXView> view;
   if (failed(viewOf(call.args[1], view))) return kErrBadParam;
   if (!call.args[2].isNumber() || !call.args[3].isNumber()) return kErrIntegerExpected;
-  const auto side = [](const ScriptValue& value) {
-    return static_cast<uint32_t>(std::clamp<double>(value.number(), 0, UINT32_MAX));
-  };
+  const auto side = [](const ScriptValue& value) { return WholeNumber<uint32_t>(value); };
   return device_.renderViewToImage(view.get(), side(call.args[2]), side(call.args[3]), &call.result);
 }
 

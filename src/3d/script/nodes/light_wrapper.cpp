@@ -127,7 +127,7 @@ ZunResult CZun3dLightWrapper::getOwnProp(int32_t index, ValueSpan indexes, Scrip
         return kOk;
       }
       if (indexes.size() != 1 || !indexes[0].isNumber()) return kErr3dBadIndex;
-      return GetColorChannel(rgb, static_cast<int32_t>(indexes[0].number()), out);
+      return GetColorChannel(rgb, WholeNumber<int32_t>(indexes[0]), out);
     }
     case kAttenuation: {
       std::array<float, 4> coefficients{};
@@ -178,8 +178,7 @@ ZunResult CZun3dLightWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       }
       if (indexes.size() != 1 || !indexes[0].isNumber()) return kErr3dBadIndex;
       if (const ZunResult result = color(rgb); failed(result)) return result;
-      if (const ZunResult result = SetColorChannel(value, static_cast<int32_t>(indexes[0].number()), rgb);
-          failed(result)) {
+      if (const ZunResult result = SetColorChannel(value, WholeNumber<int32_t>(indexes[0]), rgb); failed(result)) {
         return result;
       }
       return setColor(rgb);

@@ -1,4 +1,5 @@
 #include "3d/script/nodes/model_wrapper.h"
+#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ constexpr ZunResult kErrNotForModels = 0x80040014;
 constexpr uint32_t kNoSlot = UINT32_MAX;
 constexpr uint32_t kAlwaysSortBlended = 1;
 
-int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? int64_t(value.number()) : 0; }
+int64_t indexOf(const ScriptValue& value) { return WholeNumber<int64_t>(value); }
 
 // The properties a modifier shows in a model's debug list: ranges of its kind's table, by the known-modifier
 // names; any other modifier shows its kind's whole table.

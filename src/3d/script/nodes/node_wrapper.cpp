@@ -63,7 +63,7 @@ int64_t wholeBlurMotion(float amount) {
   return static_cast<int64_t>(amount);
 }
 
-int64_t indexOf(const ScriptValue& value) { return value.isNumber() ? static_cast<int64_t>(value.number()) : 0; }
+int64_t indexOf(const ScriptValue& value) { return WholeNumber<int64_t>(value); }
 
 // The rest of a chained access into a node's world position: n.worldPosition.x.
 class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {

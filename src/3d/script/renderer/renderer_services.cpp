@@ -1,4 +1,5 @@
 #include "3d/script/renderer/renderer_services.h"
+#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
@@ -292,7 +293,7 @@ ZunResult CZun3dRenderServices::SetProp(Symbol property, ValueSpan, const Script
     }
     case kDepthBufferDepth: {
       if (!value.isNumber()) return kErrIntegerExpected;
-      const auto depth = static_cast<int32_t>(value.number());
+      const auto depth = WholeNumber<int32_t>(value);
       const auto* at = std::find(kBufferDepths.begin(), kBufferDepths.end(), depth);
       if (at == kBufferDepths.end() || !settings.depthDepths[at - kBufferDepths.begin()]) return kErrBadParam;
       settings.depthBufferDepth = depth;

@@ -15,7 +15,7 @@ namespace {
 
 ZunResult readInteger(const ScriptValue& value, int64_t& out) {
   if (value.isInteger()) return out = value.integer(), kOk;
-  if (value.isFloat() && std::isfinite(value.floating())) return out = static_cast<int64_t>(value.floating()), kOk;
+  if (value.isFloat() && std::isfinite(value.floating())) return out = WholeNumber<int64_t>(value), kOk;
   return kErrIntegerExpected;
 }
 

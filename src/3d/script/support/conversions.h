@@ -2,8 +2,11 @@
 // vectors, colours and rectangles by name or by place, and lists of numbers.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "graphics/color/color_record.h"
@@ -13,6 +16,24 @@
 #include "registry/callback.h"
 
 namespace ruvi {
+
+// A script number as a whole number of type Int, truncated toward zero; numbers beyond its range answer its limit and
+// what is no number answers 0, so an index or a count from a script is never converted out of range.
+template <class Int>
+Int WholeNumber(const ScriptValue& value) {
+  using Limits = std::numeric_limits<Int>;
+  if (value.isInteger()) {
+    if constexpr (Limits::is_signed)
+      return static_cast<Int>(std::clamp<int64_t>(value.integer(), Limits::min(), Limits::max()));
+    else
+      return value.integer() < 0 ? 0 : static_cast<Int>(std::min<uint64_t>(value.integer(), Limits::max()));
+  }
+  const double number = value.isFloat() ? value.floating() : 0;
+  if (std::isnan(number)) return 0;
+  if (number >= static_cast<double>(Limits::max()) + 1.0) return Limits::max();
+  if (number <= static_cast<double>(Limits::min())) return Limits::min();
+  return static_cast<Int>(number);
+}
 
 // Red, green and blue from 0 to 1; an index colour is looked up in the player's colour table.
 std::array<float, 3> ColorToFloats(IZunCallback& callback, const ColorRecord& color);

@@ -230,7 +230,7 @@ ZunResult CZun3dTransform::axisAngleValue(ValueSpan indexes, ScriptValue& out) {
   if (const ZunResult result = vectorValue({axis.x, axis.y, axis.z, 1}, axisValue); failed(result)) return result;
   const ScriptValue angleValue = static_cast<double>(angle * kQlxRadiansToDegrees);
   if (indexes.size() == 1) {
-    const int64_t index = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    const int64_t index = WholeNumber<int64_t>(indexes[0]);
     if (index == 1) return out = axisValue, kOk;
     if (index == 2) return out = angleValue, kOk;
     return kErr3dBadIndex;
@@ -256,7 +256,7 @@ ZunResult CZun3dTransform::setAxisAngle(ValueSpan indexes, const ScriptValue& va
     if (const ZunResult result = vectorOf(first, newAxis); failed(result)) return result;
     if (const ZunResult result = floatOf(second, degrees); failed(result)) return result;
   } else {
-    const int64_t index = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    const int64_t index = WholeNumber<int64_t>(indexes[0]);
     if (index == 1) {
       if (const ZunResult result = vectorOf(value, newAxis); failed(result)) return result;
     } else if (index == 2) {
@@ -308,7 +308,7 @@ ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, Va
     // Only the axis takes a component.
     if (indexes.size() > 1) return kErrAccessNotSupported;
     if (indexes.empty()) return kErrNoSuchProperty;
-    const int64_t item = indexes[0].isNumber() ? static_cast<int64_t>(indexes[0].number()) : 0;
+    const int64_t item = WholeNumber<int64_t>(indexes[0]);
     if (item == 2) return kErrNoSuchProperty;
     if (item != 1) return kErr3dBadIndex;
   } else if (!indexes.empty()) {

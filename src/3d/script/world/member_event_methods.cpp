@@ -4,6 +4,7 @@
 
 #include "3d/scene/views/view.h"
 #include "3d/script/engine/input_events.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
 #include "interfaces/host/values.h"
@@ -71,9 +72,9 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
       for (size_t i = 3; i < 6; ++i) {
         if (!argument(call, i).isNumber()) return kErrIntegerExpected;
       }
-      timing.begin = static_cast<uint32_t>(std::clamp<double>(argument(call, 3).number(), 0, UINT32_MAX));
-      timing.period = static_cast<uint32_t>(std::clamp<double>(argument(call, 4).number(), 0, UINT32_MAX));
-      timing.repetitions = static_cast<uint32_t>(std::clamp<double>(argument(call, 5).number(), 0, UINT32_MAX));
+      timing.begin = WholeNumber<uint32_t>(argument(call, 3));
+      timing.period = WholeNumber<uint32_t>(argument(call, 4));
+      timing.repetitions = WholeNumber<uint32_t>(argument(call, 5));
       break;
     case Event3d::MousePick: return count == 5 ? kErrArguments4 : kErrArguments5;
     case Event3d::KeyDown:

@@ -1,4 +1,5 @@
 #include "3d/script/world/member_methods.h"
+#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
@@ -243,7 +244,7 @@ ZunResult SetWorldProperty(CZun3dWorld& world, Symbol name, const ScriptValue& v
     default:
       if (!value.isNumber()) return kErrIntegerExpected;
       return MapEngineResult(
-          world.sceneGraph()->SetDebugFlags(static_cast<uint32_t>(std::clamp<double>(value.number(), 0, 0xFFFF))));
+          world.sceneGraph()->SetDebugFlags(std::min<uint32_t>(WholeNumber<uint32_t>(value), 0xFFFF)));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "3d/scene/models/model.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
 #include "interfaces/host/lists.h"
@@ -21,7 +22,7 @@ ZunResult readLevel(const ScriptValue& value, uint32_t& form) {
 
 ZunResult readMaximum(const ScriptValue& value, uint32_t& maximum) {
   if (!value.isNumber()) return kErrIntegerExpected;
-  maximum = static_cast<uint32_t>(std::clamp<double>(value.number(), 0, UINT32_MAX));
+  maximum = WholeNumber<uint32_t>(value);
   return kOk;
 }
 

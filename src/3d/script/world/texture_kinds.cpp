@@ -1,4 +1,5 @@
 #include "3d/script/world/texture_kinds.h"
+#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
@@ -27,8 +28,8 @@ struct TextureKind {
 
 ZunResult sideOf(const ScriptValue& value, uint32_t& out) {
   if (!value.isNumber()) return kErrIntegerExpected;
-  if (value.number() < 1 || value.number() > kLargestSide) return kErrBadParam;
-  out = static_cast<uint32_t>(value.number());
+  if (!(value.number() >= 1 && value.number() <= kLargestSide)) return kErrBadParam;
+  out = WholeNumber<uint32_t>(value);
   return kOk;
 }
 
