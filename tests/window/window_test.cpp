@@ -257,8 +257,8 @@ Frame randomFrame(int32_t width, int32_t height, uint32_t seed) {
   return frame;
 }
 
-// Only the areas put change, whether the server shares the image's memory or is sent its pixels, also once the
-// image is of another size than before.
+// Only the areas put change, whether they go from the image that the server shares or are sent its pixels, also
+// once the image is of another size than before.
 TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
   ASSERT_TRUE(hasDisplay());
   for (const auto sharing : {XImageView::Sharing::Allowed, XImageView::Sharing::Refused}) {
@@ -270,19 +270,26 @@ TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
     EXPECT_EQ(view->sharesMemory(), sharing == XImageView::Sharing::Allowed);
     view->followWindowDrawing();
     for (const GfxPoint size : {GfxPoint{100, 60}, GfxPoint{64, 48}}) {
+      uint32_t* shared = view->sharedPixels(size);
+      EXPECT_EQ(shared != nullptr, view->sharesMemory());
+      const auto put = [&](const Frame& frame, const std::vector<GfxRect>& areas) {
+        if (!shared) return view->put(frame, areas);
+        std::ranges::copy(frame.pixels, view->sharedPixels(size));
+        view->put(FrameView(shared, size.x, size.y), areas);
+      };
       const Frame before = randomFrame(size.x, size.y, 1), after = randomFrame(size.x, size.y, 2);
-      view->put(before, {before.bounds()});
+      put(before, {before.bounds()});
       // The last reaches out of the smaller image.
       const std::vector<GfxRect> changed = {{3, 5, 20, 9}, {30, 40, 64, 48}, {90, 50, 120, 70}};
-      view->put(after, changed);
+      put(after, changed);
       const Frame shown = view->read(size);
       ASSERT_EQ(shown.pixels.size(), before.pixels.size());
       for (int32_t y = 0; y < size.y; ++y) {
         for (int32_t x = 0; x < size.x; ++x) {
-          const bool put = std::ranges::any_of(changed, [&](const GfxRect& area) {
+          const bool inArea = std::ranges::any_of(changed, [&](const GfxRect& area) {
             return area.contains(GfxPoint{x, y});
           });
-          ASSERT_EQ(shown.at(x, y), (put ? after : before).at(x, y)) << x << ", " << y << " of " << size.x;
+          ASSERT_EQ(shown.at(x, y), (inArea ? after : before).at(x, y)) << x << ", " << y << " of " << size.x;
         }
       }
     }

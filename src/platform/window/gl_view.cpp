@@ -189,7 +189,7 @@ void GlView::place(const GfxRect& frame) {
 }
 
 // OpenGL ES 1.1 only promises textures whose sides are powers of two.
-void GlView::sizeTexture(const Frame& image) {
+void GlView::sizeTexture(const FrameView& image) {
   image_ = image.bounds();
   drawn_ = false;
   const auto sideFor = [](int32_t size) { return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(size))); };
@@ -203,12 +203,12 @@ void GlView::sizeTexture(const Frame& image) {
 // OpenGL ES 1.1 reads the pixels of an upload as whole rows. Rows that are at least half the image wide go up whole,
 // straight from the image, where the context takes our byte order; narrower ones, and all on a context that does not,
 // are copied out first.
-void GlView::upload(const Frame& image, const GfxRect& area) {
+void GlView::upload(const FrameView& image, const GfxRect& area) {
   makeCurrent();
   useStageState();
   if (image.bounds() != image_) sizeTexture(image);
   changed_.push_back(area);
-  const auto rowOf = [&](int32_t y) { return &image.pixels[static_cast<size_t>(y) * image.width]; };
+  const auto rowOf = [&](int32_t y) { return image.row(y); };
   if (textureFormat_ == GL_BGRA_EXT && 2 * area.width() >= image.width) {
     gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, area.top, image.width, area.height(), textureFormat_, GL_UNSIGNED_BYTE,
                        rowOf(area.top));

@@ -27,7 +27,7 @@ class GlView {
   void setOpacity(int opacity);
   void flash();
 
-  void upload(const Frame& image, const GfxRect& area);
+  void upload(const FrameView& image, const GfxRect& area);
   // Draws the quad everywhere, or, unless `whole`, only where it was uploaded since the last draw, when the back
   // buffer is known to keep the rest and no layer has drawn over it since it was last drawn whole.
   void draw(bool whole = true);
@@ -46,7 +46,7 @@ class GlView {
   void useStageState();
   void prepareQuad();
   void drawScissored(const std::vector<GfxRect>& areas);
-  void sizeTexture(const Frame& image);
+  void sizeTexture(const FrameView& image);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;

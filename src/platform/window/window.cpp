@@ -58,13 +58,13 @@ Window* Window::withSystemId(uint32_t id) {
 void Window::setFrame(const GfxRect& frame) {
   if (frame == frame_) return;
   frame_ = frame;
-  const int32_t width = std::clamp(frame.width(), 0, kLargestSide);
-  const int32_t height = std::clamp(frame.height(), 0, kLargestSide);
-  if (width != image_.width || height != image_.height) {
-    image_ = {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, kOpaque)};
+  const GfxPoint size = {std::clamp(frame.width(), 0, kLargestSide), std::clamp(frame.height(), 0, kLargestSide)};
+  if (size != imageSize_) {
+    imageSize_ = size;
+    placeImage(false);
   }
-  if (view_) view_->place(image_.bounds().offset(frame_.topLeft()));
-  changed_ = textureChanged_ = {image_.bounds()};
+  if (view_) view_->place(bounds().offset(frame_.topLeft()));
+  changed_ = textureChanged_ = {bounds()};
   windowChanged_ = true;
 }
 
@@ -99,10 +99,12 @@ void Window::requestAttention() {
 }
 
 void Window::update(const Surface& image, const GfxRect& changed) {
-  const GfxRect area = changed.intersection(image_.bounds()).intersection({0, 0, image.width, image.height});
+  const GfxRect area = changed.intersection(bounds()).intersection({0, 0, image.width, image.height});
   if (area.empty() || !image.isDrawable()) return;
+  // The server may still be reading the last frame put.
+  if (imageView_) imageView_->waitForPuts();
   for (int32_t y = area.top; y < area.bottom; ++y) {
-    uint32_t* row = &image_.pixels[static_cast<size_t>(y) * image_.width];
+    uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * imageSize_.x;
     if (image.depth == 32) {
       std::memcpy(row + area.left, image.row(y) + area.left * sizeof *row, area.width() * sizeof *row);
     } else {
@@ -149,16 +151,16 @@ void Window::present(Showing showing) {
 bool Window::putImage() {
   if (!imageView_) return false;
   if (std::exchange(windowChanged_, false)) imageView_->followWindowDrawing();
-  if (overlay_ || std::exchange(shownByGl_, false)) {
-    imageView_->put(overlay_ ? contents() : image_, {image_.bounds()});
+  if (overlay_) {
+    imageView_->put(contents(), {bounds()});
   } else {
-    imageView_->put(image_, changed_);
+    imageView_->put(image(), std::exchange(shownByGl_, false) ? std::vector{bounds()} : changed_);
   }
   return true;
 }
 
 void Window::refresh() {
-  changed_ = {image_.bounds()};
+  changed_ = {bounds()};
   // The layers of the last frame show again with the rest.
   present(Showing::StepOfFrame);
 }
@@ -169,7 +171,7 @@ void Window::setOverlay(WindowOverlay* overlay) {
 }
 
 Frame Window::contents() const {
-  Frame shown = image_;
+  Frame shown = {imageSize_.x, imageSize_.y, {pixels_, pixels_ + static_cast<size_t>(imageSize_.x) * imageSize_.y}};
   if (overlay_) overlay_->draw(surfaceOf(shown));
   for (uint32_t& pixel : shown.pixels) pixel |= kOpaque;
   return shown;
@@ -194,7 +196,7 @@ Frame Window::shown() {
 Frame Window::onScreen() {
   if (!imageView_) return {};
   imageView_->followWindowDrawing();
-  return imageView_->read({image_.width, image_.height});
+  return imageView_->read(imageSize_);
 }
 
 bool Window::drawWithGl(WindowGlLayer& layer, const GfxRect& area) {
@@ -217,11 +219,10 @@ void Window::removeGlLayer(WindowGlLayer& layer) {
 
 // A layer may drop itself from the window while it draws.
 void Window::drawGlLayers(const std::vector<GlDraw>& draws) {
-  const GfxPoint size{image_.width, image_.height};
   for (const GlDraw draw : std::vector<GlDraw>(draws)) {
     if (std::ranges::count(glLayers_, draw.layer) == 0) continue;
     view_->prepareLayer();
-    draw.layer->drawInWindow(draw.area, size);
+    draw.layer->drawInWindow(draw.area, imageSize_);
   }
 }
 
@@ -230,25 +231,28 @@ void Window::drawGlLayers(const std::vector<GlDraw>& draws) {
 // whose covered span is the same becoming one.
 void Window::drawOverlayOverLayers() {
   if (!overlay_) return;
-  Frame over = image_, overInverse = image_;
+  const FrameView picture = image();
+  const int32_t width = picture.width;
+  Frame over = {width, picture.height, {picture.pixels, picture.pixels + static_cast<size_t>(width) * picture.height}};
+  Frame overInverse = over;
   for (uint32_t& pixel : overInverse.pixels) pixel ^= 0x00FFFFFF;
   overlay_->draw(surfaceOf(over));
   overlay_->draw(surfaceOf(overInverse));
   std::vector<GfxRect> covered;
   size_t rowStart = 0;  // the rectangles of the row above begin here
-  for (int32_t y = 0; y < image_.height; ++y) {
+  for (int32_t y = 0; y < picture.height; ++y) {
     const size_t rowRects = covered.size();
-    for (int32_t x = 0; x < image_.width;) {
+    for (int32_t x = 0; x < width;) {
       const auto coveredAt = [&](int32_t at) {
-        const size_t i = static_cast<size_t>(y) * image_.width + at;
-        return over.pixels[i] != image_.pixels[i] || overInverse.pixels[i] != (image_.pixels[i] ^ 0x00FFFFFF);
+        const size_t i = static_cast<size_t>(y) * width + at;
+        return over.pixels[i] != picture.pixels[i] || overInverse.pixels[i] != (picture.pixels[i] ^ 0x00FFFFFF);
       };
       if (!coveredAt(x)) {
         ++x;
         continue;
       }
       const int32_t left = x;
-      while (x < image_.width && coveredAt(x)) ++x;
+      while (x < width && coveredAt(x)) ++x;
       const auto above = std::find_if(
           covered.begin() + static_cast<ptrdiff_t>(rowStart), covered.begin() + static_cast<ptrdiff_t>(rowRects),
           [&](const GfxRect& area) { return area.left == left && area.right == x && area.bottom == y; });
@@ -267,19 +271,20 @@ void Window::drawOverlayOverLayers() {
 }
 
 bool Window::openView() {
-  if (image_.pixels.empty()) return false;
+  if (bounds().empty()) return false;
   // An offscreen surface keeps the size that it was made with.
-  if (ui_IsHeadless() && viewSize_ != GfxPoint{image_.width, image_.height}) closeView();
+  if (ui_IsHeadless() && viewSize_ != imageSize_) closeView();
   if (view_ || viewFailed_) return !viewFailed_;
-  view_ = GlView::open(image_.bounds().offset(frame_.topLeft()), title_);
-  viewSize_ = {image_.width, image_.height};
+  view_ = GlView::open(bounds().offset(frame_.topLeft()), title_);
+  viewSize_ = imageSize_;
   viewFailed_ = !view_;
   if (view_) {
     view_->setOpacity(opacity_);
     view_->show(visible_);
     if (!ui_IsHeadless()) imageView_ = XImageView::open(view_->sdlWindow());
+    placeImage(true);
   }
-  changed_ = textureChanged_ = {image_.bounds()};
+  changed_ = textureChanged_ = {bounds()};
   windowChanged_ = true;
   shownByGl_ = false;
   return !viewFailed_;
@@ -292,15 +297,38 @@ void Window::closeView() {
   for (WindowGlLayer* layer : std::exchange(glLayers_, {})) layer->windowContextEnds();
   pendingGl_.clear();
   shownGl_.clear();
-  imageView_.reset();
+  // The image comes out of the shared one before that goes, and the shared one goes before the window.
+  std::unique_ptr<XImageView> imageView = std::move(imageView_);
+  placeImage(true);
+  imageView.reset();
   view_.reset();
+}
+
+// Into the X server's shared image once the window has one, and back as the window closes.
+void Window::placeImage(bool keepPixels) {
+  const size_t count = static_cast<size_t>(imageSize_.x) * imageSize_.y;
+  uint32_t* const shared = imageView_ ? imageView_->sharedPixels(imageSize_) : nullptr;
+  if (shared == pixels_ && shared) {
+    if (!keepPixels) std::fill_n(shared, count, kOpaque);
+    return;
+  }
+  std::vector<uint32_t> kept =
+      keepPixels ? std::vector<uint32_t>(pixels_, pixels_ + count) : std::vector(count, kOpaque);
+  if (shared) {
+    std::ranges::copy(kept, shared);
+    ownPixels_ = {};
+    pixels_ = shared;
+  } else {
+    ownPixels_ = std::move(kept);
+    pixels_ = ownPixels_.data();
+  }
 }
 
 void Window::upload() {
   if (overlay_) {
-    view_->upload(contents(), image_.bounds());
+    view_->upload(contents(), bounds());
   } else {
-    for (const GfxRect& area : textureChanged_) view_->upload(image_, area);
+    for (const GfxRect& area : textureChanged_) view_->upload(image(), area);
   }
   textureChanged_.clear();
 }

@@ -58,6 +58,19 @@ struct Frame {
   GfxRect bounds() const { return {0, 0, width, height}; }
 };
 
+// The same, held elsewhere.
+struct FrameView {
+  FrameView(const uint32_t* pixels, int32_t width, int32_t height) : pixels(pixels), width(width), height(height) {}
+  FrameView(const Frame& frame) : FrameView(frame.pixels.data(), frame.width, frame.height) {}  // NOLINT: a view
+
+  const uint32_t* pixels;
+  int32_t width;
+  int32_t height;
+
+  const uint32_t* row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * width; }
+  GfxRect bounds() const { return {0, 0, width, height}; }
+};
+
 class Window {
  public:
   static constexpr int32_t kLargestSide = 8192;
@@ -133,6 +146,10 @@ class Window {
 
   bool openView();
   void closeView();
+  FrameView image() const { return {pixels_, imageSize_.x, imageSize_.y}; }
+  GfxRect bounds() const { return {0, 0, imageSize_.x, imageSize_.y}; }
+  // Keeps the image in the X server's shared image where there is one, else in memory of its own.
+  void placeImage(bool keepPixels);
   void upload();
   // Puts the frame straight into the window, where it can.
   bool putImage();
@@ -145,7 +162,11 @@ class Window {
   bool visible_ = false;
   int opacity_ = 255;
   uint32_t background_ = 0;
-  Frame image_;
+  // What the window shows, at its origin: in an image that the X server reads straight from where it shares one,
+  // else in `ownPixels_`.
+  GfxPoint imageSize_;
+  uint32_t* pixels_ = nullptr;
+  std::vector<uint32_t> ownPixels_;
   std::vector<GfxRect> changed_;         // since the last frame shown
   std::vector<GfxRect> textureChanged_;  // since the last upload to OpenGL
   uint64_t uploadedPixels_ = 0;

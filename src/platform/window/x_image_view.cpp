@@ -10,7 +10,6 @@
 #include <X11/extensions/XShm.h>
 
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "platform/window/window.h"
@@ -55,11 +54,15 @@ bool takesOurPixels(const XWindowAttributes& window) {
          visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
-bool isOurs(const XImage* image) { return image->bits_per_pixel == kPixelBits && image->byte_order == kOurByteOrder; }
+// Rows of our pixels one after another, as the window keeps them.
+bool isOurs(const XImage* image) {
+  return image->bits_per_pixel == kPixelBits && image->byte_order == kOurByteOrder &&
+         image->bytes_per_line == image->width * 4;
+}
 
 // An image whose pixels are those of `frame` where they lie; the server is sent them in the requests that put it.
-XImage* headerOver(Display* display, Visual* visual, const Frame& frame) {
-  auto* pixels = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels.data()));
+XImage* headerOver(Display* display, Visual* visual, const FrameView& frame) {
+  auto* pixels = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels));
   XImage* image = XCreateImage(display, visual, kOurDepth, ZPixmap, 0, pixels, static_cast<unsigned>(frame.width),
                                static_cast<unsigned>(frame.height), kPixelBits, frame.width * 4);
   // Xlib turns the bytes round where the server's order differs from ours.
@@ -108,8 +111,8 @@ std::unique_ptr<XImageView> XImageView::open(SDL_Window* window, Sharing sharing
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(server.display, server.window, &attributes) || !takesOurPixels(attributes)) return nullptr;
   server.visual = attributes.visual;
-  const Frame probe{1, 1, {0}};
-  XImage* header = headerOver(server.display, server.visual, probe);
+  const uint32_t pixel = 0;
+  XImage* header = headerOver(server.display, server.visual, {&pixel, 1, 1});
   const bool ours = header && header->bits_per_pixel == kPixelBits;
   if (header) dropHeader(header);
   if (!ours) return nullptr;
@@ -166,7 +169,7 @@ void XImageView::dropSharedImage() {
   server.segment = {.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
 }
 
-void XImageView::waitForPut() {
+void XImageView::waitForPuts() {
   Server& server = *server_;
   while (server.putPending) {
     XEvent event;
@@ -175,44 +178,45 @@ void XImageView::waitForPut() {
   }
 }
 
-void XImageView::put(const Frame& image, const std::vector<GfxRect>& areas) {
+uint32_t* XImageView::sharedPixels(GfxPoint size) {
   Server& server = *server_;
-  if (server.sharing && (!server.image || server.image->width != image.width || server.image->height != image.height)) {
+  if (!server.sharing || size.x <= 0 || size.y <= 0) return nullptr;
+  if (!server.image || server.image->width != size.x || server.image->height != size.y) {
     finish();
-    server.sharing = shareImage({image.width, image.height});
-    if (!server.sharing) dropSharedImage();
+    server.sharing = shareImage(size);
+    if (!server.sharing) {
+      dropSharedImage();
+      return nullptr;
+    }
   }
+  waitForPuts();
+  return reinterpret_cast<uint32_t*>(server.image->data);
+}
+
+void XImageView::put(const FrameView& image, const std::vector<GfxRect>& areas) {
+  Server& server = *server_;
   std::vector<GfxRect> shown;
   for (const GfxRect& area : areas) {
     const GfxRect inside = area.intersection(image.bounds());
     if (!inside.empty()) shown.push_back(inside);
   }
   if (shown.empty()) return;
-  if (!server.sharing) {
-    XImage* header = headerOver(server.display, server.visual, image);
-    if (!header) return;
+  server.unfinished = true;
+  if (server.image && image.pixels == reinterpret_cast<const uint32_t*>(server.image->data) &&
+      image.width == server.image->width && image.height == server.image->height) {
+    // The server reads them in order, so the notice of the last tells that all have been read.
+    for (const GfxRect& area : shown) {
+      XShmPutImage(server.display, server.window, server.gc, server.image, area.left, area.top, area.left, area.top,
+                   static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), &area == &shown.back());
+    }
+    server.putPending = true;
+  } else if (XImage* header = headerOver(server.display, server.visual, image)) {
     for (const GfxRect& area : shown) {
       XPutImage(server.display, server.window, server.gc, header, area.left, area.top, area.left, area.top,
                 static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
     }
     dropHeader(header);
-    server.unfinished = true;
-    XFlush(server.display);
-    return;
   }
-  waitForPut();
-  for (const GfxRect& area : shown) {
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-      std::memcpy(server.image->data + static_cast<ptrdiff_t>(y) * server.image->bytes_per_line + area.left * 4,
-                  &image.pixels[static_cast<size_t>(y) * image.width + area.left], area.width() * sizeof(uint32_t));
-    }
-  }
-  // The server reads them in order, so the notice of the last tells that all have been read.
-  for (const GfxRect& area : shown) {
-    XShmPutImage(server.display, server.window, server.gc, server.image, area.left, area.top, area.left, area.top,
-                 static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), &area == &shown.back());
-  }
-  server.putPending = server.unfinished = true;
   XFlush(server.display);
 }
 
@@ -220,7 +224,7 @@ void XImageView::followWindowDrawing() { XSync(server_->windowDisplay, False); }
 
 void XImageView::finish() {
   if (!std::exchange(server_->unfinished, false)) return;
-  waitForPut();
+  waitForPuts();
   XSync(server_->display, False);
 }
 

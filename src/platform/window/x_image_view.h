@@ -1,7 +1,8 @@
 // Shows a window's frames on an X display without OpenGL. The stage is composed in our own memory already, so its
-// changed rectangles go straight to the window: through an image in memory that the X server shares with us, or,
-// where the server refuses that as one on another machine does, in the requests themselves. A shared image is
-// written again only once the server has finished reading it, so a frame never shows part of the next.
+// changed rectangles go straight to the window: from an image in memory that the X server shares with us, which the
+// window keeps its pixels in, or, where the server refuses that as one on another machine does, in the requests
+// themselves. The shared image is written again only once the server has finished reading it, so a frame never
+// shows part of the next.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@ struct SDL_Window;
 namespace ruvi {
 
 struct Frame;
+struct FrameView;
 
 class XImageView {
  public:
@@ -28,8 +30,14 @@ class XImageView {
   XImageView& operator=(const XImageView&) = delete;
 
   bool sharesMemory() const;
-  // Puts these areas of `image`, which lies at the window's origin, into the window.
-  void put(const Frame& image, const std::vector<GfxRect>& areas);
+  // The rows of the shared image of this size, one after another, ready to be written: null where the server shares
+  // none. Another size replaces the image.
+  uint32_t* sharedPixels(GfxPoint size);
+  // Until the server has read the shared image.
+  void waitForPuts();
+  // Puts these areas of `image`, which lies at the window's origin, into the window: straight from the shared image
+  // when it is that, else sent in the requests.
+  void put(const FrameView& image, const std::vector<GfxRect>& areas);
   // Waits until the server has drawn whatever SDL and OpenGL sent it for the window, so that the next put lands
   // over that.
   void followWindowDrawing();
@@ -44,7 +52,6 @@ class XImageView {
   XImageView();
   bool shareImage(GfxPoint size);
   void dropSharedImage();
-  void waitForPut();
 
   std::unique_ptr<Server> server_;
 };
