@@ -436,15 +436,14 @@ void CQLXNode::updateAncestors() {
   for (auto at = pending.rbegin(); at != pending.rend(); ++at) (*at)->asNode()->UpdateWorldMatrix(true);
 }
 
-[[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t now,
+[[gnu::always_inline]] inline uint32_t CQLXNode::finishWorldMatrix(QLXNodeStamps& self, QLXNodeMatrices& matrices,
+                                                                   CQLXNode* owner, uint32_t now,
                                                                    uint32_t parentVersion,
                                                                    const QLXSGMatrix* parentWorld) {
-  QLXNodeStamps& self = store.stamps(slot);
   if (parentVersion > self.change) self.change = parentVersion;
   if (self.worldVersion < self.change) {
     self.worldVersion = self.change;
-    QLXNodeMatrices& matrices = store.matrices(slot);
-    if (!self.localTaken) store.owner(slot)->takeLocalMatrix(self, matrices);
+    if (!self.localTaken) owner->takeLocalMatrix(self, matrices);
     QLXSGMatrix& next = matrices.worlds[self.current ^ 1];
     if (parentWorld) {
       // The product of two affine matrices keeps the last row (0, 0, 0, 1).
@@ -454,7 +453,7 @@ void CQLXNode::updateAncestors() {
     }
     self.current ^= 1;
     if (self.firstWorldPending) {
-      store.keepWorld(slot);
+      matrices.worlds[self.current ^ 1] = next;
       self.firstWorldPending = false;
     }
   }
@@ -474,16 +473,18 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   }
   if (self.validated == changeCounter) return self.worldVersion;
   if (parentNode_ && parentNode_->stamps().validated != changeCounter) updateAncestors();
-  if (!parent_) return finishWorldMatrix(store, slot_, changeCounter, 0, nullptr);
+  QLXNodeMatrices& matrices = store.matrices(slot_);
+  if (!parent_) return finishWorldMatrix(self, matrices, this, changeCounter, 0, nullptr);
   // A node parent is up to date now and its state is read in place; another kind of parent is asked.
   if (parentNode_) {
     const uint32_t above = parentNode_->slot_;
-    return finishWorldMatrix(store, slot_, changeCounter, store.stamps(above).worldVersion, &store.world(above));
+    return finishWorldMatrix(self, matrices, this, changeCounter, store.stamps(above).worldVersion,
+                             &store.world(above));
   }
   const uint32_t parentVersion = parent_->UpdateWorldMatrix(true);
   const QLXSGMatrix* parentWorld = nullptr;
   parent_->GetWorldMatrixPtr(&parentWorld);
-  return finishWorldMatrix(store, slot_, changeCounter, parentVersion, parentWorld);
+  return finishWorldMatrix(self, matrices, this, changeCounter, parentVersion, parentWorld);
 }
 
 void CQLXNode::SetNextSibling(QLXNode* node) {
@@ -493,29 +494,36 @@ void CQLXNode::SetNextSibling(QLXNode* node) {
 
 uint64_t CQLXNode::linkChanges() { return linkCounter; }
 
-uint32_t CQLXNode::parentForWalk() const {
-  if (throughObject_ || (parent_ && !parentNode_)) return kAskTheNode;
-  return parentNode_ ? parentNode_->slot_ : kNoParent;
+QLXWalkStep CQLXNode::walkStep() {
+  QLXNodeStore& store = QLXNodeStore::shared();
+  QLXWalkStep step{&store.stamps(slot_), &store.matrices(slot_), nullptr, nullptr, this};
+  if (throughObject_ || (parent_ && !parentNode_)) {
+    step.parentStamps = QLXWalkStep::kAskTheNode;
+  } else if (parentNode_) {
+    step.parentStamps = &store.stamps(parentNode_->slot_);
+    step.parentMatrices = &store.matrices(parentNode_->slot_);
+  }
+  return step;
 }
 
-void CQLXNode::updateWorldMatricesInOrder(std::span<const uint32_t> slots, std::span<const uint32_t> parents) {
-  QLXNodeStore& store = QLXNodeStore::shared();
+void CQLXNode::updateWorldMatricesInOrder(std::span<const QLXWalkStep> walk) {
   // Nothing that the walk does changes anything, so the count stays.
   const uint32_t now = changeCounter;
-  for (size_t at = 0; at < slots.size(); ++at) {
-    const uint32_t slot = slots[at];
-    if (store.stamps(slot).validated == now) continue;
-    const uint32_t parent = parents[at];
-    if (parent == kNoParent) {
-      finishWorldMatrix(store, slot, now, 0, nullptr);
+  for (const QLXWalkStep& step : walk) {
+    QLXNodeStamps& self = *step.stamps;
+    if (self.validated == now) continue;
+    const QLXNodeStamps* above = step.parentStamps;
+    if (!above) {
+      finishWorldMatrix(self, *step.matrices, step.owner, now, 0, nullptr);
       continue;
     }
     // A parent that is not up to date yet lies outside the walk, before its first node: the node asks for it.
-    if (parent == kAskTheNode || store.stamps(parent).validated != now) {
-      store.owner(slot)->asNode()->UpdateWorldMatrix(true);
+    if (above == QLXWalkStep::kAskTheNode || above->validated != now) {
+      step.owner->asNode()->UpdateWorldMatrix(true);
       continue;
     }
-    finishWorldMatrix(store, slot, now, store.stamps(parent).worldVersion, &store.world(parent));
+    finishWorldMatrix(self, *step.matrices, step.owner, now, above->worldVersion,
+                      &step.parentMatrices->worlds[above->current]);
   }
 }
 

@@ -187,15 +187,13 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
   static uint64_t linkChanges();
-  // How a walk over the store reaches a node's parent: the parent's slot, or one of these.
-  static constexpr uint32_t kNoParent = ~0u;
-  static constexpr uint32_t kAskTheNode = ~0u - 1;  // the node is brought up to date through its own object
-  // The slot of the node's state in the store, and how a walk reaches its parent, as they are now.
+  // The slot of the node's state in the store, and what a walk over the store needs of the node, as its state and
+  // its parent's lie now.
   uint32_t stateSlot() const { return slot_; }
-  uint32_t parentForWalk() const;
-  // Brings the world matrices of the nodes in `slots` up to date in their order, in which each parent comes before
-  // its children; `parents` holds what parentForWalk() answered for each.
-  static void updateWorldMatricesInOrder(std::span<const uint32_t> slots, std::span<const uint32_t> parents);
+  QLXWalkStep walkStep();
+  // Brings the world matrices of the nodes of `walk` up to date in its order, in which each parent comes before its
+  // children.
+  static void updateWorldMatricesInOrder(std::span<const QLXWalkStep> walk);
 
  protected:
   CQLXNode();
@@ -225,8 +223,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
   // With the parent's world matrix up to date (null for no parent), and its version; `now` is the change count.
-  static uint32_t finishWorldMatrix(QLXNodeStore& store, uint32_t slot, uint32_t now, uint32_t parentVersion,
-                                    const QLXSGMatrix* parentWorld);
+  static uint32_t finishWorldMatrix(QLXNodeStamps& self, QLXNodeMatrices& matrices, CQLXNode* owner, uint32_t now,
+                                    uint32_t parentVersion, const QLXSGMatrix* parentWorld);
   QLXNodeStamps& stamps() const { return QLXNodeStore::shared().stamps(slot_); }
 
   uint32_t slot_;

@@ -7,6 +7,12 @@
 
 namespace ruvi {
 
+namespace {
+const QLXNodeStamps askTheNode;
+}  // namespace
+
+const QLXNodeStamps* const QLXWalkStep::kAskTheNode = &askTheNode;
+
 QLXNodeStore& QLXNodeStore::shared() {
   static QLXNodeStore* const store = new QLXNodeStore;
   return *store;

@@ -41,6 +41,19 @@ struct alignas(64) QLXNodeMatrices {
   std::array<QLXSGMatrix, 2> worlds;
 };
 
+// One node of a walk over the store: where its state lies and where its parent's does, good until the next
+// arrangement.
+struct QLXWalkStep {
+  QLXNodeStamps* stamps;
+  QLXNodeMatrices* matrices;
+  // Null for no parent; kAskTheNode for a node brought up to date through its own object.
+  const QLXNodeStamps* parentStamps;
+  const QLXNodeMatrices* parentMatrices;
+  CQLXNode* owner;
+
+  static const QLXNodeStamps* const kAskTheNode;
+};
+
 class QLXNodeStore {
  public:
   // The one store of all nodes: the engine works on one thread at a time, as its change counts do. It is never

@@ -17,7 +17,7 @@ constexpr size_t kNodesADescent = 32;
 void QLXTreeOrder::updateWorldMatrices(QLXNode* root) {
   refresh(root);
   prepareWalk();
-  CQLXNode::updateWorldMatricesInOrder(walkSlots_, walkParents_);
+  CQLXNode::updateWorldMatricesInOrder(walk_);
 }
 
 void QLXTreeOrder::prepareWalk() {
@@ -25,12 +25,8 @@ void QLXTreeOrder::prepareWalk() {
   if (walkMade_ == made_ && walkArranged_ == store.arrangements()) return;
   const auto walked = deep_ ? std::span<CQLXNode* const>(bounded_) : std::span<CQLXNode* const>(nodes_).first(subtree_);
   if (walkMade_ != made_ && QLXNodeStore::descents(walked) > walked.size() / kNodesADescent) store.arrange(walked);
-  walkSlots_.clear();
-  walkParents_.clear();
-  for (const CQLXNode* node : walked) {
-    walkSlots_.push_back(node->stateSlot());
-    walkParents_.push_back(node->parentForWalk());
-  }
+  walk_.clear();
+  for (CQLXNode* node : walked) walk_.push_back(node->walkStep());
   walkMade_ = made_;
   walkArranged_ = store.arrangements();
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "3d/scene/nodes/node_store.h"
+
 namespace ruvi {
 
 class QLXNode;
@@ -33,7 +35,7 @@ class QLXTreeOrder {
 
  private:
   void refresh(QLXNode* root);
-  // Makes the slots and parents of the walk again after the list or the store's slots changed.
+  // Makes the steps of the walk again after the list or the store's slots changed.
   void prepareWalk();
   // Adds a node of the root's subtree, `level` levels below the root.
   void addBelowRoot(QLXNode* node, uint32_t level);
@@ -47,10 +49,9 @@ class QLXTreeOrder {
   bool deep_ = false;
   std::vector<CQLXNode*> bounded_;
   std::vector<std::pair<QLXNode*, uint32_t>> pending_;  // the siblings still to visit, with their level
-  // The walk that brings world matrices up to date: for each node, its slot in the store and how to reach its parent,
-  // as they were for the list made `walkMade_` and the store's slots after `walkArranged_` arrangements.
-  std::vector<uint32_t> walkSlots_;
-  std::vector<uint32_t> walkParents_;
+  // The walk that brings world matrices up to date, a step for each node, as the states lay for the list made
+  // `walkMade_` and the store's slots after `walkArranged_` arrangements.
+  std::vector<QLXWalkStep> walk_;
   uint64_t walkMade_ = 0;
   uint64_t walkArranged_ = 0;
 };
