@@ -245,5 +245,54 @@ TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
   }
 }
 
+// A world whose load failed is out of scripts' reach, all but its loadFile: a script may still read a whole world file
+// into it.
+TEST(WorldMember, AWorldWhoseLoadFailedTakesAWorldFileStill) {
+  TestBundle bundle;
+  const std::string file = bundle / "boxes.w3d";
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "b = new(#quellarin3d)\n"
+                          "repeat with i = 1 to 6\n"
+                          "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
+                          "end repeat\n"
+                          "b.savew3d(kFile)\n"
+                          "b.erase()\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "updateFrame\n"
+                          "endRecording\n",
+                          {{"kFile", file}}),
+            "");
+  const std::optional<Bytes> bytes = file_ReadAll(path_FromText(file));
+  ASSERT_TRUE(bytes);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  MovieContext& movie = *player.engine().player().context;
+  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+  ASSERT_TRUE(member);
+  auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
+  ASSERT_TRUE(asset);
+
+  const auto cut = makeRef<ArrivingStream>(Bytes(bytes->begin(), bytes->begin() + bytes->size() / 2));
+  cut->arrived = bytes->size() / 2;
+  (void)asset->ImportFromStream(*cut);
+  ASSERT_TRUE(player.tick(4));
+  ScriptValue state;
+  EXPECT_EQ(asset->GetProp(sym_NameStoreFind("state"), state), kOk);
+  EXPECT_EQ(state.integer(), -1);
+  int32_t count = -1;
+  EXPECT_EQ(asset->CountElements(sym_NameStoreFind("model"), count), kErrWorldNotReady);
+
+  const ScriptValue args[] = {ScriptValue(), ScriptValue(file)};
+  ZunMmCallInfo load{.method = sym_NameStoreFind("loadFile"), .args = args};
+  EXPECT_EQ(asset->CallFunction(load), kOk);
+  EXPECT_EQ(asset->CountElements(sym_NameStoreFind("model"), count), kOk);
+  EXPECT_EQ(count, 6);
+}
+
 }  // namespace
 }  // namespace ruvi

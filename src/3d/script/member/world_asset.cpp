@@ -280,7 +280,10 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // The world that a method works on is the one of the member's media, which the movie may not have read yet; the
   // methods of the world's own table wait until it has loaded far enough.
   const bool ownMethod = LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName;
-  if (const ZunResult result = ownMethod ? ensureWorldReady() : readMediaOnce(); failed(result)) return result;
+  const bool replacesWorld = call.method == symbolFor("loadFile");
+  if (const ZunResult result = ownMethod ? ensureWorldReady(replacesWorld) : readMediaOnce(); failed(result)) {
+    return result;
+  }
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = !world                 ? kErrNoWorld
                            : savesToOwnFile(call) ? saveToOwnFile(*world, call)
@@ -331,10 +334,12 @@ bool CZun3dAsset::loadedFarEnough() const {
   return scriptLoaded_ || loadState() >= (preloads() ? loadstate::kComplete : loadstate::kFirstGroup);
 }
 
-ZunResult CZun3dAsset::ensureWorldReady() {
+ZunResult CZun3dAsset::ensureWorldReady(bool replacing) {
   if (scriptLoaded_) return kOk;
   if (const ZunResult result = readMediaOnce(); failed(result)) return result;
   if (!ScriptWorld()) return kErrNoWorld;
+  // A load that failed has ended: a world file read in its place is the way out of it.
+  if (replacing && loadState() == loadstate::kFailed) return kOk;
   return loadedFarEnough() ? kOk : kErrWorldNotReady;
 }
 

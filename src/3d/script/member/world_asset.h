@@ -130,8 +130,9 @@ class CZun3dAsset final
   // The state of the world's load; a member with nothing to load is as loaded as it will be.
   int32_t loadState() const;
   // Scripts reach the world once it has its first objects, or all of them when the member preloads, or when a
-  // script's loadFile gave it its content.
-  ZunResult ensureWorldReady();
+  // script's loadFile gave it its content. A world file `replacing` the world's content is read into a world whose
+  // load failed, too.
+  ZunResult ensureWorldReady(bool replacing = false);
   void listenToPlayer();
   void stopListening();
   bool moviePlaying() const;
