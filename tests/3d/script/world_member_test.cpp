@@ -245,53 +245,88 @@ TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
   }
 }
 
+// A movie whose first member is an empty 3D member, looping on its frame, beside a world file of six boxes.
+struct BoxesBeside {
+  BoxesBeside() {
+    EXPECT_EQ(bundle.author("world.vmov",
+                            "m = new(#quellarin3d)\n"
+                            "b = new(#quellarin3d)\n"
+                            "repeat with i = 1 to 6\n"
+                            "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
+                            "end repeat\n"
+                            "b.savew3d(kFile)\n"
+                            "b.erase()\n"
+                            "s = new(#script)\n"
+                            "s.scriptType = #score\n"
+                            "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                            "beginRecording\n"
+                            "set the frameScript to s.number\n"
+                            "updateFrame\n"
+                            "endRecording\n",
+                            {{"kFile", file}}),
+              "");
+    bytes = file_ReadAll(path_FromText(file)).value_or(Bytes{});
+    player.emplace(bundle);
+    EXPECT_TRUE(player->tick(2));
+    MovieContext& movie = *player->engine().player().context;
+    MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
+    asset = member ? dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get()) : nullptr;
+  }
+
+  int32_t state() {
+    ScriptValue value;
+    EXPECT_EQ(asset->GetProp(sym_NameStoreFind("state"), value), kOk);
+    return static_cast<int32_t>(value.integer());
+  }
+  std::pair<ZunResult, int32_t> models() {
+    int32_t count = -1;
+    const ZunResult result = asset->CountElements(sym_NameStoreFind("model"), count);
+    return {result, count};
+  }
+  ZunResult loadFile() {
+    const ScriptValue args[] = {ScriptValue(), ScriptValue(file)};
+    ZunMmCallInfo load{.method = sym_NameStoreFind("loadFile"), .args = args};
+    return asset->CallFunction(load);
+  }
+
+  TestBundle bundle;
+  const std::string file = bundle / "boxes.w3d";
+  Bytes bytes;
+  std::optional<HeadlessPlayer> player;
+  CZun3dAsset* asset = nullptr;
+};
+
 // A world whose load failed is out of scripts' reach, all but its loadFile: a script may still read a whole world file
 // into it.
 TEST(WorldMember, AWorldWhoseLoadFailedTakesAWorldFileStill) {
-  TestBundle bundle;
-  const std::string file = bundle / "boxes.w3d";
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "b = new(#quellarin3d)\n"
-                          "repeat with i = 1 to 6\n"
-                          "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
-                          "end repeat\n"
-                          "b.savew3d(kFile)\n"
-                          "b.erase()\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #score\n"
-                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                          "beginRecording\n"
-                          "set the frameScript to s.number\n"
-                          "updateFrame\n"
-                          "endRecording\n",
-                          {{"kFile", file}}),
-            "");
-  const std::optional<Bytes> bytes = file_ReadAll(path_FromText(file));
-  ASSERT_TRUE(bytes);
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(2));
-  MovieContext& movie = *player.engine().player().context;
-  MemberRecord* member = mbr_FindMember(*movie.player, plr_CastLibPosToId(*movie.movie, {1, 1}));
-  ASSERT_TRUE(member);
-  auto* asset = dynamic_cast<CZun3dAsset*>(member->data<PlixData>().asset.get());
-  ASSERT_TRUE(asset);
+  BoxesBeside movie;
+  ASSERT_TRUE(movie.asset);
+  const auto cut = makeRef<ArrivingStream>(Bytes(movie.bytes.begin(), movie.bytes.begin() + movie.bytes.size() / 2));
+  cut->arrived = movie.bytes.size() / 2;
+  (void)movie.asset->ImportFromStream(*cut);
+  ASSERT_TRUE(movie.player->tick(4));
+  EXPECT_EQ(movie.state(), -1);
+  EXPECT_EQ(movie.models(), std::pair(kErrWorldNotReady, 0));
+  EXPECT_EQ(movie.loadFile(), kOk);
+  EXPECT_EQ(movie.models(), std::pair(kOk, 6));
+}
 
-  const auto cut = makeRef<ArrivingStream>(Bytes(bytes->begin(), bytes->begin() + bytes->size() / 2));
-  cut->arrived = bytes->size() / 2;
-  (void)asset->ImportFromStream(*cut);
-  ASSERT_TRUE(player.tick(4));
-  ScriptValue state;
-  EXPECT_EQ(asset->GetProp(sym_NameStoreFind("state"), state), kOk);
-  EXPECT_EQ(state.integer(), -1);
-  int32_t count = -1;
-  EXPECT_EQ(asset->CountElements(sym_NameStoreFind("model"), count), kErrWorldNotReady);
-
-  const ScriptValue args[] = {ScriptValue(), ScriptValue(file)};
-  ZunMmCallInfo load{.method = sym_NameStoreFind("loadFile"), .args = args};
-  EXPECT_EQ(asset->CallFunction(load), kOk);
-  EXPECT_EQ(asset->CountElements(sym_NameStoreFind("model"), count), kOk);
-  EXPECT_EQ(count, 6);
+// A world that a script's loadFile filled and that is then read anew from a stream is the stream's: scripts wait for
+// it to arrive, and once it has, the sprite's and the player's news set its clock again.
+TEST(WorldMember, AWorldReadAnewAfterALoadFileIsTheNewReadsOnceMore) {
+  BoxesBeside movie;
+  ASSERT_TRUE(movie.asset);
+  ASSERT_EQ(movie.loadFile(), kOk);
+  const auto stream = makeRef<ArrivingStream>(movie.bytes);
+  stream->arrived = movie.bytes.size() / 2;
+  ASSERT_EQ(movie.asset->ImportFromStream(*stream), kOk);
+  ASSERT_TRUE(movie.player->tick(4));
+  EXPECT_EQ(movie.models(), std::pair(kErrWorldNotReady, 0));
+  stream->arrived = movie.bytes.size();
+  ASSERT_TRUE(movie.player->tick(4));
+  EXPECT_EQ(movie.state(), 4);
+  EXPECT_EQ(movie.models(), std::pair(kOk, 6));
+  EXPECT_FALSE(movie.asset->loadPending());
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   return kOk;
 }
 
+// The world's content comes from this load now, whatever a script's loadFile put there before.
 void CZun3dAsset::startLoad(bool linking) {
+  scriptLoaded_ = false;
   loadStarted_ = loadPending_ = true;
   firstStateSeen_ = finalStateSeen_ = false;
   playListsPending_ = true;

@@ -158,7 +158,7 @@ class CZun3dAsset final
   bool firstStateSeen_ = false;
   bool finalStateSeen_ = false;
   bool revertPending_ = false;
-  bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged
+  bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
   class PlayerNotices;
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.
