@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,10 @@ TEST_F(TreeOrder, LaysTheStatesOutInTreeOrderKeepingEveryMatrix) {
   std::vector<Ref<CQLXGroup>> nodes;
   for (int i = 0; i < kCount; ++i)
     nodes.push_back(addNode<CQLXGroup>(graph.get(), "n" + std::to_string(i), root.get()));
-  // A chain from the last made down to the first, each node one step further along x than its parent.
+  // The store is shared by the process, and hands out the slots that earlier nodes left free in any order: the nodes
+  // are taken in the order of their slots, so that the chain below goes against it at every step.
+  std::ranges::sort(nodes, {}, [](const Ref<CQLXGroup>& node) { return node->stateSlot(); });
+  // A chain from the last down to the first, each node one step further along x than its parent.
   for (int i = kCount - 1; i > 0; --i) nodes[i - 1]->SetParent(nodes[i].get());
   for (int i = 0; i < kCount; ++i) {
     const QLXSGMatrix step = translation(float(i + 1), 0, 0);
