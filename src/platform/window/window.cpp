@@ -160,7 +160,7 @@ bool Window::putImage() {
 }
 
 void Window::refresh() {
-  changed_ = {bounds()};
+  changed_ = textureChanged_ = {bounds()};
   // The layers of the last frame show again with the rest.
   present(Showing::StepOfFrame);
 }
