@@ -1129,5 +1129,25 @@ TEST(WorldSprite, AMemberErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
   EXPECT_EQ(player.output(), "#empty");
 }
 
+// A world made anew twice between two frames shows through its own new camera: the plane read again from the member's
+// media is drawn where it was.
+TEST(WorldSprite, ShowsAWorldMadeAnewTwiceThroughItsNewCamera) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global done\n"
+                   "  if done then exit\n"
+                   "  done = 1\n"
+                   "  sprite(1).member.resetWorld()\n"
+                   "  sprite(1).member.resetWorld()\n"
+                   "  put sprite(1).member.model.count\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  EXPECT_EQ(player.output(), "1");
+}
+
 }  // namespace
 }  // namespace ruvi

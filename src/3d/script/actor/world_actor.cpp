@@ -175,9 +175,9 @@ CQLXView* CZun3dActor::camera() {
   CZun3dScene* world = asset_->World();
   if (!world) return nullptr;
   // A world made anew has a new default camera; one chosen in the world before is gone with it.
-  if (!cameraChosen_ || cameraWorld_ != world->sceneGraph()) {
+  if (!cameraChosen_ || cameraWorld_ != world->generation()) {
     camera_ = world->DefaultView();
-    cameraWorld_ = world->sceneGraph();
+    cameraWorld_ = world->generation();
     cameraChosen_ = true;
     device_.setCamera(camera_.get());
     applyBackground();

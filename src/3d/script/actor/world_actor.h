@@ -76,7 +76,7 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool setUpAgain_ = true;  // the next draw sets the device up on its surface
   std::unique_ptr<PropertySet> properties_;
   Ref<CQLXView> camera_;
-  QLXSceneGraph* cameraWorld_ = nullptr;  // the scene graph the camera was found in
+  uint64_t cameraWorld_ = 0;  // the generation of the world that the camera was found in
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
   int callbackDepth_ = 0;

@@ -40,6 +40,7 @@ CZun3dScene::~CZun3dScene() {
 }
 
 QLXRESULT CZun3dScene::Initialize() {
+  ++generation_;
   if (loader_) loader_->Stop();
   loader_.reset();
   streamTask_.reset();

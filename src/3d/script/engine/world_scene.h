@@ -56,6 +56,8 @@ class CZun3dScene final : public QLXUnknown {
 
   QLXCoreServices* services() const { return services_.get(); }
   QLXSceneGraph* sceneGraph() const { return graph_.get(); }
+  // Counts the worlds made: each clearing makes the world anew, with new objects where the old ones may have been.
+  uint64_t generation() const { return generation_; }
   QLXScheduler* scheduler() const { return scheduler_.get(); }
   QLXNode* worldRoot() const { return root_.get(); }
   // The camera that sprites show: the node named "DefaultView" while it is a view.
@@ -92,6 +94,7 @@ class CZun3dScene final : public QLXUnknown {
   Ref<StatusForwarder> forwarder_;
   Ref<CQLXIdleTask> idleTask_;
   std::function<void(int32_t)> observer_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace ruvi
