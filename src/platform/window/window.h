@@ -61,7 +61,9 @@ struct Frame {
 // The same, held elsewhere.
 struct FrameView {
   FrameView(const uint32_t* pixels, int32_t width, int32_t height) : pixels(pixels), width(width), height(height) {}
-  FrameView(const Frame& frame) : FrameView(frame.pixels.data(), frame.width, frame.height) {}  // NOLINT: a view
+  // Wherever a frame is taken, a view of it is.
+  FrameView(const Frame& frame)  // NOLINT(google-explicit-constructor)
+      : FrameView(frame.pixels.data(), frame.width, frame.height) {}
 
   const uint32_t* pixels;
   int32_t width;

@@ -230,7 +230,6 @@ void XImageView::finish() {
 
 Frame XImageView::read(GfxPoint size) {
   finish();
-
   Server& server = *server_;
   ErrorTrap trap(server.display);
   XImage* image = XGetImage(server.display, server.window, 0, 0, static_cast<unsigned>(size.x),
