@@ -19,10 +19,12 @@ MemberSlot mbr_FindMemberSlot(PlayerRecord& player, PlayerMemberRef ref) {
   const auto& members = cast->members;
   const auto numberOf = [](const auto& member) { return member->ref.member; };
 
-  // Most casts have no gaps.
+  // Most casts have no gaps, and a cast being read adds its members in order, each past the last.
   auto index = static_cast<size_t>(ref.member - numberOf(members.front()));
   if (index >= members.size() || numberOf(members[index]) != ref.member) {
-    index = std::ranges::lower_bound(members, ref.member, {}, numberOf) - members.begin();
+    index = ref.member > numberOf(members.back())
+                ? members.size()
+                : std::ranges::lower_bound(members, ref.member, {}, numberOf) - members.begin();
   }
   const bool found = index < members.size() && numberOf(members[index]) == ref.member;
   return {index, found ? members[index].get() : nullptr};
