@@ -81,17 +81,18 @@ QLXRESULT CQLXNotificationManager::SubmitNotification(NotificationRecord* record
   } else if ((record->kind != taskkind::kNotification && record->kind != taskkind::kNamedNotification) ||
              record->size < headerSize(record->kind) || record->type == 0) {
     result = qlx::kFailed;
-  } else {
-    result = scheduler_->GetRendering(&rendering);
   }
   if (!qlxFailed(result) && record) {
-    // The scheduler is held only once a handler is to hear of the record: most records, such as a load's notices
-    // at every step, have none.
+    // The scheduler is held, and asked whether it is drawing, only once a handler is to hear of the record: most
+    // records, such as a load's notices at every step, have none.
     Ref<QLXUnknown> keep;
     handlers_.Walk([&](TaskRegistration& handler) {
       if (handler.mask != handlerkind::kNotification || handler.watched != record->type) return;
       if (handler.userObject && handler.userObject.get() != record->source) return;
-      if (!keep) keep = scheduler_;
+      if (!keep) {
+        keep = scheduler_;
+        scheduler_->GetRendering(&rendering);
+      }
       if (rendering) {
         deferred_.push_back({handler.id, HeldRecord::Copy(*record), scheduler_->clock().simulationTime,
                              handler.userObject, handler.userValue});
