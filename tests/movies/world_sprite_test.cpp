@@ -1129,6 +1129,23 @@ TEST(WorldSprite, AMemberErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
   EXPECT_EQ(player.output(), "#empty");
 }
 
+// A member that a sprite shows, erased by its world's timer, goes with its sprite's picture once the step is done.
+TEST(WorldSprite, AMemberShownAndErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  sprite(1).member.registerForEvent(#timeMS, #erase, me, 100, 100, 1)\n"
+                   "end\n"
+                   "on erase me\n"
+                   "  member(1).erase()\n"
+                   "  put #erased\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(30));
+  EXPECT_EQ(player.output(), "#erased");
+  EXPECT_EQ(player.pixel(200, 175), 0xFFFFFFu);
+}
+
 // A world made anew twice between two frames shows through its own new camera: the plane read again from the member's
 // media is drawn where it was.
 TEST(WorldSprite, ShowsAWorldMadeAnewTwiceThroughItsNewCamera) {
