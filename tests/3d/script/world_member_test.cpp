@@ -329,5 +329,23 @@ TEST(WorldMember, AWorldReadAnewAfterALoadFileIsTheNewReadsOnceMore) {
   EXPECT_FALSE(movie.asset->loadPending());
 }
 
+// A purge while the world still arrives ends the load: nothing is pending, the stream is let go, and scripts reach the
+// member's own media again.
+TEST(WorldMember, APurgeDuringALoadEndsIt) {
+  BoxesBeside movie;
+  ASSERT_TRUE(movie.asset);
+  const auto stream = makeRef<ArrivingStream>(movie.bytes);
+  stream->arrived = movie.bytes.size() / 2;
+  ASSERT_EQ(movie.asset->ImportFromStream(*stream), kOk);
+  ASSERT_TRUE(movie.player->tick(2));
+  ASSERT_TRUE(movie.asset->loadPending());
+  EXPECT_EQ(movie.asset->FreeMedia(), kOk);
+  EXPECT_FALSE(movie.asset->loadPending());
+  stream->arrived = movie.bytes.size();
+  ASSERT_TRUE(movie.player->tick(4));
+  EXPECT_FALSE(movie.asset->loadPending());
+  EXPECT_EQ(movie.models().first, kOk);
+}
+
 }  // namespace
 }  // namespace ruvi
