@@ -1166,5 +1166,35 @@ TEST(WorldSprite, ShowsAWorldMadeAnewTwiceThroughItsNewCamera) {
   EXPECT_EQ(player.output(), "1");
 }
 
+// Other modules hear once of each world a script resets, and the reset world is the one they are handed.
+TEST(WorldSprite, TellsOtherModulesOfAWorldResetByScript) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global done\n"
+                   "  if done then exit\n"
+                   "  done = 1\n"
+                   "  sprite(1).member.resetWorld()\n"
+                   "  sprite(1).member.resetWorld(1)\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  struct Heard final : Component<IZunNotificationClient> {
+    ZunResult Notify(const ZunID& id, void* data, void*) override {
+      if (id == kWorldResetNotification) worlds.push_back(static_cast<CZun3dWorld*>(data));
+      return kOk;
+    }
+    std::vector<CZun3dWorld*> worlds;
+  };
+  const auto heard = makeRef<Heard>();
+  PlayerRecord& record = *player.engine().player().context->player;
+  ASSERT_EQ(reg_RegisterNotificationClient(record, *heard, kWorldResetNotification), kOk);
+  ASSERT_TRUE(player.tick(5));
+  reg_UnregisterNotificationClient(record, *heard, nullptr);
+  ASSERT_EQ(heard->worlds.size(), 1u) << player.output();
+  CZun3dAsset* asset = worldMember(player);
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(heard->worlds[0], asset->ScriptWorld());
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,4 @@
 #include "3d/script/actor/world_actor.h"
-#include "3d/script/support/conversions.h"
 
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "3d/script/member/world_asset.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/rendered_texture.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/world_object.h"

@@ -1,5 +1,4 @@
 #include "3d/script/nodes/model_wrapper.h"
-#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "3d/script/common/wrapper_common.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/support/chain_steps.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/values.h"

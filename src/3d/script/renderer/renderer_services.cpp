@@ -1,10 +1,10 @@
 #include "3d/script/renderer/renderer_services.h"
-#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
 #include "3d/render/gles/gles_layer.h"
 #include "3d/script/module/module_hold.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "platform/window/gl_calls.h"

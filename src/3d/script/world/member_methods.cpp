@@ -1,12 +1,13 @@
 #include "3d/script/world/member_methods.h"
-#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
 #include "interfaces/host/lists.h"
+#include "interfaces/host/notifications.h"
 
 namespace ruvi {
 
@@ -193,7 +194,11 @@ ZunResult CallWorldMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
       if (argumentCount(call) != 0) return kErrArguments1;
       // The world made again runs its clock at once.
       const ZunResult result = world.reset(true);
-      if (!failed(result)) world.setSimulationRunning(true);
+      if (failed(result)) return result;
+      world.setSimulationRunning(true);
+      if (const auto services = query<IZunNotificationServices>(world.callback())) {
+        (void)services->SendNotification(kWorldResetNotification, &world);
+      }
       return result;
     }
     case kDbgPropList: return propertyList(world, call);

@@ -1,11 +1,11 @@
 #include "3d/script/world/texture_kinds.h"
-#include "3d/script/support/conversions.h"
 
 #include <algorithm>
 
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/texture_loading.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/images.h"
 #include "interfaces/kit/module_object.h"

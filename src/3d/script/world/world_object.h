@@ -46,6 +46,9 @@ enum class Family3d : uint8_t {
 };
 inline constexpr int kFamily3dCount = 10;
 
+// What the 3D module tells other modules when a script has reset a member's world; the data is the CZun3dWorld.
+inline constexpr ZunID kWorldResetNotification = ZunID("7E3A91C4-2B6D-4F85-A0C9-3D51E8B2F647");
+
 // The script wrapper of one engine object, kept in that object's user data while it lives. Detaching leaves the
 // wrapper for the scripts that still hold it, answering that its object is gone.
 class World3dWrapper : public virtual IZunUnknown {
