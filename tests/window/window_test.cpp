@@ -271,7 +271,8 @@ TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
     view->followWindowDrawing();
     for (const GfxPoint size : {GfxPoint{100, 60}, GfxPoint{64, 48}}) {
       uint32_t* shared = view->sharedPixels(size);
-      EXPECT_EQ(shared != nullptr, view->sharesMemory());
+      // A server on this machine reads the image that it shares.
+      EXPECT_EQ(shared != nullptr, sharing == XImageView::Sharing::Allowed);
       const auto put = [&](const Frame& frame, const std::vector<GfxRect>& areas) {
         if (!shared) return view->put(frame, areas);
         std::ranges::copy(frame.pixels, view->sharedPixels(size));

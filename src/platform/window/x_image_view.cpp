@@ -153,7 +153,29 @@ bool XImageView::shareImage(GfxPoint size) {
     server.segment.shmseg = 0;
     return false;
   }
-  return true;
+  return serverReadsImage();
+}
+
+// A server whose shared memory lies apart from ours, as one on another machine or outside our container, may attach
+// a segment of its own that has the same number, and would then show what that holds. Two pixels of the image, put
+// from it into a pixmap and read back in a request, tell whether the server reads ours.
+bool XImageView::serverReadsImage() {
+  Server& server = *server_;
+  XImage& image = *server.image;
+  auto* pixels = reinterpret_cast<uint32_t*>(image.data);
+  const size_t last = static_cast<size_t>(image.width) * image.height - 1;
+  pixels[0] = 0x3C5A96;
+  pixels[last] = 0xA569C3;
+  ErrorTrap trap(server.display);
+  const Pixmap probe = XCreatePixmap(server.display, server.window, 2, 1, kOurDepth);
+  XShmPutImage(server.display, probe, server.gc, &image, 0, 0, 0, 0, 1, 1, False);
+  XShmPutImage(server.display, probe, server.gc, &image, image.width - 1, image.height - 1, 1, 0, 1, 1, False);
+  XImage* read = XGetImage(server.display, probe, 0, 0, 2, 1, AllPlanes, ZPixmap);
+  XFreePixmap(server.display, probe);
+  const bool same = trap.taken() && read && (XGetPixel(read, 0, 0) & 0xFFFFFF) == pixels[0] &&
+                    (XGetPixel(read, 1, 0) & 0xFFFFFF) == pixels[last];
+  if (read) XDestroyImage(read);
+  return same;
 }
 
 void XImageView::dropSharedImage() {

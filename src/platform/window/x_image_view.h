@@ -1,8 +1,8 @@
 // Shows a window's frames on an X display without OpenGL. The stage is composed in our own memory already, so its
 // changed rectangles go straight to the window: from an image in memory that the X server shares with us, which the
-// window keeps its pixels in, or, where the server refuses that as one on another machine does, in the requests
-// themselves. The shared image is written again only once the server has finished reading it, so a frame never
-// shows part of the next.
+// window keeps its pixels in, or, where the server refuses that as one on another machine does, or would read other
+// memory than ours, in the requests themselves. The shared image is written again only once the server has finished
+// reading it, so a frame never shows part of the next.
 #pragma once
 
 #include <memory>
@@ -51,6 +51,7 @@ class XImageView {
 
   XImageView();
   bool shareImage(GfxPoint size);
+  bool serverReadsImage();
   void dropSharedImage();
 
   std::unique_ptr<Server> server_;
