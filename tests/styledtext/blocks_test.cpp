@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_list.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/formats/file_proc.h"
@@ -131,7 +132,7 @@ TEST_F(BlocksTest, EditsInATableOfHundredsOfBlocksKeepEveryOffset) {
     ASSERT_EQ(bytes, std::ssize(model));
   }
   // A sub-reference made and entered takes the table; leaving it hands the table back as it was.
-  const std::vector<SteTextBlock> before = document->textBlocks;
+  const SteBlockTable before = document->textBlocks;
   const SteSubRefPtr subRef = ste_NewSubRef(memory);
   ste_EnterSubRef(*document, subRef);
   const std::string inside = model.substr(0, 1500);
@@ -141,6 +142,84 @@ TEST_F(BlocksTest, EditsInATableOfHundredsOfBlocksKeepEveryOffset) {
   ste_LeaveSubRef(*document);
   ASSERT_EQ(document->textBlocks.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(document->textBlocks[i].start(), before[i].start());
+}
+
+// The paged block table against a plain list of block lengths taking the same steps: blocks going in and out
+// anywhere, the blocks after one moved, a block's start set from outside the table, copies and moves. The table
+// grows to hundreds of blocks and shrinks back, so that pages are cut, emptied and packed again; after every step
+// each block starts where the one before it ends, and a lookup of every start answers the block that has it.
+TEST(BlockTable, AgreesWithAPlainList) {
+  SteBlockTable table;
+  std::vector<int64_t> lengths;  // each block's length in bytes; a block has as many characters as half its bytes
+  std::mt19937 random(13);
+  const auto made = [](int64_t start, int64_t length) {
+    SteTextBlock block;
+    block.setStart(start);
+    block.setEnd(start + length);
+    block.setCharStart(start / 2);
+    block.setCharEnd((start + length) / 2);
+    return block;
+  };
+  const auto startOf = [&](size_t index) {
+    int64_t start = 0;
+    for (size_t i = 0; i < index; ++i) start += lengths[i];
+    return start;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const size_t at = random() % (lengths.size() + 1);
+    const int op = static_cast<int>(random() % 10);
+    const bool growing = (step / 1000) % 2 == 0;
+    if (op < (growing ? 6 : 3) || lengths.empty()) {
+      // A new block cuts the one before it, as a split does: the blocks after it do not move.
+      const int64_t length = 2 * static_cast<int64_t>(1 + random() % 20);
+      table.insert(table.begin() + static_cast<ptrdiff_t>(at), made(startOf(at), length));
+      lengths.insert(lengths.begin() + static_cast<ptrdiff_t>(at), length);
+      table.shiftAfter(at, length, length / 2);
+    } else if (op < 7 && at < lengths.size()) {
+      const size_t to = std::min(lengths.size(), at + 1 + random() % (growing ? 2 : 30));
+      int64_t removed = 0;
+      for (size_t i = at; i < to; ++i) removed += lengths[i];
+      table.erase(table.begin() + static_cast<ptrdiff_t>(at), table.begin() + static_cast<ptrdiff_t>(to));
+      lengths.erase(lengths.begin() + static_cast<ptrdiff_t>(at), lengths.begin() + static_cast<ptrdiff_t>(to));
+      if (at > 0) table.shiftAfter(at - 1, -removed, -removed / 2);
+      if (at == 0 && !lengths.empty()) {
+        for (SteTextBlock& block : table) {
+          block.setStart(block.start() - removed);
+          block.setEnd(block.end() - removed);
+          block.setCharStart(block.charStart() - removed / 2);
+          block.setCharEnd(block.charEnd() - removed / 2);
+        }
+      }
+    } else if (op < 9 && at + 1 < lengths.size()) {
+      // A block grows, the start of the one after it set by hand, and the rest moved with the table.
+      table[at].setEnd(table[at].end() + 2);
+      table[at].setCharEnd(table[at].charEnd() + 1);
+      table[at + 1].setStart(table[at + 1].start() + 2);
+      table[at + 1].setCharStart(table[at + 1].charStart() + 1);
+      table[at + 1].setEnd(table[at + 1].end() + 2);
+      table[at + 1].setCharEnd(table[at + 1].charEnd() + 1);
+      table.shiftAfter(at + 1, 2, 1);
+      lengths[at] += 2;
+    } else {
+      SteBlockTable copy = table;
+      table = std::move(copy);
+      EXPECT_TRUE(copy.empty());
+    }
+    ASSERT_EQ(table.size(), lengths.size()) << step;
+    int64_t start = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      ASSERT_EQ(table[i].start(), start) << "step " << step << " block " << i;
+      ASSERT_EQ(table[i].charStart(), start / 2) << "step " << step << " block " << i;
+      ASSERT_EQ(table.lastStartingAt(start, false), i) << "step " << step << " block " << i;
+      ASSERT_EQ(table.lastStartingAt(start / 2, true), i) << "step " << step << " block " << i;
+      ASSERT_EQ(table.indexOf(table[i]), i);
+      start += lengths[i];
+    }
+    if (!lengths.empty()) {
+      EXPECT_EQ(table.lastStartingAt(start + 5, false), lengths.size() - 1);
+    }
+  }
+  EXPECT_EQ(table.indexOf(SteTextBlock{}), table.size());
 }
 
 TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {

@@ -57,36 +57,25 @@ void notifyParagraph(SteDocument& document, int64_t index, SteParagraphNotice ki
 
 }  // namespace
 
-// The binary search of both lookups, over [start, end) or [charStart, charEnd): a value at or past the end gives
-// the last block.
+// Both lookups: the block that holds the value in [start, end) or [charStart, charEnd); a value at or past the end
+// gives the last block.
 template <int64_t (SteTextBlock::*First)() const, int64_t (SteTextBlock::*Last)() const>
 SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, bool load) {
   auto& blocks = document.textBlocks;
-  size_t lo = 0, hi = blocks.size() - 1, mid = 0;
+  size_t found = blocks.size();
   // Lookups come near one another: the block found last, and the one after it, are tried first.
   for (const size_t hint : {document.lastBlockFound, document.lastBlockFound + 1}) {
     if (hint < blocks.size() && (blocks[hint].*First)() <= value && value < (blocks[hint].*Last)()) {
-      lo = hi = hint;
+      found = hint;
       break;
     }
   }
-  while (true) {
-    mid = (lo + hi) / 2;
-    const SteTextBlock& block = blocks[mid];
-    if ((block.*First)() <= value && value < (block.*Last)()) break;
-    if (value < (block.*Last)()) {
-      if (mid == 0) break;
-      hi = mid - 1;
-      if (hi < lo) break;
-    } else {
-      if (mid >= hi) break;
-      lo = mid + 1;
-    }
-  }
-  document.lastBlockFound = mid;
-  if (index) *index = mid;
-  if (load) loadBlock(document, blocks[mid]);
-  return blocks[mid];
+  if (found == blocks.size()) found = blocks.lastStartingAt(value, First == &SteTextBlock::charStart);
+  document.lastBlockFound = found;
+  if (index) *index = found;
+  SteTextBlock& block = blocks[found];
+  if (load) loadBlock(document, block);
+  return block;
 }
 
 SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index, bool load) {
@@ -116,61 +105,8 @@ void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* 
   block.flags = kBlockNew;
 }
 
-namespace {
-
-// Blocks to a page of the block table. A table of no more than two pages moves block by block.
-constexpr size_t kBlocksPerPage = 32;
-
-size_t pageCount(size_t blocks) { return (blocks + kBlocksPerPage - 1) / kBlocksPerPage; }
-
-// Whether the pages were made for the table as it is. A table that grew, shrank or moved, or whose last block
-// is not in the last page (the place a table takes new blocks in), is paged anew.
-bool pagesFit(const SteDocument& document) {
-  const auto& blocks = document.textBlocks;
-  const auto& pages = document.blockShifts;
-  return document.blockShiftsOf == blocks.data() && document.blockShiftsCount == blocks.size() &&
-         pages.size() == pageCount(blocks.size()) && !blocks.empty() && blocks.back().inShift(&pages.back());
-}
-
-void makePages(SteDocument& document) {
-  ste_SettleBlocks(document);
-  auto& blocks = document.textBlocks;
-  document.blockShifts.assign(pageCount(blocks.size()), SteBlockShift{});
-  for (size_t i = 0; i < blocks.size(); ++i) blocks[i].joinShift(&document.blockShifts[i / kBlocksPerPage]);
-  document.blockShiftsOf = blocks.data();
-  document.blockShiftsCount = blocks.size();
-}
-
-void shiftBlock(SteTextBlock& block, int64_t bytes, int64_t chars) {
-  block.setStart(block.start() + bytes);
-  block.setEnd(block.end() + bytes);
-  block.setCharStart(block.start() == 0 ? 0 : block.charStart() + chars);
-  block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + chars);
-}
-
-}  // namespace
-
 void ste_ShiftBlocksAfter(SteDocument& document, size_t index, int64_t bytes, int64_t chars) {
-  auto& blocks = document.textBlocks;
-  size_t i = index + 1;
-  if (blocks.size() <= 2 * kBlocksPerPage) {
-    for (; i < blocks.size(); ++i) shiftBlock(blocks[i], bytes, chars);
-    return;
-  }
-  if (!pagesFit(document)) makePages(document);
-  for (; i < blocks.size() && i % kBlocksPerPage != 0; ++i) shiftBlock(blocks[i], bytes, chars);
-  // The walk ended at the end of the table or at the first block of a page.
-  for (size_t page = i / kBlocksPerPage; i < blocks.size() && page < document.blockShifts.size(); ++page) {
-    document.blockShifts[page].bytes += bytes;
-    document.blockShifts[page].chars += chars;
-  }
-}
-
-void ste_SettleBlocks(SteDocument& document) {
-  for (SteTextBlock& block : document.textBlocks) block.joinShift(nullptr);
-  document.blockShifts.clear();
-  document.blockShiftsOf = nullptr;
-  document.blockShiftsCount = 0;
+  document.textBlocks.shiftAfter(index, bytes, chars);
 }
 
 namespace {
@@ -390,9 +326,8 @@ void ste_LoadBlockText(SteDocument& document, SteTextBlock& block) {
   const int64_t delta = block.charStart() + charCount(block.text) - block.charEnd();
   if (delta == 0) return;
   block.setCharEnd(block.charEnd() + delta);
-  auto& blocks = document.textBlocks;
-  if (blocks.empty() || &block < blocks.data() || &block >= blocks.data() + blocks.size()) return;
-  ste_ShiftBlocksAfter(document, static_cast<size_t>(&block - blocks.data()), 0, delta);
+  const size_t index = document.textBlocks.indexOf(block);
+  if (index < document.textBlocks.size()) ste_ShiftBlocksAfter(document, index, 0, delta);
 }
 
 std::string_view ste_TextPointer(SteDocument& document, int64_t offset) {

@@ -22,10 +22,8 @@ void ste_InitBlock(SteDocument& document, int64_t start, int64_t charStart, std:
 bool ste_BalanceBlocks(SteDocument& document);
 // Inserting into or deleting from a block notes it, so that balancing after edits visits only the blocks noted.
 void ste_NoteEditedBlock(SteDocument& document, size_t index);
-// Moves the offsets of every block after the one at `index`; in a long table whole pages of blocks move at once.
+// Moves the offsets of every block after the one at `index`; whole pages of blocks move at once.
 void ste_ShiftBlocksAfter(SteDocument& document, size_t index, int64_t bytes, int64_t chars);
-// Takes the blocks out of their pages, each keeping its offsets: before the table is handed elsewhere.
-void ste_SettleBlocks(SteDocument& document);
 // The same as ste_BalanceBlocks when only the noted blocks can need it.
 bool ste_BalanceEditedBlocks(SteDocument& document);
 // The default split hook: an offset within the block, 0 when it cannot be split.

@@ -36,10 +36,12 @@ enum SteBlockLoad : uint16_t {
 inline constexpr int64_t kDefaultBlockLimit = 4096;
 inline constexpr char kSubRefAnchor = 7;
 
-// What an edit adds at once to the offsets of a page of consecutive blocks after it.
+// What an edit adds at once to the offsets of a page of consecutive blocks after it. A page whose blocks had their
+// starts set one by one is marked, so that what the page keeps of them is read again.
 struct SteBlockShift {
   int64_t bytes = 0;
   int64_t chars = 0;
+  bool startsMoved = false;
 };
 
 // Everything of a block but its offsets.
@@ -61,23 +63,25 @@ struct SteBlockContent {
   int64_t layoutValue3 = 0;
 };
 
-// A block's offsets are its own values plus the shift of the page it belongs to, if any. A copy is a block of its
-// own with the offsets it had; assigning to a block keeps the page of the place assigned to, so that its offsets are
-// those assigned.
+// A block's offsets are its own values plus the shift of the page it belongs to, if any. A copy, or a block made
+// by moving one, is a block of its own with the offsets it had; assigning to a block keeps the page of the place
+// assigned to, so that its offsets are those assigned.
 class SteTextBlock : public SteBlockContent {
  public:
   SteTextBlock() = default;
   SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { joinFrom(other, nullptr); }
-  SteTextBlock(SteTextBlock&& other) noexcept = default;
+  SteTextBlock(SteTextBlock&& other) noexcept : SteBlockContent(std::move(other)) { joinFrom(other, nullptr); }
   SteTextBlock& operator=(const SteTextBlock& other) {
     if (this == &other) return *this;
     SteBlockContent::operator=(other);
     joinFrom(other, shift_);
+    markStartsMoved();
     return *this;
   }
   SteTextBlock& operator=(SteTextBlock&& other) noexcept {
     if (this == &other) return *this;
     joinFrom(other, shift_);
+    markStartsMoved();
     SteBlockContent::operator=(std::move(other));
     return *this;
   }
@@ -87,32 +91,43 @@ class SteTextBlock : public SteBlockContent {
   int64_t end() const { return end_ + shiftBytes(); }
   int64_t charStart() const { return charStart_ + shiftChars(); }
   int64_t charEnd() const { return charEnd_ + shiftChars(); }
-  void setStart(int64_t value) { start_ = value - shiftBytes(); }
+  void setStart(int64_t value) {
+    start_ = value - shiftBytes();
+    markStartsMoved();
+  }
   void setEnd(int64_t value) { end_ = value - shiftBytes(); }
-  void setCharStart(int64_t value) { charStart_ = value - shiftChars(); }
+  void setCharStart(int64_t value) {
+    charStart_ = value - shiftChars();
+    markStartsMoved();
+  }
   void setCharEnd(int64_t value) { charEnd_ = value - shiftChars(); }
 
   int64_t length() const { return end_ - start_; }
   bool resident() const { return (loadState & kBlockResident) != 0; }
-  // Moves the block into a page, or out of any with none, keeping its offsets.
-  void joinShift(const SteBlockShift* shift) { joinFrom(*this, shift); }
   bool inShift(const SteBlockShift* shift) const { return shift_ == shift; }
 
  private:
+  friend class SteBlockTable;
+
   int64_t shiftBytes() const { return shift_ ? shift_->bytes : 0; }
   int64_t shiftChars() const { return shift_ ? shift_->chars : 0; }
+  void markStartsMoved() {
+    if (shift_) shift_->startsMoved = true;
+  }
+  // Moves the block into a page, or out of any with none, keeping its offsets.
+  void joinShift(SteBlockShift* shift) { joinFrom(*this, shift); }
   // Takes the offsets of `other` as they read, in the page given.
-  void joinFrom(const SteTextBlock& other, const SteBlockShift* shift) {
+  void joinFrom(const SteTextBlock& other, SteBlockShift* shift) {
     const int64_t start = other.start(), end = other.end();
     const int64_t charStart = other.charStart(), charEnd = other.charEnd();
     shift_ = shift;
-    setStart(start);
-    setEnd(end);
-    setCharStart(charStart);
-    setCharEnd(charEnd);
+    start_ = start - shiftBytes();
+    end_ = end - shiftBytes();
+    charStart_ = charStart - shiftChars();
+    charEnd_ = charEnd - shiftChars();
   }
 
-  const SteBlockShift* shift_ = nullptr;
+  SteBlockShift* shift_ = nullptr;
   int64_t start_ = 0;
   int64_t end_ = 0;
   int64_t charStart_ = 0;

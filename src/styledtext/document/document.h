@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "styledtext/blocks/text_block.h"
+#include "styledtext/blocks/block_list.h"
 #include "styledtext/document/page_info.h"
 #include "styledtext/geometry/shape.h"
 #include "styledtext/links/link_record.h"
@@ -200,7 +200,7 @@ struct SteDocument {
   SteShape exclusionShape;
   SteShape pageShape;
   StePoint visibleBounds;
-  std::vector<SteTextBlock> textBlocks;
+  SteBlockTable textBlocks;
   std::vector<SteStyleRecord> styleTable;
   std::vector<SteParagraphRecord> paragraphTable;
   std::vector<SteFontRecord> fontTable;
@@ -222,12 +222,7 @@ struct SteDocument {
   // The blocks that edits changed since the blocks were last balanced, while there were `editedBlocksOf` of them.
   std::vector<size_t> editedBlocks;
   size_t editedBlocksOf = 0;
-  // The pages of a long block table, which take the shifts of edits for all their blocks at once, and the table
-  // they were made for.
-  std::vector<SteBlockShift> blockShifts;
   size_t lastBlockFound = 0;  // where block lookups try first
-  const SteTextBlock* blockShiftsOf = nullptr;
-  size_t blockShiftsCount = 0;
   std::vector<SteRange> copiedRanges;
   std::vector<std::shared_ptr<SteFloatingObject>> exclusionRefs;
   std::array<std::string, 7> pageRefs;  // the bytes of the page's references, as the native format keeps them

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "platform/text/text.h"
@@ -52,11 +51,13 @@ void redraw(SteDocument& document, int16_t drawMode) {
 
 // The line-layout cache entries of this document's blocks after the edited one follow the text they describe.
 void shiftPositionCache(SteDocument& document, size_t blockIndex, int64_t length) {
-  const auto later = std::span(document.textBlocks).subspan(blockIndex + 1);
+  const auto& blocks = document.textBlocks;
+  const auto later = blocks.begin() + static_cast<ptrdiff_t>(blockIndex) + 1;
   for (StePositionCacheEntry& entry : document.globals->positionCache) {
     if (entry.owner != document.ownerId) continue;
-    const auto block = std::ranges::lower_bound(later, entry.blockStart, {}, &SteTextBlock::start);
-    if (block == later.end() || block->start() != entry.blockStart) continue;
+    const auto block = std::lower_bound(later, blocks.end(), entry.blockStart,
+                                        [](const SteTextBlock& b, int64_t start) { return b.start() < start; });
+    if (block == blocks.end() || block->start() != entry.blockStart) continue;
     entry.blockStart += length;
     entry.blockEnd += length;
   }

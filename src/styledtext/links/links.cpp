@@ -312,7 +312,7 @@ int64_t ste_NextFreeLinkId(SteDocument& document, SteLinkList list) {
     for (size_t i = 0; i + 1 < links.size(); ++i) ids.push_back(links[i].id);
   };
   take(ste_LinkList(document, list));
-  const auto nested = [&](auto& self, const std::vector<SteTextBlock>& blocks) -> void {
+  const auto nested = [&](auto& self, const SteBlockTable& blocks) -> void {
     for (const SteTextBlock& block : blocks)
       for (const SteSubRefPtr& subRef : block.subRefs) {
         if (!subRef) continue;

@@ -279,7 +279,7 @@ void writeBlocks(const SteDocument& d, W& w, int64_t& count) {
 
 bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
   const int64_t count = checkedCount(read.count, r, 16);
-  std::vector<SteTextBlock> blocks;
+  SteBlockTable blocks;
   int64_t previousEnd = 0;
   for (int64_t i = 0; i < count && !r.atEnd(); ++i) {
     SteTextBlock b;
@@ -922,7 +922,7 @@ void recountUses(SteDocument& d) {
   for (const SteRun& run : d.paragraphRuns) {
     if (run.runIndex < d.paragraphTable.size()) ++d.paragraphTable[run.runIndex].useCount;
   }
-  const auto nested = [&](auto& self, const std::vector<SteTextBlock>& blocks) -> void {
+  const auto nested = [&](auto& self, const SteBlockTable& blocks) -> void {
     for (const SteTextBlock& block : blocks) {
       for (const SteSubRefPtr& subRef : block.subRefs) {
         if (!subRef) continue;

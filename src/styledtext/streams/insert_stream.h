@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "styledtext/blocks/text_block.h"
+#include "styledtext/blocks/block_list.h"
 #include "styledtext/floating/floating_object.h"
 #include "styledtext/links/link_record.h"
 #include "styledtext/runs/run_list.h"
@@ -35,7 +35,7 @@ struct SteInsertStream {
   uint16_t streamParagraph = 0;
   uint16_t streamFont = 0;
   uint16_t afterEmbed = 0;
-  std::vector<SteTextBlock> streamBlocks;
+  SteBlockTable streamBlocks;
   SteRunList streamStyleRuns;
   SteRunList streamParagraphRuns;
   std::vector<SteLinkRecord> streamLinkSources;

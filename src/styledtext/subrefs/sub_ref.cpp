@@ -18,7 +18,6 @@ constexpr int64_t kFreshBlockFlags = kBlockNew;
 
 // The document's current content and a record's content change places.
 void swapContent(SteDocument& document, SteSubRef& record) {
-  ste_SettleBlocks(document);
   std::swap(document.textLength, record.textLength);
   std::swap(document.textBlocks, record.blocks);
   std::swap(document.styleRuns, record.styleRuns);
@@ -54,13 +53,13 @@ SteLinkRecord endLink(int64_t textLength) {
 
 // Each text block's anchors, the sub-references in its list, in order.
 template <class Fn>
-void forEachSubRef(std::vector<SteTextBlock>& blocks, Fn&& fn) {
+void forEachSubRef(SteBlockTable& blocks, Fn&& fn) {
   for (SteTextBlock& block : blocks)
     for (SteSubRefPtr& subRef : block.subRefs)
       if (subRef) fn(subRef);
 }
 
-std::vector<SteTextBlock>& topLevelBlocks(SteDocument& document) {
+SteBlockTable& topLevelBlocks(SteDocument& document) {
   if (document.subRefTable.empty()) return document.textBlocks;
   return document.subRefTable.front()->records.front().blocks;
 }
@@ -81,7 +80,7 @@ void ste_InitSubRefContent(SteSubRef& record, int64_t ownerId) {
   record.linkTargets = {endLink(0)};
 }
 
-std::vector<SteTextBlock>& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level) {
+SteBlockTable& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level) {
   if (level == document.currentSubRef) return document.textBlocks;
   // A level on the entered path keeps its content in the stack entry pushed when the level inside it was entered.
   for (SteSubRefPtr& entry : document.subRefTable)
@@ -265,7 +264,7 @@ void ste_DisposeSubRef(SteSubRefPtr& subRef) {
   subRef.reset();
 }
 
-void ste_DisposeSubRefsOfBlocks(std::vector<SteTextBlock>& blocks) {
+void ste_DisposeSubRefsOfBlocks(SteBlockTable& blocks) {
   for (SteTextBlock& block : blocks) {
     for (SteSubRefPtr& subRef : block.subRefs) ste_DisposeSubRef(subRef);
     block.subRefs.clear();
@@ -317,7 +316,7 @@ SteSubRefPtr ste_CopySubRef(SteDocument* source, SteDocument* destination, const
   return copy;
 }
 
-void ste_CopySubRefsOfBlocks(SteDocument* source, SteDocument* destination, std::vector<SteTextBlock>& blocks,
+void ste_CopySubRefsOfBlocks(SteDocument* source, SteDocument* destination, SteBlockTable& blocks,
                              const SteSubRefPtr& parent) {
   for (SteTextBlock& block : blocks)
     for (SteSubRefPtr& subRef : block.subRefs) subRef = ste_CopySubRef(source, destination, subRef, parent);
@@ -347,7 +346,7 @@ void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newC
       ste_RenumberRuns(styleRuns, removed, newCount);
     }
   };
-  const auto renumber = [&](auto& self, std::vector<SteTextBlock>& blocks) -> void {
+  const auto renumber = [&](auto& self, SteBlockTable& blocks) -> void {
     forEachSubRef(blocks, [&](SteSubRefPtr& subRef) {
       for (SteSubRef& record : subRef->records) {
         renumberContent(record.styleRuns, record.paragraphRuns, record.insertionStyle);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "styledtext/blocks/text_block.h"
+#include "styledtext/blocks/block_list.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/geometry/shape.h"
 #include "styledtext/links/link_record.h"
@@ -32,7 +32,7 @@ inline constexpr uint64_t kSubRefAttributes = 0x100400B;
 
 struct SteSubRef {
   int64_t textLength = 0;
-  std::vector<SteTextBlock> blocks;
+  SteBlockTable blocks;
   SteRunList styleRuns;
   SteRunList paragraphRuns;
   std::vector<SteLinkRecord> linkSources;
@@ -95,19 +95,19 @@ void ste_PlaceSubRef(SteTextBlock& block, int64_t position, SteSubRefPtr subRef)
 void ste_MakeRoomForAnchors(SteTextBlock& block, int64_t position, std::string_view inserted);
 SteSubRefPtr ste_SubRefAt(SteDocument& document, int64_t offset);
 // The blocks of a level of text (null: the document's own), wherever its content is while others are entered.
-std::vector<SteTextBlock>& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level);
+SteBlockTable& ste_ContentBlocks(SteDocument& document, const SteSubRefPtr& level);
 int64_t ste_SubRefAnchorOffset(SteDocument& document, const SteSubRefPtr& subRef);
 int64_t ste_SubRefWidth(SteDocument& document, const SteTextBlock& block, size_t index);
 void ste_MarkSubRefForLayout(SteDocument& document, SteSubRef& record);
 void ste_ClearCurrentLaidOut(SteDocument& document);
 void ste_RelayoutSubRefs(SteDocument& document, int64_t from, int64_t to);
 void ste_DisposeSubRef(SteSubRefPtr& subRef);
-void ste_DisposeSubRefsOfBlocks(std::vector<SteTextBlock>& blocks);
+void ste_DisposeSubRefsOfBlocks(SteBlockTable& blocks);
 void ste_DeleteSubRefs(SteTextBlock& block, int64_t position, int64_t length);
 // A copy with its own owner id, parented to `parent`; with both documents its styles move into the destination.
 SteSubRefPtr ste_CopySubRef(SteDocument* source, SteDocument* destination, const SteSubRefPtr& subRef,
                             const SteSubRefPtr& parent);
-void ste_CopySubRefsOfBlocks(SteDocument* source, SteDocument* destination, std::vector<SteTextBlock>& blocks,
+void ste_CopySubRefsOfBlocks(SteDocument* source, SteDocument* destination, SteBlockTable& blocks,
                              const SteSubRefPtr& parent);
 void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64_t sourceStart, int64_t sourceEnd,
                             int64_t destinationOffset);

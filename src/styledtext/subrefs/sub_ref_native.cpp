@@ -52,7 +52,7 @@ SteRunList getRuns(R& r, int64_t textLength) {
   return runs;
 }
 
-void writeBlocks(W& w, const std::vector<SteTextBlock>& blocks) {
+void writeBlocks(W& w, const SteBlockTable& blocks) {
   ste_PutLong(w, static_cast<int64_t>(blocks.size()));
   for (const SteTextBlock& block : blocks) {
     ste_PutBlockItems(w, block, 0);
@@ -207,7 +207,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
       s.selfRef = subRef;
       // Its blocks tile its text: a block that would not is dropped, and the text length follows the blocks.
       const int64_t blocks = version < kVersionBlockCount ? 1 : checkedCount(r.number(), r);
-      std::vector<SteTextBlock> read;
+      SteBlockTable read;
       int64_t at = 0, chars = 0;
       for (int64_t b = 0; b < blocks && !r.atEnd(); ++b) {
         SteTextBlock nested;
@@ -255,7 +255,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
 }
 
 void ste_FitSubRefsToDocument(SteDocument& document) {
-  const auto fit = [&](auto& self, std::vector<SteTextBlock>& blocks) -> void {
+  const auto fit = [&](auto& self, SteBlockTable& blocks) -> void {
     for (SteTextBlock& block : blocks) {
       const auto anchors = static_cast<size_t>(std::count(block.text.begin(), block.text.end(), kSubRefAnchor));
       if (block.subRefs.size() > anchors) block.subRefs.resize(anchors);

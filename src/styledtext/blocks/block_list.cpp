@@ -1,0 +1,264 @@
+#include "styledtext/blocks/block_list.h"
+
+#include <algorithm>
+
+namespace ruvi {
+namespace {
+
+// Blocks a page is filled with when the table is packed, and the most it takes before it is cut in two.
+constexpr size_t kPageBlocks = 32;
+constexpr size_t kMostPageBlocks = 2 * kPageBlocks;
+
+void shiftBlock(SteTextBlock& block, int64_t bytes, int64_t chars) {
+  block.setStart(block.start() + bytes);
+  block.setEnd(block.end() + bytes);
+  block.setCharStart(block.start() == 0 ? 0 : block.charStart() + chars);
+  block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + chars);
+}
+
+}  // namespace
+
+SteBlockTable& SteBlockTable::operator=(const SteBlockTable& other) {
+  if (this == &other) return *this;
+  SteBlockTable copy;
+  for (const SteTextBlock& block : other) copy.push_back(block);
+  return *this = std::move(copy);
+}
+
+std::pair<size_t, size_t> SteBlockTable::locate(size_t index) const {
+  const size_t count = pages_.size();
+  if (count == 0) return {0, 0};
+  size_t page = lastPage_ < count ? lastPage_ : 0;
+  const auto holds = [&](size_t p) {
+    return firsts_[p] <= index && (p + 1 == count ? index < size_ : index < firsts_[p + 1]);
+  };
+  if (!holds(page)) {
+    if (page + 1 < count && holds(page + 1)) {
+      ++page;
+    } else if (index >= size_) {
+      page = count - 1;
+    } else {
+      page = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), index) - firsts_.begin()) - 1;
+    }
+  }
+  lastPage_ = page;
+  return {page, index - firsts_[page]};
+}
+
+const SteBlockTable::Page& SteBlockTable::settled(size_t p) const {
+  auto& self = const_cast<SteBlockTable&>(*this);
+  Page& page = *self.pages_[p];
+  if (!shifts_[p].startsMoved) return page;
+  for (size_t i = 0; i < page.blocks.size(); ++i) {
+    page.starts[i] = page.blocks[i]->start_;
+    page.charStarts[i] = page.blocks[i]->charStart_;
+  }
+  self.heads_[p] = page.starts.front();
+  self.charHeads_[p] = page.charStarts.front();
+  self.shifts_[p].startsMoved = false;
+  return page;
+}
+
+void SteBlockTable::renumberFrom(size_t page) {
+  const size_t count = pages_.size();
+  firsts_.resize(count);
+  heads_.resize(count);
+  charHeads_.resize(count);
+  size_t first = page == 0 ? 0 : firsts_[page - 1] + pages_[page - 1]->blocks.size();
+  for (size_t p = page; p < count; ++p) {
+    firsts_[p] = first;
+    first += pages_[p]->blocks.size();
+    heads_[p] = pages_[p]->starts.front();
+    charHeads_[p] = pages_[p]->charStarts.front();
+  }
+}
+
+void SteBlockTable::repoint() {
+  for (size_t p = 0; p < pages_.size(); ++p)
+    for (auto& block : pages_[p]->blocks) block->shift_ = &shifts_[p];
+}
+
+void SteBlockTable::splitPage(size_t page) {
+  auto added = std::make_unique<Page>();
+  Page& full = *pages_[page];
+  settled(page);
+  const size_t half = full.blocks.size() / 2;
+  const auto from = static_cast<ptrdiff_t>(half);
+  added->blocks.reserve(kMostPageBlocks + 1);
+  for (size_t i = half; i < full.blocks.size(); ++i) added->blocks.push_back(std::move(full.blocks[i]));
+  added->starts.assign(full.starts.begin() + from, full.starts.end());
+  added->charStarts.assign(full.charStarts.begin() + from, full.charStarts.end());
+  full.blocks.resize(half);
+  full.starts.resize(half);
+  full.charStarts.resize(half);
+  // The new page has the same shift: the blocks' own offsets stay as they are.
+  pages_.insert(pages_.begin() + static_cast<ptrdiff_t>(page) + 1, std::move(added));
+  shifts_.insert(shifts_.begin() + static_cast<ptrdiff_t>(page) + 1, shifts_[page]);
+  repoint();
+  renumberFrom(page);
+}
+
+SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock block) {
+  const size_t index = at.index();
+  if (pages_.empty()) {
+    pages_.push_back(std::make_unique<Page>());
+    pages_.back()->blocks.reserve(kMostPageBlocks + 1);
+    shifts_.assign(1, SteBlockShift{});
+    firsts_.assign(1, 0);
+    heads_.assign(1, 0);
+    charHeads_.assign(1, 0);
+  }
+  // A block at a page's start goes at the end of the page before, which keeps appending to one page.
+  auto [page, place] = locate(index);
+  if (place == 0 && page > 0) {
+    --page;
+    place = pages_[page]->blocks.size();
+  }
+  Page& target = *pages_[page];
+  auto added = std::make_unique<SteTextBlock>(std::move(block));
+  added->joinShift(&shifts_[page]);
+  const auto slot = static_cast<ptrdiff_t>(place);
+  target.starts.insert(target.starts.begin() + slot, added->start_);
+  target.charStarts.insert(target.charStarts.begin() + slot, added->charStart_);
+  target.blocks.insert(target.blocks.begin() + slot, std::move(added));
+  ++size_;
+  for (size_t p = page + 1; p < pages_.size(); ++p) ++firsts_[p];
+  heads_[page] = target.starts.front();
+  charHeads_[page] = target.charStarts.front();
+  if (target.blocks.size() > kMostPageBlocks) splitPage(page);
+  return {this, index};
+}
+
+SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterator last) {
+  const size_t from = first.index();
+  size_t count = std::min(last.index(), size_) - std::min(from, size_);
+  if (count == 0) return {this, from};
+  auto [page, place] = locate(from);
+  const size_t firstPage = page;
+  const size_t pages = pages_.size();
+  size_ -= count;
+  while (count > 0) {
+    Page& each = *pages_[page];
+    const size_t taken = std::min(count, each.blocks.size() - place);
+    const auto a = static_cast<ptrdiff_t>(place), b = static_cast<ptrdiff_t>(place + taken);
+    each.blocks.erase(each.blocks.begin() + a, each.blocks.begin() + b);
+    each.starts.erase(each.starts.begin() + a, each.starts.begin() + b);
+    each.charStarts.erase(each.charStarts.begin() + a, each.charStarts.begin() + b);
+    count -= taken;
+    place = 0;
+    if (each.blocks.empty()) {
+      pages_.erase(pages_.begin() + static_cast<ptrdiff_t>(page));
+      shifts_.erase(shifts_.begin() + static_cast<ptrdiff_t>(page));
+    } else {
+      ++page;
+    }
+  }
+  // Pages that erasing left short are packed again once there are many more of them than the blocks need.
+  if (pages_.size() > 2 + size_ / (kPageBlocks / 4)) {
+    std::vector<std::unique_ptr<SteTextBlock>> all;
+    all.reserve(size_);
+    for (auto& each : pages_)
+      for (auto& block : each->blocks) {
+        block->joinShift(nullptr);
+        all.push_back(std::move(block));
+      }
+    pages_.clear();
+    shifts_.assign((all.size() + kPageBlocks - 1) / kPageBlocks, SteBlockShift{});
+    for (size_t at = 0; at < all.size(); at += kPageBlocks) {
+      auto packed = std::make_unique<Page>();
+      packed->blocks.reserve(kMostPageBlocks + 1);
+      for (size_t i = at; i < std::min(all.size(), at + kPageBlocks); ++i) {
+        all[i]->joinShift(&shifts_[pages_.size()]);
+        packed->starts.push_back(all[i]->start_);
+        packed->charStarts.push_back(all[i]->charStart_);
+        packed->blocks.push_back(std::move(all[i]));
+      }
+      pages_.push_back(std::move(packed));
+    }
+    renumberFrom(0);
+  } else {
+    if (pages_.size() != pages) repoint();
+    renumberFrom(std::min(firstPage, pages_.size()));
+  }
+  lastPage_ = 0;
+  return {this, from};
+}
+
+void SteBlockTable::clear() {
+  pages_.clear();
+  shifts_.clear();
+  firsts_.clear();
+  heads_.clear();
+  charHeads_.clear();
+  size_ = 0;
+  lastPage_ = 0;
+}
+
+void SteBlockTable::resize(size_t count) {
+  if (count < size_) {
+    erase(begin() + static_cast<ptrdiff_t>(count), end());
+  } else {
+    while (size_ < count) push_back(SteTextBlock{});
+  }
+}
+
+void SteBlockTable::assign(size_t count, const SteTextBlock& block) {
+  clear();
+  for (size_t i = 0; i < count; ++i) push_back(block);
+}
+
+void SteBlockTable::shiftAfter(size_t index, int64_t bytes, int64_t chars) {
+  if (index + 1 >= size_ || (bytes == 0 && chars == 0)) return;
+  const auto [page, place] = locate(index + 1);
+  Page& first = *pages_[page];
+  const bool moved = shifts_[page].startsMoved;
+  for (size_t i = place; i < first.blocks.size(); ++i) {
+    SteTextBlock& block = *first.blocks[i];
+    shiftBlock(block, bytes, chars);
+    first.starts[i] = block.start_;
+    first.charStarts[i] = block.charStart_;
+  }
+  // The starts that moved here are kept already.
+  shifts_[page].startsMoved = moved;
+  heads_[page] = first.starts.front();
+  charHeads_[page] = first.charStarts.front();
+  for (size_t p = page + 1; p < shifts_.size(); ++p) {
+    shifts_[p].bytes += bytes;
+    shifts_[p].chars += chars;
+  }
+}
+
+size_t SteBlockTable::indexOf(const SteTextBlock& block) const {
+  for (size_t p = 0; p < pages_.size(); ++p) {
+    if (!block.inShift(&shifts_[p])) continue;
+    const auto& blocks = pages_[p]->blocks;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      if (blocks[i].get() == &block) return firsts_[p] + i;
+  }
+  return size_;
+}
+
+size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
+  const auto head = [&](size_t p) {
+    if (shifts_[p].startsMoved) settled(p);
+    return chars ? charHeads_[p] + shifts_[p].chars : heads_[p] + shifts_[p].bytes;
+  };
+  // The last page whose first block starts at or before the value, then the last such block in it.
+  size_t lo = 0, hi = pages_.size();
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    if (head(mid) <= value) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  const Page& page = settled(lo);
+  const auto& starts = chars ? page.charStarts : page.starts;
+  const int64_t own = value - (chars ? shifts_[lo].chars : shifts_[lo].bytes);
+  const auto after = std::upper_bound(starts.begin() + 1, starts.end(), own);
+  lastPage_ = lo;
+  return firsts_[lo] + static_cast<size_t>(after - starts.begin()) - 1;
+}
+
+}  // namespace ruvi
