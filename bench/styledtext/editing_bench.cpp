@@ -1,6 +1,7 @@
 // Editing a large document: 1,000 and 10,000 mixed insertions, deletions and style changes in a document of about
 // 1 MB, whose cost should grow as the edits do though each bold edit adds style runs, and 1,000 edits at 100 kB,
 // 1 MB and 10 MB, which should differ little: each edit touches its own text block and runs, not the whole document.
+// Pasting 10 MB should cost ten times 1 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +113,25 @@ BENCHMARK(engineEdits)
     ->Args({1 << 20, 10000})
     ->Args({10 << 20, 1000})
     ->Unit(benchmark::kMillisecond);
+
+// Pasting 1 MB and 10 MB of text into an empty document in one go, whose cost should grow as the text does: each
+// piece that goes in cuts only the block it lands in.
+void enginePaste(benchmark::State& state) {
+  Engine engine;
+  const std::string text = paragraphText(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SteDocPtr document = ste_NewDefaultDocument(engine.globals());
+    state.ResumeTiming();
+    ste_InsertText(*document, text.data(), static_cast<int64_t>(text.size()), 0, kInsertRaw, 0, 0);
+    benchmark::DoNotOptimize(document->textBlocks.size());
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(enginePaste)->ArgName("bytes")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

@@ -302,7 +302,7 @@ int16_t insertRaw(SteDocument& document, const char* bytes, int64_t length, int6
       int64_t chunk = static_cast<int64_t>(txt_PrevChar(rest, static_cast<size_t>(limit - 1)));
       if (chunk <= 0) chunk = limit - 1;
       const int64_t blockLength = ste_InsertBytes(document, bytes + done, chunk, offset + done, mode);
-      if (blockLength > limit && ste_BalanceBlocks(document)) releasePositionCache(document);
+      if (blockLength > limit && ste_BalanceEditedBlocks(document)) releasePositionCache(document);
       done += chunk;
     }
     ste_InsertBytes(document, bytes + done, length - done, offset + done, mode);
