@@ -145,6 +145,12 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
       {"sound(1).play(member(\"long\"))\nsound(1).pause()\nput [sound(1).isPaused(), sound(1).status]", "[1, 4]"},
       {"sound(1).resume()\nput sound(1).status", "4"},
       {"sound(1).stop()\nput [sound(1).status, sound(1).isBusy()]", "[0, 0]"},
+      // A rate shift too far either way for any frame rate plays nothing; numbers that are no number are not given.
+      {"sound(1).play([#member: member(\"short\"), #rateShift: 1.0e6])\nput sound(1).status", "0"},
+      {"sound(1).play([#member: member(\"short\"), #rateShift: -1.0e6])\nput sound(1).status", "0"},
+      {"n = sqrt(-1.0)\nsound(1).play([#member: member(\"short\"), #rateShift: n, #preLoadTime: n, #loopCount: n])\n"
+       "put sound(1).status\nsound(1).stop()",
+       "3"},
   };
   for (const auto& [statements, output] : cases) EXPECT_EQ(run(statements), output) << statements;
 

@@ -269,7 +269,7 @@ bool CSoundChannel::entryNumber(const ScriptValue& entry, std::string_view key, 
   ScriptValue value;
   double read = 0;
   if (utils().ValueType(entry) != MmValueType::PropList || failed(lists().GetProp(entry, symbolValue(key), value)) ||
-      failed(utils().ValueToFloat(value, read)))
+      failed(utils().ValueToFloat(value, read)) || std::isnan(read))
     return false;
   number = read;
   return true;
@@ -306,8 +306,10 @@ ZunResult CSoundChannel::toQueueFormat(const ScriptValue& entry, QueueItem& item
   if (entryNumber(entry, "rateShift", item.rateShift)) {
     factor = rateFactor(item.rateShift);
     if (handedFormat_.iFrameRate <= 0) preferences->Put("PrefFrameRate", sound.iFrameRate);
-    sound.iFrameRate = static_cast<int64_t>(std::trunc(static_cast<double>(sound.iFrameRate) / factor));
-    if (sound.iFrameRate <= 0) return kErrOutOfRange;
+    // A shift far enough up halves the factor to nothing, and the rate it asks for is no number a rate can be.
+    const double shifted = std::trunc(static_cast<double>(sound.iFrameRate) / factor);
+    if (!(shifted > 0 && shifted < 0x1p63)) return kErrOutOfRange;
+    sound.iFrameRate = static_cast<int64_t>(shifted);
   }
   if (handedFormat_.iFrameRate > 0) preferences->Put("PrefFrameRate", handedFormat_.iFrameRate);
   item.description = sound;
