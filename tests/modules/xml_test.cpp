@@ -112,6 +112,7 @@ TEST(Xml, NodeValuesWalkTheTree) {
   });
 }
 
+// The handler #got records what it sees; `q` asks for /go once the parse has been found not done.
 constexpr const char* kUrlScript = R"(
 global done
 on got x
@@ -122,6 +123,8 @@ on main
   p = plix("XmlParser").new()
   p.parseURL(u, #got, "arg")
   put p.doneParsing()
+  q = plix("XmlParser").new()
+  q.parseURL(g)
   repeat while not p.doneParsing()
   end repeat
   put done
@@ -129,26 +132,37 @@ on main
 end
 )";
 
+// A server that sends `first` and holds back `rest` until /go is asked for, so that the first doneParsing comes
+// before the document can be complete however late the script gets to it.
+ScriptedServer heldUntilGo(std::string first, std::string rest) {
+  return ScriptedServer([=](const std::string& request) {
+    if (request.starts_with("GET /go")) return ScriptedServer::Reply{ScriptedServer::ok(""), {}, false, true};
+    return ScriptedServer::Reply{first, rest};
+  });
+}
+
+// `recorded` ends the list that the handler records.
+std::string urlScript(const ScriptedServer& server, std::string_view recorded = ", p.child[1].name]") {
+  const std::string script = replacingAll(replacingAll(kUrlScript, "(u,", "(\"" + server.url() + "\","), "(g)",
+                                          "(\"" + server.url("/go") + "\")");
+  return "global p\n" + replacingAll(script, ", p.child[1].name]", recorded);
+}
+
 TEST(Xml, ParsesUrlsAsTheyArrive) {
   std::string body = "<list>";
   for (int i = 0; i < 5000; ++i) body += fmt::format("<item n='{}'/>", i);
   body += "</list>";
-  ScriptedServer server({ScriptedServer::ok(body)});
-  const std::string script =
-      "global p\n" + replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\"");
-  const std::string output = AuthoringSession().runScript(script);
+  const std::string whole = ScriptedServer::ok(body);
+  const ScriptedServer server = heldUntilGo(whole.substr(0, 1000), whole.substr(1000));
+  const std::string output = AuthoringSession().runScript(urlScript(server));
   EXPECT_EQ(output, "0\n[\"arg\", VOID, \"list\"]\n5000");
 }
 
 // A body cut short by the server is an error, set before the handler runs. Whether the bytes before the cut were read
 // depends on when the reader looked: the failure of a transfer is the answer to every read after it is known.
 TEST(Xml, ATruncatedDownloadIsAnError) {
-  ScriptedServer server(
-      ScriptedServer::Reply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n<list><item/>", {}, false});
-  const std::string script =
-      "global p\n" + replacingAll(replacingAll(kUrlScript, "p.parseURL(u", "p.parseURL(\"" + server.url() + "\""),
-                                  ", p.child[1].name]", "]");
-  const std::string output = AuthoringSession().runScript(script);
+  const ScriptedServer server = heldUntilGo("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n<list><item/>", "");
+  const std::string output = AuthoringSession().runScript(urlScript(server, "]"));
   EXPECT_EQ(output.substr(0, output.find('\n', 2)),
             "0\n[\"arg\", \"The download failed before the document was complete\"]");
 }

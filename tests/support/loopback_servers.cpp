@@ -102,6 +102,7 @@ void ScriptedServer::serve(const Descriptor& connection) {
   lock.unlock();
 
   sendAll(connection, reply.first);
+  if (reply.releases) release();
   if (reply.afterRelease) {
     lock.lock();
     changed_.wait(lock, [this] { return released_; });

@@ -28,6 +28,7 @@ class ScriptedServer {
     std::string first;
     std::optional<std::string> afterRelease;  // With this the server stalls until `release`.
     bool reset = false;                       // Ends the connection with a reset.
+    bool releases = false;                    // Once sent, the replies that stall go on.
   };
 
   explicit ScriptedServer(std::function<Reply(const std::string& request)> answer);
