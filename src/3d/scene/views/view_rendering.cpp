@@ -134,7 +134,9 @@ QLXRESULT CQLXView::RenderView(QLXRenderLayer2* layer, float x, float y, uint32_
   scene.visible.clear();
   scene.opaque.clear();
   scene.blended.Clear();
-  if (exclusive_) UpdateWorldMatrix(false);
+  // The world matrix becomes the previous one too, which is no move: neither the view nor what it carries is made
+  // again.
+  if (exclusive_) QLXNodeStore::shared().keepWorld(stateSlot());
   return result;
 }
 

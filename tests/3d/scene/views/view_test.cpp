@@ -119,6 +119,23 @@ TEST_F(ViewWorld, ANewViewHasItsDefaults) {
   EXPECT_EQ(fresh->GetViewLabel(&label), qlx::kNotInitialised);
 }
 
+// After drawing, an exclusive view takes its world matrix as its previous one without counting that as a move, so
+// that what it carries keeps, as every node does, the world matrix of before its own latest change.
+TEST_F(ViewWorld, AnExclusiveViewKeepsItsWorldMatrixAsThePreviousOneWithoutMoving) {
+  const auto carried = addNode<CQLXGroup>(graph.get(), "Carried", view.get());
+  view->SetExclusive(true);
+  render();
+  const QLXSGMatrix moved = translation(2, 0, 0);
+  view->SetLocalMatrix(&moved);
+  render();
+  render();
+  const QLXSGMatrix* previous = nullptr;
+  view->GetPreviousWorldMatrixPtr(&previous);
+  EXPECT_EQ(previous->column(3).x, 2);
+  carried->GetPreviousWorldMatrixPtr(&previous);
+  EXPECT_EQ(previous->column(3).x, 0);
+}
+
 TEST_F(ViewWorld, SettingsOutOfRangeAreRefused) {
   const float tooBright[4] = {0, 0, 1.5f, 1};
   EXPECT_EQ(view->SetClearValue(clearvalue::kColor, tooBright), qlx::kOutOfRange);
