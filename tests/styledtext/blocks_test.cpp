@@ -222,6 +222,33 @@ TEST(BlockTable, AgreesWithAPlainList) {
   EXPECT_EQ(table.indexOf(SteTextBlock{}), table.size());
 }
 
+// Blocks put in at the front leave each page after the first with a shift of its own. Erasing whole pages from
+// the middle of a table whose last pages were already thinned packs what is left, and every block keeps its offsets.
+TEST(BlockTable, PackingAfterWholePagesWentKeepsEveryOffset) {
+  SteBlockTable table;
+  for (int i = 0; i < 300; ++i) {
+    SteTextBlock block;
+    block.setEnd(2);
+    block.setCharEnd(1);
+    table.insert(table.begin(), block);
+    table.shiftAfter(0, 2, 1);
+  }
+  const auto erase = [&](size_t from, size_t to) {
+    table.erase(table.begin() + static_cast<ptrdiff_t>(from), table.begin() + static_cast<ptrdiff_t>(to));
+    const auto removed = static_cast<int64_t>(to - from);
+    table.shiftAfter(from - 1, -2 * removed, -removed);
+  };
+  erase(table.size() - 40, table.size() - 1);
+  erase(table.size() - 60, table.size() - 2);
+  erase(1, table.size() - 3);
+  ASSERT_EQ(table.size(), 4u);
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].start(), 2 * static_cast<int64_t>(i)) << i;
+    EXPECT_EQ(table[i].charStart(), static_cast<int64_t>(i)) << i;
+    EXPECT_EQ(table.lastStartingAt(2 * static_cast<int64_t>(i), false), i);
+  }
+}
+
 TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   FixedPitchView& fixed = layOut(40, 10);
   insert("one\rtwo\r", 0);

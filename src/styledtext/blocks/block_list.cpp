@@ -153,6 +153,8 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
       ++page;
     }
   }
+  // Pages that went took their shifts with them: the blocks after them read the shifts of their own pages again.
+  if (pages_.size() != pages) repoint();
   // Pages that erasing left short are packed again once there are many more of them than the blocks need.
   if (pages_.size() > 2 + size_ / (kPageBlocks / 4)) {
     std::vector<std::unique_ptr<SteTextBlock>> all;
@@ -177,7 +179,6 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     }
     renumberFrom(0);
   } else {
-    if (pages_.size() != pages) repoint();
     renumberFrom(std::min(firstPage, pages_.size()));
   }
   lastPage_ = 0;
