@@ -2,11 +2,16 @@
 // through a world file and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "3d/render/recording/recording_layer.h"
 #include "3d/scene/schedule/notification_manager.h"
+#include "3d/scene/schedule/scheduler.h"
 #include "3d/script/actor/world_renderer.h"
 #include "3d/script/tasks/idle_task.h"
 #include "registry/streams/mem_stream.h"
+#include "support/arriving_stream.h"
 #include "support/world_fixture.h"
 
 namespace ruvi {
@@ -96,6 +101,58 @@ TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
   task.forget();
   EXPECT_EQ(task.Execute(&progress, nullptr, 0, nullptr), qlx::kOk);
   EXPECT_EQ(idled, 2 * once);
+}
+
+// The time a load's step gives the player may run a script that empties the world or lets go of its member while
+// the file still arrives, at any of the step's notices: the load ends there, the rest of the file changes nothing,
+// and a world made again loads.
+TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
+  std::vector<uint8_t> file;
+  ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
+  // A load left alone first counts its notices; then each is the one that the script acts at.
+  int notices = 0;
+  for (const bool letGo : {false, true}) {
+    for (int at = letGo ? 1 : 0; at <= notices; ++at) {
+      SCOPED_TRACE(testing::Message() << (letGo ? "let go" : "cleared") << " at notice " << at);
+      Ref<CZun3dScene> world;
+      int heard = -1;
+      world = makeRef<CZun3dScene>([] { return 0u; },
+                                   [&] {
+                                     if (heard < 0 || ++heard != at) return;
+                                     if (letGo) {
+                                       world = nullptr;
+                                     } else {
+                                       EXPECT_EQ(world->Clear(), qlx::kOk);
+                                     }
+                                   });
+      ASSERT_EQ(world->Initialize(), qlx::kOk);
+      const auto stream = makeRef<ArrivingStream>(Bytes(file.begin(), file.end()));
+      stream->arrived = file.size() / 3;
+      ASSERT_EQ(world->LoadFromStream(stream.get()), qlx::kOk);
+      ASSERT_EQ(world->LoadState(), 1);
+      const Ref<QLXScheduler> scheduler(world->scheduler());
+      heard = 0;
+      for (size_t step = 0; step < 6; ++step) {
+        stream->arrived = std::min(file.size(), stream->arrived + file.size() / 4);
+        bool fired = false;
+        (void)(world ? world->Service() : scheduler->Service(&fired));
+      }
+      if (at == 0) {
+        notices = heard;
+        ASSERT_GT(notices, 2);
+        ASSERT_EQ(world->LoadState(), 4);
+        continue;
+      }
+      ASSERT_GE(heard, at);
+      EXPECT_EQ(!world, letGo);
+      if (world) {
+        EXPECT_EQ(world->LoadState(), 0);
+        EXPECT_EQ(drawsOf(*world), 0u);
+        ASSERT_EQ(world->Load(file.data(), file.size()), qlx::kOk);
+        EXPECT_EQ(drawsOf(*world), 2u);
+      }
+    }
+  }
 }
 
 TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {

@@ -138,6 +138,8 @@ QLXRESULT CQLXLoadManager::readStep() {
       timed = true;
     }
     if (result = dispatch(*block); qlxFailed(result)) break;
+    // A handler of the block's notice may have stopped the load, letting go of the reader and the kept blocks.
+    if (!reader_) return qlx::kOk;
     if (blocks_) {
       if (result = blocks_->AppendBlock(block.get()); qlxFailed(result)) break;
     }
