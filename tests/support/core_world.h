@@ -1,13 +1,16 @@
 // A world of the engine's core services alone, with no member or script above it: its scene graph and palettes,
 // the bytes that the engine's writer makes of it, and the load manager reading such bytes back, whole or as they
-// would arrive a byte at a time.
+// would arrive a byte or a piece at a time.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +22,18 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "platform/base/clock.h"
 
 namespace ruvi::testing_core {
 
 struct CoreWorld {
-  Ref<CQLXCoreServices> services = makeRef<CQLXCoreServices>();
+  // While not nought, each reading of the world's clock moves it on by this many milliseconds, as on a machine
+  // slow enough for a load's time slices to end within a step; otherwise the clock is the computer's.
+  std::shared_ptr<uint32_t> millisecondsPerReading = std::make_shared<uint32_t>(0);
+  Ref<CQLXCoreServices> services =
+      makeRef<CQLXCoreServices>([step = millisecondsPerReading, now = uint32_t{0}]() mutable {
+        return *step ? now += *step : time_Milliseconds();
+      });
   Ref<QLXSceneGraph> graph;
 
   CoreWorld() {
@@ -70,21 +80,32 @@ struct CoreWorld {
     const QLXRESULT result = loader->Load(file.get(), nullptr, nullptr, true);
     return qlxFailed(result) ? result : (loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed);
   }
-  // The file as it would arrive over a slow link, a byte at a time, with a step of each task between bytes.
-  QLXRESULT trickle(const std::vector<uint8_t>& bytes) const {
+  // The file as it would arrive over a slow link: with no seed a byte at a time, with a step of each task between
+  // bytes; with one, in pieces of random sizes with a random number of steps after each, none or several that bring
+  // nothing new, and on a clock slow enough that the models' decoding goes on over several steps.
+  QLXRESULT trickle(const std::vector<uint8_t>& bytes, uint32_t seed = 0) const {
+    *millisecondsPerReading = seed == 0 ? 0 : 20;
     const auto loader = makeRef<CQLXLoadManager>();
     loader->Initialize(services.get());
     const auto arriving = makeRef<CQLXDataBlock>();
     if (const QLXRESULT result = loader->Load(arriving.get(), nullptr, nullptr, false); qlxFailed(result)) {
       return result;
     }
-    for (size_t have = 0; have < bytes.size(); ++have) {
-      arriving->Write(&bytes[have], have, 1);
+    std::mt19937 random(seed);
+    for (size_t have = 0; have < bytes.size();) {
+      const size_t piece = seed == 0 ? 1 : std::min<size_t>(bytes.size() - have, random() % 97 + 1);
+      arriving->Write(&bytes[have], uint32_t(have), uint32_t(piece));
+      have += piece;
+      for (uint32_t step = 0, steps = seed == 0 ? 1 : random() % 4; step < steps; ++step) {
+        loader->Execute(nullptr, nullptr, 1, nullptr);
+        loader->Execute(nullptr, nullptr, 2, nullptr);
+      }
+    }
+    for (int i = 0; i < 1000 && loader->state() != loadstate::kComplete; ++i) {
       loader->Execute(nullptr, nullptr, 1, nullptr);
       loader->Execute(nullptr, nullptr, 2, nullptr);
     }
-    for (int i = 0; i < 10 && loader->state() != loadstate::kComplete; ++i)
-      loader->Execute(nullptr, nullptr, 2, nullptr);
+    *millisecondsPerReading = 0;
     return loader->state() == loadstate::kComplete ? qlx::kOk : qlx::kFailed;
   }
 

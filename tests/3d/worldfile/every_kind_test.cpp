@@ -244,19 +244,13 @@ TEST(EveryKind, AWorldOfEveryKindSavesLoadsAndSavesAgainToTheSameBytes) {
   ASSERT_EQ(whole.load(file), qlx::kOk);
   EXPECT_EQ(whole.save(), file);
 
-  // Fed a byte at a time, the same world arrives.
-  World streamed;
-  const auto loader = makeRef<CQLXLoadManager>();
-  loader->Initialize(streamed.services.get());
-  const auto arriving = makeRef<CQLXDataBlock>();
-  ASSERT_EQ(loader->Load(arriving.get(), nullptr, nullptr, false), qlx::kOk);
-  for (size_t have = 0; have < file.size(); ++have) {
-    arriving->Write(&file[have], uint32_t(have), 1);
-    loader->Execute(nullptr, nullptr, 1, nullptr);
-    loader->Execute(nullptr, nullptr, 2, nullptr);
+  // Fed a byte at a time, or in pieces of any size with any number of steps between them (none, or several that
+  // bring nothing new), the same world arrives.
+  for (const uint32_t seed : {0u, 1u, 2u, 3u}) {
+    World streamed;
+    ASSERT_EQ(streamed.trickle(file, seed), qlx::kOk) << seed;
+    EXPECT_EQ(streamed.save(), file) << seed;
   }
-  ASSERT_EQ(loader->state(), loadstate::kComplete);
-  EXPECT_EQ(streamed.save(), file);
 }
 
 TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {

@@ -321,16 +321,19 @@ TEST(ProgressiveMesh, AWorldFedAByteAStepLoadsTheSameMeshAsOneFedWhole) {
   const std::vector<uint8_t> file = saved.save();
   World whole;
   ASSERT_EQ(whole.load(file), qlx::kOk);
-  World trickled;
-  ASSERT_EQ(trickled.trickle(file), qlx::kOk);
-  for (uint32_t i = 0; i < 2; ++i) {
-    const Snapshot a = snapshot(*groupOf(*whole.resource("S"))->GetMesh(i));
-    const Snapshot b = snapshot(*groupOf(*trickled.resource("S"))->GetMesh(i));
-    EXPECT_EQ(a.corners, b.corners) << i;
-    EXPECT_EQ(a.positions, b.positions) << i;
-    EXPECT_EQ(a.normals, b.normals) << i;
-    // The exact coordinates wait until the mesh has arrived, or the stream's own would cover them.
-    EXPECT_EQ(a.uvs, b.uvs) << i;
+  // A byte a step, and pieces of random sizes.
+  for (const uint32_t seed : {0u, 1u, 2u, 3u}) {
+    World trickled;
+    ASSERT_EQ(trickled.trickle(file, seed), qlx::kOk) << seed;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const Snapshot a = snapshot(*groupOf(*whole.resource("S"))->GetMesh(i));
+      const Snapshot b = snapshot(*groupOf(*trickled.resource("S"))->GetMesh(i));
+      EXPECT_EQ(a.corners, b.corners) << seed << " " << i;
+      EXPECT_EQ(a.positions, b.positions) << seed << " " << i;
+      EXPECT_EQ(a.normals, b.normals) << seed << " " << i;
+      // The exact coordinates wait until the mesh has arrived, or the stream's own would cover them.
+      EXPECT_EQ(a.uvs, b.uvs) << seed << " " << i;
+    }
   }
 }
 
