@@ -66,6 +66,14 @@ TEST_F(MemberStoreTest, SlotsAndWalks) {
   EXPECT_EQ(cast_FindEmptySlot(player(), ref(1)), ref(3));
   EXPECT_EQ(cast_FindEmptySlot(player(), ref(32000, 3)), ref(1, 3));
 
+  // Members made out of order, past the last, in gaps, and again, as a damaged file could list them, each have one
+  // slot, in order of their numbers.
+  for (const int16_t number : {7, 40, 20, 40, 9, 40, 8, 7}) member(number, 2).chunkId = number;
+  std::vector<int16_t> numbers;
+  for (const auto& made : mov_GetCastLib(movie(), 2)->members) numbers.push_back(made->ref.member);
+  EXPECT_EQ(numbers, (std::vector<int16_t>{7, 8, 9, 20, 40}));
+  EXPECT_EQ(mbr_FindMember(player(), ref(9, 2))->chunkId, 9);
+
   const PlayerMemberRef shape = ref(32000, 3);
   ASSERT_TRUE(mov_RemoveCastEntry(movie(), 2));
   EXPECT_EQ(plr_CastLibIdToPos(movie(), shape), (MovieMemberRef{2, 32000}));
