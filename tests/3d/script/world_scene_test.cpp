@@ -126,6 +126,11 @@ TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
                                      }
                                    });
       ASSERT_EQ(world->Initialize(), qlx::kOk);
+      // The world made again hears nothing of the load that its clearing ended.
+      std::vector<int32_t> heardAfter;
+      world->SetLoadStateObserver([&](int32_t state) {
+        if (heard >= at) heardAfter.push_back(state);
+      });
       const auto stream = makeRef<ArrivingStream>(Bytes(file.begin(), file.end()));
       stream->arrived = file.size() / 3;
       ASSERT_EQ(world->LoadFromStream(stream.get()), qlx::kOk);
@@ -146,6 +151,7 @@ TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
       ASSERT_GE(heard, at);
       EXPECT_EQ(!world, letGo);
       if (world) {
+        EXPECT_EQ(heardAfter, std::vector<int32_t>{});
         EXPECT_EQ(world->LoadState(), 0);
         EXPECT_EQ(drawsOf(*world), 0u);
         ASSERT_EQ(world->Load(file.data(), file.size()), qlx::kOk);

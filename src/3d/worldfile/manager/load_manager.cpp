@@ -116,6 +116,7 @@ QLXRESULT CQLXLoadManager::Load(QLXReadBuffer* buffer, QLXDataBlockQueue* blocks
     result = readStep();
     if (qlxSucceeded(result)) result = decodeStep();
   }
+  if (stoppedDuringStep()) return qlx::kOk;
   if (qlxFailed(result)) fail();
   const QLXRESULT posted = postState();
   return qlxFailed(result) ? result : posted;
@@ -138,8 +139,7 @@ QLXRESULT CQLXLoadManager::readStep() {
       timed = true;
     }
     if (result = dispatch(*block); qlxFailed(result)) break;
-    // A handler of the block's notice may have stopped the load, letting go of the reader and the kept blocks.
-    if (!reader_) return qlx::kOk;
+    if (stoppedDuringStep()) return qlx::kOk;
     if (blocks_) {
       if (result = blocks_->AppendBlock(block.get()); qlxFailed(result)) break;
     }
@@ -262,6 +262,7 @@ QLXRESULT CQLXLoadManager::decodeStep() {
   if (decodeFinished_) return qlx::kOk;
   if (!services_) return qlx::kNotInitialised;
   const QLXRESULT result = processLoaders();
+  if (stoppedDuringStep()) return qlx::kOk;
   if (readFinished_ && result == qlx::kOk) {
     removeTimer(decodeTimer_, decodeFinished_);
     state_ = loadstate::kComplete;
@@ -286,6 +287,7 @@ QLXRESULT CQLXLoadManager::Execute(QLXTaskData*, QLXUnknown*, uint64_t userValue
   } else {
     return qlx::kOk;
   }
+  if (stoppedDuringStep()) return qlx::kOk;
   if (qlxFailed(result)) fail();
   const QLXRESULT posted = postState();
   return qlxFailed(result) ? result : posted;
