@@ -1,6 +1,9 @@
 // Colours, vectors and rectangles between script values and what the engine keeps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 
@@ -14,6 +17,41 @@ class NoHost final : public Component<IZunCallback> {
   ZunResult newObject(const ZunID&, Ref<IZunUnknown>&) override { return kErrNoClass; }
   RegCache& GetRegistry() override { std::abort(); }
 };
+
+// Whole numbers truncate toward zero and stop at the limits of the type; what is no number is 0.
+TEST(Conversions3d, WholeNumbersStayInTheirRange) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  constexpr int64_t kMost = INT64_MAX, kLeast = INT64_MIN;
+  const struct {
+    ScriptValue given;
+    int64_t wide;
+    int32_t narrow;
+    uint32_t unsignedNarrow;
+  } kCases[] = {
+      {ScriptValue(7), 7, 7, 7},
+      {ScriptValue(-2.7), -2, -2, 0},
+      {ScriptValue(-0.5), 0, 0, 0},
+      {ScriptValue(2.9), 2, 2, 2},
+      {ScriptValue(9223372036854775808.0), kMost, INT32_MAX, UINT32_MAX},
+      {ScriptValue(-9223372036854775808.0), kLeast, INT32_MIN, 0},
+      {ScriptValue(2147483648.0), 2147483648, INT32_MAX, 2147483648u},
+      {ScriptValue(-2147483648.5), -2147483648, INT32_MIN, 0},
+      {ScriptValue(4294967296.0), 4294967296, INT32_MAX, UINT32_MAX},
+      {ScriptValue(kInfinity), kMost, INT32_MAX, UINT32_MAX},
+      {ScriptValue(-kInfinity), kLeast, INT32_MIN, 0},
+      {ScriptValue(std::nan("")), 0, 0, 0},
+      {ScriptValue(int64_t{1} << 40), int64_t{1} << 40, INT32_MAX, UINT32_MAX},
+      {ScriptValue(kLeast), kLeast, INT32_MIN, 0},
+      {ScriptValue(kMost), kMost, INT32_MAX, UINT32_MAX},
+      {ScriptValue(), 0, 0, 0},
+  };
+  for (const auto& [given, wide, narrow, unsignedNarrow] : kCases) {
+    EXPECT_EQ(WholeNumber<int64_t>(given), wide) << given.number();
+    EXPECT_EQ(WholeNumber<int32_t>(given), narrow) << given.number();
+    EXPECT_EQ(WholeNumber<uint32_t>(given), unsignedNarrow) << given.number();
+  }
+  EXPECT_EQ(WholeNumber<uint64_t>(ScriptValue(1.0e300)), UINT64_MAX);
+}
 
 TEST(Conversions3d, ColoursByChannel) {
   const auto host = makeRef<NoHost>();

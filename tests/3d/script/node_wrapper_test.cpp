@@ -171,6 +171,11 @@ TEST(NodeWrapper, NumbersBeyondEveryIndex) {
       {"t = transform();put t.axisAngle[1.0e300]", "error 60"},
       {"t = transform();put t.axisAngle[-1.0e300].x", "error 60"},
       {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);put l.color[1.0e300]", "error 60"},
+      // What is no number at all is no place either.
+      {"n = 1.0e300 * 1.0e300 - 1.0e300 * 1.0e300;put n;m = new(#quellarin3d);b = m.newModel(\"b\");put m.model(n)",
+       "NAN | error 61"},
+      {"n = 1.0e300 * 1.0e300 - 1.0e300 * 1.0e300;m = new(#quellarin3d);b = m.newModel(\"b\");put m.model[n]",
+       "error 61"},
   });
 }
 

@@ -494,7 +494,7 @@ ZunResult CZun3dActor::renderToCubeMap(ZunMmCallInfo& call) {
     return kErrBadParam;
   }
   const double face = call.args[2].number();
-  if (face < 1 || face > kFaces) return kErrBadParam;
+  if (!(face >= 1 && face <= kFaces)) return kErrBadParam;
   if (count == 4 && failed(renderTargetOf(*this, call.args[4], texture_source_kind::kRenderTarget, flat))) {
     return kErrBadParam;
   }

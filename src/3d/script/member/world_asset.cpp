@@ -512,7 +512,7 @@ ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan in
   if (!family) return kErrNoSuchProperty;
   if (!indexes[0].isNumber()) return kErrBadPlace;
   const double place = indexes[0].number();
-  if (place < 1) return kErrBadPlace;
+  if (!(place >= 1)) return kErrBadPlace;
   // A place past the last object reads as void.
   if (place > world->count(*family)) return kOk;
   Ref<QLXMarker> object;

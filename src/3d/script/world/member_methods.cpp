@@ -147,7 +147,7 @@ ZunResult readNameOrIndex(const ScriptValue& value, NameOrIndex& out) {
   if (value.isString()) return out.name = value.text(), kOk;
   if (!value.isNumber()) return kErrIntegerExpected;
   const double place = value.number();
-  if (place < 1 || place > INT32_MAX) return kErrOutOfRange;
+  if (!(place >= 1 && place <= INT32_MAX)) return kErrOutOfRange;
   out.index = static_cast<int32_t>(place) - 1;
   return kOk;
 }
