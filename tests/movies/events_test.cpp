@@ -314,17 +314,23 @@ TEST(Events, AMoveableSpriteFollowsThePointer) {
   EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
 }
 
-// Taken, moved and let go before the stage draws again, a sprite still gets its mouseUp where it was dropped.
+// Taken, moved and let go before the stage draws again, a sprite still gets its mouseUp where it was dropped; the
+// drag, which puts the sprite in place at once over frames the playhead loops on, begins and ends no behaviour.
 TEST(Events, ASpriteDroppedBeforeTheStageDrawsGetsItsMouseUp) {
-  SpriteMoviePlayer player(
-      {{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend\non mouseUp me\nput sprite(1).loc\nend"}});
+  SpriteMoviePlayer player({{"kSprite",
+                             "on beginSprite\nsprite(1).moveableSprite = 1\nput #begun\nend\n"
+                             "on endSprite\nput #ended\nend\n"
+                             "on mouseUp me\nput sprite(1).loc\nend"}});
   player.tick(3);
   const GfxPoint start = {20, 20}, drop = {220, 170};
   ui_PostEvent({.type = EventType::MouseDown, .point = start});
+  ui_PostEvent({.type = EventType::MouseMoved, .point = {60, 40}});
+  player.tick(2);
+  ui_PostEvent({.type = EventType::MouseMoved, .point = {150, 100}});
   ui_PostEvent({.type = EventType::MouseMoved, .point = drop});
   player.post({.type = EventType::MouseUp, .point = drop});
   player.tick(1);
-  EXPECT_EQ(player.output(), "point(230, 180)");
+  EXPECT_EQ(player.output(), "#begun\npoint(230, 180)");
 }
 
 TEST(Events, BothSyntaxesMoveASpriteAlike) {

@@ -19,6 +19,7 @@
 #include "movie/modules/notifications.h"
 #include "movie/records/movie_context.h"
 #include "platform/engine/player_instance.h"
+#include "player/members/member_commands.h"
 #include "player/records/script_env.h"
 #include "shell/engine.h"
 #include "stage/stage_context.h"
@@ -1194,6 +1195,39 @@ TEST(WorldSprite, TellsOtherModulesOfAWorldResetByScript) {
   CZun3dAsset* asset = worldMember(player);
   ASSERT_NE(asset, nullptr);
   EXPECT_EQ(heard->worlds[0], asset->ScriptWorld());
+}
+
+// A module that hears of the reset and erases the member there leaves a movie that plays on without it.
+TEST(WorldSprite, AMemberErasedByAModuleThatHearsOfItsResetGoes) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global done\n"
+                   "  if done then put member(1).type\n"
+                   "  if done then halt\n"
+                   "  done = 1\n"
+                   "  member(1).resetWorld()\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  struct Eraser final : Component<IZunNotificationClient> {
+    ZunResult Notify(const ZunID& id, void*, void*) override {
+      if (id != kWorldResetNotification) return kOk;
+      ++heard;
+      erased = plr_EraseMember(player->engine().env().vm(), MovieMemberRef{1, 1});
+      return kOk;
+    }
+    HeadlessPlayer* player = nullptr;
+    int heard = 0, erased = 1;
+  };
+  const auto eraser = makeRef<Eraser>();
+  eraser->player = &player;
+  PlayerRecord& record = *player.engine().player().context->player;
+  ASSERT_EQ(reg_RegisterNotificationClient(record, *eraser, kWorldResetNotification), kOk);
+  player.tick(10);
+  reg_UnregisterNotificationClient(record, *eraser, nullptr);
+  EXPECT_EQ(eraser->heard, 1);
+  EXPECT_EQ(eraser->erased, 0);
+  EXPECT_EQ(player.output(), "#empty");
 }
 
 }  // namespace
