@@ -65,14 +65,31 @@ class EditModelTest : public EngineTest {
     return bytes;
   }
 
-  void run(int16_t drawMode);
+  // `most` bytes of text at most; with a `reach`, a range ends within that many bytes of where it starts, and every
+  // `restripe` steps a stretch of text has its characters made bold and plain by turns, so that runs stay many.
+  void run(int16_t drawMode, int steps = 1000, size_t most = 600);
   void runParagraphs(int16_t drawMode);
 
+  // The style of every other character of a stretch flipped, in the document and the model.
+  void restripe(Model& model, int64_t from, int64_t length) {
+    const int64_t to = std::min<int64_t>(from + length, static_cast<int64_t>(model.text.size()));
+    for (int64_t at = from; at < to;) {
+      int64_t next = at + 1;
+      while (next < to && txt_IsContinuation(model.text[static_cast<size_t>(next)])) ++next;
+      const auto value = static_cast<int16_t>((at / 2) % 2);
+      setAttribute(at, next, kAttrBold, value);
+      for (int64_t i = at; i < next; ++i) model.bold[static_cast<size_t>(i)] = value;
+      at = next;
+    }
+  }
+
   std::mt19937 random{20261228};
+  int64_t reach = 0;
+  int restripeEvery = 0;
 };
 
-void EditModelTest::run(int16_t drawMode) {
-  Model model;
+void EditModelTest::run(int16_t drawMode, int steps, size_t most) {
+  Model model = read();
   // A run of keystrokes makes one typing record, which undoes the whole run.
   SteUndoPtr typing;
   Model beforeTyping;
@@ -80,18 +97,35 @@ void EditModelTest::run(int16_t drawMode) {
   SteUndoPtr erasing;
   Model beforeErasing;
   int64_t erasingAt = -1;
-  for (int step = 0; step < 1000; ++step) {
+  for (int step = 0; step < steps; ++step) {
+    if (restripeEvery > 0 && step % restripeEvery == restripeEvery - 1) {
+      // Restyling ends any run of keys, whose undoing would take the styles back too.
+      restripe(model, boundary(model), 4 * reach);
+      typing.reset();
+      typingAt = -1;
+      erasing.reset();
+      erasingAt = -1;
+    }
     const Model before = model;
     std::uniform_int_distribution<int> choice(0, 15);
     // Keep the text to a few hundred bytes: long enough for many blocks, short enough to check each step.
-    int op = model.text.empty() ? 0 : model.text.size() > 600 ? 3 : choice(random);
+    int op = model.text.empty() ? 0 : model.text.size() > most ? 3 : choice(random);
+    // A text kept long pastes when it has grown short.
+    if (reach > 0 && model.text.size() < most / 2) op = 9;
     // Keys tend to be pressed several times running.
     if (typingAt >= 0 && random() % 4 != 0) op = 12;
     if (erasingAt >= 0 && erasing && !model.text.empty() && random() % 4 != 0) {
       op = erasing->undoFirstVerb == kUndoBackspace ? 10 : 11;
     }
     const int64_t a = boundary(model);
-    const int64_t b = boundary(model);
+    int64_t b = boundary(model);
+    if (reach > 0 && std::abs(b - a) > reach) {
+      b = std::clamp<int64_t>(a + (b > a ? reach : -reach), 0, static_cast<int64_t>(model.text.size()));
+      while (b > 0 && b < static_cast<int64_t>(model.text.size()) &&
+             txt_IsContinuation(model.text[static_cast<size_t>(b)])) {
+        --b;
+      }
+    }
     const int64_t from = std::min(a, b);
     const int64_t to = std::max(a, b);
     const SteRange range{from, to};
@@ -283,6 +317,22 @@ void EditModelTest::run(int16_t drawMode) {
 }
 
 TEST_F(EditModelTest, RandomEditsAgreeWithAPerCharacterModel) { run(0); }
+
+// Blocks of a few bytes and style runs a character or two long: the text spans several pages of the block table
+// and several chunks of the run list, and deletions, pastes and their undoing cross the edges of both.
+TEST_F(EditModelTest, RandomEditsAcrossBlockPagesAndRunChunksAgree) {
+  document->blockSizeLimit = 8;
+  reach = 200;
+  restripeEvery = 8;
+  std::string seed;
+  while (seed.size() < 2400) seed += someText();
+  ste_InsertText(*document, seed.data(), static_cast<int64_t>(seed.size()), 0, kInsertRaw, 0, 0);
+  Model model = read();
+  restripe(model, 0, document->textLength);
+  ASSERT_GT(document->styleRuns.size(), 600u);
+  ASSERT_GT(document->textBlocks.size(), 200u);
+  run(0, 300, 3000);
+}
 
 // One indent a byte, the same for every byte of a paragraph.
 struct Paragraphs {
