@@ -227,10 +227,12 @@ class StoreAgainstModel {
     for (int w = 0; w < 2; ++w) worlds_[w] = makeWorld();
   }
 
-  void run(int steps) {
+  // `raiseAt` lists the steps before which the count of changes is brought close to where it would wrap round.
+  void run(int steps, std::vector<int> raiseAt = {}) {
     for (int top = 0; top < 6; ++top) add(top % 2, -1);
     for (int step = 0; step < steps; ++step) {
       SCOPED_TRACE(step);
+      if (std::ranges::find(raiseAt, step) != raiseAt.end()) CQLXNode::raiseChangeCountForTesting(0xffffffffu - 100);
       act(step / 50 % 2 == 1);
       compareAll();
       if (::testing::Test::HasFailure()) return;
@@ -446,6 +448,19 @@ TEST(NodeStore, MatchesAPlainModelOfWorldMatricesOverRandomTrees) {
   }
   // The frames moved slots, so the comparison held across arrangements.
   EXPECT_GT(arrangements, 0u);
+}
+
+// The same against the model, the changes of each run coming, twice, to within a hundred of where their count would
+// wrap round; the model's own count stays far from it.
+TEST(NodeStore, MatchesThePlainModelWhereTheCountOfChangesWouldWrapRound) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const uint64_t before = CQLXNode::changeRenumberings();
+    StoreAgainstModel run(seed);
+    run.run(1500, {400, 1000});
+    if (::testing::Test::HasFailure()) return;
+    EXPECT_EQ(CQLXNode::changeRenumberings(), before + 2);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "3d/scene/nodes/node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -17,8 +18,12 @@
 namespace ruvi {
 
 namespace {
-// Orders every change of a local matrix or a parent, for all nodes.
+// Orders every change of a local matrix or a parent, for all nodes. Long before it would wrap round, the stamps of
+// all nodes are numbered afresh from 1 (a movie that moves nodes every frame reaches that after days), so that a
+// newer change always compares greater.
 uint32_t changeCounter = 0;
+constexpr uint32_t kRenumberFrom = 0xffff0000u;
+uint64_t renumberings = 0;
 uint64_t linkCounter = 0;
 constexpr float kScaleSnap = 1e-4f;
 
@@ -465,6 +470,10 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
   QLXNodeStore& store = QLXNodeStore::shared();
   QLXNodeStamps& self = store.stamps(slot_);
   if (!update) {
+    if (changeCounter >= kRenumberFrom) [[unlikely]] {
+      changeCounter = store.renumberChanges(changeCounter);
+      ++renumberings;
+    }
     self.change = ++changeCounter;
     store.keepWorld(slot_);
     self.localTaken = false;
@@ -493,6 +502,10 @@ void CQLXNode::SetNextSibling(QLXNode* node) {
 }
 
 uint64_t CQLXNode::linkChanges() { return linkCounter; }
+
+uint64_t CQLXNode::changeRenumberings() { return renumberings; }
+
+void CQLXNode::raiseChangeCountForTesting(uint32_t count) { changeCounter = std::max(changeCounter, count); }
 
 QLXWalkStep CQLXNode::walkStep() {
   QLXNodeStore& store = QLXNodeStore::shared();

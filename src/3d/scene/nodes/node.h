@@ -187,6 +187,11 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
   static uint64_t linkChanges();
+  // How many times the change stamps of all nodes have been numbered afresh: a stamp kept from before is stale once
+  // this changes.
+  static uint64_t changeRenumberings();
+  // Brings the count of changes up to `count` if it is lower, so that tests reach the far end of its range.
+  static void raiseChangeCountForTesting(uint32_t count);
   // The slot of the node's state in the store, and what a walk over the store needs of the node, as its state and
   // its parent's lie now.
   uint32_t stateSlot() const { return slot_; }

@@ -65,4 +65,28 @@ void QLXNodeStore::arrange(std::span<CQLXNode* const> nodes) {
   ++arrangements_;
 }
 
+uint32_t QLXNodeStore::renumberChanges(uint32_t now) {
+  // A stamp becomes its rank among all the stamps, 0 (never changed) staying 0.
+  changes_.assign({0, now});
+  const auto liveStamps = [this](auto&& visit) {
+    for (uint32_t slot = 0; slot < used_; ++slot) {
+      if (owner(slot)) visit(stamps(slot));
+    }
+  };
+  liveStamps([this](const QLXNodeStamps& s) {
+    changes_.insert(changes_.end(), {s.validated, s.change, s.worldVersion});
+  });
+  std::sort(changes_.begin(), changes_.end());
+  changes_.erase(std::unique(changes_.begin(), changes_.end()), changes_.end());
+  const auto rank = [this](uint32_t stamp) {
+    return uint32_t(std::lower_bound(changes_.begin(), changes_.end(), stamp) - changes_.begin());
+  };
+  liveStamps([&rank](QLXNodeStamps& s) {
+    s.validated = rank(s.validated);
+    s.change = rank(s.change);
+    s.worldVersion = rank(s.worldVersion);
+  });
+  return rank(now);
+}
+
 }  // namespace ruvi

@@ -82,6 +82,9 @@ class QLXNodeStore {
   // Moves the states of `nodes` over the slots they hold so that their slots ascend in the order given. A node
   // given twice leaves everything where it is.
   void arrange(std::span<CQLXNode* const> nodes);
+  // Numbers the change stamps of every node afresh, from 1 up, keeping which of any two is the newer and which are
+  // the same; `now`, the latest change, counts as a stamp. Answers what `now` becomes, the greatest of them.
+  uint32_t renumberChanges(uint32_t now);
 
  private:
   static constexpr uint32_t kChunkBits = 8;
@@ -99,6 +102,7 @@ class QLXNodeStore {
   std::vector<uint32_t> sorted_;  // kept between arrangements for their storage
   std::vector<std::pair<QLXNodeStamps, CQLXNode*>> movingStamps_;
   std::vector<QLXNodeMatrices> movingMatrices_;
+  std::vector<uint32_t> changes_;  // kept between renumberings for their storage
   uint64_t arrangements_ = 0;
 };
 

@@ -50,8 +50,9 @@ void CQLXView::UpdateBounds(QLXNode** next) {
 
 uint32_t CQLXView::UpdateWorldMatrix(bool update) {
   const uint32_t version = CQLXNode::UpdateWorldMatrix(update);
-  if (update && version != cameraVersion_) {
+  if (update && (version != cameraVersion_ || CQLXNode::changeRenumberings() != cameraRenumberings_)) {
     cameraVersion_ = version;
+    cameraRenumberings_ = CQLXNode::changeRenumberings();
     camera_ = heldWorldMatrix();
     camera_.removeScale();
   }

@@ -291,6 +291,7 @@ class CQLXView final : public CQLXNode, public QLXView {
   QLXSGMatrix camera_;
   QLXSGMatrix previousCamera_;
   uint32_t cameraVersion_ = 0;
+  uint64_t cameraRenumberings_ = 0;  // the renumberings of the change stamps when cameraVersion_ was taken
   uint32_t clearMask_ = clearvalue::kColor | clearvalue::kDepth;
   std::array<float, 3> clearColor_{0, 0, 0};
   float clearDepth_ = 1;
