@@ -148,6 +148,8 @@ TEST(Compiler, ControlFlowRuns) {
       {"put (1 + 2) * 3, 1e-3, .5", "9 0.0010 0.5000"},
       {"member = 2\nput member into sound\nput sound - member", "0"},
       {"größe = 3\nput größe", "3"},
+      {"if 1 then\nput #end\nend if\nrepeat with i = 1 to 1\nput #repeat, #if, #on, #end\nend repeat\nput #begin",
+       "#end\n#repeat #if #on #end\n#begin"},
   };
   for (const auto& [source, output] : cases) EXPECT_EQ(runStatements(source), output) << source;
 }
