@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "styledtext/blocks/text_block.h"
+#include "styledtext/util/index_iterator.h"
 
 namespace ruvi {
 
@@ -28,42 +29,7 @@ class SteBlockTable {
 
  public:
   template <bool Const>
-  class Iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = SteTextBlock;
-    using difference_type = std::ptrdiff_t;
-    using reference = std::conditional_t<Const, const SteTextBlock&, SteTextBlock&>;
-    using pointer = std::conditional_t<Const, const SteTextBlock*, SteTextBlock*>;
-    using Table = std::conditional_t<Const, const SteBlockTable, SteBlockTable>;
-
-    Iterator() = default;
-    Iterator(Table* table, size_t index) : table_(table), index_(index) {}
-    operator Iterator<true>() const requires(!Const) { return {table_, index_}; }
-
-    reference operator*() const { return (*table_)[index_]; }
-    pointer operator->() const { return &(*table_)[index_]; }
-    reference operator[](difference_type n) const { return (*table_)[index_ + n]; }
-    Iterator& operator++() { return ++index_, *this; }
-    Iterator& operator--() { return --index_, *this; }
-    Iterator operator++(int) { return {table_, index_++}; }
-    Iterator operator--(int) { return {table_, index_--}; }
-    Iterator& operator+=(difference_type n) { return index_ += n, *this; }
-    Iterator& operator-=(difference_type n) { return index_ -= n, *this; }
-    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const Iterator& a, const Iterator& b) {
-      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
-    size_t index() const { return index_; }
-
-   private:
-    Table* table_ = nullptr;
-    size_t index_ = 0;
-  };
+  using Iterator = SteIndexIterator<SteBlockTable, SteTextBlock, Const>;
   using iterator = Iterator<false>;
   using const_iterator = Iterator<true>;
   using reverse_iterator = std::reverse_iterator<iterator>;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "styledtext/runs/run.h"
+#include "styledtext/util/index_iterator.h"
 
 namespace ruvi {
 
@@ -25,42 +26,7 @@ class SteRunList {
 
  public:
   template <bool Const>
-  class Iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = SteRun;
-    using difference_type = std::ptrdiff_t;
-    using reference = std::conditional_t<Const, const SteRun&, SteRun&>;
-    using pointer = std::conditional_t<Const, const SteRun*, SteRun*>;
-    using List = std::conditional_t<Const, const SteRunList, SteRunList>;
-
-    Iterator() = default;
-    Iterator(List* list, size_t index) : list_(list), index_(index) {}
-    operator Iterator<true>() const requires(!Const) { return {list_, index_}; }
-
-    reference operator*() const { return (*list_)[index_]; }
-    pointer operator->() const { return &(*list_)[index_]; }
-    reference operator[](difference_type n) const { return (*list_)[index_ + n]; }
-    Iterator& operator++() { return ++index_, *this; }
-    Iterator& operator--() { return --index_, *this; }
-    Iterator operator++(int) { return {list_, index_++}; }
-    Iterator operator--(int) { return {list_, index_--}; }
-    Iterator& operator+=(difference_type n) { return index_ += n, *this; }
-    Iterator& operator-=(difference_type n) { return index_ -= n, *this; }
-    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const Iterator& a, const Iterator& b) {
-      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
-    size_t index() const { return index_; }
-
-   private:
-    List* list_ = nullptr;
-    size_t index_ = 0;
-  };
+  using Iterator = SteIndexIterator<SteRunList, SteRun, Const>;
   using iterator = Iterator<false>;
   using const_iterator = Iterator<true>;
   using value_type = SteRun;
