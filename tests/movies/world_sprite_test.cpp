@@ -1059,11 +1059,11 @@ TEST(WorldSprite, RunsTheClockOfAWorldOnceItHasLoaded) {
   EXPECT_EQ(player.output(), "#ticking");
 }
 
-// A world reset by a script runs its clock at once, even one that no sprite shows: a timer registered then fires as
-// the movie plays.
-TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
+// Plays a movie with a 3D member that no sprite shows, whose frame script resets the member's world once and then
+// registers a timer of 100 ms; the timer's handler runs `fired`, and the frame after it runs `report` and halts.
+std::string playResetWorldWithTimer(const std::string& fired, const std::string& report) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("world.vmov",
+  EXPECT_EQ(bundle.author("world.vmov",
                           "m = new(#quellarin3d)\n"
                           "s = new(#script)\n"
                           "s.scriptType = #score\n"
@@ -1074,60 +1074,41 @@ TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
                           "endRecording\n",
                           {{"kFrame",
                             "on exitFrame me\n"
-                            "  global reset, ticks\n"
-                            "  if ticks > 0 then put #ticking\n"
-                            "  if ticks > 0 then halt\n"
-                            "  if not reset then\n"
-                            "    member(1).resetWorld()\n"
-                            "    member(1).registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
-                            "    reset = 1\n"
-                            "  end if\n"
-                            "  go the frame\n"
-                            "end\n"
-                            "on tick me\n"
-                            "  global ticks\n"
-                            "  ticks = ticks + 1\n"
-                            "end\n"}}),
+                            "  global reset, fired\n"
+                            "  if fired then\n" +
+                                report +
+                                "\n"
+                                "    halt\n"
+                                "  end if\n"
+                                "  if not reset then\n"
+                                "    member(1).resetWorld()\n"
+                                "    member(1).registerForEvent(#timeMS, #fire, me, 0, 100, 0)\n"
+                                "    reset = 1\n"
+                                "  end if\n"
+                                "  go the frame\n"
+                                "end\n"
+                                "on fire me\n"
+                                "  global fired\n" +
+                                fired +
+                                "\n"
+                                "  fired = 1\n"
+                                "end\n"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(60);
-  EXPECT_EQ(player.output(), "#ticking");
+  return player.output();
+}
+
+// A world reset by a script runs its clock at once, even one that no sprite shows: a timer registered then fires as
+// the movie plays.
+TEST(WorldSprite, AResetWorldRunsItsClockThoughNoSpriteShowsIt) {
+  EXPECT_EQ(playResetWorldWithTimer("", "put #ticking"), "#ticking");
 }
 
 // A timer of the world whose handler erases the member ends the member's life only once the world's step is done:
 // the movie plays on.
 TEST(WorldSprite, AMemberErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #score\n"
-                          "s.scriptText = kFrame\n"
-                          "beginRecording\n"
-                          "set the frameScript to s.number\n"
-                          "updateFrame\n"
-                          "endRecording\n",
-                          {{"kFrame",
-                            "on exitFrame me\n"
-                            "  global reset, gone\n"
-                            "  if gone then put member(1).type\n"
-                            "  if gone then halt\n"
-                            "  if not reset then\n"
-                            "    member(1).resetWorld()\n"
-                            "    member(1).registerForEvent(#timeMS, #erase, me, 0, 100, 0)\n"
-                            "    reset = 1\n"
-                            "  end if\n"
-                            "  go the frame\n"
-                            "end\n"
-                            "on erase me\n"
-                            "  global gone\n"
-                            "  member(1).erase()\n"
-                            "  gone = 1\n"
-                            "end\n"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(60);
-  EXPECT_EQ(player.output(), "#empty");
+  EXPECT_EQ(playResetWorldWithTimer("  member(1).erase()", "put member(1).type"), "#empty");
 }
 
 // A member that a sprite shows, erased by its world's timer, goes with its sprite's picture once the step is done.
