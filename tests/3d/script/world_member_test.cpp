@@ -32,6 +32,13 @@ std::string authorWithFirstFrame(TestBundle& bundle, const std::string& statemen
                                              "\ngo the frame\nend"}});
 }
 
+// Plays the bundle's movie for its first frames and answers what it put.
+std::string playedFirstFrames(const TestBundle& bundle) {
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  return player.output();
+}
+
 TEST(WorldMember, ScriptsMakeThem) {
   expectAuthored({
       {"m = new(#quellarin3d);put m.type;put m.rect;put m.number", "#quellarin3d | rect(0, 0, 320, 240) | 1"},
@@ -74,9 +81,7 @@ TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {
   const std::optional<MovieBuilder> built = MovieBuilder::copyOf(bundle / "a.vmov");
   ASSERT_TRUE(built);
   EXPECT_TRUE(built->cast().members.at(3).chunks.empty());
-  HeadlessPlayer player(bundle);
-  player.tick(3);
-  EXPECT_EQ(player.output(), "1 1");
+  EXPECT_EQ(playedFirstFrames(bundle), "1 1");
 }
 
 // A world file imported into a member is read into its world, which the movie then keeps as the member's media.
@@ -90,9 +95,7 @@ TEST(WorldMember, AnImportedWorldFileBecomesTheMembersWorld) {
                            "put member(5).model.count", bundle / "box.w3d");
   EXPECT_EQ(movie, "[#quellarin3d, 0, 1, \"box\"]");
   std::filesystem::remove(bundle / "box.w3d");
-  HeadlessPlayer player(bundle);
-  player.tick(3);
-  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(playedFirstFrames(bundle), "1");
 }
 
 // A file that is not a world file is refused before the member's world, read from a world file, is emptied.
@@ -124,9 +127,7 @@ TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
                                  "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()",
                                  "put member(2).model.count, member(2).FileSaveMode", file),
             "");
-  HeadlessPlayer player(bundle);
-  player.tick(3);
-  EXPECT_EQ(player.output(), "2 #saveOriginal");
+  EXPECT_EQ(playedFirstFrames(bundle), "2 #saveOriginal");
 }
 
 // In a projector, savew3d without a file writes a linked member's world to the member's own file.
