@@ -103,6 +103,9 @@ void engineEdits(benchmark::State& state) {
     state.ResumeTiming();
     runEdits(*document, list);
     benchmark::DoNotOptimize(document->textLength);
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
