@@ -723,6 +723,11 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
 
 namespace {
 
+// Eight samples of the synthesis side by side, which the wide clone of a function keeps in one register.
+constexpr int kLanes = 8;
+using SampleLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using RoundedLanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
 // c[m] = sum over k of s[k] cos(m (2k + 1) pi / 64).
 RUVI_WIDE_VECTORS void dct32(const Tables& t, const float* s, float* c) {
   float sums[16];
@@ -774,20 +779,29 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, in
     for (int i = 48; i < 64; ++i) fresh[i] = -c[i - 48];
     std::memcpy(history, fresh, sizeof fresh);
     std::memcpy(history + 1024, fresh, sizeof fresh);
-    float sum[32] = {};
-    for (int i = 0; i < 8; ++i) {
-      const float* a = history + i * 128;
-      const float* d = t.window.data() + i * 64;
-      for (int j = 0; j < 32; ++j) sum[j] += a[j] * d[j] + a[96 + j] * d[32 + j];
-    }
-    // Rounded half away from zero, and clipped symmetrically.
-    int32_t rounded[32];
-    for (int j = 0; j < 32; ++j) {
-      const float scaled = std::min(std::max(sum[j] * 32768.0f, -32767.0f), 32767.0f);
-      rounded[j] = static_cast<int32_t>(scaled + std::copysign(0.5f, scaled));
-    }
     int16_t* out = pcm + slot * 32 * channels + ch;
-    for (int j = 0; j < 32; ++j) out[j * channels] = static_cast<int16_t>(rounded[j]);
+    // Eight outputs at a time, whose sums stay in one register through the window's eight rows.
+    for (int first = 0; first < 32; first += kLanes) {
+      SampleLanes sum{};
+      for (int i = 0; i < 8; ++i) {
+        const float* a = history + i * 128 + first;
+        const float* d = t.window.data() + i * 64 + first;
+        SampleLanes a0, a1, d0, d1;
+        std::memcpy(&a0, a, sizeof a0);
+        std::memcpy(&a1, a + 96, sizeof a1);
+        std::memcpy(&d0, d, sizeof d0);
+        std::memcpy(&d1, d + 32, sizeof d1);
+        sum += a0 * d0 + a1 * d1;
+      }
+      // Rounded half away from zero, and clipped symmetrically; what is no number goes to the lower clip.
+      const SampleLanes low = SampleLanes{} - 32767.0f, high = SampleLanes{} + 32767.0f;
+      SampleLanes scaled = sum * 32768.0f;
+      scaled = scaled > low ? scaled : low;
+      scaled = scaled < high ? scaled : high;
+      const SampleLanes half = SampleLanes{} + 0.5f;
+      const RoundedLanes rounded = __builtin_convertvector(scaled < 0.0f ? scaled - half : scaled + half, RoundedLanes);
+      for (int j = 0; j < kLanes; ++j) out[(first + j) * channels] = static_cast<int16_t>(rounded[j]);
+    }
   }
 }
 
