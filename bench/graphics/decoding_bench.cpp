@@ -1,7 +1,7 @@
 // Decoding a 1024 x 768 picture, each run turn about with the library that does the same work alone: a PNG with
 // alpha, decoded by us to RGBA rows, beside libpng's decoding of the same file to RGBA; a JPEG, which we read into a
-// 32-bit pixmap, beside libjpeg decoding the same file to RGB rows. The time shown is ours, and `vs_library` is the
-// ratio of the two.
+// new 32-bit pixmap, beside libjpeg decoding the same file into a new buffer of the same 32-bit pixels. The time
+// shown is ours, and `vs_library` is the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -136,7 +136,6 @@ BENCHMARK(decodePng)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisec
 
 void decodeJpeg(benchmark::State& state) {
   const std::vector<uint8_t> file = jpegFile();
-  std::vector<uint8_t> theirs(static_cast<size_t>(kWidth) * kHeight * 3);
   double ours = 0, peer = 0;
   for (auto _ : state) {
     const double seconds = secondsOf([&] {
@@ -151,14 +150,16 @@ void decodeJpeg(benchmark::State& state) {
       jpeg_create_decompress(&info);
       jpeg_mem_src(&info, file.data(), file.size());
       jpeg_read_header(&info, TRUE);
-      info.out_color_space = JCS_RGB;
+      info.out_color_space = JCS_EXT_BGRA;
+      std::vector<uint8_t> theirs(static_cast<size_t>(info.image_width) * info.image_height * 4);
       jpeg_start_decompress(&info);
       while (info.output_scanline < info.output_height) {
-        JSAMPLE* row = &theirs[static_cast<size_t>(info.output_scanline) * kWidth * 3];
+        JSAMPLE* row = &theirs[static_cast<size_t>(info.output_scanline) * info.image_width * 4];
         jpeg_read_scanlines(&info, &row, 1);
       }
       jpeg_finish_decompress(&info);
       jpeg_destroy_decompress(&info);
+      benchmark::DoNotOptimize(theirs.data());
     });
   }
   state.counters["vs_library"] = ours / peer;
