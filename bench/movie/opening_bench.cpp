@@ -66,7 +66,7 @@ BENCHMARK(openGrowth)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillise
 double heapBytes() { return static_cast<double>(mallinfo2().uordblks); }
 
 // A movie of 29 MB: 10,000 bitmaps of 2,900 bytes each. `bytes_per_member` is the heap that the open movie holds,
-// by the member.
+// by the member. The movie opened before is closed outside the timing, which is the opening's alone.
 void openBitmaps(benchmark::State& state) {
   constexpr int64_t kMembers = 10'000;
   const TempFolder folder;
@@ -77,6 +77,9 @@ void openBitmaps(benchmark::State& state) {
     return state.SkipWithError("the movie did not open");
   state.counters["bytes_per_member"] = (heapBytes() - before) / kMembers;
   for (auto _ : state) {
+    state.PauseTiming();
+    mov_CloseMovie(player.movie());
+    state.ResumeTiming();
     if (mov_LoadMovie(player.stage(), path, 0, 0) != LoadResult::Done) state.SkipWithError("the movie did not open");
   }
 }
