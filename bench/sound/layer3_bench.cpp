@@ -1,5 +1,6 @@
 // Decoding layer III files made by lame, whole, into 16-bit samples. Each run turns about with libmpg123 on the same
-// bytes; the time shown is ours, and `vs_mpg123` is the ratio of the two. A whole file of a minute is also read,
+// bytes, which the two must decode to as many samples; the time shown is ours, and `vs_mpg123` is the ratio of the
+// two. A whole file of a minute is also read,
 // decoded and written as a WAV file in this process, beside the mpg123 program doing the same from its start to
 // its exit.
 #include <benchmark/benchmark.h>
@@ -87,6 +88,7 @@ void decode(benchmark::State& state, int rate, const char* mode, int kbps) {
     state.SkipWithError("sox or lame failed");
     return;
   }
+  if (decodeOurs(file) != decodeTheirs(file)) return state.SkipWithError("the two decoders make different lengths");
   double ours = 0;
   double theirs = 0;
   for (auto _ : state) {
