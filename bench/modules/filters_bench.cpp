@@ -1,12 +1,15 @@
 // Bitmap filters over 1024 x 768 pixels, each run turn about with a peer doing like work: a box blur as a running
-// sum over rows and then columns, whose cost stays with the size as ours should; a shadow as that blur of the alpha,
-// composited by pixman under the image; and a 3 x 3 convolution as pixman's convolution filter. The time shown is
-// ours, and `vs_pixman` is the ratio of the two.
+// sum over rows and then columns of the colours weighted by their alpha, whose cost stays with the size as ours
+// should, and whose picture must be ours to within one; a shadow as that blur of the alpha, composited by pixman
+// under the image; and a 3 x 3 convolution as pixman's convolution filter. The time shown is ours, and `vs_pixman` is
+// the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "graphics/port/port.h"
@@ -83,6 +86,34 @@ void runningSumBlur(uint8_t* pixels, int width, int height, ptrdiff_t stride, in
   }
 }
 
+// Colours weighted by their alpha for the blur and taken back after it, as a blur of pixels with alpha must, so that
+// a clear pixel's colour does not bleed into its neighbours. Opaque and clear pixels are left as they are.
+void premultiply(Pixmap& pixmap) {
+  for (int y = 0; y < pixmap.height; ++y) {
+    for (uint32_t& pixel : std::span(pixmap.row32(y), static_cast<size_t>(pixmap.width))) {
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 255) continue;
+      uint32_t weighted = pixel & 0xFF000000;
+      for (int shift = 0; shift < 24; shift += 8) weighted |= ((pixel >> shift & 0xFF) * alpha + 127) / 255 << shift;
+      pixel = weighted;
+    }
+  }
+}
+
+void unpremultiply(Pixmap& pixmap) {
+  for (int y = 0; y < pixmap.height; ++y) {
+    for (uint32_t& pixel : std::span(pixmap.row32(y), static_cast<size_t>(pixmap.width))) {
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 0 || alpha == 255) continue;
+      uint32_t colour = pixel & 0xFF000000;
+      for (int shift = 0; shift < 24; shift += 8) {
+        colour |= std::min<uint32_t>(255, ((pixel >> shift & 0xFF) * 255 + alpha / 2) / alpha) << shift;
+      }
+      pixel = colour;
+    }
+  }
+}
+
 enum class Peer { Blur, Shadow, Convolution };
 
 void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair<std::string_view, ScriptValue>> props,
@@ -139,11 +170,31 @@ void filter(benchmark::State& state, const ZunID& classId, std::vector<std::pair
         pixman_image_composite32(PIXMAN_OP_SRC, ink, alpha, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
       } else if (peer == Peer::Blur) {
+        premultiply(*peerOut);
         runningSumBlur(peerOut->base, kWidth, kHeight, peerOut->rowBytes, 4, size);
+        unpremultiply(*peerOut);
       } else {
         pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
       }
     });
+  }
+  if (peer == Peer::Blur) {
+    // The two must make the same picture, each colour weighted by its alpha as it shows over black, since a pixel
+    // nearly clear keeps little of its colour's precision.
+    const auto shown = [](uint32_t pixel, int shift) {
+      const int alpha = static_cast<int>(pixel >> 24), value = static_cast<int>(pixel >> shift & 0xFF);
+      return shift == 24 ? alpha : (value * alpha + 127) / 255;
+    };
+    int most = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (int shift = 0; shift < 32; shift += 8) {
+          most =
+              std::max(most, std::abs(shown(port.pixmap()->row32(y)[x], shift) - shown(peerOut->row32(y)[x], shift)));
+        }
+      }
+    }
+    if (most > 1) state.SkipWithError("the two blurs make different pictures");
   }
   state.counters["vs_pixman"] = ours / theirs;
   for (pixman_image_t* image : {from, to, alpha, ink}) pixman_image_unref(image);
