@@ -63,7 +63,10 @@ void openGrowth(benchmark::State& state) {
 }
 BENCHMARK(openGrowth)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 
-double heapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+double heapBytes() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
 
 // A movie of 29 MB: 10,000 bitmaps of 2,900 bytes each. `bytes_per_member` is the heap that the open movie holds,
 // by the member. The movie opened before is closed outside the timing, which is the opening's alone.

@@ -64,7 +64,8 @@ void FrameOfMovingBehaviours(benchmark::State& state) {
     while (player.output().empty() && ++ticks < 100);
     if (ticks == 100) state.SkipWithError("the sprites do not move");
   }
-  state.counters["heap_bytes"] = static_cast<double>(mallinfo2().uordblks);
+  const struct mallinfo2 heap = mallinfo2();
+  state.counters["heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(FrameOfMovingBehaviours)
