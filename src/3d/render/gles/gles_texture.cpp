@@ -180,7 +180,9 @@ QLXRESULT CQLXRenderLayerOpenGL::uploadCompressed(IRLTextureObject& record, uint
   gl_->GetError();
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_->GetError();
-  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels[1] ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  // A file whose levels all ran past its data gives a list that ends at once.
+  const bool mipmapped = levels[0] && levels[1];
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   QLXRESULT result = 1;
   std::vector<uint8_t> decoded;
   GLsizei levelWidth = w, levelHeight = h;

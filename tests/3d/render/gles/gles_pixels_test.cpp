@@ -305,23 +305,29 @@ TEST_F(GlesPixels, DrawsParticlesBeyondWhatSixteenBitIndicesReach) {
   expectNear(at(end(), kCentre, kCentre), {0, 0, 0, 1});
 }
 
-TEST_F(GlesPixels, DrawsAMeshsEdgesAsLines) {
-  begin();
-  camera();
+TEST_F(GlesPixels, DrawsAMeshsEdgesAsLinesOfTheirThickness) {
   // A line through the middle of the row just above the centre, from x = -1 to 1 at depth 2.
   auto mesh = std::make_unique<QLXMeshInterleaved>();
   ASSERT_EQ(mesh->Allocate(vertex::kPositions, 2, 1), qlx::kOk);
   const float ends[6] = {-1, 0.125F, -2, 1, 0.125F, -2};
   std::memcpy(mesh->GetVertexData(), ends, sizeof ends);
   const Color yellow{1, 1, 0, 1};
-  layer_->SetCurrentColor(&yellow);
   const uint16_t line[2] = {0, 1};
-  EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), line, 1), qlx::kOk);
-  EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), nullptr, 1), qlx::kNullPointer);
-  const auto pixels = end();
-  expectNear(at(pixels, kCentre, kCentre - 1), yellow);
-  expectNear(at(pixels, kCentre, kCentre + 2), {0, 0, 0, 1});
-  expectNear(at(pixels, 1, kCentre - 1), {0, 0, 0, 1});
+  for (const float thickness : {1.0F, 2.0F}) {
+    SCOPED_TRACE(thickness);
+    begin();
+    camera();
+    layer_->SetCurrentColor(&yellow);
+    ASSERT_EQ(layer_->SetLineThickness(thickness), qlx::kOk);
+    EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), line, 1), qlx::kOk);
+    EXPECT_EQ(layer_->DrawMeshLines(mesh.get(), nullptr, 1), qlx::kNullPointer);
+    const auto pixels = end();
+    expectNear(at(pixels, kCentre, kCentre - 1), yellow);
+    expectNear(at(pixels, 1, kCentre - 1), {0, 0, 0, 1});
+    int rows = 0;
+    for (uint32_t y = 0; y < kSide; ++y) rows += at(pixels, kCentre, y).r > 128 ? 1 : 0;
+    EXPECT_EQ(rows, static_cast<int>(thickness));
+  }
 }
 
 TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) {
@@ -404,6 +410,133 @@ TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
   expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
 }
 
+// Each format keeps as many bits of a channel as its pixel type holds (the packing truncates), alpha too: the
+// texture replaces the colour, and the target keeps what it gives.
+TEST_F(GlesPixels, UploadsEachFormatWithTheBitsItsPixelTypeKeeps) {
+  const uint8_t blue = 50, green = 100, red = 200, alpha = 96;
+  const auto bits = [](uint8_t value, int n) {
+    const int top = (1 << n) - 1;
+    return static_cast<float>(value * top / 255) / static_cast<float>(top);
+  };
+  const Color bytes{red / 255.0F, green / 255.0F, blue / 255.0F, alpha / 255.0F};
+  const Color opaque{bytes[0], bytes[1], bytes[2], 1};
+  const Color packed5551{bits(red, 5), bits(green, 5), bits(blue, 5), 0};  // alpha below one half
+  struct Case {
+    const char* name;
+    uint32_t format, layout;
+    Color expected;
+  };
+  const Case cases[] = {
+      {"bytes", 0, 0, bytes},
+      {"bytes too", 1, 0, bytes},
+      {"bytes above the packed formats", 8, 0, bytes},
+      {"the layer's default", 9, 0, bytes},
+      {"three bytes", 0, 1, opaque},
+      {"5:6:5", 2, 0, {bits(red, 5), bits(green, 6), bits(blue, 5), 1}},
+      {"5:5:5:1", 3, 0, packed5551},
+      {"5:5:5:1 too", 4, 0, packed5551},
+      {"5:5:5:1 of three bytes", 3, 1, {packed5551[0], packed5551[1], packed5551[2], 1}},
+      {"4:4:4:4", 5, 0, {bits(red, 4), bits(green, 4), bits(blue, 4), bits(alpha, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 4; ++i) {
+      texels.insert(texels.end(), {blue, green, red});
+      if (c.layout == 0) texels.push_back(alpha);
+    }
+    uint32_t id = 0;
+    layer_->GenerateTextureId(&id);
+    QLXTextureImage image;
+    image.format = c.format;
+    image.sourceLayout = c.layout;
+    image.sourceFlag = 1;
+    image.width = image.height = 2;
+    image.data = texels.data();
+    ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
+    drawTextured(id);
+    const Rgba got = at(end(), kCentre, kCentre);
+    expectNear(got, c.expected);
+    EXPECT_NEAR(got.a, std::lround(c.expected[3] * 255), 2);
+  }
+}
+
+// A texture of a red column and a blue one stretched over the square's eight columns, four to a texel: the
+// magnification filter mixes the texels around each pixel's centre, and across the edges the unit's wrap mode says
+// which texel lies beyond.
+TEST_F(GlesPixels, FiltersAndWrapsAsTheTextureAndItsUnitSay) {
+  const uint8_t texels[] = {0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+  uint32_t id = 0;
+  layer_->GenerateTextureId(&id);
+  QLXTextureImage image;
+  image.sourceFlag = 1;
+  image.width = image.height = 2;
+  image.data = texels;
+  ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
+  struct Case {
+    const char* name;
+    uint32_t filter;
+    int32_t wrap;
+    std::array<float, 4> blueAt;  // the share of blue at the square's columns 0, 3, 4 and 7
+  };
+  const Case cases[] = {
+      {"nearest, clamped", gl_enum::kNearest, 0, {0, 0, 1, 1}},
+      {"nearest, repeated", gl_enum::kNearest, 1, {0, 0, 1, 1}},
+      {"linear, clamped", gl_enum::kLinear, 0, {0, 0.375F, 0.625F, 1}},
+      {"linear, repeated", gl_enum::kLinear, 1, {0.375F, 0.375F, 0.625F, 0.625F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(layer_->SetTextureFilterMag(id, c.filter), qlx::kOk);
+    for (uint32_t axis = 0; axis < 2; ++axis) ASSERT_EQ(layer_->SetTextureWrap(0, axis, c.wrap), qlx::kOk);
+    drawTextured(id);
+    const auto pixels = end();
+    const uint32_t columns[] = {0, 3, 4, 7};
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(columns[i]);
+      expectNear(at(pixels, 4 + columns[i], kCentre), {1 - c.blueAt[i], 0, c.blueAt[i], 1}, 3);
+    }
+  }
+  EXPECT_EQ(layer_->SetTextureWrap(0, 0, 2), qlx::kOk);
+  drawTextured(id);  // a mode the layer does not know leaves the unit as it was and still draws
+  end();
+}
+
+// A 32 by 32 texture drawn on the square's 8 by 8 pixels is minified by four, into its third level: the filters
+// without mipmaps sample the first level, red, and those with mipmaps the third, blue.
+TEST_F(GlesPixels, MinifiesThroughTheLevelsOnlyWithAMipmapFilter) {
+  uint32_t id = 0;
+  layer_->GenerateTextureId(&id);
+  for (uint32_t level = 0, side = 32; side >= 1; ++level, side /= 2) {
+    const std::array<uint8_t, 4> colour = level == 0   ? std::array<uint8_t, 4>{0, 0, 255, 255}
+                                          : level == 1 ? std::array<uint8_t, 4>{0, 255, 0, 255}
+                                                       : std::array<uint8_t, 4>{255, 0, 0, 255};
+    std::vector<uint8_t> texels;
+    for (uint32_t i = 0; i < side * side; ++i) texels.insert(texels.end(), colour.begin(), colour.end());
+    QLXTextureImage image;
+    image.level = level;
+    image.sourceFlag = 1;
+    image.width = image.height = side;
+    image.data = texels.data();
+    ASSERT_EQ(layer_->SetTextureData(id, image), qlx::kOk);
+  }
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  const std::pair<uint32_t, Color> cases[] = {
+      {gl_enum::kNearest, red},
+      {gl_enum::kLinear, red},
+      {gl_enum::kNearestMipmapNearest, blue},
+      {gl_enum::kNearestMipmapNearest + 1, blue},
+      {gl_enum::kNearestMipmapNearest + 2, blue},
+      {gl_enum::kLinearMipmapLinear, blue},
+  };
+  for (const auto& [filter, expected] : cases) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(layer_->SetTextureFilterMin(id, filter), qlx::kOk);
+    drawTextured(id);
+    expectNear(at(end(), kCentre, kCentre), expected, 3);
+  }
+}
+
 TEST_F(GlesPixels, UploadsSixteenBitTexelsInTheDefaultFormat) {
   // A B, G, R, A texel of pure red with full alpha, in 5:6:5 after `SetDefaultTextureFormat`.
   ASSERT_EQ(layer_->SetDefaultTextureFormat(2), qlx::kOk);
@@ -442,6 +575,12 @@ TEST_F(GlesPixels, DrawsCompressedTexturesThatTheHardwareCannotSample) {
   const auto pixels = end();
   expectNear(at(pixels, 8, 6), {1, 0, 0, 1});
   expectNear(at(pixels, 8, 10), {0, 1, 0, 1});
+
+  // A file whose levels all ran past its bytes leaves a list that ends at once: nothing is read beyond it, and the
+  // texture samples as none.
+  const void* none[] = {nullptr};
+  image.data = none;
+  EXPECT_EQ(layer_->SetTextureData(id, image), 1);
 }
 
 }  // namespace
