@@ -114,6 +114,26 @@ TEST_F(SpriteRenderDevice, GivesAVoidImageOfACameraAndLeavesItsViewport) {
   EXPECT_EQ(device.renderViewToTexture(camera.get(), nullptr, nullptr), kErr3dNoRenderTarget);
 }
 
+// Textures that set no format of their own are drawn in the settings' texture render format, 5:5:5:1 unless a
+// script chose another, on the layer of the first frame and on the next device's once the setting changes.
+TEST_F(SpriteRenderDevice, HandsTheTextureRenderFormatToItsRenderLayer) {
+  ASSERT_EQ(InitializeRenderer(), qlx::kOk);
+  CZun3dDevice device(asset->callback());
+  ASSERT_EQ(device.createDevice(true), kOk);
+  ASSERT_EQ(device.setCamera(asset->World()->DefaultView().get()), kOk);
+  if (failed(device.renderFrame(16, 16))) GTEST_SKIP() << "no OpenGL ES context";
+  EXPECT_EQ(device.frame().DefaultTextureFormat(), 3u);
+  RendererSettings& settings = rendererSettings();
+  const uint32_t kept = settings.textureRenderFormat;
+  settings.textureRenderFormat = 5;
+  EXPECT_TRUE(device.checkSettings());
+  ASSERT_EQ(device.createDevice(true), kOk);
+  ASSERT_EQ(device.setCamera(asset->World()->DefaultView().get()), kOk);
+  ASSERT_EQ(device.renderFrame(16, 16), kOk);
+  EXPECT_EQ(device.frame().DefaultTextureFormat(), 5u);
+  settings.textureRenderFormat = kept;
+}
+
 // A render layer that cannot start in the window leaves the sprite to its read-back frame only until its device is
 // made anew, as when the sprite's window changes: then the window is tried again.
 TEST(WorldRenderer, TriesTheWindowAgainOnceItsDeviceIsMadeAnew) {

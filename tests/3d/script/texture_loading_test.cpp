@@ -120,16 +120,17 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
   TempFolder folder;
   const ScriptTexts texts = {{"kFile", folder / "tiles.w3d"}};
   const std::string statements =
-      "m = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(200, 40, 10));"
+      "m = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
       "t = m.newTexture(\"tiles\", #fromImageObject, i);put m.savew3d(kFile);"
       "n = new(#quellarin3d);n.loadFile(kFile);r = n.texture(\"tiles\");put [r.width, r.height];"
-      // Shown flat on a plane facing the camera in white light, the texture gives its own colour.
+      // Shown flat on a plane facing the camera in white light, the texture gives its own colour as the default
+      // 5:5:5:1 format keeps it: 16, 4 and 1 of 31 steps, which both rasterisers widen to the same bytes.
       "n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
       "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
       "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
       "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
   EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "),
-            "VOID | [32, 16] | rgb(200, 40, 10)");
+            "VOID | [32, 16] | rgb(132, 33, 8)");
 }
 
 }  // namespace

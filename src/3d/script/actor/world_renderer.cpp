@@ -90,6 +90,16 @@ void CZun3dWorldRenderer::dropLayer() {
   inWindow_ = false;
 }
 
+void CZun3dWorldRenderer::SetDefaultTextureFormat(uint32_t format) {
+  textureFormat_ = format;
+  // The layer keeps it for the uploads to come and sends nothing to OpenGL.
+  if (layer_) layer_->SetDefaultTextureFormat(format);
+}
+
+uint32_t CZun3dWorldRenderer::DefaultTextureFormat() const {
+  return layer_ ? layer_->defaultTextureFormat() : textureFormat_;
+}
+
 void CZun3dWorldRenderer::LeaveWindow() {
   if (inWindow_) dropLayer();
 }
@@ -141,7 +151,8 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
     return result;
   }
   layer_->SetWindowRect(0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), false);
-  QLXRESULT result = layer_->GenerateTextureId(&target_);
+  QLXRESULT result = layer_->SetDefaultTextureFormat(textureFormat_);
+  if (qlxSucceeded(result)) result = layer_->GenerateTextureId(&target_);
   QLXTextureImage image;
   image.width = image.height = side;
   if (qlxSucceeded(result)) result = layer_->CreateRenderTexture(target_, image);
@@ -205,7 +216,9 @@ QLXRESULT CZun3dWorldRenderer::prepareWindow(GfxPoint windowSize) {
   init.windowKind = kStageViewWindow;
   init.bottom = static_cast<int16_t>(windowSize.y);
   init.right = static_cast<int16_t>(windowSize.x);
-  if (const QLXRESULT result = layer_->Initialize(&window_, &init); qlxFailed(result)) {
+  QLXRESULT result = layer_->Initialize(&window_, &init);
+  if (qlxSucceeded(result)) result = layer_->SetDefaultTextureFormat(textureFormat_);
+  if (qlxFailed(result)) {
     layer_->Shutdown();
     layer_.reset();
     return result;

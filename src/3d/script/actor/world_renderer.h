@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "3d/base/result.h"
+#include "3d/script/renderer/renderer_services.h"
 #include "platform/base/geometry.h"
 #include "platform/base/ref.h"
 #include "platform/window/gl_calls.h"
@@ -48,6 +49,10 @@ class CZun3dWorldRenderer {
   void ResetDevice();
   // Called with every device made, so that settings kept elsewhere reach it.
   void SetDeviceSetup(std::function<void(CQLXDevice&)> setup);
+  // The format of the textures that set none of their own, on the render layer now and on every one made later.
+  void SetDefaultTextureFormat(uint32_t format);
+  // The render layer's, while there is one; else the one the next layer takes.
+  uint32_t DefaultTextureFormat() const;
   CQLXDevice& device() const { return *device_; }
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
@@ -66,6 +71,7 @@ class CZun3dWorldRenderer {
   Ref<CQLXDevice> device_;
   std::function<void(CQLXDevice&)> setup_;
   uint32_t target_ = 0;
+  uint32_t textureFormat_ = kDefaultTextureRenderFormat;
   uint32_t side_ = 0;  // of the square render texture
   bool failed_ = false;
   bool inWindow_ = false;  // the layer draws in a window's context, not in the renderer's own

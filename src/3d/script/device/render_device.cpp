@@ -84,6 +84,8 @@ ZunResult CZun3dDevice::createDevice(bool onSurface) {
   ready_ = true;
   adoptServiceSettings();
   settingsChanged_ = false;
+  // Textures that set no format of their own take the settings' one.
+  surface_.SetDefaultTextureFormat(textureRenderFormat_);
   // The OpenGL ES layer stands for every renderer that can draw here; the others have no layer.
   if (onSurface && renderer_ != kRendererAuto && renderer_ != kRendererOpenGL && renderer_ != kRendererSoftware) {
     return kErr3dNotSupported;

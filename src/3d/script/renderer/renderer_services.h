@@ -17,6 +17,8 @@ namespace ruvi {
 enum class Renderer3d : uint32_t { Auto = 0, OpenGL = 1, DirectX5 = 2, DirectX7 = 3, Software = 4, DirectX9 = 5 };
 inline constexpr uint32_t kRendererCount = 6;
 inline constexpr uint32_t kTextureRenderFormatCount = 6;
+// 5:5:5:1, the format of textures that set none of their own until a script chooses another.
+inline constexpr uint32_t kDefaultTextureRenderFormat = 3;
 // The depths that buffers are listed with, in bits.
 inline constexpr std::array<int32_t, 5> kBufferDepths = {1, 8, 16, 24, 32};
 
@@ -26,7 +28,7 @@ struct RendererSettings {
   uint32_t defaultRenderer = 0;
   std::array<bool, kRendererCount> usable{}, present{}, probed{};
   std::array<bool, 8> textureFormats{};
-  uint32_t textureRenderFormat = 3;
+  uint32_t textureRenderFormat = kDefaultTextureRenderFormat;
   std::array<bool, 5> depthDepths{}, colorDepths{};
   int32_t depthBufferDepth = 24;
   int32_t colorBufferDepth = 32;
