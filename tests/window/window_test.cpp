@@ -41,6 +41,36 @@ TEST(Window, ReadsBackWhatWasPresented) {
   }
 }
 
+// What is drawn in the window's own picture shows at the present that names it, and not before, also where it was
+// drawn before the window first showed and moved its picture to the screen's memory.
+TEST(Window, ShowsWhatIsDrawnInPlaceOnceItIsPresented) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  Frame before = window.contents();
+  for (const uint32_t colour : {0xFF102030U, 0xFF405060U, 0xFF708090U}) {
+    const Ref<WindowPixels> picture = window.pixelsToDrawInto();
+    ASSERT_NE(picture, nullptr);
+    const GfxRect drawn{10, 10, 60, 40};
+    for (int32_t y = drawn.top; y < drawn.bottom; ++y) {
+      std::fill_n(picture->pixels() + static_cast<ptrdiff_t>(y) * 100 + drawn.left, drawn.width(), colour);
+    }
+    if (hasDisplay() && colour != 0xFF102030U) {
+      EXPECT_EQ(window.onScreen().pixels, before.pixels);
+    }
+    window.update({reinterpret_cast<uint8_t*>(picture->pixels()), 400, 100, 60, 32}, drawn);
+    window.present();
+    const Frame shown = window.contents();
+    EXPECT_EQ(shown.at(10, 10), colour);
+    EXPECT_EQ(shown.at(59, 39), colour);
+    EXPECT_EQ(shown.at(60, 40), 0xFF000000);
+    if (hasDisplay()) {
+      EXPECT_EQ(window.onScreen().pixels, shown.pixels);
+    }
+    before = shown;
+  }
+}
+
 // Fills its area with one colour through the scissor, as a 3D layer clears its viewport, and leaves behind every
 // state that would spoil the window's own drawing if the window trusted it.
 class MessyLayer final : public WindowGlLayer {
@@ -270,13 +300,14 @@ TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
     EXPECT_EQ(view->sharesMemory(), sharing == XImageView::Sharing::Allowed);
     view->followWindowDrawing();
     for (const GfxPoint size : {GfxPoint{100, 60}, GfxPoint{64, 48}}) {
-      uint32_t* shared = view->sharedPixels(size);
+      const Ref<WindowPixels> shared = view->sharedPixels(size);
       // A server on this machine reads the image that it shares.
       EXPECT_EQ(shared != nullptr, sharing == XImageView::Sharing::Allowed);
       const auto put = [&](const Frame& frame, const std::vector<GfxRect>& areas) {
         if (!shared) return view->put(frame, areas);
-        std::ranges::copy(frame.pixels, view->sharedPixels(size));
-        view->put(FrameView(shared, size.x, size.y), areas);
+        view->waitForPuts();
+        std::ranges::copy(frame.pixels, shared->pixels());
+        view->put(shared->view(), areas);
       };
       const Frame before = randomFrame(size.x, size.y, 1), after = randomFrame(size.x, size.y, 2);
       put(before, {before.bounds()});

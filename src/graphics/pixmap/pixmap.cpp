@@ -71,6 +71,23 @@ Ref<Pixmap> pix_NewPixmap(PixelFormat format, Ref<ColorTable> table, int width, 
   return pixmap->base ? pixmap : Ref<Pixmap>();
 }
 
+Ref<Pixmap> pix_NewPixmapOver(PixelFormat format, int width, int height, uint8_t* base, Ref<RefCounted> keeper) {
+  constexpr int kDepth = 32;
+  if (format.depth != kDepth || !isValidFormat(format) || !base || !keeper || std::min(width, height) <= 0 ||
+      std::max(width, height) > kMaxPixmapSide || int64_t{width} * 4 * height > kMaxPixmapBytes) {
+    return {};
+  }
+  auto pixmap = makeRef<Pixmap>();
+  pixmap->width = width;
+  pixmap->height = height;
+  pixmap->rowBytes = width * 4;
+  pixmap->creationDepth = pixmap->depth = kDepth;
+  pixmap->creationAlphaDepth = pixmap->alphaDepth = format.alphaDepth;
+  pixmap->base = base;
+  pixmap->keeper_ = std::move(keeper);
+  return pixmap;
+}
+
 Ref<Pixmap> pix_Duplicate(const Pixmap* pixmap) {
   if (!pixmap) return {};
   Ref<Pixmap> copy = pix_NewPixmap(pixmap->format(), pixmap->colorTable, pixmap->width, pixmap->height);

@@ -62,14 +62,19 @@ struct PixmapInfo {
 class Pixmap : public RefCounted, public PixmapInfo {
  private:
   friend Ref<Pixmap> pix_NewPixmap(PixelFormat, Ref<ColorTable>, int, int);
+  friend Ref<Pixmap> pix_NewPixmapOver(PixelFormat, int, int, uint8_t*, Ref<RefCounted>);
   struct Free {
     void operator()(uint8_t* pixels) const;
   };
   std::unique_ptr<uint8_t, Free> backing_;
+  Ref<RefCounted> keeper_;  // holds pixels that are not the pixmap's own where they are
 };
 
 // A cleared pixmap, its depth rounded up to one that exists; null for a bad format or size.
 Ref<Pixmap> pix_NewPixmap(PixelFormat format, Ref<ColorTable> table, int width, int height);
+// A pixmap over pixels of another's, rows of 32-bit pixels one after another at `base`, which `keeper` holds where
+// they are for as long as it lives; null for a bad format or size.
+Ref<Pixmap> pix_NewPixmapOver(PixelFormat format, int width, int height, uint8_t* base, Ref<RefCounted> keeper);
 Ref<Pixmap> pix_Duplicate(const Pixmap* pixmap);
 // Relabels the pixels. Refused when rows of the new depth would not fit.
 bool pix_SetFormat(Pixmap& pixmap, PixelFormat format, Ref<ColorTable> table);

@@ -21,12 +21,20 @@ GfxPort& portOf(Window& window) {
 
 }  // namespace
 
+// The port draws into the window's own picture, so that what it draws is shown without a copy; where the window's
+// memory is not to be had, into pixels of its own that `win_ReleaseDrawPort` copies into the window.
 Ref<GfxPort> win_GetDrawPort(Window& window) {
   GfxPort& port = portOf(window);
   const auto side = [](int32_t size) { return std::clamp(size, 0, Window::kLargestSide); };
   const GfxRect bounds{0, 0, side(window.frame().width()), side(window.frame().height())};
-  if (!port.pixmap() || port.bounds() != bounds) {
-    gfx_SetPortPixmap(port, pix_NewPixmap(kFormatRgb32, {}, bounds.right, bounds.bottom));
+  const Ref<WindowPixels>& picture = window.pixelsToDrawInto();
+  auto* const pixels = picture ? reinterpret_cast<uint8_t*>(picture->pixels()) : nullptr;
+  const bool inPicture = picture && picture->size() == GfxPoint{bounds.right, bounds.bottom};
+  if (!port.pixmap() || port.bounds() != bounds || (inPicture && port.pixmap()->base != pixels)) {
+    Ref<Pixmap> pixmap =
+        inPicture ? pix_NewPixmapOver(kFormatRgb32, bounds.right, bounds.bottom, pixels, picture) : nullptr;
+    if (!pixmap) pixmap = pix_NewPixmap(kFormatRgb32, {}, bounds.right, bounds.bottom);
+    gfx_SetPortPixmap(port, std::move(pixmap));
   }
   return port.pixmap() ? &port : nullptr;
 }

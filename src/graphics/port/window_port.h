@@ -1,5 +1,6 @@
-// A window's picture as a port. It is apart from the stage's own image, so that a transition finds the old frame here
-// while the image already holds the new one. What is drawn shows at the window's next `present`.
+// A window's picture as a port, over the picture itself where the window lends it. It is apart from the stage's own
+// image, so that a transition finds the old frame here while the image already holds the new one. What is drawn and
+// given back shows at the window's next `present`.
 #pragma once
 
 #include <span>

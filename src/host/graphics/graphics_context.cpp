@@ -97,10 +97,12 @@ class GraphicsContextObject final : public HostComponent<IZunMmGC, IZunMmGC2, IZ
       options.mask = through->GetDrawTarget().port->pixmap();
     }
     const GfxQuad corners = quad ? widened(*quad) : GfxQuad();
+    auto* window = static_cast<Window*>(target_.view);
+    // The window's picture may still be read by the screen, or have moved.
+    if (ui_IsLiveWindow(window)) win_GetDrawPort(*window);
     if (!copyBetween(from->GetDrawTarget(), target_, sourceRect, destination, quad ? &corners : nullptr, options))
       return kErrInternal;
-    if (auto* window = static_cast<Window*>(target_.view); ui_IsLiveWindow(window))
-      win_ReleaseDrawPort(*window, destination);
+    if (ui_IsLiveWindow(window)) win_ReleaseDrawPort(*window, destination);
     return kOk;
   }
 

@@ -26,6 +26,15 @@ void addArea(std::vector<GfxRect>& areas, const GfxRect& area) {
   }
 }
 
+class OwnPixels final : public WindowPixels {
+ public:
+  OwnPixels(std::unique_ptr<uint32_t[]> memory, GfxPoint size)
+      : WindowPixels(memory.get(), size), memory_(std::move(memory)) {}
+
+ private:
+  std::unique_ptr<uint32_t[]> memory_;
+};
+
 Surface surfaceOf(Frame& frame) {
   return {.topRow = reinterpret_cast<uint8_t*>(frame.pixels.data()),
           .stride = static_cast<ptrdiff_t>(frame.width * sizeof(uint32_t)),
@@ -35,6 +44,13 @@ Surface surfaceOf(Frame& frame) {
 }
 
 }  // namespace
+
+Ref<WindowPixels> WindowPixels::own(GfxPoint size, uint32_t fill) {
+  const auto count = static_cast<size_t>(std::max(size.x, 0)) * std::max(size.y, 0);
+  auto memory = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(count, 1));
+  std::fill_n(memory.get(), count, fill);
+  return makeRef<OwnPixels>(std::move(memory), size);
+}
 
 Window::Window(const GfxRect& frame, std::string title) : title_(std::move(title)) {
   liveWindows.push_back(this);
@@ -101,9 +117,10 @@ void Window::requestAttention() {
 void Window::update(const Surface& image, const GfxRect& changed) {
   const GfxRect area = changed.intersection(bounds()).intersection({0, 0, image.width, image.height});
   if (area.empty() || !image.isDrawable()) return;
-  // The server may still be reading the last frame put.
-  if (imageView_) imageView_->waitForPuts();
-  for (int32_t y = area.top; y < area.bottom; ++y) {
+  // What was drawn in place is there already; the server may still be reading the last frame put.
+  const bool inPlace = isOwnPicture(image);
+  if (imageView_ && !inPlace) imageView_->waitForPuts();
+  for (int32_t y = area.top; y < area.bottom && !inPlace; ++y) {
     uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * imageSize_.x;
     if (image.depth == 32) {
       std::memcpy(row + area.left, image.row(y) + area.left * sizeof *row, area.width() * sizeof *row);
@@ -114,6 +131,16 @@ void Window::update(const Surface& image, const GfxRect& changed) {
   uploadedPixels_ += static_cast<uint64_t>(area.width()) * area.height();
   addArea(changed_, area);
   addArea(textureChanged_, area);
+}
+
+bool Window::isOwnPicture(const Surface& image) const {
+  return image.topRow == reinterpret_cast<const uint8_t*>(pixels_) && image.depth == 32 &&
+         image.stride == static_cast<ptrdiff_t>(imageSize_.x * sizeof *pixels_);
+}
+
+const Ref<WindowPixels>& Window::pixelsToDrawInto() {
+  if (imageView_) imageView_->waitForPuts();
+  return memory_;
 }
 
 void Window::present(Showing showing) {
@@ -306,22 +333,20 @@ void Window::closeView() {
 
 // Into the X server's shared image once the window has one, and back as the window closes.
 void Window::placeImage(bool keepPixels) {
-  const size_t count = static_cast<size_t>(imageSize_.x) * imageSize_.y;
-  uint32_t* const shared = imageView_ ? imageView_->sharedPixels(imageSize_) : nullptr;
-  if (shared == pixels_ && shared) {
-    if (!keepPixels) std::fill_n(shared, count, kOpaque);
+  const Ref<WindowPixels> shared = imageView_ ? imageView_->sharedPixels(imageSize_) : nullptr;
+  if (!shared && !memoryShared_ && memory_ && memory_->size() == imageSize_) {
+    if (!keepPixels) std::fill_n(pixels_, static_cast<size_t>(imageSize_.x) * imageSize_.y, kOpaque);
     return;
   }
-  std::vector<uint32_t> kept =
-      keepPixels ? std::vector<uint32_t>(pixels_, pixels_ + count) : std::vector(count, kOpaque);
-  if (shared) {
-    std::ranges::copy(kept, shared);
-    ownPixels_ = {};
-    pixels_ = shared;
-  } else {
-    ownPixels_ = std::move(kept);
-    pixels_ = ownPixels_.data();
+  Ref<WindowPixels> memory = shared ? shared : WindowPixels::own(imageSize_, kOpaque);
+  if (keepPixels && memory_ && memory_->size() == imageSize_) {
+    std::copy_n(pixels_, static_cast<size_t>(imageSize_.x) * imageSize_.y, memory->pixels());
+  } else if (shared) {
+    std::fill_n(memory->pixels(), static_cast<size_t>(imageSize_.x) * imageSize_.y, kOpaque);
   }
+  memory_ = std::move(memory);
+  pixels_ = memory_->pixels();
+  memoryShared_ = shared != nullptr;
 }
 
 void Window::upload() {

@@ -73,6 +73,25 @@ struct FrameView {
   GfxRect bounds() const { return {0, 0, width, height}; }
 };
 
+// Memory for a window's picture that stays where it is for as long as anyone holds it, so that a port can draw into
+// the picture in place. On an X display it may be memory that the server shares.
+class WindowPixels : public RefCounted {
+ public:
+  // Memory of our own, every pixel `fill`.
+  static Ref<WindowPixels> own(GfxPoint size, uint32_t fill);
+
+  uint32_t* pixels() const { return pixels_; }
+  GfxPoint size() const { return size_; }
+  FrameView view() const { return {pixels_, size_.x, size_.y}; }
+
+ protected:
+  WindowPixels(uint32_t* pixels, GfxPoint size) : pixels_(pixels), size_(size) {}
+
+ private:
+  uint32_t* pixels_;
+  GfxPoint size_;
+};
+
 class Window {
  public:
   static constexpr int32_t kLargestSide = 8192;
@@ -106,8 +125,13 @@ class Window {
   uint32_t backgroundColor() const { return background_; }
   void setBackgroundColor(uint32_t rgb) { background_ = rgb & 0xFFFFFF; }
 
-  // Takes over the part `changed` of an image that lies at the window's origin.
+  // Takes over the part `changed` of an image that lies at the window's origin; where the image is the window's own
+  // picture, drawn in place, it only notes the part to show.
   void update(const Surface& image, const GfxRect& changed);
+  // The window's picture, to draw into in place and then name the part drawn to `update`: it waits until the screen
+  // has read the last frame shown from it. The window moves to other memory as its size changes or its view opens or
+  // closes, and what is drawn into memory that it left shows only once given to `update`; so ask before drawing.
+  const Ref<WindowPixels>& pixelsToDrawInto();
   // Shows what was updated; with nothing updated it does nothing. A frame shows the OpenGL layers asked for since the
   // last; a step of a frame, as a transition shows the stage several times between two of them, shows those of the
   // last frame again when none were asked for.
@@ -149,6 +173,7 @@ class Window {
   bool openView();
   void closeView();
   FrameView image() const { return {pixels_, imageSize_.x, imageSize_.y}; }
+  bool isOwnPicture(const Surface& image) const;
   GfxRect bounds() const { return {0, 0, imageSize_.x, imageSize_.y}; }
   // Keeps the image in the X server's shared image where there is one, else in memory of its own.
   void placeImage(bool keepPixels);
@@ -165,10 +190,11 @@ class Window {
   int opacity_ = 255;
   uint32_t background_ = 0;
   // What the window shows, at its origin: in an image that the X server reads straight from where it shares one,
-  // else in `ownPixels_`.
+  // else in memory of our own.
   GfxPoint imageSize_;
-  uint32_t* pixels_ = nullptr;
-  std::vector<uint32_t> ownPixels_;
+  Ref<WindowPixels> memory_;
+  uint32_t* pixels_ = nullptr;  // the memory's
+  bool memoryShared_ = false;
   std::vector<GfxRect> changed_;         // since the last frame shown
   std::vector<GfxRect> textureChanged_;  // since the last upload to OpenGL
   uint64_t uploadedPixels_ = 0;

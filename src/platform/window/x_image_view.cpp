@@ -75,6 +75,18 @@ void dropHeader(XImage* image) {
   XDestroyImage(image);
 }
 
+// A segment of shared memory that we let go of once nobody draws into it, whether the server still reads it or not.
+class SharedPixels final : public WindowPixels {
+ public:
+  SharedPixels(void* memory, GfxPoint size) : WindowPixels(static_cast<uint32_t*>(memory), size), memory_(memory) {}
+  ~SharedPixels() override { shmdt(memory_); }
+  SharedPixels(const SharedPixels&) = delete;
+  SharedPixels& operator=(const SharedPixels&) = delete;
+
+ private:
+  void* memory_;
+};
+
 }  // namespace
 
 struct XImageView::Server {
@@ -86,9 +98,10 @@ struct XImageView::Server {
   bool sharing = false;
   int completion = 0;  // the type of the event that tells that a shared put has been read
   XShmSegmentInfo segment{.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
-  XImage* image = nullptr;  // over the segment
-  bool putPending = false;  // the notice of the last shared put has not come yet
-  bool unfinished = false;  // something was put since the last wait for the server
+  XImage* image = nullptr;   // over the segment
+  Ref<WindowPixels> pixels;  // the segment's
+  bool putPending = false;   // the notice of the last shared put has not come yet
+  bool unfinished = false;   // something was put since the last wait for the server
 
   ~Server() {
     if (gc) XFreeGC(display, gc);
@@ -133,27 +146,34 @@ XImageView::~XImageView() {
 bool XImageView::sharesMemory() const { return server_->sharing; }
 
 // A server on another machine may offer sharing and then refuse to attach the segment.
-bool XImageView::shareImage(GfxPoint size) {
+Ref<WindowPixels> XImageView::shareImage(GfxPoint size) {
   Server& server = *server_;
   dropSharedImage();
   server.image = XShmCreateImage(server.display, server.visual, kOurDepth, ZPixmap, nullptr, &server.segment,
                                  static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
-  if (!server.image || !isOurs(server.image)) return false;
+  if (!server.image || !isOurs(server.image)) return nullptr;
   const size_t bytes = static_cast<size_t>(server.image->bytes_per_line) * size.y;
-  server.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (server.segment.shmid < 0) return false;
-  void* memory = shmat(server.segment.shmid, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) return false;
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
+  void* memory = shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  const Ref<WindowPixels> pixels = makeRef<SharedPixels>(memory, size);
+  server.segment.shmid = id;
   server.segment.shmaddr = server.image->data = static_cast<char*>(memory);
   ErrorTrap trap(server.display);
   const bool attached = XShmAttach(server.display, &server.segment) && trap.taken();
   // The segment goes once both sides have let it go, even if the player does not end cleanly.
-  shmctl(server.segment.shmid, IPC_RMID, nullptr);
+  shmctl(id, IPC_RMID, nullptr);
   if (!attached) {
     server.segment.shmseg = 0;
-    return false;
+    return nullptr;
   }
-  return serverReadsImage();
+  if (!serverReadsImage()) return nullptr;
+  server.pixels = pixels;
+  return pixels;
 }
 
 // A server whose shared memory lies apart from ours, as one on another machine or outside our container, may attach
@@ -182,12 +202,11 @@ void XImageView::dropSharedImage() {
   Server& server = *server_;
   if (server.segment.shmseg) XShmDetach(server.display, &server.segment);
   if (server.image) {
-    server.image->data = nullptr;
+    server.image->data = nullptr;  // the segment's
     XDestroyImage(server.image);
   }
-  if (server.segment.shmaddr) shmdt(server.segment.shmaddr);
-  if (server.segment.shmid >= 0 && !server.segment.shmseg) shmctl(server.segment.shmid, IPC_RMID, nullptr);
   server.image = nullptr;
+  server.pixels = nullptr;
   server.segment = {.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
 }
 
@@ -200,19 +219,16 @@ void XImageView::waitForPuts() {
   }
 }
 
-uint32_t* XImageView::sharedPixels(GfxPoint size) {
+Ref<WindowPixels> XImageView::sharedPixels(GfxPoint size) {
   Server& server = *server_;
   if (!server.sharing || size.x <= 0 || size.y <= 0) return nullptr;
-  if (!server.image || server.image->width != size.x || server.image->height != size.y) {
-    finish();
-    server.sharing = shareImage(size);
-    if (!server.sharing) {
-      dropSharedImage();
-      return nullptr;
-    }
+  finish();
+  Ref<WindowPixels> pixels = shareImage(size);
+  if (!pixels) {
+    dropSharedImage();
+    server.sharing = false;
   }
-  waitForPuts();
-  return reinterpret_cast<uint32_t*>(server.image->data);
+  return pixels;
 }
 
 void XImageView::put(const FrameView& image, const std::vector<GfxRect>& areas) {

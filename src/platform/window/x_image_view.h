@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/geometry.h"
+#include "platform/base/ref.h"
 
 struct SDL_Window;
 
@@ -16,6 +17,7 @@ namespace ruvi {
 
 struct Frame;
 struct FrameView;
+class WindowPixels;
 
 class XImageView {
  public:
@@ -30,10 +32,10 @@ class XImageView {
   XImageView& operator=(const XImageView&) = delete;
 
   bool sharesMemory() const;
-  // The rows of the shared image of this size, one after another, ready to be written: null where the server shares
-  // none. Another size replaces the image.
-  uint32_t* sharedPixels(GfxPoint size);
-  // Until the server has read the shared image.
+  // A new shared image of this size, in place of the last, once the server has read that: null where the server
+  // shares none. The memory stays while it is held, after the server has let go of it.
+  Ref<WindowPixels> sharedPixels(GfxPoint size);
+  // Until the server has read the shared image, which may then be written.
   void waitForPuts();
   // Puts these areas of `image`, which lies at the window's origin, into the window: straight from the shared image
   // when it is that, else sent in the requests.
@@ -50,7 +52,7 @@ class XImageView {
   struct Server;
 
   XImageView();
-  bool shareImage(GfxPoint size);
+  Ref<WindowPixels> shareImage(GfxPoint size);
   bool serverReadsImage();
   void dropSharedImage();
 

@@ -209,6 +209,8 @@ int stage_StartTransition(StageContext& stage, MovieMemberRef ref) {
 bool stage_StepTransition(StageView& view, uint32_t now) {
   const std::shared_ptr<TransitionState> transition = view.transition;
   if (!transition || !transition->active) return false;
+  // It draws into the window's picture, which the screen may still be reading, or which may have moved.
+  win_GetDrawPort(view);
   transition->active = transition->trn_Tick(now);
   if (transition->active) {
     win_ReleaseDrawPort(view, transition->area);
