@@ -94,7 +94,7 @@ bool isRestOfAFlushedPress(const EventRecord& event) {
 }
 
 const InputState& currentState() {
-  collectSystemEvents();
+  collectSystemEvents(Collection::Recent);
   return state;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <utility>
@@ -273,10 +274,17 @@ void translate(const SDL_Event& event) {
 
 }  // namespace
 
-void collectSystemEvents() {
+void collectSystemEvents(Collection collection) {
+  constexpr auto kRecent = std::chrono::milliseconds(2);
   static bool collecting = false;
-  if (ui_IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO) || std::exchange(collecting, true)) return;
-  for (SDL_Event event; SDL_PollEvent(&event);) translate(event);
+  static std::chrono::steady_clock::time_point last;
+  if (ui_IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const auto now = std::chrono::steady_clock::now();
+  if ((collection == Collection::Recent && now - last < kRecent) || std::exchange(collecting, true)) return;
+  last = now;
+  // One pump takes whatever the desktop has sent; each poll would pump again, asking the server each time.
+  SDL_PumpEvents();
+  for (SDL_Event event; SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;) translate(event);
   collecting = false;
 }
 

@@ -7,8 +7,10 @@
 
 namespace ruvi {
 
-// Posts everything that SDL has queued. Headless there is nothing.
-void collectSystemEvents();
+// Posts everything that SDL has queued. Headless there is nothing. What only reads the input's state, as the pointer's
+// place, many times a frame, takes `Recent` and so does without a new collection within a few milliseconds of the last.
+enum class Collection { Now, Recent };
+void collectSystemEvents(Collection collection = Collection::Now);
 
 // The code of the key that bears an ASCII character on a US keyboard; 0 when none does.
 int ui_KeyCodeOfChar(char character);
