@@ -32,6 +32,8 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   }
   // The faces of every mesh drawn as polygons since the calls were last cleared.
   uint64_t drawnFaces() const { return drawnFaces_; }
+  // The pixels of the last uncompressed image handed to `SetTextureData`, as many bytes as its layout says.
+  const std::vector<uint8_t>& lastTexels() const { return lastTexels_; }
 
   QLXRESULT Initialize(void* nativeView, const QLXRenderLayerInit* init) override;
   QLXRESULT DrawPolygons(QLXMeshInterleaved* mesh) override;
@@ -117,6 +119,7 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   Options options_;
   std::vector<std::string> calls_;
   uint64_t drawnFaces_ = 0;
+  std::vector<uint8_t> lastTexels_;
   std::set<uint32_t> programs_, programSets_;
   uint32_t currentProgramSet_ = 0;
 };

@@ -64,10 +64,25 @@ TEST(Pvrtc, PunchesHolesAndKeepsTranslucentAlpha) {
   EXPECT_EQ(rgba[3], 0);        // pixel 0: value 2
   EXPECT_EQ(rgba[4 + 2], 255);  // pixel 1: value 3, all blue
   EXPECT_EQ(rgba[4 + 3], 255);
-  for (uint32_t i = 0; i < 4; ++i) putBlock(data, i, 0, translucentA | kOpaqueBlueB);
-  ASSERT_EQ(DecodePvrtc(data.data(), data.size(), 8, 8, false, rgba.data()), qlx::kOk);
-  EXPECT_EQ(rgba[3], 238);  // alpha 14 of 15
-  EXPECT_EQ(rgba[0], 255);
+  // Translucent colours at either rate: all colour A, or with every modulation bit set all colour B.
+  for (const bool twoBits : {false, true}) {
+    SCOPED_TRACE(twoBits);
+    const uint32_t width = twoBits ? 16 : 8;
+    std::vector<uint8_t> pixels(width * 8 * 4);
+    for (const uint32_t modulation : {0u, 0xFFFFFFFFu}) {
+      const uint32_t translucentB = 3u << 28 | 15u << 16;  // alpha 3 of 3 bits, blue 15 of 4
+      for (uint32_t i = 0; i < 4; ++i) putBlock(data, i, modulation, translucentA | translucentB);
+      ASSERT_EQ(DecodePvrtc(data.data(), data.size(), width, 8, twoBits, pixels.data()), qlx::kOk);
+      if (modulation == 0) {
+        EXPECT_EQ(pixels[3], 238);  // alpha 14 of 15
+        EXPECT_EQ(pixels[0], 255);
+      } else {
+        EXPECT_EQ(pixels[3], 102);  // alpha 6 of 15
+        EXPECT_EQ(pixels[2], 255);
+        EXPECT_EQ(pixels[0], 0);
+      }
+    }
+  }
 }
 
 TEST(Pvrtc, DecodesTwoBitBlocksOfEightByFour) {

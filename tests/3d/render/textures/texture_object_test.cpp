@@ -173,6 +173,8 @@ TEST(TextureUpload, ExpandsLuminanceToFourBytesAPixel) {
   ASSERT_EQ(texture->Bind(layer.get(), 0), qlx::kOk);
   EXPECT_EQ(layer->callsTo("SetTextureData"),
             (std::vector<std::string>{"SetTextureData 1 level 0 layout 0 flag 1 format 9 2x2"}));
+  // The source's grey levels 0, 7, 14 and 21, each as blue, green and red with full alpha.
+  EXPECT_EQ(layer->lastTexels(), (std::vector<uint8_t>{0, 0, 0, 255, 7, 7, 7, 255, 14, 14, 14, 255, 21, 21, 21, 255}));
 }
 
 TEST(TextureUpload, CubeMapsGetNoMipmapsAndKeepTheirId) {
