@@ -22,6 +22,8 @@ bool sameBits(const QLXMatrix4x4& a, const QLXMatrix4x4& b) { return std::memcmp
 }  // namespace
 
 CQLXRenderLayer2::CQLXRenderLayer2() : textureIds_(CQLXTextureIdManager::Get()) {
+  static uint64_t made = 0;
+  serial_ = ++made;
   registry().insert(registry().begin(), this);
   Reset();
 }
@@ -34,6 +36,12 @@ CQLXRenderLayer2::~CQLXRenderLayer2() {
 }
 
 const std::vector<CQLXRenderLayer2*>& CQLXRenderLayer2::liveLayers() { return registry(); }
+
+namespace {
+CQLXRenderLayer2::TexturesDropped texturesDropped = nullptr;
+}  // namespace
+
+void CQLXRenderLayer2::SetTexturesDroppedHook(TexturesDropped hook) { texturesDropped = hook; }
 
 void CQLXRenderLayer2::DeleteTextureEverywhere(uint32_t textureId) {
   if (textureId == 0) return;
@@ -117,8 +125,13 @@ QLXRESULT CQLXRenderLayer2::Shutdown() {
   lights_.clear();
   hardwareUnits_.clear();
   for (auto& unit : units_) unit.reset();
-  if (textures_) textures_->clear();
+  std::vector<uint32_t> dropped;
+  if (textures_) {
+    textures_->forEach([&](uint32_t id, const IRLTextureObject*) { dropped.push_back(id); });
+    textures_->clear();
+  }
   textures_.reset();
+  if (texturesDropped && !dropped.empty()) texturesDropped(dropped);
   renderTargets_.clear();
   return CQLXRenderLayer2::Reset();
 }

@@ -191,8 +191,14 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
 
   // Every live layer, newest first; none is counted.
   static const std::vector<CQLXRenderLayer2*>& liveLayers();
+  // Tells this layer from any made before it, also one that had the same address.
+  uint64_t serial() const { return serial_; }
   // In every live layer at once, as a texture object, a program's data or a material pass does when it goes.
   static void DeleteTextureEverywhere(uint32_t textureId);
+  // Told the ids of the textures whose copies a layer drops as it shuts down (its context may go with them), so
+  // that what holds those ids uploads again rather than take a texture of a later layer that has the same id.
+  using TexturesDropped = void (*)(const std::vector<uint32_t>& ids);
+  static void SetTexturesDroppedHook(TexturesDropped hook);
   static void DeleteShaderProgramEverywhere(uint32_t id);
   static void DeleteShaderProgramSetEverywhere(uint32_t id);
 
@@ -300,6 +306,7 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
   uint32_t currentProgramSetId_ = 0;
 
  private:
+  uint64_t serial_;
   QLXRESULT ViewportArithmetic(int32_t x, int32_t y, int32_t width, int32_t height);
   QLXRESULT SetSwitch(QLXFeature kind, uint32_t index, bool on);
   QLXRESULT ChangeModelView(QLXMatrix4x4& cached, float& determinant, const QLXMatrix4x4* matrix);

@@ -81,6 +81,9 @@ class QLXTexturePriority : public virtual QLXUnknown {
   virtual QLXRESULT SetUseCounters(uint32_t a, uint32_t b, uint32_t c) = 0;
   virtual QLXRESULT AddUseCounters(uint32_t a, uint32_t b, uint32_t c) = 0;
   virtual QLXRESULT SetResidencyPriority(float priority) = 0;
+  // The id of the render-layer copy, 0 without one; forgetting it makes the next bind upload anew.
+  virtual uint32_t ResidentTextureId() = 0;
+  virtual void ForgetTextureId() = 0;
 };
 
 class QLXTextureObject : public virtual QLXTextureParent,
@@ -148,6 +151,8 @@ class CQLXTextureObject final : public QLXTextureObject,
   QLXRESULT SetUseCounters(uint32_t a, uint32_t b, uint32_t c) override;
   QLXRESULT AddUseCounters(uint32_t a, uint32_t b, uint32_t c) override;
   QLXRESULT SetResidencyPriority(float priority) override;
+  uint32_t ResidentTextureId() override { return textureId_; }
+  void ForgetTextureId() override { textureId_ = 0; }
 
   bool isCube() const { return cube_; }
   bool isRenderTarget() const { return rtFlags_.has_value(); }

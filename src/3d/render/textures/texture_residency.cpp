@@ -1,8 +1,10 @@
 #include "3d/render/textures/texture_residency.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "3d/render/layer/render_layer_core.h"
+#include "3d/render/textures/texture_object.h"
 
 namespace ruvi::texture_residency {
 
@@ -16,10 +18,21 @@ std::vector<QLXTexturePriority*>& list() {
   return resident;
 }
 uint32_t holders = 0;
+
+// The copies went with their layer: the textures that held them are no longer resident anywhere.
+void forgetDropped(const std::vector<uint32_t>& ids) {
+  const std::unordered_set<uint32_t> dropped(ids.begin(), ids.end());
+  std::erase_if(list(), [&](QLXTexturePriority* texture) {
+    if (!dropped.contains(texture->ResidentTextureId())) return false;
+    texture->ForgetTextureId();
+    return true;
+  });
+}
 }  // namespace
 
 void Add(QLXTexturePriority* texture) {
   if (!texture || std::find(list().begin(), list().end(), texture) != list().end()) return;
+  CQLXRenderLayer2::SetTexturesDroppedHook(&forgetDropped);
   list().push_back(texture);
 }
 

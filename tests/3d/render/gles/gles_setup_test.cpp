@@ -1,3 +1,4 @@
+#include "3d/render/textures/texture_fixture.h"
 #include "gles_fixture.h"
 
 namespace ruvi {
@@ -43,6 +44,36 @@ TEST_F(GlesLayerTest, DeletesATextureEverywhereAndUnbindsItsUnits) {
   EXPECT_FALSE(present);
   EXPECT_EQ(layer_->logicalUnit(0)->textureId, 0u);
   EXPECT_EQ(layer_->logicalUnit(3)->textureId, 0u);
+}
+
+// A layer that goes takes its textures' copies with it, and so does its context: textures that held them upload
+// again on the next layer, and none is taken for one that the new context made under the same name.
+TEST_F(GlesLayerTest, TexturesUploadAgainOnTheNextLayerEachToItsOwnId) {
+  const auto texture = [] {
+    auto made = makeRef<CQLXTextureObject>();
+    made->SetImageSource(0, makeRef<PlainSource>(4, 4, 5).get());
+    return made;
+  };
+  const Ref<CQLXTextureObject> old = texture();
+  ASSERT_EQ(old->Bind(layer_.get(), 0), qlx::kOk);
+  layer_.reset();
+  context_.reset();
+  context_ = GlOffscreenContext::open(64, 64);
+  ASSERT_TRUE(context_);
+  layer_ = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  ASSERT_EQ(layer_->Initialize(context_.get(), &init), qlx::kOk);
+  // The new layer's own target and a new texture first, then the one of the old layer.
+  uint32_t target = 0;
+  ASSERT_EQ(layer_->GenerateTextureId(&target), qlx::kOk);
+  QLXTextureImage image;
+  image.width = image.height = kSide;
+  ASSERT_EQ(layer_->CreateRenderTexture(target, image), qlx::kOk);
+  const Ref<CQLXTextureObject> made = texture();
+  ASSERT_EQ(made->Bind(layer_.get(), 0), qlx::kOk);
+  ASSERT_EQ(old->Bind(layer_.get(), 0), qlx::kOk);
+  EXPECT_NE(old->GetTextureId(), made->GetTextureId());
+  EXPECT_NE(old->GetTextureId(), target);
 }
 
 }  // namespace
