@@ -100,8 +100,10 @@ Ref<QLXMaterialResource> qlxShadingMaterial(QLXSceneGraph* graph, uint32_t id) {
 QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> key,
                               const std::function<QLXRESULT(uint32_t id)>& make, uint32_t* out) {
   if (!layer || !out) return qlx::kNullPointer;
+  const auto* core = dynamic_cast<const CQLXRenderLayer2*>(layer);
+  const uint64_t serial = core ? core->serial() : 0;
   bool live = false;
-  if (layer == layer_ && id_ != 0 && qlxSucceeded(layer->IsTexture(id_, &live)) && live &&
+  if (layer == layer_ && serial == serial_ && id_ != 0 && qlxSucceeded(layer->IsTexture(id_, &live)) && live &&
       std::equal(key.begin(), key.end(), key_.begin(), key_.end())) {
     *out = id_;
     return qlx::kOk;
@@ -115,6 +117,7 @@ QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> k
     return result;
   }
   layer_ = layer;
+  serial_ = serial;
   id_ = id;
   key_.assign(key.begin(), key.end());
   *out = id;
@@ -123,10 +126,12 @@ QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> k
 
 void QLXDrawTexture::release() {
   if (id_ == 0) return;
-  // A layer that has gone took its textures with it.
+  // A layer that has gone took its textures with it; one made later at its address holds others under those ids.
   const auto& layers = CQLXRenderLayer2::liveLayers();
-  if (std::find(layers.begin(), layers.end(), layer_) != layers.end()) layer_->DeleteTexture(id_);
+  const auto found = std::find(layers.begin(), layers.end(), layer_);
+  if (found != layers.end() && (*found)->serial() == serial_) layer_->DeleteTexture(id_);
   layer_ = nullptr;
+  serial_ = 0;
   id_ = 0;
   key_.clear();
 }

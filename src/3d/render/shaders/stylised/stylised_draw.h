@@ -37,7 +37,9 @@ class QLXDrawTexture {
   void release();
 
  private:
+  // The layer is not counted: its serial tells it from a later one at the same address.
   QLXRenderLayer2* layer_ = nullptr;
+  uint64_t serial_ = 0;
   uint32_t id_ = 0;
   std::vector<uint8_t> key_;
 };

@@ -225,5 +225,23 @@ TEST_F(PrintShaders, KeepTheirTextureAcrossFramesUntilTheColourChanges) {
   }
 }
 
+// A layer made after the one the texture was made on, here most likely where the first one was, holds textures of
+// its own under the same ids: the shader makes its texture there anew and deletes none of those.
+TEST_F(PrintShaders, MakeTheirTextureAnewOnALaterLayer) {
+  addLight(QLXLightType::Directional, {1, 1, 1, 1});
+  const auto shader = makeRef<CQLXShaderEngraver>();
+  shader->SetSceneGraph(graph_.get());
+  ASSERT_EQ(render(*shader), qlx::kOk);
+  const std::string made = layer_->callsTo("SetTextureData").at(0);
+  layer_.reset();
+  layer_ = CQLXRecordingRenderLayer::Create();
+  const QLXRenderLayerInit init;
+  ASSERT_EQ(layer_->Initialize(layer_.get(), &init), qlx::kOk);
+  layer_->clearCalls();
+  ASSERT_EQ(render(*shader), qlx::kOk);
+  EXPECT_EQ(layer_->callsTo("SetTextureData").size(), 1u);
+  EXPECT_TRUE(layer_->callsTo("DeleteTexture").empty());
+}
+
 }  // namespace
 }  // namespace ruvi
