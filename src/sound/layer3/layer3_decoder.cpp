@@ -23,6 +23,15 @@ constexpr size_t kReservoirSize = 4096;
 constexpr int kMaxLinbitsValue = 15 + (1 << 13);
 constexpr int kShortBlock = 2;
 
+// Eight samples side by side, which the wide clone of a function keeps in one register, so that sums over many inputs
+// stay there until they are done.
+constexpr int kLanes = 8;
+using SampleLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using RoundedLanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
+// Taken by reference: a wide vector passed by value would pass differently in the two clones.
+void load(SampleLanes& lanes, const float* values) { std::memcpy(&lanes, values, sizeof lanes); }
+
 // MSB-first bits of a run of bytes; reads past its end give zeros.
 class CBitStream {
  public:
@@ -699,18 +708,32 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
       }
     } else if (present != 0) {
       // Every input is taken, zeros too: adding nothing changes no sum, and the loops keep no branch to mispredict.
-      float half[18] = {};
+      // Outputs 0 to 7, 8 to 15 and 10 to 17 side by side, the last two of the third lanes being outputs 16 and 17.
+      SampleLanes low{}, middle{}, high{};
       for (int k = 0; k < 18; ++k) {
-        for (int i = 0; i < 18; ++i) half[i] += in[k] * t.cos36[k][i];
+        const float* row = t.cos36[k].data();
+        SampleLanes first, second, third;
+        load(first, row);
+        load(second, row + 8);
+        load(third, row + 10);
+        low += in[k] * first;
+        middle += in[k] * second;
+        high += in[k] * third;
       }
-      // Output 17 - n is the opposite of output n, and output 53 - n equals output n.
+      float half[18];
+      std::memcpy(half, &low, sizeof low);
+      std::memcpy(half + 8, &middle, sizeof middle);
+      half[16] = high[6];
+      half[17] = high[7];
+      // Output 17 - n is the opposite of output n, and output 53 - n equals output n. Each is windowed as it is
+      // placed, since reading the placed values back as wide vectors would wait on their narrow stores.
+      const float* window = t.imdctWindow[type].data();
       for (int n = 0; n < 9; ++n) {
-        transformed[n] = half[n];
-        transformed[17 - n] = -half[n];
-        transformed[18 + n] = half[9 + n];
-        transformed[35 - n] = half[9 + n];
+        transformed[n] = half[n] * window[n];
+        transformed[17 - n] = -half[n] * window[17 - n];
+        transformed[18 + n] = half[9 + n] * window[18 + n];
+        transformed[35 - n] = half[9 + n] * window[35 - n];
       }
-      for (int i = 0; i < 36; ++i) transformed[i] *= t.imdctWindow[type][i];
     }
     for (int i = 0; i < kSubbandSamples; ++i) {
       float value = z[i] + overlap[ch][sb][i];
@@ -722,11 +745,6 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
 }
 
 namespace {
-
-// Eight samples of the synthesis side by side, which the wide clone of a function keeps in one register.
-constexpr int kLanes = 8;
-using SampleLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-using RoundedLanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 
 // c[m] = sum over k of s[k] cos(m (2k + 1) pi / 64).
 RUVI_WIDE_VECTORS void dct32(const Tables& t, const float* s, float* c) {
@@ -787,10 +805,10 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, in
         const float* a = history + i * 128 + first;
         const float* d = t.window.data() + i * 64 + first;
         SampleLanes a0, a1, d0, d1;
-        std::memcpy(&a0, a, sizeof a0);
-        std::memcpy(&a1, a + 96, sizeof a1);
-        std::memcpy(&d0, d, sizeof d0);
-        std::memcpy(&d1, d + 32, sizeof d1);
+        load(a0, a);
+        load(a1, a + 96);
+        load(d0, d);
+        load(d1, d + 32);
         sum += a0 * d0 + a1 * d1;
       }
       // Rounded half away from zero, and clipped symmetrically; what is no number goes to the lower clip.
