@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "3d/scene/models/model_data.h"
@@ -76,6 +77,18 @@ TEST(TangentFrames, RefuseWhatTheyCannotFrame) {
   QLXMeshInterleaved* framed = nullptr;
   EXPECT_EQ(qlxGenerateTangentFrames(&bare, &made, &framed, nullptr), qlx::kFailed);
   EXPECT_EQ(framed, nullptr);
+  // Coordinates that collapse to one point give no direction: the frames stay as they were, all numbers.
+  auto collapsed = quad(faces);
+  QLXVertexIter v;
+  collapsed->GetVertexIter(v);
+  for (int i = 0; i < 4; ++i, v.Next()) *v.GetTexCoord(0) = {0.5f, 0.5f};
+  ASSERT_EQ(qlxGenerateTangentFrames(collapsed.get(), &made, &framed, nullptr), qlx::kOk);
+  for (uint32_t corner = 0; corner < 4; ++corner) {
+    for (const uint32_t semantic : {kSemTangent, kSemBinormal}) {
+      const QLXVector3 frame = read(*framed, corner, semantic);
+      EXPECT_TRUE(std::isfinite(frame.x) && std::isfinite(frame.y) && std::isfinite(frame.z)) << corner;
+    }
+  }
 }
 
 }  // namespace

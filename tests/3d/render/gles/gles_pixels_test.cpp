@@ -354,6 +354,15 @@ TEST_F(GlesPixels, ReadsRenderTargetsBackTopRowFirstAndRefusesWhatItCannotRead) 
   layer_->SetTextureData(plain, image);
   EXPECT_EQ(layer_->ReadRenderTarget(plain, pixels.data(), 16), qlx::kNullPointer);
 
+  // A target whose frame buffer is incomplete, having no pixels, reads nothing and says so.
+  uint32_t empty = 0;
+  layer_->GenerateTextureId(&empty);
+  image.width = image.height = 0;
+  image.data = nullptr;
+  EXPECT_EQ(layer_->CreateRenderTexture(empty, image), qlx::kFailed);
+  EXPECT_EQ(layer_->ReadRenderTarget(empty, pixels.data(), 16), qlx::kFailed);
+  image.width = image.height = 2;
+
   // Without data a render texture starts cleared.
   uint32_t blank = 0;
   layer_->GenerateTextureId(&blank);
@@ -581,6 +590,10 @@ TEST_F(GlesPixels, DrawsCompressedTexturesThatTheHardwareCannotSample) {
   const void* none[] = {nullptr};
   image.data = none;
   EXPECT_EQ(layer_->SetTextureData(id, image), 1);
+  // Sides that are no power of two cannot be decoded: a failure, not a texture.
+  image.data = levels;
+  image.width = 12;
+  EXPECT_TRUE(qlxFailed(layer_->SetTextureData(id, image)));
 }
 
 }  // namespace

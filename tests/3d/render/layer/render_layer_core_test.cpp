@@ -242,6 +242,12 @@ TEST(RenderLayerCore, AnswersSwitchesAndSmallSettingsAsTheirTablesSay) {
   EXPECT_EQ(layer->Enable(static_cast<QLXFeature>(9), 0), qlx::kFailed);
   EXPECT_EQ(layer->Enable(QLXFeature::TextureUnit, 8), qlx::kOutOfRange);
   EXPECT_EQ(layer->SetTextureFunc(8, 2), qlx::kNotSupported);
+  // Unit settings name one of the eight units.
+  EXPECT_EQ(layer->SetTextureBlendSource(8, 1), qlx::kOutOfRange);
+  EXPECT_EQ(layer->SetTextureBlendConstant(8, 0.5F), qlx::kOutOfRange);
+  EXPECT_EQ(layer->SetTextureWrap(8, 0, 1), qlx::kOutOfRange);
+  EXPECT_EQ(layer->SetTextureWrap(7, 2, 1), qlx::kOutOfRange);
+  EXPECT_EQ(layer->SetTextureCoordinateSource(8, 0), qlx::kOutOfRange);
 
   EXPECT_EQ(layer->SetFrontWindingOrder(0x1234), qlx::kFailed);
   EXPECT_EQ(layer->SetFrontWindingOrder(0x1234), qlx::kOk);
