@@ -56,8 +56,10 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
     hardwareUnits_[j]->coordinateSet = unit.coordinateSet;
     gl_->BindTexture(unit.target, unit.textureId);
     ApplyWrap(unit);
-    const GLenum mode =
-        baseFunctions ? environmentMode(unit.function) : (unit.function == kDecal ? GL_MODULATE : GL_REPLACE);
+    // A later pass starts from its first texture alone, which the frame buffer then blends in; the units after it
+    // in the pass modulate, as they would in the first.
+    GLenum mode = environmentMode(unit.function);
+    if (!baseFunctions && j == 0) mode = unit.function == kDecal ? GL_MODULATE : GL_REPLACE;
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mode));
   }
 }

@@ -183,6 +183,26 @@ TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
   }
 }
 
+// Eight modulating layers, each on its own logical unit: in one pass, four or eight, the product of them all.
+TEST_P(GlesTexturePasses, ModulatesByAllEightLayers) {
+  const Color light{0.9F, 0.8F, 1, 1};
+  const uint32_t texture = solidTexture(light);
+  const Color base{1, 1, 1, 1};
+  begin();
+  camera();
+  layer_->SetCurrentColor(&base);
+  for (uint32_t unit = 0; unit < 8; ++unit) {
+    layer_->SetActiveTexture(unit, texture);
+    layer_->SetTextureFunc(unit, 2);
+    layer_->Enable(QLXFeature::TextureUnit, unit);
+  }
+  auto mesh = square(-2, 8);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  EXPECT_EQ(layer_->lastPlan().passCount, 8 / GetParam());
+  const Color expected{std::pow(q(light[0]), 8.0F), std::pow(q(light[1]), 8.0F), 1, 1};
+  expectNear(at(end(), kCentre, kCentre), expected, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new

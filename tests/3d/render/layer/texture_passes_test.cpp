@@ -30,6 +30,19 @@ TEST(TexturePasses, PlansLayersIntoAsFewPassesAsTheUnitsAllow) {
       {"nothing enabled", 2, {}, {}, true, false},
       {"decal with its constant opens a second pass", 2, {{0, 2}, {1, 3, 1}}, {{0}, {1}}, false, true},
       {"three modulating on two units", 2, {{0, 2}, {3, 2}, {5, 2}}, {{0, 3}, {5}}, false, true},
+      {"eight modulating on two units",
+       2,
+       {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}},
+       {{0, 1}, {2, 3}, {4, 5}, {6, 7}},
+       false,
+       true},
+      {"eight modulating on eight units",
+       8,
+       {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}},
+       {{0, 1, 2, 3, 4, 5, 6, 7}},
+       false,
+       false},
+      {"add over a modulating pair on one unit", 1, {{0, 2}, {1, 2}, {2, 1}}, {{0}, {1}, {2}}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
