@@ -203,6 +203,52 @@ TEST_P(GlesTexturePasses, ModulatesByAllEightLayers) {
   expectNear(at(end(), kCentre, kCentre), expected, 4);
 }
 
+// A shiny material under two modulating layers: in one pass the highlight is part of the lit colour that the
+// layers modulate; split over passes, the first pass is lit without it and a last pass adds it untextured.
+TEST_P(GlesTexturePasses, AddsTheHighlightInAPassOfItsOwnOnlyWhenTheLayersTakeSeveral) {
+  const Color first{0.5F, 1, 0.25F, 1}, second{1, 0.5F, 1, 1};
+  const uint32_t textures[2] = {solidTexture(first), solidTexture(second)};
+  const Color global{0.2F, 0.2F, 0.2F, 1};
+  const Light light{{0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0.6F, 0, 0.8F}};
+  const Material shiny{{0.5F, 0.5F, 0.5F, 1}, {0.8F, 0.8F, 0.8F, 1}, {0.3F, 0.3F, 0.3F, 1}, {0, 0, 0, 1}, 0.1F};
+  Material dull = shiny;
+  dull.specular = {0, 0, 0, 1};
+  Material highlight = shiny;
+  highlight.ambient = highlight.diffuse = {0, 0, 0, 1};
+  begin();
+  camera();
+  layer_->SetGlobalAmbient(&global);
+  layer_->Enable(QLXFeature::Light, 0);
+  layer_->SetLightType(0, 0);
+  const std::array<float, 4> position{light.towards[0], light.towards[1], light.towards[2], 0};
+  layer_->SetLightPosition(0, &position);
+  layer_->SetLightColor(0, gl_enum::kAmbient, &light.ambient);
+  layer_->SetLightColor(0, gl_enum::kDiffuse, &light.diffuse);
+  layer_->SetLightColor(0, gl_enum::kSpecular, &light.specular);
+  layer_->SetMaterial(gl_enum::kAmbient, &shiny.ambient);
+  layer_->SetMaterial(gl_enum::kDiffuse, &shiny.diffuse);
+  layer_->SetMaterial(gl_enum::kSpecular, &shiny.specular);
+  layer_->SetMaterial(gl_enum::kEmission, &shiny.emission);
+  layer_->SetMaterialShine(shiny.shininess);
+  for (uint32_t unit = 0; unit < 2; ++unit) {
+    layer_->SetActiveTexture(unit, textures[unit]);
+    layer_->SetTextureFunc(unit, 2);
+    layer_->Enable(QLXFeature::TextureUnit, unit);
+  }
+  auto mesh = square(-2, 2);
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  const bool apart = GetParam() == 1;
+  EXPECT_EQ(layer_->lastPlan().specularPass, apart);
+  const Color base = lit(global, light, apart ? dull : shiny), added = lit({0, 0, 0, 1}, light, highlight);
+  Color expected;
+  for (int i = 0; i < 3; ++i) {
+    const float textured = std::min(base[i], 1.0F) * q(first[i]) * q(second[i]);
+    expected[i] = apart ? textured + added[i] : textured;
+  }
+  expected[3] = 1;
+  expectNear(at(end(), kCentre, kCentre), expected, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
