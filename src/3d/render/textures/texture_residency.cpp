@@ -9,13 +9,14 @@
 namespace ruvi::texture_residency {
 
 namespace {
+// Kept to the end of the process: a render layer that shuts down as the process ends still reports its textures.
 std::vector<QLXTexturePriority*>& list() {
-  static std::vector<QLXTexturePriority*> resident = [] {
-    std::vector<QLXTexturePriority*> made;
-    made.reserve(16);
+  static auto* const resident = [] {
+    auto* made = new std::vector<QLXTexturePriority*>;
+    made->reserve(16);
     return made;
   }();
-  return resident;
+  return *resident;
 }
 uint32_t holders = 0;
 
