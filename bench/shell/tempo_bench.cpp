@@ -1,8 +1,6 @@
 // How long a movie's frames last on the real clock, with a window, beside the length that its tempo gives them. Run it
 // under a display, for instance with xvfb-run. The counter `of_tempo` is the time of 60 frames over 60 frames' worth
 // of the tempo, which is 1 when the movie keeps to its tempo.
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "shell/main_loop.h"
+#include "printed_play.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -40,24 +38,6 @@ std::string tempoMovie(int tempo) {
     end repeat
     endRecording)",
                      kFramesTimed + 3, tempo);
-}
-
-// The message window is standard output, which the benchmark's own report also uses: the player's lines go to a
-// file meanwhile.
-std::string playPrinting(const PlayOptions& options, int& status) {
-  std::fflush(stdout);
-  FILE* lines = std::tmpfile();
-  const int saved = dup(STDOUT_FILENO);
-  dup2(fileno(lines), STDOUT_FILENO);
-  status = playBundle(options);
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::rewind(lines);
-  std::string text;
-  for (int c; (c = std::fgetc(lines)) != EOF;) text += static_cast<char>(c);
-  std::fclose(lines);
-  return text;
 }
 
 void framesAtTempo(benchmark::State& state) {

@@ -1,18 +1,20 @@
 // A whole movie frame of 1, 100 or 1,000 moving sprites, each of a 128-pixel bitmap moved by a behaviour, played for
 // some ticks by the player with a window and without one, both as fast as it can and paced at 60 ticks a second as
 // with a window, where the caches and the processor's clock cool between ticks as they do in a window's run. Run it
-// under a display, for instance with xvfb-run. The
-// counters are the processor time a tick, and the ticks a second that the movie, which asks for 60, reached. A tick's
-// time is that of a long run less that of a short one, over the ticks between, so that starting the player and its
-// OpenGL, which the first frame's benchmark times, is left out; the whole long run's time a tick is shown beside it.
+// under a display, for instance with xvfb-run. The counters are the processor time a frame drawn, and the frames a
+// second that the movie, which asks for 60, reached. A window's player also wakes for ticks in which no frame is due,
+// and their cost counts in its frames'. A frame's time is that of a long run less that of a short one, over the frames
+// between, so that starting the player and its OpenGL, which the first frame's benchmark times, is left out; the whole
+// long run's time a frame is shown beside it.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 
-#include "shell/main_loop.h"
+#include "printed_play.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -36,7 +38,10 @@ mover.scriptType = #score
 mover.scriptText = kMover
 looper = new(#script)
 looper.scriptType = #score
-looper.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+looper.scriptText = kLooper
+counter = new(#script)
+counter.scriptType = #movie
+counter.scriptText = kCounter
 beginRecording
 the frameScript = looper.number
 the frameTempo = 60
@@ -46,6 +51,18 @@ repeat with i = 1 to {}
   sprite(i).scriptNum = mover.number
 end repeat
 endRecording)";
+
+// The frames drawn, printed as the movie stops.
+constexpr const char* kLooper = R"(global gFrames
+on exitFrame
+  gFrames = gFrames + 1
+  go the frame
+end)";
+
+constexpr const char* kCounter = R"(global gFrames
+on stopMovie
+  put "frames" && gFrames
+end)";
 
 constexpr const char* kMover = R"(property spriteNum, own
 on beginSprite me
@@ -59,29 +76,37 @@ enum class Run { Headless, HeadlessPaced, Window };
 
 void movingSprites(benchmark::State& state, Run run) {
   TestBundle bundle;
-  bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), {{"kMover", kMover}});
+  bundle.author("a.vmov", fmt::format(kMovie, state.range(0)),
+                {{"kMover", kMover}, {"kLooper", kLooper}, {"kCounter", kCounter}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   double started = 0;
   double busy = 0;
   double wall = 0;
+  double startFrames = 0;
+  double frames = 0;
   for (auto _ : state) {
     for (const uint64_t ticks : {kStartTicks, kTicks}) {
       const double before = processorSeconds();
       const auto start = std::chrono::steady_clock::now();
-      if (playBundle({.bundle = bundle.path(),
-                      .headless = run != Run::Window,
-                      .paced = run == Run::HeadlessPaced,
-                      .ticks = ticks}) != 0) {
+      int status = 0;
+      const std::string printed = playPrinting(
+          {.bundle = bundle.path(), .headless = run != Run::Window, .paced = run == Run::HeadlessPaced, .ticks = ticks},
+          status);
+      const double seconds = processorSeconds() - before;
+      const size_t said = printed.find("frames ");
+      if (status != 0 || said == std::string::npos) {
         return state.SkipWithError("the player did not run; is there a display?");
       }
-      (ticks == kTicks ? busy : started) += processorSeconds() - before;
+      const double drawn = std::atof(printed.c_str() + said + 7);
+      (ticks == kTicks ? busy : started) += seconds;
+      (ticks == kTicks ? frames : startFrames) += drawn;
       if (ticks == kTicks) wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["processor_per_tick"] = (busy - started) / (static_cast<double>(kTicks - kStartTicks) * runs);
-  state.counters["processor_per_tick_with_start"] = busy / (static_cast<double>(kTicks) * runs);
-  state.counters["ticks_per_second"] = static_cast<double>(kTicks) * runs / wall;
+  state.counters["processor_per_frame"] = (busy - started) / (frames - startFrames);
+  state.counters["processor_per_frame_with_start"] = busy / frames;
+  state.counters["frames_per_second"] = frames / wall;
+  state.counters["frames_per_tick"] = frames / (static_cast<double>(kTicks) * static_cast<double>(state.iterations()));
 }
 
 BENCHMARK_CAPTURE(movingSprites, headless, Run::Headless)
