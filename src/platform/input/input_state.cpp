@@ -109,7 +109,7 @@ void ui_PostEvent(EventRecord event) {
 
 std::optional<EventRecord> ui_NextEvent() {
   if (state.queue.empty()) {
-    collectSystemEvents();
+    collectSystemEvents(Collection::Recent);
     if (!state.fingersDown.empty()) queueWanted(state.gestures.feed({.time = time_Milliseconds()}));
   }
   while (!state.queue.empty()) {

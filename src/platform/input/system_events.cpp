@@ -277,13 +277,14 @@ void translate(const SDL_Event& event) {
 void collectSystemEvents(Collection collection) {
   constexpr auto kRecent = std::chrono::milliseconds(2);
   static bool collecting = false;
-  static std::chrono::steady_clock::time_point last;
-  if (ui_IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  static std::chrono::steady_clock::time_point lastAsked;
+  if (ui_IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO) || std::exchange(collecting, true)) return;
   const auto now = std::chrono::steady_clock::now();
-  if ((collection == Collection::Recent && now - last < kRecent) || std::exchange(collecting, true)) return;
-  last = now;
-  // One pump takes whatever the desktop has sent; each poll would pump again, asking the server each time.
-  SDL_PumpEvents();
+  if (collection == Collection::Now || now - lastAsked >= kRecent) {
+    lastAsked = now;
+    SDL_PumpEvents();
+  }
+  // Each poll would ask the desktop again.
   for (SDL_Event event; SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;) translate(event);
   collecting = false;
 }

@@ -7,8 +7,9 @@
 
 namespace ruvi {
 
-// Posts everything that SDL has queued. Headless there is nothing. What only reads the input's state, as the pointer's
-// place, many times a frame, takes `Recent` and so does without a new collection within a few milliseconds of the last.
+// Posts everything that SDL has queued, having asked the desktop for what it has sent. Headless there is nothing.
+// Asking costs round trips to the X server, and the player looks at its events many times a frame: with `Recent`
+// it asks only when it has not within a few milliseconds, and takes what SDL already holds.
 enum class Collection { Now, Recent };
 void collectSystemEvents(Collection collection = Collection::Now);
 
