@@ -8,13 +8,8 @@ namespace {
 // Blocks a page is filled with when the table is packed, and the most it takes before it is cut in two.
 constexpr size_t kPageBlocks = 32;
 constexpr size_t kMostPageBlocks = 2 * kPageBlocks;
-
-void shiftBlock(SteTextBlock& block, int64_t bytes, int64_t chars) {
-  block.setStart(block.start() + bytes);
-  block.setEnd(block.end() + bytes);
-  block.setCharStart(block.start() == 0 ? 0 : block.charStart() + chars);
-  block.setCharEnd(block.end() == 0 ? 0 : block.charEnd() + chars);
-}
+// Starts or places that one cache line holds.
+constexpr size_t kPerLine = 64 / sizeof(int64_t);
 
 }  // namespace
 
@@ -45,18 +40,11 @@ std::pair<size_t, size_t> SteBlockTable::locate(size_t index) const {
   return {page, index - firsts_[page]};
 }
 
-const SteBlockTable::Page& SteBlockTable::settled(size_t p) const {
+void SteBlockTable::settleHead(size_t p) const {
   auto& self = const_cast<SteBlockTable&>(*this);
-  Page& page = *self.pages_[p];
-  if (!shifts_[p].startsMoved) return page;
-  for (size_t i = 0; i < page.blocks.size(); ++i) {
-    page.starts[i] = page.blocks[i]->start_;
-    page.charStarts[i] = page.blocks[i]->charStart_;
-  }
-  self.heads_[p] = page.starts.front();
-  self.charHeads_[p] = page.charStarts.front();
-  self.shifts_[p].startsMoved = false;
-  return page;
+  self.heads_[p] = pages_[p]->starts.front();
+  self.charHeads_[p] = pages_[p]->charStarts.front();
+  self.shifts_[p].headMoved = false;
 }
 
 void SteBlockTable::renumberFrom(size_t page) {
@@ -74,14 +62,19 @@ void SteBlockTable::renumberFrom(size_t page) {
 }
 
 void SteBlockTable::repoint() {
-  for (size_t p = 0; p < pages_.size(); ++p)
-    for (auto& block : pages_[p]->blocks) block->shift_ = &shifts_[p];
+  for (size_t p = 0; p < pages_.size(); ++p) pages_[p]->shift = &shifts_[p];
+}
+
+void SteBlockTable::renumberPlaces(Page& page, size_t from) {
+  for (size_t i = from; i < page.blocks.size(); ++i) {
+    page.blocks[i]->page_ = &page;
+    page.blocks[i]->slot_ = i;
+  }
 }
 
 void SteBlockTable::splitPage(size_t page) {
   auto added = std::make_unique<Page>();
   Page& full = *pages_[page];
-  settled(page);
   const size_t half = full.blocks.size() / 2;
   const auto from = static_cast<ptrdiff_t>(half);
   added->blocks.reserve(kMostPageBlocks + 1);
@@ -91,7 +84,8 @@ void SteBlockTable::splitPage(size_t page) {
   full.blocks.resize(half);
   full.starts.resize(half);
   full.charStarts.resize(half);
-  // The new page has the same shift: the blocks' own offsets stay as they are.
+  renumberPlaces(*added, 0);
+  // The new page has the same shift: the blocks' own starts stay as they are.
   pages_.insert(pages_.begin() + static_cast<ptrdiff_t>(page) + 1, std::move(added));
   shifts_.insert(shifts_.begin() + static_cast<ptrdiff_t>(page) + 1, shifts_[page]);
   repoint();
@@ -107,6 +101,7 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
     firsts_.assign(1, 0);
     heads_.assign(1, 0);
     charHeads_.assign(1, 0);
+    repoint();
   }
   // A block at a page's start goes at the end of the page before, which keeps appending to one page.
   auto [page, place] = locate(index);
@@ -116,11 +111,11 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
   }
   Page& target = *pages_[page];
   auto added = std::make_unique<SteTextBlock>(std::move(block));
-  added->joinShift(&shifts_[page]);
   const auto slot = static_cast<ptrdiff_t>(place);
-  target.starts.insert(target.starts.begin() + slot, added->start_);
-  target.charStarts.insert(target.charStarts.begin() + slot, added->charStart_);
+  target.starts.insert(target.starts.begin() + slot, added->start() - shifts_[page].bytes);
+  target.charStarts.insert(target.charStarts.begin() + slot, added->charStart() - shifts_[page].chars);
   target.blocks.insert(target.blocks.begin() + slot, std::move(added));
+  renumberPlaces(target, place);
   ++size_;
   for (size_t p = page + 1; p < pages_.size(); ++p) ++firsts_[p];
   heads_[page] = target.starts.front();
@@ -144,6 +139,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     each.blocks.erase(each.blocks.begin() + a, each.blocks.begin() + b);
     each.starts.erase(each.starts.begin() + a, each.starts.begin() + b);
     each.charStarts.erase(each.charStarts.begin() + a, each.charStarts.begin() + b);
+    renumberPlaces(each, place);
     count -= taken;
     place = 0;
     if (each.blocks.empty()) {
@@ -153,7 +149,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
       ++page;
     }
   }
-  // Pages that went took their shifts with them: the blocks after them read the shifts of their own pages again.
+  // Pages that went took their shifts with them: the pages after them point at their own shifts again.
   if (pages_.size() != pages) repoint();
   // Pages that erasing left short are packed again once there are many more of them than the blocks need.
   if (pages_.size() > 2 + size_ / (kPageBlocks / 4)) {
@@ -161,7 +157,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     all.reserve(size_);
     for (auto& each : pages_)
       for (auto& block : each->blocks) {
-        block->joinShift(nullptr);
+        block->leavePage();
         all.push_back(std::move(block));
       }
     pages_.clear();
@@ -170,13 +166,14 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
       auto packed = std::make_unique<Page>();
       packed->blocks.reserve(kMostPageBlocks + 1);
       for (size_t i = at; i < std::min(all.size(), at + kPageBlocks); ++i) {
-        all[i]->joinShift(&shifts_[pages_.size()]);
         packed->starts.push_back(all[i]->start_);
         packed->charStarts.push_back(all[i]->charStart_);
         packed->blocks.push_back(std::move(all[i]));
       }
+      renumberPlaces(*packed, 0);
       pages_.push_back(std::move(packed));
     }
+    repoint();
     renumberFrom(0);
   } else {
     renumberFrom(std::min(firstPage, pages_.size()));
@@ -212,15 +209,18 @@ void SteBlockTable::shiftAfter(size_t index, int64_t bytes, int64_t chars) {
   if (index + 1 >= size_ || (bytes == 0 && chars == 0)) return;
   const auto [page, place] = locate(index + 1);
   Page& first = *pages_[page];
-  const bool moved = shifts_[page].startsMoved;
+  const SteBlockShift& shift = shifts_[page];
   for (size_t i = place; i < first.blocks.size(); ++i) {
-    SteTextBlock& block = *first.blocks[i];
-    shiftBlock(block, bytes, chars);
-    first.starts[i] = block.start_;
-    first.charStarts[i] = block.charStart_;
+    first.starts[i] += bytes;
+    // A block that comes to start the text starts its characters too, and one left empty there ends them.
+    if (first.starts[i] + shift.bytes == 0) {
+      first.charStarts[i] = -shift.chars;
+      if (first.blocks[i]->length_ == 0) first.blocks[i]->charLength_ = 0;
+    } else {
+      first.charStarts[i] += chars;
+    }
   }
-  // The starts that moved here are kept already.
-  shifts_[page].startsMoved = moved;
+  shifts_[page].headMoved = false;
   heads_[page] = first.starts.front();
   charHeads_[page] = first.charStarts.front();
   for (size_t p = page + 1; p < shifts_.size(); ++p) {
@@ -229,19 +229,34 @@ void SteBlockTable::shiftAfter(size_t index, int64_t bytes, int64_t chars) {
   }
 }
 
+void SteBlockTable::addFlags(size_t from, size_t to, uint16_t flags) {
+  to = std::min(to, size_);
+  if (from >= to) return;
+  // The blocks lie apart in memory: each is asked for a few places ahead of the one being marked.
+  constexpr size_t kAhead = 8;
+  for (auto [page, place] = locate(from); from < to; ++page, place = 0) {
+    const auto& blocks = pages_[page]->blocks;
+    const size_t stop = std::min(blocks.size(), place + (to - from));
+    for (size_t i = place; i < stop; ++i) {
+      if (i + kAhead < stop) __builtin_prefetch(&blocks[i + kAhead]->flags, 1);
+      blocks[i]->flags |= flags;
+    }
+    from += stop - place;
+  }
+}
+
 size_t SteBlockTable::indexOf(const SteTextBlock& block) const {
-  for (size_t p = 0; p < pages_.size(); ++p) {
-    if (!block.inShift(&shifts_[p])) continue;
+  for (size_t p = 0; p < pages_.size() && block.page_; ++p) {
+    if (pages_[p].get() != block.page_) continue;
     const auto& blocks = pages_[p]->blocks;
-    for (size_t i = 0; i < blocks.size(); ++i)
-      if (blocks[i].get() == &block) return firsts_[p] + i;
+    return block.slot_ < blocks.size() && blocks[block.slot_].get() == &block ? firsts_[p] + block.slot_ : size_;
   }
   return size_;
 }
 
 size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
   const auto head = [&](size_t p) {
-    if (shifts_[p].startsMoved) settled(p);
+    if (shifts_[p].headMoved) settleHead(p);
     return chars ? charHeads_[p] + shifts_[p].chars : heads_[p] + shifts_[p].bytes;
   };
   // The last page whose first block starts at or before the value, then the last such block in it.
@@ -254,8 +269,13 @@ size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
       hi = mid;
     }
   }
-  const Page& page = settled(lo);
+  const Page& page = *pages_[lo];
   const auto& starts = chars ? page.charStarts : page.starts;
+  // The page's starts and places are asked for all at once, and not line after line as the halving reaches them.
+  for (size_t i = 0; i < starts.size(); i += kPerLine) {
+    __builtin_prefetch(&starts[i]);
+    __builtin_prefetch(&page.blocks[i]);
+  }
   const int64_t own = value - (chars ? shifts_[lo].chars : shifts_[lo].bytes);
   const auto after = std::upper_bound(starts.begin() + 1, starts.end(), own);
   lastPage_ = lo;

@@ -1,8 +1,8 @@
 // The block table of a document: its text blocks in order, kept as a list of pages of a few dozen blocks, each block
-// in a place of its own. A page holds a shift that its blocks add to their own offsets, so that moving the offsets
-// of every block after an edit changes the rest of one page and one number for each page after it, and a block
-// goes in or out by moving the places of its own page only. A block keeps its place while it stays in the table.
-// Each page also keeps its blocks' starts in an array of their own, which lookups halve without reading a block.
+// in a place of its own. A page keeps its blocks' starts side by side and a shift that they all add, so that moving
+// the offsets of every block after an edit changes the rest of one page's starts and one number for each page after
+// it, without reading a block, and a block goes in or out by moving the places of its own page only. A block keeps
+// its place while it stays in the table. Lookups halve the pages' first starts and then their page's starts.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +20,8 @@
 namespace ruvi {
 
 class SteBlockTable {
-  struct Page {
+  struct Page : SteBlockPage {
     std::vector<std::unique_ptr<SteTextBlock>> blocks;
-    // The blocks' own starts in bytes and characters, side by side, so that a lookup reads these and not the blocks.
-    std::vector<int64_t> starts;
-    std::vector<int64_t> charStarts;
   };
 
  public:
@@ -98,6 +95,8 @@ class SteBlockTable {
 
   // Adds the bytes and characters to the offsets of every block after the one at `index`.
   void shiftAfter(size_t index, int64_t bytes, int64_t chars);
+  // Sets the flags given on the blocks from `from` up to `to`.
+  void addFlags(size_t from, size_t to, uint16_t flags);
   // The index of a block of this table, or the number of blocks for one that is not in it.
   size_t indexOf(const SteTextBlock& block) const;
   // The index of the last block that starts at or before the byte offset (or the character index): in a table of
@@ -109,12 +108,14 @@ class SteBlockTable {
   // The page that holds the block at `index`, and the block's place in it; an index at the end gives the last page
   // and the place after its last block.
   std::pair<size_t, size_t> locate(size_t index) const;
-  // After pages came or went: the index of each page's first block, and each block's page shift.
+  // After pages came or went: the index of each page's first block, and each page's shift.
   void renumberFrom(size_t page);
   void repoint();
   void splitPage(size_t page);
-  // Reads the starts of the page's blocks again when one was set from outside the table.
-  const Page& settled(size_t page) const;
+  // The places of the page's blocks from `from` on, after blocks came or went before them.
+  void renumberPlaces(Page& page, size_t from);
+  // Reads the page's first starts again when its first block's start was set from outside the table.
+  void settleHead(size_t page) const;
 
   std::vector<std::unique_ptr<Page>> pages_;
   // For each page, side by side: its shift, the index of its first block and that block's own starts.

@@ -74,6 +74,8 @@ SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, boo
   document.lastBlockFound = found;
   if (index) *index = found;
   SteTextBlock& block = blocks[found];
+  // The block's fields lie on several cache lines, which an edit reads one after another.
+  for (size_t at = 0; at < sizeof(SteTextBlock); at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&block) + at);
   if (load) loadBlock(document, block);
   return block;
 }
@@ -136,10 +138,10 @@ class BalanceWalk {
     auto& blocks = document_.textBlocks;
     end = std::min(end, blocks.size());
     if (!changed_) markFrom_ = std::max(markFrom_, end);
-    for (; markFrom_ < end; ++markFrom_) {
-      blocks[markFrom_].flags |= kBlockMoved;
-      ste_ClearCurrentLaidOut(document_);
-    }
+    if (markFrom_ >= end) return;
+    blocks.addFlags(markFrom_, end, kBlockMoved);
+    ste_ClearCurrentLaidOut(document_);
+    markFrom_ = end;
   }
 
   // Answers the next block to visit, or the number of blocks when the walk is over.

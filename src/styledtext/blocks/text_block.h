@@ -36,15 +36,23 @@ enum SteBlockLoad : uint16_t {
 inline constexpr int64_t kDefaultBlockLimit = 4096;
 inline constexpr char kSubRefAnchor = 7;
 
-// What an edit adds at once to the offsets of a page of consecutive blocks after it. A page whose blocks had their
-// starts set one by one is marked, so that what the page keeps of them is read again.
+// What an edit adds at once to the offsets of a page of consecutive blocks after it. A page whose first block had
+// its start set from outside the table is marked, so that what the table keeps of that start is read again.
 struct SteBlockShift {
   int64_t bytes = 0;
   int64_t chars = 0;
-  bool startsMoved = false;
+  bool headMoved = false;
 };
 
-// Everything of a block but its offsets.
+// A page of the block table as its blocks see it: the blocks' own starts side by side, in the order of the blocks,
+// and the shift that they all add. A block of the page keeps only its place in it and its lengths, so that moving
+// the blocks after an edit changes these numbers and no block.
+struct SteBlockPage {
+  std::vector<int64_t> starts;
+  std::vector<int64_t> charStarts;
+  SteBlockShift* shift = nullptr;
+};
+
 struct SteBlockContent {
   int64_t reserved = 0;  // the text member's own per-block word
   SteRect bounds;
@@ -63,75 +71,80 @@ struct SteBlockContent {
   int64_t layoutValue3 = 0;
 };
 
-// A block's offsets are its own values plus the shift of the page it belongs to, if any. A copy, or a block made
-// by moving one, is a block of its own with the offsets it had; assigning to a block keeps the page of the place
-// assigned to, so that its offsets are those assigned.
+// A block's starts are those its page keeps for its place plus the page's shift, or its own in no page, and its ends
+// are its starts plus its lengths. A copy, or a block made by moving one, is a block of its own with the offsets it
+// had; assigning to a block keeps the place assigned to, so that its offsets are those assigned.
 class SteTextBlock : public SteBlockContent {
  public:
   SteTextBlock() = default;
-  SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { joinFrom(other, nullptr); }
-  SteTextBlock(SteTextBlock&& other) noexcept : SteBlockContent(std::move(other)) { joinFrom(other, nullptr); }
+  SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { takeOffsets(other); }
+  SteTextBlock(SteTextBlock&& other) noexcept : SteBlockContent(std::move(other)) { takeOffsets(other); }
   SteTextBlock& operator=(const SteTextBlock& other) {
     if (this == &other) return *this;
     SteBlockContent::operator=(other);
-    joinFrom(other, shift_);
-    markStartsMoved();
+    takeOffsets(other);
     return *this;
   }
   SteTextBlock& operator=(SteTextBlock&& other) noexcept {
     if (this == &other) return *this;
-    joinFrom(other, shift_);
-    markStartsMoved();
+    takeOffsets(other);
     SteBlockContent::operator=(std::move(other));
     return *this;
   }
   ~SteTextBlock() = default;
 
-  int64_t start() const { return start_ + shiftBytes(); }
-  int64_t end() const { return end_ + shiftBytes(); }
-  int64_t charStart() const { return charStart_ + shiftChars(); }
-  int64_t charEnd() const { return charEnd_ + shiftChars(); }
+  int64_t start() const { return page_ ? page_->starts[slot_] + page_->shift->bytes : start_; }
+  int64_t end() const { return start() + length_; }
+  int64_t charStart() const { return page_ ? page_->charStarts[slot_] + page_->shift->chars : charStart_; }
+  int64_t charEnd() const { return charStart() + charLength_; }
+  // Each setter moves the one offset it names: setting a start keeps the end where it was.
   void setStart(int64_t value) {
-    start_ = value - shiftBytes();
-    markStartsMoved();
+    length_ = end() - value;
+    ownStart() = page_ ? value - page_->shift->bytes : value;
+    markHead();
   }
-  void setEnd(int64_t value) { end_ = value - shiftBytes(); }
+  void setEnd(int64_t value) { length_ = value - start(); }
   void setCharStart(int64_t value) {
-    charStart_ = value - shiftChars();
-    markStartsMoved();
+    charLength_ = charEnd() - value;
+    ownCharStart() = page_ ? value - page_->shift->chars : value;
+    markHead();
   }
-  void setCharEnd(int64_t value) { charEnd_ = value - shiftChars(); }
+  void setCharEnd(int64_t value) { charLength_ = value - charStart(); }
 
-  int64_t length() const { return end_ - start_; }
+  int64_t length() const { return length_; }
   bool resident() const { return (loadState & kBlockResident) != 0; }
-  bool inShift(const SteBlockShift* shift) const { return shift_ == shift; }
 
  private:
   friend class SteBlockTable;
 
-  int64_t shiftBytes() const { return shift_ ? shift_->bytes : 0; }
-  int64_t shiftChars() const { return shift_ ? shift_->chars : 0; }
-  void markStartsMoved() {
-    if (shift_) shift_->startsMoved = true;
+  int64_t& ownStart() { return page_ ? page_->starts[slot_] : start_; }
+  int64_t& ownCharStart() { return page_ ? page_->charStarts[slot_] : charStart_; }
+  void markHead() {
+    if (page_ && slot_ == 0) page_->shift->headMoved = true;
   }
-  // Moves the block into a page, or out of any with none, keeping its offsets.
-  void joinShift(SteBlockShift* shift) { joinFrom(*this, shift); }
-  // Takes the offsets of `other` as they read, in the page given.
-  void joinFrom(const SteTextBlock& other, SteBlockShift* shift) {
-    const int64_t start = other.start(), end = other.end();
-    const int64_t charStart = other.charStart(), charEnd = other.charEnd();
-    shift_ = shift;
-    start_ = start - shiftBytes();
-    end_ = end - shiftBytes();
-    charStart_ = charStart - shiftChars();
-    charEnd_ = charEnd - shiftChars();
+  void takeOffsets(const SteTextBlock& other) {
+    const int64_t start = other.start(), charStart = other.charStart();
+    length_ = other.length_;
+    charLength_ = other.charLength_;
+    ownStart() = page_ ? start - page_->shift->bytes : start;
+    ownCharStart() = page_ ? charStart - page_->shift->chars : charStart;
+    markHead();
+  }
+  // Leaves the block's page, keeping its offsets as its own.
+  void leavePage() {
+    if (!page_) return;
+    start_ = start();
+    charStart_ = charStart();
+    page_ = nullptr;
+    slot_ = 0;
   }
 
-  SteBlockShift* shift_ = nullptr;
+  SteBlockPage* page_ = nullptr;
+  size_t slot_ = 0;
   int64_t start_ = 0;
-  int64_t end_ = 0;
   int64_t charStart_ = 0;
-  int64_t charEnd_ = 0;
+  int64_t length_ = 0;
+  int64_t charLength_ = 0;
 };
 
 // A new block's two line records: an empty display line and the terminator.
