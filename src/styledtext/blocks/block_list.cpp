@@ -8,8 +8,6 @@ namespace {
 // Blocks a page is filled with when the table is packed, and the most it takes before it is cut in two.
 constexpr size_t kPageBlocks = 32;
 constexpr size_t kMostPageBlocks = 2 * kPageBlocks;
-// Starts or places that one cache line holds.
-constexpr size_t kPerLine = 64 / sizeof(int64_t);
 
 }  // namespace
 
@@ -81,9 +79,13 @@ void SteBlockTable::splitPage(size_t page) {
   for (size_t i = half; i < full.blocks.size(); ++i) added->blocks.push_back(std::move(full.blocks[i]));
   added->starts.assign(full.starts.begin() + from, full.starts.end());
   added->charStarts.assign(full.charStarts.begin() + from, full.charStarts.end());
+  added->lengths.assign(full.lengths.begin() + from, full.lengths.end());
+  added->charLengths.assign(full.charLengths.begin() + from, full.charLengths.end());
   full.blocks.resize(half);
   full.starts.resize(half);
   full.charStarts.resize(half);
+  full.lengths.resize(half);
+  full.charLengths.resize(half);
   renumberPlaces(*added, 0);
   // The new page has the same shift: the blocks' own starts stay as they are.
   pages_.insert(pages_.begin() + static_cast<ptrdiff_t>(page) + 1, std::move(added));
@@ -114,6 +116,8 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
   const auto slot = static_cast<ptrdiff_t>(place);
   target.starts.insert(target.starts.begin() + slot, added->start() - shifts_[page].bytes);
   target.charStarts.insert(target.charStarts.begin() + slot, added->charStart() - shifts_[page].chars);
+  target.lengths.insert(target.lengths.begin() + slot, added->length());
+  target.charLengths.insert(target.charLengths.begin() + slot, added->charLength());
   target.blocks.insert(target.blocks.begin() + slot, std::move(added));
   renumberPlaces(target, place);
   ++size_;
@@ -139,6 +143,8 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     each.blocks.erase(each.blocks.begin() + a, each.blocks.begin() + b);
     each.starts.erase(each.starts.begin() + a, each.starts.begin() + b);
     each.charStarts.erase(each.charStarts.begin() + a, each.charStarts.begin() + b);
+    each.lengths.erase(each.lengths.begin() + a, each.lengths.begin() + b);
+    each.charLengths.erase(each.charLengths.begin() + a, each.charLengths.begin() + b);
     renumberPlaces(each, place);
     count -= taken;
     place = 0;
@@ -168,6 +174,8 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
       for (size_t i = at; i < std::min(all.size(), at + kPageBlocks); ++i) {
         packed->starts.push_back(all[i]->start_);
         packed->charStarts.push_back(all[i]->charStart_);
+        packed->lengths.push_back(all[i]->length_);
+        packed->charLengths.push_back(all[i]->charLength_);
         packed->blocks.push_back(std::move(all[i]));
       }
       renumberPlaces(*packed, 0);
@@ -215,7 +223,7 @@ void SteBlockTable::shiftAfter(size_t index, int64_t bytes, int64_t chars) {
     // A block that comes to start the text starts its characters too, and one left empty there ends them.
     if (first.starts[i] + shift.bytes == 0) {
       first.charStarts[i] = -shift.chars;
-      if (first.blocks[i]->length_ == 0) first.blocks[i]->charLength_ = 0;
+      if (first.lengths[i] == 0) first.charLengths[i] = 0;
     } else {
       first.charStarts[i] += chars;
     }
@@ -254,6 +262,14 @@ size_t SteBlockTable::indexOf(const SteTextBlock& block) const {
   return size_;
 }
 
+bool SteBlockTable::holds(size_t index, int64_t value, bool chars) const {
+  if (index >= size_) return false;
+  const auto [page, place] = locate(index);
+  const Page& each = *pages_[page];
+  const int64_t start = chars ? each.charStarts[place] + shifts_[page].chars : each.starts[place] + shifts_[page].bytes;
+  return start <= value && value < start + (chars ? each.charLengths[place] : each.lengths[place]);
+}
+
 size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
   const auto head = [&](size_t p) {
     if (shifts_[p].headMoved) settleHead(p);
@@ -271,11 +287,6 @@ size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
   }
   const Page& page = *pages_[lo];
   const auto& starts = chars ? page.charStarts : page.starts;
-  // The page's starts and places are asked for all at once, and not line after line as the halving reaches them.
-  for (size_t i = 0; i < starts.size(); i += kPerLine) {
-    __builtin_prefetch(&starts[i]);
-    __builtin_prefetch(&page.blocks[i]);
-  }
   const int64_t own = value - (chars ? shifts_[lo].chars : shifts_[lo].bytes);
   const auto after = std::upper_bound(starts.begin() + 1, starts.end(), own);
   lastPage_ = lo;

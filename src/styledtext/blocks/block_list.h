@@ -103,6 +103,9 @@ class SteBlockTable {
   // blocks that follow one another, the block that holds it, and the last block for one at or past the end. The
   // table is not empty.
   size_t lastStartingAt(int64_t value, bool chars) const;
+  // Whether the block at `index` starts at or before the byte offset (or the character index) and ends after it,
+  // read without the block.
+  bool holds(size_t index, int64_t value, bool chars) const;
 
  private:
   // The page that holds the block at `index`, and the block's place in it; an index at the end gives the last page

@@ -55,37 +55,34 @@ void notifyParagraph(SteDocument& document, int64_t index, SteParagraphNotice ki
   tmb_NotifyParagraphChange(document, index, kind);
 }
 
-}  // namespace
-
-// Both lookups: the block that holds the value in [start, end) or [charStart, charEnd); a value at or past the end
-// gives the last block.
-template <int64_t (SteTextBlock::*First)() const, int64_t (SteTextBlock::*Last)() const>
-SteTextBlock& findBlock(SteDocument& document, int64_t value, size_t* index, bool load) {
+// Both lookups: the block that holds the value in [start, end), or in [charStart, charEnd) by characters; a value
+// at or past the end gives the last block.
+SteTextBlock& findBlock(SteDocument& document, int64_t value, bool chars, size_t* index, bool load) {
   auto& blocks = document.textBlocks;
   size_t found = blocks.size();
   // Lookups come near one another: the block found last, and the one after it, are tried first.
   for (const size_t hint : {document.lastBlockFound, document.lastBlockFound + 1}) {
-    if (hint < blocks.size() && (blocks[hint].*First)() <= value && value < (blocks[hint].*Last)()) {
+    if (blocks.holds(hint, value, chars)) {
       found = hint;
       break;
     }
   }
-  if (found == blocks.size()) found = blocks.lastStartingAt(value, First == &SteTextBlock::charStart);
+  if (found == blocks.size()) found = blocks.lastStartingAt(value, chars);
   document.lastBlockFound = found;
   if (index) *index = found;
   SteTextBlock& block = blocks[found];
-  // The block's fields lie on several cache lines, which an edit reads one after another.
-  for (size_t at = 0; at < sizeof(SteTextBlock); at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&block) + at);
   if (load) loadBlock(document, block);
   return block;
 }
 
+}  // namespace
+
 SteTextBlock& ste_FindBlock(SteDocument& document, int64_t offset, size_t* index, bool load) {
-  return findBlock<&SteTextBlock::start, &SteTextBlock::end>(document, offset, index, load);
+  return findBlock(document, offset, false, index, load);
 }
 
 SteTextBlock& ste_FindBlockByChar(SteDocument& document, int64_t charIndex, size_t* index, bool load) {
-  return findBlock<&SteTextBlock::charStart, &SteTextBlock::charEnd>(document, charIndex, index, load);
+  return findBlock(document, charIndex, true, index, load);
 }
 
 void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* text, SteTextBlock& block,

@@ -44,12 +44,14 @@ struct SteBlockShift {
   bool headMoved = false;
 };
 
-// A page of the block table as its blocks see it: the blocks' own starts side by side, in the order of the blocks,
-// and the shift that they all add. A block of the page keeps only its place in it and its lengths, so that moving
-// the blocks after an edit changes these numbers and no block.
+// A page of the block table as its blocks see it: the blocks' own starts and their lengths side by side, in the
+// order of the blocks, and the shift that they all add. A block of the page keeps only its place in it, so that
+// moving the blocks after an edit changes these numbers and no block, and a lookup reads no block.
 struct SteBlockPage {
   std::vector<int64_t> starts;
   std::vector<int64_t> charStarts;
+  std::vector<int64_t> lengths;
+  std::vector<int64_t> charLengths;
   SteBlockShift* shift = nullptr;
 };
 
@@ -71,9 +73,10 @@ struct SteBlockContent {
   int64_t layoutValue3 = 0;
 };
 
-// A block's starts are those its page keeps for its place plus the page's shift, or its own in no page, and its ends
-// are its starts plus its lengths. A copy, or a block made by moving one, is a block of its own with the offsets it
-// had; assigning to a block keeps the place assigned to, so that its offsets are those assigned.
+// A block's starts are those its page keeps for its place plus the page's shift, and its lengths those its page
+// keeps; a block in no page keeps its own. Its ends are its starts plus its lengths. A copy, or a block made by moving
+// one, is a block of its own with the offsets it had; assigning to a block keeps the place assigned to, so that its
+// offsets are those assigned.
 class SteTextBlock : public SteBlockContent {
  public:
   SteTextBlock() = default;
@@ -94,24 +97,25 @@ class SteTextBlock : public SteBlockContent {
   ~SteTextBlock() = default;
 
   int64_t start() const { return page_ ? page_->starts[slot_] + page_->shift->bytes : start_; }
-  int64_t end() const { return start() + length_; }
+  int64_t end() const { return start() + length(); }
   int64_t charStart() const { return page_ ? page_->charStarts[slot_] + page_->shift->chars : charStart_; }
-  int64_t charEnd() const { return charStart() + charLength_; }
+  int64_t charEnd() const { return charStart() + charLength(); }
   // Each setter moves the one offset it names: setting a start keeps the end where it was.
   void setStart(int64_t value) {
-    length_ = end() - value;
+    ownLength() = end() - value;
     ownStart() = page_ ? value - page_->shift->bytes : value;
     markHead();
   }
-  void setEnd(int64_t value) { length_ = value - start(); }
+  void setEnd(int64_t value) { ownLength() = value - start(); }
   void setCharStart(int64_t value) {
-    charLength_ = charEnd() - value;
+    ownCharLength() = charEnd() - value;
     ownCharStart() = page_ ? value - page_->shift->chars : value;
     markHead();
   }
-  void setCharEnd(int64_t value) { charLength_ = value - charStart(); }
+  void setCharEnd(int64_t value) { ownCharLength() = value - charStart(); }
 
-  int64_t length() const { return length_; }
+  int64_t length() const { return page_ ? page_->lengths[slot_] : length_; }
+  int64_t charLength() const { return page_ ? page_->charLengths[slot_] : charLength_; }
   bool resident() const { return (loadState & kBlockResident) != 0; }
 
  private:
@@ -119,13 +123,15 @@ class SteTextBlock : public SteBlockContent {
 
   int64_t& ownStart() { return page_ ? page_->starts[slot_] : start_; }
   int64_t& ownCharStart() { return page_ ? page_->charStarts[slot_] : charStart_; }
+  int64_t& ownLength() { return page_ ? page_->lengths[slot_] : length_; }
+  int64_t& ownCharLength() { return page_ ? page_->charLengths[slot_] : charLength_; }
   void markHead() {
     if (page_ && slot_ == 0) page_->shift->headMoved = true;
   }
   void takeOffsets(const SteTextBlock& other) {
     const int64_t start = other.start(), charStart = other.charStart();
-    length_ = other.length_;
-    charLength_ = other.charLength_;
+    ownLength() = other.length();
+    ownCharLength() = other.charLength();
     ownStart() = page_ ? start - page_->shift->bytes : start;
     ownCharStart() = page_ ? charStart - page_->shift->chars : charStart;
     markHead();
@@ -135,6 +141,8 @@ class SteTextBlock : public SteBlockContent {
     if (!page_) return;
     start_ = start();
     charStart_ = charStart();
+    length_ = length();
+    charLength_ = charLength();
     page_ = nullptr;
     slot_ = 0;
   }
