@@ -152,6 +152,7 @@ TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
     const char* name;
     int32_t firstFunction, secondFunction;  // -1 leaves the unit off
     Color expected;
+    float constant = -1;  // the second unit's blend constant, where it blends by one
   };
   const Case cases[] = {
       {"modulate", 2, -1, {base[0] * q(first[0]), base[1] * q(first[1]), base[2] * q(first[2]), 1}},
@@ -162,6 +163,12 @@ TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
         base[2] * q(first[2]) * q(second[2]), 1}},
       {"add", 1, -1, {base[0] + q(first[0]), base[1] + q(first[1]), base[2] + q(first[2]), 1}},
       {"replace over modulate", 2, 0, {q(second[0]), q(second[1]), q(second[2]), 1}},
+      {"decal at half its constant over modulate",
+       2,
+       3,
+       {(base[0] * q(first[0]) + q(second[0])) / 2, (base[1] * q(first[1]) + q(second[1])) / 2,
+        (base[2] * q(first[2]) + q(second[2])) / 2, 1},
+       0.5F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +181,8 @@ TEST_P(GlesTexturePasses, CombinesTextureLayersAsTheirFunctionsSay) {
       layer_->SetTextureFunc(unit, std::max(function, 0));
       function < 0 ? layer_->Disable(QLXFeature::TextureUnit, unit) : layer_->Enable(QLXFeature::TextureUnit, unit);
     }
+    layer_->SetTextureBlendSource(1, c.constant < 0 ? 0 : 1);
+    layer_->SetTextureBlendConstant(1, std::max(c.constant, 0.0F));
     auto mesh = square(-2, 2);
     ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
     if (c.secondFunction == 2) {
