@@ -386,7 +386,7 @@ QLXRESULT CQLXRecordingRenderLayer::SetTextureWrap(uint32_t unit, uint32_t axis,
 QLXRESULT CQLXRecordingRenderLayer::SetTextureData(uint32_t textureId, const QLXTextureImage& image) {
   note("SetTextureData", textureId, image);
   const uint32_t format = image.format == 9 ? defaultTextureFormat() : image.format;
-  if (image.data && format != 6 && format != 7) {
+  if (options_.keepTexels && image.data && format != 6 && format != 7) {
     const auto* texels = static_cast<const uint8_t*>(image.data);
     lastTexels_.assign(texels,
                        texels + static_cast<size_t>(image.width) * image.height * (image.sourceLayout == 1 ? 3 : 4));

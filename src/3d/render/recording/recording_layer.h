@@ -19,6 +19,8 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
     // Runs GPU programs of the source-text profiles, for tests of what draws through them: the layer then keeps
     // the programs and program sets it is given and writes down every constant set on them.
     bool gpuPrograms = false;
+    // Keeps a copy of the pixels of the last uncompressed image handed to `SetTextureData`.
+    bool keepTexels = false;
   };
   static Ref<CQLXRecordingRenderLayer> Create(const Options& options);
   static Ref<CQLXRecordingRenderLayer> Create() { return Create(Options{}); }
@@ -32,7 +34,8 @@ class CQLXRecordingRenderLayer : public CQLXRenderLayer2 {
   }
   // The faces of every mesh drawn as polygons since the calls were last cleared.
   uint64_t drawnFaces() const { return drawnFaces_; }
-  // The pixels of the last uncompressed image handed to `SetTextureData`, as many bytes as its layout says.
+  // With `keepTexels`, the pixels of the last uncompressed image handed to `SetTextureData`, as many bytes as its
+  // layout says.
   const std::vector<uint8_t>& lastTexels() const { return lastTexels_; }
 
   QLXRESULT Initialize(void* nativeView, const QLXRenderLayerInit* init) override;

@@ -166,7 +166,11 @@ TEST(TextureUpload, AFailedRetryIsReportedAndLeavesTheTextureWithoutACopy) {
 }
 
 TEST(TextureUpload, ExpandsLuminanceToFourBytesAPixel) {
-  auto layer = recordingLayer();
+  CQLXRecordingRenderLayer::Options options;
+  options.keepTexels = true;
+  auto layer = CQLXRecordingRenderLayer::Create(options);
+  const QLXRenderLayerInit init;
+  ASSERT_EQ(layer->Initialize(layer.get(), &init), qlx::kOk);
   auto texture = makeRef<CQLXTextureObject>();
   texture->SetImageSource(0, makeRef<PlainSource>(2, 2, 1).get());
   setWord<uint32_t>(*texture, texture_key::kMipMode, 0);
