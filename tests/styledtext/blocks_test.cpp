@@ -63,7 +63,7 @@ TEST_F(BlocksTest, BalancingEditedBlocksEqualsAWalkOverAll) {
   const auto blocks = [](const SteDocument& edited) {
     std::vector<std::tuple<int64_t, int64_t, int64_t, uint16_t, std::string>> all;
     for (const SteTextBlock& block : edited.textBlocks)
-      all.emplace_back(block.start(), block.end(), block.charEnd(), block.flags, block.text);
+      all.emplace_back(block.start(), block.end(), block.charEnd(), block.flags(), block.text);
     return all;
   };
   std::mt19937 random(3);
@@ -144,20 +144,23 @@ TEST_F(BlocksTest, EditsInATableOfHundredsOfBlocksKeepEveryOffset) {
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(document->textBlocks[i].start(), before[i].start());
 }
 
-// The paged block table against a plain list of block lengths taking the same steps: blocks going in and out
-// anywhere, the blocks after one moved, a block's start set from outside the table, copies and moves. The table
-// grows to hundreds of blocks and shrinks back, so that pages are cut, emptied and packed again; after every step
-// each block starts where the one before it ends, and a lookup of every start answers the block that has it.
+// The paged block table against a plain list of block lengths and flags taking the same steps: blocks going in and
+// out anywhere, the blocks after one moved or marked, a block's start set from outside the table, copies and moves.
+// The table grows to hundreds of blocks and shrinks back, so that pages are cut, emptied and packed again; after
+// every step each block starts where the one before it ends and keeps its own flags, and a lookup of every start
+// answers the block that has it.
 TEST(BlockTable, AgreesWithAPlainList) {
   SteBlockTable table;
   std::vector<int64_t> lengths;  // each block's length in bytes; a block has as many characters as half its bytes
+  std::vector<uint16_t> marks;   // each block's flags
   std::mt19937 random(13);
-  const auto made = [](int64_t start, int64_t length) {
+  const auto made = [](int64_t start, int64_t length, uint16_t flags) {
     SteTextBlock block;
     block.setStart(start);
     block.setEnd(start + length);
     block.setCharStart(start / 2);
     block.setCharEnd((start + length) / 2);
+    block.flags() = flags;
     return block;
   };
   const auto startOf = [&](size_t index) {
@@ -172,8 +175,10 @@ TEST(BlockTable, AgreesWithAPlainList) {
     if (op < (growing ? 6 : 3) || lengths.empty()) {
       // A new block cuts the one before it, as a split does: the blocks after it do not move.
       const int64_t length = 2 * static_cast<int64_t>(1 + random() % 20);
-      table.insert(table.begin() + static_cast<ptrdiff_t>(at), made(startOf(at), length));
+      const auto flags = static_cast<uint16_t>(step & 0xfff);
+      table.insert(table.begin() + static_cast<ptrdiff_t>(at), made(startOf(at), length, flags));
       lengths.insert(lengths.begin() + static_cast<ptrdiff_t>(at), length);
+      marks.insert(marks.begin() + static_cast<ptrdiff_t>(at), flags);
       table.shiftAfter(at, length, length / 2);
     } else if (op < 7 && at < lengths.size()) {
       const size_t to = std::min(lengths.size(), at + 1 + random() % (growing ? 2 : 30));
@@ -181,6 +186,7 @@ TEST(BlockTable, AgreesWithAPlainList) {
       for (size_t i = at; i < to; ++i) removed += lengths[i];
       table.erase(table.begin() + static_cast<ptrdiff_t>(at), table.begin() + static_cast<ptrdiff_t>(to));
       lengths.erase(lengths.begin() + static_cast<ptrdiff_t>(at), lengths.begin() + static_cast<ptrdiff_t>(to));
+      marks.erase(marks.begin() + static_cast<ptrdiff_t>(at), marks.begin() + static_cast<ptrdiff_t>(to));
       if (at > 0) table.shiftAfter(at - 1, -removed, -removed / 2);
       if (at == 0 && !lengths.empty()) {
         for (SteTextBlock& block : table) {
@@ -200,6 +206,11 @@ TEST(BlockTable, AgreesWithAPlainList) {
       table[at + 1].setCharEnd(table[at + 1].charEnd() + 1);
       table.shiftAfter(at + 1, 2, 1);
       lengths[at] += 2;
+      // The blocks from there on, across pages, are marked.
+      const auto mark = static_cast<uint16_t>(0x1000 << (step % 4));
+      const size_t marked = at + random() % 100;
+      table.addFlags(at, marked, mark);
+      for (size_t i = at; i < std::min(lengths.size(), marked); ++i) marks[i] |= mark;
     } else {
       SteBlockTable copy = table;
       table = std::move(copy);
@@ -213,6 +224,8 @@ TEST(BlockTable, AgreesWithAPlainList) {
       ASSERT_EQ(table.lastStartingAt(start, false), i) << "step " << step << " block " << i;
       ASSERT_EQ(table.lastStartingAt(start / 2, true), i) << "step " << step << " block " << i;
       ASSERT_EQ(table.indexOf(table[i]), i);
+      ASSERT_EQ(table[i].flags(), marks[i]) << "step " << step << " block " << i;
+      ASSERT_EQ(table.endAt(i), start + lengths[i]) << "step " << step << " block " << i;
       start += lengths[i];
     }
     if (!lengths.empty()) {
@@ -266,7 +279,7 @@ TEST_F(BlocksTest, EmptyAndFlaggedBlocksAreMergedAway) {
   document->textBlocks.front().text.resize(4);
   document->textBlocks.front().setEnd(4);
   document->textBlocks.front().setCharEnd(4);
-  document->textBlocks.front().flags |= kBlockMergeNext;
+  document->textBlocks.front().flags() |= kBlockMergeNext;
   SteTextBlock tail;
   ste_InitBlock(*document, 4, 4, &second, tail, false);
   document->textBlocks.push_back(tail);
@@ -346,7 +359,7 @@ TEST_F(BlocksTest, MergedBlocksKeepEachSubReferenceWithItsAnchor) {
   head.setEnd(5);
   head.setCharEnd(5);
   head.subRefs = {first};
-  head.flags |= kBlockMergeNext;
+  head.flags() |= kBlockMergeNext;
   SteTextBlock second;
   ste_InitBlock(*document, 5, 5, &tail, second, false);
   second.subRefs = {last};
@@ -389,9 +402,9 @@ TEST_F(BlocksTest, InvalidatingTellsTheViewOfEveryBlockItTouches) {
   FixedPitchView& fixed = layOut(40, 10);
   insert("first\rsecond\r", 0);
   fixed.notices.clear();
-  document->textBlocks.front().flags = 0;
+  document->textBlocks.front().flags() = 0;
   ste_InvalidateRange(*document, 0, 0);
-  EXPECT_EQ(document->textBlocks.front().flags & kBlockNew, kBlockNew);
+  EXPECT_EQ(document->textBlocks.front().flags() & kBlockNew, kBlockNew);
   EXPECT_EQ(fixed.notices, (std::vector<FixedPitchView::Notice>{{0, kParagraphChanged}}));
   EXPECT_TRUE(document->attributes & kDocLayoutChanged);
 

@@ -113,12 +113,12 @@ TEST_F(PositionsTest, InvalidatedLinesRebuildFromTheDisplayLineOfTheChange) {
   terminator.offset = 22;
   terminator.lineFlags = kLineTerminator;
   block.lines = {one, two, terminator};
-  block.flags = kBlockPartialRebuild;
+  block.flags() = kBlockPartialRebuild;
   EXPECT_EQ(ste_InvalidateLines(*document, block, 14, 1), 11);
   EXPECT_TRUE(block.lines[0].lineFlags & kLineValid);
   EXPECT_FALSE(block.lines[1].lineFlags & kLineValid);
   // Without a partial rebuild the whole block is laid out again.
-  block.flags = 0;
+  block.flags() = 0;
   EXPECT_EQ(ste_InvalidateLines(*document, block, 14, 1), 0);
 }
 

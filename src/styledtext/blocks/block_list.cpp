@@ -81,11 +81,13 @@ void SteBlockTable::splitPage(size_t page) {
   added->charStarts.assign(full.charStarts.begin() + from, full.charStarts.end());
   added->lengths.assign(full.lengths.begin() + from, full.lengths.end());
   added->charLengths.assign(full.charLengths.begin() + from, full.charLengths.end());
+  added->flags.assign(full.flags.begin() + from, full.flags.end());
   full.blocks.resize(half);
   full.starts.resize(half);
   full.charStarts.resize(half);
   full.lengths.resize(half);
   full.charLengths.resize(half);
+  full.flags.resize(half);
   renumberPlaces(*added, 0);
   // The new page has the same shift: the blocks' own starts stay as they are.
   pages_.insert(pages_.begin() + static_cast<ptrdiff_t>(page) + 1, std::move(added));
@@ -118,6 +120,7 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
   target.charStarts.insert(target.charStarts.begin() + slot, added->charStart() - shifts_[page].chars);
   target.lengths.insert(target.lengths.begin() + slot, added->length());
   target.charLengths.insert(target.charLengths.begin() + slot, added->charLength());
+  target.flags.insert(target.flags.begin() + slot, added->flags());
   target.blocks.insert(target.blocks.begin() + slot, std::move(added));
   renumberPlaces(target, place);
   ++size_;
@@ -145,6 +148,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     each.charStarts.erase(each.charStarts.begin() + a, each.charStarts.begin() + b);
     each.lengths.erase(each.lengths.begin() + a, each.lengths.begin() + b);
     each.charLengths.erase(each.charLengths.begin() + a, each.charLengths.begin() + b);
+    each.flags.erase(each.flags.begin() + a, each.flags.begin() + b);
     renumberPlaces(each, place);
     count -= taken;
     place = 0;
@@ -176,6 +180,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
         packed->charStarts.push_back(all[i]->charStart_);
         packed->lengths.push_back(all[i]->length_);
         packed->charLengths.push_back(all[i]->charLength_);
+        packed->flags.push_back(all[i]->flags_);
         packed->blocks.push_back(std::move(all[i]));
       }
       renumberPlaces(*packed, 0);
@@ -240,15 +245,10 @@ void SteBlockTable::shiftAfter(size_t index, int64_t bytes, int64_t chars) {
 void SteBlockTable::addFlags(size_t from, size_t to, uint16_t flags) {
   to = std::min(to, size_);
   if (from >= to) return;
-  // The blocks lie apart in memory: each is asked for a few places ahead of the one being marked.
-  constexpr size_t kAhead = 8;
   for (auto [page, place] = locate(from); from < to; ++page, place = 0) {
-    const auto& blocks = pages_[page]->blocks;
-    const size_t stop = std::min(blocks.size(), place + (to - from));
-    for (size_t i = place; i < stop; ++i) {
-      if (i + kAhead < stop) __builtin_prefetch(&blocks[i + kAhead]->flags, 1);
-      blocks[i]->flags |= flags;
-    }
+    auto& marks = pages_[page]->flags;
+    const size_t stop = std::min(marks.size(), place + (to - from));
+    for (size_t i = place; i < stop; ++i) marks[i] |= flags;
     from += stop - place;
   }
 }

@@ -106,6 +106,20 @@ class SteBlockTable {
   // Whether the block at `index` starts at or before the byte offset (or the character index) and ends after it,
   // read without the block.
   bool holds(size_t index, int64_t value, bool chars) const;
+  // The flags and the offsets of the block at `index`, read and written without the block, which a walk over a
+  // range of blocks need not bring into the cache.
+  uint16_t& flagsAt(size_t index) {
+    const auto [page, place] = locate(index);
+    return pages_[page]->flags[place];
+  }
+  int64_t startAt(size_t index) const {
+    const auto [page, place] = locate(index);
+    return pages_[page]->starts[place] + shifts_[page].bytes;
+  }
+  int64_t endAt(size_t index) const {
+    const auto [page, place] = locate(index);
+    return pages_[page]->starts[place] + shifts_[page].bytes + pages_[page]->lengths[place];
+  }
 
  private:
   // The page that holds the block at `index`, and the block's place in it; an index at the end gives the last page

@@ -101,7 +101,7 @@ void ste_InitBlock(SteDocument&, int64_t start, int64_t charStart, std::string* 
     block.loadState = 0;
   }
   block.lines = ste_InitialLines();
-  block.flags = kBlockNew;
+  block.flags() = kBlockNew;
 }
 
 void ste_ShiftBlocksAfter(SteDocument& document, size_t index, int64_t bytes, int64_t chars) {
@@ -127,7 +127,7 @@ class BalanceWalk {
     const bool last = i + 1 == blocks.size();
     const bool empty = blocks[i].start() == blocks[i].end();
     if (empty && last && i > 0) return true;
-    if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) return true;
+    if ((empty || (blocks[i].flags() & kBlockMergeNext)) && !last) return true;
     return blocks[i].length() > limit_;
   }
 
@@ -170,7 +170,7 @@ size_t BalanceWalk::step(size_t i) {
     markFrom_ = blocks.size();
     return blocks.size();
   }
-  if ((empty || (blocks[i].flags & kBlockMergeNext)) && !last) {
+  if ((empty || (blocks[i].flags() & kBlockMergeNext)) && !last) {
     ste_MarkSelectionForUpdate(document);
     SteTextBlock& next = blocks[i + 1];
     if (!empty) {
@@ -187,7 +187,7 @@ size_t BalanceWalk::step(size_t i) {
         merged.resize(std::max(merged.size(), static_cast<size_t>(std::count(blocks[i].text.begin(),
                                                                              blocks[i].text.end(), kSubRefAnchor))));
       next.subRefs.insert(next.subRefs.begin(), merged.begin(), merged.end());
-      next.flags = kBlockNew;
+      next.flags() = kBlockNew;
       ste_DropBlockPositions(document, next);
     } else {
       const int64_t height = next.bounds.height();
@@ -198,7 +198,7 @@ size_t BalanceWalk::step(size_t i) {
     ste_DropBlockPositions(document, blocks[i]);
     blocks.erase(blocks.begin() + static_cast<ptrdiff_t>(i));
     notifyParagraph(document, static_cast<int64_t>(i), kParagraphRemoved);
-    blocks[i].flags = kBlockNew;
+    blocks[i].flags() = kBlockNew;
     changed_ = true;
     markFrom_ = i;
     return i;  // the block now at this index is visited next
@@ -213,7 +213,7 @@ size_t BalanceWalk::step(size_t i) {
       block.text.resize(static_cast<size_t>(split));
       block.setEnd(block.start() + split);
       block.setCharEnd(block.charStart() + charCount(block.text));
-      block.flags = kBlockNew;
+      block.flags() = kBlockNew;
       if (block.length() > limit_) tooLong_.push_back(block.start());
       // The list follows the anchors in order, and may stop short of the last ones: the block keeps the
       // sub-references of the anchors it keeps.

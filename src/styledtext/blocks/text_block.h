@@ -44,23 +44,24 @@ struct SteBlockShift {
   bool headMoved = false;
 };
 
-// A page of the block table as its blocks see it: the blocks' own starts and their lengths side by side, in the
-// order of the blocks, and the shift that they all add. A block of the page keeps only its place in it, so that
-// moving the blocks after an edit changes these numbers and no block, and a lookup reads no block.
+// A page of the block table as its blocks see it: the blocks' own starts, their lengths and their flags side by
+// side, in the order of the blocks, and the shift that they all add. A block of the page keeps only its place in it,
+// so that moving or marking the blocks after an edit changes these numbers and no block, and a lookup reads no block.
 struct SteBlockPage {
   std::vector<int64_t> starts;
   std::vector<int64_t> charStarts;
   std::vector<int64_t> lengths;
   std::vector<int64_t> charLengths;
+  std::vector<uint16_t> flags;
   SteBlockShift* shift = nullptr;
 };
 
+// Everything of a block but its offsets and its flags.
 struct SteBlockContent {
   int64_t reserved = 0;  // the text member's own per-block word
   SteRect bounds;
   std::string text;  // UTF-8; meaningful while loadState has kBlockResident
   std::vector<SteLineRecord> lines;
-  uint16_t flags = kBlockNew;
   int16_t layoutWord1 = 0;
   int16_t layoutWord2 = 0;
   uint16_t loadState = kBlockResident;
@@ -73,24 +74,24 @@ struct SteBlockContent {
   int64_t layoutValue3 = 0;
 };
 
-// A block's starts are those its page keeps for its place plus the page's shift, and its lengths those its page
-// keeps; a block in no page keeps its own. Its ends are its starts plus its lengths. A copy, or a block made by moving
-// one, is a block of its own with the offsets it had; assigning to a block keeps the place assigned to, so that its
-// offsets are those assigned.
+// A block's starts are those its page keeps for its place plus the page's shift, and its lengths and flags those its
+// page keeps; a block in no page keeps its own. Its ends are its starts plus its lengths. A copy, or a block made by
+// moving one, is a block of its own with the offsets it had; assigning to a block keeps the place assigned to, so that
+// its offsets are those assigned.
 class SteTextBlock : public SteBlockContent {
  public:
   SteTextBlock() = default;
-  SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { takeOffsets(other); }
-  SteTextBlock(SteTextBlock&& other) noexcept : SteBlockContent(std::move(other)) { takeOffsets(other); }
+  SteTextBlock(const SteTextBlock& other) : SteBlockContent(other) { takeKept(other); }
+  SteTextBlock(SteTextBlock&& other) noexcept : SteBlockContent(std::move(other)) { takeKept(other); }
   SteTextBlock& operator=(const SteTextBlock& other) {
     if (this == &other) return *this;
     SteBlockContent::operator=(other);
-    takeOffsets(other);
+    takeKept(other);
     return *this;
   }
   SteTextBlock& operator=(SteTextBlock&& other) noexcept {
     if (this == &other) return *this;
-    takeOffsets(other);
+    takeKept(other);
     SteBlockContent::operator=(std::move(other));
     return *this;
   }
@@ -114,6 +115,9 @@ class SteTextBlock : public SteBlockContent {
   }
   void setCharEnd(int64_t value) { ownCharLength() = value - charStart(); }
 
+  uint16_t& flags() { return page_ ? page_->flags[slot_] : flags_; }
+  uint16_t flags() const { return page_ ? page_->flags[slot_] : flags_; }
+
   int64_t length() const { return page_ ? page_->lengths[slot_] : length_; }
   int64_t charLength() const { return page_ ? page_->charLengths[slot_] : charLength_; }
   bool resident() const { return (loadState & kBlockResident) != 0; }
@@ -128,8 +132,10 @@ class SteTextBlock : public SteBlockContent {
   void markHead() {
     if (page_ && slot_ == 0) page_->shift->headMoved = true;
   }
-  void takeOffsets(const SteTextBlock& other) {
+  // The offsets and the flags, which a page keeps for its blocks.
+  void takeKept(const SteTextBlock& other) {
     const int64_t start = other.start(), charStart = other.charStart();
+    flags() = other.flags();
     ownLength() = other.length();
     ownCharLength() = other.charLength();
     ownStart() = page_ ? start - page_->shift->bytes : start;
@@ -143,6 +149,7 @@ class SteTextBlock : public SteBlockContent {
     charStart_ = charStart();
     length_ = length();
     charLength_ = charLength();
+    flags_ = flags();
     page_ = nullptr;
     slot_ = 0;
   }
@@ -153,6 +160,7 @@ class SteTextBlock : public SteBlockContent {
   int64_t charStart_ = 0;
   int64_t length_ = 0;
   int64_t charLength_ = 0;
+  uint16_t flags_ = kBlockNew;
 };
 
 // A new block's two line records: an empty display line and the terminator.

@@ -126,7 +126,7 @@ void ste_RelayoutAtOffset(SteDocument& document, int64_t offset, SteChangeRecord
   // Lines are laid out by the view; the engine only marks the block.
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, false);
-  block.flags |= kBlockRebuildLines;
+  block.flags() |= kBlockRebuildLines;
   if (change) change->start = block.start();
 }
 
@@ -134,7 +134,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, from, &index, true);
   ste_NoteEditedBlock(document, index);
-  block.flags |= kBlockRebuildLines;
+  block.flags() |= kBlockRebuildLines;
   to = std::min(to, block.end());
   const int64_t length = to - from;
   if (length <= 0) return block.start();
@@ -176,7 +176,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   const bool merge = document.textBlocks.size() > 1 &&
                      (block.text.empty() ||
                       (static_cast<int64_t>(at) == block.length() - length && index + 1 < document.textBlocks.size()));
-  if (merge && !block.text.empty()) block.flags |= kBlockMergeNext;
+  if (merge && !block.text.empty()) block.flags() |= kBlockMergeNext;
 
   ste_ShiftOffsets(document, block, index, from, -length, -chars, false, false);
   ste_RestoreRunsAt(document, keptStyle, keptParagraph, from);
@@ -187,7 +187,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
 
   int64_t result = 0;
   if (merge) {
-    block.flags = static_cast<uint16_t>((block.flags | kBlockNew) & ~kBlockPartialRebuild);
+    block.flags() = static_cast<uint16_t>((block.flags() | kBlockNew) & ~kBlockPartialRebuild);
     ste_BalanceEditedBlocks(document);
     if (change) {
       *change = SteChangeRecord{};

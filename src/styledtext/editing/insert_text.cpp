@@ -176,7 +176,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, true);
   ste_NoteEditedBlock(document, index);
-  block.flags |= kBlockRebuildLines;
+  block.flags() |= kBlockRebuildLines;
   const int64_t result = block.length() + length;
   bool applied = false;
   const bool ignored =

@@ -50,7 +50,7 @@ void ste_RelayoutForRect(SteDocument& document, const SteRect& rect) {
   for (size_t i = 0; i < document.textBlocks.size(); ++i) {
     const SteTextBlock& block = document.textBlocks[i];
     covered = ste_UnionRect(covered, block.bounds);
-    if ((block.flags & kBlockRebuildLines) || ste_SectRect(&covered, &grown, nullptr)) {
+    if ((block.flags() & kBlockRebuildLines) || ste_SectRect(&covered, &grown, nullptr)) {
       found = i;
       break;
     }

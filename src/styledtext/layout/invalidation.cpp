@@ -16,15 +16,16 @@ void ste_MarkRangeChanged(SteDocument& document, int64_t from, int64_t to) {
   ste_ClearCurrentLaidOut(document);
   size_t first = 0;
   ste_FindBlock(document, from, &first, false);
-  for (size_t i = first; i < document.textBlocks.size(); ++i) {
-    SteTextBlock& block = document.textBlocks[i];
-    block.flags = (block.flags & kBlockKept) | kBlockNew;
-    if (block.end() >= to) break;
+  auto& blocks = document.textBlocks;
+  for (size_t i = first; i < blocks.size(); ++i) {
+    uint16_t& flags = blocks.flagsAt(i);
+    flags = (flags & kBlockKept) | kBlockNew;
+    if (blocks.endAt(i) >= to) break;
   }
   // Points of this level at or after the first marked block are placed again.
   auto& points = document.selectionPoints;
   if (points.empty() || points.front().subRef != document.currentSubRef) return;
-  const int64_t start = document.textBlocks[first].start();
+  const int64_t start = blocks.startAt(first);
   const size_t count = document.selectionPairCount == 0 ? 1 : points.size();
   for (size_t i = 0; i < count && i < points.size(); ++i)
     if (points[i].offset >= start) points[i].state |= kPointNeedsRedraw;

@@ -1088,7 +1088,7 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
     block.setCharEnd(chars);
     start = block.end();
     if (block.lines.empty()) block.lines = ste_InitialLines();
-    if (!withBlocksAndLines) block.flags |= kBlockLayoutPending | kBlockRebuildLines;
+    if (!withBlocksAndLines) block.flags() |= kBlockLayoutPending | kBlockRebuildLines;
   }
   if (d.textBlocks.empty()) {
     d.textBlocks.resize(1);

@@ -329,8 +329,8 @@ uint64_t ste_GetCharClass(SteDocument& document, int64_t offset, uint64_t classM
 }
 
 int64_t ste_InvalidateLines(SteDocument&, SteTextBlock& block, int64_t offset, int64_t length) {
-  if (!(block.flags & kBlockPartialRebuild) || (block.flags & 0x0080)) return block.start();
-  block.flags |= kBlockNew;
+  if (!(block.flags() & kBlockPartialRebuild) || (block.flags() & 0x0080)) return block.start();
+  block.flags() |= kBlockNew;
   auto& lines = block.lines;
   int64_t c = offset - block.start(), e = c + length;
   if (length < 0) std::swap(c, e);
@@ -360,7 +360,7 @@ int64_t ste_InvalidateLines(SteDocument&, SteTextBlock& block, int64_t offset, i
          (lines[firstInvalid].lineFlags & kLineValid))
     ++firstInvalid;
   const int64_t from = firstInvalid < lines.size() ? lines[firstInvalid].offset : 0;
-  if (from == 0 && e >= block.length()) block.flags &= ~kBlockPartialRebuild;
+  if (from == 0 && e >= block.length()) block.flags() &= ~kBlockPartialRebuild;
   return block.start() + from;
 }
 

@@ -100,7 +100,7 @@ void ste_DrawDocument(SteDocument& document, const SteRange* range, const SteDev
   const SteDevice savedDevice = document.device;
   if (page) {
     document.pageShape = *page;
-    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockRebuildLines;
     document.device.changeFlags |= kDeviceReplaced;
   }
   if (visible) document.visibleShape = *visible;
@@ -112,7 +112,7 @@ void ste_DrawDocument(SteDocument& document, const SteRange* range, const SteDev
   ste_RequestRedraw(document, drawMode, kind);
   if (page) {
     document.pageShape = savedPage;
-    for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+    for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockRebuildLines;
     document.device.changeFlags |= kDevicePageInfo;
   }
   if (visible) document.visibleShape = savedVisible;

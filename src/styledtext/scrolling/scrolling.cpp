@@ -292,7 +292,7 @@ void ste_ScrollToPosition(SteDocument& document, int64_t h, int64_t v, int16_t d
   const auto count = static_cast<int64_t>(document.textBlocks.size());
   for (int64_t i = 0; i < count; ++i) {
     SteTextBlock& block = document.textBlocks[static_cast<size_t>(i)];
-    if (block.flags & kBlockRebuildLines) {
+    if (block.flags() & kBlockRebuildLines) {
       measureBlock(document, block);
       if (document.hooks.ProgressHook) document.hooks.ProgressHook(document, kProgressMeasure, i, count);
       // Only a block that reaches below the text's known extent can raise the maximum; asking again for every

@@ -731,7 +731,7 @@ void ste_ChangeResolution(SteDocument& document, int64_t oldResolution, int64_t 
   for (SteParagraphRecord& format : document.paragraphTable) {
     ste_ScaleParagraph(document, format, numerator, denominator);
   }
-  for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockNew;
+  for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockNew;
   ste_ClearCurrentLaidOut(document);
   ste_SyncLayoutOrigin(document);
 }

@@ -245,7 +245,7 @@ void ste_EndInsertStream(SteDocument& document, bool caretAtStart, int16_t drawM
       // The usual case of an import: the streamed blocks become the document's.
       ste_DisposeSubRefsOfBlocks(document.textBlocks);
       document.textBlocks = std::move(blocks);
-      for (SteTextBlock& block : document.textBlocks) block.flags = kBlockNew;
+      for (SteTextBlock& block : document.textBlocks) block.flags() = kBlockNew;
       document.textLength = length;
     } else {
       std::string text;

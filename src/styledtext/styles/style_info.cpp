@@ -153,7 +153,7 @@ void ste_ApplyStyleInfo(SteDocument& document, const SteRange* range, const SteS
       only.runIndex = document.insertionStyle;
       ste_AdjustStyleUse(document, only.runIndex, 1);
     }
-    document.textBlocks.front().flags |= kBlockNew;
+    document.textBlocks.front().flags() |= kBlockNew;
     if (drawMode != 0 && document.hooks.DrawCaretHook && document.selectionPairCount == 0 &&
         !document.selectionPoints.empty()) {
       document.hooks.DrawCaretHook(document, &document.selectionPoints.front(), 4);

@@ -72,7 +72,7 @@ void ste_InitSubRefContent(SteSubRef& record, int64_t ownerId) {
   record.cacheEntry.blockStart = -1;
   SteTextBlock block;
   block.lines = ste_InitialLines();
-  block.flags = kFreshBlockFlags;
+  block.flags() = kFreshBlockFlags;
   record.blocks.assign(1, std::move(block));
   record.styleRuns = {SteRun{0, 0}, SteRun{kSteClosingRunGap, 0}};
   record.paragraphRuns = {SteRun{0, 0}, SteRun{kSteClosingRunGap, 0}};
@@ -228,7 +228,7 @@ int64_t ste_SubRefWidth(SteDocument& document, const SteTextBlock& block, size_t
 }
 
 void ste_MarkSubRefForLayout(SteDocument& document, SteSubRef& record) {
-  for (SteTextBlock& block : record.blocks) block.flags |= kBlockNew;
+  for (SteTextBlock& block : record.blocks) block.flags() |= kBlockNew;
   for (StePositionCacheEntry& entry : document.globals->positionCache)
     if (entry.owner == record.ownerId) ste_DropPositions(entry);
   ste_DropPositions(record.cacheEntry);

@@ -86,7 +86,7 @@ SteLineRecord ste_GetLineRecord(SteNativeReader& r) {
 void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
   ste_PutLong(w, b.start());
   ste_PutLong(w, b.end());
-  ste_PutShort(w, b.flags | addedFlags);
+  ste_PutShort(w, b.flags() | addedFlags);
   ste_PutLong(w, b.layoutValue1);
   ste_PutShort(w, b.layoutWord1);
   ste_PutLong(w, b.layoutValue2);
@@ -101,7 +101,7 @@ void ste_PutBlockItems(W& w, const SteTextBlock& b, uint16_t addedFlags) {
 void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
   b.setStart(r.number());
   b.setEnd(r.number());
-  b.flags = static_cast<uint16_t>(r.number());
+  b.flags() = static_cast<uint16_t>(r.number());
   b.layoutValue1 = r.number();
   b.layoutWord1 = static_cast<int16_t>(r.number());
   b.layoutValue2 = r.number();
@@ -224,7 +224,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
         chars += static_cast<int64_t>(txt_CountChars(nested.text));
         nested.setCharEnd(chars);
         nested.lines = ste_InitialLines();
-        nested.flags |= kBlockNew;
+        nested.flags() |= kBlockNew;
         ste_ReadSubRefs(document, r, nested, subRef, version, depth + 1);
         at = nested.end();
         read.push_back(std::move(nested));
@@ -249,7 +249,7 @@ int64_t ste_ReadSubRefs(SteDocument& document, R& r, SteTextBlock& block, const 
     block.subRefs.push_back(std::move(subRef));
     ++read;
   }
-  if (read > 0) block.flags |= kBlockRebuildLines;
+  if (read > 0) block.flags() |= kBlockRebuildLines;
   memory.currentOwnerId = savedOwner;
   return read;
 }

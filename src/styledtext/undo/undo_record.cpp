@@ -141,7 +141,7 @@ void restoreShape(SteDocument& document, const SteUndoRecord& record) {
       break;
     default: document.pageShape = *record.savedShape; break;
   }
-  for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+  for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockRebuildLines;
 }
 
 uint16_t savedEntry(std::vector<SteStyleRecord>& table, SteDocument& document, const SteStyleRecord& style) {
@@ -356,7 +356,7 @@ void restoreFormatting(SteDocument& document, const SteDocument& saved) {
   document.fontTable = saved.fontTable;
   document.styleRuns = saved.styleRuns;
   document.paragraphRuns = saved.paragraphRuns;
-  for (SteTextBlock& block : document.textBlocks) block.flags |= kBlockRebuildLines;
+  for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockRebuildLines;
   ste_DeriveInsertionStyle(document);
 }
 

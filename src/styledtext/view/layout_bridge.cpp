@@ -142,14 +142,14 @@ void ste_SetTopBlock(SteDocument& document) {
       chosen = std::min(mid, blocks.size() - 1);
       if (hi - lo <= 2) break;
       const SteTextBlock& block = blocks[chosen];
-      if (block.flags != 0 && block.bounds.top <= v && v <= block.bounds.bottom) break;
-      if (block.flags != 0 && block.bounds.bottom < v)
+      if (block.flags() != 0 && block.bounds.top <= v && v <= block.bounds.bottom) break;
+      if (block.flags() != 0 && block.bounds.bottom < v)
         lo = mid;
       else
         hi = mid;
     }
   }
-  if (blocks[chosen].flags & kBlockRebuildLines) blocks[chosen].flags &= ~kBlockMoved;
+  if (blocks[chosen].flags() & kBlockRebuildLines) blocks[chosen].flags() &= ~kBlockMoved;
   document.scroll.topBlock = static_cast<int64_t>(chosen);
 }
 
