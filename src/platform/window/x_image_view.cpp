@@ -213,9 +213,8 @@ void XImageView::dropSharedImage() {
 void XImageView::waitForPuts() {
   Server& server = *server_;
   while (server.putPending) {
-    // The notice has mostly come by the time the next frame is drawn: it is looked for before it is waited for.
     XEvent event;
-    if (!XCheckTypedEvent(server.display, server.completion, &event)) XNextEvent(server.display, &event);
+    XNextEvent(server.display, &event);
     if (event.type == server.completion) server.putPending = false;
   }
 }
