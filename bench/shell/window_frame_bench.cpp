@@ -5,7 +5,7 @@
 // second that the movie, which asks for 60, reached. A window's player also wakes for ticks in which no frame is due,
 // and their cost counts in its frames'. A frame's time is that of a long run less that of a short one, over the frames
 // between, so that starting the player and its OpenGL, which the first frame's benchmark times, is left out; the whole
-// long run's time a frame is shown beside it.
+// long run's time a frame is shown beside it. The frames a second are those of the long run less the short one's too.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -81,6 +81,7 @@ void movingSprites(benchmark::State& state, Run run) {
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   double started = 0;
   double busy = 0;
+  double startWall = 0;
   double wall = 0;
   double startFrames = 0;
   double frames = 0;
@@ -100,12 +101,13 @@ void movingSprites(benchmark::State& state, Run run) {
       const double drawn = std::atof(printed.c_str() + said + 7);
       (ticks == kTicks ? busy : started) += seconds;
       (ticks == kTicks ? frames : startFrames) += drawn;
-      if (ticks == kTicks) wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      (ticks == kTicks ? wall : startWall) +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
   state.counters["processor_per_frame"] = (busy - started) / (frames - startFrames);
   state.counters["processor_per_frame_with_start"] = busy / frames;
-  state.counters["frames_per_second"] = frames / wall;
+  state.counters["frames_per_second"] = (frames - startFrames) / (wall - startWall);
   state.counters["frames_per_tick"] = frames / (static_cast<double>(kTicks) * static_cast<double>(state.iterations()));
 }
 
