@@ -119,12 +119,17 @@ void Engine::deliver(const EventRecord& record) {
 void Engine::serviceEvents() {
   time_RunTimers();
   if (!player_.context) return;
-  while (!evt_IsBusy(*data_.runtime)) {
-    const auto queued = evt_TakeQueuedEvent(*data_.runtime);
-    if (!queued) break;
-    shell_PlayerHandleEvent(*queued->env->player, queued->record);
+  // What waited for a busy script comes before what arrives after it, also when a delivery kept a script busy.
+  for (;;) {
+    while (!evt_IsBusy(*data_.runtime)) {
+      const auto queued = evt_TakeQueuedEvent(*data_.runtime);
+      if (!queued) break;
+      shell_PlayerHandleEvent(*queued->env->player, queued->record);
+    }
+    const auto record = ui_NextEvent();
+    if (!record) break;
+    deliver(*record);
   }
-  while (const auto record = ui_NextEvent()) deliver(*record);
 }
 
 uint32_t Engine::step() {

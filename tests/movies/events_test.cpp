@@ -383,6 +383,25 @@ TEST(Events, ABusyScriptSeesANewTouchAndTheKeysWaitForIt) {
   EXPECT_EQ(player.output(), "#down\n\"a 1\"\n\"b 1\"");
 }
 
+// A click of the mouse while the mouseUp that went to this movie still runs its startMovie waits for it, press and
+// release both, and then reaches the sprite it was made on.
+TEST(Events, AClickDuringTheStartOfAMovieThatAClickOpenedReachesItsSprite) {
+  TestBundle bundle;
+  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov", {{"kSprite", "on mouseUp\ngo to movie \"b\"\nend"}}), "");
+  ASSERT_EQ(authorSpriteMovie(bundle, "b.vmov",
+                              {{"kFrame", kStay},
+                               {"kMovie", "on startMovie\nrepeat with i = 1 to 3000000\nend repeat\nput #started\nend"},
+                               {"kSprite", "on mouseDown\nput #down\nend\non mouseUp\nput #up\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  for (int click = 0; click < 2; ++click) {
+    ui_PostEvent({.type = EventType::TouchBegan, .point = {20, 20}});
+    ui_PostEvent({.type = EventType::TouchEnded, .point = {20, 20}});
+  }
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "#started\n#down\n#up");
+}
+
 // flushInputEvents drops the clicks and keys that wait, wherever they wait; a finger already down still lifts.
 TEST(Events, FlushingInputDropsWaitingClicksAndKeysButNotTheLiftOfAFingerThatIsDown) {
   const EventRecord key = {.type = EventType::KeyDown, .character = 'a'};
@@ -406,6 +425,30 @@ TEST(Events, FlushingInputDropsWaitingClicksAndKeysButNotTheLiftOfAFingerThatIsD
     EXPECT_TRUE(player.tick(3));
     for (const EventRecord& event : after) ui_PostEvent(event);
     EXPECT_TRUE(player.tick(2));
+    EXPECT_EQ(player.output(), output);
+    EXPECT_TRUE(touch_List().empty());
+  }
+}
+
+// A click of the mouse that waited while the script ran goes at its flushInputEvents, but the lift of a press that
+// was delivered before still comes.
+TEST(Events, FlushingInputDropsTheMouseClicksThatWaitedForTheScript) {
+  const EventRecord key = {.type = EventType::KeyDown, .character = 'a'};
+  const EventRecord press = {.type = EventType::TouchBegan, .point = {200, 200}};
+  const EventRecord lift = {.type = EventType::TouchEnded, .point = {200, 200}};
+  const struct {
+    std::vector<EventRecord> events;
+    std::string_view output;
+  } cases[] = {
+      {{key, press, lift}, "\"a\""},
+      {{press, key, lift}, "#down\n\"a\"\n#up"},
+  };
+  for (const auto& [events, output] : cases) {
+    SpriteMoviePlayer player({{"kMovie",
+                               "on keyDown\nrepeat with i = 1 to 3000000\nend repeat\nflushInputEvents\nput the key\n"
+                               "end\non mouseDown\nput #down\nend\non mouseUp\nput #up\nend"}});
+    for (const EventRecord& event : events) ui_PostEvent(event);
+    EXPECT_TRUE(player.tick(3));
     EXPECT_EQ(player.output(), output);
     EXPECT_TRUE(touch_List().empty());
   }

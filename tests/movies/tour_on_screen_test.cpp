@@ -223,9 +223,15 @@ TEST(DisplayTour, TurnsAndPicksInTheWorld) {
   const std::string window = "xdotool search --sync --name '^tour$' ";
   auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
 
+  // A hand goes on once the garden has opened, and its bell rung, and clicks in the world once it has opened.
   ASSERT_EQ(act("sleep 2 mousemove --window %1 318 395 click 1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, Ada\""));
-  ASSERT_EQ(act("sleep 1 mousemove --window %1 460 434 click 1 sleep 2 mousemove --window %1 196 240 click 1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""))
+      << folder.read("player.out") << folder.read("player.err");
+  ASSERT_EQ(act("mousemove --window %1 460 434 click 1"), 0);
+  ASSERT_TRUE(
+      waitForLine(folder, "player.out", " -- \"Drag to turn the world, click a model, press R to start again.\""))
+      << folder.read("player.out") << folder.read("player.err");
+  ASSERT_EQ(act("mousemove --window %1 196 240 click 1"), 0);
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"You picked the box\""))
       << folder.read("player.out") << folder.read("player.err");
   ASSERT_EQ(act("mousemove --window %1 100 300 mousedown 1 sleep 0.2 mousemove --window %1 200 300 sleep 0.2 "

@@ -42,6 +42,24 @@ bool evt_RemoveQueuedEvents(ScriptRuntime& runtime, Test test) {
   return std::erase_if(runtime.queuedEvents, [&](const QueuedEvent& queued) { return test(queued.record); }) > 0;
 }
 
+// The mouse reaches the player as a touch, but its clicks are clicks: they wait for a busy script as the others do.
+bool isMouseTouch(const EventRecord& record) {
+  return record.touch == kMouseTouch && record.type >= EventType::TouchEnded && record.type <= EventType::TouchMoved;
+}
+
+// Each click of the mouse that waits goes with its moves and its lift. Those of a press that has been delivered stay,
+// or the mouse would be down for ever.
+void dropQueuedMouseClicks(ScriptRuntime& runtime) {
+  bool pressDelivered = touch_Find(kMouseTouch) != nullptr;
+  std::erase_if(runtime.queuedEvents, [&](const QueuedEvent& queued) {
+    if (!isMouseTouch(queued.record)) return false;
+    if (queued.record.type == EventType::TouchBegan) pressDelivered = false;
+    const bool drop = !pressDelivered;
+    if (queued.record.type == EventType::TouchEnded) pressDelivered = false;
+    return drop;
+  });
+}
+
 bool asksToAbort(const QueuedEvent& queued) {
   return evt_IsAbortKey(queued.record) ||
          (queued.record.type == EventType::WindowClose && !queued.env->player->inWindow);
@@ -110,7 +128,8 @@ bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
   using enum EventType;
   static constexpr EventType kHeldTypes[] = {MouseUp, MouseDown, DoubleClick, MouseMoved,
                                              KeyDown, KeyUp,     WindowClose, MenuChoice};
-  if (!env.runtime || std::ranges::find(kHeldTypes, record.type) == std::end(kHeldTypes)) return false;
+  const bool held = std::ranges::find(kHeldTypes, record.type) != std::end(kHeldTypes) || isMouseTouch(record);
+  if (!env.runtime || !held) return false;
   env.runtime->queuedEvents.push_back({record, &env});
   return true;
 }
@@ -127,6 +146,7 @@ void evt_DropQueuedEventsOf(ScriptRuntime& runtime, const Window* window) {
 }
 
 void dropQueuedClicks(ScriptRuntime& runtime) {
+  dropQueuedMouseClicks(runtime);
   evt_RemoveQueuedEvents(runtime, [](const EventRecord& record) {
     return record.type <= EventType::DoubleClick || record.type == EventType::MouseMoved;
   });
@@ -134,9 +154,10 @@ void dropQueuedClicks(ScriptRuntime& runtime) {
 
 bool evt_FlushInputEvents(MovieScriptEnv& env) {
   const bool waited = ui_FlushInput();
-  return evt_RemoveQueuedEvents(*env.runtime,
-                                [](const EventRecord& record) { return record.type <= EventType::KeyUp; }) ||
-         waited;
+  const size_t queued = env.runtime->queuedEvents.size();
+  dropQueuedMouseClicks(*env.runtime);
+  evt_RemoveQueuedEvents(*env.runtime, [](const EventRecord& record) { return record.type <= EventType::KeyUp; });
+  return env.runtime->queuedEvents.size() < queued || waited;
 }
 
 }  // namespace ruvi

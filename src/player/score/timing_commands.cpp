@@ -23,7 +23,8 @@ bool forbidsDrawing(const MovieScriptEnv& env) {
 
 bool scr_IsInputEvent(const QueuedEvent& queued) {
   const EventType type = queued.record.type;
-  return type == EventType::MouseDown || type == EventType::DoubleClick || evt_IsAbortKey(queued.record);
+  const bool mousePress = type == EventType::TouchBegan && queued.record.touch == kMouseTouch;
+  return type == EventType::MouseDown || type == EventType::DoubleClick || mousePress || evt_IsAbortKey(queued.record);
 }
 
 // Runs the frame's transition and palette effects to their end, unless input cuts them short.
