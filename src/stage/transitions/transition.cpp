@@ -223,6 +223,8 @@ bool stage_StepTransition(StageView& view, uint32_t now) {
 void stage_EndTransition(StageView& view) {
   const std::shared_ptr<TransitionState> transition = std::exchange(view.transition, nullptr);
   if (!transition) return;
+  // A transition's last step may draw into the window's picture too.
+  win_GetDrawPort(view);
   transition->trn_End();
   win_SetTransitionActive(true);
   win_CopyPortToWindow(view, transition->area);
