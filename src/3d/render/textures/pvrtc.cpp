@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <vector>
 
 namespace ruvi {
 namespace {
@@ -63,47 +64,84 @@ struct Level {
 
 constexpr std::array<int32_t, 4> kWeights = {0, 3, 5, 8};  // eighths of colour B
 
-// The weight of colour B at pixel (x, y), in eighths, and whether the pixel is a transparent hole.
+// The weight of colour B at a pixel, in eighths, and whether the pixel is a transparent hole.
 struct Modulation {
-  int32_t weight;
-  bool hole;
+  int8_t weight = 0;
+  bool hole = false;
 };
 
-Modulation storedModulation(const Level& level, uint32_t x, uint32_t y) {
-  const uint32_t bx = x / level.blockWidth, by = y / 4;
+// What each block holds, decoded once: its two colours, its modulation word and its mode bit, in rows of blocks.
+struct Blocks {
+  uint32_t across = 0, down = 0;
+  std::vector<Colour> a, b;
+  std::vector<uint32_t> modulation;
+  std::vector<uint8_t> mode;
+
+  explicit Blocks(const Level& level) : across(level.blocksX), down(level.blocksY) {
+    const size_t count = static_cast<size_t>(across) * down;
+    a.resize(count), b.resize(count), modulation.resize(count), mode.resize(count);
+    for (uint32_t y = 0; y < down; ++y) {
+      for (uint32_t x = 0; x < across; ++x) {
+        const size_t at = static_cast<size_t>(y) * across + x;
+        const uint32_t word = level.colour(x, y);
+        a[at] = colourA(word), b[at] = colourB(word);
+        modulation[at] = level.modulation(x, y);
+        mode[at] = static_cast<uint8_t>(word & 1);
+      }
+    }
+  }
+  size_t at(uint32_t x, uint32_t y) const { return static_cast<size_t>(y % down) * across + x % across; }
+};
+
+// The modulation that a pixel's block stores for it.
+Modulation storedModulation(const Blocks& blocks, const Level& level, uint32_t x, uint32_t y) {
+  const size_t block = blocks.at(x / level.blockWidth, y / 4);
   const uint32_t i = x % level.blockWidth, j = y % 4;
-  const uint32_t bits = level.modulation(bx, by);
-  const bool mode = level.colour(bx, by) & 1;
+  const uint32_t bits = blocks.modulation[block];
+  const bool mode = blocks.mode[block];
   if (!level.twoBits) {
     const uint32_t value = (bits >> (2 * (j * 4 + i))) & 3;
-    if (!mode) return {kWeights[value], false};
+    if (!mode) return {static_cast<int8_t>(kWeights[value]), false};
     // Punch-through: the middle values are both the half-way mix, the second one transparent.
-    return {value == 0 ? 0 : value == 3 ? 8 : 4, value == 2};
+    return {static_cast<int8_t>(value == 0 ? 0 : value == 3 ? 8 : 4), value == 2};
   }
-  if (!mode) return {(bits >> (j * 8 + i)) & 1 ? 8 : 0, false};
+  if (!mode) return {static_cast<int8_t>((bits >> (j * 8 + i)) & 1 ? 8 : 0), false};
   // Stored on the squares of a checkerboard, two bits each.
   uint32_t value = (bits >> (2 * ((j * 8 + i) / 2))) & 3;
   // The two values whose low bits say how the other squares are filled take their high bit as their low one.
   if ((bits & 1) && ((i == 0 && j == 0) || (i == 4 && j == 2))) value = (value & 2) | (value >> 1);
-  return {kWeights[value], false};
+  return {static_cast<int8_t>(kWeights[value]), false};
 }
 
-Modulation modulationAt(const Level& level, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  const uint32_t bx = x / level.blockWidth, by = y / 4;
-  const uint32_t i = x % level.blockWidth, j = y % 4;
-  if (!level.twoBits || !(level.colour(bx, by) & 1) || ((i ^ j) & 1) == 0) return storedModulation(level, x, y);
-  const uint32_t bits = level.modulation(bx, by);
-  const auto at = [&](int32_t dx, int32_t dy) {
+// Every pixel's modulation over the whole of the blocks: the stored values, and at two bits a pixel in the
+// interpolating mode the squares between them mixed from their neighbours, across the edges as well.
+std::vector<Modulation> modulations(const Blocks& blocks, const Level& level, uint32_t width, uint32_t height) {
+  std::vector<Modulation> stored(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x)
+      stored[static_cast<size_t>(y) * width + x] = storedModulation(blocks, level, x, y);
+  }
+  if (!level.twoBits) return stored;
+  std::vector<Modulation> mixed = stored;
+  const auto weightAt = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
     const uint32_t nx = (x + width + static_cast<uint32_t>(dx)) % width;
     const uint32_t ny = (y + height + static_cast<uint32_t>(dy)) % height;
-    return storedModulation(level, nx, ny).weight;
+    return static_cast<int32_t>(stored[static_cast<size_t>(ny) * width + nx].weight);
   };
-  const int32_t across = at(-1, 0) + at(1, 0), down = at(0, -1) + at(0, 1);
-  if (bits & 1) {
-    const int32_t pair = (bits >> 20) & 1 ? down : across;
-    return {(pair + 1) / 2, false};
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t block = blocks.at(x / level.blockWidth, y / 4);
+      const uint32_t i = x % level.blockWidth, j = y % 4;
+      if (!blocks.mode[block] || ((i ^ j) & 1) == 0) continue;
+      const uint32_t bits = blocks.modulation[block];
+      const int32_t across = weightAt(x, y, -1, 0) + weightAt(x, y, 1, 0);
+      const int32_t down = weightAt(x, y, 0, -1) + weightAt(x, y, 0, 1);
+      int32_t weight = (across + down + 2) / 4;
+      if (bits & 1) weight = (((bits >> 20) & 1 ? down : across) + 1) / 2;
+      mixed[static_cast<size_t>(y) * width + x] = {static_cast<int8_t>(weight), false};
+    }
   }
-  return {(across + down + 2) / 4, false};
+  return mixed;
 }
 
 }  // namespace
@@ -120,25 +158,29 @@ QLXRESULT DecodePvrtc(const uint8_t* data, size_t size, uint32_t width, uint32_t
   const uint32_t blockWidth = twoBits ? 8 : 4;
   const Level level{data, std::max(2u, width / blockWidth), std::max(2u, height / 4), blockWidth, twoBits};
   const uint32_t fullWidth = level.blocksX * blockWidth, fullHeight = level.blocksY * 4;
+  const Blocks blocks(level);
+  const std::vector<Modulation> modulation = modulations(blocks, level, fullWidth, fullHeight);
   // Block centres lie half a block in; every pixel weighs the four around it, the weights adding up to a block.
   const int32_t total = static_cast<int32_t>(blockWidth * 4);
+  const int32_t scale = total * 8;
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t py = (y + fullHeight - 2) % fullHeight;
     const uint32_t by = py / 4, fy = py % 4;
+    const size_t rows[2] = {blocks.at(0, by), blocks.at(0, by + 1)};
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t px = (x + fullWidth - blockWidth / 2) % fullWidth;
       const uint32_t bx = px / blockWidth, fx = px % blockWidth;
+      const uint32_t columns[2] = {bx, (bx + 1) % blocks.across};
       Colour a, b;
       for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t cx = bx + (k & 1), cy = by + (k >> 1);
+        const size_t block = rows[k >> 1] + columns[k & 1];
         const auto weight = static_cast<int32_t>(((k & 1) ? fx : blockWidth - fx) * ((k >> 1) ? fy : 4 - fy));
-        const uint32_t word = level.colour(cx, cy);
-        const Colour ca = colourA(word), cb = colourB(word);
+        const Colour& ca = blocks.a[block];
+        const Colour& cb = blocks.b[block];
         a.r += ca.r * weight, a.g += ca.g * weight, a.b += ca.b * weight, a.a += ca.a * weight;
         b.r += cb.r * weight, b.g += cb.g * weight, b.b += cb.b * weight, b.a += cb.a * weight;
       }
-      const Modulation m = modulationAt(level, x, y, fullWidth, fullHeight);
-      const int32_t scale = total * 8;
+      const Modulation m = modulation[static_cast<size_t>(y) * fullWidth + x];
       const auto mix = [&](int32_t first, int32_t second, int32_t top) {
         const int64_t v = static_cast<int64_t>(first) * (8 - m.weight) + static_cast<int64_t>(second) * m.weight;
         return static_cast<uint8_t>((v * 255 + top * scale / 2) / (static_cast<int64_t>(top) * scale));
