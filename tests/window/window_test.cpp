@@ -3,8 +3,13 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/input/cursor.h"
@@ -12,6 +17,7 @@
 #include "platform/window/display.h"
 #include "platform/window/gl_calls.h"
 #include "platform/window/x_image_view.h"
+#include "window/server_grab.h"
 
 namespace ruvi {
 
@@ -328,6 +334,58 @@ TEST(Display, PutsTheAreasOfAnImageStraightIntoAWindow) {
     view->finish();
     SDL_DestroyWindow(window);
   }
+}
+
+// Whether a thread of this process sleeps, as one does that waits for the X server.
+bool isAsleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const std::string line(std::istreambuf_iterator<char>(stat), {});
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'S';
+}
+
+// A picture shown again before anything was drawn, as a window is when it is uncovered, is put while the last put may
+// still be read: the wait before the next drawing lasts until both are read, and so does every later wait for its own
+// put. The server reads the last put only once that wait has come back or gone to sleep.
+TEST(Display, WaitsUntilTheServerHasReadEverySharedPut) {
+  ASSERT_TRUE(hasDisplay());
+  SDL_Window* window = SDL_CreateWindow("wait", 20, 30, 64, 48, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+  ASSERT_NE(window, nullptr);
+  const std::unique_ptr<XImageView> view = XImageView::open(window);
+  ASSERT_NE(view, nullptr);
+  view->followWindowDrawing();
+  const GfxPoint size{64, 48};
+  const Ref<WindowPixels> shared = view->sharedPixels(size);
+  if (!shared) {
+    SDL_DestroyWindow(window);
+    GTEST_SKIP() << "the server reads no memory of ours";
+  }
+  const auto paint = [&](uint32_t colour) {
+    std::fill_n(shared->pixels(), static_cast<size_t>(size.x) * size.y, colour);
+    view->put(shared->view(), {{0, 0, size.x, size.y}});
+  };
+  paint(0x102030);
+  paint(0x102030);
+  view->waitForPuts();
+  EXPECT_EQ(view->read(size).at(5, 5), 0xFF102030);
+
+  ServerGrab grab;
+  ASSERT_TRUE(grab.held());
+  std::atomic<pid_t> drawer = 0;
+  std::atomic<bool> drawn = false;
+  std::thread drawing([&] {
+    paint(0x405060);
+    drawer = static_cast<pid_t>(syscall(SYS_gettid));
+    view->waitForPuts();
+    std::fill_n(shared->pixels(), static_cast<size_t>(size.x) * size.y, 0x708090);
+    drawn = true;
+  });
+  while (!drawn && !(drawer != 0 && isAsleep(drawer))) continue;
+  grab.release();
+  drawing.join();
+  EXPECT_EQ(view->read(size).at(5, 5), 0xFF405060);
+  view->finish();
+  SDL_DestroyWindow(window);
 }
 
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.

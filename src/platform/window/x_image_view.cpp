@@ -100,7 +100,7 @@ struct XImageView::Server {
   XShmSegmentInfo segment{.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = True};
   XImage* image = nullptr;   // over the segment
   Ref<WindowPixels> pixels;  // the segment's
-  bool putPending = false;   // the notice of the last shared put has not come yet
+  int putsUnread = 0;        // shared puts whose notice has not come yet
   bool unfinished = false;   // something was put since the last wait for the server
 
   ~Server() {
@@ -212,10 +212,11 @@ void XImageView::dropSharedImage() {
 
 void XImageView::waitForPuts() {
   Server& server = *server_;
-  while (server.putPending) {
+  // A frame shown again before anything was drawn puts while the last put may still be read; each put has its notice.
+  while (server.putsUnread > 0) {
     XEvent event;
     XNextEvent(server.display, &event);
-    if (event.type == server.completion) server.putPending = false;
+    if (event.type == server.completion) --server.putsUnread;
   }
 }
 
@@ -242,12 +243,12 @@ void XImageView::put(const FrameView& image, const std::vector<GfxRect>& areas) 
   server.unfinished = true;
   if (server.image && image.pixels == reinterpret_cast<const uint32_t*>(server.image->data) &&
       image.width == server.image->width && image.height == server.image->height) {
-    // The server reads them in order, so the notice of the last tells that all have been read.
+    // The server reads them in order, so the notice of the last tells that all of this put have been read.
     for (const GfxRect& area : shown) {
       XShmPutImage(server.display, server.window, server.gc, server.image, area.left, area.top, area.left, area.top,
                    static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), &area == &shown.back());
     }
-    server.putPending = true;
+    ++server.putsUnread;
   } else if (XImage* header = headerOver(server.display, server.visual, image)) {
     for (const GfxRect& area : shown) {
       XPutImage(server.display, server.window, server.gc, header, area.left, area.top, area.left, area.top,
