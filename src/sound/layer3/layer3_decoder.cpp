@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/base/wide_vectors.h"
@@ -24,13 +25,17 @@ constexpr int kMaxLinbitsValue = 15 + (1 << 13);
 constexpr int kShortBlock = 2;
 
 // Eight samples side by side, which the wide clone of a function keeps in one register, so that sums over many inputs
-// stay there until they are done.
+// stay there until they are done; four, which every processor keeps in one.
 constexpr int kLanes = 8;
 using SampleLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using RoundedLanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+using QuarterLanes = float __attribute__((vector_size(4 * sizeof(float))));
 
 // Taken by reference: a wide vector passed by value would pass differently in the two clones.
-void load(SampleLanes& lanes, const float* values) { std::memcpy(&lanes, values, sizeof lanes); }
+template <typename Lanes>
+void load(Lanes& lanes, const float* values) {
+  std::memcpy(&lanes, values, sizeof lanes);
+}
 
 // MSB-first bits of a run of bytes; reads past its end give zeros.
 class CBitStream {
@@ -685,6 +690,41 @@ void Layer3Decoder::State::antialias(const GranuleChannel& g, int ch) {
   }
 }
 
+namespace {
+
+// The eighteen sums of the long IMDCT, each over all eighteen inputs in their order, held in registers of `Lanes`
+// until they are done: outputs 0 to 7, 8 to 15 and 10 to 17 in eight lanes, the third register's last two being
+// outputs 16 and 17; 0 to 3 on to 12 to 15 and 14 to 17 in four. Lanes that two registers share get the same sums.
+template <typename Lanes, int... part>
+[[gnu::always_inline]] inline void sumsIn(const Tables& t, const float* in, float* half,
+                                          std::integer_sequence<int, part...>) {
+  constexpr int kWidth = sizeof(Lanes) / sizeof(float);
+  constexpr int kFirst[] = {std::min(part * kWidth, 18 - kWidth)...};
+  Lanes sums[sizeof...(part)]{};
+  for (int k = 0; k < 18; ++k) {
+    const float* row = t.cos36[k].data();
+    Lanes column[sizeof...(part)];
+    (load(column[part], row + kFirst[part]), ...);
+    ((sums[part] += in[k] * column[part]), ...);
+  }
+  (std::memcpy(half + kFirst[part], &sums[part], sizeof(Lanes)), ...);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline void sumsIn(const Tables& t, const float* in, float* half) {
+  constexpr int kWidth = sizeof(Lanes) / sizeof(float);
+  sumsIn<Lanes>(t, in, half, std::make_integer_sequence<int, (18 + kWidth - 1) / kWidth>{});
+}
+
+#if RUVI_WIDE_VERSIONS
+RUVI_WIDE_VERSION void longSums(const Tables& t, const float* in, float* half) { sumsIn<SampleLanes>(t, in, half); }
+RUVI_NARROW_VERSION void longSums(const Tables& t, const float* in, float* half) { sumsIn<QuarterLanes>(t, in, half); }
+#else
+void longSums(const Tables& t, const float* in, float* half) { sumsIn<QuarterLanes>(t, in, half); }
+#endif
+
+}  // namespace
+
 RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int ch) {
   static constexpr float kSilence[36] = {};
   const Tables& t = tables();
@@ -708,23 +748,8 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::hybrid(const GranuleChannel& g, int
       }
     } else if (present != 0) {
       // Every input is taken, zeros too: adding nothing changes no sum, and the loops keep no branch to mispredict.
-      // Outputs 0 to 7, 8 to 15 and 10 to 17 side by side, the last two of the third lanes being outputs 16 and 17.
-      SampleLanes low{}, middle{}, high{};
-      for (int k = 0; k < 18; ++k) {
-        const float* row = t.cos36[k].data();
-        SampleLanes first, second, third;
-        load(first, row);
-        load(second, row + 8);
-        load(third, row + 10);
-        low += in[k] * first;
-        middle += in[k] * second;
-        high += in[k] * third;
-      }
       float half[18];
-      std::memcpy(half, &low, sizeof low);
-      std::memcpy(half + 8, &middle, sizeof middle);
-      half[16] = high[6];
-      half[17] = high[7];
+      longSums(t, in, half);
       // Output 17 - n is the opposite of output n, and output 53 - n equals output n. Each is windowed as it is
       // placed, since reading the placed values back as wide vectors would wait on their narrow stores.
       const float* window = t.imdctWindow[type].data();
@@ -816,8 +841,10 @@ RUVI_WIDE_VECTORS void Layer3Decoder::State::synthesize(int ch, int channels, in
       SampleLanes scaled = sum * 32768.0f;
       scaled = scaled > low ? scaled : low;
       scaled = scaled < high ? scaled : high;
-      const SampleLanes half = SampleLanes{} + 0.5f;
-      const RoundedLanes rounded = __builtin_convertvector(scaled < 0.0f ? scaled - half : scaled + half, RoundedLanes);
+      // The half takes the sign's bit by bit operations, which every processor does on eight lanes as on four, where
+      // choosing between two sums lane by lane takes branches without SSE4.1.
+      const RoundedLanes half = ((RoundedLanes)scaled & INT32_MIN) | std::bit_cast<int32_t>(0.5f);
+      const RoundedLanes rounded = __builtin_convertvector(scaled + (SampleLanes)half, RoundedLanes);
       for (int j = 0; j < kLanes; ++j) out[(first + j) * channels] = static_cast<int16_t>(rounded[j]);
     }
   }
