@@ -2,6 +2,7 @@
 // face by face, and compressed PVR files, each checked before the texture changes.
 #include <gtest/gtest.h>
 
+#include "3d/script/renderer/renderer_services.h"
 #include "support/authored_cases.h"
 #include "support/temp_folder.h"
 
@@ -131,6 +132,26 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
       "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
   EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "),
             "VOID | [32, 16] | rgb(132, 33, 8)");
+}
+
+// The world's image draws textures that set no format of their own in the renderer services' format, those drawn
+// already too once a script changes it, and one that sets its own in that: 136, 40 and 10 keep 16, 4 and 1 of 31
+// steps in 5:5:5:1, 8, 2 and 0 of 15 in 4:4:4:4, and stay as they are in eight bits.
+TEST(TextureLoading, TheWorldsImageTakesTheTextureFormatScriptsChoose) {
+  RendererSettings& settings = rendererSettings();
+  const uint32_t kept = settings.textureRenderFormat;
+  const std::string statements =
+      "n = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
+      "r = n.newTexture(\"tiles\", #fromImageObject, i);"
+      "n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
+      "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
+      "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
+      "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
+      "getRendererServices().textureRenderFormat = #rgba4444;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
+      "r.renderFormat = #rgba8888;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
+  EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), {}), "\n", " | "),
+            "rgb(132, 33, 8) | rgb(136, 34, 0) | rgb(136, 40, 10)");
+  settings.textureRenderFormat = kept;
 }
 
 }  // namespace

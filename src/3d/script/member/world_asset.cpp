@@ -146,7 +146,15 @@ ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& ou
   const Ref<CQLXView> view = world ? world->ViewOfSize(width, height) : nullptr;
   const auto images = query<IZunMmImage>(callback());
   if (!view || !images || width <= 0 || height <= 0) return kErrNotAvailable;
-  if (!imageRenderer_) imageRenderer_ = std::make_unique<CZun3dWorldRenderer>();
+  // Textures that set no format of their own are drawn in the renderer services' texture format, as on a sprite's
+  // device; a renderer made for another one is made anew, so that the textures it holds are sent again in this one.
+  const uint32_t chosen = rendererSettings().textureRenderFormat;
+  const uint32_t format = chosen < kTextureRenderFormatCount ? chosen : kDefaultTextureRenderFormat;
+  if (imageRenderer_ && imageRenderer_->DefaultTextureFormat() != format) imageRenderer_.reset();
+  if (!imageRenderer_) {
+    imageRenderer_ = std::make_unique<CZun3dWorldRenderer>();
+    imageRenderer_->SetDefaultTextureFormat(format);
+  }
   if (qlxFailed(imageRenderer_->Render(*view, width, height))) return kErrNotAvailable;
   const int32_t shownWidth = imageRenderer_->width(), shownHeight = imageRenderer_->height();
   if (const ZunResult result = images->NewImage(shownWidth, shownHeight, 32, 8, nullptr, out); failed(result)) {
