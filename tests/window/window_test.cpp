@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "graphics/port/port_drawing.h"
+#include "graphics/port/window_port.h"
 #include "platform/base/clock.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
@@ -75,6 +77,50 @@ TEST(Window, ShowsWhatIsDrawnInPlaceOnceItIsPresented) {
     }
     before = shown;
   }
+}
+
+// The port that draws into the window's picture is taken before the window first shows, kept as the picture moves to
+// the screen's memory and as the window grows, then taken again; the window hides and shows. What each drawing
+// gives back shows, on the screen too, and nothing drawn is lost.
+TEST(Window, ShowsWhatItsPortDrewAsThePictureMoves) {
+  ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  Ref<GfxPort> port = win_GetDrawPort(window);
+  ASSERT_NE(port, nullptr);
+  const auto draw = [&](const GfxRect& area, uint8_t red) {
+    gfx_FillRectWithColor(*port, area, ColorRecord::fromRgb(red, 0, 0));
+    win_ReleaseDrawPort(window, area);
+  };
+  const auto expectShown = [&](const std::vector<std::pair<GfxPoint, uint8_t>>& colours, const char* when) {
+    window.present();
+    const Frame shown = window.contents();
+    for (const auto& [at, red] : colours) {
+      EXPECT_EQ(shown.at(at.x, at.y), 0xFF000000 | uint32_t{red} << 16) << when << " at " << at.x << ", " << at.y;
+    }
+    if (hasDisplay()) {
+      EXPECT_EQ(window.onScreen().pixels, shown.pixels) << when;
+    }
+  };
+  draw({0, 0, 100, 60}, 10);
+  expectShown({{{5, 5}, 10}, {{99, 59}, 10}}, "before it showed");
+  draw({10, 10, 20, 20}, 20);
+  expectShown({{{5, 5}, 10}, {{15, 15}, 20}}, "after it showed");
+  window.setFrame({20, 30, 180, 110});
+  draw({30, 30, 40, 40}, 30);
+  expectShown({{{35, 35}, 30}, {{5, 5}, 0}}, "through the port taken before it grew");
+  port = win_GetDrawPort(window);
+  ASSERT_EQ(port->bounds(), (GfxRect{0, 0, 160, 80}));
+  draw({150, 70, 160, 80}, 40);
+  expectShown({{{155, 75}, 40}, {{35, 35}, 30}}, "through the port taken again");
+  window.setVisible(false);
+  draw({0, 0, 10, 10}, 50);
+  window.present();
+  window.setVisible(true);
+  window.present();
+  // The desktop asks a window that comes back onto the screen to show all of it again.
+  window.refresh();
+  expectShown({{{5, 5}, 50}, {{155, 75}, 40}}, "drawn while it was hidden");
 }
 
 // Fills its area with one colour through the scissor, as a 3D layer clears its viewport, and leaves behind every
