@@ -8,15 +8,18 @@ ServerGrab::ServerGrab() : display_(XOpenDisplay(nullptr)) {
   if (!display_) return;
   XGrabServer(display_);
   XSync(display_, False);
+  held_ = true;
 }
 
-ServerGrab::~ServerGrab() { release(); }
+ServerGrab::~ServerGrab() {
+  if (display_) XCloseDisplay(display_);
+}
 
 void ServerGrab::release() {
-  if (!display_) return;
+  if (!display_ || !held_) return;
   XUngrabServer(display_);
-  XCloseDisplay(display_);
-  display_ = nullptr;
+  XFlush(display_);
+  held_ = false;
 }
 
 }  // namespace ruvi

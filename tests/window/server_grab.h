@@ -12,11 +12,13 @@ class ServerGrab {
   ServerGrab(const ServerGrab&) = delete;
   ServerGrab& operator=(const ServerGrab&) = delete;
 
-  bool held() const { return display_ != nullptr; }
+  bool held() const { return held_; }
+  // Lets the server go while the connection stays open, as another thread may be waiting for the server.
   void release();
 
  private:
   _XDisplay* display_;
+  bool held_ = false;
 };
 
 }  // namespace ruvi
