@@ -258,6 +258,57 @@ TEST_P(GlesTexturePasses, AddsTheHighlightInAPassOfItsOwnOnlyWhenTheLayersTakeSe
   expectNear(at(end(), kCentre, kCentre), expected, 3);
 }
 
+// Chains of layers of every function that split into several passes wherever the units run out, or where a decal
+// blends by its constant or an add follows: the frame is the one that a single pass of the texture environment's
+// equations gives, a decal by its constant blended over what is below it.
+TEST_P(GlesTexturePasses, DrawsMixedChainsAsOnePassWould) {
+  struct Layer {
+    int32_t function;
+    Color colour;
+    float constant = -1;  // where a decal blends by its constant
+  };
+  const Color red{0.9F, 0.5F, 0.25F, 1}, blue{0.25F, 0.6F, 0.8F, 1}, grey{0.5F, 0.5F, 0.5F, 0.5F},
+      pale{0.75F, 1, 0.5F, 1};
+  const std::vector<std::vector<Layer>> chains = {
+      {{2, red}, {1, blue}, {2, grey}, {2, pale}},
+      {{2, red}, {3, grey}, {2, pale}},
+      {{2, red}, {2, pale}, {3, blue, 0.5F}, {2, pale}, {2, red}},
+      {{2, red}, {0, blue}, {2, pale}, {2, red}},
+      {{3, blue, 0.25F}, {2, red}, {2, pale}},
+  };
+  const Color base{0.5F, 0.75F, 1, 1};
+  for (size_t index = 0; index < chains.size(); ++index) {
+    SCOPED_TRACE(index);
+    const std::vector<Layer>& chain = chains[index];
+    begin();
+    camera();
+    layer_->SetCurrentColor(&base);
+    Color expected = base;
+    for (uint32_t unit = 0; unit < 8; ++unit) {
+      if (unit >= chain.size()) {
+        layer_->Disable(QLXFeature::TextureUnit, unit);
+        continue;
+      }
+      const Layer& l = chain[unit];
+      const Color t{q(l.colour[0]), q(l.colour[1]), q(l.colour[2]), q(l.colour[3])};
+      const float alpha = t[3] * (l.constant < 0 ? 1 : l.constant);
+      for (int k = 0; k < 3; ++k) {
+        const float below = expected[k];
+        const float values[] = {t[k], std::min(1.0F, below + t[k]), below * t[k], below * (1 - alpha) + t[k] * alpha};
+        expected[k] = values[l.function];
+      }
+      layer_->SetActiveTexture(unit, solidTexture(l.colour));
+      layer_->SetTextureFunc(unit, l.function);
+      layer_->SetTextureBlendSource(unit, l.constant < 0 ? 0 : 1);
+      layer_->SetTextureBlendConstant(unit, std::max(l.constant, 0.0F));
+      layer_->Enable(QLXFeature::TextureUnit, unit);
+    }
+    auto mesh = square(-2, 8);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    expectNear(at(end(), kCentre, kCentre), expected, 4);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
