@@ -2,6 +2,7 @@
 // hands to a new one, when it asks for a new device, and what rendering off the screen gives on OpenGL ES.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "3d/scene/views/view.h"
 #include "3d/script/device/render_device.h"
@@ -132,6 +133,18 @@ TEST_F(SpriteRenderDevice, HandsTheTextureRenderFormatToItsRenderLayer) {
   ASSERT_EQ(device.renderFrame(16, 16), kOk);
   EXPECT_EQ(device.frame().DefaultTextureFormat(), 5u);
   settings.textureRenderFormat = kept;
+}
+
+// A device made before the renderers are probed, as a sprite's is when it is made, draws off the screen in 5:5:5:1
+// too, where it took eight bits until its first frame.
+TEST_F(SpriteRenderDevice, TakesTheDefaultTextureRenderFormatBeforeTheRenderersAreKnown) {
+  RendererSettings& settings = rendererSettings();
+  const bool initialised = std::exchange(settings.initialised, false);
+  CZun3dDevice device(asset->callback());
+  EXPECT_EQ(device.createDevice(false), kOk);
+  EXPECT_EQ(device.textureRenderFormat(), kDefaultTextureRenderFormat);
+  EXPECT_EQ(device.frame().DefaultTextureFormat(), kDefaultTextureRenderFormat);
+  settings.initialised = initialised;
 }
 
 // A render layer that cannot start in the window leaves the sprite to its read-back frame only until its device is

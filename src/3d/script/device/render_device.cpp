@@ -95,9 +95,10 @@ ZunResult CZun3dDevice::createDevice(bool onSurface) {
 
 void CZun3dDevice::adoptServiceSettings() {
   const RendererSettings& settings = rendererSettings();
+  // The texture render format is known before the renderers are probed: 5:5:5:1 until a script chooses another.
+  setTextureRenderFormat(settings.textureRenderFormat);
   if (!settings.initialised) return;
   setRenderer(settings.active);
-  setTextureRenderFormat(settings.textureRenderFormat);
   multiTexturing_ = settings.multiTexturing;
   setDepthBufferDepth(static_cast<uint32_t>(settings.depthBufferDepth));
   hardwareAntiAliasing_ = settings.hardwareAntiAliasing;
