@@ -473,6 +473,30 @@ TEST(Display, DeliversARealClickAndKey) {
   EXPECT_EQ(seen[EventType::KeyDown].modifiers, kModifierShift);
 }
 
+// A script that loops while the button is down reads the button and the pointer many times between two asks of the
+// desktop: it still sees the pointer move and the button come up, and the events come after in the order made.
+TEST(Display, ATightLoopOverTheMouseSeesItMoveAndItsRelease) {
+  ASSERT_TRUE(hasDisplay());
+  Window window({20, 30, 120, 90}, "held");
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60});
+  ASSERT_EQ(std::system("xdotool search --sync --name held windowfocus mousemove 25 37 mousedown 1"), 0);
+  const auto within = [start = time_Milliseconds()] { return time_Milliseconds() - start < 20000; };
+  while (!ui_IsMouseDown() && within()) continue;
+  ASSERT_TRUE(ui_IsMouseDown());
+  ASSERT_EQ(std::system("xdotool mousemove 60 50 mouseup 1"), 0);
+  while (ui_IsMouseDown() && within()) continue;
+  EXPECT_FALSE(ui_IsMouseDown());
+  EXPECT_EQ(ui_GetMouseLoc(), (GfxPoint{40, 20}));
+  using enum EventType;
+  std::vector<EventType> seen;
+  while (const auto event = ui_NextEvent()) {
+    const bool touch = event->type == TouchBegan || event->type == TouchMoved || event->type == TouchEnded;
+    if (touch && (seen.empty() || seen.back() != event->type)) seen.push_back(event->type);
+  }
+  EXPECT_EQ(seen, (std::vector{TouchBegan, TouchMoved, TouchEnded}));
+}
+
 // SDL counts notches up, or down when the user's system flips the wheel; a player's wheel event always counts away
 // from the user, at the pointer. A sideways turn is no wheel event.
 TEST(Display, TurnsTheWheelIntoWheelEventsAwayFromTheUser) {
