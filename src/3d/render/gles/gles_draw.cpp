@@ -119,8 +119,9 @@ void CQLXRenderLayerOpenGL::PassState(uint32_t pass) {
   SetUpUnits(plan_.rows[pass], false);
 }
 
+// Without lighting there is no highlight to add: the pass would add the current colour instead.
 bool CQLXRenderLayerOpenGL::SpecularPassState() {
-  if (!SpecularColorShows()) return false;
+  if (!cache_.lightingOn || !SpecularColorShows()) return false;
   gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, material_->shininess * 128);
   gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material_->specular.data());
   gl_->Enable(GL_BLEND);

@@ -309,6 +309,38 @@ TEST_P(GlesTexturePasses, DrawsMixedChainsAsOnePassWould) {
   }
 }
 
+// Unlit, a shiny material shows no highlight, whether its layers take one pass or several: the frame is the current
+// colour as the layers combine it, an add under a modulating layer as much as two modulating ones.
+TEST_P(GlesTexturePasses, AddsNoHighlightWithoutLighting) {
+  const Color grey{0.25F, 0.25F, 0.25F, 1}, base{0.5F, 0.25F, 0.25F, 1}, specular{0.3F, 0.3F, 0.3F, 1};
+  const uint32_t texture = solidTexture(grey);
+  const float t = q(grey[0]);
+  struct Case {
+    int32_t firstFunction;
+    Color expected;
+  };
+  const Case cases[] = {
+      {1, {(base[0] + t) * t, (base[1] + t) * t, (base[2] + t) * t, 1}},
+      {2, {base[0] * t * t, base[1] * t * t, base[2] * t * t, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstFunction);
+    begin();
+    camera();
+    layer_->SetMaterial(gl_enum::kSpecular, &specular);
+    layer_->SetMaterialShine(0.1F);
+    layer_->SetCurrentColor(&base);
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+      layer_->SetActiveTexture(unit, texture);
+      layer_->SetTextureFunc(unit, unit == 0 ? c.firstFunction : 2);
+      layer_->Enable(QLXFeature::TextureUnit, unit);
+    }
+    auto mesh = square(-2, 2);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    expectNear(at(end(), kCentre, kCentre), c.expected, 3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
