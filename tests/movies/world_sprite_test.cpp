@@ -476,6 +476,37 @@ void expectSoftwareFromThenOn(const std::vector<std::string>& steps) {
   EXPECT_TRUE(std::all_of(first, steps.end(), [](const std::string& step) { return step.ends_with(" 4"); }));
 }
 
+// A texture render format that a script chooses reaches the textures a sprite has drawn already, through its read-back
+// frame and straight to the stage: in eight bits the default texture's 127 stays 127, lit to 32 where 5:5:5:1 gave 31.
+TEST(WorldSprite, DrawsItsTexturesInTheTextureRenderFormatThatAScriptChooses) {
+  const uint32_t kept = rendererSettings().textureRenderFormat;
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct);
+    TestBundle bundle;
+    authorWorldMovie(bundle, fmt::format("on beginSprite me\n"
+                                         "  sprite(1).directToStage = {}\n"
+                                         "end\n"
+                                         "on exitFrame me\n"
+                                         "  global n\n"
+                                         "  n = n + 1\n"
+                                         "  put n\n"
+                                         "  if n = 5 then getRendererServices().textureRenderFormat = #rgba8888\n"
+                                         "end\n",
+                                         int{direct}));
+    HeadlessPlayer player(bundle);
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    FrameCounter counter(player);
+    counter.playTo(2);
+    testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+    counter.playTo(8);
+    const std::array<uint32_t, 2> quarters{lit(150, 125), lit(250, 125)};
+    EXPECT_TRUE((quarters[0] == testing_world::kLitWhite && quarters[1] == 0xFF402020) ||
+                (quarters[0] == 0xFF402020 && quarters[1] == testing_world::kLitWhite))
+        << std::hex << quarters[0] << " " << quarters[1];
+    rendererSettings().textureRenderFormat = kept;
+  }
+}
+
 // A draw whose frame or set-up fails on OpenGL gives OpenGL up for the software renderer and draws once more. Through
 // the read-back frame, and on a set-up failing, the world shows on the first frame; a frame drawn straight into the
 // window fails when the window shows it, and the next draw falls back. A set-up that fails with the device's own code
