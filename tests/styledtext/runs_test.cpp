@@ -94,6 +94,41 @@ TEST(RunList, AgreesWithAPlainVector) {
     EXPECT_EQ(list.lowerBound(offset),
               static_cast<size_t>(std::ranges::lower_bound(plain, offset, {}, starts) - plain.begin()));
   }
+  // Lookups answer from the place of the last one where it still holds: bounds asked near and far between changes
+  // that keep the order agree with the vector too.
+  for (int step = 0; step < 3000; ++step) {
+    const size_t at = random() % plain.size();
+    switch (random() % 4) {
+      case 0: {
+        const SteRun run(plain[at].start(), 1);
+        list.insert(list.begin() + static_cast<ptrdiff_t>(at), run);
+        plain.insert(plain.begin() + static_cast<ptrdiff_t>(at), run);
+        break;
+      }
+      case 1:
+        if (plain.size() > 100) {
+          list.erase(list.begin() + static_cast<ptrdiff_t>(at));
+          plain.erase(plain.begin() + static_cast<ptrdiff_t>(at));
+        }
+        break;
+      case 2: {
+        const auto delta = static_cast<int64_t>(random() % 5);
+        list.shiftFrom(at, delta);
+        for (size_t i = at; i < plain.size(); ++i) plain[i].setStart(plain[i].start() + delta);
+        break;
+      }
+      default: break;
+    }
+    const int64_t near = plain[at].start() + static_cast<int64_t>(random() % 5) - 2;
+    for (const int64_t offset : {near, near + 1, static_cast<int64_t>(random() % 2000)}) {
+      ASSERT_EQ(list.upperBound(offset),
+                static_cast<size_t>(std::ranges::upper_bound(plain, offset, {}, starts) - plain.begin()))
+          << "step " << step << " offset " << offset;
+      ASSERT_EQ(list.lowerBound(offset),
+                static_cast<size_t>(std::ranges::lower_bound(plain, offset, {}, starts) - plain.begin()))
+          << "step " << step << " offset " << offset;
+    }
+  }
 }
 
 // Over a thousand style runs over a long text, so that the runs fill several chunks: after each insertion, deletion and

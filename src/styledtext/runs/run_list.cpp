@@ -6,7 +6,7 @@ namespace ruvi {
 namespace {
 
 // Runs a chunk is filled with when the list is packed, and the most it takes before it is cut in two.
-constexpr size_t kChunkRuns = 256;
+constexpr size_t kChunkRuns = 64;
 constexpr size_t kMostChunkRuns = 2 * kChunkRuns;
 
 }  // namespace
@@ -21,16 +21,17 @@ SteRunList& SteRunList::operator=(const SteRunList& other) {
 
 std::pair<size_t, size_t> SteRunList::locate(size_t index) const {
   const size_t count = chunks_.size();
-  size_t chunk = lastChunk_ < count ? lastChunk_ : 0;
   const auto holds = [&](size_t c) { return firsts_[c] <= index && index < firsts_[c] + chunks_[c]->runs.size(); };
-  if (!holds(chunk)) {
-    if (chunk + 1 < count && holds(chunk + 1)) {
-      ++chunk;
-    } else if (index >= size_) {
-      chunk = count - 1;
-    } else {
-      chunk = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), index) - firsts_.begin()) - 1;
-    }
+  size_t chunk = lastChunk_ < count ? lastChunk_ : 0;
+  if (holds(chunk)) return {chunk, index - firsts_[chunk]};
+  // Readers of the first runs and the last ones (run 1, the closing run) come between lookups elsewhere: those
+  // chunks are answered without taking the place of the chunk last looked in.
+  if (index < firsts_[0] + chunks_[0]->runs.size()) return {0, index};
+  if (index >= firsts_[count - 1]) return {count - 1, index - firsts_[count - 1]};
+  if (chunk + 1 < count && holds(chunk + 1)) {
+    ++chunk;
+  } else {
+    chunk = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), index) - firsts_.begin()) - 1;
   }
   lastChunk_ = chunk;
   return {chunk, index - firsts_[chunk]};
@@ -64,13 +65,22 @@ size_t SteRunList::bound(int64_t offset, bool after) const {
     }
   }
   if (lo == 0) return 0;
-  boundChunk_ = lo - 1;
-  // Within a chunk every run has the chunk's shift: its own starts are searched.
+  // Within a chunk every run has the chunk's shift: its own starts are searched. An edit asks about one offset many
+  // times, so the place of the last answer is tried first.
   const Chunk& chunk = *chunks_[lo - 1];
+  const auto& runs = chunk.runs;
   const int64_t own = key - chunk.shift;
-  const auto found = std::partition_point(chunk.runs.begin(), chunk.runs.end(),
-                                          [own](const SteRun& run) { return run.start_ <= own; });
-  return firsts_[lo - 1] + static_cast<size_t>(found - chunk.runs.begin());
+  size_t place = boundPlace_;
+  const bool same = place <= runs.size() && (place == 0 || runs[place - 1].start_ <= own) &&
+                    (place == runs.size() || runs[place].start_ > own);
+  if (!same) {
+    place = static_cast<size_t>(
+        std::partition_point(runs.begin(), runs.end(), [own](const SteRun& run) { return run.start_ <= own; }) -
+        runs.begin());
+  }
+  boundChunk_ = lastChunk_ = lo - 1;
+  boundPlace_ = place;
+  return firsts_[lo - 1] + place;
 }
 
 void SteRunList::renumberFrom(size_t chunk) {
@@ -145,29 +155,30 @@ SteRunList::iterator SteRunList::insert(const_iterator at, const SteRun& run) {
 SteRunList::iterator SteRunList::erase(const_iterator first, const_iterator last) {
   forget();
   const size_t from = first.index();
-  size_t count = std::min(last.index(), size_) - std::min(from, size_);
-  if (count == 0) return {this, from};
+  const size_t erased = std::min(last.index(), size_) - std::min(from, size_);
+  if (erased == 0) return {this, from};
   auto [chunk, place] = locate(from);
-  const size_t firstChunk = chunk;
-  size_ -= count;
-  while (count > 0) {
+  size_ -= erased;
+  // The chunks the range leaves emptied go with their first indices; the chunks after it start that many runs sooner.
+  for (size_t count = erased; count > 0;) {
     auto& runs = chunks_[chunk]->runs;
     const size_t taken = std::min(count, runs.size() - place);
     runs.erase(runs.begin() + static_cast<ptrdiff_t>(place), runs.begin() + static_cast<ptrdiff_t>(place + taken));
     count -= taken;
-    place = 0;
     if (runs.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(chunk));
+      firsts_.erase(firsts_.begin() + static_cast<ptrdiff_t>(chunk));
     } else {
-      ++chunk;
+      if (place > 0) {
+        ++chunk;
+      } else {
+        firsts_[chunk++] = from;
+      }
+      place = 0;
     }
   }
-  if (chunks_.size() > 2 + size_ / (kChunkRuns / 4)) {
-    repack();
-  } else {
-    renumberFrom(std::min(firstChunk, chunks_.size()));
-  }
-  lastChunk_ = 0;
+  for (size_t c = chunk; c < chunks_.size(); ++c) firsts_[c] -= erased;
+  if (chunks_.size() > 2 + size_ / (kChunkRuns / 4)) repack();
   return {this, from};
 }
 
@@ -190,8 +201,16 @@ void SteRunList::resize(size_t count, const SteRun& run) {
 void SteRunList::shiftFrom(size_t index, int64_t delta) {
   if (index >= size_ || delta == 0) return;
   const auto [chunk, place] = locate(index);
-  auto& runs = chunks_[chunk]->runs;
-  for (size_t i = place; i < runs.size(); ++i) runs[i].start_ += delta;
+  Chunk& first = *chunks_[chunk];
+  auto& runs = first.runs;
+  // The runs of the chunk from the place on move, or, when those before it are fewer, the chunk's shift moves and
+  // those before it move back.
+  if (2 * place >= runs.size()) {
+    for (size_t i = place; i < runs.size(); ++i) runs[i].start_ += delta;
+  } else {
+    for (size_t i = 0; i < place; ++i) runs[i].start_ -= delta;
+    first.shift += delta;
+  }
   for (size_t c = chunk + 1; c < chunks_.size(); ++c) chunks_[c]->shift += delta;
 }
 

@@ -124,7 +124,8 @@ class SteRunList {
   std::vector<size_t> firsts_;  // the index of each chunk's first run
   size_t size_ = 0;
   mutable size_t lastChunk_ = 0;   // where the last lookup ended, tried first by the next
-  mutable size_t boundChunk_ = 0;  // the same for lookups by offset
+  mutable size_t boundChunk_ = 0;  // the same for lookups by offset, and the place in it they answered
+  mutable size_t boundPlace_ = 0;
   // The runs of that chunk, while no change has moved them.
   mutable SteRun* cacheRuns_ = nullptr;
   mutable size_t cacheFirst_ = 0;

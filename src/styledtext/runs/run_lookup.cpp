@@ -10,11 +10,11 @@
 namespace ruvi {
 
 size_t ste_FindRunAtOffset(const SteRunList& runs, int64_t offset) {
-  const size_t n = runs.size();
-  if (n < 2 || offset == 0 || offset < runs[1].start()) return 0;
-  // The last of the runs that start at or before the offset; run 1 does, so it is one of them even in runs out of
-  // order.
-  return std::max<size_t>(runs.upperBound(offset), 2) - 1;
+  if (runs.size() < 2 || offset == 0) return 0;
+  // The last of the runs that start at or before the offset, or run 0 when run 1 starts after it.
+  const size_t after = runs.upperBound(offset);
+  if (after >= 2) return after - 1;
+  return offset < runs[1].start() ? 0 : 1;
 }
 
 size_t ste_StyleRunAt(const SteDocument& document, int64_t offset) {
