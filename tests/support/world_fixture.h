@@ -24,7 +24,7 @@ namespace ruvi::testing_world {
 
 // Under white ambient light the default material's ambient colour, 0.25 of each channel, takes the default texture's
 // two colours, white and (255, 127, 127) in a two by two check, to 64 and 31. The texture sets no format of its own
-// and so is drawn in the default 5:5:5:1, where 127 keeps 15 of 31 steps: 123 (123.39 rounded), lit 31 (30.75).
+// and so is drawn in the default 5:5:5:1, where 127 keeps 15 of 31 steps, 123.39 of 255: lit, 30.85 gives 31.
 inline constexpr uint32_t kLitWhite = 0xFF404040;
 inline constexpr uint32_t kLitPink = 0xFF401F1F;
 inline constexpr uint32_t kBackdrop = 0xFF000000;
