@@ -5,9 +5,8 @@
 namespace ruvi {
 namespace {
 
-// Blocks a page is filled with when the table is packed, and the most it takes before it is cut in two.
-constexpr size_t kPageBlocks = 32;
-constexpr size_t kMostPageBlocks = 2 * kPageBlocks;
+// Blocks a page is filled with when the table is packed.
+constexpr size_t kPageBlocks = kMostPageBlocks / 2;
 
 }  // namespace
 
@@ -75,8 +74,7 @@ void SteBlockTable::splitPage(size_t page) {
   Page& full = *pages_[page];
   const size_t half = full.blocks.size() / 2;
   const auto from = static_cast<ptrdiff_t>(half);
-  added->blocks.reserve(kMostPageBlocks + 1);
-  for (size_t i = half; i < full.blocks.size(); ++i) added->blocks.push_back(std::move(full.blocks[i]));
+  added->blocks.assign(full.blocks.begin() + from, full.blocks.end());
   added->starts.assign(full.starts.begin() + from, full.starts.end());
   added->charStarts.assign(full.charStarts.begin() + from, full.charStarts.end());
   added->lengths.assign(full.lengths.begin() + from, full.lengths.end());
@@ -100,7 +98,6 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
   const size_t index = at.index();
   if (pages_.empty()) {
     pages_.push_back(std::make_unique<Page>());
-    pages_.back()->blocks.reserve(kMostPageBlocks + 1);
     shifts_.assign(1, SteBlockShift{});
     firsts_.assign(1, 0);
     heads_.assign(1, 0);
@@ -121,7 +118,7 @@ SteBlockTable::iterator SteBlockTable::insert(const_iterator at, SteTextBlock bl
   target.lengths.insert(target.lengths.begin() + slot, added->length());
   target.charLengths.insert(target.charLengths.begin() + slot, added->charLength());
   target.flags.insert(target.flags.begin() + slot, added->flags());
-  target.blocks.insert(target.blocks.begin() + slot, std::move(added));
+  target.blocks.insert(target.blocks.begin() + slot, added.release());
   renumberPlaces(target, place);
   ++size_;
   for (size_t p = page + 1; p < pages_.size(); ++p) ++firsts_[p];
@@ -143,6 +140,7 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
     Page& each = *pages_[page];
     const size_t taken = std::min(count, each.blocks.size() - place);
     const auto a = static_cast<ptrdiff_t>(place), b = static_cast<ptrdiff_t>(place + taken);
+    for (size_t i = place; i < place + taken; ++i) delete each.blocks[i];
     each.blocks.erase(each.blocks.begin() + a, each.blocks.begin() + b);
     each.starts.erase(each.starts.begin() + a, each.starts.begin() + b);
     each.charStarts.erase(each.charStarts.begin() + a, each.charStarts.begin() + b);
@@ -165,23 +163,24 @@ SteBlockTable::iterator SteBlockTable::erase(const_iterator first, const_iterato
   if (pages_.size() > 2 + size_ / (kPageBlocks / 4)) {
     std::vector<std::unique_ptr<SteTextBlock>> all;
     all.reserve(size_);
-    for (auto& each : pages_)
-      for (auto& block : each->blocks) {
+    for (auto& each : pages_) {
+      for (SteTextBlock* block : each->blocks) {
         block->leavePage();
-        all.push_back(std::move(block));
+        all.emplace_back(block);
       }
+      each->blocks.resize(0);
+    }
     pages_.clear();
     shifts_.assign((all.size() + kPageBlocks - 1) / kPageBlocks, SteBlockShift{});
     for (size_t at = 0; at < all.size(); at += kPageBlocks) {
       auto packed = std::make_unique<Page>();
-      packed->blocks.reserve(kMostPageBlocks + 1);
       for (size_t i = at; i < std::min(all.size(), at + kPageBlocks); ++i) {
         packed->starts.push_back(all[i]->start_);
         packed->charStarts.push_back(all[i]->charStart_);
         packed->lengths.push_back(all[i]->length_);
         packed->charLengths.push_back(all[i]->charLength_);
         packed->flags.push_back(all[i]->flags_);
-        packed->blocks.push_back(std::move(all[i]));
+        packed->blocks.push_back(all[i].release());
       }
       renumberPlaces(*packed, 0);
       pages_.push_back(std::move(packed));
@@ -257,7 +256,7 @@ size_t SteBlockTable::indexOf(const SteTextBlock& block) const {
   for (size_t p = 0; p < pages_.size() && block.page_; ++p) {
     if (pages_[p].get() != block.page_) continue;
     const auto& blocks = pages_[p]->blocks;
-    return block.slot_ < blocks.size() && blocks[block.slot_].get() == &block ? firsts_[p] + block.slot_ : size_;
+    return block.slot_ < blocks.size() && blocks[block.slot_] == &block ? firsts_[p] + block.slot_ : size_;
   }
   return size_;
 }
@@ -287,6 +286,12 @@ size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
   }
   const Page& page = *pages_[lo];
   const auto& starts = chars ? page.charStarts : page.starts;
+  // The page's starts, and its places from which the block found is read next, are asked for all at once, and not
+  // line after line as the halving reaches them.
+  for (size_t i = 0; i < starts.size(); i += 64 / sizeof(int64_t)) {
+    __builtin_prefetch(&starts[i]);
+    __builtin_prefetch(&page.blocks[i]);
+  }
   const int64_t own = value - (chars ? shifts_[lo].chars : shifts_[lo].bytes);
   const auto after = std::upper_bound(starts.begin() + 1, starts.end(), own);
   lastPage_ = lo;

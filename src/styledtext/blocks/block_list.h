@@ -20,8 +20,15 @@
 namespace ruvi {
 
 class SteBlockTable {
+  // A page owns the blocks it holds, whose places lie in it beside their offsets.
   struct Page : SteBlockPage {
-    std::vector<std::unique_ptr<SteTextBlock>> blocks;
+    Page() = default;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    ~Page() {
+      for (SteTextBlock* block : blocks) delete block;
+    }
+    List<SteTextBlock*> blocks;
   };
 
  public:

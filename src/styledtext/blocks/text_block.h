@@ -10,6 +10,7 @@
 
 #include "styledtext/blocks/line_record.h"
 #include "styledtext/geometry/shape.h"
+#include "styledtext/util/fixed_list.h"
 
 namespace ruvi {
 
@@ -44,16 +45,23 @@ struct SteBlockShift {
   bool headMoved = false;
 };
 
+// The most blocks a page of the block table keeps; it is cut in two when one more goes in.
+inline constexpr size_t kMostPageBlocks = 64;
+
 // A page of the block table as its blocks see it: the blocks' own starts, their lengths and their flags side by
 // side, in the order of the blocks, and the shift that they all add. A block of the page keeps only its place in it,
 // so that moving or marking the blocks after an edit changes these numbers and no block, and a lookup reads no block.
+// The numbers lie in the page itself, which a lookup reaches in one step.
 struct SteBlockPage {
-  std::vector<int64_t> starts;
-  std::vector<int64_t> charStarts;
-  std::vector<int64_t> lengths;
-  std::vector<int64_t> charLengths;
-  std::vector<uint16_t> flags;
+  template <class T>
+  using List = SteFixedList<T, kMostPageBlocks + 1>;
+
   SteBlockShift* shift = nullptr;
+  List<int64_t> starts;
+  List<int64_t> charStarts;
+  List<int64_t> lengths;
+  List<int64_t> charLengths;
+  List<uint16_t> flags;
 };
 
 // Everything of a block but its offsets and its flags.
