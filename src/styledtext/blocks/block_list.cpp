@@ -287,8 +287,8 @@ size_t SteBlockTable::lastStartingAt(int64_t value, bool chars) const {
   const Page& page = *pages_[lo];
   const auto& starts = chars ? page.charStarts : page.starts;
   // The page's starts, and its places from which the block found is read next, are asked for all at once, and not
-  // line after line as the halving reaches them.
-  for (size_t i = 0; i < starts.size(); i += 64 / sizeof(int64_t)) {
+  // line after line as the halving reaches them. Where they lie follows from the page's address alone.
+  for (size_t i = 0; i <= kMostPageBlocks; i += 64 / sizeof(int64_t)) {
     __builtin_prefetch(&starts[i]);
     __builtin_prefetch(&page.blocks[i]);
   }

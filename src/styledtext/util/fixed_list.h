@@ -46,8 +46,8 @@ class SteFixedList {
   void push_back(const T& value) { items_[size_++] = value; }
 
  private:
+  size_t size_ = 0;  // first, on the cache line of the first values
   T items_[N];
-  size_t size_ = 0;
 };
 
 }  // namespace ruvi
