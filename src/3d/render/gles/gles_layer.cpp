@@ -551,11 +551,16 @@ QLXRESULT CQLXRenderLayerOpenGL::ApplyWrap(const IRLTextureUnit& unit) {
   return qlx::kOk;
 }
 
-// Textures go when their objects do, also between frames: the context becomes current without the 3D state, which
-// would spoil the presenter's.
+// Textures go when their objects do, also between frames and while another layer's context is current: the name
+// goes in this layer's own context, without the 3D state, which would spoil the presenter's, and the context that
+// was current is current again after.
 QLXRESULT CQLXRenderLayerOpenGL::DeleteTexture(uint32_t textureId) {
-  if (gl_) gl_MakeCurrent(context_);
-  return CQLXRenderLayer2::DeleteTexture(textureId);
+  if (!gl_) return CQLXRenderLayer2::DeleteTexture(textureId);
+  const GlContext previous = gl_CurrentContext();
+  gl_MakeCurrent(context_);
+  const QLXRESULT result = CQLXRenderLayer2::DeleteTexture(textureId);
+  if (previous && previous.context != context_.context) gl_MakeCurrent(previous);
+  return result;
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::IsTexture(uint32_t textureId, bool* out) {

@@ -125,13 +125,9 @@ QLXRESULT CQLXRenderLayer2::Shutdown() {
   lights_.clear();
   hardwareUnits_.clear();
   for (auto& unit : units_) unit.reset();
-  std::vector<uint32_t> dropped;
-  if (textures_) {
-    textures_->forEach([&](uint32_t id, const IRLTextureObject*) { dropped.push_back(id); });
-    textures_->clear();
-  }
+  if (textures_) textures_->clear();
   textures_.reset();
-  if (texturesDropped && !dropped.empty()) texturesDropped(dropped);
+  if (texturesDropped) texturesDropped(serial_);
   renderTargets_.clear();
   return CQLXRenderLayer2::Reset();
 }

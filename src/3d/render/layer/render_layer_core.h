@@ -195,9 +195,10 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
   uint64_t serial() const { return serial_; }
   // In every live layer at once, as a texture object, a program's data or a material pass does when it goes.
   static void DeleteTextureEverywhere(uint32_t textureId);
-  // Told the ids of the textures whose copies a layer drops as it shuts down (its context may go with them), so
-  // that what holds those ids uploads again rather than take a texture of a later layer that has the same id.
-  using TexturesDropped = void (*)(const std::vector<uint32_t>& ids);
+  // Told the serial of a layer that drops its textures as it shuts down (its context may go with them), so that
+  // what held copies there uploads again on a later layer rather than take a texture of its that has the same id,
+  // and keeps its copies in the other layers.
+  using TexturesDropped = void (*)(uint64_t layerSerial);
   static void SetTexturesDroppedHook(TexturesDropped hook);
   static void DeleteShaderProgramEverywhere(uint32_t id);
   static void DeleteShaderProgramSetEverywhere(uint32_t id);

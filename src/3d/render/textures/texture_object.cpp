@@ -1,6 +1,7 @@
 #include "3d/render/textures/texture_object.h"
 
 #include <cstring>
+#include <utility>
 
 #include "3d/render/textures/pvrtc.h"
 #include "3d/render/textures/texture_residency.h"
@@ -51,8 +52,7 @@ CQLXTextureObject::CQLXTextureObject() {
 
 CQLXTextureObject::~CQLXTextureObject() {
   RemoveAllImageSources();
-  texture_residency::Remove(this);
-  texture_residency::ReleaseId(textureId_);
+  dropCopies();
   table_.DestroyTable();
   texture_residency::DropHolder();
 }
@@ -113,10 +113,47 @@ QLXRESULT CQLXTextureObject::GetImage(uint32_t* width, uint32_t* height, uint32_
 }
 
 bool CQLXTextureObject::resident(QLXRenderLayer2* layer) const {
-  if (textureId_ == 0) return false;
-  if (!layer) return true;
+  if (!layer) return !copies_.empty();
+  const uint32_t id = idIn(layer);
   bool exists = false;
-  return qlxSucceeded(layer->IsTexture(textureId_, &exists)) && exists;
+  return id != 0 && qlxSucceeded(layer->IsTexture(id, &exists)) && exists;
+}
+
+uint32_t CQLXTextureObject::idIn(QLXRenderLayer2* layer) const {
+  const uint64_t serial = texture_residency::LayerSerial(layer);
+  for (const LayerCopy& copy : copies_) {
+    if (copy.layer == serial) return copy.id;
+  }
+  return 0;
+}
+
+void CQLXTextureObject::setIdIn(QLXRenderLayer2* layer, uint32_t id) {
+  const uint64_t serial = texture_residency::LayerSerial(layer);
+  std::erase_if(copies_, [&](const LayerCopy& copy) { return copy.layer == serial; });
+  if (id != 0) copies_.push_back({serial, id});
+  if (copies_.empty()) {
+    texture_residency::Remove(this);
+  } else {
+    texture_residency::Add(this);
+  }
+}
+
+void CQLXTextureObject::dropCopyIn(QLXRenderLayer2* layer) {
+  const uint32_t id = idIn(layer);
+  if (id == 0) return;
+  layer->DeleteTexture(id);
+  setIdIn(layer, 0);
+}
+
+void CQLXTextureObject::dropCopies() {
+  // Each copy goes from its own layer; one whose layer has gone went with it.
+  for (const LayerCopy& copy : std::exchange(copies_, {})) texture_residency::ReleaseCopy(copy.layer, copy.id);
+  texture_residency::Remove(this);
+}
+
+bool CQLXTextureObject::ForgetLayerCopy(uint64_t layerSerial) {
+  std::erase_if(copies_, [&](const LayerCopy& copy) { return copy.layer == layerSerial; });
+  return !copies_.empty();
 }
 
 int32_t CQLXTextureObject::IsImageChanged(QLXRenderLayer2* layer) {
@@ -139,14 +176,11 @@ QLXRESULT CQLXTextureObject::Bind(QLXRenderLayer2* layer, uint32_t unit) {
   if (!layer) return qlx::kNullPointer;
   if (!resident(layer)) return qlx::kTextureNotResident;
   layer->Enable(QLXFeature::TextureUnit, unit);
-  return layer->SetActiveTexture(unit, textureId_);
+  return layer->SetActiveTexture(unit, idIn(layer));
 }
 
 QLXRESULT CQLXTextureObject::Purge(QLXRenderLayer2* layer) {
-  if (resident(layer)) {
-    texture_residency::Remove(this);
-    texture_residency::ReleaseId(textureId_);
-  }
+  if (resident(layer)) dropCopyIn(layer);
   return qlx::kOk;
 }
 
@@ -207,41 +241,36 @@ QLXRESULT CQLXTextureObject::SetAttribute(int32_t key, uint32_t size, const void
                         key == texture_key::kRenderFormat;
   if (qlxSucceeded(result) && (imageKey || filterChanged)) {
     changed_ = true;
-    dropCopy();
+    dropCopies();
   }
   return result;
-}
-
-void CQLXTextureObject::dropCopy() {
-  texture_residency::Remove(this);
-  texture_residency::ReleaseId(textureId_);
 }
 
 QLXRESULT CQLXTextureObject::BindRenderTarget(QLXRenderLayer2* layer) {
   if (!rtFlags_) return qlx::kTextureNotRenderTarget;
   if (!layer) return qlx::kNullPointer;
   if (const QLXRESULT result = TextureUpload::Flat(*this, *layer); qlxFailed(result)) return result;
-  return layer->SetRenderTarget(textureId_);
+  return layer->SetRenderTarget(idIn(layer));
 }
 
 QLXRESULT CQLXTextureObject::ReadRenderTargetPixels(QLXRenderLayer2* layer, void* buffer, uint32_t size) {
   if (!rtFlags_) return qlx::kTextureNotRenderTarget;
   if (!layer) return qlx::kNotInitialised;
-  return layer->ReadRenderTarget(textureId_, buffer, size);
+  return layer->ReadRenderTarget(idIn(layer), buffer, size);
 }
 
 QLXRESULT CQLXTextureObject::ReadCubeRenderTargetPixels(QLXRenderLayer2* layer, uint32_t face, void* buffer,
                                                         uint32_t size) {
   if (!rtFlags_ || !cube_) return qlx::kTextureNotRenderTarget;
   if (!layer) return qlx::kNotInitialised;
-  return layer->ReadRenderTargetFace(textureId_, face, buffer, size);
+  return layer->ReadRenderTargetFace(idIn(layer), face, buffer, size);
 }
 
 QLXRESULT CQLXTextureObject::BindCubeRenderTarget(QLXRenderLayer2* layer, uint32_t face) {
   if (!rtFlags_ || !cube_) return qlx::kTextureNotRenderTarget;
   if (!layer) return qlx::kNullPointer;
   if (const QLXRESULT result = TextureUpload::Cube(*this, *layer); qlxFailed(result)) return result;
-  return layer->SetRenderTargetFace(textureId_, face);
+  return layer->SetRenderTargetFace(idIn(layer), face);
 }
 
 QLXRESULT CQLXTextureObject::LoadPVR(uint32_t flags, uint32_t length, const void* file) {
@@ -257,7 +286,7 @@ QLXRESULT CQLXTextureObject::LoadPVR(uint32_t flags, uint32_t length, const void
   width_ = header->width;
   height_ = header->height;
   changed_ = true;
-  dropCopy();
+  dropCopies();
   pvr_->hasAlpha = header->alphaMask != 0;
   pvr_->levelCount = header->mipmapCount == UINT32_MAX ? UINT32_MAX : header->mipmapCount + 1;
   pvr_->header.assign(bytes, bytes + kPvrHeaderSize);
@@ -303,7 +332,7 @@ QLXRESULT CQLXTextureObject::AddUseCounters(uint32_t a, uint32_t b, uint32_t c) 
 
 QLXRESULT CQLXTextureObject::SetResidencyPriority(float priority) {
   auto& pending = texture_residency::Pending();
-  pending.ids.push_back(textureId_);
+  pending.ids.push_back(GetTextureId());
   pending.priorities.push_back(priority);
   return qlx::kOk;
 }

@@ -1,8 +1,9 @@
 // `CQLXTextureObject`, the engine's texture: an entry of the texture palette that names its image through one
 // image source (six for a cube map), keeps its settings in a table of named attributes, may hold compressed
-// levels read from a PVR file, and owns at most one texture id in the render layer. It uploads lazily: every
-// bind checks whether the render layer still holds an up-to-date copy and uploads again when not. Changing a
-// setting that changes the uploaded image drops the copy.
+// levels read from a PVR file, and owns a copy in each render layer that draws it, under that layer's own id: layers
+// with contexts of their own share no texture names. It uploads lazily: every bind checks whether its layer still
+// holds an up-to-date copy and uploads there again when not. Changing a setting that changes the uploaded image
+// drops the copies in every layer.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "3d/base/render_layer.h"
 #include "3d/render/textures/attributes.h"
@@ -81,9 +83,8 @@ class QLXTexturePriority : public virtual QLXUnknown {
   virtual QLXRESULT SetUseCounters(uint32_t a, uint32_t b, uint32_t c) = 0;
   virtual QLXRESULT AddUseCounters(uint32_t a, uint32_t b, uint32_t c) = 0;
   virtual QLXRESULT SetResidencyPriority(float priority) = 0;
-  // The id of the render-layer copy, 0 without one; forgetting it makes the next bind upload anew.
-  virtual uint32_t ResidentTextureId() = 0;
-  virtual void ForgetTextureId() = 0;
+  // Forgets the copy held by the layer of that serial, which went with it; true while copies in other layers remain.
+  virtual bool ForgetLayerCopy(uint64_t layerSerial) = 0;
 };
 
 class QLXTextureObject : public virtual QLXTextureParent,
@@ -111,8 +112,10 @@ class QLXTextureObject : public virtual QLXTextureParent,
   virtual QLXRESULT LoadPVR(uint32_t flags, uint32_t length, const void* file) = 0;
   virtual QLXRESULT GetPVRStatus() = 0;
   virtual bool HasPVRData() = 0;
-  // The render layer's id of the uploaded copy; 0 when there is none.
+  // The id of the copy made last, in whichever layer; 0 when there is none.
   virtual uint32_t GetTextureId() = 0;
+  // The id of the copy in `layer`; 0 when it holds none.
+  virtual uint32_t GetTextureIdIn(QLXRenderLayer2* layer) = 0;
 };
 
 class CQLXTextureObject final : public QLXTextureObject,
@@ -145,17 +148,24 @@ class CQLXTextureObject final : public QLXTextureObject,
   QLXRESULT LoadPVR(uint32_t flags, uint32_t length, const void* file) override;
   QLXRESULT GetPVRStatus() override { return pvr_ ? qlx::kOk : qlx::kNullPointer; }
   bool HasPVRData() override { return pvr_ != nullptr; }
-  uint32_t GetTextureId() override { return textureId_; }
+  uint32_t GetTextureId() override { return copies_.empty() ? 0 : copies_.back().id; }
+  uint32_t GetTextureIdIn(QLXRenderLayer2* layer) override { return idIn(layer); }
 
   QLXRESULT GetUseCounters(uint32_t* a, uint32_t* b, uint32_t* c) override;
   QLXRESULT SetUseCounters(uint32_t a, uint32_t b, uint32_t c) override;
   QLXRESULT AddUseCounters(uint32_t a, uint32_t b, uint32_t c) override;
   QLXRESULT SetResidencyPriority(float priority) override;
-  uint32_t ResidentTextureId() override { return textureId_; }
-  void ForgetTextureId() override { textureId_ = 0; }
+  bool ForgetLayerCopy(uint64_t layerSerial) override;
 
   bool isCube() const { return cube_; }
   bool isRenderTarget() const { return rtFlags_.has_value(); }
+  // A copy in a render layer; almost always one.
+  struct LayerCopy {
+    uint64_t layer = 0;  // the layer's serial; 0 for a layer outside the core's registry
+    uint32_t id = 0;
+  };
+  // The copies, in the order they were made.
+  const std::vector<LayerCopy>& copies() const { return copies_; }
   const PVRTextureInfo* pvr() const { return pvr_.get(); }
 
  private:
@@ -163,10 +173,15 @@ class CQLXTextureObject final : public QLXTextureObject,
 
   uint32_t sourceSlots() const { return cube_ ? 6 : 1; }
   bool resident(QLXRenderLayer2* layer) const;
-  // Drops the uploaded copy, so that the next bind uploads again.
-  void dropCopy();
+  uint32_t idIn(QLXRenderLayer2* layer) const;
+  // Records the id of the copy in `layer`; 0 drops the record.
+  void setIdIn(QLXRenderLayer2* layer, uint32_t id);
+  // Deletes the copy in `layer` from that layer alone.
+  void dropCopyIn(QLXRenderLayer2* layer);
+  // Deletes the copies in every layer, so that each one's next bind uploads again.
+  void dropCopies();
 
-  uint32_t textureId_ = 0;
+  std::vector<LayerCopy> copies_;
   std::array<Ref<QLXTextureChild>, 6> sources_;
   std::array<Ref<QLXTextureMapSrc>, 6> mapSources_;
   std::array<uint32_t, 3> counters_{};

@@ -1,7 +1,6 @@
 #include "3d/render/textures/texture_residency.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "3d/render/layer/render_layer_core.h"
 #include "3d/render/textures/texture_object.h"
@@ -20,14 +19,9 @@ std::vector<QLXTexturePriority*>& list() {
 }
 uint32_t holders = 0;
 
-// The copies went with their layer: the textures that held them are no longer resident anywhere.
-void forgetDropped(const std::vector<uint32_t>& ids) {
-  const std::unordered_set<uint32_t> dropped(ids.begin(), ids.end());
-  std::erase_if(list(), [&](QLXTexturePriority* texture) {
-    if (!dropped.contains(texture->ResidentTextureId())) return false;
-    texture->ForgetTextureId();
-    return true;
-  });
+// The copies went with their layer; what the textures hold in other layers stays resident there.
+void forgetDropped(uint64_t layerSerial) {
+  std::erase_if(list(), [&](QLXTexturePriority* texture) { return !texture->ForgetLayerCopy(layerSerial); });
 }
 }  // namespace
 
@@ -44,10 +38,19 @@ void Remove(QLXTexturePriority* texture) {
 
 const std::vector<QLXTexturePriority*>& Resident() { return list(); }
 
-void ReleaseId(uint32_t& textureId) {
-  if (textureId == 0) return;
-  CQLXRenderLayer2::DeleteTextureEverywhere(textureId);
-  textureId = 0;
+uint64_t LayerSerial(const QLXRenderLayer2* layer) {
+  const auto* core = dynamic_cast<const CQLXRenderLayer2*>(layer);
+  return core ? core->serial() : 0;
+}
+
+void ReleaseCopy(uint64_t layerSerial, uint32_t textureId) {
+  if (textureId == 0 || layerSerial == 0) return;
+  for (CQLXRenderLayer2* layer : CQLXRenderLayer2::liveLayers()) {
+    if (layer->serial() == layerSerial) {
+      layer->DeleteTexture(textureId);
+      return;
+    }
+  }
 }
 
 void AddHolder() { ++holders; }

@@ -1,6 +1,6 @@
-// The bookkeeping of textures that hold a render-layer copy: the resident list (each texture at most once, not
-// counted), the count of texture objects alive, and the table of residency priorities that the texture manager's
-// periodic pass fills. Process-wide and single-threaded, like the engine.
+// The bookkeeping of textures that hold render-layer copies: the resident list (each texture at most once however
+// many layers hold it, not counted), the count of texture objects alive, and the table of residency priorities that
+// the texture manager's periodic pass fills. Process-wide and single-threaded, like the engine.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 namespace ruvi {
 
+class QLXRenderLayer2;
 class QLXTexturePriority;
 
 namespace texture_residency {
@@ -15,8 +16,10 @@ namespace texture_residency {
 void Add(QLXTexturePriority* texture);
 void Remove(QLXTexturePriority* texture);
 const std::vector<QLXTexturePriority*>& Resident();
-// Deletes the id in every live render layer and sets it to 0.
-void ReleaseId(uint32_t& textureId);
+// The serial of a core render layer; 0 for any other.
+uint64_t LayerSerial(const QLXRenderLayer2* layer);
+// Deletes a copy from the live layer of that serial; nothing when the layer has gone, its copies with it.
+void ReleaseCopy(uint64_t layerSerial, uint32_t textureId);
 
 void AddHolder();
 // The last holder frees the pending table.

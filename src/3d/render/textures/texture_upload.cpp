@@ -277,10 +277,12 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
 
   QLXRESULT result = fetch();
   if (qlxFailed(result)) return result;
-  if (exists(layer, texture.textureId_)) {
-    result = UpdateTexture2D(texture.textureId_, layer, image());
+  if (const uint32_t held = texture.idIn(&layer); exists(layer, held)) {
+    result = UpdateTexture2D(held, layer, image());
   } else {
-    result = CreateTexture2D(texture.textureId_, layer, image(), texture.rtFlags_);
+    // A copy of its own in this layer, under a name that the layer's context gave.
+    uint32_t id = 0;
+    result = CreateTexture2D(id, layer, image(), texture.rtFlags_);
     if (result == qlx::kOutOfRange) {
       // The size was refused: once more at the largest square the layer takes.
       int32_t maxWidth = 0, maxHeight = 0;
@@ -292,10 +294,10 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
         if (texture.width_ != texture.height_)
           texture.width_ = texture.height_ = std::max(texture.width_, texture.height_);
         result = fetch();
-        if (qlxSucceeded(result)) result = CreateTexture2D(texture.textureId_, layer, image(), std::nullopt);
+        if (qlxSucceeded(result)) result = CreateTexture2D(id, layer, image(), std::nullopt);
       }
     }
-    texture_residency::Add(&texture);
+    texture.setIdIn(&layer, id);
   }
   if (qlxSucceeded(result) && texture.pvr_) texture.changed_ = false;
   if (qlxSucceeded(result) && map && !texture.pvr_) {
@@ -318,17 +320,17 @@ QLXRESULT TextureUpload::Cube(CQLXTextureObject& texture, QLXRenderLayer2& layer
     if (qlxSucceeded(result)) texture.changed_ = false;
     if (qlxFailed(result) && !renderTarget) return result;
   }
-  if (!exists(layer, texture.textureId_)) {
+  if (!exists(layer, texture.idIn(&layer))) {
     // The layer takes no six-face images: the cube keeps its id, with its filters, and shows nothing.
-    QLXRESULT result = qlx::kOk;
-    if (texture.textureId_ == 0 && qlxFailed(result = layer.GenerateTextureId(&texture.textureId_))) {
-      texture.textureId_ = 0;
+    uint32_t id = 0;
+    if (const QLXRESULT result = layer.GenerateTextureId(&id); qlxFailed(result)) {
+      texture.setIdIn(&layer, 0);
+      return result;
     }
-    texture_residency::Add(&texture);
-    if (qlxFailed(result)) return result;
-    const SetUpOnUnitZero setUp(layer, texture.textureId_);
-    layer.SetTextureFilterMin(texture.textureId_, MinificationFilter(texture.minMode_, 0));
-    layer.SetTextureFilterMag(texture.textureId_, MagnificationFilter(texture.magMode_));
+    texture.setIdIn(&layer, id);
+    const SetUpOnUnitZero setUp(layer, id);
+    layer.SetTextureFilterMin(id, MinificationFilter(texture.minMode_, 0));
+    layer.SetTextureFilterMag(id, MagnificationFilter(texture.magMode_));
   }
   for (uint32_t face = 0; face < 6; ++face) {
     if (!maps[face]) continue;

@@ -76,5 +76,64 @@ TEST_F(GlesLayerTest, TexturesUploadAgainOnTheNextLayerEachToItsOwnId) {
   EXPECT_NE(old->GetTextureId(), target);
 }
 
+// Two layers in contexts of their own share no names: a texture drawn by both keeps a copy in each under the name
+// that layer's context gave it, although the other context gave that name to a texture of its own; rebinding in
+// either uploads nothing, deleting it takes each copy from its own context, and a layer that goes leaves the other's
+// copy resident.
+TEST_F(GlesLayerTest, ATextureDrawnInTwoContextsKeepsACopyInEachUnderThatContextsOwnName) {
+  const auto texture = [] {
+    auto made = makeRef<CQLXTextureObject>();
+    made->SetImageSource(0, makeRef<PlainSource>(4, 4, 5).get());
+    return made;
+  };
+  std::unique_ptr<GlOffscreenContext> otherContext = GlOffscreenContext::open(64, 64);
+  ASSERT_TRUE(otherContext);
+  Ref<CQLXRenderLayerOpenGL> other = CQLXRenderLayerOpenGL::Create();
+  QLXRenderLayerInit init;
+  ASSERT_EQ(other->Initialize(otherContext.get(), &init), qlx::kOk);
+  const std::array owned = {texture(), texture()};
+  for (const auto& own : owned) ASSERT_EQ(own->Bind(other.get(), 0), qlx::kOk);
+
+  const auto use = [](CQLXRenderLayerOpenGL& layer) { ASSERT_EQ(layer.MakeCurrent(), qlx::kOk); };
+  use(*layer_);
+  const Ref<CQLXTextureObject> shared = texture();
+  ASSERT_EQ(shared->Bind(layer_.get(), 0), qlx::kOk);
+  const uint32_t here = shared->GetTextureIdIn(layer_.get());
+  ASSERT_TRUE(here == owned[0]->GetTextureIdIn(other.get()) || here == owned[1]->GetTextureIdIn(other.get()))
+      << "the other context has given the name " << here << " to a texture of its own";
+  use(*other);
+  ASSERT_EQ(shared->Bind(other.get(), 0), qlx::kOk);
+  const uint32_t there = shared->GetTextureIdIn(other.get());
+  for (const auto& own : owned) EXPECT_NE(there, own->GetTextureIdIn(other.get()));
+  for (int frame = 0; frame < 2; ++frame) {
+    for (CQLXRenderLayerOpenGL* layer : {layer_.get(), other.get()}) {
+      use(*layer);
+      EXPECT_EQ(shared->IsImageChanged(layer), 0);
+      EXPECT_EQ(shared->Bind(layer, 1), qlx::kOk);
+    }
+  }
+  EXPECT_EQ(shared->GetTextureIdIn(layer_.get()), here);
+  EXPECT_EQ(shared->GetTextureIdIn(other.get()), there);
+
+  // The texture of the other layer goes while this layer's context is current, which stays so.
+  const uint32_t gone = owned[0]->GetTextureIdIn(other.get());
+  use(*layer_);
+  owned[0]->SetAttribute(texture_key::kWidth, 4, &kSide);
+  EXPECT_EQ(gl_CurrentContext().context, context_->context().context);
+  use(*other);
+  bool present = true;
+  other->IsTexture(gone, &present);
+  EXPECT_FALSE(present);
+
+  other.reset();
+  otherContext.reset();
+  use(*layer_);
+  EXPECT_EQ(shared->IsImageChanged(layer_.get()), 0);
+  EXPECT_EQ(shared->GetTextureIdIn(layer_.get()), here);
+  layer_->IsTexture(here, &present);
+  EXPECT_TRUE(present);
+  EXPECT_EQ(shared->copies().size(), 1u);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -193,5 +193,62 @@ TEST(TextureUpload, CubeMapsGetNoMipmapsAndKeepTheirId) {
   EXPECT_TRUE(layer->callsTo("SetTextureData").empty());
 }
 
+// Two layers drawing one texture, as two sprites of one world do: each holds a copy of its own, uploaded on its first
+// bind and after a change of the image, once; one layer shutting down leaves the other's copy where it is.
+TEST(TextureObject, KeepsACopyInEachLayerThatDrawsItAndUploadsOncePerLayer) {
+  Ref<CQLXRecordingRenderLayer> first = recordingLayer(), second = recordingLayer();
+  auto texture = makeRef<CQLXTextureObject>();
+  texture->SetImageSource(0, makeRef<PlainSource>(4, 4, 5).get());
+  const auto uploads = [](CQLXRecordingRenderLayer& layer) {
+    const size_t count = layer.callsTo("SetTextureData").size();
+    layer.clearCalls();
+    return count;
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(texture->Bind(first.get(), 0), qlx::kOk);
+    ASSERT_EQ(texture->Bind(second.get(), 0), qlx::kOk);
+    EXPECT_EQ(uploads(*first), frame == 0 ? 3u : 0u) << frame;  // 4x4, 2x2, 1x1
+    EXPECT_EQ(uploads(*second), frame == 0 ? 3u : 0u) << frame;
+  }
+  const uint32_t inFirst = texture->GetTextureIdIn(first.get()), inSecond = texture->GetTextureIdIn(second.get());
+  EXPECT_NE(inFirst, 0u);
+  EXPECT_NE(inSecond, 0u);
+  texture->Bind(second.get(), 2);
+  EXPECT_EQ(second->callsTo("SetActiveTexture").back(), "SetActiveTexture 2 " + std::to_string(inSecond));
+  EXPECT_EQ(texture_residency::Resident().size(), 1u);
+
+  setWord<uint32_t>(*texture, texture_key::kFormat, 5);
+  for (int frame = 0; frame < 2; ++frame) {
+    texture->Bind(first.get(), 0);
+    texture->Bind(second.get(), 0);
+    EXPECT_EQ(uploads(*first), frame == 0 ? 3u : 0u) << frame;
+    EXPECT_EQ(uploads(*second), frame == 0 ? 3u : 0u) << frame;
+  }
+
+  const uint32_t kept = texture->GetTextureIdIn(second.get());
+  first->Shutdown();
+  texture->Bind(second.get(), 0);
+  EXPECT_EQ(uploads(*second), 0u);
+  EXPECT_EQ(texture->GetTextureIdIn(second.get()), kept);
+  EXPECT_EQ(texture->copies().size(), 1u);
+  EXPECT_EQ(texture_residency::Resident().size(), 1u);
+
+  // Purging from one layer and deleting the texture take its copies from the layers that hold them.
+  const Ref<CQLXRecordingRenderLayer> third = recordingLayer();
+  texture->Bind(third.get(), 0);
+  ASSERT_EQ(texture->Purge(third.get()), qlx::kOk);
+  EXPECT_EQ(texture->GetTextureIdIn(third.get()), 0u);
+  EXPECT_EQ(texture->GetTextureIdIn(second.get()), kept);
+  texture->Bind(third.get(), 0);
+  const uint32_t inThird = texture->GetTextureIdIn(third.get());
+  texture.reset();
+  bool present = true;
+  second->IsTexture(kept, &present);
+  EXPECT_FALSE(present);
+  third->IsTexture(inThird, &present);
+  EXPECT_FALSE(present);
+  EXPECT_TRUE(texture_residency::Resident().empty());
+}
+
 }  // namespace
 }  // namespace ruvi
