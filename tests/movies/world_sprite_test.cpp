@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "3d/render/device/device.h"
+#include "3d/render/textures/texture_object.h"
+#include "3d/render/textures/texture_residency.h"
 #include "3d/scene/schedule/input_manager.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/script/actor/world_actor.h"
@@ -53,28 +55,29 @@ Bytes chunkOf(const Bytes& file) {
 
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
-// With `second`, a rect, sprite 2 shows the member there too.
-void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {}) {
+// With `second`, a rect, sprite 2 shows the member there too; without `directToStage` the member renders apart.
+void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {},
+                      bool directToStage = true) {
   EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #score\n"
-                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "set the frameScript to s.number\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                          "if kBehaviour <> EMPTY then sprite(1).scriptNum = b.number\n"
-                          "if kSecond <> EMPTY then\n"
-                          "  sprite(2).member = m\n"
-                          "  sprite(2).rect = value(kSecond)\n"
-                          "end if\n"
-                          "updateFrame\n"
-                          "endRecording\n"
-                          "put m.type",
+                          std::string("m = new(#quellarin3d)\n") + (directToStage ? "" : "m.directToStage = 0\n") +
+                              "s = new(#script)\n"
+                              "s.scriptType = #score\n"
+                              "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                              "b = new(#script)\n"
+                              "b.scriptType = #score\n"
+                              "b.scriptText = kBehaviour\n"
+                              "beginRecording\n"
+                              "set the frameScript to s.number\n"
+                              "sprite(1).member = m\n"
+                              "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                              "if kBehaviour <> EMPTY then sprite(1).scriptNum = b.number\n"
+                              "if kSecond <> EMPTY then\n"
+                              "  sprite(2).member = m\n"
+                              "  sprite(2).rect = value(kSecond)\n"
+                              "end if\n"
+                              "updateFrame\n"
+                              "endRecording\n"
+                              "put m.type",
                           {{"kBehaviour", behaviour}, {"kSecond", second}}),
             "#quellarin3d");
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
@@ -304,6 +307,71 @@ TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
   counter.playTo(8);
   testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
   EXPECT_EQ(player.pixel(500, 175), 0xFFFFFFu);
+}
+
+// Two sprites of one member that render apart draw its world through two render layers in contexts of their own:
+// each layer keeps a copy of every texture, uploaded in the first frame and not again, and one sprite growing past
+// its layer's size has its layer made anew while the other's copies stay where they were.
+TEST(WorldSprite, TwoSpritesRenderingApartKeepACopyOfEachTextureInTheirOwnLayers) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on exitFrame me\n"
+                   "  global n\n"
+                   "  n = n + 1\n"
+                   "  put n\n"
+                   "  if n = 5 then sprite(1).rect = rect(20, 20, 320, 420)\n"
+                   "end\n",
+                   "rect(400, 100, 600, 250)", false);
+  HeadlessPlayer player(bundle);
+  FrameCounter counter(player);
+  const auto showsBoth = [&](GfxPoint first) {
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    for (const GfxPoint centre : {first, GfxPoint{500, 175}}) {
+      SCOPED_TRACE(testing::Message() << centre.x << ", " << centre.y);
+      const int x = centre.x, y = centre.y;
+      testing_world::expectChecked(
+          {lit(x - 50, y - 50), lit(x + 50, y - 50), lit(x + 50, y + 50), lit(x - 50, y + 50)});
+    }
+  };
+  using Copies = std::vector<std::pair<uint64_t, uint32_t>>;
+  const auto copies = [] {
+    std::vector<Copies> all;
+    for (QLXTexturePriority* resident : texture_residency::Resident()) {
+      const auto* texture = dynamic_cast<CQLXTextureObject*>(resident);
+      EXPECT_TRUE(texture);
+      if (!texture) continue;
+      Copies held;
+      for (const auto& copy : texture->copies()) held.emplace_back(copy.layer, copy.id);
+      std::sort(held.begin(), held.end());
+      all.push_back(held);
+    }
+    return all;
+  };
+
+  counter.playTo(2);
+  showsBoth({200, 175});
+  const std::vector<Copies> first = copies();
+  ASSERT_FALSE(first.empty());
+  for (const Copies& held : first) {
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_NE(held[0].first, held[1].first);
+  }
+  counter.playTo(4);
+  showsBoth({200, 175});
+  EXPECT_EQ(copies(), first);
+
+  counter.playTo(8);
+  showsBoth({170, 220});
+  const std::vector<Copies> grown = copies();
+  ASSERT_EQ(grown.size(), first.size());
+  for (size_t i = 0; i < grown.size(); ++i) {
+    ASSERT_EQ(grown[i].size(), 2u);
+    const auto kept = [&](const std::pair<uint64_t, uint32_t>& copy) {
+      return std::find(first[i].begin(), first[i].end(), copy) != first[i].end();
+    };
+    EXPECT_EQ(std::count_if(grown[i].begin(), grown[i].end(), kept), 1) << "one layer made anew, one kept";
+  }
+  EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
 }
 
 // A movie that goes to another while its world draws straight to the stage leaves the window to the new movie: the
