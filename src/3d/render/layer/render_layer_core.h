@@ -195,9 +195,9 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
   uint64_t serial() const { return serial_; }
   // In every live layer at once, as a texture object, a program's data or a material pass does when it goes.
   static void DeleteTextureEverywhere(uint32_t textureId);
-  // Told the serial of a layer that drops its textures as it shuts down (its context may go with them), so that
-  // what held copies there uploads again on a later layer rather than take a texture of its that has the same id,
-  // and keeps its copies in the other layers.
+  // Told the serial of a layer that drops its textures as it shuts down (its context may go with them), so that the
+  // textures that had copies there forget those alone: they upload again on a later layer rather than take its own
+  // texture of the same id, and keep their copies in the other layers.
   using TexturesDropped = void (*)(uint64_t layerSerial);
   static void SetTexturesDroppedHook(TexturesDropped hook);
   static void DeleteShaderProgramEverywhere(uint32_t id);
