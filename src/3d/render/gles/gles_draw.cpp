@@ -208,8 +208,12 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   if (mesh->IsSpecularSwizzled()) mesh->SwizzleSpecularColors();
   gl_->GetError();
 
-  std::array<const IRLTextureUnit*, 8> units;
-  for (size_t i = 0; i < units.size(); ++i) units[i] = units_[i].get();
+  // A mesh without texture coordinates shows no texture: it is drawn in one untextured pass, where passes of the
+  // textures it cannot show would add or blend the current colour again.
+  std::array<const IRLTextureUnit*, 8> units{};
+  if (vertex::layerCount(mesh->GetAttributes()) > 0) {
+    for (size_t i = 0; i < units.size(); ++i) units[i] = units_[i].get();
+  }
   plan_ = PlanTexturePasses(units, hardwareUnitCount());
   QLXRESULT result = qlx::kOk;
   bool drawn = false;

@@ -341,6 +341,34 @@ TEST_P(GlesTexturePasses, AddsNoHighlightWithoutLighting) {
   }
 }
 
+// A mesh without texture coordinates shows none of the layers' textures, whatever their functions: it takes the
+// current colour alone, where passes of textures it cannot show added or blended that colour again.
+TEST_P(GlesTexturePasses, DrawsAMeshWithoutTextureCoordinatesUntextured) {
+  const uint32_t texture = solidTexture({0.5F, 0.5F, 0.5F, 1});
+  const Color base{0.5F, 0.25F, 0.25F, 1};
+  struct Case {
+    int32_t firstFunction, secondFunction;
+    float constant;  // the second unit's, where it blends by one
+  };
+  const Case cases[] = {{1, 2, -1}, {2, 3, 0.5F}, {2, 2, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstFunction * 10 + c.secondFunction);
+    begin();
+    camera();
+    layer_->SetCurrentColor(&base);
+    for (uint32_t unit = 0; unit < 2; ++unit) {
+      layer_->SetActiveTexture(unit, texture);
+      layer_->SetTextureFunc(unit, unit == 0 ? c.firstFunction : c.secondFunction);
+      layer_->Enable(QLXFeature::TextureUnit, unit);
+    }
+    layer_->SetTextureBlendSource(1, c.constant < 0 ? 0 : 1);
+    layer_->SetTextureBlendConstant(1, std::max(c.constant, 0.0F));
+    auto mesh = square(-2);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    expectNear(at(end(), kCentre, kCentre), base, 3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
