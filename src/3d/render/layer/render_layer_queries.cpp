@@ -191,7 +191,12 @@ QLXRESULT CQLXRenderLayer2::ProjectPointWithDepth(const QLXVector3* point, QLXVe
   return cache_.status;
 }
 
-bool CQLXRenderLayer2::ExceedsMaxTextureHeight(int32_t height) { return cache_.limits.maxTextureSize < height; }
-bool CQLXRenderLayer2::ExceedsMaxTextureWidth(int32_t width) { return cache_.limits.maxTextureSize < width; }
+// A side below 0, as one of 2^31 or more becomes when taken as a signed number, fits no texture either.
+bool CQLXRenderLayer2::ExceedsMaxTextureHeight(int32_t height) {
+  return height < 0 || cache_.limits.maxTextureSize < height;
+}
+bool CQLXRenderLayer2::ExceedsMaxTextureWidth(int32_t width) {
+  return width < 0 || cache_.limits.maxTextureSize < width;
+}
 
 }  // namespace ruvi

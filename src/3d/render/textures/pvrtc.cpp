@@ -146,8 +146,8 @@ std::vector<Modulation> modulations(const Blocks& blocks, const Level& level, ui
 
 }  // namespace
 
-uint32_t PvrtcLevelSize(uint32_t width, uint32_t height, bool twoBits) {
-  const uint32_t across = std::max(2u, width / (twoBits ? 8 : 4));
+uint64_t PvrtcLevelSize(uint32_t width, uint32_t height, bool twoBits) {
+  const uint64_t across = std::max(2u, width / (twoBits ? 8 : 4));
   return across * std::max(2u, height / 4) * 8;
 }
 

@@ -12,7 +12,7 @@
 namespace ruvi {
 
 // The bytes of one level: at least two blocks each way.
-uint32_t PvrtcLevelSize(uint32_t width, uint32_t height, bool twoBits);
+uint64_t PvrtcLevelSize(uint32_t width, uint32_t height, bool twoBits);
 
 // Writes width x height pixels as R, G, B, A bytes, rows in the order of the data. kOutOfRange for a side that is
 // not a power of two, kShortRead when `size` holds less than the level.

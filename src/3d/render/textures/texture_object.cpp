@@ -296,7 +296,7 @@ QLXRESULT CQLXTextureObject::LoadPVR(uint32_t flags, uint32_t length, const void
   uint64_t offset = 0;
   uint32_t width = header->width, height = header->height;
   while (pvr_->levels.size() < pvr_->levelCount && offset < span) {
-    const uint32_t size = PvrtcLevelSize(width, height, format == kPvrtc2Bits);
+    const uint64_t size = PvrtcLevelSize(width, height, format == kPvrtc2Bits);
     if (offset + size > span) break;
     auto level = std::make_unique<uint8_t[]>(size);
     std::memcpy(level.get(), bytes + kPvrHeaderSize + offset, size);

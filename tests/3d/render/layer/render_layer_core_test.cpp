@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "3d/render/recording/recording_layer.h"
 
@@ -188,6 +189,19 @@ TEST(RenderLayerCore, AFailedTargetAnswersItsOwnFailureAndLeavesTheWindowCurrent
             (std::vector<std::string>{"BeginRenderTarget texture 9", "BeginRenderTarget window",
                                       "BeginRenderTarget texture 77", "BeginRenderTarget window"}));
   EXPECT_EQ(layer->CreateRenderTexture(9, image), qlx::kNullPointer);
+}
+
+TEST(RenderLayerCore, RefusesTextureSidesBeyondItsLargestAsSignedNumbersWouldHideThem) {
+  auto layer = initialised();
+  QLXTextureImage image;
+  image.data = &image;
+  for (const auto& [width, height] : {std::pair{0x80000000u, 8u}, {8u, 0xFFFFFFFFu}, {1u << 20, 8u}}) {
+    image.width = width;
+    image.height = height;
+    EXPECT_EQ(layer->SetTextureData(9, image), qlx::kOutOfRange) << width << " by " << height;
+  }
+  EXPECT_TRUE(layer->ExceedsMaxTextureWidth(-1));
+  EXPECT_FALSE(layer->ExceedsMaxTextureHeight(8));
 }
 
 TEST(RenderLayerCore, DerivesTheSpotFalloffWithinWhatTheHardwareTakes) {

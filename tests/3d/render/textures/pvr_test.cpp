@@ -72,6 +72,7 @@ TEST(PvrFile, TakesNoLevelBeyondTheBytesGivenOrTheLengthStated) {
       {"a short text", pvrFile(256, 256, 8, kPvrtc4Bits, 64, 43776), 0, 0},
       {"a count that runs on", pvrFile(8, 8, 0xFFFFFFFF, kPvrtc4Bits, 96), 0, 3},
       {"fewer bytes than the file", pvrFile(8, 8, 3, kPvrtc4Bits, 128), kPvrHeaderSize + 64, 2},
+      {"a level larger than 32 bits can count", pvrFile(1u << 31, 8, 0, kPvrtc4Bits, 64), 0, 0},
   };
   for (const Case& test : cases) {
     auto texture = pvrTexture();
