@@ -8,6 +8,7 @@
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "platform/system/timer.h"
+#include "player/bridge/input_queue.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
 
@@ -400,6 +401,32 @@ TEST(Events, AClickDuringTheStartOfAMovieThatAClickOpenedReachesItsSprite) {
   }
   ASSERT_TRUE(player.tick(3));
   EXPECT_EQ(player.output(), "#started\n#down\n#up");
+}
+
+// A mouse dragged about while a script runs waits as its press, its last move before each other event, and its lift.
+TEST(Events, TheMovesOfTheMouseThatWaitForAScriptAreHeldAsTheLastOfEachRun) {
+  SpriteMoviePlayer player({});
+  MovieScriptEnv& env = player.engine().env();
+  const auto move = [](int x) { return EventRecord{.type = EventType::TouchMoved, .point = {x, 0}}; };
+  const EventRecord finger = {.type = EventType::TouchMoved, .point = {7, 0}, .touch = 1};
+  std::vector<EventRecord> events = {{.type = EventType::TouchBegan}};
+  for (int x = 1; x <= 1000; ++x) events.push_back(move(x));
+  events.insert(events.end(), {{.type = EventType::KeyDown, .character = 'a'},
+                               move(2000),
+                               move(2001),
+                               finger,
+                               {.type = EventType::TouchEnded, .point = {2001, 0}}});
+  for (const EventRecord& event : events) evt_QueueInputEvent(env, event);
+  std::vector<std::pair<EventType, int>> held;
+  for (const QueuedEvent& queued : env.runtime->queuedEvents)
+    held.emplace_back(queued.record.type, queued.record.point.x);
+  const std::vector<std::pair<EventType, int>> expected = {{EventType::TouchBegan, 0},
+                                                           {EventType::TouchMoved, 1000},
+                                                           {EventType::KeyDown, 0},
+                                                           {EventType::TouchMoved, 2001},
+                                                           {EventType::TouchEnded, 2001}};
+  EXPECT_EQ(held, expected);
+  env.runtime->queuedEvents.clear();
 }
 
 // flushInputEvents drops the clicks and keys that wait, wherever they wait; a finger already down still lifts.

@@ -130,7 +130,18 @@ bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
                                              KeyDown, KeyUp,     WindowClose, MenuChoice};
   const bool held = std::ranges::find(kHeldTypes, record.type) != std::end(kHeldTypes) || isMouseTouch(record);
   if (!env.runtime || !held) return false;
-  env.runtime->queuedEvents.push_back({record, &env});
+  auto& queue = env.runtime->queuedEvents;
+  // Of the moves of a mouse held down, only the last of those in a row waits, or dragging it about while a script
+  // runs for ever would fill the memory.
+  if (record.type == TouchMoved && isMouseTouch(record) && !queue.empty()) {
+    QueuedEvent& last = queue.back();
+    if (last.env == &env && last.record.type == TouchMoved && isMouseTouch(last.record) &&
+        last.record.window == record.window) {
+      last.record = record;
+      return true;
+    }
+  }
+  queue.push_back({record, &env});
   return true;
 }
 
