@@ -89,7 +89,7 @@ bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record) 
   const EntryScope scope(*player.context);
   MovieScriptEnv& env = *plr_GetScriptEnv(*player.context);
   // A busy script finishes before the clicks of the mouse and the keys that came meanwhile; the touches of fingers,
-  // gestures and the rest arrive at once, so that a script that waits for a finger sees it in the touch list.
+  // their gestures and the rest arrive at once, so that a script that waits for a finger sees it in the touch list.
   if (evt_IsBusy(*env.runtime) && evt_QueueInputEvent(env, record)) return true;
   if (WindowOverlay* overlay = player.window ? player.window->overlay() : nullptr;
       overlay && !overlay->playerHearsFirst(record) && overlay->handleEvent(record)) {

@@ -657,6 +657,22 @@ TEST(Events, RegisteredGesturesCallTheirHandlers) {
   EXPECT_EQ(player.output(), "\"left\"\n1.5000");
 }
 
+// A swipe of the mouse while a script runs waits with the click it comes of, after the press and the lift.
+TEST(Events, AGestureOfTheMouseWaitsForABusyScriptBehindItsClick) {
+  SpriteMoviePlayer player({{"kMovie",
+                             "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left])\nend\n"
+                             "on keyDown\nrepeat with i = 1 to 3000000\nend repeat\nput the key\nend\n"
+                             "on mouseDown\nput #down\nend\non mouseUp\nput #up\nend\non left\nput #left\nend"}});
+  for (const EventRecord& event : {EventRecord{.type = EventType::KeyDown, .character = 'a'},
+                                   EventRecord{.type = EventType::TouchBegan, .point = {300, 20}},
+                                   EventRecord{.type = EventType::TouchMoved, .point = {200, 20}},
+                                   EventRecord{.type = EventType::TouchEnded, .point = {200, 20}}}) {
+    ui_PostEvent(event);
+  }
+  EXPECT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "\"a\"\n#down\n#up\n#left");
+}
+
 // A command key chooses the enabled item of the installed menus that it is the key of; a disabled one leaves the key
 // to the movie.
 TEST(Events, ACommandKeyRunsItsMenuItem) {

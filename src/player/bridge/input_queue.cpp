@@ -42,13 +42,14 @@ bool evt_RemoveQueuedEvents(ScriptRuntime& runtime, Test test) {
   return std::erase_if(runtime.queuedEvents, [&](const QueuedEvent& queued) { return test(queued.record); }) > 0;
 }
 
-// The mouse reaches the player as a touch, but its clicks are clicks: they wait for a busy script as the others do.
+// The mouse reaches the player as a touch, but its clicks are clicks: they wait for a busy script as the others do,
+// and the taps and swipes it makes wait with them, behind the click they come of.
 bool isMouseTouch(const EventRecord& record) {
-  return record.touch == kMouseTouch && record.type >= EventType::TouchEnded && record.type <= EventType::TouchMoved;
+  return record.touch == kMouseTouch && record.type >= EventType::TouchEnded && record.type <= EventType::Pinch;
 }
 
-// Each click of the mouse that waits goes with its moves and its lift. Those of a press that has been delivered stay,
-// or the mouse would be down for ever.
+// Each click of the mouse that waits goes with its moves, its lift and its gestures. The lift of a press that has been
+// delivered stays, or the mouse would be down for ever.
 void dropQueuedMouseClicks(ScriptRuntime& runtime) {
   bool pressDelivered = touch_Find(kMouseTouch) != nullptr;
   std::erase_if(runtime.queuedEvents, [&](const QueuedEvent& queued) {

@@ -11,8 +11,8 @@ bool evt_IsAbortKey(const EventRecord& record);
 bool evt_YieldToShell(ScriptRuntime& runtime);
 inline bool evt_IsBusy(const ScriptRuntime& runtime) { return runtime.busyCount > 0; }
 
-// Holds a click, key, window close or menu choice for later, and answers whether it did. The mouse's touches are its
-// clicks; other input is never held.
+// Holds a click, key, window close or menu choice for later, and answers whether it did. The mouse's touches and
+// gestures are its clicks; other input is never held.
 bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record);
 std::optional<QueuedEvent> evt_TakeQueuedEvent(ScriptRuntime& runtime);
 void evt_DropQueuedEventsOf(ScriptRuntime& runtime, const Window* window);
