@@ -1,13 +1,14 @@
 // Editing a large document: 1,000 and 10,000 mixed insertions, deletions and style changes in a document of about
 // 1 MB, whose cost should grow as the edits do though each bold edit adds style runs, and 1,000 edits at 100 kB,
 // 1 MB and 10 MB, which should differ little: each edit touches its own text block and runs, not the whole document.
-// Pasting 10 MB should cost ten times 1 MB.
+// Pasting 10 MB should cost ten times 1 MB. The limits count the two comparisons timed turn about.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 
+#include "peer_timing.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
@@ -115,6 +116,34 @@ BENCHMARK(engineEdits)
     ->Args({1 << 20, 1000})
     ->Args({1 << 20, 10000})
     ->Args({10 << 20, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+// The two comparisons that hold edits to their limits, each timed turn about in one run: 1,000 edits in 10 MB with
+// 1,000 in 100 kB, and 10,000 edits in 1 MB with 1,000 in 1 MB. Both documents of a round are filled before either is
+// timed, the larger first, and freed after; `vs_smaller` is the median of the rounds' ratios.
+void editsTurnAbout(benchmark::State& state) {
+  Engine engine;
+  const int64_t large = state.range(0), small = state.range(1);
+  const int largeEdits = static_cast<int>(state.range(2)), smallEdits = static_cast<int>(state.range(3));
+  const std::string largeText = paragraphText(large), smallText = paragraphText(small);
+  const std::vector<Edit> largeList = edits(large, largeEdits), smallList = edits(small, smallEdits);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    SteDocPtr larger = ste_NewDefaultDocument(engine.globals());
+    ste_InsertText(*larger, largeText.data(), static_cast<int64_t>(largeText.size()), 0, kInsertRaw, 0, 0);
+    SteDocPtr smaller = ste_NewDefaultDocument(engine.globals());
+    ste_InsertText(*smaller, smallText.data(), static_cast<int64_t>(smallText.size()), 0, kInsertRaw, 0, 0);
+    timing.time([&] { runEdits(*larger, largeList); }, [&] { runEdits(*smaller, smallList); });
+    benchmark::DoNotOptimize(larger->textLength + smaller->textLength);
+  }
+  timing.report("vs_smaller");
+}
+BENCHMARK(editsTurnAbout)
+    ->ArgNames({"bytes", "over", "edits", "over_edits"})
+    ->Args({10 << 20, 100 << 10, 1000, 1000})
+    ->Args({1 << 20, 1 << 20, 10000, 1000})
+    ->Iterations(21)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Pasting 1 MB and 10 MB of text into an empty document in one go, whose cost should grow as the text does: each
