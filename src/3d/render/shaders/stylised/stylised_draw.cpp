@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "3d/base/material.h"
 #include "3d/base/sg_matrix.h"
@@ -16,6 +17,14 @@ QLXVector3 unit(QLXVector3 v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return length > 0 ? QLXVector3{v.x / length, v.y / length, v.z / length} : v;
 }
+
+// Whether the layer at that address is still the one of that serial.
+bool live(QLXRenderLayer2* layer, uint64_t serial) {
+  const auto& layers = CQLXRenderLayer2::liveLayers();
+  const auto found = std::find(layers.begin(), layers.end(), layer);
+  return found != layers.end() && (*found)->serial() == serial;
+}
+
 }  // namespace
 
 QLXVector3 QLXShadingLight::toward(const QLXVector3& position) const {
@@ -102,13 +111,20 @@ QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> k
   if (!layer || !out) return qlx::kNullPointer;
   const auto* core = dynamic_cast<const CQLXRenderLayer2*>(layer);
   const uint64_t serial = core ? core->serial() : 0;
-  bool live = false;
-  if (layer == layer_ && serial == serial_ && id_ != 0 && qlxSucceeded(layer->IsTexture(id_, &live)) && live &&
-      std::equal(key.begin(), key.end(), key_.begin(), key_.end())) {
-    *out = id_;
-    return qlx::kOk;
+  const auto mine = std::find_if(held_.begin(), held_.end(),
+                                 [&](const Held& held) { return held.layer == layer && held.serial == serial; });
+  if (mine != held_.end()) {
+    bool present = false;
+    if (qlxSucceeded(layer->IsTexture(mine->id, &present)) && present &&
+        std::equal(key.begin(), key.end(), mine->key.begin(), mine->key.end())) {
+      *out = mine->id;
+      return qlx::kOk;
+    }
+    giveBack(*mine);
+    held_.erase(mine);
   }
-  release();
+  // Those of layers that have gone went with them.
+  std::erase_if(held_, [](const Held& held) { return !live(held.layer, held.serial); });
   uint32_t id = 0;
   QLXRESULT result = layer->GenerateTextureId(&id);
   if (qlxSucceeded(result)) result = make(id);
@@ -116,24 +132,18 @@ QLXRESULT QLXDrawTexture::Get(QLXRenderLayer2* layer, std::span<const uint8_t> k
     if (id != 0) layer->DeleteTexture(id);
     return result;
   }
-  layer_ = layer;
-  serial_ = serial;
-  id_ = id;
-  key_.assign(key.begin(), key.end());
+  held_.push_back({layer, serial, id, std::vector<uint8_t>(key.begin(), key.end())});
   *out = id;
   return qlx::kOk;
 }
 
+void QLXDrawTexture::giveBack(const Held& held) {
+  // A layer made later at the address of one that has gone holds others under those ids.
+  if (held.id != 0 && live(held.layer, held.serial)) held.layer->DeleteTexture(held.id);
+}
+
 void QLXDrawTexture::release() {
-  if (id_ == 0) return;
-  // A layer that has gone took its textures with it; one made later at its address holds others under those ids.
-  const auto& layers = CQLXRenderLayer2::liveLayers();
-  const auto found = std::find(layers.begin(), layers.end(), layer_);
-  if (found != layers.end() && (*found)->serial() == serial_) layer_->DeleteTexture(id_);
-  layer_ = nullptr;
-  serial_ = 0;
-  id_ = 0;
-  key_.clear();
+  for (const Held& held : std::exchange(held_, {})) giveBack(held);
 }
 
 }  // namespace ruvi

@@ -21,9 +21,10 @@ class QLXMaterialResource;
 class QLXRenderLayer2;
 class QLXSceneGraph;
 
-// The texture that a stylised shader draws through, made from its colours and kept across frames while they stay
-// the same: a frame makes it anew only when its key (the bytes it is made from) or the layer changes. It is given
-// back to its layer when it is replaced and when the shader goes.
+// The textures that a stylised shader draws through, made from its colours and kept across frames while they stay
+// the same: one in each layer that draws the shader, since layers with contexts of their own share no textures. A
+// layer's texture is made anew only when its key (the bytes it is made from) changes, and given back to its layer
+// when it is replaced and when the shader goes.
 class QLXDrawTexture {
  public:
   QLXDrawTexture() = default;
@@ -31,17 +32,22 @@ class QLXDrawTexture {
   QLXDrawTexture& operator=(const QLXDrawTexture&) = delete;
   ~QLXDrawTexture() { release(); }
 
-  // The texture for `key` on `layer`, made by `make` on a new id when the one held does not fit.
+  // The texture for `key` on `layer`, made by `make` on a new id when the one held there does not fit.
   QLXRESULT Get(QLXRenderLayer2* layer, std::span<const uint8_t> key, const std::function<QLXRESULT(uint32_t id)>& make,
                 uint32_t* out);
   void release();
 
  private:
   // The layer is not counted: its serial tells it from a later one at the same address.
-  QLXRenderLayer2* layer_ = nullptr;
-  uint64_t serial_ = 0;
-  uint32_t id_ = 0;
-  std::vector<uint8_t> key_;
+  struct Held {
+    QLXRenderLayer2* layer = nullptr;
+    uint64_t serial = 0;
+    uint32_t id = 0;
+    std::vector<uint8_t> key;
+  };
+  // Gives the texture back to its layer, unless the layer has gone and taken it along.
+  static void giveBack(const Held& held);
+  std::vector<Held> held_;
 };
 
 // The light a stylised shader shades by: the first of the list that is not ambient, else the first.

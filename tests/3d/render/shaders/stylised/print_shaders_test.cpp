@@ -245,3 +245,35 @@ TEST_F(PrintShaders, MakeTheirTextureAnewOnALaterLayer) {
 
 }  // namespace
 }  // namespace ruvi
+
+namespace ruvi {
+namespace {
+
+// One shader drawn by two layers in turn, as by two sprites of one world that render apart: each layer keeps a
+// texture of its own, made once, and the shader gives each back to its layer when it goes.
+TEST_F(PrintShaders, KeepATextureInEachLayerThatDrawsThem) {
+  addLight(QLXLightType::Directional, {1, 1, 1, 1});
+  const Ref<CQLXRecordingRenderLayer> other = CQLXRecordingRenderLayer::Create();
+  const QLXRenderLayerInit init;
+  ASSERT_EQ(other->Initialize(other.get(), &init), qlx::kOk);
+  other->clearCalls();
+  Ref<CQLXShaderEngraver> shader = makeRef<CQLXShaderEngraver>();
+  shader->SetSceneGraph(graph_.get());
+  shader->SetShaderData(data_.get());
+  for (int frame = 0; frame < 3; ++frame) {
+    for (CQLXRecordingRenderLayer* layer : {layer_.get(), other.get()}) {
+      ASSERT_EQ(shader->Render(layer, static_cast<uint32_t>(lights_.size()), lights_.data(), view_.get()), qlx::kOk);
+    }
+  }
+  for (CQLXRecordingRenderLayer* layer : {layer_.get(), other.get()}) {
+    EXPECT_EQ(layer->callsTo("SetTextureData").size(), 1u);
+    EXPECT_TRUE(layer->callsTo("DeleteTexture").empty());
+  }
+  shader.reset();
+  for (CQLXRecordingRenderLayer* layer : {layer_.get(), other.get()}) {
+    EXPECT_EQ(layer->callsTo("DeleteTexture").size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
