@@ -43,11 +43,6 @@ CQLXRenderLayer2::TexturesDropped texturesDropped = nullptr;
 
 void CQLXRenderLayer2::SetTexturesDroppedHook(TexturesDropped hook) { texturesDropped = hook; }
 
-void CQLXRenderLayer2::DeleteTextureEverywhere(uint32_t textureId) {
-  if (textureId == 0) return;
-  for (CQLXRenderLayer2* layer : std::vector(registry())) layer->DeleteTexture(textureId);
-}
-
 void CQLXRenderLayer2::DeleteShaderProgramEverywhere(uint32_t id) {
   if (id == 0) return;
   for (CQLXRenderLayer2* layer : std::vector(registry())) {

@@ -193,8 +193,6 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
   static const std::vector<CQLXRenderLayer2*>& liveLayers();
   // Tells this layer from any made before it, also one that had the same address.
   uint64_t serial() const { return serial_; }
-  // In every live layer at once, as a texture object, a program's data or a material pass does when it goes.
-  static void DeleteTextureEverywhere(uint32_t textureId);
   // Told the serial of a layer that drops its textures as it shuts down (its context may go with them), so that the
   // textures that had copies there forget those alone: they upload again on a later layer rather than take its own
   // texture of the same id, and keep their copies in the other layers.

@@ -26,7 +26,7 @@ TEST_F(GlesLayerTest, ClearsTheTargetAndReadsItBackTopFirst) {
   EXPECT_EQ(corner.b, 0);
 }
 
-TEST_F(GlesLayerTest, DeletesATextureEverywhereAndUnbindsItsUnits) {
+TEST_F(GlesLayerTest, DeletesATextureAndUnbindsItsUnits) {
   uint32_t id = 0;
   ASSERT_EQ(layer_->GenerateTextureId(&id), qlx::kOk);
   const uint8_t texels[16] = {};
@@ -39,7 +39,7 @@ TEST_F(GlesLayerTest, DeletesATextureEverywhereAndUnbindsItsUnits) {
   EXPECT_TRUE(present);
   layer_->SetActiveTexture(0, id);
   layer_->SetActiveTexture(3, id);
-  CQLXRenderLayer2::DeleteTextureEverywhere(id);
+  ASSERT_EQ(layer_->DeleteTexture(id), qlx::kOk);
   layer_->IsTexture(id, &present);
   EXPECT_FALSE(present);
   EXPECT_EQ(layer_->logicalUnit(0)->textureId, 0u);

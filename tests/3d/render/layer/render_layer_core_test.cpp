@@ -296,7 +296,8 @@ TEST(RenderLayerCore, AnswersSwitchesAndSmallSettingsAsTheirTablesSay) {
   EXPECT_FALSE(layer->lightingOn());
 }
 
-TEST(RenderLayerCore, DeletesATextureInEveryLayerAndUnbindsItsUnits) {
+// Each layer holds its own textures: deleting one unbinds the units of that layer alone.
+TEST(RenderLayerCore, DeletesATextureInItsOwnLayerAndUnbindsItsUnits) {
   auto first = initialised();
   auto second = initialised();
   uint32_t id = 0;
@@ -305,13 +306,11 @@ TEST(RenderLayerCore, DeletesATextureInEveryLayerAndUnbindsItsUnits) {
     layer->SetActiveTexture(0, id);
     layer->SetActiveTexture(3, id);
   }
-  CQLXRenderLayer2::DeleteTextureEverywhere(0);
+  ASSERT_EQ(first->DeleteTexture(id), qlx::kOk);
+  EXPECT_EQ(first->logicalUnit(0)->textureId, 0u);
+  EXPECT_EQ(first->logicalUnit(3)->textureId, 0u);
+  EXPECT_EQ(second->logicalUnit(0)->textureId, id);
   EXPECT_EQ(second->logicalUnit(3)->textureId, id);
-  CQLXRenderLayer2::DeleteTextureEverywhere(id);
-  for (auto* layer : {first.get(), second.get()}) {
-    EXPECT_EQ(layer->logicalUnit(0)->textureId, 0u);
-    EXPECT_EQ(layer->logicalUnit(3)->textureId, 0u);
-  }
   const auto before = CQLXRenderLayer2::liveLayers().size();
   second.reset();
   EXPECT_EQ(CQLXRenderLayer2::liveLayers().size(), before - 1);
