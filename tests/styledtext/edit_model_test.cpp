@@ -68,7 +68,8 @@ class EditModelTest : public EngineTest {
   // `most` bytes of text at most; with a `reach`, a range ends within that many bytes of where it starts, and every
   // `restripe` steps a stretch of text has its characters made bold and plain by turns, so that runs stay many.
   void run(int16_t drawMode, int steps = 1000, size_t most = 600);
-  void runParagraphs(int16_t drawMode);
+  // The same for paragraph formats, over `most` bytes at most; `reach` bounds the ranges here too.
+  void runParagraphs(int16_t drawMode, int steps = 600, int64_t most = 300);
 
   // The style of every other character of a stretch flipped, in the document and the model.
   void restripe(Model& model, int64_t from, int64_t length) {
@@ -360,20 +361,33 @@ struct Paragraphs {
 // one indent a byte, the same for every byte of a paragraph. Text goes into the paragraph it is inserted in (at a
 // paragraph's start, that paragraph; at the end, the last), and a deletion that joins paragraphs leaves the joined
 // one the format of the first, unless it took whole paragraphs, when the next keeps its own.
-void EditModelTest::runParagraphs(int16_t drawMode) {
+void EditModelTest::runParagraphs(int16_t drawMode, int steps, int64_t most) {
   const auto read = [&] {
     Paragraphs got{text(), {}};
     for (int64_t i = 0; i < document->textLength; ++i) got.indent.push_back(indentAt(i));
     return got;
   };
-  Paragraphs model;
-  for (int step = 0; step < 600; ++step) {
-    const Paragraphs before = model;
+  Paragraphs model = read();
+  for (int step = 0; step < steps; ++step) {
     const auto size = static_cast<int64_t>(model.text.size());
     std::uniform_int_distribution<int64_t> pick(0, size);
-    const int64_t a = pick(random), b = pick(random);
+    if (restripeEvery > 0 && step % restripeEvery == restripeEvery - 1) {
+      // The paragraphs of a stretch take indents by turns, so that paragraph runs stay many.
+      for (int64_t at = model.startOf(pick(random)), stop = std::min(at + 4 * reach, size), i = 0; at < stop; ++i) {
+        const int64_t end = model.endOf(at);
+        setParagraphIndent(at, end, 10 * (i % 3));
+        std::fill(model.indent.begin() + at, model.indent.begin() + end, 10 * (i % 3));
+        at = end;
+      }
+    }
+    const Paragraphs before = model;
+    const int64_t a = pick(random);
+    int64_t b = pick(random);
+    if (reach > 0 && std::abs(b - a) > reach) b = std::clamp<int64_t>(a + (b > a ? reach : -reach), 0, size);
     const int64_t from = std::min(a, b), to = std::max(a, b);
-    const int op = size == 0 ? 0 : size > 300 ? 1 : std::uniform_int_distribution<int>(0, 5)(random);
+    int op = size == 0 ? 0 : size > most ? 1 : std::uniform_int_distribution<int>(0, 5)(random);
+    // A text kept long pastes when it has grown short.
+    if (reach > 0 && size < most / 2 && from < to) op = 3;
     // A deletion joins the paragraphs it runs across, unless it took whole ones.
     const auto erase = [&](int64_t from, int64_t to) {
       const bool whole = model.startOf(from) == from && (to == size || model.text[static_cast<size_t>(to - 1)] == '\r');
@@ -474,6 +488,27 @@ void EditModelTest::runParagraphs(int16_t drawMode) {
 }
 
 TEST_F(EditModelTest, RandomParagraphEditsAgreeWithAPerCharacterModel) { runParagraphs(0); }
+
+// Many short paragraphs with indents by turns in blocks of a few bytes: the paragraph runs fill several chunks and the
+// text several pages, so that joining, cutting, pasting and formatting paragraphs, and undoing them, cross the edges
+// of both.
+TEST_F(EditModelTest, RandomParagraphEditsAcrossBlockPagesAndRunChunksAgree) {
+  document->blockSizeLimit = 8;
+  reach = 120;
+  restripeEvery = 8;
+  static const char* const paragraphs[] = {"ab\r", "c\r", "xyz\r", "\r"};
+  std::string seed;
+  for (int i = 0; seed.size() < 2400; ++i) seed += paragraphs[i % 4];
+  insert(seed, 0);
+  for (int64_t at = 0, i = 0; at < document->textLength; ++i) {
+    const int64_t end = static_cast<int64_t>(seed.find('\r', static_cast<size_t>(at))) + 1;
+    setParagraphIndent(at, end, 10 * (i % 3));
+    at = end;
+  }
+  ASSERT_GT(document->paragraphRuns.size(), 400u);
+  ASSERT_GT(document->textBlocks.size(), 200u);
+  runParagraphs(0, 400, 3000);
+}
 
 TEST_F(EditModelTest, RandomParagraphEditsAgreeWhileAViewRedraws) {
   FixedPitchView view(*document, 16);

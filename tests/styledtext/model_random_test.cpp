@@ -14,25 +14,56 @@
 namespace ruvi {
 namespace {
 
+class FormattingModelTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    named = globals.defaultStyle;
+    named.pointSize = 20 << 16;
+    ste_AddNamedStyle(*document, "Big", &named, nullptr, nullptr);
+  }
+  // `steps` random changes to the document as it stands; with a `reach`, a range spans that many bytes at most.
+  void run(int steps, int64_t reach = 0);
+
+  SteStyleRecord named;
+};
+
 // Random style, named-style, paragraph and tab changes between insertions and deletions agree with a plain
 // model kept a character (here a byte) at a time, and leave the runs, tables and use counts consistent.
-TEST_F(EngineTest, RandomFormattingAgreesWithAPerByteModel) {
+void FormattingModelTest::run(int steps, int64_t reach) {
   std::mt19937 random(1234);
   const auto below = [&](int64_t n) { return n <= 0 ? 0 : static_cast<int64_t>(random() % static_cast<uint64_t>(n)); };
   std::vector<int16_t> italic;
   std::vector<int64_t> sizes;
-  SteStyleRecord named = globals.defaultStyle;
-  named.pointSize = 20 << 16;
-  ste_AddNamedStyle(*document, "Big", &named, nullptr, nullptr);
-
-  for (int step = 0; step < 400; ++step) {
+  for (int64_t i = 0; i < document->textLength; ++i) {
+    italic.push_back(ste_StyleAtOffset(*document, i).attributes[kAttrItalic]);
+    sizes.push_back(ste_StyleAtOffset(*document, i).pointSize);
+  }
+  for (int step = 0; step < steps; ++step) {
     const int64_t length = document->textLength;
     int64_t a = below(length + 1), b = below(length + 1);
     if (a > b) std::swap(a, b);
+    if (reach > 0) b = std::min(b, a + reach);
     const SteRange range{a, b};
-    switch (below(6)) {
+    int64_t op = below(6);
+    // A text kept long: it grows by longer insertions when it has grown short, and a stretch of it is made italic by
+    // turns now and then, so that runs stay many.
+    if (reach > 0 && length < 2000) op = 0;
+    if (reach > 0 && step % 10 == 9) {
+      for (int64_t at = a; at < std::min(length, a + 4 * reach); at += 2) {
+        const SteRange pair{at, std::min(length, at + 2)};
+        SteStyleRecord style;
+        style.attributes[kAttrItalic] = static_cast<int16_t>(at / 2 % 2 ? -1 : 0);
+        SteStyleMask mask;
+        mask.set(style_field::attribute(kAttrItalic));
+        ste_SetStyleInfo(*document, &pair, style, mask, 0);
+        std::fill(italic.begin() + pair.start, italic.begin() + pair.end, style.attributes[kAttrItalic]);
+      }
+    }
+    switch (op) {
       case 0: {
-        const std::string text(static_cast<size_t>(1 + below(12)), static_cast<char>('a' + below(26)));
+        const auto count = static_cast<size_t>(reach > 0 ? 20 + below(60) : 1 + below(12));
+        const std::string text(count, static_cast<char>('a' + below(26)));
         insert(text, a);
         // Which style inserted text takes is the insertion's business: the model learns it from the document.
         const SteStyleRecord& style = ste_StyleAtOffset(*document, a);
@@ -85,6 +116,29 @@ TEST_F(EngineTest, RandomFormattingAgreesWithAPerByteModel) {
   ASSERT_NE(definition, nullptr);
   --definition->useCount;
   expectConsistent(*document);
+}
+
+TEST_F(FormattingModelTest, RandomFormattingAgreesWithAPerByteModel) { run(400); }
+
+// The same over a long text of blocks of a few bytes, italic by turns, so that the style runs fill many chunks and
+// the blocks many pages, and each change crosses their edges.
+TEST_F(FormattingModelTest, RandomFormattingAcrossBlockPagesAndRunChunksAgrees) {
+  document->blockSizeLimit = 8;
+  insert(std::string(3000, 'a'), 0);
+  // Under the named style first: applying it again keeps the italic of the bytes made italic since.
+  const SteRange all{0, 3000};
+  ste_ApplyNamedStyleIndex(*document, &all, 1, 0);
+  SteStyleRecord italic;
+  italic.attributes[kAttrItalic] = -1;
+  SteStyleMask mask;
+  mask.set(style_field::attribute(kAttrItalic));
+  for (int64_t at = 0; at < 3000; at += 4) {
+    const SteRange range{at, at + 2};
+    ste_SetStyleInfo(*document, &range, italic, mask, 0);
+  }
+  ASSERT_GT(document->styleRuns.size(), 1000u);
+  ASSERT_GT(document->textBlocks.size(), 200u);
+  run(300, 100);
 }
 
 }  // namespace
