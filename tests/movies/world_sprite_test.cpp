@@ -214,6 +214,15 @@ TEST(WorldSprite, DrawsTheSamePixelsStraightToTheStageAsThroughItsReadBackFrame)
   }
 }
 
+// A behaviour that puts the number of each frame, as FrameCounter reads it, and then runs the given lines.
+std::string frameCountingBehaviour(const std::string& then) {
+  return "on exitFrame me\n"
+         "  global n\n"
+         "  n = n + 1\n"
+         "  put n\n" +
+         then + "end\n";
+}
+
 // Plays a movie whose behaviour puts the number of each frame, up to a frame and one tick beyond, so that the
 // frame is shown.
 class FrameCounter {
@@ -236,17 +245,11 @@ class FrameCounter {
 // script moves the plane away; once they go on, the world shows as it is.
 TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global n\n"
-                   "  n = n + 1\n"
-                   "  put n\n"
-                   "  if n = 3 then\n"
-                   "    sprite(1).suspendUpdates = 1\n"
-                   "    sprite(1).member.model(1).translate(1000, 0, 0)\n"
-                   "  end if\n"
-                   "  if n = 8 then sprite(1).suspendUpdates = 0\n"
-                   "end\n");
+  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 3 then\n"
+                                                  "    sprite(1).suspendUpdates = 1\n"
+                                                  "    sprite(1).member.model(1).translate(1000, 0, 0)\n"
+                                                  "  end if\n"
+                                                  "  if n = 8 then sprite(1).suspendUpdates = 0\n"));
   HeadlessPlayer player(bundle);
   const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
   FrameCounter counter(player);
@@ -265,14 +268,8 @@ TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended
 // the picture it held at the old one.
 TEST(WorldSprite, ShowsItsWorldAtItsNewSizeWhenResizedWhileUpdatesAreSuspended) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global n\n"
-                   "  n = n + 1\n"
-                   "  put n\n"
-                   "  if n = 3 then sprite(1).suspendUpdates = 1\n"
-                   "  if n = 5 then sprite(1).rect = rect(100, 100, 400, 300)\n"
-                   "end\n");
+  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 3 then sprite(1).suspendUpdates = 1\n"
+                                                  "  if n = 5 then sprite(1).rect = rect(100, 100, 400, 300)\n"));
   HeadlessPlayer player(bundle);
   FrameCounter(player).playTo(8);
   // 200 rows make the plane about 89 pixels either side of the new centre (250, 200).
@@ -287,13 +284,7 @@ TEST(WorldSprite, ShowsItsWorldAtItsNewSizeWhenResizedWhileUpdatesAreSuspended) 
 // window's context; when one leaves the score the other still draws, and the first's layer draws no more.
 TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global n\n"
-                   "  n = n + 1\n"
-                   "  put n\n"
-                   "  if n = 5 then sprite(2).member = 0\n"
-                   "end\n",
+  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 5 then sprite(2).member = 0\n"),
                    "rect(400, 100, 600, 250)");
   HeadlessPlayer player(bundle);
   FrameCounter counter(player);
@@ -314,13 +305,7 @@ TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
 // its layer's size has its layer made anew while the other's copies stay where they were.
 TEST(WorldSprite, TwoSpritesRenderingApartKeepACopyOfEachTextureInTheirOwnLayers) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global n\n"
-                   "  n = n + 1\n"
-                   "  put n\n"
-                   "  if n = 5 then sprite(1).rect = rect(20, 20, 320, 420)\n"
-                   "end\n",
+  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 5 then sprite(1).rect = rect(20, 20, 320, 420)\n"),
                    "rect(400, 100, 600, 250)", false);
   HeadlessPlayer player(bundle);
   FrameCounter counter(player);

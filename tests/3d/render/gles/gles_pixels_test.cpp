@@ -67,6 +67,23 @@ struct Material {
   float shininess;  // 0 to 1; the exponent is 128 times this
 };
 
+// Lights the layer's next draws by the global ambient, the one light at infinity and the material, as lit() counts.
+void lightBy(CQLXRenderLayerOpenGL& layer, const Color& global, const Light& light, const Material& material) {
+  layer.SetGlobalAmbient(&global);
+  layer.Enable(QLXFeature::Light, 0);
+  layer.SetLightType(0, 0);
+  const std::array<float, 4> position{light.towards[0], light.towards[1], light.towards[2], 0};
+  layer.SetLightPosition(0, &position);
+  layer.SetLightColor(0, gl_enum::kAmbient, &light.ambient);
+  layer.SetLightColor(0, gl_enum::kDiffuse, &light.diffuse);
+  layer.SetLightColor(0, gl_enum::kSpecular, &light.specular);
+  layer.SetMaterial(gl_enum::kAmbient, &material.ambient);
+  layer.SetMaterial(gl_enum::kDiffuse, &material.diffuse);
+  layer.SetMaterial(gl_enum::kSpecular, &material.specular);
+  layer.SetMaterial(gl_enum::kEmission, &material.emission);
+  layer.SetMaterialShine(material.shininess);
+}
+
 // The lighting equation for one light at infinity and a viewer at infinity, normal (0, 0, 1).
 Color lit(const Color& global, const Light& light, const Material& m) {
   const float diffuse = std::max(0.0F, light.towards[2]);
@@ -93,19 +110,7 @@ TEST_F(GlesPixels, LightsAsTheLightingEquationSays) {
   for (const Material& material : materials) {
     begin();
     camera();
-    layer_->SetGlobalAmbient(&global);
-    layer_->Enable(QLXFeature::Light, 0);
-    layer_->SetLightType(0, 0);
-    const std::array<float, 4> position{light.towards[0], light.towards[1], light.towards[2], 0};
-    layer_->SetLightPosition(0, &position);
-    layer_->SetLightColor(0, gl_enum::kAmbient, &light.ambient);
-    layer_->SetLightColor(0, gl_enum::kDiffuse, &light.diffuse);
-    layer_->SetLightColor(0, gl_enum::kSpecular, &light.specular);
-    layer_->SetMaterial(gl_enum::kAmbient, &material.ambient);
-    layer_->SetMaterial(gl_enum::kDiffuse, &material.diffuse);
-    layer_->SetMaterial(gl_enum::kSpecular, &material.specular);
-    layer_->SetMaterial(gl_enum::kEmission, &material.emission);
-    layer_->SetMaterialShine(material.shininess);
+    lightBy(*layer_, global, light, material);
     auto mesh = square(-2);
     ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
     const auto pixels = end();
@@ -226,19 +231,7 @@ TEST_P(GlesTexturePasses, AddsTheHighlightInAPassOfItsOwnOnlyWhenTheLayersTakeSe
   highlight.ambient = highlight.diffuse = {0, 0, 0, 1};
   begin();
   camera();
-  layer_->SetGlobalAmbient(&global);
-  layer_->Enable(QLXFeature::Light, 0);
-  layer_->SetLightType(0, 0);
-  const std::array<float, 4> position{light.towards[0], light.towards[1], light.towards[2], 0};
-  layer_->SetLightPosition(0, &position);
-  layer_->SetLightColor(0, gl_enum::kAmbient, &light.ambient);
-  layer_->SetLightColor(0, gl_enum::kDiffuse, &light.diffuse);
-  layer_->SetLightColor(0, gl_enum::kSpecular, &light.specular);
-  layer_->SetMaterial(gl_enum::kAmbient, &shiny.ambient);
-  layer_->SetMaterial(gl_enum::kDiffuse, &shiny.diffuse);
-  layer_->SetMaterial(gl_enum::kSpecular, &shiny.specular);
-  layer_->SetMaterial(gl_enum::kEmission, &shiny.emission);
-  layer_->SetMaterialShine(shiny.shininess);
+  lightBy(*layer_, global, light, shiny);
   for (uint32_t unit = 0; unit < 2; ++unit) {
     layer_->SetActiveTexture(unit, textures[unit]);
     layer_->SetTextureFunc(unit, 2);
