@@ -564,6 +564,54 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
             "\"-\"\n\" 119\"\n\"up \"\n\"a 0\"\n\"up a\"\n\"x 7\"\n\"up x\"\n\"b 11\"\n\"up b\"\n\"-ab\"");
 }
 
+// The mouse's second press of a double click comes as a touch that says so: a sprite's scripts see the doubleClick
+// in its mouseDown and mouseUp, and the press after a lone click and a finger's touch stay single. In an edited
+// field the double click selects the word under it, and typing replaces the word.
+TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    f = new(#field)
+    f.text = "hello world"
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on mouseDown\nput #down && the doubleClick\nend\n"
+                            "on mouseUp\nput #up && the doubleClick && member(3).text\nend"},
+                           {"kStay", kStay}}),
+            "");
+  HeadlessPlayer player(bundle);
+  auto click = [&](GfxPoint point, bool second, TouchId touch = kMouseTouch) {
+    player.post({.type = EventType::TouchBegan, .point = point, .touch = touch, .doubleClick = second});
+    player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
+  };
+  const GfxPoint away{300, 300};
+  click(away, false);
+  click(away, true);
+  click(away, false);
+  click(away, false, 7);
+  EXPECT_EQ(player.output(),
+            "\"down 0\"\n\"up 0 hello world\"\n\"down 1\"\n\"up 1 hello world\"\n\"down 0\"\n\"up 0 hello world\"\n"
+            "\"down 0\"\n\"up 0 hello world\"");
+
+  const GfxPoint world{50, 12};
+  click(world, false);
+  click(world, true);
+  player.key(0, 'X');
+  click(away, false);
+  EXPECT_EQ(player.output(), "\"down 0\"\n\"up 0 hello world\"\n\"down 0\"\n\"up 0 hello X\"");
+}
+
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});

@@ -96,9 +96,10 @@ struct EventRecord {
   uint8_t keyCode = 0;
   uint32_t character = 0;  // packed UTF-8
   TouchId touch = kMouseTouch;
-  bool active = false;     // of an activation
-  bool composing = false;  // of text input: the text is not final yet
-  double value = 0;        // a long press's seconds, a rotation's radians, a pinch's scale; a menu choice
+  bool doubleClick = false;  // of the mouse's press as a touch: it makes a double click with the one before
+  bool active = false;       // of an activation
+  bool composing = false;    // of text input: the text is not final yet
+  double value = 0;          // a long press's seconds, a rotation's radians, a pinch's scale; a menu choice
   MotionReading motion;
   std::string text;  // of text input, or the opened URL
 };

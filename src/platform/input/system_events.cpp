@@ -174,12 +174,19 @@ void onText(uint32_t windowId, std::string_view text, bool composing) {
   }
 }
 
+// The desktop counts the presses that follow each other quickly at one place; every one after the first makes a
+// double click, by its own interval and distance.
 void onButton(const SDL_MouseButtonEvent& button) {
   const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+  const bool again = down && button.clicks >= 2;
   const EventType left = down ? EventType::TouchBegan : EventType::TouchEnded;
-  const EventType right = down ? EventType::RightMouseDown : EventType::RightMouseUp;
+  const EventType right = !down   ? EventType::RightMouseUp
+                          : again ? EventType::RightDoubleClick
+                                  : EventType::RightMouseDown;
   if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
-  ui_PostEvent(recordOf(button.button == SDL_BUTTON_LEFT ? left : right, button.windowID, {button.x, button.y}));
+  EventRecord event = recordOf(button.button == SDL_BUTTON_LEFT ? left : right, button.windowID, {button.x, button.y});
+  event.doubleClick = again && button.button == SDL_BUTTON_LEFT;
+  ui_PostEvent(event);
 }
 
 void onMotion(const SDL_MouseMotionEvent& motion) {

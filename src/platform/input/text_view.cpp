@@ -187,14 +187,37 @@ bool TextView::handleKey(const EventRecord& event) {
   return true;
 }
 
+// A word runs between spaces, line ends and punctuation; a press on one of those takes it alone.
+void TextView::selectWordAt(size_t offset) {
+  const auto separates = [&](size_t at) {
+    constexpr uint16_t kSeparator = kCharPunctuation | kCharSpace | kCharLineEnd;
+    const std::optional<char32_t> scalar = txt_DecodeScalar(std::string_view(text_).substr(at));
+    return !scalar || (txt_CharClass(*scalar) & kSeparator);
+  };
+  if (offset >= text_.size()) offset = txt_PrevChar(text_, text_.size());
+  size_t start = offset;
+  size_t end = txt_NextChar(text_, offset);
+  if (!separates(offset)) {
+    while (start > 0 && !separates(txt_PrevChar(text_, start))) start = txt_PrevChar(text_, start);
+    while (end < text_.size() && !separates(end)) end = txt_NextChar(text_, end);
+  }
+  moveCaret(start, false);
+  moveCaret(end, true);
+}
+
 bool TextView::handlePointer(const EventRecord& event) {
   const bool press = event.type == EventType::TouchBegan || event.type == EventType::MouseDown;
   if (!press && !dragging_) return false;
-  dragging_ = event.type != EventType::TouchEnded && event.type != EventType::MouseUp;
   composed_ = 0;
   const GfxPoint point = event.point - look_.frame.topLeft();
   const int line = firstLine_ + (point.y < 0 ? -1 : point.y / lineHeight());
-  moveCaret(offsetAt(line, point.x), !press || (event.modifiers & kModifierShift));
+  const size_t offset = offsetAt(line, point.x);
+  dragging_ = event.type != EventType::TouchEnded && event.type != EventType::MouseUp;
+  // The moves and the lift after a double click keep its word.
+  if (press) keepsWord_ = event.doubleClick && !text_.empty();
+  if (press && keepsWord_) selectWordAt(offset);
+  if (keepsWord_) return true;
+  moveCaret(offset, !press || (event.modifiers & kModifierShift));
   return true;
 }
 

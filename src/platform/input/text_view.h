@@ -70,6 +70,7 @@ class TextView final : public WindowOverlay {
   bool handleShortcut(uint32_t character);
   bool handleKey(const EventRecord& event);
   bool endsEditing(const EventRecord& event) const;
+  void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
   void finish();
 
@@ -83,6 +84,7 @@ class TextView final : public WindowOverlay {
   size_t composed_ = 0;  // the bytes before the caret that are not final yet
   int firstLine_ = 0;
   bool dragging_ = false;
+  bool keepsWord_ = false;  // the press was a double click, which selected a word
   bool ownsKeyboard_ = false;
 };
 

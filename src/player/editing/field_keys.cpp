@@ -19,7 +19,7 @@ EventType typeOf(const EventRecord& event) {
     case EventType::TouchEnded:
     case EventType::RightMouseUp: return EventType::MouseUp;
     case EventType::TouchMoved: return EventType::MouseMoved;
-    case EventType::TouchBegan:
+    case EventType::TouchBegan: return event.doubleClick ? EventType::DoubleClick : EventType::MouseDown;
     case EventType::RightMouseDown: return EventType::MouseDown;
     case EventType::RightDoubleClick: return EventType::DoubleClick;
     default: return event.type;

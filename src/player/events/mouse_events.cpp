@@ -314,7 +314,10 @@ void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record) {
 
 void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
   switch (record.type) {
-    case EventType::TouchBegan: return pressed(env, record);
+    case EventType::TouchBegan:
+      // The mouse's left button presses as a touch; a finger's touch is no double click.
+      env.doubleClick = record.doubleClick;
+      return pressed(env, record);
     case EventType::TouchMoved: return moved(env, record);
     case EventType::TouchEnded: return released(env, record);
     default: return callGestureHandler(env, record);
