@@ -211,6 +211,49 @@ TEST(DisplayTour, EditsATextSpriteWithRealKeys) {
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
 }
 
+// Real double clicks: the second press is a double click to the scripts, a lone click and two slow ones are not, and
+// in an edited field a double click selects the word that typing then replaces. F1 has the movie show the text once a
+// click elsewhere has ended the editing.
+TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("clicks.vmov", R"(
+    m = new(#field)
+    m.name = "note"
+    m.text = "hello world"
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on mouseDown" & RETURN & "put the doubleClick" & RETURN & "end" & RETURN & "on keyUp" & RETURN & "if the keyCode = 122 then put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end"
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(100, 100)
+    sprite(1).editable = 1
+    set the frameScript to f.number
+    updateFrame
+    endRecording)"),
+            "");
+  TempFolder folder;
+  std::filesystem::copy(bundle.path(), folder / "clicks");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  Background player({RUVI_PROGRAM, "clicks"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^clicks$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+  ASSERT_EQ(act("sleep 2 mousemove --window %1 400 300 click 1 sleep 1 click --repeat 2 1 sleep 1 click 1 sleep 1 "
+                "click 1 sleep 1 mousemove --window %1 140 112 click --repeat 2 1 sleep 0.2 key X sleep 0.2 "
+                "mousemove --window %1 400 300 click 1 sleep 0.2 key F1"),
+            0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"hello X\""))
+      << folder.read("player.out") << folder.read("player.err");
+  EXPECT_EQ(folder.read("player.out"), " -- 0\n -- 0\n -- 1\n -- 0\n -- 0\n -- 0\n -- 0\n -- \"hello X\"\n");
+  ASSERT_EQ(act("key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+}
+
 // The tour's world under real clicks: from the garden to the world, a click on the box names it and a drag across
 // the world turns the camera round.
 TEST(DisplayTour, TurnsAndPicksInTheWorld) {
