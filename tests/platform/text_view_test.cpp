@@ -54,5 +54,25 @@ TEST(TextView, PlacesEachLineByItsAlignment) {
   }
 }
 
+// The second press of a double click selects the word under it, or the space or punctuation alone, and keeps it
+// while the pointer moves on and lifts; what is typed then replaces it.
+TEST(TextView, ADoubleClickSelectsTheWordUnderIt) {
+  const PlatformFont font = *PlatformFont::named("Times", 20);
+  const std::string text = "ab, cé";
+  const auto at = [&](size_t bytes) { return 11 + static_cast<int>(*font.width(text.substr(0, bytes))); };
+  for (const auto& [x, typed] :
+       {std::pair{at(1), "X, cé"}, {at(2), "abX cé"}, {at(3), "ab,Xcé"}, {at(5), "ab, X"}, {85, "ab, X"}}) {
+    Window window({0, 0, 100, 60});
+    TextView view(&window, {{10, 10, 90, 50}, font}, text, nullptr);
+    view.handleEvent({.type = EventType::TouchBegan, .point = {x, 20}});
+    view.handleEvent({.type = EventType::TouchEnded, .point = {x, 20}});
+    view.handleEvent({.type = EventType::TouchBegan, .point = {x, 20}, .doubleClick = true});
+    view.handleEvent({.type = EventType::TouchMoved, .point = {12, 20}});
+    EXPECT_TRUE(view.handleEvent({.type = EventType::TouchEnded, .point = {12, 20}}));
+    view.handleEvent({.type = EventType::KeyDown, .keyCode = 0, .character = 'X'});
+    EXPECT_EQ(view.text(), typed) << x;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
