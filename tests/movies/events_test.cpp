@@ -693,9 +693,10 @@ TEST(Events, AnOpenedUrlReachesTheMovie) {
 TEST(Events, RegisteredGesturesCallTheirHandlers) {
   SpriteMoviePlayer player(
       {{"kMovie",
-        "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\nend\n"
-        "on left\nput \"left\"\nend\non pinched scale\nput scale\nend"}});
-  // A swipe the other way has no handler.
+        "on startMovie\n_touches.registerGesture([#swipeLeftGesture: #left, #pinchGesture: #pinched])\n"
+        "_touches.registerGesture([#swipeLeftGesture: #later])\nend\n"
+        "on left\nput \"left\"\nend\non later\nput \"later\"\nend\non pinched scale\nput scale\nend"}});
+  // A swipe the other way has no handler, and the handler registered first for a gesture keeps it.
   for (const EventRecord& gesture :
        {EventRecord{.type = EventType::SwipeRight}, EventRecord{.type = EventType::SwipeLeft},
         EventRecord{.type = EventType::Pinch, .value = 1.5}}) {
