@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "support/headless_player.h"
@@ -73,6 +75,17 @@ class Background {
 bool waitForLine(const TempFolder& folder, const std::string& name, const std::string& line) {
   for (const uint32_t start = time_Milliseconds(); time_Milliseconds() - start < kPatienceMilliseconds;) {
     if (folder.read(name).find(line + "\n") != std::string::npos) return true;
+    time_Wait(20'000);
+  }
+  return false;
+}
+
+// Waits until the file holds `text` and nothing more.
+bool waitForOutput(const TempFolder& folder, const std::string& name, const std::string& text) {
+  for (const uint32_t start = time_Milliseconds(); time_Milliseconds() - start < kPatienceMilliseconds;) {
+    const std::string now = folder.read(name);
+    if (now == text) return true;
+    if (now.size() > text.size()) return false;
     time_Wait(20'000);
   }
   return false;
@@ -243,13 +256,23 @@ TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
   Background player({RUVI_PROGRAM, "clicks"}, folder.path(), folder / "player");
   const std::string window = "xdotool search --sync --name '^clicks$' ";
   auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
-  ASSERT_EQ(act("sleep 2 mousemove --window %1 400 300 click 1 sleep 1 click --repeat 2 1 sleep 1 click 1 sleep 1 "
-                "click 1 sleep 1 mousemove --window %1 140 112 click --repeat 2 1 sleep 0.2 key X sleep 0.2 "
-                "mousemove --window %1 400 300 click 1 sleep 0.2 key F1"),
-            0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"hello X\""))
-      << folder.read("player.out") << folder.read("player.err");
-  EXPECT_EQ(folder.read("player.out"), " -- 0\n -- 0\n -- 1\n -- 0\n -- 0\n -- 0\n -- 0\n -- \"hello X\"\n");
+  // Each step goes once the player has answered the last, so that a busy machine cannot deliver a slow click with
+  // the one before it, and each waits a second more, past the desktop's double-click time.
+  const std::pair<const char*, const char*> steps[] = {
+      {"sleep 2 mousemove --window %1 400 300 click 1", " -- 0\n"},
+      {"sleep 1 click --repeat 2 1", " -- 0\n -- 1\n"},
+      {"sleep 1 click 1", " -- 0\n"},
+      {"sleep 1 click 1", " -- 0\n"},
+      {"sleep 1 mousemove --window %1 140 112 click --repeat 2 1", " -- 0\n"},
+      {"sleep 0.2 key X sleep 0.2 mousemove --window %1 400 300 click 1", " -- 0\n"},
+      {"sleep 0.2 key F1", " -- \"hello X\"\n"},
+  };
+  std::string said;
+  for (const auto& [actions, answer] : steps) {
+    ASSERT_EQ(act(actions), 0) << actions;
+    said += answer;
+    ASSERT_TRUE(waitForOutput(folder, "player.out", said)) << actions << "\n" << folder.read("player.out");
+  }
   ASSERT_EQ(act("key Escape"), 0);
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
 }
