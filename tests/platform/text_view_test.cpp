@@ -55,22 +55,37 @@ TEST(TextView, PlacesEachLineByItsAlignment) {
 }
 
 // The second press of a double click selects the word under it, or the space or punctuation alone, and keeps it
-// while the pointer moves on and lifts; what is typed then replaces it.
+// while the pointer moves on and lifts; what is typed then replaces it. The character under the pointer counts, not
+// the caret place nearest it, and past the end of a line its last word; an empty line selects nothing.
 TEST(TextView, ADoubleClickSelectsTheWordUnderIt) {
   const PlatformFont font = *PlatformFont::named("Times", 20);
+  const int line = static_cast<int>(font.metrics().ascent + font.metrics().descent);
   const std::string text = "ab, cé";
   const auto at = [&](size_t bytes) { return 11 + static_cast<int>(*font.width(text.substr(0, bytes))); };
-  for (const auto& [x, typed] :
-       {std::pair{at(1), "X, cé"}, {at(2), "abX cé"}, {at(3), "ab,Xcé"}, {at(5), "ab, X"}, {85, "ab, X"}}) {
-    Window window({0, 0, 100, 60});
-    TextView view(&window, {{10, 10, 90, 50}, font}, text, nullptr);
-    view.handleEvent({.type = EventType::TouchBegan, .point = {x, 20}});
-    view.handleEvent({.type = EventType::TouchEnded, .point = {x, 20}});
-    view.handleEvent({.type = EventType::TouchBegan, .point = {x, 20}, .doubleClick = true});
+  struct Case {
+    std::string text;
+    GfxPoint point;
+    std::string typed;
+  };
+  for (const auto& [before, point, typed] :
+       std::initializer_list<Case>{{text, {at(1), 20}, "X, cé"},
+                                   {text, {at(2), 20}, "abX cé"},
+                                   {text, {at(3), 20}, "ab,Xcé"},
+                                   {text, {at(5), 20}, "ab, X"},
+                                   {text, {85, 20}, "ab, X"},
+                                   {text, {at(2) - 2, 20}, "X, cé"},
+                                   {text, {at(4) - 1, 20}, "ab,Xcé"},
+                                   {"ab\rcd", {85, 20}, "X\rcd"},
+                                   {"ab\r\rcd", {85, 10 + line * 3 / 2}, "ab\rX\rcd"}}) {
+    Window window({0, 0, 100, 100});
+    TextView view(&window, {{10, 10, 90, 90}, font}, before, nullptr);
+    view.handleEvent({.type = EventType::TouchBegan, .point = point});
+    view.handleEvent({.type = EventType::TouchEnded, .point = point});
+    view.handleEvent({.type = EventType::TouchBegan, .point = point, .doubleClick = true});
     view.handleEvent({.type = EventType::TouchMoved, .point = {12, 20}});
     EXPECT_TRUE(view.handleEvent({.type = EventType::TouchEnded, .point = {12, 20}}));
     view.handleEvent({.type = EventType::KeyDown, .keyCode = 0, .character = 'X'});
-    EXPECT_EQ(view.text(), typed) << x;
+    EXPECT_EQ(view.text(), typed) << point.x << "," << point.y;
   }
 }
 

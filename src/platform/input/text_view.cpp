@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/drawing/draw_context.h"
 #include "platform/text/normalize.h"
@@ -87,6 +88,21 @@ size_t TextView::offsetAt(int line, int x) const {
   if (line >= std::ssize(lines_)) return text_.size();
   size_t at = lines_[line].start;
   for (double left = indentOf(lines_[line]); at < lines_[line].end && left + advanceAt(at) / 2 < x;
+       at = txt_NextChar(text_, at)) {
+    left += advanceAt(at);
+  }
+  return at;
+}
+
+// Where offsetAt gives the caret place nearest the pointer, this is the character under it: past the end of a line
+// its last one, and none on an empty line.
+std::optional<size_t> TextView::charAt(int line, int x) const {
+  if (line < 0) x = std::numeric_limits<int>::min();
+  if (line >= std::ssize(lines_)) x = std::numeric_limits<int>::max();
+  const Line& row = lines_[std::clamp<int>(line, 0, std::ssize(lines_) - 1)];
+  if (row.start == row.end) return std::nullopt;
+  size_t at = row.start;
+  for (double left = indentOf(row); txt_NextChar(text_, at) < row.end && left + advanceAt(at) <= x;
        at = txt_NextChar(text_, at)) {
     left += advanceAt(at);
   }
@@ -215,7 +231,13 @@ bool TextView::handlePointer(const EventRecord& event) {
   dragging_ = event.type != EventType::TouchEnded && event.type != EventType::MouseUp;
   // The moves and the lift after a double click keep its word.
   if (press) keepsWord_ = event.doubleClick && !text_.empty();
-  if (press && keepsWord_) selectWordAt(offset);
+  if (press && keepsWord_) {
+    const std::optional<size_t> under = charAt(line, point.x);
+    if (under)
+      selectWordAt(*under);
+    else
+      moveCaret(offset, false);
+  }
   if (keepsWord_) return true;
   moveCaret(offset, !press || (event.modifiers & kModifierShift));
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ class TextView final : public WindowOverlay {
   bool handleShortcut(uint32_t character);
   bool handleKey(const EventRecord& event);
   bool endsEditing(const EventRecord& event) const;
+  std::optional<size_t> charAt(int line, int x) const;
   void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
   void finish();
