@@ -89,5 +89,19 @@ TEST(TextView, ADoubleClickSelectsTheWordUnderIt) {
   }
 }
 
+// A right press outside the box ends the editing, and so does a quick second one, which comes as a double click;
+// inside the box neither does.
+TEST(TextView, ARightPressOutsideEndsTheEditing) {
+  for (const EventType type : {EventType::RightMouseDown, EventType::RightDoubleClick}) {
+    for (const auto& [point, ends] : {std::pair{GfxPoint{20, 20}, false}, {GfxPoint{95, 70}, true}}) {
+      Window window({0, 0, 100, 80});
+      bool finished = false;
+      TextView view(&window, {{10, 10, 90, 50}, *PlatformFont::named("Times", 20)}, "ab", [&] { finished = true; });
+      view.handleEvent({.type = type, .point = point});
+      EXPECT_EQ(finished, ends) << static_cast<int>(type) << " at " << point.x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -275,6 +275,7 @@ bool TextView::handleEvent(const EventRecord& event) {
       taken = true;
       break;
     case EventType::RightMouseDown:
+    case EventType::RightDoubleClick:
       if (!look_.frame.contains(event.point)) finish();
       return false;
     case EventType::TouchBegan:
