@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "3d/script/member/world_asset.h"
 #include "movie/cast/cast_table.h"
@@ -21,6 +22,26 @@
 
 namespace ruvi {
 namespace {
+
+// A movie that saves a world of six boxes to kFile and empties its member again, runs `between`, and loops on its
+// frame.
+std::string boxesMovie(const std::string& between = "") {
+  return "m = new(#quellarin3d)\n"
+         "b = new(#quellarin3d)\n"
+         "repeat with i = 1 to 6\n"
+         "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
+         "end repeat\n"
+         "b.savew3d(kFile)\n"
+         "b.erase()\n" +
+         between +
+         "s = new(#script)\n"
+         "s.scriptType = #score\n"
+         "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+         "beginRecording\n"
+         "set the frameScript to s.number\n"
+         "updateFrame\n"
+         "endRecording\n";
+}
 
 // Makes the movie "a.vmov" whose member 1, a movie script, runs `atFirstExit` as the first frame ends and stays on
 // that frame; the statements make the rest, finding the file's path in kFile. Answers their output.
@@ -195,25 +216,10 @@ TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
     TestBundle bundle;
     const std::string file = bundle / "boxes.w3d";
     EXPECT_EQ(bundle.author("world.vmov",
-                            "m = new(#quellarin3d)\n"
-                            "b = new(#quellarin3d)\n"
-                            "repeat with i = 1 to 6\n"
-                            "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
-                            "end repeat\n"
-                            "b.savew3d(kFile)\n"
-                            "b.erase()\n"
-                            "if kLinked = \"1\" then\n"
-                            "  m.pathName = kFile\n"
-                            "  m.preload = 0\n"
-                            "end if\n"
-                            "s = new(#script)\n"
-                            "s.scriptType = #score\n"
-                            "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                            "beginRecording\n"
-                            "set the frameScript to s.number\n"
-                            "updateFrame\n"
-                            "endRecording\n"
-                            "put m.preload",
+                            boxesMovie("if kLinked = \"1\" then\n"
+                                       "  m.pathName = kFile\n"
+                                       "  m.preload = 0\n"
+                                       "end if\n") "put m.preload",
                             {{"kFile", file}, {"kLinked", linked ? "1" : "0"}}),
               linked ? "0" : "1");
     const std::optional<Bytes> bytes = file_ReadAll(path_FromText(file));
@@ -249,23 +255,7 @@ TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
 // A movie whose first member is an empty 3D member, looping on its frame, beside a world file of six boxes.
 struct BoxesBeside {
   BoxesBeside() {
-    EXPECT_EQ(bundle.author("world.vmov",
-                            "m = new(#quellarin3d)\n"
-                            "b = new(#quellarin3d)\n"
-                            "repeat with i = 1 to 6\n"
-                            "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
-                            "end repeat\n"
-                            "b.savew3d(kFile)\n"
-                            "b.erase()\n"
-                            "s = new(#script)\n"
-                            "s.scriptType = #score\n"
-                            "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                            "beginRecording\n"
-                            "set the frameScript to s.number\n"
-                            "updateFrame\n"
-                            "endRecording\n",
-                            {{"kFile", file}}),
-              "");
+    EXPECT_EQ(bundle.author("world.vmov", boxesMovie(), {{"kFile", file}}), "");
     bytes = file_ReadAll(path_FromText(file)).value_or(Bytes{});
     player.emplace(bundle);
     EXPECT_TRUE(player->tick(2));
