@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "3d/render/device/device.h"
 #include "3d/render/textures/texture_object.h"
@@ -853,23 +854,27 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
             "error 116");
 }
 
+// A behaviour whose `beginSprite` runs `beginSprite` (which registers its `tick` with the world), whose `tick` counts
+// in the global `ticks`, and whose `exitFrame` runs `exitFrame`.
+std::string tickCounting(const std::string& beginSprite, const std::string& exitFrame) {
+  return "on beginSprite me\n" + beginSprite +
+         "end\n"
+         "on tick me\n"
+         "  global ticks\n"
+         "  ticks = ticks + 1\n"
+         "end\n"
+         "on exitFrame me\n" +
+         exitFrame + "end\n";
+}
+
 // The world's time runs while the movie plays: a timer of the world fires every 100 ms of it.
 TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
   TestBundle bundle;
-  const std::string script =
-      "on beginSprite me\n"
-      "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
-      "end\n"
-      "on tick me\n"
-      "  global ticks\n"
-      "  ticks = ticks + 1\n"
-      "end\n"
-      "on exitFrame me\n"
-      "  global ticks\n"
-      "  if the frame = 1 and ticks > 0 then put \"ticking\"\n"
-      "  if ticks > 0 then go 2\n"
-      "  else go the frame\n"
-      "end\n";
+  const std::string script = tickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
+                                          "  global ticks\n"
+                                          "  if the frame = 1 and ticks > 0 then put \"ticking\"\n"
+                                          "  if ticks > 0 then go 2\n"
+                                          "  else go the frame\n");
   authorWorldBehaviour(bundle, script, {.frames = 2});
   HeadlessPlayer player(bundle);
   player.tick(30);
@@ -880,26 +885,18 @@ TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
 // and the world's time goes on running.
 TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
   TestBundle bundle;
-  const std::string script =
-      "on beginSprite me\n"
+  const std::string script = tickCounting(
       "  w = sprite(1).member\n"
       "  r = w.newModelResource(\"r\", #sphere)\n"
       "  put w.newModel(\"a\", r)\n"
-      "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
-      "end\n"
-      "on tick me\n"
-      "  global ticks\n"
-      "  ticks = ticks + 1\n"
-      "end\n"
-      "on exitFrame me\n"
+      "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
       "  global ticks\n"
       "  if ticks > 0 then\n"
       "    put [sprite(1).member.modelCount(), sprite(1).member.model(1).resource]\n"
       "    go 2\n"
       "  else\n"
       "    go the frame\n"
-      "  end if\n"
-      "end\n";
+      "  end if\n");
   authorWorldBehaviour(bundle, script, {.frames = 2});
   HeadlessPlayer player(bundle);
   player.tick(30);
@@ -963,18 +960,9 @@ std::vector<int> printedNumbers(const std::string& output) {
 }
 
 // A timer of the world that fires at every step of its scheduler, counted in `ticks`; each frame prints the count.
-constexpr const char* kCountingSteps =
-    "on beginSprite me\n"
-    "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n"
-    "end\n"
-    "on tick me\n"
-    "  global ticks\n"
-    "  ticks = ticks + 1\n"
-    "end\n"
-    "on exitFrame me\n"
-    "  global ticks\n"
-    "  put integer(ticks)\n"
-    "end\n";
+const std::string kCountingSteps = tickCounting("  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n",
+                                                "  global ticks\n"
+                                                "  put integer(ticks)\n");
 
 // The world moves on once in each frame cycle of the movie, and each jump of its frame, however many sprites show it.
 TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
@@ -996,18 +984,9 @@ TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
 // from where they were, rather than catching up on the time that the window was away.
 TEST(WorldSprite, HoldsItsWorldsTimeWhileTheStageIsOutOfSight) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on beginSprite me\n"
-                   "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n"
-                   "end\n"
-                   "on tick me\n"
-                   "  global ticks\n"
-                   "  ticks = ticks + 1\n"
-                   "end\n"
-                   "on exitFrame me\n"
-                   "  global ticks\n"
-                   "  put integer(ticks)\n"
-                   "end\n");
+  authorWorldMovie(bundle, tickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
+                                        "  global ticks\n"
+                                        "  put integer(ticks)\n"));
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(30));
   const std::vector<int> before = printedNumbers(player.output());
@@ -1046,20 +1025,11 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
 // clock: its timer of 100 ms fires ten times a second, neither more often nor less.
 TEST(WorldSprite, ATimerOfTheWorldKeepsToTheClockWhileTheMovieLoopsOnItsFrame) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on beginSprite me\n"
-                   "  global start\n"
-                   "  start = the milliseconds\n"
-                   "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 100, 100, 0)\n"
-                   "end\n"
-                   "on tick me\n"
-                   "  global ticks\n"
-                   "  ticks = ticks + 1\n"
-                   "end\n"
-                   "on exitFrame me\n"
-                   "  global start, ticks\n"
-                   "  put the milliseconds - start - integer(ticks) * 100\n"
-                   "end\n");
+  authorWorldMovie(bundle, tickCounting("  global start\n"
+                                        "  start = the milliseconds\n"
+                                        "  sprite(1).member.registerForEvent(#timeMS, #tick, me, 100, 100, 0)\n",
+                                        "  global start, ticks\n"
+                                        "  put the milliseconds - start - integer(ticks) * 100\n"));
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(180));
   const std::vector<int> lag = printedNumbers(player.output());

@@ -219,7 +219,8 @@ TEST(WorldMember, ScriptsReachAnArrivingWorldOnlyOnceItHasLoadedFarEnough) {
                             boxesMovie("if kLinked = \"1\" then\n"
                                        "  m.pathName = kFile\n"
                                        "  m.preload = 0\n"
-                                       "end if\n") "put m.preload",
+                                       "end if\n") +
+                                "put m.preload",
                             {{"kFile", file}, {"kLinked", linked ? "1" : "0"}}),
               linked ? "0" : "1");
     const std::optional<Bytes> bytes = file_ReadAll(path_FromText(file));
