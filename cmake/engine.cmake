@@ -1,6 +1,6 @@
 # Each folder of src/ is an object library, and `engine` links them all.
 add_library(engine INTERFACE)
-target_link_libraries(engine INTERFACE common PkgConfig::PLATFORM PkgConfig::MOZJS)
+target_link_libraries(engine INTERFACE common PkgConfig::PLATFORM PkgConfig::MOZJS PkgConfig::TLS)
 
 file(GLOB folders CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src src/*)
 foreach(folder IN LISTS folders)
@@ -18,6 +18,7 @@ target_link_libraries(platform PRIVATE PkgConfig::PLATFORM)
 # multiply-adds, no fast maths.
 target_compile_options(3d PRIVATE -ffp-contract=off)
 target_link_libraries(player PRIVATE PkgConfig::MOZJS)
+target_link_libraries(net PRIVATE PkgConfig::TLS)
 # The JavaScript engine keeps its roots in a list through the stack, and has no run-time type information.
 file(GLOB bindings src/player/javascript/*.cpp)
 set_source_files_properties(${bindings} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)

@@ -1,5 +1,6 @@
 #include "shell/projector.h"
 
+#include "net/inet/tls_channel.h"
 #include "platform/files/folders.h"
 #include "platform/files/path_search.h"
 #include "player/playback/movie_switching.h"
@@ -9,6 +10,8 @@ namespace ruvi {
 
 Projector::Projector(Settings settings) : settings_(std::move(settings)) {
   engine_.record().fullErrorText = settings_.fullErrorText;
+  const auto& trusted = settings_.trustedCertificates;
+  tls_SetTrustedCertificates(trusted ? std::optional(path_ToNative(*trusted)) : std::nullopt);
 }
 
 bool Projector::tick() {

@@ -16,6 +16,8 @@ struct Settings {
   bool fullErrorText = true;
   bool loopMovies = false;
   std::optional<std::string> anonymousFtpPassword;
+  // A PEM file of certificates that https servers may show beside those the system trusts.
+  std::optional<PathRef> trustedCertificates;
   std::vector<PathRef> movies;
   std::string problem;  // why the bundle cannot be played; empty when it can
 };

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "net/inet/inet_factory.h"
+#include "net/inet/tls_channel.h"
 #include "net/mio/transfer_record.h"
 #include "registry/streams/mem_stream.h"
 #include "support/loopback_servers.h"
@@ -27,7 +28,8 @@ TEST(Url, SplitsIntoItsParts) {
       {"ftp://host:21/list=d", "1 :@host 21 list 2"},
       {"file:///tmp/x", "9 :@ 0 tmp/x 1"},
       {"gopher://x/", nullptr},
-      {"https://x/", nullptr},
+      {"https://x/", "2 :@x 443 / 1"},
+      {"HTTPS://x:8443?q", "2 :@x 8443 /?q 1"},
       {"ftp://ann:pw/x", nullptr},
       {"http://host:65616/", nullptr},
       {"http://host/a\r\nX: y", nullptr},
@@ -144,6 +146,29 @@ TEST(Http, AbortEndsAStalledTransferOnce) {
   transfer->object->Abort(kErrTransferAborted);
   EXPECT_EQ(done.get(), kErrTransferAborted);
   EXPECT_TRUE(eventually([&] { return transfer->object->refCount() == 1; })) << "the worker has let go";
+}
+
+// A transfer waiting on a secure server, in its handshake or for more of the body, ends at once when aborted.
+TEST(HttpOverTls, AbortEndsAStalledTransferOnce) {
+  ScriptedServer silent({""});  // takes the connection and waits for a request that never comes in the clear
+  TestAuthority authority;
+  const TempFolder folder;
+  folder.write("large", std::string(1'000'000, 'x'));
+  const auto web = ServerProcess::secureWeb(folder, authority.issue("localhost"));
+  tls_SetTrustedCertificates(authority.certificate());
+  for (const std::string& url : {fmt::format("https://localhost:{}/", silent.port()), web.url("/slow/large")}) {
+    SCOPED_TRACE(url);
+    const auto transfer = makeRef<Transfer>();
+    auto done = transfer->done.get_future();
+    transfer->object->Get(url, *transfer->stream, transfer.get());
+    if (url.ends_with("large")) {
+      ASSERT_TRUE(eventually([&] { return transfer->object->GetStatusCode() == 200; }));
+    }
+    transfer->object->Abort(kErrTransferAborted);
+    EXPECT_EQ(done.get(), kErrTransferAborted);
+    EXPECT_TRUE(eventually([&] { return transfer->object->refCount() == 1; })) << "the worker has let go";
+  }
+  tls_SetTrustedCertificates(std::nullopt);
 }
 
 TEST(Http, GoesThroughARealProxy) {

@@ -113,22 +113,40 @@ void ScriptedServer::serve(const Descriptor& connection) {
   setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
 }
 
-ServerProcess ServerProcess::web(const TempFolder& folder) {
+ServerProcess ServerProcess::web(const TempFolder& folder) { return nginx(folder, "", nullptr); }
+
+ServerProcess ServerProcess::secureWeb(const TempFolder& folder, const ServerIdentity& identity) {
+  return nginx(folder,
+               fmt::format("ssl; ssl_certificate {}; ssl_certificate_key {}", identity.certificate, identity.key),
+               &identity);
+}
+
+ServerProcess ServerProcess::nginx(const TempFolder& folder, const std::string& listening,
+                                   const ServerIdentity* identity) {
   const uint16_t port = unusedPort();
-  const std::string settings = folder.write("nginx.conf", fmt::format(R"(
-    daemon off; master_process off; pid nginx.pid; events {{}}
+  // Each server has its own settings and log files, so that several may serve one folder.
+  const std::string name = fmt::format("nginx-{}", port);
+  const std::string settings = folder.write(name + ".conf", fmt::format(R"(
+    daemon off; master_process off; pid {3}.pid; events {{}}
     http {{
-      access_log access.log; sendfile on; types {{ text/plain txt; }}
+      access_log {3}.access.log; sendfile on; types {{ text/plain txt; }}
       client_body_temp_path .; proxy_temp_path .; fastcgi_temp_path .; uwsgi_temp_path .; scgi_temp_path .;
-      server {{ listen 127.0.0.1:{0}; root {1}; location /slow/ {{ alias {1}/; limit_rate 100k; }} }}
+      server {{
+        listen 127.0.0.1:{0} {2}; root {1};
+        location /slow/ {{ alias {1}/; limit_rate 100k; }}
+        location /moved/ {{ return 302 http://127.0.0.1:{0}/; }}
+      }}
     }})",
-                                                                      port, folder.path()));
-  return {{"/usr/sbin/nginx", "-p", folder.path(), "-e", "error.log", "-c", settings}, port};
+                                                                        port, folder.path(), listening, name));
+  ServerProcess server({"/usr/sbin/nginx", "-p", folder.path(), "-e", name + ".error.log", "-c", settings}, port);
+  server.secure_ = identity != nullptr;
+  return server;
 }
 
 ServerProcess ServerProcess::proxy(const TempFolder& folder) {
   const uint16_t port = unusedPort();
-  const std::string settings = fmt::format("Port {}\nListen 127.0.0.1\nTimeout 20\n", port);
+  const std::string settings = fmt::format("Port {}\nListen 127.0.0.1\nTimeout 20\nLogFile \"{}\"\nLogLevel Connect\n",
+                                           port, folder / "proxy.log");
   return {{"/usr/bin/tinyproxy", "-d", "-c", folder.write("proxy.conf", settings)}, port};
 }
 
@@ -156,9 +174,17 @@ ServerProcess::ServerProcess(std::vector<std::string> command, uint16_t port) : 
   throw std::runtime_error(command[0] + " did not start");
 }
 
+ServerProcess::ServerProcess(ServerProcess&& other) noexcept
+    : port_(other.port_), process_(std::exchange(other.process_, 0)), secure_(other.secure_) {}
+
 ServerProcess::~ServerProcess() {
+  if (process_ == 0) return;
   kill(process_, SIGKILL);
   waitpid(process_, nullptr, 0);
+}
+
+std::string ServerProcess::url(std::string_view path) const {
+  return secure_ ? fmt::format("https://localhost:{}{}", port_, path) : loopbackUrl(port_, path);
 }
 
 }  // namespace ruvi

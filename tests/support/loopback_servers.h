@@ -11,6 +11,7 @@
 
 #include "net/inet/socket_client.h"
 #include "support/temp_folder.h"
+#include "support/test_authority.h"
 
 namespace ruvi {
 
@@ -59,23 +60,29 @@ class ScriptedServer {
 // A real server program. Those that serve files serve the folder.
 class ServerProcess {
  public:
-  // Under "/slow/" the same files come at 100 KB a second.
+  // Under "/slow/" the same files come at 100 KB a second, and "/moved/" redirects to "http://127.0.0.1:PORT/".
   static ServerProcess web(const TempFolder& folder);
+  // The same over TLS, as the host "localhost", showing the certificate given.
+  static ServerProcess secureWeb(const TempFolder& folder, const ServerIdentity& identity);
+  // Logs each request to the folder's "proxy.log".
   static ServerProcess proxy(const TempFolder& folder);
   // For the user "ann" with the password "secret".
   static ServerProcess ftp(const TempFolder& folder);
 
   ServerProcess(const ServerProcess&) = delete;
+  ServerProcess(ServerProcess&& other) noexcept;
   ~ServerProcess();
 
   uint16_t port() const { return port_; }
-  std::string url(std::string_view path) const { return loopbackUrl(port_, path); }
+  std::string url(std::string_view path) const;
 
  private:
   ServerProcess(std::vector<std::string> command, uint16_t port);
+  static ServerProcess nginx(const TempFolder& folder, const std::string& listening, const ServerIdentity* identity);
 
   uint16_t port_;
   pid_t process_ = 0;
+  bool secure_ = false;
 };
 
 }  // namespace ruvi

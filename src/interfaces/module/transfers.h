@@ -20,6 +20,12 @@ inline constexpr ZunResult kErrTransferBusy = 0x80041042;
 inline constexpr ZunResult kErrNoWorker = 0x80041043;
 inline constexpr ZunResult kErrNoSocket = 0x80041044;
 inline constexpr ZunResult kErrBadStatus = 0x80041045;
+// An https server whose certificate is not to be trusted, is for another name or is out of date, or that could not
+// be spoken to securely at all.
+inline constexpr ZunResult kErrCertificateUntrusted = 0x80041049;
+inline constexpr ZunResult kErrCertificateWrongName = 0x8004104a;
+inline constexpr ZunResult kErrCertificateOutOfDate = 0x8004104b;
+inline constexpr ZunResult kErrSecureConnectionFailed = 0x8004104c;
 inline constexpr ZunResult kErrNoNetManager = 0x80041090;
 inline constexpr ZunResult kErrStreamHasNoUrl = 0x80041091;
 inline constexpr ZunResult kErrTransferAborted = 0x80041092;

@@ -2,15 +2,30 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/log.h"
+
 namespace ruvi {
 namespace {
 
 constexpr size_t kReceiveBufferSize = 32768;
 constexpr const char* kAcceptList = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+// What a proxy may answer to the opening of a tunnel.
+constexpr size_t kMaxTunnelLine = 1024;
+constexpr size_t kMaxTunnelLines = 100;
+constexpr int32_t kSuccessClass = 2;
+constexpr int32_t kStatusesInClass = 100;
+
+std::string_view schemeOf(const UrlParts& url) { return url.secure ? "https://" : "http://"; }
 
 std::string hostAndPort(const UrlParts& url) {
-  return url.port == kHttpPort ? url.host : fmt::format("{}:{}", url.host, url.port);
+  return url.port == (url.secure ? kHttpsPort : kHttpPort) ? url.host : fmt::format("{}:{}", url.host, url.port);
 }
+
+bool connectsToProxy(const HttpRequest& request) { return !request.proxy.host.empty() && request.proxy.port > 0; }
+
+// Whether the request itself goes to the proxy. An https request goes through a tunnel that the proxy opens instead,
+// so that it sees neither the request nor the reply.
+bool asksProxy(const HttpRequest& request) { return !request.proxy.host.empty() && !request.url.secure; }
 
 // A blank would end the path in the request line. A fragment names a place in the answer and is never sent.
 std::string requestPath(const UrlParts& url) {
@@ -24,7 +39,7 @@ std::string requestPath(const UrlParts& url) {
 HeaderTable requestHeaders(const HttpRequest& request) {
   const Header host = {"Host", hostAndPort(request.url)};
   const Header connection = {"Connection", "close"};
-  const Header referer = {"Referer", "http://" + request.url.host + "/"};
+  const Header referer = {"Referer", fmt::format("{}{}/", schemeOf(request.url), request.url.host)};
   const Header accept = {"Accept", kAcceptList};
   HeaderTable headers = request.headers;
   if (request.body) {
@@ -38,7 +53,7 @@ HeaderTable requestHeaders(const HttpRequest& request) {
 }
 
 std::string requestHead(const HttpRequest& request) {
-  const bool proxied = !request.proxy.host.empty();
+  const bool proxied = asksProxy(request);
   std::string head = fmt::format("{} {}{} HTTP/1.0\r\n", request.body ? "POST" : "GET",
                                  proxied ? "http://" + hostAndPort(request.url) : "", requestPath(request.url));
   if (proxied && !request.body) head += "Proxy-Connection:  Keep-Alive\r\n";
@@ -52,6 +67,10 @@ std::string requestHead(const HttpRequest& request) {
 
 ZunResult CHTTPAsync::run(const HttpRequest& request, HttpListener& listener) {
   if (const ZunResult result = Connect(request); failed(result)) return result;
+  if (const ZunResult result = request.url.secure ? secure(request) : kOk; failed(result)) {
+    connection_.Close();
+    return result;
+  }
   // A server may answer and close before it has read everything, so what it sent decides, and not a failed send.
   if (connection_.Send(asBytes(requestHead(request))) && request.body) connection_.Send(request.body->data);
   const ZunResult result = receive(listener);
@@ -60,7 +79,7 @@ ZunResult CHTTPAsync::run(const HttpRequest& request, HttpListener& listener) {
 }
 
 ZunResult CHTTPAsync::Connect(const HttpRequest& request) {
-  const bool proxied = !request.proxy.host.empty() && request.proxy.port > 0;
+  const bool proxied = connectsToProxy(request);
   const auto address = C_WSClient::ResolveHost(proxied ? request.proxy.host : request.url.host);
   const int64_t port = proxied ? request.proxy.port : request.url.port;
   if (!address) return kErrHostNotFound;
@@ -70,6 +89,31 @@ ZunResult CHTTPAsync::Connect(const HttpRequest& request) {
     case ConnectResult::NoSocket: return kErrNoSocket;
     default: return kErrCannotConnect;
   }
+}
+
+ZunResult CHTTPAsync::secure(const HttpRequest& request) {
+  const std::string server = fmt::format("{}:{}", request.url.host, request.url.port);
+  if (connectsToProxy(request)) {
+    if (const ZunResult result = tunnel(request.proxy, server); failed(result)) return result;
+  }
+  const TlsVerdict verdict = connection_.StartTls(request.url.host);
+  if (!verdict.reason.empty()) logLine("No secure connection to {}: {}", server, verdict.reason);
+  return verdict.result;
+}
+
+ZunResult CHTTPAsync::tunnel(const Proxy& proxy, const std::string& server) {
+  if (!connection_.Send(asBytes(fmt::format("CONNECT {0} HTTP/1.0\r\nHost: {0}\r\n\r\n", server)))) {
+    return kErrConnectionLost;
+  }
+  const std::optional<std::string> status = connection_.ReadLine(kMaxTunnelLine);
+  std::optional<std::string> line = status;
+  for (size_t count = 0; line && !line->empty() && count < kMaxTunnelLines; ++count) {
+    line = connection_.ReadLine(kMaxTunnelLine);
+  }
+  if (!status) return kErrConnectionLost;
+  if (line && line->empty() && statusCodeOf(*status) / kStatusesInClass == kSuccessClass) return kOk;
+  logLine("The proxy {}:{} opened no tunnel to {}: {}", proxy.host, proxy.port, server, *status);
+  return kErrCannotConnect;
 }
 
 ZunResult CHTTPAsync::receive(HttpListener& listener) {

@@ -1,4 +1,5 @@
-// One HTTP/1.0 exchange over one connection, run on the thread that calls it. There is no time-out.
+// One HTTP/1.0 exchange over one connection, run on the thread that calls it, over TLS for an https URL. There is no
+// time-out.
 #pragma once
 
 #include "net/inet/http_response.h"
@@ -22,6 +23,9 @@ class CHTTPAsync {
 
  private:
   ZunResult Connect(const HttpRequest& request);
+  // Verifies the server, through a tunnel when there is a proxy.
+  ZunResult secure(const HttpRequest& request);
+  ZunResult tunnel(const Proxy& proxy, const std::string& server);
   ZunResult receive(HttpListener& listener);
 
   C_WSClient connection_;

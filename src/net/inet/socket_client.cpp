@@ -41,6 +41,8 @@ Descriptor::~Descriptor() {
 
 C_WSClient::C_WSClient() : interruption_(eventfd(0, EFD_CLOEXEC)) {}
 
+C_WSClient::~C_WSClient() = default;
+
 std::optional<in_addr> C_WSClient::ResolveHost(std::string_view name) {
   const std::string host(name.substr(name.rfind('@') + 1));
   const addrinfo hints = {.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
@@ -57,6 +59,7 @@ bool C_WSClient::waitFor(short events) const {
 }
 
 ConnectResult C_WSClient::Connect(in_addr address, uint16_t port) {
+  tls_.reset();
   connection_ = newSocket();
   if (!connection_ || !interruption_) return ConnectResult::NoSocket;
   peer_ = address;
@@ -92,7 +95,15 @@ bool C_WSClient::Accept(const C_WSClient& control) {
   return false;
 }
 
+TlsVerdict C_WSClient::StartTls(std::string_view host) {
+  tls_ = std::make_unique<TlsChannel>(connection_.get(), [this](short events) { return waitFor(events); });
+  TlsVerdict verdict = tls_->handshake(host);
+  if (verdict.result != kOk) Close();
+  return verdict;
+}
+
 void C_WSClient::Close() {
+  tls_.reset();
   connection_ = Descriptor();
   listener_ = Descriptor();
 }
@@ -100,6 +111,7 @@ void C_WSClient::Close() {
 void C_WSClient::Interrupt() { eventfd_write(interruption_.get(), 1); }
 
 bool C_WSClient::Send(ByteSpan bytes) {
+  if (tls_) return tls_->send(bytes);
   while (!bytes.empty()) {
     const ssize_t sent = send(connection_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent >= 0) {
@@ -112,6 +124,7 @@ bool C_WSClient::Send(ByteSpan bytes) {
 }
 
 std::optional<size_t> C_WSClient::Receive(MutableByteSpan buffer) {
+  if (tls_) return tls_->receive(buffer);
   do {
     if (const ssize_t count = recv(connection_.get(), buffer.data(), buffer.size(), 0); count >= 0) return count;
   } while (mustWait() && waitFor(POLLIN));
@@ -129,6 +142,7 @@ std::optional<std::string> C_WSClient::ReadLine(size_t limit) {
 
 bool C_WSClient::HasData() const {
   int waiting = 0;
+  if (tls_ && tls_->hasPending()) return true;
   return ioctl(connection_.get(), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 

@@ -1,12 +1,15 @@
-// A blocking TCP client over IPv4. One thread uses it; any other may only interrupt it.
+// A blocking TCP client over IPv4, which may speak TLS once connected. One thread uses it; any other may only
+// interrupt it.
 #pragma once
 
 #include <netinet/in.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "net/inet/tls_channel.h"
 #include "platform/base/bytes.h"
 
 namespace ruvi {
@@ -33,6 +36,7 @@ enum class ConnectResult { Connected, NoSocket, Failed };
 class C_WSClient {
  public:
   C_WSClient();
+  ~C_WSClient();
 
   // A dotted address or a name; what precedes an "@" is ignored.
   static std::optional<in_addr> ResolveHost(std::string_view name);
@@ -42,6 +46,9 @@ class C_WSClient {
   bool Listen(uint16_t port);
   // Takes the first connection that comes from the peer of `control`. Gives up when that peer speaks instead.
   bool Accept(const C_WSClient& control);
+  // From now on every byte goes through TLS with the server `host`, once its certificate is verified. A failure closes
+  // the connection.
+  TlsVerdict StartTls(std::string_view host);
   void Close();
   // Makes every wait fail, now and later.
   void Interrupt();
@@ -60,6 +67,7 @@ class C_WSClient {
   bool waitFor(short events) const;
 
   Descriptor connection_;
+  std::unique_ptr<TlsChannel> tls_;
   Descriptor listener_;
   Descriptor interruption_;
   in_addr peer_ = {};

@@ -15,10 +15,12 @@ struct SchemeRow {
   std::string_view prefix;
   UrlScheme scheme;
   uint16_t port = 0;
+  bool secure = false;
 };
 
 constexpr SchemeRow kSchemes[] = {
     {"http://", UrlScheme::Http, kHttpPort},
+    {"https://", UrlScheme::Http, kHttpsPort, true},
     {"ftp://", UrlScheme::Ftp, IZunInetFtp::kPort},
     {"file://", UrlScheme::File},
     {"mailto://", UrlScheme::Mailto},
@@ -80,6 +82,7 @@ bool parse(std::string_view text, UrlParts& parts) {
   if (row == std::end(kSchemes) || breaksLine(text)) return false;
   parts.scheme = row->scheme;
   parts.port = row->port;
+  parts.secure = row->secure;
   text.remove_prefix(row->prefix.size());
 
   std::string_view authority = text.substr(0, text.find_first_of("/?"));

@@ -13,10 +13,12 @@ enum class UrlScheme : int32_t { None = 0, Ftp = 1, Http = 2, Mailto = 3, Nntp =
 enum class FtpType : int32_t { Ascii = 0, Image = 1, Listing = 2 };
 
 inline constexpr uint16_t kHttpPort = 80;
+inline constexpr uint16_t kHttpsPort = 443;
 inline constexpr size_t kEscapeLength = 3;
 
 struct UrlParts {
   UrlScheme scheme = UrlScheme::None;
+  bool secure = false;  // https: HTTP over TLS
   uint16_t port = 0;
   std::string host;
   std::string path;  // with its query; for http it starts with "/"

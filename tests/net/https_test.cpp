@@ -1,0 +1,165 @@
+// https through movies: nginx serves TLS on the loopback interface with certificates that a test authority, made as
+// the tests run, has signed, and the bundle trusts that authority by its settings file.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "net/inet/tls_channel.h"
+#include "support/headless_player.h"
+#include "support/loopback_servers.h"
+#include "support/net_session.h"
+#include "support/test_authority.h"
+
+namespace ruvi {
+namespace {
+
+// Making keys takes a while, so one authority signs for every test.
+TestAuthority& authority() {
+  static TestAuthority made;
+  return made;
+}
+
+class Https : public testing::Test {
+ protected:
+  Https() {
+    bundle.run(fmt::format("mkdir certificates && cp {} certificates/ours.pem", authority().certificate()));
+    bundle.write("note.txt", "over TLS");
+  }
+
+  // Plays a movie that runs `atStart` as it starts and then stays on its frame until `ready` is true, when it runs
+  // `atEnd`. Its handler `w` waits for an operation and answers its net id. Answers what it put.
+  std::string play(const std::string& atStart, const std::string& ready = "1", const std::string& atEnd = "") {
+    const std::string script = fmt::format(R"(global finished
+on w id
+  repeat while not netDone(id)
+  end repeat
+  return id
+end
+on startMovie
+  {}
+end
+on exitFrame
+  if not finished and ({}) then
+    finished = 1
+    {}
+    put "end"
+  end if
+  go the frame
+end)",
+                                           atStart, ready, atEnd);
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n[Network]\nTrustedCertificates=certificates/ours.pem\n");
+    EXPECT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                            {{"kScript", script}}),
+              "");
+    HeadlessPlayer player(bundle);
+    std::string output;
+    const auto take = [&] {
+      const std::string lines = player.output();  // without the line end of its last line
+      output += output.empty() || lines.empty() ? lines : "\n" + lines;
+      return output.ends_with("\"end\"");
+    };
+    if (!take()) eventually([&] { return !player.tick() || take(); });
+    return output;
+  }
+
+  TestBundle bundle;
+  ServerProcess web = ServerProcess::secureWeb(bundle, authority().issue("localhost"));
+};
+
+// A text, a large download and a world that a 3D member streams all arrive whole, straight from the server and through
+// a proxy's tunnel, which sees only where they go.
+TEST_F(Https, TextsDownloadsAndWorldsArrive) {
+  ASSERT_TRUE(bundle.run("head -c 16777216 /dev/urandom > large"));
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
+      "#box))\nend repeat\nb.savew3d(kFile)",
+      {{"kFile", bundle / "boxes.w3d"}});
+  const TempFolder proxyFolder;
+  const auto proxy = ServerProcess::proxy(proxyFolder);
+  for (const bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "through the proxy" : "straight");
+    const std::string copy = bundle / (proxied ? "copy2" : "copy1");
+    const std::string output = play(fmt::format(R"(u = "{}"
+  clearCache()
+  if {} then proxyServer(#http, "127.0.0.1", {})
+  put [netError(w(getNetText(u & "note.txt"))), netTextResult()]
+  put netError(w(downloadNetThing(u & "large", "{}")))
+  importFileInto member(5), u & "boxes.w3d", [#linked: true])",
+                                                web.url("/"), int{proxied}, proxy.port(), copy),
+                                    "member(5).model.count > 0", "put member(5).model.count\n    proxyServer(#stop)");
+    EXPECT_EQ(output, "[\"OK\", \"over TLS\"]\n\"OK\"\n6\n\"end\"");
+    EXPECT_TRUE(bundle.read("large") == bundle.read(proxied ? "copy2" : "copy1"));
+  }
+  const std::string log = proxyFolder.read("proxy.log");
+  const std::string tunnel = fmt::format("CONNECT localhost:{} HTTP/1.0", web.port());
+  size_t tunnels = 0;
+  for (size_t at = log.find(tunnel); at != log.npos; at = log.find(tunnel, at + 1)) ++tunnels;
+  EXPECT_EQ(tunnels, 3) << log;
+  EXPECT_EQ(log.find("GET"), log.npos);
+}
+
+// A server that fails a check is refused with the reason in the log, and nothing that it sends reaches the script;
+// neither does a redirect, which is no more followed than over plain HTTP, nor is a plain server spoken to instead.
+TEST_F(Https, RefusesServersThatFailTheirChecks) {
+  TestAuthority stranger;
+  const ServerProcess servers[] = {
+      ServerProcess::secureWeb(bundle, authority().issue("elsewhere.test")),
+      ServerProcess::secureWeb(bundle, authority().issue("localhost", true)),
+      ServerProcess::secureWeb(bundle, stranger.issue("localhost")),
+      ServerProcess::web(bundle),
+  };
+  const struct {
+    uint16_t port;
+    std::string path;
+    const char* put;
+    const char* logged;
+  } cases[] = {
+      {servers[0].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name"},
+      {servers[1].port(), "/note.txt", "[4171, \"\", 4171]", "its certificate has expired"},
+      {servers[2].port(), "/note.txt", "[4169, \"\", 4169]",
+       "its certificate is not from an authority that is trusted"},
+      {servers[3].port(), "/note.txt", "[4172, \"\", 4172]", "the handshake failed"},
+      {web.port(), "/moved/", "[4165, \"\", 4165]", nullptr},
+  };
+  for (const auto& row : cases) {
+    const std::string url = fmt::format("https://localhost:{}{}", row.port, row.path);
+    SCOPED_TRACE(url);
+    testing::internal::CaptureStderr();
+    const std::string output = play(fmt::format(R"(u = "{}"
+  put [netError(w(getNetText(u))), netTextResult(), netError(w(downloadNetThing(u, "{}")))])",
+                                                url, bundle / "copy"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, std::string(row.put) + "\n\"end\"");
+    if (row.logged) {
+      const std::string line = fmt::format("No secure connection to localhost:{}: {}", row.port, row.logged);
+      EXPECT_NE(log.find(line), log.npos) << log;
+    }
+    EXPECT_FALSE(bundle.run("test -e copy"));
+  }
+}
+
+// The cache keeps an https reply under its own URL, beside the plain one of the same path.
+TEST_F(Https, TheCacheKeepsRepliesUnderTheirOwnUrl) {
+  const TempFolder plainFolder;
+  plainFolder.write("note.txt", "in the clear");
+  const auto plain = ServerProcess::web(plainFolder);
+  tls_SetTrustedCertificates(authority().certificate());
+  NetSession session;
+  const auto fetch = [&](const std::string& url) {
+    const auto stream = session.open(url);
+    EXPECT_TRUE(session.finishTransfers());
+    Bytes buffer(64);
+    size_t count = 0;
+    stream->Read(buffer, &count);
+    return std::string(asText(buffer).substr(0, count));
+  };
+  EXPECT_EQ(fetch(web.url("/note.txt")), "over TLS");
+  EXPECT_EQ(fetch(plain.url("/note.txt")), "in the clear");
+  bundle.write("note.txt", "changed");
+  EXPECT_EQ(fetch(web.url("/note.txt")), "over TLS");
+  EXPECT_EQ(fetch(web.url("/note.txt?again")), "changed");
+  tls_SetTrustedCertificates(std::nullopt);
+}
+
+}  // namespace
+}  // namespace ruvi
