@@ -273,14 +273,17 @@ TEST(DeepTrees, UpdateAndGoWithoutDeepRecursion) {
   }
   const float* deepest = chain.back()->GetWorldPositionPtr();
   EXPECT_EQ(deepest[2], float(kDepth));
-  // Traversals go down to a limit of depth and no further.
+  // Traversals go all the way down: culling tests every node's sphere, and marking reaches the deepest.
   top->UpdateBounds(nullptr);
   auto view = makeRef<testing_scene::TestView>(QLXSphereTest::Partly);
   QLXNode* next = nullptr;
   EXPECT_EQ(top->Cull(nullptr, 0, 0, view.get(), &next), qlx::kOk);
-  EXPECT_LT(view->tests, kDepth);
+  EXPECT_EQ(view->tests, kDepth + 1);
   graph->AdvanceMark();
   EXPECT_EQ(top->Mark(), qlx::kOk);
+  bool marked = false;
+  EXPECT_EQ(chain.back()->Marked(&marked), qlx::kOk);
+  EXPECT_TRUE(marked);
   chain.clear();
   top->SetFirstChild(nullptr);
 }

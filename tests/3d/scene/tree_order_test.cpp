@@ -163,10 +163,11 @@ TEST_F(TreeOrder, ANodeInTheStateOfOneLetGoOfStartsAfresh) {
   EXPECT_EQ(previous->column(3).xyz(), (QLXVector3{0, 0, 0}));
 }
 
-// The bounding walk of a frame goes no deeper than the traversals' deepest level below the scene root, and not past
-// the root's subtree; bringing the world matrices up to date over the flat order first must leave a world as the
-// bounding walk alone leaves it, so that a node out of its reach keeps its previous world matrix until it is asked.
-TEST(TreeOrderDepth, ReachesNoFurtherThanTheBoundingWalk) {
+// The bounding walk of a frame goes down to the deepest node below the scene root, but not past the root's subtree;
+// bringing the world matrices up to date over the flat order first must leave a world as the bounding walk alone
+// leaves it, so that a node out of its reach keeps its previous world matrix until it is asked.
+TEST(TreeOrderDepth, ReachesAsFarAsTheBoundingWalk) {
+  constexpr uint32_t kDepth = 6000;
   struct World {
     Ref<CQLXSceneGraph> graph = makeWorld();
     Ref<QLXNode> root = worldRoot(graph.get());
@@ -180,12 +181,9 @@ TEST(TreeOrderDepth, ReachesNoFurtherThanTheBoundingWalk) {
         parent = levels.back().get();
       }
     }
-    std::vector<QLXNode*> watched() {
-      return {after.get(), levels[CQLXNode::kDeepestLevel - 1].get(), levels[CQLXNode::kDeepestLevel].get(),
-              levels.back().get()};
-    }
+    std::vector<QLXNode*> watched() { return {after.get(), levels[kDepth / 2].get(), levels.back().get()}; }
   };
-  World flat(CQLXNode::kDeepestLevel + 2), walked(CQLXNode::kDeepestLevel + 2);
+  World flat(kDepth), walked(kDepth);
   QLXTreeOrder order;
   const auto frame = [&] {
     order.updateWorldMatrices(flat.top.get());
@@ -204,7 +202,7 @@ TEST(TreeOrderDepth, ReachesNoFurtherThanTheBoundingWalk) {
     }
     frame();
   }
-  // Down to the deepest level, the frame has brought every node up to date; below it, and beside the top, none.
+  // The frame has brought every node below the top up to date, down to the deepest, and none beside it.
   const std::vector<QLXNode*> a = flat.watched(), b = walked.watched();
   for (size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE(i);
@@ -215,7 +213,7 @@ TEST(TreeOrderDepth, ReachesNoFurtherThanTheBoundingWalk) {
     b[i]->GetPreviousWorldMatrixPtr(&previousB);
     EXPECT_EQ(previousA->column(3).xyz(), previousB->column(3).xyz());
   }
-  EXPECT_EQ(flat.levels[CQLXNode::kDeepestLevel - 1]->heldWorldMatrix().column(3).xyz(), (QLXVector3{2, 0, 0}));
+  EXPECT_EQ(flat.levels.back()->heldWorldMatrix().column(3).xyz(), (QLXVector3{2, 0, 0}));
 }
 
 // Random trees in two worlds, changed by moves, reparents, detachments and deletions, asked for matrices in random

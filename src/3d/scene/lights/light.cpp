@@ -35,22 +35,21 @@ Ref<QLXMarker> CQLXLight::resourceMarker() {
   return resource;
 }
 
-QLXRESULT CQLXLight::Mark() {
-  QLXRESULT result = CQLXNode::Mark();
-  if (qlxFailed(result)) return result;
+QLXRESULT CQLXLight::markReferences(QLXRESULT marked) {
+  if (qlxFailed(marked)) return marked;
   Ref<QLXPalette> palette;
-  if (result = sceneGraph()->GetPalette(QLXPaletteType::LightResources, &palette); qlxFailed(result)) return result;
+  if (const QLXRESULT result = sceneGraph()->GetPalette(QLXPaletteType::LightResources, &palette); qlxFailed(result)) {
+    return result;
+  }
   Ref<QLXMarker> resource;
-  result = palette->GetResourcePtr(resourceId_, &resource);
+  const QLXRESULT result = palette->GetResourcePtr(resourceId_, &resource);
   if (missing(result)) return qlx::kOk;
   return qlxFailed(result) ? result : resource->Mark();
 }
 
-QLXRESULT CQLXLight::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
-  CQLXNode::SetPriority(priority, recursive, promoteOnly);
-  if (!recursive || !sceneGraph()) return qlx::kOk;
+void CQLXLight::leaveForPriority(uint32_t priority, bool promoteOnly) {
+  if (!sceneGraph()) return;
   if (const auto resource = resourceMarker()) resource->SetPriority(priority, true, promoteOnly);
-  return qlx::kOk;
 }
 
 QLXRESULT CQLXLight::GetLightResource(Ref<QLXLightResource>* out) {

@@ -23,8 +23,6 @@ class QLXLight : virtual public QLXNode {
 
 class CQLXLight final : public CQLXNode, public QLXLight {
  public:
-  QLXRESULT Mark() override;
-  QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
   QLXRESULT Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) override;
 
   QLXRESULT GetLightResource(Ref<QLXLightResource>* out) override;
@@ -34,6 +32,9 @@ class CQLXLight final : public CQLXNode, public QLXLight {
   QLXRESULT EnableInRenderLayer(QLXRenderLayer2* layer, uint32_t index) override;
 
  private:
+  // Marking a light marks its light resource, and its priority passes on to it.
+  QLXRESULT markReferences(QLXRESULT marked) override;
+  void leaveForPriority(uint32_t priority, bool promoteOnly) override;
   Ref<QLXMarker> resourceMarker();
 
   uint32_t resourceId_ = 0;

@@ -32,64 +32,48 @@ Ref<QLXModelData> CQLXModel::dataOf(uint32_t id) {
   return head ? head->GetInput() : nullptr;
 }
 
-QLXRESULT CQLXModel::Mark() {
-  QLXRESULT result = CQLXNode::Mark();
-  if (qlxFailed(result)) return result;
+QLXRESULT CQLXModel::markReferences(QLXRESULT marked) {
+  if (qlxFailed(marked)) return marked;
   Ref<QLXPalette> palette;
-  if (result = sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette); qlxFailed(result)) return result;
+  if (const QLXRESULT result = sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette); qlxFailed(result)) {
+    return result;
+  }
   Ref<QLXMarker> head;
-  result = palette->GetResourcePtr(resourceId_, &head);
+  const QLXRESULT result = palette->GetResourcePtr(resourceId_, &head);
   if (missing(result)) return qlx::kOk;
   return qlxFailed(result) ? result : head->Mark();
 }
 
-QLXRESULT CQLXModel::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
-  if (!sceneGraph()) return qlx::kOk;
-  CQLXNode::SetPriority(priority, recursive, promoteOnly);
-  if (!recursive) return qlx::kOk;
+bool CQLXModel::enterForPriority(uint32_t priority, bool recursive, bool promoteOnly) {
+  if (!sceneGraph()) return false;
+  return CQLXNode::enterForPriority(priority, recursive, promoteOnly);
+}
+
+void CQLXModel::leaveForPriority(uint32_t priority, bool) {
   if (const auto head = resource(resourceId_)) head->SetPriority(priority, true, true);
-  return qlx::kOk;
 }
 
-QLXRESULT CQLXModel::CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
+CQLXNode::ViewWalk CQLXModel::enterForView(ViewWalk how, QLXViewLink* view, QLXRESULT* result) {
   UpdateWorldMatrix(true);
-  QLXRESULT result = view ? view->AddVisibleInstance(asModel()) : qlx::kOk;
-  collectAllChildren(layer, a, b, view);
-  if (next) *next = nextSibling();
-  return result;
-}
-
-QLXRESULT CQLXModel::Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
-  UpdateWorldMatrix(true);
-  QLXRESULT result = qlx::kOk;
+  if (how == ViewWalk::CollectAll) {
+    *result = view ? view->AddVisibleInstance(asModel()) : qlx::kOk;
+    return how;
+  }
   switch (view ? view->TestSphere(sphere()) : QLXSphereTest::Outside) {
-    case QLXSphereTest::Inside:
-      result = view->AddVisibleInstance(asModel());
-      collectAllChildren(layer, a, b, view);
-      break;
+    case QLXSphereTest::Inside: *result = view->AddVisibleInstance(asModel()); return ViewWalk::CollectAll;
     case QLXSphereTest::Partly:
       // The node's sphere holds the children's too; the model itself is drawn only when its own sphere shows.
       if (!firstChild() || view->TestSphere(worldSphere_) != QLXSphereTest::Outside) {
-        result = view->AddVisibleInstance(asModel());
+        *result = view->AddVisibleInstance(asModel());
       }
-      cullChildren(layer, a, b, view);
-      break;
+      return ViewWalk::Cull;
     case QLXSphereTest::Outside: break;
   }
-  if (next) *next = nextSibling();
-  return result;
+  return ViewWalk::Skip;
 }
 
-void CQLXModel::CollectModels(std::vector<QLXModel*>& models, QLXNode** next) {
-  collectChildModels(models, false);
-  models.push_back(asModel());
-  if (next) *next = nextSibling();
-}
-
-void CQLXModel::CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) {
-  collectChildModels(models, true);
-  if (companion_) models.push_back(asModel());
-  if (next) *next = nextSibling();
+void CQLXModel::addOwnModel(std::vector<QLXModel*>& models, bool collidable) {
+  if (!collidable || companion_) models.push_back(asModel());
 }
 
 void CQLXModel::CountOwn(uint32_t kind, uint32_t* total) {
@@ -128,11 +112,9 @@ QLXRESULT CQLXModel::Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLigh
   return missing(result) ? qlx::kOk : result;
 }
 
-void CQLXModel::UpdateBounds(QLXNode** next) {
-  if (!sceneGraph()) {
-    if (next) *next = nextSibling();
-    return;
-  }
+bool CQLXModel::enterForBounds() {
+  // A model out of its world neither bounds what lies below it nor adds to its parent's bounds.
+  if (!sceneGraph()) return false;
   const auto head = resource(resourceId_);
   UpdateWorldMatrix(true);
   sphere().radius = -1;
@@ -143,9 +125,7 @@ void CQLXModel::UpdateBounds(QLXNode** next) {
       if (data && qlxSucceeded(ComputeWorldBounds(data.get()))) sphere() = worldSphere_;
     }
   }
-  updateChildBounds();
-  if (next) *next = nextSibling();
-  if (parent()) parent()->MergeBoundingSphere(&sphere());
+  return true;
 }
 
 QLXRESULT CQLXModel::ComputeWorldBounds(QLXModelData* data) {

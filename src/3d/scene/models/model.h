@@ -62,16 +62,9 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   CQLXModel() = default;
   ~CQLXModel() override = default;
 
-  QLXRESULT Mark() override;
-  QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
-  QLXRESULT CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) override;
-  QLXRESULT Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) override;
-  void CollectModels(std::vector<QLXModel*>& models, QLXNode** next) override;
-  void CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) override;
   void CountOwn(uint32_t kind, uint32_t* total) override;
   QLXRESULT GetBoundingSphere(QLXSphere* out) override;
   QLXRESULT Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) override;
-  void UpdateBounds(QLXNode** next) override;
 
   bool GetDebugDisplay() override { return debugDisplay_; }
   void SetDebugDisplay(bool on) override { debugDisplay_ = on; }
@@ -103,6 +96,16 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   uint32_t GetSortFlags() override { return sortFlags_; }
 
  private:
+  // Where the model differs in the walks of the tree: it enters itself in the view's drawing lists, in the model
+  // lists and among the bounds, and marks its resource and passes its priority on to it.
+  ViewWalk enterForView(ViewWalk how, QLXViewLink* view, QLXRESULT* result) override;
+  void leaveForView(ViewWalk, QLXRenderLayer2*, QLXViewLink*, QLXRESULT*) override {}
+  bool enterForBounds() override;
+  void addOwnModel(std::vector<QLXModel*>& models, bool collidable) override;
+  QLXRESULT markReferences(QLXRESULT marked) override;
+  bool enterForPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
+  void leaveForPriority(uint32_t priority, bool promoteOnly) override;
+
   // The resource with the model's id, as a modifier chain head; null when there is none.
   Ref<QLXModifier> resource(uint32_t id);
   Ref<QLXModelData> dataOf(uint32_t id);

@@ -27,17 +27,53 @@ uint64_t renumberings = 0;
 uint64_t linkCounter = 0;
 constexpr float kScaleSnap = 1e-4f;
 
-// The traversals of the tree go one call deeper a level, down to CQLXNode::kDeepestLevel.
-uint32_t traversalDepth = 0;
+// Walks the subtree of `top` depth first, in tree order, with a stack of its own. `enter(node, result)` runs before
+// the node's children and answers whether the walk goes below the node; `leave(node, result)` runs after them, for
+// the nodes entered so; `done(parentResult, childResult)` hands what the walk of a child ended with to its parent.
+// Each next child is taken from the child before once its walk is over.
+template <class Enter, class Leave, class Done>
+QLXRESULT walkSubtree(CQLXNode* top, Enter&& enter, Leave&& leave, Done&& done) {
+  struct Frame {
+    CQLXNode* node;
+    QLXNode* child;
+    QLXRESULT result;
+  };
+  QLXRESULT result = qlx::kOk;
+  if (!enter(top, result)) return result;
+  QLXNode* first = top->firstChild();
+  if (!first) {
+    leave(top, result);
+    return result;
+  }
+  std::vector<Frame> stack;
+  stack.push_back({top, first, result});
+  for (;;) {
+    if (QLXNode* child = stack.back().child) {
+      CQLXNode* node = child->nodeState();
+      QLXRESULT own = qlx::kOk;
+      if (enter(node, own)) {
+        if (QLXNode* below = node->firstChild()) {
+          stack.push_back({node, below, own});
+          continue;
+        }
+        leave(node, own);
+      }
+      Frame& parent = stack.back();
+      done(parent.result, own);
+      parent.child = node->nextSibling();
+      continue;
+    }
+    Frame finished = stack.back();
+    stack.pop_back();
+    leave(finished.node, finished.result);
+    if (stack.empty()) return finished.result;
+    Frame& parent = stack.back();
+    done(parent.result, finished.result);
+    parent.child = finished.node->nextSibling();
+  }
+}
 
-class Descent {
- public:
-  Descent() { ++traversalDepth; }
-  ~Descent() { --traversalDepth; }
-  Descent(const Descent&) = delete;
-  Descent& operator=(const Descent&) = delete;
-  bool tooDeep() const { return traversalDepth > CQLXNode::kDeepestLevel; }
-};
+void ignoreChild(QLXRESULT&, QLXRESULT) {}
 }  // namespace
 
 CQLXNode::CQLXNode()
@@ -101,22 +137,31 @@ QLXRESULT CQLXNode::ObjectDestroyed(const void* object) {
 }
 
 QLXRESULT CQLXNode::Mark() {
-  QLXRESULT result = CQLXMarker::Mark();
-  if (qlxFailed(result)) return result;
-  const Descent descent;
-  if (descent.tooDeep()) return result;
-  for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) result = child->Mark();
-  return result;
+  // A node marked already has had its subtree and what it refers to marked with it.
+  const auto enter = [](CQLXNode* node, QLXRESULT& result) {
+    const bool already = node->markedNow();
+    result = node->CQLXMarker::Mark();
+    return !qlxFailed(result) && !already;
+  };
+  const auto leave = [](CQLXNode* node, QLXRESULT& result) { result = node->markReferences(result); };
+  // A node answers what its last child answered.
+  const auto done = [](QLXRESULT& parent, QLXRESULT child) { parent = child; };
+  return walkSubtree(this, enter, leave, done);
+}
+
+bool CQLXNode::enterForPriority(uint32_t priority, bool recursive, bool promoteOnly) {
+  CQLXMarker::SetPriority(priority, recursive, promoteOnly);
+  return true;
 }
 
 QLXRESULT CQLXNode::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {
-  CQLXMarker::SetPriority(priority, recursive, promoteOnly);
-  if (!recursive) return qlx::kOk;
-  const Descent descent;
-  if (descent.tooDeep()) return qlx::kOk;
-  for (QLXNode* child = firstChild_.get(); child; child->GetNextSibling(&child)) {
-    child->SetPriority(priority, true, promoteOnly);
+  if (!recursive) {
+    enterForPriority(priority, false, promoteOnly);
+    return qlx::kOk;
   }
+  walkSubtree(
+      this, [&](CQLXNode* node, QLXRESULT&) { return node->enterForPriority(priority, true, promoteOnly); },
+      [&](CQLXNode* node, QLXRESULT&) { node->leaveForPriority(priority, promoteOnly); }, ignoreChild);
   return qlx::kOk;
 }
 
@@ -130,73 +175,72 @@ QLXRESULT CQLXNode::AppendModifierParam(QLXModifierParam* param) {
 Ref<QLXModifierParam> CQLXNode::GetModifierParams() { return params_; }
 void CQLXNode::SetModifierParams(QLXModifierParam* param) { params_ = param; }
 
-QLXRESULT CQLXNode::collectAllChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
-  QLXRESULT result = qlx::kOk;
-  const Descent descent;
-  if (descent.tooDeep()) return result;
-  for (QLXNode* child = firstChild_.get(); child;) result = child->CollectAll(layer, a, b, view, &child);
+CQLXNode::ViewWalk CQLXNode::enterForView(ViewWalk how, QLXViewLink* view, QLXRESULT*) {
+  UpdateWorldMatrix(true);
+  if (how == ViewWalk::CollectAll) return how;
+  switch (view ? view->TestSphere(sphere_) : QLXSphereTest::Outside) {
+    case QLXSphereTest::Inside: return ViewWalk::CollectAll;
+    case QLXSphereTest::Partly: return ViewWalk::Cull;
+    case QLXSphereTest::Outside: break;
+  }
+  return ViewWalk::Skip;
+}
+
+void CQLXNode::leaveForView(ViewWalk children, QLXRenderLayer2* layer, QLXViewLink* view, QLXRESULT* result) {
+  if (children != ViewWalk::Skip) *result = Render(layer, 0, nullptr, view);
+}
+
+QLXRESULT CQLXNode::walkForView(ViewWalk how, QLXRenderLayer2* layer, QLXViewLink* view) {
+  // How each node on the way down takes its children; the top node is taken as asked.
+  std::vector<ViewWalk> ways;
+  ways.push_back(how);
+  const auto enter = [&](CQLXNode* node, QLXRESULT& result) {
+    const ViewWalk children = node->enterForView(ways.back(), view, &result);
+    if (children == ViewWalk::Skip) return false;
+    ways.push_back(children);
+    return true;
+  };
+  const auto leave = [&](CQLXNode* node, QLXRESULT& result) {
+    const ViewWalk children = ways.back();
+    ways.pop_back();
+    node->leaveForView(children, layer, view, &result);
+  };
+  return walkSubtree(this, enter, leave, ignoreChild);
+}
+
+QLXRESULT CQLXNode::CollectAll(QLXRenderLayer2* layer, uint32_t, uint32_t, QLXViewLink* view, QLXNode** next) {
+  const QLXRESULT result = walkForView(ViewWalk::CollectAll, layer, view);
+  if (next) *next = nextSibling_.get();
   return result;
 }
 
-QLXRESULT CQLXNode::cullChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view) {
-  QLXRESULT result = qlx::kOk;
-  const Descent descent;
-  if (descent.tooDeep()) return result;
-  for (QLXNode* child = firstChild_.get(); child;) result = child->Cull(layer, a, b, view, &child);
+QLXRESULT CQLXNode::Cull(QLXRenderLayer2* layer, uint32_t, uint32_t, QLXViewLink* view, QLXNode** next) {
+  const QLXRESULT result = walkForView(ViewWalk::Cull, layer, view);
+  if (next) *next = nextSibling_.get();
   return result;
+}
+
+void CQLXNode::walkForModels(std::vector<QLXModel*>& models, bool collidable) {
+  walkSubtree(
+      this, [](CQLXNode*, QLXRESULT&) { return true; },
+      [&](CQLXNode* node, QLXRESULT&) { node->addOwnModel(models, collidable); }, ignoreChild);
 }
 
 void CQLXNode::collectChildModels(std::vector<QLXModel*>& models, bool collidable) {
-  const Descent descent;
-  if (descent.tooDeep()) return;
   for (QLXNode* child = firstChild_.get(); child;) {
-    if (collidable) {
-      child->CollectCollidableModels(models, &child);
-    } else {
-      child->CollectModels(models, &child);
-    }
+    CQLXNode* node = child->nodeState();
+    node->walkForModels(models, collidable);
+    child = node->nextSibling();
   }
-}
-
-void CQLXNode::updateChildBounds() {
-  const Descent descent;
-  if (descent.tooDeep()) return;
-  for (QLXNode* child = firstChild_.get(); child;) child->UpdateBounds(&child);
-}
-
-QLXRESULT CQLXNode::CollectAll(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
-  UpdateWorldMatrix(true);
-  collectAllChildren(layer, a, b, view);
-  const QLXRESULT result = Render(layer, 0, nullptr, view);
-  if (next) *next = nextSibling_.get();
-  return result;
-}
-
-QLXRESULT CQLXNode::Cull(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view, QLXNode** next) {
-  UpdateWorldMatrix(true);
-  QLXRESULT result = qlx::kOk;
-  switch (view ? view->TestSphere(sphere_) : QLXSphereTest::Outside) {
-    case QLXSphereTest::Inside:
-      collectAllChildren(layer, a, b, view);
-      result = Render(layer, 0, nullptr, view);
-      break;
-    case QLXSphereTest::Partly:
-      cullChildren(layer, a, b, view);
-      result = Render(layer, 0, nullptr, view);
-      break;
-    case QLXSphereTest::Outside: break;
-  }
-  if (next) *next = nextSibling_.get();
-  return result;
 }
 
 void CQLXNode::CollectModels(std::vector<QLXModel*>& models, QLXNode** next) {
-  collectChildModels(models, false);
+  walkForModels(models, false);
   if (next) *next = nextSibling_.get();
 }
 
 void CQLXNode::CollectCollidableModels(std::vector<QLXModel*>& models, QLXNode** next) {
-  collectChildModels(models, true);
+  walkForModels(models, true);
   if (next) *next = nextSibling_.get();
 }
 
@@ -361,15 +405,29 @@ QLXRESULT CQLXNode::drawDebug(QLXRenderLayer2* layer, uint32_t axesFlag) {
   return qlx::kOk;
 }
 
-void CQLXNode::UpdateBounds(QLXNode** next) {
+bool CQLXNode::enterForBounds() {
   UpdateWorldMatrix(true);
   sphere_.radius = -1;
-  updateChildBounds();
-  if (next) *next = nextSibling_.get();
+  return true;
+}
+
+void CQLXNode::leaveForBounds() {
   if (parent_) parent_->MergeBoundingSphere(&sphere_);
 }
 
+void CQLXNode::UpdateBounds(QLXNode** next) {
+  // Each node's sphere becomes the union of those below it, merged into its parent once they are all in.
+  walkSubtree(
+      this, [](CQLXNode* node, QLXRESULT&) { return node->enterForBounds(); },
+      [](CQLXNode* node, QLXRESULT&) { node->leaveForBounds(); }, ignoreChild);
+  if (next) *next = nextSibling_.get();
+}
+
 void CQLXNode::SetFirstChild(QLXNode* child) {
+  // The last child stays where the first one leaves for its next sibling; any other new chain has its last child
+  // found again when it is needed.
+  const bool firstLeaves = child && firstChild_ && child == firstChild_->nodeState()->nextSibling_.get();
+  if (!firstLeaves) lastChild_ = nullptr;
   firstChild_ = child;
   ++linkCounter;
 }
@@ -497,6 +555,13 @@ uint32_t CQLXNode::UpdateWorldMatrix(bool update) {
 }
 
 void CQLXNode::SetNextSibling(QLXNode* node) {
+  if (parentNode_) {
+    if (!node) {
+      parentNode_->lastChild_ = asNode();
+    } else if (parentNode_->lastChild_ == asNode()) {
+      parentNode_->lastChild_ = nullptr;
+    }
+  }
   nextSibling_ = node;
   ++linkCounter;
 }
@@ -543,9 +608,8 @@ void CQLXNode::updateWorldMatricesInOrder(std::span<const QLXWalkStep> walk) {
 QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
   if (!sceneGraph()) return qlx::kNotInitialised;
   const Ref<QLXNode> keep(asNode());
-  for (QLXNode* above = parent; above;) {
-    if (above == asNode()) return qlx::kOk;
-    if (const QLXRESULT result = above->GetParent(&above); qlxFailed(result)) return result;
+  for (const CQLXNode* above = parent ? parent->nodeState() : nullptr; above; above = above->parentNode_) {
+    if (above == this) return qlx::kOk;
   }
   if (parent) {
     Ref<QLXSceneGraph> graph;
@@ -554,15 +618,20 @@ QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
   }
   RemoveFromParent();
   if (parent) {
-    QLXNode* last = nullptr;
-    parent->GetFirstChild(&last);
+    // The new child goes after the last, which the parent keeps once known.
+    CQLXNode* above = parent->nodeState();
+    QLXNode* last = above->lastChild_;
+    if (!last) {
+      parent->GetFirstChild(&last);
+      for (QLXNode* next = nullptr; last && last->GetNextSibling(&next) == qlx::kOk && next;) last = next;
+    }
     if (last) {
-      for (QLXNode* next = nullptr; last->GetNextSibling(&next) == qlx::kOk && next;) last = next;
       previousSibling_ = last;
       last->SetNextSibling(asNode());
     } else {
       parent->SetFirstChild(asNode());
     }
+    above->lastChild_ = asNode();
   }
   UpdateWorldMatrix(false);
   setParentPointer(parent);

@@ -4,7 +4,8 @@
 // matrix, recomputed only when asked for and only when a newer change concerns the node or an ancestor; children
 // are never visited when a parent changes; the matrices and stamps of that lie in a slot of the node's own in the
 // node store. Traversals get each next child from the child itself, so that a visit may change the tree below the
-// child being visited, and they iterate over siblings rather than recurse.
+// child being visited, and they keep a stack of their own rather than recurse, so that a tree of any depth is drawn,
+// bounded, picked and marked whole.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class QLXLight;
 class QLXModel;
 class QLXModelGroup;
 class QLXProximityGroupList;
+class CQLXNode;
 
 // A sphere in world coordinates; a negative radius is the empty sphere.
 struct QLXSphere {
@@ -106,6 +108,8 @@ class QLXNode : virtual public QLXMarker {
   virtual QLXRESULT RemoveAllRegistrations() = 0;
   // Called when an object this node watches is being destroyed.
   virtual QLXRESULT ObjectDestroyed(const void* object) = 0;
+  // The state that every node keeps: each node is one of ours.
+  virtual CQLXNode* nodeState() = 0;
 
   // Every node of a subtree (this node, its siblings after it and everything below), without recursion.
   template <class Visit>
@@ -171,6 +175,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXRESULT RemoveRegistrations(uint32_t key) override;
   QLXRESULT RemoveAllRegistrations() override;
   QLXRESULT ObjectDestroyed(const void* object) override;
+  CQLXNode* nodeState() override { return this; }
 
   // The world matrix without bringing it up to date.
   const QLXSGMatrix& heldWorldMatrix() const { return QLXNodeStore::shared().world(slot_); }
@@ -178,11 +183,6 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNode* firstChild() const { return firstChild_.get(); }
   QLXNode* nextSibling() const { return nextSibling_.get(); }
   QLXNode* parent() const { return parent_; }
-
-  // Below this many levels under where they start, the traversals (culling, bounding, marking) go no further, so
-  // that a world made very deep (by a file, say) is drawn, bounded and marked down to there instead of running out
-  // of stack.
-  static constexpr uint32_t kDeepestLevel = 4096;
 
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
@@ -206,11 +206,22 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
 
   // The debug drawing of groups, lights and views: the bounding sphere, and the axes with `axesFlag`.
   QLXRESULT drawDebug(QLXRenderLayer2* layer, uint32_t axesFlag);
-  // The parent's side of the traversals: each visits the children in order, taking each next child from the last.
-  QLXRESULT collectAllChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view);
-  QLXRESULT cullChildren(QLXRenderLayer2* layer, uint32_t a, uint32_t b, QLXViewLink* view);
+  // The models below the node, in tree order, each after those below it.
   void collectChildModels(std::vector<QLXModel*>& models, bool collidable);
-  void updateChildBounds();
+
+  // What each kind of node does in the walks of a subtree, before its children and after them. A hook before the
+  // children answers whether the walk goes below the node and comes back to it after them.
+  enum class ViewWalk : uint8_t { Skip, CollectAll, Cull };
+  // Culling for a view, or collecting everything for it (`how`); answers how the children are taken.
+  virtual ViewWalk enterForView(ViewWalk how, QLXViewLink* view, QLXRESULT* result);
+  virtual void leaveForView(ViewWalk children, QLXRenderLayer2* layer, QLXViewLink* view, QLXRESULT* result);
+  virtual bool enterForBounds();
+  virtual void leaveForBounds();
+  virtual void addOwnModel(std::vector<QLXModel*>&, bool) {}
+  // After the node and its children are marked with `marked`, what the node refers to.
+  virtual QLXRESULT markReferences(QLXRESULT marked) { return marked; }
+  virtual bool enterForPriority(uint32_t priority, bool recursive, bool promoteOnly);
+  virtual void leaveForPriority(uint32_t, bool) {}
   QLXNode* asNode() { return static_cast<QLXNode*>(this); }
   // For a class whose UpdateWorldMatrix does more: walks over the store then call it rather than work on the state.
   void updateThroughObject() { throughObject_ = true; }
@@ -227,6 +238,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
+  QLXRESULT walkForView(ViewWalk how, QLXRenderLayer2* layer, QLXViewLink* view);
+  void walkForModels(std::vector<QLXModel*>& models, bool collidable);
   // With the parent's world matrix up to date (null for no parent), and its version; `now` is the change count.
   static uint32_t finishWorldMatrix(QLXNodeStamps& self, QLXNodeMatrices& matrices, CQLXNode* owner, uint32_t now,
                                     uint32_t parentVersion, const QLXSGMatrix* parentWorld);
@@ -243,6 +256,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   Ref<QLXNode> nextSibling_;
   QLXNode* previousSibling_ = nullptr;
   Ref<QLXNode> firstChild_;
+  QLXNode* lastChild_ = nullptr;  // the last in the chain of children, or null when it is to be found
   QLXSphere sphere_;
   QLXSGVector pointAtFront_{0, 0, -1, 1};
   QLXSGVector pointAtUp_{0, 1, 0, 1};

@@ -23,24 +23,12 @@ void QLXTreeOrder::updateWorldMatrices(QLXNode* root) {
 void QLXTreeOrder::prepareWalk() {
   QLXNodeStore& store = QLXNodeStore::shared();
   if (walkMade_ == made_ && walkArranged_ == store.arrangements()) return;
-  const auto walked = deep_ ? std::span<CQLXNode* const>(bounded_) : std::span<CQLXNode* const>(nodes_).first(subtree_);
+  const auto walked = std::span<CQLXNode* const>(nodes_).first(subtree_);
   if (walkMade_ != made_ && QLXNodeStore::descents(walked) > walked.size() / kNodesADescent) store.arrange(walked);
   walk_.clear();
   for (CQLXNode* node : walked) walk_.push_back(node->walkStep());
   walkMade_ = made_;
   walkArranged_ = store.arrangements();
-}
-
-void QLXTreeOrder::addBelowRoot(QLXNode* node, uint32_t level) {
-  auto* own = dynamic_cast<CQLXNode*>(node);
-  if (!own) return;
-  // The first node too deep for the bounding walk starts the list of those above it.
-  if (level > CQLXNode::kDeepestLevel && !deep_) {
-    bounded_.assign(nodes_.begin(), nodes_.end());
-    deep_ = true;
-  }
-  if (deep_ && level <= CQLXNode::kDeepestLevel) bounded_.push_back(own);
-  nodes_.push_back(own);
 }
 
 void QLXTreeOrder::refresh(QLXNode* root) {
@@ -49,39 +37,33 @@ void QLXTreeOrder::refresh(QLXNode* root) {
   links_ = CQLXNode::linkChanges();
   ++made_;
   nodes_.clear();
-  bounded_.clear();
-  deep_ = false;
   subtree_ = 0;
   if (!root) return;
-  // The root's subtree first, depth first with the level of each node, and then the rest of its chain: the order
-  // of a walk of the whole chain.
+  // The root's subtree first, depth first, and then the rest of its chain: the order of a walk of the whole chain.
   pending_.clear();
-  for (std::pair<QLXNode*, uint32_t> at{root, 0}; at.first;) {
-    auto [node, level] = at;
-    addBelowRoot(node, level);
+  for (QLXNode* node = root; node;) {
+    nodes_.push_back(node->nodeState());
     QLXNode* child = nullptr;
     QLXNode* sibling = nullptr;
     node->GetFirstChild(&child);
     if (node != root) node->GetNextSibling(&sibling);
     if (child) {
-      if (sibling) pending_.emplace_back(sibling, level);
-      at = {child, level + 1};
+      if (sibling) pending_.push_back(sibling);
+      node = child;
     } else if (sibling) {
-      at = {sibling, level};
+      node = sibling;
     } else if (!pending_.empty()) {
-      at = pending_.back();
+      node = pending_.back();
       pending_.pop_back();
     } else {
-      at = {nullptr, 0};
+      node = nullptr;
     }
   }
   subtree_ = nodes_.size();
   QLXNode* next = nullptr;
   root->GetNextSibling(&next);
   if (next) {
-    QLXNode::forEachInChain(next, [this](QLXNode* node) {
-      if (auto* own = dynamic_cast<CQLXNode*>(node)) nodes_.push_back(own);
-    });
+    QLXNode::forEachInChain(next, [this](QLXNode* node) { nodes_.push_back(node->nodeState()); });
   }
 }
 

@@ -24,8 +24,7 @@ class QLXTreeOrder {
   // siblings and everything below them.
   std::span<CQLXNode* const> chain(QLXNode* root);
   // Brings every world matrix below `root`, the root's own included, up to date, each parent before its children,
-  // so that the world matrices come out as if each node had been asked in tree order; as the bounding walk of a
-  // frame, it goes no deeper than CQLXNode::kDeepestLevel levels below the root.
+  // so that the world matrices come out as if each node had been asked in tree order.
   void updateWorldMatrices(QLXNode* root);
 
   // The root of the list as last made, and how many times it has been made: what is kept from one list is good
@@ -37,18 +36,13 @@ class QLXTreeOrder {
   void refresh(QLXNode* root);
   // Makes the steps of the walk again after the list or the store's slots changed.
   void prepareWalk();
-  // Adds a node of the root's subtree, `level` levels below the root.
-  void addBelowRoot(QLXNode* node, uint32_t level);
 
   QLXNode* root_ = nullptr;
   uint64_t links_ = 0;  // the link changes counted when the list was made
   uint64_t made_ = 0;
   std::vector<CQLXNode*> nodes_;
-  size_t subtree_ = 0;  // how many of the nodes are the root and those below it
-  // Only when the subtree reaches deeper than the deepest level: those of its nodes above it, in order.
-  bool deep_ = false;
-  std::vector<CQLXNode*> bounded_;
-  std::vector<std::pair<QLXNode*, uint32_t>> pending_;  // the siblings still to visit, with their level
+  size_t subtree_ = 0;             // how many of the nodes are the root and those below it
+  std::vector<QLXNode*> pending_;  // the siblings still to visit
   // The walk that brings world matrices up to date, a step for each node, as the states lay for the list made
   // `walkMade_` and the store's slots after `walkArranged_` arrangements.
   std::vector<QLXWalkStep> walk_;

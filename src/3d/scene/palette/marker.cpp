@@ -15,6 +15,8 @@ QLXRESULT CQLXMarker::Mark() {
   return qlx::kOk;
 }
 
+bool CQLXMarker::markedNow() const { return sceneGraph_ && mark_ == sceneGraph_->GetCurrentMark(); }
+
 QLXRESULT CQLXMarker::Marked(bool* out) {
   if (!sceneGraph_) return qlx::kNotInitialised;
   if (!out) return qlx::kNullPointer;

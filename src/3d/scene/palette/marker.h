@@ -22,6 +22,8 @@ class CQLXMarker : virtual public QLXMarker {
   }
 
   QLXSceneGraph* sceneGraph() const { return sceneGraph_; }
+  // Whether the object carries its scene graph's current mark already, so that what it marks is marked too.
+  bool markedNow() const;
 
  protected:
   CQLXMarker() = default;

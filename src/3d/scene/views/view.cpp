@@ -38,8 +38,8 @@ CQLXView::~CQLXView() {
 
 QLXNode* CQLXView::chainedNode() const { return chained_ ? static_cast<QLXNode*>(chained_) : nullptr; }
 
-void CQLXView::UpdateBounds(QLXNode** next) {
-  CQLXNode::UpdateBounds(next);
+void CQLXView::leaveForBounds() {
+  CQLXNode::leaveForBounds();
   QLXSGMatrix axes = heldWorldMatrix();
   axes.setTranslation(0, 0, 0);
   projection_.worldNear = (axes * QLXSGVector(0, 0, -projection_.nearClip, 0)).length();

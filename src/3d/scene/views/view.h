@@ -134,7 +134,6 @@ class CQLXView final : public CQLXNode, public QLXView {
 
   // QLXNode, where the view differs.
   QLXRESULT SetSceneGraph(QLXSceneGraph* graph) override;
-  void UpdateBounds(QLXNode** next) override;
   uint32_t UpdateWorldMatrix(bool update) override;
   QLXRESULT ObjectDestroyed(const void* object) override;
   QLXRESULT Render(QLXRenderLayer2* layer, uint32_t lightCount, QLXLight** lights, QLXViewLink* view) override;
@@ -242,6 +241,8 @@ class CQLXView final : public CQLXNode, public QLXView {
   const QLXSGMatrix& cameraMatrix() const { return camera_; }
 
  private:
+  // The view's clip distances in world units follow its scale, found with its bounds.
+  void leaveForBounds() override;
   struct Fog {
     bool enabled = false;
     std::array<float, 4> color{0, 0, 0, 0};
