@@ -117,7 +117,8 @@ ServerProcess ServerProcess::web(const TempFolder& folder) { return nginx(folder
 
 ServerProcess ServerProcess::secureWeb(const TempFolder& folder, const ServerIdentity& identity) {
   return nginx(folder,
-               fmt::format("ssl; ssl_certificate {}; ssl_certificate_key {}", identity.certificate, identity.key),
+               fmt::format("ssl; ssl_protocols TLSv1.2 TLSv1.3; ssl_certificate {}; ssl_certificate_key {}",
+                           identity.certificate, identity.key),
                &identity);
 }
 

@@ -16,6 +16,8 @@
 namespace ruvi {
 namespace {
 
+constexpr size_t kReadAhead = 65536;
+
 // The socket is reached through a BIO of our own, as OpenSSL's would raise SIGPIPE when a server has gone.
 int descriptorOf(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
 
@@ -72,12 +74,17 @@ SharedContext& shared() {
 }
 
 SSL_CTX* newContext(const std::optional<std::string>& trusted) {
+  // Transfers run on threads that nobody joins, so the library must not be torn down under them at exit.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return nullptr;
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   // A reply cut short is told by its length, as over plain HTTP; many servers close without saying goodbye.
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // One receive takes as many records as have come, rather than a header and then its record.
+  SSL_CTX_set_read_ahead(context, 1);
+  SSL_CTX_set_default_read_buffer_len(context, kReadAhead);
   if (SSL_CTX_set_default_verify_paths(context) != 1) logLine("The system's trusted certificates cannot be read");
   if (trusted && SSL_CTX_load_verify_locations(context, trusted->c_str(), nullptr) != 1) {
     logLine("{}: no certificates can be read from it", *trusted);
@@ -192,12 +199,20 @@ bool TlsChannel::send(ByteSpan bytes) {
   return true;
 }
 
+// A record holds at most 16 kB, so the buffer takes every record that has arrived, up to its size, before it is handed
+// on: the body goes on in blocks as large as over plain HTTP.
 std::optional<size_t> TlsChannel::receive(MutableByteSpan buffer) {
+  size_t total = 0;
   for (;;) {
     size_t count = 0;
     ERR_clear_error();
-    const int returned = SSL_read_ex(session_, buffer.data(), buffer.size(), &count);
-    if (returned == 1) return count;
+    const int returned = SSL_read_ex(session_, buffer.data() + total, buffer.size() - total, &count);
+    if (returned == 1) {
+      total += count;
+      if (total == buffer.size() || !SSL_has_pending(session_)) return total;
+      continue;
+    }
+    if (total > 0) return total;  // what went wrong is seen again at the next call
     // With unexpected ends ignored, a server that just closes the connection ends the stream too.
     if (SSL_get_error(session_, returned) == SSL_ERROR_ZERO_RETURN) return 0;
     if (!waitAfter(returned)) return std::nullopt;
