@@ -63,7 +63,9 @@ Settings readSettings() {
       .loopMovies = file.number("Settings", "Loop", 0, 1) != 0,
   };
   if (const auto* word = file.find("Network", "AnonymousFtpPassword")) settings.anonymousFtpPassword = *word;
-  if (const auto* name = file.find("Network", "TrustedCertificates")) settings.trustedCertificates = inBundle(*name);
+  if (const auto* name = file.find("Network", "TrustedCertificates"); name && !name->empty()) {
+    settings.trustedCertificates = inBundle(*name);
+  }
   while (const std::string* name = file.find("Movies", std::to_string(settings.movies.size() + 1))) {
     settings.movies.push_back(inBundle(*name));
   }

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "net/inet/tls_channel.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
@@ -135,6 +137,25 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
       EXPECT_NE(log.find(line), log.npos) << log;
     }
     EXPECT_FALSE(bundle.run("test -e copy"));
+  }
+}
+
+// The bundle's movie list may name a movie at an https address, whose server the bundle's settings or the system
+// trust.
+TEST_F(Https, AMovieOfTheListPlaysFromItsAddress) {
+  ASSERT_EQ(bundle.author("b.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                          {{"kScript", "on startMovie\nput \"from afar\"\nend"}}),
+            "");
+  for (const bool bySystem : {false, true}) {
+    SCOPED_TRACE(bySystem ? "trusted by the system" : "trusted by the settings");
+    // A query keeps the cache from answering for the server.
+    const std::string movies = fmt::format("[Movies]\n1={}\n", web.url(bySystem ? "/b.vmov?2" : "/b.vmov?1"));
+    bundle.write("ruvi.ini", bySystem ? movies : movies + "[Network]\nTrustedCertificates=certificates/ours.pem\n");
+    if (bySystem) setenv("SSL_CERT_FILE", authority().certificate().c_str(), 1);
+    HeadlessPlayer player(bundle);
+    std::string output;
+    EXPECT_TRUE(eventually([&] { return player.tick() && (output += player.output()) == "\"from afar\""; }));
+    unsetenv("SSL_CERT_FILE");
   }
 }
 
