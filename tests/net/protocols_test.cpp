@@ -171,6 +171,24 @@ TEST(HttpOverTls, AbortEndsAStalledTransferOnce) {
   tls_SetTrustedCertificates(std::nullopt);
 }
 
+// An https request asks the proxy only for a tunnel, and its refusal ends the transfer; its answer is not the server's.
+TEST(HttpOverTls, AProxyThatRefusesTheTunnelEndsTheTransfer) {
+  ScriptedServer proxy({"HTTP/1.0 403 Forbidden\r\nX: y\r\n\r\nno"});
+  const auto transfer = makeRef<Transfer>();
+  transfer->object->SetProxy(ProxyKind::Http, {"127.0.0.1", proxy.port()});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(transfer->run("https://example.test:8443/p"), kErrCannotConnect);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(proxy.requests(),
+            std::vector<std::string>{"CONNECT example.test:8443 HTTP/1.0\r\nHost: example.test:8443\r\n\r\n"});
+  EXPECT_NE(log.find(fmt::format("The proxy 127.0.0.1:{} opened no tunnel to example.test:8443: HTTP/1.0 403 Forbidden",
+                                 proxy.port())),
+            log.npos)
+      << log;
+  EXPECT_EQ(transfer->object->GetStatusCode(), 0);
+  EXPECT_EQ(transfer->body(), "");
+}
+
 TEST(Http, GoesThroughARealProxy) {
   const TempFolder folder;
   folder.write("a.txt", "by proxy");
