@@ -53,6 +53,22 @@ TEST(NetScript, HandlersThatNeedNoServer) {
   for (const auto& [script, expected] : cases) EXPECT_EQ(runWith(nobody, script), expected) << script;
 }
 
+// The environment's proxy is taken when it is a plain one; a proxy spoken to over TLS is none that a transfer can use.
+TEST(NetScript, TakesAPlainProxyFromTheEnvironment) {
+  const char* const before = std::getenv("http_proxy");
+  const std::string restored = before ? before : "";
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://ann:pw@p:81/", R"(["p", 81])"},
+      {"q:82", R"(["q", 82])"},
+      {"https://p:81/", R"(["", -1])"},
+  };
+  for (const auto& [setting, expected] : cases) {
+    setenv("http_proxy", setting, 1);
+    EXPECT_EQ(authored("put [proxyServer(#http), proxyServer(#http, #port)]"), expected) << setting;
+  }
+  before ? setenv("http_proxy", restored.c_str(), 1) : unsetenv("http_proxy");
+}
+
 // The page goes to the desktop's opener as it stands, as one argument, and the log names it without the login.
 TEST(NetScript, GotoNetPageOpensThePageAndKeepsTheLoginOutOfTheLog) {
   const TempFolder folder;

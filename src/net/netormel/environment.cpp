@@ -58,7 +58,8 @@ void NetOrmelScript::net_ReadSystemProxies() {
   const std::string setting = variable ? variable : "";
   const std::string url = withoutLogin(setting.find("://") == setting.npos ? "http://" + setting : setting);
   UrlParts proxy;
-  if (failed(ParseInetUrl(url, proxy)) || proxy.host.empty()) return;
+  // A proxy that is itself spoken to over TLS is not one that the transfers can use.
+  if (failed(ParseInetUrl(url, proxy)) || proxy.host.empty() || proxy.secure) return;
   if (const auto manager = reg_GetActiveNetManager()) manager->SetProxy(ProxyKind::Http, {proxy.host, proxy.port});
 }
 
