@@ -243,9 +243,14 @@ TEST(WorldFamilies, GlesTheMembersOwnMethods) {
 
 TEST(WorldFamilies, SaveModesAndOrientationAsSymbols) {
   expectAuthored({
-      {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #x;"
-       "put m.FileSaveMode",
-       "#saveOriginal | #saveAll | #saveOriginal"},
+      // A mode that is none of the five is refused, and the mode stays as it was.
+      {"m = new(#quellarin3d);put m.FileSaveMode;m.FileSaveMode = #saveAll;put m.FileSaveMode;m.FileSaveMode = #whole",
+       "#saveOriginal | #saveAll | error 61"},
+      {"m = new(#quellarin3d);m.FileSaveMode = #saveScene;m.FileSaveMode = #x;put m.FileSaveMode", "error 61"},
+      {"m = new(#quellarin3d);m.FileSaveMode = #saveScene;m.FileSaveMode = #saveOriginal;put m.FileSaveMode",
+       "#saveOriginal"},
+      // saveWorld saves the whole world with the movie; a file of its own is savew3d's.
+      {"m = new(#quellarin3d);m.saveWorld(\"w.w3d\")", "error 20"},
       {"m = new(#quellarin3d);put m.PrimitiveOrientation;m.PrimitiveOrientation = #PreRelease;"
        "put m.PrimitiveOrientation;m.PrimitiveOrientation = #sideways",
        "#NegZForwardYUp | #PreRelease | error 121"},

@@ -118,7 +118,8 @@ ZunResult callOtherMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (is("getError")) return call.result = 0, kOk;
   if (is("clearError")) return kOk;
   if (is("savew3d")) return savew3d(world, call);
-  if (is("saveWorld")) return world.setSaveMode(4);
+  // The whole world goes with the movie's next save; a file of its own is savew3d's.
+  if (is("saveWorld")) return argumentCount(call) != 0 ? kErrArgumentCount : world.setSaveMode(4);
   return kErrNoSuchMethod;
 }
 
@@ -161,6 +162,15 @@ int32_t SaveModeOfSymbol(Symbol mode) {
   const int32_t index = LookupConstant(mode);
   return index > constant3d::kSaveOriginal && index <= constant3d::kSaveAll ? index - constant3d::kSaveOriginal : 0;
 }
+
+namespace {
+
+bool IsSaveModeSymbol(Symbol mode) {
+  const int32_t index = LookupConstant(mode);
+  return index >= constant3d::kSaveOriginal && index <= constant3d::kSaveAll;
+}
+
+}  // namespace
 
 Symbol SymbolOfSaveMode(int32_t mode) {
   return ConstantSymbol(mode >= 1 && mode <= 4 ? constant3d::kSaveOriginal + mode : constant3d::kSaveOriginal);
@@ -242,6 +252,8 @@ ZunResult SetWorldProperty(CZun3dWorld& world, Symbol name, const ScriptValue& v
   switch (property) {
     case kFileSaveMode:
       if (!value.isSymbol()) return kErrSymbolExpected;
+      // A mode that is none of the five is refused, rather than saving as loaded without a word.
+      if (!IsSaveModeSymbol(value.symbol())) return kErrOutOfRange;
       return world.setSaveMode(SaveModeOfSymbol(value.symbol()));
     case kPrimitiveOrientation:
       if (!value.isSymbol()) return kErrBadParam;
