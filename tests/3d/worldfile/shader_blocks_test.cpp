@@ -268,20 +268,32 @@ class ProgrammableShader final : public CQLXShader {
   QLXRESULT Render(QLXRenderLayer2*, uint32_t, QLXLight**, QLXView*) override { return qlx::kOk; }
 };
 
-TEST_F(ShaderBlocks, AShaderOfAKindWithoutABlockEndsTheChainWithTheBlocksBeforeIt) {
+// A shader that no block carries is left out and named; the one behind it takes its place in the chain.
+TEST_F(ShaderBlocks, AShaderOfAKindWithoutABlockIsLeftOutAndTheChainClosesUp) {
   auto lit = makeRef<CQLXShaderLitTexture>();
   lit->SetSceneGraph(graph_.get());
   auto other = makeRef<ProgrammableShader>();
+  auto painter = makeRef<CQLXShaderPainter>();
   lit->SetNextShader(other.get());
+  other->SetNextShader(painter.get());
   CQLXWriterShader writer;
   writer.Initialize(services_.get());
-  EXPECT_EQ(writer.Encode(static_cast<QLXShader*>(lit.get()), "mixed"), qlx::kNotSupported);
-  Ref<QLXDataBlock> block;
-  writer.GetNextBlock(&block);
+  EXPECT_EQ(writer.Encode(static_cast<QLXShader*>(lit.get()), "mixed"), qlx::kOk);
+  EXPECT_EQ(writer.LeftOut(), std::vector<std::string>{"the programmable shader of shader \"mixed\""});
+  std::vector<Ref<CQLXDataBlock>> written;
+  for (Ref<QLXDataBlock> block; writer.GetNextBlock(&block), block; block = nullptr) {
+    written.emplace_back(static_cast<CQLXDataBlock*>(block.get()));
+  }
+  ASSERT_EQ(written.size(), 2u);
   uint32_t type = 0;
-  ASSERT_TRUE(block);
-  block->GetBlockType(&type);
-  EXPECT_EQ(type, block::kLitTexture);
+  written[1]->GetBlockType(&type);
+  EXPECT_EQ(type, block::kPainter);
+  const Payload position = chained("mixed", 1);
+  EXPECT_TRUE(std::equal(position.bytes.begin(), position.bytes.end(), written[1]->data()));
+  ASSERT_EQ(load(written), qlx::kOk);
+  const std::vector<Ref<QLXShader>> shaders = chain("mixed");
+  ASSERT_EQ(shaders.size(), 1u);
+  EXPECT_TRUE(qlxQuery<QLXShaderPainter>(shaders[0]));
   EXPECT_EQ(writer.Encode(nullptr, "none"), qlx::kNullPointer);
 }
 

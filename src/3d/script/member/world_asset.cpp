@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include <fmt/core.h>
+
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/nodes/node_wrapper.h"
@@ -267,6 +269,7 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
   std::vector<uint8_t> bytes;
   if (const ZunResult result = scriptWorld_->encode(bytes); failed(result)) return result;
   if (const ZunResult result = SaveWorldToFile(callback(), name.text(), bytes); failed(result)) return result;
+  ReportLeftOut(scriptWorld_->leftOut(), name.text());
   scriptWorld_->putSaveMode(0);
   return kOk;
 }
@@ -399,9 +402,34 @@ ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   // The settings go with the whole world, whichever of the two the movie writes first.
   if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
-  const ZunResult result = DefaultAsset::StreamOutMedia(stream);
+  Bytes chunk;
+  ZunResult result = mediaChunk(chunk);
+  if (!failed(result)) {
+    if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
+    result = writeWholeStream(stream, chunk);
+  }
   if (scriptWorld_) scriptWorld_->putSaveMode(0);
   return result;
+}
+
+ZunResult CZun3dAsset::GetStreamOutMediaSize(int64_t& size) {
+  Bytes chunk;
+  const ZunResult result = mediaChunk(chunk);
+  size = std::ssize(chunk);
+  return result;
+}
+
+// The member as its author knows it: its number, and its name when it has one.
+std::string CZun3dAsset::describeMember() const {
+  const auto own = member() ? query<IZunVtAssetCallback>(*member()) : nullptr;
+  if (!own) return "a 3D member";
+  const MovieMemberRef reference = own->GetMemberRef();
+  std::string described = fmt::format("member {} of castLib {}", reference.member, reference.castLib);
+  ScriptValue name;
+  if (!failed(own->GetProp(sym_NameStoreFind("name"), name)) && name.isString() && !name.text().empty()) {
+    described += fmt::format(" (\"{}\")", name.text());
+  }
+  return described;
 }
 
 ZunResult CZun3dAsset::FreeMedia() {
@@ -412,25 +440,26 @@ ZunResult CZun3dAsset::FreeMedia() {
   return kOk;
 }
 
-Bytes CZun3dAsset::saveMedia() {
+ZunResult CZun3dAsset::mediaChunk(Bytes& chunk) {
+  chunk.clear();
   if (linked()) {
-    Bytes chunk;
     appendBigEndian(chunk, kLinkedChunkTag);
     appendBigEndian(chunk, 0);
-    return chunk;
+    return kOk;
   }
   // The world is written as its save mode says: by default the blocks kept from its media.
   std::vector<uint8_t> file;
   CZun3dWorld* world = ScriptWorld();
-  if (!world || failed(world->encode(file)) || file.empty()) return {};
-  Bytes chunk;
+  if (!world) return kOk;
+  if (const ZunResult result = world->encode(file); failed(result)) return result;
+  if (file.empty()) return kOk;
   chunk.reserve(kWorldChunkHeader + file.size());
   appendBigEndian(chunk, kWorldChunkTag);
   appendBigEndian(chunk, static_cast<uint32_t>(file.size() + kWorldChunkHeader));
   appendBigEndian(chunk, kWorldChunkVersion);
   appendBigEndian(chunk, static_cast<uint32_t>(file.size()));
   chunk.insert(chunk.end(), file.begin(), file.end());
-  return chunk;
+  return kOk;
 }
 
 ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {

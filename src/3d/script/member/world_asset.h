@@ -65,8 +65,11 @@ class CZun3dAsset final
   ZunResult StreamInMedia(IZunStream* stream) override;
   ZunResult ImportFromStream(IZunStream& stream) override;
   ZunResult ImportFromFile(IZunPathName& path) override;
-  // Every save of the media leaves the world saving its original blocks again.
+  // Every save of the media leaves the world saving its original blocks again. A world that cannot be written
+  // fails the save, rather than leaving the movie with no world; what a world file cannot hold is left out and
+  // named on standard error.
   ZunResult StreamOutMedia(IZunStream& stream) override;
+  ZunResult GetStreamOutMediaSize(int64_t& size) override;
   ZunResult StreamOutProps(IZunStream& stream) override;
   ZunResult FreeMedia() override;
   ZunResult NewSpriteActor(Ref<IZunUnknown>& actor) override;
@@ -107,7 +110,9 @@ class CZun3dAsset final
   void playerNotice(NotificationKind kind);
 
  protected:
-  Bytes saveMedia() override;
+  // The media chunk; empty for a world with nothing to write.
+  ZunResult mediaChunk(Bytes& chunk);
+  std::string describeMember() const;
   Bytes saveProps() override;
   ZunResult saveLinkedWorld();
   // The member's settings taken from its world as it is now.

@@ -81,7 +81,9 @@ ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
   world.setWriteFlag(keptFlag);
   world.putSaveMode(kept);
   if (failed(result)) return result;
-  return SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes);
+  if (result = SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) return result;
+  ReportLeftOut(world.leftOut(), argument(call, 0).text());
+  return kOk;
 }
 
 // (new name, source name, source member): the source's model, with its resource, or its motion, loaded into this

@@ -70,6 +70,7 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
   if (!graph_) return kErr3dGone;
   if (const ZunResult result = setSaveMode(saveMode_); failed(result)) return result;
   const auto file = makeRef<CQLXDataBlock>();
+  leftOut_.clear();
   if (saveMode_ != 0) {
     CQLXWriteManager writer;
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
@@ -78,6 +79,7 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
     if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
       return MapEngineResult(result);
     }
+    leftOut_ = writer.LeftOut();
   } else {
     // The blocks kept from the load, after a header of our own in place of the loaded one; the kept queue itself
     // stays whole for a later reset.
@@ -113,9 +115,11 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   const auto file = makeRef<CQLXDataBlock>();
+  leftOut_.clear();
   if (const QLXRESULT result = writer.Write(file.get(), palettes); qlxFailed(result)) {
     return MapEngineResult(result);
   }
+  leftOut_ = writer.LeftOut();
   out.assign(file->data(), file->data() + file->size());
   return kOk;
 }

@@ -2,6 +2,7 @@
 
 #include "3d/base/blocks/block_types.h"
 #include "interfaces/host/player.h"
+#include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "platform/files/path_ref.h"
 #include "registry/files/file_object.h"
@@ -48,6 +49,12 @@ ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const s
   PathRef path;
   if (const ZunResult result = ScriptFilePath(callback, name, false, path); failed(result)) return result;
   return file_Save(path, ByteSpan(bytes.data(), bytes.size())) ? kOk : kErrInternal;
+}
+
+void ReportLeftOut(const std::vector<std::string>& leftOut, std::string_view what) {
+  for (const std::string& object : leftOut) {
+    logLine("Saving {}: {} is left out, since a world file cannot hold it", what, object);
+  }
 }
 
 }  // namespace ruvi

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,8 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
 bool StartsAsWorldFile(const uint8_t* bytes, size_t size);
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
+// Tells the author, on standard error, of each object that a save of `what` left out because a world file cannot
+// hold it.
+void ReportLeftOut(const std::vector<std::string>& leftOut, std::string_view what);
 
 }  // namespace ruvi

@@ -187,6 +187,8 @@ class CZun3dWorld final {
   void setWriteFlag(bool flag) { writeFlag_ = flag, saveMode_ = 4; }
   // The world file that a save in the current mode writes; the mode's marking is done afresh first.
   ZunResult encode(std::vector<uint8_t>& out);
+  // What the last `encode` or `write` left out because a world file cannot hold it, each described for the author.
+  const std::vector<std::string>& leftOut() const { return leftOut_; }
 
   // How far the member's load has come (4 once complete or when nothing is to load, -1 after a failure), as the
   // owner of the engine tells it.
@@ -248,6 +250,7 @@ class CZun3dWorld final {
   };
   FamilyIndex families_[kFamily3dCount];
   int32_t saveMode_ = 0;
+  std::vector<std::string> leftOut_;
   bool writeFlag_ = true;
   Renewal renew_;
   std::function<void()> resetObserver_;

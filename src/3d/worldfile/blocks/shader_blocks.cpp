@@ -6,6 +6,7 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/shaders/lit_texture_shader.h"
 #include "3d/render/shaders/material_resource.h"
+#include "3d/render/shaders/programmable_shader.h"
 #include "3d/render/shaders/stylised/inker_shader.h"
 #include "3d/render/shaders/stylised/painter_shader.h"
 #include "3d/render/shaders/stylised/particle_shader.h"
@@ -394,15 +395,39 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
   if (!first) return qlx::kNullPointer;
   if (!services()) return qlx::kNotInitialised;
   Ref<QLXShader> current = first;
-  for (uint32_t position = 0; current && position < kMaxChain; ++position) {
+  // A shader that no block can carry is left out, and the chain closes up behind it: the shaders after it keep
+  // their order and take its place.
+  uint32_t position = 0;
+  for (uint32_t walked = 0; current && walked < kMaxChain; ++walked) {
     const QLXRESULT written = qlxQuery<QLXShaderLitTexture>(current) ? encodeStandard(*current, name)
                                                                      : encodeChained(*current, name, position);
-    if (qlxFailed(written)) return written;
+    if (written == qlx::kNotSupported) {
+      leftOut_.push_back(describeLeftOut(*current, name));
+    } else if (qlxFailed(written)) {
+      return written;
+    } else {
+      ++position;
+    }
     Ref<QLXShader> next;
     current->GetNextShader(&next);
     current = next;
   }
   return qlx::kOk;
+}
+
+std::string CQLXWriterShader::describeLeftOut(QLXShader& shader, const std::string& entry) {
+  std::string kind = "programmable";
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> effects;
+  const Ref<QLXShaderProgrammable> programmable = qlxQuery<QLXShaderProgrammable>(&shader);
+  std::string effect;
+  if (programmable && qlxSucceeded(services()->GetSceneGraph(&graph)) &&
+      qlxSucceeded(graph->GetPalette(uint32_t(QLXPaletteType::MaterialEffects), &effects)) &&
+      qlxSucceeded(effects->GetName(programmable->GetMaterialEffectId(), &effect)) && !effect.empty()) {
+    // The world names each kind's effect after the kind, behind an underscore.
+    kind = effect.front() == '_' ? effect.substr(1) : effect;
+  }
+  return "the " + kind + " shader of shader \"" + entry + "\"";
 }
 
 QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string& name) {

@@ -4,6 +4,9 @@
 // so that a chain finds its base; chained blocks may come in any order and land at their place.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "3d/worldfile/manager/loader.h"
 
 namespace ruvi {
@@ -32,13 +35,18 @@ class CQLXShaderLoader final : public CQLXLoaderBase {
 
 class CQLXWriterShader final : public CQLXWriterBase {
  public:
-  // Writes the chain that starts at the shader under the entry's name; kNotSupported at a shader of a kind that
-  // has no block, after the blocks of the shaders before it.
+  // Writes the chain that starts at the shader under the entry's name. A shader of a kind that has no block, a
+  // programmable one, is left out and named in `LeftOut`; the shaders after it are written in its place.
   QLXRESULT Encode(QLXUnknown* object, const std::string& name) override;
+  // What the writer could not write, one description a shader, as "the normalMap shader of shader \"b\"".
+  const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
+  std::string describeLeftOut(QLXShader& shader, const std::string& entry);
   QLXRESULT encodeStandard(QLXShader& shader, const std::string& name);
   QLXRESULT encodeChained(QLXShader& shader, const std::string& name, uint32_t position);
+
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace ruvi

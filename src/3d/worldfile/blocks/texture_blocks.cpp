@@ -2,6 +2,7 @@
 
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/textures/compressed_source.h"
+#include "3d/render/textures/pvrtc.h"
 #include "3d/render/textures/texture_manager.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr uint32_t kPalette = uint32_t(QLXPaletteType::Textures);
 constexpr uint8_t kDeclarationKind = 7;
+// Pixels of red, green, blue and alpha bytes.
+constexpr uint8_t kRgbaFormat = 4;
+constexpr uint32_t kRgbaBytes = 4;
 
 bool knownKind(uint8_t kind) { return (kind >= 1 && kind <= 5) || kind == kDeclarationKind; }
 
@@ -29,6 +33,39 @@ Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
   Ref<QLXTextureChild> image;
   texture.GetImageSource(0, &image);
   return qlxQuery<QLXAttributes>(image);
+}
+
+// A texture of PVR levels keeps no image that blocks carry: its largest level goes into the file as the pixels it
+// stands for, through an image source of its own, so that the world read back shows the same picture. None for
+// any other texture.
+QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QLXCoreServices& services,
+                          Ref<QLXEncoder>* out) {
+  const auto* object = dynamic_cast<CQLXTextureObject*>(&texture);
+  const PVRTextureInfo* pvr = object ? object->pvr() : nullptr;
+  if (!pvr || pvr->levels.empty()) return qlx::kOk;
+  const auto width = attribute<uint32_t>(texture, texture_key::kWidth);
+  const auto height = attribute<uint32_t>(texture, texture_key::kHeight);
+  const bool twoBits = attribute<uint8_t>(texture, texture_key::kFormat) == kPvrtc2Bits;
+  const uint64_t pixels = uint64_t{width} * height;
+  if (pixels == 0 || pixels > UINT32_MAX / kRgbaBytes) return qlx::kOutOfRange;
+  std::vector<uint8_t> rgba(pixels * kRgbaBytes);
+  const uint64_t levelSize = PvrtcLevelSize(width, height, twoBits);
+  if (QLXRESULT decoded = DecodePvrtc(pvr->levels.front().get(), levelSize, width, height, twoBits, rgba.data());
+      qlxFailed(decoded)) {
+    return decoded;
+  }
+  const auto source = makeRef<CQLXCompressedTextureSource>();
+  QLXRESULT result = source->InitializeDecoder(&services);
+  QLXImageDescription description;
+  description.name = name;
+  description.width = width;
+  description.height = height;
+  description.byteCount = static_cast<uint32_t>(rgba.size());
+  description.format = kRgbaFormat;
+  if (qlxSucceeded(result)) result = source->SetImageData(&description, rgba.data());
+  if (qlxSucceeded(result)) result = source->Encode();
+  if (qlxSucceeded(result)) *out = Ref<QLXEncoder>(source.get());
+  return result;
 }
 
 }  // namespace
@@ -177,8 +214,11 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   const Ref<QLXTextureObject> texture = qlxQuery<QLXTextureObject>(object);
   if (!texture) return qlx::kNullPointer;
   if (!services()) return qlx::kNotInitialised;
+  Ref<QLXEncoder> pvr;
+  if (const QLXRESULT made = pvrImageEncoder(*texture, name, *services(), &pvr); qlxFailed(made)) return made;
+  if (pvr) pending_.push_back({name, pvr});
   uint32_t images = 0;
-  texture->GetImageSourceCount(&images);
+  if (!pvr) texture->GetImageSourceCount(&images);
   for (uint32_t i = 0; i < images; ++i) {
     Ref<QLXTextureChild> image;
     texture->GetImageSource(i, &image);

@@ -9,6 +9,7 @@
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/worldfile/blocks/shader_blocks.h"
 #include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/layout/block_writer.h"
 #include "3d/worldfile/layout/priority_queue.h"
@@ -144,6 +145,11 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
     }
   }
   return qlx::kOk;
+}
+
+std::vector<std::string> CQLXWriteManager::LeftOut() const {
+  const auto* shaders = dynamic_cast<const CQLXWriterShader*>(writer(QLXWriterKind::Shader));
+  return shaders ? shaders->LeftOut() : std::vector<std::string>{};
 }
 
 QLXRESULT CQLXWriteManager::queueBlocks(CQLXBlockPriorityQueue& queue) const {

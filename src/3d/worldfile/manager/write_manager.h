@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "3d/base/blocks/data_block.h"
 #include "3d/worldfile/manager/loader.h"
@@ -49,6 +51,8 @@ class CQLXWriteManager final : public QLXUnknown {
   QLXRESULT SetQualityFactor(uint32_t value, uint32_t flags);
   void SetWriteMode(uint32_t mode) { mode_ = mode; }
   void SetKeepBlocks(bool keep) { keep_ = keep; }
+  // The objects that its writes left out because no block can carry them, each described for the author.
+  std::vector<std::string> LeftOut() const;
 
  private:
   QLXRESULT writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind);

@@ -1,0 +1,124 @@
+// Saving a 3D member's world, with the movie and to a world file of its own: every kind of shader and texture
+// comes back with its models, what a world file cannot hold is left out and named, and a save that cannot be
+// finished fails and leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/files/save_faults.h"
+#include "support/authored_cases.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// A PVR file of one level of PVRTC at 4 bits a pixel: the 52-byte header, then the level's bytes.
+std::string pvrFile(uint32_t side) {
+  const uint32_t blocks = std::max<uint32_t>(side / 4, 2);
+  const uint32_t levelBytes = blocks * blocks * 8;
+  std::string file(52, '\0');
+  const auto put = [&](size_t at, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) file[at + byte] = static_cast<char>(value >> (8 * byte));
+  };
+  put(0, 52);
+  put(4, side);
+  put(8, side);
+  put(16, 0x19);
+  put(20, levelBytes);
+  put(44, 0x21525650);
+  for (uint32_t i = 0; i < levelBytes; ++i) file += static_cast<char>(i * 37 + 11);
+  return file;
+}
+
+constexpr const char* kReportWorld = R"(
+on startMovie
+  m = member(1)
+  put [m.modelCount(), m.model(1).name, m.model(2).name, m.model("a").shaderList[1].name, m.shader("s").type]
+end
+)";
+
+// Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
+// movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
+// file, its standard shader staying, and the author is told which; a PVR texture travels as the picture it shows.
+TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
+  const struct {
+    std::string shader;  // makes `s`
+    std::string type;    // of "s" once read back
+    std::string leftOut;
+  } cases[] = {
+      {"s = m.newShader(\"s\", #normalMap)", "#standard", "the normalMap shader of shader \"s\""},
+      {"s = m.newShader(\"s\", #parallaxMap)", "#standard", "the parallaxMap shader of shader \"s\""},
+      {"s = m.newShader(\"s\", #fresnel)", "#standard", "the fresnel shader of shader \"s\""},
+      // The shader behind a programmable one takes its place.
+      {"s = m.newShader(\"s\", #fresnel)\ns.nextShader.nextShader = m.newShader(\"p\", #painter).nextShader",
+       "#painter", "the fresnel shader of shader \"s\""},
+      {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"t\", #pvrTexture, kPvr)", "#standard", ""},
+      {"s = m.newShader(\"s\", #engraver)", "#engraver", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.shader);
+    TestBundle bundle;
+    const std::string file = bundle / "w.w3d";
+    const ScriptTexts texts = {{"kPvr", bundle.write("t.pvr", pvrFile(8))}, {"kFile", file}, {"kReport", kReportWorld}};
+    testing::internal::CaptureStderr();
+    const std::string output = bundle.author(
+        "a.vmov",
+        "m = new(#quellarin3d)\n" + test.shader +
+            "\nm.newModel(\"a\", m.newModelResource(\"ra\", #box)).shaderList = s\n"
+            "m.newModel(\"b\", m.newModelResource(\"rb\", #sphere))\n"
+            "put m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
+            "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nm.saveWorld()\n"
+            "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
+        texts);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "VOID\n[2, \"s\", " + test.type + "]");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), "[2, \"a\", \"b\", \"s\", " + test.type + "]");
+    if (test.leftOut.empty()) {
+      EXPECT_EQ(errors, "");
+    } else {
+      // Once for the file, once for the movie.
+      EXPECT_EQ(errors, "Saving " + file + ": " + test.leftOut + " is left out, since a world file cannot hold it\n" +
+                            "Saving the world of member 1 of castLib 1: " + test.leftOut +
+                            " is left out, since a world file cannot hold it\n");
+    }
+  }
+}
+
+// A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
+// rename that fails, and a world that cannot be written, for the texture of a PVR file whose sides are no powers of
+// two has no picture to give, fail savew3d and the movie's save alike.
+TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"a\")\nm.savew3d(kFile)\nm.saveWorld()", texts), "");
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  const std::string world = bundle.read("w.w3d"), movie = bundle.read("a.vmov");
+  const auto failsAndKeepsTheOldFiles = [&](const std::string& error, const std::function<void()>& breakNextSave) {
+    breakNextSave();
+    EXPECT_EQ(session.run("put member(1).savew3d(kFile)", texts), error);
+    EXPECT_EQ(bundle.read("w.w3d"), world);
+    EXPECT_EQ(session.run("member(1).saveWorld()"), "");
+    breakNextSave();
+    EXPECT_FALSE(session.save(bundle / "a.vmov"));
+    EXPECT_EQ(bundle.read("a.vmov"), movie);
+  };
+  EXPECT_EQ(session.run("member(1).newModel(\"b\")"), "");
+  for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    failsAndKeepsTheOldFiles("error 97", [step] { file_FailNextSave(step); });
+  }
+  EXPECT_EQ(session.run("member(1).shader(1).texture = member(1).newTexture(\"odd\", #pvrTexture, kOdd)", texts), "");
+  failsAndKeepsTheOldFiles("error 61", [] {});
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "odd.pvr", "w.w3d"}));
+}
+
+}  // namespace
+}  // namespace ruvi
