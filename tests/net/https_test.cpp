@@ -159,11 +159,9 @@ TEST_F(Https, AMovieOfTheListPlaysFromItsAddress) {
   }
 }
 
-// The cache keeps an https reply under its own URL, beside the plain one of the same path.
+// The cache keeps an https reply under its own URL: the same host, port and path in the clear is another, for which
+// the server's refusal is the answer.
 TEST_F(Https, TheCacheKeepsRepliesUnderTheirOwnUrl) {
-  const TempFolder plainFolder;
-  plainFolder.write("note.txt", "in the clear");
-  const auto plain = ServerProcess::web(plainFolder);
   tls_SetTrustedCertificates(authority().certificate());
   NetSession session;
   const auto fetch = [&](const std::string& url) {
@@ -175,9 +173,9 @@ TEST_F(Https, TheCacheKeepsRepliesUnderTheirOwnUrl) {
     return std::string(asText(buffer).substr(0, count));
   };
   EXPECT_EQ(fetch(web.url("/note.txt")), "over TLS");
-  EXPECT_EQ(fetch(plain.url("/note.txt")), "in the clear");
   bundle.write("note.txt", "changed");
   EXPECT_EQ(fetch(web.url("/note.txt")), "over TLS");
+  EXPECT_EQ(fetch(fmt::format("http://localhost:{}/note.txt", web.port())), "");
   EXPECT_EQ(fetch(web.url("/note.txt?again")), "changed");
   tls_SetTrustedCertificates(std::nullopt);
 }
