@@ -35,12 +35,13 @@ bool openBlankMovie(Engine& engine) {
   return shell_PlayerPrepareMovie(player, 1);
 }
 
-void runAuthoringScript(Engine& engine, std::string_view source) {
+void runAuthoringScript(Engine& engine, std::string_view source, std::string_view fileName) {
   MovieScriptEnv& env = engine.env();
   const EntryScope scope(*env.movieContext);
   const int context = activeScriptContext(env);
   const Ref<ScriptBlock> script =
-      zvq_CompileText(env.vm(), context, withCarriageReturns(source), {CompileKind::Movie, true});
+      zvq_CompileText(env.vm(), context, withCarriageReturns(source),
+                      {.kind = CompileKind::Movie, .keepSource = true, .fileName = fileName});
   if (!script) return;
   zvq_MarkScriptUnsaved(*script);
   const int handler = zvq_HandlerIndex(*script, sym_NameStoreFind("main"));
@@ -60,8 +61,10 @@ int author(const std::string& script, const std::string& movie) {
     engine.reportPlayerError(target);
     return EXIT_FAILURE;
   }
-  runAuthoringScript(engine, asText(*source));
-  if (!movie.empty() && !engine.hasFailed() && !plr_SaveMovie(*engine.player().context, &target, true)) {
+  runAuthoringScript(engine, asText(*source), script);
+  if (!movie.empty() && engine.hasFailed()) {
+    logLine("{}: no movie was saved, since a script reported the error above", movie);
+  } else if (!movie.empty() && !plr_SaveMovie(*engine.player().context, &target, true)) {
     engine.reportPlayerError(target);
   }
   // The movie was made, not played: its scripts get no stopMovie.

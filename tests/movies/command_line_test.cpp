@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "support/headless_player.h"
 
@@ -16,9 +17,9 @@ struct Outcome {
   std::string errors;  // standard error
 };
 
-// Runs the player in `folder`, with standard output thrown away.
-Outcome runPlayer(const TempFolder& folder, const std::string& arguments) {
-  const std::string command = "cd '" + folder.path() + "' && '" RUVI_PROGRAM "' " + arguments + " 2>&1 >/dev/null";
+// Runs the player, or another of the programs, in `folder`, with standard output thrown away.
+Outcome runPlayer(const TempFolder& folder, const std::string& arguments, const std::string& program = RUVI_PROGRAM) {
+  const std::string command = "cd '" + folder.path() + "' && '" + program + "' " + arguments + " 2>&1 >/dev/null";
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -75,6 +76,39 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
       EXPECT_EQ(outcome.errors, "") << arguments;
     }
   }
+}
+
+// The authoring program saves no movie after a script error, its own or one in a script text that it gives a
+// member, and says so; each error names the file and the line, and an error in a member's text names the line of
+// the file that gave the text.
+TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
+  TestBundle bundle;
+  bundle.write("runs.orm", "on main\n  put 1\n  x = 1 / 0\nend\n");
+  bundle.write("compiles.orm", "on main\n  x = (1 +\nend\n");
+  bundle.write("gives.orm",
+               "on main\n  s = new(#script)\n  s.scriptType = #score\n"
+               "  s.scriptText = \"on beginSprite me\" & RETURN & \"  x = (1 +\" & RETURN & \"end\"\nend\n");
+  bundle.write("good.orm", "on main\n  put 1\nend\n");
+  const struct {
+    std::string script;
+    std::string errors;
+  } cases[] = {
+      {"runs", "Script error 6: Cannot divide by zero\n  in runs.orm, line 3\n    x = 1 / 0\n"},
+      {"compiles", "Compile error 36: A value is expected\n  in compiles.orm, line 2\n      x = (1 +<?>\n"},
+      {"gives",
+       "Compile error 36: A value is expected\n  in member 1 of castLib 1, line 2\n      x = (1 +<?>\n"
+       "  from gives.orm, line 4\n"},
+  };
+  for (const auto& [script, errors] : cases) {
+    const Outcome outcome = runPlayer(bundle, script + ".orm " + script + ".vmov", RUVI_AUTHOR_PROGRAM);
+    EXPECT_EQ(outcome.status, 1) << script;
+    EXPECT_EQ(outcome.errors, errors + script + ".vmov: no movie was saved, since a script reported the error above\n");
+    EXPECT_FALSE(std::filesystem::exists(bundle / (script + ".vmov"))) << script;
+  }
+  const Outcome good = runPlayer(bundle, "good.orm good.vmov", RUVI_AUTHOR_PROGRAM);
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.errors, "");
+  EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/window/display.h"
 #include "player/events/member_scripts.h"
 #include "script/interpreter/invoke.h"
+#include "script/interpreter/run.h"
 #include "script/trace/script_env.h"
 #include "script/trace/upcalls.h"
 #include "script/upcalls.h"
@@ -29,11 +30,22 @@ constexpr size_t kLongestErrorParts = kLongestErrorReport - 3;
 
 std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
-  if (!member) return "script";
+  if (!member) return script.fileName.empty() ? "script" : script.fileName;
   const MovieMemberRef ref = plr_CastLibIdToPos(*env.movie, member->ref);
   const std::string_view name = mbr_GetName(*member);
   return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
                      name.empty() ? "" : fmt::format(" \"{}\"", name));
+}
+
+// Where a script read from a file stood when an error arose in another one that it called or made: the file and
+// its line, as a further line of the report.
+std::string fileCaller(VmContext& vm, const ScriptBlock* script) {
+  for (auto frame = vm.frames.rbegin(); frame != vm.frames.rend(); ++frame) {
+    if (frame->script && frame->script.get() != script && !frame->script->fileName.empty()) {
+      return fmt::format("\n  from {}, line {}", frame->script->fileName, zvq_FrameLine(*frame) + 1);
+    }
+  }
+  return {};
 }
 
 void noteFailure(const MovieScriptEnv& env) {
@@ -92,10 +104,12 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
 
   std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
   if (!additionalText.empty()) report += fmt::format(": {}", additionalText);
-  if (script)
+  if (script) {
     report +=
         fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
+  }
   if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
+  if (script) report += fileCaller(vm, script);
   if (fits) {
     showFailure(*env, report);
   } else {

@@ -157,6 +157,7 @@ CompileResult ocmp_Compile(VmContext& vm, std::string_view source, const Compile
   script->flags = options.flags;
   script->valueE = options.valueE;
   script->precedence = options.precedence;
+  script->fileName = options.fileName;
   if (options.flags & kScriptKeepsSource) script->source = source;
   zvq_AddScriptToContext(vm.castLib(), *script);
 

@@ -15,6 +15,7 @@ struct CompileOptions {
   uint32_t flags = 0;  // the script's flags
   int32_t valueE = 0;
   int32_t precedence = 0;
+  std::string_view fileName;  // where the source was read from, for a script that no member holds
 };
 
 struct CompileResult {

@@ -92,6 +92,7 @@ class ScriptBlock final : public ContainerObject {
   int32_t precedence = 0;  // the member number word, castLib << 16 | member; the lowest wins a movie handler's name
   int64_t ownerWord = 0;   // the player's
   std::optional<std::string> source;
+  std::string fileName;  // the file its source came from, when no member holds it; errors name it
 
   uint32_t eventMask = 0;
   std::vector<int32_t> eventHandlers;  // by event slot: a handler index or -1

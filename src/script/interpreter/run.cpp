@@ -274,9 +274,11 @@ void zvq_Step(VmContext& vm, uint8_t opcode) {
   if (jumpIsTaken(vm, replaced.opcode)) frame.next = target;
 }
 
+int zvq_FrameLine(const CallFrame& frame) { return zvq_LineOfOffset(*frame.handler, offsetOf(frame, frame.next - 1)); }
+
 int zvq_CurrentLine(VmContext& vm) {
   const CallFrame* frame = vm.frame();
-  return frame ? zvq_LineOfOffset(*frame->handler, offsetOf(*frame, frame->next - 1)) : -1;
+  return frame ? zvq_FrameLine(*frame) : -1;
 }
 
 int zvq_CurrentHandlerIndex(VmContext& vm) {

@@ -18,6 +18,7 @@ void zvq_Step(VmContext& vm, uint8_t opcode);
 
 int zvq_CurrentLine(VmContext& vm);          // -1 when no handler runs
 int zvq_CurrentHandlerIndex(VmContext& vm);  // likewise
+int zvq_FrameLine(const CallFrame& frame);   // the line that the frame's handler is at
 
 // These take effect when the built-in returns. So does setting the run state to Stop (`abort`) or Pass (`pass`).
 void zvq_ReturnFromHandler(VmContext& vm, ScriptValue value);

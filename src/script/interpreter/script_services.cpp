@@ -65,6 +65,7 @@ Ref<ScriptBlock> zvq_CompileText(VmContext& vm, int contextNumber, std::string_v
   if (mode.javaScript) options.flags |= kScriptJavaScript;
   options.valueE = static_cast<int32_t>(mode.kind);
   options.precedence = memberWord;
+  options.fileName = mode.fileName;
   const CastLibScope scope(vm, contextNumber - 1);
   return ocmp_Compile(vm, text, options).script;
 }

@@ -18,6 +18,7 @@ struct CompileMode {
   CompileKind kind;
   bool keepSource = false;
   bool javaScript = false;
+  std::string_view fileName;  // the file the text was read from, which errors in it name
 };
 
 // Null after a compile error. `memberWord` is castLib << 16 | member.
