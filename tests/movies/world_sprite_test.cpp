@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "3d/render/device/device.h"
 #include "3d/render/textures/texture_object.h"
@@ -55,12 +56,14 @@ Bytes chunkOf(const Bytes& file) {
 }
 
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
-// behaviour given, then puts a world with a plane into that member's media, as a movie file stores it.
+// behaviour given, then puts a world with a plane into that member's media, as a movie file stores it. The member
+// adds no directional light of its own: the world's light alone lights the plane.
 // With `second`, a rect, sprite 2 shows the member there too; without `directToStage` the member renders apart.
 void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {},
                       bool directToStage = true) {
   EXPECT_EQ(bundle.author("world.vmov",
-                          std::string("m = new(#quellarin3d)\n") + (directToStage ? "" : "m.directToStage = 0\n") +
+                          std::string("m = new(#quellarin3d)\nm.directionalPreset = #none\n") +
+                              (directToStage ? "" : "m.directToStage = 0\n") +
                               "s = new(#script)\n"
                               "s.scriptType = #score\n"
                               "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
@@ -89,8 +92,8 @@ void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, con
   movie->write(bundle / "world.vmov");
 }
 
-// The plane's edges lie about 67 pixels either side of the view's centre (200, 175): a field of view of 30 degrees
-// down 150 rows at a distance of 250 makes 60 units about 67 pixels.
+// The plane's edges lie about 58 pixels either side of the view's centre (200, 175): a field of view of 34.516 degrees
+// down 150 rows at a distance of 250 makes 60 units about 58 pixels.
 TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
   TestBundle bundle;
   authorWorldMovie(bundle);
@@ -113,6 +116,58 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
   EXPECT_EQ(player.output(), "");
 }
 
+// A new member's sprite is its default rectangle, 240 by 320, about its loc, and a sphere that a behaviour adds to its
+// world shows lit, though no script adds a light: the member's own directional light shines from above the camera,
+// 45 degrees down. A point on the sphere's white quarter 20 pixels up and left of its centre turns its normal 0.87 to
+// the light, one as far down and right 0.31, with the member's ambient light black.
+TEST(WorldSprite, ANewMembersSpriteShowsASphereLitByTheMembersLights) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(me.spriteNum).member\n"
+      "  w.newModel(\"ball\", w.newModelResource(\"round\", #sphere))\n"
+      "end\n";
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
+                          "b = new(#script)\n"
+                          "b.scriptType = #score\n"
+                          "b.scriptText = kBehaviour\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).loc = point(320, 240)\n"
+                          "sprite(1).scriptNum = b.number\n"
+                          "updateFrame\n"
+                          "endRecording\n"
+                          "put m.lightCount()",
+                          {{"kBehaviour", behaviour}}),
+            "2");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  constexpr uint32_t kStage = 0xFFFFFF, kBackdrop = 0x000000;
+  for (const auto& [x, y, colour] : {std::tuple{195, 240, kStage},
+                                     {205, 240, kBackdrop},
+                                     {435, 240, kBackdrop},
+                                     {445, 240, kStage},
+                                     {320, 75, kStage},
+                                     {320, 85, kBackdrop},
+                                     {320, 395, kBackdrop},
+                                     {320, 405, kStage}}) {
+    EXPECT_EQ(player.pixel(x, y), colour) << x << ", " << y;
+  }
+  const uint32_t above = player.pixel(300, 220), below = player.pixel(340, 260);
+  const auto level = [](uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); };
+  for (const int shift : {0, 8, 16}) {
+    // The highlight may add to the lit side, never take from it.
+    EXPECT_GE(level(above, shift), 0.87 * 255 - 20) << std::hex << above;
+    EXPECT_NEAR(level(below, shift), 0.31 * 255, 20) << std::hex << below;
+  }
+  EXPECT_EQ(player.output(), "");
+}
+
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
 // square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
 // The frame script sets the sprite's directToStage to `playedDirect` at every frame.
@@ -120,6 +175,7 @@ void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bo
                              const std::string& rect = "rect(100, 100, 300, 250)") {
   const std::string script = fmt::format(
       "m = new(#quellarin3d)\n"
+      "m.directionalPreset = #none\n"
       "m.directToStage = {}\n"
       "repeat with colour in [rgb(255, 0, 0), rgb(0, 255, 0)]\n"
       "  art = image(60, 60, 32)\n"

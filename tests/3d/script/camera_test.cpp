@@ -14,7 +14,10 @@ std::string withCamera(const std::string& statements) { return kCamera + stateme
 TEST(Camera, ProjectionAndClippingKeepTheirLimits) {
   expectAuthored({
       {withCamera("put [c.fieldOfView, c.projection, c.orthoHeight, c.hither, ilk(c), c.targetModel]"),
-       "[30.0000, #perspective, 200.0000, 1.0000, #camera, VOID]"},
+       "[34.5160, #perspective, 200.0000, 1.0000, #camera, VOID]"},
+      // A reset makes the same default camera again.
+      {withCamera("c.fieldOfView = 60;m.resetWorld();c = m.camera(1);put [c.fieldOfView, c.transform.position]"),
+       "[34.5160, vector(0.0000, 0.0000, 250.0000)]"},
       // Hither stays below yon, both at 1 or more; the angle within 0 to 180; the height above 0.
       {withCamera("c.yon = 100;put c.yon;c.hither = c.yon + 1"), "100.0000 | error 61"},
       {withCamera("c.yon = 100;c.hither = 0.5"), "error 61"},
@@ -138,7 +141,8 @@ TEST(Camera, PicksAndConvertsPoints) {
 
 // Pixels are taken at their centres: the ray through point(100, 50) passes half a pixel right of and below the
 // axis. A box at the origin and a sphere behind it, both on the axis of the default camera at z = 250, which looks down
-// -z with a vertical angle of 30 degrees into a rectangle 200 by 100.
+// -z with a vertical angle of 34.516 degrees into a rectangle 200 by 100: half a pixel off the axis, the box's face
+// at z = 25 is hit 225 * tan(17.258 degrees) / 100 = 0.6990 units from it.
 constexpr const char* kScene =
     "m = new(#quellarin3d);c = m.camera(1);c.rect = rect(0, 0, 200, 100);p = point(100, 50);"
     "b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
@@ -156,7 +160,7 @@ TEST(Camera, PicksModelsUnderAPointNearestFirst) {
        "[model(\"d\")] | [model(\"d\")]"},
       {inScene("h = c.modelsUnderLoc(p, [#levelOfDetail: #detailed]);put h.count;"
                "put [h[1].model, h[1].distance, h[1].isectPosition, h[2].model]"),
-       "2 | [model(\"b\"), 225.0016, vector(0.6029, -0.6029, 25.0000), model(\"d\")]"},
+       "2 | [model(\"b\"), 225.0022, vector(0.6990, -0.6990, 25.0000), model(\"d\")]"},
       {inScene("put c.modelsUnderLoc(p, [:])"), "error 7"},
       {inScene("put c.modelsUnderLoc(p, #foo)"), "error 121"},
       {inScene("put c.modelsUnderLoc(p, 1, #foo)"), "error 121"},
@@ -169,8 +173,9 @@ TEST(Camera, ConvertsBetweenWorldAndSpriteSpace) {
       // The origin lies on the camera's axis, at the middle of its rectangle; a point behind the camera has none.
       {inScene("put c.worldSpaceToSpriteSpace(vector(0, 0, 0));put c.worldSpaceToSpriteSpace(vector(0, 0, 300))"),
        "point(100, 50) | VOID"},
-      // A pixel is taken at its centre, on the projection plane 50 / tan(15 degrees) in front of the camera.
-      {inScene("put c.spriteSpaceToWorldSpace(p)"), "vector(0.5000, -0.5000, 63.3975)"},
+      // A pixel is taken at its centre, on the projection plane 50 / tan(17.258 degrees) = 160.947 in front of the
+      // camera.
+      {inScene("put c.spriteSpaceToWorldSpace(p)"), "vector(0.5000, -0.5000, 89.0530)"},
   });
 }
 

@@ -124,9 +124,9 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
       "m = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
       "t = m.newTexture(\"tiles\", #fromImageObject, i);put m.savew3d(kFile);"
       "n = new(#quellarin3d);n.loadFile(kFile);r = n.texture(\"tiles\");put [r.width, r.height];"
-      // Shown flat on a plane facing the camera in white light, the texture gives its own colour as the default
-      // 5:5:5:1 format keeps it: 16, 4 and 1 of 31 steps, which both rasterisers widen to the same bytes.
-      "n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
+      // Shown flat on a plane facing the camera in white ambient light alone, the texture gives its own colour as
+      // the default 5:5:5:1 format keeps it: 16, 4 and 1 of 31 steps, which both rasterisers widen to the same bytes.
+      "n.directionalPreset = #none;n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
       "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
       "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
       "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
@@ -143,7 +143,7 @@ TEST(TextureLoading, TheWorldsImageTakesTheTextureFormatScriptsChoose) {
   const std::string statements =
       "n = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
       "r = n.newTexture(\"tiles\", #fromImageObject, i);"
-      "n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
+      "n.directionalPreset = #none;n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
       "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
       "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
       "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"

@@ -16,7 +16,7 @@ namespace {
 
 TEST(WorldFamilies, ScriptsCountFindMakeAndDelete) {
   expectAuthored({
-      {"m = new(#quellarin3d);put [m.modelCount(), m.groupCount(), m.cameraCount(), m.lightCount()]", "[0, 1, 1, 0]"},
+      {"m = new(#quellarin3d);put [m.modelCount(), m.groupCount(), m.cameraCount(), m.lightCount()]", "[0, 1, 1, 2]"},
       {"m = new(#quellarin3d);b = m.newModel(\"box\");put b;put m.modelCount();put [m.model(1), m.model(\"BOX\")]",
        "model(\"box\") | 1 | [model(\"box\"), model(\"box\")]"},
       {"m = new(#quellarin3d);put m.model(\"none\");put m.model(0)", "VOID | error 61"},
@@ -27,7 +27,7 @@ TEST(WorldFamilies, ScriptsCountFindMakeAndDelete) {
       // The World, the default camera and the default texture stay, whatever case their names are given in.
       {"m = new(#quellarin3d);put [m.deleteCamera(\"defaultview\"), m.deleteCamera(1), m.deleteGroup(1)]", "[0, 0, 0]"},
       {"m = new(#quellarin3d);l = m.newLight(\"sun\");put l;put m.deleteModel(\"sun\");put m.lightCount()",
-       "light(\"sun\") | 0 | 1"},
+       "light(\"sun\") | 0 | 3"},
       // A delete of one family leaves a node of another alone, and the defaults stay with their wrappers alive.
       {"m = new(#quellarin3d);b = m.newModel(\"box\");put m.deleteLight(\"box\");put [m.modelCount(), b.name]",
        "0 | [1, \"box\"]"},
@@ -165,7 +165,20 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
       {"m = new(#quellarin3d);put [m.loop, m.startAnimation, m.regPoint, m.defaultRect, m.reflectivity]",
        "[1, \"Default\", point(120, 160), rect(0, 0, 240, 320), 0.0000]"},
       {"m = new(#quellarin3d);put [m.bgColor, m.cameraPosition, m.directionalPreset, m.textureType]",
-       "[rgb(0, 0, 0), vector(0.0000, 0.0000, 250.0000), #none, #default]"},
+       "[rgb(0, 0, 0), vector(0.0000, 0.0000, 250.0000), #topCenter, #default]"},
+      // A new member lights its world: a black ambient light and a white one from the top centre, turned 45 degrees
+      // down from the camera.
+      {"m = new(#quellarin3d);put [m.light(1), m.light(1).type, m.light(1).color, m.purgePriority];"
+       "l = m.light(\"UIDirectional\");put [l.type, l.color, l.transform.rotation, l.parent]",
+       "[light(\"UIAmbient\"), #ambient, rgb(0, 0, 0), 0] | "
+       "[#directional, rgb(255, 255, 255), vector(-45.0000, -0.0000, 0.0000), group(\"World\")]"},
+      // The sprite's rectangle is the default rectangle about its loc, placed by the registration point; the
+      // rectangle keeps its corner at the origin.
+      {"m = new(#quellarin3d);sprite(1).member = m;sprite(1).loc = point(300, 200);updateStage;put sprite(1).rect;"
+       "m.regPoint = point(0, 0);updateStage;put sprite(1).rect;m.defaultRect = rect(10, 10, 110, 60);"
+       "updateStage;put [m.defaultRect, m.rect, sprite(1).rect]",
+       "rect(180, 40, 420, 360) | rect(300, 200, 540, 520) | "
+       "[rect(0, 0, 110, 60), rect(0, 0, 110, 60), rect(300, 200, 410, 260)]"},
       {"m = new(#quellarin3d);m.reflectivity = 150;put m.reflectivity;m.preload = 0;put m.preload", "100.0000 | 1"},
       {"m = new(#quellarin3d);m.reflectivity = 40;m.resetWorld();put m.reflectivity", "0.0000"},
       {"m = new(#quellarin3d);put [m.URL, m.fileName, m.pathName]", "[\"\", \"\", \"\"]"},
@@ -174,10 +187,10 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
       {"m = new(#quellarin3d);put m.bufferSize", "error 55"},
       {"m = new(#quellarin3d);put [m.model, m.state];m.duration = 3", "[[], 4] | error 57"},
       {"m = new(#quellarin3d);m.ambientColor = rgb(10, 20, 30);put m.light(\"UIAmbient\");put m.lightCount()",
-       "light(\"UIAmbient\") | 1"},
+       "light(\"UIAmbient\") | 2"},
       {"m = new(#quellarin3d);m.directionalPreset = #bottomRight;put m.light(\"UIDirectional\");"
        "m.directionalPreset = #none;put [m.light(\"UIDirectional\"), m.lightCount()]",
-       "light(\"UIDirectional\") | [VOID, 0]"},
+       "light(\"UIDirectional\") | [VOID, 1]"},
   });
 }
 
@@ -226,8 +239,8 @@ TEST(WorldFamilies, GlesTheImageShowsTheWorld) {
 TEST(WorldFamilies, GlesTheMembersOwnMethods) {
   const std::string shown = authored("m = new(#quellarin3d)\nm.reflectivity = 25\nm.showProps()");
   for (const std::string_view line :
-       {"pausedAtStart:            0\n", "reflectivity:             25.0000\n", "directionalPreset:        #none\n",
-        "state:                    4\n", "\ngroup:                    []"}) {
+       {"pausedAtStart:            0\n", "reflectivity:             25.0000\n",
+        "directionalPreset:        #topCenter\n", "state:                    4\n", "\ngroup:                    []"}) {
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(shown.find("bufferSize"), std::string::npos) << "hidden rows stay hidden";

@@ -62,7 +62,7 @@ std::string playedFirstFrames(const TestBundle& bundle) {
 
 TEST(WorldMember, ScriptsMakeThem) {
   expectAuthored({
-      {"m = new(#quellarin3d);put m.type;put m.rect;put m.number", "#quellarin3d | rect(0, 0, 320, 240) | 1"},
+      {"m = new(#quellarin3d);put m.type;put m.rect;put m.number", "#quellarin3d | rect(0, 0, 240, 320) | 1"},
       {"m = new(#quellarin3d, member 5);put m.number;put member(5).type", "5 | #quellarin3d"},
   });
 }

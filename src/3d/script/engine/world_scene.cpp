@@ -118,22 +118,32 @@ QLXRESULT CZun3dScene::Clear(bool reload) {
   return qlxReloadKeptBlocks(services_.get());
 }
 
-QLXRESULT CZun3dScene::makeDefaultView() {
+QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root) {
   auto view = makeRef<CQLXView>();
-  view->SetSceneGraph(graph_.get());
-  Ref<QLXPalette> nodes;
-  uint32_t id = 0;
-  if (const QLXRESULT result = graph_->GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
-  if (const QLXRESULT result = nodes->Add(kDefaultViewName, &id); qlxFailed(result)) return result;
-  if (const QLXRESULT result = nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get())); qlxFailed(result)) {
-    return result;
-  }
-  if (const QLXRESULT result = view->SetParent(root_.get()); qlxFailed(result)) return result;
+  if (const QLXRESULT result = view->SetSceneGraph(&graph); qlxFailed(result)) return result;
+  constexpr float kOpaqueBlack[4] = {0, 0, 0, 1};
+  constexpr float kFarthest = 1;
+  constexpr uint32_t kNoStencil = 0;
+  view->SetClearEnabled(clearvalue::kColor, true);
+  view->SetClearValue(clearvalue::kColor, kOpaqueBlack);
+  view->SetClearValue(clearvalue::kDepth, &kFarthest);
+  view->SetClearValue(clearvalue::kStencil, &kNoStencil);
+  view->SetClearValue(clearvalue::kAccumulation, kOpaqueBlack);
+  // Looking down -z from the camera's place is the view's own orientation: only the translation is set.
   QLXSGMatrix at;
   at.setTranslation(0, 0, kDefaultCameraDistance);
   view->SetLocalMatrix(&at);
-  return view->SetSceneRoot(root_.get());
+  if (const QLXRESULT result = view->SetFieldOfView(kDefaultFieldOfView); qlxFailed(result)) return result;
+  if (const QLXRESULT result = view->SetSceneRoot(&root); qlxFailed(result)) return result;
+  if (const QLXRESULT result = view->SetParent(&root); qlxFailed(result)) return result;
+  Ref<QLXPalette> nodes;
+  uint32_t id = 0;
+  if (const QLXRESULT result = graph.GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->Add(kDefaultViewName, &id); qlxFailed(result)) return result;
+  return nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get()));
 }
+
+QLXRESULT CZun3dScene::makeDefaultView() { return AddDefaultView(*graph_, *root_); }
 
 Ref<CQLXView> CZun3dScene::DefaultView() const {
   Ref<QLXPalette> nodes;

@@ -27,8 +27,13 @@ class QLXSceneGraph;
 class QLXNode;
 
 inline constexpr const char* kDefaultViewName = "DefaultView";
-// Where a new world's camera looks from, down the z axis at the origin.
+// Where a new world's camera looks from, down the z axis at the origin, and how wide it sees, in degrees.
 inline constexpr float kDefaultCameraDistance = 250;
+inline constexpr float kDefaultFieldOfView = 34.516f;
+
+// Makes the camera that every world starts with and every reset brings back, names it "DefaultView" in the node
+// palette of `graph` and hangs it under `root`, the scene it shows. It clears its colour to black before drawing.
+QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root);
 
 class CZun3dScene final : public QLXUnknown {
  public:

@@ -31,9 +31,6 @@
 namespace ruvi {
 namespace {
 
-// A new member's world shows in a rectangle of this size.
-constexpr GfxRect kDefaultWorldRect = {0, 0, 320, 240};
-
 uint32_t readBigEndian(ByteSpan bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
@@ -72,6 +69,10 @@ CZun3dAsset::CZun3dAsset(IZunCallback& callback)
       .file = [this] { return linkRecord(); },
       .mediaChanged = [this] { noteChange(kAssetMediaChanged); },
       .load = [this](const PathRef& path) { return loadLinkedFile(path); },
+      .rectChanged =
+          [this] {
+            if (member() && !announcing_) (void)member()->ResetMemberState();
+          },
   });
 }
 
@@ -125,11 +126,14 @@ void CZun3dAsset::loadStateReached(int32_t state) {
   if (state == loadstate::kFailed) loadPending_ = false;
   if (!loadStarted_ || scriptLoaded_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
   if (!std::exchange(firstStateSeen_, true)) {
+    // The settings that the member gives its world now were the member's before: the player has its rectangle.
+    announcing_ = true;
     if (std::exchange(revertPending_, false)) {
       properties_->revertToWorldDefaults();
     } else {
       properties_->announce();
     }
+    announcing_ = false;
     if (!preloads()) loadCameFarEnough();
   }
   if (state == loadstate::kComplete && !std::exchange(finalStateSeen_, true) && preloads()) loadCameFarEnough();
@@ -356,12 +360,31 @@ ZunResult CZun3dAsset::ensureWorldReady(bool replacing) {
   return loadedFarEnough() ? kOk : kErrWorldNotReady;
 }
 
+// The sprite's rectangle about its loc: the member's default rectangle, moved so that its registration point lies at
+// the loc.
 ZunResult CZun3dAsset::GetDefaultRect(GfxRect& rect) {
-  rect = kDefaultWorldRect;
+  ScriptValue stored, point;
+  const auto values = query<IZunMmUtils>(callback());
+  GfxRect defaultRect;
+  GfxPoint reg;
+  if (!values || failed(properties_->get(symbolFor("defaultRect"), stored)) ||
+      failed(properties_->get(symbolFor("regPoint"), point)) || failed(values->ValueToRect(stored, defaultRect)) ||
+      failed(values->ValueToPoint(point, reg))) {
+    return kErrNoInterface;
+  }
+  rect = {defaultRect.left - reg.x, defaultRect.top - reg.y, defaultRect.right - reg.x, defaultRect.bottom - reg.y};
   return kOk;
 }
 
-ZunResult CZun3dAsset::InitNewMedia(uint32_t) { return World() ? kOk : kErrNoWorld; }
+// A new member's world has the lights of its settings, and the member stays in memory.
+ZunResult CZun3dAsset::InitNewMedia(uint32_t) {
+  if (const ZunResult result = FreeMedia(); failed(result)) return result;
+  if (!ScriptWorld()) return kErrNoWorld;
+  if (const ZunResult result = properties_->startNew(); failed(result)) return result;
+  const auto own = member() ? query<IZunVtAssetCallback>(*member()) : nullptr;
+  if (own) (void)own->SetProp(symbolFor("purgePriority"), ScriptValue(int64_t{0}));
+  return kOk;
+}
 
 ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
   if (!World()) return kErrNoWorld;

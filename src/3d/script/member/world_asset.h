@@ -164,6 +164,7 @@ class CZun3dAsset final
   bool finalStateSeen_ = false;
   bool revertPending_ = false;
   bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
+  bool announcing_ = false;    // the member's settings go to a world that has just read its media
   class PlayerNotices;
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.

@@ -52,6 +52,12 @@ void CZun3dMemberProperties::reset() {
   preloadUnlessLinked();
 }
 
+ZunResult CZun3dMemberProperties::startNew() {
+  reset();
+  set_->announceAll();
+  return set_->set(kDirectionalPreset, ScriptValue(sym_NameStoreFind("topCenter")));
+}
+
 bool CZun3dMemberProperties::preloads() const { return std::get<int64_t>(set_->stored(member_row::kPreload)) != 0; }
 
 void CZun3dMemberProperties::preloadUnlessLinked() {

@@ -32,6 +32,9 @@ class CZun3dMemberProperties {
   void readWorldDefaults();
   // Every stored row back to its default; a member that is not linked still preloads.
   void reset();
+  // A new member's settings: every row at its default and given to the world, which so gets the member's ambient
+  // light, and a directional light from the top centre.
+  ZunResult startNew();
   // Whether the world is to load whole before scripts and sprites use it; a member preloads from the start.
   bool preloads() const;
   // A member kept in the movie, not linked to a file, always preloads its world.
@@ -51,6 +54,8 @@ class CZun3dMemberProperties {
     std::function<Ref<IZunMmAssetFile>()> file;
     std::function<void()> mediaChanged;
     std::function<ZunResult(const PathRef& path)> load;
+    // Tells the host that the sprite's rectangle about its loc is to be asked for again.
+    std::function<void()> rectChanged;
   };
   void setLinks(Links links) { links_ = std::move(links); }
 
@@ -73,6 +78,7 @@ class CZun3dMemberProperties {
   ZunResult setLinked(bool linked);
   bool linked() const;
   ZunResult applyDirectional();
+  ZunResult applyRect(size_t row);
   ZunResult setOnFirstShader(std::string_view property, const ScriptValue& value);
   ZunResult applyTextureType();
   ZunResult applyTextureMember(CZun3dWorld& world);

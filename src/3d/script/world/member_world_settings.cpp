@@ -49,6 +49,7 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     if (!std::get<int64_t>(set_->stored(kPreload)) && !linked()) return set_->setStoredWord(kPreload, 1);
     return kOk;
   }
+  if (row == kRegPoint || row == kDefaultRect) return applyRect(row);
   if (!world) return kOk;
   const auto colors = query<IZunMmColor>(callback_);
   const auto vectors = query<IZunMmVectorServices>(callback_);
@@ -123,6 +124,21 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
       return std::get<int64_t>(set_->stored(kTextureType)) == kTextureTypeMember ? applyTextureType() : kOk;
     default: return kOk;
   }
+}
+
+// The default rectangle keeps its corner at the origin; the registration point places it about the sprite's loc.
+ZunResult CZun3dMemberProperties::applyRect(size_t row) {
+  if (row == kDefaultRect) {
+    auto rect = std::get<GfxRect>(set_->stored(kDefaultRect));
+    if (rect.left != 0 || rect.top != 0) {
+      rect.left = rect.top = 0;
+      const auto values = query<IZunMmUtils>(callback_);
+      // Setting it again comes back here with the corner at the origin.
+      return values ? set_->set(kDefaultRect, values->RectToValue(rect)) : kErrNoInterface;
+    }
+  }
+  if (links_.rectChanged) links_.rectChanged();
+  return kOk;
 }
 
 // The world's first shader, by its script value, takes a property as a script would set it.

@@ -17,6 +17,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
+#include "3d/script/engine/world_scene.h"
 #include "3d/script/modifiers/modifier_wrappers.h"
 #include "3d/script/resources/resource_wrappers.h"
 #include "3d/script/support/results.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kPaletteOf[kFamily3dCount] = {0, 1, 2, 3, 4, 6, 6, 6, 6, 7};
 constexpr Kind3d kKindOf[kFamily3dCount] = {Kind3d::Light,   Kind3d::Material, Kind3d::ModelResource, Kind3d::Shader,
                                             Kind3d::Texture, Kind3d::Group,    Kind3d::Model,         Kind3d::Light,
                                             Kind3d::Camera,  Kind3d::Motion};
-constexpr float kDefaultCameraDistance = 250;
 // Orientation of new planes as the core services keep it.
 constexpr uint32_t kFacingNegZ = 1, kFacingZ = 2, kFacingPreRelease = 3;
 
@@ -393,19 +393,9 @@ void CZun3dWorld::detachWrappers() {
 }
 
 ZunResult CZun3dWorld::makeDefaultView() {
-  const auto view = makeRef<CQLXView>();
   const Ref<QLXNode> root = worldGroup();
   if (!root) return kErr3dGone;
-  if (const ZunResult result = addEntry(Family3d::Cameras, kDefaultViewName3d, *static_cast<QLXNode*>(view.get()));
-      failed(result)) {
-    return result;
-  }
-  view->SetSceneGraph(graph_.get());
-  view->SetParent(root.get());
-  QLXSGMatrix at;
-  at.setTranslation(0, 0, kDefaultCameraDistance);
-  view->SetLocalMatrix(&at);
-  return MapEngineResult(view->SetSceneRoot(root.get()));
+  return MapEngineResult(AddDefaultView(*graph_, *root));
 }
 
 ZunResult CZun3dWorld::reset(bool reload) {
