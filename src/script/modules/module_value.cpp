@@ -51,10 +51,17 @@ ZunResult putBefore(Access& object, ZunMmCallInfo& call, Symbol) { return object
 ZunResult putAfter(Access& object, ZunMmCallInfo& call, Symbol) { return object.PutAfter(call.args[1]); }
 ZunResult getContents(Access& object, ZunMmCallInfo& call, Symbol) { return object.GetContents(call.result); }
 
-// Without an answer, the object itself takes the next step of a chained access.
+// Without an answer, the object itself takes the next step of a chained access. A property that the object makes
+// no reference to is read as a value, as a script that kept it in a variable would go on from it.
 ZunResult referTo(Access& object, const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   ScriptValue reference;
   const ZunResult result = object.AccessPropRef(self, property, indexes, reference);
+  if (result == kErrAccessNotSupported) {
+    ScriptValue value;
+    if (failed(object.GetProp(self, property, indexes, value)) || value.isNone()) return result;
+    out = std::move(value);
+    return kOk;
+  }
   if (failed(result)) return result;
   if (reference.isNone() || reference.isVoid()) {
     out = self;

@@ -5,6 +5,7 @@
 
 #include "player/records/script_env.h"
 #include "script/core/vm_context.h"
+#include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/script_cases.h"
 
@@ -52,7 +53,8 @@ TEST(ChainedReads, AnswerAsStepByStep) {
        "3.0000 5.0000 4.0000 1.0000"},
       {"put g.transform.position, ilk(g.transform), g.parent.transform.position.z, g.parent.name.length",
        "vector(3.0000, 4.0000, 0.0000) #transform 0.0000 5"},
-      {"put g.transform.rotation.z, g.parent.child.count, g.userData.count", "0.0000 0 0"},
+      // The World holds the default camera, the member's two lights and g.
+      {"put g.transform.rotation.z, g.parent.child.count, g.userData.count", "0.0000 4 0"},
       // Other spellings of the names, and a transform of its own, bound to no node.
       {"put g.TRANSFORM.Position.Z, g.Transform.POSITION.y\nt = transform()\nt.translate(5, 6, 7)\n"
        "put t.position.x, t.position.z, t.position.magnitude, t.scale.y",
@@ -94,9 +96,8 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"put g.nothing.position.x", "\"Property not found | put g.nothing.position.x | #x\""},
       {"put g.transform.nothing.x", "\"This kind of access is not supported | put g.transform.nothing.x | #nothing\""},
       {"put g.transform.position.nothing", "\"Property not found | put g.transform.position.nothing | #nothing\""},
-      {"put g.transform.position.x.y", "\"This kind of access is not supported | put g.transform.position.x.y | #x\""},
-      {"put g.transform.determinant.x",
-       "\"This kind of access is not supported | put g.transform.determinant.x | #determinant\""},
+      {"put g.transform.position.x.y", "\"Property not found | put g.transform.position.x.y | #y\""},
+      {"put g.transform.determinant.x", "\"Property not found | put g.transform.determinant.x | #x\""},
       {"put g.child[3].name", "\"Index out of range | put g.child[3].name | #child\""},
       {"put g.transform[17].x", "\"Index out of range | put g.transform[17].x | #transform\""},
       {"put g.transform.position.missing\nput g.missing.transform.position.y\nput g.transform.position.missing.from",
@@ -126,6 +127,45 @@ TEST(ChainedReads, StopAtAVoidStep) {
        "\"Property not found | put b.shaderList[1].name | #shaderList\""},
       {"put m.model[5]\nput m.model[5].name", "VOID | \"Property not found | put m.model[5].name | #model\""},
   });
+}
+
+// A chain answers what its reads give one at a time through variables, whatever the module's values take of it
+// themselves: the steps after a camera's own property, a plain value's own property after a reference, an element
+// by index and a method called on it.
+TEST(ChainedReads, AnswerAsReadsThroughVariables) {
+  TestBundle bundle;
+  const testing_core::CoreWorld motions;
+  motions.addMotion("walk", 2.0f, {{"key", {4, 0, 0}}});
+  motions.saveTo(bundle / "walk.w3d");
+  const std::string setup =
+      "m = new(#quellarin3d)\nm.loadFile(kMotions)\nc = m.camera(1)\na = m.newCamera(\"a\")\n"
+      "c.nextCamera = a\na.nextCamera = m.newCamera(\"b\")\nc.rect = rect(10, 20, 110, 70)\n"
+      "o = m.newModel(\"o\", m.newModelResource(\"r\", #box))\no.addModifier(#keyframePlayer)\n"
+      "o.keyframePlayer.queue(\"walk\")\n";
+  const struct {
+    const char* chained;
+    const char* stepwise;
+    const char* output;
+  } kCases[] = {
+      {"put c.rootNode.name, c.rootNode.child.count", "r = c.rootNode\nk = r.child\nput r.name, k.count",
+       "\"World\" 4"},
+      {"put a.nextCamera.name, c.nextCamera.nextCamera.name",
+       "n = a.nextCamera\nk = c.nextCamera\nk = k.nextCamera\n"
+       "put n.name, k.name",
+       "\"b\" \"b\""},
+      {"put m.camera(1).rect.width, c.rect.height, c.rect.right",
+       "r = m.camera(1).rect\nput r.width, r.height, r.right", "100 50 110"},
+      {"put o.keyframePlayer.playList[1].getProp(#name), o.keyframePlayer.playList[1].name",
+       "k = o.keyframePlayer\nl = k.playList\ne = l[1]\nput e.getProp(#name), e.name", "\"walk\" \"walk\""},
+      {"put o.keyframePlayer.playList.count, o.keyframePlayer.playList[1].startTime",
+       "k = o.keyframePlayer\nl = k.playList\ne = l[1]\nput l.count, e.startTime", "1 0"},
+  };
+  const ScriptTexts texts = {{"kMotions", bundle / "walk.w3d"}};
+  for (const auto& [chained, stepwise, output] : kCases) {
+    const std::string taken = authored(setup + chained, texts);
+    EXPECT_EQ(taken, authored(setup + stepwise, texts)) << chained;
+    EXPECT_EQ(taken, output) << chained;
+  }
 }
 
 }  // namespace

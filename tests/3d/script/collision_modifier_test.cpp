@@ -21,8 +21,9 @@ TEST(CollisionModifier, SwitchesAndMode) {
       {kBall + "put [b.collision.mode, b.collision.enabled, b.collision.resolve, b.collision.immovable, b.modifier]",
        "[#sphere, 1, 1, 0, [#collision]]"},
       {kBall + "put b.collision.name", "error 108"},
-      // A model reaches its modifiers' settings through a chain only: the modifier's name alone is no property.
-      {kBall + "x = b.collision", "error 55"},
+      // The modifier's name reads as the modifier, alone as in a chain.
+      {kBall + "x = b.collision;put x.enabled, x = b.collision, b.nothing", "error 55"},
+      {kBall + "x = b.collision;put x.enabled, x.mode", "1 #sphere"},
       // Another symbol leaves the mode; flags count by their low 8 bits.
       {kBall + "b.collision.mode = #cylinder;put b.collision.mode;b.collision.mode = #box;put "
                "b.collision.mode;b.collision.mode = #mesh;put b.collision.mode;b.collision.mode = 2",

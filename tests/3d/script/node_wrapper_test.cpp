@@ -14,12 +14,15 @@ TEST(NodeWrapper, NamesParentsAndChildren) {
        "[\"g\", group(\"World\"), 1] | [VOID, 0] | [group(\"World\"), 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");k = m.newGroup(\"k\");h.parent = g;"
        "k.parent = g;put [g.child(1), g.child(2), g.child(99), g.child(\"k\"), g.child[2], g.child]",
-       "[group(\"h\"), group(\"k\"), VOID, group(\"k\"), group(\"k\"), []]"},
+       "[group(\"h\"), group(\"k\"), VOID, group(\"k\"), group(\"k\"), [group(\"h\"), group(\"k\")]]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;h.parent = 0;put h.parent;"
        "h.parent = g;h.parent = VOID;put h.parent;h.parent = \"x\";put h.parent",
        "VOID | VOID | VOID"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.parent = 5", "error 19"},
-      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;g.parent = h", "error 121"},
+      // A parent below the node is ignored: the tree stays as it was.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;g.parent = h;"
+       "put [g.parent, h.parent, g.child.count, count(g.child), h.child.count]",
+       "[group(\"World\"), group(\"g\"), 1, 1, 0]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.name = \"x\"", "error 108"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.isInWorld(1)", "error 21"},
   });
@@ -43,6 +46,11 @@ TEST(NodeWrapper, TransformsAndWorldPositions) {
        "vector(11.0000, 0.0000, 0.0000) | vector(-10.0000, 0.0000, 0.0000) | vector(0.0000, 2.0000, 0.0000)"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(1, 2, 3);put g.getWorldTransform().position",
        "vector(1.0000, 2.0000, 3.0000)"},
+      // A vector's methods run on the world position, which stays the node's.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(3, 4, 0);"
+       "put [g.worldPosition.dot(vector(1, 0, 0)), g.worldPosition.getNormalized(), g.worldPosition.length];"
+       "g.worldPosition.normalize();put g.worldPosition;put g.worldPosition.nothing(1)",
+       "[3.0000, vector(0.6000, 0.8000, 0.0000), 5.0000] | vector(3.0000, 4.0000, 0.0000) | error 121"},
   });
 }
 
@@ -57,8 +65,8 @@ TEST(NodeWrapper, ChainedReadsAnswerAsSingleSteps) {
                "put x",
        "21.0000"},
       {group + "put g.transform.position.nothing", "error 55"},
-      {group + "put g.transform.position.x.y", "error 108"},
-      {group + "put g.transform.determinant.x", "error 108"},
+      {group + "put g.transform.position.x.y", "error 55"},
+      {group + "put g.transform.determinant.x", "error 55"},
       {group + "put g.transform.axisAngle.x", "error 55"},
       {group + "put g.transform.nothing.x", "error 108"},
       {group + "put g.nothing.x.y", "error 55"},
@@ -217,6 +225,14 @@ TEST(NodeWrapper, ModelsResourceVisibilityAndDebug) {
       {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.visibility;b.visibility = #both_nodepth;put b.visibility;"
        "b.visibility = #none;put b.visibility;b.visibility = #sideways",
        "#front | #both_nodepth | #none | error 19"},
+      // #front and #back are names of other constants too.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");b.visibility = #back;put b.visibility;b.visibility = #front;"
+       "put b.visibility",
+       "#back | #front"},
+      // A modifier reads as a property of its model, alone as in a chain; a name of none fails.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.addModifier(#keyframePlayer);"
+       "k = b.keyframePlayer;put [k, k.playList, ilk(k) = ilk(b.keyframePlayer)];x = b.bonesPlayer",
+       "[keyFramePlayer( IZun3dModSkeleton::getName() is not implemented ), [], 1] | error 55"},
       {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.debug;b.debug = 1;put [b.debug, b.loadPriority]",
        "0 | [1, VOID]"},
   });

@@ -107,7 +107,6 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   ZunResult getOwnProp(int32_t index, ValueSpan indexes, ScriptValue& out) override;
   ZunResult setOwnProp(int32_t index, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult callOwnMethod(int32_t index, ZunMmCallInfo& call) override;
-  ZunResult childCount(int32_t& count);
   ZunResult setChainedCamera(const ScriptValue& value);
   ZunResult colorOf(const CameraPath& path, std::array<float, 4>& color);
   ZunResult setColorOf(const CameraPath& path, const std::array<float, 4>& color);

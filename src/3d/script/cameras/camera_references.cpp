@@ -184,8 +184,11 @@ ZunResult CZun3dCamera::getSub(const CameraPath& path, Symbol name, ValueSpan in
   }
   switch (path.property) {
     case kRect: {
+      // Top, left, bottom, right; and the extents, which a rect read whole answers as well.
       std::array<int64_t, 4> rect{};
       if (const ZunResult result = rectOf(rect); failed(result)) return result;
+      if (name == symbolFor("width")) return out = rect[3] - rect[1], kOk;
+      if (name == symbolFor("height")) return out = rect[2] - rect[0], kOk;
       return GetRectComponent(name, rect, out);
     }
     case kColorBuffer:

@@ -36,8 +36,7 @@ ZunResult CZun3dCamera::CountElements(Symbol property, int32_t& count) {
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(Kind3d::Camera, property);
   if (index == kOverlay || index == kBackdrop) return layerCount(layerOf(index), count);
-  if (index == kChild) return childCount(count);
-  return kErrNoSuchProperty;
+  return CZun3dNodeWrapper::CountElements(property, count);
 }
 
 ZunResult CZun3dCamera::CallMethod(ZunMmCallInfo& call) {
@@ -51,18 +50,6 @@ ZunResult CZun3dCamera::layerCount(uint32_t layer, int32_t& count) {
   uint32_t n = 0;
   if (const QLXRESULT result = view_->GetLayerItemCount(layer, &n); qlxFailed(result)) return MapEngineResult(result);
   count = static_cast<int32_t>(n);
-  return kOk;
-}
-
-ZunResult CZun3dCamera::childCount(int32_t& count) {
-  count = 0;
-  QLXNode* child = nullptr;
-  view_->GetFirstChild(&child);
-  for (; child && count < INT32_MAX; ++count) {
-    QLXNode* next = nullptr;
-    child->GetNextSibling(&next);
-    child = next;
-  }
   return kOk;
 }
 

@@ -300,10 +300,13 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
     case kShaderList: return setShaderList(indexes, value);
     case kVisibility: {
       if (!value.isSymbol()) return kErrSymbolExpected;
-      const int32_t visibility = LookupConstant(value.symbol()) - kFirstVisibility;
-      if (visibility < 0 || visibility >= kVisibilityCount) return kErrTypeMismatch;
-      model->SetVisibility(static_cast<uint32_t>(visibility));
-      return kOk;
+      // Looked up among the ten alone: #front and #back name constants of other kinds first.
+      for (int32_t visibility = 0; visibility < kVisibilityCount; ++visibility) {
+        if (ConstantSymbol(kFirstVisibility + visibility) != value.symbol()) continue;
+        model->SetVisibility(static_cast<uint32_t>(visibility));
+        return kOk;
+      }
+      return kErrTypeMismatch;
     }
     case kAlphaSort: {
       int64_t flag = 0;
@@ -418,17 +421,29 @@ ZunResult CZun3dModelWrapper::AccessPropRef(const ScriptValue& self, Symbol prop
       const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), Symbol{});
       return wrap(*reach, reference);
     }
-    case kNoSuchName: break;
+    case kNoSuchName: return modifierValue(property, reference);
     default: return kOk;
   }
-  // A toon or inker style answers from its modifier or from the shaders it added.
-  if (property == symbolFor("toon") || property == symbolFor("Inker")) {
-    const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), property);
-    return wrap(*reach, reference);
+}
+
+// A name that is no property of the model names a modifier on it, read alone as in a chain of steps.
+ZunResult CZun3dModelWrapper::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (model() && indexes.empty() && LookupPropertyIndex(kind(), property) == kNoSuchName) {
+    const ZunResult result = modifierValue(property, out);
+    return result == kErr3dNotFound ? kErrNoSuchProperty : result;
   }
-  const Ref<QLXMarker> found = FindModifierObject(*world(), *model, property);
+  return CZun3dNodeWrapper::GetProp(self, property, indexes, out);
+}
+
+ZunResult CZun3dModelWrapper::modifierValue(Symbol name, ScriptValue& out) {
+  // A toon or inker style answers from its modifier or from the shaders it added.
+  if (name == symbolFor("toon") || name == symbolFor("Inker")) {
+    const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), name);
+    return wrap(*reach, out);
+  }
+  const Ref<QLXMarker> found = FindModifierObject(*world(), *model(), name);
   if (!found) return kErr3dNotFound;
-  return world()->valueOf(Family3d::ModelResources, found.get(), reference);
+  return world()->valueOf(Family3d::ModelResources, found.get(), out);
 }
 
 }  // namespace ruvi

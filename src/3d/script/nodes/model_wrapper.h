@@ -13,6 +13,7 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
  public:
   using CZun3dNodeWrapper::CZun3dNodeWrapper;
 
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
   ZunResult CountElements(Symbol property, int32_t& count) override;
 
@@ -33,6 +34,8 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   ZunResult modifierList(ValueSpan indexes, ScriptValue& out);
   ZunResult update(ScriptValue& out);
   ZunResult debugList(ScriptValue& out);
+  // The modifier of that name on the model, or where a style reaches.
+  ZunResult modifierValue(Symbol name, ScriptValue& out);
 };
 
 }  // namespace ruvi

@@ -84,6 +84,13 @@ class CZun3dWorldPositionPart final : public ModuleObject<DefaultValue> {
     if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
     return owner_->setWorldPosition(QLXSGVector{vector[0], vector[1], vector[2], 1});
   }
+  // A vector's method runs on a copy of the world position: the node stays where it is.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    QLXSGVector position;
+    if (const ZunResult result = owner_->worldPosition(position); failed(result)) return result;
+    std::array<float, 4> vector{position.x, position.y, position.z, 1};
+    return CallVectorMethod(callback(), call, vector);
+  }
   ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
 
@@ -229,11 +236,7 @@ ZunResult CZun3dNodeWrapper::setParent(const ScriptValue& value) {
   if (!value.isObject()) return kOk;
   Ref<QLXNode> parent;
   if (const ZunResult result = nodeOf(value, parent); failed(result)) return result;
-  // A node below this one would close a loop.
-  for (QLXNode* above = parent.get(); above;) {
-    if (above == node_.get()) return kErrBadParam;
-    if (qlxFailed(above->GetParent(&above))) break;
-  }
+  // The engine leaves the tree as it is when the new parent lies below this node.
   return MapEngineResult(node_->SetParent(parent.get()));
 }
 
@@ -247,10 +250,40 @@ ZunResult CZun3dNodeWrapper::childAt(int64_t index, ScriptValue& out) {
   return world_->valueOf(NodeFamily(*child), dynamic_cast<QLXMarker*>(child), out);
 }
 
+// Without an index, a new list of the children in their order, which counts them as the node does.
 ZunResult CZun3dNodeWrapper::childValue(ValueSpan indexes, ScriptValue& out) {
-  if (indexes.empty()) return lists().NewList(out);
-  if (indexes.size() != 1) return kErrAccessNotSupported;
-  return childAt(indexOf(indexes[0]), out);
+  if (indexes.size() > 1) return kErrAccessNotSupported;
+  if (indexes.size() == 1) return childAt(indexOf(indexes[0]), out);
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  QLXNode* child = nullptr;
+  node_->GetFirstChild(&child);
+  while (child) {
+    ScriptValue value;
+    if (const ZunResult result = world_->valueOf(NodeFamily(*child), dynamic_cast<QLXMarker*>(child), value);
+        failed(result)) {
+      return result;
+    }
+    if (const ZunResult result = lists().Append(out, value); failed(result)) return result;
+    if (qlxFailed(child->GetNextSibling(&child))) break;
+  }
+  return kOk;
+}
+
+int32_t CZun3dNodeWrapper::childCount() const {
+  int32_t count = 0;
+  QLXNode* child = nullptr;
+  node_->GetFirstChild(&child);
+  for (; child && count < INT32_MAX; ++count) {
+    if (qlxFailed(child->GetNextSibling(&child))) break;
+  }
+  return count;
+}
+
+ZunResult CZun3dNodeWrapper::CountElements(Symbol property, int32_t& count) {
+  if (!alive()) return kErr3dGone;
+  if (LookupPropertyIndex(kind(), property) != kChild) return kErrNoSuchProperty;
+  count = childCount();
+  return kOk;
 }
 
 ZunResult CZun3dNodeWrapper::userData(ScriptValue& out) {
@@ -431,8 +464,10 @@ ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol prope
     // A child past the last is an index out of range.
     return !failed(read) && failed(result) && index == kChild && !indexes.empty() ? kErr3dBadIndex : result;
   }
-  // A class's own properties take the next step themselves.
-  return kOk;
+  // A class's own property is read as a value, from which the chain goes on; a name the node lacks is left for its
+  // next step.
+  if (index == kNoSuchName) return kOk;
+  return ValueStep(GetProp(self, property, indexes, reference), reference);
 }
 
 size_t CZun3dNodeWrapper::AccessPropChain(const ScriptValue&, std::span<const PropertyStep> steps, ScriptValue& value) {

@@ -28,6 +28,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
 
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
+  // `child` counts the node's own children.
+  ZunResult CountElements(Symbol property, int32_t& count) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
   // `n.transform` and what its transform takes of the chain after it.
   size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override;
@@ -43,6 +45,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   // The world position of the node, and a new one written through its parent's space.
   ZunResult worldPosition(QLXSGVector& out);
   ZunResult setWorldPosition(const QLXSGVector& position);
+  // The node's direct children.
+  int32_t childCount() const;
 
  protected:
   // A class's own properties and methods, by their index in the kind's tables.
