@@ -168,6 +168,41 @@ TEST(WorldSprite, ANewMembersSpriteShowsASphereLitByTheMembersLights) {
   EXPECT_EQ(player.output(), "");
 }
 
+// A camera deleted from the world leaves the sprite's chain closed over it: the cameras after it stay, and a sprite
+// whose own camera goes shows the next one, here a camera over the whole sprite, which as the sprite's camera clears
+// to the sprite's background in place of its own red.
+TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(me.spriteNum).member\n"
+      "  last = w.newCamera(\"last\")\n"
+      "  last.rect = rect(0, 0, 200, 150)\n"
+      "  last.colorBuffer.clearValue = rgb(255, 0, 0)\n"
+      "  sprite(me.spriteNum).camera = w.newCamera(\"first\")\n"
+      "  sprite(me.spriteNum).addCamera(w.newCamera(\"middle\"))\n"
+      "  sprite(me.spriteNum).addCamera(last)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  s = sprite(me.spriteNum)\n"
+      "  if frames = 2 then\n"
+      "    put s.cameraCount()\n"
+      "    s.member.deleteCamera(\"middle\")\n"
+      "    put s.cameraCount(), s.camera(2)\n"
+      "    s.member.deleteCamera(\"first\")\n"
+      "    put s.cameraCount(), s.camera\n"
+      "  end if\n"
+      "  go the frame\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour, {.setUp = "m.bgColor = rgb(0, 0, 255)\n"});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "3\n2 camera(\"last\")\n1 camera(\"last\")");
+  EXPECT_EQ(player.pixel(200, 175), 0x0000FFu);
+}
+
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
 // square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
 // The frame script sets the sprite's directToStage to `playedDirect` at every frame.

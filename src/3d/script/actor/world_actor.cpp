@@ -182,6 +182,18 @@ CQLXView* CZun3dActor::camera() {
     device_.setCamera(camera_.get());
     applyBackground();
   }
+  // A camera deleted from the world hands the sprite on to the next of its chain.
+  bool passedOn = false;
+  for (Ref<QLXSceneGraph> graph; camera_ && (qlxFailed(camera_->GetSceneGraph(&graph)) || !graph);) {
+    Ref<QLXView> next;
+    camera_->GetChainedView(&next);
+    camera_ = qlxQuery<CQLXView>(next);
+    passedOn = true;
+  }
+  if (passedOn) {
+    device_.setCamera(camera_.get());
+    applyBackground();
+  }
   return camera_.get();
 }
 

@@ -248,6 +248,21 @@ ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
       if (!shared) deleteEntry(*resources, resourceId);
     }
   }
+  // Every chain of cameras that went through a deleted camera goes on past it.
+  if (const auto gone = qlxQuery<QLXView>(node)) {
+    Ref<QLXView> after;
+    gone->GetChainedView(&after);
+    uint32_t other = 0;
+    for (QLXRESULT step = entries->First(&other); !qlxFailed(step); step = entries->Next(&other)) {
+      Ref<QLXUnknown> held;
+      entries->GetResourcePtr(other, &held);
+      const auto view = qlxQuery<QLXView>(held);
+      Ref<QLXView> next;
+      if (view && view != gone && !qlxFailed(view->GetChainedView(&next)) && next == gone) {
+        view->SetChainedView(after.get());
+      }
+    }
+  }
   node->RemoveFromParent();
   return deleteEntry(*entries, id);
 }
