@@ -218,7 +218,7 @@ void CQLXMeshGenerator::eachCopy(uint32_t position, Visit visit) {
     QLXMesh* mesh = group->GetMesh(entries[e].mesh);
     QLXVertexIter v;
     if (!mesh || qlxFailed(mesh->GetVertexIter(v)) || entries[e].vertex >= mesh->GetNumVertices()) continue;
-    for (uint32_t i = 0; i < entries[e].vertex; ++i) v.Next();
+    v.Skip(entries[e].vertex);
     visit(v);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "3d/base/vector.h"
@@ -76,6 +77,13 @@ class QLXVertexIter {
       current_ += stride_;
       --remaining_;
     }
+  }
+  // Steps `count` vertices on at once, as that many calls of Next would.
+  void Skip(uint32_t count) {
+    if (!current_ || remaining_ <= 0) return;
+    const int32_t steps = count < static_cast<uint32_t>(remaining_) ? static_cast<int32_t>(count) : remaining_;
+    current_ += static_cast<size_t>(stride_) * static_cast<size_t>(steps);
+    remaining_ -= steps;
   }
   uint8_t* Current() const { return current_ && remaining_ > 0 ? current_ : nullptr; }
   uint32_t Stride() const { return stride_; }
