@@ -60,8 +60,10 @@ QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit) {
 }
 
 QLXRESULT CQLXModifier::Mark() {
+  // A resource shared by many models is marked through each of them: what it names is marked the first time.
+  const bool already = markedNow();
   QLXRESULT result = CQLXMarker::Mark();
-  if (qlxFailed(result)) return result;
+  if (qlxFailed(result) || already) return result;
   if (!input_) return qlx::kNotInitialised;
   return eachNamedShader([](QLXMarker& shader) { return shader.Mark(); });
 }

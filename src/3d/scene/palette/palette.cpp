@@ -87,7 +87,7 @@ QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
   Entry& entry = entries_[taken];
   entry.named = true;
   entry.name = used;
-  entry.object = nullptr;
+  setObject(taken, nullptr);
   entry.useCount = 1;
   nextFree_ = entry.freeLink;
   indexAdd(used, taken);
@@ -111,14 +111,27 @@ QLXRESULT CQLXPalette::Find(const std::string& name, uint32_t* id) {
 QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id) {
   if (!initialised()) return qlx::kNotInitialised;
   if (!object || !id) return qlx::kNullPointer;
-  for (uint32_t at = 0; at < entries_.size(); ++at) {
-    if (entries_[at].object.get() == object) {
-      *id = at;
-      return qlx::kOk;
-    }
+  if (const auto found = objects_.find(object); found != objects_.end() && !found->second.empty()) {
+    *id = *std::min_element(found->second.begin(), found->second.end());
+    return qlx::kOk;
   }
   *id = 0;
   return qlx::kNotFound;
+}
+
+void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
+  Ref<QLXUnknown>& held = entries_[id].object;
+  if (held == object) return;
+  if (held) {
+    const auto found = objects_.find(held.get());
+    if (found != objects_.end()) {
+      std::erase(found->second, id);
+      if (found->second.empty()) objects_.erase(found);
+    }
+  }
+  if (object) objects_[object.get()].push_back(id);
+  // The old object may reach back into this palette while it goes, so it goes once the entry holds the new one.
+  const Ref<QLXUnknown> old = std::exchange(held, std::move(object));
 }
 
 QLXRESULT CQLXPalette::GetName(uint32_t id, std::string* out) {
@@ -154,7 +167,8 @@ QLXRESULT CQLXPalette::DeleteById(uint32_t id) {
   entry.named = false;
   entry.name.clear();
   // The object may reach back into this palette while it goes.
-  const Ref<QLXUnknown> object = std::move(entry.object);
+  const Ref<QLXUnknown> object = entry.object;
+  setObject(id, nullptr);
   entries_[id].freeLink = nextFree_;
   nextFree_ = id;
   --entryCount_;
@@ -175,7 +189,7 @@ QLXRESULT CQLXPalette::SetResourcePtr(uint32_t id, QLXUnknown* object) {
   if (!initialised()) return qlx::kNotInitialised;
   if (id > highestId() || !entries_[id].named) return qlx::kOutOfRange;
   if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
-  const Ref<QLXUnknown> old = std::exchange(entries_[id].object, Ref<QLXUnknown>(object));
+  setObject(id, Ref<QLXUnknown>(object));
   return qlx::kOk;
 }
 
@@ -192,6 +206,7 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
     return result;
   }
   index_.clear();
+  objects_.clear();
   nextFree_ = 0;
   uint32_t next = 0;
   for (uint32_t at = 0; at < old.size(); ++at) {
@@ -200,7 +215,7 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
     Entry& target = entries_[next];
     target.named = true;
     target.name = std::move(moving.name);
-    target.object = std::move(moving.object);
+    setObject(next, std::move(moving.object));
     target.useCount = moving.useCount;
     target.freeLink = next + 1;
     indexAdd(target.name, next);
@@ -226,7 +241,7 @@ QLXRESULT CQLXPalette::SetDefault(const std::string& name) {
   Entry& entry = entries_[0];
   entry.named = true;
   entry.name = name;
-  entry.object = nullptr;
+  setObject(0, nullptr);
   entry.useCount += 1;
   if (nextFree_ == 0) {
     nextFree_ = entry.freeLink;

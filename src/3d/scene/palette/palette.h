@@ -108,12 +108,16 @@ class CQLXPalette final : public QLXUniqueModePalette {
   bool grow();
   void indexAdd(const std::string& name, uint32_t id);
   void indexRemove(const std::string& name, uint32_t id);
+  // Puts the object in the entry, keeping the index of objects.
+  void setObject(uint32_t id, Ref<QLXUnknown> object);
   // Runs a change of entry 0 with the palette's own default access.
   template <class F>
   QLXRESULT withDefaultAccess(F&& change);
 
   // Lower-cased name to the ids added under it, the latest last.
   std::unordered_map<std::string, std::vector<uint32_t>> index_;
+  // Each object to the ids that hold it.
+  std::unordered_map<const QLXUnknown*, std::vector<uint32_t>> objects_;
   uint32_t nextFree_ = 0;
   uint32_t growthStep_ = 0;
   uint32_t entryCount_ = 0;
