@@ -33,19 +33,14 @@ void MarkAllPaletteEntries(QLXSceneGraph& graph) {
   }
 }
 
-// A name map holding the names of every palette but their defaults, so that loaded objects whose names are taken
-// get fresh ones.
+// A name map that takes the names of every palette but their defaults as reserved, so that loaded objects whose
+// names are taken get fresh ones.
 Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph) {
   auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
   for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
     Ref<QLXPalette> entries;
     CQLXNameMapTable* table = names->GetTable(type);
-    if (!table || qlxFailed(graph.GetPalette(type, &entries))) continue;
-    uint32_t id = 0;
-    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
-      std::string name;
-      if (id != 0 && !qlxFailed(entries->GetName(id, &name))) table->AddName(name);
-    }
+    if (table && !qlxFailed(graph.GetPalette(type, &entries))) table->SetTakenNames(entries);
   }
   return names;
 }

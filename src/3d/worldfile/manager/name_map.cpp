@@ -40,21 +40,27 @@ QLXRESULT CQLXNameMapTable::SetSuffix(std::string suffix) {
   return qlx::kOk;
 }
 
+bool CQLXNameMapTable::reserved(const std::string& name) {
+  if (reserved_.contains(name)) return true;
+  uint32_t id = 0;
+  return taken_ && taken_->Find(name, &id) == qlx::kOk && id != 0;
+}
+
 std::string CQLXNameMapTable::unique(const std::string& name) {
-  if (!reserved_.contains(name)) return name;
+  if (!reserved(name)) return name;
   const size_t at = suffix_.empty() ? std::string::npos : name.find(suffix_);
   const std::string base = at == std::string::npos ? name : name.substr(0, at);
   std::string candidate;
   do {
     candidate = base + suffix_ + std::to_string(++counter_);
-  } while (reserved_.contains(candidate));
+  } while (reserved(candidate));
   return candidate;
 }
 
 QLXRESULT CQLXNameMapTable::AddRenaming(std::string name, bool makeUnique) {
   lowerCase(name);
   if (name.empty() || renamings_.contains(name)) return qlx::kOk;
-  if (!reserved_.contains(name)) return qlx::kNotFound;
+  if (!reserved(name)) return qlx::kNotFound;
   const std::string renamed = makeUnique ? unique(name) : name;
   reserved_.insert(renamed);
   renamings_[name] = renamed;
@@ -64,8 +70,13 @@ QLXRESULT CQLXNameMapTable::AddRenaming(std::string name, bool makeUnique) {
 QLXRESULT CQLXNameMapTable::MapName(std::string* name) {
   if (!name) return qlx::kNullPointer;
   lowerCase(*name);
-  if (!reserved_.contains(*name)) return qlx::kOk;
   auto found = renamings_.find(*name);
+  if (found == renamings_.end() && !reserved(*name)) {
+    // A name new to the world stays itself for the whole load, though the load adds it to the world.
+    reserved_.insert(*name);
+    renamings_.emplace(*name, *name);
+    return qlx::kOk;
+  }
   if (found == renamings_.end()) {
     const std::string renamed = unique(*name);
     reserved_.insert(renamed);

@@ -11,6 +11,7 @@
 
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/scene/palette/palette.h"
 
 namespace ruvi {
 
@@ -27,13 +28,18 @@ class CQLXNameMapTable final : public QLXUnknown {
   QLXRESULT AddRenaming(std::string name, bool makeUnique);
   // Lower-cases the name and, when it is reserved, replaces it by its renaming, made on first use.
   QLXRESULT MapName(std::string* name);
+  // Reserves every name that the palette holds but its default's, as the palette stands when each name is first
+  // asked for: found there in constant time, where entering them all would cost a load the size of the world.
+  void SetTakenNames(Ref<QLXPalette> palette) { taken_ = std::move(palette); }
 
  private:
+  bool reserved(const std::string& name);
   std::string unique(const std::string& name);
 
   std::string suffix_ = "-copy";
   std::unordered_set<std::string> reserved_;
   std::unordered_map<std::string, std::string> renamings_;
+  Ref<QLXPalette> taken_;
   uint32_t counter_ = 0;
 };
 
