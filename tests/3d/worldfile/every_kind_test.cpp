@@ -98,6 +98,7 @@ void addAppearance(World& world) {
   auto engraver = makeRef<CQLXShaderEngraver>();
   auto newsprint = makeRef<CQLXShaderNewsprint>();
   engraver->SetRotation(120);
+  engraver->SetBrightness(6.7f);
   painter->SetShadowPercentage(70);
   newsprint->SetDensity(12);
   lit->SetNextShader(inker.get());
@@ -327,7 +328,8 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {
   EXPECT_EQ(texts(player), (std::vector<std::string>{"Hero", "Wave", "Wave"}));
 
   // The shaders: the lit texture names its material and its one layer's texture; the chained ones follow it in
-  // order, with their settings (an engraver's rotation of 120 degrees as it was set).
+  // order, with their settings (an engraver's rotation of 120 degrees and brightness of 6.7 exactly as they were
+  // set, so that the world read back writes them the same).
   ASSERT_EQ(plain[block::kLitTexture].size(), 1u);
   EXPECT_EQ(texts(plain[block::kLitTexture][0]), (std::vector<std::string>{"Toon", "Wood", "Grain"}));
   std::vector<uint32_t> chain;
@@ -337,7 +339,8 @@ TEST(EveryKind, TheSecondReaderAgreesOnEveryKindOfBlock) {
     chain.push_back(plain[type][0][1].u);
   }
   EXPECT_EQ(chain, (std::vector<uint32_t>{1, 2, 3, 4}));
-  EXPECT_NEAR(plain[block::kEngraver][0][5].f, 120.0f, 1e-4f);
+  EXPECT_EQ(plain[block::kEngraver][0][3].f, 6.7f);
+  EXPECT_EQ(plain[block::kEngraver][0][5].f, 120.0f);
   EXPECT_EQ(plain[block::kPainter][0][7].u, 70u);
   EXPECT_EQ(plain[block::kNewsprint][0][4].f, 12.0f);
 

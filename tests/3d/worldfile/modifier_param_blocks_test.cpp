@@ -230,6 +230,16 @@ TEST(ModifierParamBlocks, PlayersTakeTheirPlacesAndReadTheirLayout) {
   EXPECT_EQ(chainKinds(*world.resource("Flat")), (std::vector<std::string>{"bones@1", "keyframe@2"}));
   EXPECT_EQ(playList(*playerOf(*world.model, false)), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(bonesPlayer->GetOwner(), nullptr);
+
+  // A second level of detail takes the place of the first, so that the chain written and read back is the same.
+  ASSERT_EQ(world.loadParams({Payload().text("M").u32(0).f32(2).f32(0.25f).block(block::kLevelOfDetailParam)}),
+            qlx::kOk);
+  EXPECT_EQ(paramKinds(*world.model), (std::vector<std::string>{"lod", "bones", "keyframe"}));
+  const auto level = qlxQuery<QLXMRMGeneratorParam>(world.model->GetModifierParams().get());
+  ASSERT_TRUE(level);
+  float bias = 0;
+  level->GetBias(&bias);
+  EXPECT_EQ(bias, 2.0f);
 }
 
 TEST(ModifierParamBlocks, CollisionMakesWhatTheModelLacksAndUnheldCountsEndTheBlock) {

@@ -190,6 +190,20 @@ QLXRESULT CQLXModifierParamLoader::decodeLevelOfDetail(CQLXBitStream& in, QLXSce
   QLX_TRY(lod.SetBias(bias));
   QLX_TRY(in.ReadF32(&level));
   QLX_TRY(lod.SetLevel(level));
+  // A model has one level-of-detail parameter: a second block replaces the first in its place, so that a file
+  // written from the model reads back to the same chain.
+  Ref<QLXModifierParam> before;
+  for (Ref<QLXModifierParam> at = model.GetModifierParams(); at; before = at, at = at->GetNext()) {
+    if (!qlxQuery<QLXMRMGeneratorParam>(at.get())) continue;
+    lod.SetNext(at->GetNext().get());
+    if (before) {
+      before->SetNext(&lod);
+    } else {
+      model.SetModifierParams(&lod);
+    }
+    at->SetNext(nullptr);
+    return lod.SetKind(qlxKindSymbol("lod"));
+  }
   lod.SetNext(model.GetModifierParams().get());
   model.SetModifierParams(&lod);
   return lod.SetKind(qlxKindSymbol("lod"));

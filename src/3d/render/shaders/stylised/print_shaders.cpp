@@ -63,7 +63,7 @@ uint8_t colourByte(float component) {
 
 QLXRESULT CQLXPrintShader::brightness(float* out) const {
   if (!out) return qlx::kNullPointer;
-  *out = brightness_ * 100;
+  *out = brightnessPercent_;
   return qlx::kOk;
 }
 
@@ -75,6 +75,7 @@ QLXRESULT CQLXPrintShader::density(float* out) const {
 
 QLXRESULT CQLXPrintShader::setBrightness(float brightness) {
   if (!(brightness >= 0 && brightness <= 100)) return qlx::kOutOfRange;
+  brightnessPercent_ = brightness;
   brightness_ = brightness / 100;
   return qlx::kOk;
 }
@@ -205,12 +206,14 @@ QLXRESULT CQLXShaderEngraver::GetRotation(float* out) {
 
 QLXRESULT CQLXShaderEngraver::GetFullRotation(float* out) {
   if (!out) return qlx::kNullPointer;
-  *out = std::atan2(rotationSine_, rotationCosine_) / kRadiansPerDegree;
+  *out = rotationDegrees_;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderEngraver::SetRotation(float degrees) {
   const float radians = degrees * kRadiansPerDegree;
+  // The remainder is exact, so that the angle read back and set again is the same angle.
+  rotationDegrees_ = std::remainder(degrees, 360.0f);
   rotationSine_ = std::sin(radians);
   rotationCosine_ = std::cos(radians);
   return qlx::kOk;

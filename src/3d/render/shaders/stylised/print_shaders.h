@@ -72,7 +72,8 @@ class CQLXPrintShader : public CQLXShader {
   virtual void coordinates(float lighting, float sx, float sy, float uv[2][2]) const = 0;
 
   uint32_t textureSize_;
-  float brightness_ = 0.0f;
+  float brightness_ = 0.0f;         // the fraction that lightens the lighting term
+  float brightnessPercent_ = 0.0f;  // as it was set, so that it reads back exactly
   float density_;
 
  private:
@@ -103,6 +104,7 @@ class CQLXShaderEngraver final : public QLXShaderEngraver, public CQLXPrintShade
 
   float rotationSine_ = 0.0f;
   float rotationCosine_ = 1.0f;
+  float rotationDegrees_ = 0.0f;  // as it was set, within -180 to 180
 };
 
 class CQLXShaderNewsprint final : public QLXShaderNewsprint, public CQLXPrintShader {
