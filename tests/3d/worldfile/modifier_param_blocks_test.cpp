@@ -130,6 +130,14 @@ TEST(ModifierParamBlocks, EveryParameterKindSavesLoadsAndSavesAgainToTheSameByte
   collision->SetCommittedMatrix(&placed);
   static_cast<QLXModifierParam*>(collision.get())->SetOwner(static_cast<QLXModifier*>(physics.get()));
   hero->AppendModifierParam(collision.get());
+  // A model without a resource keeps its level of detail alone: a reader has no resource for the players to steer.
+  const auto loose = source.addModel("Loose", 0xFFFFFFFF);
+  const auto looseLevel = makeRef<CQLXMRMGeneratorParam>();
+  static_cast<QLXMRMGeneratorParam*>(looseLevel.get())->SetSceneGraph(source.graph.get());
+  loose->AppendModifierParam(looseLevel.get());
+  const auto stray = makeRef<CQLXSkeletonModifierParam>();
+  stray->SetSceneGraph(source.graph.get());
+  loose->AppendModifierParam(stray.get());
 
   const std::vector<uint8_t> file = source.save();
   World target;
@@ -161,6 +169,10 @@ TEST(ModifierParamBlocks, EveryParameterKindSavesLoadsAndSavesAgainToTheSameByte
   loadedCollision->GetCommittedMatrix(&committed);
   EXPECT_EQ(committed.at(1, 3), 5);
   EXPECT_TRUE(qlxQuery<CQLXPhysicsModifier>(static_cast<QLXModifierParam*>(loadedCollision.get())->GetOwner()));
+  Ref<QLXModel> loadedLoose = modelNamed(target, "Loose");
+  if (!loadedLoose) loadedLoose = modelNamed(target, "loose");
+  ASSERT_TRUE(loadedLoose);
+  EXPECT_EQ(paramKinds(*loadedLoose), (std::vector<std::string>{"lod"}));
 
   // Saving again keeps the bytes: the play list is not turned round.
   EXPECT_EQ(target.save(), file);

@@ -9,6 +9,7 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/lod_param.h"
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/views/view.h"
@@ -487,8 +488,13 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
     QLX_TRY(writeViewBody(out, *graph, *view));
   }
   if (const QLXRESULT finished = finish(out, type, 0); qlxFailed(finished) || !model) return finished;
-  // A model's parameters follow it, each in a block of its own; kinds without a block are left out.
+  // A model's parameters follow it, each in a block of its own; kinds without a block are left out. A parameter
+  // that steers a modifier of the model's resource is left out too when the model has no resource, as a reader
+  // has no resource to give the modifier.
+  uint32_t resource = kNoModelResource;
+  model->GetResourceId(&resource);
   for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+    if (resource == kNoModelResource && !qlxQuery<QLXMRMGeneratorParam>(param.get())) continue;
     CQLXBitStream paramOut;
     uint32_t paramType = 0;
     const QLXRESULT encoded = qlxEncodeModifierParam(*param, name, paramOut, &paramType);
