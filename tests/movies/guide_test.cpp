@@ -88,9 +88,13 @@ struct Outcome {
   std::string output, errors;
 };
 
+// Under the leak checker a program reports on its standard error which known blocks of system libraries it let be;
+// that report is not the movie's, so it is turned off.
 Outcome runIn(const TempFolder& folder, const std::string& command) {
   Outcome run;
-  const std::string line = "cd '" + folder.path() + "' && " + command + " >out.txt 2>err.txt";
+  const std::string line = "cd '" + folder.path() +
+                           "' && LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + command +
+                           " >out.txt 2>err.txt";
   const int status = std::system(line.c_str());
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.output = folder.read("out.txt");
