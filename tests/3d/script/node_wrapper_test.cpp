@@ -126,6 +126,10 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "c = b.clone(\"c\");put [c, m.modelResourceCount() - n];d = b.cloneDeep(\"d\");"
        "put [d, m.modelResourceCount() - n, m.modelCount()]",
        "[model(\"c\"), 0] | [model(\"d\"), 1, 3]"},
+      // A clone of a model with a key-frame player keeps its player, on the resource it shares; no resource is made.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.addModifier(#keyframePlayer);"
+       "c = b.clone(\"c\");d = b.clone(\"d\");put [c.modifier, d.modifier, c.resource, m.modelResourceCount()]",
+       "[[#keyframePlayer], [#keyframePlayer], box(\"r\"), 2]"},
       // The copy goes through the world's own file: emitters and explicit meshes arrive with their settings.
       {"m = new(#quellarin3d);p = m.newParticle(\"p\");p.emitter.numParticles = 77;n = m.newModel(\"n\", p);"
        "c = n.cloneDeep(\"c\");put [c.resource, c.resource.emitter.numParticles]",

@@ -151,7 +151,9 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   if (const ZunResult result = world_->write(bytes, object(), deep ? kEveryPalette : kNodePalette); failed(result)) {
     return result;
   }
-  if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}});
+  // The shallow copy's references to resources, shaders and motions name the original's, and so take them.
+  const uint32_t shared = deep ? 0 : ~(1u << FamilyPalette(Family3d::Models));
+  if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}}, shared);
       failed(result)) {
     return result;
   }

@@ -34,13 +34,16 @@ void MarkAllPaletteEntries(QLXSceneGraph& graph) {
 }
 
 // A name map that takes the names of every palette but their defaults as reserved, so that loaded objects whose
-// names are taken get fresh ones.
-Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph) {
+// names are taken get fresh ones; the names of the palettes of `shared`, a bit for each palette type, go on naming
+// what they name.
+Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph, uint32_t shared) {
   auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
   for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
     Ref<QLXPalette> entries;
     CQLXNameMapTable* table = names->GetTable(type);
-    if (table && !qlxFailed(graph.GetPalette(type, &entries))) table->SetTakenNames(entries);
+    if (table && !(shared & (1u << type)) && !qlxFailed(graph.GetPalette(type, &entries))) {
+      table->SetTakenNames(entries);
+    }
   }
   return names;
 }
@@ -120,7 +123,7 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
 }
 
 ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
-                            const std::vector<std::pair<std::string, std::string>>& renames) {
+                            const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared) {
   if (!graph_) return kErr3dGone;
   if (!bytes || size == 0 || size > UINT32_MAX) return kErrBadParam;
   auto buffer = makeRef<CQLXDataBlock>();
@@ -129,7 +132,7 @@ ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
   }
   Ref<CQLXNameMap> names;
   if (uniqueNames) {
-    names = RegisterNamesForCopy(*graph_);
+    names = RegisterNamesForCopy(*graph_, shared);
     if (CQLXNameMapTable* nodes = names->GetTable(FamilyPalette(Family3d::Models))) {
       for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
     }

@@ -122,8 +122,9 @@ class CZun3dWorld final {
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
   // Reads a world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, and `renames` maps names of the node palette first.
+  // A name of the palettes of `shared`, a bit for each palette type, goes on naming the world's object there.
   ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
-                 const std::vector<std::pair<std::string, std::string>>& renames = {});
+                 const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0);
 
   // Empties the world to a new one with its default camera, all wrappers dead; with `reload`, the world is made
   // again from the blocks kept from its member's media. The owner of the engine may renew the world's services for
