@@ -126,6 +126,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   // An overlay or backdrop shows the texture of the first layer.
   QLXRESULT GetLayerTexture(uint32_t* textureId) override { return GetTexture(0, textureId); }
   QLXRESULT SetLayerTexture(uint32_t textureId) override { return SetTexture(0, textureId); }
+  void SetLayerMaterial(uint32_t materialId) override { SetMaterialId(materialId); }
   QLXRESULT GetChannelTexture(uint32_t key, uint32_t* out) override;
   QLXRESULT SetChannelTexture(uint32_t key, uint32_t id) override;
   QLXRESULT GetTextureIntensity(uint32_t layer, float* out) override { return get(intensities_, layer, out); }

@@ -100,6 +100,25 @@ QLXRESULT CQLXTextureObject::GetImageSource(uint32_t index, Ref<QLXTextureChild>
   return qlx::kOk;
 }
 
+QLXRESULT CQLXTextureObject::GetOriginalSize(uint32_t* width, uint32_t* height) {
+  if (!width || !height) return qlx::kNullPointer;
+  static constexpr const char* kNames[] = {"originalwidth", "originalheight"};
+  uint32_t size[2] = {0, 0};
+  if (const auto source = qlxQuery<QLXAttributes>(sources_[0])) {
+    int32_t keys[2] = {0, 0};
+    if (qlxSucceeded(source->FindAttributeKeys(kNames, 2, keys))) {
+      for (int i = 0; i < 2; ++i) {
+        if (qlxFailed(source->GetAttribute(keys[i], sizeof size[i], &size[i]))) size[i] = 0;
+      }
+    }
+  }
+  if (size[0] == 0 || size[1] == 0) size[0] = width_, size[1] = height_;
+  if (size[0] == 0 || size[1] == 0) return qlx::kTextureMissing;
+  *width = size[0];
+  *height = size[1];
+  return qlx::kOk;
+}
+
 QLXRESULT CQLXTextureObject::GetImage(uint32_t* width, uint32_t* height, uint32_t* format, Ref<QLXTextureMap>* map,
                                       QLXRenderLayer2* layer) {
   if (rtFlags_) {

@@ -18,6 +18,7 @@
 #include "3d/render/textures/pvr_file.h"
 #include "3d/render/textures/texture_map.h"
 #include "3d/scene/palette/marker.h"
+#include "3d/scene/views/view_layers.h"
 
 namespace ruvi {
 
@@ -120,6 +121,7 @@ class QLXTextureObject : public virtual QLXTextureParent,
 
 class CQLXTextureObject final : public QLXTextureObject,
                                 public QLXTexturePriority,
+                                public QLXTextureSize,
                                 public CQLXMarker,
                                 public CQLXTableAttributes {
  public:
@@ -156,6 +158,10 @@ class CQLXTextureObject final : public QLXTextureObject,
   QLXRESULT AddUseCounters(uint32_t a, uint32_t b, uint32_t c) override;
   QLXRESULT SetResidencyPriority(float priority) override;
   bool ForgetLayerCopy(uint64_t layerSerial) override;
+
+  // The size of the image as its source was given it, before any rounding to powers of two; a texture whose source
+  // says nothing of it, as a render target, answers its own size.
+  QLXRESULT GetOriginalSize(uint32_t* width, uint32_t* height) override;
 
   bool isCube() const { return cube_; }
   bool isRenderTarget() const { return rtFlags_.has_value(); }

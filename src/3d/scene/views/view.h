@@ -19,6 +19,8 @@
 namespace ruvi {
 
 class QLXLight;
+class QLXModifier;
+class QLXStyle;
 
 namespace fogmode {
 inline constexpr uint32_t kLinear = 0;
@@ -271,6 +273,7 @@ class CQLXView final : public CQLXNode, public QLXView {
   QLXRESULT drawInstance(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   QLXRESULT selectLights(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   bool isBlended(QLXModel* model, QLXRESULT* result);
+  QLXRESULT shaderListOf(QLXModel* model, Ref<QLXModifier>* resource, Ref<QLXStyle>* list);
 
   uint32_t layerChildCount(uint32_t layer);
   QLXRESULT findItem(uint32_t layer, uint32_t n, LayerItem** item, Ref<QLXModel>* model);

@@ -1,5 +1,7 @@
 #include "3d/scene/views/view_layers.h"
 
+#include <array>
+
 #include "3d/base/material.h"
 #include "3d/base/render_layer.h"
 #include "3d/base/shader.h"
@@ -150,7 +152,10 @@ QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t texture
   if (!qlxFailed(qlxEngineFactory().MakeDefaultShader(graph.get(), &made)) && made) {
     LayerItem& kept = items[std::min<size_t>(at, items.size() - 1)];
     if (!qlxFailed(addUnique(shaders.get(), kShaderNames[layer], made.get(), &kept.shaderId))) {
-      if (const auto layerShader = qlxQuery<QLXLayerShader>(made)) layerShader->SetLayerTexture(textureId);
+      if (const auto layerShader = qlxQuery<QLXLayerShader>(made)) {
+        layerShader->SetLayerTexture(textureId);
+        if (layerMaterial_) layerShader->SetLayerMaterial(layerMaterialId_);
+      }
       setItemShader(model.get(), kept.shaderId);
     }
   }
@@ -161,18 +166,8 @@ QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t texture
 
 // Every shader slot of the model's shader list names the item's shader.
 void CQLXView::setItemShader(QLXModel* model, uint32_t shaderId) {
-  Ref<QLXSceneGraph> graph;
-  GetSceneGraph(&graph);
-  Ref<QLXPalette> resources;
-  Ref<QLXModelResource> resource;
-  uint32_t resourceId = 0, listId = 0;
-  model->GetResourceId(&resourceId);
-  model->GetShaderListId(&listId);
-  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)) ||
-      qlxFailed(resources->GetResourcePtr(resourceId, &resource)) || !resource)
-    return;
   Ref<QLXStyle> list;
-  if (qlxFailed(resource->GetShaderList(listId, &list)) || !list) return;
+  if (qlxFailed(shaderListOf(model, nullptr, &list)) || !list) return;
   for (uint32_t slot = 0, count = list->GetShaderCount(); slot < count; ++slot) list->SetShaderId(slot, shaderId);
 }
 
@@ -374,6 +369,10 @@ QLXRESULT CQLXView::DrawBackdropsOrOverlays(uint32_t layer, QLXRenderLayer2* ren
   const QLXMatrix4x4 view = QLXMatrix4x4::translation({0, 0, -distance});
   if (!qlxFailed(result)) result = renderLayer->SetViewMatrix(&view);
   if (!qlxFailed(result)) result = renderLayer->SetLastViewMatrix(&view);
+  // Items are drawn with no lights: the layer material's white ambient colour under a white global ambient shows
+  // each texture as it is, as a 2D sprite would be.
+  const std::array<float, 4> white{1, 1, 1, 1};
+  if (!qlxFailed(result)) result = renderLayer->SetGlobalAmbient(&white);
   QLXNode* child = nullptr;
   layerGroups_[layer]->GetFirstChild(&child);
   for (uint32_t i = 0; child && !qlxFailed(result); ++i) {

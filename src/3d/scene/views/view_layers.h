@@ -25,11 +25,13 @@ struct LayerItem {
   uint32_t shaderId = 0;
 };
 
-// What an item needs of its shader: the texture of its first layer. The rendering layer's shaders answer it.
+// What an item needs of its shader: the texture of its first layer, and the material that carries the item's blend.
+// The rendering layer's shaders answer it.
 class QLXLayerShader : virtual public QLXUnknown {
  public:
   virtual QLXRESULT GetLayerTexture(uint32_t* textureId) = 0;
   virtual QLXRESULT SetLayerTexture(uint32_t textureId) = 0;
+  virtual void SetLayerMaterial(uint32_t materialId) = 0;
 };
 
 // A texture's size before any scaling, which the rendering layer's textures answer.

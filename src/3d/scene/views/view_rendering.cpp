@@ -10,8 +10,9 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
-#include "3d/scene/models/model_resource.h"
+#include "3d/scene/models/model_data.h"
 #include "3d/scene/models/style.h"
+#include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/nodes/debug_drawing.h"
 #include "3d/scene/nodes/tree_order.h"
 #include "3d/scene/views/view.h"
@@ -283,33 +284,46 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   return result;
 }
 
-// Whether any shader of the model's shader list blends, or its resource makes particles; entries that are not there
-// count as opaque.
-bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
-  *result = qlx::kOk;
-  const uint32_t visibility = model->GetVisibility();
+// A model's resource, as the head of its modifier chain, and its shader list in the resource's model data.
+QLXRESULT CQLXView::shaderListOf(QLXModel* model, Ref<QLXModifier>* resource, Ref<QLXStyle>* list) {
   Ref<QLXSceneGraph> graph;
-  GetSceneGraph(&graph);
-  Ref<QLXPalette> resources, shaders;
-  graph->GetPalette(QLXPaletteType::ModelResources, &resources);
-  graph->GetPalette(QLXPaletteType::Shaders, &shaders);
-  const auto absent = [](QLXRESULT r) { return r == qlx::kOutOfRange || r == qlx::kPaletteEntryEmpty; };
+  Ref<QLXPalette> resources;
+  QLXRESULT result = GetSceneGraph(&graph);
+  if (qlxFailed(result) || !graph) return qlxFailed(result) ? result : qlx::kNotInitialised;
+  if (qlxFailed(result = graph->GetPalette(QLXPaletteType::ModelResources, &resources))) return result;
   uint32_t resourceId = 0, listId = 0;
   model->GetResourceId(&resourceId);
-  model->GetShaderListId(&listId);
-  Ref<QLXModelResource> resource;
-  if (!resources || !shaders) return false;
-  if (QLXRESULT r = resources->GetResourcePtr(resourceId, &resource); qlxFailed(r) || !resource) {
-    if (qlxFailed(r) && !absent(r) && r != qlx::kNotSupported) *result = r;
-    return false;
+  Ref<QLXModifier> head;
+  if (qlxFailed(result = resources->GetResourcePtr(resourceId, &head)) || !head) {
+    return qlxFailed(result) ? result : qlx::kPaletteEntryEmpty;
   }
-  if (qlxEngineFactory().IsParticleResource(resource.get())) return true;
-  if (visibility > kLastBlendableLow && visibility < kFirstBlendableHigh) return false;
+  if (resource) *resource = head;
+  const Ref<QLXModelData> data = head->GetInput();
+  if (!data) return qlx::kNotInitialised;
+  if (qlxFailed(result = model->GetShaderListId(&listId))) return result;
+  return data->GetShaderList(listId, list);
+}
+
+// Whether any shader of the model's shader list blends, or its resource makes particles. Entries that are not there
+// count as opaque; another failure is the answer.
+bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
+  *result = qlx::kOk;
+  Ref<QLXModifier> resource;
   Ref<QLXStyle> list;
-  if (QLXRESULT r = resource->GetShaderList(listId, &list); qlxFailed(r) || !list) {
-    if (qlxFailed(r) && !absent(r)) *result = r;
+  const QLXRESULT found = shaderListOf(model, &resource, &list);
+  if (resource && qlxEngineFactory().IsParticleResource(resource.get())) return true;
+  if (qlxFailed(found) || !list) {
+    const bool absent = found == qlx::kOutOfRange || found == qlx::kPaletteEntryEmpty || found == qlx::kNotFound ||
+                        found == qlx::kNotInitialised || found == qlx::kNotSupported;
+    if (qlxFailed(found) && !absent) *result = found;
     return false;
   }
+  const uint32_t visibility = model->GetVisibility();
+  if (visibility > kLastBlendableLow && visibility < kFirstBlendableHigh) return false;
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders;
+  GetSceneGraph(&graph);
+  if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders))) return false;
   for (uint32_t slot = 0, count = list->GetShaderCount(); slot < count; ++slot) {
     uint32_t shaderId = 0;
     if (qlxFailed(list->GetShaderId(slot, &shaderId))) continue;

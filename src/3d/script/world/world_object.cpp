@@ -52,10 +52,13 @@ std::array<WrapperMaker, kFamily3dCount>& makers() {
 bool isNodeFamily(Family3d family) { return family >= Family3d::Groups && family <= Family3d::Cameras; }
 size_t at(Family3d family) { return static_cast<size_t>(family); }
 
+// The models of a view's overlays and backdrops are the view's own, in no family of the world.
 bool inFamily(Family3d family, QLXUnknown& object) {
   if (!isNodeFamily(family)) return true;
   const auto node = qlxQuery<QLXNode>(&object);
-  return node && NodeFamily(*node) == family;
+  if (!node || NodeFamily(*node) != family) return false;
+  const auto model = family == Family3d::Models ? qlxQuery<QLXModel>(node) : nullptr;
+  return !model || !model->IsLayerItemModel();
 }
 
 Ref<QLXMarker> makeObject(Family3d family) {

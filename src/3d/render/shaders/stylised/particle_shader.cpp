@@ -12,6 +12,10 @@ namespace {
 constexpr int32_t kModulate = 2;
 
 float squaredSpeed(const QLXParticleRecord& p) { return p.vx * p.vx + p.vy * p.vy + p.vz * p.vz; }
+
+// Squared speeds this close, relative to the fastest, are one speed: particles sent off at one speed in different
+// directions differ by rounding alone.
+constexpr float kAlikeSpeeds = 1e-4f;
 }  // namespace
 
 void CQLXShaderParticle::Interpolate(const QLXParticleData& data, std::vector<float>* sizes,
@@ -28,7 +32,7 @@ void CQLXShaderParticle::Interpolate(const QLXParticleData& data, std::vector<fl
   }
   const auto progress = [&](const QLXParticleRecord& p) {
     if (data.tweenByAge) return data.lifetime != 0 ? p.age / data.lifetime : 0.0f;
-    return fastest > slowest ? (squaredSpeed(p) - slowest) / (fastest - slowest) : 0.0f;
+    return fastest - slowest > fastest * kAlikeSpeeds ? (squaredSpeed(p) - slowest) / (fastest - slowest) : 0.0f;
   };
   sizes->clear();
   colours->clear();

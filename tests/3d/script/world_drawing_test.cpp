@@ -1,0 +1,145 @@
+// What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, a
+// blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite shows its
+// world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/window/window.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// A behaviour whose beginSprite runs the statements, on the sprite's member `w` and camera `c`, and that holds the
+// movie on its frame.
+std::string onBeginSprite(const std::string& statements) {
+  return "on beginSprite me\n"
+         "  w = sprite(1).member\n"
+         "  c = sprite(1).camera\n" +
+         statements +
+         "end\n"
+         "on exitFrame me\n"
+         "  go the frame\n"
+         "end\n";
+}
+
+// The screen's pixels after some frames of a movie with the behaviour.
+struct PlayedWorld {
+  explicit PlayedWorld(const std::string& behaviour, int ticks = 4) {
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour), "");
+    player.emplace(bundle);
+    EXPECT_TRUE(player->tick(ticks));
+  }
+  uint32_t pixel(int x, int y) { return player->pixel(x, y); }
+
+  TestBundle bundle;
+  std::optional<HeadlessPlayer> player;
+};
+
+// Each channel within a step or two of the one expected, for what blending rounds.
+bool near(uint32_t actual, uint32_t expected) {
+  for (const int shift : {16, 8, 0}) {
+    if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2) return false;
+  }
+  return true;
+}
+
+struct PixelCase {
+  int x, y;
+  uint32_t colour;
+};
+
+void expectPixels(PlayedWorld& world, std::initializer_list<PixelCase> cases) {
+  for (const PixelCase& c : cases) {
+    EXPECT_PRED2(near, world.pixel(c.x, c.y), c.colour)
+        << std::hex << world.pixel(c.x, c.y) << " at " << std::dec << c.x << ", " << c.y;
+  }
+}
+
+// A red 64 by 64 backdrop at the sprite's corner covers 64 by 64 pixels there; a green overlay of the same size
+// across its lower right quarter, at blend 50, shows half over the backdrop and half over the black. Neither is a
+// model of the world.
+TEST(WorldDrawing, OverlaysAndBackdropsCoverTheirTexturesAtTheirBlend) {
+  PlayedWorld world(
+      onBeginSprite("  repeat with colour in [rgb(255, 0, 0), rgb(0, 255, 0)]\n"
+                    "    i = image(64, 64, 32)\n"
+                    "    i.fill(i.rect, colour)\n"
+                    "    w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
+                    "  end repeat\n"
+                    "  c.addBackdrop(w.texture(2), point(0, 0), 0)\n"
+                    "  c.addOverlay(w.texture(3), point(32, 32), 0)\n"
+                    "  c.overlay[1].blend = 50\n"
+                    "  put w.modelCount()\n"));
+  EXPECT_EQ(world.player->output(), "0");
+  constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000, kHalfGreen = 0x008000, kRedAndGreen = 0x808000;
+  expectPixels(world, {
+                          {100, 100, kRed},
+                          {163, 131, kRed},
+                          {164, 120, kBlack},
+                          {120, 164, kBlack},
+                          {150, 150, kRedAndGreen},
+                          {163, 163, kRedAndGreen},
+                          {195, 195, kHalfGreen},
+                          {196, 180, kBlack},
+                          {180, 196, kBlack},
+                      });
+}
+
+// Spheres that glow by their emissive colour alone: a red one at 40 per cent, made first, in front of a larger blue
+// one made after it. The red one shows blended over the blue; around it the blue shows whole.
+TEST(WorldDrawing, ABlendedModelMadeFirstShowsInFrontOfAnOpaqueOne) {
+  PlayedWorld world(
+      onBeginSprite("  repeat with kind in [[\"glass\", rgb(255, 0, 0), 20, 100], [\"solid\", rgb(0, 0, 255), 60, 0]]\n"
+                    "    s = w.newShader(kind[1], #standard)\n"
+                    "    s.texture = void\n"
+                    "    s.ambient = rgb(0, 0, 0)\n"
+                    "    s.diffuse = rgb(0, 0, 0)\n"
+                    "    s.specular = rgb(0, 0, 0)\n"
+                    "    s.emissive = kind[2]\n"
+                    "    r = w.newModelResource(kind[1], #sphere)\n"
+                    "    r.radius = kind[3]\n"
+                    "    b = w.newModel(kind[1], r)\n"
+                    "    b.shaderList = s\n"
+                    "    b.translate(0, 0, kind[4])\n"
+                    "  end repeat\n"
+                    "  w.shader(\"glass\").blend = 40\n"));
+  EXPECT_EQ(world.player->output(), "");
+  expectPixels(world, {{200, 175, 0x660099}, {248, 175, 0x0000FF}, {200, 223, 0x0000FF}, {290, 175, 0x000000}});
+}
+
+// Particles sent off at one speed in every direction, half a second before, are all of the start colour when they
+// are coloured by speed, however rounding leaves their speeds.
+TEST(WorldDrawing, ParticlesOfOneSpeedAreAllOfTheStartColour) {
+  PlayedWorld world(onBeginSprite("  p = w.newParticle(\"spray\")\n"
+                                  "  p.emitter.mode = #burst\n"
+                                  "  p.emitter.numParticles = 400\n"
+                                  "  p.emitter.minSpeed = 30\n"
+                                  "  p.emitter.maxSpeed = 30\n"
+                                  "  p.lifetime = 100000\n"
+                                  "  p.sizeRange.start = 3\n"
+                                  "  p.sizeRange.end = 3\n"
+                                  "  p.colorRange.start = rgb(255, 0, 0)\n"
+                                  "  p.colorRange.end = rgb(0, 0, 255)\n"
+                                  "  p.tweenMode = #velocity\n"
+                                  "  w.newModel(\"spray\", p)\n"),
+                    30);
+  EXPECT_EQ(world.player->output(), "");
+  const Frame frame = world.player->engine().window().shown();
+  int lit = 0, blue = 0;
+  for (int y = 100; y < 250; ++y) {
+    for (int x = 100; x < 300; ++x) {
+      const uint32_t pixel = frame.at(x, y) & 0xFFFFFF;
+      lit += pixel != 0;
+      blue += (pixel & 0xFF) > 8;
+    }
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(blue, 0);
+}
+
+}  // namespace
+}  // namespace ruvi
