@@ -29,12 +29,6 @@ float timeOffsetOf(CQLXSkeletonMixer& entry) {
   return offset;
 }
 
-struct MotionNoticeRecord : NamedNotificationRecord {
-  void* param = nullptr;
-  bool started = false;
-  float time = 0;
-};
-
 // Every step, from the step after registration.
 constexpr uint32_t kEveryStepFlags = 0x21;
 

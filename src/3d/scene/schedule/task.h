@@ -73,6 +73,13 @@ struct NamedNotificationRecord : NotificationRecord {
   QLXUnknown* second = nullptr;
 };
 
+// A motion player's notice that a motion started or ended: the motion's name, and the time in the motion, in seconds.
+struct MotionNoticeRecord : NamedNotificationRecord {
+  void* param = nullptr;
+  bool started = false;
+  float time = 0;
+};
+
 // Sent to the handlers that watch a registration: `type` holds the id that was executed.
 using ExecutionRecord = NotificationRecord;
 

@@ -86,6 +86,7 @@ inline constexpr int32_t kNoSuchConstant = 146;
 // Constants by their number in the constants table, for those that code picks by name.
 namespace constant3d {
 inline constexpr int32_t kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3;
+inline constexpr int32_t kAnimationStarted = 6, kAnimationEnded = 7;
 inline constexpr int32_t kSelf = 26, kParent = 27, kWorld = 28;
 inline constexpr int32_t kDefaultOrientation = 65, kNegZForwardYUp = 66, kZForwardYUp = 67, kPreRelease = 68;
 inline constexpr int32_t kSimple = 104, kDetailed = 105, kMaxNumberOfModels = 106, kLevelOfDetail = 107;

@@ -29,25 +29,12 @@ class CZun3dScriptCallback final : public QLXTask {
   CZun3dScriptCallback(CZun3dWorld& world, const ScriptValue& target, Symbol handler)
       : world_(&world), target_(target), handler_(handler) {}
 
+  // The handler hears the target first, then what the record tells, as each kind of event has it.
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) override {
     const auto player = world_ ? query<IZunVtPlayer>(world_->callback()) : nullptr;
     if (!player || !data) return qlx::kOk;
     std::vector<ScriptValue> args = {target_};
-    if (data->kind == taskkind::kTimer) {
-      const auto& timer = *static_cast<const TimerRecord*>(data);
-      args.insert(args.end(), {int64_t{timer.sinceLastFiring}, int64_t{timer.elapsedTotal}, int64_t{timer.span}});
-    } else if (data->kind == taskkind::kMouse) {
-      const auto& event = *static_cast<const MouseEventRecord*>(data);
-      ScriptValue picked = ScriptValue::makeVoid();
-      if (const auto node = qlxQuery<QLXNode>(event.picked)) world_->valueOf(NodeFamily(*node), node.get(), picked);
-      args.push_back(picked);
-    } else if (data->kind == taskkind::kCollision) {
-      ScriptValue collision = ScriptValue::makeVoid();
-      if (QLXModelPair* pair = static_cast<const CollisionRecord*>(data)->collision) {
-        CollisionDataValue(*world_, *pair, collision);
-      }
-      args.push_back(collision);
-    }
+    if (!eventArguments(*data, args)) return qlx::kFailed;
     ScriptValue result;
     player->CallHandler(handler_, args, &result);
     return qlx::kOk;
@@ -60,6 +47,68 @@ class CZun3dScriptCallback final : public QLXTask {
   }
 
  private:
+  bool eventArguments(QLXTaskData& data, std::vector<ScriptValue>& args) {
+    switch (data.kind) {
+      case taskkind::kTimer: {
+        const auto& timer = static_cast<const TimerRecord&>(data);
+        args.insert(args.end(), {0, int64_t{timer.sinceLastFiring}, int64_t{timer.elapsedTotal}, int64_t{timer.span},
+                                 int64_t{timer.due}});
+        return true;
+      }
+      case taskkind::kMouse: {
+        const auto& event = static_cast<const MouseEventRecord&>(data);
+        const char* name = event.events & (mouse::kLeftDown | mouse::kLeftDouble)     ? "#mouseDown"
+                           : event.events & mouse::kLeftUp                            ? "#mouseUp"
+                           : event.events & (mouse::kRightDown | mouse::kRightDouble) ? "#rightMouseDown"
+                           : event.events & mouse::kRightUp                           ? "#rightMouseUp"
+                                                                                      : nullptr;
+        if (!name) return false;
+        args.insert(args.end(), {ScriptValue(name), int64_t{event.x}, int64_t{event.y}});
+        return true;
+      }
+      case taskkind::kKey: {
+        const auto& event = static_cast<const KeyEventRecord&>(data);
+        const char* name = event.events == key::kDown ? "#keyDown" : event.events == key::kUp ? "#keyUp" : nullptr;
+        if (!name) return false;
+        args.insert(args.end(), {ScriptValue(name), int64_t{event.values[0]}, int64_t{event.values[1]}});
+        return true;
+      }
+      case taskkind::kCollision: {
+        ScriptValue collision = ScriptValue::makeVoid();
+        if (QLXModelPair* pair = static_cast<const CollisionRecord&>(data).collision) {
+          CollisionDataValue(*world_, *pair, collision);
+        }
+        args.push_back(collision);
+        return true;
+      }
+      case taskkind::kNotification:
+      case taskkind::kNamedNotification: {
+        const auto& notice = static_cast<const NotificationRecord&>(data);
+        const bool started = notice.type == notificationtype::kAnimationStarted;
+        if (!started && notice.type != notificationtype::kAnimationEnded) {
+          args.push_back(world_->notificationSymbol(notice.type));
+          return true;
+        }
+        // A motion's notice names the motion and tells its time; one that a script sent tells neither.
+        std::string name;
+        int64_t milliseconds = 0;
+        if (notice.kind == taskkind::kNamedNotification) {
+          const auto& named = static_cast<const NamedNotificationRecord&>(notice);
+          if (named.name) name = named.name->text().substr(0, kLongestMotionName);
+          if (notice.size >= sizeof(MotionNoticeRecord)) {
+            milliseconds = static_cast<int64_t>(static_cast<const MotionNoticeRecord&>(notice).time * 1000.0f);
+          }
+        }
+        args.insert(args.end(), {ConstantSymbol(started ? constant3d::kAnimationStarted : constant3d::kAnimationEnded),
+                                 ScriptValue(name), milliseconds});
+        return true;
+      }
+      default: return true;
+    }
+  }
+
+  static constexpr size_t kLongestMotionName = 127;
+
   CZun3dWorld* world_;
   ScriptValue target_;
   Symbol handler_;
@@ -130,6 +179,13 @@ ZunResult CZun3dWorld::registerEvent(Symbol event, Symbol handler, const ScriptV
   if (qlxFailed(result)) return MapEngineResult(result);
   registrations_.push_back({id, task});
   return kOk;
+}
+
+ScriptValue CZun3dWorld::notificationSymbol(uint32_t type) const {
+  for (const auto& [event, bound] : notificationTypes_) {
+    if (bound == type) return event;
+  }
+  return ScriptValue::makeVoid();
 }
 
 QLXRESULT CZun3dWorld::notificationType(Symbol event, bool make, uint32_t& type) {

@@ -143,6 +143,8 @@ class CZun3dWorld final {
   ZunResult registerEvent(Symbol event, Symbol handler, const ScriptValue& target, const EventTiming& timing,
                           QLXNode* model);
   ZunResult sendEvent(Symbol event);
+  // The event name that scripts registered or sent a notification type under; VOID for a type of no name.
+  ScriptValue notificationSymbol(uint32_t type) const;
   ZunResult unregisterAllEvents();
 
   // The models that a ray meets below the World, nearest first, into a new list. The low nibble of `options` is 1

@@ -1,0 +1,50 @@
+// What the handlers of a world's events hear, in a playing movie: a millisecond timer its firing's times, a press
+// and a release on the sprite the event and where, and an event of a script's own name that name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// The sprite shows its world at (100, 100) to (300, 250). A timer fires three times 100 ms apart from the start;
+// each handler puts what it heard after the target.
+TEST(EventHandlers, HandlersHearWhatTheirEventTells) {
+  TestBundle bundle;
+  EXPECT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.registerForEvent(#timeMS, #heard, me, 0, 100, 3)\n"
+                                 "  w.registerForEvent(#mouseDown, #heard, me)\n"
+                                 "  w.registerForEvent(#mouseUp, #heard, me)\n"
+                                 "  w.registerForEvent(#lookUp, #heard, me)\n"
+                                 "end\n"
+                                 "on heard me, a, b, c, d, e\n"
+                                 "  put [a, b, c, d, e]\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  global frames\n"
+                                 "  frames = frames + 1\n"
+                                 "  if frames = 12 then sprite(1).member.sendEvent(#lookUp)\n"
+                                 "  go the frame\n"
+                                 "end\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(60));
+  // A timer's handler hears 0, the time since its last firing, the time it has run, its whole span and when it
+  // was due.
+  EXPECT_EQ(player.output(),
+            "[0, 0, 0, 200, 0]\n"
+            "[0, 100, 100, 200, 100]\n"
+            "[0, 100, 200, 200, 200]\n"
+            "[#lookUp, VOID, VOID, VOID, VOID]");
+  player.click({130, 140});
+  EXPECT_EQ(player.output(),
+            "[\"#mouseDown\", 30, 40, VOID, VOID]\n"
+            "[\"#mouseUp\", 30, 40, VOID, VOID]");
+}
+
+}  // namespace
+}  // namespace ruvi
