@@ -44,6 +44,27 @@ TEST(CollisionModifier, SwitchesAndMode) {
   });
 }
 
+// Authors a movie whose sprite shows a new 3D member, with the movie script kMovie and the frame script kFrame in
+// the texts.
+void authorCollisionMovie(TestBundle& bundle, const ScriptTexts& texts) {
+  EXPECT_EQ(bundle.author("hits.vmov",
+                          "w = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #movie\n"
+                          "s.scriptText = kMovie\n"
+                          "f = new(#script)\n"
+                          "f.scriptType = #score\n"
+                          "f.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to f.number\n"
+                          "sprite(1).member = w\n"
+                          "sprite(1).rect = rect(0, 0, 200, 150)\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          texts),
+            "");
+}
+
 // A ball moved onto another meets it as the world's time runs on the stage; the handler of the first ball hears of it
 // with the collision data, which names the models and where they met, and lets either side be resolved. The world is
 // made by the first frame's script, on the member that the sprite shows.
@@ -79,22 +100,7 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
        "  go the frame\r"
        "end"},
   };
-  EXPECT_EQ(bundle.author("hits.vmov",
-                          "w = new(#quellarin3d)\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #movie\n"
-                          "s.scriptText = kMovie\n"
-                          "f = new(#script)\n"
-                          "f.scriptType = #score\n"
-                          "f.scriptText = kFrame\n"
-                          "beginRecording\n"
-                          "set the frameScript to f.number\n"
-                          "sprite(1).member = w\n"
-                          "sprite(1).rect = rect(0, 0, 200, 150)\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          texts),
-            "");
+  authorCollisionMovie(bundle, texts);
   HeadlessPlayer player(bundle);
   player.tick(20);
   const std::string output = player.output();
@@ -105,6 +111,71 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
       << output;
   // Resolved, the moving ball stops at the other instead of passing through it.
   EXPECT_EQ(output.find("[vector(-"), std::string::npos) << output;
+}
+
+// Two balls meet, the second with a handler that keeps the collision data: once the handler has returned, what it
+// kept still shows the pair from its side.
+TEST(CollisionModifier, KeptCollisionDataShowsThePairFromItsHandlersSide) {
+  TestBundle bundle;
+  authorCollisionMovie(bundle, {{"kMovie",
+                                 "global gKept, gBall\r"
+                                 "on setUp w\r"
+                                 "  r = w.newModelResource(\"r\", #sphere)\r"
+                                 "  a = w.newModel(\"a\", r)\r"
+                                 "  gBall = w.newModel(\"b\", r)\r"
+                                 "  gBall.translate(200, 0, 0)\r"
+                                 "  a.addModifier(#collision)\r"
+                                 "  gBall.addModifier(#collision)\r"
+                                 "  gBall.collision.setCollisionCallback(#onB, 0)\r"
+                                 "end\r"
+                                 "on onB me, data\r"
+                                 "  put [\"b\", data.modelA, data.modelB]\r"
+                                 "  gKept = data\r"
+                                 "end"},
+                                {"kFrame",
+                                 "global gKept, gBall\r"
+                                 "on exitFrame\r"
+                                 "  if voidP(gBall) then setUp(member(1))\r"
+                                 "  else if voidP(gKept) then gBall.translate(-30, 0, 0)\r"
+                                 "  else put [\"kept\", gKept.modelA, gKept.modelB]\r"
+                                 "  go the frame\r"
+                                 "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  const std::string expected = "[\"b\", model(\"b\"), model(\"a\")]\n[\"kept\", model(\"b\"), model(\"a\")]";
+  const std::string output = player.output();
+  EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
+}
+
+// Three balls that overlap from the start make three pairs in one step. A handler of any collision that deletes two
+// of them hears of the first pair alone: the pairs whose models left the world are not handed on.
+TEST(CollisionModifier, AHandlerThatDeletesTheModelsHearsNoMoreOfThem) {
+  TestBundle bundle;
+  authorCollisionMovie(bundle, {{"kMovie",
+                                 "on setUp w\r"
+                                 "  r = w.newModelResource(\"r\", #sphere)\r"
+                                 "  repeat with place in [0, 5, -5]\r"
+                                 "    b = w.newModel(\"b\" & w.modelCount(), r)\r"
+                                 "    b.translate(place, 0, 0)\r"
+                                 "    b.addModifier(#collision)\r"
+                                 "  end repeat\r"
+                                 "  w.registerForEvent(#collideAny, #onAny, 0)\r"
+                                 "end\r"
+                                 "on onAny me, data\r"
+                                 "  put [data.modelA, data.modelB]\r"
+                                 "  member(1).deleteModel(\"b0\")\r"
+                                 "  member(1).deleteModel(\"b1\")\r"
+                                 "end"},
+                                {"kFrame",
+                                 "global gMade\r"
+                                 "on exitFrame\r"
+                                 "  if voidP(gMade) then setUp(member(1))\r"
+                                 "  gMade = 1\r"
+                                 "  go the frame\r"
+                                 "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(), "[model(\"b0\"), model(\"b1\")]");
 }
 
 // The collision parameters of two models, linked through their `param,` property: a link that would lead back to the

@@ -54,6 +54,7 @@ class CQLXModelPair final : public QLXModelPair {
   void* GetUserPointer() { return userPointer_; }
   void SetUserPointer(void* pointer) { userPointer_ = pointer; }
   void SetSwapped(bool swapped) { swapped_ = swapped; }
+  bool IsSwapped() const { return swapped_; }
 
   const QLXSGMatrix& GetMatrix(uint32_t index) const { return matrix_[index & 1]; }
   const QLXSGVector& GetNormal(uint32_t index) const { return normal_[index & 1]; }

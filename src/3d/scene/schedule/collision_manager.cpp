@@ -123,16 +123,23 @@ QLXRESULT CQLXCollisionManager::HandleCollision(uint32_t time, QLXModelPair* col
   Ref<QLXUnknown> models[2];
   QLXRESULT result = collision->GetModel(0, &models[0]);
   if (!qlxFailed(result)) result = collision->GetModel(1, &models[1]);
+  // A handler may take either model out of the world, or delete it: the pair is heard of no more.
+  const auto bothInWorld = [&] {
+    return !hasLeftWorld(scheduler_->coreServices(), models[0].get()) &&
+           !hasLeftWorld(scheduler_->coreServices(), models[1].get());
+  };
+  if (!qlxFailed(result) && !bothInWorld()) return qlx::kOk;
   bool fixed[2] = {false, false};
   if (!qlxFailed(result)) {
     result = runHandlers(collision, models[0].get(), models[0].get(), false);
-    if (!qlxFailed(result)) {
+    if (!qlxFailed(result) && bothInWorld()) {
       collision->PresentSwapped(true);
       result = runHandlers(collision, models[1].get(), models[1].get(), false);
       collision->PresentSwapped(false);
     }
-    if (!qlxFailed(result)) result = runHandlers(collision, nullptr, models[0].get(), true);
+    if (!qlxFailed(result) && bothInWorld()) result = runHandlers(collision, nullptr, models[0].get(), true);
     handlers_.Sweep();
+    if (!qlxFailed(result) && !bothInWorld()) return qlx::kOk;
     if (!qlxFailed(result)) {
       for (int side = 0; side < 2 && !qlxFailed(result); ++side) {
         const auto source = qlxQuery<QLXCollisionCompanionSource>(models[side]);

@@ -28,4 +28,20 @@ QLXRESULT worldRootModelGroup(QLXCoreServices* services, Ref<QLXModelGroup>* out
   return group->Prepare();
 }
 
+bool hasLeftWorld(QLXCoreServices* services, QLXUnknown* object) {
+  const auto node = qlxQuery<QLXNode>(object);
+  if (!node) return false;
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> nodes;
+  Ref<QLXNode> root;
+  if (!services || qlxFailed(services->GetSceneGraph(&graph)) || !graph ||
+      qlxFailed(graph->GetPalette(QLXPaletteType::Nodes, &nodes)) || qlxFailed(nodes->GetResourcePtr(0, &root)) ||
+      !root) {
+    return true;
+  }
+  QLXNode* top = node.get();
+  for (QLXNode* above = nullptr; qlxSucceeded(top->GetParent(&above)) && above;) top = above;
+  return top != root.get();
+}
+
 }  // namespace ruvi

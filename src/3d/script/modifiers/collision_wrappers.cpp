@@ -149,7 +149,8 @@ class CZun3dModPhysicsParam final : public CZun3dModParamWrapper {
 };
 
 // What a collision handler receives: the two models, where and along which normal they met, and the choice to
-// resolve either side. One value a pair, linked from the pair while it lives.
+// resolve either side. One value a pair, linked from the pair while it lives. It answers from the side of the model
+// whose handler it was last handed to, also when it is kept after the handler.
 class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
  public:
   CZun3dCollisionData(CZun3dWorld& world, CQLXModelPair& pair)
@@ -166,9 +167,13 @@ class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
 
+  // The pair as the handler was shown it.
+  void handedOver() { swapped_ = pair_->IsSwapped(); }
+
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {
     CZun3dWorld* world = CZun3dWorld::FromHandle(world_);
     if (!world || !world->alive()) return kErr3dGone;
+    const Presented presented(*pair_, swapped_);
     const int32_t index = LookupPropertyIndex(Kind3d::CollisionData, property);
     switch (index) {
       case kModelA:
@@ -209,6 +214,7 @@ class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
     CZun3dWorld* world = CZun3dWorld::FromHandle(world_);
     if (!world || !world->alive()) return kErr3dGone;
     // The side as the handler sees it: the pair shows its models swapped to the second model's handlers.
+    const Presented presented(*pair_, swapped_);
     return MapEngineResult(pair_->SetSideFlag(index == kResolveA ? 0 : 1, ScriptFlag(call.args[1].integer())));
   }
 
@@ -226,8 +232,20 @@ class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
   }
 
  private:
+  // Shows the pair from one side for the length of a read.
+  class Presented {
+   public:
+    Presented(CQLXModelPair& pair, bool swapped) : pair_(pair), was_(pair.IsSwapped()) { pair.SetSwapped(swapped); }
+    ~Presented() { pair_.SetSwapped(was_); }
+
+   private:
+    CQLXModelPair& pair_;
+    bool was_;
+  };
+
   int64_t world_;
   Ref<CQLXModelPair> pair_;
+  bool swapped_ = false;
 };
 
 template <class Engine, class Base>
@@ -265,6 +283,7 @@ ZunResult CollisionDataValue(CZun3dWorld& world, QLXModelPair& pair, ScriptValue
     data = makeRef<CZun3dCollisionData>(world, *engine);
     engine->SetUserPointer(data.get());
   }
+  data->handedOver();
   return data->wrap(*data, out);
 }
 
