@@ -122,6 +122,10 @@ class ModuleWrapper : public ValueObject {
         call.vm, [&] { return row ? row->run(*access, info, property) : access->CallMethod(info); });
     if (!failed(result)) return call.answer(std::move(info.result));
     reportMessageFailure(call.vm, result, call.message, property);
+    // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
+    if (!row && !call.failed() && !meansUnknownMessage(result)) {
+      zvq_SetError(call.vm, ScriptError::ModuleNotImplemented, call.message);
+    }
     return call.failed();
   }
 

@@ -126,7 +126,7 @@ TEST(MeshResource, FaceShadersAndBuilding) {
                 "put r.face[1].shader;s = m.newShader(\"red\", #standard);r.face[1].shader = s;"
                 "put r.face[1].shader;r.face[1].shader = 3"),
        "shader(\"DefaultShader\") | shader(\"red\") | error 121"},
-      {withMesh("1, 3", "put r.build();r.generateNormals(#wavy)"), "0 | error 5"},
+      {withMesh("1, 3", "put r.build();r.generateNormals(#wavy)"), "0 | error 113"},
       {withMesh("1, 3", "r.generateNormals()"), "error 22"},
       // Faces that repeat a vertex build nothing, and their normals cannot be made.
       {withMesh("1, 3", "put r.build();r.generateNormals(#flat)"), "0 | error 116"},

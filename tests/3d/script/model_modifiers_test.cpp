@@ -39,7 +39,7 @@ TEST(ModelModifiers, NamesAttachTheirPartsOnceAndTakeThemAway) {
       {kBox + "put b.addModifier(#inker);put [b.modifier, b.shader.nextShader];b.removeModifier(#inker);"
               "put b.addModifier(#toon2);put b.shader.nextShader",
        "1 | [[#inker], shaderInker(\"\")] | 1 | shaderNewsprint(\"\")"},
-      {kBox + "b.addModifier(#sphere)", "error 5"},
+      {kBox + "b.addModifier(#sphere)", "error 113"},
       {"m = new(#quellarin3d);b = m.newModel(\"b\");put b.addModifier(#keyframePlayer)", "0"},
   });
 }

@@ -93,17 +93,22 @@ TEST_F(MotionPlayers, MotionsDescribeThemselvesAndMapOthersOntoThem) {
 TEST_F(MotionPlayers, APlayListQueuesMotionsWithTheirSettings) {
   const std::string entry = "[#name: \"walk\", #loop: 1, #startTime: 0, #endTime: 2000, #scale: 1.5000]";
   expect({
+      // The head plays to its motion's end; one queued behind it learns its end when it comes to the head.
       {"P.queue(\"walk\");P.queue(\"turn\", 1);put P.playList;put [P.playList.count, P.playList[2]];"
        "P.removeLast();put P.playList.count;P.playNext();put P.playList",
-       "[[#name: \"walk\", #loop: 0, #startTime: 0, #endTime: -1, #scale: 1.0000], [#name: \"turn\", #loop: 1, "
+       "[[#name: \"walk\", #loop: 0, #startTime: 0, #endTime: 2000, #scale: 1.0000], [#name: \"turn\", #loop: 1, "
        "#startTime: 0, #endTime: -1, #scale: 1.0000]] | [2, [#name: \"turn\", #loop: 1, #startTime: 0, "
        "#endTime: -1, #scale: 1.0000]] | 1 | []"},
+      // An empty motion holds the bones where they rest, and is over as soon as it starts.
+      {"m.newMotion(\"still\");P.queue(\"still\");put P.playList",
+       "[[#name: \"still\", #loop: 0, #startTime: 0, #endTime: 0, #scale: 1.0000]]"},
       // play puts the motion at the head and starts the player; queue goes to the tail.
       {"P.pause();P.queue(\"turn\");P.play(\"walk\", 1, 0, 2000, 1.5, #sync);e = P.playList[2];"
        "put [P.playing, P.playList[1], e.name, P.loop]",
        "[1, " + entry + ", \"turn\", 1]"},
       {"P.play(\"walk\", 1, 0, 2000, 1.5, 500);put P.playList[1]", entry},
-      {"P.play(\"nope\")", "error 5"},
+      // A motion that is not there is the player's failure, not a method it lacks.
+      {"P.play(\"nope\")", "error 113"},
       {"P.play(\"walk\");put P.playList[3]", "error 60"},
       {"P.play(\"walk\", 0, 0, 0, 1, 0, 7)", "error 25"},
   });
@@ -169,6 +174,28 @@ TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
                           "    put x > 1, abs(x - 2 * b.keyframePlayer.currentTime / 1000.0) < 0.02\n"
                           "  end if\n")),
             "1 1");
+}
+
+// Handlers of a motion's start and end hear the event, the motion's name and the time within it: the half-second
+// "turn" played on a model ends at its end, so that a movie can go on by the motion's name.
+TEST_F(MotionPlayers, HandlersHearWhichMotionStartedAndEnded) {
+  EXPECT_EQ(played("on heard me, event, motion, time\n"
+                   "  put [event, motion, time]\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global b\n"
+                   "  m = sprite(1).member\n"
+                   "  if voidP(b) then\n"
+                   "    m.loadFile(kFile)\n"
+                   "    m.registerForEvent(#animationStarted, #heard, me)\n"
+                   "    m.registerForEvent(#animationEnded, #heard, me)\n"
+                   "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                   "    b.addModifier(#keyframePlayer)\n"
+                   "    b.keyframePlayer.play(\"turn\")\n"
+                   "  end if\n"
+                   "  go the frame\n"
+                   "end\n"),
+            "[#animationStarted, \"turn\", 0]\n[#animationEnded, \"turn\", 500]");
 }
 
 // A member whose animation is switched off holds every player of its world where it stands, the clock running on;

@@ -40,8 +40,8 @@ struct Queued {
     *out << q.name << " " << q.start << "-" << q.end << " x" << q.rate << (q.loop ? " loop" : "");
   }
 };
-// A world file keeps each entry's start and rate; an entry read from one plays to the motion's end.
-constexpr float kToTheEnd = -0.001f;
+// A world file keeps each entry's start and rate; an entry read from one plays to the motion's end, which is what
+// its end reads once the player takes it.
 
 std::vector<Queued> playList(CZun3dWorld& world, std::string_view model, std::string_view kind = "keyframePlayer") {
   Ref<QLXMarker> found;
@@ -94,8 +94,8 @@ class PlayListRestart : public ::testing::TestWithParam<const char*> {
   TestBundle bundle;
   AuthoringSession session;
   CZun3dWorld* world = nullptr;
-  const std::vector<Queued> atLoad = {{"walk", 0.1f, kToTheEnd, 2, false}, {"turn", 0, kToTheEnd, 1, true}};
-  const std::vector<Queued> bonesAtLoad = {{"lift", 0, kToTheEnd, 1, false}, {"lift", 0.5f, kToTheEnd, 0.5f, true}};
+  const std::vector<Queued> atLoad = {{"walk", 0.1f, 2, 2, false}, {"turn", 0, 0.5f, 1, true}};
+  const std::vector<Queued> bonesAtLoad = {{"lift", 0, 2, 1, false}, {"lift", 0.5f, 2, 0.5f, true}};
 };
 
 TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {

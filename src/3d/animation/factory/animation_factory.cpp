@@ -11,6 +11,8 @@ QLXRESULT QLXAnimationFactory::MakeDefaultMotion(QLXSceneGraph* graph, Ref<QLXMa
   if (!out) return qlx::kNullPointer;
   auto motion = makeRef<CQLXMotionResource>();
   motion->SetSceneGraph(graph);
+  // The name by which a player holds each bone it maps at its rest pose: an empty motion plays it.
+  if (QLXMotion* own = motion->GetMotion()) own->SetName("DefaultMotion");
   *out = Ref<QLXMarker>(static_cast<QLXMotionResource*>(motion.get()));
   return qlx::kOk;
 }

@@ -303,14 +303,20 @@ void CQLXSkeletonModifierParam::normalizeEntry(CQLXSkeletonMixer& entry) {
   start = std::max(start, s);
   float& offset = *entry.GetOffset();
   if (*entry.GetNoOffset()) offset = -start;
-  if (!*entry.GetLoop()) return;
-  if (e < s) std::swap(s, e);
-  const float length = e - s;
-  if (!(length > 0)) return;
-  float x = -offset;
-  if (x > e) x -= length * std::trunc((x - e) / length + 1.0f);
-  if (x < s) x += length * std::trunc((s - x) / length + 1.0f);
-  offset = -x;
+  if (*entry.GetLoop()) {
+    if (e < s) std::swap(s, e);
+    const float length = e - s;
+    float x = -offset;
+    if (length > 0) {
+      if (x > e) x -= length * std::trunc((x - e) / length + 1.0f);
+      if (x < s) x += length * std::trunc((s - x) / length + 1.0f);
+      offset = -x;
+    }
+  }
+  // An entry played without an end plays to the motion's end, and never ends before it starts.
+  float& end = *entry.GetEndTime();
+  if (end < 0) end = e;
+  end = std::max({end, start, s});
 }
 
 void CQLXSkeletonModifierParam::prepareHead() {
