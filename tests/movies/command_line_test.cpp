@@ -111,5 +111,28 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
+// A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, unless a script
+// asked for the whole world with saveWorld: the authoring program says so, naming the member.
+TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
+  TestBundle bundle;
+  const std::string made = "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n";
+  bundle.write("forgets.orm", made + "end\n");
+  bundle.write("saves.orm", made + "  m.saveWorld()\nend\n");
+  bundle.write("reads.orm", "on main\n  m = new(#quellarin3d)\n  put m.modelCount()\nend\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"forgets",
+       "Saving member 1 of castLib 1: the objects that scripts made or deleted in its world are not saved, since no "
+       "saveWorld() asked for the whole world; the movie keeps the world as the member read it\n"},
+      {"saves", ""},
+      {"reads", ""},
+  };
+  for (const auto& [script, errors] : cases) {
+    const Outcome outcome = runPlayer(bundle, script + ".orm " + script + ".vmov", RUVI_AUTHOR_PROGRAM);
+    EXPECT_EQ(outcome.status, 0) << script;
+    EXPECT_EQ(outcome.errors, errors) << script;
+    EXPECT_TRUE(std::filesystem::exists(bundle / (script + ".vmov"))) << script;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -69,7 +69,7 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
             "\nm.newModel(\"a\", m.newModelResource(\"ra\", #box)).shaderList = s\n"
             "m.newModel(\"b\", m.newModelResource(\"rb\", #sphere))\n"
             "put m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
-            "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nm.saveWorld()\n"
+            "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nn.erase()\nm.saveWorld()\n"
             "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
         texts);
     const std::string errors = testing::internal::GetCapturedStderr();

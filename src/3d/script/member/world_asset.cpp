@@ -22,6 +22,7 @@
 #include "interfaces/host/images.h"
 #include "interfaces/host/player.h"
 #include "platform/base/clock.h"
+#include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "registry/files/file_object.h"
 #include "registry/files/path_name.h"
@@ -97,6 +98,7 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
 ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   CZun3dScene* world = World();
   if (!world) return kErrNoWorld;
+  scriptsChangedWorld_ = false;
   if (world->LoadState() != loadstate::kNothing) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
@@ -308,11 +310,21 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   if (!failed(result) && call.method == symbolFor("loadFile")) scriptLoaded_ = true;
+  if (!failed(result) && changesWorld(call.method)) scriptsChangedWorld_ = true;
   constexpr std::string_view kFilling[] = {"clearError", "stream", "saveWorld", "savew3d"};
   const bool filling =
       ownMethod || std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
   if (!failed(result) && filling) isEmpty_ = false;
   return result;
+}
+
+// The member's methods that add objects to its world or take them away, which a save of the world as the member
+// read it does not keep.
+bool CZun3dAsset::changesWorld(Symbol method) {
+  const std::string_view name = sym_GetName(method);
+  constexpr std::string_view kPrefixes[] = {"new", "delete", "clone"};
+  if (std::ranges::any_of(kPrefixes, [&](std::string_view prefix) { return name.starts_with(prefix); })) return true;
+  return method == symbolFor("loadFile") || method == symbolFor("resetWorld");
 }
 
 // savew3d without a file, in a projector, writes a linked member's world to the member's own file; in the authoring
@@ -426,11 +438,20 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   // The settings go with the whole world, whichever of the two the movie writes first.
   if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
   Bytes chunk;
+  const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
   ZunResult result = mediaChunk(chunk);
   if (!failed(result)) {
     if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
+    // What scripts did to the world is lost unless they asked for the whole world to be saved.
+    if (scriptsChangedWorld_ && !whole && !linked()) {
+      logLine(
+          "Saving {}: the objects that scripts made or deleted in its world are not saved, since no saveWorld() "
+          "asked for the whole world; the movie keeps the world as the member read it",
+          describeMember());
+    }
     result = writeWholeStream(stream, chunk);
   }
+  if (!failed(result) && whole) scriptsChangedWorld_ = false;
   if (scriptWorld_) scriptWorld_->putSaveMode(0);
   return result;
 }

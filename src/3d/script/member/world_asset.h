@@ -145,6 +145,7 @@ class CZun3dAsset final
   bool inTellingMovie() const;
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
+  static bool changesWorld(Symbol method);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
@@ -164,7 +165,9 @@ class CZun3dAsset final
   bool finalStateSeen_ = false;
   bool revertPending_ = false;
   bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
-  bool announcing_ = false;    // the member's settings go to a world that has just read its media
+  // Scripts made, deleted, cloned or loaded objects of the world since the movie last kept all of it.
+  bool scriptsChangedWorld_ = false;
+  bool announcing_ = false;  // the member's settings go to a world that has just read its media
   class PlayerNotices;
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.
