@@ -41,7 +41,12 @@ QLXRESULT CQLXModel::markReferences(QLXRESULT marked) {
   Ref<QLXMarker> head;
   const QLXRESULT result = palette->GetResourcePtr(resourceId_, &head);
   if (missing(result)) return qlx::kOk;
-  return qlxFailed(result) ? result : head->Mark();
+  if (qlxFailed(result)) return result;
+  // A resource shared by many models keeps a shader list for each: the model marks the shaders of its own.
+  uint32_t list = kNoResource;
+  auto* modifier = dynamic_cast<CQLXModifier*>(head.get());
+  if (modifier && qlxSucceeded(GetShaderListId(&list)) && list != kNoResource) return modifier->MarkForShaderList(list);
+  return head->Mark();
 }
 
 bool CQLXModel::enterForPriority(uint32_t priority, bool recursive, bool promoteOnly) {

@@ -33,7 +33,7 @@ CQLXModifier::CQLXModifier() : shaderData_(makeRef<CQLXShaderData>()) {}
 CQLXModifier::~CQLXModifier() = default;
 
 template <class Visit>
-QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit) {
+QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit, std::optional<uint32_t> only) {
   QLXMeshGroup* group = nullptr;
   if (!input_ || qlxFailed(input_->GetMeshGroup(&group)) || !group) return qlx::kOk;
   Ref<QLXPalette> shaders, styles;
@@ -42,8 +42,9 @@ QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit) {
   }
   if (const QLXRESULT result = input_->GetShaderListPalette(&styles); qlxFailed(result)) return result;
   const uint32_t meshes = group->GetNumMeshes();
-  uint32_t id = 0;
-  for (QLXRESULT step = styles->First(&id); step != qlx::kPaletteEnd; step = styles->Next(&id)) {
+  uint32_t id = only.value_or(0);
+  for (QLXRESULT step = only ? qlx::kOk : styles->First(&id); step != qlx::kPaletteEnd;
+       step = only ? qlx::kPaletteEnd : styles->Next(&id)) {
     Ref<QLXStyle> style;
     if (qlxFailed(styles->GetResourcePtr(id, &style))) continue;
     for (uint32_t mesh = 0; mesh < meshes; ++mesh) {
@@ -61,11 +62,19 @@ QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit) {
 
 QLXRESULT CQLXModifier::Mark() {
   // A resource shared by many models is marked through each of them: what it names is marked the first time.
-  const bool already = markedNow();
   QLXRESULT result = CQLXMarker::Mark();
-  if (qlxFailed(result) || already) return result;
+  if (qlxFailed(result) || wholeMark_ == sceneGraph()->GetCurrentMark()) return result;
   if (!input_) return qlx::kNotInitialised;
-  return eachNamedShader([](QLXMarker& shader) { return shader.Mark(); });
+  result = eachNamedShader([](QLXMarker& shader) { return shader.Mark(); });
+  if (qlxSucceeded(result)) wholeMark_ = sceneGraph()->GetCurrentMark();
+  return result;
+}
+
+QLXRESULT CQLXModifier::MarkForShaderList(uint32_t list) {
+  QLXRESULT result = CQLXMarker::Mark();
+  if (qlxFailed(result) || wholeMark_ == sceneGraph()->GetCurrentMark()) return result;
+  if (!input_) return qlx::kNotInitialised;
+  return eachNamedShader([](QLXMarker& shader) { return shader.Mark(); }, list);
 }
 
 QLXRESULT CQLXModifier::SetPriority(uint32_t priority, bool recursive, bool promoteOnly) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "3d/base/shader.h"
 #include "3d/scene/palette/marker.h"
@@ -45,6 +46,8 @@ class QLXModifier : virtual public QLXMarker {
 class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
  public:
   QLXRESULT Mark() override;
+  // Marks the resource for one of its models: the shaders of that model's shader list, not of every model's.
+  QLXRESULT MarkForShaderList(uint32_t list);
   QLXRESULT SetPriority(uint32_t priority, bool recursive, bool promoteOnly) override;
   QLXRESULT AppendModifier(QLXModifier* modifier) override;
   Ref<QLXModifier> GetNextModifier() override { return next_; }
@@ -82,9 +85,9 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
                           QLXLight** lights, QLXViewLink* view);
   QLXRESULT drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount, QLXLight** lights,
                        QLXViewLink* view, uint32_t winding, bool sortBlended);
-  // Every shader that the input's shader lists name, as a marker.
+  // Every shader that the input's shader lists name, or the one list `only`, as a marker.
   template <class Visit>
-  QLXRESULT eachNamedShader(Visit&& visit);
+  QLXRESULT eachNamedShader(Visit&& visit, std::optional<uint32_t> only = std::nullopt);
 
   Ref<QLXModelData> input_;
   Ref<QLXModifier> next_;
@@ -93,6 +96,7 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   uint32_t changeBits_ = 0;
   uint8_t flag_ = 0;
   uint32_t kind_ = 0;
+  uint32_t wholeMark_ = 0;  // the mark with which every shader of every list was marked last
   // During a draw, what the shader data points at: the mesh being drawn and the slot it is named through, its
   // texture state and ink lines, and the model's world matrices.
   QLXMeshInterleaved* currentMesh_ = nullptr;
