@@ -1,7 +1,9 @@
 // The collision sweep of 1,000 moving models, each step through the world's collision manager, run turn about with
 // a plain loop that tests the same 499,500 pairs of spheres at their new places; `vs_plain` is the ratio of the two.
+// The sweep alone over 1,000 and 10,000 models laid out at the same density shows how it grows.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "3d/geometry/collision/model_group.h"
@@ -18,6 +20,60 @@ namespace {
 constexpr int kModels = 1000;
 constexpr int kRow = 32;
 constexpr float kSpacing = 10;
+
+// A world of `count` models with collision parameters in rows of kRow, kSpacing apart.
+struct CollisionWorld {
+  explicit CollisionWorld(int count) {
+    services = makeRef<CQLXCoreServices>([&] { return now; });
+    services->Initialize();
+    services->GetSceneGraph(&graph);
+    services->GetScheduler(&scheduler);
+    scheduler->SetRunning(true, false);
+    Ref<QLXCollisionManager> collisions;
+    scheduler->GetCollisionManager(&collisions);
+    manager = dynamic_cast<CQLXCollisionManager*>(collisions.get());
+    const uint32_t resource = testing_scene::addResource(graph.get(), "Square", testing_scene::squares(1));
+    const Ref<QLXNode> root = testing_scene::worldRoot(graph.get());
+    for (int i = 0; i < count; ++i) {
+      places.push_back({float(i % kRow) * kSpacing, float(i / kRow) * kSpacing, 0});
+      models.push_back(testing_scene::addModel(graph.get(), "M" + std::to_string(i), root.get(), resource, places[i]));
+      params.push_back(makeRef<CQLXPhysicsModifierParam>());
+      params.back()->SetSceneGraph(graph.get());
+      params.back()->AttachModel(models.back().get());
+    }
+    manager->SystemStep(time += 10);  // measures the spheres
+  }
+  void move() {
+    shift = shift > 1 ? 0 : shift + 0.1f;
+    for (size_t i = 0; i < models.size(); ++i) {
+      const QLXSGMatrix at = testing_scene::translation(places[i].x + shift, places[i].y, 0);
+      models[i]->SetLocalMatrix(&at);
+    }
+  }
+
+  uint32_t now = 0, time = 0;
+  float shift = 0;
+  Ref<CQLXCoreServices> services;
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXScheduler> scheduler;
+  CQLXCollisionManager* manager = nullptr;
+  std::vector<Ref<CQLXModel>> models;
+  std::vector<Ref<CQLXPhysicsModifierParam>> params;
+  std::vector<QLXVector3> places;
+};
+
+void collisionSweepAlone(benchmark::State& state) {
+  QLXScopedEngineFactory geometry{&qlxGeometryFactory()};
+  CollisionWorld world(int(state.range(0)));
+  for (auto _ : state) {
+    world.move();
+    const auto start = std::chrono::steady_clock::now();
+    world.manager->SystemStep(world.time += 10);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+BENCHMARK(collisionSweepAlone)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void collisionSweep(benchmark::State& state) {
   QLXScopedEngineFactory geometry{&qlxGeometryFactory()};

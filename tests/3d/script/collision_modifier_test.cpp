@@ -178,6 +178,69 @@ TEST(CollisionModifier, AHandlerThatDeletesTheModelsHearsNoMoreOfThem) {
   EXPECT_EQ(player.output(), "[model(\"b0\"), model(\"b1\")]");
 }
 
+// Forty balls of radius 25 in a row 45 apart, made in an order that is not the row's, touch their neighbours and no
+// other: the sweep that finds the pairs must hand on exactly the 39 pairs of neighbours, each named by both balls.
+TEST(CollisionModifier, ARowOfBallsMeetsOnlyItsNeighbours) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kMovie",
+       "global gPairs\r"
+       "on setUp w\r"
+       "  gPairs = [:]\r"
+       "  r = w.newModelResource(\"r\", #sphere)\r"
+       "  r.radius = 25\r"
+       "  repeat with i = 0 to 39\r"
+       "    place = (i * 7) mod 40\r"
+       "    b = w.newModel(\"b\" & place, r)\r"
+       "    b.translate(place * 45 - 900, 0, -2000)\r"
+       "    b.addModifier(#collision)\r"
+       "    b.collision.resolve = 0\r"
+       "    b.collision.setCollisionCallback(#onHit, 0)\r"
+       "  end repeat\r"
+       "end\r"
+       "on onHit me, data\r"
+       "  a = integer(data.modelA.name.char[2..3])\r"
+       "  b = integer(data.modelB.name.char[2..3])\r"
+       "  setaProp(gPairs, min(a, b) * 100 + max(a, b), 1)\r"
+       "end"},
+      {"kFrame",
+       "global gPairs\r"
+       "on exitFrame\r"
+       "  if voidP(gPairs) then setUp(member(1))\r"
+       "  else\r"
+       "    far = 0\r"
+       "    repeat with i = 1 to gPairs.count\r"
+       "      p = getPropAt(gPairs, i)\r"
+       "      if p mod 100 - p / 100 <> 1 then far = far + 1\r"
+       "    end repeat\r"
+       "    put [gPairs.count, far]\r"
+       "  end if\r"
+       "  go the frame\r"
+       "end"},
+  };
+  EXPECT_EQ(bundle.author("row.vmov",
+                          "w = new(#quellarin3d)\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #movie\n"
+                          "s.scriptText = kMovie\n"
+                          "f = new(#script)\n"
+                          "f.scriptType = #score\n"
+                          "f.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to f.number\n"
+                          "sprite(1).member = w\n"
+                          "sprite(1).rect = rect(0, 0, 200, 150)\n"
+                          "updateFrame\n"
+                          "endRecording",
+                          texts),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(6);
+  const std::string output = player.output();
+  EXPECT_NE(output.find("[39, 0]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("[40,"), std::string::npos) << output;
+}
+
 // The collision parameters of two models, linked through their `param,` property: a link that would lead back to the
 // first is refused, so that no walk along the chain goes on for ever.
 TEST(CollisionModifier, AParameterChainThatLeadsBackIsRefused) {

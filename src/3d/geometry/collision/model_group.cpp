@@ -170,18 +170,68 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
     hot.single = body.steps == 1;
   }
   const uint32_t n = uint32_t(models_.size());
-  for (uint32_t i = 0; i + 1 < n; ++i) {
-    const Hot a = hot_[i];
-    if (a.skip) continue;
-    for (uint32_t j = i + 1; j < n; ++j) {
-      const Hot& b = hot_[j];
-      if (b.skip || (a.immovable && b.immovable)) continue;
-      if (a.single && b.single) {
-        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, reach = a.radius + b.radius;
-        if (!(reach * reach > dx * dx + dy * dy + dz * dz)) continue;
-      }
-      if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
+  // A pair goes to the narrow test unless one of its models cannot pair, both are immovable, or both are single-step
+  // spheres apart. Those that meet are found by a sweep along one axis over their extents; a model that moves in
+  // sub-steps pairs with every other. The pairs are tested in the order of a test of all of them.
+  candidates_.clear();
+  sweep_.clear();
+  // The sweep runs along the axis over which the centres spread the most, so that few share a place on it.
+  float lowest[3] = {INFINITY, INFINITY, INFINITY}, highest[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (const Hot& hot : hot_) {
+    const float at[3] = {hot.x, hot.y, hot.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      lowest[axis] = std::min(lowest[axis], at[axis]);
+      highest[axis] = std::max(highest[axis], at[axis]);
     }
+  }
+  int axis = 0;
+  for (int other = 1; other < 3; ++other) {
+    if (highest[other] - lowest[other] > highest[axis] - lowest[axis]) axis = other;
+  }
+  const auto along = [&](uint32_t i) { return axis == 0 ? hot_[i].x : axis == 1 ? hot_[i].y : hot_[i].z; };
+  // The extents are widened a little, so that rounding cannot drop a pair that the exact test below would keep.
+  const auto low = [&](uint32_t i) {
+    return along(i) - std::fabs(hot_[i].radius) * 1.001f - std::fabs(along(i)) * 1e-5f;
+  };
+  const auto high = [&](uint32_t i) {
+    return along(i) + std::fabs(hot_[i].radius) * 1.001f + std::fabs(along(i)) * 1e-5f;
+  };
+  std::vector<uint32_t> stepped;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (hot_[i].skip) continue;
+    if (!hot_[i].single) {
+      stepped.push_back(i);
+    } else if (!std::isnan(low(i)) && !std::isnan(high(i))) {
+      // A sphere of no number meets no other.
+      sweep_.push_back(i);
+    }
+  }
+  const auto meets = [&](uint32_t i, uint32_t j) {
+    const Hot &a = hot_[i], &b = hot_[j];
+    if (a.immovable && b.immovable) return false;
+    if (!a.single || !b.single) return true;
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, reach = a.radius + b.radius;
+    return reach * reach > dx * dx + dy * dy + dz * dz;
+  };
+  for (const uint32_t i : stepped) {
+    for (uint32_t j = 0; j < n; ++j) {
+      // A pair of two such models is entered once, from the first of them.
+      if (j == i || hot_[j].skip || (!hot_[j].single && j < i)) continue;
+      if (meets(i, j)) candidates_.push_back({std::min(i, j), std::max(i, j)});
+    }
+  }
+  std::sort(sweep_.begin(), sweep_.end(), [&](uint32_t a, uint32_t b) { return low(a) < low(b); });
+  for (size_t at = 0; at < sweep_.size(); ++at) {
+    const uint32_t i = sweep_[at];
+    const float reach = high(i);
+    for (size_t next = at + 1; next < sweep_.size() && low(sweep_[next]) <= reach; ++next) {
+      const uint32_t j = sweep_[next];
+      if (meets(i, j)) candidates_.push_back({std::min(i, j), std::max(i, j)});
+    }
+  }
+  std::sort(candidates_.begin(), candidates_.end());
+  for (const auto& [i, j] : candidates_) {
+    if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
   }
   return qlx::kOk;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "3d/geometry/collision/model_pair.h"
@@ -55,6 +56,9 @@ class CQLXModelGroup final : public QLXModelGroup {
     bool skip = false, immovable = false, single = true;
   };
   std::vector<Hot> hot_;
+  // The broad phase's models in order along x, and the pairs that it hands to the narrow test.
+  std::vector<uint32_t> sweep_;
+  std::vector<std::pair<uint32_t, uint32_t>> candidates_;
   Ref<CQLXModelPairList> pairs_;
 };
 
