@@ -28,6 +28,7 @@
 #include "shell/engine.h"
 #include "stage/stage_context.h"
 #include "support/arriving_stream.h"
+#include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 #include "support/world_fixture.h"
@@ -1110,6 +1111,51 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
   reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
   ASSERT_TRUE(player.tick(3));
   EXPECT_EQ(player.output(), "#tick");
+}
+
+// A movie that starts playing again gives its world's players back the motions that its member's load left queued on
+// them: a half-second motion played through, once as the member does not loop, is queued again.
+TEST(WorldSprite, StartsItsWorldsMotionsOverWithTheMovie) {
+  TestBundle bundle;
+  const testing_core::CoreWorld motions;
+  motions.addMotion("hop", 0.5f, {{"key", {4, 0, 0}}});
+  motions.saveTo(bundle / "hop.w3d");
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "m.loadFile(kMotions)\n"
+                          "m.loop = 0\n"
+                          "b = m.newModel(\"ball\", m.newModelResource(\"round\", #sphere))\n"
+                          "b.addModifier(#keyframePlayer)\n"
+                          "b.keyframePlayer.queue(\"hop\")\n"
+                          "m.saveWorld()\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #score\n"
+                          "s.scriptText = kFrame\n"
+                          "beginRecording\n"
+                          "set the frameScript to s.number\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                          "updateFrame\n"
+                          "endRecording\n"
+                          "put b.keyframePlayer.playList.count",
+                          {{"kMotions", bundle / "hop.w3d"},
+                           {"kFrame",
+                            "on exitFrame\n"
+                            "  global queued\n"
+                            "  n = sprite(1).member.model(\"ball\").keyframePlayer.playList.count\n"
+                            "  if n <> queued then put n\n"
+
+                            "  queued = n\n"
+                            "  go the frame\n"
+                            "end\n"}}),
+            "1");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(60));
+  EXPECT_EQ(player.output(), "1\n0");
+  MovieContext& context = *player.engine().player().context;
+  reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "1");
 }
 
 // A world stepped at every frame cycle and again at every jump of a movie looping on its own frame keeps to the real

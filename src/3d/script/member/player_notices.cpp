@@ -92,7 +92,8 @@ void CZun3dAsset::playerNotice(NotificationKind kind) {
       // Setting the loop flag again hands it to every motion player anew.
       ScriptValue loop;
       if (failed(properties_->get(symbolFor("loop"), loop))) return;
-      if (CZun3dWorld* scripted = ScriptWorld()) scripted->restartSimulation(false);
+      // The players take again the motions that the member's load left queued on them.
+      if (CZun3dWorld* scripted = ScriptWorld()) scripted->restartSimulation(true);
       (void)properties_->set(symbolFor("loop"), loop);
       return;
     }
