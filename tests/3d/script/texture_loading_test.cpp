@@ -139,7 +139,9 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
 // steps in 5:5:5:1, 8, 2 and 0 of 15 in 4:4:4:4, and stay as they are in eight bits.
 TEST(TextureLoading, TheWorldsImageTakesTheTextureFormatScriptsChoose) {
   RendererSettings& settings = rendererSettings();
-  const uint32_t kept = settings.textureRenderFormat;
+  const RendererSettings kept = settings;
+  // The formats are those of the renderer of a stage that the player shows.
+  settings = RendererSettings{};
   const std::string statements =
       "n = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
       "r = n.newTexture(\"tiles\", #fromImageObject, i);"
@@ -149,9 +151,12 @@ TEST(TextureLoading, TheWorldsImageTakesTheTextureFormatScriptsChoose) {
       "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
       "getRendererServices().textureRenderFormat = #rgba4444;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
       "r.renderFormat = #rgba8888;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
-  EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), {}), "\n", " | "),
-            "rgb(132, 33, 8) | rgb(136, 34, 0) | rgb(136, 40, 10)");
-  settings.textureRenderFormat = kept;
+  TestBundle bundle;
+  bundle.author("formats.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                {{"kScript", "on startMovie\n" + replacingAll(statements, ";", "\n") + "\nend\n"}});
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(replacingAll(player.output(), "\n", " | "), "rgb(132, 33, 8) | rgb(136, 34, 0) | rgb(136, 40, 10)");
+  settings = kept;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "platform/window/gl_calls.h"
+#include "platform/window/window.h"
 
 namespace ruvi {
 namespace {
@@ -88,24 +89,30 @@ struct LayerReadings {
 };
 LayerReadings readings;
 
+// The renderer draws in the stage's window: a player that shows none, as the authoring program, has no renderer.
+bool stageWindowShown() {
+  const Window* stage = ui_GetFirstWindow();
+  return stage && stage->visible();
+}
+
 bool probe(uint32_t renderer) {
   if (renderer >= kRendererCount) return false;
   if (settings.probed[renderer]) return settings.usable[renderer];
   if (renderer != kOpenGL) return false;
   // The layer's own feature query finds no renderer by feature; a layer that starts is the renderer.
-  const bool available = qlxSucceeded(withProbeLayer([](CQLXRenderLayer2& layer) {
-    settings.identity = capabilityText(layer, QLXCapability::RendererText);
-    settings.vendor = capabilityText(layer, QLXCapability::VendorText);
-    settings.version = capabilityText(layer, QLXCapability::VersionText);
-    settings.model = settings.identity;
-    readings.textureUnits = capabilityNumber(layer, QLXCapability::TextureUnits, 0);
-    readings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
-    readings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
-    readings.formatsRead = qlxSucceeded(layer.GetSupportedTextureFormats(&readings.formats));
-    readings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
-    readings.antiAliasing = capabilityNumber(layer, QLXCapability::Ten, 0);
-    return qlx::kOk;
-  }));
+  const bool available = stageWindowShown() && qlxSucceeded(withProbeLayer([](CQLXRenderLayer2& layer) {
+                           settings.identity = capabilityText(layer, QLXCapability::RendererText);
+                           settings.vendor = capabilityText(layer, QLXCapability::VendorText);
+                           settings.version = capabilityText(layer, QLXCapability::VersionText);
+                           settings.model = settings.identity;
+                           readings.textureUnits = capabilityNumber(layer, QLXCapability::TextureUnits, 0);
+                           readings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
+                           readings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
+                           readings.formatsRead = qlxSucceeded(layer.GetSupportedTextureFormats(&readings.formats));
+                           readings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
+                           readings.antiAliasing = capabilityNumber(layer, QLXCapability::Ten, 0);
+                           return qlx::kOk;
+                         }));
   settings.present[renderer] = settings.usable[renderer] = available;
   settings.probed[renderer] = true;
   return available;
