@@ -32,6 +32,7 @@ class TlsChannel {
 
   TlsChannel(int descriptor, Wait wait);
   TlsChannel(const TlsChannel&) = delete;
+  TlsChannel& operator=(const TlsChannel&) = delete;
   ~TlsChannel();
 
   // Names `host` to the server and verifies that the certificate it shows is for that host.
