@@ -52,15 +52,35 @@ TEST(BlockReader, ReadsFramedBlocksUpToTheDeclaredLength) {
   EXPECT_EQ(type, block::kLightResource);
   EXPECT_EQ(reader.ReadBlock(&b), qlx::kEndOfFileData);
 
-  // A shorter declared length hides what lies beyond it, and a block across it ends the file.
+  // A shorter declared length hides what lies beyond it, as in a file whose writer has not yet appended the rest.
   CQLXBlockReader shorter;
   shorter.Open(bufferOf(smallFile(16)).get());
   ASSERT_EQ(shorter.ReadBlock(&b), qlx::kOk);
   EXPECT_EQ(shorter.ReadBlock(&b), qlx::kEndOfFileData);
-  CQLXBlockReader across;
-  across.Open(bufferOf(smallFile(24)).get());
-  ASSERT_EQ(across.ReadBlock(&b), qlx::kOk);
-  EXPECT_EQ(across.ReadBlock(&b), qlx::kEndOfFileData);
+}
+
+// The writer counts each block it appends in the declared length, so a block across it, a header that does not fit
+// in it, or a file that ends before it, even in the padding of its last block, is damaged, not ended.
+TEST(BlockReader, ABlockAcrossTheDeclaredLengthOrAFileShortOfItIsDamaged) {
+  struct Case {
+    uint32_t declared;
+    size_t size;  // of the file, whose blocks end at 16, 32 (the material's padding from 29) and 40
+    int wholeBlocks;
+  };
+  for (const Case c : {Case{24, 40, 1}, Case{12, 40, 0}, Case{0, 40, 0}, Case{40, 39, 2}, Case{40, 30, 2},
+                       Case{32, 31, 2}, Case{44, 40, 3}}) {
+    auto bytes = smallFile(c.declared);
+    bytes.resize(c.size);
+    CQLXBlockReader reader;
+    reader.Open(bufferOf(bytes).get());
+    Ref<QLXDataBlock> b;
+    int whole = 0;
+    QLXRESULT read = qlx::kOk;
+    while ((read = reader.ReadBlock(&b)) == qlx::kOk) ++whole;
+    EXPECT_EQ(whole, c.wholeBlocks) << c.declared << " " << c.size;
+    // Bytes that a data block does not hold yet may still come; a load whose source has ended takes that as damage.
+    EXPECT_TRUE(read == qlx::kBadFileData || read == qlx::kBytesNotYetAvailable) << c.declared << " " << c.size;
+  }
 }
 
 TEST(BlockReader, RefusesAWrongMagicInAnyByte) {

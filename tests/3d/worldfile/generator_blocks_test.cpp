@@ -224,17 +224,30 @@ TEST(GeneratorBlocks, LayoutsThatDifferByTypeReadTheirOwnFields) {
   uint32_t glow = 0;
   EXPECT_EQ(world.palette(QLXPaletteType::Shaders)->Find("Glow", &glow), qlx::kOk);
 
-  // A layer count above 16 keeps the new generator's none: no texture-coordinate indices or values follow.
-  Payload mesh;
-  mesh.head("M", 0).u32(1).u32(3).u32(1).u32(0).u32(5).u8(17);
-  mesh.u32(0).u32(1).u32(2).u32(0).u32(0).u32(0).u32(4);  // corners, normals, material
-  mesh.f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).u8(1).noShading();
-  ASSERT_EQ(world.loadBlocks({mesh.block(block::kMeshGenerator)}), qlx::kOk);
-  const auto triangle = loadedAs<CQLXMeshGenerator>(world, "M");
-  ASSERT_TRUE(triangle);
-  EXPECT_EQ(triangle->GetMeshDesc()->numTexLayers, 0);
-  EXPECT_TRUE(triangle->built());
-  EXPECT_EQ(triangle->materialIds(), (std::vector<uint32_t>{4}));
+  // A triangle whose mesh block says how many texture layers its faces carry and which corners they join. A count of
+  // layers past what render meshes keep, or a corner past the positions, is a damaged block, refused before its
+  // faces are read out of line or its mesh is built from nothing.
+  struct MeshCase {
+    uint8_t layers;
+    uint32_t lastCorner;
+    bool loads;
+  };
+  for (const MeshCase c :
+       {MeshCase{17, 2, false}, MeshCase{9, 2, false}, MeshCase{0, 3, false}, MeshCase{0, 2, true}}) {
+    World meshes;
+    Payload mesh;
+    mesh.head("M", 0).u32(1).u32(3).u32(1).u32(0).u32(5).u8(c.layers);
+    mesh.u32(0).u32(1).u32(c.lastCorner).u32(0).u32(0).u32(0).u32(4);  // corners, normals, material
+    mesh.f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).u8(1).noShading();
+    const QLXRESULT loaded = meshes.loadBlocks({mesh.block(block::kMeshGenerator)});
+    EXPECT_EQ(loaded, c.loads ? qlx::kOk : qlx::kBadGeometry) << int(c.layers) << " " << c.lastCorner;
+    if (!c.loads) continue;
+    const auto triangle = loadedAs<CQLXMeshGenerator>(meshes, "M");
+    ASSERT_TRUE(triangle);
+    EXPECT_EQ(triangle->GetMeshDesc()->numTexLayers, 0);
+    EXPECT_TRUE(triangle->built());
+    EXPECT_EQ(triangle->materialIds(), (std::vector<uint32_t>{4}));
+  }
 }
 
 TEST(GeneratorBlocks, ASecondSubdivisionBlockUpdatesTheFirstAndTheErrorIsAPercentage) {

@@ -48,7 +48,13 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
     fileLength_ = littleEndian(word);
     lengthKnown_ = true;
   }
-  if (offset_ >= fileLength_) return qlx::kEndOfFileData;
+  // The file ends where it says it does, once every byte it declares is there: a file cut short, even in the padding
+  // of its last block, is damaged, however well its blocks end.
+  if (offset_ >= fileLength_) {
+    uint8_t last;
+    const QLXRESULT read = fileLength_ > 0 ? buffer_->Read(&last, fileLength_ - 1, 1) : qlx::kBadFileData;
+    return read == qlx::kOk ? qlx::kEndOfFileData : read;
+  }
   if (!frameKnown_) {
     uint8_t frame[block::kFrameBytes];
     if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) return read;
@@ -58,7 +64,8 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
   }
   const uint32_t type = type_, size = size_;
   const uint64_t end = offset_ + block::kFrameBytes + size;
-  if (end > fileLength_) return qlx::kEndOfFileData;
+  // A writer counts every block it appends in the length, so a block that ends past it is damaged, not the end.
+  if (end > fileLength_) return qlx::kBadFileData;
   // The payload's size comes from the file: make sure its last byte is there before making room for it.
   if (size > 0) {
     uint8_t last;

@@ -1,6 +1,7 @@
 // Reads a world file block by block from any read buffer: a file on disk, or a data block that grows while the
 // file is still arriving. A block that is not whole yet is answered with the buffer's "not there yet" status and
-// read again by a later call; the declared file length at offset 12 bounds every read. The length, and the frame of
+// read again by a later call; the declared file length at offset 12 bounds every read, and a block that would end
+// past it, or a file that ends before it, is damaged. The length, and the frame of
 // a block still arriving, are read once, so that a call for a file that grows a byte at a time reads one byte.
 #pragma once
 
@@ -12,7 +13,8 @@ class CQLXBlockReader final : public QLXUnknown {
  public:
   // Attaches the buffer and checks the file's first four bytes.
   QLXRESULT Open(QLXReadBuffer* buffer);
-  // The next block, whole, or kEndOfFileData after the last.
+  // The next block, whole, or kEndOfFileData after the last; kBadFileData for a block that crosses the declared
+  // length.
   QLXRESULT ReadBlock(Ref<QLXDataBlock>* out);
 
  private:

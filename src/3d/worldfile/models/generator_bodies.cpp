@@ -18,8 +18,6 @@ constexpr uint64_t kBitsPerByte = 8;
 constexpr uint32_t kMaxRecords = 357913941;
 // Render meshes keep at most this many texture layers in their attribute word.
 constexpr uint32_t kMaxRenderLayers = 8;
-// A layer count above this in a mesh block leaves the generator's own.
-constexpr uint32_t kMaxStoredLayers = 16;
 constexpr uint32_t kNoIndex16 = 0x10000;
 // A curve of the text is flattened into at most this many segments.
 constexpr uint64_t kFinestCurve = 10;
@@ -101,11 +99,10 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   uint8_t layersField = 0;
   for (uint32_t* count : {&faces, &positions, &normals, &colors, &texCoords}) QLX_TRY(in.ReadU32(count));
   QLX_TRY(in.ReadU8(&layersField));
+  // Past the layers that render meshes keep, the fields after the count could not be read as the writer laid them.
+  if (layersField > kMaxRenderLayers) return qlx::kBadGeometry;
   QLXAuthorMeshDesc desc = *mesh.GetMeshDesc();
-  if (layersField <= kMaxStoredLayers) {
-    if (layersField > kMaxRenderLayers) return qlx::kBadGeometry;
-    desc.numTexLayers = layersField;
-  }
+  desc.numTexLayers = layersField;
   const uint64_t layers = desc.numTexLayers;
   // Every index and value that the counts announce must be in the block before the mesh is sized by them.
   const uint64_t faceWords = uint64_t(faces) * (3 + 3 + (colors ? 3 : 0) + 3 * layers + 1);
@@ -174,7 +171,17 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   }
   uint8_t build = 0;
   QLX_TRY(in.ReadU8(&build));
-  return build ? mesh.Build() : qlx::kOk;
+  if (!build) return qlx::kOk;
+  // A mesh saved built names only what it holds; one whose faces name more would build nothing and show nothing.
+  for (uint32_t f = 0; f < faces; ++f) {
+    QLX_TRY(mesh.GetFace(f, &face));
+    for (uint32_t k = 0; k < 3; ++k) {
+      bool inside = face.position(k) < positions && face.normal(k) < normals && (!colors || face.color(0, k) < colors);
+      for (uint32_t layer = 0; layer < layers; ++layer) inside = inside && face.texCoord(layer, k) < texCoords;
+      if (!inside) return qlx::kBadGeometry;
+    }
+  }
+  return mesh.Build();
 }
 
 QLXRESULT qlxWriteMeshBody(CQLXBitStream& out, CQLXMeshGenerator& mesh) {
@@ -229,7 +236,8 @@ QLXRESULT qlxWriteMeshBody(CQLXBitStream& out, CQLXMeshGenerator& mesh) {
       QLX_TRY(out.WriteF32(t ? t->v : 0));
     }
   }
-  return out.WriteU8(mesh.built() ? 1 : 0);
+  // A mesh changed since its build into one that names what it lacks comes back unbuilt, as it would build now.
+  return out.WriteU8(mesh.built() && mesh.FacesValid() ? 1 : 0);
 }
 
 QLXRESULT qlxReadParticleBody(CQLXBitStream& in, QLXParticleGenerator& p, bool extended) {
