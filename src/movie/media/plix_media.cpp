@@ -78,13 +78,13 @@ ZunResult loadLinked(MediaMessage& message) {
   MemberRecord& member = *message.member;
   PathRef path;
   if (!message.stage) return kErrInternal;
-  if (!member.data<PlixData>().asset ||
-      !mbr_ResolveLinkedFile(*message.stage->movie, member, path, LinkSearch::WithPrompt)) {
-    return kOk;
-  }
+  if (!member.data<PlixData>().asset) return kOk;
+  const bool found = mbr_ResolveLinkedFile(*message.stage->movie, member, path, LinkSearch::WithPrompt);
+  // An asset that opens its linked file itself also says when it is missing.
   if (member.data<PlixData>().caps & kAssetReadsLinkedFile) {
     return callAsset(message, &IZunMmXAsset::StreamInMedia, nullptr);
   }
+  if (!found) return kOk;
   const auto file = openLinkedFile(*message.stage->movie, member);
   if (!file || file->length() > INT32_MAX) return kErrFileNotFound;
   return plx_ReadMediaChunk(message.stage, member, *file, static_cast<uint32_t>(file->length()));

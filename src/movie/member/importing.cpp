@@ -105,12 +105,16 @@ bool readMedia(StageContext& stage, BufStream& in, MemberType type, FourCC typeC
   }
 }
 
+// A module's member, which reads the file itself, is erased again when it cannot: a failed import leaves the slot
+// empty, as one whose file the player could not read, and no member of that type without its media.
 MemberRecord* createImported(StageContext& stage, PlayerMemberRef ref, MemberType type, MemberSource& source) {
   PlayerRecord& player = playerOf(*stage.movie);
   if (!mbr_CreateMember(&stage, player, ref, type, source)) return nullptr;
   MediaMessage message{
       .member = mbr_FindMember(player, ref), .stage = &stage, .code = MediaMessageCode::mmImport, .source = &source};
-  return mbr_SendMediaMessage(message) ? message.member : nullptr;
+  if (mbr_SendMediaMessage(message)) return message.member;
+  if (static_cast<int32_t>(type) >= kFirstPlixClassKey) mbr_EraseMember(stage, ref);
+  return nullptr;
 }
 
 // `patterns` is like "*.txt;*.rtf".

@@ -40,24 +40,35 @@ CZun3dScene::~CZun3dScene() {
 }
 
 QLXRESULT CZun3dScene::Initialize() {
+  Parts parts;
+  if (const QLXRESULT result = makeParts(parts); qlxFailed(result)) return result;
+  return adopt(std::move(parts));
+}
+
+QLXRESULT CZun3dScene::makeParts(Parts& out) const {
+  out.services = makeRef<CQLXCoreServices>(clock_);
+  if (const QLXRESULT result = out.services->Initialize(); qlxFailed(result)) return result;
+  if (const QLXRESULT result = out.services->GetSceneGraph(&out.graph); qlxFailed(result)) return result;
+  if (const QLXRESULT result = out.services->GetScheduler(&out.scheduler); qlxFailed(result)) return result;
+  Ref<QLXPalette> nodes;
+  if (const QLXRESULT result = out.graph->GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->GetResourcePtr(0, &out.root); qlxFailed(result) || !out.root) {
+    return qlxFailed(result) ? result : qlx::kNotInitialised;
+  }
+  return AddDefaultView(*out.graph, *out.root);
+}
+
+QLXRESULT CZun3dScene::adopt(Parts parts) {
   ++generation_;
   if (loader_) loader_->Stop();
   loader_.reset();
   streamTask_.reset();
-  root_.reset();
-  scheduler_.reset();
-  graph_.reset();
-  services_ = makeRef<CQLXCoreServices>(clock_);
-  if (const QLXRESULT result = services_->Initialize(); qlxFailed(result)) return result;
-  if (const QLXRESULT result = services_->GetSceneGraph(&graph_); qlxFailed(result)) return result;
-  if (const QLXRESULT result = services_->GetScheduler(&scheduler_); qlxFailed(result)) return result;
-  Ref<QLXPalette> nodes;
-  if (const QLXRESULT result = graph_->GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
-  if (const QLXRESULT result = nodes->GetResourcePtr(0, &root_); qlxFailed(result) || !root_) {
-    return qlxFailed(result) ? result : qlx::kNotInitialised;
-  }
-  if (const QLXRESULT result = watchLoadStatus(); qlxFailed(result)) return result;
-  return makeDefaultView();
+  loadFailed_ = false;
+  services_ = std::move(parts.services);
+  graph_ = std::move(parts.graph);
+  scheduler_ = std::move(parts.scheduler);
+  root_ = std::move(parts.root);
+  return watchLoadStatus();
 }
 
 QLXRESULT CZun3dScene::watchLoadStatus() {
@@ -103,19 +114,29 @@ size_t moveBlocks(QLXDataBlockQueue& from, QLXDataBlockQueue& to) {
 
 }  // namespace
 
-QLXRESULT CZun3dScene::Clear(bool reload) {
+QLXRESULT CZun3dScene::Clear(bool reload, const Fill& fill) {
+  // A stream still being read stops; the world it filled goes, or stays as it is when the new one cannot be made.
+  if (streamTask_ && !streamTask_->finished()) {
+    if (const Ref<CQLXLoadStreamTask> task = std::exchange(streamTask_, nullptr)) task->SetStream(nullptr);
+  }
   // The emptied world keeps time as the old one did, so that a playing movie's world goes on running, and the
   // blocks kept from its member's media, so that it can be made again from them.
   bool running = false;
   if (scheduler_) scheduler_->GetRunning(&running);
+  Parts parts;
+  if (const QLXRESULT result = makeParts(parts); qlxFailed(result)) return result;
   Ref<QLXDataBlockQueue> kept;
   if (const Ref<QLXDataBlockQueue> old = keptBlocks(services_.get())) old->Copy(&kept);
-  const QLXRESULT result = Initialize();
-  if (qlxFailed(result)) return result;
+  const Ref<QLXDataBlockQueue> fresh = keptBlocks(parts.services.get());
+  const bool anyKept = kept && fresh && moveBlocks(*kept, *fresh) > 0;
+  // A world made again from its blocks is this world even when they fail; one filled from elsewhere is not.
+  const QLXRESULT reloaded = anyKept && reload ? qlxReloadKeptBlocks(parts.services.get()) : qlx::kOk;
+  if (fill) {
+    if (const QLXRESULT filled = fill(*parts.services); qlxFailed(filled)) return filled;
+  }
+  if (const QLXRESULT result = adopt(std::move(parts)); qlxFailed(result)) return result;
   if (running) SetClockRunning(true);
-  const Ref<QLXDataBlockQueue> fresh = keptBlocks(services_.get());
-  if (!kept || !fresh || moveBlocks(*kept, *fresh) == 0 || !reload) return result;
-  return qlxReloadKeptBlocks(services_.get());
+  return reloaded;
 }
 
 QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root) {
@@ -142,8 +163,6 @@ QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root) {
   if (const QLXRESULT result = nodes->Add(kDefaultViewName, &id); qlxFailed(result)) return result;
   return nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get()));
 }
-
-QLXRESULT CZun3dScene::makeDefaultView() { return AddDefaultView(*graph_, *root_); }
 
 Ref<CQLXView> CZun3dScene::DefaultView() const {
   Ref<QLXPalette> nodes;
@@ -198,9 +217,11 @@ QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
     return result;
   }
   task->SetUserData(timer);
+  loadFailed_ = false;
   const QLXRESULT read = task->SetStream(stream);
   if (qlxFailed(read) && read != qlx::kEndOfFileData) {
     scheduler_->Unregister(task->GetUserData());
+    SetLoadFailed();
     return read;
   }
   streamTask_ = task;
@@ -210,7 +231,60 @@ QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
   return loader_->Load(buffer.get(), keptQueue().get(), nullptr, task->finished());
 }
 
-int32_t CZun3dScene::LoadState() const { return loader_ ? loader_->state() : loadstate::kNothing; }
+int32_t CZun3dScene::LoadState() const {
+  if (loader_) return loader_->state();
+  return loadFailed_ ? loadstate::kFailed : loadstate::kNothing;
+}
+
+void CZun3dScene::SetLoadFailed() {
+  if (loader_) loader_->Stop();
+  loader_.reset();
+  loadFailed_ = true;
+  if (observer_) observer_(loadstate::kFailed);
+}
+
+QLXRESULT CZun3dScene::GetBytesLoaded(uint32_t* out) const {
+  return status_ ? status_->GetReceived(out) : qlx::kNotInitialised;
+}
+
+QLXRESULT CZun3dScene::GetTotalBytes(uint32_t* out) const {
+  return status_ ? status_->GetExpected(out) : qlx::kNotInitialised;
+}
+
+QLXRESULT CZun3dScene::GetLoadProgress(uint32_t* out) const {
+  if (!out) return qlx::kNullPointer;
+  uint32_t loaded = 0, total = 0;
+  GetTotalBytes(&total);
+  const QLXRESULT result = GetBytesLoaded(&loaded);
+  *out = total ? uint32_t(uint64_t{loaded} * 100 / total) : 0;
+  return result;
+}
+
+QLXRESULT CZun3dScene::CancelLoad() {
+  if (!services_) return qlx::kNotInitialised;
+  if (const Ref<QLXDataBlockQueue> kept = keptBlocks(services_.get())) kept->Clear();
+  // Its timer goes with it, and the stream it reads is closed.
+  if (const Ref<CQLXLoadStreamTask> task = std::exchange(streamTask_, nullptr)) task->SetStream(nullptr);
+  if (loader_) loader_->Stop();
+  loader_.reset();
+  if (status_) status_->SetLoadState(loadstate::kNothing);
+  return qlx::kOk;
+}
+
+QLXRESULT CZun3dScene::postLoadStatus(uint32_t code) {
+  if (!scheduler_) return qlx::kNotInitialised;
+  Ref<QLXNotificationManager> notices;
+  if (const QLXRESULT result = scheduler_->GetNotificationManager(&notices); qlxFailed(result)) return result;
+  LoadStatusRecord record;
+  record.kind = taskkind::kNotification;
+  record.type = kQlxLoadStatusNotice;
+  record.size = sizeof(LoadStatusRecord);
+  record.code = code;
+  return notices->SubmitNotification(&record);
+}
+
+QLXRESULT CZun3dScene::PushLoadStatus() { return postLoadStatus(loadstatus::kSave); }
+QLXRESULT CZun3dScene::PopLoadStatus() { return postLoadStatus(loadstatus::kRestore); }
 
 QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
   if (!out) return qlx::kNullPointer;
@@ -228,8 +302,8 @@ QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
 
 QLXRESULT CZun3dScene::Service() {
   if (!scheduler_) return qlx::kNotInitialised;
-  // Once the stream has ended, a file cut short fails instead of waiting for more.
-  if (streamTask_ && streamTask_->finished() && loader_) loader_->SetStreamComplete();
+  // Once the stream has ended, or failed, a file cut short fails instead of waiting for more.
+  if (streamTask_ && (streamTask_->finished() || streamTask_->readFailed()) && loader_) loader_->SetStreamComplete();
   bool fired = false;
   return scheduler_->Service(&fired);
 }

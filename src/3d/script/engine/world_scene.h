@@ -44,8 +44,10 @@ class CZun3dScene final : public QLXUnknown {
   // Makes the services, the scene graph with its defaults and the default camera.
   QLXRESULT Initialize();
   // Drops everything and starts again with an empty world, which keeps the blocks read from the member's media;
-  // with `reload` it is made again from them.
-  QLXRESULT Clear(bool reload = false);
+  // with `reload` it is made again from them. With `fill`, the new world is handed to it first and takes this one's
+  // place only when that succeeds: a failure leaves this world as it was.
+  using Fill = std::function<QLXRESULT(QLXCoreServices& services)>;
+  QLXRESULT Clear(bool reload = false, const Fill& fill = {});
 
   // Reads a whole world file; its objects join the world.
   QLXRESULT Load(const uint8_t* bytes, size_t size);
@@ -54,6 +56,18 @@ class CZun3dScene final : public QLXUnknown {
   QLXRESULT LoadFromStream(IZunStream* stream);
   // 0 nothing loaded, 1 loading, 3 the first priority group is in, 4 loaded, -1 failed.
   int32_t LoadState() const;
+  // A load that could not begin, its stream refused or not there, has failed all the same.
+  void SetLoadFailed();
+  // The bytes of the stream being read that have arrived, and all it will bring (0 until known), as its load's
+  // status keeps them; the progress is the first as a percentage of the second, 0 while that is not known.
+  QLXRESULT GetBytesLoaded(uint32_t* out) const;
+  QLXRESULT GetTotalBytes(uint32_t* out) const;
+  QLXRESULT GetLoadProgress(uint32_t* out) const;
+  // Stops reading the stream: what was kept of it is dropped, and nothing is loading or loaded.
+  QLXRESULT CancelLoad();
+  // A load nested in another, such as a merge, counts from nothing and then gives the outer load its counts back.
+  QLXRESULT PushLoadStatus();
+  QLXRESULT PopLoadStatus();
   // Told of each load state that the world's loading reports.
   void SetLoadStateObserver(std::function<void(int32_t)> observer) { observer_ = std::move(observer); }
   // The world as a world file.
@@ -81,9 +95,19 @@ class CZun3dScene final : public QLXUnknown {
   QLXRESULT SubmitKey(uint32_t events, uint32_t first, uint32_t second);
 
  private:
-  QLXRESULT makeDefaultView();
+  // A new world's services, scene graph, scheduler, root and default camera, not yet this one's.
+  struct Parts {
+    Ref<CQLXCoreServices> services;
+    Ref<QLXSceneGraph> graph;
+    Ref<QLXScheduler> scheduler;
+    Ref<QLXNode> root;
+  };
+  QLXRESULT makeParts(Parts& out) const;
+  // The new world becomes this one, without a load of its own.
+  QLXRESULT adopt(Parts parts);
   Ref<QLXDataBlockQueue> keptQueue();
   QLXRESULT watchLoadStatus();
+  QLXRESULT postLoadStatus(uint32_t code);
   class StatusForwarder;
 
   QLXScriptFactoryUse factories_;  // first, so that it goes last
@@ -100,6 +124,7 @@ class CZun3dScene final : public QLXUnknown {
   Ref<CQLXIdleTask> idleTask_;
   std::function<void(int32_t)> observer_;
   uint64_t generation_ = 0;
+  bool loadFailed_ = false;  // without a load manager
 };
 
 }  // namespace ruvi

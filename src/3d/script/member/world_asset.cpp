@@ -84,11 +84,20 @@ bool CZun3dAsset::linked() const {
   return file && file->IsMediaLinked();
 }
 
-// The world of a linked member comes from its file, read whole before the world is emptied.
+// The world of a linked member comes from its file: a local one is read whole and must load whole before the world
+// is emptied; a network one streams in as it arrives.
 ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
+  if (!World()) return kErrNoWorld;
+  if (path.isUrl()) {
+    Ref<IZunStream2> stream;
+    if (const ZunResult result = newStreamForPath(callback(), *newPathName(path), stream); failed(result)) {
+      return result;
+    }
+    return stream ? readWorld(*stream, true) : kErrFileNotFound;
+  }
   std::optional<Bytes> bytes = file_ReadAll(path);
   if (!bytes) return kErrFileNotFound;
-  if (!World()) return kErrNoWorld;
+  if (const ZunResult whole = CZun3dWorld::check(bytes->data(), bytes->size()); failed(whole)) return whole;
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
   return readWorld(*stream, true);
 }
@@ -228,12 +237,22 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     InstallNodeWrappers();
     RegisterCameraWrapper();
     scriptWorld_ = std::make_unique<CZun3dWorld>(callback(), *world->services());
-    scriptWorld_->setRenewal([this](bool reload) -> QLXCoreServices* {
-      return world_ && !qlxFailed(world_->Clear(reload)) ? world_->services() : nullptr;
+    scriptWorld_->setRenewal([this](bool reload, const CZun3dWorld::Fill& fill, QLXCoreServices*& out) {
+      const QLXRESULT result = world_ ? world_->Clear(reload, fill) : qlx::kNotInitialised;
+      out = world_ ? world_->services() : nullptr;
+      return result;
     });
     // An emptied world starts again from the member's default properties.
     scriptWorld_->setResetObserver([this] { properties_->reset(); });
     scriptWorld_->setLoadState([this] { return loadState(); });
+    scriptWorld_->setLoadFigures([this] {
+      CZun3dWorld::LoadFigures figures;
+      if (world_) world_->GetBytesLoaded(&figures.received), world_->GetTotalBytes(&figures.expected);
+      return figures;
+    });
+    scriptWorld_->setNestedLoad([this](bool begins) {
+      if (world_) begins ? world_->PushLoadStatus() : world_->PopLoadStatus();
+    });
   }
   return scriptWorld_.get();
 }
@@ -400,7 +419,28 @@ ZunResult CZun3dAsset::InitNewMedia(uint32_t) {
 
 ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
   if (!World()) return kErrNoWorld;
-  return stream ? readWorld(*stream, false) : kOk;
+  if (stream) return readWorld(*stream, false);
+  return linked() ? readLinkedFile() : kOk;
+}
+
+// A linked member reads its file itself, from a stream that a network file fills as it arrives: the world shows
+// what has come, and the member's figures tell how much. A file that is not there is said, with its name.
+ZunResult CZun3dAsset::readLinkedFile() {
+  const Ref<IZunMmAssetFile> file = linkRecord();
+  const Ref<IZunPathName> path = newPathName();
+  if (!file || failed(file->GetLinkedFile(*path)) || path->GetString().empty()) return kOk;
+  // The player's file search leaves the whole path of the file it found; a path it leaves relative is one that it
+  // did not find where the movie looks, and is not looked for again beside the player.
+  const PathRef local = path_FromText(path->GetString());
+  Ref<IZunStream2> stream;
+  const bool there = local.isUrl() || (local.rooted && file_Exists(local));
+  if (!there || failed(newStreamForPath(callback(), *path, stream)) || !stream) {
+    logLine("The linked world file {} is missing", path->GetString());
+    startLoad(false);
+    world_->SetLoadFailed();
+    return kErrFileNotFound;
+  }
+  return readWorld(*stream, false);
 }
 
 // An imported world file, or a member's media chunk, becomes the member's media, kept with the movie; the member

@@ -128,6 +128,7 @@ class CZun3dAsset final
   // to, gives the world the member's settings; the world of a file just linked gives the member its settings instead.
   void startLoad(bool linking);
   ZunResult readWorld(IZunStream& stream, bool takeSettings);
+  ZunResult readLinkedFile();
   void loadStateReached(int32_t state);
   // The world is far enough to be used: its clock runs from now when a sprite shows it while the movie plays.
   void loadCameFarEnough();

@@ -20,8 +20,9 @@ constexpr ZunID kReceptor3dId = ZunID("CF572456-16B4-4B5F-9D3C-207220563B07");
 constexpr ZunResult kErrHostTooOld = 0x8004000e;
 constexpr int kOldestHostVersion = 11;
 constexpr int64_t kLoadControlOptions = 2;
-// Resizable, with an image, streamed media and script access, as the player reads these bits.
-constexpr uint32_t kWorldAssetCaps = 0x5030;
+// Resizable, with an image, streamed media and script access, as the player reads these bits; a linked member opens
+// its file itself, so that its world loads while the file is still arriving.
+constexpr uint32_t kWorldAssetCaps = 0xD030;
 // The member type's texts are the application's, in this string group: 1 its display name, 2 its name.
 constexpr std::string_view kAssetStrings = "C3DAssetStrs";
 constexpr std::string_view kWorldFileTypes = "W3D ";

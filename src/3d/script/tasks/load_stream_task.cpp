@@ -207,6 +207,7 @@ QLXRESULT CQLXLoadStreamTask::Process(IZunStream* stream, QLXScheduler* schedule
     status = failed(closed) ? closed : kErrEndOfStream;
   }
   if (failedRead) {
+    readFailed_ = true;
     closeStream();
     total_ = start_ = 0;
     const QLXRESULT posted =

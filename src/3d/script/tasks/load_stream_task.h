@@ -42,8 +42,9 @@ class CQLXLoadStreamTask final : public QLXTask {
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
   QLXRESULT Process(IZunStream* stream, QLXScheduler* scheduler);
 
-  // True once the stream has been read to its end and closed.
+  // True once the stream has been read to its end and closed; readFailed once reading it did.
   bool finished() const { return finished_; }
+  bool readFailed() const { return readFailed_; }
   uint32_t bytesRead() const { return bytesRead_; }
   uint32_t length() const { return length_; }
 
@@ -62,6 +63,7 @@ class CQLXLoadStreamTask final : public QLXTask {
   uint32_t length_ = 0;
   Ref<QLXCoreServices> services_;
   bool finished_ = false;
+  bool readFailed_ = false;
 };
 
 // The engine's code for a stream failure.

@@ -15,7 +15,8 @@ QLXRESULT CQLXStatusTask::Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXS
   switch (record.code) {
     case loadstatus::kState:
       status_.loadState = static_cast<int32_t>(record.valueA);
-      if (listener_) listener_->OnLoadState(status_.loadState);
+      // The states of a nested load are its own: the listener hears of the outer load's alone.
+      if (listener_ && saved_.empty()) listener_->OnLoadState(status_.loadState);
       break;
     case loadstatus::kReceived: status_.received = record.valueB; break;
     case loadstatus::kExpected: status_.expected = record.valueB; break;

@@ -1,5 +1,6 @@
 // Keeps a load's state, bytes expected and bytes received from the load status notices of a world's scheduler, and
-// tells its listener of every change of state. A nested load saves the status and restores it when it ends.
+// tells its listener of every change of state. A nested load saves the status and restores it when it ends; the
+// listener hears nothing of it.
 #pragma once
 
 #include <cstdint>

@@ -40,7 +40,7 @@ CZun3dWorld* worldOfMember(CZun3dWorld& world, const ScriptValue& value) {
 
 }  // namespace
 
-// (file [, overwrite [, unique names]]): the file is read first; only then is the world emptied.
+// (file [, overwrite [, unique names]]): a file that does not load whole leaves the world as it was.
 ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count < 1) return kErrArguments2;
@@ -56,10 +56,9 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   }
   // What no load could take leaves the world and the member's properties alone, as the load would answer it.
   if (!StartsAsWorldFile(bytes.data(), bytes.size())) return kErrUnknownFormat;
-  if (overwrite) {
-    if (const ZunResult result = world.reset(); failed(result)) return result;
-  }
-  const ZunResult read = world.read(bytes.data(), bytes.size(), uniqueNames);
+  // The file is read into a world of its own, which replaces the member's only once it has loaded whole.
+  const ZunResult read = overwrite ? world.replace(bytes.data(), bytes.size(), uniqueNames)
+                                   : world.read(bytes.data(), bytes.size(), uniqueNames);
   if (!failed(read)) world.capturePlayLists();
   return read;
 }

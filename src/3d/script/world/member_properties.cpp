@@ -102,10 +102,18 @@ ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
   CZun3dWorld* world = world_ ? world_() : nullptr;
   const auto lists = query<IZunMmList>(callback_);
   switch (row) {
-    case kDuration:
-    case kBytesStreamed:
-    case kStreamSize: value = int64_t{0}; return kOk;
-    case kPercentStreamed: value = int64_t{world && world->loadState() == 4 ? 100 : 0}; return kOk;
+    case kDuration: value = int64_t{0}; return kOk;
+    case kBytesStreamed: value = int64_t{world ? world->loadFigures().received : 0}; return kOk;
+    case kStreamSize: value = int64_t{world ? world->loadFigures().expected : 0}; return kOk;
+    case kPercentStreamed: {
+      // A member with nothing to stream has all of it.
+      const CZun3dWorld::LoadFigures figures = world ? world->loadFigures() : CZun3dWorld::LoadFigures{};
+      const bool whole = world && world->loadState() == loadstate::kComplete;
+      value = int64_t{figures.expected ? std::min<int64_t>(100, int64_t{figures.received} * 100 / figures.expected)
+                      : whole          ? 100
+                                       : 0};
+      return kOk;
+    }
     case kState: value = int64_t{world ? world->loadState() : 4}; return kOk;
     case kPathName: {
       const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;

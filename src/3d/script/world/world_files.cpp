@@ -20,7 +20,10 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
   Ref<IZunFile2> file;
   if (const ZunResult result = callback.CreateInstance(kHostFileClassId, file); failed(result)) return result;
   std::string path(name);
-  if (const auto player = query<IZunVtPlayer>(callback); player && reading) player->ResolveFileName(name, path);
+  // A file to read is the one that the player's search finds, never one that a relative name meets elsewhere.
+  if (const auto player = query<IZunVtPlayer>(callback); player && reading) {
+    if (failed(player->ResolveFileName(name, path))) return kErrFileNotFound;
+  }
   if (const ZunResult result = file->SetPathFromString(path); failed(result)) return result;
   if (file->IsFolder()) return kErrBadParam;
   const Ref<IZunPathName> resolved = file->GetPath();

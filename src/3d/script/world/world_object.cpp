@@ -416,30 +416,45 @@ ZunResult CZun3dWorld::makeDefaultView() {
   return MapEngineResult(AddDefaultView(*graph_, *root));
 }
 
-ZunResult CZun3dWorld::reset(bool reload) {
+ZunResult CZun3dWorld::reset(bool reload, const Fill& fill) {
   if (!graph_) return kErr3dGone;
   // A world is not emptied under a load that is still decoding.
   if (const int32_t state = loadState();
       state != loadstate::kNothing && state != loadstate::kComplete && state != loadstate::kFailed) {
     return kErr3dNotSupported;
   }
+  if (renew_) {
+    QLXCoreServices* const before = services_.get();
+    QLXCoreServices* renewed = before;
+    const QLXRESULT result = renew_(reload, fill, renewed);
+    if (renewed == before && qlxFailed(result)) return MapEngineResult(result);
+    // The old world's objects and timers go with it; its scheduler is still held here to unregister from.
+    unregisterAllEvents();
+    notificationTypes_.clear();
+    detachWrappers();
+    if (!renewed) return end(), kErr3dGone;
+    services_ = renewed;
+    ZunResult made = attach();
+    if (!failed(made) && resetObserver_) resetObserver_();
+    return failed(made) ? made : MapEngineResult(result);
+  }
+  // Emptied in place, the world tries what fills it on a world of its own first, so that a failure changes nothing.
+  if (fill) {
+    const auto trial = makeRef<CQLXCoreServices>();
+    QLXRESULT tried = trial->Initialize();
+    if (qlxSucceeded(tried)) tried = fill(*trial);
+    if (qlxFailed(tried)) return MapEngineResult(tried);
+  }
   unregisterAllEvents();
   notificationTypes_.clear();
   detachWrappers();
-  if (renew_) {
-    QLXCoreServices* renewed = renew_(reload);
-    if (!renewed) return end(), kErr3dGone;
-    services_ = renewed;
-    const ZunResult attached = attach();
-    if (!failed(attached) && resetObserver_) resetObserver_();
-    return attached;
-  }
   if (scheduler_) scheduler_->Reset();
   Ref<QLXCoreServices> weak;
   services_->GetWeakInterface(&weak);
   if (const QLXRESULT result = graph_->Initialize(weak.get()); qlxFailed(result)) return MapEngineResult(result);
   ZunResult made = makeDefaultView();
   if (!failed(made) && reload) made = MapEngineResult(qlxReloadKeptBlocks(services_.get()));
+  if (!failed(made) && fill) made = MapEngineResult(fill(*services_));
   if (!failed(made) && resetObserver_) resetObserver_();
   return made;
 }

@@ -120,17 +120,25 @@ class CZun3dWorld final {
   // The world as a world file, every palette; or only what `object` takes with it (a model and its resource).
   // `palettes` picks the palettes written, as the write manager's mask does.
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
-  // Reads a world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
-  // fresh ones, and `renames` maps names of the node palette first.
-  // A name of the palettes of `shared`, a bit for each palette type, goes on naming the world's object there.
+  // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
+  // fresh ones, and `renames` maps names of the node palette first. A file that does not load whole into a world of
+  // its own leaves this one as it was. A name of the palettes of `shared`, a bit for each palette type, goes on
+  // naming the world's object there.
   ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
                  const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0);
+  // Whether a whole world file loads, into a world of its own: kOk, or why not.
+  static ZunResult check(const uint8_t* bytes, size_t size);
+  // Reads a whole world file into a new world, which takes this one's place, as a reset does, only once the file
+  // has loaded: a failure leaves this world, its wrappers and its events as they were.
+  ZunResult replace(const uint8_t* bytes, size_t size, bool uniqueNames);
 
   // Empties the world to a new one with its default camera, all wrappers dead; with `reload`, the world is made
-  // again from the blocks kept from its member's media. The owner of the engine may renew the world's services for
-  // this; the world then goes on with those.
-  ZunResult reset(bool reload = false);
-  using Renewal = std::function<QLXCoreServices*(bool reload)>;
+  // again from the blocks kept from its member's media; with `fill`, the new world is handed to it first, and only
+  // when that succeeds does it take this one's place. The owner of the engine may renew the world's services for
+  // this, answering the services the world goes on with, the old ones where the renewal failed.
+  using Fill = std::function<QLXRESULT(QLXCoreServices& services)>;
+  ZunResult reset(bool reload = false, const Fill& fill = {});
+  using Renewal = std::function<QLXRESULT(bool reload, const Fill& fill, QLXCoreServices*& out)>;
   void setRenewal(Renewal renew) { renew_ = std::move(renew); }
   // Told after each reset that succeeded.
   void setResetObserver(std::function<void()> observer) { resetObserver_ = std::move(observer); }
@@ -197,6 +205,15 @@ class CZun3dWorld final {
   // owner of the engine tells it.
   int32_t loadState() const { return loadState_ ? loadState_() : 4; }
   void setLoadState(std::function<int32_t()> state) { loadState_ = std::move(state); }
+  // The bytes of the member's media that have arrived while it streams in, and all that it will bring (0 until
+  // known), as the owner of the engine tells them.
+  struct LoadFigures {
+    uint32_t received = 0, expected = 0;
+  };
+  LoadFigures loadFigures() const { return loadFigures_ ? loadFigures_() : LoadFigures{}; }
+  void setLoadFigures(std::function<LoadFigures()> figures) { loadFigures_ = std::move(figures); }
+  // Told as a merge into the world begins (true) and ends, so that the member's load status is set aside meanwhile.
+  void setNestedLoad(std::function<void(bool begins)> nested) { nestedLoad_ = std::move(nested); }
 
   // An opaque number by which scripts name this world to another member's world; no address.
   int64_t handle() const { return handle_; }
@@ -258,6 +275,8 @@ class CZun3dWorld final {
   Renewal renew_;
   std::function<void()> resetObserver_;
   std::function<int32_t()> loadState_;
+  std::function<LoadFigures()> loadFigures_;
+  std::function<void(bool)> nestedLoad_;
   int64_t handle_ = 0;
 };
 

@@ -1,0 +1,177 @@
+// Worlds read from files: files damaged where their layout says, read by scripts over a member's world of models
+// that scripts made, none of which may load, each saying so and leaving the world as it was; and a linked world whose
+// file has gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "3d/base/blocks/block_types.h"
+#include "platform/files/files.h"
+#include "support/authored_cases.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+uint32_t get32(const Bytes& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+void put32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+// A block as its frame gives it: where it starts, its type and its payload's size. Blocks start at multiples of 4
+// and end by the length at offset 12.
+struct Frame {
+  size_t at;
+  uint32_t type, size;
+};
+
+std::vector<Frame> framesOf(const Bytes& file) {
+  std::vector<Frame> frames;
+  for (size_t at = 0; at + 8 <= get32(file, 12);) {
+    frames.push_back({at, get32(file, at), get32(file, at + 4)});
+    at = (at + 8 + frames.back().size + 3) & ~size_t{3};
+  }
+  return frames;
+}
+
+struct Damaged {
+  std::string what;
+  Bytes file;
+};
+
+// Ways to damage a whole world file that leave no reader a whole world: the file cut short anywhere, even in the
+// padding of its last block; a block's size, or the declared length, moved so that a block crosses the file's end;
+// the version outside those that are read; a mesh with more texture layers than render meshes keep, or whose face
+// names a position it lacks.
+std::vector<Damaged> damage(const Bytes& file) {
+  std::vector<Damaged> out;
+  for (size_t size = 0; size < file.size(); size += size < 64 ? 1 : 5) {
+    out.push_back({"cut to " + std::to_string(size), Bytes(file.begin(), file.begin() + size)});
+  }
+  out.push_back({"one byte short", Bytes(file.begin(), file.end() - 1)});
+  const std::vector<Frame> frames = framesOf(file);
+  for (const Frame& frame : frames) {
+    Damaged grown{"block at " + std::to_string(frame.at) + " past the end", file};
+    put32(grown.file, frame.at + 4, uint32_t(file.size() - frame.at));
+    out.push_back(grown);
+    Damaged ended{"declared length inside the block at " + std::to_string(frame.at), file};
+    put32(ended.file, 12, uint32_t(frame.at + 4 + frame.size / 2));
+    out.push_back(ended);
+  }
+  for (const uint32_t version : {0u, 12u, 18u, 0xFFFFFFFFu}) {
+    Damaged older{"version " + std::to_string(version), file};
+    put32(older.file, 8, version);
+    out.push_back(older);
+  }
+  for (const Frame& frame : frames) {
+    if (frame.type != block::kMeshGenerator) continue;
+    // The name, the chain index, then the counts of faces, positions, normals, colours and coordinates.
+    const size_t counts = frame.at + 8 + 2 + (file[frame.at + 8] | file[frame.at + 9] << 8) + 4;
+    const uint32_t positions = get32(file, counts + 4);
+    for (const uint8_t layers : {9, 17, 200}) {
+      Damaged layered{"mesh of " + std::to_string(layers) + " layers", file};
+      layered.file[counts + 20] = layers;
+      out.push_back(layered);
+    }
+    Damaged corner{"face beyond the positions", file};
+    put32(corner.file, counts + 21, positions);
+    out.push_back(corner);
+  }
+  return out;
+}
+
+// The models the world had, by name, and how many.
+constexpr std::string_view kModels =
+    "m = member(2)\nput m.modelCount(), m.model(1).name, m.model(4).name, m.model(5).name";
+constexpr std::string_view kModelsBefore = "5 \"keep1\" \"keep4\" \"tri\"";
+
+TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
+  TempFolder folder;
+  const std::string source = folder / "source.w3d", broken = folder / "broken.w3d";
+  AuthoringSession session;
+  // A world file of every kind of block that scripts make often: boxes, spheres, a built mesh, a light, a shader.
+  ASSERT_EQ(session.run("b = new(#quellarin3d)\n"
+                        "repeat with i = 1 to 2\n"
+                        "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
+                        "end repeat\n"
+                        "b.newModel(\"ball\", b.newModelResource(\"s\", #sphere))\n"
+                        "r = b.newMesh(\"tri\", 1, 3)\n"
+                        "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                        "r.face[1].vertices = [1, 2, 3]\n"
+                        "r.generateNormals(#flat)\n"
+                        "r.build()\n"
+                        "b.newModel(\"t\", r)\n"
+                        "b.newLight(\"sun\", #directional)\n"
+                        "b.newShader(\"gold\", #standard)\n"
+                        "b.savew3d(kFile)\n"
+                        "b.erase()\n"
+                        "m = new(#quellarin3d, member 2)\n"
+                        "repeat with i = 1 to 4\n"
+                        "  m.newModel(\"keep\" & i, m.newModelResource(\"k\" & i, #box))\n"
+                        "end repeat\n"
+                        "m.newModel(\"tri\", m.newModelResource(\"tri\", #sphere))\n",
+                        {{"kFile", source}}),
+            "");
+  const std::optional<Bytes> file = file_ReadAll(path_FromText(source));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(session.run(std::string(kModels)), kModelsBefore);
+
+  const std::vector<Damaged> files = damage(*file);
+  ASSERT_GE(files.size(), 500u);
+  const ScriptTexts named = {{"kFile", broken}};
+  for (const Damaged& damaged : files) {
+    std::ofstream(broken, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.file.data()), std::streamsize(damaged.file.size()));
+    for (const std::string_view load : {"m.loadFile(kFile, 1, 1)", "m.loadFile(kFile, 0)"}) {
+      const std::string answer = session.run("m = member(2)\n" + std::string(load) + "\nput \"loaded\"", named);
+      EXPECT_TRUE(answer.starts_with("error ")) << damaged.what << ", " << load << ": " << answer;
+      EXPECT_EQ(session.run(std::string(kModels)), kModelsBefore) << damaged.what << ", " << load;
+    }
+    // Imported, the file makes no member: the import is refused and leaves its slot empty.
+    EXPECT_EQ(session.run("put importFileInto(member(9), kFile)\nput member(9).type", named), "0\n#empty")
+        << damaged.what;
+  }
+  // The whole file still loads, over the models or beside them.
+  EXPECT_EQ(session.run("m = member(2)\nm.loadFile(kFile, 0, 1)\nput m.modelCount()", {{"kFile", source}}), "9");
+}
+
+// A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the
+// file it misses.
+TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
+  TestBundle bundle;
+  std::filesystem::create_directory(bundle / "worlds");
+  const std::string file = (std::filesystem::path(bundle / "worlds") / "box.w3d").string();
+  ASSERT_EQ(bundle.author(
+                "a.vmov",
+                "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                "b.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+                "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                {{"kFile", file}, {"kMovieScript", "on startMovie\nmember(1).preload()\nput member(1).state\nend"}}),
+            "");
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), "4");
+  }
+  std::filesystem::remove(file);
+  testing::internal::CaptureStderr();
+  std::string state;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    state = player.output();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state, "-1");
+  EXPECT_NE(said.find("The linked world file " + file + " is missing"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace ruvi

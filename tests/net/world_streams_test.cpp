@@ -1,0 +1,108 @@
+// A 3D member linked to a world file on a web server that sends it a part at a time: the movie's preloader watches
+// the member's figures rise as the world arrives, and the world is whole at the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "support/headless_player.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+// A world of one mesh of 20,000 points, some 480 kB, and a movie whose member 2 is linked to it at kUrl. Its movie
+// script prints the member's state and figures each time they change, and the model count once the world is whole.
+constexpr std::string_view kAuthoring = R"(b = new(#quellarin3d, member 1)
+r = b.newMesh("points", 0, 20000)
+l = []
+repeat with i = 1 to 20000
+  l.add(vector(i, i mod 7, i mod 13))
+end repeat
+r.vertexList = l
+r.normalList = l
+b.newModel("cloud", r)
+b.savew3d(kFile)
+b.erase()
+m = new(#quellarin3d, member 2)
+m.pathName = kUrl
+s = new(#script, member 3)
+s.scriptType = #movie
+s.scriptText = kMovieScript
+)";
+
+constexpr std::string_view kMovieScript = R"(global last
+on startMovie
+  member(2).preload()
+end
+on exitFrame
+  m = member(2)
+  now = [m.state, m.bytesStreamed, m.streamSize, m.percentStreamed]
+  if now <> last then put now
+  if now <> last and m.state = 4 then put m.modelCount(), m.model(1).resource.vertexList.count
+  last = now
+  go the frame
+end
+)";
+
+struct Figures {
+  int64_t state = 0, bytes = 0, size = 0, percent = 0;
+};
+
+std::vector<Figures> figuresIn(const std::string& output) {
+  std::vector<Figures> figures;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    Figures f;
+    if (std::sscanf(line.c_str(), "[%ld, %ld, %ld, %ld]", &f.state, &f.bytes, &f.size, &f.percent) == 4) {
+      figures.push_back(f);
+    }
+  }
+  return figures;
+}
+
+TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
+  TestBundle bundle;
+  const auto web = ServerProcess::web(bundle);
+  ASSERT_EQ(bundle.author("a.vmov", kAuthoring,
+                          {{"kFile", bundle / "world.w3d"},
+                           {"kUrl", web.url("/slow/world.w3d")},
+                           {"kMovieScript", std::string(kMovieScript)}}),
+            "");
+  const int64_t size = int64_t(std::filesystem::file_size(bundle / "world.w3d"));
+  ASSERT_GT(size, 400'000);
+
+  HeadlessPlayer player(bundle);
+  std::string output;
+  ASSERT_TRUE(eventually([&] {
+    player.tick();
+    // Each take is its lines without the last line end.
+    if (const std::string lines = player.output(); !lines.empty()) output += lines + "\n";
+    return output.find("\n1 20000\n") != std::string::npos;
+  })) << output;
+
+  const std::vector<Figures> figures = figuresIn(output);
+  ASSERT_GE(figures.size(), 4u) << output;
+  // The figures rise from the first part to the whole file, through several parts in between.
+  int between = 0;
+  for (size_t i = 1; i < figures.size(); ++i) {
+    EXPECT_GE(figures[i].bytes, figures[i - 1].bytes) << output;
+    EXPECT_GE(figures[i].percent, figures[i - 1].percent) << output;
+    if (figures[i].bytes > 0 && figures[i].bytes < size) {
+      ++between;
+      EXPECT_EQ(figures[i].size, size);
+      EXPECT_EQ(figures[i].percent, figures[i].bytes * 100 / size);
+      EXPECT_NE(figures[i].state, 4);
+    }
+  }
+  EXPECT_GE(between, 3) << output;
+  EXPECT_EQ(figures.back().state, 4);
+  EXPECT_EQ(figures.back().bytes, size);
+  EXPECT_EQ(figures.back().size, size);
+  EXPECT_EQ(figures.back().percent, 100);
+}
+
+}  // namespace
+}  // namespace ruvi
