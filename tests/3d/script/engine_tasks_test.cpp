@@ -111,10 +111,11 @@ TEST_F(Tasks, StreamsThatCannotHoldAWorldFailTheRead) {
     Bytes stream;
     QLXRESULT answer;
   } kCases[] = {
+      // A media chunk that promises more than it holds, and world files too short for their own header: damaged.
       {withMediaHeader(1000, counting(999)), qlx::kBadGeometry},
-      {counting(15), qlx::kStreamFailed},
-      {withMediaHeader(15, counting(15)), qlx::kStreamFailed},
-      {{'3', 'D'}, qlx::kStreamFailed},
+      {counting(15), qlx::kBadFileData},
+      {withMediaHeader(15, counting(15)), qlx::kBadFileData},
+      {{'3', 'D'}, qlx::kBadFileData},
   };
   for (const auto& [stream, answer] : kCases) {
     auto fresh = makeRef<CQLXLoadStreamTask>();

@@ -410,6 +410,13 @@ TEST(WorldFamilies, EachObjectHasOneWrapperUntilItGoes) {
   SetWrapperMaker(Family3d::Groups, nullptr);
 }
 
+// Bytes of a world file, as a load reads them.
+Ref<CQLXDataBlock> fileOf(std::span<const uint8_t> bytes) {
+  const auto file = makeRef<CQLXDataBlock>();
+  file->Write(bytes.data(), 0, uint32_t(bytes.size()));
+  return file;
+}
+
 TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   World source;
   source.make(Family3d::Models, "box");
@@ -418,24 +425,24 @@ TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   ASSERT_EQ(source.world->write(file), kOk);
 
   World copy;
-  ASSERT_EQ(copy.world->read(file.data(), file.size(), false), kOk);
+  ASSERT_EQ(copy.world->read(*fileOf(file), false), kOk);
   Ref<QLXMarker> found;
   EXPECT_EQ(copy.world->byName(Family3d::Models, "box", found), kOk);
   EXPECT_EQ(copy.world->byName(Family3d::Groups, "rack", found), kOk);
   EXPECT_EQ(copy.world->count(Family3d::Models), 1);
 
   // Into a world that has them already: the copies take fresh names, the model the one asked for.
-  ASSERT_EQ(copy.world->read(file.data(), file.size(), true, {{"box", "box2"}}), kOk);
+  ASSERT_EQ(copy.world->read(*fileOf(file), true, {{"box", "box2"}}), kOk);
   EXPECT_EQ(copy.world->count(Family3d::Models), 2);
   EXPECT_EQ(copy.world->byName(Family3d::Models, "box2", found), kOk);
   EXPECT_EQ(copy.world->byName(Family3d::Models, "box", found), kOk);
   EXPECT_EQ(copy.world->count(Family3d::Groups), 3);
 
-  EXPECT_EQ(copy.world->read(file.data(), 3, false), kErrUnknownFormat);
+  EXPECT_EQ(copy.world->read(*fileOf({file.data(), 3}), false), kErrUnknownFormat);
   // A file cut short ends its load as no world file, and the world takes the whole file after it.
   World cut;
-  EXPECT_EQ(cut.world->read(file.data(), file.size() - 4, false), kErrUnknownFormat);
-  ASSERT_EQ(cut.world->read(file.data(), file.size(), true, {{"box", "box2"}}), kOk);
+  EXPECT_EQ(cut.world->read(*fileOf({file.data(), file.size() - 4}), false), kErrUnknownFormat);
+  ASSERT_EQ(cut.world->read(*fileOf(file), true, {{"box", "box2"}}), kOk);
   EXPECT_EQ(cut.world->byName(Family3d::Models, "box2", found), kOk);
 }
 
@@ -575,7 +582,7 @@ TEST(WorldFamilies, ChoosingASaveModeMakesTheNextSaveWriteTheWorld) {
   const std::optional<ByteSpan> file = worldFileOfChunk(movie->cast().members.at(1).chunks.at(0).second);
   ASSERT_TRUE(file && !file->empty());
   World reloaded;
-  ASSERT_EQ(reloaded.world->read(file->data(), file->size(), false), kOk);
+  ASSERT_EQ(reloaded.world->read(*fileOf(*file), false), kOk);
   Ref<QLXMarker> found;
   ASSERT_EQ(reloaded.world->byName(Family3d::Models, "box", found), kOk);
   QLXSGMatrix at;
@@ -594,7 +601,7 @@ TEST(WorldFamilies, AMovieKeepsTheWorldThatScriptsMade) {
   const std::optional<ByteSpan> file = worldFileOfChunk(chunk);
   ASSERT_TRUE(file && !file->empty());
   World reloaded;
-  ASSERT_EQ(reloaded.world->read(file->data(), file->size(), false), kOk);
+  ASSERT_EQ(reloaded.world->read(*fileOf(*file), false), kOk);
   Ref<QLXMarker> found;
   EXPECT_EQ(reloaded.world->byName(Family3d::Models, "box", found), kOk);
   EXPECT_EQ(reloaded.world->byName(Family3d::Lights, "sun", found), kOk);

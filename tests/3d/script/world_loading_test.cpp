@@ -126,6 +126,7 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
   const std::vector<Damaged> files = damage(*file);
   ASSERT_GE(files.size(), 500u);
   const ScriptTexts named = {{"kFile", broken}};
+  testing::internal::CaptureStderr();
   for (const Damaged& damaged : files) {
     std::ofstream(broken, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(damaged.file.data()), std::streamsize(damaged.file.size()));
@@ -138,6 +139,17 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
     EXPECT_EQ(session.run("put importFileInto(member(9), kFile)\nput member(9).type", named), "0\n#empty")
         << damaged.what;
   }
+  // Each load and import that failed said so, naming the file.
+  const std::string said = testing::internal::GetCapturedStderr();
+  size_t told = 0;
+  for (size_t at = 0; (at = said.find("The world file " + broken + " did not load: ", at)) != std::string::npos; ++at) {
+    ++told;
+  }
+  EXPECT_EQ(told, 3 * files.size());
+  EXPECT_NE(said.find(broken + " did not load: it is no world file, or it is cut short or damaged"), std::string::npos);
+  EXPECT_NE(said.find(broken + " did not load: a model resource in it is damaged"), std::string::npos);
+  EXPECT_NE(said.find(broken + " did not load: its format version is not one that is read"), std::string::npos);
+
   // The whole file still loads, over the models or beside them.
   EXPECT_EQ(session.run("m = member(2)\nm.loadFile(kFile, 0, 1)\nput m.modelCount()", {{"kFile", source}}), "9");
 }

@@ -97,7 +97,14 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   }
   std::optional<Bytes> bytes = file_ReadAll(path);
   if (!bytes) return kErrFileNotFound;
-  if (const ZunResult whole = CZun3dWorld::check(bytes->data(), bytes->size()); failed(whole)) return whole;
+  const auto file = makeRef<CQLXDataBlock>();
+  if (bytes->size() > UINT32_MAX || qlxFailed(file->Write(bytes->data(), 0, uint32_t(bytes->size())))) {
+    return kErrOutOfMemory;
+  }
+  if (const ZunResult whole = CZun3dWorld::check(*file); failed(whole)) {
+    ReportLoadFailure(path_ToString(path), whole);
+    return whole;
+  }
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
   return readWorld(*stream, true);
 }
@@ -113,7 +120,10 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
     world->Clear();
   }
   startLoad(takeSettings);
-  if (qlxFailed(world->LoadFromStream(&stream))) return loadPending_ = false, kErrBadParam;
+  if (const QLXRESULT loaded = world->LoadFromStream(&stream); qlxFailed(loaded)) {
+    loadPending_ = false;
+    return LoadAnswer(loaded);
+  }
   return kOk;
 }
 
@@ -247,7 +257,11 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     scriptWorld_->setLoadState([this] { return loadState(); });
     scriptWorld_->setLoadFigures([this] {
       CZun3dWorld::LoadFigures figures;
-      if (world_) world_->GetBytesLoaded(&figures.received), world_->GetTotalBytes(&figures.expected);
+      if (world_) {
+        world_->GetBytesLoaded(&figures.received);
+        world_->GetTotalBytes(&figures.expected);
+        world_->GetLoadProgress(&figures.percent);
+      }
       return figures;
     });
     scriptWorld_->setNestedLoad([this](bool begins) {
@@ -470,8 +484,10 @@ ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
   Ref<IZunStream2> stream;
   if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
   if (!stream) return kErrFileNotFound;
-  if (const ZunResult result = startsAsWorldFile(*stream); failed(result)) return result;
-  return ImportFromStream(*stream);
+  ZunResult imported = startsAsWorldFile(*stream);
+  if (!failed(imported)) imported = ImportFromStream(*stream);
+  ReportLoadFailure(path.GetString(), imported);
+  return imported;
 }
 
 ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
@@ -519,7 +535,8 @@ std::string CZun3dAsset::describeMember() const {
 ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
   if (scriptWorld_) scriptWorld_->end();
-  if (world_) world_->Clear();
+  // A purge ends the load of the media, whose stream and kept blocks go with it, and empties the world.
+  if (world_) world_->CancelLoad(), world_->Clear();
   loadStarted_ = loadPending_ = firstStateSeen_ = finalStateSeen_ = revertPending_ = scriptLoaded_ = false;
   return kOk;
 }

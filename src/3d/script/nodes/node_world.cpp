@@ -2,6 +2,7 @@
 // whether it is in the world, and the handlers of the world's events for it.
 #include <algorithm>
 
+#include "3d/base/blocks/data_block.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
 #include "3d/scene/models/model.h"
@@ -153,8 +154,9 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   }
   // The shallow copy's references to resources, shaders and motions name the original's, and so take them.
   const uint32_t shared = deep ? 0 : ~(1u << FamilyPalette(Family3d::Models));
-  if (const ZunResult result = world_->read(bytes.data(), bytes.size(), true, {{sourceName, newName}}, shared);
-      failed(result)) {
+  const auto encoded = makeRef<CQLXDataBlock>();
+  encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
+  if (const ZunResult result = world_->read(*encoded, true, {{sourceName, newName}}, shared); failed(result)) {
     return result;
   }
   Ref<QLXMarker> made;

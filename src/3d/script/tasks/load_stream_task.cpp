@@ -48,7 +48,9 @@ QLXRESULT qlxStreamResult(ZunResult status) {
     case 0x80046003: return qlx::kStreamFailed;
     case 0x80046004: return qlx::kOutOfRange;
     case 0x80046005: return qlx::kFailed;
-    default: return status == static_cast<ZunResult>(qlx::kBadGeometry) ? qlx::kBadGeometry : qlx::kStreamFailed;
+    default:
+      if (status == static_cast<ZunResult>(qlx::kBadGeometry)) return qlx::kBadGeometry;
+      return status == static_cast<ZunResult>(qlx::kBadFileData) ? qlx::kBadFileData : qlx::kStreamFailed;
   }
 }
 
@@ -122,7 +124,7 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
   std::array<uint8_t, kMediaHeader> header{};
   size_t got = 0;
   if (*status = readExactly(*stream_, header.data(), 4, &got); failed(*status)) {
-    if (*status == kErrEndOfStream) *status = kErrStreamPosition;
+    if (*status == kErrEndOfStream) *status = static_cast<ZunResult>(qlx::kBadFileData);
     return later();
   }
   int64_t end = 0;
@@ -150,7 +152,8 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
   if (!buffer_) return qlx::kNullPointer;
   if (const QLXRESULT sized = buffer_->SetSize(length_); qlxFailed(sized)) return sized;
   if (const QLXRESULT posted = submit(scheduler, loadstatus::kExpected, 0, length_); qlxFailed(posted)) return posted;
-  if (length_ < kShortestWorldFile) *status = kErrStreamPosition;
+  // Too short even for its header, the world file is cut short.
+  if (length_ < kShortestWorldFile) *status = static_cast<ZunResult>(qlx::kBadFileData);
   return qlx::kOk;
 }
 

@@ -50,15 +50,22 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   const bool uniqueNames = count == 3 && argument(call, 2).isTruthy();
   const int32_t state = world.loadState();
   if (state != kLoadComplete && state != kLoadFailed) return kErr3dNotSupported;
-  std::vector<uint8_t> bytes;
-  if (const ZunResult result = ReadWorldFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) {
+  // What no load could take leaves the world and the member's properties alone, as the load would answer it.
+  Ref<CQLXStdioReadBuffer> file;
+  const std::string_view name = argument(call, 0).text();
+  if (const ZunResult result = OpenWorldFile(world.callback(), name, file); failed(result)) {
+    ReportLoadFailure(name, result);
     return result;
   }
-  // What no load could take leaves the world and the member's properties alone, as the load would answer it.
-  if (!StartsAsWorldFile(bytes.data(), bytes.size())) return kErrUnknownFormat;
-  // The file is read into a world of its own, which replaces the member's only once it has loaded whole.
-  const ZunResult read = overwrite ? world.replace(bytes.data(), bytes.size(), uniqueNames)
-                                   : world.read(bytes.data(), bytes.size(), uniqueNames);
+  // The file is read into a world of its own, which replaces the member's only once it has loaded whole; what is to
+  // join the member's world must load whole on its own first, so that a damaged file adds nothing at all.
+  ZunResult read = kOk;
+  if (overwrite) {
+    read = world.replace(*file, uniqueNames);
+  } else if (read = CZun3dWorld::check(*file); !failed(read)) {
+    read = world.read(*file, uniqueNames);
+  }
+  if (failed(read)) ReportLoadFailure(name, read);
   if (!failed(read)) world.capturePlayLists();
   return read;
 }
@@ -103,8 +110,9 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
   if (const ZunResult result = source->byName(family, sourceName, original); failed(result)) return result;
   std::vector<uint8_t> bytes;
   if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
-  if (const ZunResult result =
-          world.read(bytes.data(), bytes.size(), true, {{std::string(sourceName), std::string(newName)}});
+  const auto encoded = makeRef<CQLXDataBlock>();
+  encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
+  if (const ZunResult result = world.read(*encoded, true, {{std::string(sourceName), std::string(newName)}});
       failed(result)) {
     return result;
   }

@@ -109,9 +109,7 @@ ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
       // A member with nothing to stream has all of it.
       const CZun3dWorld::LoadFigures figures = world ? world->loadFigures() : CZun3dWorld::LoadFigures{};
       const bool whole = world && world->loadState() == loadstate::kComplete;
-      value = int64_t{figures.expected ? std::min<int64_t>(100, int64_t{figures.received} * 100 / figures.expected)
-                      : whole          ? 100
-                                       : 0};
+      value = int64_t{figures.expected ? std::min<uint32_t>(100, figures.percent) : whole ? 100 : 0};
       return kOk;
     }
     case kState: value = int64_t{world ? world->loadState() : 4}; return kOk;

@@ -9,6 +9,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/world_files.h"
 #include "3d/script/world/world_object.h"
 #include "3d/worldfile/layout/block_writer.h"
 #include "3d/worldfile/manager/load_manager.h"
@@ -125,15 +126,10 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
 namespace {
 
 // Reads a whole world file into the world of `services` at once.
-ZunResult loadWorldFile(QLXCoreServices& services, const uint8_t* bytes, size_t size, bool uniqueNames,
+ZunResult loadWorldFile(QLXCoreServices& services, QLXReadBuffer& file, bool uniqueNames,
                         const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared) {
-  if (!bytes || size == 0 || size > UINT32_MAX) return kErrBadParam;
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT result = services.GetSceneGraph(&graph); qlxFailed(result)) return MapEngineResult(result);
-  auto buffer = makeRef<CQLXDataBlock>();
-  if (const QLXRESULT result = buffer->Write(bytes, 0, static_cast<uint32_t>(size)); qlxFailed(result)) {
-    return MapEngineResult(result);
-  }
   Ref<CQLXNameMap> names;
   if (uniqueNames) {
     names = RegisterNamesForCopy(*graph, shared);
@@ -144,37 +140,33 @@ ZunResult loadWorldFile(QLXCoreServices& services, const uint8_t* bytes, size_t 
   auto loader = makeRef<CQLXLoadManager>();
   if (const QLXRESULT result = loader->Initialize(&services); qlxFailed(result)) return MapEngineResult(result);
   loader->SetStreamComplete();
-  const QLXRESULT loaded = loader->Load(buffer.get(), nullptr, names.get(), true);
-  // A file cut short or damaged is no world file to scripts.
-  if (loaded == qlx::kBadFileData) return kErrUnknownFormat;
-  if (qlxFailed(loaded)) return MapEngineResult(loaded);
+  const QLXRESULT loaded = loader->Load(&file, nullptr, names.get(), true);
+  if (qlxFailed(loaded)) return LoadAnswer(loaded);
   return loader->state() == loadstate::kComplete ? kOk : kErrUnknownFormat;
 }
 
 }  // namespace
 
-ZunResult CZun3dWorld::check(const uint8_t* bytes, size_t size) {
+ZunResult CZun3dWorld::check(QLXReadBuffer& file) {
   const auto trial = makeRef<CQLXCoreServices>();
   if (const QLXRESULT result = trial->Initialize(); qlxFailed(result)) return MapEngineResult(result);
-  return loadWorldFile(*trial, bytes, size, false, {}, 0);
+  return loadWorldFile(*trial, file, false, {}, 0);
 }
 
-ZunResult CZun3dWorld::read(const uint8_t* bytes, size_t size, bool uniqueNames,
+ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames,
                             const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared) {
   if (!graph_) return kErr3dGone;
-  // What joins this world must first load whole on its own, so that a damaged file adds nothing at all.
-  if (const ZunResult tried = check(bytes, size); failed(tried)) return tried;
   if (nestedLoad_) nestedLoad_(true);
-  const ZunResult loaded = loadWorldFile(*services_, bytes, size, uniqueNames, renames, shared);
+  const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, renames, shared);
   if (nestedLoad_) nestedLoad_(false);
   return loaded;
 }
 
-ZunResult CZun3dWorld::replace(const uint8_t* bytes, size_t size, bool uniqueNames) {
+ZunResult CZun3dWorld::replace(QLXReadBuffer& file, bool uniqueNames) {
   if (!graph_) return kErr3dGone;
   ZunResult loaded = kOk;
   const ZunResult reset = this->reset(false, [&](QLXCoreServices& services) {
-    loaded = loadWorldFile(services, bytes, size, uniqueNames, {}, 0);
+    loaded = loadWorldFile(services, file, uniqueNames, {}, 0);
     return failed(loaded) ? qlx::kFailed : qlx::kOk;
   });
   return failed(loaded) ? loaded : reset;

@@ -1,6 +1,7 @@
 #include "3d/script/world/world_files.h"
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/script/support/results.h"
 #include "interfaces/host/player.h"
 #include "platform/base/log.h"
 #include "platform/files/files.h"
@@ -13,6 +14,20 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 1024;
 
+// Why a world file did not load, by the answer of its load.
+struct LoadFailure {
+  ZunResult answer;
+  std::string_view why;
+};
+constexpr LoadFailure kLoadFailures[] = {
+    {kErrFileNotFound, "it is not there"},
+    {kErrUnknownFormat, "it is no world file, or it is cut short or damaged"},
+    {kErrNoAgent, "it is no world file"},
+    {kErrDependency, "a model resource in it is damaged"},
+    {kErr3dNotSupported, "its format version is not one that is read"},
+    {kErrOutOfMemory, "there is not enough memory for it"},
+};
+
 }  // namespace
 
 ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out) {
@@ -21,11 +36,13 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
   if (const ZunResult result = callback.CreateInstance(kHostFileClassId, file); failed(result)) return result;
   std::string path(name);
   // A file to read is the one that the player's search finds, never one that a relative name meets elsewhere.
+  bool found = true;
   if (const auto player = query<IZunVtPlayer>(callback); player && reading) {
-    if (failed(player->ResolveFileName(name, path))) return kErrFileNotFound;
+    found = !failed(player->ResolveFileName(name, path));
   }
   if (const ZunResult result = file->SetPathFromString(path); failed(result)) return result;
   if (file->IsFolder()) return kErrBadParam;
+  if (!found) return kErrFileNotFound;
   const Ref<IZunPathName> resolved = file->GetPath();
   if (!resolved || !path_Set(out, resolved->GetString())) return kErrBadParam;
   return kOk;
@@ -45,6 +62,30 @@ ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vect
   if (!bytes) return kErrFileNotFound;
   out.assign(bytes->begin(), bytes->end());
   return kOk;
+}
+
+ZunResult OpenWorldFile(IZunCallback& callback, std::string_view name, Ref<CQLXStdioReadBuffer>& out) {
+  PathRef path;
+  if (const ZunResult result = ScriptFilePath(callback, name, true, path); failed(result)) return result;
+  auto file = makeRef<CQLXStdioReadBuffer>();
+  if (qlxFailed(file->Open(path_ToNative(path)))) return kErrFileNotFound;
+  uint8_t magic[4] = {};
+  if (file->Read(magic, 0, sizeof magic) != qlx::kOk || !StartsAsWorldFile(magic, sizeof magic)) {
+    return kErrUnknownFormat;
+  }
+  out = file;
+  return kOk;
+}
+
+ZunResult LoadAnswer(QLXRESULT loaded) {
+  if (loaded == qlx::kBadFileData || loaded == qlx::kEndOfFileData) return kErrUnknownFormat;
+  return MapEngineResult(loaded);
+}
+
+void ReportLoadFailure(std::string_view file, ZunResult why) {
+  for (const LoadFailure& row : kLoadFailures) {
+    if (row.answer == why) return logLine("The world file {} did not load: {}", file, row.why);
+  }
 }
 
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes) {

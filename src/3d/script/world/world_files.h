@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "3d/base/result.h"
+#include "3d/worldfile/layout/stdio_buffer.h"
 #include "platform/base/result.h"
 #include "platform/files/path_ref.h"
 #include "registry/callback.h"
@@ -21,6 +23,13 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
 // Whether `bytes` start as a world file does, with its header block's tag.
 bool StartsAsWorldFile(const uint8_t* bytes, size_t size);
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
+// The world file of that name, open to be read where its blocks lie, as a load reads it; kErrUnknownFormat for a
+// file that does not start as one.
+ZunResult OpenWorldFile(IZunCallback& callback, std::string_view name, Ref<CQLXStdioReadBuffer>& out);
+// A load's failure as scripts are answered: a file cut short or damaged is no world file to them.
+ZunResult LoadAnswer(QLXRESULT loaded);
+// Says on standard error, naming the file, why a world file did not load, when the answer says.
+void ReportLoadFailure(std::string_view file, ZunResult why);
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
 // Tells the author, on standard error, of each object that a save of `what` left out because a world file cannot
 // hold it.

@@ -26,6 +26,7 @@ class QLXModel;
 class QLXNode;
 class QLXPalette;
 class QLXPickObject;
+class QLXReadBuffer;
 class QLXScheduler;
 class QLXSceneGraph;
 class QLXTask;
@@ -121,16 +122,15 @@ class CZun3dWorld final {
   // `palettes` picks the palettes written, as the write manager's mask does.
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
   // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
-  // fresh ones, and `renames` maps names of the node palette first. A file that does not load whole into a world of
-  // its own leaves this one as it was. A name of the palettes of `shared`, a bit for each palette type, goes on
-  // naming the world's object there.
-  ZunResult read(const uint8_t* bytes, size_t size, bool uniqueNames,
+  // fresh ones, and `renames` maps names of the node palette first; a name of the palettes of `shared`, a bit for
+  // each palette type, goes on naming the world's object there. The member's load status is set aside meanwhile.
+  ZunResult read(QLXReadBuffer& file, bool uniqueNames,
                  const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0);
   // Whether a whole world file loads, into a world of its own: kOk, or why not.
-  static ZunResult check(const uint8_t* bytes, size_t size);
+  static ZunResult check(QLXReadBuffer& file);
   // Reads a whole world file into a new world, which takes this one's place, as a reset does, only once the file
   // has loaded: a failure leaves this world, its wrappers and its events as they were.
-  ZunResult replace(const uint8_t* bytes, size_t size, bool uniqueNames);
+  ZunResult replace(QLXReadBuffer& file, bool uniqueNames);
 
   // Empties the world to a new one with its default camera, all wrappers dead; with `reload`, the world is made
   // again from the blocks kept from its member's media; with `fill`, the new world is handed to it first, and only
@@ -205,10 +205,10 @@ class CZun3dWorld final {
   // owner of the engine tells it.
   int32_t loadState() const { return loadState_ ? loadState_() : 4; }
   void setLoadState(std::function<int32_t()> state) { loadState_ = std::move(state); }
-  // The bytes of the member's media that have arrived while it streams in, and all that it will bring (0 until
-  // known), as the owner of the engine tells them.
+  // The bytes of the member's media that have arrived while it streams in, all that it will bring (0 until known),
+  // and the first as a percentage of the second, as the owner of the engine tells them.
   struct LoadFigures {
-    uint32_t received = 0, expected = 0;
+    uint32_t received = 0, expected = 0, percent = 0;
   };
   LoadFigures loadFigures() const { return loadFigures_ ? loadFigures_() : LoadFigures{}; }
   void setLoadFigures(std::function<LoadFigures()> figures) { loadFigures_ = std::move(figures); }

@@ -8,6 +8,9 @@ namespace {
 uint32_t littleEndian(const uint8_t* bytes) {
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
+
+// Every read is within the declared length: a source that has ended there, as a file on disk answers, is cut short.
+QLXRESULT within(QLXRESULT read) { return read == qlx::kEndOfFileData ? qlx::kBadFileData : read; }
 }  // namespace
 
 QLXRESULT CQLXBlockReader::Open(QLXReadBuffer* buffer) {
@@ -32,7 +35,7 @@ QLXRESULT CQLXBlockReader::checkMagic() {
     return qlx::kBadFileData;
   }
   if (qlxFailed(read)) buffer_ = nullptr;
-  return read;
+  return within(read);
 }
 
 QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
@@ -44,7 +47,9 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
   if (!buffer_) return qlx::kNotInitialised;
   if (!lengthKnown_) {
     uint8_t word[4];
-    if (const QLXRESULT read = buffer_->Read(word, block::kFileLengthOffset, 4); read != qlx::kOk) return read;
+    if (const QLXRESULT read = buffer_->Read(word, block::kFileLengthOffset, 4); read != qlx::kOk) {
+      return within(read);
+    }
     fileLength_ = littleEndian(word);
     lengthKnown_ = true;
   }
@@ -53,11 +58,13 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
   if (offset_ >= fileLength_) {
     uint8_t last;
     const QLXRESULT read = fileLength_ > 0 ? buffer_->Read(&last, fileLength_ - 1, 1) : qlx::kBadFileData;
-    return read == qlx::kOk ? qlx::kEndOfFileData : read;
+    return read == qlx::kOk ? qlx::kEndOfFileData : within(read);
   }
   if (!frameKnown_) {
     uint8_t frame[block::kFrameBytes];
-    if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) return read;
+    if (const QLXRESULT read = buffer_->Read(frame, offset_, block::kFrameBytes); read != qlx::kOk) {
+      return within(read);
+    }
     type_ = littleEndian(frame);
     size_ = littleEndian(frame + 4);
     frameKnown_ = true;
@@ -69,14 +76,14 @@ QLXRESULT CQLXBlockReader::ReadBlock(Ref<QLXDataBlock>* out) {
   // The payload's size comes from the file: make sure its last byte is there before making room for it.
   if (size > 0) {
     uint8_t last;
-    if (const QLXRESULT read = buffer_->Read(&last, end - 1, 1); read != qlx::kOk) return read;
+    if (const QLXRESULT read = buffer_->Read(&last, end - 1, 1); read != qlx::kOk) return within(read);
   }
   const auto block = makeRef<CQLXDataBlock>();
   block->SetBlockType(type);
   if (const QLXRESULT sized = block->SetSize(size); qlxFailed(sized)) return sized;
   if (size > 0) {
     const QLXRESULT read = buffer_->Read(block->data(), offset_ + block::kFrameBytes, size);
-    if (read != qlx::kOk) return read;
+    if (read != qlx::kOk) return within(read);
   }
   offset_ = (end + 3) & ~uint64_t{3};
   frameKnown_ = false;
