@@ -1,6 +1,7 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, a
-// blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite shows its
-// world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
+// camera's own rectangle, a blended model in front of an opaque one, and particles coloured by their speed. Each
+// movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames
+// are read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,6 +88,21 @@ TEST(WorldDrawing, OverlaysAndBackdropsCoverTheirTexturesAtTheirBlend) {
                           {196, 180, kBlack},
                           {180, 196, kBlack},
                       });
+}
+
+// A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
+// that rectangle.
+TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
+  PlayedWorld world(onBeginSprite("  c.rect = rect(20, 10, 120, 60)\n"));
+  EXPECT_EQ(world.player->output(), "");
+  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+  expectPixels(world, {{120, 110, kBackdrop},
+                       {219, 159, kBackdrop},
+                       {119, 130, kStage},
+                       {170, 109, kStage},
+                       {220, 130, kStage},
+                       {170, 160, kStage},
+                       {105, 240, kStage}});
 }
 
 // Spheres that glow by their emissive colour alone: a red one at 40 per cent, made first, in front of a larger blue

@@ -239,6 +239,10 @@ class CQLXView final : public CQLXNode, public QLXView {
   // and lights what moved where it now is.
   static void ForgetPreparedScene();
   const ViewProjection& projection() const { return projection_; }
+  // The size that a sprite last fitted the view to; while the view still has it, no script has set the view's
+  // rectangle since.
+  std::pair<float, float> fittedSize() const { return fitted_; }
+  void setFittedSize(float width, float height) { fitted_ = {width, height}; }
   const ViewFrustum& frustum() const { return frustum_; }
   const QLXSGMatrix& cameraMatrix() const { return camera_; }
 
@@ -314,6 +318,7 @@ class CQLXView final : public CQLXNode, public QLXView {
   std::string label_;
   bool exclusive_ = false;
   bool secondFlag_ = false;
+  std::pair<float, float> fitted_{0, 0};
 };
 
 }  // namespace ruvi

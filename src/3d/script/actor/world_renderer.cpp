@@ -167,6 +167,22 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   return qlx::kOk;
 }
 
+void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t height) {
+  const GfxPoint size{width, height};
+  auto* view = dynamic_cast<CQLXView*>(&first);
+  float w = 0, h = 0;
+  first.GetViewportSizeF(&w, &h);
+  // A view that no script gave a rectangle: a new one, or one as a sprite last fitted it.
+  const bool untouched =
+      !view || view->projection().referenceNeverSet || view->fittedSize() == std::pair<float, float>{w, h};
+  const bool resized = &first == fitted_.get() && size != fittedSize_;
+  fitted_ = Ref<QLXView>(&first);
+  fittedSize_ = size;
+  if (!untouched && !resized) return;
+  first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
+  if (view) view->setFittedSize(static_cast<float>(width), static_cast<float>(height));
+}
+
 QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
@@ -177,8 +193,7 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   }
   width = std::min<int32_t>(width, static_cast<int32_t>(side_));
   height = std::min<int32_t>(height, static_cast<int32_t>(side_));
-  first.SetViewportOrigin(0, 0);
-  first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
+  fitCamera(first, width, height);
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
@@ -240,8 +255,7 @@ QLXRESULT CZun3dWorldRenderer::RenderInWindow(QLXView& first, const GfxRect& are
     windowFailed_ = true;
     return result;
   }
-  first.SetViewportOrigin(0, 0);
-  first.SetViewportSize(static_cast<float>(area.width()), static_cast<float>(area.height()));
+  fitCamera(first, area.width(), area.height());
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) {

@@ -62,6 +62,9 @@ class CZun3dWorldRenderer {
   QLXRESULT prepare(int32_t width, int32_t height);
   QLXRESULT prepareWindow(GfxPoint windowSize);
   void newDevice();
+  // The first camera takes the sprite's size when it is new to the sprite, when the sprite's size changes, and
+  // while no script has given it a rectangle since a sprite last fitted it.
+  void fitCamera(QLXView& first, int32_t width, int32_t height);
   // The layer goes in its own context, after a new device that keeps the chain of views has let go of it.
   void dropLayer();
   void shutdown();
@@ -81,6 +84,8 @@ class CZun3dWorldRenderer {
   std::vector<uint32_t> texture_;
   std::vector<uint32_t> frame_;
   int32_t width_ = 0, height_ = 0;
+  Ref<QLXView> fitted_;
+  GfxPoint fittedSize_;
 };
 
 }  // namespace ruvi
