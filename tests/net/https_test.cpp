@@ -68,7 +68,8 @@ end)",
 };
 
 // A text, a large download and a world that a 3D member streams all arrive whole, straight from the server and through
-// a proxy's tunnel, which sees only where they go.
+// a proxy's tunnel, which sees only where they go. A login before the host is no part of the name that the server's
+// certificate must show, nor of where the tunnel goes.
 TEST_F(Https, TextsDownloadsAndWorldsArrive) {
   ASSERT_TRUE(bundle.run("head -c 16777216 /dev/urandom > large"));
   AuthoringSession session;
@@ -85,18 +86,20 @@ TEST_F(Https, TextsDownloadsAndWorldsArrive) {
   clearCache()
   if {} then proxyServer(#http, "127.0.0.1", {})
   put [netError(w(getNetText(u & "note.txt"))), netTextResult()]
+  put [netError(w(getNetText("{}"))), netTextResult()]
   put netError(w(downloadNetThing(u & "large", "{}")))
   importFileInto member(5), u & "boxes.w3d", [#linked: true])",
-                                                web.url("/"), int{proxied}, proxy.port(), copy),
+                                                web.url("/"), int{proxied}, proxy.port(),
+                                                fmt::format("https://ann@localhost:{}/note.txt", web.port()), copy),
                                     "member(5).model.count > 0", "put member(5).model.count\n    proxyServer(#stop)");
-    EXPECT_EQ(output, "[\"OK\", \"over TLS\"]\n\"OK\"\n6\n\"end\"");
+    EXPECT_EQ(output, "[\"OK\", \"over TLS\"]\n[\"OK\", \"over TLS\"]\n\"OK\"\n6\n\"end\"");
     EXPECT_TRUE(bundle.read("large") == bundle.read(proxied ? "copy2" : "copy1"));
   }
   const std::string log = proxyFolder.read("proxy.log");
   const std::string tunnel = fmt::format("CONNECT localhost:{} HTTP/1.0", web.port());
   size_t tunnels = 0;
   for (size_t at = log.find(tunnel); at != log.npos; at = log.find(tunnel, at + 1)) ++tunnels;
-  EXPECT_EQ(tunnels, 3) << log;
+  EXPECT_EQ(tunnels, 4) << log;
   EXPECT_EQ(log.find("GET"), log.npos);
 }
 

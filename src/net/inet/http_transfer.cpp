@@ -21,6 +21,9 @@ std::string hostAndPort(const UrlParts& url) {
   return url.port == (url.secure ? kHttpsPort : kHttpPort) ? url.host : fmt::format("{}:{}", url.host, url.port);
 }
 
+// The host that a connection reaches, which its certificate must name: a login before it is no part of it.
+std::string_view serverHost(const UrlParts& url) { return std::string_view(url.host).substr(url.host.rfind('@') + 1); }
+
 bool connectsToProxy(const HttpRequest& request) { return !request.proxy.host.empty() && request.proxy.port > 0; }
 
 // Whether the request itself goes to the proxy. An https request goes through a tunnel that the proxy opens instead,
@@ -92,11 +95,12 @@ ZunResult CHTTPAsync::Connect(const HttpRequest& request) {
 }
 
 ZunResult CHTTPAsync::secure(const HttpRequest& request) {
-  const std::string server = fmt::format("{}:{}", request.url.host, request.url.port);
+  const std::string_view host = serverHost(request.url);
+  const std::string server = fmt::format("{}:{}", host, request.url.port);
   if (connectsToProxy(request)) {
     if (const ZunResult result = tunnel(request.proxy, server); failed(result)) return result;
   }
-  const TlsVerdict verdict = connection_.StartTls(request.url.host);
+  const TlsVerdict verdict = connection_.StartTls(host);
   if (!verdict.reason.empty()) logLine("No secure connection to {}: {}", server, verdict.reason);
   return verdict.result;
 }
