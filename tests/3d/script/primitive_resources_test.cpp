@@ -105,6 +105,15 @@ TEST(PrimitiveResources, ModelsShowTheChangedShape) {
        "475.0000 | 400.0000"},
       {std::string(kBox) + "r.front = 0;r.back = 0;put m.modelsUnderRay(o, d)", "[]"},
   });
+  // A cap switched off takes its own shader with it: the body and the other cap keep theirs.
+  constexpr const char* kCylinder =
+      "m = new(#quellarin3d);r = m.newModelResource(\"rc\", #cylinder);c = m.newModel(\"c\", r);"
+      "repeat with i = 1 to 3;c.shaderList[i] = m.newShader(\"s\" & i, #standard);end repeat;";
+  expectAuthored({
+      {std::string(kCylinder) + "r.bottomcap = 0;put c.shaderList;r.bottomcap = 1;put c.shaderList",
+       "[shader(\"s1\"), shader(\"s2\")] | [shader(\"s1\"), shader(\"s2\"), shader(\"DefaultShader\")]"},
+      {std::string(kCylinder) + "r.topcap = 0;put c.shaderList", "[shader(\"s1\"), shader(\"s3\")]"},
+  });
 }
 
 }  // namespace
