@@ -96,7 +96,7 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan, ScriptValue& out) override {
     if (index >= kFirstColour && index <= kLastColour) {
       // The effect's programs take their colours from the engine side; a programmable shader keeps none.
-      out = colorValue(ColorRecord{});
+      out = colorValue(ColorRecord::fromRgb(0, 0, 0));
       return kOk;
     }
     if (index == kLightInclusionList || index == kLightExclusionList) return readLights(index, out);
