@@ -19,6 +19,25 @@ TEST(ProgrammableShaders, KindsDrawThroughAProgrammableShaderBehindAStandardOne)
       {"m = new(#quellarin3d);s = m.newShader(\"b\", #normalMap);p = m.newShader(\"p\", #painter);"
        "n = s.nextShader;n.nextShader = p.nextShader;put n.type",
        "#painter"},
+      // It keeps no colours of its own: they read as black and setting them changes nothing.
+      {"m = new(#quellarin3d);n = m.newShader(\"f\", #fresnel).nextShader;n.diffuse = rgb(9, 9, 9);"
+       "put [n.emissive, n.ambient, n.diffuse, n.specular]",
+       "[rgb(0, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0)]"},
+  });
+}
+
+// The module turns a grey bump map into a normal map: each pixel leans away from a higher right or upper neighbour,
+// and a flat map faces straight out.
+TEST(ProgrammableShaders, ABumpMapBecomesANormalMap) {
+  expectAuthored({
+      {"i = image(3, 2, 8);o = bumpMapToNormalMap(i, 2);put [o.width, o.height, o.depth, o.getPixel(2, 1)]",
+       "[3, 2, 32, rgb(127, 127, 255)]"},
+      {"i = image(3, 2, 8);i.setPixel(1, 1, 200);o = bumpMapToNormalMap(i, 2);"
+       "put [o.getPixel(0, 1), o.getPixel(1, 1), o.getPixel(1, 0), o.getPixel(2, 1)]",
+       "[rgb(127, 19, 196), rgb(209, 209, 179), rgb(127, 127, 255), rgb(127, 127, 255)]"},
+      // Nothing lies beyond the first row and the last column, so a raised pixel there leans out both ways.
+      {"i = image(2, 1, 8);i.setPixel(1, 0, 255);put bumpMapToNormalMap(i, 1).getPixel(1, 0)", "rgb(201, 201, 201)"},
+      {"put bumpMapToNormalMap(image(2, 2, 8))", "error 25"},
   });
 }
 

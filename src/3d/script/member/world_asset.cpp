@@ -9,6 +9,7 @@
 
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
+#include "3d/script/module/bump_map.h"
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
@@ -573,7 +574,8 @@ ZunResult CZun3dAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
 // The module's script functions come with the world's script interface.
 // The module's script functions, by their line in the message table.
 ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
-  constexpr int32_t kGetRendererServices = 1, kTransform = 2, kNewPostEffect = 4;
+  constexpr int32_t kGetRendererServices = 1, kTransform = 2, kBumpMapToNormalMap = 3, kNewPostEffect = 4;
+  if (call.methodIndex == kBumpMapToNormalMap) return BumpMapToNormalMap(callback(), call.args, call.result);
   if (call.methodIndex == kTransform)
     return CZun3dTransform::Make(callback(), QLXSGMatrix::identityMatrix(), call.result);
   if (call.methodIndex == kNewPostEffect) {
