@@ -21,6 +21,21 @@ TEST(PostEffectValue, AnswersItsKindAndKeepsItsProperties) {
   });
 }
 
+// A script matrix is padded to the four by four rows the effect keeps: a convolution's nine values get a column and a
+// row of ones, a colour adjustment's twelve the row (0, 0, 0, 1).
+TEST(PostEffectValue, MatricesAreTakenFromScriptMatrices) {
+  expectAuthored({
+      {"e = newppeffect(#ppconvolution);e.convolutionmatrix = newMatrix(3, 3, [1, 2, 3, 4, 5, 6, 7, 8, 9]);"
+       "x = e.convolutionmatrix;put [x.numRows, x.numColumns];"
+       "put [x.getVal(1, 1), x.getVal(1, 3), x.getVal(1, 4), x.getVal(3, 3), x.getVal(4, 1), x.getVal(4, 4)]",
+       "[4, 4] | [1.0000, 3.0000, 1.0000, 9.0000, 1.0000, 1.0000]"},
+      {"e = newppeffect(#ppadjustcolor);e.adjustcolormatrix = newMatrix(3, 4, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);"
+       "x = e.adjustcolormatrix;put [x.getVal(1, 4), x.getVal(3, 4), x.getVal(4, 1), x.getVal(4, 4)]",
+       "[4.0000, 12.0000, 0.0000, 1.0000]"},
+      {"e = newppeffect(#ppconvolution);e.convolutionmatrix = 5", "error 121"},
+  });
+}
+
 TEST(PostEffectValue, KeepsListsOnlyForTheKindsThatReadThem) {
   expectAuthored({
       {"e = newppeffect(#ppblendtextures);e.oplist = [\"add\", \"multiply\", \"blend\"];l = e.oplist;"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/support/results.h"
@@ -10,6 +13,7 @@
 #include "3d/script/world/world_object.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/values.h"
+#include "interfaces/module/matrix.h"
 
 namespace ruvi {
 namespace {
@@ -132,6 +136,42 @@ ZunResult CZun3dPPEffect::SetProp(Symbol property, ValueSpan indexes, const Scri
   return kOk;
 }
 
+namespace {
+
+// The 4 by 4 rows an effect takes from a script matrix: a convolution's nine values get a column and a row of ones,
+// a colour adjustment's twelve get the row (0, 0, 0, 1), and any other matrix keeps what fits of it. Values the
+// script matrix lacks are 0.
+std::array<float, 16> effectRows(IZunMatrix& matrix, std::string_view name) {
+  int32_t rowCount = 0, columnCount = 0;
+  std::vector<float> values;
+  if (succeeded(matrix.GetSize(rowCount, columnCount)) && rowCount > 0 && columnCount > 0) {
+    values.resize(static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount));
+    if (failed(matrix.GetData(rowCount, columnCount, values))) values.clear();
+  }
+  const auto valueAt = [&](size_t at) { return at < values.size() ? values[at] : 0.0f; };
+  std::array<float, 16> rows{};
+  if (name == "convolutionmatrix") {
+    for (size_t row = 0; row < 3; ++row) {
+      for (size_t column = 0; column < 3; ++column) rows[row * 4 + column] = valueAt(row * 3 + column);
+      rows[row * 4 + 3] = 1;
+    }
+    for (size_t column = 0; column < 4; ++column) rows[12 + column] = 1;
+  } else if (name == "adjustcolormatrix") {
+    for (size_t at = 0; at < 12; ++at) rows[at] = valueAt(at);
+    rows[15] = 1;
+  } else {
+    for (int32_t row = 0; row < std::min(rowCount, 4); ++row) {
+      for (int32_t column = 0; column < std::min(columnCount, 4); ++column) {
+        rows[static_cast<size_t>(row) * 4 + static_cast<size_t>(column)] =
+            valueAt(static_cast<size_t>(row) * static_cast<size_t>(columnCount) + static_cast<size_t>(column));
+      }
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 ZunResult CZun3dPPEffect::getNamed(Symbol property, ScriptValue& out) {
   const std::string_view name = sym_GetName(property);
   if (!effect_->HasProperty(name)) return kErrBadParam;
@@ -142,15 +182,14 @@ ZunResult CZun3dPPEffect::getNamed(Symbol property, ScriptValue& out) {
     case ppproperty::kFloat: return out = static_cast<double>(*static_cast<const float*>(data)), kOk;
     case ppproperty::kInteger: return out = int64_t{*static_cast<const int32_t*>(data)}, kOk;
     case ppproperty::kMatrix: {
-      // Rows of four: a transform holds them as its columns' elements.
-      const auto* rows = static_cast<const float*>(data);
-      QLXSGMatrix matrix;
-      for (int column = 0; column < 4; ++column) {
-        QLXSGVector& target = matrix.column(column);
-        target.x = rows[column], target.y = rows[4 + column], target.z = rows[8 + column];
-        target.w = rows[12 + column];
+      // A new 4 by 4 matrix object holding the rows.
+      Ref<IZunMatrix> made;
+      if (const ZunResult result = callback().CreateInstance(kMatrixClassId, made); failed(result)) return result;
+      if (const ZunResult result = made->SetData(4, 4, std::span(static_cast<const float*>(data), 16));
+          failed(result)) {
+        return result;
       }
-      return CZun3dTransform::Make(callback(), matrix, out);
+      return wrap(*query<IZunMmXValue>(made), out);
     }
     default: return kErrBadParam;
   }
@@ -170,6 +209,11 @@ ZunResult CZun3dPPEffect::setNamed(Symbol property, const ScriptValue& value) {
   if ((value.isInteger() || value.isFloat()) && declared == ppproperty::kFloat) {
     const auto number = static_cast<float>(value.number());
     return MapEngineResult(effect_->SetProperty(name, key, ppproperty::kFloat, &number));
+  }
+  // A matrix object is stored as a matrix whatever the property declares.
+  if (Ref<IZunMatrix> matrix; succeeded(unwrap(value, matrix))) {
+    const std::array<float, 16> rows = effectRows(*matrix, name);
+    return MapEngineResult(effect_->SetProperty(name, key, ppproperty::kMatrix, rows.data()));
   }
   Ref<IZun3dTransformMatrix> transform;
   if (declared == ppproperty::kMatrix && succeeded(unwrap(value, transform))) {
