@@ -105,6 +105,20 @@ TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
                        {105, 240, kStage}});
 }
 
+// A camera rendered into a texture as the sprite begins, before the sprite has drawn, shows the world there already:
+// a green sphere at the middle on the black backdrop.
+TEST(WorldDrawing, ACameraRendersIntoATextureBeforeTheSpriteFirstDraws) {
+  PlayedWorld world(
+      onBeginSprite("  s = w.newShader(\"green\", #standard)\n"
+                    "  s.texture = void\n"
+                    "  s.emissive = rgb(0, 255, 0)\n"
+                    "  w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere)).shaderList = s\n"
+                    "  t = w.newTexture(\"target\", #renderTexture, 64, 64)\n"
+                    "  sprite(1).renderToTexture(c, t)\n"
+                    "  put t.image.getPixel(32, 32).green, t.image.getPixel(1, 1)\n"));
+  EXPECT_EQ(world.player->output(), "255 rgb(0, 0, 0)");
+}
+
 // Spheres that glow by their emissive colour alone: a red one at 40 per cent, made first, in front of a larger blue
 // one made after it. The red one shows blended over the blue; around it the blue shows whole.
 TEST(WorldDrawing, ABlendedModelMadeFirstShowsInFrontOfAnOpaqueOne) {
