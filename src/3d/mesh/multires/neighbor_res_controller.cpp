@@ -32,6 +32,8 @@ uint32_t QLXNeighborResController::stepCount(uint32_t mesh) const {
   return updates ? uint32_t(updates->changes.size()) : 0;
 }
 
+uint32_t QLXNeighborResController::walkLimit() const { return neighbors_ ? neighbors_->GetTotalFaces() : 0; }
+
 bool QLXNeighborResController::valid(const QLXRingPosition& at) const {
   return neighbors_ && at.corner < 3 && neighbors_->GetFace(at.mesh, at.face);
 }
@@ -71,15 +73,9 @@ QLXRESULT QLXNeighborResController::Initialize(QLXNeighborMesh* neighbors, QLXUp
   meshCount_ = neighbors->GetNumMeshes();
   resolution_ = 0;
   maxResolution_ = updates->finalResolution;
-  walkLimit_ = 0;
-  for (uint32_t m = 0; m < meshCount_; ++m) walkLimit_ += neighbors->GetNumFaces(m);
+  // The crack lists come with the resolutions that name them, as a streaming group's arrive.
   crackLists_.clear();
   state_.clear();
-  if (!qlxAllocated([&] { crackLists_.assign(size_t(maxResolution_) + 1, nullptr); })) {
-    crackLists_.clear();
-    maxResolution_ = 0;
-    return qlx::kOutOfMemory;
-  }
   if (!qlxAllocated([&] { state_.assign(meshCount_, MeshState{}); })) {
     state_.clear();
     return qlx::kOutOfMemory;
@@ -92,7 +88,9 @@ QLXCrackRecord* QLXNeighborResController::GetCrackList(uint32_t r) const {
 }
 
 void QLXNeighborResController::SetCrackList(uint32_t r, QLXCrackRecord* head) {
-  if (r < crackLists_.size()) crackLists_[r] = head;
+  if (r > maxResolution_) return;
+  if (r >= crackLists_.size() && !qlxAllocated([&] { crackLists_.resize(size_t(r) + 1, nullptr); })) return;
+  crackLists_[r] = head;
 }
 
 QLXCrackRecord* QLXNeighborResController::NewCrackRecord() {
@@ -444,8 +442,6 @@ QLXRESULT QLXNeighborResController::Build(QLXMeshGroup* group, QLXMultiResManage
   QLXRESULT result = maps ? welded.BuildFromVertexMap(*group, *maps) : welded.BuildFromPositions(*group);
   if (qlxFailed(result)) return result;
   resolution_ = maxResolution_ = updates->availableResolution;
-  walkLimit_ = 0;
-  for (uint32_t m = 0; m < meshCount_; ++m) walkLimit_ += neighbors->GetNumFaces(m);
   crackLists_.clear();
   state_.clear();
   records_.clear();

@@ -91,7 +91,8 @@ class QLXNeighborResController {
   void spliceFace(uint32_t mesh, uint32_t face, uint32_t corner, bool inserting);
   uint32_t syncAt(uint32_t mesh, uint32_t step) const;
   uint32_t stepCount(uint32_t mesh) const;
-  uint32_t walkLimit() const { return walkLimit_; }
+  // No ring is longer than all the faces there are, however many have arrived.
+  uint32_t walkLimit() const;
 
   std::vector<QLXCrackRecord*> crackLists_;
   std::deque<QLXCrackRecord> records_;
@@ -103,7 +104,6 @@ class QLXNeighborResController {
   uint32_t maxResolution_ = 0;
   uint32_t meshCount_ = 0;
   std::vector<MeshState> state_;
-  uint32_t walkLimit_ = 0;
 };
 
 }  // namespace ruvi

@@ -30,19 +30,29 @@ QLXRESULT QLXNeighborMesh::Allocate(QLXMeshGroup* group) {
 QLXRESULT QLXNeighborMesh::Allocate(QLXMeshGroup* group, const std::vector<uint32_t>& faceCounts) {
   group_ = group;
   records_.clear();
+  totalFaces_ = 0;
   if (faceCounts.size() > kMaxMeshes) return qlx::kOutOfMemory;
   const auto count = uint32_t(faceCounts.size());
   if (!qlxAllocated([&] { records_.resize(count); })) return qlx::kOutOfMemory;
-  for (uint32_t m = 0; m < count; ++m) {
-    const uint32_t faces = faceCounts[m];
-    if (faces > kMaxRecords || !qlxAllocated([&] { records_[m].assign(faces, QLXNeighborFace{}); }))
-      return qlx::kOutOfMemory;
-  }
+  for (uint32_t m = 0; m < count; ++m) QLX_TRY(Grow(m, faceCounts[m]));
+  return qlx::kOk;
+}
+
+QLXRESULT QLXNeighborMesh::Grow(uint32_t mesh, uint32_t faces) {
+  if (mesh >= records_.size()) return qlx::kOutOfRange;
+  std::vector<QLXNeighborFace>& records = records_[mesh];
+  if (faces <= records.size()) return qlx::kOk;
+  const auto added = uint32_t(faces - records.size());
+  if (faces > kMaxRecords || uint64_t(totalFaces_) + added > UINT32_MAX ||
+      !qlxAllocated([&] { records.resize(faces, QLXNeighborFace{}); }))
+    return qlx::kOutOfMemory;
+  totalFaces_ += added;
   return qlx::kOk;
 }
 
 void QLXNeighborMesh::Destroy() {
   records_ = {};
+  totalFaces_ = 0;
   flag_ = 0;
 }
 

@@ -54,13 +54,17 @@ class QLXNeighborMesh {
 
   // One cleared record per face slot (the face capacity) of every mesh of the group. Records the group.
   QLXRESULT Allocate(QLXMeshGroup* group);
-  // One cleared record per given face count, a count per mesh of the group, for adjacency that arrives ahead of
-  // the faces it describes (a progressive group whose meshes grow while they stream in).
+  // One cleared record per given face count, a count per mesh of the group, for a group whose meshes grow while
+  // they stream in: the counts are what has arrived, and Grow adds records as more does.
   QLXRESULT Allocate(QLXMeshGroup* group, const std::vector<uint32_t>& faceCounts);
+  // Cleared records up to `faces` for the mesh; the records there keep their place in the mesh, not in memory.
+  QLXRESULT Grow(uint32_t mesh, uint32_t faces);
   void Destroy();
 
   uint32_t GetNumMeshes() const { return uint32_t(records_.size()); }
   uint32_t GetNumFaces(uint32_t mesh) const { return mesh < records_.size() ? uint32_t(records_[mesh].size()) : 0; }
+  // Of every mesh together.
+  uint32_t GetTotalFaces() const { return totalFaces_; }
   // The records of one mesh, null for a mesh beyond the count or without faces.
   QLXNeighborFace* GetFaces(uint32_t mesh);
   const QLXNeighborFace* GetFaces(uint32_t mesh) const;
@@ -75,6 +79,7 @@ class QLXNeighborMesh {
 
  private:
   uint8_t flag_ = 0;
+  uint32_t totalFaces_ = 0;
   std::vector<std::vector<QLXNeighborFace>> records_;
   QLXMeshGroup* group_ = nullptr;
 };

@@ -86,6 +86,7 @@ QLXRESULT CQLXModifierDecoder::handAdjacency(QLXModelResource& resource, QLXMesh
     const Progressive::Mesh& w = p.meshes[m];
     const std::vector<QLXNeighborFace>& records = p.adjacency[m];
     const auto last = std::min<uint32_t>(w.faces, uint32_t(records.size()));
+    QLX_TRY(neighbors->Grow(m, last));
     for (uint32_t f = w.handedFaces; f < last; ++f) {
       QLXNeighborFace* target = neighbors->GetFace(m, f);
       if (!target) return qlx::kBadGeometry;
@@ -114,9 +115,10 @@ QLXRESULT CQLXModifierDecoder::handNewGeometry(QLXModelData& data, QLXModifier& 
     meshes->SetMesh(i, std::move(made));
   }
   if (p.neighbors) {
-    // Records for every face the declaration allows, as the resolution controller is sized by them.
+    // Records for the faces that the working meshes have room for, which grow with what arrives: a declaration's
+    // counts are only the file's word, and the records grow with the faces handed over.
     std::vector<uint32_t> faceCounts;
-    for (const Progressive::Mesh& mesh : p.meshes) faceCounts.push_back(mesh.maxFaces);
+    for (uint32_t i = 0; i < count; ++i) faceCounts.push_back(p.group.GetMesh(i)->GetMaxNumFaces());
     auto neighbors = std::make_unique<QLXNeighborMesh>();
     QLX_TRY(neighbors->Allocate(meshes.get(), faceCounts));
     meshes->SetNeighborMesh(std::move(neighbors));
