@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -57,11 +58,11 @@ Bytes chunkOf(const Bytes& file) {
 }
 
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
-// behaviour given, then puts a world with a plane into that member's media, as a movie file stores it. The member
-// adds no directional light of its own: the world's light alone lights the plane.
+// behaviour given, then puts a world (one with a plane unless given) into that member's media, as a movie file stores
+// it. The member adds no directional light of its own: the world's light alone lights the plane.
 // With `second`, a rect, sprite 2 shows the member there too; without `directToStage` the member renders apart.
 void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {},
-                      bool directToStage = true) {
+                      bool directToStage = true, const Bytes& world = worldWithAPlane()) {
   EXPECT_EQ(bundle.author("world.vmov",
                           std::string("m = new(#quellarin3d)\nm.directionalPreset = #none\n") +
                               (directToStage ? "" : "m.directToStage = 0\n") +
@@ -89,7 +90,7 @@ void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, con
   ASSERT_TRUE(movie);
   BuiltMember& member = movie->cast().members.at(1);
   ASSERT_EQ(member.chunks.size(), 1u) << "the media of an empty world";
-  member.chunks[0].second = chunkOf(worldWithAPlane());
+  member.chunks[0].second = chunkOf(world);
   movie->write(bundle / "world.vmov");
 }
 
@@ -202,6 +203,42 @@ TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
   ASSERT_TRUE(player.tick(6));
   EXPECT_EQ(player.output(), "3\n2 camera(\"last\")\n1 camera(\"last\")");
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu);
+}
+
+// A model whose placement is not a number, as a world file from elsewhere may bring, draws nothing and hides none of
+// the others: the planes either side of it show their checks. A script that tries to move one of those by a number
+// that is not one gets an error naming the method, and the plane stays where it was.
+TEST(WorldSprite, AModelPlacedByNoNumberHidesNoOtherModel) {
+  Ref<CZun3dScene> world = testing_world::litPlane(40, 0);
+  const auto place = [&](CQLXModel& model, float x, float scale) {
+    QLXSGMatrix placed;
+    placed.postScaleUnchecked(scale, scale, scale);
+    placed.setTranslation(x, 0, 0);
+    EXPECT_EQ(model.SetLocalMatrix(&placed), qlx::kOk);
+  };
+  const Ref<CQLXModel> lost = testing_world::addPlane(*world, 40, 0, "Lost");
+  place(*lost, std::numeric_limits<float>::quiet_NaN(), 40);
+  place(*testing_world::addPlane(*world, 40, 0, "Right"), 40, 40);
+  Bytes file;
+  ASSERT_EQ(world->Write(&file), qlx::kOk);
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  w = sprite(1).member\n"
+                   "  put w.model(\"Right\").worldPosition\n"
+                   "  w.model(\"Right\").translate(sqrt(-1), 0, 0)\n"
+                   "end\n",
+                   {}, true, file);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "vector(40.0000, 0.0000, 0.0000)\nerror 61");
+  // 0.97 pixels a unit: the planes about x = 0 and x = 40 have their quarters' middles 10 pixels either side of
+  // 200 and of 239, and 10 above and below 175.
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  for (const int centre : {200, 239}) {
+    testing_world::expectChecked(
+        {lit(centre - 10, 165), lit(centre + 10, 165), lit(centre + 10, 185), lit(centre - 10, 185)});
+  }
 }
 
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red

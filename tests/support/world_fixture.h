@@ -87,10 +87,10 @@ inline void addAmbientLight(CZun3dScene& world) {
 }
 
 // A model of the default resource, a plane of side 1 facing the camera, scaled to `side` and raised by `up`.
-inline Ref<CQLXModel> addPlane(CZun3dScene& world, float side, float up = 0) {
+inline Ref<CQLXModel> addPlane(CZun3dScene& world, float side, float up = 0, const std::string& name = "Plane") {
   auto model = makeRef<CQLXModel>();
   model->SetSceneGraph(world.sceneGraph());
-  named<CQLXModel, QLXNode>(world, QLXPaletteType::Nodes, "Plane", *model);
+  named<CQLXModel, QLXNode>(world, QLXPaletteType::Nodes, name, *model);
   EXPECT_EQ(model->SetParent(world.worldRoot()), qlx::kOk);
   EXPECT_EQ(model->SetResourceId(0), qlx::kOk);
   QLXSGMatrix placed;

@@ -334,6 +334,15 @@ int QLXSGMatrix::isOrthogonal() const {
          std::fabs(columns_[0].dot(columns_[2])) <= kTolerance && std::fabs(columns_[1].dot(columns_[2])) <= kTolerance;
 }
 
+bool QLXSGMatrix::isPlaceable() const {
+  for (int column = 0; column < 4; ++column) {
+    const QLXSGVector& c = columns_[column];
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+    if (column < 3 && !std::isfinite(c.dot(c))) return false;
+  }
+  return true;
+}
+
 int QLXSGMatrix::rebuild() {
   QLXSGVector translation, scale;
   QLXSGMatrix shearA, shearB, rotation;

@@ -98,6 +98,9 @@ class QLXSGMatrix {
   QLXRESULT pointAt(const QLXSGVector& target, const QLXSGVector& up);
   void orient(const QLXSGVector& direction, const QLXSGVector& up);
   int isOrthogonal() const;
+  // Every element is finite and so is the squared length of every axis: what the decomposition, the bounds and the
+  // render layer can still work with. A script edit that would leave a matrix otherwise is refused.
+  bool isPlaceable() const;
   int rebuild();
 
   QLXSGMatrix inverse3x3() const;

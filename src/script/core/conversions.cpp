@@ -35,12 +35,6 @@ bool writeObjectText(VmContext& vm, const ScriptValue& value, std::string& out) 
 
 }  // namespace
 
-int32_t truncateToInt32(double number) {
-  return std::isnan(number) ? 0 : static_cast<int32_t>(std::clamp<double>(number, INT32_MIN, INT32_MAX));
-}
-
-int32_t roundToInt32(double number) { return truncateToInt32(number < 0 ? number - 0.5 : number + 0.5); }
-
 std::optional<int64_t> convertToInteger(VmContext& vm, const ScriptValue& value) {
   switch (value.tag()) {
     case ValueTag::Void: return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interfaces/script_value.h"
+#include "platform/base/saturating.h"
 
 namespace ruvi {
 
@@ -22,10 +23,6 @@ std::optional<int64_t> val_ToIntegerOrError(VmContext& vm, const ScriptValue& va
 std::optional<double> val_ToFloatOrError(VmContext& vm, const ScriptValue& value);
 std::optional<Symbol> val_ToSymbolOrError(VmContext& vm, const ScriptValue& value);
 bool val_CheckString(VmContext& vm, const ScriptValue& value);
-
-// Both saturate at the 32-bit limits; NaN gives 0.
-int32_t truncateToInt32(double number);
-int32_t roundToInt32(double number);  // halves away from zero
 
 // Integers, rounded floats, and strings whose first word is a run of digits.
 std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& value);

@@ -35,8 +35,9 @@ struct MeshWriter {
   }
 };
 
-// A mesh from the shape's factory, allocated for the primitive layout. Counts beyond what 16-bit faces address
-// are refused here, when building, never when a parameter is set.
+// A mesh from the shape's factory, allocated for the primitive layout. Counts beyond what 16-bit faces address are
+// refused here, when building, for the shapes a file brings; scripts have them refused when they set them
+// (FitsInMeshes).
 QLXRESULT makeMesh(CQLXPrimitiveShape& shape, uint64_t vertexCount, uint64_t faceCount, std::unique_ptr<QLXMesh>& mesh,
                    MeshWriter& writer) {
   if (!shape.meshFactory) return qlx::kNullPointer;
@@ -57,6 +58,9 @@ QLXRESULT makeMesh(CQLXPrimitiveShape& shape, uint64_t vertexCount, uint64_t fac
 }
 
 bool onAxis(QLXVector3 p) { return p.x == 0 && p.y == 0; }
+
+// A grid of rows by columns vertices, as planes and the sides of boxes are made, in one mesh.
+bool gridFits(uint64_t rows, uint64_t columns) { return rows * columns <= QLXMesh::kMaxVertices; }
 
 // Sweeps a curve about the z axis from the start to the end angle into one mesh.
 QLXRESULT sweepProfile(CQLXPrimitiveShape& shape, const QLXProfileCurve& curve, uint32_t slot) {
@@ -207,6 +211,20 @@ QLXRESULT CQLXCylinderPrimitive::BuildProfile() {
     endCapCurve.normals = {{0, 0, -sigma}, {0, 0, -sigma}};
   }
   return qlx::kOk;
+}
+
+bool CQLXPrimitiveShape::FitsInMeshes() const {
+  // The profile swept is the largest of the curves; the caps have one segment.
+  const uint64_t vertices = (uint64_t{profileSegments} + 1) * (uint64_t{sweepSegments} + 1);
+  const uint64_t faces = 2 * uint64_t{profileSegments} * sweepSegments;
+  return vertices <= QLXMesh::kMaxVertices && faces <= QLXMesh::kMaxFaces;
+}
+
+bool CQLXPlanePrimitive::FitsInMeshes() const { return gridFits(lengthVertices, widthVertices); }
+
+bool CQLXBoxPrimitive::FitsInMeshes() const {
+  return gridFits(heightVertices, widthVertices) && gridFits(heightVertices, lengthVertices) &&
+         gridFits(lengthVertices, widthVertices);
 }
 
 QLXRESULT CQLXPlanePrimitive::BuildMeshes() {

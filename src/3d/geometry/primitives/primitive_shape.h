@@ -61,6 +61,9 @@ class CQLXPrimitiveShape {
   virtual QLXRESULT BuildProfile() { return qlx::kNotSupported; }
   // Builds the meshes directly; only planes and boxes do.
   virtual QLXRESULT BuildMeshes() { return qlx::kNotSupported; }
+  // Whether every mesh that a build makes of the present counts stays within what one mesh can address; a build of
+  // counts beyond makes nothing. Sweeps by default.
+  virtual bool FitsInMeshes() const;
   void FreeProfiles();
 
   // The group of the last generation, for its receiver; the slots keep pointing into it.
@@ -117,6 +120,7 @@ class CQLXPlanePrimitive final : public CQLXPrimitiveShape {
  public:
   CQLXPlanePrimitive() : CQLXPrimitiveShape(QLXShapeType::Plane) { facing = kFacingBoth; }
   QLXRESULT BuildMeshes() override;
+  bool FitsInMeshes() const override;
   // One grid, in slot kOutwardSurface for facing 0 and kInwardSurface otherwise.
   QLXRESULT BuildPlaneGrid();
 
@@ -128,6 +132,7 @@ class CQLXBoxPrimitive final : public CQLXPrimitiveShape {
  public:
   CQLXBoxPrimitive() : CQLXPrimitiveShape(QLXShapeType::Box) { startCap = endCap = 1; }
   QLXRESULT BuildMeshes() override;
+  bool FitsInMeshes() const override;
 
   uint8_t front = 1, back = 1, left = 1, right = 1;
   float width = 1, height = 1, length = 1;

@@ -128,6 +128,8 @@ QLXRESULT CQLXSubdivModifier::GetTension(float* out) const {
 }
 
 QLXRESULT CQLXSubdivModifier::SetTension(float percent) {
+  // No number passes the clamp to 0..1, and would make every midpoint none.
+  if (std::isnan(percent)) return qlx::kOutOfRange;
   if (!manager_) {
     pendingTension_ = percent;
     pending_ = true;

@@ -1,6 +1,7 @@
 #include "3d/geometry/subdivision/subdivision_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "3d/mesh/neighbor/neighbor_mesh.h"
@@ -50,6 +51,7 @@ QLXRESULT QLXSubdivisionManager::GetInteger(uint32_t id, uint32_t* out) const {
 
 QLXRESULT QLXSubdivisionManager::SetFloat(uint32_t id, float value) {
   if (id != subdiv::kTension) return qlx::kFailed;
+  if (std::isnan(value)) return qlx::kOutOfRange;
   tension_ = std::clamp(value, 0.0f, 1.0f);
   mask_.SetTension(tension_);
   dirty_ = true;

@@ -127,7 +127,9 @@ bool CQLXModel::enterForBounds() {
     const auto params = GetModifierParams();
     if (qlxSucceeded(head->Update(asModel(), params.get()))) {
       const auto data = head->GetInput();
-      if (data && qlxSucceeded(ComputeWorldBounds(data.get()))) sphere() = worldSphere_;
+      if (data && qlxSucceeded(ComputeWorldBounds(data.get())) && qlxFiniteSphere(worldSphere_)) {
+        sphere() = worldSphere_;
+      }
     }
   }
   return true;

@@ -354,9 +354,13 @@ const float* CQLXNode::GetWorldPositionPtr() {
   return &QLXNodeStore::shared().world(slot_).column(3).x;
 }
 
+bool qlxFiniteSphere(const QLXSphere& sphere) {
+  return std::isfinite(sphere.x) && std::isfinite(sphere.y) && std::isfinite(sphere.z) && std::isfinite(sphere.radius);
+}
+
 QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b) {
-  if (b.radius < 0) return a;
-  if (a.radius < 0) return b;
+  if (b.radius < 0 || !qlxFiniteSphere(b)) return a;
+  if (a.radius < 0 || !qlxFiniteSphere(a)) return b;
   const QLXVector3 ca{a.x, a.y, a.z};
   const QLXVector3 cb{b.x, b.y, b.z};
   const float d = (ca - cb).length();
@@ -365,7 +369,9 @@ QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b) {
   if (d == 0) return a;
   const float k = (a.radius - b.radius) / d;
   const QLXVector3 centre = cb + (ca - cb) * ((1 + k) / 2);
-  return {centre.x, centre.y, centre.z, (d + a.radius + b.radius) / 2};
+  // Spheres too far apart for a float to span both keep the first.
+  const QLXSphere merged{centre.x, centre.y, centre.z, (d + a.radius + b.radius) / 2};
+  return qlxFiniteSphere(merged) ? merged : a;
 }
 
 void CQLXNode::MergeBoundingSphere(const QLXSphere* other) {

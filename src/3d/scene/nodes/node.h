@@ -36,8 +36,10 @@ struct QLXSphere {
   friend bool operator==(const QLXSphere&, const QLXSphere&) = default;
 };
 
-// The smallest sphere that holds both; an empty sphere holds nothing.
+// The smallest sphere that holds both; an empty sphere holds nothing, and neither does one that is not finite, so
+// that a node placed out of all range never takes its parent's bounds, and with them its siblings, out of view.
 QLXSphere qlxMergedSphere(const QLXSphere& a, const QLXSphere& b);
+bool qlxFiniteSphere(const QLXSphere& sphere);
 
 // The rays of a pick, in world coordinates.
 struct QLXRay {

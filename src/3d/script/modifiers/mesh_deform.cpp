@@ -278,13 +278,13 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
         const uint32_t layer = inner_ == Inner::Layer ? index_ : 0;
         const auto write = [&](uint32_t i, const ScriptValue& element) -> ZunResult {
           if (lists().Count(element) != 2) return kErrTypeMismatch;
-          double u = 0, v = 0;
+          float u = 0, v = 0;
           ScriptValue item;
           if (const ZunResult result = lists().GetAt(element, 1, item); failed(result)) return result;
-          if (const ZunResult result = utils().ValueToFloat(item, u); failed(result)) return result;
+          if (const ZunResult result = ReadFiniteFloat(utils(), item, u); failed(result)) return result;
           if (const ZunResult result = lists().GetAt(element, 2, item); failed(result)) return result;
-          if (const ZunResult result = utils().ValueToFloat(item, v); failed(result)) return result;
-          owner_->setTexCoord(mesh_, layer, i, float(u), float(v));
+          if (const ZunResult result = ReadFiniteFloat(utils(), item, v); failed(result)) return result;
+          owner_->setTexCoord(mesh_, layer, i, u, v);
           return kOk;
         };
         return writeEntries(n, value, write);
@@ -344,6 +344,7 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
     if (!vectors) return kErrNoInterface;
     MmVector v{};
     if (const ZunResult result = vectors->ValueToVector(value, v); failed(result)) return result;
+    if (!IsFiniteVector(v)) return kErrOutOfRange;
     out = {v[0], v[1], v[2]};
     return kOk;
   }

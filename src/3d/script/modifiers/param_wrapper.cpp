@@ -1,6 +1,7 @@
 #include "3d/script/modifiers/param_wrapper.h"
 
 #include "3d/base/shader.h"
+#include "3d/script/support/conversions.h"
 
 namespace ruvi {
 
@@ -70,10 +71,8 @@ ZunResult CZun3dModParamWrapper::GetIlk(Symbol& ilk) {
 }
 
 ZunResult CZun3dModParamWrapper::toFloat(const ScriptValue& value, float& out) const {
-  double number = 0;
-  if (failed(utils().ValueToFloat(value, number))) return kErrTypeMismatch;
-  out = static_cast<float>(number);
-  return kOk;
+  const ZunResult result = ReadFiniteFloat(utils(), value, out);
+  return result == kErrOutOfRange || !failed(result) ? result : kErrTypeMismatch;
 }
 
 ZunResult CZun3dModParamWrapper::toInteger(const ScriptValue& value, int64_t& out) const {

@@ -46,6 +46,7 @@ class CZun3dModParamWrapper : public ModuleObject<DefaultValue, World3dWrapper, 
   // object is refused.
   ZunResult linkNext(IZun3dModParam* next);
 
+  // kErrTypeMismatch for what is no number, kErrOutOfRange for a number that is not finite in single precision.
   ZunResult toFloat(const ScriptValue& value, float& out) const;
   ZunResult toInteger(const ScriptValue& value, int64_t& out) const;
 

@@ -10,6 +10,7 @@
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/chain_steps.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/values/transform_value.h"
 #include "interfaces/host/rich_values.h"
 
@@ -124,14 +125,14 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
     switch (index) {
       case kRootLock: return out = p->rootLock ? 1 : 0, kOk;
       case kAutoBlend: return out = p->autoBlend ? 1 : 0, kOk;
-      case kBlendTime: return out = int64_t(p->blendTime * kMilliseconds), kOk;
+      case kBlendTime: return out = ScriptMilliseconds(p->blendTime), kOk;
       case kBlendFactor: return out = double(p->blendFactor * kPercent), kOk;
       case kPlaying: return out = p->playing ? 1 : 0, kOk;
       case kCurrentTime:
       case kTime: {
         float seconds = 0;
         p->GetCurrentTime(0, &seconds);
-        return out = int64_t(seconds * kMilliseconds), kOk;
+        return out = ScriptMilliseconds(seconds), kOk;
       }
       case kLoop:
       case kCurrentLoopState: {
@@ -327,8 +328,8 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
     const std::pair<const char*, ScriptValue> fields[] = {
         {"name", ScriptValue(entry->GetName())},
         {"loop", ScriptValue(*entry->GetLoop() ? 1 : 0)},
-        {"startTime", ScriptValue(int64_t(*entry->GetStartTime() * kMilliseconds))},
-        {"endTime", ScriptValue(int64_t(*entry->GetEndTime() * kMilliseconds))},
+        {"startTime", ScriptValue(ScriptMilliseconds(*entry->GetStartTime()))},
+        {"endTime", ScriptValue(ScriptMilliseconds(*entry->GetEndTime()))},
         {"scale", ScriptValue(double(*entry->GetRate()))},
     };
     for (const auto& [name, value] : fields) {

@@ -5,6 +5,7 @@
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_object.h"
@@ -19,7 +20,6 @@ enum MotionMethod : int32_t { kMap = 4, kMapIK = 5, kDbgPropList = 6 };
 // The constants #none, #keyframe and #bones, by the engine's motion type.
 constexpr int32_t kTypeConstants[] = {92, 79, 78};
 constexpr ZunResult kErrNotAMotionType = 0x80040014;
-constexpr float kMilliseconds = 1000.0f;
 
 class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrapper> {
  public:
@@ -63,7 +63,7 @@ class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrap
         if (type >= std::size(kTypeConstants)) return kErrNotAMotionType;
         return out = ConstantSymbol(kTypeConstants[type]), kOk;
       }
-      case kDuration: return out = int64_t(motion_->GetDuration() * kMilliseconds), kOk;
+      case kDuration: return out = ScriptMilliseconds(motion_->GetDuration()), kOk;
       default: return kErrNoSuchProperty;
     }
   }

@@ -188,8 +188,7 @@ ZunResult CZun3dLightWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       if (indexes.empty()) {
         const auto vectors = query<IZunMmVectorServices>(callback());
         if (!vectors) return kErrNoInterface;
-        if (!vectors->IsVector(value)) return 0x800407f5;
-        if (const ZunResult result = vectors->ValueToVector(value, coefficients); failed(result)) return result;
+        if (const ZunResult result = ReadFiniteVector(*vectors, value, coefficients); failed(result)) return result;
         return setAttenuation(coefficients);
       }
       if (indexes.size() > 1) return kErrAccessNotSupported;

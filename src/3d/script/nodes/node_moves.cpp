@@ -5,6 +5,7 @@
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/script/nodes/node_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 
@@ -40,12 +41,18 @@ ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
   };
   Move move;
   move.kind = rotation ? Move::Angles : Move::Translation;
+  // Three numbers, or false; numbers that are not finite leave kErrOutOfRange in `result`.
+  ZunResult result = kOk;
   const auto three = [&](ValueSpan values) {
     for (int i = 0; i < 3; ++i) {
       if (!values[i].isNumber()) return false;
     }
-    move.x = static_cast<float>(values[0].number()), move.y = static_cast<float>(values[1].number());
-    move.z = static_cast<float>(values[2].number());
+    float* const axes[] = {&move.x, &move.y, &move.z};
+    for (int i = 0; i < 3; ++i) {
+      const auto number = FiniteFloat(values[i].number());
+      if (!number) result = kErrOutOfRange;
+      *axes[i] = number.value_or(0);
+    }
     return true;
   };
   const auto around = [&](ValueSpan values) -> ZunResult {
@@ -61,7 +68,6 @@ ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
     move.x = v.x, move.y = v.y, move.z = v.z;
     return kOk;
   };
-  ZunResult result = kOk;
   switch (args.size()) {
     case 1: result = vector(args[0]); break;
     case 2:
@@ -76,12 +82,12 @@ ZunResult CZun3dNodeWrapper::moveCall(ZunMmCallInfo& call, bool rotation) {
     default: return kErrArguments5;
   }
   if (failed(result)) return result;
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
-  applyMove(move, frame, *local);
-  node_->UpdateWorldMatrix(false);
-  if (!rotation) call.result = ScriptValue::makeVoid();
-  return kOk;
+  result = editLocal([&](QLXSGMatrix& local) {
+    applyMove(move, frame, local);
+    return kOk;
+  });
+  if (!rotation && !failed(result)) call.result = ScriptValue::makeVoid();
+  return result;
 }
 
 void CZun3dNodeWrapper::applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local) {
@@ -138,11 +144,7 @@ ZunResult CZun3dNodeWrapper::scaleCall(ZunMmCallInfo& call) {
   } else {
     return kErrArguments5;
   }
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
-  const ZunResult result = MapEngineResult(local->postScale(x, y, z));
-  node_->UpdateWorldMatrix(false);
-  return result;
+  return editLocal([&](QLXSGMatrix& local) { return MapEngineResult(local.postScale(x, y, z)); });
 }
 
 ZunResult CZun3dNodeWrapper::pointAtCall(ZunMmCallInfo& call) {
@@ -156,7 +158,8 @@ ZunResult CZun3dNodeWrapper::pointAtCall(ZunMmCallInfo& call) {
     target.w = 1;
   } else if (args.size() == 1 || args.size() == 2) {
     Ref<QLXNode> other;
-    if (!failed(vectorOf(args[0], target))) {
+    if (const ZunResult read = vectorOf(args[0], target); !failed(read) || read == kErrOutOfRange) {
+      if (failed(read)) return read;
     } else if (!failed(nodeOf(args[0], other))) {
       target = worldOf(*other).column(3);
     } else {
@@ -169,23 +172,24 @@ ZunResult CZun3dNodeWrapper::pointAtCall(ZunMmCallInfo& call) {
   } else {
     return kErrArguments5;
   }
-  QLXSGMatrix* local = nullptr;
-  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
   const QLXSGMatrix parent = parentWorld();
-  QLXSGMatrix world = parent * *local;
   up.w = 0;
-  QLXRESULT aimed = world.pointAt(target, up);
-  if (!givenUp && MapEngineResult(aimed) == kErr3dDegenerate) aimed = world.pointAt(target, QLXSGVector{1, 0, 0, 0});
-  if (qlxFailed(aimed)) return MapEngineResult(aimed);
-  QLXVector3 front{0, 0, -1}, frontUp{0, 1, 0};
-  node_->GetPointAtOrientation(&front, &frontUp);
-  front_ = QLXSGVector(front, 1), up_ = QLXSGVector(frontUp, 1);
-  // The node's own front axis, not its -z axis, is to face the target.
-  QLXSGMatrix facing;
-  if (!qlxFailed(facing.pointAt(QLXSGVector(front, 1), QLXSGVector(frontUp, 0)))) world = world * facing.inverse();
-  *local = parent.inverse() * world;
-  node_->UpdateWorldMatrix(false);
-  return kOk;
+  return editLocal([&](QLXSGMatrix& local) {
+    QLXSGMatrix world = parent * local;
+    QLXRESULT aimed = world.pointAt(target, up);
+    if (!givenUp && MapEngineResult(aimed) == kErr3dDegenerate) {
+      aimed = world.pointAt(target, QLXSGVector{1, 0, 0, 0});
+    }
+    if (qlxFailed(aimed)) return MapEngineResult(aimed);
+    QLXVector3 front{0, 0, -1}, frontUp{0, 1, 0};
+    node_->GetPointAtOrientation(&front, &frontUp);
+    front_ = QLXSGVector(front, 1), up_ = QLXSGVector(frontUp, 1);
+    // The node's own front axis, not its -z axis, is to face the target.
+    QLXSGMatrix facing;
+    if (!qlxFailed(facing.pointAt(QLXSGVector(front, 1), QLXSGVector(frontUp, 0)))) world = world * facing.inverse();
+    local = parent.inverse() * world;
+    return kOk;
+  });
 }
 
 }  // namespace ruvi

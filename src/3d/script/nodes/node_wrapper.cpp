@@ -15,13 +15,12 @@
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/plain_wrapper.h"
+#include "interfaces/host/results.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 
 namespace ruvi {
 namespace {
-
-constexpr ZunResult kErrVectorExpected = 0x800407f5;
 
 enum SharedProperty : int32_t {
   kName,
@@ -154,9 +153,8 @@ ZunResult CZun3dNodeWrapper::value(ScriptValue& out) {
 ZunResult CZun3dNodeWrapper::vectorOf(const ScriptValue& value, QLXSGVector& out) {
   const auto vectors = query<IZunMmVectorServices>(callback());
   if (!vectors) return kErrNoInterface;
-  if (!vectors->IsVector(value)) return kErrVectorExpected;
   MmVector v{};
-  if (const ZunResult result = vectors->ValueToVector(value, v); failed(result)) return result;
+  if (const ZunResult result = ReadFiniteVector(*vectors, value, v); failed(result)) return result;
   out = QLXSGVector{v[0], v[1], v[2], 1};
   return kOk;
 }
@@ -167,10 +165,20 @@ ZunResult CZun3dNodeWrapper::vectorValue(const QLXSGVector& vector, ScriptValue&
 }
 
 ZunResult CZun3dNodeWrapper::floatOf(const ScriptValue& value, float& out) {
-  double number = 0;
-  if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
-  out = static_cast<float>(number);
-  return kOk;
+  return ReadFiniteFloat(utils(), value, out);
+}
+
+ZunResult CZun3dNodeWrapper::editLocal(FunctionRef<ZunResult(QLXSGMatrix&)> edit) {
+  QLXSGMatrix* local = nullptr;
+  if (const QLXRESULT got = node_->GetLocalMatrixPtr(&local); qlxFailed(got) || !local) return MapEngineResult(got);
+  const QLXSGMatrix before = *local;
+  ZunResult result = edit(*local);
+  if (!local->isPlaceable() && before.isPlaceable()) {
+    *local = before;
+    result = kErrOutOfRange;
+  }
+  node_->UpdateWorldMatrix(false);
+  return result;
 }
 
 QLXSGMatrix CZun3dNodeWrapper::parentWorld() {
@@ -191,6 +199,7 @@ ZunResult CZun3dNodeWrapper::setWorldPosition(const QLXSGVector& position) {
   QLXSGMatrix world = worldOf(*node_);
   if (!world.setTranslation(position.x, position.y, position.z)) return kOk;
   const QLXSGMatrix local = parentWorld().inverse() * world;
+  if (!local.isPlaceable()) return kErrOutOfRange;
   return MapEngineResult(node_->SetLocalMatrix(&local));
 }
 
@@ -349,7 +358,11 @@ ZunResult CZun3dNodeWrapper::setPointAt(const ScriptValue& value) {
   ScriptValue first, second;
   QLXSGVector front, up;
   if (failed(lists().GetAt(value, 1, first)) || failed(lists().GetAt(value, 2, second))) return kErrTypeMismatch;
-  if (failed(vectorOf(first, front)) || failed(vectorOf(second, up))) return kErrBadParam;
+  for (auto [item, vector] : {std::pair{&first, &front}, std::pair{&second, &up}}) {
+    if (const ZunResult result = vectorOf(*item, *vector); failed(result)) {
+      return result == kErrOutOfRange ? result : kErrBadParam;
+    }
+  }
   front_ = front, up_ = up;
   node_->SetPointAtOrientation(front, up);
   return kOk;

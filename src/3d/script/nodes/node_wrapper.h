@@ -8,6 +8,7 @@
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
+#include "platform/base/function_ref.h"
 
 namespace ruvi {
 
@@ -88,6 +89,9 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   void applyMove(const Move& move, const Frame& frame, QLXSGMatrix& local);
   ZunResult scaleCall(ZunMmCallInfo& call);
   ZunResult pointAtCall(ZunMmCallInfo& call);
+  // Edits the node's local matrix in place and tells the node; an edit that leaves a matrix that cannot place the
+  // node is undone and answers kErrOutOfRange.
+  ZunResult editLocal(FunctionRef<ZunResult(QLXSGMatrix&)> edit);
   ZunResult addChild(ZunMmCallInfo& call);
   ZunResult clone(ZunMmCallInfo& call, bool deep);
   ZunResult registerScript(ZunMmCallInfo& call);

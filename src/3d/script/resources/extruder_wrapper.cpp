@@ -6,6 +6,7 @@
 #include "3d/geometry/text/text_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -161,6 +162,7 @@ ZunResult CZun3dExtruder::readPoint(const ScriptValue& value, Point& out) {
     ScriptValue item;
     if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
     if (const ZunResult result = utils().ValueToFloat(item, coordinates[at]); failed(result)) return result;
+    if (!FiniteFloat(coordinates[at])) return kErrOutOfRange;
   }
   out = {coordinates[0], coordinates[1]};
   return kOk;

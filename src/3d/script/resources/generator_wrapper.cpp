@@ -2,6 +2,7 @@
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 
 namespace ruvi {
@@ -142,10 +143,8 @@ ZunResult CZun3dGenerator::GetIlk(Symbol& ilk) {
 }
 
 ZunResult CZun3dGenerator::toFloat(const ScriptValue& value, float& out) const {
-  double number = 0;
-  if (failed(utils().ValueToFloat(value, number))) return kErrTypeMismatch;
-  out = static_cast<float>(number);
-  return kOk;
+  const ZunResult result = ReadFiniteFloat(utils(), value, out);
+  return result == kErrOutOfRange || !failed(result) ? result : kErrTypeMismatch;
 }
 
 ZunResult CZun3dGenerator::toInteger(const ScriptValue& value, int64_t& out) const {

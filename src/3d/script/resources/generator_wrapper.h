@@ -63,7 +63,8 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
   virtual ZunResult getOwn(int32_t index, ScriptValue& out) = 0;
   virtual ZunResult setOwn(int32_t index, const ScriptValue& value) = 0;
 
-  // The value as a number or an integer, by the host's conversions; kErrTypeMismatch when it is none.
+  // The value as a number or an integer, by the host's conversions; kErrTypeMismatch when it is none, and
+  // kErrOutOfRange for a number that is not finite in single precision.
   ZunResult toFloat(const ScriptValue& value, float& out) const;
   ZunResult toInteger(const ScriptValue& value, int64_t& out) const;
 

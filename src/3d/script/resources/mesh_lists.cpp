@@ -28,7 +28,7 @@ ZunResult listOf(IZunMmList& lists, uint32_t count, ItemAt itemAt, ScriptValue& 
 }
 
 // Every item of the script's list is converted before any is stored, so that a list with one item of the wrong
-// type changes nothing.
+// type, or a number out of range, changes nothing.
 template <class Item, class Convert, class Store>
 ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert convert, Store store) {
   const int32_t count = lists.Count(value);
@@ -37,7 +37,7 @@ ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert co
   for (int32_t at = 0; at < count; ++at) {
     ScriptValue item;
     if (const ZunResult result = lists.GetAt(value, at + 1, item); failed(result)) return result;
-    if (!convert(item, items[at])) return kErrTypeMismatch;
+    if (const ZunResult result = convert(item, items[at]); failed(result)) return result;
   }
   for (size_t index = 0; index < items.size(); ++index) {
     if (const ZunResult result = store(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
@@ -83,11 +83,12 @@ ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, c
     std::optional<uint32_t> index;
     if (const ZunResult result = placeOf(indexes[0], index); failed(result)) return result;
     MmVector vector{};
-    if (!services->IsVector(value) || failed(services->ValueToVector(value, vector))) return kErrVectorExpected;
+    if (const ZunResult result = ReadFiniteVector(*services, value, vector); failed(result)) return result;
     return index ? store(*index, vector) : kOk;
   }
   const auto convert = [&](const ScriptValue& item, MmVector& vector) {
-    return services->IsVector(item) && !failed(services->ValueToVector(item, vector));
+    const ZunResult result = ReadFiniteVector(*services, item, vector);
+    return result == kErrOutOfRange || !failed(result) ? result : kErrTypeMismatch;
   };
   return storeConverted<MmVector>(lists(), value, convert, store);
 }
@@ -133,7 +134,7 @@ ZunResult CZun3dGenMesh::setColors(ValueSpan indexes, const ScriptValue& value) 
     return index ? setColor(*index, color) : kOk;
   }
   const auto convert = [&](const ScriptValue& item, ColorRecord& color) {
-    return !failed(services->ValueToColor(item, color));
+    return failed(services->ValueToColor(item, color)) ? kErrTypeMismatch : kOk;
   };
   const auto store = [&](uint32_t index, const ColorRecord& color) { return setColor(index, color); };
   return storeConverted<ColorRecord>(lists(), value, convert, store);
@@ -147,13 +148,13 @@ ZunResult CZun3dGenMesh::coordinateValue(uint32_t index, uint32_t layer, ScriptV
 
 ZunResult CZun3dGenMesh::setCoordinateFromList(uint32_t index, uint32_t layer, const ScriptValue& value) {
   if (lists().Count(value) != 2) return kErrTypeMismatch;
-  std::array<double, 2> uv{};
+  std::array<float, 2> uv{};
   for (int32_t at = 0; at < 2; ++at) {
     ScriptValue item;
     if (const ZunResult result = lists().GetAt(value, at + 1, item); failed(result)) return result;
-    if (const ZunResult result = utils().ValueToFloat(item, uv[at]); failed(result)) return result;
+    if (const ZunResult result = ReadFiniteFloat(utils(), item, uv[at]); failed(result)) return result;
   }
-  const QLXTexCoord2 coordinate{static_cast<float>(uv[0]), static_cast<float>(uv[1])};
+  const QLXTexCoord2 coordinate{uv[0], uv[1]};
   return qlxFailed(mesh_->SetTexCoord(index, layer, coordinate)) ? kErr3dBadIndex : kOk;
 }
 

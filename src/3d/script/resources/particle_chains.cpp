@@ -49,8 +49,8 @@ ZunResult CZun3dGenParticle::storeVector(VectorPart component, const MmVector& v
 ZunResult CZun3dGenParticle::readVector(const ScriptValue& value, MmVector& out) {
   IZunMmVectorServices* services = vectors();
   if (!services) return kErrNoInterface;
-  if (!services->IsVector(value) || failed(services->ValueToVector(value, out))) return kErrTypeMismatch;
-  return kOk;
+  const ZunResult result = ReadFiniteVector(*services, value, out);
+  return result == kErrOutOfRange || !failed(result) ? result : kErrTypeMismatch;
 }
 
 ZunResult CZun3dGenParticle::vectorValue(const MmVector& vector, ScriptValue& out) {

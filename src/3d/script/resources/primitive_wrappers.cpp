@@ -11,7 +11,8 @@
 namespace ruvi {
 namespace {
 
-// How a property's value is checked and how the engine's answer reaches the script.
+// How a property's value is checked and how the engine's answer reaches the script. A count is refused, and the old
+// one kept, when the shape's meshes would need more vertices than a mesh addresses, as the build would make nothing.
 enum class Check : uint8_t {
   Size,          // not below 0; the engine's answer is not passed on
   PositiveSize,  // above 0; the engine's answer is not passed on
@@ -98,7 +99,12 @@ class CZun3dPrimitive final : public CZun3dGenerator {
         int64_t count = 0;
         if (const ZunResult result = toInteger(value, count); failed(result)) return result;
         if (count < property->minimum || count > INT64_C(0xffffffff)) return kErrOutOfRange;
+        const uint32_t before = (shape_->*property->getCount)();
         const QLXRESULT result = (shape_->*property->setCount)(static_cast<uint32_t>(count));
+        if (!qlxFailed(result) && !shape_->shape().FitsInMeshes()) {
+          (shape_->*property->setCount)(before);
+          return kErrOutOfRange;
+        }
         return property->check == Check::Count ? engineAnswer(result) : kOk;
       }
       case Check::Switch: {

@@ -8,6 +8,7 @@
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/player.h"
+#include "interfaces/host/results.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -35,6 +36,24 @@ ZunResult listOf(IZunCallback& callback, std::span<const Value> values, ScriptVa
 }
 
 }  // namespace
+
+ZunResult ReadFiniteFloat(IZunMmUtils& utils, const ScriptValue& value, float& out) {
+  double number = 0;
+  if (const ZunResult result = utils.ValueToFloat(value, number); failed(result)) return result;
+  const auto finite = FiniteFloat(number);
+  if (!finite) return kErrOutOfRange;
+  out = *finite;
+  return kOk;
+}
+
+ZunResult ReadFiniteVector(IZunMmVectorServices& vectors, const ScriptValue& value, MmVector& out) {
+  if (!vectors.IsVector(value)) return kErrVectorExpected;
+  MmVector read{};
+  if (const ZunResult result = vectors.ValueToVector(value, read); failed(result)) return result;
+  if (!IsFiniteVector(read)) return kErrOutOfRange;
+  out = read;
+  return kOk;
+}
 
 std::array<float, 3> ColorToFloats(IZunCallback& callback, const ColorRecord& color) {
   RgbTriple rgb{color.red, color.green, color.blue};
@@ -88,7 +107,9 @@ ZunResult SetVectorComponent(Symbol name, const ScriptValue& value, std::array<f
   if (constant == constant3d::kLength || constant == constant3d::kMagnitude) return kErrAccessNotSupported;
   if (constant < constant3d::kX || constant > constant3d::kZ) return kErrNoSuchProperty;
   if (!value.isNumber()) return kErrFloatExpected;
-  vector[constant - constant3d::kX] = static_cast<float>(value.number());
+  const auto number = FiniteFloat(value.number());
+  if (!number) return kErrOutOfRange;
+  vector[constant - constant3d::kX] = *number;
   return kOk;
 }
 

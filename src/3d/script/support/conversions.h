@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "graphics/color/color_record.h"
+#include "interfaces/host/rich_values.h"
+#include "interfaces/host/values.h"
 #include "interfaces/module/script_object.h"
 #include "interfaces/script_value.h"
 #include "platform/base/result.h"
+#include "platform/base/saturating.h"
 #include "registry/callback.h"
 
 namespace ruvi {
@@ -34,6 +38,24 @@ Int WholeNumber(const ScriptValue& value) {
   if (number <= static_cast<double>(Limits::min())) return Limits::min();
   return static_cast<Int>(number);
 }
+
+// A script's number in the engine's single precision, when it is finite there. NaN, the infinities and numbers
+// beyond the float range are no position, rotation, scale, size, time or rate that the engine can draw, so every
+// setter refuses them where they enter, as out of range, and nothing already in the world is harmed.
+inline std::optional<float> FiniteFloat(double number) {
+  if (!(std::fabs(number) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(number);
+}
+inline bool IsFiniteVector(const MmVector& vector) {
+  return std::isfinite(vector[0]) && std::isfinite(vector[1]) && std::isfinite(vector[2]);
+}
+// A number read as a float: what is no number answers the conversion's error, what is not finite kErrOutOfRange.
+ZunResult ReadFiniteFloat(IZunMmUtils& utils, const ScriptValue& value, float& out);
+// A vector value whose x, y and z are finite: what is no vector answers kErrVectorExpected.
+ZunResult ReadFiniteVector(IZunMmVectorServices& vectors, const ScriptValue& value, MmVector& out);
+
+// Engine seconds as the milliseconds a script reads, through the one saturating conversion of script times.
+inline int64_t ScriptMilliseconds(float seconds) { return truncateToInt32(seconds * 1000.0f); }
 
 // Red, green and blue from 0 to 1; an index colour is looked up in the player's colour table.
 std::array<float, 3> ColorToFloats(IZunCallback& callback, const ColorRecord& color);

@@ -107,7 +107,7 @@ ZunResult CZun3dTransform::move(ZunMmCallInfo& call, int32_t method) {
     if (const ZunResult result = vectorOf(args[0], v); failed(result)) return result;
   } else if (args.size() == 3) {
     if (const ZunResult floats = threeFloats(args, v); failed(floats)) {
-      if (method != kRotate && method != kPreRotate) return floats;
+      if ((method != kRotate && method != kPreRotate) || floats == kErrOutOfRange) return floats;
       if (const ZunResult result = vectorOf(args[0], point); failed(result)) return result;
       if (const ZunResult result = vectorOf(args[1], axis); failed(result)) return result;
       if (const ZunResult result = floatOf(args[2], angle); failed(result)) return result;
@@ -152,6 +152,11 @@ ZunResult CZun3dTransform::move(ZunMmCallInfo& call, int32_t method) {
 }
 
 ZunResult CZun3dTransform::CallMethod(ZunMmCallInfo& call) {
+  const QLXSGMatrix before = *matrix_;
+  return keptIfPlaceable(before, callMethod(call));
+}
+
+ZunResult CZun3dTransform::callMethod(ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(Kind3d::Transform, call.method);
   const size_t count = call.args.size();
   switch (method) {

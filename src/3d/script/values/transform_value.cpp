@@ -11,6 +11,7 @@
 #include "3d/script/support/results.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/player.h"
+#include "interfaces/host/results.h"
 #include "interfaces/host/values.h"
 #include "registry/registry.h"
 
@@ -18,7 +19,6 @@ namespace ruvi {
 namespace {
 
 constexpr float kTolerance = 1e-4f;
-constexpr ZunResult kErrVectorExpected = 0x800407f5;
 
 enum Property : int32_t { kPosition, kRotation, kDeterminant, kAxisAngle, kScale, kXAxis, kYAxis, kZAxis };
 
@@ -109,13 +109,24 @@ ZunResult CZun3dTransform::Make(IZunCallback& callback, const QLXSGMatrix& matri
 }
 
 ZunResult CZun3dTransform::SetMatrix(const MmMatrix& values) {
+  QLXSGMatrix matrix;
   for (int column = 0; column < 4; ++column) {
-    QLXSGVector& target = matrix_->column(column);
+    QLXSGVector& target = matrix.column(column);
     target.x = values[column * 4], target.y = values[column * 4 + 1], target.z = values[column * 4 + 2];
     target.w = values[column * 4 + 3];
   }
+  if (!matrix.isPlaceable()) return kErrOutOfRange;
+  *matrix_ = matrix;
   changed();
   return kOk;
+}
+
+ZunResult CZun3dTransform::keptIfPlaceable(const QLXSGMatrix& before, ZunResult result) {
+  // A matrix that could not place a node before (one read from a file) may still be read and mended.
+  if (matrix_->isPlaceable() || !before.isPlaceable()) return result;
+  *matrix_ = before;
+  changed();
+  return kErrOutOfRange;
 }
 
 ZunResult CZun3dTransform::GetMatrix(MmMatrix& values) {
@@ -139,16 +150,11 @@ IZunMmXValueServices* CZun3dTransform::valueServices() {
 
 ZunResult CZun3dTransform::vectorOf(const ScriptValue& value, MmVector& out) {
   const auto vectors = Ref<IZunMmVectorServices>(vectorServices());
-  if (!vectors) return kErrNoInterface;
-  if (!vectors->IsVector(value)) return kErrVectorExpected;
-  return vectors->ValueToVector(value, out);
+  return vectors ? ReadFiniteVector(*vectors, value, out) : kErrNoInterface;
 }
 
 ZunResult CZun3dTransform::floatOf(const ScriptValue& value, float& out) {
-  double number = 0;
-  if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
-  out = static_cast<float>(number);
-  return kOk;
+  return ReadFiniteFloat(utils(), value, out);
 }
 
 ZunResult CZun3dTransform::vectorValue(const MmVector& vector, ScriptValue& out) {
@@ -200,6 +206,8 @@ ZunResult CZun3dTransform::propertyVector(int32_t property, MmVector& out) {
 }
 
 ZunResult CZun3dTransform::setPropertyVector(int32_t property, const MmVector& v) {
+  if (!IsFiniteVector(v)) return kErrOutOfRange;
+  const QLXSGMatrix before = *matrix_;
   QLXSGMatrix& m = *matrix_;
   ZunResult result = kOk;
   switch (property) {
@@ -218,7 +226,7 @@ ZunResult CZun3dTransform::setPropertyVector(int32_t property, const MmVector& v
     default: return kErrAccessNotSupported;
   }
   changed();
-  return result;
+  return keptIfPlaceable(before, result);
 }
 
 ZunResult CZun3dTransform::axisAngleValue(ValueSpan indexes, ScriptValue& out) {
@@ -265,9 +273,10 @@ ZunResult CZun3dTransform::setAxisAngle(ValueSpan indexes, const ScriptValue& va
       return kErr3dBadIndex;
     }
   }
+  const QLXSGMatrix before = *matrix_;
   matrix_->setAxisAngle(QLXSGVector{newAxis[0], newAxis[1], newAxis[2], 0}, degrees * kQlxDegreesToRadians);
   changed();
-  return kOk;
+  return keptIfPlaceable(before, kOk);
 }
 
 ZunResult CZun3dTransform::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {

@@ -68,6 +68,10 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   ZunResult interpolate(ZunMmCallInfo& call, bool fresh);
   ZunResult move(ZunMmCallInfo& call, int32_t method);
   ZunResult otherMatrix(const ScriptValue& value, QLXSGMatrix& out);
+  ZunResult callMethod(ZunMmCallInfo& call);
+  // After an edit: the edit's result, or kErrOutOfRange with the matrix put back when the edit left a matrix that
+  // cannot place anything (an element or a scale beyond the float range, or not a number).
+  ZunResult keptIfPlaceable(const QLXSGMatrix& before, ZunResult result);
 
   // The host's services, taken on first use.
   IZunMmVectorServices* vectorServices();

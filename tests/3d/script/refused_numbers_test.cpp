@@ -1,0 +1,74 @@
+// Numbers that cannot place, size or time anything in a world (not a number, an infinity, or beyond the single
+// precision that the engine keeps) and counts that its meshes cannot hold are refused where a script hands them in,
+// as values out of range, and what they would have changed stays as it was.
+#include <gtest/gtest.h>
+
+#include "support/authored_cases.h"
+
+namespace ruvi {
+namespace {
+
+// Globals for each run: `n` is no number, `far` lies beyond the range of single precision.
+const std::string kNumbers = "n = sqrt(-1);far = 1.0e39;";
+
+TEST(RefusedNumbers, LeaveANodeAndATransformWhereTheyWere) {
+  expectRefusedUnchanged("m, b, t, n, far",
+                         kNumbers +
+                             "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+                             "b.translate(1, 2, 3);b.rotate(0, 0, 30);t = transform();t.translate(4, 5, 6)",
+                         "put b.transform;put b.pointAtOrientation;put t",
+                         {
+                             "b.translate(n, 0, 0)",
+                             "b.translate(vector(0, 0, far), #world)",
+                             "b.rotate(0, n, 0)",
+                             "b.rotate(vector(0, 0, 0), vector(0, 0, 1), n, #parent)",
+                             "b.scale(n)",
+                             // Finite, but its axes' lengths would read back as infinity.
+                             "b.scale(1.0e30)",
+                             "b.pointAt(vector(n, 0, 0))",
+                             "b.pointAtOrientation = [vector(n, 0, 0), vector(0, 1, 0)]",
+                             "b.worldPosition = vector(n, 0, 0)",
+                             "b.worldPosition.y = far",
+                             "b.transform.position = vector(n, 0, 0)",
+                             "b.transform.position.x = n",
+                             "b.transform.rotation.y = far",
+                             "b.transform.scale = vector(1, 1.0e30, 1)",
+                             "b.transform.axisAngle = [vector(0, 1, 0), n]",
+                             "b.transform.setAt(13, n)",
+                             "b.transform.setProp(#position, vector(0, far, 0))",
+                             "b.transform.interpolateTo(t, n)",
+                             "b.transform.scale(1.0e20, 1.0e20, 1.0e20)",
+                             "t.translate(n, 0, 0)",
+                             "t.prescale(1.0e20, 1, 1)",
+                             "put t.interpolate(t, n)",
+                         });
+}
+
+TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
+  const std::string resources =
+      kNumbers +
+      "m = new(#quellarin3d);s = m.newModelResource(\"s\", #sphere);s.radius = 150;m.newModel(\"a\", s);"
+      "c = m.newModelResource(\"c\", #cylinder);p = m.newModelResource(\"p\", #plane);"
+      "k = m.newModelResource(\"k\", #box);l = m.newLight(\"l\", #point);p.lengthVertices = 300;"
+      "k.widthVertices = 256;";
+  expectRefusedUnchanged("m, s, c, p, k, l, n, far", resources,
+                         "put [s.radius, s.resolution, integer(m.model(\"a\").boundingSphere[2])];"
+                         "put [c.resolution, c.numSegments, c.height];put [p.lengthVertices, p.widthVertices];"
+                         "put [k.width, k.widthVertices, k.heightVertices, k.lengthVertices];put l.attenuation",
+                         {
+                             "s.radius = n",
+                             "s.radius = far",
+                             // A mesh holds 65,536 vertices: 1,000 rings of 667 points is beyond it.
+                             "s.resolution = 1000",
+                             "c.resolution = 100000",
+                             "c.numSegments = 70000",
+                             "c.height = n",
+                             "p.widthVertices = 300",
+                             "k.width = far",
+                             "k.heightVertices = 257",
+                             "l.attenuation = vector(1, n, 0)",
+                         });
+}
+
+}  // namespace
+}  // namespace ruvi
