@@ -111,6 +111,14 @@ TEST_F(MotionPlayers, APlayListQueuesMotionsWithTheirSettings) {
       {"P.play(\"nope\")", "error 113"},
       {"P.play(\"walk\");put P.playList[3]", "error 60"},
       {"P.play(\"walk\", 0, 0, 0, 1, 0, 7)", "error 25"},
+      // A start before the motion is its start; times beyond a script integer read back as its limit, and what is
+      // no number is refused.
+      {"P.play(\"walk\", 0, -1.0e30, 1.0e30);e = P.playList[1];put [e.startTime, e.endTime]", "[0, 2147483647]"},
+      {"P.play(\"walk\", 0, 0, sqrt(-1))", "error 61"},
+      {"P.play(\"walk\", 0, 0, 2000, sqrt(-1))", "error 61"},
+      {"P.play(\"walk\");P.playRate = sqrt(-1)", "error 61"},
+      {"P.play(\"walk\");P.currentTime = 1.0e39", "error 61"},
+      {"P.blendTime = sqrt(-1)", "error 61"},
   });
 }
 

@@ -70,5 +70,23 @@ TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
                          });
 }
 
+// A tension that is no number would make every midpoint of the subdivided model none, and a rate or a time that is
+// none would stop its player for good.
+TEST(RefusedNumbers, LeaveModifierSettingsAsTheyWere) {
+  expectRefusedUnchanged("b, n, far",
+                         kNumbers +
+                             "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+                             "b.addModifier(#sds);b.addModifier(#keyframePlayer);b.keyframePlayer.playRate = 2",
+                         "put [b.sds.tension, b.sds.error, b.boundingSphere];"
+                         "put [b.keyframePlayer.playRate, b.keyframePlayer.currentTime, b.keyframePlayer.blendTime]",
+                         {
+                             "b.sds.tension = n",
+                             "b.sds.error = far",
+                             "b.keyframePlayer.playRate = n",
+                             "b.keyframePlayer.currentTime = n",
+                             "b.keyframePlayer.blendTime = far",
+                         });
+}
+
 }  // namespace
 }  // namespace ruvi
