@@ -51,15 +51,26 @@ QLXSGVector translationOf(const QLXSGMatrix& m) {
 }
 
 // Brings progressive geometry to its full resolution, so that the trees are built over every face; a resource
-// without levels is left as it is.
-void fullResolution(QLXModel* model) {
+// without levels is left as it is. Each resource is brought there once, however many models share it.
+void fullResolution(const std::vector<Ref<QLXModel>>& models) {
   Ref<QLXSceneGraph> graph;
-  uint32_t id = kNoResource;
-  if (qlxFailed(model->GetSceneGraph(&graph)) || !graph || qlxFailed(model->GetResourceId(&id))) return;
   Ref<QLXPalette> palette;
-  Ref<QLXModelResource> resource;
-  if (qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &palette))) return;
-  if (qlxSucceeded(palette->GetResourcePtr(id, &resource)) && resource) resource->SetLODLevel(1);
+  std::vector<uint32_t> done;
+  for (const Ref<QLXModel>& model : models) {
+    Ref<QLXSceneGraph> own;
+    uint32_t id = kNoResource;
+    if (qlxFailed(model->GetSceneGraph(&own)) || !own || qlxFailed(model->GetResourceId(&id))) continue;
+    if (own != graph) {
+      graph = own;
+      done.clear();
+      palette = nullptr;
+      if (qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &palette))) continue;
+    }
+    if (!palette || std::find(done.begin(), done.end(), id) != done.end()) continue;
+    if (done.size() < 16) done.push_back(id);
+    Ref<QLXModelResource> resource;
+    if (qlxSucceeded(palette->GetResourcePtr(id, &resource)) && resource) resource->SetLODLevel(1);
+  }
 }
 
 }  // namespace
@@ -78,9 +89,13 @@ uint32_t CQLXModelGroup::CountEnabled() {
   return count;
 }
 
+QLXPhysicsModifierParam* CQLXModelGroup::paramsAt(size_t i) const {
+  return stepParams_.size() == models_.size() ? stepParams_[i] : paramsOf(models_[i].get());
+}
+
 QLXRESULT CQLXModelGroup::ReadTransforms() {
   for (size_t i = models_.size(); i-- > 0;) {
-    QLXPhysicsModifierParam* p = paramsOf(models_[i].get());
+    QLXPhysicsModifierParam* p = paramsAt(i);
     if (!p) return qlx::kNotInitialised;
     QLXSGMatrix world;
     if (const QLXRESULT read = models_[i]->GetWorldMatrix(&world); qlxFailed(read)) return read;
@@ -110,9 +125,13 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
     pairs_ = makeRef<CQLXModelPairList>();
     pairs_->Initialize(kPairCapacity);
   }
-  for (const Ref<QLXModel>& model : held) fullResolution(model.get());
+  fullResolution(held);
+  // Each model's parameters are found once for the sweep, before any handler can change them.
+  stepParams_.clear();
+  for (const Ref<QLXModel>& model : held) stepParams_.push_back(paramsOf(model.get()));
   QLXRESULT result = ReadTransforms();
   if (qlxSucceeded(result) && held.size() > 1) result = DetectAndResolve(pairs_.get(), float(start), float(end));
+  stepParams_.clear();
   const uint32_t count = pairs_->SortByContactTime();
   const uint32_t slots = pairs_->GetCapacity();
   for (uint32_t i = 0; i < slots && qlxSucceeded(result); ++i) {
@@ -138,7 +157,7 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
   for (size_t i = 0; i < models_.size(); ++i) {
     Body& body = bodies_[i];
     body.model = models_[i].get();
-    body.params = paramsOf(body.model);
+    body.params = paramsAt(i);
     QLXSphere sphere;
     body.model->GetBoundingSphere(&sphere);
     body.radius = sphere.radius;

@@ -56,6 +56,9 @@ class CQLXModelGroup final : public QLXModelGroup {
     bool skip = false, immovable = false, single = true;
   };
   std::vector<Hot> hot_;
+  // The parameters of each model for the sweep under way, found once; empty outside it.
+  std::vector<QLXPhysicsModifierParam*> stepParams_;
+  QLXPhysicsModifierParam* paramsAt(size_t i) const;
   // The broad phase's models in order along x, and the pairs that it hands to the narrow test.
   std::vector<uint32_t> sweep_;
   std::vector<std::pair<uint32_t, uint32_t>> candidates_;
