@@ -106,6 +106,30 @@ TEST_F(Tasks, AnyOtherStreamIsTheWorldFileWhole) {
   EXPECT_EQ(receivedOf(*status), 40u);
 }
 
+// A stream that learns its end only once it has all arrived is as long as its world file's header declares, so its
+// bytes count as they come.
+TEST_F(Tasks, AStreamOfUnknownEndCountsItsBytesAgainstTheLengthItsFileDeclares) {
+  Bytes file = {0x49, 0x46, 0x58, 0x00, 8, 0, 0, 0, 17, 0, 0, 0, 100, 0, 0, 0};
+  const Bytes rest = counting(84);
+  file.insert(file.end(), rest.begin(), rest.end());
+  const auto arriving = makeRef<ArrivingStream>(file);
+  uint32_t expected = 0;
+  arriving->arrived = 10;
+  EXPECT_EQ(task->SetStream(arriving.get()), qlx::kBytesNotYetAvailable);
+  EXPECT_EQ(receivedOf(*status), 0u);
+  for (const size_t arrived : {40, 77}) {
+    arriving->arrived = arrived;
+    EXPECT_EQ(task->Execute(nullptr, nullptr, 0, scheduler.get()), qlx::kBytesNotYetAvailable);
+    EXPECT_EQ(receivedOf(*status), arrived);
+    status->GetExpected(&expected);
+    EXPECT_EQ(expected, 100u);
+  }
+  arriving->arrived = 100;
+  EXPECT_EQ(task->Execute(nullptr, nullptr, 0, scheduler.get()), qlx::kEndOfFileData);
+  EXPECT_EQ(receivedOf(*status), 100u);
+  EXPECT_EQ(Bytes(buffer->data(), buffer->data() + buffer->size()), file);
+}
+
 TEST_F(Tasks, StreamsThatCannotHoldAWorldFailTheRead) {
   const struct {
     Bytes stream;

@@ -1,5 +1,6 @@
 #include "3d/script/tasks/load_stream_task.h"
 
+#include <algorithm>
 #include <array>
 
 #include "3d/scene/core/services.h"
@@ -12,8 +13,15 @@ namespace {
 
 constexpr uint32_t kMediaTag = 0x3344454D;  // "3DEM"
 constexpr uint64_t kMediaHeader = 16;
-// Fewer bytes than this hold no world file.
+// Fewer bytes than this hold no world file; its header declares the file's length here, 32 bits little-endian.
 constexpr uint32_t kShortestWorldFile = 16;
+constexpr size_t kDeclaredLengthAt = 12;
+// The first piece that the buffer grows by.
+constexpr uint32_t kFirstPiece = 64 * 1024;
+
+uint32_t littleEndian(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
 
 uint32_t bigEndian(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -127,22 +135,30 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
     if (*status == kErrEndOfStream) *status = static_cast<ZunResult>(qlx::kBadFileData);
     return later();
   }
+  // A stream still arriving may not know its end yet; the world file's own header then says how long it is.
   int64_t end = 0;
-  if (*status = stream_->GetEnd(end); failed(*status)) return later();
+  const ZunResult ended = stream_->GetEnd(end);
+  if (failed(ended) && ended != kErrDataNotAvailable) return *status = ended, later();
+  const bool endKnown = !failed(ended);
   if (bigEndian(header.data()) == kMediaTag) {
     if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return later();
     const uint64_t announced = bigEndian(header.data() + 12);
     // The world file must lie within the stream.
-    if (kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
+    if (endKnown && kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
       *status = static_cast<ZunResult>(qlx::kBadGeometry);
       return qlx::kOk;
     }
     start_ = kMediaHeader;
     total_ = kMediaHeader + announced;
-  } else {
+  } else if (endKnown) {
     start_ = static_cast<uint64_t>(position);
     if (*status = stream_->SetPos(position); failed(*status)) return qlx::kOk;
     total_ = static_cast<uint64_t>(std::max<int64_t>(end, position));
+  } else {
+    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return later();
+    start_ = static_cast<uint64_t>(position);
+    if (*status = stream_->SetPos(position); failed(*status)) return qlx::kOk;
+    total_ = start_ + littleEndian(header.data() + kDeclaredLengthAt);
   }
   if (total_ - start_ > UINT32_MAX) {
     *status = kErrOutOfMemory;
@@ -150,20 +166,25 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
   }
   length_ = static_cast<uint32_t>(total_ - start_);
   if (!buffer_) return qlx::kNullPointer;
-  if (const QLXRESULT sized = buffer_->SetSize(length_); qlxFailed(sized)) return sized;
   if (const QLXRESULT posted = submit(scheduler, loadstatus::kExpected, 0, length_); qlxFailed(posted)) return posted;
   // Too short even for its header, the world file is cut short.
   if (length_ < kShortestWorldFile) *status = static_cast<ZunResult>(qlx::kBadFileData);
   return qlx::kOk;
 }
 
+// The buffer grows with what arrives, by pieces that double, never at once by what a header announces: a length
+// that damage made huge costs only the bytes that the stream really brings.
 ZunResult CQLXLoadStreamTask::readData() {
-  if (length_ <= bytesRead_) return kOk;
-  if (qlxFailed(buffer_->SetSize(length_))) return kErrOutOfMemory;
-  size_t got = 0;
-  const ZunResult status = stream_->Read(MutableByteSpan(buffer_->data() + bytesRead_, length_ - bytesRead_), &got);
-  bytesRead_ += static_cast<uint32_t>(std::min<size_t>(got, length_ - bytesRead_));
-  if (qlxFailed(buffer_->SetSize(bytesRead_))) return kErrOutOfMemory;
+  ZunResult status = kOk;
+  while (bytesRead_ < length_ && status == kOk) {
+    const uint32_t want = std::min(length_ - bytesRead_, std::max(kFirstPiece, bytesRead_));
+    if (qlxFailed(buffer_->SetSize(bytesRead_ + want))) return kErrOutOfMemory;
+    size_t got = 0;
+    status = stream_->Read(MutableByteSpan(buffer_->data() + bytesRead_, want), &got);
+    bytesRead_ += static_cast<uint32_t>(std::min<size_t>(got, want));
+    if (qlxFailed(buffer_->SetSize(bytesRead_))) return kErrOutOfMemory;
+    if (got < want) break;
+  }
   return status;
 }
 
@@ -200,6 +221,14 @@ QLXRESULT CQLXLoadStreamTask::Process(IZunStream* stream, QLXScheduler* schedule
       failedRead = true;
     } else if (const QLXRESULT posted = submit(scheduler, loadstatus::kReceived, 0, bytesRead_); qlxFailed(posted)) {
       return posted;
+    }
+  }
+  // A stream that ends before the length its world file declared has ended all the same: the load then finds the
+  // file cut short.
+  if (!failedRead && status == kOk && start_ + bytesRead_ < total_) {
+    int64_t end = 0;
+    if (!failed(stream_->GetEnd(end)) && start_ + bytesRead_ >= static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
+      status = kErrEndOfStream;
     }
   }
   if (!failedRead && (status == kErrEndOfStream || start_ + bytesRead_ >= total_)) {
