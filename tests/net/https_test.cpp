@@ -143,6 +143,29 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
   }
 }
 
+// Many servers close the connection without ending the TLS session: a reply without a length ends there whole, and one
+// shorter than its length fails as it would over plain HTTP.
+TEST_F(Https, AServerMayCloseWithoutSayingGoodbye) {
+  const ServerIdentity identity = authority().issue("localhost");
+  const struct {
+    const char* reply;
+    const char* put;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nover TLS", "[\"OK\", \"over TLS\", \"OK\"]"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nover TLS", "[4836, \"\", 4836]"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.reply);
+    const auto server = ServerProcess::secureAbrupt(bundle, identity, row.reply);
+    const std::string output = play(fmt::format(R"(u = "{}"
+  put [netError(w(getNetText(u))), netTextResult(), netError(w(downloadNetThing(u, "{}")))])",
+                                                server.url("/"), bundle / "copy"));
+    EXPECT_EQ(output, std::string(row.put) + "\n\"end\"");
+    EXPECT_EQ(bundle.read("copy"), row.put[2] == 'O' ? "over TLS" : "");
+    bundle.run("rm -f copy");
+  }
+}
+
 // The bundle's movie list may name a movie at an https address, whose server the bundle's settings or the system
 // trust.
 TEST_F(Https, AMovieOfTheListPlaysFromItsAddress) {

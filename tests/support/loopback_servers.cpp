@@ -151,6 +151,35 @@ ServerProcess ServerProcess::proxy(const TempFolder& folder) {
   return {{"/usr/bin/tinyproxy", "-d", "-c", folder.write("proxy.conf", settings)}, port};
 }
 
+ServerProcess ServerProcess::secureAbrupt(const TempFolder& folder, const ServerIdentity& identity,
+                                          std::string_view reply) {
+  const uint16_t port = unusedPort();
+  const std::string script = folder.write(fmt::format("abrupt-{}.py", port), R"(import os, socket, ssl, sys
+port, certificate, key, reply = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4].encode("latin-1")
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certificate, key)
+listener = socket.create_server(("127.0.0.1", port))
+while True:
+    connection, _ = listener.accept()
+    try:
+        secure = context.wrap_socket(connection, server_side=True)
+        request = b""
+        while b"\r\n\r\n" not in request:
+            piece = secure.recv(4096)
+            if not piece:
+                break
+            request += piece
+        secure.sendall(reply)
+        os.close(secure.detach())
+    except OSError:
+        pass
+)");
+  ServerProcess server(
+      {"/usr/bin/python3", script, std::to_string(port), identity.certificate, identity.key, std::string(reply)}, port);
+  server.secure_ = true;
+  return server;
+}
+
 ServerProcess ServerProcess::ftp(const TempFolder& folder) {
   const uint16_t port = unusedPort();
   return {{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-w", "-u", "ann",

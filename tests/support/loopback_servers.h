@@ -64,6 +64,9 @@ class ServerProcess {
   static ServerProcess web(const TempFolder& folder);
   // The same over TLS, as the host "localhost", showing the certificate given.
   static ServerProcess secureWeb(const TempFolder& folder, const ServerIdentity& identity);
+  // Answers every request over TLS with `reply` and then closes the connection without ending the TLS session, as
+  // many servers do.
+  static ServerProcess secureAbrupt(const TempFolder& folder, const ServerIdentity& identity, std::string_view reply);
   // Logs each request to the folder's "proxy.log".
   static ServerProcess proxy(const TempFolder& folder);
   // For the user "ann" with the password "secret".

@@ -34,10 +34,18 @@ int socketRead(BIO* bio, char* data, int size) {
   BIO_clear_retry_flags(bio);
   const ssize_t received = recv(descriptorOf(bio), data, static_cast<size_t>(size), 0);
   if (received < 0 && mustRetry()) BIO_set_retry_read(bio);
+  if (received == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
   return static_cast<int>(received);
 }
 
-long socketControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+// The library takes a connection's end for a server's goodbye only when the BIO says that it has ended.
+long socketControl(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_FLUSH: return 1;
+    case BIO_CTRL_EOF: return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    default: return 0;
+  }
+}
 
 BIO_METHOD* socketMethod() {
   static BIO_METHOD* const method = [] {
