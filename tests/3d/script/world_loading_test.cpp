@@ -139,13 +139,13 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
     EXPECT_EQ(session.run("put importFileInto(member(9), kFile)\nput member(9).type", named), "0\n#empty")
         << damaged.what;
   }
-  // Each load and import that failed said so, naming the file.
+  // Each import that failed said why on standard error, naming the file; a load says so in its script error.
   const std::string said = testing::internal::GetCapturedStderr();
   size_t told = 0;
   for (size_t at = 0; (at = said.find("The world file " + broken + " did not load: ", at)) != std::string::npos; ++at) {
     ++told;
   }
-  EXPECT_EQ(told, 3 * files.size());
+  EXPECT_EQ(told, files.size());
   EXPECT_NE(said.find(broken + " did not load: it is no world file, or it is cut short or damaged"), std::string::npos);
   EXPECT_NE(said.find(broken + " did not load: a model resource in it is damaged"), std::string::npos);
   EXPECT_NE(said.find(broken + " did not load: its format version is not one that is read"), std::string::npos);

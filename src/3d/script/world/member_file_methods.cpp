@@ -52,9 +52,7 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (state != kLoadComplete && state != kLoadFailed) return kErr3dNotSupported;
   // What no load could take leaves the world and the member's properties alone, as the load would answer it.
   Ref<CQLXStdioReadBuffer> file;
-  const std::string_view name = argument(call, 0).text();
-  if (const ZunResult result = OpenWorldFile(world.callback(), name, file); failed(result)) {
-    ReportLoadFailure(name, result);
+  if (const ZunResult result = OpenWorldFile(world.callback(), argument(call, 0).text(), file); failed(result)) {
     return result;
   }
   // The file is read into a world of its own, which replaces the member's only once it has loaded whole; what is to
@@ -65,7 +63,6 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   } else if (read = CZun3dWorld::check(*file); !failed(read)) {
     read = world.read(*file, uniqueNames);
   }
-  if (failed(read)) ReportLoadFailure(name, read);
   if (!failed(read)) world.capturePlayLists();
   return read;
 }
