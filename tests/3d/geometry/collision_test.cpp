@@ -147,15 +147,14 @@ TEST(Collision, TheLastSubStepTestsWhereTheModelEnds) {
   EXPECT_EQ(log->times[0], 159u);
 }
 
+// Whatever the modes, A moving into B along x meets it on A's side facing +x and on B's side facing -x.
 TEST(Collision, EachPairOfModesFindsItsContact) {
   struct Case {
     uint32_t modeA, modeB;
-    bool normalsZero;  // boxes keep the normals a new pair starts with
   };
-  for (const Case& c :
-       {Case{collision::kBox, collision::kBox, true}, Case{collision::kBox, collision::kMesh, true},
-        Case{collision::kSphere, collision::kBox, false}, Case{collision::kBox, collision::kSphere, false},
-        Case{collision::kMesh, collision::kSphere, false}}) {
+  for (const Case& c : {Case{collision::kBox, collision::kBox}, Case{collision::kBox, collision::kMesh},
+                        Case{collision::kSphere, collision::kBox}, Case{collision::kBox, collision::kSphere},
+                        Case{collision::kMesh, collision::kSphere}}) {
     CollisionWorld world;
     auto a = world.add("A", 0, c.modeA), b = world.add("B", 5, c.modeB);
     auto log = makeRef<CollisionLog>();
@@ -164,8 +163,12 @@ TEST(Collision, EachPairOfModesFindsItsContact) {
     CollisionWorld::moveTo(a, 3.5f);  // the squares overlap from x = 2.5 to 3
     ASSERT_EQ(world.step(), qlx::kOk);
     ASSERT_EQ(log->pairs.size(), 1u) << c.modeA << " " << c.modeB;
-    const QLXSGVector& normal = log->pairs[0]->GetNormal(0);
-    EXPECT_EQ(normal.x == 0 && normal.y == 0 && normal.z == 0, c.normalsZero) << c.modeA << " " << c.modeB;
+    for (uint32_t side = 0; side < 2; ++side) {
+      const QLXSGVector& normal = log->pairs[0]->GetNormal(side);
+      EXPECT_NEAR(normal.x, side == 0 ? 1 : -1, 1e-5) << c.modeA << " " << c.modeB << " side " << side;
+      EXPECT_NEAR(normal.y, 0, 1e-5) << c.modeA << " " << c.modeB;
+      EXPECT_NEAR(normal.z, 0, 1e-5) << c.modeA << " " << c.modeB;
+    }
     EXPECT_LT(CollisionWorld::xOf(a), 3.5f);
   }
 }

@@ -113,6 +113,43 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
   EXPECT_EQ(output.find("[vector(-"), std::string::npos) << output;
 }
 
+// Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.
+TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kMovie",
+       "global gHits, gBox\r"
+       "on setUp w\r"
+       "  r = w.newModelResource(\"r\", #box)\r"
+       "  a = w.newModel(\"a\", r)\r"
+       "  gBox = w.newModel(\"b\", r)\r"
+       "  gBox.translate(200, 0, 0)\r"
+       "  a.addModifier(#collision)\r"
+       "  gBox.addModifier(#collision)\r"
+       "  a.collision.mode = #box\r"
+       "  gBox.collision.mode = #box\r"
+       "  a.collision.setCollisionCallback(#onHit, 0)\r"
+       "  gHits = 0\r"
+       "end\r"
+       "on onHit me, data\r"
+       "  gHits = gHits + 1\r"
+       "  if gHits = 1 then put [data.modelA, data.collisionNormal]\r"
+       "end"},
+      {"kFrame",
+       "global gHits, gBox\r"
+       "on exitFrame\r"
+       "  if voidP(gHits) then setUp(member(1))\r"
+       "  else gBox.translate(-30, 0, 0)\r"
+       "  go the frame\r"
+       "end"},
+  };
+  authorCollisionMovie(bundle, texts);
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output().substr(0, player.output().find('\n')), "[model(\"a\"), vector(-1.0000, 0.0000, 0.0000)]")
+      << player.output();
+}
+
 // Two balls meet, the second with a handler that keeps the collision data: once the handler has returned, what it
 // kept still shows the pair from its side.
 TEST(CollisionModifier, KeptCollisionDataShowsThePairFromItsHandlersSide) {

@@ -284,12 +284,23 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
     planes[1 + k] = planeThrough(cross(minus(c[(k + 1) % 4], c[k]), minus(c[k + 4], c[k])), c[k]);
   planes[5] = planeThrough(cross(minus(c[7], c[6]), minus(c[5], c[6])), c[6]);
   float nearest = std::numeric_limits<float>::max();
+  const Plane* face = nullptr;
   for (const Plane& plane : planes)
     for (const QLXSGVector& corner : corners[1]) {
       const float distance =
           plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
-      if (distance > 0 && distance < nearest) nearest = distance, contactPoint_ = {corner.x, corner.y, corner.z, 1};
+      if (distance > 0 && distance < nearest) {
+        nearest = distance, face = &plane;
+        contactPoint_ = {corner.x, corner.y, corner.z, 1};
+      }
     }
+  // The face of A that the contact corner lies beyond is where the two meet: its normal points from A towards B,
+  // and B is met from the other way. Models that did not move keep the normals of the unchanged case.
+  if (face && !unchanged(prev, cur)) {
+    // Adding to and taking from zero leaves no negative zeros.
+    normal_[0] = {face->normal.x + 0.0f, face->normal.y + 0.0f, face->normal.z + 0.0f, 0};
+    normal_[1] = {0.0f - face->normal.x, 0.0f - face->normal.y, 0.0f - face->normal.z, 0};
+  }
   return 0;
 }
 
