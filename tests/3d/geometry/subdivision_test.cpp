@@ -464,6 +464,25 @@ TEST(SubdivisionModifier, DepthIsBoundedByTheBudgetsAndLoweredByCollapsing) {
 
 // With rendering's defaults the model draws through the world's shader: the refined faces reach the layer, and
 // disabling the modifier draws the source again.
+// Adaptive refinement measures its screen error over twice the view's angle, while its camera keeps the angle.
+TEST(SubdivisionModifier, AdaptiveErrorIsMeasuredOverTwiceTheViewsAngle) {
+  for (const float angle : {30.0f, 34.516f, 60.0f}) {
+    Subdivided s(octahedron());
+    s.view->fieldOfView = angle;
+    s.modifier->SetAdaptive(true);
+    s.modifier->SetError(40);
+    s.draw();
+    s.draw();
+    const QLXScreenSpaceMetric* metric = s.modifier->GetMetric();
+    ASSERT_NE(metric, nullptr);
+    const float factor = 0.1f / metric->GetTolerance();
+    const float tangent = std::tan(angle * 3.14159265f / 180);
+    EXPECT_NEAR(metric->GetThreshold(), 4 * factor * factor / (tangent * tangent), 1e-4f * metric->GetThreshold())
+        << angle;
+    EXPECT_NEAR(metric->GetFieldOfView(), angle, 1e-3f) << angle;
+  }
+}
+
 TEST(SubdivisionModifier, ARefinedModelDrawsItsRefinedFacesThroughTheWorldsShader) {
   QLXScopedEngineFactory rendering(&qlxRenderFactory());
   Subdivided s(octahedron());

@@ -220,7 +220,8 @@ QLXRESULT CQLXSubdivModifier::create() {
 void CQLXSubdivModifier::updateCamera(QLXModel* model, QLXViewLink* view) {
   if (!metric_ || !view) return;
   const float fieldOfView = view->GetFieldOfView();
-  metric_->SetFieldOfView(fieldOfView);
+  // The threshold is taken over twice the view's angle; the camera planes use the angle itself.
+  metric_->SetFieldOfView(2 * fieldOfView);
   QLXSGMatrix viewWorld, modelWorld;
   float aspect = 1;
   if (QLXView* camera = view->AsView()) {
