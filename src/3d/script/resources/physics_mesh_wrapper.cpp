@@ -1,7 +1,5 @@
 #include "3d/script/resources/physics_mesh_wrapper.h"
 
-#include <cstdio>
-
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
@@ -40,7 +38,6 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
   }
   ZunResult setIndices(uint32_t mesh, std::span<const uint16_t> indices) override {
     if (!alive()) return kErr3dGone;
-    std::fputs("verify SetIndices()\n", stderr);
     QLXPhysicsMeshDesc declared;
     if (!described(mesh, declared)) return kOk;
     if (indices.size() < uint64_t(declared.faceCount) * 3) return kErr3dGone;
