@@ -32,7 +32,7 @@ class ModelResourceWrappers : public ::testing::Test {
   // A new physics mesh "hull" and its script value, which keeps its wrapper.
   Ref<QLXMarker> newPhysicsMesh(ScriptValue& value) {
     Ref<QLXMarker> made;
-    EXPECT_EQ(world.newModelResource("hull", sym_NameStoreFind("physicsmesh"), Symbol{}, made), kOk);
+    EXPECT_EQ(world.newPhysicsMesh("hull", made), kOk);
     if (made) world.valueOf(Family3d::ModelResources, made.get(), value);
     return made;
   }
@@ -115,6 +115,22 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesAnswerTheirMeshType) {
   EXPECT_EQ(script->CallMethod(list), kErr3dGone);
 }
 
+// A physics mesh with a name is one of the world's model resources; one without stays out of the palette, and a
+// name already taken is refused.
+TEST_F(ModelResourceWrappers, PhysicsMeshesJoinTheResourcesByName) {
+  ScriptValue value;
+  ASSERT_TRUE(newPhysicsMesh(value));
+  Ref<QLXMarker> found, unnamed, again;
+  EXPECT_EQ(world.byName(Family3d::ModelResources, "hull", found), kOk);
+  EXPECT_TRUE(dynamic_cast<CQLXPhysicsMesh*>(found.get()));
+  uint32_t id = 0;
+  EXPECT_EQ(world.newPhysicsMesh("", unnamed), kOk);
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(world.entryId(Family3d::ModelResources, *unnamed, id), kErr3dNotFound);
+  EXPECT_EQ(world.newPhysicsMesh("hull", again), kErr3dNameTaken);
+  EXPECT_FALSE(again);
+}
+
 // Another component declares a physics mesh's meshes, fills them and reads them back; buffers shorter than a
 // mesh's declaration are refused rather than read past.
 TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
@@ -144,7 +160,9 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   EXPECT_EQ(mesh->setVertexData(0, std::span(positions).first(6), up), kErr3dGone);
   EXPECT_EQ(mesh->setVertexData(0, positions, up), kOk);
   EXPECT_EQ(mesh->setIndices(0, std::span(corners).first(2)), kErr3dGone);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(mesh->setIndices(0, corners), kOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(mesh->setVertexData(2, positions, {}), kErr3dGone);
   std::vector<float> floats;
   std::vector<uint32_t> numbers;

@@ -1,4 +1,5 @@
 // The creations that take more than an entry in a palette: model resources and shaders by kind, lights of a type.
+#include "3d/geometry/physics/physics_modifier.h"
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/render/effects/material_effects.h"
 #include "3d/render/effects/normal_map_effect.h"
@@ -137,6 +138,22 @@ ZunResult CZun3dWorld::newModelResource(std::string_view name, Symbol kind, Symb
     }
   }
   out = resource;
+  return kOk;
+}
+
+ZunResult CZun3dWorld::newPhysicsMesh(std::string_view name, Ref<QLXMarker>& out) {
+  out = nullptr;
+  if (!sceneGraph()) return kErr3dGone;
+  const Ref<QLXMarker> mesh(static_cast<QLXModifier*>(makeRef<CQLXPhysicsMesh>().get()));
+  if (!mesh) return kErrOutOfMemory;
+  if (const ZunResult result = MapEngineResult(mesh->SetSceneGraph(sceneGraph())); failed(result)) return result;
+  if (!name.empty()) {
+    if (const ZunResult result = addEntry(Family3d::ModelResources, name, *mesh); failed(result)) {
+      mesh->SetSceneGraph(nullptr);
+      return result;
+    }
+  }
+  out = mesh;
   return kOk;
 }
 

@@ -105,6 +105,9 @@ class CZun3dWorld final {
   // A model resource of a kind that the primitives table names, facing as a constant says; without a name it stays
   // out of the palette, reachable through its wrapper alone.
   ZunResult newModelResource(std::string_view name, Symbol kind, Symbol facing, Ref<QLXMarker>& out);
+  // A physics mesh with no meshes yet, for another component to declare and fill; without a name it stays out of
+  // the palette, as a model resource does.
+  ZunResult newPhysicsMesh(std::string_view name, Ref<QLXMarker>& out);
   // A shader of a kind, drawing with the material of its own name, made white when there was none.
   ZunResult newShader(std::string_view name, Symbol kind, Ref<QLXMarker>& out);
   // A light of its own light resource, of the type a constant names (#ambient, #directional, #point, #spot).
