@@ -160,7 +160,7 @@ TEST(MeshGenerator, RefusesMoreRenderVerticesThanFacesCanName) {
     ASSERT_EQ(generator->GetFace(f, &face), qlx::kOk);
     for (uint32_t c = 0; c < 3; ++c) face.position(c) = 3 * f + c;
   }
-  EXPECT_EQ(generator->Build(), qlx::kOutOfMemory);
+  EXPECT_EQ(generator->Build(), qlx::kOutOfRange);
   QLXMeshGroup* group = nullptr;
   generator->GetInput()->GetMeshGroup(&group);
   EXPECT_EQ(group, nullptr);

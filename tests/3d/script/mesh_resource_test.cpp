@@ -45,6 +45,24 @@ TEST(MeshResource, AllocationRefusals) {
   });
 }
 
+// Counts beyond what a mesh may take are refused before anything is allocated, and the mesh keeps its lists; a build
+// of more render vertices in one material than a mesh addresses, here 23,334 faces of three corners with a normal
+// each, is refused and keeps what was built before, which rays still meet.
+TEST(MeshResource, SizesTheEngineCannotBuild) {
+  expectRefusedUnchanged(
+      "m, r",
+      "m = new(#quellarin3d);r = m.newMesh(\"r\", 1, 3);r.vertexList = [vector(-9, -9, 0), vector(9, -9, 0), "
+      "vector(0, 9, 0)];r.face[1].vertices = [1, 2, 3];r.build();m.newModel(\"a\", r)",
+      "put r.vertexList;put m.modelsUnderRay(vector(0, 0, 500), vector(0, 0, -1))",
+      {
+          "r.allocate(100000000, 100000000)",
+          "r.allocate(1, 3, 0, 0, 100000000, 16)",
+          "r.allocate(23334, 3);r.vertexList = [vector(-9, -9, 0), vector(9, -9, 0), vector(0, 9, 0)];"
+          "repeat with i = 1 to 23334\nr.face[i].vertices = [1, 2, 3]\nend repeat;r.generateNormals(#flat);"
+          "r.build()",
+      });
+}
+
 TEST(MeshResource, VertexAndNormalLists) {
   expectAuthored({
       {withMesh("1, 3", "r.vertexList = [vector(1, 2, 3)];put r.vertexList;put [r.vertexList[0], r.vertexList[9]]"),

@@ -58,8 +58,23 @@ QLXRESULT CQLXAuthorMesh::Deallocate() {
   return qlx::kOk;
 }
 
+bool CQLXAuthorMesh::Fits(const QLXAuthorMeshDesc& d) {
+  const uint64_t vector = sizeof(QLXVector3);
+  uint64_t bytes = uint64_t(layoutOf(d).size) * d.numFaces + vector * (uint64_t{d.numPositions} + d.numNormals);
+  for (uint32_t set = 0; set < d.numColorSets && set < kQlxAuthorSets; ++set) {
+    bytes += sizeof(QLXColor4) * uint64_t{d.numColors[set]};
+  }
+  for (uint32_t layer = 0; layer < d.numTexLayers && layer < kQlxAuthorSets; ++layer) {
+    bytes += sizeof(QLXTexCoord2) * uint64_t{d.numTexCoords[layer]};
+  }
+  bytes += uint64_t{d.numCornerAttribs} * d.cornerAttribSize + uint64_t{d.numFaceAttribs} * d.faceAttribSize;
+  if (d.hasWeights || d.hasPositionMarks) bytes += 2 * vector * d.numPositions;
+  return bytes <= kMostBytes;
+}
+
 QLXRESULT CQLXAuthorMesh::Allocate(const QLXAuthorMeshDesc* desc) {
   if (!desc) return qlx::kNullPointer;
+  if (!Fits(*desc)) return qlx::kOutOfRange;
   Deallocate();
   desc_ = *desc;
   desc_.numColorSets = std::min<uint8_t>(desc_.numColorSets, kQlxAuthorSets);

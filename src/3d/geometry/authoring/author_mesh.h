@@ -71,6 +71,11 @@ struct QLXBoneWeight {
 
 class CQLXAuthorMesh final : public QLXUnknown {
  public:
+  // No mesh takes more than this many bytes of lists: larger counts are refused, out of range, before anything is
+  // allocated or let go, so that a refused allocation leaves the mesh as it was and the process as large.
+  static constexpr uint64_t kMostBytes = uint64_t{1} << 30;
+  static bool Fits(const QLXAuthorMeshDesc& desc);
+
   QLXRESULT Allocate(const QLXAuthorMeshDesc* desc);
   QLXRESULT Deallocate();
   void GetDesc(QLXAuthorMeshDesc* out) const { *out = desc_; }

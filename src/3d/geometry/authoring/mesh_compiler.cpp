@@ -73,8 +73,9 @@ QLXRESULT planVertices(CQLXAuthorMesh& author, VertexPlan& plan) {
     }
     ++plan.faces[m];
   }
+  // More render vertices in one material than a mesh addresses: no build can make it.
   for (const uint32_t count : vertices) {
-    if (count > QLXMesh::kMaxVertices) return qlx::kOutOfMemory;
+    if (count > QLXMesh::kMaxVertices) return qlx::kOutOfRange;
   }
   plan.prefix.assign(plan.meshes, std::vector<uint32_t>(size_t(plan.positions) + 1, 0));
   for (uint32_t m = 0; m < plan.meshes; ++m) {

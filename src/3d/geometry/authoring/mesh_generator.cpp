@@ -50,6 +50,9 @@ QLXRESULT CQLXMeshGenerator::SetSceneGraph(QLXSceneGraph* graph) {
 QLXRESULT CQLXMeshGenerator::Allocate(QLXAuthorMeshDesc* desc) {
   if (!desc) return qlx::kNullPointer;
   if (!group_) return qlx::kNotInitialised;
+  desc->numNormals = std::max({desc->numNormals, desc->numPositions, desc->numFaces});
+  // Refused before the old mesh goes.
+  if (!CQLXAuthorMesh::Fits(*desc)) return qlx::kOutOfRange;
   mesh_ = group_->GetMesh(0);
   if (mesh_) {
     mesh_->Deallocate();
@@ -57,7 +60,6 @@ QLXRESULT CQLXMeshGenerator::Allocate(QLXAuthorMeshDesc* desc) {
     mesh_ = makeRef<CQLXAuthorMesh>();
     group_->SetMesh(0, mesh_.get());
   }
-  desc->numNormals = std::max({desc->numNormals, desc->numPositions, desc->numFaces});
   if (const QLXRESULT allocated = mesh_->Allocate(desc); qlxFailed(allocated)) return allocated;
   mesh_->GetDesc(&desc_);
   // The map and the group of the old mesh would be read with the new counts: they go with it.

@@ -73,7 +73,9 @@ ZunResult CZun3dGenMesh::CallMethod(ZunMmCallInfo& call) {
         getName(name);
         logLine("mesh \"{}\": faces that name missing or repeated elements are not built", name);
       }
-      mesh_->Build();
+      // A build that the engine cannot make, with more render vertices in one material than a mesh holds, keeps
+      // the old geometry too, and is reported.
+      if (const QLXRESULT built = mesh_->Build(); qlxFailed(built)) return MapEngineResult(built);
       call.result = 0;
       return kOk;
     case kAllocate: return allocate(call);
@@ -90,9 +92,11 @@ ZunResult CZun3dGenMesh::allocate(ZunMmCallInfo& call) {
     if (const ZunResult result = utils().ValueToInteger(call.args[n + 1], numbers[n]); failed(result)) return result;
   }
   const MeshCounts counts{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+  // Counts beyond what a mesh may take are refused before the old lists go; any other refusal leaves none.
   const ZunResult result = AllocateMesh(*mesh_, counts);
   if (result == kErrOutOfRange) return result;
   usable_ = !failed(result);
+  if (failed(result)) return result;
   call.result = 0;
   return kOk;
 }
@@ -139,7 +143,9 @@ ZunResult AllocateMesh(CQLXMeshGenerator& mesh, const MeshCounts& counts) {
   if (layers == 0 && counts.coordinates >= 1) layers = 1;
   desc.numTexLayers = static_cast<uint8_t>(layers);
   for (int64_t layer = 0; layer < layers; ++layer) desc.numTexCoords[layer] = static_cast<uint32_t>(counts.coordinates);
-  return qlxFailed(mesh.Allocate(&desc)) ? kErrOutOfMemory : kOk;
+  const QLXRESULT allocated = mesh.Allocate(&desc);
+  if (allocated == qlx::kOutOfRange) return kErrOutOfRange;
+  return qlxFailed(allocated) ? kErrOutOfMemory : kOk;
 }
 
 void RegisterMeshKind() {
