@@ -12,6 +12,9 @@ TEST(ProgrammableShaders, KindsDrawThroughAProgrammableShaderBehindAStandardOne)
       {"m = new(#quellarin3d);s = m.newShader(\"f\", #fresnel);n = s.nextShader;"
        "put [s.type, n.type, ilk(n) = #normalmap, ilk(n, #normalmap), ilk(n, #shader)];put n.dbgPropList()",
        "[#fresnel, #fresnel, 1, 1, 0] | [#name, #type, #nextShader]"},
+      // Motion blur's shader draws through the world's speed effect, and so answers its kind.
+      {"m = new(#quellarin3d);s = m.newShader(\"b\", #blurmotion);put [s.type, s.nextShader, s.nextShader.type]",
+       "[#blurmotion, blurmotion(\"\"), #blurmotion]"},
       // The programmable shader is not in the shader palette, so its name is empty.
       {"m = new(#quellarin3d);s = m.newShader(\"relief\", #parallaxMap);put string(s.nextShader)",
        "\"parallaxMap(\"\")\""},

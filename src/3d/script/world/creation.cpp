@@ -62,11 +62,14 @@ Ref<QLXMaterialEffect> makeParallaxMap() {
   return Ref<QLXMaterialEffect>(effect.get());
 }
 Ref<QLXMaterialEffect> makeFresnel() { return Ref<QLXMaterialEffect>(makeRef<CQLXFresnelEffect>().get()); }
+// The effect that draws each pixel's speed, as the motion blur's own pass does.
+Ref<QLXMaterialEffect> makeBlurMotion() { return Ref<QLXMaterialEffect>(makeRef<CQLXBlurMotionEffect>().get()); }
 
 constexpr EffectKind kEffectKinds[] = {
     {"normalMap", "_normalMap", &makeNormalMap},
     {"parallaxMap", "_parallaxMap", &makeParallaxMap},
     {"fresnel", "_fresnel", &makeFresnel},
+    {"blurmotion", "_blurmotion", &makeBlurMotion},
 };
 
 constexpr uint32_t kEffectTypeKey = 1;
