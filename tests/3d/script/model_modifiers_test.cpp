@@ -54,6 +54,11 @@ TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
               "put e.creaseAngle;e.creaseAngle = 1.01;put e.creaseAngle;e.creaseAngle = #x",
        "[#inkerLines, #inker, 0.0100] | 1.0000 | error 61"},
       {kBox + "put b.toon.colorSteps", "error 55"},
+      // A reset leaves the edge and subdivision modifiers dead, and they answer as dead wrappers do.
+      {kBox + "b.addModifier(#inker);e = b.resource.modifier;d = m.newModel(\"d\", m.newModelResource(\"s\", #box));"
+              "d.addModifier(#sds);s = d.resource.modifier;put [voidP(e), voidP(s)];m.resetWorld();"
+              "put [voidP(e), voidP(s), e = VOID, s = e]",
+       "[0, 0] | [1, 1, 1, 1]"},
   });
 }
 

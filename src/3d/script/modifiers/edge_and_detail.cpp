@@ -6,6 +6,7 @@
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -74,7 +75,9 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return kErrAccessNotSupported;
   }
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    return alive() ? kErrNoSuchMethod : DeadWrapperMethod(callback(), true, Kind3d::LodParameters, call);
+  }
   ZunResult StringRep(ScriptValue& text) override {
     text = "lod( IZun3dModLODParam::getName() is not implemented )";
     return kOk;
@@ -89,7 +92,10 @@ class CZun3dGenInker final : public CZun3dGenerator {
   CZun3dGenInker(CZun3dWorld& world, CQLXModifierInker& inker)
       : CZun3dGenerator(world, inker, {Kind3d::InkerLines, kInkerType, "genInker"}), inker_(&inker) {}
 
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  // A live one leaves every method to the player; a dead one answers voidP and = as dead wrappers do.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    return alive() ? kErrNoSuchMethod : CZun3dGenerator::CallMethod(call);
+  }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return kErrAccessNotSupported;
   }

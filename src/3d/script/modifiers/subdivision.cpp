@@ -17,7 +17,10 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
   CZun3dGenSubdiv(CZun3dWorld& world, CQLXSubdivModifier& modifier)
       : CZun3dGenerator(world, modifier, {Kind3d::Subdivision, kSdsType, "genSubdiv"}), subdiv_(&modifier) {}
 
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  // A live one leaves every method to the player; a dead one answers voidP and = as dead wrappers do.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    return alive() ? kErrNoSuchMethod : CZun3dGenerator::CallMethod(call);
+  }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return kErrAccessNotSupported;
   }
