@@ -334,6 +334,11 @@ end repeat
             {"endRecording\ngo 1\nput [s.startFrame, s.endFrame, the frameScript]\ngo 4\n"
              "put [s.startFrame, s.endFrame, the frameScript]",
              "[1, 3, 3]\n[4, 5, 4]"},
+            // Channel 0 answers the span of the frame script; it has no other property, and its frames are not set.
+            {"endRecording\ngo 2\nput [sprite(0).startFrame, the endFrame of sprite 0]\ngo 5\n"
+             "put [sprite(0).startFrame, sprite(0).endFrame]\nput sprite(0).ink",
+             "[1, 2]\n[3, 5]\nerror 55"},
+            {"endRecording\ngo 2\nsprite(0).endFrame = 4", "error 57"},
         });
 }
 

@@ -246,12 +246,15 @@ ScriptValue bi_Sprite(ScriptCall& call) {
 }
 
 bool obj_SpriteProperty(VmContext& vm, int channel, bool isSet, Symbol name, ScriptValue& value) {
-  // A sprite beyond the channels has no properties, read or written.
-  if (!scriptStage(vm) || channel < 1 || channel > plr_ChannelCount(vm)) return false;
-  Sprite sprite{*envOf(vm), channel};
-  if (isSet ? writeProperty(kProperties, sprite, vm, name, value, ReadOnly::Refused)
-            : readProperty(kProperties, sprite, vm, name, value)) {
-    return true;
+  // A sprite beyond the channels has no properties, read or written; channel 0, the frame script's, has only the
+  // frames of the script's span.
+  if (!scriptStage(vm) || channel < 0 || channel > plr_ChannelCount(vm)) return false;
+  if (channel > 0) {
+    Sprite sprite{*envOf(vm), channel};
+    if (isSet ? writeProperty(kProperties, sprite, vm, name, value, ReadOnly::Refused)
+              : readProperty(kProperties, sprite, vm, name, value)) {
+      return true;
+    }
   }
   const ZunResult result = scr_SpriteProp(vm, channel, isSet, name, value);
   if (result == kErrNoSuchProperty) return false;
