@@ -241,6 +241,31 @@ TEST(WorldSprite, AModelPlacedByNoNumberHidesNoOtherModel) {
   }
 }
 
+// A mesh built of no faces draws nothing and leaves the models after it drawn: a copy of the plane made after it, 40
+// units to the right, shows its check beside the plane's.
+TEST(WorldSprite, AMeshBuiltOfNoFacesHidesNoModelAfterIt) {
+  TestBundle bundle;
+  authorWorldMovie(bundle,
+                   "on beginSprite me\n"
+                   "  w = sprite(1).member\n"
+                   "  r = w.newMesh(\"none\", 1, 3)\n"
+                   "  r.allocate(0, 3)\n"
+                   "  r.build()\n"
+                   "  w.newModel(\"empty\", r)\n"
+                   "  w.model(\"Plane\").clone(\"after\").translate(40, 0, 0, #world)\n"
+                   "  w.model(\"Plane\").scale(1 / 3.0)\n"
+                   "  w.model(\"after\").scale(1 / 3.0)\n"
+                   "end\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "");
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  for (const int centre : {200, 239}) {
+    testing_world::expectChecked(
+        {lit(centre - 10, 165), lit(centre + 10, 165), lit(centre + 10, 185), lit(centre - 10, 185)});
+  }
+}
+
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
 // square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
 // The frame script sets the sprite's directToStage to `playedDirect` at every frame.

@@ -203,6 +203,8 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   if (!gl_) return CQLXRenderLayer2::DrawPolygons(mesh);
   if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
   if (qlxFailed(cache_.status)) return cache_.status;
+  // A mesh built of no faces, which has no vertex data either, draws nothing and fails nothing drawn after it.
+  if (mesh->GetNumFaces() == 0) return qlx::kOk;
   if (!(mesh->GetAttributes() & vertex::kPositions) || !mesh->GetVertexData()) return qlx::kNullPointer;
   if (mesh->IsDiffuseSwizzled()) mesh->SwizzleDiffuseColors();
   if (mesh->IsSpecularSwizzled()) mesh->SwizzleSpecularColors();
