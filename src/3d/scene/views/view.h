@@ -273,7 +273,8 @@ class CQLXView final : public CQLXNode, public QLXView {
   QLXRESULT setViewMatrices(QLXRenderLayer2* layer);
   QLXRESULT setFog(QLXRenderLayer2* layer, uint32_t fogFlags);
   QLXRESULT cullScene(QLXRenderLayer2* layer, QLXSceneGraph& graph);
-  QLXRESULT drawVisible(QLXRenderLayer2* layer);
+  QLXRESULT sortVisible();
+  QLXRESULT drawSorted(QLXRenderLayer2* layer);
   QLXRESULT drawInstance(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   QLXRESULT selectLights(QLXRenderLayer2* layer, QLXModel* model, uint32_t lightCount);
   bool isBlended(QLXModel* model, QLXRESULT* result);

@@ -242,7 +242,9 @@ QLXRESULT CQLXView::cullScene(QLXRenderLayer2* layer, QLXSceneGraph& graph) {
   return layer->SetClipNearFar(scene.clip.nearClip, scene.clip.farClip);
 }
 
-QLXRESULT CQLXView::drawVisible(QLXRenderLayer2* layer) {
+// What culling found splits into the opaque instances, in the order they were found, and the blended ones, sorted
+// by their distance from the camera.
+QLXRESULT CQLXView::sortVisible() {
   PreparedScene& scene = prepared();
   QLXRESULT result = qlx::kOk;
   const QLXVector3 eye = camera_.column(3).xyz();
@@ -257,7 +259,13 @@ QLXRESULT CQLXView::drawVisible(QLXRenderLayer2* layer) {
       scene.opaque.push_back(model);
     }
   }
+  return result;
+}
 
+// The opaque instances first, then the blended ones from the farthest, each with its lights.
+QLXRESULT CQLXView::drawSorted(QLXRenderLayer2* layer) {
+  PreparedScene& scene = prepared();
+  QLXRESULT result = qlx::kOk;
   int32_t lightSlots = 0;
   layer->GetLimit(kLightLimit, &lightSlots);
   const auto slots = static_cast<uint32_t>(std::max(lightSlots, 0));
@@ -278,7 +286,8 @@ QLXRESULT CQLXView::renderScene(QLXRenderLayer2* layer, float x, float y, uint32
   if (qlxSucceeded(result)) result = setViewMatrices(layer);
   if (qlxSucceeded(result)) result = setFog(layer, fogFlags);
   if (qlxSucceeded(result)) result = cullScene(layer, *graph);
-  if (qlxSucceeded(result)) result = drawVisible(layer);
+  if (qlxSucceeded(result)) result = sortVisible();
+  if (qlxSucceeded(result)) result = drawSorted(layer);
   if (qlxFailed(result)) return result;
   if ((drawFlags & kDrawOverlays) && !exclusive_) result = DrawBackdropsOrOverlays(kOverlays, layer);
   return result;
