@@ -3,8 +3,13 @@
 // models meet as the world's time runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "3d/geometry/physics/physics_modifier.h"
 #include "3d/scene/models/model.h"
 #include "3d/script/modifiers/attachment.h"
+#include "3d/script/modifiers/collision_wrappers.h"
+#include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/host/values.h"
 #include "support/authored_cases.h"
@@ -310,6 +315,51 @@ TEST(CollisionModifier, AParameterChainThatLeadsBackIsRefused) {
   EXPECT_TRUE(after.isObject());
   // Cut again, so that the chains let go of each other.
   EXPECT_EQ(objects[0]->SetProp(next, {}, ScriptValue(0)), kOk);
+}
+
+// Other components read and set the physics modifier's factors on a percent scale, clamped to 0..100, through the
+// modifier's wrapper; once the world is reset the wrapper refuses them.
+TEST(CollisionModifier, PhysicsFactorsAreSetAsPercentages) {
+  AuthoringSession session;
+  session.run(replacingAll(kBall, ";", "\n"));
+  CZun3dAsset* asset = testing_world::memberAsset(session);
+  ASSERT_TRUE(asset && asset->ScriptWorld());
+  CZun3dWorld& world = *asset->ScriptWorld();
+  Ref<QLXMarker> found;
+  ASSERT_EQ(world.byName(Family3d::Models, "b", found), kOk);
+  Ref<QLXModifier> modifier = ModelResourceOf(world, *qlxQuery<QLXModel>(found));
+  while (modifier && !dynamic_cast<CQLXPhysicsModifier*>(modifier.get())) modifier = modifier->GetNextModifier();
+  ASSERT_TRUE(modifier);
+  auto* engine = dynamic_cast<CQLXPhysicsModifier*>(modifier.get());
+  ScriptValue value;
+  ASSERT_EQ(world.valueOf(Family3d::ModelResources, modifier.get(), value), kOk);
+  const auto physics = query<IZun3dGenPhysics>(*WrapperOf(*modifier));
+  ASSERT_TRUE(physics);
+
+  float a = -1, b = -1, stored = 0;
+  EXPECT_EQ(physics->getFactorA(a), kOk);
+  EXPECT_EQ(physics->getFactorB(b), kOk);
+  EXPECT_FLOAT_EQ(a, 4);
+  EXPECT_FLOAT_EQ(b, 8);
+  const struct {
+    float set, read, engine;
+  } cases[] = {{150, 100, -1}, {-5, 0, 0}, {25, 25, -0.25f}, {std::nanf(""), 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(physics->setFactorA(c.set), kOk);
+    EXPECT_EQ(physics->getFactorA(a), kOk);
+    EXPECT_FLOAT_EQ(a, c.read) << c.set;
+    engine->GetCoefficient1(&stored);
+    EXPECT_FLOAT_EQ(stored, c.engine) << c.set;
+  }
+  EXPECT_EQ(physics->setFactorB(50), kOk);
+  EXPECT_EQ(physics->getFactorB(b), kOk);
+  EXPECT_FLOAT_EQ(b, 50);
+  EXPECT_EQ(physics->setModelResourceNumber(3), kOk);
+
+  world.detachWrappers();
+  EXPECT_EQ(physics->getFactorA(a), kErr3dGone);
+  EXPECT_EQ(physics->setFactorB(1), kErr3dGone);
+  EXPECT_EQ(physics->setModelResourceNumber(1), kErr3dGone);
 }
 
 }  // namespace

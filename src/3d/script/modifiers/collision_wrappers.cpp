@@ -1,5 +1,7 @@
 #include "3d/script/modifiers/collision_wrappers.h"
 
+#include <algorithm>
+
 #include "3d/geometry/collision/collision_param.h"
 #include "3d/geometry/collision/model_pair.h"
 #include "3d/geometry/physics/physics_modifier.h"
@@ -23,10 +25,26 @@ constexpr GeneratorClass kPhysicsClass{Kind3d::Collision, kCollisionType, "genPh
 constexpr std::string_view kModes[] = {"sphere", "box", "mesh"};
 
 // The physics modifier on a model's chain: its common properties and the resource number, which nothing reads.
-class CZun3dGenPhysics final : public CZun3dGenerator {
+class CZun3dGenPhysics final : public CZun3dGenerator, public IZun3dGenPhysics {
  public:
   CZun3dGenPhysics(CZun3dWorld& world, CQLXPhysicsModifier& physics)
       : CZun3dGenerator(world, physics, kPhysicsClass), physics_(&physics) {}
+
+  void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override {
+    if (id == IZun3dGenPhysics::kId) return static_cast<IZun3dGenPhysics*>(this);
+    return CZun3dGenerator::QueryInterface(id, holder);
+  }
+
+  // The engine keeps each factor as minus its percentage over 100.
+  ZunResult getFactorA(float& out) override { return readFactor(&QLXPhysicsModifier::GetCoefficient1, out); }
+  ZunResult getFactorB(float& out) override { return readFactor(&QLXPhysicsModifier::GetCoefficient2, out); }
+  ZunResult setFactorA(float percent) override { return writeFactor(&QLXPhysicsModifier::SetCoefficient1, percent); }
+  ZunResult setFactorB(float percent) override { return writeFactor(&QLXPhysicsModifier::SetCoefficient2, percent); }
+  ZunResult setModelResourceNumber(int64_t number) override {
+    if (!physics_) return kErr3dGone;
+    physics_->SetPhysicsValue(static_cast<uint32_t>(number));
+    return kOk;
+  }
 
   void detach() override {
     physics_ = nullptr;
@@ -56,6 +74,20 @@ class CZun3dGenPhysics final : public CZun3dGenerator {
   }
 
  private:
+  ZunResult readFactor(QLXRESULT (QLXPhysicsModifier::*get)(float*), float& out) {
+    if (!physics_) return kErr3dGone;
+    float stored = 0;
+    if (const ZunResult result = MapEngineResult((physics_->*get)(&stored)); failed(result)) return result;
+    out = stored * -100;
+    return kOk;
+  }
+  ZunResult writeFactor(void (QLXPhysicsModifier::*set)(float), float percent) {
+    if (!physics_) return kErr3dGone;
+    // Not a number counts as 0.
+    (physics_->*set)((percent > 0 ? std::min(percent, 100.0f) : 0.0f) / -100);
+    return kOk;
+  }
+
   CQLXPhysicsModifier* physics_;
 };
 
