@@ -77,6 +77,15 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
        "m.image.trimWhiteSpace().width > a * 3 / 2",
        "1"},
   });
+  // The image owns its pixels: a change to it stays in it, and the member draws as before.
+  for (const char* type : {"#text", "#field"}) {
+    expectAuthored({
+        {fmt::format("m = new({});m.text = \"one\";ib = m.image;ib.setPixel(0, 0, rgb(255, 0, 0));put "
+                     "ib.getPixel(0, 0);put m.image.getPixel(0, 0)",
+                     type),
+         "rgb(255, 0, 0) | rgb(255, 255, 255)"},
+    });
+  }
 }
 
 // Chunks carry their own character range down to the engine, so a format set over a part stays within it.

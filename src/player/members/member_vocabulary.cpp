@@ -41,6 +41,12 @@ ZunResult plr_PlixMemberProp(VmContext& vm, PlayerMemberRef id, bool isSet, Symb
     if (std::ranges::count(kTypesWithImages, plr_MemberTypeSymbol(vm, id)) == 0 && !plr_GetMemberPixmap(vm, ref)) {
       return kErrNoSuchProperty;
     }
+    // A text member's image is drawn once, into pixels of the value's own.
+    if (plr_MemberTypeSymbol(vm, id) == sym::text) {
+      const Ref<Pixmap> drawn = plr_GetMemberPixmap(vm, ref);
+      value = drawn ? img_NewImageValue({.pixmap = img_CopyPixmap(drawn)}) : ScriptValue();
+      return kOk;
+    }
     value = img_NewMemberImageValue(ref);
     return kOk;
   }

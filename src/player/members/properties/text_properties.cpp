@@ -10,6 +10,7 @@
 #include "script/collections/list.h"
 #include "script/core/vocabulary.h"
 #include "script/image/image_object.h"
+#include "script/image/upcalls.h"
 #include "script/values/color.h"
 #include "script/values/upcalls.h"
 
@@ -100,6 +101,12 @@ ZunResult setSelection(const Access& a) {
   return kOk;
 }
 
+// Drawn once: later changes to the image stay in it, and reading it draws nothing again.
+ZunResult getOwnImage(const Access& a) {
+  const Ref<Pixmap> drawn = plr_GetMemberPixmap(a.vm, plr_MemberRefToScript(a.vm, a.id));
+  return a.answer(drawn ? img_NewImageValue({.pixmap = img_CopyPixmap(drawn)}) : ScriptValue());
+}
+
 constexpr Row kTextRows[] = {
     // The first kChunkRowCount are those of chunks too.
     {sym::color, Code::ForeColor, &getColor, &restyle<&setColor>},
@@ -118,8 +125,7 @@ constexpr Row kTextRows[] = {
     {sym::textHeight, Code::LineHeight, &getInteger, &restyle<&setInteger>},
     {sym::textAlign, Code::Alignment, &getAlignment, &restyle<&setAlignment>},
     // The member drawn, in an image of its own.
-    {sym::image, Code::Image,
-     [](const Access& a) { return a.answer(img_NewMemberImageValue(plr_MemberRefToScript(a.vm, a.id))); }},
+    {sym::image, Code::Image, &getOwnImage},
 };
 constexpr size_t kChunkRowCount = 5;
 
