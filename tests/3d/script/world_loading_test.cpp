@@ -183,6 +183,19 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(state, "-1");
   EXPECT_NE(said.find("The linked world file " + file + " is missing"), std::string::npos) << said;
+
+  // A file of that name that is cut short loads no world either, and is named as the one that did not load.
+  std::ofstream(file, std::ios::binary) << "IFX";
+  std::ofstream(file, std::ios::binary | std::ios::app).write("\0\x08\0\0\0\x11\0\0\0\xff\0\0\0", 13);
+  testing::internal::CaptureStderr();
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    state = player.output();
+  }
+  const std::string cut = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state, "-1");
+  EXPECT_NE(cut.find("The linked world file " + file + " did not load"), std::string::npos) << cut;
 }
 
 }  // namespace

@@ -144,8 +144,13 @@ void CZun3dAsset::loadStateReached(int32_t state) {
     CZun3dWorld* world = state == loadstate::kComplete ? ScriptWorld() : nullptr;
     if (world) world->capturePlayLists();
   }
-  // A load that failed holds nothing back any more.
+  // A load that failed holds nothing back any more; one of the linked file says which file it was.
   if (state == loadstate::kFailed) loadPending_ = false;
+  if (state == loadstate::kFailed && !linkedFile_.empty()) {
+    logLine("The linked world file {} did not load: it is cut short or damaged, or it did not arrive",
+            std::exchange(linkedFile_, {}));
+  }
+  if (state == loadstate::kComplete) linkedFile_.clear();
   if (!loadStarted_ || scriptLoaded_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
   if (!std::exchange(firstStateSeen_, true)) {
     // The settings that the member gives its world now were the member's before: the player has its rectangle.
@@ -452,9 +457,11 @@ ZunResult CZun3dAsset::readLinkedFile() {
   if (!there || failed(newStreamForPath(callback(), *path, stream)) || !stream) {
     logLine("The linked world file {} is missing", path->GetString());
     startLoad(false);
+    linkedFile_.clear();
     world_->SetLoadFailed();
     return kErrFileNotFound;
   }
+  linkedFile_ = path->GetString();
   return readWorld(*stream, false);
 }
 

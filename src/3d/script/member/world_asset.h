@@ -173,6 +173,8 @@ class CZun3dAsset final
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.
   bool playListsPending_ = false;
+  // The linked file that the member's load reads, named should the load fail.
+  std::string linkedFile_;
 };
 
 // The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's
