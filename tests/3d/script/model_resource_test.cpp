@@ -131,6 +131,22 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesJoinTheResourcesByName) {
   EXPECT_FALSE(again);
 }
 
+// The material family makes materials by name, as the other palette families make their objects.
+TEST_F(ModelResourceWrappers, MaterialsAreMadeByName) {
+  Ref<QLXMarker> made, found, again;
+  ASSERT_EQ(world.create(Family3d::Materials, "brass", made), kOk);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(world.byName(Family3d::Materials, "brass", found), kOk);
+  EXPECT_EQ(found.get(), made.get());
+  uint32_t id = 0;
+  EXPECT_EQ(world.entryId(Family3d::Materials, *made, id), kOk);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(world.create(Family3d::Materials, "brass", again), kErr3dNameTaken);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(world.deleteByName(Family3d::Materials, "brass"), kOk);
+  EXPECT_TRUE(failed(world.byName(Family3d::Materials, "brass", found)));
+}
+
 // Another component declares a physics mesh's meshes, fills them and reads them back; buffers shorter than a
 // mesh's declaration are refused rather than read past.
 TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "3d/animation/mixer/mixer_construct.h"
+#include "3d/render/shaders/material_resource.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/core/services.h"
@@ -70,6 +71,7 @@ Ref<QLXMarker> makeObject(Family3d family) {
     case Family3d::LightResources: return qlxQuery<QLXMarker>(makeRef<CQLXLightResource>().get());
     case Family3d::Textures: return Ref<QLXMarker>(static_cast<CQLXMarker*>(makeRef<CQLXTextureObject>().get()));
     case Family3d::Motions: return Ref<QLXMarker>(static_cast<CQLXMarker*>(makeRef<CQLXMixerConstruct>().get()));
+    case Family3d::Materials: return qlxQuery<QLXMarker>(makeRef<CQLXMaterialResource>().get());
     default: return nullptr;
   }
 }
