@@ -78,6 +78,15 @@ TEST_F(HtmlTest, FontFaceChoosesTheFirstInstalledName) {
   EXPECT_EQ(fontOf(*document, "after"), plain);
 }
 
+// A face list of which nothing is installed keeps its first name, drawn in the default font as imported RTF is.
+TEST_F(HtmlTest, FontFaceKeepsANameThatIsNotInstalled) {
+  SteDocPtr document = read("a <font face=\"No Such Face, Nor This\">b</font> c");
+  const SteFontRecord& missing = ste_FontOfStyle(*document, styleOf(*document, "b"));
+  EXPECT_EQ(ste_FontNameText(missing.name), fontOf(*document, "a"));
+  EXPECT_EQ(ste_FontNameText(missing.alternateName), "No Such Face");
+  EXPECT_EQ(ste_FontNameText(ste_FontOfStyle(*document, styleOf(*document, "c")).alternateName), "");
+}
+
 constexpr std::string_view kHeading1 = "HTML Heading 1";
 
 TEST_F(HtmlTest, HeadingsUseTheNamedStyles) {

@@ -101,6 +101,10 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
        "[m.char[3].font, "
        "m.char[1].font = m.char[5].font, m.char[1].font <> m.char[3].font]",
        "[\"Liberation Mono\", 1, 1]"},
+      // A face that is not installed keeps its name, as it does in RTF.
+      {"m = new(#text);m.html = \"<html>a <font face='No Such Face'>b</font> c</html>\";put [m.html contains "
+       "\"No Such Face\", m.rtf contains \"No Such Face\"]",
+       "[1, 1]"},
       {text + "m.word[2].font = \"Liberation Mono\";put [m.word[2].font, m.word[1].font = m.font, m.char[5].font]",
        "[\"Liberation Mono\", 1, \"Liberation Mono\"]"},
       {text + "m.char[1..3].fontSize = 20;put [m.char[1].fontSize, m.char[3].fontSize, m.char[4].fontSize, "

@@ -417,7 +417,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
 }
 
 // The first face of a comma-separated list that is installed becomes the font; each one passed over is noted.
+// When none is, the first name stays the font's, and the text is drawn in the default font under that name.
 void SteHTMLImportFilter::chooseFace(std::string_view names) {
+  std::string_view first;
   while (!names.empty()) {
     const size_t comma = std::min(names.find(','), names.size());
     std::string_view name = names.substr(0, comma);
@@ -433,7 +435,9 @@ void SteHTMLImportFilter::chooseFace(std::string_view names) {
       return;
     }
     AddImportNote(kHtmlNoteFont, textPosition(), textPosition(), name, true);
+    if (first.empty()) first = name;
   }
+  if (!first.empty()) ste_SetFontNameText(baseFont_.name, first);
 }
 
 int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
