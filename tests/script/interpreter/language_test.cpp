@@ -103,6 +103,9 @@ TEST(Interpreter, RunsLoopsVariablesAndLists) {
       {"put not void, -\"2\", -point(1, 2)", "1 -2.0000 point(-1, -2)"},
       {"x = 1\ng = 5\ndo \"x = x + g\" & return & \"fresh = 2\"\nput x, value(\"fresh\")", "6 VOID"},
       {"x = 5\nx.foo()\nput x.foo(1)", "VOID"},
+      // A method called on VOID does nothing; a property of it, or a handler named with it first, is an error.
+      {"v = VOID\nv.rotate(0, 5, 0)\nput v.rotate(1)\nput v.name", "VOID\nerror 55"},
+      {"rotate(VOID, 0, 5, 0)", "error 4"},
       {"s = \"a,b c\"\nput \"x\" after item 1 of s\nput s, the last word of s, the number of items in s, s.length",
        "\"ax,b c\" \"c\" 2 6"},
       {"the floatPrecision = 1\nthe mouseUpScript = \"put 1\"\nput 0.5, the mouseUpScript", "0.5 \"put 1\""},
