@@ -134,5 +134,31 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   }
 }
 
+// A failed method of a 3D member says what failed in its own words, naming the object or the file.
+TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
+  TestBundle bundle;
+  bundle.write("notes.w3d", "just some words, no world");
+  const std::pair<std::string, std::string> cases[] = {
+      {"m.newModel(\"box\")\n  m.newModel(\"box\")",
+       "Script error 115: The 3D world already holds a model named \"box\"\n  in s.orm, line 4\n"},
+      {"m.newModelResource(\"r\", #box)\n  m.newModelResource(\"r\", #box)",
+       "Script error 115: The 3D world already holds a model resource named \"r\"\n  in s.orm, line 4\n"},
+      {"m.loadFile(\"gone.w3d\")", "Script error 122: The world file \"gone.w3d\" was not found\n  in s.orm, line 3\n"},
+      {"m.loadFile(\"notes.w3d\")",
+       "Script error 97: The file \"notes.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
+      {"m.savew3d(\"nowhere/w.w3d\")",
+       "Script error 97: The world could not be saved to the file \"nowhere/w.w3d\"\n  in s.orm, line 3\n"},
+  };
+  for (const auto& [statements, errors] : cases) {
+    bundle.write("s.orm", "on main\n  m = new(#quellarin3d)\n  " + statements + "\nend\n");
+    const Outcome outcome = runPlayer(bundle, "s.orm", RUVI_AUTHOR_PROGRAM);
+    EXPECT_EQ(outcome.status, 1) << statements;
+    // A load that fails has said why on a line of its own before the script error.
+    const size_t error = outcome.errors.find("Script error");
+    ASSERT_NE(error, std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.substr(error, outcome.errors.find("\n    ", error) + 1 - error), errors) << statements;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "interfaces/script_value.h"
 #include "platform/base/component.h"
@@ -16,6 +17,8 @@ struct ZunMmCallInfo {
   int32_t methodIndex = 0;  // For a script class: the method's line in its message table, from 0.
   ValueSpan args = {};      // The receiver comes first; a global function has none.
   ScriptValue result = {};
+  // A failure's own words, naming what failed, which scripts see in place of the usual text of its code.
+  std::string failure;
 };
 
 // A class registered for this interface, with a message table, becomes a module object that scripts see.

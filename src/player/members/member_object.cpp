@@ -76,7 +76,10 @@ ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
   const ZunResult result = plr_CallMemberMethod(call.vm, self.ref, info);
   if (result == kOk || call.failed()) return info.result;
   if (result == kErrNoSuchMethod || result == kMethodDeclined) return call.decline();
-  return call.fail(zvq_ErrorFromResult(result), static_cast<int32_t>(result));
+  if (info.failure.empty()) return call.fail(zvq_ErrorFromResult(result), static_cast<int32_t>(result));
+  call.fail(zvq_ErrorFromResult(result));
+  zvq_SetErrorText(call.vm, std::move(info.failure));
+  return {};
 }
 
 bool sendToFieldText(MemberObject& self, ScriptCall& call) {

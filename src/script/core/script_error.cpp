@@ -62,8 +62,14 @@ int lastErrorNumber = 0;
 void zvq_SetError(VmContext& vm, ScriptError error, const ScriptValue& offender) {
   vm.error = error == NoString ? OutOfMemory : error;
   vm.errorValue = vm.error == OutOfMemory ? ScriptValue() : offender;
+  vm.errorText.clear();
   vm.errorReported = false;
   vm.runState = RunState::Error;
+}
+
+void zvq_SetErrorText(VmContext& vm, std::string text) {
+  vm.errorText = std::move(text);
+  vm.errorValue = {};
 }
 
 void zvq_RaiseError(VmContext& vm, ScriptError error) { zvq_SetError(vm, error, {}); }
@@ -114,8 +120,10 @@ int zvq_ReportError(VmContext& vm, const ErrorReport& report) {
       source.insert(std::min<size_t>(report.position, source.size()), marker);
     }
   }
-  return plr_ReportErrorText(vm, report.script, res_GetString(report.resourceBase + report.number), source,
-                             report.additionalText, report.flag, report.number, report.line);
+  const std::string message(report.message.empty() ? res_GetString(report.resourceBase + report.number)
+                                                   : std::string(report.message));
+  return plr_ReportErrorText(vm, report.script, message, source, report.additionalText, report.flag, report.number,
+                             report.line);
 }
 
 int zvq_LastErrorNumber() { return lastErrorNumber; }

@@ -2,6 +2,7 @@
 // handlers. Native code raises, returns, and tests `vm.failed()` where it must not go on.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "interfaces/script_value.h"
@@ -131,10 +132,14 @@ struct ErrorReport {
   int position = -1;  // in the source text, where the marker goes
   std::string_view additionalText;
   bool flag = false;
-  int line = -1;  // of the script, from 0
+  int line = -1;             // of the script, from 0
+  std::string_view message;  // in place of the text of the error's number
 };
 
 // Hands the error with its text to the player, and answers what the player does.
+// The words of the failure just set, naming what failed, which its report gives in place of its error's text.
+void zvq_SetErrorText(VmContext& vm, std::string text);
+
 int zvq_ReportError(VmContext& vm, const ErrorReport& report);
 int zvq_LastErrorNumber();
 void zvq_SetLastErrorNumber(int number);

@@ -131,6 +131,7 @@ class VmContext {
   RunState startState = RunState::Running;     // how handlers are entered: Running or Debug
   ScriptError error = ScriptError::General;    // of the last failure; it outlasts the run
   ScriptValue errorValue;
+  std::string errorText;  // the failure's own words, in place of its error's text; empty for that text
   bool errorReported = false;
   bool fatal = false;          // corrupt code was met: nothing more runs
   ScriptValue result = kVoid;  // `the result`

@@ -70,7 +70,8 @@ void zvq_ReportRunError(VmContext& vm) {
                        .number = static_cast<int>(error),
                        .sourceText = lineText,
                        .additionalText = valueText,
-                       .line = line});
+                       .line = line,
+                       .message = vm.errorText});
 }
 
 }  // namespace ruvi

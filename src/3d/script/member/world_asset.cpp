@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
 #include "3d/script/support/chain_steps.h"
+#include "3d/script/support/results.h"
 #include "3d/script/values/post_effect_value.h"
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
@@ -346,6 +348,7 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   const ZunResult result = !world                 ? kErrNoWorld
                            : savesToOwnFile(call) ? saveToOwnFile(*world, call)
                                                   : CallWorldMethod(*world, call);
+  if (failed(result) && call.failure.empty()) call.failure = describeFailure(call, result);
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   if (!failed(result) && call.method == symbolFor("loadFile")) scriptLoaded_ = true;
@@ -355,6 +358,47 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
       ownMethod || std::ranges::any_of(kFilling, [&](std::string_view name) { return symbolFor(name) == call.method; });
   if (!failed(result) && filling) isEmpty_ = false;
   return result;
+}
+
+namespace {
+
+// The kind of object that a method of the member makes or copies, in words: newModelResource makes a "model
+// resource", cloneMotionFromCastmember copies a "motion".
+std::string kindMadeBy(std::string_view method) {
+  for (const std::string_view prefix : {"new", "clone"}) {
+    if (method.starts_with(prefix)) method.remove_prefix(prefix.size());
+  }
+  if (const size_t from = method.find("FromCastmember"); from != std::string_view::npos)
+    method = method.substr(0, from);
+  std::string words;
+  for (const char c : method) {
+    if (std::isupper(static_cast<unsigned char>(c)) && !words.empty()) words += ' ';
+    words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return words;
+}
+
+}  // namespace
+
+// What a script is told when one of the member's methods fails, in the member's own words: the file that could not be
+// read or written, or the name that the world already holds.
+std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result) {
+  const std::string_view method = sym_GetName(call.method);
+  const auto text = [&](size_t n) {
+    return call.args.size() > n + 1 && call.args[n + 1].isString() ? std::string(call.args[n + 1].text()) : "";
+  };
+  if (method == "loadFile" || method == "savew3d") {
+    const std::string file = text(0);
+    if (file.empty() || result == kErrStringExpected) return {};
+    if (method == "savew3d") return fmt::format("The world could not be saved to the file \"{}\"", file);
+    if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
+    if (result == kErrUnknownFormat) return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
+    return {};
+  }
+  if (result == kErr3dNameTaken && !text(0).empty()) {
+    return fmt::format("The 3D world already holds a {} named \"{}\"", kindMadeBy(method), text(0));
+  }
+  return {};
 }
 
 // The member's methods that add objects to its world or take them away, which a save of the world as the member

@@ -147,6 +147,7 @@ class CZun3dAsset final
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
   static bool changesWorld(Symbol method);
+  static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
