@@ -55,15 +55,15 @@ enum class QLXCapability : uint32_t {
   TextureUnits = 3,
   MaxTextureWidth = 4,
   MaxTextureHeight = 5,
-  CapabilitySix = 6,
-  Seven = 7,
-  Eight = 8,
-  Nine = 9,
-  Ten = 10,
-  Eleven = 11,
-  Twelve = 12,
-  Thirteen = 13,
-  Fourteen = 14,
+  ReservedValue = 6,             // a number the layer keeps and answers unchanged
+  MultisampleExtension = 7,      // whether the multisample extension is there
+  AntiAliasingEnabled = 8,       // whether anti-aliasing is on
+  SampleCount = 9,               // the anti-aliasing mode's samples
+  MultisampleSupported = 10,     // as MultisampleExtension
+  AntiAliasingOn = 11,           // as AntiAliasingEnabled
+  RenderTexturesAvailable = 12,  // true once the capability probe has run
+  ReservedFlag = 13,             // always false
+  MultiTexturing = 14,           // answered by no layer, so its askers keep their default
   ShaderSupport = 15,
 };
 using QLXCapabilityValue = std::variant<std::monostate, std::string, int32_t, bool>;

@@ -115,7 +115,7 @@ QLXRESULT CQLXDevice::GetAntiAliasingEnabled(bool* out) {
   if (!out) return qlx::kNullPointer;
   *out = false;
   QLXCapabilityValue value;
-  if (layer_ && qlxSucceeded(layer_->GetCapability(QLXCapability::Eight, &value))) {
+  if (layer_ && qlxSucceeded(layer_->GetCapability(QLXCapability::AntiAliasingEnabled, &value))) {
     if (const bool* on = std::get_if<bool>(&value)) *out = *on;
   }
   return qlx::kOk;
@@ -125,7 +125,7 @@ QLXRESULT CQLXDevice::GetAntiAliasingMode(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
   *out = 0;
   QLXCapabilityValue value;
-  if (layer_ && qlxSucceeded(layer_->GetCapability(QLXCapability::Nine, &value))) {
+  if (layer_ && qlxSucceeded(layer_->GetCapability(QLXCapability::SampleCount, &value))) {
     if (const int32_t* mode = std::get_if<int32_t>(&value)) *out = static_cast<uint32_t>(*mode);
   }
   return qlx::kOk;

@@ -209,7 +209,7 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
     QLXRESULT status = qlx::kNotInitialised;
     uint32_t windowKind = 0;
     std::string vendor = "Unknown", renderer = "Unknown", version = "Unknown";
-    uint32_t capabilitySix = 16;
+    uint32_t reservedValue = 16;
     std::array<bool, 5> depthFormats{}, colorFormats{};
     int32_t colorFormat = 4, depthFormat = 2;
     QLXRect requestedViewport, windowArea, clippedDeviceArea, deviceArea, clippedViewport, unclippedViewport;

@@ -69,14 +69,14 @@ QLXRESULT CQLXRenderLayer2::GetCapability(QLXCapability kind, QLXCapabilityValue
     case QLXCapability::TextureUnits: *out = static_cast<int32_t>(hardwareUnits_.size()); break;
     case QLXCapability::MaxTextureWidth:
     case QLXCapability::MaxTextureHeight: *out = cache_.limits.maxTextureSize; break;
-    case QLXCapability::CapabilitySix: *out = static_cast<int32_t>(cache_.capabilitySix); break;
-    case QLXCapability::Seven:
-    case QLXCapability::Ten: *out = cache_.multisampleExtension; break;
-    case QLXCapability::Eight:
-    case QLXCapability::Eleven: *out = cache_.antiAliasing; break;
-    case QLXCapability::Nine: *out = static_cast<int32_t>(cache_.sampleCount); break;
-    case QLXCapability::Twelve: *out = cache_.renderTexturesAvailable; break;
-    case QLXCapability::Thirteen: *out = false; break;
+    case QLXCapability::ReservedValue: *out = static_cast<int32_t>(cache_.reservedValue); break;
+    case QLXCapability::MultisampleExtension:
+    case QLXCapability::MultisampleSupported: *out = cache_.multisampleExtension; break;
+    case QLXCapability::AntiAliasingEnabled:
+    case QLXCapability::AntiAliasingOn: *out = cache_.antiAliasing; break;
+    case QLXCapability::SampleCount: *out = static_cast<int32_t>(cache_.sampleCount); break;
+    case QLXCapability::RenderTexturesAvailable: *out = cache_.renderTexturesAvailable; break;
+    case QLXCapability::ReservedFlag: *out = false; break;
     case QLXCapability::ShaderSupport: *out = cache_.vertexPrograms && cache_.fragmentPrograms; break;
     default: return qlx::kNotSupported;
   }

@@ -255,7 +255,7 @@ QLXRESULT CQLXShaderLitTexture::mapLayer(QLXRenderLayer2* layer, uint32_t unit, 
 QLXRESULT CQLXShaderLitTexture::drawMeshes(QLXRenderLayer2* layer, const SentMaterial& sent, bool bound,
                                            const DrawList& draws, QLXRESULT result) {
   QLXCapabilityValue capability = true;
-  layer->GetCapability(QLXCapability::Fourteen, &capability);
+  layer->GetCapability(QLXCapability::MultiTexturing, &capability);
   const bool* state = std::get_if<bool>(&capability);
   const bool multiTexturingWas = state ? *state : true;
   if (multiTexturingOverride_) {

@@ -103,7 +103,7 @@ QLXRESULT sendLevels(uint32_t textureId, QLXRenderLayer2& layer, const UploadIma
 bool renderTargetStorage(uint32_t textureId, QLXRenderLayer2& layer, const UploadImage& image,
                          std::optional<uint32_t> flags) {
   int32_t available = 0;
-  if (!flags || !capability(layer, QLXCapability::Twelve, &available) || !available) return false;
+  if (!flags || !capability(layer, QLXCapability::RenderTexturesAvailable, &available) || !available) return false;
   QLXTextureImage storage = level(0, image, image.width, image.height, image.pixels);
   storage.sourceFlag = 0;
   return qlxSucceeded(layer.CreateRenderTexture(textureId, storage));

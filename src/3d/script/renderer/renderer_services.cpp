@@ -109,8 +109,8 @@ bool probe(uint32_t renderer) {
                            readings.maxTextureWidth = capabilityNumber(layer, QLXCapability::MaxTextureWidth, 64);
                            readings.maxTextureHeight = capabilityNumber(layer, QLXCapability::MaxTextureHeight, 64);
                            readings.formatsRead = qlxSucceeded(layer.GetSupportedTextureFormats(&readings.formats));
-                           readings.multisample = capabilityNumber(layer, QLXCapability::Seven, 0);
-                           readings.antiAliasing = capabilityNumber(layer, QLXCapability::Ten, 0);
+                           readings.multisample = capabilityNumber(layer, QLXCapability::MultisampleExtension, 0);
+                           readings.antiAliasing = capabilityNumber(layer, QLXCapability::MultisampleSupported, 0);
                            return qlx::kOk;
                          }));
   settings.present[renderer] = settings.usable[renderer] = available;

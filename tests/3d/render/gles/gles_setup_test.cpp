@@ -10,7 +10,7 @@ TEST_F(GlesLayerTest, ReportsAnEs11RendererWithoutShaders) {
   EXPECT_NE(std::get<std::string>(value).find("OpenGL ES-CM 1.1"), std::string::npos) << std::get<std::string>(value);
   layer_->GetCapability(QLXCapability::ShaderSupport, &value);
   EXPECT_EQ(value, QLXCapabilityValue(false));
-  layer_->GetCapability(QLXCapability::Twelve, &value);
+  layer_->GetCapability(QLXCapability::RenderTexturesAvailable, &value);
   EXPECT_EQ(value, QLXCapabilityValue(true));
   int32_t lights = 0;
   layer_->GetLimit(1, &lights);

@@ -276,7 +276,7 @@ TEST(RenderLayerCore, AnswersSwitchesAndSmallSettingsAsTheirTablesSay) {
   QLXCapabilityValue capability;
   ASSERT_EQ(layer->GetCapability(QLXCapability::ShaderSupport, &capability), qlx::kOk);
   EXPECT_EQ(capability, QLXCapabilityValue(false));
-  EXPECT_EQ(layer->GetCapability(QLXCapability::Fourteen, &capability), qlx::kNotSupported);
+  EXPECT_EQ(layer->GetCapability(QLXCapability::MultiTexturing, &capability), qlx::kNotSupported);
   EXPECT_EQ(layer->SetDefaultTextureFormat(6), qlx::kOutOfRange);
   std::array<bool, 5> formats{};
   EXPECT_EQ(layer->GetSupportedBufferFormats(0x400, &formats), qlx::kOutOfRange);
