@@ -129,7 +129,12 @@ void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
       if (found->second.empty()) objects_.erase(found);
     }
   }
-  if (object) objects_[object.get()].push_back(id);
+  if (object) {
+    objects_[object.get()].push_back(id);
+    held_.insert(id);
+  } else {
+    held_.erase(id);
+  }
   // The old object may reach back into this palette while it goes, so it goes once the entry holds the new one.
   const Ref<QLXUnknown> old = std::exchange(held, std::move(object));
 }
@@ -207,6 +212,7 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
   }
   index_.clear();
   objects_.clear();
+  held_.clear();
   nextFree_ = 0;
   uint32_t next = 0;
   for (uint32_t at = 0; at < old.size(); ++at) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,9 @@ class CQLXPalette final : public QLXUniqueModePalette {
 
   // Grows with every change of the entries or their objects, so that a reader can keep what it found.
   uint64_t changes() const { return changes_; }
+  // The ids of the entries that hold an object, in ascending order: a walk of them passes no entry left only with a
+  // name, as a deleted object leaves its entry.
+  const std::set<uint32_t>& heldIds() const { return held_; }
 
  private:
   struct Entry {
@@ -118,6 +122,7 @@ class CQLXPalette final : public QLXUniqueModePalette {
   std::unordered_map<std::string, std::vector<uint32_t>> index_;
   // Each object to the ids that hold it.
   std::unordered_map<const QLXUnknown*, std::vector<uint32_t>> objects_;
+  std::set<uint32_t> held_;
   uint32_t nextFree_ = 0;
   uint32_t growthStep_ = 0;
   uint32_t entryCount_ = 0;

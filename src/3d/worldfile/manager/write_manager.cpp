@@ -9,6 +9,7 @@
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
 #include "3d/worldfile/blocks/shader_blocks.h"
 #include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/layout/block_writer.h"
@@ -69,9 +70,18 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
   if (!target) return qlx::kOk;
   Ref<QLXPalette> entries;
   if (const QLXRESULT found = graph.GetPalette(palette, &entries); qlxFailed(found)) return found;
-  uint32_t id = 0;
-  for (QLXRESULT step = entries->First(&id); step != qlx::kPaletteEnd; step = entries->Next(&id)) {
-    if (qlxFailed(step)) return step;
+  // Entries left only with a name hold nothing to write: the palette's own walk of the others passes them by.
+  std::vector<uint32_t> ids;
+  if (const auto* plain = dynamic_cast<const CQLXPalette*>(entries.get())) {
+    ids.assign(plain->heldIds().begin(), plain->heldIds().end());
+  } else {
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); step != qlx::kPaletteEnd; step = entries->Next(&id)) {
+      if (qlxFailed(step)) return step;
+      ids.push_back(id);
+    }
+  }
+  for (const uint32_t id : ids) {
     const bool defaultEntry = id == 0;
     if (defaultEntry && (mode_ != kQlxWriteEverything || kind == QLXWriterKind::Motion)) continue;
     Ref<QLXUnknown> object;
