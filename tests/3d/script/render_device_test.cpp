@@ -89,6 +89,9 @@ TEST_F(SpriteRenderDevice, AsksForNoNewDeviceForARendererItCannotTake) {
   ASSERT_EQ(InitializeRenderer(), qlx::kOk);
   RendererSettings& settings = rendererSettings();
   const RendererSettings kept = settings;
+  // As a probe that found OpenGL in use leaves them, whichever test probed first and whether a stage is shown.
+  settings.active = 1;
+  settings.present[1] = settings.probed[1] = true;
   ASSERT_EQ(GetRenderer(), 1u);
   settings.usable[1] = false;
   CZun3dDevice device(asset->callback());
