@@ -2,7 +2,7 @@
 // the number of models, since the world keeps the order of each family while its palette does not change.
 #include <benchmark/benchmark.h>
 
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/world/world_object.h"
 
 namespace ruvi {
@@ -15,10 +15,10 @@ class NoHost final : public Component<IZunCallback> {
 };
 
 void BM_WalkModels(benchmark::State& state) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  scene->Initialize();
+  const auto engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
+  engine->Initialize();
   const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
+  CZun3dWorld world(*host, *engine->services());
   for (int64_t i = 0; i < state.range(0); ++i) {
     Ref<QLXMarker> model;
     world.create(Family3d::Models, "m" + std::to_string(i), model);

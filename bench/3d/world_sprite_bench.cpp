@@ -48,7 +48,7 @@ void spriteFrameStraightToTheWindow(benchmark::State& state) {
   window.setVisible(true);
   std::vector<uint32_t> stage(static_cast<size_t>(kStage.width()) * kStage.height(), 0xFFFFFFFF);
   window.update(surfaceOf(stage, kStage.width(), kStage.height()), kStage);
-  const Ref<CZun3dScene> world = testing_world::litPlane(120);
+  const Ref<CZun3dWorldEngine> world = testing_world::litPlane(120);
   const Ref<CQLXView> view = world->DefaultView();
   if (!view) return state.SkipWithError("no default view");
   StraightSprite straight(*view);

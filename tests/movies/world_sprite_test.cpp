@@ -14,7 +14,7 @@
 #include "3d/scene/schedule/input_manager.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/script/actor/world_actor.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/support/results.h"
@@ -209,7 +209,7 @@ TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
 // the others: the planes either side of it show their checks. A script that tries to move one of those by a number
 // that is not one gets an error naming the method, and the plane stays where it was.
 TEST(WorldSprite, AModelPlacedByNoNumberHidesNoOtherModel) {
-  Ref<CZun3dScene> world = testing_world::litPlane(40, 0);
+  Ref<CZun3dWorldEngine> world = testing_world::litPlane(40, 0);
   const auto place = [&](CQLXModel& model, float x, float scale) {
     QLXSGMatrix placed;
     placed.postScaleUnchecked(scale, scale, scale);

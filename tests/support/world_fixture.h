@@ -10,7 +10,7 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/member/world_asset.h"
 #include "movie/cast/cast_table.h"
 #include "movie/media/plix_asset.h"
@@ -57,14 +57,14 @@ struct MemberWorld : ::testing::Test {
   }
 };
 
-inline Ref<CZun3dScene> newWorld() {
-  auto world = makeRef<CZun3dScene>([] { return 0u; });
+inline Ref<CZun3dWorldEngine> newWorld() {
+  auto world = makeRef<CZun3dWorldEngine>([] { return 0u; });
   EXPECT_EQ(world->Initialize(), qlx::kOk);
   return world;
 }
 
 template <class Object, class As>
-uint32_t named(CZun3dScene& world, QLXPaletteType type, const std::string& name, Object& object) {
+uint32_t named(CZun3dWorldEngine& world, QLXPaletteType type, const std::string& name, Object& object) {
   Ref<QLXPalette> palette;
   world.sceneGraph()->GetPalette(type, &palette);
   uint32_t id = 0;
@@ -73,7 +73,7 @@ uint32_t named(CZun3dScene& world, QLXPaletteType type, const std::string& name,
   return id;
 }
 
-inline void addAmbientLight(CZun3dScene& world) {
+inline void addAmbientLight(CZun3dWorldEngine& world) {
   auto resource = makeRef<CQLXLightResource>();
   resource->SetSceneGraph(world.sceneGraph());
   resource->SetType(static_cast<uint32_t>(QLXLightType::Ambient));
@@ -87,7 +87,7 @@ inline void addAmbientLight(CZun3dScene& world) {
 }
 
 // A model of the default resource, a plane of side 1 facing the camera, scaled to `side` and raised by `up`.
-inline Ref<CQLXModel> addPlane(CZun3dScene& world, float side, float up = 0, const std::string& name = "Plane") {
+inline Ref<CQLXModel> addPlane(CZun3dWorldEngine& world, float side, float up = 0, const std::string& name = "Plane") {
   auto model = makeRef<CQLXModel>();
   model->SetSceneGraph(world.sceneGraph());
   named<CQLXModel, QLXNode>(world, QLXPaletteType::Nodes, name, *model);
@@ -100,8 +100,8 @@ inline Ref<CQLXModel> addPlane(CZun3dScene& world, float side, float up = 0, con
   return model;
 }
 
-inline Ref<CZun3dScene> litPlane(float side, float up = 0) {
-  Ref<CZun3dScene> world = newWorld();
+inline Ref<CZun3dWorldEngine> litPlane(float side, float up = 0) {
+  Ref<CZun3dWorldEngine> world = newWorld();
   addAmbientLight(*world);
   addPlane(*world, side, up);
   return world;

@@ -8,7 +8,7 @@
 #include "3d/render/recording/recording_layer.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/modifiers/modifier_param.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/modifiers/attachment.h"
 #include "3d/script/world/world_object.h"
 #include "support/authored_cases.h"
@@ -89,10 +89,10 @@ class NoHost final : public Component<IZunCallback> {
 // Parameters are matched to the chain's modifiers by place: level of detail, bones player, key-frame player, in
 // whatever order they were added.
 TEST(ModelModifiers, ParametersRunLevelOfDetailThenBonesThenKeyFramePlayers) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
+  ASSERT_EQ(engine->Initialize(), qlx::kOk);
   const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
+  CZun3dWorld world(*host, *engine->services());
   testing_pmesh::addResource(*world.sceneGraph(), "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
   Ref<QLXMarker> hull, made;
   ASSERT_EQ(world.byName(Family3d::ModelResources, "hull", hull), kOk);
@@ -114,10 +114,10 @@ TEST(ModelModifiers, ParametersRunLevelOfDetailThenBonesThenKeyFramePlayers) {
 
 // An inker added to a box draws lines over the box's faces, each side's outline after the side itself.
 TEST(ModelModifiers, AnInkedBoxDrawsItsLinesOverItsFaces) {
-  const auto scene = makeRef<CZun3dScene>([] { return 0u; });
-  ASSERT_EQ(scene->Initialize(), qlx::kOk);
+  const auto engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
+  ASSERT_EQ(engine->Initialize(), qlx::kOk);
   const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *scene->services());
+  CZun3dWorld world(*host, *engine->services());
   const auto box = makeRef<CQLXBoxGenerator>();
   ASSERT_EQ(box->SetSceneGraph(world.sceneGraph()), qlx::kOk);
   Ref<QLXPalette> resources;
@@ -129,13 +129,13 @@ TEST(ModelModifiers, AnInkedBoxDrawsItsLinesOverItsFaces) {
   ASSERT_EQ(world.create(Family3d::Models, "b", made), kOk);
   const auto model = qlxQuery<QLXModel>(made.get());
   ASSERT_EQ(model->SetResourceId(id), qlx::kOk);
-  ASSERT_EQ(model->SetParent(scene->worldRoot()), qlx::kOk);
+  ASSERT_EQ(model->SetParent(engine->worldRoot()), qlx::kOk);
   const auto draw = [&] {
     auto layer = CQLXRecordingRenderLayer::Create();
     QLXRenderLayerInit init;
     layer->Initialize(layer.get(), &init);
     layer->SetWindowRect(0, 0, 200, 150, false);
-    EXPECT_EQ(scene->Render(layer.get(), 200, 150), qlx::kOk);
+    EXPECT_EQ(engine->Render(layer.get(), 200, 150), qlx::kOk);
     std::string seen;
     for (const std::string& call : layer->calls()) {
       if (call.starts_with("DrawPolygons")) seen += 'F';

@@ -7,7 +7,7 @@
 #include "3d/scene/model_fixture.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/resources/mesh_view.h"
 #include "3d/script/resources/physics_mesh_wrapper.h"
@@ -37,9 +37,9 @@ class ModelResourceWrappers : public ::testing::Test {
     return made;
   }
 
-  Ref<CZun3dScene> scene = testing_world::newWorld();
+  Ref<CZun3dWorldEngine> engine = testing_world::newWorld();
   Ref<NoHost> host = makeRef<NoHost>();
-  CZun3dWorld world{*host, *scene->services()};
+  CZun3dWorld world{*host, *engine->services()};
 };
 
 TEST_F(ModelResourceWrappers, AnswerTheirKindNameAndBones) {

@@ -2,7 +2,7 @@
 // object is gone, and the world through a world file and back.
 #include <gtest/gtest.h>
 
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/member/world_asset.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_methods.h"
@@ -281,13 +281,13 @@ class NoHost final : public Component<IZunCallback> {
 };
 
 struct World {
-  Ref<CZun3dScene> scene = makeRef<CZun3dScene>([] { return 0u; });
+  Ref<CZun3dWorldEngine> engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
   Ref<NoHost> host = makeRef<NoHost>();
   std::unique_ptr<CZun3dWorld> world;
 
   World() {
-    EXPECT_EQ(scene->Initialize(), qlx::kOk);
-    world = std::make_unique<CZun3dWorld>(*host, *scene->services());
+    EXPECT_EQ(engine->Initialize(), qlx::kOk);
+    world = std::make_unique<CZun3dWorld>(*host, *engine->services());
   }
   Ref<QLXMarker> make(Family3d family, std::string_view name) {
     Ref<QLXMarker> object;
@@ -641,14 +641,14 @@ TEST(WorldFamilies, ASaveWritesWhatItsModeSays) {
 
   const auto saved = [&](int32_t mode, bool markAdded) {
     World w;
-    EXPECT_EQ(w.scene->Load(media.data(), media.size()), qlx::kOk);
+    EXPECT_EQ(w.engine->Load(media.data(), media.size()), qlx::kOk);
     const Ref<QLXMarker> added = w.make(Family3d::Models, "added");
     EXPECT_EQ(w.world->setSaveMode(mode), kOk);
     if (markAdded) added->Mark();
     std::vector<uint8_t> file;
     EXPECT_EQ(w.world->encode(file), kOk);
     World reloaded;
-    EXPECT_EQ(reloaded.scene->Load(file.data(), file.size()), qlx::kOk);
+    EXPECT_EQ(reloaded.engine->Load(file.data(), file.size()), qlx::kOk);
     std::string found;
     for (const char* name : {"loaded", "added"}) {
       Ref<QLXMarker> model;
@@ -674,7 +674,7 @@ TEST(WorldFamilies, ASaveWritesWhatItsModeSays) {
   ASSERT_EQ(empty.world->encode(header), kOk);
   EXPECT_EQ(header.size(), 16u);
   World twice;
-  ASSERT_EQ(twice.scene->Load(media.data(), media.size()), qlx::kOk);
+  ASSERT_EQ(twice.engine->Load(media.data(), media.size()), qlx::kOk);
   std::vector<uint8_t> first, second;
   ASSERT_EQ(twice.world->encode(first), kOk);
   ASSERT_EQ(twice.world->encode(second), kOk);

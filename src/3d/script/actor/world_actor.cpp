@@ -172,7 +172,7 @@ void CZun3dActor::copyMemberRow(Symbol property) {
 }
 
 CQLXView* CZun3dActor::camera() {
-  CZun3dScene* world = asset_->World();
+  CZun3dWorldEngine* world = asset_->World();
   if (!world) return nullptr;
   // A world made anew has a new default camera; one chosen in the world before is gone with it.
   if (!cameraChosen_ || cameraWorld_ != world->generation()) {
@@ -563,7 +563,7 @@ ZunResult CZun3dActor::CollectChanges(const SpriteInfo& sprite, IZunMmSpriteInva
 }
 
 ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZunMmGC& target) {
-  CZun3dScene* world = asset_->World();
+  CZun3dWorldEngine* world = asset_->World();
   const GfxRect& rect = sprite.rect;
   if (!world || rect.empty() || callbackDepth_ > 0) return kOk;
   // A sprite resized while its updates are suspended is drawn whole at its new size, and held so from then on.
@@ -677,7 +677,7 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
 // while the movie plays and the member's one sprite is on the stage.
 ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) {
   if (callbackDepth_ > 0) return kOk;
-  CZun3dScene* world = asset_->World();
+  CZun3dWorldEngine* world = asset_->World();
   if (!world) return handled = false, kOk;
   const bool loading = asset_->loadPending();
   const bool onlySprite = asset_->actorCount() == 1;

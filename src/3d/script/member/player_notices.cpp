@@ -83,7 +83,7 @@ bool CZun3dAsset::inTellingMovie() const {
 }
 
 void CZun3dAsset::playerNotice(NotificationKind kind) {
-  const Ref<CZun3dScene> world = world_;
+  const Ref<CZun3dWorldEngine> world = world_;
   if (!world) return;
   switch (kind) {
     case NotificationKind::FrameStepped: world->Service(); return;

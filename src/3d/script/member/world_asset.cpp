@@ -115,7 +115,7 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
 // The world is emptied and read again from `stream`; with `takeSettings` the member then takes the settings of the
 // world that it read.
 ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
-  CZun3dScene* world = World();
+  CZun3dWorldEngine* world = World();
   if (!world) return kErrNoWorld;
   scriptsChangedWorld_ = false;
   if (world->LoadState() != loadstate::kNothing) {
@@ -177,7 +177,7 @@ bool CZun3dAsset::preloads() const { return properties_->preloads(); }
 
 // The frame is read back from a render texture, since there is no other target off the screen.
 ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& out) {
-  CZun3dScene* world = World();
+  CZun3dWorldEngine* world = World();
   const Ref<CQLXView> view = world ? world->ViewOfSize(width, height) : nullptr;
   const auto images = query<IZunMmImage>(callback());
   if (!view || !images || width <= 0 || height <= 0) return kErrNotAvailable;
@@ -232,13 +232,14 @@ ZunResult CZun3dAsset::InitFromDict(RegistryDict& registration) {
   return kOk;
 }
 
-CZun3dScene* CZun3dAsset::World() {
+CZun3dWorldEngine* CZun3dAsset::World() {
   if (world_) return world_.get();
   // Each step of a load gives the player time for its sound.
-  auto world = makeRef<CZun3dScene>([] { return time_Milliseconds(); },
-                                    [this] {
-                                      if (const Ref<IZunVtIdle> idle = query<IZunVtIdle>(callback())) idle->Idle();
-                                    });
+  auto world = makeRef<CZun3dWorldEngine>([] { return time_Milliseconds(); },
+                                          [this] {
+                                            if (const Ref<IZunVtIdle> idle = query<IZunVtIdle>(callback()))
+                                              idle->Idle();
+                                          });
   if (qlxFailed(world->Initialize())) return nullptr;
   world->SetLoadStateObserver([this](int32_t state) { loadStateReached(state); });
   world_ = world;
@@ -246,7 +247,7 @@ CZun3dScene* CZun3dAsset::World() {
 }
 
 CZun3dWorld* CZun3dAsset::ScriptWorld() {
-  CZun3dScene* world = World();
+  CZun3dWorldEngine* world = World();
   if (!world) return nullptr;
   // A world cleared has services of its own; wrappers of the old one are dead.
   if (!scriptWorld_ || scriptWorld_->services() != world->services()) {
@@ -431,7 +432,7 @@ ZunResult CZun3dAsset::saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call) {
 
 // Once read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
 ZunResult CZun3dAsset::readMediaOnce() {
-  if (CZun3dScene* scene = World(); scene && scene->LoadState() != loadstate::kNothing) return kOk;
+  if (CZun3dWorldEngine* world = World(); world && world->LoadState() != loadstate::kNothing) return kOk;
   return ensureMedia();
 }
 

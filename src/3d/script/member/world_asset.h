@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "3d/script/actor/world_renderer.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/module/module_hold.h"
 #include "3d/script/world/member_properties.h"
 #include "3d/script/world/world_object.h"
@@ -86,7 +86,7 @@ class CZun3dAsset final
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
 
   // Made on first use; null only when the engine could not start it.
-  CZun3dScene* World();
+  CZun3dWorldEngine* World();
   // The world as scripts reach it; null only when the engine could not start it.
   CZun3dWorld* ScriptWorld();
   // The number of sprites that show the member, less those that an editor shows.
@@ -154,7 +154,7 @@ class CZun3dAsset final
   int64_t serial_;
   bool isEmpty_ = true;  // until scripts or the movie give the member anything
   int32_t editorActorCount_ = 0;
-  Ref<CZun3dScene> world_;
+  Ref<CZun3dWorldEngine> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;
   std::unique_ptr<CZun3dMemberProperties> properties_;
   std::unique_ptr<CZun3dWorldRenderer> imageRenderer_;

@@ -18,7 +18,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "3d/scene/views/view.h"
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 #include "3d/script/modifiers/modifier_wrappers.h"
 #include "3d/script/resources/resource_wrappers.h"
 #include "3d/script/support/results.h"

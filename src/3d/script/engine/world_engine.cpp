@@ -1,4 +1,4 @@
-#include "3d/script/engine/world_scene.h"
+#include "3d/script/engine/world_engine.h"
 
 #include "3d/base/blocks/data_block.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -18,34 +18,34 @@
 namespace ruvi {
 
 // Hands the status task's news to the world while the world lives, holding no count on it.
-class CZun3dScene::StatusForwarder final : public QLXLoadStateListener {
+class CZun3dWorldEngine::StatusForwarder final : public QLXLoadStateListener {
  public:
-  explicit StatusForwarder(CZun3dScene* world) : world_(world) {}
+  explicit StatusForwarder(CZun3dWorldEngine* world) : world_(world) {}
   void OnLoadState(int32_t state) override {
     if (world_ && world_->observer_) world_->observer_(state);
   }
   void forget() { world_ = nullptr; }
 
  private:
-  CZun3dScene* world_;
+  CZun3dWorldEngine* world_;
 };
 
-CZun3dScene::CZun3dScene(QLXMillisecondClock clock, std::function<void()> idle)
+CZun3dWorldEngine::CZun3dWorldEngine(QLXMillisecondClock clock, std::function<void()> idle)
     : clock_(std::move(clock)), idle_(std::move(idle)) {}
 
-CZun3dScene::~CZun3dScene() {
+CZun3dWorldEngine::~CZun3dWorldEngine() {
   if (forwarder_) forwarder_->forget();
   if (idleTask_) idleTask_->forget();
   if (loader_) loader_->Stop();
 }
 
-QLXRESULT CZun3dScene::Initialize() {
+QLXRESULT CZun3dWorldEngine::Initialize() {
   Parts parts;
   if (const QLXRESULT result = makeParts(parts); qlxFailed(result)) return result;
   return adopt(std::move(parts));
 }
 
-QLXRESULT CZun3dScene::makeParts(Parts& out) const {
+QLXRESULT CZun3dWorldEngine::makeParts(Parts& out) const {
   out.services = makeRef<CQLXCoreServices>(clock_);
   if (const QLXRESULT result = out.services->Initialize(); qlxFailed(result)) return result;
   if (const QLXRESULT result = out.services->GetSceneGraph(&out.graph); qlxFailed(result)) return result;
@@ -58,7 +58,7 @@ QLXRESULT CZun3dScene::makeParts(Parts& out) const {
   return AddDefaultView(*out.graph, *out.root);
 }
 
-QLXRESULT CZun3dScene::adopt(Parts parts) {
+QLXRESULT CZun3dWorldEngine::adopt(Parts parts) {
   ++generation_;
   if (loader_) loader_->Stop();
   loader_.reset();
@@ -71,7 +71,7 @@ QLXRESULT CZun3dScene::adopt(Parts parts) {
   return watchLoadStatus();
 }
 
-QLXRESULT CZun3dScene::watchLoadStatus() {
+QLXRESULT CZun3dWorldEngine::watchLoadStatus() {
   if (!forwarder_) forwarder_ = makeRef<StatusForwarder>(this);
   status_ = makeRef<CQLXStatusTask>();
   status_->SetListener(forwarder_.get());
@@ -114,7 +114,7 @@ size_t moveBlocks(QLXDataBlockQueue& from, QLXDataBlockQueue& to) {
 
 }  // namespace
 
-QLXRESULT CZun3dScene::Clear(bool reload, const Fill& fill) {
+QLXRESULT CZun3dWorldEngine::Clear(bool reload, const Fill& fill) {
   // A stream still being read stops; the world it filled goes, or stays as it is when the new one cannot be made.
   if (streamTask_ && !streamTask_->finished()) {
     if (const Ref<CQLXLoadStreamTask> task = std::exchange(streamTask_, nullptr)) task->SetStream(nullptr);
@@ -164,7 +164,7 @@ QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root) {
   return nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get()));
 }
 
-Ref<CQLXView> CZun3dScene::DefaultView() const {
+Ref<CQLXView> CZun3dWorldEngine::DefaultView() const {
   Ref<QLXPalette> nodes;
   uint32_t id = 0;
   Ref<QLXUnknown> node;
@@ -175,7 +175,7 @@ Ref<CQLXView> CZun3dScene::DefaultView() const {
   return qlxQuery<CQLXView>(node);
 }
 
-QLXRESULT CZun3dScene::Load(const uint8_t* bytes, size_t size) {
+QLXRESULT CZun3dWorldEngine::Load(const uint8_t* bytes, size_t size) {
   if (!services_) return qlx::kNotInitialised;
   if (!bytes && size) return qlx::kNullPointer;
   if (size > UINT32_MAX) return qlx::kOutOfRange;
@@ -190,14 +190,14 @@ QLXRESULT CZun3dScene::Load(const uint8_t* bytes, size_t size) {
   return loader_->Load(buffer.get(), keptQueue().get(), nullptr, true);
 }
 
-Ref<QLXDataBlockQueue> CZun3dScene::keptQueue() {
+Ref<QLXDataBlockQueue> CZun3dWorldEngine::keptQueue() {
   // The member's media are kept as blocks, from which a reset makes the world again; a new load replaces them.
   const Ref<QLXDataBlockQueue> kept = keptBlocks(services_.get());
   if (kept) kept->Clear();
   return kept;
 }
 
-QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
+QLXRESULT CZun3dWorldEngine::LoadFromStream(IZunStream* stream) {
   if (!services_) return qlx::kNotInitialised;
   if (!stream) return qlx::kNullPointer;
   if (loader_ && loader_->state() == loadstate::kLoading) return qlx::kWrongState;
@@ -231,27 +231,27 @@ QLXRESULT CZun3dScene::LoadFromStream(IZunStream* stream) {
   return loader_->Load(buffer.get(), keptQueue().get(), nullptr, task->finished());
 }
 
-int32_t CZun3dScene::LoadState() const {
+int32_t CZun3dWorldEngine::LoadState() const {
   if (loader_) return loader_->state();
   return loadFailed_ ? loadstate::kFailed : loadstate::kNothing;
 }
 
-void CZun3dScene::SetLoadFailed() {
+void CZun3dWorldEngine::SetLoadFailed() {
   if (loader_) loader_->Stop();
   loader_.reset();
   loadFailed_ = true;
   if (observer_) observer_(loadstate::kFailed);
 }
 
-QLXRESULT CZun3dScene::GetBytesLoaded(uint32_t* out) const {
+QLXRESULT CZun3dWorldEngine::GetBytesLoaded(uint32_t* out) const {
   return status_ ? status_->GetReceived(out) : qlx::kNotInitialised;
 }
 
-QLXRESULT CZun3dScene::GetTotalBytes(uint32_t* out) const {
+QLXRESULT CZun3dWorldEngine::GetTotalBytes(uint32_t* out) const {
   return status_ ? status_->GetExpected(out) : qlx::kNotInitialised;
 }
 
-QLXRESULT CZun3dScene::GetLoadProgress(uint32_t* out) const {
+QLXRESULT CZun3dWorldEngine::GetLoadProgress(uint32_t* out) const {
   if (!out) return qlx::kNullPointer;
   uint32_t loaded = 0, total = 0;
   GetTotalBytes(&total);
@@ -260,7 +260,7 @@ QLXRESULT CZun3dScene::GetLoadProgress(uint32_t* out) const {
   return result;
 }
 
-QLXRESULT CZun3dScene::CancelLoad() {
+QLXRESULT CZun3dWorldEngine::CancelLoad() {
   if (!services_) return qlx::kNotInitialised;
   if (const Ref<QLXDataBlockQueue> kept = keptBlocks(services_.get())) kept->Clear();
   // Its timer goes with it, and the stream it reads is closed.
@@ -271,7 +271,7 @@ QLXRESULT CZun3dScene::CancelLoad() {
   return qlx::kOk;
 }
 
-QLXRESULT CZun3dScene::postLoadStatus(uint32_t code) {
+QLXRESULT CZun3dWorldEngine::postLoadStatus(uint32_t code) {
   if (!scheduler_) return qlx::kNotInitialised;
   Ref<QLXNotificationManager> notices;
   if (const QLXRESULT result = scheduler_->GetNotificationManager(&notices); qlxFailed(result)) return result;
@@ -283,10 +283,10 @@ QLXRESULT CZun3dScene::postLoadStatus(uint32_t code) {
   return notices->SubmitNotification(&record);
 }
 
-QLXRESULT CZun3dScene::PushLoadStatus() { return postLoadStatus(loadstatus::kSave); }
-QLXRESULT CZun3dScene::PopLoadStatus() { return postLoadStatus(loadstatus::kRestore); }
+QLXRESULT CZun3dWorldEngine::PushLoadStatus() { return postLoadStatus(loadstatus::kSave); }
+QLXRESULT CZun3dWorldEngine::PopLoadStatus() { return postLoadStatus(loadstatus::kRestore); }
 
-QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
+QLXRESULT CZun3dWorldEngine::Write(std::vector<uint8_t>* out) {
   if (!out) return qlx::kNullPointer;
   if (!services_) return qlx::kNotInitialised;
   // A member keeps its whole world: everything in it is marked for the writers.
@@ -300,7 +300,7 @@ QLXRESULT CZun3dScene::Write(std::vector<uint8_t>* out) {
   return qlx::kOk;
 }
 
-QLXRESULT CZun3dScene::Service() {
+QLXRESULT CZun3dWorldEngine::Service() {
   if (!scheduler_) return qlx::kNotInitialised;
   // Once the stream has ended, or failed, a file cut short fails instead of waiting for more.
   if (streamTask_ && (streamTask_->finished() || streamTask_->readFailed()) && loader_) loader_->SetStreamComplete();
@@ -308,7 +308,7 @@ QLXRESULT CZun3dScene::Service() {
   return scheduler_->Service(&fired);
 }
 
-Ref<CQLXView> CZun3dScene::ViewOfSize(int32_t width, int32_t height) const {
+Ref<CQLXView> CZun3dWorldEngine::ViewOfSize(int32_t width, int32_t height) const {
   Ref<CQLXView> view = DefaultView();
   if (!view) return nullptr;
   view->SetViewportOrigin(0, 0);
@@ -316,24 +316,24 @@ Ref<CQLXView> CZun3dScene::ViewOfSize(int32_t width, int32_t height) const {
   return view;
 }
 
-QLXRESULT CZun3dScene::SetClockRunning(bool running) {
+QLXRESULT CZun3dWorldEngine::SetClockRunning(bool running) {
   return scheduler_ ? scheduler_->SetRunning(running, false) : qlx::kNotInitialised;
 }
 
-QLXRESULT CZun3dScene::Render(QLXRenderLayer2* layer, int32_t width, int32_t height) {
+QLXRESULT CZun3dWorldEngine::Render(QLXRenderLayer2* layer, int32_t width, int32_t height) {
   const Ref<CQLXView> view = ViewOfSize(width, height);
   if (!layer || !view) return qlx::kNullPointer;
   CQLXView::ForgetPreparedScene();
   return view->RenderView(layer, 0, 0, kDrawOverlays, 0);
 }
 
-QLXRESULT CZun3dScene::SubmitMouse(uint32_t events, int32_t x, int32_t y) {
+QLXRESULT CZun3dWorldEngine::SubmitMouse(uint32_t events, int32_t x, int32_t y) {
   if (!scheduler_) return qlx::kNotInitialised;
   const Ref<CQLXView> view = DefaultView();
   return SubmitMouseInput(*scheduler_, events, x, y, view.get());
 }
 
-QLXRESULT CZun3dScene::SubmitKey(uint32_t events, uint32_t first, uint32_t second) {
+QLXRESULT CZun3dWorldEngine::SubmitKey(uint32_t events, uint32_t first, uint32_t second) {
   if (!scheduler_) return qlx::kNotInitialised;
   return SubmitKeyInput(*scheduler_, events, first, second);
 }

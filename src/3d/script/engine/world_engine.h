@@ -1,6 +1,6 @@
-// The world of one 3D member: its core services with the scene graph and scheduler they make, the load and write
-// managers that move it through world files, and the camera "DefaultView" that sprites show. The member's script
-// interface and the sprites build on this class alone.
+// The engine side of one 3D member's world: its core services with the scene graph and scheduler they make, the
+// load and write managers that move it through world files, and the camera "DefaultView" that sprites show. The
+// world's script side (`CZun3dWorld`) and the sprites build on this class alone.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,11 @@ inline constexpr float kDefaultFieldOfView = 34.516f;
 // palette of `graph` and hangs it under `root`, the scene it shows. It clears its colour to black before drawing.
 QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root);
 
-class CZun3dScene final : public QLXUnknown {
+class CZun3dWorldEngine final : public QLXUnknown {
  public:
   // Time is the player's clock; `idle`, when given, gives the player time at each step of a load.
-  explicit CZun3dScene(QLXMillisecondClock clock, std::function<void()> idle = {});
-  ~CZun3dScene() override;
+  explicit CZun3dWorldEngine(QLXMillisecondClock clock, std::function<void()> idle = {});
+  ~CZun3dWorldEngine() override;
 
   // Makes the services, the scene graph with its defaults and the default camera.
   QLXRESULT Initialize();

@@ -21,7 +21,7 @@ using namespace testing_world;
 
 constexpr int32_t kWidth = 200, kHeight = 150;
 
-size_t drawsOf(CZun3dScene& world) {
+size_t drawsOf(CZun3dWorldEngine& world) {
   auto layer = CQLXRecordingRenderLayer::Create();
   QLXRenderLayerInit init;
   layer->Initialize(layer.get(), &init);
@@ -30,14 +30,14 @@ size_t drawsOf(CZun3dScene& world) {
   return layer->callsTo("DrawPolygons").size();
 }
 
-TEST(WorldScene, ANewWorldHasItsCameraAndDrawsNothing) {
+TEST(WorldEngine, ANewWorldHasItsCameraAndDrawsNothing) {
   const auto world = newWorld();
   ASSERT_TRUE(world->DefaultView());
   EXPECT_EQ(drawsOf(*world), 0u);
 }
 
 // Both sides of the plane are drawn, and both come back from the world file.
-TEST(WorldScene, ItsModelsGoThroughAWorldFile) {
+TEST(WorldEngine, ItsModelsGoThroughAWorldFile) {
   const auto world = litPlane(120);
   EXPECT_EQ(drawsOf(*world), 2u);
   std::vector<uint8_t> file;
@@ -49,7 +49,7 @@ TEST(WorldScene, ItsModelsGoThroughAWorldFile) {
 }
 
 // A member's media chunk reads through the load-stream task, and the load reports its states as it goes.
-TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
+TEST(WorldEngine, LoadsFromAStreamAndReportsItsStates) {
   std::vector<uint8_t> file;
   ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
   Bytes chunk = {'3', 'D', 'E', 'M', 0, 0, 0, 0, 0, 0, 0, 2};
@@ -71,11 +71,11 @@ TEST(WorldScene, LoadsFromAStreamAndReportsItsStates) {
 // raised by 30 spans rows 20 to 64 and columns 78 to 122, its quarters meeting at (100, 42).
 // Each step of a load gives the player time through the world's idle hook, which a world made again by a reset
 // keeps, once; the hook's task answers to the load's progress notices and to nothing else.
-TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
+TEST(WorldEngine, ALoadGivesThePlayerTimeAtItsSteps) {
   std::vector<uint8_t> file;
   ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
   int idled = 0;
-  const auto world = makeRef<CZun3dScene>([] { return 0u; }, [&] { ++idled; });
+  const auto world = makeRef<CZun3dWorldEngine>([] { return 0u; }, [&] { ++idled; });
   ASSERT_EQ(world->Initialize(), qlx::kOk);
   ASSERT_EQ(world->Load(file.data(), file.size()), qlx::kOk);
   const int once = idled;
@@ -106,7 +106,7 @@ TEST(WorldScene, ALoadGivesThePlayerTimeAtItsSteps) {
 // The time a load's step gives the player may run a script that empties the world or lets go of its member while
 // the file still arrives, at any of the step's notices: the load ends there, the rest of the file changes nothing,
 // and a world made again loads.
-TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
+TEST(WorldEngine, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
   std::vector<uint8_t> file;
   ASSERT_EQ(litPlane(120)->Write(&file), qlx::kOk);
   // A load left alone first counts its notices; then each is the one that the script acts at.
@@ -114,17 +114,17 @@ TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
   for (const bool letGo : {false, true}) {
     for (int at = letGo ? 1 : 0; at <= notices; ++at) {
       SCOPED_TRACE(testing::Message() << (letGo ? "let go" : "cleared") << " at notice " << at);
-      Ref<CZun3dScene> world;
+      Ref<CZun3dWorldEngine> world;
       int heard = -1;
-      world = makeRef<CZun3dScene>([] { return 0u; },
-                                   [&] {
-                                     if (heard < 0 || ++heard != at) return;
-                                     if (letGo) {
-                                       world = nullptr;
-                                     } else {
-                                       EXPECT_EQ(world->Clear(), qlx::kOk);
-                                     }
-                                   });
+      world = makeRef<CZun3dWorldEngine>([] { return 0u; },
+                                         [&] {
+                                           if (heard < 0 || ++heard != at) return;
+                                           if (letGo) {
+                                             world = nullptr;
+                                           } else {
+                                             EXPECT_EQ(world->Clear(), qlx::kOk);
+                                           }
+                                         });
       ASSERT_EQ(world->Initialize(), qlx::kOk);
       // The world made again hears nothing of the load that its clearing ended.
       std::vector<int32_t> heardAfter;
@@ -161,7 +161,7 @@ TEST(WorldScene, AWorldClearedOrLetGoFromItsOwnLoadStepEndsTheLoad) {
   }
 }
 
-TEST(WorldSceneGles, DrawsUprightIntoPixelsTopRowFirst) {
+TEST(WorldEngineGles, DrawsUprightIntoPixelsTopRowFirst) {
   const auto world = litPlane(40, 30);
   CZun3dWorldRenderer renderer;
   if (qlxFailed(renderer.Render(*world->ViewOfSize(kWidth, kHeight), kWidth, kHeight))) {
