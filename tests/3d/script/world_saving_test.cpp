@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/base/blocks/data_block.h"
+#include "3d/mesh/layout/vertex_layout.h"
 #include "platform/files/save_faults.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
@@ -118,6 +124,86 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "odd.pvr", "w.w3d"}));
+}
+
+// A world file of one progressive mesh "tri", written field by field: a triangle at (0, 1, 0), (1, 1, 0) and
+// (2, 1, 0), whose declaration gives it the sphere `sphere` (x, y, z, radius), as another writer may.
+std::string declaredTriangle(const std::array<float, 4>& sphere) {
+  CQLXBitStream declaration, sync, stream;
+  declaration.WriteString("tri");
+  for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);  // one mesh of 3 and 1, 1 change
+  declaration.WriteF32(0);
+  declaration.WriteU32(vertex::kPositions);
+  declaration.WriteU32(0);  // no shader lists
+  for (const float value : sphere) declaration.WriteF32(value);
+  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);  // level-of-detail bias and the five steps
+  declaration.WriteU32(1);
+  sync.WriteString("tri");
+  sync.WriteCompressedU32(1, 0);
+  sync.WriteU32(0);
+  stream.WriteString("tri");
+  stream.WriteU32(1);
+  for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
+    stream.WriteCompressedU32(context, value);  // new vertices, face updates, new faces, touched faces
+  }
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);  // predicted from the origin
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU32(18, 0);
+  }
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(25, 1);
+    stream.WriteCompressedU32(26, c);
+  }
+  stream.WriteU32(0);
+  std::string file(16, '\0');
+  const auto put = [&file](uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) file += static_cast<char>(value >> (8 * byte));
+  };
+  for (const auto& [bits, type] : {std::pair{&declaration, block::kModelDeclaration},
+                                   {&sync, block::kSyncTables},
+                                   {&stream, block::kResolutionStream}}) {
+    Ref<QLXDataBlock> block;
+    bits->GetDataBlock(&block);
+    uint32_t size = 0;
+    uint8_t* bytes = nullptr;
+    block->GetSize(&size);
+    block->GetPointer(&bytes);
+    put(type);
+    put(size);
+    file.append(reinterpret_cast<const char*>(bytes), size);
+    file.append((4 - size % 4) % 4, '\0');
+  }
+  const std::string header = file.substr(16);
+  file.resize(0);
+  put(block::kFileHeader);
+  put(8);
+  put(17);
+  put(uint32_t(16 + header.size()));
+  return file + header;
+}
+
+// A world read from a file saves the sphere that the file declared for its mesh, from which the quantisation steps
+// follow, and not the one its vertices give: so that a world saved, read and saved again is the same file, though
+// each save moves the vertices onto the steps of its sphere.
+TEST(WorldSaving, AWorldReadFromAFileSavesTheSameFileAgain) {
+  TestBundle bundle;
+  constexpr std::array<float, 4> kSphere = {1, 1.25f, 0.5f, 1.5f};
+  const ScriptTexts texts = {{"kFile", bundle.write("tri.w3d", declaredTriangle(kSphere))},
+                             {"kFirst", bundle / "first.w3d"},
+                             {"kSecond", bundle / "second.w3d"}};
+  AuthoringSession session;
+  EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.newModel(\"t\", m.modelResource(\"tri\"))\n"
+                        "m.savew3d(kFirst)\nn = new(#quellarin3d)\nn.loadFile(kFirst)\nn.savew3d(kSecond)\n"
+                        "put n.model(\"t\").resource.type",
+                        texts),
+            "#fromFile");
+  const std::string first = bundle.read("first.w3d");
+  EXPECT_TRUE(bundle.read("second.w3d") == first);
+  std::string sphere(16, '\0');
+  std::memcpy(sphere.data(), kSphere.data(), sphere.size());
+  EXPECT_NE(first.find(sphere), std::string::npos);
 }
 
 }  // namespace

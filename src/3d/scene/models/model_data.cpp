@@ -258,6 +258,17 @@ void CQLXModelData::SetBoundingSphere(float x, float y, float z, float radius) {
   boundsDirty_ = false;
 }
 
+void CQLXModelData::SetDeclaredSphere(const QLXSphere& sphere) {
+  declaredSphere_ = sphere;
+  declaredGeneration_ = generation_;
+}
+
+bool CQLXModelData::GetDeclaredSphere(QLXSphere* out) {
+  if (!out || !declaredSphere_ || declaredGeneration_ != generation_) return false;
+  *out = *declaredSphere_;
+  return true;
+}
+
 QLXRESULT CQLXModelData::ComputeMeshVolumes() {
   if (!meshGroup_) return qlx::kNotInitialised;
   std::vector<float> volumes(meshGroup_->GetNumMeshes(), 0);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "3d/base/shader.h"
@@ -95,6 +96,11 @@ class QLXModelData : virtual public QLXUnknown {
   virtual QLXRESULT GetBoundingSphere(QLXSphere* out) = 0;
   virtual void SetBoundingSphere(float x, float y, float z, float radius) = 0;
   virtual void SetAutoBounds(bool automatic) = 0;
+  // The sphere that the file declared for the geometry held now, which a writer writes again: the quantisation
+  // steps follow from its radius, and one computed from the quantised vertices would give others at each save. None
+  // once the geometry has been replaced.
+  virtual void SetDeclaredSphere(const QLXSphere& sphere) = 0;
+  virtual bool GetDeclaredSphere(QLXSphere* out) = 0;
   virtual bool GetMirrorCorrection() = 0;
   virtual void SetMirrorCorrection(bool correct) = 0;
   virtual QLXRESULT ComputeMeshVolumes() = 0;
@@ -144,6 +150,8 @@ class CQLXModelData final : public QLXModelData {
   QLXRESULT GetBoundingSphere(QLXSphere* out) override;
   void SetBoundingSphere(float x, float y, float z, float radius) override;
   void SetAutoBounds(bool automatic) override { autoBounds_ = automatic; }
+  void SetDeclaredSphere(const QLXSphere& sphere) override;
+  bool GetDeclaredSphere(QLXSphere* out) override;
   bool GetMirrorCorrection() override { return mirrorCorrection_; }
   void SetMirrorCorrection(bool correct) override { mirrorCorrection_ = correct; }
   QLXRESULT ComputeMeshVolumes() override;
@@ -181,6 +189,8 @@ class CQLXModelData final : public QLXModelData {
   uint32_t changeMask_ = qlx_change::kAll;
   std::vector<QLXRenderRecord> records_;
   QLXSphere sphere_{0, 0, 0, -1};
+  std::optional<QLXSphere> declaredSphere_;
+  uint32_t declaredGeneration_ = 0;
   std::unique_ptr<QLXBoundTree> tree_;
   bool treeDirty_ = true;
   float valueP_ = -0.02f;

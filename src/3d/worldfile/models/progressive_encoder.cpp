@@ -4,6 +4,7 @@
 // closed-loop: each quantised value replaces the mesh's own, so that later predictions start where the decoder's
 // will, and a saved mesh keeps its quantised values.
 #include <algorithm>
+#include <cmath>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
@@ -34,6 +35,18 @@ QLXRESULT endCompressed(CQLXBitStream& out) {
   // The coder's pending bits ride in a trailing word that is never read back.
   QLX_TRY(out.WriteU32(0));
   return out.AlignToNibble();
+}
+
+// Whether the sphere that a file declared for a mesh is written again in place of the one its vertices give. Its
+// radius sets the position step, and the vertices that a read quantised to that step give a sphere a rounding away
+// from it, so keeping it makes a second save of a read world write what the first did. A sphere that no longer fits
+// the vertices, as one a damaged file declared, would code them far too finely or far too coarsely.
+bool keepsDeclared(const QLXSphere& declared, const QLXSphere& computed) {
+  constexpr float kMostRatio = 2;
+  for (const float value : {declared.x, declared.y, declared.z, declared.radius}) {
+    if (!std::isfinite(value)) return false;
+  }
+  return declared.radius >= computed.radius / kMostRatio && declared.radius <= computed.radius * kMostRatio;
 }
 
 }  // namespace
@@ -128,6 +141,7 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   resource.SetLODLevel(1);
   data_->GetBoundingSphere(&sphere);
   resource.SetLODLevel(0);
+  if (QLXSphere declared; data_->GetDeclaredSphere(&declared) && keepsDeclared(declared, sphere)) sphere = declared;
   for (const float value : {sphere.x, sphere.y, sphere.z, sphere.radius}) QLX_TRY(out.WriteF32(value));
   steps_ = pmesh::stepsFor(quality_, sphere.radius);
   float bias = 1;

@@ -205,10 +205,12 @@ QLXRESULT CQLXModifierDecoder::UpdateModelResource(QLXModifier& head, bool* chan
     p.shaderListsPending = false;
     QLX_TRY(handDeclaration(*data, *resource));
   }
+  // Once whole, the bounds are those of the vertices; a save still writes the sphere that the file declares.
   if (std::all_of(p.meshes.begin(), p.meshes.end(),
                   [](const Progressive::Mesh& mesh) { return mesh.vertices == mesh.maxVertices; })) {
     data->SetAutoBounds(true);
   }
+  data->SetDeclaredSphere(p.sphere);
   // Both sides stand at the resolution of the previous hand-over while the new faces are copied, so that
   // their corners are those the resource's manager expects there.
   p.manager->SetResolution(p.handed);
