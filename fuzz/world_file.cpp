@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "3d/base/blocks/data_block.h"
+#include "3d/base/marker.h"
 #include "3d/scene/core/services.h"
+#include "3d/scene/graph/scene_graph.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 
@@ -46,6 +48,38 @@ int32_t load(QLXCoreServices& services, const uint8_t* bytes, size_t size, size_
   return loader->state();
 }
 
+// Everything of the world, defaults too, as a file, as a save of the whole world marks and writes it; none when the
+// world cannot be written.
+Ref<CQLXDataBlock> save(QLXCoreServices& services) {
+  Ref<QLXSceneGraph> graph;
+  if (qlxFailed(services.GetSceneGraph(&graph)) || qlxFailed(graph->AdvanceMark())) std::abort();
+  graph->Mark();
+  for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
+    Ref<QLXPalette> entries;
+    if (qlxFailed(graph->GetPalette(type, &entries))) continue;
+    uint32_t id = 0;
+    for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+      Ref<QLXUnknown> object;
+      if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
+      if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
+    }
+  }
+  CQLXWriteManager writer;
+  if (qlxFailed(writer.Initialize(&services))) std::abort();
+  const auto file = makeRef<CQLXDataBlock>();
+  return qlxFailed(writer.Write(file.get(), savepalette::kAll)) ? nullptr : file;
+}
+
+// Loads a saved file into a world of its own, which must take it whole, and saves that world.
+Ref<CQLXDataBlock> reloadAndSave(CQLXDataBlock& file) {
+  const auto services = makeRef<CQLXCoreServices>();
+  if (qlxFailed(services->Initialize())) std::abort();
+  if (load(*services, file.data(), file.size(), 0) != loadstate::kComplete) std::abort();
+  Ref<CQLXDataBlock> saved = save(*services);
+  if (!saved) std::abort();
+  return saved;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -56,13 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const int32_t state = load(*services, bytes + 1, size - 1, piece);
   if (state != loadstate::kComplete && state != loadstate::kFailed) std::abort();
 
-  // The world is still there to save, and what it saves is a world file.
-  CQLXWriteManager writer;
-  if (qlxFailed(writer.Initialize(services.get()))) std::abort();
-  const auto saved = makeRef<CQLXDataBlock>();
-  if (qlxFailed(writer.Write(saved.get(), savepalette::kAll))) return 0;
-  const auto again = makeRef<CQLXCoreServices>();
-  if (qlxFailed(again->Initialize())) std::abort();
-  if (load(*again, saved->data(), saved->size(), 0) != loadstate::kComplete) std::abort();
+  // The world is still there to save, and what it saves is a world file that loads whole. A world that a damaged
+  // file left may hold what no file says, as a mesh cut short; but once written, what the writer writes the reader
+  // reads back equal, so that the world read from the saved file saves the same bytes again.
+  const Ref<CQLXDataBlock> saved = save(*services);
+  if (!saved) return 0;
+  const Ref<CQLXDataBlock> resaved = reloadAndSave(*saved);
+  const Ref<CQLXDataBlock> again = reloadAndSave(*resaved);
+  if (resaved->size() != again->size() ||
+      !std::equal(resaved->data(), resaved->data() + resaved->size(), again->data())) {
+    std::abort();
+  }
   return 0;
 }
