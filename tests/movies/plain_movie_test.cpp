@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
+#include "platform/system/system_info.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 
@@ -127,6 +131,59 @@ TEST(PlainMovie, AnUnloadedScriptIsLoadedAgainAtOnce) {
             "");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(), "[1, 6]");
+}
+
+// The media of a long movie does not pile up: once resident media would take more than an eighth of the memory that
+// the player counts on, a load purges what was used least recently. The movie shows twelve pictures of 36 MB, one a
+// frame, and each frame counts what is loaded, by the members' own sizes and by the player's free memory.
+TEST(PlainMovie, ResidentMediaStaysWithinItsShareOfMemory) {
+  constexpr int kPictures = 12;
+  const int64_t budget = mem_GetTotalMemory() / 8;
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("ppmmake rgb:0a/64/c8 3000 3000 | pnmtopng -force > picture.png"));
+  const std::string count = std::to_string(kPictures);
+  ASSERT_EQ(bundle.author("long.vmov",
+                          "picture = new(#bitmap)\n"
+                          "picture.fileName = kPath\n"
+                          "repeat with i = 2 to " +
+                              count +
+                              "\n  picture.duplicate(i)\nend repeat\n"
+                              "counter = new(#script)\n"
+                              "counter.scriptType = #movie\n"
+                              "counter.scriptText = kScript\n"
+                              "beginRecording\n"
+                              "repeat with i = 1 to " +
+                              count +
+                              "\n  sprite(1).member = member(i)\n  updateFrame\nend repeat\n"
+                              "endRecording",
+                          {{"kPath", bundle / "picture.png"},
+                           {"kScript", "on exitFrame\n  loaded = 0\n  bytes = 0\n  repeat with i = 1 to " + count +
+                                           "\n    if member(i).loaded then\n      loaded = loaded + 1\n"
+                                           "      bytes = bytes + member(i).size\n    end if\n  end repeat\n"
+                                           "  put loaded && bytes && the freeBytes\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  for (int ticks = 0; ticks < 600 && player.tick();) ++ticks;
+  const std::string output = player.output();
+  std::istringstream lines(output);
+  int frames = 0, lastLoaded = 0;
+  int64_t pictureBytes = 0, mostBytes = 0, firstFree = 0, leastFree = INT64_MAX;
+  for (std::string line; std::getline(lines, line); ++frames) {
+    std::istringstream words(line.substr(line.find('"') + 1));
+    int64_t bytes = 0, free = 0;
+    words >> lastLoaded >> bytes >> free;
+    EXPECT_LE(bytes, budget) << line;
+    mostBytes = std::max(mostBytes, bytes);
+    if (frames == 0) pictureBytes = bytes, firstFree = free;
+    leastFree = std::min(leastFree, free);
+  }
+  EXPECT_EQ(frames, kPictures);
+  ASSERT_GT(kPictures * pictureBytes, budget + 2 * pictureBytes) << "the movie must show more than the budget";
+  EXPECT_LT(lastLoaded, kPictures);
+  // Only as much goes as the budget needs.
+  EXPECT_GT(mostBytes, budget - pictureBytes);
+  // The first frame's picture is loaded already, so the memory taken since is less than the budget.
+  EXPECT_LT(firstFree - leastFree, budget);
 }
 
 // Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.

@@ -17,6 +17,7 @@
 #include "movie/upcalls.h"
 #include "platform/base/log.h"
 #include "platform/files/path_ref.h"
+#include "platform/system/system_info.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -25,6 +26,7 @@ namespace {
 using enum MediaMessageCode;
 
 constexpr int kNeverPurged = kPurgePriorityCount - 1;
+constexpr int64_t kMemoryPerMediaByte = 8;
 
 PurgeList& purgeListOf(const MemberRecord& member) { return member.player->purgeLists[member.purgePriority]; }
 
@@ -240,6 +242,8 @@ bool mbr_FindMissingChunk(MemberRecord& member, bool& compressed) {
   }
   return true;
 }
+
+int64_t mbr_DefaultMediaBudget() { return mem_GetTotalMemory() / kMemoryPerMediaByte; }
 
 int32_t mbr_GetMediaSize(MemberRecord& member) { return askMember(nullptr, member, mmMemorySize); }
 

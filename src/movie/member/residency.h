@@ -51,6 +51,10 @@ bool mbr_Preload(StageContext* stage, MemberRecord& member, bool queueOnly);
 // True when all the member's chunks are in memory; else `compressed` tells how the first missing one is stored.
 bool mbr_FindMissingChunk(MemberRecord& member, bool& compressed);
 
+// What resident media may take before a load purges some: a share of the memory that the player counts on, so that
+// the media of a long movie does not pile up.
+int64_t mbr_DefaultMediaBudget();
+
 // The bytes that the member takes in memory.
 int32_t mbr_GetMediaSize(MemberRecord& member);
 // The same when it is loaded, else the bytes it takes in its file.

@@ -3,6 +3,7 @@
 #include "container/chunk_buf_stream.h"
 #include "container/codecs/codec_modules.h"
 #include "movie/file/movie_file.h"
+#include "movie/member/residency.h"
 #include "movie/modules/hosting.h"
 #include "movie/movie_settings.h"
 #include "platform/base/clock.h"
@@ -45,7 +46,8 @@ bool plr_RegisterCoreModules() {
 }
 
 PlayerRecord* plr_NewPlayerRecord(EngineData& data) {
-  return data.player = new PlayerRecord{.engineData = &data, .core = data.engine->core};
+  return data.player =
+             new PlayerRecord{.engineData = &data, .core = data.engine->core, .mediaBudget = mbr_DefaultMediaBudget()};
 }
 
 void plr_DisposePlayerRecord(EngineData& data) {
