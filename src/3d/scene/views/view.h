@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "3d/base/material.h"
@@ -21,6 +22,10 @@ namespace ruvi {
 class QLXLight;
 class QLXModifier;
 class QLXStyle;
+
+// The name of the camera that every world starts with and every reset brings back, as scripts and world files
+// know it.
+inline constexpr std::string_view kDefaultViewName = "DefaultView";
 
 namespace fogmode {
 inline constexpr uint32_t kLinear = 0;

@@ -79,7 +79,7 @@ constexpr PropertyRow kSpriteRows[] = {
     {.name = "activeCamera",
      .kind = PropertyKind::Value,
      .access = kHidden,
-     .defaults = {{{.text = "DefaultView"}, {.text = "DefaultView"}}},
+     .defaults = {{{.text = kDefaultViewName}, {.text = kDefaultViewName}}},
      .literal = true},
     {.name = "cameraPosition",
      .kind = PropertyKind::Value,

@@ -160,7 +160,7 @@ QLXRESULT AddDefaultView(QLXSceneGraph& graph, QLXNode& root) {
   Ref<QLXPalette> nodes;
   uint32_t id = 0;
   if (const QLXRESULT result = graph.GetPalette(QLXPaletteType::Nodes, &nodes); qlxFailed(result)) return result;
-  if (const QLXRESULT result = nodes->Add(kDefaultViewName, &id); qlxFailed(result)) return result;
+  if (const QLXRESULT result = nodes->Add(std::string(kDefaultViewName), &id); qlxFailed(result)) return result;
   return nodes->SetResourcePtr(id, static_cast<QLXNode*>(view.get()));
 }
 
@@ -169,7 +169,7 @@ Ref<CQLXView> CZun3dWorldEngine::DefaultView() const {
   uint32_t id = 0;
   Ref<QLXUnknown> node;
   if (!graph_ || qlxFailed(graph_->GetPalette(QLXPaletteType::Nodes, &nodes)) ||
-      qlxFailed(nodes->Find(kDefaultViewName, &id)) || qlxFailed(nodes->GetResourcePtr(id, &node))) {
+      qlxFailed(nodes->Find(std::string(kDefaultViewName), &id)) || qlxFailed(nodes->GetResourcePtr(id, &node))) {
     return nullptr;
   }
   return qlxQuery<CQLXView>(node);

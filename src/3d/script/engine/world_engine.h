@@ -26,7 +26,6 @@ class QLXScheduler;
 class QLXSceneGraph;
 class QLXNode;
 
-inline constexpr const char* kDefaultViewName = "DefaultView";
 // Where a new world's camera looks from, down the z axis at the origin, and how wide it sees, in degrees.
 inline constexpr float kDefaultCameraDistance = 250;
 inline constexpr float kDefaultFieldOfView = 34.516f;

@@ -34,7 +34,7 @@ ZunResult sendMouse(CZun3dWorld& world, uint32_t buttons, ZunMmCallInfo& call) {
                              : nullptr;
     view = wrapper && wrapper->alive() ? qlxQuery<QLXView>(wrapper->object()) : nullptr;
     if (!view) return kErrBadParam;
-  } else if (Ref<QLXMarker> camera; !failed(world.byName(Family3d::Cameras, kDefaultViewName3d, camera))) {
+  } else if (Ref<QLXMarker> camera; !failed(world.byName(Family3d::Cameras, kDefaultViewName, camera))) {
     view = qlxQuery<QLXView>(camera);
   }
   if (!world.scheduler()) return kErr3dGone;

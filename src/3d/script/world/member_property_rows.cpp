@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "3d/scene/views/view.h"
+
 namespace ruvi {
 namespace {
 
@@ -108,7 +110,7 @@ constexpr PropertyRow kMemberRows[] = {
     value("directionalColor", "rgb( 255, 255, 255 )", kShown),
     choice("directionalPreset", kPresets, 0, kShown),
     value("textureMember", "NoTexture", kShown, true),
-    value("defaultCamera", "DefaultView", kHidden, true),
+    value("defaultCamera", kDefaultViewName, kHidden, true),
     value("cameraPosition", "vector(0.0, 0.0, 250.0)", kShown),
     value("cameraRotation", "vector(0.0, 0.0, 0.0)", kShown),
     choice("noop", kNoops, 0, kShown),

@@ -48,7 +48,7 @@ ScriptValue CZun3dMemberProperties::backgroundOf(CZun3dWorld& world) {
   const auto colors = query<IZunMmColor>(callback_);
   float clear[4] = {};
   const auto node =
-      colors && !failed(world.byName(Family3d::Cameras, kDefaultViewName3d, view)) ? qlxQuery<QLXView>(view) : nullptr;
+      colors && !failed(world.byName(Family3d::Cameras, kDefaultViewName, view)) ? qlxQuery<QLXView>(view) : nullptr;
   if (!node || qlxFailed(node->GetClearValue(clearvalue::kColor, clear))) return ScriptValue::makeVoid();
   const auto byte = [](float level) { return static_cast<uint8_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * 255)); };
   return colors->ColorToValue(ColorRecord::fromRgb(byte(clear[0]), byte(clear[1]), byte(clear[2])));
@@ -59,7 +59,7 @@ void CZun3dMemberProperties::take(size_t row, const ScriptValue& value) {
 }
 
 ScriptValue CZun3dMemberProperties::takeViewAndColours(CZun3dWorld& world) {
-  const ScriptValue transform = readOf(valueIn(world, Family3d::Cameras, kDefaultViewName3d), "transform");
+  const ScriptValue transform = readOf(valueIn(world, Family3d::Cameras, kDefaultViewName), "transform");
   take(kCameraPosition, readOf(transform, "position"));
   take(kCameraRotation, readOf(transform, "rotation"));
   take(kBgColor, backgroundOf(world));

@@ -98,7 +98,7 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
       MmVector position, rotation;
       Ref<QLXMarker> camera;
       if (!vectorOf(kCameraPosition, position) || !vectorOf(kCameraRotation, rotation) ||
-          failed(world->byName(Family3d::Cameras, kDefaultViewName3d, camera))) {
+          failed(world->byName(Family3d::Cameras, kDefaultViewName, camera))) {
         return kOk;
       }
       QLXSGMatrix placement;

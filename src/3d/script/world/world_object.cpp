@@ -41,7 +41,7 @@ constexpr uint32_t kFacingNegZ = 1, kFacingZ = 2, kFacingPreRelease = 3;
 bool isDefaultView(QLXPalette& entries, uint32_t id) {
   std::string stored;
   entries.GetName(id, &stored);
-  return std::ranges::equal(stored, kDefaultViewName3d,
+  return std::ranges::equal(stored, kDefaultViewName,
                             [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
 }
 

@@ -283,8 +283,6 @@ class CZun3dWorld final {
   int64_t handle_ = 0;
 };
 
-inline constexpr std::string_view kDefaultViewName3d = "DefaultView";
-
 // One hit of a pick as a property list: the model, the distance, where and with which surface normal the ray met
 // it, the mesh and face from 1, the face's corners and where on the face.
 ZunResult HitToPropList(CZun3dWorld& world, QLXPickObject& hit, ScriptValue& out);

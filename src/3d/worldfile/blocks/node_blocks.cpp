@@ -45,7 +45,7 @@ Kind kindOf(QLXUnknown* node) {
   return Kind::Group;
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
@@ -280,7 +280,7 @@ QLXRESULT CQLXNodeLoader::decodeView(QLXNode& node, CQLXBitStream& in, QLXSceneG
   uint32_t id = 0;
   std::string ownName;
   if (qlxSucceeded(nodes->FindByResourcePtr(static_cast<QLXNode*>(view.get()), &id))) nodes->GetName(id, &ownName);
-  QLX_TRY(readViewFrame(*view, in, equalsIgnoringCase(ownName, "DefaultView"), firstLayout));
+  QLX_TRY(readViewFrame(*view, in, equalsIgnoringCase(ownName, kDefaultViewName), firstLayout));
   QLX_TRY(readViewClearing(*view, in, firstLayout));
   QLX_TRY(readViewLinks(*view, in, graph, firstLayout));
   if (firstLayout) return qlx::kOk;
