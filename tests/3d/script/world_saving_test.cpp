@@ -95,8 +95,8 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
 }
 
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
-// rename that fails, and a world that cannot be written, for the texture of a PVR file whose sides are no powers of
-// two has no picture to give, fail savew3d and the movie's save alike.
+// rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
+// a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike.
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
@@ -118,6 +118,15 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
     SCOPED_TRACE(static_cast<int>(step));
     failsAndKeepsTheOldFiles("error 97", [step] { file_FailNextSave(step); });
   }
+  // An extrusion of more tunnel steps than a world file may ask its reader to build is taken, but a file holding it
+  // would not load: it is not written.
+  EXPECT_EQ(session.run("e = member(1).newModelResource(\"e\", #extruder)\ne.tunnelSteps = 200000\n"
+                        "e.startCompositePath()\ne.startCompositeElement()\ne.startPath()\ne.moveTo([0, 0], 1)\n"
+                        "e.lineTo([20, 0])\ne.lineTo([0, 20])\ne.endPath()\ne.endCompositeElement([0, 0])\n"
+                        "e.endCompositePath()"),
+            "");
+  failsAndKeepsTheOldFiles("error 61", [] {});
+  EXPECT_EQ(session.run("put member(1).deleteModelResource(\"e\")"), "1");
   EXPECT_EQ(session.run("member(1).shader(1).texture = member(1).newTexture(\"odd\", #pvrTexture, kOdd)", texts), "");
   failsAndKeepsTheOldFiles("error 61", [] {});
   std::vector<std::string> names;

@@ -49,6 +49,18 @@ Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph, uint32_t shared) {
   return names;
 }
 
+// Puts into `kept` again the blocks of `before`, a copy made of it.
+void restoreBlocks(QLXDataBlockQueue& kept, QLXDataBlockQueue& before) {
+  kept.Clear();
+  for (;;) {
+    Ref<QLXDataBlock> block;
+    const QLXRESULT taken = before.GetNextBlock(&block);
+    if (qlxFailed(taken)) return;
+    if (block) kept.AppendBlock(block.get());
+    if (taken == qlx::kLastBlock) return;
+  }
+}
+
 }  // namespace
 
 ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
@@ -75,8 +87,20 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
     writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
     writer.SetKeepBlocks(writeFlag_);
+    // The blocks kept from the load, which a write of everything replaces, come back when the file is refused.
+    Ref<QLXDataBlockQueue> kept, before;
+    services_->GetDataBlockQueue(&kept);
+    if (kept) {
+      if (const QLXRESULT result = kept->Copy(&before); qlxFailed(result)) return MapEngineResult(result);
+    }
     if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
       return MapEngineResult(result);
+    }
+    // A file that its own reader refuses would lose the whole world at its next load: such a world, holding a value
+    // that no load takes, is not saved.
+    if (failed(check(*file))) {
+      if (kept && before) restoreBlocks(*kept, *before);
+      return kErrOutOfRange;
     }
     leftOut_ = writer.LeftOut();
   } else {
