@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "3d/script/member/world_asset.h"
+#include "3d/script/modifiers/collision_generator.h"
 #include "3d/script/module/module_hold.h"
 #include "3d/script/values/transform_value.h"
 #include "interfaces/host/player.h"
@@ -83,7 +84,9 @@ ZunResult registerWorlds(RegCache& cache, IZunCallback& callback) {
   return kOk;
 }
 
-constexpr ClassRow kClasses[] = {classRow<CZun3dRegister>(), classRow<CZun3dAsset>(), classRow<CZun3dTransform>()};
+// Made by class id. The collision generator is offered as the other classes are, though nothing makes one.
+constexpr ClassRow kClasses[] = {classRow<CZun3dRegister>(), classRow<CZun3dAsset>(), classRow<CZun3dTransform>(),
+                                 classRow<CZun3dGenCollision>()};
 
 }  // namespace
 
