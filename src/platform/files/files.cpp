@@ -186,17 +186,28 @@ std::optional<Bytes> file_ReadAll(const PathRef& path) {
 
 void file_FailNextSave(SaveStep step) { failingSaveStep = static_cast<int>(step); }
 
-bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write) {
+bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRef& draft)>& write) {
   const int failing = failingSaveStep.exchange(-1);
   const auto failingStep = failing < 0 ? std::nullopt : std::optional(static_cast<SaveStep>(failing));
   PathRef draft = path_GetFolder(path_MakeAbsolute(path));
   if (path.empty() || !file_MakeTempName(draft, ".tmp", true)) return false;
-  const auto stream = openStream(draft, O_RDWR, StreamAccess::ReadWrite, failingStep);
   if (const auto old = statusOf(path)) chmod(path_ToNative(draft).c_str(), old->st_mode);
+  const auto written = [&] { return failingStep == SaveStep::Write ? failWith(ENOSPC) : write(draft); };
+  const auto flushed = [&] {
+    const auto stream = openStream(draft, O_RDWR, StreamAccess::ReadWrite, failingStep);
+    return stream && stream->flush();
+  };
   const auto renamed = [&] { return failingStep == SaveStep::Rename ? failWith(EIO) : file_Rename(draft, path); };
-  if (stream && write(*stream) && stream->flush() && renamed()) return true;
+  if (written() && flushed() && renamed()) return true;
   file_Delete(draft);
   return false;
+}
+
+bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write) {
+  return file_SaveThrough(path, [&write](const PathRef& draft) {
+    const auto stream = openStream(draft, O_RDWR, StreamAccess::ReadWrite);
+    return stream && write(*stream) && stream->flush();
+  });
 }
 
 bool file_Save(const PathRef& path, ByteSpan contents) {

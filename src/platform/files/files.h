@@ -42,5 +42,7 @@ std::optional<Bytes> file_ReadAll(const PathRef& path);
 // Writes beside the target, flushes and renames, so that a failure at any point leaves the old file whole.
 bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write);
 bool file_Save(const PathRef& path, ByteSpan contents);
+// The same, for a writer that opens and writes the draft file itself, by its path, and closes it before it answers.
+bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRef& draft)>& write);
 
 }  // namespace ruvi

@@ -90,9 +90,16 @@ void ReportLoadFailure(std::string_view file, ZunResult why) {
 
 ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kErrInternal;
+  if (bytes.size() > UINT32_MAX) return kErrOutOfRange;
   PathRef path;
   if (const ZunResult result = ScriptFilePath(callback, name, false, path); failed(result)) return result;
-  return file_Save(path, ByteSpan(bytes.data(), bytes.size())) ? kOk : kErrInternal;
+  const bool saved = file_SaveThrough(path, [&bytes](const PathRef& draft) {
+    const auto file = makeRef<CQLXStdioWriteBuffer>();
+    return qlxSucceeded(file->Open(path_ToNative(draft))) &&
+           qlxSucceeded(file->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()))) &&
+           qlxSucceeded(file->Close());
+  });
+  return saved ? kOk : kErrInternal;
 }
 
 void ReportLeftOut(const std::vector<std::string>& leftOut, std::string_view what) {
