@@ -56,12 +56,13 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
     return result;
   }
   // The file is read into a world of its own, which replaces the member's only once it has loaded whole; what is to
-  // join the member's world must load whole on its own first, so that a damaged file adds nothing at all.
+  // join the member's world must load whole on its own first, so that a damaged file adds nothing at all. The file
+  // is taken from the disk once, so that what joins is what loaded on its own.
   ZunResult read = kOk;
   if (overwrite) {
     read = world.replace(*file, uniqueNames);
-  } else if (read = CZun3dWorld::check(*file); !failed(read)) {
-    read = world.read(*file, uniqueNames);
+  } else if (Ref<CQLXDataBlock> bytes; !failed(read = ReadWhole(*file, bytes))) {
+    if (read = CZun3dWorld::check(*bytes); !failed(read)) read = world.read(*bytes, uniqueNames);
   }
   if (!failed(read)) world.capturePlayLists();
   return read;

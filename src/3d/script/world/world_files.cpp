@@ -77,6 +77,18 @@ ZunResult OpenWorldFile(IZunCallback& callback, std::string_view name, Ref<CQLXS
   return kOk;
 }
 
+ZunResult ReadWhole(CQLXStdioReadBuffer& file, Ref<CQLXDataBlock>& out) {
+  uint64_t size = 0;
+  if (qlxFailed(file.GetFileSize(&size))) return kErrUnknownFormat;
+  // A world file's header counts its length in 32 bits.
+  if (size > UINT32_MAX) return kErrUnknownFormat;
+  auto bytes = makeRef<CQLXDataBlock>();
+  if (qlxFailed(bytes->SetSize(static_cast<uint32_t>(size)))) return kErrOutOfMemory;
+  if (size > 0 && file.Read(bytes->data(), 0, static_cast<uint32_t>(size)) != qlx::kOk) return kErrUnknownFormat;
+  out = bytes;
+  return kOk;
+}
+
 ZunResult LoadAnswer(QLXRESULT loaded) {
   if (loaded == qlx::kBadFileData || loaded == qlx::kEndOfFileData) return kErrUnknownFormat;
   return MapEngineResult(loaded);

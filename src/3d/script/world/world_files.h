@@ -26,6 +26,8 @@ ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vect
 // The world file of that name, open to be read where its blocks lie, as a load reads it; kErrUnknownFormat for a
 // file that does not start as one.
 ZunResult OpenWorldFile(IZunCallback& callback, std::string_view name, Ref<CQLXStdioReadBuffer>& out);
+// The whole of an open world file, in memory.
+ZunResult ReadWhole(CQLXStdioReadBuffer& file, Ref<CQLXDataBlock>& out);
 // A load's failure as scripts are answered: a file cut short or damaged is no world file to them.
 ZunResult LoadAnswer(QLXRESULT loaded);
 // Says on standard error, naming the file, why a world file did not load, when the answer says.
