@@ -135,6 +135,22 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "odd.pvr", "w.w3d"}));
 }
 
+// The largest counts that scripts may give a sphere, a cylinder, a plane and a box are what a world file may ask its
+// reader to build: a world of them saves and loads back whole. Larger ones are refused where they are set.
+TEST(WorldSaving, TheLargestPrimitivesThatScriptsMakeLoadBack) {
+  TempFolder folder;
+  EXPECT_EQ(authored("m = new(#quellarin3d)\ns = m.newModelResource(\"s\", #sphere)\ns.resolution = 309\n"
+                     "c = m.newModelResource(\"c\", #cylinder)\nc.numSegments = 2000\n"
+                     "p = m.newModelResource(\"p\", #plane)\np.lengthVertices = 256\np.widthVertices = 256\n"
+                     "k = m.newModelResource(\"k\", #box)\nk.widthVertices = 256\nk.lengthVertices = 256\n"
+                     "repeat with r in [s, c, p, k]\n  m.newModel(r.name, r)\nend repeat\nm.savew3d(kFile)\n"
+                     "n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount(), n.modelResource(\"s\").resolution, "
+                     "n.modelResource(\"c\").numSegments, n.modelResource(\"p\").widthVertices, "
+                     "n.modelResource(\"k\").lengthVertices\ns.resolution = 310",
+                     {{"kFile", folder / "w.w3d"}}),
+            "4 309 2000 256 256\nerror 61");
+}
+
 // A world file of one progressive mesh "tri", written field by field: a triangle at (0, 1, 0), (1, 1, 0) and
 // (2, 1, 0), whose declaration gives it the sphere `sphere` (x, y, z, radius), as another writer may.
 std::string declaredTriangle(const std::array<float, 4>& sphere) {
