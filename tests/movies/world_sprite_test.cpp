@@ -57,6 +57,16 @@ Bytes chunkOf(const Bytes& file) {
   return chunk;
 }
 
+// Puts a world into the media of the first member of the bundle's movie, as a movie file stores it.
+void putIntoMedia(TestBundle& bundle, const Bytes& world) {
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
+  ASSERT_TRUE(movie);
+  BuiltMember& member = movie->cast().members.at(1);
+  ASSERT_EQ(member.chunks.size(), 1u) << "the media of an empty world";
+  member.chunks[0].second = chunkOf(world);
+  movie->write(bundle / "world.vmov");
+}
+
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world (one with a plane unless given) into that member's media, as a movie file stores
 // it. The member adds no directional light of its own: the world's light alone lights the plane.
@@ -86,12 +96,7 @@ void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, con
                               "put m.type",
                           {{"kBehaviour", behaviour}, {"kSecond", second}}),
             "#quellarin3d");
-  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
-  ASSERT_TRUE(movie);
-  BuiltMember& member = movie->cast().members.at(1);
-  ASSERT_EQ(member.chunks.size(), 1u) << "the media of an empty world";
-  member.chunks[0].second = chunkOf(world);
-  movie->write(bundle / "world.vmov");
+  putIntoMedia(bundle, world);
 }
 
 // The plane's edges lie about 58 pixels either side of the view's centre (200, 175): a field of view of 34.516 degrees
@@ -114,6 +119,41 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
   };
   for (const auto& [at, colour] : kCases) {
     EXPECT_EQ(player.pixel(at.x, at.y), colour) << at.x << ", " << at.y;
+  }
+  EXPECT_EQ(player.output(), "");
+}
+
+// A member whose registration point and default rectangle a script moved keeps them in the movie, and its sprite
+// shows the world that the movie keeps in that rectangle about its loc, (100, 100) to (300, 250), as the member's media
+// is read for the sprite's first frame; the member gives them to its world as the read goes on, without having the
+// player read the media again from inside that read.
+TEST(WorldSprite, ShowsTheWorldReadForItsFirstFrameInTheMembersRectangle) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("world.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "m.directionalPreset = #none\n"
+                          "m.regPoint = point(0, 0)\n"
+                          "m.defaultRect = rect(0, 0, 200, 150)\n"
+                          "beginRecording\n"
+                          "sprite(1).member = m\n"
+                          "sprite(1).loc = point(100, 100)\n"
+                          "updateFrame\n"
+                          "endRecording\n"
+                          "put m.rect"),
+            "rect(0, 0, 200, 150)");
+  putIntoMedia(bundle, worldWithAPlane());
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+  testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+  for (const auto& [x, y, colour] : {std::tuple{105, 105, kBackdrop},
+                                     {295, 245, kBackdrop},
+                                     {95, 105, kStage},
+                                     {305, 245, kStage},
+                                     {200, 95, kStage},
+                                     {200, 255, kStage}}) {
+    EXPECT_EQ(player.pixel(x, y), colour) << x << ", " << y;
   }
   EXPECT_EQ(player.output(), "");
 }

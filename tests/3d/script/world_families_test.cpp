@@ -181,6 +181,11 @@ TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
        "[rect(0, 0, 110, 60), rect(0, 0, 110, 60), rect(300, 200, 410, 260)]"},
       {"m = new(#quellarin3d);m.reflectivity = 150;put m.reflectivity;m.preload = 0;put m.preload", "100.0000 | 1"},
       {"m = new(#quellarin3d);m.reflectivity = 40;m.resetWorld();put m.reflectivity", "0.0000"},
+      // An emptied world has no light of the member's until a setting makes one: its settings are back at their
+      // defaults, no preset and a black ambient.
+      {"m = new(#quellarin3d);m.resetWorld();put [m.directionalPreset, m.ambientColor, m.lightCount()];"
+       "m.directionalPreset = #topCenter;put [m.light(1), m.light(1).transform.rotation]",
+       "[#none, rgb(0, 0, 0), 0] | [light(\"UIDirectional\"), vector(-45.0000, -0.0000, 0.0000)]"},
       {"m = new(#quellarin3d);put [m.URL, m.fileName, m.pathName]", "[\"\", \"\", \"\"]"},
       {"m = new(#quellarin3d);m.bgColor = 5", "error 19"},
       {"m = new(#quellarin3d);m.noop = #dog", "error 61"},

@@ -26,6 +26,7 @@
 #include "interfaces/host/player.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/base/scoped_value.h"
 #include "platform/files/files.h"
 #include "registry/files/file_object.h"
 #include "registry/files/path_name.h"
@@ -73,9 +74,11 @@ CZun3dAsset::CZun3dAsset(IZunCallback& callback)
       .file = [this] { return linkRecord(); },
       .mediaChanged = [this] { noteChange(kAssetMediaChanged); },
       .load = [this](const PathRef& path) { return loadLinkedFile(path); },
+      // The player asks for the sprite's rectangle again once the member's media has been read; a notice sent while
+      // it reads would have the player draw the sprite, and so read the media, from inside that read.
       .rectChanged =
-          [this] {
-            if (member() && !announcing_) (void)member()->ResetMemberState();
+          [this](bool regPointMoved) {
+            if (member() && !(regPointMoved ? announcing_ : streamingIn_)) (void)member()->ResetMemberState();
           },
   });
 }
@@ -117,6 +120,9 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
 ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   CZun3dWorldEngine* world = World();
   if (!world) return kErrNoWorld;
+  // What the player does while the world reads (drawing the member's sprites, say) finds the read under way.
+  if (streamingIn_) return kOk;
+  const ScopedValue reading(streamingIn_, true);
   scriptsChangedWorld_ = false;
   if (world->LoadState() != loadstate::kNothing) {
     if (scriptWorld_) scriptWorld_->end();

@@ -169,7 +169,8 @@ class CZun3dAsset final
   bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
   // Scripts made, deleted, cloned or loaded objects of the world since the movie last kept all of it.
   bool scriptsChangedWorld_ = false;
-  bool announcing_ = false;  // the member's settings go to a world that has just read its media
+  bool announcing_ = false;   // the member's settings go to a world that has just read its media
+  bool streamingIn_ = false;  // the member's media, or a file that replaces it, is being read
   class PlayerNotices;
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.

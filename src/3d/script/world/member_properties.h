@@ -54,8 +54,9 @@ class CZun3dMemberProperties {
     std::function<Ref<IZunMmAssetFile>()> file;
     std::function<void()> mediaChanged;
     std::function<ZunResult(const PathRef& path)> load;
-    // Tells the host that the sprite's rectangle about its loc is to be asked for again.
-    std::function<void()> rectChanged;
+    // Tells the host that the sprite's rectangle about its loc is to be asked for again, since the registration
+    // point moved or the default rectangle changed.
+    std::function<void(bool regPointMoved)> rectChanged;
   };
   void setLinks(Links links) { links_ = std::move(links); }
 

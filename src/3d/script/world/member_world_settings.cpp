@@ -137,7 +137,7 @@ ZunResult CZun3dMemberProperties::applyRect(size_t row) {
       return values ? set_->set(kDefaultRect, values->RectToValue(rect)) : kErrNoInterface;
     }
   }
-  if (links_.rectChanged) links_.rectChanged();
+  if (links_.rectChanged) links_.rectChanged(row == kRegPoint);
   return kOk;
 }
 
