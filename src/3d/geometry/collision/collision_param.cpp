@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "3d/base/matrix.h"
 #include "3d/base/quaternion.h"
@@ -20,6 +21,17 @@
 namespace ruvi {
 
 CQLXPhysicsModifierParam::~CQLXPhysicsModifierParam() = default;
+
+QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
+  QLXCollisionCompanion* companion = nullptr;
+  if (model) model->GetCollisionCompanion(&companion);
+  if (!companion) return nullptr;
+  // Each collision step asks this of every model: the engine's own parameters are known by their type alone, where a
+  // cast from the virtual base would search the whole class graph.
+  if (typeid(*companion) == typeid(CQLXPhysicsModifierParam))
+    return static_cast<CQLXPhysicsModifierParam*>(dynamic_cast<void*>(companion));
+  return dynamic_cast<QLXPhysicsModifierParam*>(companion);
+}
 
 QLXRESULT CQLXPhysicsModifierParam::SetSceneGraph(QLXSceneGraph* graph) {
   const QLXRESULT result = CQLXModifierParam::SetSceneGraph(graph);

@@ -107,4 +107,7 @@ class CQLXPhysicsModifierParam final : public CQLXModifierParam, public QLXPhysi
   QLXModel* model_ = nullptr;  // not counted: the model holds this object
 };
 
+// The collision parameters attached to a model, or null.
+QLXPhysicsModifierParam* paramsOf(QLXModel* model);
+
 }  // namespace ruvi

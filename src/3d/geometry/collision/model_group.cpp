@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -17,12 +19,6 @@ namespace ruvi {
 namespace {
 
 constexpr float kSmallestRadius = 1.1754944e-38f;
-
-QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
-  QLXCollisionCompanion* companion = nullptr;
-  if (model) model->GetCollisionCompanion(&companion);
-  return dynamic_cast<QLXPhysicsModifierParam*>(companion);
-}
 
 float distance2(const QLXSGVector& a, const QLXSGVector& b) {
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
@@ -152,18 +148,28 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
 
 QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime) {
   if (!list) return qlx::kNullPointer;
-  // What each model brings to its pairs is read once per sweep; trees are fetched only for a narrow test.
+  // What each model brings to its pairs is read once per sweep; trees are fetched only for a narrow test. The cheap
+  // rejection runs over a compact copy, made in the same pass: models that cannot pair, both immovable, or
+  // single-step spheres that do not meet at the working transforms.
   bodies_.assign(models_.size(), {});
+  hot_.assign(models_.size(), {});
   for (size_t i = 0; i < models_.size(); ++i) {
     Body& body = bodies_[i];
+    Hot& hot = hot_[i];
     body.model = models_[i].get();
     body.params = paramsAt(i);
     QLXSphere sphere;
     body.model->GetBoundingSphere(&sphere);
-    body.radius = sphere.radius;
-    if (body.radius < kSmallestRadius || !body.params) continue;
+    body.radius = hot.radius = sphere.radius;
+    if (body.radius < kSmallestRadius || !body.params) {
+      // Models without parameters, or with too small a sphere, go the long way, which answers for them.
+      continue;
+    }
     body.usable = body.params->GetEnabled() && body.params->GetSphereValid();
-    if (!body.usable) continue;
+    if (!body.usable) {
+      hot.skip = true;
+      continue;
+    }
     body.mode = body.params->GetMode();
     body.params->GetCommittedMatrix(&body.committed);
     body.params->GetWorkingMatrix(&body.working);
@@ -174,18 +180,8 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
     body.displacement2 = QLXVector3{b.x - a.x, b.y - a.y, b.z - a.z}.lengthSquared();
     body.steps = SubStepsFor(body.displacement2, body.radius);
     body.workingCentre = body.working * body.centre;
-  }
-  // The cheap rejection runs over a compact copy: models that cannot pair, both immovable, or single-step spheres
-  // that do not meet at the working transforms.
-  hot_.assign(models_.size(), {});
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    const Body& body = bodies_[i];
-    Hot& hot = hot_[i];
     hot.x = body.workingCentre.x, hot.y = body.workingCentre.y, hot.z = body.workingCentre.z;
-    hot.radius = body.radius;
-    // Models without parameters, or with too small a sphere, go the long way, which answers for them.
-    hot.skip = body.radius >= kSmallestRadius && body.params && !body.usable;
-    hot.immovable = body.usable && body.params->GetImmovable();
+    hot.immovable = body.params->GetImmovable();
     hot.single = body.steps == 1;
   }
   const uint32_t n = uint32_t(models_.size());
@@ -207,23 +203,22 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
   for (int other = 1; other < 3; ++other) {
     if (highest[other] - lowest[other] > highest[axis] - lowest[axis]) axis = other;
   }
-  const auto along = [&](uint32_t i) { return axis == 0 ? hot_[i].x : axis == 1 ? hot_[i].y : hot_[i].z; };
-  // The extents are widened a little, so that rounding cannot drop a pair that the exact test below would keep.
-  const auto low = [&](uint32_t i) {
-    return along(i) - std::fabs(hot_[i].radius) * 1.001f - std::fabs(along(i)) * 1e-5f;
-  };
-  const auto high = [&](uint32_t i) {
-    return along(i) + std::fabs(hot_[i].radius) * 1.001f + std::fabs(along(i)) * 1e-5f;
-  };
+  const auto along = [&](const Hot& hot) { return axis == 0 ? hot.x : axis == 1 ? hot.y : hot.z; };
   std::vector<uint32_t> stepped;
   for (uint32_t i = 0; i < n; ++i) {
-    if (hot_[i].skip) continue;
-    if (!hot_[i].single) {
+    const Hot& hot = hot_[i];
+    if (hot.skip) continue;
+    if (!hot.single) {
       stepped.push_back(i);
-    } else if (!std::isnan(low(i)) && !std::isnan(high(i))) {
-      // A sphere of no number meets no other.
-      sweep_.push_back(i);
+      continue;
     }
+    // The extents are widened a little, so that rounding cannot drop a pair that the exact test below would keep.
+    const float at = along(hot);
+    const float low = at - std::fabs(hot.radius) * 1.001f - std::fabs(at) * 1e-5f;
+    const float high = at + std::fabs(hot.radius) * 1.001f + std::fabs(at) * 1e-5f;
+    // A sphere of no number meets no other.
+    if (!std::isnan(low) && !std::isnan(high))
+      sweep_.push_back({low, high, hot.x, hot.y, hot.z, hot.radius, i, hot.immovable});
   }
   const auto meets = [&](uint32_t i, uint32_t j) {
     const Hot &a = hot_[i], &b = hot_[j];
@@ -239,13 +234,18 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
       if (meets(i, j)) candidates_.push_back({std::min(i, j), std::max(i, j)});
     }
   }
-  std::sort(sweep_.begin(), sweep_.end(), [&](uint32_t a, uint32_t b) { return low(a) < low(b); });
-  for (size_t at = 0; at < sweep_.size(); ++at) {
-    const uint32_t i = sweep_[at];
-    const float reach = high(i);
-    for (size_t next = at + 1; next < sweep_.size() && low(sweep_[next]) <= reach; ++next) {
-      const uint32_t j = sweep_[next];
-      if (meets(i, j)) candidates_.push_back({std::min(i, j), std::max(i, j)});
+  // The sweep reads only its own compact entries, in order along the axis: the test of two single-step spheres.
+  std::sort(sweep_.begin(), sweep_.end(), [](const Extent& a, const Extent& b) { return a.low < b.low; });
+  const Extent* const entries = sweep_.data();
+  const size_t count = sweep_.size();
+  for (size_t at = 0; at < count; ++at) {
+    const Extent& a = entries[at];
+    for (size_t next = at + 1; next < count && entries[next].low <= a.high; ++next) {
+      const Extent& b = entries[next];
+      if (a.immovable && b.immovable) continue;
+      const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, reach = a.radius + b.radius;
+      if (reach * reach > dx * dx + dy * dy + dz * dz)
+        candidates_.push_back({std::min(a.index, b.index), std::max(a.index, b.index)});
     }
   }
   std::sort(candidates_.begin(), candidates_.end());
@@ -347,6 +347,9 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
 }
 
 QLXRESULT CQLXModelGroup::WriteBack() {
+  // Models mostly share a parent, whose inverse is found once while its world matrix stays the same, bit for bit.
+  // Copied whole, where assignment would set w.
+  std::optional<QLXSGMatrix> lastParentWorld, lastInverse;
   for (size_t i = models_.size(); i-- > 0;) {
     QLXModel* model = models_[i].get();
     QLXPhysicsModifierParam* p = paramsOf(model);
@@ -357,7 +360,11 @@ QLXRESULT CQLXModelGroup::WriteBack() {
       p->GetWorkingMatrix(&working);
       p->SetCommittedMatrix(&working);
       parent->GetWorldMatrix(&parentWorld);
-      const QLXSGMatrix local = parentWorld.inverse() * working;
+      if (!lastParentWorld || std::memcmp(&parentWorld, &*lastParentWorld, sizeof parentWorld) != 0) {
+        lastParentWorld.emplace(parentWorld);
+        lastInverse.emplace(parentWorld.inverse());
+      }
+      const QLXSGMatrix local = *lastInverse * working;
       model->SetLocalMatrix(&local);
     }
     if (!p->GetSphereValid() && qlxSucceeded(p->ComputeBoundingSphere())) p->SetSphereValid(true);

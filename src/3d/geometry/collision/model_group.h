@@ -59,8 +59,14 @@ class CQLXModelGroup final : public QLXModelGroup {
   // The parameters of each model for the sweep under way, found once; empty outside it.
   std::vector<QLXPhysicsModifierParam*> stepParams_;
   QLXPhysicsModifierParam* paramsAt(size_t i) const;
-  // The broad phase's models in order along x, and the pairs that it hands to the narrow test.
-  std::vector<uint32_t> sweep_;
+  // The broad phase's single-step spheres in order along its axis, each with its extent along it, and the pairs that
+  // it hands to the narrow test.
+  struct Extent {
+    float low, high, x, y, z, radius;
+    uint32_t index;
+    bool immovable;
+  };
+  std::vector<Extent> sweep_;
   std::vector<std::pair<uint32_t, uint32_t>> candidates_;
   Ref<CQLXModelPairList> pairs_;
 };

@@ -48,13 +48,6 @@ float factorOf(int test, bool snapSmall) {
   return snapSmall && f < kSmallFactor ? 0 : f;
 }
 
-QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
-  if (!model) return nullptr;
-  QLXCollisionCompanion* companion = nullptr;
-  model->GetCollisionCompanion(&companion);
-  return dynamic_cast<QLXPhysicsModifierParam*>(companion);
-}
-
 }  // namespace
 
 QLXRESULT CQLXModelPair::GetModel(uint32_t index, Ref<QLXUnknown>* out) {
