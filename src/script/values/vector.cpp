@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "platform/system/random.h"
 #include "script/modules/module_value.h"
@@ -242,8 +243,9 @@ ScriptValue pointOnSphere(double a, double b, double c, double radius) {
 ScriptValue val_NewVector(const ScriptVector& vector) { return makeRef<VectorObject>(vector); }
 
 ScriptVector* val_ToVector(const ScriptValue& value) {
-  auto* object = value.as<VectorObject>();
-  return object ? &object->vector : nullptr;
+  // Modules read vectors by the thousand out of lists: the one final class is known by its type alone.
+  ValueObject* object = value.object();
+  return object && typeid(*object) == typeid(VectorObject) ? &static_cast<VectorObject*>(object)->vector : nullptr;
 }
 
 ScriptValue bi_Vector(ScriptCall& call) {
