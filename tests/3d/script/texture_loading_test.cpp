@@ -134,6 +134,23 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
             "VOID | [32, 16] | rgb(132, 33, 8)");
 }
 
+// Every pixel of an image reaches the texture in its place: the world file carries the image raw, rows from the
+// bottom up, red, green and blue. A width of 21 takes each way a row is packed: sixteen pixels a step, four, one.
+TEST(TextureLoading, EveryPixelOfAnImageReachesTheTexture) {
+  TempFolder folder;
+  const ScriptTexts texts = {{"kFile", folder / "pixels.w3d"}};
+  const std::string statements =
+      "m = new(#quellarin3d);i = image(21, 3, 32);"
+      "repeat with y = 0 to 2;repeat with x = 0 to 20;i.setPixel(x, y, rgb(10 * x + 1, 7 * y + 50, x * y + 3));"
+      "end repeat;end repeat;m.newTexture(\"t\", #fromImageObject, i);put m.savew3d(kFile)";
+  ASSERT_EQ(authored(replacingAll(statements, ";", "\n"), texts), "VOID");
+  std::string expected;
+  for (int y = 2; y >= 0; --y) {
+    for (int x = 0; x < 21; ++x) expected += {char(10 * x + 1), char(7 * y + 50), char(x * y + 3)};
+  }
+  EXPECT_NE(folder.read("pixels.w3d").find(expected), std::string::npos);
+}
+
 // The world's image draws textures that set no format of their own in the renderer services' format, those drawn
 // already too once a script changes it, and one that sets its own in that: 136, 40 and 10 keep 16, 4 and 1 of 31
 // steps in 5:5:5:1, 8, 2 and 0 of 15 in 4:4:4:4, and stay as they are in eight bits.

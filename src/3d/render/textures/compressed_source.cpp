@@ -69,6 +69,13 @@ QLXRESULT CQLXCompressedTextureSource::imageTools(Ref<QLXImageTools>* out) {
 }
 
 QLXRESULT CQLXCompressedTextureSource::storeImage(const QLXImageDescription& description, const uint8_t* pixels) {
+  return fillImage(description, [&](uint8_t* to, uint32_t size) {
+    if (pixels) std::memcpy(to, pixels, size);
+  });
+}
+
+QLXRESULT CQLXCompressedTextureSource::fillImage(const QLXImageDescription& description,
+                                                 FunctionRef<void(uint8_t* pixels, uint32_t size)> fill) {
   description_.name = description.name;
   description_.byteCount = description.byteCount;
   description_.format = description.format;
@@ -81,7 +88,7 @@ QLXRESULT CQLXCompressedTextureSource::storeImage(const QLXImageDescription& des
   uint32_t size = 0;
   if (qlxFailed(result = map_->GetPixels(&to)) || qlxFailed(result = map_->GetSize(&size))) return result;
   // Never more than the map holds, whatever the description says.
-  if (pixels && to) std::memcpy(to, pixels, std::min(size, description.byteCount));
+  if (to) fill(to, std::min(size, description.byteCount));
   width_ = description.width;
   height_ = description.height;
   format_ = description.format;
@@ -140,11 +147,23 @@ QLXRESULT CQLXCompressedTextureSource::GetImage(uint32_t* width, uint32_t* heigh
 QLXRESULT CQLXCompressedTextureSource::SetImageData(const QLXImageDescription* description, const uint8_t* pixels) {
   if (!description || !pixels) return qlx::kNullPointer;
   if (const QLXRESULT result = storeImage(*description, pixels); qlxFailed(result)) return result;
+  pixelsSet();
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXCompressedTextureSource::FillImageData(const QLXImageDescription* description,
+                                                     FunctionRef<void(uint8_t* pixels, uint32_t size)> fill) {
+  if (!description) return qlx::kNullPointer;
+  if (const QLXRESULT result = fillImage(*description, fill); qlxFailed(result)) return result;
+  pixelsSet();
+  return qlx::kOk;
+}
+
+void CQLXCompressedTextureSource::pixelsSet() {
   pixelsNewer_ = true;
   needsEncode_ = true;
   if (blocksIn_) blocksIn_->Clear();
   if (blocksOut_) blocksOut_->Clear();
-  return qlx::kOk;
 }
 
 QLXRESULT CQLXCompressedTextureSource::GetImageData(QLXImageDescription* description, std::vector<uint8_t>* pixels) {

@@ -11,6 +11,7 @@
 #include "3d/render/textures/image_tools.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
+#include "platform/base/function_ref.h"
 
 namespace ruvi {
 
@@ -33,6 +34,9 @@ class QLXTextureSource : public virtual QLXTextureChild,
 class QLXCompressedTextureSource : public virtual QLXTextureSource {
  public:
   virtual QLXRESULT SetImageData(const QLXImageDescription* description, const uint8_t* pixels) = 0;
+  // The same, where `fill` writes the pixels straight into the image's map: as many bytes as it is given.
+  virtual QLXRESULT FillImageData(const QLXImageDescription* description,
+                                  FunctionRef<void(uint8_t* pixels, uint32_t size)> fill) = 0;
   // A copy of the pixels, which the caller keeps.
   virtual QLXRESULT GetImageData(QLXImageDescription* description, std::vector<uint8_t>* pixels) = 0;
   virtual QLXRESULT SetCompressionMode(uint32_t mode) = 0;
@@ -70,6 +74,8 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
   QLXRESULT SetAttribute(int32_t key, uint32_t size, const void* value) override;
 
   QLXRESULT SetImageData(const QLXImageDescription* description, const uint8_t* pixels) override;
+  QLXRESULT FillImageData(const QLXImageDescription* description,
+                          FunctionRef<void(uint8_t* pixels, uint32_t size)> fill) override;
   QLXRESULT GetImageData(QLXImageDescription* description, std::vector<uint8_t>* pixels) override;
   QLXRESULT SetCompressionMode(uint32_t mode) override;
   QLXRESULT GetCompressionMode(uint32_t* out) override;
@@ -86,6 +92,10 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
  private:
   QLXRESULT decode(uint32_t* width, uint32_t* height, uint32_t* format);
   QLXRESULT storeImage(const QLXImageDescription& description, const uint8_t* pixels);
+  // Makes the map for the image and has `fill` write its pixels.
+  QLXRESULT fillImage(const QLXImageDescription& description, FunctionRef<void(uint8_t* pixels, uint32_t size)> fill);
+  // What setting an image directly leaves to be done: the blocks now come from the pixels.
+  void pixelsSet();
   QLXRESULT imageTools(Ref<QLXImageTools>* out);
   QLXRESULT fitMap();
 

@@ -1,6 +1,7 @@
 #include "3d/script/shaders/texture_loading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "3d/script/world/world_files.h"
 #include "interfaces/host/images.h"
 #include "interfaces/host/values.h"
+#include "platform/base/wide_vectors.h"
 
 namespace ruvi {
 namespace {
@@ -38,15 +40,76 @@ uint8_t byteOption(QLXTextureObject& texture, int32_t key) {
   return value;
 }
 
-// An image's pixels as the texture takes them: rows from the bottom up, three bytes a pixel without alpha, four
-// with it, where the alpha flag turns the host's alpha over.
-struct TexturePixels {
+// A row of four bytes a pixel packed into three: four pixels a step, read as two words of 64 bits and written as
+// one of 64 and one of 32, each built whole in a register.
+void packRowByWords(const uint8_t* in, uint8_t* to, uint32_t width) {
+  uint32_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, in += 16, to += 12) {
+      uint64_t first, second;
+      std::memcpy(&first, in, 8);
+      std::memcpy(&second, in + 8, 8);
+      const uint64_t low = (first & 0xFFFFFF) | (first >> 8 & 0xFFFFFF000000) | (second & 0xFFFF) << 48;
+      const uint32_t high = static_cast<uint32_t>((second >> 16 & 0xFF) | (second >> 24 & 0xFFFFFF00));
+      std::memcpy(to, &low, 8);
+      std::memcpy(to + 8, &high, 4);
+    }
+  }
+  for (; x < width; ++x, in += 4, to += 3) to[0] = in[0], to[1] = in[1], to[2] = in[2];
+}
+
+#if RUVI_WIDE_VERSIONS
+// Where the processor shuffles bytes, one shuffle makes twelve bytes of sixteen. Each step writes four bytes past its
+// twelve, which the next step writes over, so the last pixels of a row go by words.
+RUVI_WIDE_VERSION void packRow(const uint8_t* in, uint8_t* to, uint32_t width) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  constexpr Bytes kOrder = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15};
+  uint32_t x = 0;
+  for (; x + 8 <= width; x += 4, in += 16, to += 12) {
+    Bytes pixels;
+    std::memcpy(&pixels, in, sizeof pixels);
+    const Bytes packed = __builtin_shuffle(pixels, kOrder);
+    std::memcpy(to, &packed, sizeof packed);
+  }
+  packRowByWords(in, to, width - x);
+}
+RUVI_NARROW_VERSION void packRow(const uint8_t* in, uint8_t* to, uint32_t width) { packRowByWords(in, to, width); }
+#else
+void packRow(const uint8_t* in, uint8_t* to, uint32_t width) { packRowByWords(in, to, width); }
+#endif
+
+// A script image, its pixels held locked while the texture takes them: rows from the bottom up, three bytes a pixel
+// without alpha, four with it, where the alpha flag turns the host's alpha over. Opening it reads and checks all
+// that can fail, so that the pixels go straight into the texture's own map.
+class ImagePixels {
+ public:
+  ImagePixels() = default;
+  ImagePixels(const ImagePixels&) = delete;
+  ImagePixels& operator=(const ImagePixels&) = delete;
+  ~ImagePixels() {
+    if (pixels_) images_->UnlockPixels(image_);
+  }
+
+  ZunResult open(CZun3dWorld& world, const ScriptValue& given, bool alpha, bool mirror);
+  // Writes the rows into `size` bytes; only the first ones of the image where they are fewer.
+  void write(uint8_t* to, uint32_t size) const;
+
   uint32_t width = 0, height = 0;
   uint8_t format = kFormatBGR;
-  std::vector<uint8_t> bytes;
+  size_t size() const { return size_t{width} * height * pixelBytes(); }
+
+ private:
+  size_t pixelBytes() const { return format == kFormatBGRA ? 4 : 3; }
+  void writeRows(uint8_t* to) const;
+
+  Ref<IZunMmImage> images_;
+  ScriptValue image_;
+  MmImageInfo info_;
+  const uint8_t* pixels_ = nullptr;
+  bool alpha_ = false, mirror_ = false;
 };
 
-ZunResult readPixels(CZun3dWorld& world, const ScriptValue& given, bool alpha, bool mirror, TexturePixels& out) {
+ZunResult ImagePixels::open(CZun3dWorld& world, const ScriptValue& given, bool alpha, bool mirror) {
   if (given.isNone() || given.isVoid()) return kErrBadParam;
   const auto images = query<IZunMmImage>(world.callback());
   const auto utils = query<IZunMmUtils>(world.callback());
@@ -70,36 +133,54 @@ ZunResult readPixels(CZun3dWorld& world, const ScriptValue& given, bool alpha, b
     if (const ZunResult result = images->GetImageInfo(image, info); failed(result)) return result;
   }
   if (info.alphaDepth != 0 && info.alphaDepth != 8) return kErrInternal;
-  const auto width = static_cast<uint32_t>(info.width), height = static_cast<uint32_t>(info.height);
-  const size_t pixelBytes = info.alphaDepth == 8 ? 4 : 3;
   if (info.rowBytes < info.width * 4) return kErrInternal;
-  out.width = width;
-  out.height = height;
-  out.format = info.alphaDepth == 8 ? kFormatBGRA : kFormatBGR;
-  out.bytes.assign(size_t{width} * height * pixelBytes, 0);
   uint8_t* pixels = nullptr;
   if (const ZunResult result = images->LockPixels(image, pixels); failed(result)) return result;
   if (!pixels) return images->UnlockPixels(image), kErrInternal;
+  images_ = images;
+  image_ = image;
+  info_ = info;
+  pixels_ = pixels;
+  alpha_ = alpha;
+  mirror_ = mirror;
+  width = static_cast<uint32_t>(info.width);
+  height = static_cast<uint32_t>(info.height);
+  format = info.alphaDepth == 8 ? kFormatBGRA : kFormatBGR;
+  return kOk;
+}
+
+void ImagePixels::write(uint8_t* to, uint32_t size) const {
+  if (size >= this->size()) return writeRows(to);
+  std::vector<uint8_t> all(this->size());
+  writeRows(all.data());
+  std::memcpy(to, all.data(), size);
+}
+
+void ImagePixels::writeRows(uint8_t* out) const {
+  const size_t pixelBytes = this->pixelBytes();
   for (uint32_t row = 0; row < height; ++row) {
     // The texture's first row is the image's last.
-    const uint32_t imageRow = info.topRowFirst ? height - 1 - row : row;
-    const uint8_t* in = pixels + size_t{imageRow} * static_cast<size_t>(info.rowBytes);
-    uint8_t* to = out.bytes.data() + size_t{row} * width * pixelBytes;
-    if (pixelBytes == 4 && !mirror) {
+    const uint32_t imageRow = info_.topRowFirst ? height - 1 - row : row;
+    const uint8_t* in = pixels_ + size_t{imageRow} * static_cast<size_t>(info_.rowBytes);
+    uint8_t* to = out + size_t{row} * width * pixelBytes;
+    if (pixelBytes == 4 && !mirror_) {
       // Rows of four bytes a pixel keep their layout: one copy a row.
       std::memcpy(to, in, size_t{width} * 4);
-      if (alpha) {
+      if (alpha_) {
         for (uint32_t x = 0; x < width; ++x) to[x * 4 + 3] = static_cast<uint8_t>(255 - to[x * 4 + 3]);
       }
       continue;
     }
+    if (!mirror_) {
+      packRow(in, to, width);
+      continue;
+    }
     for (uint32_t x = 0; x < width; ++x, to += pixelBytes) {
-      const uint8_t* pixel = in + size_t{mirror ? width - 1 - x : x} * 4;
+      const uint8_t* pixel = in + size_t{width - 1 - x} * 4;
       to[0] = pixel[0], to[1] = pixel[1], to[2] = pixel[2];
-      if (pixelBytes == 4) to[3] = alpha ? static_cast<uint8_t>(255 - pixel[3]) : pixel[3];
+      if (pixelBytes == 4) to[3] = alpha_ ? static_cast<uint8_t>(255 - pixel[3]) : pixel[3];
     }
   }
-  return images->UnlockPixels(image);
 }
 
 // The texture's image source of a face, made when it has none, with the world's services, so that the world's file
@@ -121,18 +202,18 @@ ZunResult sourceOf(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face,
   return out ? kOk : kErrNotSupported;
 }
 
-ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const TexturePixels& pixels) {
+ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const ImagePixels& pixels) {
   Ref<QLXCompressedTextureSource> source;
   if (const ZunResult result = sourceOf(world, texture, face, source); failed(result)) return result;
   QLXImageDescription description;
   description.name = NameInWorld(world, Family3d::Textures, texture);
   description.width = pixels.width;
   description.height = pixels.height;
-  description.byteCount = static_cast<uint32_t>(pixels.bytes.size());
+  description.byteCount = static_cast<uint32_t>(pixels.size());
   description.format = pixels.format;
-  if (const QLXRESULT set = source->SetImageData(&description, pixels.bytes.data()); qlxFailed(set)) {
-    return MapEngineResult(set);
-  }
+  const QLXRESULT set =
+      source->FillImageData(&description, [&](uint8_t* to, uint32_t size) { pixels.write(to, size); });
+  if (qlxFailed(set)) return MapEngineResult(set);
   const uint8_t animated = 1;
   texture.SetAttribute(texture_key::kAnimated, 1, &animated);
   return kOk;
@@ -141,9 +222,9 @@ ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, co
 }  // namespace
 
 ZunResult LoadTextureImage(CZun3dWorld& world, QLXTextureObject& texture, const ScriptValue& image, bool alpha) {
-  TexturePixels pixels;
-  if (const ZunResult result = readPixels(world, image, alpha, false, pixels); failed(result)) return result;
-  // Only now, with the image read, does the texture change.
+  ImagePixels pixels;
+  if (const ZunResult result = pixels.open(world, image, alpha, false); failed(result)) return result;
+  // Only now, with the image read and checked, does the texture change.
   if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
     const uint8_t source = kFromImageObject, keep = 1;
     texture.SetAttribute(texture_key::kSource, 1, &source);
@@ -182,8 +263,8 @@ ZunResult CubeFaceSource(CZun3dWorld& world, const ScriptValue& value, ScriptVal
 ZunResult LoadCubeFaceImage(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, const ScriptValue& image,
                             bool alpha) {
   if (face >= kMostFaces) return kErr3dBadIndex;
-  TexturePixels pixels;
-  if (const ZunResult result = readPixels(world, image, alpha, face >= kFirstMirroredFace, pixels); failed(result)) {
+  ImagePixels pixels;
+  if (const ZunResult result = pixels.open(world, image, alpha, face >= kFirstMirroredFace); failed(result)) {
     return result;
   }
   const uint32_t edge = wordOption(texture, texture_key::kCubeEdge);
