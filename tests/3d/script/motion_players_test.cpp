@@ -184,6 +184,21 @@ TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {
             "1 1");
 }
 
+// Rates whose product passes single precision run the motion at the fastest rate a player keeps, and a rate set
+// back plays on from there: its time went to infinity, then to no number, and the model stood for good.
+TEST_F(MotionPlayers, AKeyFramePlayerOfRatesBeyondSinglePrecisionPlaysOnOnceTheRateIsBack) {
+  EXPECT_EQ(played(walker("    b.keyframePlayer.playRate = 1.0e38\n"
+                          "    b.keyframePlayer.play(\"walk\", 1, 0, 2000, 10)\n"
+                          "    b.keyframePlayer.removeLast()\n",
+                          "  global before\n"
+                          "  if frames = 6 then b.keyframePlayer.playRate = 0.1\n"
+                          "  if frames = 14 then before = [b.keyframePlayer.currentTime, b.transform.position.x]\n"
+                          "  if frames = 18 then\n"
+                          "    put b.keyframePlayer.currentTime - before[1], b.transform.position.x - before[2]\n"
+                          "  end if\n")),
+            "133 0.2671");
+}
+
 // Handlers of a motion's start and end hear the event, the motion's name and the time within it: the half-second
 // "turn" played on a model ends at its end, so that a movie can go on by the motion's name.
 TEST_F(MotionPlayers, HandlersHearWhichMotionStartedAndEnded) {

@@ -22,6 +22,16 @@ namespace {
 // Finished entries are kept until their local time passes this many seconds.
 constexpr float kFinishedLifetime = 20.0f;
 constexpr float kLoopSlack = 0.001f;
+// The fastest an entry's time runs either way, in motion seconds a second: a million times its own speed already
+// passes a whole motion in every step, and time offsets moved at any faster rate would overflow single precision.
+constexpr float kMostRate = 1.0e6f;
+
+// The rate of an entry's time: the player's rate times the entry's own, held within kMostRate, and none (the entry
+// standing) where the two make no number, as an infinity times zero does.
+float entryRate(float playRate, float entry) {
+  const float rate = playRate * entry;
+  return std::isnan(rate) ? 0.0f : std::clamp(rate, -kMostRate, kMostRate);
+}
 
 float timeOffsetOf(CQLXSkeletonMixer& entry) {
   float offset = 0;
@@ -455,7 +465,7 @@ void CQLXSkeletonModifierParam::advanceOffsets(float t, float delta, bool runnin
   std::vector<Entry> all(finished_.begin(), finished_.end());
   all.insert(all.end(), playList_.begin(), playList_.end());
   for (const Entry& entry : all) {
-    const float g = running && *entry->GetActive() ? 1 - playRate * *entry->GetRate() : 1;
+    const float g = running && *entry->GetActive() ? 1 - entryRate(playRate, *entry->GetRate()) : 1;
     entry->GetMotionMixer()->IncrementTimeOffset(delta * g);
   }
   QLXMotionMixerInterface* outgoing = bones_ ? bones_->GetMotionMixer(1) : nullptr;
@@ -471,7 +481,7 @@ bool CQLXSkeletonModifierParam::stepEntry(uint32_t i, float t, bool running) {
   const Entry held(e);
   const bool loop = *e->GetLoop();
   if (i == 1 && !loop) return false;
-  const float rate = playRate * *e->GetRate();
+  const float rate = entryRate(playRate, *e->GetRate());
   float s = 0, end = 0;
   entryInterval(*e, &s, &end);
   const float length = end - s;
