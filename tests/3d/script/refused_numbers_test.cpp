@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "support/authored_cases.h"
+#include "support/core_world.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
@@ -86,6 +88,60 @@ TEST(RefusedNumbers, LeaveModifierSettingsAsTheyWere) {
                              "b.keyframePlayer.currentTime = n",
                              "b.keyframePlayer.blendTime = far",
                          });
+}
+
+// A blend, shininess or strength that is no number would light or tint every model that the shader draws with none.
+TEST(RefusedNumbers, LeaveShadersTheirMaterialsAndTextureLayersAsTheyWere) {
+  expectRefusedUnchanged("s, p, i, e, w, n, far",
+                         kNumbers +
+                             "m = new(#quellarin3d);s = m.newShader(\"s\", #standard);p = m.newShader(\"p\", #painter);"
+                             "i = m.newShader(\"i\", #inker);e = m.newShader(\"e\", #engraver);"
+                             "w = m.newShader(\"w\", #newsPrint);s.blendConstantList[2] = 30",
+                         "put [s.blend, s.shininess, s.elasticity, s.blendConstant, s.blendConstantList];"
+                         "put [p.shadowStrength, p.highlightStrength, i.lineOffset, e.brightness, e.density, "
+                         "e.rotation, w.brightness, w.density]",
+                         {
+                             "s.blend = n",
+                             "s.shininess = far",
+                             "s.elasticity = n",
+                             "s.blendConstant = n",
+                             "s.blendConstantList = far",
+                             "s.blendConstantList[2] = n",
+                             "p.shadowStrength = n",
+                             "p.highlightStrength = far",
+                             "i.lineOffset = n",
+                             "e.rotation = n",
+                             "w.density = far",
+                         });
+}
+
+// The member's reflectivity is no exception.
+TEST(RefusedNumbers, LeaveTheMembersOwnSettingsAsTheyWere) {
+  expectRefusedUnchanged("m, n", kNumbers + "m = new(#quellarin3d);m.reflectivity = 40", "put m.reflectivity",
+                         {"m.reflectivity = n"});
+}
+
+// The level of detail of a progressive resource, set on the model or on the resource, in percent.
+TEST(RefusedNumbers, LeaveLevelsOfDetailAsTheyWere) {
+  TestBundle bundle;
+  {
+    const testing_core::CoreWorld world;
+    testing_pmesh::addResource(*world.graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+    world.saveTo(bundle / "hull.w3d");
+  }
+  expectRefusedUnchanged("h, n, far",
+                         kNumbers +
+                             "m = new(#quellarin3d);m.loadFile(kFile);h = m.newModel(\"h\", m.modelResource(\"hull\"));"
+                             "h.addModifier(#lod);h.lod.bias = 20;h.lod.level = 50;h.resource.lod.bias = 30",
+                         "put [h.lod.bias, h.lod.level, h.resource.lod.bias, h.resource.lod.level]",
+                         {
+                             "h.lod.bias = n",
+                             "h.lod.level = n",
+                             "h.lod.bias = far",
+                             "h.resource.lod.bias = n",
+                             "h.resource.lod.level = far",
+                         },
+                         {{"kFile", bundle / "hull.w3d"}});
 }
 
 }  // namespace

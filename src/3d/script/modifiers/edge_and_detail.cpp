@@ -6,6 +6,7 @@
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
@@ -64,7 +65,8 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
       case kBias:
       case kLevel: {
         double percent = 0;
-        if (failed(utils().ValueToFloat(value, percent))) return kErrTypeMismatch;
+        if (const ZunResult read = ReadFiniteNumber(utils(), value, percent); failed(read))
+          return read == kErrOutOfRange ? read : kErrTypeMismatch;
         const auto fraction = float(percent * kFraction);
         return MapEngineResult(index == kBias ? lod_->SetBias(fraction) : lod_->SetLevel(fraction));
       }

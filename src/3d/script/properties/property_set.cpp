@@ -131,6 +131,7 @@ ZunResult PropertySet::fromValue(size_t index, const ScriptValue& value, Propert
     case PropertyKind::Float: {
       double number = 0;
       if (const ZunResult converted = utils_->ValueToFloat(value, number); failed(converted)) return converted;
+      if (std::isnan(number)) return kErrOutOfRange;
       out = static_cast<float>(std::clamp(number, row.minimum, row.maximum));
       return kOk;
     }

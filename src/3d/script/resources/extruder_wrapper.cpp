@@ -207,7 +207,7 @@ ZunResult CZun3dExtruder::setOwn(int32_t index, const ScriptValue& value) {
       return kOk;
     }
     float number = 0;
-    if (failed(toFloat(value, number))) return kErrTypeMismatch;
+    if (const ZunResult read = toFloat(value, number); failed(read)) return read;
     (glyphs_->*row.setFloat)(number);
     return kOk;
   }

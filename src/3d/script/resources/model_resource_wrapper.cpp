@@ -7,6 +7,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/resources/mesh_view.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 
 namespace ruvi {
@@ -207,7 +208,8 @@ class CZun3dLodReference final : public ModuleObject<DefaultValue> {
     }
     if (index != kBias && index != kLevel) return kErrNoSuchProperty;
     double percent = 0;
-    if (failed(utils().ValueToFloat(value, percent))) return kErrTypeMismatch;
+    if (const ZunResult read = ReadFiniteNumber(utils(), value, percent); failed(read))
+      return read == kErrOutOfRange ? read : kErrTypeMismatch;
     const float fraction = static_cast<float>(percent * kFraction);
     return MapEngineResult(index == kBias ? resource->SetLODBias(fraction) : resource->SetLODLevel(fraction));
   }

@@ -2,6 +2,7 @@
 // The other colours are reached through the shaders that draw with the material.
 #include "3d/base/material.h"
 #include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
@@ -68,7 +69,7 @@ class CZun3dMaterial final : public ModuleObject<DefaultValue, World3dWrapper> {
     }
     if (index != kBlend && index != kShininess && index != kElasticity) return kErrNoSuchProperty;
     double number = 0;
-    if (const ZunResult result = utils().ValueToFloat(value, number); failed(result)) return result;
+    if (const ZunResult result = ReadFiniteNumber(utils(), value, number); failed(result)) return result;
     switch (index) {
       case kBlend:
         // A blend outside 0 to 100 is kept out by the engine without a word to the script.

@@ -11,6 +11,7 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
@@ -144,12 +145,15 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
       case MmValueType::Float: {
         double number = 0;
         utils().ValueToFloat(value, number);
-        type = kFloat, put(static_cast<float>(number));
+        const auto finite = FiniteFloat(number);
+        if (!finite) return kErrOutOfRange;
+        type = kFloat, put(*finite);
         break;
       }
       case MmValueType::Vector: {
         MmVector vector{};
         if (!vectors || failed(vectors->ValueToVector(value, vector))) return kErrBadParam;
+        if (!IsFiniteVector(vector)) return kErrOutOfRange;
         type = kVector, put(vector);
         break;
       }

@@ -7,6 +7,7 @@
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/shaders/texture_layers.h"
 #include "3d/script/support/chain_steps.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 
@@ -159,7 +160,8 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
       case kBlend:
       case kShininess: {
         double percent = 0;
-        if (failed(utils().ValueToFloat(value, percent))) return kErrTypeMismatch;
+        if (const ZunResult read = ReadFiniteNumber(utils(), value, percent); failed(read))
+          return read == kErrOutOfRange ? read : kErrTypeMismatch;
         // The engine keeps its value for one outside 0 to 100, and scripts hear nothing of it.
         const float fraction = FractionOf(percent);
         material([&](QLXMaterialResource& m) {

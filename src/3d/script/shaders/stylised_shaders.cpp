@@ -7,6 +7,7 @@
 #include "3d/render/shaders/stylised/painter_shader.h"
 #include "3d/render/shaders/stylised/print_shaders.h"
 #include "3d/script/shaders/shader_wrapper.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
@@ -38,7 +39,8 @@ ZunResult getFloat(const Context&, Engine& engine, ScriptValue& out) {
 template <class Engine, QLXRESULT (Engine::*Set)(float)>
 ZunResult setFloat(const Context& context, Engine& engine, const ScriptValue& value) {
   double number = 0;
-  if (failed(context.utils.ValueToFloat(value, number))) return kErrTypeMismatch;
+  if (const ZunResult read = ReadFiniteNumber(context.utils, value, number); failed(read))
+    return read == kErrOutOfRange ? read : kErrTypeMismatch;
   return MapEngineResult((engine.*Set)(static_cast<float>(number)));
 }
 

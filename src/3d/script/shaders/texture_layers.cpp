@@ -7,6 +7,7 @@
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
 
@@ -261,7 +262,8 @@ ZunResult setSetting(const TextureLayerAccess& access, Setting setting, uint32_t
       return MapEngineResult(shader.SetBlendSource(layer, source));
     }
     case Setting::BlendConstant:
-      if (failed(utils.ValueToFloat(value, number))) return kErrTypeMismatch;
+      if (const ZunResult read = ReadFiniteNumber(utils, value, number); failed(read))
+        return read == kErrOutOfRange ? read : kErrTypeMismatch;
       shader.SetBlendConstant(layer, static_cast<float>(number) * 0.01f);
       return kOk;
     case Setting::CoordGen: {

@@ -46,6 +46,14 @@ ZunResult ReadFiniteFloat(IZunMmUtils& utils, const ScriptValue& value, float& o
   return kOk;
 }
 
+ZunResult ReadFiniteNumber(IZunMmUtils& utils, const ScriptValue& value, double& out) {
+  double number = 0;
+  if (const ZunResult result = utils.ValueToFloat(value, number); failed(result)) return result;
+  if (!FiniteFloat(number)) return kErrOutOfRange;
+  out = number;
+  return kOk;
+}
+
 ZunResult ReadFiniteVector(IZunMmVectorServices& vectors, const ScriptValue& value, MmVector& out) {
   if (!vectors.IsVector(value)) return kErrVectorExpected;
   MmVector read{};

@@ -51,6 +51,9 @@ inline bool IsFiniteVector(const MmVector& vector) {
 }
 // A number read as a float: what is no number answers the conversion's error, what is not finite kErrOutOfRange.
 ZunResult ReadFiniteFloat(IZunMmUtils& utils, const ScriptValue& value, float& out);
+// The same number kept in double precision, for settings that scale it (a percent into a fraction) before the engine
+// takes it: refused as ReadFiniteFloat refuses it.
+ZunResult ReadFiniteNumber(IZunMmUtils& utils, const ScriptValue& value, double& out);
 // A vector value whose x, y and z are finite: what is no vector answers kErrVectorExpected.
 ZunResult ReadFiniteVector(IZunMmVectorServices& vectors, const ScriptValue& value, MmVector& out);
 

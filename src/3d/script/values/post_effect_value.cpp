@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "3d/render/textures/texture_object.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
@@ -207,7 +208,9 @@ ZunResult CZun3dPPEffect::setNamed(Symbol property, const ScriptValue& value) {
   }
   // An integer given for a float property is taken as a float.
   if ((value.isInteger() || value.isFloat()) && declared == ppproperty::kFloat) {
-    const auto number = static_cast<float>(value.number());
+    const auto finite = FiniteFloat(value.number());
+    if (!finite) return kErrOutOfRange;
+    const float number = *finite;
     return MapEngineResult(effect_->SetProperty(name, key, ppproperty::kFloat, &number));
   }
   // A matrix object is stored as a matrix whatever the property declares.
