@@ -151,6 +151,23 @@ TEST(Palette, CopyNamingNumbersEachBracketOnFromTheLast) {
   EXPECT_EQ(name, "Overlay-copy2");
 }
 
+// The run of numbered names that copies take: it follows names added in any case, ends at the first that goes or
+// that the default entry takes, and grows again as they come back.
+TEST(Palette, CountsTheRunOfNumberedNamesItHolds) {
+  auto palette = makePalette();
+  addNames(*palette, {"r-copy1", "R-COPY2", "r-copy3", "r-copy5", "r-copy10"});
+  EXPECT_EQ(palette->NumberedRun("r-copy"), 3u);
+  EXPECT_EQ(palette->NumberedRun("R-Copy"), 3u);
+  EXPECT_EQ(palette->NumberedRun("r-copy1"), 0u);
+  EXPECT_EQ(palette->DeleteByName("r-copy2"), qlx::kOk);
+  EXPECT_EQ(palette->NumberedRun("r-copy"), 1u);
+  addNames(*palette, {"r-copy2", "r-copy4"});
+  EXPECT_EQ(palette->NumberedRun("r-copy"), 5u);
+  EXPECT_EQ(palette->DeleteByName("r-copy01"), qlx::kNotFound);
+  EXPECT_EQ(palette->SetDefault("r-copy3"), qlx::kOk);
+  EXPECT_EQ(palette->NumberedRun("r-copy"), 2u);
+}
+
 TEST(Palette, WalksEveryEntryTheDefaultIncluded) {
   auto palette = makePalette();
   uint32_t id = 5;

@@ -126,6 +126,13 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "c = b.clone(\"c\");put [c, m.modelResourceCount() - n];d = b.cloneDeep(\"d\");"
        "put [d, m.modelResourceCount() - n, m.modelCount()]",
        "[model(\"c\"), 0] | [model(\"d\"), 1, 3]"},
+      // Each deep copy's resource takes the first numbered name that the world holds in no case, a deleted
+      // resource's name staying in the world.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+       "repeat with i = 1 to 3;m.deleteModel(b.cloneDeep(\"c\" & i).name);end repeat;"
+       "m.deleteModelResource(\"r-copy2\");m.newModelResource(\"R-Copy5\", #box);"
+       "repeat with i = 4 to 6;put b.cloneDeep(\"c\" & i).resource;end repeat",
+       "box(\"r-copy4\") | box(\"r-copy6\") | box(\"r-copy7\")"},
       // A clone of a model with a key-frame player keeps its player, on the resource it shares; no resource is made.
       {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.addModifier(#keyframePlayer);"
        "c = b.clone(\"c\");d = b.clone(\"d\");put [c.modifier, d.modifier, c.resource, m.modelResourceCount()]",

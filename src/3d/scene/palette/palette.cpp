@@ -39,14 +39,38 @@ QLXRESULT CQLXPalette::Initialize(uint32_t size, uint32_t grow) {
   return qlx::kOk;
 }
 
-void CQLXPalette::indexAdd(const std::string& name, uint32_t id) { index_[folded(name)].push_back(id); }
+void CQLXPalette::indexAdd(const std::string& name, uint32_t id) {
+  std::string key = folded(name);
+  if (id == 0) cutRun(key);
+  index_[std::move(key)].push_back(id);
+}
 
 void CQLXPalette::indexRemove(const std::string& name, uint32_t id) {
-  const auto found = index_.find(folded(name));
+  const std::string key = folded(name);
+  cutRun(key);
+  const auto found = index_.find(key);
   if (found == index_.end()) return;
   auto& ids = found->second;
   if (const auto at = std::find(ids.rbegin(), ids.rend(), id); at != ids.rend()) ids.erase(std::next(at).base());
   if (ids.empty()) index_.erase(found);
+}
+
+void CQLXPalette::cutRun(const std::string& foldedName) {
+  if (runs_.empty()) return;
+  const size_t digits = foldedName.find_last_not_of("0123456789") + 1;
+  if (digits == foldedName.size() || foldedName[digits] == '0' || foldedName.size() - digits > 9) return;
+  const auto run = runs_.find(foldedName.substr(0, digits));
+  if (run == runs_.end()) return;
+  const auto number = static_cast<uint32_t>(std::stoul(foldedName.substr(digits)));
+  run->second = std::min(run->second, number - 1);
+}
+
+uint32_t CQLXPalette::NumberedRun(const std::string& prefix) {
+  if (!initialised()) return 0;
+  const std::string key = folded(prefix);
+  uint32_t& run = runs_[key];
+  for (uint32_t id = 0; Find(key + std::to_string(run + 1), &id) == qlx::kOk && id != 0;) ++run;
+  return run;
 }
 
 bool CQLXPalette::grow() {

@@ -97,6 +97,10 @@ class CQLXPalette final : public QLXUniqueModePalette {
   // The ids of the entries that hold an object, in ascending order: a walk of them passes no entry left only with a
   // name, as a deleted object leaves its entry.
   const std::set<uint32_t>& heldIds() const { return held_; }
+  // How many of the names prefix + "1", prefix + "2", ... the palette holds in a row outside its default entry. The
+  // run is kept from one question to the next and cut back when one of its names goes, so that asking again while
+  // numbered copies are added costs only what was added.
+  uint32_t NumberedRun(const std::string& prefix);
 
  private:
   struct Entry {
@@ -117,12 +121,16 @@ class CQLXPalette final : public QLXUniqueModePalette {
   // Runs a change of entry 0 with the palette's own default access.
   template <class F>
   QLXRESULT withDefaultAccess(F&& change);
+  // A name ending in a number that leaves the palette's runs, or comes to the default entry, ends the run it was in.
+  void cutRun(const std::string& foldedName);
 
   // Lower-cased name to the ids added under it, the latest last.
   std::unordered_map<std::string, std::vector<uint32_t>> index_;
   // Each object to the ids that hold it.
   std::unordered_map<const QLXUnknown*, std::vector<uint32_t>> objects_;
   std::set<uint32_t> held_;
+  // Folded prefix to the length of the run of its numbered names last found, for NumberedRun.
+  std::unordered_map<std::string, uint32_t> runs_;
   uint32_t nextFree_ = 0;
   uint32_t growthStep_ = 0;
   uint32_t entryCount_ = 0;

@@ -49,10 +49,13 @@ bool CQLXNameMapTable::reserved(const std::string& name) {
 std::string CQLXNameMapTable::unique(const std::string& name) {
   if (!reserved(name)) return name;
   const size_t at = suffix_.empty() ? std::string::npos : name.find(suffix_);
-  const std::string base = at == std::string::npos ? name : name.substr(0, at);
+  const std::string prefix = (at == std::string::npos ? name : name.substr(0, at)) + suffix_;
+  // The world's numbered copies of the name are passed at once, rather than one after the other in every load.
+  if (auto* palette = dynamic_cast<CQLXPalette*>(taken_.get()))
+    counter_ = std::max(counter_, palette->NumberedRun(prefix));
   std::string candidate;
   do {
-    candidate = base + suffix_ + std::to_string(++counter_);
+    candidate = prefix + std::to_string(++counter_);
   } while (reserved(candidate));
   return candidate;
 }
