@@ -160,6 +160,26 @@ TEST(MeshResource, DeadMeshes) {
   });
 }
 
+// Models of meshes that hold nothing to meet, one built with no faces, one never built and one whose first build
+// was refused, are passed by, and the ray still meets the box behind them; it answered a failure for the whole world.
+TEST(MeshResource, RaysPassModelsOfMeshesThatHoldNothing) {
+  AuthoringSession session;
+  const auto run = [&](const std::string& statements) {
+    return session.run(replacingAll("global m, big;" + statements, ";", "\n"));
+  };
+  EXPECT_EQ(
+      run("m = new(#quellarin3d);m.newModel(\"k\", m.newModelResource(\"r\", #box));"
+          "z = m.newMesh(\"z\", 0, 0);z.build();m.newModel(\"z\", z);m.newModel(\"u\", m.newMesh(\"u\", 1, 3));"
+          "big = m.newMesh(\"big\", 23334, 3);big.vertexList = [vector(-9, -9, 0), vector(9, -9, 0), vector(0, 9, 0)];"
+          "repeat with i = 1 to 23334\nbig.face[i].vertices = [1, 2, 3]\nend repeat;big.generateNormals(#flat);"
+          "m.newModel(\"big\", big)"),
+      "");
+  EXPECT_EQ(run("big.build()"), "error 61");
+  EXPECT_EQ(run("d = vector(0, 0, -1);put m.modelsUnderRay(vector(0, 0, 500), d);"
+                "put m.modelsUnderRay(vector(0, 0, 500), d, [#modelList: [m.model(\"u\"), m.model(\"big\")]])"),
+            "[model(\"k\")]\n[]");
+}
+
 // A triangle written by script, lit by its own face normal and built, is met by a ray through it and missed by one
 // beside it.
 TEST(MeshResource, BuiltMeshMeetsARay) {

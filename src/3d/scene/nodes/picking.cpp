@@ -70,7 +70,6 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
   }
 
   uint32_t hits = 0;
-  QLXRESULT answer = qlx::kOk;
   for (const Ref<QLXModel>& model : listed) {
     QLXSGMatrix world;
     uint32_t id = kNoResource;
@@ -79,8 +78,10 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
     }
     Ref<QLXModifier> head;
     if (qlxFailed(resources->GetResourcePtr(id, &head))) continue;
+    // A model whose geometry cannot be made (a mesh never built, or whose build was refused) has nothing for the
+    // ray to meet, and the others are tested all the same.
     const Ref<QLXModelData> data = head->GetInput();
-    if (!data) return qlx::kNotInitialised;
+    if (!data) continue;
 
     // Full resolution for the test, and the model's bounds as they are now, not as last drawn.
     const auto resource = qlxQuery<QLXModelResource>(head);
@@ -121,10 +122,9 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
       }
     }
     if (resource) resource->SetLODLevel(level);
-    answer = result;
   }
   if (hits > 0) *picks = picks_;
-  return qlxFailed(answer) ? answer : qlx::kOk;
+  return qlx::kOk;
 }
 
 }  // namespace ruvi
