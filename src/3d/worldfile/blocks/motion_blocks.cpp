@@ -1,8 +1,10 @@
 #include "3d/worldfile/blocks/motion_blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "3d/animation/mixer/mixer_construct.h"
@@ -125,7 +127,20 @@ float qualityFactor(uint32_t quality, double base, float best) {
   return quality >= kBestQuality ? best : float(std::pow(base, double(quality) + 1995));
 }
 
-uint32_t magnitudeOf(float scaled) { return uint32_t(std::fabs(scaled) + 0.5f); }
+// The whole number of steps nearest a scaled difference; none when 32 bits cannot count them, as for a key that is
+// no number or lies billions of steps from the one before.
+std::optional<uint32_t> magnitudeOf(float scaled) {
+  constexpr float kPastMost = 4294967296.0f;
+  const float size = std::fabs(scaled) + 0.5f;
+  return size < kPastMost ? std::optional(uint32_t(size)) : std::nullopt;
+}
+
+// The magnitudes of a vector's three scaled components, when each can be counted.
+std::optional<std::array<uint32_t, 3>> magnitudesOf(float factor, float x, float y, float z) {
+  const auto mx = magnitudeOf(factor * x), my = magnitudeOf(factor * y), mz = magnitudeOf(factor * z);
+  if (!mx || !my || !mz) return std::nullopt;
+  return std::array{*mx, *my, *mz};
+}
 
 // The track behind an index of the motion's tracks, or null.
 QLXKeyTrack* heldTrack(QLXMotionResource& motion, uint32_t index) {
@@ -142,9 +157,11 @@ bool onGrid(const std::vector<QLXKeyFrame>& keys, float step) {
     if (k == 0) {
       at = at + d;
     } else {
-      at.x = signedStep(at.x, step, magnitudeOf(factor * d.x), d.x < 0);
-      at.y = signedStep(at.y, step, magnitudeOf(factor * d.y), d.y < 0);
-      at.z = signedStep(at.z, step, magnitudeOf(factor * d.z), d.z < 0);
+      const auto m = magnitudesOf(factor, d.x, d.y, d.z);
+      if (!m) return false;
+      at.x = signedStep(at.x, step, (*m)[0], d.x < 0);
+      at.y = signedStep(at.y, step, (*m)[1], d.y < 0);
+      at.z = signedStep(at.z, step, (*m)[2], d.z < 0);
     }
     if (!(at == keys[k].location)) return false;
   }
@@ -192,11 +209,12 @@ QLXRESULT writeCodedVector(CQLXBitStream& out, uint32_t signContext, uint32_t co
                            QLXVector3 value, QLXVector3* reconstructed) {
   const QLXVector3 d = value - *reconstructed;
   QLX_TRY(out.WriteCompressedU8(signContext, uint8_t((d.x < 0) | (d.y < 0) << 1 | (d.z < 0) << 2)));
-  const uint32_t m[3] = {magnitudeOf(factor * d.x), magnitudeOf(factor * d.y), magnitudeOf(factor * d.z)};
-  for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context, each));
-  reconstructed->x = signedStep(reconstructed->x, step, m[0], d.x < 0);
-  reconstructed->y = signedStep(reconstructed->y, step, m[1], d.y < 0);
-  reconstructed->z = signedStep(reconstructed->z, step, m[2], d.z < 0);
+  const auto m = magnitudesOf(factor, d.x, d.y, d.z);
+  if (!m) return qlx::kOutOfRange;
+  for (const uint32_t each : *m) QLX_TRY(out.WriteCompressedU32(context, each));
+  reconstructed->x = signedStep(reconstructed->x, step, (*m)[0], d.x < 0);
+  reconstructed->y = signedStep(reconstructed->y, step, (*m)[1], d.y < 0);
+  reconstructed->z = signedStep(reconstructed->z, step, (*m)[2], d.z < 0);
   return qlx::kOk;
 }
 
@@ -210,10 +228,11 @@ QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFram
     QLX_TRY(out.WriteF32(delta));
     now.time = previous.time + delta;
   } else {
-    const uint32_t m = uint32_t(std::fabs(delta) * kTimeScale + 0.5f);
+    const std::optional<uint32_t> m = magnitudeOf(delta * kTimeScale);
+    if (!m) return qlx::kOutOfRange;
     QLX_TRY(out.WriteCompressedU8(context::kTimeSign, delta < 0 ? 1 : 0));
-    QLX_TRY(out.WriteCompressedU32(context::kTime, m));
-    now.time = signedStep(previous.time, kTimeStep, m, delta < 0);
+    QLX_TRY(out.WriteCompressedU32(context::kTime, *m));
+    now.time = signedStep(previous.time, kTimeStep, *m, delta < 0);
   }
   if (first) {
     // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
@@ -232,11 +251,11 @@ QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFram
     const QLXQuaternion& p = previous.rotation;
     const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, key.rotation);
     const uint8_t signs = uint8_t((d.w < 0) | (d.x < 0) << 1 | (d.y < 0) << 2 | (d.z < 0) << 3);
-    const uint32_t m[3] = {magnitudeOf(steps.rotationFactor * d.x), magnitudeOf(steps.rotationFactor * d.y),
-                           magnitudeOf(steps.rotationFactor * d.z)};
+    const auto m = magnitudesOf(steps.rotationFactor, d.x, d.y, d.z);
+    if (!m) return qlx::kOutOfRange;
     QLX_TRY(out.WriteCompressedU8(context::kRotationSigns, signs));
-    for (const uint32_t each : m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
-    now.rotation = product(p, deltaRotation(steps.rotationStep, m, signs));
+    for (const uint32_t each : *m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
+    now.rotation = product(p, deltaRotation(steps.rotationStep, m->data(), signs));
     QLX_TRY(writeCodedVector(out, context::kScaleSigns, context::kScale, steps.scaleFactor, steps.scaleStep, key.scale,
                              &now.scale));
   }
