@@ -12,19 +12,69 @@
 namespace ruvi {
 namespace {
 
-ScriptValue absolute(ScriptCall& call) {
-  const ScriptValue& value = call[1];
+ScriptValue absoluteOf(const ScriptValue& value) {
   if (value.isFloat()) return std::fabs(value.floating());
-  if (!value.isInteger()) return 0;
   return value.integer() < 0 ? wrappingNegate(value.integer()) : value.integer();
+}
+
+ScriptValue absolute(ScriptCall& call) { return call[1].isNumber() ? absoluteOf(call[1]) : 0; }
+
+ScriptValue rootOf(const ScriptValue& value, double number) {
+  const double root = std::sqrt(number);
+  return value.isInteger() && !std::isnan(root) ? ScriptValue(std::llround(root)) : ScriptValue(root);
 }
 
 ScriptValue squareRoot(ScriptCall& call) {
   const auto number = val_ToFloatIfNumeric(call[1]);
   if (!number) return call.fail(ScriptError::NumberExpected, call[1]);
-  const double root = std::sqrt(*number);
-  return call[1].isInteger() && !std::isnan(root) ? ScriptValue(std::llround(root)) : ScriptValue(root);
+  return rootOf(call[1], *number);
 }
+
+ScriptValue toFloat(ScriptCall& call) {
+  const auto number = val_ToFloatIfNumeric(call[1]);
+  return number ? ScriptValue(*number) : call[1];
+}
+
+// The quick forms take numbers, and integers for the bit operations, and leave everything else to the functions.
+template <ScriptValue (*answer)(const ScriptValue&)>
+bool ofNumber(const ScriptValue* arguments, ScriptValue& result) {
+  if (!arguments[0].isNumber()) return false;
+  result = answer(arguments[0]);
+  return true;
+}
+
+template <double (*answer)(double)>
+ScriptValue mathFunction(ScriptCall& call) {
+  return answer(call.number(1));
+}
+
+template <double (*answer)(double)>
+ScriptValue mathOf(const ScriptValue& value) {
+  return answer(value.number());
+}
+
+template <int64_t (*answer)(int64_t, int64_t)>
+ScriptValue bitFunction(ScriptCall& call) {
+  return answer(call.integer(1), call.integer(2));
+}
+
+template <int64_t (*answer)(int64_t, int64_t)>
+bool bitsOf(const ScriptValue* arguments, ScriptValue& result) {
+  if (!arguments[0].isInteger() || !arguments[1].isInteger()) return false;
+  result = answer(arguments[0].integer(), arguments[1].integer());
+  return true;
+}
+
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
+double tangent(double x) { return std::tan(x); }
+double exponential(double x) { return std::exp(x); }
+double logarithm(double x) { return std::log(x); }
+int64_t bitsAnd(int64_t a, int64_t b) { return a & b; }
+int64_t bitsOr(int64_t a, int64_t b) { return a | b; }
+int64_t bitsXor(int64_t a, int64_t b) { return a ^ b; }
+ScriptValue rootOfNumber(const ScriptValue& value) { return rootOf(value, value.number()); }
+ScriptValue floatOf(const ScriptValue& value) { return value.number(); }
 
 ScriptValue arcTangent(ScriptCall& call) {
   if (call.count() != 1 && call.count() != 2) return call.fail(ScriptError::WrongArgumentCount);
@@ -41,11 +91,6 @@ ScriptValue toInteger(ScriptCall& call) {
   if (const ValueObject* object = call[1].object()) return object->toInteger(call.vm).value_or(0);
   const auto integer = val_ToIntegerValue(call.vm, call[1]);
   return integer ? ScriptValue(*integer) : kVoid;
-}
-
-ScriptValue toFloat(ScriptCall& call) {
-  const auto number = val_ToFloatIfNumeric(call[1]);
-  return number ? ScriptValue(*number) : call[1];
 }
 
 ScriptValue randomInteger(ScriptCall& call) {
@@ -68,25 +113,25 @@ ScriptValue bi_MinMax(ScriptCall& call) {
 }
 
 constexpr BuiltinRecord kBuiltins[] = {
-    {sym::abs, absolute, "x1"},
-    {sym::sqrt, squareRoot, "x1"},
-    {sym::sin, [](ScriptCall& call) -> ScriptValue { return std::sin(call.number(1)); }, "x1"},
-    {sym::cos, [](ScriptCall& call) -> ScriptValue { return std::cos(call.number(1)); }, "x1"},
-    {sym::tan, [](ScriptCall& call) -> ScriptValue { return std::tan(call.number(1)); }, "x1"},
-    {sym::exp, [](ScriptCall& call) -> ScriptValue { return std::exp(call.number(1)); }, "x1"},
-    {sym::log, [](ScriptCall& call) -> ScriptValue { return std::log(call.number(1)); }, "x1"},
+    {sym::abs, absolute, "x1", 0, ofNumber<absoluteOf>},
+    {sym::sqrt, squareRoot, "x1", 0, ofNumber<rootOfNumber>},
+    {sym::sin, mathFunction<sine>, "x1", 0, ofNumber<mathOf<sine>>},
+    {sym::cos, mathFunction<cosine>, "x1", 0, ofNumber<mathOf<cosine>>},
+    {sym::tan, mathFunction<tangent>, "x1", 0, ofNumber<mathOf<tangent>>},
+    {sym::exp, mathFunction<exponential>, "x1", 0, ofNumber<mathOf<exponential>>},
+    {sym::log, mathFunction<logarithm>, "x1", 0, ofNumber<mathOf<logarithm>>},
     {sym::atan, arcTangent, "x"},
     {sym::power, power, "x2"},
     {sym::pi, [](ScriptCall&) -> ScriptValue { return std::numbers::pi; }, "x0"},
     {sym::maxinteger, [](ScriptCall&) -> ScriptValue { return std::numeric_limits<int32_t>::max(); }, "d0"},
     {sym::integer, toInteger, "x1"},
-    {sym::float_, toFloat, "x1"},
+    {sym::float_, toFloat, "x1", 0, ofNumber<floatOf>},
     {sym::random, randomInteger, "x"},
     {sym::min, bi_MinMax, "x", -1},
     {sym::max, bi_MinMax, "x", 1},
-    {sym::bitAnd, [](ScriptCall& call) -> ScriptValue { return call.integer(1) & call.integer(2); }, "d2dd"},
-    {sym::bitOr, [](ScriptCall& call) -> ScriptValue { return call.integer(1) | call.integer(2); }, "d2dd"},
-    {sym::bitXor, [](ScriptCall& call) -> ScriptValue { return call.integer(1) ^ call.integer(2); }, "d2dd"},
+    {sym::bitAnd, bitFunction<bitsAnd>, "d2dd", 0, bitsOf<bitsAnd>},
+    {sym::bitOr, bitFunction<bitsOr>, "d2dd", 0, bitsOf<bitsOr>},
+    {sym::bitXor, bitFunction<bitsXor>, "d2dd", 0, bitsOf<bitsXor>},
     {sym::bitNot, [](ScriptCall& call) -> ScriptValue { return ~call.integer(1); }, "d1d"},
 };
 

@@ -11,7 +11,18 @@
 namespace ruvi {
 namespace {
 
-ScriptValue length(ScriptCall& call) { return chunk_Count(ChunkKind::Char, chunkedText(call.vm, call[1])); }
+// Counting characters needs no chunk cursors, and asking for them would keep the string in their cache.
+int64_t lengthOf(const ScriptValue& string) {
+  return chunk_Count(ChunkKind::Char, {.bytes = string.text(), .singleByte = string.isAsciiString()});
+}
+
+ScriptValue length(ScriptCall& call) { return lengthOf(call[1]); }
+
+bool quickLength(const ScriptValue* arguments, ScriptValue& result) {
+  if (!arguments[0].isString()) return false;
+  result = lengthOf(arguments[0]);
+  return true;
+}
 
 ScriptValue toSymbol(ScriptCall& call) {
   ScriptValue value = call[1];
@@ -43,7 +54,7 @@ ScriptValue characterRange(ScriptCall& call) {
 
 constexpr BuiltinRecord kBuiltins[] = {
     {sym::space, [](ScriptCall&) -> ScriptValue { return " "; }, "x0"},
-    {sym::length, length, "x1"},
+    {sym::length, length, "x1", 0, quickLength},
     {sym::string, [](ScriptCall& call) { return val_ToStringValue(call.vm, call[1]); }, "x1"},
     {sym::symbol, toSymbol, "x1"},
     {sym::numToChar, numToChar, "x1"},

@@ -21,6 +21,10 @@ struct ModuleLibraries;
 
 // Answers the result, or none (`{}`) when there is no value or an error was raised.
 using BuiltinFunction = ScriptValue (*)(ScriptCall& call);
+// The usual case of a function that the signature gives a count of arguments, answered as its BuiltinFunction would
+// answer it, but at once, with no call made: the arguments in order, then the result. It answers false, changing
+// nothing, for any case that it leaves to the function, which must be every case that can fail.
+using QuickBuiltin = bool (*)(const ScriptValue* arguments, ScriptValue& result);
 
 // The signature is a kind, then optionally the exact argument count, then for `d` and `o` a letter for each argument.
 //   kind      `-` command, `*` command or function; `x`, `d`, `o` function only
@@ -30,6 +34,7 @@ struct BuiltinRecord {
   BuiltinFunction function;
   std::string_view signature;  // a literal
   int32_t subcode = 0;
+  QuickBuiltin quick = nullptr;
 };
 
 // The chunk cursors of the last few long strings whose chunks were read. Each entry holds its string, so that the

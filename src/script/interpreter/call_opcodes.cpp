@@ -12,9 +12,6 @@
 namespace ruvi::opcodes {
 namespace {
 
-// A message to an object of the player may be what a loop is waiting on.
-constexpr int kBudgetOfMessage = 64;
-
 // Takes the argument count off the stack, lets `perform` make the call, and finishes it.
 template <class Perform>
 void makeCall(VmContext& vm, Symbol name, Perform perform) {
@@ -208,3 +205,19 @@ void setObjectProperty(VmContext& vm, const Instruction& instruction) {
 }
 
 }  // namespace ruvi::opcodes
+
+namespace ruvi {
+
+void callBoundBuiltin(VmContext& vm, Symbol name, int32_t builtinIndex, int count, bool wantsResult, bool asProperty) {
+  try {
+    ScriptCall call(vm, name, count, wantsResult);
+    zvq_CallBuiltin(call, builtinIndex);
+    if (asProperty && vm.failed() && vm.error == ScriptError::HandlerNotDefined)
+      zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+    finishCall(call);
+  } catch (const std::bad_alloc&) {
+    zvq_RaiseError(vm, ScriptError::OutOfMemory);
+  }
+}
+
+}  // namespace ruvi

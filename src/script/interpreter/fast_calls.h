@@ -58,6 +58,13 @@ RUVI_FAST bool doCallName(Registers& r) {
   if (!slot || !r.holds(r.at->operand)) return false;
   const ScriptNameEntry& entry = slot->names[r.at[1].operand];
   if (const ScriptValue* first = possibleReceiver(r, entry.symbol)) return enterMethod(r, *first, entry.symbol);
+  if (entry.binding == NameBinding::Builtin) {
+    const int32_t count = r.at->operand;
+    const bool wanted = r.at->opcode == Opcode::PushArgc;
+    if (count > 0 && r.top[-count].isObject()) return false;
+    return callQuickly(r, entry.index, count, wanted) ? r.advance(2)
+                                                      : callBuiltin(r, 2, entry.index, count, wanted, false);
+  }
   return entry.binding == NameBinding::MovieHandler &&
          enter(r, *entry.script, entry.script->handlers[entry.index], nullptr);
 }

@@ -30,9 +30,11 @@ void runFastLoop(VmContext& vm) {
   RUVI_FAST_OPS(FORM, OPERATOR)
 
 general:
-  r.frame->next = r.at + 1;
-  vm.stack.top = r.top;
-  executeInstruction(vm, *r.at);
+  if (r.at != &fast::kCallEnded) [[likely]] {
+    r.frame->next = r.at + 1;
+    vm.stack.top = r.top;
+    executeInstruction(vm, *r.at);
+  }
   if (vm.runState != RunState::Running || isStepping(vm)) return;
   r.load();
   DISPATCH(fast);

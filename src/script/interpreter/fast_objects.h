@@ -113,13 +113,22 @@ RUVI_FAST const ScriptValue* readableProperty(const ScriptValue& object, const I
   return named.constant.symbol() == sym::fileName ? nullptr : propertyOf(object, named);
 }
 
+// A property of a value that is no object is the value given to the handler or built-in of the name: `text.length`.
+RUVI_FAST bool answerByBuiltin(Registers& r) {
+  const int32_t builtin =
+      r.at->opcode == Opcode::GetObjProp && r.at->constant.symbol() != kNoSymbol ? boundBuiltin(r, r.at->operand) : -1;
+  if (builtin < 0) return false;
+  r.vm.interruptBudget -= kBudgetOfMessage;
+  return callQuickly(r, builtin, 1, true) ? r.advance(1) : callBuiltin(r, 1, builtin, 1, true, true);
+}
+
 RUVI_FAST bool doGetObjectProperty(Registers& r) {
   if (const ScriptValue* value = readableProperty(r.top[-1], *r.at)) {
     replaceTop(r, *value);
   } else if (const ListStorage* list = plainList(r.top[-1]); list && r.at->constant.symbol() == sym::count) {
     replaceTop(r, list->elements.size());
   } else {
-    return false;
+    return !r.top[-1].isObject() && answerByBuiltin(r);
   }
   return r.advance(1);
 }

@@ -61,6 +61,44 @@ struct Registers {
   RUVI_FAST bool mayLoop() const { return --vm.interruptBudget > 0 && !holds(kMaxLoopTemporaries); }
 };
 
+// An instruction that no fast form takes. A form that has called native code which left the run state changed points
+// the loop at it, and the loop leaves without carrying out anything more.
+inline const Instruction kCallEnded;
+
+// Calls a built-in as a call opcode does once it has found the built-in, the frame going on `length` instructions on.
+// The call cannot be taken back, so it ends in success or at kCallEnded.
+RUVI_FAST bool callBuiltin(Registers& r, int length, int32_t builtinIndex, int count, bool wantsResult,
+                           bool asProperty) {
+  r.frame->next = r.at + length;
+  r.vm.stack.top = r.top;
+  callBoundBuiltin(r.vm, r.at[length - 1].constant.symbol(), builtinIndex, count, wantsResult, asProperty);
+  if (r.vm.runState != RunState::Running || isStepping(r.vm)) [[unlikely]] {
+    r.at = &kCallEnded;
+    return false;
+  }
+  r.load();
+  return true;
+}
+
+// A built-in's quick form, when it has one, takes the call whole: the arguments go and the result takes their place.
+RUVI_FAST bool callQuickly(Registers& r, int32_t builtinIndex, int count, bool wantsResult) {
+  const BuiltinRecord& builtin = r.vm.globals.builtins[builtinIndex];
+  ScriptValue result;
+  if (!builtin.quick || !wantsResult || builtin.signature[1] - '0' != count || !builtin.quick(r.top - count, result))
+    return false;
+  for (int i = 0; i < count; ++i) r.drop();
+  r.push(std::move(result));
+  return true;
+}
+
+// The built-in that the running script's name entry binds, or -1.
+RUVI_FAST int32_t boundBuiltin(const Registers& r, int32_t name) {
+  const ScriptContextSlot* slot = r.frame->script->slot;
+  if (!slot || static_cast<uint32_t>(name) >= slot->names.size()) return -1;
+  const ScriptNameEntry& entry = slot->names[name];
+  return entry.binding == NameBinding::Builtin ? entry.index : -1;
+}
+
 // Constants and variables
 
 RUVI_FAST bool doGeneral(Registers&) { return false; }

@@ -11,6 +11,8 @@ inline constexpr size_t kMaxCallDepth = 50'000;
 // The player is asked whether to stop after this many loop turns and calls. A turn that calls into the player uses up
 // the whole budget, since such a loop may be waiting for input.
 inline constexpr int kInterruptInterval = 4096;
+// A message to an object of the player may be what a loop is waiting on.
+inline constexpr int kBudgetOfMessage = 64;
 
 bool zvq_StackReserve(VmContext& vm, size_t slots);
 // Whether the running handler has pushed that many values. When not, the code is corrupt and the context fatal.
@@ -46,6 +48,11 @@ bool zvq_FindHandler(ScriptCall& call, ScriptContextSlot* caller);
 // of ticks.
 bool zvq_AnswerMissingProperty(ScriptCall& call);
 bool callNameEntry(ScriptCall& call, NameIndex name);
+// What a call opcode does once it has found that its name is bound to a built-in and that no object among the arguments
+// is to be offered the call first: the arguments are the top `count` values, and the result goes where it is wanted.
+// `asProperty` calls it for a property of a value that is no object, whose missing handler is a missing property.
+void callBoundBuiltin(VmContext& vm, Symbol name, int32_t builtinIndex, int count, bool wantsResult,
+                      bool asProperty = false);
 
 bool jumpIsTaken(VmContext& vm, Opcode opcode);
 void executeInstruction(VmContext& vm, const Instruction& instruction);

@@ -128,9 +128,19 @@ TEST(Interpreter, CallsHandlersAndBuiltins) {
           {"abs 1", "error 27"},
           {"put bitAnd(6.9, 3)\nput bitAnd(\"6\", 3)", "2\nerror 7"},
           {"put bitAnd(1, 2, 3)", "error 22"},
+          // Built-ins once found are called at once, in loops as elsewhere.
+          {"repeat with x in [4, 2.25, -9]\nput sqrt(abs(x)), float(x), bitAnd(x, 6), sin(0), length(\"ab\" & x)\n"
+           "end repeat",
+           "2 4.0000 4 0.0000 3\n1.5000 2.2500 2 0.0000 8\n3 -9.0000 6 0.0000 4"},
+          {"repeat with s in [\"ab\", \"\", 5, \"é\"]\nput s.length\nend repeat", "2\n0\n0\n1"},
+          {"repeat with x in [4, \"a\"]\nput sqrt(x)\nend repeat", "2\nerror 8"},
+          {"put abs(-1)\nabs 1", "1\nerror 27"},
       },
       "on three a, b, c\nput a, c, the paramCount, param(5)\nend\non seven\nreturn 7\nend\non quiet\nend\n"
       "on first l\nrepeat with x in l\nreturn x\nend repeat\nend\non stops\nabort\nend\non fails\nreturn 1 / 0\nend");
+  // A handler of a built-in's name takes its calls, and the properties of values that are no objects.
+  expectStatements({{"repeat with s in [\"ab\", 5]\nput s.length, length(s)\nend repeat", "99 99\n99 99"}},
+                   "on length x\nreturn 99\nend");
 }
 
 TEST(Instances, AnswerThemselvesAndThroughTheirAncestors) {
