@@ -6,7 +6,13 @@
 
 namespace ruvi {
 
-VmGlobals::VmGlobals() : variables(makeRef<ScriptInstance>(roots)) { zvq_NewContextSlot(*this); }
+VmGlobals::VmGlobals() : variables(makeRef<ScriptInstance>(roots)) {
+  for (size_t code = 0; code < asciiCharacters.size(); ++code) {
+    const char character = static_cast<char>(code);
+    asciiCharacters[code] = std::string_view(&character, 1);
+  }
+  zvq_NewContextSlot(*this);
+}
 
 VmGlobals::~VmGlobals() { releaseValues(); }
 

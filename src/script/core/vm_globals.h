@@ -1,6 +1,7 @@
 // What all script environments of one player share: globals, built-ins, castLib contexts and the collector's lists.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -83,6 +84,8 @@ class VmGlobals {
   int32_t floatPrecision = 4;
   char itemDelimiter = ',';
   TextChunkCursorCache chunkCursors;
+  // Strings of one ASCII character, shared by every value of that text that a chunk read makes.
+  std::array<ScriptValue, 128> asciiCharacters;
   int32_t outsideCalls = 0;                      // calls of zvq_CallHandler under way
   void (*reportRunError)(VmContext&) = nullptr;  // null while reports are suppressed
 

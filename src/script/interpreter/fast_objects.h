@@ -167,7 +167,7 @@ RUVI_FAST bool getCharacter(Registers& r) {
     return false;
   if (position >= text.text().size() || !text.isAsciiString()) return false;
   r.top -= 2;
-  r.store(r.top[-1], text.text().substr(position, 1));
+  r.store(r.top[-1], r.vm.globals.asciiCharacters[static_cast<unsigned char>(text.text()[position])]);
   return r.advance(2);
 }
 

@@ -4,6 +4,9 @@
 // lies a guard slot that holds none, which no such test accepts.
 #pragma once
 
+#include <array>
+#include <charconv>
+
 #include "platform/text/text.h"
 #include "script/core/conversions.h"
 #include "script/core/operators.h"
@@ -266,8 +269,15 @@ RUVI_FAST bool doJoin(Registers& r) {
   constexpr size_t kMaxQuickJoin = 1 << 16;  // longer strings may run out of memory, which is an error
   ScriptValue& left = r.top[-2];
   const ScriptValue& right = r.top[-1];
-  if (!left.isString() || !right.isString() || left.text().size() + right.text().size() > kMaxQuickJoin) return false;
-  left.append(right.text());
+  if (!left.isString() || !(right.isString() || right.isInteger())) return false;
+  std::array<char, 24> digits;  // an integer joins as its decimal form
+  const std::string_view tail =
+      right.isString()
+          ? right.text()
+          : std::string_view(digits.data(),
+                             std::to_chars(digits.data(), digits.data() + digits.size(), right.integer()).ptr);
+  if (left.text().size() + tail.size() > kMaxQuickJoin) return false;
+  left.append(tail);
   r.drop();
   return r.advance(1);
 }

@@ -110,6 +110,10 @@ TEST(Interpreter, RunsLoopsVariablesAndLists) {
        "\"ax,b c\" \"c\" 2 6"},
       {"the floatPrecision = 1\nthe mouseUpScript = \"put 1\"\nput 0.5, the mouseUpScript", "0.5 \"put 1\""},
       {"tell 5 to put 1", "error 56"},
+      // Characters read from a string are values of their own, however they are shared.
+      {"s = \"hello\"\na = s.char[1]\nb = s.char[1]\na = a & \"z\"\nput \"!\" after b\nput a, b, s.char[1]",
+       "\"hz\" \"h!\" \"h\""},
+      {"x = -3\nput \"n\" & x & x * 1000000000 & 0.5", "\"n-3-30000000000.5000\""},
   });
 }
 
