@@ -54,6 +54,14 @@ TEST_F(JavaScript, ValuesCrossBothWays) {
   }
 }
 
+TEST_F(JavaScript, FindsEachPropertyOfManyByItsOwnName) {
+  // More names than the engine keeps symbols for, in either case, so that each is found again after another's turn.
+  EXPECT_EQ(run("function f(x) { var t = 0; for (var i = 1; i <= 100; i++) t += x['p' + i] * 3 - x['P' + i]; "
+                "return t; }",
+                "p = [:]\nrepeat with i = 1 to 100\np.setaProp(symbol(\"p\" & i), i)\nend repeat\nput f(p)"),
+            "10100");
+}
+
 TEST_F(JavaScript, ItsObjectsAnswerOrmel) {
   EXPECT_EQ(run("function f() { return {n: 1, items: [4, 5], add(k) { _system.gc(); return this.n + k; },"
                 "birth(n) { this.n = n; return this; }}; }",

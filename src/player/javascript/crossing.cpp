@@ -6,6 +6,7 @@
 #include <jsfriendapi.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/text/text.h"
@@ -160,7 +161,18 @@ Symbol jsb_NameToSymbol(std::string_view name, bool create) {
 }
 
 Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create) {
-  return id.isString() ? jsb_NameToSymbol(textOf(cx, id.toString()), create) : kNoSymbol;
+  if (!id.isString()) return kNoSymbol;
+  JsEngineState& engine = engineOf(cx);
+  constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;  // takes the bits that differ from id to id to the top
+  const size_t slot = (id.asRawBits() * kSpread) >> (64 - std::bit_width(JsEngineState::kNameSlots - 1));
+  if (slot < engine.nameIds.length() && engine.nameIds[slot] == id) return engine.nameSymbols[slot];
+  const Symbol symbol = jsb_NameToSymbol(textOf(cx, id.toString()), create);
+  // A name once found keeps its symbol; one not found may be made later.
+  if (symbol != kNoSymbol && slot < engine.nameIds.length()) {
+    engine.nameIds[slot].set(id);
+    engine.nameSymbols[slot] = symbol;
+  }
+  return symbol;
 }
 
 JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name, unsigned flags) {

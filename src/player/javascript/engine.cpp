@@ -128,11 +128,15 @@ JsEngineState::JsEngineState(std::shared_ptr<JsProcessContext> shared)
       symbolPrototype(cx),
       accessPrototype(cx),
       tracer(cx),
-      roots(cx) {}
+      roots(cx),
+      nameIds(cx) {
+  if (!nameIds.resize(kNameSlots)) nameIds.clear();
+}
 
 JsEngineState::~JsEngineState() {
   global = genericPrototype = symbolPrototype = accessPrototype = tracer = nullptr;
   roots.clear();
+  nameIds.clear();
   if (process.use_count() > 1) JS_GC(cx);
 }
 

@@ -4,6 +4,7 @@
 
 #include <jsapi.h>
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -79,6 +80,12 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::unordered_map<Symbol, SharedGlobal> sharedGlobals;
   std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
   std::optional<HostError> hostError;
+
+  // The symbols of property names met lately, by the engine's own id of the name, which the table keeps alive so that
+  // no other name takes its place. A slot holds the last name whose id fell to it.
+  static constexpr size_t kNameSlots = 64;
+  JS::PersistentRootedIdVector nameIds;
+  std::array<Symbol, kNameSlots> nameSymbols{};
 };
 
 // Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too
