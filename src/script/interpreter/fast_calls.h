@@ -17,8 +17,11 @@ RUVI_FAST bool enter(Registers& r, ScriptBlock& script, const HandlerRecord& han
   r.variables = r.top - count;
   while (r.top < r.variables + code->variableCount) r.push(kVoid);
   r.push(ScriptValue());
+  // The frame takes copies: were the registers' addresses handed on, the compiler would keep them in memory throughout.
+  ScriptValue* const variables = r.variables;
+  ScriptValue* const temporaries = r.top;
   r.frame = &vm.frames.emplace_back(Ref<ScriptBlock>(&script), &handler, Ref<ScriptInstance>(receiver), nullptr,
-                                    r.variables, r.variables, r.top, count, r.at->opcode == Opcode::PushArgc);
+                                    variables, variables, temporaries, count, r.at->opcode == Opcode::PushArgc);
   r.at = code->instructions.data();
   return true;
 }
