@@ -159,6 +159,12 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "k = o.keyframePlayer\nl = k.playList\ne = l[1]\nput e.getProp(#name), e.name", "\"walk\" \"walk\""},
       {"put o.keyframePlayer.playList.count, o.keyframePlayer.playList[1].startTime",
        "k = o.keyframePlayer\nl = k.playList\ne = l[1]\nput l.count, e.startTime", "1 0"},
+      // An entry of a node's user data, by place or by property, a property it lacks reading void.
+      {"o.userData.addProp(#k, 5)\no.userData.addProp(#j, [7, 8])\n"
+       "put o.userData[1], o.userData[#j][2], o.userData[\"k\"], o.userData[#z]",
+       "o.userData.addProp(#k, 5)\no.userData.addProp(#j, [7, 8])\nu = o.userData\nj = u[#j]\n"
+       "put u[1], j[2], u[\"k\"], u[#z]",
+       "5 8 5 VOID"},
   };
   const ScriptTexts texts = {{"kMotions", bundle / "walk.w3d"}};
   for (const auto& [chained, stepwise, output] : kCases) {

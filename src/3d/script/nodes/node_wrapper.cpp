@@ -15,6 +15,7 @@
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/plain_wrapper.h"
+#include "interfaces/host/player.h"
 #include "interfaces/host/results.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
@@ -316,6 +317,19 @@ ZunResult CZun3dNodeWrapper::userData(ScriptValue& out) {
   return kOk;
 }
 
+ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) {
+  const auto player = query<IZunVtPlayer>(callback());
+  if (indexes.size() != 1 || !player) return kErrAccessNotSupported;
+  ScriptValue list;
+  if (const ZunResult result = userData(list); failed(result)) return result;
+  // A number is a place in the list, anything else a property of it, which reads as void when the list lacks it.
+  if (indexes[0].isNumber()) {
+    return failed(lists().GetAt(list, indexOf(indexes[0]), out)) ? kErr3dBadIndex : kOk;
+  }
+  const ScriptValue arguments[] = {list, indexes[0]};
+  return player->CallHandler(sym_NameStoreFind("getaProp"), arguments, &out);
+}
+
 ZunResult CZun3dNodeWrapper::boundingSphere(ValueSpan indexes, ScriptValue& out) {
   node_->UpdateBounds(nullptr);
   QLXSphere sphere;
@@ -409,7 +423,7 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
     case kParentProperty:
       if (!indexes.empty()) return kErrAccessNotSupported;
       return parentValue(out);
-    case kUserData: return userData(out);
+    case kUserData: return indexes.empty() ? userData(out) : userDataEntry(indexes, out);
     case kChild: return childValue(indexes, out);
     case kWorldPosition: return worldPositionProp(indexes, out);
     case kPointAtOrientation: return pointAtValue(indexes, out);

@@ -78,6 +78,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult childAt(int64_t index, ScriptValue& out);
   ZunResult childNamed(std::string_view name, ScriptValue& out);
   ZunResult userData(ScriptValue& out);
+  // An entry of the user data, as the list answers that index in brackets.
+  ZunResult userDataEntry(ValueSpan indexes, ScriptValue& out);
   ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
   ZunResult pointAtValue(ValueSpan indexes, ScriptValue& out);
   ZunResult setPointAt(const ScriptValue& value);
