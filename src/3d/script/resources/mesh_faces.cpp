@@ -47,7 +47,7 @@ ZunResult CZun3dGenMesh::stepInto(const MeshPlace& from, Symbol property, ValueS
 
 ZunResult CZun3dGenMesh::getAt(const MeshPlace& place, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
-  if (!usable_) return kErrReadOnlyProperty;
+  if (!usable_) return kErr3dMeshDataUnusable;
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!place.face) {
     if (!isCoordinateList(index)) return kErrNoSuchProperty;
@@ -69,7 +69,7 @@ ZunResult CZun3dGenMesh::getAt(const MeshPlace& place, Symbol property, ValueSpa
 
 ZunResult CZun3dGenMesh::setAt(const MeshPlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value) {
   if (!alive()) return kErr3dGone;
-  if (!usable_) return kErrReadOnlyProperty;
+  if (!usable_) return kErr3dMeshDataUnusable;
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!place.face) {
     if (!isCoordinateList(index)) return kErrNoSuchProperty;

@@ -34,7 +34,7 @@ ZunResult CZun3dGenMesh::GetProp(const ScriptValue& self, Symbol property, Value
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
   if (index <= kGeneratorModifierProperty) return CZun3dGenerator::GetProp(self, property, indexes, out);
-  if (!usable_) return kErrReadOnlyProperty;
+  if (!usable_) return kErr3dMeshDataUnusable;
   switch (index) {
     case kVertexList: return getVectors(kPositionRows, indexes, out);
     case kNormalList: return getVectors(kNormalRows, indexes, out);
@@ -49,7 +49,7 @@ ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const Scrip
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
   if (index <= kGeneratorModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);
-  if (!usable_) return kErrReadOnlyProperty;
+  if (!usable_) return kErr3dMeshDataUnusable;
   switch (index) {
     case kVertexList: return setVectors(kPositionRows, indexes, value);
     case kNormalList: return setVectors(kNormalRows, indexes, value);

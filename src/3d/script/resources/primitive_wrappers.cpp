@@ -45,7 +45,7 @@ constexpr size_t kMostParts = 6;
 // A value the engine refuses is out of range; any other refusal is one the script cannot mend.
 ZunResult engineAnswer(QLXRESULT result) {
   if (!qlxFailed(result)) return kOk;
-  return result == qlx::kOutOfRange ? kErrOutOfRange : kErrReadOnlyProperty;
+  return result == qlx::kOutOfRange ? kErrOutOfRange : kErr3dSettingRefused;
 }
 
 template <class Engine>

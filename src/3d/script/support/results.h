@@ -29,6 +29,10 @@ inline constexpr ZunResult kErrArguments2 = 0x800407e2;
 inline constexpr ZunResult kErrArguments3 = 0x800407e3;
 inline constexpr ZunResult kErrArguments4 = 0x800407e4;
 inline constexpr ZunResult kErrArguments5 = 0x800407e5;
+// Refusals that the host takes for a property that cannot be set (error 57 in scripts): a mesh's lists while its
+// last allocation failed, and the engine's refusal of a primitive's setting that no other value would mend.
+inline constexpr ZunResult kErr3dMeshDataUnusable = kErrReadOnlyProperty;
+inline constexpr ZunResult kErr3dSettingRefused = kErrReadOnlyProperty;
 inline constexpr ZunResult kErrStreamBadArgument = 0x80040052;
 inline constexpr ZunResult kErrWriteShort = 0x80040053;
 inline constexpr ZunResult kErrDependency = 0x80040018;
