@@ -67,34 +67,35 @@ void putIntoMedia(TestBundle& bundle, const Bytes& world) {
   movie->write(bundle / "world.vmov");
 }
 
+// A behaviour that runs `body` as the sprite's first frame ends, and nothing at later frames.
+std::string atFirstExitFrame(const std::string& body) {
+  return "on exitFrame me\n  global done\n  if done then exit\n  done = 1\n" + body + "end\n";
+}
+
+// Plays the bundle's movie for `ticks` ticks, tells the player's modules that the movie starts playing again, as the
+// player does when it restarts it, and plays three ticks more; answers what the movie put before and after.
+std::pair<std::string, std::string> outputAroundARestart(const TestBundle& bundle, int ticks) {
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(ticks));
+  std::string before = player.output();
+  MovieContext& context = *player.engine().player().context;
+  reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
+  EXPECT_TRUE(player.tick(3));
+  return {before, player.output()};
+}
+
 // Authors a movie whose sprite 1 shows a new 3D member at (100, 100) to (300, 250) on a white stage, with the
 // behaviour given, then puts a world (one with a plane unless given) into that member's media, as a movie file stores
 // it. The member adds no directional light of its own: the world's light alone lights the plane.
 // With `second`, a rect, sprite 2 shows the member there too; without `directToStage` the member renders apart.
 void authorWorldMovie(TestBundle& bundle, const std::string& behaviour = {}, const std::string& second = {},
                       bool directToStage = true, const Bytes& world = worldWithAPlane()) {
-  EXPECT_EQ(bundle.author("world.vmov",
-                          std::string("m = new(#quellarin3d)\nm.directionalPreset = #none\n") +
-                              (directToStage ? "" : "m.directToStage = 0\n") +
-                              "s = new(#script)\n"
-                              "s.scriptType = #score\n"
-                              "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                              "b = new(#script)\n"
-                              "b.scriptType = #score\n"
-                              "b.scriptText = kBehaviour\n"
-                              "beginRecording\n"
-                              "set the frameScript to s.number\n"
-                              "sprite(1).member = m\n"
-                              "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                              "if kBehaviour <> EMPTY then sprite(1).scriptNum = b.number\n"
-                              "if kSecond <> EMPTY then\n"
-                              "  sprite(2).member = m\n"
-                              "  sprite(2).rect = value(kSecond)\n"
-                              "end if\n"
-                              "updateFrame\n"
-                              "endRecording\n"
-                              "put m.type",
-                          {{"kBehaviour", behaviour}, {"kSecond", second}}),
+  EXPECT_EQ(authorWorldBehaviour(
+                bundle, behaviour,
+                {.setUp = std::string("m.directionalPreset = #none\n") + (directToStage ? "" : "m.directToStage = 0\n"),
+                 .frameScript = kLoopOnFrame,
+                 .recorded = second.empty() ? "" : "sprite(2).member = m\nsprite(2).rect = " + second + "\n",
+                 .readBack = "put m.type"}),
             "#quellarin3d");
   putIntoMedia(bundle, world);
 }
@@ -129,17 +130,12 @@ TEST(WorldSprite, ShowsTheWorldOfItsMemberThroughTheDefaultView) {
 // player read the media again from inside that read.
 TEST(WorldSprite, ShowsTheWorldReadForItsFirstFrameInTheMembersRectangle) {
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "m.directionalPreset = #none\n"
-                          "m.regPoint = point(0, 0)\n"
-                          "m.defaultRect = rect(0, 0, 200, 150)\n"
-                          "beginRecording\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).loc = point(100, 100)\n"
-                          "updateFrame\n"
-                          "endRecording\n"
-                          "put m.rect"),
+  EXPECT_EQ(authorWorldBehaviour(bundle, {},
+                                 {.setUp = "m.directionalPreset = #none\n"
+                                           "m.regPoint = point(0, 0)\n"
+                                           "m.defaultRect = rect(0, 0, 200, 150)\n",
+                                  .loc = "point(100, 100)",
+                                  .readBack = "put m.rect"}),
             "rect(0, 0, 200, 150)");
   putIntoMedia(bundle, worldWithAPlane());
   HeadlessPlayer player(bundle);
@@ -169,24 +165,10 @@ TEST(WorldSprite, ANewMembersSpriteShowsASphereLitByTheMembersLights) {
       "  w = sprite(me.spriteNum).member\n"
       "  w.newModel(\"ball\", w.newModelResource(\"round\", #sphere))\n"
       "end\n";
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #score\n"
-                          "s.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\n"
-                          "b = new(#script)\n"
-                          "b.scriptType = #score\n"
-                          "b.scriptText = kBehaviour\n"
-                          "beginRecording\n"
-                          "set the frameScript to s.number\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).loc = point(320, 240)\n"
-                          "sprite(1).scriptNum = b.number\n"
-                          "updateFrame\n"
-                          "endRecording\n"
-                          "put m.lightCount()",
-                          {{"kBehaviour", behaviour}}),
-            "2");
+  EXPECT_EQ(
+      authorWorldBehaviour(bundle, behaviour,
+                           {.loc = "point(320, 240)", .frameScript = kLoopOnFrame, .readBack = "put m.lightCount()"}),
+      "2");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(3));
   constexpr uint32_t kStage = 0xFFFFFF, kBackdrop = 0x000000;
@@ -946,11 +928,7 @@ TEST(WorldSprite, SetsItsDeviceUpAgainAfterWindowEvents) {
 // sprite starts from its member's settings and takes on each that a script changes.
 TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
   TestBundle bundle;
-  const std::string script =
-      "on exitFrame me\n"
-      "  global done\n"
-      "  if done then exit\n"
-      "  done = 1\n"
+  const std::string script = atFirstExitFrame(
       "  s = sprite(1)\n"
       "  m = s.member\n"
       "  put s.directToStage, s.bgColor, s.cameraPosition, s.renderer\n"
@@ -968,8 +946,7 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
       "  put s.cameraCount()\n"
       "  s.camera = m.camera(\"DefaultView\")\n"
       "  s.targetFramerate = 25\n"
-      "  put s.camera, s.targetFramerate\n"
-      "end\n";
+      "  put s.camera, s.targetFramerate\n");
   EXPECT_EQ(authorWorldBehaviour(bundle, script, {.setUp = "m.bgColor = rgb(10, 20, 30)\nm.directToStage = FALSE\n"}),
             "");
   HeadlessPlayer player(bundle);
@@ -991,11 +968,7 @@ TEST(WorldSprite, KeepsItsPropertiesAndItsCameras) {
 // shows the sprite's red backdrop at its corners and the plane at its middle.
 TEST(WorldSprite, AnswersThroughItsRenderDevice) {
   TestBundle bundle;
-  const std::string script =
-      "on exitFrame me\n"
-      "  global done\n"
-      "  if done then exit\n"
-      "  done = 1\n"
+  const std::string script = atFirstExitFrame(
       "  s = sprite(1)\n"
       "  put s.targetFramerate, s.useTargetFramerate, s.antiAliasingMode\n"
       "  s.useTargetFramerate = 5\n"
@@ -1018,8 +991,7 @@ TEST(WorldSprite, AnswersThroughItsRenderDevice) {
       "  s.renderToCubeMap(c, s.camera, s.camera, s.camera, s.camera, s.camera, s.camera)\n"
       "  put \"faces\"\n"
       "  s.camera = void\n"
-      "  s.getActorCamera()\n"
-      "end\n";
+      "  s.getActorCamera()\n");
   authorWorldMovie(bundle, script);
   HeadlessPlayer player(bundle);
   player.tick(3);
@@ -1206,13 +1178,7 @@ TEST(WorldSprite, StartsItsWorldsClockOverWithTheMovie) {
                    "on tick me\n"
                    "  put #tick\n"
                    "end\n");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(5));
-  EXPECT_EQ(player.output(), "");
-  MovieContext& context = *player.engine().player().context;
-  reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
-  ASSERT_TRUE(player.tick(3));
-  EXPECT_EQ(player.output(), "#tick");
+  EXPECT_EQ(outputAroundARestart(bundle, 5), (std::pair<std::string, std::string>{"", "#tick"}));
 }
 
 // A movie that starts playing again gives its world's players back the motions that its member's load left queued on
@@ -1222,42 +1188,26 @@ TEST(WorldSprite, StartsItsWorldsMotionsOverWithTheMovie) {
   const testing_core::CoreWorld motions;
   motions.addMotion("hop", 0.5f, {{"key", {4, 0, 0}}});
   motions.saveTo(bundle / "hop.w3d");
-  EXPECT_EQ(bundle.author("world.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "m.loadFile(kMotions)\n"
-                          "m.loop = 0\n"
-                          "b = m.newModel(\"ball\", m.newModelResource(\"round\", #sphere))\n"
-                          "b.addModifier(#keyframePlayer)\n"
-                          "b.keyframePlayer.queue(\"hop\")\n"
-                          "m.saveWorld()\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #score\n"
-                          "s.scriptText = kFrame\n"
-                          "beginRecording\n"
-                          "set the frameScript to s.number\n"
-                          "sprite(1).member = m\n"
-                          "sprite(1).rect = rect(100, 100, 300, 250)\n"
-                          "updateFrame\n"
-                          "endRecording\n"
-                          "put b.keyframePlayer.playList.count",
-                          {{"kMotions", bundle / "hop.w3d"},
-                           {"kFrame",
-                            "on exitFrame\n"
-                            "  global queued\n"
-                            "  n = sprite(1).member.model(\"ball\").keyframePlayer.playList.count\n"
-                            "  if n <> queued then put n\n"
-
-                            "  queued = n\n"
-                            "  go the frame\n"
-                            "end\n"}}),
+  const std::string frame =
+      "on exitFrame\n"
+      "  global queued\n"
+      "  n = sprite(1).member.model(\"ball\").keyframePlayer.playList.count\n"
+      "  if n <> queued then put n\n"
+      "  queued = n\n"
+      "  go the frame\n"
+      "end\n";
+  EXPECT_EQ(authorWorldBehaviour(bundle, {},
+                                 {.setUp = "m.loadFile(\"" + bundle / "hop.w3d" +
+                                           "\")\n"
+                                           "m.loop = 0\n"
+                                           "b = m.newModel(\"ball\", m.newModelResource(\"round\", #sphere))\n"
+                                           "b.addModifier(#keyframePlayer)\n"
+                                           "b.keyframePlayer.queue(\"hop\")\n"
+                                           "m.saveWorld()\n",
+                                  .frameScript = frame,
+                                  .readBack = "put b.keyframePlayer.playList.count"}),
             "1");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(60));
-  EXPECT_EQ(player.output(), "1\n0");
-  MovieContext& context = *player.engine().player().context;
-  reg_NotifyPlixByIndex(context, static_cast<int32_t>(NotificationKind::MovieRestarted), nullptr);
-  ASSERT_TRUE(player.tick(3));
-  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(outputAroundARestart(bundle, 60), (std::pair<std::string, std::string>{"1\n0", "1"}));
 }
 
 // A world stepped at every frame cycle and again at every jump of a movie looping on its own frame keeps to the real
@@ -1425,15 +1375,9 @@ TEST(WorldSprite, AMemberShownAndErasedByItsWorldsTimerGoesOnceTheStepIsDone) {
 // media is drawn where it was.
 TEST(WorldSprite, ShowsAWorldMadeAnewTwiceThroughItsNewCamera) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global done\n"
-                   "  if done then exit\n"
-                   "  done = 1\n"
-                   "  sprite(1).member.resetWorld()\n"
-                   "  sprite(1).member.resetWorld()\n"
-                   "  put sprite(1).member.model.count\n"
-                   "end\n");
+  authorWorldMovie(bundle, atFirstExitFrame("  sprite(1).member.resetWorld()\n"
+                                            "  sprite(1).member.resetWorld()\n"
+                                            "  put sprite(1).member.model.count\n"));
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(5));
   const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
@@ -1444,14 +1388,8 @@ TEST(WorldSprite, ShowsAWorldMadeAnewTwiceThroughItsNewCamera) {
 // Other modules hear once of each world a script resets, and the reset world is the one they are handed.
 TEST(WorldSprite, TellsOtherModulesOfAWorldResetByScript) {
   TestBundle bundle;
-  authorWorldMovie(bundle,
-                   "on exitFrame me\n"
-                   "  global done\n"
-                   "  if done then exit\n"
-                   "  done = 1\n"
-                   "  sprite(1).member.resetWorld()\n"
-                   "  sprite(1).member.resetWorld(1)\n"
-                   "end\n");
+  authorWorldMovie(bundle, atFirstExitFrame("  sprite(1).member.resetWorld()\n"
+                                            "  sprite(1).member.resetWorld(1)\n"));
   HeadlessPlayer player(bundle);
   struct Heard final : Component<IZunNotificationClient> {
     ZunResult Notify(const ZunID& id, void* data, void*) override {

@@ -103,18 +103,18 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
 }
 
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
-  std::string script = "m = new(#quellarin3d)\n" + sprite.setUp +
-                       "b = new(#script)\n"
-                       "b.scriptType = #score\n"
-                       "b.scriptText = kBehaviour\n"
-                       "beginRecording\n"
-                       "sprite(1).member = m\n"
-                       "sprite(1).rect = " +
-                       sprite.rect +
-                       "\n"
-                       "sprite(1).scriptNum = b.number\n";
+  std::string script = "m = new(#quellarin3d)\n" + sprite.setUp;
+  if (!sprite.frameScript.empty()) script += "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n";
+  if (!behaviour.empty()) script += "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n";
+  script += "beginRecording\n";
+  if (!sprite.frameScript.empty()) script += "set the frameScript to f.number\n";
+  script += "sprite(1).member = m\n";
+  script += sprite.loc.empty() ? "sprite(1).rect = " + sprite.rect + "\n" : "sprite(1).loc = " + sprite.loc + "\n";
+  if (!behaviour.empty()) script += "sprite(1).scriptNum = b.number\n";
+  script += sprite.recorded;
   for (int frame = 0; frame < sprite.frames; ++frame) script += "updateFrame\n";
-  return bundle.author("world.vmov", script + "endRecording", {{"kBehaviour", behaviour}});
+  script += "endRecording\n" + sprite.readBack;
+  return bundle.author("world.vmov", script, {{"kBehaviour", behaviour}, {"kFrame", sprite.frameScript}});
 }
 
 HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {

@@ -70,13 +70,21 @@ class TestBundle : public TempFolder {
 // output.
 std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1);
 
-// Sprite 1 of a movie that shows a new 3D member `m`, made ready by the statements `setUp`.
+// Sprite 1 of a movie that shows a new 3D member `m`, made ready by the statements `setUp`. The sprite takes `rect`,
+// or with a `loc` keeps the member's default rectangle about that point. With a `frameScript` the movie's frames have
+// that frame script (kLoopOnFrame keeps the movie on its frame); `recorded` adds statements to the score's recording,
+// and `readBack` runs once it is recorded.
 struct BehaviourSprite {
   std::string setUp;
   std::string rect = "rect(100, 100, 300, 250)";
+  std::string loc;
   int frames = 1;
+  std::string frameScript;
+  std::string recorded;
+  std::string readBack;
 };
-// Makes a movie whose sprite shows a new 3D member with the behaviour given; answers the output.
+inline constexpr const char* kLoopOnFrame = "on exitFrame\n  go the frame\nend\n";
+// Makes a movie whose sprite shows a new 3D member with the behaviour given, if any; answers the output.
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite = {});
 
 class HeadlessPlayer {

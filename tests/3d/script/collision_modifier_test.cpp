@@ -49,6 +49,16 @@ TEST(CollisionModifier, SwitchesAndMode) {
   });
 }
 
+// Statements of a movie script's handler that make two spheres 200 units apart in the world `w`, "a" at the origin
+// and the one in the global gBall, "b", each with a collision modifier.
+const std::string kTwoBalls =
+    "  r = w.newModelResource(\"r\", #sphere)\r"
+    "  a = w.newModel(\"a\", r)\r"
+    "  gBall = w.newModel(\"b\", r)\r"
+    "  gBall.translate(200, 0, 0)\r"
+    "  a.addModifier(#collision)\r"
+    "  gBall.addModifier(#collision)\r";
+
 // Authors a movie whose sprite shows a new 3D member, with the movie script kMovie and the frame script kFrame in
 // the texts.
 void authorCollisionMovie(TestBundle& bundle, const ScriptTexts& texts) {
@@ -78,24 +88,19 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
   const ScriptTexts texts = {
       {"kMovie",
        "global gHits, gBall\r"
-       "on setUp w\r"
-       "  r = w.newModelResource(\"r\", #sphere)\r"
-       "  a = w.newModel(\"a\", r)\r"
-       "  gBall = w.newModel(\"b\", r)\r"
-       "  gBall.translate(200, 0, 0)\r"
-       "  a.addModifier(#collision)\r"
-       "  gBall.addModifier(#collision)\r"
-       "  a.collision.setCollisionCallback(#onHit, 0)\r"
-       "  gHits = 0\r"
-       "end\r"
-       "on onHit me, data\r"
-       "  gHits = gHits + 1\r"
-       "  if gHits > 1 then exit\r"
-       "  put [ilk(data), data.modelA, data.modelB, ilk(data.pointOfContact), ilk(data.collisionNormal), "
-       "string(data)]\r"
-       "  put data.dbgPropList()\r"
-       "  put [data.ResolveA(\"yes\"), data.ResolveB(1)]\r"
-       "end"},
+       "on setUp w\r" +
+           kTwoBalls +
+           "  a.collision.setCollisionCallback(#onHit, 0)\r"
+           "  gHits = 0\r"
+           "end\r"
+           "on onHit me, data\r"
+           "  gHits = gHits + 1\r"
+           "  if gHits > 1 then exit\r"
+           "  put [ilk(data), data.modelA, data.modelB, ilk(data.pointOfContact), ilk(data.collisionNormal), "
+           "string(data)]\r"
+           "  put data.dbgPropList()\r"
+           "  put [data.ResolveA(\"yes\"), data.ResolveB(1)]\r"
+           "end"},
       {"kFrame",
        "global gHits, gBall\r"
        "on exitFrame\r"
@@ -161,19 +166,14 @@ TEST(CollisionModifier, KeptCollisionDataShowsThePairFromItsHandlersSide) {
   TestBundle bundle;
   authorCollisionMovie(bundle, {{"kMovie",
                                  "global gKept, gBall\r"
-                                 "on setUp w\r"
-                                 "  r = w.newModelResource(\"r\", #sphere)\r"
-                                 "  a = w.newModel(\"a\", r)\r"
-                                 "  gBall = w.newModel(\"b\", r)\r"
-                                 "  gBall.translate(200, 0, 0)\r"
-                                 "  a.addModifier(#collision)\r"
-                                 "  gBall.addModifier(#collision)\r"
-                                 "  gBall.collision.setCollisionCallback(#onB, 0)\r"
-                                 "end\r"
-                                 "on onB me, data\r"
-                                 "  put [\"b\", data.modelA, data.modelB]\r"
-                                 "  gKept = data\r"
-                                 "end"},
+                                 "on setUp w\r" +
+                                     kTwoBalls +
+                                     "  gBall.collision.setCollisionCallback(#onB, 0)\r"
+                                     "end\r"
+                                     "on onB me, data\r"
+                                     "  put [\"b\", data.modelA, data.modelB]\r"
+                                     "  gKept = data\r"
+                                     "end"},
                                 {"kFrame",
                                  "global gKept, gBall\r"
                                  "on exitFrame\r"
@@ -260,22 +260,7 @@ TEST(CollisionModifier, ARowOfBallsMeetsOnlyItsNeighbours) {
        "  go the frame\r"
        "end"},
   };
-  EXPECT_EQ(bundle.author("row.vmov",
-                          "w = new(#quellarin3d)\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #movie\n"
-                          "s.scriptText = kMovie\n"
-                          "f = new(#script)\n"
-                          "f.scriptType = #score\n"
-                          "f.scriptText = kFrame\n"
-                          "beginRecording\n"
-                          "set the frameScript to f.number\n"
-                          "sprite(1).member = w\n"
-                          "sprite(1).rect = rect(0, 0, 200, 150)\n"
-                          "updateFrame\n"
-                          "endRecording",
-                          texts),
-            "");
+  authorCollisionMovie(bundle, texts);
   HeadlessPlayer player(bundle);
   player.tick(6);
   const std::string output = player.output();
