@@ -58,6 +58,7 @@ TEST(CollisionGenerator, TheRegistryMakesOneWhoseEveryOperationHasAFixedAnswer) 
        kErrAccessNotSupported, kErrAccessNotSupported},
       {"CallMethod", [&] { return value->CallMethod(call); }, kErrNoSuchMethod, kErrNoSuchMethod},
       {"SetData", [&] { return value->SetData(nullptr); }, kErrNotSupported, kErrNotSupported},
+      {"GetContents", [&] { return value->GetContents(out); }, kErrNotSupported, kErrNotSupported},
       {"GetIlk", [&] { return value->GetIlk(ilk); }, kOk, kOk},
       {"IsIlk", [&] { return value->IsIlk(kVoid, out); }, kOk, kOk},
   };

@@ -48,21 +48,16 @@ class CZun3dGenCollision final : public ModuleObject<DefaultValue, IZun3dGenerat
 
   ZunResult Operation(int number) override;
 
-  // As a script value it has no properties, elements or methods, and no kind of its own.
+  // As a script value it has no properties, elements or methods, and no kind of its own; reading or setting a
+  // property, a reference step and a method answer as every value without them does.
   ZunResult SetData(const void*) override { return kErrNotSupported; }
   ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
   ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
-  ZunResult GetProp(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override { return kErrNoSuchProperty; }
-  ZunResult SetProp(Symbol, ValueSpan, const ScriptValue&) override { return kErrNoSuchProperty; }
-  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
-    return kErrAccessNotSupported;
-  }
   ZunResult GetContents(ScriptValue&) override { return kErrNotSupported; }
   ZunResult PutInto(const ScriptValue*) override { return kErrNotSupported; }
   ZunResult PutBefore(const ScriptValue&) override { return kErrNotSupported; }
   ZunResult PutAfter(const ScriptValue&) override { return kErrNotSupported; }
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
   ZunResult IsIlk(const ScriptValue&, ScriptValue&) override { return kOk; }
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol&) override { return kOk; }
