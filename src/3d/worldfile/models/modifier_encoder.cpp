@@ -192,15 +192,20 @@ QLXRESULT CQLXModifierEncoder::writeShaderLists(CQLXBitStream& out, QLXModelData
 }
 
 QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
-  if (const auto resource = qlxQuery<QLXModelResource>(&member)) return encodeProgressive(*resource, member);
+  int32_t index = 0;
+  member.GetChainIndex(&index);
+  // A reader takes one declaration or generator block a resource, the head's: one that a damaged file left behind
+  // the head of a chain is not written, so that the file still loads.
+  if (const auto resource = qlxQuery<QLXModelResource>(&member)) {
+    return index == 0 ? encodeProgressive(*resource, member) : qlx::kOk;
+  }
   if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(&member)) return writeBones(*skeleton);
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name_));
-  int32_t index = 0;
-  member.GetChainIndex(&index);
   QLX_TRY(out.WriteU32(uint32_t(index)));
   // Generators: the body of their kind, then their shader lists.
   const auto generator = [&](uint32_t type, QLXRESULT body) -> QLXRESULT {
+    if (index != 0) return qlx::kOk;
     QLX_TRY(body);
     QLX_TRY(writeShading(out, member));
     return finish(out, type);
