@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <typeinfo>
 
+#include "3d/base/exact_cast.h"
 #include "3d/base/matrix.h"
 #include "3d/base/quaternion.h"
 #include "3d/mesh/group/mesh_group.h"
@@ -25,11 +25,8 @@ CQLXPhysicsModifierParam::~CQLXPhysicsModifierParam() = default;
 QLXPhysicsModifierParam* paramsOf(QLXModel* model) {
   QLXCollisionCompanion* companion = nullptr;
   if (model) model->GetCollisionCompanion(&companion);
-  if (!companion) return nullptr;
-  // Each collision step asks this of every model: the engine's own parameters are known by their type alone, where a
-  // cast from the virtual base would search the whole class graph.
-  if (typeid(*companion) == typeid(CQLXPhysicsModifierParam))
-    return static_cast<CQLXPhysicsModifierParam*>(dynamic_cast<void*>(companion));
+  // Each collision step asks this of every model, whose companion is nearly always the engine's own parameters.
+  if (CQLXPhysicsModifierParam* own = qlxExactCast<CQLXPhysicsModifierParam>(companion)) return own;
   return dynamic_cast<QLXPhysicsModifierParam*>(companion);
 }
 

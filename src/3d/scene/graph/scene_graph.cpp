@@ -1,5 +1,6 @@
 #include "3d/scene/graph/scene_graph.h"
 
+#include "3d/base/exact_cast.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/lights/light_resource.h"
@@ -141,9 +142,12 @@ QLXRESULT CQLXSceneGraph::eachObject(Visit&& visit) {
     }
     uint32_t id = 0;
     for (QLXRESULT step = palette->First(&id); step != qlx::kPaletteEnd; step = palette->Next(&id)) {
-      Ref<QLXMarker> object;
-      const QLXRESULT found = palette->GetResourcePtr(id, &object);
+      Ref<QLXUnknown> entry;
+      QLXRESULT found = palette->GetResourcePtr(id, &entry);
       if (found == qlx::kPaletteEntryEmpty || found == qlx::kOutOfRange) continue;
+      // A palette holds many objects of few classes.
+      QLXMarker* object = qlxFailed(found) ? nullptr : qlxRememberedCast<QLXMarker>(entry.get());
+      if (!qlxFailed(found) && !object) found = qlx::kNotSupported;
       const QLXRESULT result = qlxFailed(found) ? found : visit(*object);
       if (qlxFailed(result)) {
         answer = result;

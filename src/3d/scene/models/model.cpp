@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "3d/base/exact_cast.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model_data.h"
@@ -38,13 +39,16 @@ QLXRESULT CQLXModel::markReferences(QLXRESULT marked) {
   if (const QLXRESULT result = sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette); qlxFailed(result)) {
     return result;
   }
-  Ref<QLXMarker> head;
-  const QLXRESULT result = palette->GetResourcePtr(resourceId_, &head);
+  Ref<QLXUnknown> entry;
+  const QLXRESULT result = palette->GetResourcePtr(resourceId_, &entry);
   if (missing(result)) return qlx::kOk;
   if (qlxFailed(result)) return result;
+  // Every model of a world passes here, and their resources are of few classes.
+  QLXMarker* head = qlxRememberedCast<QLXMarker>(entry.get());
+  if (!head) return qlx::kNotSupported;
   // A resource shared by many models keeps a shader list for each: the model marks the shaders of its own.
   uint32_t list = kNoResource;
-  auto* modifier = dynamic_cast<CQLXModifier*>(head.get());
+  auto* modifier = qlxRememberedCast<CQLXModifier>(entry.get());
   if (modifier && qlxSucceeded(GetShaderListId(&list)) && list != kNoResource) return modifier->MarkForShaderList(list);
   return head->Mark();
 }

@@ -1,5 +1,8 @@
 #include "3d/scene/modifiers/modifier.h"
 
+#include <optional>
+
+#include "3d/base/exact_cast.h"
 #include "3d/base/render_layer.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/scene/core/engine_factory.h"
@@ -42,19 +45,32 @@ QLXRESULT CQLXModifier::eachNamedShader(Visit&& visit, std::optional<uint32_t> o
   }
   if (const QLXRESULT result = input_->GetShaderListPalette(&styles); qlxFailed(result)) return result;
   const uint32_t meshes = group->GetNumMeshes();
+  // The models that share a resource mostly name the same shaders: the last one found is kept for the next list,
+  // and is not visited again straight after itself, as a visit (a mark, a priority) does nothing the second time.
+  std::optional<uint32_t> lastId;
+  Ref<QLXMarker> last;
+  QLXRESULT lastFound = qlx::kOk;
+  const QLXMarker* visited = nullptr;
   uint32_t id = only.value_or(0);
   for (QLXRESULT step = only ? qlx::kOk : styles->First(&id); step != qlx::kPaletteEnd;
        step = only ? qlx::kPaletteEnd : styles->Next(&id)) {
-    Ref<QLXStyle> style;
-    if (qlxFailed(styles->GetResourcePtr(id, &style))) continue;
+    Ref<QLXUnknown> entry;
+    const QLXRESULT held = styles->GetResourcePtr(id, &entry);
+    if (qlxFailed(held) || !entry) continue;
+    QLXStyle* style = qlxExactCast<CQLXStyle>(entry.get());
+    if (!style && !(style = dynamic_cast<QLXStyle*>(entry.get()))) continue;
     for (uint32_t mesh = 0; mesh < meshes; ++mesh) {
       uint32_t shaderId = 0;
-      Ref<QLXMarker> shader;
       if (qlxFailed(style->GetShaderId(mesh, &shaderId))) continue;
-      const QLXRESULT found = shaders->GetResourcePtr(shaderId, &shader);
-      if (notFound(found)) continue;
-      if (qlxFailed(found)) return found;
-      if (const QLXRESULT result = visit(*shader); qlxFailed(result)) return result;
+      if (shaderId != lastId) {
+        lastId = shaderId;
+        lastFound = shaders->GetResourcePtr(shaderId, &last);
+      }
+      if (notFound(lastFound)) continue;
+      if (qlxFailed(lastFound)) return lastFound;
+      if (last.get() == visited) continue;
+      if (const QLXRESULT result = visit(*last); qlxFailed(result)) return result;
+      visited = last.get();
     }
   }
   return qlx::kOk;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "3d/base/blocks/data_block.h"
+#include "3d/base/exact_cast.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
@@ -29,7 +30,8 @@ void MarkAllPaletteEntries(QLXSceneGraph& graph) {
     for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
       Ref<QLXUnknown> object;
       if (qlxFailed(entries->GetResourcePtr(id, &object))) continue;
-      if (const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object)) marker->Mark();
+      // A palette holds many objects of few classes.
+      if (QLXMarker* marker = qlxRememberedCast<QLXMarker>(object.get())) marker->Mark();
     }
   }
 }
