@@ -134,10 +134,13 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   }
 }
 
-// A failed method of a 3D member says what failed in its own words, naming the object or the file.
+// A failed method of a 3D member, or of an object of its world, says what failed in the 3D layer's own words, naming
+// the object or the file, once.
 TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
   TestBundle bundle;
   bundle.write("notes.w3d", "just some words, no world");
+  // A world file's header (its tag, then 8 bytes: version 17 and a length of 28) and a block of 64 bytes past it.
+  bundle.write("damaged.w3d", std::string("IFX\0\x08\0\0\0\x11\0\0\0\x1c\0\0\0\x01\xff\xff\xff\x40\0\0\0\0\0\0\0", 28));
   const std::pair<std::string, std::string> cases[] = {
       {"m.newModel(\"box\")\n  m.newModel(\"box\")",
        "Script error 115: The 3D world already holds a model named \"box\"\n  in s.orm, line 4\n"},
@@ -146,17 +149,29 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
       {"m.loadFile(\"gone.w3d\")", "Script error 122: The world file \"gone.w3d\" was not found\n  in s.orm, line 3\n"},
       {"m.loadFile(\"notes.w3d\")",
        "Script error 97: The file \"notes.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
+      {"m.loadFile(\"damaged.w3d\", 0)",
+       "Script error 97: The file \"damaged.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
       {"m.savew3d(\"nowhere/w.w3d\")",
        "Script error 97: The world could not be saved to the file \"nowhere/w.w3d\"\n  in s.orm, line 3\n"},
+      {"b = m.newModel(\"b\")\n  m.newModel(\"c\")\n  b.clone(\"c\")",
+       "Script error 115: The 3D world already holds a model named \"c\"\n  in s.orm, line 5\n"},
+      {"g = m.newGroup(\"g\")\n  g.cloneDeep(\"World\")",
+       "Script error 115: The 3D world already holds a group named \"World\"\n  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\")\n  b.pointAt(b.worldPosition)",
+       "Script error 117: The model \"b\" cannot point at the point where it stands\n  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\")\n  m.deleteModel(\"b\")\n  b.translate(1, 2, 3)",
+       "Script error 116: The model is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 5\n"},
+      {"r = m.newMesh(\"r\", 1, 3, 0, 0, 0)\n  m.deleteModelResource(\"r\")\n  r.build()",
+       "Script error 116: The mesh is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 5\n"},
   };
   for (const auto& [statements, errors] : cases) {
     bundle.write("s.orm", "on main\n  m = new(#quellarin3d)\n  " + statements + "\nend\n");
     const Outcome outcome = runPlayer(bundle, "s.orm", RUVI_AUTHOR_PROGRAM);
     EXPECT_EQ(outcome.status, 1) << statements;
-    // A load that fails has said why on a line of its own before the script error.
-    const size_t error = outcome.errors.find("Script error");
-    ASSERT_NE(error, std::string::npos) << outcome.errors;
-    EXPECT_EQ(outcome.errors.substr(error, outcome.errors.find("\n    ", error) + 1 - error), errors) << statements;
+    // The script error is all that is said: the source line follows it.
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1), errors) << statements;
   }
 }
 

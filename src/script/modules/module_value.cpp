@@ -126,6 +126,8 @@ class ModuleWrapper : public ValueObject {
     if (!row && !call.failed() && !meansUnknownMessage(result)) {
       zvq_SetError(call.vm, ScriptError::ModuleNotImplemented, call.message);
     }
+    // The module's own words for what failed replace the text of the code, which another module may share.
+    if (call.failed() && !info.failure.empty()) zvq_SetErrorText(call.vm, std::move(info.failure));
     return call.failed();
   }
 

@@ -396,15 +396,18 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
   };
   if (method == "loadFile" || method == "savew3d") {
     const std::string file = text(0);
-    if (file.empty() || result == kErrStringExpected) return {};
+    constexpr ZunResult kNotAboutTheFile[] = {kErrStringExpected, kErrOutOfMemory, kErrArguments1, kErrArguments2,
+                                              kErrArguments3,     kErrArguments4,  kErrArguments5};
+    if (file.empty() || std::ranges::find(kNotAboutTheFile, result) != std::end(kNotAboutTheFile)) return {};
     if (method == "savew3d") return fmt::format("The world could not be saved to the file \"{}\"", file);
     if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
-    if (result == kErrUnknownFormat) return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
-    return {};
+    if (result == kErr3dNotSupported) {
+      return fmt::format("The world file \"{}\" cannot be loaded while the world is still loading", file);
+    }
+    // Whatever else stopped the load, the file's blocks held it.
+    return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
   }
-  if (result == kErr3dNameTaken && !text(0).empty()) {
-    return fmt::format("The 3D world already holds a {} named \"{}\"", kindMadeBy(method), text(0));
-  }
+  if (result == kErr3dNameTaken && !text(0).empty()) return NameTakenText(kindMadeBy(method), text(0));
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <fmt/core.h>
+
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
@@ -508,6 +510,33 @@ size_t CZun3dNodeWrapper::AccessPropChain(const ScriptValue&, std::span<const Pr
 }
 
 ZunResult CZun3dNodeWrapper::CallMethod(ZunMmCallInfo& call) {
+  const ZunResult result = callMethod(call);
+  if (failed(result) && call.failure.empty()) call.failure = describeFailure(call, result);
+  return result;
+}
+
+// A failed method in the words of nodes: the name that a copy would take, or the point that the node cannot face.
+std::string CZun3dNodeWrapper::describeFailure(const ZunMmCallInfo& call, ZunResult result) {
+  if (!alive()) return {};
+  const std::string_view kindWord = sym_GetName(KindSymbol(kind()));
+  const int32_t index = LookupMethodIndex(kind(), call.method);
+  const bool named = call.args.size() > 1 && call.args[1].isString() && !call.args[1].text().empty();
+  if ((index == kClone || index == kCloneDeep) && result == kErr3dNameTaken && named) {
+    return NameTakenText(kindWord, call.args[1].text());
+  }
+  if (index != kPointAt) return {};
+  const std::string name = NameInWorld(*world_, family_, *object());
+  if (result == kErr3dOutsideClip) {
+    return fmt::format("The {} \"{}\" cannot point at the point where it stands", kindWord, name);
+  }
+  if (result == kErr3dDegenerate) {
+    return fmt::format("The {} \"{}\" cannot point at that point with an up direction along its line of sight",
+                       kindWord, name);
+  }
+  return {};
+}
+
+ZunResult CZun3dNodeWrapper::callMethod(ZunMmCallInfo& call) {
   const int32_t index = LookupMethodIndex(kind(), call.method);
   if (!alive() || index <= kPut) return DeadWrapperMethod(callback(), !alive(), kind(), call);
   const size_t arguments = call.args.size() - 1;

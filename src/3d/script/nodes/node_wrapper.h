@@ -96,6 +96,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult editLocal(FunctionRef<ZunResult(QLXSGMatrix&)> edit);
   ZunResult addChild(ZunMmCallInfo& call);
   ZunResult clone(ZunMmCallInfo& call, bool deep);
+  ZunResult callMethod(ZunMmCallInfo& call);
+  std::string describeFailure(const ZunMmCallInfo& call, ZunResult result);
   ZunResult registerScript(ZunMmCallInfo& call);
   bool inWorld();
   QLXSGMatrix parentWorld();

@@ -7,6 +7,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -382,7 +383,7 @@ ZunResult CZun3dExtruder::bounds(ScriptValue& out) {
 ZunResult CZun3dExtruder::CallMethod(ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(kind(), call.method);
   if (method <= kLastCommonGeneratorMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
-  if (!alive()) return kErr3dGone;
+  if (!alive()) return GoneMethod(kind(), call);
   const size_t count = call.args.empty() ? 0 : call.args.size() - 1;
   const auto argument = [&](size_t n) -> const ScriptValue& { return call.args[n + 1]; };
   call.result = ScriptValue::makeVoid();

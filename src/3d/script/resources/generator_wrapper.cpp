@@ -4,6 +4,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -113,7 +114,7 @@ ZunResult CZun3dGenerator::CallMethod(ZunMmCallInfo& call) {
     return kOk;
   }
   if (index <= kLastCommonGeneratorMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
-  return kErr3dGone;
+  return GoneMethod(kind(), call);
 }
 
 ZunResult CZun3dGenerator::IsIlk(const ScriptValue& asked, ScriptValue& answer) {

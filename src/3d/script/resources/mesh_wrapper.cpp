@@ -5,6 +5,7 @@
 
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/mesh_object.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "platform/base/log.h"
 
 namespace ruvi {
@@ -63,7 +64,7 @@ ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const Scrip
 ZunResult CZun3dGenMesh::CallMethod(ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(kind(), call.method);
   if (method < kBuild || method > kGenerateNormals) return CZun3dGenerator::CallMethod(call);
-  if (!alive()) return kErr3dGone;
+  if (!alive()) return GoneMethod(kind(), call);
   call.result = ScriptValue::makeVoid();
   switch (method) {
     case kBuild:

@@ -4,6 +4,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -126,7 +127,7 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
     const int32_t index = LookupMethodIndex(kind(), call.method);
     if (!alive()) {
       return index <= kLastCommonGeneratorMethod ? CallGeneratorCommonMethod(callback(), *this, kind(), call)
-                                                 : kErr3dGone;
+                                                 : GoneMethod(kind(), call);
     }
     if (index != kDbgPropList) return kErrNoSuchMethod;
     return CZun3dGenerator::CallMethod(call);

@@ -109,7 +109,7 @@ ZunResult ShaderWrapper::CallMethod(ZunMmCallInfo& call) {
   const int32_t index = LookupMethodIndex(style_.kind, call.method);
   if (!alive()) {
     // `string` and `put` go on to the player, which shows a dead shader as it shows void.
-    if (!IsCommonShaderMethod(index)) return kErr3dGone;
+    if (!IsCommonShaderMethod(index)) return GoneMethod(style_.kind, call);
     return common_.callMethod(callback(), call);
   }
   if (index != kDebugPropList) return kErrNoSuchMethod;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/core.h>
+
 namespace ruvi {
 namespace {
 
@@ -32,6 +34,14 @@ std::string KindAndName(std::string_view kind, std::string_view name) {
   text.reserve(kind.size() + name.size() + 4);
   text.append(kind).append("(\"").append(name).append("\")");
   return text;
+}
+
+std::string NameTakenText(std::string_view kind, std::string_view name) {
+  return fmt::format("The 3D world already holds a {} named \"{}\"", kind, name);
+}
+
+std::string GoneText(std::string_view kind) {
+  return fmt::format("The {} is gone: it was deleted from its 3D world, or the world was reset", kind);
 }
 
 }  // namespace ruvi

@@ -43,4 +43,10 @@ ZunResult MapEngineResult(QLXRESULT result);
 // The string form of a named wrapper: the kind, then the name quoted in parentheses.
 std::string KindAndName(std::string_view kind, std::string_view name);
 
+// What scripts are told when a method of a 3D object fails, in the 3D layer's own words, since the host's text for
+// the same code means something else: a name that the world already holds, an object that is gone. The kind is a
+// script's word for the object ("model", "group", "box"); empty when the failure has no words of its own.
+std::string NameTakenText(std::string_view kind, std::string_view name);
+std::string GoneText(std::string_view kind);
+
 }  // namespace ruvi

@@ -89,11 +89,16 @@ std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) 
   return name;
 }
 
+ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call) {
+  call.failure = GoneText(sym_GetName(KindSymbol(kind)));
+  return kErr3dGone;
+}
+
 ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call) {
   const int32_t index = LookupMethodIndex(kind, call.method);
   if (index == kString || index == kPut || !dead) return kErrNoSuchMethod;
   if (index == kVoidP) return call.result = 1, kOk;
-  if (index != kEquals) return kErr3dGone;
+  if (index != kEquals) return GoneMethod(kind, call);
   // A dead wrapper equals void and any other dead wrapper.
   const ScriptValue other = call.args.size() > 1 ? call.args[1] : ScriptValue::makeVoid();
   if (other.isVoid()) return call.result = 1, kOk;

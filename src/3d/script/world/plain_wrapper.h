@@ -15,5 +15,7 @@ std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object);
 // What a dead wrapper answers to `voidP` and `=`, and to any other method: kErrNoSuchMethod leaves the method to
 // the player. Other wrapper classes share these answers.
 ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call);
+// kErr3dGone for a method of a wrapper whose object is gone, with the words that scripts are told.
+ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call);
 
 }  // namespace ruvi
