@@ -112,25 +112,33 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
 }
 
 // A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, unless a script
-// asked for the whole world with saveWorld: the authoring program says so, naming the member.
+// asked for the whole world with saveWorld: the authoring program says so, naming the member, whether the change came
+// through the member or through an object of its world. The member's own settings are kept with the movie.
 TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   TestBundle bundle;
   const std::string made = "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n";
-  bundle.write("forgets.orm", made + "end\n");
-  bundle.write("saves.orm", made + "  m.saveWorld()\nend\n");
-  bundle.write("reads.orm", "on main\n  m = new(#quellarin3d)\n  put m.modelCount()\nend\n");
+  bundle.write("make.orm", made + "  m.savew3d(\"box.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  const std::string imported = "on main\n  m = importFileInto(member(1), \"box.w3d\")\n  m = member(1)\n";
+  const std::string lost =
+      ": what scripts changed in its world is not saved, since no saveWorld() asked for the whole world; the movie "
+      "keeps the world as the member read it\n";
   const std::pair<std::string, std::string> cases[] = {
-      {"forgets",
-       "Saving member 1 of castLib 1: the objects that scripts made or deleted in its world are not saved, since no "
-       "saveWorld() asked for the whole world; the movie keeps the world as the member read it\n"},
-      {"saves", ""},
-      {"reads", ""},
+      {made + "end\n", "Saving member 1 of castLib 1" + lost},
+      {made + "  m.saveWorld()\nend\n", ""},
+      {"on main\n  m = new(#quellarin3d)\n  put m.modelCount()\n  m.bgColor = rgb(9, 9, 9)\nend\n", ""},
+      {"on main\n  m = new(#quellarin3d)\n  m.camera[1].translate(0, 0, 10)\nend\n",
+       "Saving member 1 of castLib 1" + lost},
+      {imported + "  put m.model[1].name\nend\n", ""},
+      {imported + "  m.model(\"box\").visibility = #none\nend\n", "Saving member 1 of castLib 1 (\"box.w3d\")" + lost},
+      {imported + "  m.shader[1].blend = 50\nend\n", "Saving member 1 of castLib 1 (\"box.w3d\")" + lost},
   };
   for (const auto& [script, errors] : cases) {
-    const Outcome outcome = runPlayer(bundle, script + ".orm " + script + ".vmov", RUVI_AUTHOR_PROGRAM);
+    bundle.write("s.orm", script);
+    const Outcome outcome = runPlayer(bundle, "s.orm s.vmov", RUVI_AUTHOR_PROGRAM);
     EXPECT_EQ(outcome.status, 0) << script;
     EXPECT_EQ(outcome.errors, errors) << script;
-    EXPECT_TRUE(std::filesystem::exists(bundle / (script + ".vmov"))) << script;
+    EXPECT_TRUE(std::filesystem::exists(bundle / "s.vmov")) << script;
   }
 }
 

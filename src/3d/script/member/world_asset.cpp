@@ -124,6 +124,7 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   if (streamingIn_) return kOk;
   const ScopedValue reading(streamingIn_, true);
   scriptsChangedWorld_ = false;
+  untouchedDigest_.reset();
   if (world->LoadState() != loadstate::kNothing) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
@@ -289,7 +290,10 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
 ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
+  // What the member's settings do to its world the movie keeps, as it keeps the settings.
+  const bool changedBefore = changedSinceUntouched();
   const ZunResult result = properties_->set(property, value);
+  if (!changedBefore) untouchedDigest_.reset();
   if (failed(result)) return result;
   isEmpty_ = false;
   noteChange(kAssetPropsChanged);
@@ -351,6 +355,7 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   if (const ZunResult result = ownMethod ? ensureWorldReady(replacesWorld) : readMediaOnce(); failed(result)) {
     return result;
   }
+  rememberUntouchedWorld();
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = !world                 ? kErrNoWorld
                            : savesToOwnFile(call) ? saveToOwnFile(*world, call)
@@ -409,6 +414,30 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
   }
   if (result == kErr3dNameTaken && !text(0).empty()) return NameTakenText(kindMadeBy(method), text(0));
   return {};
+}
+
+bool CZun3dAsset::authoring() {
+  if (!authoring_) {
+    const auto info = query<IZunAppInfo>(callback());
+    std::string mode;
+    authoring_ = info && !failed(info->GetInfo(AppInfo::RunMode, mode)) && mode == "Author";
+  }
+  return *authoring_;
+}
+
+void CZun3dAsset::rememberUntouchedWorld() {
+  if (untouchedDigest_ || scriptsChangedWorld_ || !authoring() || loadState() != loadstate::kComplete) return;
+  uint64_t digest = 0;
+  if (CZun3dWorld* world = ScriptWorld(); world && !failed(world->wholeDigest(digest))) untouchedDigest_ = digest;
+}
+
+bool CZun3dAsset::changedSinceUntouched() {
+  uint64_t digest = 0;
+  CZun3dWorld* world = ScriptWorld();
+  if (!scriptsChangedWorld_ && untouchedDigest_ && world && !failed(world->wholeDigest(digest))) {
+    scriptsChangedWorld_ = digest != *untouchedDigest_;
+  }
+  return scriptsChangedWorld_;
 }
 
 // The member's methods that add objects to its world or take them away, which a save of the world as the member
@@ -561,15 +590,15 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   if (!failed(result)) {
     if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
     // What scripts did to the world is lost unless they asked for the whole world to be saved.
-    if (scriptsChangedWorld_ && !whole && !linked()) {
+    if (!whole && !linked() && changedSinceUntouched()) {
       logLine(
-          "Saving {}: the objects that scripts made or deleted in its world are not saved, since no saveWorld() "
-          "asked for the whole world; the movie keeps the world as the member read it",
+          "Saving {}: what scripts changed in its world is not saved, since no saveWorld() asked for the whole "
+          "world; the movie keeps the world as the member read it",
           describeMember());
     }
     result = writeWholeStream(stream, chunk);
   }
-  if (!failed(result) && whole) scriptsChangedWorld_ = false;
+  if (!failed(result) && whole) scriptsChangedWorld_ = false, untouchedDigest_.reset();
   if (scriptWorld_) scriptWorld_->putSaveMode(0);
   return result;
 }
@@ -600,6 +629,7 @@ ZunResult CZun3dAsset::FreeMedia() {
   // A purge ends the load of the media, whose stream and kept blocks go with it, and empties the world.
   if (world_) world_->CancelLoad(), world_->Clear();
   loadStarted_ = loadPending_ = firstStateSeen_ = finalStateSeen_ = revertPending_ = scriptLoaded_ = false;
+  untouchedDigest_.reset();
   return kOk;
 }
 
@@ -707,6 +737,7 @@ ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan in
   if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
+  rememberUntouchedWorld();
   value = ScriptValue();
   if (indexes.size() > 1) return kErrOneIndex;
   const std::optional<Family3d> family = indexedFamily(property);

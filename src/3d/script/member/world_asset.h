@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "3d/script/actor/world_renderer.h"
@@ -147,6 +148,12 @@ class CZun3dAsset final
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
   static bool changesWorld(Symbol method);
+  // In the authoring program a digest of the whole world is taken before scripts first reach it after it last matched
+  // what the movie keeps, so that a save of the movie can tell whether they changed anything in it, through the member
+  // or through the world's objects, that the save leaves out.
+  void rememberUntouchedWorld();
+  bool changedSinceUntouched();
+  bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
@@ -169,6 +176,8 @@ class CZun3dAsset final
   bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
   // Scripts made, deleted, cloned or loaded objects of the world since the movie last kept all of it.
   bool scriptsChangedWorld_ = false;
+  std::optional<uint64_t> untouchedDigest_;
+  std::optional<bool> authoring_;
   bool announcing_ = false;   // the member's settings go to a world that has just read its media
   bool streamingIn_ = false;  // the member's media, or a file that replaces it, is being read
   class PlayerNotices;

@@ -1,5 +1,6 @@
 // A world's bytes: the file it saves in its save mode, whole or from the blocks its load kept; one object or some
 // palettes written alone; and a world file read into it, its names kept apart from those already there when asked.
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +173,24 @@ ZunResult loadWorldFile(QLXCoreServices& services, QLXReadBuffer& file, bool uni
 }
 
 }  // namespace
+
+ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
+  if (!graph_) return kErr3dGone;
+  CQLXWriteManager writer;
+  if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  writer.SetWriteMode(kQlxWriteEverything);
+  writer.SetKeepBlocks(false);
+  writer.SetWriteUnmarked(true);
+  const auto file = makeRef<CQLXDataBlock>();
+  if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+    return MapEngineResult(result);
+  }
+  // FNV-1a over the file's bytes.
+  constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325, kPrime = 0x100000001b3;
+  out = kOffsetBasis;
+  for (const uint8_t byte : std::span(file->data(), file->size())) out = (out ^ byte) * kPrime;
+  return kOk;
+}
 
 ZunResult CZun3dWorld::check(QLXReadBuffer& file) {
   const auto trial = makeRef<CQLXCoreServices>();

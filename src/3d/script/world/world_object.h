@@ -201,6 +201,8 @@ class CZun3dWorld final {
   void setWriteFlag(bool flag) { writeFlag_ = flag, saveMode_ = 4; }
   // The world file that a save in the current mode writes; the mode's marking is done afresh first.
   ZunResult encode(std::vector<uint8_t>& out);
+  // A digest of the file that a save of the whole world would write now; nothing is marked for a save by it.
+  ZunResult wholeDigest(uint64_t& out);
   // What the last `encode` or `write` left out because a world file cannot hold it, each described for the author.
   const std::vector<std::string>& leftOut() const { return leftOut_; }
 

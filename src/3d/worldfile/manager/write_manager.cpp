@@ -90,7 +90,7 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
     if (qlxFailed(got)) return got;
     const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object);
     bool marked = false;
-    if (!marker || qlxFailed(marker->Marked(&marked)) || !marked) continue;
+    if (!marker || (!unmarked_ && (qlxFailed(marker->Marked(&marked)) || !marked))) continue;
     std::string name;
     entries->GetName(id, &name);
     QLXRESULT encoded = target->Encode(object.get(), name);

@@ -51,6 +51,9 @@ class CQLXWriteManager final : public QLXUnknown {
   QLXRESULT SetQualityFactor(uint32_t value, uint32_t flags);
   void SetWriteMode(uint32_t mode) { mode_ = mode; }
   void SetKeepBlocks(bool keep) { keep_ = keep; }
+  // Writes every entry of the palettes whether it carries the current mark or not, as a whole save would once it
+  // has marked them all, leaving the marks as they were.
+  void SetWriteUnmarked(bool all) { unmarked_ = all; }
   // The objects that its writes left out because no block can carry them, each described for the author.
   std::vector<std::string> LeftOut() const;
 
@@ -64,6 +67,7 @@ class CQLXWriteManager final : public QLXUnknown {
   std::array<Ref<QLXWriter>, kQlxWriterKinds> writers_;
   uint32_t mode_ = 0;
   bool keep_ = true;
+  bool unmarked_ = false;
 };
 
 }  // namespace ruvi
