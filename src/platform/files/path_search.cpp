@@ -40,10 +40,11 @@ std::vector<PathRef> candidatesFor(const PathRef& path, const PathRef* base) {
   if (base && base->rooted)
     candidates.push_back(path.rooted ? combined(home, relativeTo(*base, path)) : combined(*base, path));
 
+  // The current folder is the default one, where the search starts: the folder of the movie or cast that searches.
+  // The process's own working folder is no place that a movie names.
   std::vector<PathRef> folders = searchHook ? searchHook() : std::vector<PathRef>();
-  folders.insert(folders.begin(), home);
+  if (mode != PathMode::SkipCurrentFolder) folders.insert(folders.begin(), home);
   folders.push_back(path_GetBundleFolder());
-  if (mode == PathMode::SearchCurrentFolder) folders.push_back(path_GetCurrentFolder());
   for (const PathRef& folder : folders) {
     if (!path.rooted) candidates.push_back(combined(path_MakeAbsolute(folder), path));
     candidates.push_back(combined(path_MakeAbsolute(folder), {.components = {path_GetLeafName(path)}}));

@@ -24,8 +24,8 @@ bool path_IsUrlAllowed(std::string_view url);
 bool path_IsAllowed(const PathRef& path);
 
 // Replaces the path by that of an existing file. It looks where the path points; where it would point had the folder
-// `base` become the default folder; and then for its last name in the default folder, along the search path, in the
-// bundle and in the current folder. A name may lack the extension of its kind.
+// `base` become the default folder; and then for its last name in the default folder (the current folder, unless the
+// mode skips it), along the search path and in the bundle. A name may lack the extension of its kind.
 bool path_Resolve(PathRef& path, const PathRef* base, FileKind kind);
 
 }  // namespace ruvi

@@ -172,7 +172,11 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
     player.tick(2);
     EXPECT_EQ(player.output(), "4");
   }
-  std::filesystem::remove(file);
+  // A file of the same name in the working folder of the player is no file that the movie's search reaches.
+  std::filesystem::create_directory(bundle / "elsewhere");
+  std::filesystem::rename(file, std::filesystem::path(bundle / "elsewhere") / "box.w3d");
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(bundle / "elsewhere");
   testing::internal::CaptureStderr();
   std::string state;
   {
@@ -180,6 +184,7 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
     player.tick(2);
     state = player.output();
   }
+  std::filesystem::current_path(workingFolder);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(state, "-1");
   EXPECT_NE(said.find("The linked world file " + file + " is missing"), std::string::npos) << said;
