@@ -119,6 +119,26 @@ TEST(WorldMember, AnImportedWorldFileBecomesTheMembersWorld) {
   EXPECT_EQ(playedFirstFrames(bundle), "1");
 }
 
+// A world file imported into a member, or linked to it, keeps its first shader's texture and its own lighting: the
+// member takes the world's settings, so its texture type #Default stands for that texture and it has no preset, and
+// the directional light of its own goes. The movie plays the imported world so.
+TEST(WorldMember, AnImportedOrLinkedWorldKeepsItsTextureAndItsLights) {
+  TestBundle bundle;
+  const std::string shown =
+      "put [member(5).shader(1).texture, member(5).directionalPreset, member(5).light(\"UIDirectional\")]";
+  const std::string movie = authorWithFirstFrame(
+      bundle,
+      "b = new(#quellarin3d)\nb.directionalPreset = #none\n"
+      "b.shader(1).texture = b.newTexture(\"wood\", #fromImageObject, image(8, 8, 32))\nb.savew3d(kFile)\nb.erase()\n"
+      "importFileInto member(5), kFile\n" +
+          shown +
+          "\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+          "put [m.shader(1).texture, m.textureType, m.directionalPreset, m.light(\"UIDirectional\")]\nm.erase()",
+      shown, bundle / "wood.w3d");
+  EXPECT_EQ(movie, "[texture(\"wood\"), #none, VOID]\n[texture(\"wood\"), #default, #none, VOID]");
+  EXPECT_EQ(playedFirstFrames(bundle), "[texture(\"wood\"), #none, VOID]");
+}
+
 // A file that is not a world file is refused before the member's world, read from a world file, is emptied.
 TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
   TestBundle bundle;

@@ -164,6 +164,7 @@ void CZun3dAsset::loadStateReached(int32_t state) {
   if (!std::exchange(firstStateSeen_, true)) {
     // The settings that the member gives its world now were the member's before: the player has its rectangle.
     announcing_ = true;
+    properties_->worldRead();
     if (std::exchange(revertPending_, false)) {
       properties_->revertToWorldDefaults();
     } else {

@@ -27,7 +27,7 @@ void appendBigEndian(Bytes& out, uint32_t word) {
 }  // namespace
 
 CZun3dMemberProperties::CZun3dMemberProperties(IZunCallback& callback, std::function<CZun3dWorld*()> world)
-    : callback_(callback), world_(std::move(world)) {
+    : callback_(callback), world_(std::move(world)), defaultTexture_(kDefaultTextureName) {
   set_ = std::make_unique<PropertySet>(MemberPropertyRows(), kMemberPropertiesVersion, callback);
   set_->setChangeCallback(
       [this](size_t row, PropertyChange change, PropertyValue& value) { return changed(row, change, value); });
@@ -79,6 +79,7 @@ ZunResult CZun3dMemberProperties::load(ByteSpan chunk) {
   const ZunResult result = set_->streamIn(chunk.subspan(8));
   quiet_ = false;
   if (failed(result)) return result;
+  revertPreset_ = std::get<int64_t>(set_->stored(kDirectionalPreset));
   // Files of the first versions kept worlds that faced the other way.
   constexpr int32_t kLastOldOrientation = 5;
   if (CZun3dWorld* world = world_ ? world_() : nullptr; world && set_->streamVersion() <= kLastOldOrientation) {
@@ -92,6 +93,8 @@ ZunResult CZun3dMemberProperties::changed(size_t row, PropertyChange change, Pro
     case PropertyChange::GetComputed: return computed(row, value);
     case PropertyChange::SetComputed: return setComputed(row, value);
     case PropertyChange::Set:
+      if (row == kDirectionalPreset) revertPreset_ = std::get<int64_t>(set_->stored(kDirectionalPreset));
+      return quiet_ ? kOk : apply(row);
     case PropertyChange::Copied:
     case PropertyChange::Announced: return quiet_ ? kOk : apply(row);
     default: return kOk;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "3d/script/properties/property_set.h"
 #include "3d/script/world/world_object.h"
@@ -41,6 +42,10 @@ class CZun3dMemberProperties {
   void preloadUnlessLinked();
   // Every stored row given to the world, as once the world has read the member's media.
   void announce() { set_->announceAll(); }
+  // A world that has just read the member's media or a file names the texture that the texture type #Default stands
+  // for from then on, its first shader's, so that giving the world the member's settings leaves that shader as the
+  // file made it; and its lighting is its own, with no preset for a revert to take back.
+  void worldRead();
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
   using ImageMaker = std::function<ZunResult(int32_t width, int32_t height, ScriptValue& out)>;
   void setImageMaker(ImageMaker maker) { image_ = std::move(maker); }
@@ -94,6 +99,8 @@ class CZun3dMemberProperties {
 
   bool quiet_ = false;  // rows announced from a stream change nothing in the world
   bool madeDirectional_ = false;
+  std::string defaultTexture_;  // the world texture that the texture type #Default gives the first shader
+  int64_t revertPreset_ = 0;    // the preset a revert takes back: the one last set, or none for a world just read
 };
 
 }  // namespace ruvi

@@ -96,9 +96,19 @@ void CZun3dMemberProperties::readWorldDefaults() {
   quiet_ = false;
 }
 
+void CZun3dMemberProperties::worldRead() {
+  revertPreset_ = 0;
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world || !world->alive()) return;
+  const ScriptValue name = readOf(readOf(valueIn(*world, Family3d::Shaders, {}, 0), "texture"), "name");
+  if (name.isString()) defaultTexture_ = name.text();
+}
+
 // The member takes its settings back from its world: the default camera's place and background, the first shader's
 // colours, the ambient colour of the world's own first ambient light once the member's is gone, and the colour of
-// its directional light. The world itself is left as it is.
+// its directional light. The preset is the one last set, none for a world read since, whose directional light the
+// member made then goes; #Default gives the first shader the texture it had when the world was read. The world is
+// otherwise left as it is.
 ZunResult CZun3dMemberProperties::revertToWorldDefaults() {
   CZun3dWorld* world = world_ ? world_() : nullptr;
   if (!world || world->loadState() < kLoadedEnoughToRevert) return kOk;
@@ -116,6 +126,7 @@ ZunResult CZun3dMemberProperties::revertToWorldDefaults() {
     }
   }
   set_->setStoredWord(kTextureType, kTextureTypeDefault);
+  set_->setStoredWord(kDirectionalPreset, revertPreset_);
   take(kDirectionalColor, readOf(valueIn(*world, Family3d::Lights, kDirectionalLightName), "color"));
   quiet_ = false;
   // The rows taken are given to the world again, as rows read from a movie are.

@@ -154,8 +154,9 @@ ZunResult CZun3dMemberProperties::setOnFirstShader(std::string_view property, co
   return object->SetProp(sym_NameStoreFind(property), {}, value);
 }
 
-// #none takes the first shader's texture away and #Default gives it the world's default texture; a texture from
-// a cast member is the texture loading's to make.
+// #none takes the first shader's texture away and #Default gives it the texture that the member takes for the
+// world's default: "DefaultTexture", or the first shader's own once the member has read a world; a texture from a
+// cast member is the texture loading's to make.
 ZunResult CZun3dMemberProperties::applyTextureType() {
   CZun3dWorld* world = world_ ? world_() : nullptr;
   if (!world) return kOk;
@@ -164,7 +165,7 @@ ZunResult CZun3dMemberProperties::applyTextureType() {
   if (type == kTextureTypeMember) return applyTextureMember(*world);
   if (type != kTextureTypeDefault) return kOk;
   Ref<QLXMarker> texture;
-  if (failed(world->byName(Family3d::Textures, kDefaultTextureName, texture))) return kOk;
+  if (failed(world->byName(Family3d::Textures, defaultTexture_, texture))) return kOk;
   ScriptValue wrapped;
   if (const ZunResult result = world->valueOf(Family3d::Textures, texture.get(), wrapped); failed(result)) {
     return result;
