@@ -159,6 +159,7 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
        "Script error 97: The file \"notes.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
       {"m.loadFile(\"damaged.w3d\", 0)",
        "Script error 97: The file \"damaged.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
+      {"m.saveWorld(\"w.w3d\")", "Script error 20: No arguments expected: #saveWorld\n  in s.orm, line 3\n"},
       {"m.savew3d(\"nowhere/w.w3d\")",
        "Script error 97: The world could not be saved to the file \"nowhere/w.w3d\"\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  m.newModel(\"c\")\n  b.clone(\"c\")",

@@ -76,8 +76,13 @@ ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
   const ZunResult result = plr_CallMemberMethod(call.vm, self.ref, info);
   if (result == kOk || call.failed()) return info.result;
   if (result == kErrNoSuchMethod || result == kMethodDeclined) return call.decline();
-  if (info.failure.empty()) return call.fail(zvq_ErrorFromResult(result), static_cast<int32_t>(result));
-  call.fail(zvq_ErrorFromResult(result));
+  const ScriptError error = zvq_ErrorFromResult(result);
+  // The method is named, as a module object's is; only a code without a text of its own is shown as it stands.
+  if (info.failure.empty()) {
+    return call.fail(error, error == ScriptError::UnknownResult ? ScriptValue(static_cast<int32_t>(result))
+                                                                : ScriptValue(call.message));
+  }
+  call.fail(error);
   zvq_SetErrorText(call.vm, std::move(info.failure));
   return {};
 }
