@@ -85,19 +85,56 @@ uint32_t CQLXModelGroup::CountEnabled() {
   return count;
 }
 
-QLXPhysicsModifierParam* CQLXModelGroup::paramsAt(size_t i) const {
-  return stepParams_.size() == models_.size() ? stepParams_[i] : paramsOf(models_[i].get());
-}
-
 QLXRESULT CQLXModelGroup::ReadTransforms() {
-  for (size_t i = models_.size(); i-- > 0;) {
-    QLXPhysicsModifierParam* p = paramsAt(i);
+  // Each model's parameters are found once for the sweep, before any handler can change them, and what it brings to
+  // its pairs is read in the same pass, while the model is at hand.
+  const size_t count = models_.size();
+  stepParams_.assign(count, nullptr);
+  bodies_.assign(count, {});
+  hot_.assign(count, {});
+  for (size_t i = count; i-- > 0;) {
+    QLXPhysicsModifierParam* p = paramsOf(models_[i].get());
+    stepParams_[i] = p;
     if (!p) return qlx::kNotInitialised;
     QLXSGMatrix world;
     if (const QLXRESULT read = models_[i]->GetWorldMatrix(&world); qlxFailed(read)) return read;
     p->SetWorkingMatrix(&world);
+    gather(i);
   }
   return qlx::kOk;
+}
+
+// What a model brings to its pairs; trees are fetched only for a narrow test. The cheap rejection runs over a compact
+// copy: models that cannot pair, both immovable, or single-step spheres that do not meet at the working transforms.
+void CQLXModelGroup::gather(size_t i) {
+  Body& body = bodies_[i];
+  Hot& hot = hot_[i];
+  body.model = models_[i].get();
+  body.params = stepParams_[i];
+  QLXSphere sphere;
+  body.model->GetBoundingSphere(&sphere);
+  body.radius = hot.radius = sphere.radius;
+  // Models with too small a sphere go the long way, which answers for them.
+  if (body.radius < kSmallestRadius) return;
+  body.usable = body.params->GetEnabled() && body.params->GetSphereValid();
+  if (!body.usable) {
+    hot.skip = true;
+    return;
+  }
+  body.mode = body.params->GetMode();
+  QLXSGMatrix committed, working;
+  body.params->GetCommittedMatrix(&committed);
+  body.params->GetWorkingMatrix(&working);
+  QLXVector3 centre;
+  body.params->GetSphereCentre(&centre);
+  body.centre = {centre.x, centre.y, centre.z, 1};
+  const QLXSGVector a = translationOf(committed), b = translationOf(working);
+  body.displacement2 = QLXVector3{b.x - a.x, b.y - a.y, b.z - a.z}.lengthSquared();
+  body.steps = SubStepsFor(body.displacement2, body.radius);
+  body.workingCentre = working * body.centre;
+  hot.x = body.workingCentre.x, hot.y = body.workingCentre.y, hot.z = body.workingCentre.z;
+  hot.immovable = body.params->GetImmovable();
+  hot.single = body.steps == 1;
 }
 
 uint32_t CQLXModelGroup::SubStepsFor(float displacement2, float radius) {
@@ -122,9 +159,6 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
     pairs_->Initialize(kPairCapacity);
   }
   fullResolution(held);
-  // Each model's parameters are found once for the sweep, before any handler can change them.
-  stepParams_.clear();
-  for (const Ref<QLXModel>& model : held) stepParams_.push_back(paramsOf(model.get()));
   QLXRESULT result = ReadTransforms();
   if (qlxSucceeded(result) && held.size() > 1) result = DetectAndResolve(pairs_.get(), float(start), float(end));
   stepParams_.clear();
@@ -148,42 +182,6 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
 
 QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime) {
   if (!list) return qlx::kNullPointer;
-  // What each model brings to its pairs is read once per sweep; trees are fetched only for a narrow test. The cheap
-  // rejection runs over a compact copy, made in the same pass: models that cannot pair, both immovable, or
-  // single-step spheres that do not meet at the working transforms.
-  bodies_.assign(models_.size(), {});
-  hot_.assign(models_.size(), {});
-  for (size_t i = 0; i < models_.size(); ++i) {
-    Body& body = bodies_[i];
-    Hot& hot = hot_[i];
-    body.model = models_[i].get();
-    body.params = paramsAt(i);
-    QLXSphere sphere;
-    body.model->GetBoundingSphere(&sphere);
-    body.radius = hot.radius = sphere.radius;
-    if (body.radius < kSmallestRadius || !body.params) {
-      // Models without parameters, or with too small a sphere, go the long way, which answers for them.
-      continue;
-    }
-    body.usable = body.params->GetEnabled() && body.params->GetSphereValid();
-    if (!body.usable) {
-      hot.skip = true;
-      continue;
-    }
-    body.mode = body.params->GetMode();
-    body.params->GetCommittedMatrix(&body.committed);
-    body.params->GetWorkingMatrix(&body.working);
-    QLXVector3 centre;
-    body.params->GetSphereCentre(&centre);
-    body.centre = {centre.x, centre.y, centre.z, 1};
-    const QLXSGVector a = translationOf(body.committed), b = translationOf(body.working);
-    body.displacement2 = QLXVector3{b.x - a.x, b.y - a.y, b.z - a.z}.lengthSquared();
-    body.steps = SubStepsFor(body.displacement2, body.radius);
-    body.workingCentre = body.working * body.centre;
-    hot.x = body.workingCentre.x, hot.y = body.workingCentre.y, hot.z = body.workingCentre.z;
-    hot.immovable = body.params->GetImmovable();
-    hot.single = body.steps == 1;
-  }
   const uint32_t n = uint32_t(models_.size());
   // A pair goes to the narrow test unless one of its models cannot pair, both are immovable, or both are single-step
   // spheres apart. Those that meet are found by a sweep along one axis over their extents; a model that moves in
@@ -249,10 +247,23 @@ QLXRESULT CQLXModelGroup::DetectAndResolve(CQLXModelPairList* list, float startT
     }
   }
   std::sort(candidates_.begin(), candidates_.end());
+  transforms_.clear();
+  for (const auto& [i, j] : candidates_) {
+    readTransforms(bodies_[i]);
+    readTransforms(bodies_[j]);
+  }
   for (const auto& [i, j] : candidates_) {
     if (const QLXRESULT result = testPair(list, i, j, startTime, endTime); qlxFailed(result)) return result;
   }
   return qlx::kOk;
+}
+
+void CQLXModelGroup::readTransforms(Body& body) {
+  if (body.transforms != kUnread || !body.usable) return;
+  body.transforms = static_cast<uint32_t>(transforms_.size());
+  Transforms& read = transforms_.emplace_back();
+  body.params->GetCommittedMatrix(&read.committed);
+  body.params->GetWorkingMatrix(&read.working);
 }
 
 QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end) {
@@ -282,8 +293,10 @@ QLXRESULT CQLXModelGroup::testPair(CQLXModelPairList* list, uint32_t i, uint32_t
     }
     tree[k] = body[k]->tree;
   }
-  const QLXSGMatrix committed[2] = {body[0]->committed, body[1]->committed};
-  const QLXSGMatrix working[2] = {body[0]->working, body[1]->working};
+  const Transforms& first = transforms_[body[0]->transforms];
+  const Transforms& second = transforms_[body[1]->transforms];
+  const QLXSGMatrix committed[2] = {first.committed, second.committed};
+  const QLXSGMatrix working[2] = {first.working, second.working};
   const QLXSGVector centre[2] = {body[0]->centre, body[1]->centre};
   const float displacement2[2] = {body[0]->displacement2, body[1]->displacement2};
   const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);

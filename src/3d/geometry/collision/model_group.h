@@ -26,7 +26,9 @@ class CQLXModelGroup final : public QLXModelGroup {
   QLXRESULT Step(const QLXModelGroupStep& step) override;
 
   uint32_t CountEnabled();
+  // Sets each model's working transform and reads what the sweep needs of it.
   QLXRESULT ReadTransforms();
+  // The sweep over what ReadTransforms read.
   QLXRESULT DetectAndResolve(CQLXModelPairList* list, float startTime, float endTime);
   QLXRESULT WriteBack();
   // The sub-steps that a model moving `displacement2` (squared) with a sphere of that radius needs, capped.
@@ -35,6 +37,7 @@ class CQLXModelGroup final : public QLXModelGroup {
 
  private:
   QLXRESULT testPair(CQLXModelPairList* list, uint32_t i, uint32_t j, float start, float end);
+  void gather(size_t i);
 
   struct Body {
     QLXModel* model = nullptr;
@@ -42,15 +45,24 @@ class CQLXModelGroup final : public QLXModelGroup {
     float radius = 0;
     bool usable = false;
     uint32_t mode = 0;
-    QLXSGMatrix committed, working;
+    // Where its transforms lie in transforms_, once it reaches the narrow test.
+    uint32_t transforms = kUnread;
     QLXSGVector centre{0, 0, 0, 1}, workingCentre{0, 0, 0, 1};
     float displacement2 = 0;
     uint32_t steps = 1;
     QLXBoundTree* tree = nullptr;
   };
 
+  static constexpr uint32_t kUnread = UINT32_MAX;
+  // The committed and working transforms of the models that reach the narrow test, read before any pair is resolved.
+  struct Transforms {
+    QLXSGMatrix committed, working;
+  };
+  void readTransforms(Body& body);
+
   std::vector<Ref<QLXModel>> models_;
   std::vector<Body> bodies_;
+  std::vector<Transforms> transforms_;
   struct Hot {
     float x = 0, y = 0, z = 0, radius = 0;
     bool skip = false, immovable = false, single = true;
@@ -58,7 +70,6 @@ class CQLXModelGroup final : public QLXModelGroup {
   std::vector<Hot> hot_;
   // The parameters of each model for the sweep under way, found once; empty outside it.
   std::vector<QLXPhysicsModifierParam*> stepParams_;
-  QLXPhysicsModifierParam* paramsAt(size_t i) const;
   // The broad phase's single-step spheres in order along its axis, each with its extent along it, and the pairs that
   // it hands to the narrow test.
   struct Extent {
