@@ -203,5 +203,25 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
   EXPECT_NE(cut.find("The linked world file " + file + " did not load"), std::string::npos) << cut;
 }
 
+// A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
+// while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle.
+TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
+  TestBundle bundle;
+  std::filesystem::create_directory(bundle / "movies");
+  bundle.write("ruvi.ini", "[Movies]\n1=movies/a.vmov\n");
+  ASSERT_EQ(bundle.author("movies/a.vmov",
+                          "b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kFile", (std::filesystem::path(bundle / "movies") / "box.w3d").string()},
+                           {"kMovieScript",
+                            "on startMovie\n  put importFileInto(member(5), \"gone/box.w3d\")\n"
+                            "  the searchCurrentFolder = 0\n  put importFileInto(member(6), \"gone/box.w3d\")\n"
+                            "  the searchCurrentFolder = 1\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(1);
+  EXPECT_EQ(player.output(), "1\n0");
+}
+
 }  // namespace
 }  // namespace ruvi
