@@ -112,6 +112,15 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
       {"a\rb", "f.openFile(p, 1);put [f.readLine(), f.readLine(), f.readLine(), f.status()]",
        "[\"a | \", \"b\", \"\", 0]"},
       {"a\nb\n", "f.openFile(p, 1);f.setNewlineConversion(1);put [f.readLine(), f.readLine()]", "[\"a | \", \"b | \"]"},
+      // Lines and runs of blanks longer than the file is read ahead at once, and a last unit cut short.
+      {std::string(300, 'a') + "\nb",
+       "f.openFile(p, 1);f.setNewlineConversion(1);put [length(f.readLine()), "
+       "f.readLine(), f.getPosition()]",
+       "[301, \"b\", 302]"},
+      {std::string(200, ' ') + "ab cd", "f.openFile(p, 1);put [f.readWord(), f.getPosition(), f.readWord()]",
+       "[\"ab\", 202, \"cd\"]"},
+      {"a\0\r\0b"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readLine(), f.readLine(), f.getPosition()]",
+       "[\"a | \", \"\", 5]"},
       {"  ab cd", "f.openFile(p, 1);put [f.readWord(), f.readWord(), f.readWord()]", "[\"ab\", \"cd\", \"\"]"},
       {"xxa,b", "f.openFile(p, 1);put [f.readToken(\"x\", \",\"), f.getPosition(), f.readChar()]", "[\"a\", 3, \",\"]"},
       {"ab", "f.openFile(p, 1);put [f.readChar(), f.readChar(), f.status(), f.readChar(), f.status()]",

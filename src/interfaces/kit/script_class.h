@@ -41,12 +41,17 @@ class ScriptClass : public ModuleObject<IZunMmXScript, OtherInterfaces...> {
   using ModuleObject<IZunMmXScript, OtherInterfaces...>::ModuleObject;
 
   ZunResult Call(ZunMmCallInfo& call) override {
-    int32_t index = 0;
-    for (const MessageRow<Class>& row : Class::kMessages) {
-      if (!row.isMethod() || index++ != call.methodIndex) continue;
-      return row.call ? (static_cast<Class*>(this)->*row.call)(call) : kOk;
-    }
-    return kErrNoSuchMethod;
+    // The rows that are methods, by their index, found once.
+    static const std::vector<ZunResult (Class::*)(ZunMmCallInfo&)> methods = [] {
+      std::vector<ZunResult (Class::*)(ZunMmCallInfo&)> found;
+      for (const MessageRow<Class>& row : Class::kMessages) {
+        if (row.isMethod()) found.push_back(row.call);
+      }
+      return found;
+    }();
+    if (call.methodIndex < 0 || static_cast<size_t>(call.methodIndex) >= methods.size()) return kErrNoSuchMethod;
+    const auto method = methods[static_cast<size_t>(call.methodIndex)];
+    return method ? (static_cast<Class*>(this)->*method)(call) : kOk;
   }
 };
 

@@ -27,14 +27,14 @@ constexpr std::array kNamedKinds = {
     KindRow{"utf-16be", CharsetKind::Utf16Big},
 };
 
+}  // namespace
+
 std::string_view validUtf8Prefix(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   size_t stop = bytes.size();
   if (!txt_IsValidUtf8(bytes, &stop)) bytes = bytes.substr(0, stop);
   return bytes;
 }
-
-}  // namespace
 
 CharsetKind charsetKind(std::string_view charset) {
   for (const KindRow& row : kNamedKinds) {

@@ -14,6 +14,9 @@ enum class CharsetKind { Utf8, Utf16Little, Utf16Big, Other, Unknown };
 CharsetKind charsetKind(std::string_view charset);
 inline bool isUtf16(CharsetKind kind) { return kind == CharsetKind::Utf16Little || kind == CharsetKind::Utf16Big; }
 
+// UTF-8 up to its first invalid or zero byte.
+std::string_view validUtf8Prefix(std::string_view bytes);
+
 // None for a set that the platform does not convert. Characters the set lacks become "?".
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8);
 // UTF-8 is cut at its first invalid or zero byte, UTF-16 at its first zero unit (an odd last byte is dropped). None

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 #include "interfaces/host/player.h"
 #include "interfaces/module/byte_array.h"
@@ -122,6 +123,11 @@ int64_t FileIoScript::fileLength() {
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
+  if (charsetKind_ == CharsetKind::Utf8) {  // nothing to convert, only to cut where it stops being text
+    call.result = utils().StringToValue(validUtf8Prefix(bytes));
+    status_ = FileStatus::Ok;
+    return;
+  }
   const std::optional<std::string> text = decodeText(charSet_, bytes);
   if (!text) {
     status_ = FileStatus::ConversionFailed;
@@ -259,7 +265,7 @@ ZunResult FileIoScript::writeReturn(ZunMmCallInfo& call) {
   Symbol platform = kNoSymbol;
   if (call.args.size() > 1 && call.args[1].isSymbol()) platform = call.args[1].symbol();
   std::string lineEnd = platform == symbolFor("unix") ? "\n" : platform == symbolFor("windows") ? "\r\n" : "\r";
-  if (isUtf16(charsetKind(charSet_))) lineEnd = *encodeText(charSet_, lineEnd);
+  if (isUtf16(charsetKind_)) lineEnd = *encodeText(charSet_, lineEnd);
   writeAt(asBytes(lineEnd));
   return kOk;
 }
@@ -280,7 +286,7 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
     readAt(asMutableBytes(tail), count);
     bytes += tail.substr(0, count);
   };
-  const CharsetKind kind = charsetKind(charSet_);
+  const CharsetKind kind = charsetKind_;
   if (kind == CharsetKind::Utf8) {
     more(txt_CharLength(bytes[0]) - 1);
   } else if (isUtf16(kind)) {
@@ -297,47 +303,101 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 }
 
 // Reads units until one in `breaks`, after passing over those in `skip`. Units are two bytes in UTF-16, where only
-// an ASCII unit can be among the sets.
+// an ASCII unit can be among the sets. The file is read ahead in blocks, and the position left just past the units
+// taken, as if each had been read alone: a last unit cut short by the end of the file counts as read. The blocks
+// start small, since most tokens are short, and grow for a long one.
 std::optional<std::string> FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
-  const CharsetKind kind = charsetKind(charSet_);
+  constexpr size_t kFirstReadAhead = 128, kLongestReadAhead = 64 * 1024;
+  size_t readAhead = kFirstReadAhead;
+  const CharsetKind kind = charsetKind_;
   const size_t unitSize = isUtf16(kind) ? 2 : 1;
-  std::string token, unit(unitSize, '\0');
-  char current = 0;
-  const auto next = [&] {
-    size_t count = 0;
-    if (failed(readAt(asMutableBytes(unit), count)) || count < unitSize) return false;
-    if (unitSize == 1) {
-      current = unit[0];
-    } else {
-      const uint8_t low = static_cast<uint8_t>(unit[kind == CharsetKind::Utf16Big ? 1 : 0]);
-      const uint8_t high = static_cast<uint8_t>(unit[kind == CharsetKind::Utf16Big ? 0 : 1]);
-      current = high == 0 && low < 0x80 ? static_cast<char>(low) : static_cast<char>(0x80);
-    }
-    return true;
+  const size_t lowByte = kind == CharsetKind::Utf16Big ? 1 : 0;
+  std::bitset<256> inSkip, inBreaks;
+  for (const char c : skip) inSkip.set(static_cast<uint8_t>(c));
+  for (const char c : breaks) inBreaks.set(static_cast<uint8_t>(c));
+
+  std::string& block = readAhead_;
+  block.clear();
+  std::string token;
+  int64_t blockStart = position_;
+  size_t used = 0;
+  bool atEnd = false;
+  const auto finish = [&](std::string result) {
+    position_ = blockStart + static_cast<int64_t>(used);
+    return result;
   };
-  const auto in = [](std::string_view set, char c) { return set.find(c) != std::string_view::npos; };
-  if (!next()) return token;
-  while (in(skip, current)) {
-    if (!next()) return std::string();
+  // The next unit's offset in block, or npos at the end of the file.
+  const auto next = [&]() -> size_t {
+    if (block.size() - used < unitSize) {
+      if (!atEnd) {
+        block.erase(0, used);
+        blockStart += static_cast<int64_t>(used);
+        used = 0;
+        const size_t kept = block.size();
+        block.resize(kept + readAhead);
+        position_ = blockStart + static_cast<int64_t>(kept);
+        size_t count = 0;
+        if (failed(readAt({reinterpret_cast<uint8_t*>(block.data()) + kept, readAhead}, count))) count = 0;
+        atEnd = count < readAhead;
+        block.resize(kept + count);
+        readAhead = std::min(2 * readAhead, kLongestReadAhead);
+      }
+      if (block.size() - used < unitSize) {
+        used = block.size();
+        return std::string::npos;
+      }
+    }
+    used += unitSize;
+    return used - unitSize;
+  };
+  // A unit as one character of the sets: itself in one byte, an ASCII unit in two, and 0x80 for any other.
+  const auto current = [&](size_t at) {
+    if (unitSize == 1) return static_cast<uint8_t>(block[at]);
+    const auto low = static_cast<uint8_t>(block[at + lowByte]), high = static_cast<uint8_t>(block[at + 1 - lowByte]);
+    return high == 0 && low < 0x80 ? low : uint8_t{0x80};
+  };
+
+  size_t at = next();
+  if (at == std::string::npos) return finish(token);
+  while (inSkip[current(at)]) {
+    if ((at = next()) == std::string::npos) return finish({});
   }
   bool endedOnBreak = false;
   for (;;) {
-    if (newlineConversion_ && current == kLf) {
-      current = kCr;
-      unit[kind == CharsetKind::Utf16Big ? unitSize - 1 : 0] = kCr;
+    if (unitSize == 1) {
+      // The rest of the block up to and with a break, at once.
+      size_t end = at;
+      while (end < block.size()) {
+        auto c = static_cast<uint8_t>(block[end]);
+        if (newlineConversion_ && c == kLf) block[end] = static_cast<char>(c = kCr);
+        ++end;
+        if (inBreaks[c]) {
+          endedOnBreak = true;
+          break;
+        }
+      }
+      token.append(block, at, end - at);
+      used = end;
+      if (endedOnBreak || (at = next()) == std::string::npos) break;
+      continue;
     }
-    token += unit;
-    if (in(breaks, current)) {
+    uint8_t c = current(at);
+    if (newlineConversion_ && c == kLf) {
+      c = kCr;
+      block[at + (unitSize == 1 ? 0 : lowByte)] = kCr;
+    }
+    token.append(block, at, unitSize);
+    if (inBreaks[c]) {
       endedOnBreak = true;
       break;
     }
-    if (!next()) break;
+    if ((at = next()) == std::string::npos) break;
   }
   if (!skip.empty() && endedOnBreak) {
     token.resize(token.size() - unitSize);
-    position_ -= static_cast<int64_t>(unitSize);
+    used -= unitSize;
   }
-  return token;
+  return finish(std::move(token));
 }
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
@@ -379,7 +439,7 @@ ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   bytes.resize(count);
   if (newlineConversion_) std::ranges::replace(bytes, kLf, kCr);
   // Text in UTF-16 holds zero bytes; every other set ends at the first one.
-  if (!isUtf16(charsetKind(charSet_))) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+  if (!isUtf16(charsetKind_)) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
   answerDecoded(call, bytes);
   return kOk;
 }
@@ -421,10 +481,10 @@ ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
   if (call.args.size() < 2 || failed(utils().ValueToString(call.args[1], name))) {
     return status_ = FileStatus::IoError, kOk;
   }
-  if (name.size() > kMaxCharsetName || charsetKind(name) == CharsetKind::Unknown) {
-    return status_ = FileStatus::BadCharset, kOk;
-  }
+  const CharsetKind kind = name.size() > kMaxCharsetName ? CharsetKind::Unknown : charsetKind(name);
+  if (kind == CharsetKind::Unknown) return status_ = FileStatus::BadCharset, kOk;
   charSet_ = txt_FoldCaseAscii(name);
+  charsetKind_ = kind;
   status_ = FileStatus::Ok;
   return kOk;
 }

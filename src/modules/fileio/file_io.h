@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interfaces/kit/script_class.h"
+#include "modules/common/charset_text.h"
 #include "registry/files/file_object.h"
 
 namespace ruvi {
@@ -147,6 +148,8 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   FileStatus status_ = FileStatus::Ok;
   std::string filterMask_;
   std::string charSet_ = "utf-8";
+  CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
+  std::string readAhead_;                        // the bytes that readToken read ahead, kept for their room
 };
 
 }  // namespace ruvi

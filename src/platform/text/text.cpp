@@ -91,6 +91,10 @@ void txt_AppendScalar(std::string& text, char32_t scalar) {
 bool txt_IsValidUtf8(std::string_view text, size_t* stop) {
   size_t at = 0;
   while (at < text.size()) {
+    if (isAscii(text[at])) {  // every ASCII byte is a whole character
+      ++at;
+      continue;
+    }
     const auto scalar = txt_DecodeScalar(text.substr(at));
     if (!scalar || isNoncharacter(*scalar)) break;
     at += txt_CharLength(text[at]);
