@@ -2,6 +2,7 @@
 #include "modules/bitmapfilters/filters.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/base/byte_writer.h"
 
@@ -25,11 +26,13 @@ class BlurFilter final : public TableFilter<BlurFilter> {
     if (quality_ == 0 || (reach.sx <= kSharp && reach.sy <= kSharp)) return kOk;
 
     const int32_t width = clip.width(), height = clip.height();
-    std::vector<Pixel> scratch(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // Every pixel of it is written by the first pass before the second reads it.
+    const auto scratch =
+        std::make_unique_for_overwrite<Pixel[]>(static_cast<size_t>(width) * static_cast<size_t>(height));
     ptrdiff_t stride = 0;
     Pixel* at = PixelAddress(*pixels, clip, &stride);
-    BoxBlur32(at, stride, scratch.data(), height, width, height, quality_, 0, std::max(reach.sx, 1.0));
-    BoxBlur32(scratch.data(), height, at, stride, height, width, quality_, 1, std::max(reach.sy, 1.0));
+    BoxBlur32(at, stride, scratch.get(), height, width, height, quality_, 0, std::max(reach.sx, 1.0));
+    BoxBlur32(scratch.get(), height, at, stride, height, width, quality_, 1, std::max(reach.sy, 1.0));
     return kOk;
   }
 

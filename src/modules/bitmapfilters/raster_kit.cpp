@@ -23,17 +23,12 @@ constexpr uint32_t scaleRounded(uint32_t value, uint32_t by) {
   return (t + ((t + 127) >> 8) + 128) >> 8;
 }
 
-// A product of two bytes kept to its top byte, rounded half up unless that would pass 255.
-constexpr uint32_t roundedHigh(uint32_t product) {
-  const uint32_t kept = product >> 8;
-  return kept + ((product & kByte) >= 128 && kept != kByte ? 1 : 0);
-}
-
 void premultiplyRow(Pixel* row, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t a = alphaOf(row[i]);
     if (a == kByte) continue;
     Pixel p = row[i] & kOpaque;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) p |= ((byteAt(row[i], c) * a) >> 8) << (8 * c);
     row[i] = p;
   }
@@ -45,6 +40,7 @@ void unpremultiplyColumn(Pixel* column, ptrdiff_t stride, size_t count) {
     const uint32_t a = alphaOf(pixel);
     if (a == 0 || a == kByte) continue;
     Pixel p = pixel & kOpaque;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) p |= std::min<uint32_t>(kByte, byteAt(pixel, c) * 256 / a) << (8 * c);
     pixel = p;
   }
@@ -85,7 +81,7 @@ struct Channels<uint8_t> {
 };
 
 // One pass over a row, keeping a running sum so that the cost does not depend on the radius. Indexes outside the row
-// read its end elements.
+// read its end elements; only the ends of the row clamp them, the middle reads straight.
 template <class T>
 void boxPass(const T* in, T* out, ptrdiff_t outStride, int32_t length, const BoxWeights& w) {
   using Ch = Channels<T>;
@@ -96,17 +92,47 @@ void boxPass(const T* in, T* out, ptrdiff_t outStride, int32_t length, const Box
   for (int64_t k = -w.f; k <= w.f; ++k) {
     for (int c = 0; c < kN; ++c) inner[c] += Ch::get(at(k), c);
   }
-  for (int32_t x = 0; x < length; ++x) {
-    const T before = at(int64_t{x} - w.f - 1), after = at(int64_t{x} + w.f + 1);
+  // A full-weight sum is at most 255 g, and m at most 2^24 / g + 1, so sum x m stays below 255 x 2^24 + 255 g. The
+  // weight e halves as the size doubles, which keeps g within a few hundred, so 32 bits hold it.
+  const uint32_t e = w.e, h = w.h, m = static_cast<uint32_t>(w.m);
+  const auto step = [&](int32_t x, T before, T after, T leaving) {
     uint32_t result[kN];
+#pragma GCC unroll 4
     for (int c = 0; c < kN; ++c) {
-      const uint64_t sum = uint64_t{w.e} * inner[c] + uint64_t{w.h} * (Ch::get(before, c) + Ch::get(after, c));
-      result[c] = static_cast<uint32_t>((sum * w.m) >> kFractionBits);
+      const uint32_t sum = e * inner[c] + h * (Ch::get(before, c) + Ch::get(after, c));
+      result[c] = (sum * m) >> kFractionBits;
+      inner[c] += Ch::get(after, c) - Ch::get(leaving, c);
     }
     out[x * outStride] = Ch::pack(result);
-    const T leaving = at(int64_t{x} - w.f);
-    for (int c = 0; c < kN; ++c) inner[c] += Ch::get(after, c) - Ch::get(leaving, c);
+  };
+  const auto clamped = [&](int32_t x) {
+    step(x, at(int64_t{x} - w.f - 1), at(int64_t{x} + w.f + 1), at(int64_t{x} - w.f));
+  };
+  // The middle: x - f - 1 >= 0 and x + f + 1 <= last.
+  const int32_t middleStart = std::min(w.f + 1, length), middleEnd = std::max(middleStart, last - w.f);
+  int32_t x = 0;
+  for (; x < middleStart; ++x) clamped(x);
+  if (x < middleEnd) {
+    // The running sums in locals, so that they stay in registers through the loop.
+    uint32_t sums[kN];
+    std::copy_n(inner, kN, sums);
+    const T* before = in + x - w.f - 1;
+    const T* after = in + x + w.f + 1;
+    T* put = out + x * outStride;
+    for (; x < middleEnd; ++x, ++before, ++after, put += outStride) {
+      const T b = *before, a = *after, l = before[1];
+      uint32_t result[kN];
+#pragma GCC unroll 4
+      for (int c = 0; c < kN; ++c) {
+        const uint32_t ac = Ch::get(a, c);
+        result[c] = ((e * sums[c] + h * (Ch::get(b, c) + ac)) * m) >> kFractionBits;
+        sums[c] += ac - Ch::get(l, c);
+      }
+      *put = Ch::pack(result);
+    }
+    std::copy_n(sums, kN, inner);
   }
+  for (; x < length; ++x) clamped(x);
 }
 
 template <class T>
@@ -172,6 +198,12 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height)
       raster{storage.data(), std::max(width, 0), std::max(height, 0), std::max(width, 0)} {}
 
 PixelBuffer PixelBuffer::copyOf(const Raster& from) {
+  if (from.rowPixels == from.width && from.width > 0 && from.height > 0) {  // one run of pixels, copied as it is
+    PixelBuffer copy(0, 0);
+    copy.storage.assign(from.pixels, from.pixels + static_cast<size_t>(from.width) * static_cast<size_t>(from.height));
+    copy.raster = {copy.storage.data(), from.width, from.height, from.width};
+    return copy;
+  }
   PixelBuffer copy(from.width, from.height);
   for (int32_t y = 0; y < from.height; ++y) CopyRow(copy.raster.row(y), from.row(y), static_cast<size_t>(from.width));
   return copy;
@@ -243,22 +275,7 @@ Pixel BlendOver(Pixel dst, Pixel src, uint32_t alpha) {
 }
 
 void CompositeRow(Pixel* dst, const Pixel* src, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Pixel s = src[i], d = dst[i];
-    const uint32_t as = alphaOf(s), ad = alphaOf(d);
-    if (as == kByte || ad == 0) {
-      dst[i] = s;
-      continue;
-    }
-    if (as == 0) continue;
-    const uint32_t w = as * 256 / kByte;
-    Pixel out = std::min(as + ad, kByte) << 24;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t sum = roundedHigh(byteAt(s, c) * w) + roundedHigh(byteAt(d, c) * (256 - w));
-      out |= std::min(sum, kByte) << (8 * c);
-    }
-    dst[i] = out;
-  }
+  for (size_t i = 0; i < count; ++i) dst[i] = CompositePixel(dst[i], src[i]);
 }
 
 void CopyRow(Pixel* dst, const Pixel* src, size_t count) { std::copy_n(src, count, dst); }

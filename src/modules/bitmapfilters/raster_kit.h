@@ -3,6 +3,7 @@
 // surface's rows may lie further apart than its width.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,6 +54,25 @@ void FillRect(const Raster& raster, const GfxRect& rect, Pixel pixel);
 Pixel AlphaScale(Pixel p, uint32_t alpha);
 Pixel BlendOver(Pixel dst, Pixel src, uint32_t alpha);
 void CompositeRow(Pixel* dst, const Pixel* src, size_t count);
+
+// What CompositeRow makes of one pixel: src over dst, each channel's products rounded to their top byte.
+inline Pixel CompositePixel(Pixel dst, Pixel src) {
+  constexpr uint32_t kByte = 0xFF;
+  const auto roundedHigh = [](uint32_t product) {  // rounded half up, unless that would pass 255
+    const uint32_t kept = product >> 8;
+    return kept + ((product & kByte) >= 128 && kept != kByte ? 1 : 0);
+  };
+  const uint32_t as = alphaOf(src), ad = alphaOf(dst);
+  if (as == kByte || ad == 0) return src;
+  if (as == 0) return dst;
+  const uint32_t w = as * 256 / kByte;
+  Pixel out = std::min(as + ad, kByte) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t sum = roundedHigh((src >> shift & kByte) * w) + roundedHigh((dst >> shift & kByte) * (256 - w));
+    out |= std::min(sum, kByte) << shift;
+  }
+  return out;
+}
 void CopyRow(Pixel* dst, const Pixel* src, size_t count);
 void MaskRow(Pixel* dst, const uint8_t* mask, size_t count);
 

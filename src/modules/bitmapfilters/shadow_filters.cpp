@@ -29,11 +29,15 @@ class ShadowFilter : public TableFilter<Self> {
     std::optional<AlphaMask> mask =
         shadowMask(*pixels, shadowMaskPlace(clip, offset, reach), inner_ ? 255 : 0, inner_ != 0, reach, quality_);
     if (!mask) return kErrOutOfMemory;
-    ShadowWork work(*pixels, hideObject_ && knockout_);
     const Pixel color = colorWord_ | kOpaque;
     const double strength = strength_;
     const auto colorOf = [color, strength](int32_t a) { return AlphaScale(color, strengthAlpha(a, strength)); };
     const bool inner = inner_ != 0, knockout = knockout_ != 0, hides = hideObject_ != 0;
+    if (!inner && !knockout && !hides) {
+      shadowBehind(*pixels, clip, *mask, offset, reach, colorOf);
+      return kOk;
+    }
+    ShadowWork work(*pixels, hideObject_ && knockout_);
     shadowPass(*pixels, work.buffer.raster, clip, *mask, offset, reach, colorOf,
                [&](Pixel worked, Pixel original, Pixel shadow) {
                  if (!inner) return knockout ? AlphaScale(shadow, 255 - alphaOf(original)) : shadow;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace ruvi::filters {
@@ -80,8 +81,8 @@ GfxRect bevelEffect(const GfxRect& object, int32_t angle, int32_t distance, floa
 }
 
 AlphaMask::AlphaMask(int32_t w, int32_t h, uint8_t fill)
-    : bytes(static_cast<size_t>(w) * static_cast<size_t>(h), fill), width(w), height(h) {
-  bytes.resize(bytes.size() + static_cast<size_t>(w) + 2, 0);
+    : bytes(static_cast<size_t>(w) * static_cast<size_t>(h) + static_cast<size_t>(w) + 2, fill), width(w), height(h) {
+  std::fill(bytes.end() - w - 2, bytes.end(), 0);
 }
 
 std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place, uint8_t fill, bool invert,
@@ -94,19 +95,14 @@ std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place,
     CopyAlphaToMask(surface, mask.at(std::max(0, -place.left), std::max(0, -place.top)), covered, mask.width, invert);
   }
   if ((reach.sx > kSharp || reach.sy > kSharp) && quality > 0) {
-    std::vector<uint8_t> scratch(mask.bytes.size());
-    BoxBlur8(mask.bytes.data(), mask.width, scratch.data(), mask.height, mask.width, mask.height, quality,
+    // Every byte of it is written before it is read.
+    const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(mask.bytes.size());
+    BoxBlur8(mask.bytes.data(), mask.width, scratch.get(), mask.height, mask.width, mask.height, quality,
              std::max(reach.sx, 1.0));
-    BoxBlur8(scratch.data(), mask.height, mask.bytes.data(), mask.width, mask.height, mask.width, quality,
+    BoxBlur8(scratch.get(), mask.height, mask.bytes.data(), mask.width, mask.height, mask.width, quality,
              std::max(reach.sy, 1.0));
   }
   return mask;
-}
-
-uint8_t sampleMask(const uint8_t* p, int32_t width, const ShadowOffset& o) {
-  const int32_t m0 = p[0], m1 = p[1], m2 = p[width], m3 = p[width + 1];
-  if (m0 == m1 && m0 == m2 && m0 == m3) return static_cast<uint8_t>(m0);
-  return static_cast<uint8_t>(std::clamp((m0 * o.wA + m1 * o.wB + m2 * o.wC + m3 * o.wD) >> 8, 0, 255));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // distance, the reach of the blur, and the blurred alpha mask that they sample with bilinear weights in 1/256.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -47,8 +49,11 @@ struct AlphaMask {
 std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place, uint8_t fill, bool invert,
                                     const BlurReach& reach, int32_t quality);
 
-// The shadow's sample at a mask position.
-uint8_t sampleMask(const uint8_t* p, int32_t width, const ShadowOffset& offset);
+// The shadow's sample at a mask position. The four weights sum to 256, so four equal bytes give that byte back.
+inline uint8_t sampleMask(const uint8_t* p, int32_t width, const ShadowOffset& o) {
+  const int32_t m0 = p[0], m1 = p[1], m2 = p[width], m3 = p[width + 1];
+  return static_cast<uint8_t>(std::clamp((m0 * o.wA + m1 * o.wB + m2 * o.wC + m3 * o.wD) >> 8, 0, 255));
+}
 // The bevel's two samples, whose footprints start at the positions given, one weighted forward, one in reverse.
 int32_t sampleForward(const uint8_t* p, int32_t width, const ShadowOffset& offset);
 int32_t sampleBackward(const uint8_t* p, int32_t width, const ShadowOffset& offset);
@@ -78,19 +83,34 @@ struct ShadowWork {
 template <class ColorOf, class Combine>
 void shadowPass(const Raster& surface, Raster& work, const GfxRect& clip, AlphaMask& mask, const ShadowOffset& offset,
                 const BlurReach& reach, ColorOf colorOf, Combine combine) {
-  int32_t previous = 0;
-  Pixel color = 0;
-  bool first = true;
+  // A sample is a byte, so each of its colours is made once, before the pass.
+  std::array<Pixel, 256> colors;
+  for (size_t a = 0; a < colors.size(); ++a) colors[a] = colorOf(static_cast<int32_t>(a));
+  const int32_t width = clip.width();
   for (int32_t y = clip.top; y < clip.bottom; ++y) {
     const uint8_t* samples = mask.at(reach.rx, reach.ry + y - clip.top);
     const Pixel* in = &surface.at(clip.left, y);
     Pixel* out = &work.at(clip.left, y);
-    for (int32_t x = 0; x < clip.width(); ++x) {
-      const int32_t a = sampleMask(samples + x, mask.width, offset);
-      if (first || a != previous) color = colorOf(a);
-      first = false;
-      previous = a;
-      out[x] = combine(out[x], in[x], color);
+    for (int32_t x = 0; x < width; ++x)
+      out[x] = combine(out[x], in[x], colors[sampleMask(samples + x, mask.width, offset)]);
+  }
+}
+
+// The shadow behind the object, made in place: each pixel of clip becomes the surface's pixel composited over the
+// colour of the shadow's sample there, as a shadow pass whose work takes the colours and then has the object drawn
+// over it would leave it. The mask was taken from the surface before, so the pixels changed are not read again.
+template <class ColorOf>
+void shadowBehind(const Raster& surface, const GfxRect& clip, AlphaMask& mask, const ShadowOffset& offset,
+                  const BlurReach& reach, ColorOf colorOf) {
+  std::array<Pixel, 256> colors;
+  for (size_t a = 0; a < colors.size(); ++a) colors[a] = colorOf(static_cast<int32_t>(a));
+  const int32_t width = clip.width();
+  for (int32_t y = clip.top; y < clip.bottom; ++y) {
+    const uint8_t* samples = mask.at(reach.rx, reach.ry + y - clip.top);
+    Pixel* pixels = &surface.at(clip.left, y);
+    for (int32_t x = 0; x < width; ++x) {
+      if (alphaOf(pixels[x]) == 0xFF) continue;  // an opaque pixel hides its shadow
+      pixels[x] = CompositePixel(colors[sampleMask(samples + x, mask.width, offset)], pixels[x]);
     }
   }
 }
