@@ -139,6 +139,16 @@ TEST(WorldMember, AnImportedOrLinkedWorldKeepsItsTextureAndItsLights) {
   EXPECT_EQ(playedFirstFrames(bundle), "[texture(\"wood\"), #none, VOID]");
 }
 
+// A world whose first shader has no texture keeps it so: #Default then names no texture.
+TEST(WorldMember, AnImportedWorldWhoseFirstShaderHasNoTextureKeepsItSo) {
+  TempFolder folder;
+  EXPECT_EQ(authored("b = new(#quellarin3d)\nb.shader(1).texture = VOID\nb.savew3d(kFile)\n"
+                     "importFileInto member(5), kFile\nmember(5).textureType = #default\n"
+                     "put member(5).shader(1).texture, member(5).textureType",
+                     {{"kFile", folder / "bare.w3d"}}),
+            "VOID #default");
+}
+
 // A file that is not a world file is refused before the member's world, read from a world file, is emptied.
 TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
   TestBundle bundle;

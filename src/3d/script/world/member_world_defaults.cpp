@@ -100,8 +100,11 @@ void CZun3dMemberProperties::worldRead() {
   revertPreset_ = 0;
   CZun3dWorld* world = world_ ? world_() : nullptr;
   if (!world || !world->alive()) return;
-  const ScriptValue name = readOf(readOf(valueIn(*world, Family3d::Shaders, {}, 0), "texture"), "name");
-  if (name.isString()) defaultTexture_ = name.text();
+  const ScriptValue shader = valueIn(*world, Family3d::Shaders, {}, 0);
+  if (shader.isVoid()) return;
+  // A first shader without a texture leaves #Default naming none, which changes nothing.
+  const ScriptValue name = readOf(readOf(shader, "texture"), "name");
+  defaultTexture_ = name.isString() ? std::string(name.text()) : std::string();
 }
 
 // The member takes its settings back from its world: the default camera's place and background, the first shader's
