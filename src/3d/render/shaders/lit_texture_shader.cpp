@@ -470,8 +470,11 @@ QLXRESULT CQLXShaderLitTexture::SetChannelTextureRepeatV(uint32_t key, bool repe
 
 QLXRESULT CQLXShaderLitTexture::SetTextureMode(uint32_t layer, uint32_t mode) {
   if (layer >= kQlxTextureLayers) return qlx::kOutOfRange;
+  // A mode that no mapper stands for is refused and not kept, so that a world file never holds one: its reader
+  // refuses it.
+  if (!coordinates_.SetMode(layer, mode)) return qlx::kOutOfRange;
   textureModes_[layer] = mode;
-  return coordinates_.SetMode(layer, mode) ? qlx::kOk : qlx::kOutOfRange;
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXShaderLitTexture::GetTextureTransform(uint32_t layer, QLXMatrix4x4** out) {

@@ -185,9 +185,10 @@ TEST_F(LitShaderTest, RefusesLayersAndChannelsThatNameNoLayer) {
   EXPECT_EQ(constant, 0.5f);
   EXPECT_EQ(shader_->mapping(2).mode, uint32_t{kUVReflection});
 
+  // A refused mode is not kept, so that no world file is written with it.
   EXPECT_EQ(shader_->SetTextureMode(0, 7), qlx::kOutOfRange);
   shader_->GetTextureMode(0, &value);
-  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(value, 0u);
   EXPECT_EQ(shader_->mapping(0).mode, uint32_t{kUVNone});
 
   shader_->SetStoredRepeat(0, false);
