@@ -143,7 +143,7 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
 }
 
 // A failed method of a 3D member, or of an object of its world, says what failed in the 3D layer's own words, naming
-// the object or the file, once.
+// the object, the file or the method, once.
 TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
   TestBundle bundle;
   bundle.write("notes.w3d", "just some words, no world");
@@ -174,6 +174,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
       {"r = m.newMesh(\"r\", 1, 3, 0, 0, 0)\n  m.deleteModelResource(\"r\")\n  r.build()",
        "Script error 116: The mesh is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 5\n"},
+      // Counts that no mesh can hold name the method, where the player's text came with the result's number.
+      {"m.newMesh(\"x\", 100000000, 3)",
+       "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},
   };
   for (const auto& [statements, errors] : cases) {
     bundle.write("s.orm", "on main\n  m = new(#quellarin3d)\n  " + statements + "\nend\n");
