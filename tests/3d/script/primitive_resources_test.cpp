@@ -104,6 +104,14 @@ TEST(PrimitiveResources, ModelsShowTheChangedShape) {
                            "put m.modelsUnderRay(o, d, #detailed)[1].distance",
        "475.0000 | 400.0000"},
       {std::string(kBox) + "r.front = 0;r.back = 0;put m.modelsUnderRay(o, d)", "[]"},
+      // Sizes whose squares pass single precision still bound their models, which rays meet: a sphere of radius
+      // 1e20, and a box scaled 1e18 times in a group scaled a hundred times; they had no bounds and were never met.
+      {"m = new(#quellarin3d);s = m.newModelResource(\"s\", #sphere);s.radius = 1.0e20;h = m.newModel(\"h\", s);"
+       "put [h.boundingSphere[2] > 1.0e20, m.modelsUnderRay(vector(0, 0, 1.0e21), vector(0, 0, -1))];"
+       "g = m.newGroup(\"g\");g.scale(100);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.parent = g;"
+       "b.scale(1.0e18);b.translate(0, 1.0e22, 0, #world);"
+       "put [integer(b.boundingSphere[2] / 1.0e20), m.modelsUnderRay(vector(0, 1.0e22, 1.0e22), vector(0, 0, -1))]",
+       "[1, [model(\"h\")]] | [43, [model(\"b\")]]"},
   });
   // A cap switched off takes its own shader with it: the body and the other cap keep theirs.
   constexpr const char* kCylinder =

@@ -149,6 +149,15 @@ QLXRESULT CQLXModel::ComputeWorldBounds(QLXModelData* data) {
   float largest = 0;
   for (int axis = 0; axis < 3; ++axis) largest = std::max(largest, world.column(axis).dot(world.column(axis)));
   worldSphere_ = {centre.x, centre.y, centre.z, local.radius * std::sqrt(largest)};
+  if (std::isfinite(worldSphere_.radius) || !std::isfinite(local.radius)) return qlx::kOk;
+  // An axis longer than 1.8e19 squares beyond single precision: its length is taken in double precision.
+  double longest = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const QLXSGVector column = world.column(axis);
+    const double x = column.x, y = column.y, z = column.z;
+    longest = std::max(longest, x * x + y * y + z * z);
+  }
+  worldSphere_.radius = static_cast<float>(local.radius * std::sqrt(longest));
   return qlx::kOk;
 }
 

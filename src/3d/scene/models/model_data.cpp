@@ -16,6 +16,7 @@
 #include "3d/scene/models/model_resource.h"
 #include "3d/scene/models/style.h"
 #include "3d/scene/modifiers/modifier.h"
+#include "3d/scene/nodes/node.h"
 
 namespace ruvi {
 
@@ -217,7 +218,7 @@ QLXRESULT CQLXModelData::computeSphere() {
     sphere_ = {0, 0, 0, 0};
     return qlx::kOk;
   }
-  const QLXVector3 centre = (low + high) * 0.5f;
+  QLXVector3 centre = (low + high) * 0.5f;
   float farthest = 0;
   for (uint32_t mesh = 0; mesh < meshGroup_->GetNumMeshes(); ++mesh) {
     if (QLXMesh* m = meshGroup_->GetMesh(mesh)) {
@@ -225,6 +226,20 @@ QLXRESULT CQLXModelData::computeSphere() {
     }
   }
   sphere_ = {centre.x, centre.y, centre.z, std::sqrt(farthest)};
+  if (qlxFiniteSphere(sphere_)) return qlx::kOk;
+  // Positions so far apart that their squared distances pass single precision (a primitive sized beyond 1.8e19):
+  // the sphere is measured again in double precision, and holds what the mesh holds as long as its radius is a float.
+  centre = low * 0.5f + high * 0.5f;
+  double reach = 0;
+  for (uint32_t mesh = 0; mesh < meshGroup_->GetNumMeshes(); ++mesh) {
+    if (QLXMesh* m = meshGroup_->GetMesh(mesh)) {
+      eachPosition(*m, [&](const QLXVector3& p) {
+        const double x = double(p.x) - centre.x, y = double(p.y) - centre.y, z = double(p.z) - centre.z;
+        reach = std::max(reach, x * x + y * y + z * z);
+      });
+    }
+  }
+  sphere_ = {centre.x, centre.y, centre.z, static_cast<float>(std::sqrt(reach))};
   return qlx::kOk;
 }
 

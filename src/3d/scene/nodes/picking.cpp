@@ -16,13 +16,15 @@
 namespace ruvi {
 
 namespace {
-// Whether the ray's line passes within the sphere and the sphere lies ahead of the origin or holds it.
+// Whether the ray's line passes within the sphere and the sphere lies ahead of the origin or holds it; in double
+// precision, where the squares of distances and radii beyond 1.8e19 still hold.
 bool raySphere(const QLXRay& ray, const QLXVector3& direction, const QLXSphere& sphere, float maximumDistance) {
-  const QLXVector3 towards = QLXVector3{sphere.x, sphere.y, sphere.z} - ray.origin;
-  const float squared = towards.lengthSquared();
+  const double x = double(sphere.x) - ray.origin.x, y = double(sphere.y) - ray.origin.y,
+               z = double(sphere.z) - ray.origin.z;
+  const double squared = x * x + y * y + z * z;
   if (maximumDistance > 0 && std::sqrt(squared) - sphere.radius > maximumDistance) return false;
-  const float along = towards.dot(direction);
-  const float r2 = sphere.radius * sphere.radius;
+  const double along = x * direction.x + y * direction.y + z * direction.z;
+  const double r2 = double(sphere.radius) * sphere.radius;
   return (along >= 0 || squared <= r2) && squared - along * along <= r2;
 }
 
