@@ -148,6 +148,13 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
+      // Of many models' values, those of the models deleted go dead and the others live on until the world is reset.
+      {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #box);l = [];"
+       "repeat with i = 1 to 100;l.add(m.newModel(\"m\" & i, r));end repeat;"
+       "repeat with i = 1 to 60;m.deleteModel(\"m\" & i);end repeat;l.add(m.newModel(\"n\", r));"
+       "put [voidP(l[1]), voidP(l[60]), l[61], l[100].name, l[101], m.modelCount()];"
+       "m.resetWorld();put [voidP(l[61]), voidP(l[101])]",
+       "[1, 1, model(\"m61\"), \"m100\", model(\"n\"), 41] | [1, 1]"},
       {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.translate(5, 0, 0);"
        "s = b.boundingSphere;put [s[1], s[2] > 0, b.boundingSphere[1]];put b.boundingSphere[3]",
        "[vector(5.0000, 0.0000, 0.0000), 1, vector(5.0000, 0.0000, 0.0000)] | error 60"},

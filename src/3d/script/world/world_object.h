@@ -260,7 +260,11 @@ class CZun3dWorld final {
     Ref<QLXMarker> object;
     Ref<World3dWrapper> wrapper;
   };
+  // Every wrapper made, in the order made; one detached on its own leaves its place empty until the empty places
+  // are half the list, so that detaching each of many wrappers takes constant time and the rest keep their order.
   std::vector<Wrapped> wrappers_;
+  std::unordered_map<const World3dWrapper*, size_t> wrapperPlaces_;
+  size_t emptyWrapperPlaces_ = 0;
   struct Registration {
     uint32_t id;
     Ref<QLXTask> task;
