@@ -94,6 +94,30 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   }
 }
 
+// A model keeps each modifier that scripts gave it, with its settings, through a save of the whole world with the
+// movie: a toon, whose lines are an inker's, comes back a toon and not an inker.
+TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "repeat with kind in [#toon, #inker, #sds, #meshDeform, #collision]\n"
+                          "  m.newModel(string(kind), m.newModelResource(\"r\" & kind, #box)).addModifier(kind)\n"
+                          "end repeat\n"
+                          "m.model(\"toon\").toon.style = #blackAndWhite\nm.model(\"inker\").inker.lineColor = "
+                          "rgb(0, 0, 255)\nm.saveWorld()\n"
+                          "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
+                          {{"kReport",
+                            "on startMovie\n  m = member(1)\n  repeat with i = 1 to m.modelCount()\n"
+                            "    put m.model(i).name, m.model(i).modifier\n  end repeat\n"
+                            "  put m.model(\"toon\").toon.style, m.model(\"inker\").inker.lineColor\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(),
+            "\"toon\" [#toon]\n\"inker\" [#inker]\n\"sds\" [#sds]\n\"meshDeform\" [#meshDeform]\n"
+            "\"collision\" [#collision]\n#blackAndWhite rgb(0, 0, 255)");
+}
+
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
 // rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
 // a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike.

@@ -514,12 +514,17 @@ QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& i
   // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made.
   float crease = 0;
   if (qlxSucceeded(readHead(in, *inker)) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
+  uint32_t kind = qlxKindSymbol("inker");
   if (typeOf(block) == block::kInkerModifier) {
-    // The stored kind is a symbol number of the program that wrote it; it is read and the inker's own used.
+    // The stored kind is a symbol of the program that wrote it: taken where it is one of the kinds that an inker
+    // stands for here, so that a toon stays a toon, and the inker's own otherwise.
     uint32_t stored = 0;
     QLX_TRY(in.ReadU32(&stored));
+    for (const std::string_view name : {"toon", "toon1", "toon2"}) {
+      if (stored != 0 && stored == qlxKindSymbol(name)) kind = stored;
+    }
   }
-  QLX_TRY(inker->SetKind(qlxKindSymbol("inker")));
+  QLX_TRY(inker->SetKind(kind));
   return found ? qlx::kOk : insert(inker.get());
 }
 
