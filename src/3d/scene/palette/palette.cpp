@@ -155,7 +155,8 @@ void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
   }
   if (object) {
     objects_[object.get()].push_back(id);
-    held_.insert(id);
+    // New entries mostly take the highest id: placed at the end, they cost no search of the set.
+    held_.emplace_hint(held_.end(), id);
   } else {
     held_.erase(id);
   }
