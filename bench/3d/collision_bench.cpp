@@ -1,9 +1,8 @@
 // The collision sweep of 1,000 moving models, each step through the world's collision manager, run turn about with
 // a plain loop that tests the same 499,500 pairs of spheres at their new places; `vs_plain` is the ratio of the two.
-// The sweep alone over 1,000 and 10,000 models laid out at the same density shows how it grows.
+// The sweep over 1,000 and 10,000 models laid out at the same density, turn about, shows how it grows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "3d/geometry/collision/model_group.h"
@@ -62,57 +61,33 @@ struct CollisionWorld {
   std::vector<QLXVector3> places;
 };
 
-void collisionSweepAlone(benchmark::State& state) {
+// The sweep over 10,000 models turn about with the one over 1,000, each world moved outside the timing: `vs_tenth` is
+// the median of the rounds' ratios.
+void collisionGrowth(benchmark::State& state) {
   QLXScopedEngineFactory geometry{&qlxGeometryFactory()};
-  CollisionWorld world(int(state.range(0)));
+  CollisionWorld large(10 * kModels), small(kModels);
+  AlternateTiming timing(state);
   for (auto _ : state) {
-    world.move();
-    const auto start = std::chrono::steady_clock::now();
-    world.manager->SystemStep(world.time += 10);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    large.move();
+    small.move();
+    timing.time([&] { large.manager->SystemStep(large.time += 10); },
+                [&] { small.manager->SystemStep(small.time += 10); });
   }
+  timing.report("vs_tenth");
 }
 
-BENCHMARK(collisionSweepAlone)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(collisionGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void collisionSweep(benchmark::State& state) {
   QLXScopedEngineFactory geometry{&qlxGeometryFactory()};
-  uint32_t now = 0;
-  auto services = makeRef<CQLXCoreServices>([&] { return now; });
-  services->Initialize();
-  Ref<QLXSceneGraph> graph;
-  Ref<QLXScheduler> scheduler;
-  services->GetSceneGraph(&graph);
-  services->GetScheduler(&scheduler);
-  scheduler->SetRunning(true, false);
-  Ref<QLXCollisionManager> collisions;
-  scheduler->GetCollisionManager(&collisions);
-  auto* manager = dynamic_cast<CQLXCollisionManager*>(collisions.get());
-  const uint32_t resource = testing_scene::addResource(graph.get(), "Square", testing_scene::squares(1));
-  const Ref<QLXNode> root = testing_scene::worldRoot(graph.get());
-  std::vector<Ref<CQLXModel>> models;
-  std::vector<Ref<CQLXPhysicsModifierParam>> params;
-  std::vector<QLXVector3> places;
-  for (int i = 0; i < kModels; ++i) {
-    places.push_back({float(i % kRow) * kSpacing, float(i / kRow) * kSpacing, 0});
-    models.push_back(testing_scene::addModel(graph.get(), "M" + std::to_string(i), root.get(), resource, places[i]));
-    params.push_back(makeRef<CQLXPhysicsModifierParam>());
-    params.back()->SetSceneGraph(graph.get());
-    params.back()->AttachModel(models.back().get());
-  }
-  uint32_t time = 0;
-  manager->SystemStep(time += 10);  // measures the spheres
+  CollisionWorld world(kModels);
   const float radius = 1.4142135f;
   PeerTiming timing(state);
-  float shift = 0;
   uint32_t touching = 0;
   for (auto _ : state) {
-    shift = shift > 1 ? 0 : shift + 0.1f;
-    for (int i = 0; i < kModels; ++i) {
-      const QLXSGMatrix at = testing_scene::translation(places[i].x + shift, places[i].y, 0);
-      models[i]->SetLocalMatrix(&at);
-    }
-    timing.time([&] { manager->SystemStep(time += 10); },
+    world.move();
+    const std::vector<QLXVector3>& places = world.places;
+    timing.time([&] { world.manager->SystemStep(world.time += 10); },
                 [&] {
                   const float reach = 4 * radius * radius;
                   for (int i = 0; i + 1 < kModels; ++i)

@@ -1,41 +1,56 @@
-// Scripts whose work grows with the world: making 10,000 and 100,000 groups, saving 1,000 and 10,000 models of one
-// resource, a model cloned and deleted in each frame early on and after 10,000 frames of it, and 60,000 positions of
-// a built mesh written one by one against its whole vertex list set at once.
+// Scripts whose work grows with the world: making 10,000 and 100,000 groups and saving 1,000 and 10,000 models of one
+// resource, each pair of sizes turn about, a model cloned and deleted in each frame early on and after 10,000 frames
+// of it, and 60,000 positions of a built mesh written one by one against its whole vertex list set at once.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "peer_timing.h"
 #include "script_runs.h"
 
 namespace ruvi {
 namespace {
 
-void BM_NewGroups(benchmark::State& state) {
-  const std::string count = std::to_string(state.range(0));
-  runScriptFrames(state, "",
-                  "m = new(#quellarin3d)\n"
-                  "repeat with i = 1 to " +
-                      count +
-                      "\n"
-                      "  m.newGroup(\"g\" & i)\n"
-                      "end repeat",
-                  state.range(0));
+// A new world of so many groups, timed; the world is erased after each round, outside the timing.
+std::string newGroups(int count) {
+  return "m = new(#quellarin3d)\nrepeat with i = 1 to " + std::to_string(count) +
+         "\n  m.newGroup(\"g\" & i)\nend repeat";
 }
-BENCHMARK(BM_NewGroups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveModelsOfOneResource(benchmark::State& state) {
-  runScriptFrames(state,
-                  "global gWorld\n"
-                  "gWorld = new(#quellarin3d)\n"
-                  "r = gWorld.newModelResource(\"box\", #box)\n"
-                  "repeat with i = 1 to " +
-                      std::to_string(state.range(0)) +
-                      "\n"
-                      "  gWorld.newModel(\"m\" & i, r)\n"
-                      "end repeat",
-                  "global gWorld\ngWorld.saveWorld()", state.range(0));
+// 100,000 groups made turn about with 10,000: `vs_tenth` is the median of the rounds' ratios.
+void BM_NewGroups(benchmark::State& state) {
+  AuthoringSession session;
+  const std::string large = newGroups(100000), small = newGroups(10000);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time([&] { session.run(large); }, [&] { session.run(small); });
+    session.run("erase member 1\nerase member 2");
+  }
+  timing.report("vs_tenth");
 }
-BENCHMARK(BM_SaveModelsOfOneResource)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewGroups)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A world of so many models of one box.
+std::string modelsOfOneBox(const std::string& world, int count) {
+  return "global " + world + "\n" + world + " = new(#quellarin3d)\nr = " + world +
+         ".newModelResource(\"box\", #box)\nrepeat with i = 1 to " + std::to_string(count) + "\n  " + world +
+         ".newModel(\"m\" & i, r)\nend repeat";
+}
+
+// The save of 10,000 models of one resource turn about with that of 1,000, both worlds in one movie: `vs_tenth` is
+// the median of the rounds' ratios.
+void BM_SaveModelsOfOneResource(benchmark::State& state) {
+  AuthoringSession session;
+  session.run(modelsOfOneBox("gLarge", 10000));
+  session.run(modelsOfOneBox("gSmall", 1000));
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time([&] { session.run("global gLarge\ngLarge.saveWorld()"); },
+                [&] { session.run("global gSmall\ngSmall.saveWorld()"); });
+  }
+  timing.report("vs_tenth");
+}
+BENCHMARK(BM_SaveModelsOfOneResource)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A hundred frames' worth of a clone made and deleted, after `state.range(0)` frames of the same.
 constexpr const char* kCloneAndDelete =
