@@ -38,5 +38,20 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
   });
 }
 
+// Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
+// out again: the characters lie where they lie in the same text laid out afresh.
+TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
+  expectAuthored({
+      {"t = \"one two three\" & RETURN & \"four five\" & RETURN & \"six seven eight nine ten\" & RETURN & \"eleven\"\n"
+       "m = new(#text);m.text = t;m.width = 120;h = m.height;p = m.charPosToLoc(30)\n"
+       "m.char[5] = \"T\";m.line[3].fontSize = 30;m.char[15] = \"F\";m.char[56] = \"E\"\n"
+       "a = [m.height, m.charPosToLoc(3), m.charPosToLoc(20), m.charPosToLoc(40), m.charPosToLoc(55)]\n"
+       "n = new(#text);n.rtf = m.rtf;n.width = 120\n"
+       "b = [n.height, n.charPosToLoc(3), n.charPosToLoc(20), n.charPosToLoc(40), n.charPosToLoc(55)]\n"
+       "put [a = b, m.height > h + 50, m.text = n.text]",
+       "[1, 1, 1]"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -36,6 +36,8 @@ struct LineStyleRun {
   LineUnderline underline = LineUnderline::None;
   bool strikeout = false;
   bool overline = false;
+
+  bool operator==(const LineStyleRun&) const = default;
 };
 
 enum class LineTabKind { Left, Center, Right, Decimal };
@@ -43,6 +45,8 @@ enum class LineTabKind { Left, Center, Right, Decimal };
 struct LineTabStop {
   double position = 0;
   LineTabKind kind = LineTabKind::Left;
+
+  bool operator==(const LineTabStop&) const = default;
 };
 
 enum class LineAlignment { Left, Center, Right, Justify };
@@ -62,6 +66,8 @@ struct LineParagraphStyle {
   LineSmoothing smoothing = LineSmoothing::Gray;
   LineHinting hinting = LineHinting::None;
   std::vector<LineTabStop> tabs;
+
+  bool operator==(const LineParagraphStyle&) const = default;
 };
 
 struct LineRect {

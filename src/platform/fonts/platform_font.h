@@ -15,6 +15,8 @@ class DrawContext;
 struct FontTraits {
   bool bold = false;
   bool italic = false;
+
+  bool operator==(const FontTraits&) const = default;
 };
 
 // In pixels.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "styledtext/document/document.h"
 #include "styledtext/links/link_record.h"
@@ -274,8 +275,27 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
 
 void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart) {
   const double width = options.width;
+  std::vector<Part> before = std::move(parts_);
   parts_.clear();
   lines_.clear();
+  // The earlier layout of a plain part made of the same text, runs and style, taken from the parts before the edit.
+  // The parts of a paragraph keep their order, so the search starts after the last one taken.
+  size_t nextBefore = 0;
+  const auto earlier = [&](const std::string& partText, const std::vector<LineStyleRun>& runs,
+                           const LineParagraphStyle& style) -> std::optional<LineLayout> {
+    for (size_t tried = 0; tried < before.size(); ++tried) {
+      const size_t index = (nextBefore + tried) % before.size();
+      Part& old = before[index];
+      if (old.tableRow || old.cells.size() != 1 || old.text != partText || old.runs != runs || old.style != style) {
+        continue;
+      }
+      nextBefore = index + 1;
+      std::optional<LineLayout> taken(std::move(old.cells.front().layout));
+      old.cells.clear();
+      return taken;
+    }
+    return std::nullopt;
+  };
   firstLineTextRight_ = 0;
   height_ = width_ = 0;
   length_ = 0;
@@ -309,10 +329,16 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     // The empty line after a final break is where typing goes on after a table, not a row of it.
     part.tableRow = !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
     if (!part.tableRow) {
-      const std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
+      std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
       LineParagraphStyle style = paragraphStyleOf(format, width);
       if (continued) style.firstIndent = lineStart - style.leftIndent;
-      part.cells.push_back({character, 0, 0, width, LineLayout(partText, runs, rendered(style, options, runs))});
+      style = rendered(std::move(style), options, runs);
+      std::optional<LineLayout> layout = earlier(partText, runs, style);
+      if (!layout) layout.emplace(partText, runs, style);
+      part.cells.push_back({character, 0, 0, width, std::move(*layout)});
+      part.text = std::move(partText);
+      part.runs = std::move(runs);
+      part.style = std::move(style);
       part.cells.back().end = character + part.cells.back().layout.length();
       part.height = part.cells.back().layout.height();
     } else {
@@ -339,7 +365,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         const LineBox& first = layout.lines().front();
         int64_t last = first.end;
         while (last > first.start) {
-          const char byte = partText[static_cast<size_t>(layout.byteOf(last - 1))];
+          const char byte = part.text[static_cast<size_t>(layout.byteOf(last - 1))];
           if (byte != ' ' && byte != '\t') break;
           --last;
         }

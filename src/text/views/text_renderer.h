@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,11 @@ class CTextRenderer {
     double height = 0;
     bool tableRow = false;
     std::vector<Cell> cells;  // one for a plain part
+    // What a plain part's layout was made of, so that laying the paragraph out again after an edit can keep the
+    // layouts of the parts that the edit left as they were.
+    std::string text;
+    std::vector<LineStyleRun> runs;
+    LineParagraphStyle style;
   };
   struct Line {
     size_t part = 0;
