@@ -17,8 +17,11 @@ RUVI_FAST ListStorage* plainList(const ScriptValue& value) {
 RUVI_FAST ScriptValue* valueOfKey(const ScriptValue& object, Symbol key) {
   auto* list = objectOfKind<PropListStorage>(object, ObjectKind::PropList);
   if (!list || list->sorted) return nullptr;
-  if (const auto place = list->findSymbolKey(key))
-    return *place < list->pairs.size() ? &list->pairs[*place].value : nullptr;
+  // The index answers only for longer lists; asking it about a short one costs more than reading the keys.
+  if (list->pairs.size() >= SymbolKeyIndex::kFewestPairs) {
+    if (const auto place = list->findSymbolKey(key))
+      return *place < list->pairs.size() ? &list->pairs[*place].value : nullptr;
+  }
   for (PropPair& pair : list->pairs) {
     if (!pair.key.isSymbol()) break;  // a string may match the symbol too
     if (pair.key.symbol() == key) return &pair.value;
