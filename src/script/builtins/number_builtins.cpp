@@ -37,8 +37,8 @@ ScriptValue toFloat(ScriptCall& call) {
 
 // The quick forms take numbers, and integers for the bit operations, and leave everything else to the functions.
 template <ScriptValue (*answer)(const ScriptValue&)>
-bool ofNumber(const ScriptValue* arguments, ScriptValue& result) {
-  if (!arguments[0].isNumber()) return false;
+bool ofNumber(const ScriptValue* arguments, int count, ScriptValue& result) {
+  if (count != 1 || !arguments[0].isNumber()) return false;
   result = answer(arguments[0]);
   return true;
 }
@@ -59,8 +59,8 @@ ScriptValue bitFunction(ScriptCall& call) {
 }
 
 template <int64_t (*answer)(int64_t, int64_t)>
-bool bitsOf(const ScriptValue* arguments, ScriptValue& result) {
-  if (!arguments[0].isInteger() || !arguments[1].isInteger()) return false;
+bool bitsOf(const ScriptValue* arguments, int count, ScriptValue& result) {
+  if (count != 2 || !arguments[0].isInteger() || !arguments[1].isInteger()) return false;
   result = answer(arguments[0].integer(), arguments[1].integer());
   return true;
 }

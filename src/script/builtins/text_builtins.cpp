@@ -18,8 +18,8 @@ int64_t lengthOf(const ScriptValue& string) {
 
 ScriptValue length(ScriptCall& call) { return lengthOf(call[1]); }
 
-bool quickLength(const ScriptValue* arguments, ScriptValue& result) {
-  if (!arguments[0].isString()) return false;
+bool quickLength(const ScriptValue* arguments, int count, ScriptValue& result) {
+  if (count != 1 || !arguments[0].isString()) return false;
   result = lengthOf(arguments[0]);
   return true;
 }

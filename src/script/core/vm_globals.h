@@ -23,9 +23,9 @@ struct ModuleLibraries;
 // Answers the result, or none (`{}`) when there is no value or an error was raised.
 using BuiltinFunction = ScriptValue (*)(ScriptCall& call);
 // The usual case of a function that the signature gives a count of arguments, answered as its BuiltinFunction would
-// answer it, but at once, with no call made: the arguments in order, then the result. It answers false, changing
-// nothing, for any case that it leaves to the function, which must be every case that can fail.
-using QuickBuiltin = bool (*)(const ScriptValue* arguments, ScriptValue& result);
+// answer it, but at once, with no call made: the arguments in order and their count, then the result. It answers
+// false, changing nothing, for any case that it leaves to the function, which must be every case that can fail.
+using QuickBuiltin = bool (*)(const ScriptValue* arguments, int count, ScriptValue& result);
 
 // The signature is a kind, then optionally the exact argument count, then for `d` and `o` a letter for each argument.
 //   kind      `-` command, `*` command or function; `x`, `d`, `o` function only

@@ -4,6 +4,7 @@
 // lies a guard slot that holds none, which no such test accepts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -85,11 +86,14 @@ RUVI_FAST bool callBuiltin(Registers& r, int length, int32_t builtinIndex, int c
 
 // A built-in's quick form, when it has one, takes the call whole: the arguments go and the result takes their place.
 RUVI_FAST bool callQuickly(Registers& r, int32_t builtinIndex, int count, bool wantsResult) {
-  const BuiltinRecord& builtin = r.vm.globals.builtins[builtinIndex];
+  const QuickBuiltin quick = r.vm.globals.builtins[builtinIndex].quick;
+  ScriptValue* const first = r.top - count;
   ScriptValue result;
-  if (!builtin.quick || !wantsResult || builtin.signature[1] - '0' != count || !builtin.quick(r.top - count, result))
-    return false;
-  for (int i = 0; i < count; ++i) r.drop();
+  if (!quick || !wantsResult || !quick(first, count, result)) return false;
+  if (std::any_of(first, r.top, [](const ScriptValue& argument) { return argument.isCounted(); })) [[unlikely]] {
+    while (r.top > first) r.drop();
+  }
+  r.top = first;
   r.push(std::move(result));
   return true;
 }
