@@ -80,7 +80,7 @@ RUVI_FAST bool doCallMethod(Registers& r) {
 RUVI_FAST bool mayLeave(const Registers& r) { return !r.frame->enteredFromOutside && r.vm.tells.empty(); }
 
 RUVI_FAST bool leave(Registers& r, ScriptValue value) {
-  while (r.top > r.frame->base) r.drop();
+  r.dropTo(r.frame->base);
   const bool wanted = r.frame->wantsResult;
   r.vm.stack.top = r.top;
   popFrameRecord(r.vm);

@@ -47,6 +47,13 @@ struct Registers {
   RUVI_FAST void drop() {
     if ((--top)->isCounted()) release(top->counted());
   }
+  // Drops the values above `base`. Releasing is rare, and a loop that may call out keeps the registers in memory.
+  RUVI_FAST void dropTo(ScriptValue* base) {
+    if (std::any_of(base, top, [](const ScriptValue& value) { return value.isCounted(); })) [[unlikely]] {
+      while (top > base) drop();
+    }
+    top = base;
+  }
   RUVI_FAST void store(ScriptValue& slot, ScriptValue value) const {
     ValueObject* const old = slot.isCounted() ? slot.counted() : nullptr;
     new (&slot) ScriptValue(std::move(value));
@@ -90,10 +97,7 @@ RUVI_FAST bool callQuickly(Registers& r, int32_t builtinIndex, int count, bool w
   ScriptValue* const first = r.top - count;
   ScriptValue result;
   if (!quick || !wantsResult || !quick(first, count, result)) return false;
-  if (std::any_of(first, r.top, [](const ScriptValue& argument) { return argument.isCounted(); })) [[unlikely]] {
-    while (r.top > first) r.drop();
-  }
-  r.top = first;
+  r.dropTo(first);
   r.push(std::move(result));
   return true;
 }
@@ -169,7 +173,7 @@ RUVI_FAST bool doPeek(Registers& r) {
 RUVI_FAST bool doPop(Registers& r) {
   const int64_t count = static_cast<uint32_t>(r.at->operand);
   if (!r.holds(count)) return false;
-  for (int64_t i = 0; i < count; ++i) r.drop();
+  r.dropTo(r.top - count);
   return r.advance(1);
 }
 
