@@ -52,9 +52,10 @@ TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
       "m = new(#quellarin3d);s = m.newModelResource(\"s\", #sphere);s.radius = 150;m.newModel(\"a\", s);"
       "c = m.newModelResource(\"c\", #cylinder);p = m.newModelResource(\"p\", #plane);"
       "k = m.newModelResource(\"k\", #box);l = m.newLight(\"l\", #point);p.lengthVertices = 300;"
-      "k.widthVertices = 256;";
-  expectRefusedUnchanged("m, s, c, p, k, l, n, far", resources,
+      "k.widthVertices = 256;e = m.newModelResource(\"e\", #extruder);";
+  expectRefusedUnchanged("m, s, c, p, k, l, e, n, far", resources,
                          "put [s.radius, s.resolution, integer(m.model(\"a\").boundingSphere[2])];"
+                         "put [e.bevelDepth, e.tunnelDepth];"
                          "put [c.resolution, c.numSegments, c.height];put [p.lengthVertices, p.widthVertices];"
                          "put [k.width, k.widthVertices, k.heightVertices, k.lengthVertices];put l.attenuation",
                          {
@@ -69,6 +70,8 @@ TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
                              "k.width = far",
                              "k.heightVertices = 257",
                              "l.attenuation = vector(1, n, 0)",
+                             "e.bevelDepth = n",
+                             "e.tunnelDepth = far",
                          });
 }
 
