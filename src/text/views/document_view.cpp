@@ -210,8 +210,9 @@ size_t CDocumentView::childOfChar(int64_t index) {
 }
 
 size_t CDocumentView::childOfLine(int64_t line) {
+  if (outOfStep()) resync();
   for (size_t i = 0; i < children_.size(); ++i) {
-    ensurePlaced(i);
+    if (i >= placed_) ensurePlaced(i);  // those before are placed already
     if (line < children_[i]->firstLine + children_[i]->renderer.GetLineCount()) return i;
   }
   return children_.empty() ? 0 : children_.size() - 1;

@@ -277,6 +277,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   const double width = options.width;
   std::vector<Part> before = std::move(parts_);
   parts_.clear();
+  parts_.reserve(before.size());
   lines_.clear();
   // The earlier layout of a plain part made of the same text, runs and style, taken from the parts before the edit.
   // The parts of a paragraph keep their order, so the search starts after the last one taken.
