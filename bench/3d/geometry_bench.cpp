@@ -1,8 +1,12 @@
 // Geometry: butterfly subdivision of a 1,000-face mesh to depth 3; the simplifier on 100,000 faces and on 50,000
-// turn about, whose ratio shows n log n (n^2 would be 4); a 65-glyph string tessellated and extruded with bevels.
+// turn about, whose ratio shows n log n (n^2 would be 4), and beside meshoptimizer's simplifier on the same faces;
+// a 65-glyph string tessellated and extruded with bevels.
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
 
+#include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "3d/geometry/simplify/clod_generator.h"
 #include "3d/geometry/subdivision/subdivision_manager.h"
@@ -113,6 +117,59 @@ void simplify(benchmark::State& state) {
   state.counters["faces"] = double(large.corners.size() / 3);
 }
 BENCHMARK(simplify)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// meshoptimizer's simplifier run `steps` times, each call to half the faces of the last, from the field's faces. No
+// error bound stops it short: the face count alone decides, as ours runs to the end.
+size_t peerChain(const Field& f, uint32_t steps, std::vector<uint32_t>& scratch, std::vector<uint32_t>& out) {
+  out = f.corners;
+  size_t count = out.size();
+  for (uint32_t i = 0; i < steps; ++i) {
+    scratch.resize(count);
+    const size_t target = count / 6 * 3;
+    count = meshopt_simplify(scratch.data(), out.data(), count, &f.positions[0].x, f.positions.size(),
+                             sizeof(QLXVector3), target, FLT_MAX, 0, nullptr);
+    out.swap(scratch);
+  }
+  return count / 3;
+}
+
+// Making the levels of 100,000 faces, turn about with a chain of nine meshoptimizer calls each to half the last and
+// with one call to 50,000 faces, the first of the three changing from round to round: `vs_chain` and `vs_one_call`
+// are the medians of the rounds' ratios, `median` and `other_median` our time and the chain's.
+void simplifyBesidePeer(benchmark::State& state) {
+  const Field large = field(100000);
+  std::vector<double> ours, chain, ratios, oneCall;
+  std::vector<uint32_t> scratch, out;
+  size_t chainFaces = 0;
+  for (auto _ : state) {
+    const Ref<CIAuthorMesh> mesh = authorMesh(large);
+    bool done = false;
+    double times[3] = {};
+    const std::function<void()> work[3] = {[&] { done = simplified(mesh.get()); },
+                                           [&] { chainFaces = peerChain(large, 9, scratch, out); },
+                                           [&] { peerChain(large, 1, scratch, out); }};
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t which = (k + uint32_t(ours.size())) % 3;
+      times[which] = secondsFor(work[which]);
+    }
+    if (!done) state.SkipWithError("generate");
+    ours.push_back(times[0]);
+    chain.push_back(times[1]);
+    ratios.push_back(times[0] / times[1]);
+    oneCall.push_back(times[0] / times[2]);
+    state.SetIterationTime(times[0]);
+  }
+  const auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["vs_chain"] = median(ratios);
+  state.counters["vs_one_call"] = median(oneCall);
+  state.counters["median"] = median(ours);
+  state.counters["other_median"] = median(chain);
+  state.counters["peer_faces_left"] = double(chainFaces);
+}
+BENCHMARK(simplifyBesidePeer)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // A ring-shaped glyph: an outer contour of four curves and a square hole.
 void ringGlyph(CQLX3DGlyphGenerator& generator) {

@@ -137,6 +137,7 @@ class UpdateRecorder final : public QLXContractionRecorder {
   IAuthorVertexUpdate current_;
   bool overflow_ = false;
   std::vector<uint32_t> around_;
+  std::vector<Corner> moved_;  // the corners of one contraction moved to the kept position
   // The new face arrays while the result is written.
   std::vector<IAuthorFace> newPositionFaces_, newNormalFaces_, newDiffuseFaces_, newSpecularFaces_;
   std::vector<IAuthorFace> newTexFaces_[kQlxAuthorTexLayers];
@@ -197,7 +198,8 @@ QLXRESULT UpdateRecorder::RecordContraction(uint32_t kept, uint32_t removed, con
   current_.numNewFaces = uint16_t(pairFaces.size());
   if (kept == removed) return qlx::kOk;
 
-  std::vector<Corner> moved;
+  std::vector<Corner>& moved = moved_;
+  moved.clear();
   for (uint32_t g : remaining) {
     const uint32_t c = cornerAt(positionFaces_[g], removed);
     if (c == kNone) continue;

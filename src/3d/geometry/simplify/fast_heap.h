@@ -16,6 +16,7 @@ class QLXFastHeap {
   explicit QLXFastHeap(uint32_t capacity = 0) {
     heap_.reserve(capacity);
     positions_.reserve(capacity);
+    values_.reserve(capacity);
   }
 
   bool Empty() const { return heap_.empty(); }
@@ -28,11 +29,13 @@ class QLXFastHeap {
     if (!free_.empty()) {
       handle = free_.back();
       free_.pop_back();
+      values_[handle] = std::move(value);
     } else {
       handle = Handle(positions_.size());
       positions_.push_back(0);
+      values_.push_back(std::move(value));
     }
-    heap_.push_back({handle, key, std::move(value)});
+    heap_.push_back({key, handle});
     positions_[handle] = Size() - 1;
     HeapInsert(Size() - 1);
     return handle;
@@ -40,7 +43,7 @@ class QLXFastHeap {
 
   // The value of least key, taken out; the heap must not be empty.
   Value Pop() {
-    Value value = std::move(heap_.front().value);
+    Value value = std::move(values_[heap_.front().handle]);
     take(0);
     return value;
   }
@@ -56,64 +59,63 @@ class QLXFastHeap {
   }
 
  private:
+  // The heap's array holds keys and handles only, so that sifting moves as few bytes as it can; values lie apart,
+  // by handle.
   struct Element {
-    Handle handle;
     Key key;
-    Value value;
+    Handle handle;
   };
-
-  void place(uint32_t at, Element element) {
-    positions_[element.handle] = at;
-    heap_[at] = std::move(element);
-  }
 
   void take(uint32_t at) {
     free_.push_back(heap_[at].handle);
-    Element last = std::move(heap_.back());
+    const Element last = heap_.back();
     heap_.pop_back();
     if (at == heap_.size()) return;
-    const Handle moved = last.handle;
-    place(at, std::move(last));
+    heap_[at] = last;
+    positions_[last.handle] = at;
     HeapInsert(at);
-    Heapify(positions_[moved]);
+    Heapify(positions_[last.handle]);
   }
 
   // Moves the element up while its key is strictly below its parent's.
   void HeapInsert(uint32_t at) {
+    const Element moving = heap_[at];
     while (at > 0) {
       const uint32_t parent = (at - 1) / 2;
-      if (!(heap_[at].key < heap_[parent].key)) break;
-      swapAt(at, parent);
+      if (!(moving.key < heap_[parent].key)) break;
+      heap_[at] = heap_[parent];
+      positions_[heap_[at].handle] = at;
       at = parent;
     }
+    heap_[at] = moving;
+    positions_[moving.handle] = at;
   }
 
   // Moves the element down: to the left child when it is below both the right child and the element, else to the
   // right child when that is below the element (so equal children give the right one).
   void Heapify(uint32_t at) {
     const uint32_t n = Size();
+    const Element moving = heap_[at];
     for (;;) {
       const uint32_t left = 2 * at + 1, right = left + 1;
       uint32_t next = at;
-      if (left < n && heap_[left].key < heap_[at].key && (right >= n || heap_[left].key < heap_[right].key)) {
+      if (left < n && heap_[left].key < moving.key && (right >= n || heap_[left].key < heap_[right].key)) {
         next = left;
-      } else if (right < n && heap_[right].key < heap_[at].key) {
+      } else if (right < n && heap_[right].key < moving.key) {
         next = right;
       }
-      if (next == at) return;
-      swapAt(at, next);
+      if (next == at) break;
+      heap_[at] = heap_[next];
+      positions_[heap_[at].handle] = at;
       at = next;
     }
-  }
-
-  void swapAt(uint32_t a, uint32_t b) {
-    std::swap(heap_[a], heap_[b]);
-    positions_[heap_[a].handle] = a;
-    positions_[heap_[b].handle] = b;
+    heap_[at] = moving;
+    positions_[moving.handle] = at;
   }
 
   std::vector<Element> heap_;
   std::vector<uint32_t> positions_;  // per handle, where its element stands
+  std::vector<Value> values_;        // per handle
   std::vector<Handle> free_;
 };
 

@@ -26,14 +26,16 @@ void addTo(Quadric& to, const Quadric& q) {
   for (int i = 0; i < 16; ++i) to[i] += q[i];
 }
 
+// h^T q h for h = (p, 1). Every quadric is a sum of outer products, so q is symmetric to the bit and its rows are its
+// columns: the four row sums run side by side over contiguous rows, each adding its terms in the order j = 0..3.
 float errorAt(const Quadric& q, const QLXVector3& p) {
   const float h[4] = {p.x, p.y, p.z, 1};
-  float sum = 0;
-  for (int i = 0; i < 4; ++i) {
-    float row = 0;
-    for (int j = 0; j < 4; ++j) row += q[i * 4 + j] * h[j];
-    sum += h[i] * row;
+  float rows[4] = {0, 0, 0, 0};
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) rows[i] += q[j * 4 + i] * h[j];
   }
+  float sum = 0;
+  for (int i = 0; i < 4; ++i) sum += h[i] * rows[i];
   return std::fabs(sum);
 }
 
@@ -153,7 +155,6 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
       const QLXVector3 unit = n.normalized();
       record.plane[0] = unit.x, record.plane[1] = unit.y, record.plane[2] = unit.z;
       record.plane[3] = -unit.dot(p0);
-      record.quadric = outer(record.plane);
       faceByIndex_[f] = &record;
     }
     for (Vertex& v : vertices_) {
@@ -214,7 +215,7 @@ const Quadric& VertexPairContractor::boundaryQuadric(Pair& pair) {
 void VertexPairContractor::computeQuadric(Vertex& v) {
   v.quadric.fill(0);
   collectFaces(v, scratch_);
-  for (const ContractorFace* face : scratch_) addTo(v.quadric, face->quadric);
+  for (const ContractorFace* face : scratch_) addTo(v.quadric, outer(face->plane));
   for (Pair* pair : v.pairs) {
     if (pair->faces.size() == 1) addTo(v.quadric, boundaryQuadric(*pair));
   }
@@ -295,18 +296,28 @@ bool VertexPairContractor::touchesFace(const Vertex& v) const {
   return false;
 }
 
+bool VertexPairContractor::currentNormal(ContractorFace& face, QLXVector3& out) {
+  const IAuthorFace& corners = positionFaces_[face.face];
+  if (!face.normalKnown || corners[0] != face.normalOf[0] || corners[1] != face.normalOf[1] ||
+      corners[2] != face.normalOf[2]) {
+    face.normalKnown = true;
+    for (uint32_t c = 0; c < 3; ++c) face.normalOf[c] = corners[c];
+    face.usable = unitNormal(vertices_[corners[0]].position, vertices_[corners[1]].position,
+                             vertices_[corners[2]].position, face.normal);
+  }
+  out = face.normal;
+  return face.usable;
+}
+
 bool VertexPairContractor::acceptable(const Vertex& removed, const Vertex& kept,
-                                      const std::vector<ContractorFace*>& remaining) const {
-  for (const ContractorFace* face : remaining) {
-    QLXVector3 before[3], after[3];
+                                      const std::vector<ContractorFace*>& remaining) {
+  for (ContractorFace* face : remaining) {
+    QLXVector3 after[3];
     for (uint32_t c = 0; c < 3; ++c) {
-      before[c] = corner(*face, c);
-      after[c] = cornerIndex(*face, c) == removed.index ? kept.position : before[c];
+      after[c] = cornerIndex(*face, c) == removed.index ? kept.position : corner(*face, c);
     }
     QLXVector3 n0, n1;
-    if (!unitNormal(before[0], before[1], before[2], n0) || !unitNormal(after[0], after[1], after[2], n1)) {
-      return false;
-    }
+    if (!currentNormal(*face, n0) || !unitNormal(after[0], after[1], after[2], n1)) return false;
     if (n0.dot(n1) < flipThreshold_) return false;
   }
   return true;
@@ -330,7 +341,10 @@ QLXRESULT VertexPairContractor::contract(Pair* pair, const std::vector<Contracto
   Vertex& removed = *pair->end[pair->keptEnd == 0 ? 1 : 0];
   lastKept_ = &kept;
 
-  std::vector<uint32_t> pairFaces, remaining;
+  std::vector<uint32_t>& pairFaces = pairFaceIndices_;
+  std::vector<uint32_t>& remaining = remainingIndices_;
+  pairFaces.clear();
+  remaining.clear();
   for (uint32_t i = 0; i < pair->faces.size(); ++i) pairFaces.push_back(pair->faces[i]->face);
   for (const ContractorFace* face : around) remaining.push_back(face->face);
   removed.recorded = true;
@@ -409,7 +423,8 @@ bool VertexPairContractor::ContractStep() {
   Pair* pair = heap_.Pop();
   Vertex& kept = *pair->end[pair->keptEnd == 0 ? 0 : 1];
   Vertex& removed = *pair->end[pair->keptEnd == 0 ? 1 : 0];
-  std::vector<ContractorFace*> remaining;
+  std::vector<ContractorFace*>& remaining = remaining_;
+  remaining.clear();
   collectFaces(removed, scratch_);
   for (ContractorFace* face : scratch_) {
     if (!pair->faces.contains(face)) remaining.push_back(face);

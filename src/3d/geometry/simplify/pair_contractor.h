@@ -58,38 +58,44 @@ class VertexPairContractor {
   };
 
   struct Pair {
-    QLXFastHeap<float, Pair*>::Handle handle = 0;
+    FacePtrSet faces;
     Vertex* end[2] = {nullptr, nullptr};  // the one of lower index first
-    float keptEnd = 0;                    // 0 keeps end[0], 1 keeps end[1]
+    QLXFastHeap<float, Pair*>::Handle handle = 0;
+    float keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
     float cost = 0;
     bool materialSeam = false;
     bool alive = true;
-    FacePtrSet faces;
     std::unique_ptr<Quadric> boundary;
     Vertex* other(const Vertex* v) const { return end[0] == v ? end[1] : end[0]; }
   };
 
+  // All but the quadric in the first cache line.
   struct Vertex {
     static constexpr uint32_t kBoundary = 1, kBase = 2, kSeam = 4;
+    std::vector<Pair*> pairs;
+    // While pairs are merged: the kept vertex's pair to this one, valid where `mark` is the current stamp.
+    Pair* markedPair = nullptr;
+    uint32_t mark = 0;
     uint32_t index = 0;
     uint32_t flags = 0;
-    std::vector<Pair*> pairs;
+    bool recorded = false;
     QLXVector3 position;
     Quadric quadric{};
-    bool recorded = false;
-    // While pairs are merged: the kept vertex's pair to this one, valid where `mark` is the current stamp.
-    uint32_t mark = 0;
-    Pair* markedPair = nullptr;
     bool is(uint32_t flag) const { return (flags & flag) != 0; }
   };
 
+  // What the walks around a vertex read comes first, in one cache line.
   struct ContractorFace {
-    uint32_t face = 0;
     Pair* pairs[3] = {nullptr, nullptr, nullptr};
-    Quadric quadric{};
-    float plane[4] = {0, 0, 0, 0};
+    uint32_t face = 0;
     uint32_t mark = 0;
     bool alive = true;
+    float plane[4] = {0, 0, 0, 0};
+    // The unit normal of the corners `normalOf`, as the flip test last found it; `usable` is false where an edge
+    // was too short to give one. Positions never move, so it holds until the face's corners change.
+    bool normalKnown = false, usable = false;
+    uint32_t normalOf[3] = {0, 0, 0};
+    QLXVector3 normal;
   };
 
   struct Setup {
@@ -118,7 +124,9 @@ class VertexPairContractor {
   void evaluate(Pair& pair);
   // Collects the live faces around `v` that are not in `skip` (by mark).
   void collectFaces(Vertex& v, std::vector<ContractorFace*>& out);
-  bool acceptable(const Vertex& removed, const Vertex& kept, const std::vector<ContractorFace*>& remaining) const;
+  bool acceptable(const Vertex& removed, const Vertex& kept, const std::vector<ContractorFace*>& remaining);
+  // The face's unit normal as it stands, false where it has none.
+  bool currentNormal(ContractorFace& face, QLXVector3& out);
   // `remaining` are the live faces around the removed end that are not the pair's.
   QLXRESULT contract(Pair* pair, const std::vector<ContractorFace*>& remaining);
   QLXRESULT recordAlone(Vertex& v);
@@ -140,7 +148,9 @@ class VertexPairContractor {
   uint32_t rejections_ = 0;
   Vertex* lastKept_ = nullptr;
   QLXRESULT status_ = qlx::kOk;
-  std::vector<ContractorFace*> scratch_;
+  // Reused from one contraction to the next.
+  std::vector<ContractorFace*> scratch_, remaining_;
+  std::vector<uint32_t> pairFaceIndices_, remainingIndices_;
 };
 
 }  // namespace ruvi
