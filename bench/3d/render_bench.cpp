@@ -1,7 +1,8 @@
 // A frame of 1,000 textured, lit models through the OpenGL ES layer, turn about with a bare OpenGL ES 1.1 loop that
-// sends the same meshes with the same state straight to the hardware; the time shown is ours and `vs_bare_gl` the
-// ratio of the two. Both frames end when the hardware has drawn them. Also the packing of a 1024 by 1024 image into
-// 16-bit texels and its resizing to half and double its size.
+// sends the same meshes with the same state straight to the hardware, the first of the two changing from round to
+// round; the time shown is ours and `vs_bare_gl` the median of the rounds' ratios. Both frames end when the hardware
+// has drawn them. Also the packing of a 1024 by 1024 image into 16-bit texels and its resizing to half and double its
+// size.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -104,7 +105,7 @@ void litTexturedFrame(benchmark::State& state) {
     }
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
-  PeerTiming timing(state);
+  AlternateTiming timing(state);
   for (auto _ : state) {
     timing.time(ourFrame, bareFrame);
   }

@@ -218,23 +218,31 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   }
   plan_ = PlanTexturePasses(units, hardwareUnitCount());
   QLXRESULT result = qlx::kOk;
-  bool drawn = false;
+  bool drawn = false, lessOrEqual = false;
+  // Each pass after the first lays its colour over the same depths. The depth test changes only when a second pass
+  // follows and is set back after the last: the renderer takes up a changed depth state again at its next draw, so
+  // a draw of one pass leaves it as it stood.
+  const auto overTheFirst = [&] {
+    if (!drawn || lessOrEqual) return;
+    gl_->DepthFunc(GL_LEQUAL);
+    lessOrEqual = true;
+  };
   if (plan_.basePass) {
     BasePassState(false);
     result = DrawPass(*mesh, kNone, true);
-    gl_->DepthFunc(GL_LEQUAL);
     drawn = true;
   }
   for (uint32_t pass = 0; pass < plan_.passCount; ++pass) {
     PassState(pass);
+    overTheFirst();
     result = DrawPass(*mesh, pass, !drawn);
-    gl_->DepthFunc(GL_LEQUAL);
     drawn = true;
   }
   if (plan_.specularPass && qlxSucceeded(result) && SpecularPassState()) {
+    overTheFirst();
     result = DrawPass(*mesh, kNone, false);
   }
-  SetDepthMode(cache_.depthFunction);
+  if (lessOrEqual) SetDepthMode(cache_.depthFunction);
   return result;
 }
 
