@@ -112,6 +112,9 @@ TEST(Collector, FreesOnlyWhatNothingElseHolds) {
       {"global g; " + cycle + "g = [a]; a = 0; b = 0; put sweep().free(), g[1].count", "0 1"},
       {cycle + "c = [1]; a.add(c); a = 0; b = 0; put sweep().free(), c", "2 [1]"},
       {cycle + "sweep().protect(); a = 0; b = 0; put sweep().free(), sweep().stats().ref", "0 0"},
+      // A character read from a string is no object of the script's own.
+      {"s = \"ab\"; n = sweep().stats().simple; c = s.char[1]; d = char 2 of s; put sweep().stats().simple - n, c, d",
+       "0 \"a\" \"b\""},
   });
 
   ScriptRunner runner;

@@ -81,7 +81,9 @@ ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view 
 ScriptValue chunk_GetText(VmContext& vm, TextChunkSpec spec, const ScriptValue& string) {
   const ChunkRange range = chunk_Resolve(spec, chunkedText(vm, string));
   if (string.isString() && range.size() == string.text().size()) return string;
-  return string.text().substr(range.start, range.size());
+  const std::string_view text = string.text().substr(range.start, range.size());
+  const auto code = text.size() == 1 ? static_cast<unsigned char>(text[0]) : vm.globals.asciiCharacters.size();
+  return code < vm.globals.asciiCharacters.size() ? vm.globals.asciiCharacters[code] : ScriptValue(text);
 }
 
 void chunk_Put(VmContext& vm, PutMode mode, const TextChunkSpec* spec, const TextTarget& target,

@@ -79,7 +79,8 @@ ScriptValue statistics(VmContext& vm) {
       {"compound", references + roots},
       {"ref", references},
       {"root", roots},
-      {"simple", ValueObject::liveCount() - references - roots},
+      // The shared strings of one character are the machine's, as a short string would be no block at all.
+      {"simple", ValueObject::liveCount() - references - roots - std::ssize(globals.asciiCharacters)},
       {"threads", std::ssize(globals.contexts)},
       {"contexts", contexts},
       {"scripts", recordedScripts},
