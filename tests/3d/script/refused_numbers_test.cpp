@@ -118,6 +118,15 @@ TEST(RefusedNumbers, LeaveShadersTheirMaterialsAndTextureLayersAsTheyWere) {
                          });
 }
 
+// Constants handed to a shader program or a post effect, which draw them on a renderer that runs programs.
+TEST(RefusedNumbers, LeaveProgramAndPostEffectConstantsAsTheyWere) {
+  expectRefusedUnchanged("f, e, n, far",
+                         kNumbers +
+                             "m = new(#quellarin3d);f = m.newShader(\"f\", #fresnel).nextShader;f.power = 2.5;"
+                             "e = newppeffect(#ppbloom);e.bloomthreshold = 3",
+                         "put [f.power, e.bloomthreshold]", {"f.power = n", "f.power = far", "e.bloomthreshold = n"});
+}
+
 // The member's reflectivity is no exception.
 TEST(RefusedNumbers, LeaveTheMembersOwnSettingsAsTheyWere) {
   expectRefusedUnchanged("m, n", kNumbers + "m = new(#quellarin3d);m.reflectivity = 40", "put m.reflectivity",
