@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/system/random.h"
 #include "script/modules/module_value.h"
@@ -26,6 +28,11 @@ class VectorObject final : public ValueObject {
  public:
   explicit VectorObject(const ScriptVector& components) : vector(components) {}
 
+  // Lists of vectors come and go by the thousand as modules read and set them: blocks of vectors that went are kept
+  // for those that come, up to a bound.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
   Symbol ilk(VmContext&) const override { return sym::vector; }
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
@@ -36,6 +43,47 @@ class VectorObject final : public ValueObject {
 
   ScriptVector vector;
 };
+
+// A sanitiser build leaves every block to the allocator, which so sees each use after the end of a vector.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kKeptVectorBlocks = 0;
+#else
+constexpr size_t kKeptVectorBlocks = 16384;
+#endif
+
+struct KeptVectorBlocks {
+  KeptVectorBlocks() = default;
+  KeptVectorBlocks(const KeptVectorBlocks&) = delete;
+  KeptVectorBlocks& operator=(const KeptVectorBlocks&) = delete;
+  ~KeptVectorBlocks() {
+    for (void* block : blocks) ::operator delete(block);
+  }
+  std::vector<void*> blocks;
+};
+
+thread_local KeptVectorBlocks keptVectorBlocks;
+
+void* VectorObject::operator new(size_t size) {
+  std::vector<void*>& kept = keptVectorBlocks.blocks;
+  if (size != sizeof(VectorObject) || kept.empty()) return ::operator new(size);
+  void* block = kept.back();
+  kept.pop_back();
+  return block;
+}
+
+void VectorObject::operator delete(void* block, size_t size) {
+  std::vector<void*>& kept = keptVectorBlocks.blocks;
+  if (size != sizeof(VectorObject) || kept.size() >= kKeptVectorBlocks) return ::operator delete(block);
+  // Room for the whole bound at once, so that keeping a block never allocates; without it the block goes back.
+  if (kept.capacity() < kKeptVectorBlocks) {
+    try {
+      kept.reserve(kKeptVectorBlocks);
+    } catch (const std::bad_alloc&) {
+      return ::operator delete(block);
+    }
+  }
+  kept.push_back(block);
+}
 
 ScriptVector perComponent(const ScriptVector& a, Opcode op, const ScriptVector& b) {
   ScriptVector result;
