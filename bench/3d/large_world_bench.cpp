@@ -88,21 +88,13 @@ constexpr const char* kBuiltMesh =
     "end repeat\n"
     "gMesh.build()";
 
+// Turn about with the same 60,000 positions set as one list: `vs_whole` is the median of the rounds' ratios.
 void BM_MeshVertexWritesOneByOne(benchmark::State& state) {
-  runScriptFrames(state, kBuiltMesh,
-                  "global gMesh, gList\n"
-                  "repeat with i = 1 to 60000\n"
-                  "  gMesh.vertexList[i] = gList[i]\n"
-                  "end repeat",
-                  60000);
+  runScriptsTurnAbout(state, kBuiltMesh,
+                      "global gMesh, gList\nrepeat with i = 1 to 60000\n  gMesh.vertexList[i] = gList[i]\nend repeat",
+                      "global gMesh, gList\ngMesh.vertexList = gList", "vs_whole");
 }
-BENCHMARK(BM_MeshVertexWritesOneByOne)->Unit(benchmark::kMillisecond);
-
-// The peer: the same 60,000 positions set as one list.
-void BM_MeshVertexListSetWhole(benchmark::State& state) {
-  runScriptFrames(state, kBuiltMesh, "global gMesh, gList\ngMesh.vertexList = gList", 60000);
-}
-BENCHMARK(BM_MeshVertexListSetWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshVertexWritesOneByOne)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

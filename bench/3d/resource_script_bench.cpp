@@ -20,16 +20,13 @@ constexpr const char* kMesh =
     "end repeat\n"
     "gMesh.vertexList = gList";
 
+// Turn about with its peer, the same vectors copied out of and back into a script variable: `vs_copied` is the median
+// of the rounds' ratios.
 void BM_MeshVertexListReadAndSet(benchmark::State& state) {
-  runScriptFrames(state, kMesh, "global gMesh\nv = gMesh.vertexList\ngMesh.vertexList = v\nput v.count", 10000);
+  runScriptsTurnAbout(state, kMesh, "global gMesh\nv = gMesh.vertexList\ngMesh.vertexList = v\nput v.count",
+                      "global gList\nv = gList.duplicate()\ngList = v.duplicate()\nput v.count", "vs_copied");
 }
-BENCHMARK(BM_MeshVertexListReadAndSet)->Unit(benchmark::kMillisecond);
-
-// The peer: the same vectors copied out of and back into a script variable.
-void BM_ScriptListOfVectorsCopied(benchmark::State& state) {
-  runScriptFrames(state, kMesh, "global gList\nv = gList.duplicate()\ngList = v.duplicate()\nput v.count", 10000);
-}
-BENCHMARK(BM_ScriptListOfVectorsCopied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshVertexListReadAndSet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr const char* kTexture =
     "global gTexture, gImage, gCopy\n"
@@ -39,16 +36,13 @@ constexpr const char* kTexture =
     "gImage.fill(rect(0, 0, 256, 512), rgb(200, 40, 10))\n"
     "gCopy = image(512, 512, 32)";
 
+// Turn about with its peer, one full copy of the image's pixels through the player's image built-ins: `vs_copied` is
+// the median of the rounds' ratios.
 void BM_TextureSetImage512(benchmark::State& state) {
-  runScriptFrames(state, kTexture, "global gTexture, gImage\ngTexture.image = gImage", 1);
+  runScriptsTurnAbout(state, kTexture, "global gTexture, gImage\ngTexture.image = gImage",
+                      "global gImage, gCopy\ngCopy.copyPixels(gImage, gImage.rect, gImage.rect)", "vs_copied");
 }
-BENCHMARK(BM_TextureSetImage512)->Unit(benchmark::kMillisecond);
-
-// The peer: one full copy of the image's pixels through the player's image built-ins.
-void BM_ImageCopyPixels512(benchmark::State& state) {
-  runScriptFrames(state, kTexture, "global gImage, gCopy\ngCopy.copyPixels(gImage, gImage.rect, gImage.rect)", 1);
-}
-BENCHMARK(BM_ImageCopyPixels512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureSetImage512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

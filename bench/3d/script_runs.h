@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peer_timing.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -22,6 +23,17 @@ inline void runScriptFrames(benchmark::State& state, const std::string& setUp, c
   AuthoringSession session;
   session.run(setUp);
   timeScript(state, session, frame, items);
+}
+
+// `ours` and `other` in one session that `setUp` made ready, timed turn about: `counter` is the median of the rounds'
+// ratios.
+inline void runScriptsTurnAbout(benchmark::State& state, const std::string& setUp, const std::string& ours,
+                                const std::string& other, const std::string& counter) {
+  AuthoringSession session;
+  session.run(setUp);
+  AlternateTiming timing(state);
+  for (auto _ : state) timing.time([&] { session.run(ours); }, [&] { session.run(other); });
+  timing.report(counter);
 }
 
 }  // namespace ruvi
