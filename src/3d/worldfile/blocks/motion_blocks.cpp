@@ -203,6 +203,17 @@ void choosePositionStep(const std::vector<QLXKeyFrame>& keys, uint32_t quality, 
   steps.positionStep = positionStep;
 }
 
+// The later keys' rotations are coded as turns from the one before, which only a unit quaternion gives back: a first
+// rotation far from one, as a damaged file may hold, would shrink or grow at every save. It is written as the unit
+// rotation of its direction; one as near to unit as rounding leaves it stays as it is, bit for bit.
+QLXQuaternion unitRotation(const QLXQuaternion& q) {
+  constexpr double kNearUnit = 1e-3;
+  const double square = double(q.w) * q.w + double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z;
+  if (!(square > 0) || !std::isfinite(square) || std::fabs(square - 1) <= kNearUnit) return q;
+  const double length = std::sqrt(square);
+  return {float(q.w / length), float(q.x / length), float(q.y / length), float(q.z / length)};
+}
+
 // A vector's difference from the one a reader has: its signs, then the magnitudes of its three steps. The reader's
 // vector moves on as the reader's will.
 QLXRESULT writeCodedVector(CQLXBitStream& out, uint32_t signContext, uint32_t context, float factor, float step,
@@ -238,12 +249,13 @@ QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFram
     // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
     const QLXVector3 position = key.location - previous.location + QLXVector3{};
     const QLXVector3 scale = key.scale - previous.scale;
-    for (const float value : {position.x, position.y, position.z, key.rotation.w, key.rotation.x, key.rotation.y,
-                              key.rotation.z, scale.x, scale.y, scale.z}) {
+    const QLXQuaternion rotation = unitRotation(key.rotation);
+    for (const float value : {position.x, position.y, position.z, rotation.w, rotation.x, rotation.y, rotation.z,
+                              scale.x, scale.y, scale.z}) {
       QLX_TRY(out.WriteF32(value));
     }
     now.location = previous.location + position;
-    now.rotation = key.rotation;
+    now.rotation = rotation;
     now.scale = previous.scale + scale;
   } else {
     QLX_TRY(writeCodedVector(out, context::kPositionSigns, context::kPosition, steps.positionFactor, steps.positionStep,
