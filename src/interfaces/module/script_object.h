@@ -60,6 +60,9 @@ class IZunMmPropertyAccess : public virtual IZunUnknown {
   virtual ZunResult PutAfter(const ScriptValue& value) = 0;
   // kErrNoSuchMethod or kErrNotSupported leaves the message unhandled. Operators arrive as methods.
   virtual ZunResult CallMethod(ZunMmCallInfo& call) = 0;
+  // The object's own words for a failure, `result`, of an access to its property `name`, which scripts are told in
+  // place of the text of the code; empty for that text.
+  virtual std::string FailureText(ZunResult /*result*/, Symbol /*name*/) { return {}; }
 };
 
 // Scripts see one as a value of type #instance.

@@ -244,6 +244,10 @@ class ModuleValue final : public ModuleWrapper {
  private:
   void report(VmContext& vm, ZunResult failure, Symbol name) override {
     zvq_SetErrorFromModuleResult(vm, failure, name);
+    if (!vm.failed()) return;
+    std::string words;
+    ctx_RunInStageContext(vm, [&] { return words = access->FailureText(failure, name), kOk; });
+    if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
   }
 
   void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {

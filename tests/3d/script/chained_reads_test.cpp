@@ -78,9 +78,11 @@ TEST(ChainedReads, AnswerAsStepByStep) {
        "0.0000 0.0000 250.0000 191 | rect(0, 0, 1, 1) | rect(0, 0, 1, 1) 0 | "
        "\"Index out of range | put c.overlay[1].scale | #overlay\""},
       {"l = m.newLight(\"l\", #point)\nm.deleteLight(\"l\")\nput l.transform.position.x",
-       "\"The module stopped the script | put l.transform.position.x | \""},
+       "\"The light is gone: it was deleted from its 3D world, or the world was reset | put l.transform.position.x | "
+       "\""},
       {"o = m.newModel(\"o\")\nm.deleteModel(\"o\")\nput o.transform.position.x",
-       "\"The module stopped the script | put o.transform.position.x | \""},
+       "\"The model is gone: it was deleted from its 3D world, or the world was reset | put o.transform.position.x | "
+       "\""},
       // Methods at the end of a chain.
       {"g.transform.rotate(0, 0, 90)\nput g.transform.rotation.z\ng.transform.position.normalize()\n"
        "put g.transform.position",
@@ -91,7 +93,8 @@ TEST(ChainedReads, AnswerAsStepByStep) {
 TEST(ChainedReads, FailAsStepByStep) {
   expectChains({
       {"m.deleteGroup(\"g\")\nput g.transform.position.x",
-       "\"The module stopped the script | put g.transform.position.x | \""},
+       "\"The group is gone: it was deleted from its 3D world, or the world was reset | put g.transform.position.x | "
+       "\""},
       // A node takes a name that it lacks as its own next step.
       {"put g.nothing.position.x", "\"Property not found | put g.nothing.position.x | #x\""},
       {"put g.transform.nothing.x", "\"This kind of access is not supported | put g.transform.nothing.x | #nothing\""},

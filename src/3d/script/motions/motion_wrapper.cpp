@@ -104,6 +104,7 @@ class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrap
     ilk = KindSymbol(Kind3d::Motion);
     return kOk;
   }
+  std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, Kind3d::Motion); }
 
  private:
   // Map(name[, bone]): the motion of that name in the world goes onto this one, at the bone or everywhere. A

@@ -593,6 +593,8 @@ ZunResult CZun3dNodeWrapper::StringRep(ScriptValue& text) {
   return kOk;
 }
 
+std::string CZun3dNodeWrapper::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, kind()); }
+
 ZunResult CZun3dNodeWrapper::GetIlk(Symbol& ilk) {
   if (!alive()) return kErr3dGone;
   ilk = KindSymbol(kind());

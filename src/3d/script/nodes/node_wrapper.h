@@ -37,6 +37,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
 
   QLXNode* node() const { return node_.get(); }

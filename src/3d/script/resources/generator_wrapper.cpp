@@ -137,6 +137,8 @@ ZunResult CZun3dGenerator::StringRep(ScriptValue& text) {
   return NamedStringRep(class_.word, named, name, text);
 }
 
+std::string CZun3dGenerator::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, kind()); }
+
 ZunResult CZun3dGenerator::GetIlk(Symbol& ilk) {
   if (!alive()) return kErr3dGone;
   ilk = KindSymbol(kind());

@@ -57,6 +57,7 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
  protected:
   // The class's own properties, by their index in the kind's table (3 and above); only called while alive.

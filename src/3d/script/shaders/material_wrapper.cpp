@@ -4,6 +4,7 @@
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
 
@@ -90,6 +91,7 @@ class CZun3dMaterial final : public ModuleObject<DefaultValue, World3dWrapper> {
     ilk = KindSymbol(Kind3d::Material);
     return kOk;
   }
+  std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, Kind3d::Material); }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
     return AnswerIlk(callback(), KindSymbol(Kind3d::Material), asked, answer);
   }

@@ -124,6 +124,8 @@ ZunResult ShaderWrapper::StringRep(ScriptValue& text) {
   return NamedStringRep(style_.word, named, name, text);
 }
 
+std::string ShaderWrapper::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, style_.kind); }
+
 ZunResult ShaderWrapper::GetIlk(Symbol& ilk) {
   if (!alive()) return kErr3dGone;
   ilk = KindSymbol(style_.kind);

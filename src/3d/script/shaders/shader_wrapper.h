@@ -52,6 +52,7 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dSh
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
 
  protected:

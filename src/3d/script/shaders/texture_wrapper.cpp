@@ -221,6 +221,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
     ilk = KindSymbol(Kind3d::Texture);
     return kOk;
   }
+  std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, Kind3d::Texture); }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
     return AnswerIlk(callback(), KindSymbol(Kind3d::Texture), asked, answer);
   }

@@ -56,6 +56,7 @@ class CZun3dPlainWrapper final : public ModuleObject<DefaultValue, World3dWrappe
     ilk = KindSymbol(kind());
     return kOk;
   }
+  std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, kind()); }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
     if (!alive()) return kErr3dGone;
     answer = asked.isSymbol() && asked.symbol() == KindSymbol(kind()) ? 1 : 0;
@@ -87,6 +88,10 @@ std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) 
     return {};
   }
   return name;
+}
+
+std::string GoneFailureText(ZunResult result, Kind3d kind) {
+  return result == kErr3dGone ? GoneText(sym_GetName(KindSymbol(kind))) : std::string();
 }
 
 ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call) {

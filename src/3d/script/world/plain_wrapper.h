@@ -17,5 +17,8 @@ std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object);
 ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call);
 // kErr3dGone for a method of a wrapper whose object is gone, with the words that scripts are told.
 ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call);
+// The words that scripts are told of a property of a wrapper that failed with `result`: those of an object that is
+// gone, or none.
+std::string GoneFailureText(ZunResult result, Kind3d kind);
 
 }  // namespace ruvi
