@@ -114,6 +114,23 @@ TEST(BitmapFilters, ShadowsFollowTheirModes) {
             "4294901760 0");
 }
 
+// A filter keeps room for its mask from one run to the next: a shadow and a bevel that ran over a larger image draw
+// a smaller one as filters that never ran do.
+TEST(BitmapFilters, DrawAgainAsTheyDrewTheFirstTime) {
+  for (const std::string filter : {"#DropShadowFilter, [#blurX: 6, #distance: 3]", "#BevelFilter, [#blurX: 3]"}) {
+    EXPECT_EQ(authored(kSquare + "f = filter(" + filter +
+                       ")\nbig = image(90, 70, 32, 8)\nbig.fill(10, 10, 80, 60, "
+                       "rgb(0, 255, 0))\nbig.applyFilter(f)\nagain = img.duplicate()\nagain.applyFilter(f)\n"
+                       "img.applyFilter(filter(" +
+                       filter +
+                       "))\nsame = 1\nrepeat with y = 0 to 15\n"
+                       "repeat with x = 0 to 15\nif again.getPixel(x, y, #integer) <> img.getPixel(x, y, "
+                       "#integer) then same = 0\nend repeat\nend repeat\nput same"),
+              "1")
+        << filter;
+  }
+}
+
 TEST(BitmapFilters, MatchTheirDefinitionPixelForPixel) {
   // Rows of the square after filters whose blur, offset, sampling and blending were worked out from their definition,
   // apart from this code.

@@ -61,7 +61,7 @@ class LightFilter : public TableFilter<Self> {
     const BlurReach reach = blurReach(blurX_, blurY_, quality_, object.scale);
     const GfxRect place =
         kReach == Reach::Bevel ? bevelMaskPlace(clip, offset, reach) : shadowMaskPlace(clip, offset, reach);
-    std::optional<AlphaMask> mask = shadowMask(pixels, place, 0, false, reach, quality_);
+    std::optional<AlphaMask> mask = shadowMask(pixels, place, 0, false, reach, quality_, room_);
     if (!mask) return kErrOutOfMemory;
     ShadowWork work(pixels, false);
     const BevelMode how = mode();
@@ -72,9 +72,11 @@ class LightFilter : public TableFilter<Self> {
                  [&how](Pixel worked, Pixel original, Pixel color) { return how.combine(worked, original, color); });
     }
     work.finish(pixels, clip, how.drawsObjectOver());
+    room_.mask = std::move(mask->bytes);
     return kOk;
   }
 
+  MaskRoom room_;
   int32_t angle_ = 45;
   int32_t blurX_ = 4;
   int32_t blurY_ = 4;

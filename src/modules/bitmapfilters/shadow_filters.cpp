@@ -26,8 +26,8 @@ class ShadowFilter : public TableFilter<Self> {
     if (!RectIntersect(clip, effect.rect, pixels->bounds())) return kOk;
 
     const BlurReach reach = blurReach(blurX_, blurY_, quality_, object.scale);
-    std::optional<AlphaMask> mask =
-        shadowMask(*pixels, shadowMaskPlace(clip, offset, reach), inner_ ? 255 : 0, inner_ != 0, reach, quality_);
+    std::optional<AlphaMask> mask = shadowMask(*pixels, shadowMaskPlace(clip, offset, reach), inner_ ? 255 : 0,
+                                               inner_ != 0, reach, quality_, room_);
     if (!mask) return kErrOutOfMemory;
     const Pixel color = colorWord_ | kOpaque;
     const double strength = strength_;
@@ -35,6 +35,7 @@ class ShadowFilter : public TableFilter<Self> {
     const bool inner = inner_ != 0, knockout = knockout_ != 0, hides = hideObject_ != 0;
     if (!inner && !knockout && !hides) {
       shadowBehind(*pixels, clip, *mask, offset, reach, colorOf);
+      room_.mask = std::move(mask->bytes);
       return kOk;
     }
     ShadowWork work(*pixels, hideObject_ && knockout_);
@@ -45,6 +46,7 @@ class ShadowFilter : public TableFilter<Self> {
                  return BevelMode{}.combine(worked, original, shadow);
                });
     work.finish(*pixels, clip, !knockout && !inner && !hides);
+    room_.mask = std::move(mask->bytes);
     return kOk;
   }
 
@@ -87,6 +89,7 @@ class ShadowFilter : public TableFilter<Self> {
   }
   int64_t paramsSize() override { return 44; }
 
+  MaskRoom room_;
   uint32_t reserved_ = kReservedWord;
   int32_t angle_ = 45;
   int32_t blurX_ = 4;

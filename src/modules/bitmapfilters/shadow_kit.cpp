@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
 
 namespace ruvi::filters {
@@ -80,26 +79,28 @@ GfxRect bevelEffect(const GfxRect& object, int32_t angle, int32_t distance, floa
           wrappingAdd(object.bottom, gy)};
 }
 
-AlphaMask::AlphaMask(int32_t w, int32_t h, uint8_t fill)
-    : bytes(static_cast<size_t>(w) * static_cast<size_t>(h) + static_cast<size_t>(w) + 2, fill), width(w), height(h) {
+AlphaMask::AlphaMask(int32_t w, int32_t h, uint8_t fill, std::vector<uint8_t> room)
+    : bytes(std::move(room)), width(w), height(h) {
+  bytes.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + static_cast<size_t>(w) + 2, fill);
   std::fill(bytes.end() - w - 2, bytes.end(), 0);
 }
 
 std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place, uint8_t fill, bool invert,
-                                    const BlurReach& reach, int32_t quality) {
+                                    const BlurReach& reach, int32_t quality, MaskRoom& room) {
   const int64_t w = int64_t{place.right} - place.left, h = int64_t{place.bottom} - place.top;
   if (w > kLargestMask || h > kLargestMask || w <= 0 || h <= 0) return std::nullopt;
-  AlphaMask mask(static_cast<int32_t>(w), static_cast<int32_t>(h), fill);
+  AlphaMask mask(static_cast<int32_t>(w), static_cast<int32_t>(h), fill, std::move(room.mask));
   GfxRect covered;
   if (RectIntersect(covered, place, surface.bounds())) {
     CopyAlphaToMask(surface, mask.at(std::max(0, -place.left), std::max(0, -place.top)), covered, mask.width, invert);
   }
   if ((reach.sx > kSharp || reach.sy > kSharp) && quality > 0) {
     // Every byte of it is written before it is read.
-    const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(mask.bytes.size());
-    BoxBlur8(mask.bytes.data(), mask.width, scratch.get(), mask.height, mask.width, mask.height, quality,
+    if (room.scratch.size() < mask.bytes.size()) room.scratch.resize(mask.bytes.size());
+    uint8_t* const scratch = room.scratch.data();
+    BoxBlur8(mask.bytes.data(), mask.width, scratch, mask.height, mask.width, mask.height, quality,
              std::max(reach.sx, 1.0));
-    BoxBlur8(scratch.get(), mask.height, mask.bytes.data(), mask.width, mask.height, mask.width, quality,
+    BoxBlur8(scratch, mask.height, mask.bytes.data(), mask.width, mask.height, mask.width, quality,
              std::max(reach.sy, 1.0));
   }
   return mask;

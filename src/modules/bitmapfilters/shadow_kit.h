@@ -41,13 +41,21 @@ struct AlphaMask {
   int32_t width = 0;
   int32_t height = 0;
 
-  AlphaMask(int32_t w, int32_t h, uint8_t fill);
+  // `room` is storage to reuse, whatever it holds.
+  AlphaMask(int32_t w, int32_t h, uint8_t fill, std::vector<uint8_t> room = {});
   uint8_t* at(int32_t x, int32_t y) { return bytes.data() + static_cast<ptrdiff_t>(y) * width + x; }
+};
+
+// Storage that a filter keeps from one run to the next for its mask and the blur's scratch, so that a run does not
+// ask the system for fresh pages and fault each one in. The mask's bytes go back into it once the run is done.
+struct MaskRoom {
+  std::vector<uint8_t> mask;
+  std::vector<uint8_t> scratch;
 };
 
 // The surface's alpha over `place` (of the mask's size), then blurred; none when it would be too large.
 std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place, uint8_t fill, bool invert,
-                                    const BlurReach& reach, int32_t quality);
+                                    const BlurReach& reach, int32_t quality, MaskRoom& room);
 
 // The shadow's sample at a mask position. The four weights sum to 256, so four equal bytes give that byte back.
 inline uint8_t sampleMask(const uint8_t* p, int32_t width, const ShadowOffset& o) {
