@@ -150,6 +150,12 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
                         "e.endCompositePath()"),
             "");
   failsAndKeepsTheOldFiles("error 61", [] {});
+  // The author is told why the movie was not saved.
+  EXPECT_EQ(session.run("member(1).saveWorld()"), "");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(session.save(bundle / "a.vmov"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Saving the world of member 1 of castLib 1: it is not saved"),
+            std::string::npos);
   EXPECT_EQ(session.run("put member(1).deleteModelResource(\"e\")"), "1");
   EXPECT_EQ(session.run("member(1).shader(1).texture = member(1).newTexture(\"odd\", #pvrTexture, kOdd)", texts), "");
   failsAndKeepsTheOldFiles("error 61", [] {});

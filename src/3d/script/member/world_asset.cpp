@@ -645,7 +645,11 @@ ZunResult CZun3dAsset::mediaChunk(Bytes& chunk) {
   std::vector<uint8_t> file;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kOk;
-  if (const ZunResult result = world->encode(file); failed(result)) return result;
+  if (const ZunResult result = world->encode(file); failed(result)) {
+    logLine("Saving the world of {}: it is not saved, since a world file cannot hold it whole or would not load again",
+            describeMember());
+    return result;
+  }
   if (file.empty()) return kOk;
   chunk.reserve(kWorldChunkHeader + file.size());
   appendBigEndian(chunk, kWorldChunkTag);
