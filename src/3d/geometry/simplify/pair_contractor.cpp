@@ -352,9 +352,8 @@ QLXRESULT VertexPairContractor::contract(Pair* pair, const std::vector<Contracto
     return r;
   }
 
-  // The pair and its faces go.
+  // The pair and its faces go. The removed end lets go of all its pairs below.
   detach(kept, pair);
-  detach(removed, pair);
   pair->alive = false;
   for (uint32_t i = 0; i < pair->faces.size(); ++i) {
     ContractorFace* face = pair->faces[i];
@@ -372,6 +371,7 @@ QLXRESULT VertexPairContractor::contract(Pair* pair, const std::vector<Contracto
     other->markedPair = candidate;
   }
   for (Pair* moving : removed.pairs) {
+    if (moving == pair) continue;
     Vertex* other = moving->other(&removed);
     Pair* existing = other->mark == mark_ ? other->markedPair : nullptr;
     if (existing) {
