@@ -1,6 +1,7 @@
 #include "3d/worldfile/models/model_blocks.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
@@ -24,9 +25,18 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
   if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
     return found;
   }
-  uint32_t id = 0;
-  for (QLXRESULT step = nodes->First(&id); step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
-    if (qlxFailed(step)) return step;
+  // Only entries that hold a node can hold a model: those that deleted nodes leave with a name are passed by.
+  std::vector<uint32_t> ids;
+  if (const auto* plain = dynamic_cast<const CQLXPalette*>(nodes.get())) {
+    ids.assign(plain->heldIds().begin(), plain->heldIds().end());
+  } else {
+    uint32_t id = 0;
+    for (QLXRESULT step = nodes->First(&id); step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
+      if (qlxFailed(step)) return step;
+      ids.push_back(id);
+    }
+  }
+  for (const uint32_t id : ids) {
     Ref<QLXUnknown> held;
     nodes->GetResourcePtr(id, &held);
     const Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
