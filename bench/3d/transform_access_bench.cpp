@@ -1,5 +1,6 @@
-// A chained read through a node's live transform, `g.transform.position.x`, against the same chain through a
-// property list of property lists, the plain value that scripts chain through most.
+// A chained read through a node's live transform, `g.transform.position.x`, turn about with the same chain through a
+// property list of property lists, the plain value that scripts chain through most, in one session: `vs_list` is
+// the median of the rounds' ratios.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,18 +10,18 @@
 namespace ruvi {
 namespace {
 
-constexpr const char* kReads = "global t\nrepeat with i = 1 to 100000\nx = t.transform.position.x\nend repeat\nput x";
+std::string reads(const std::string& from) {
+  return "global " + from + "\nrepeat with i = 1 to 100000\nx = " + from + ".transform.position.x\nend repeat\nput x";
+}
 
 void BM_NodeTransformPositionX(benchmark::State& state) {
-  runScriptFrames(state, "global t\nm = new(#quellarin3d)\ng = m.newGroup(\"g\")\ng.translate(3, 0, 0)\nt = g", kReads,
-                  100000);
+  runScriptsTurnAbout(
+      state,
+      "global gNode, gList\nm = new(#quellarin3d)\ngNode = m.newGroup(\"g\")\ngNode.translate(3, 0, 0)\n"
+      "gList = [#transform: [#position: [#x: 3.0]]]",
+      reads("gNode"), reads("gList"), "vs_list");
 }
-BENCHMARK(BM_NodeTransformPositionX)->Unit(benchmark::kMillisecond);
-
-void BM_PropertyListPositionX(benchmark::State& state) {
-  runScriptFrames(state, "global t\nt = [#transform: [#position: [#x: 3.0]]]", kReads, 100000);
-}
-BENCHMARK(BM_PropertyListPositionX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeTransformPositionX)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi
