@@ -23,6 +23,7 @@
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
+#include "interfaces/host/lists.h"
 #include "interfaces/host/player.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -287,8 +288,6 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
   }
   return scriptWorld_.get();
 }
-
-ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   // What the member's settings do to its world the movie keeps, as it keeps the settings.
@@ -717,6 +716,21 @@ std::optional<Family3d> indexedFamily(Symbol property) {
   return std::nullopt;
 }
 
+ZunResult familyList(CZun3dWorld& world, Family3d family, ScriptValue& out) {
+  const auto lists = query<IZunMmList>(world.callback());
+  if (!lists) return kErrNoInterface;
+  if (const ZunResult result = lists->NewList(out); failed(result)) return result;
+  const int32_t count = world.count(family);
+  for (int32_t at = 0; at < count; ++at) {
+    Ref<QLXMarker> object;
+    ScriptValue item;
+    if (failed(world.byIndex(family, at, object)) || !object) continue;
+    if (const ZunResult result = world.valueOf(family, object.get(), item); failed(result)) return result;
+    if (const ZunResult result = lists->Append(out, item); failed(result)) return result;
+  }
+  return kOk;
+}
+
 }  // namespace
 
 ZunResult CZun3dAsset::CountProps(int32_t& count) {
@@ -736,16 +750,22 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
   return kOk;
 }
 
+// A family's name without an index reads as a new list of its objects in their order, which counts as the family
+// does; any other name reads as the member's own property.
+ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
+  return indexedFamily(property) ? GetProp(ScriptValue(), property, {}, value) : properties_->get(property, value);
+}
+
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
-  // Without an index the name reads as the member's own property.
-  if (indexes.empty()) return GetProp(property, value);
+  const std::optional<Family3d> family = indexedFamily(property);
+  if (!family && indexes.empty()) return properties_->get(property, value);
   if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   rememberUntouchedWorld();
   value = ScriptValue();
+  if (indexes.empty()) return familyList(*world, *family, value);
   if (indexes.size() > 1) return kErrOneIndex;
-  const std::optional<Family3d> family = indexedFamily(property);
   if (!family) return kErrNoSuchProperty;
   if (!indexes[0].isNumber()) return kErrBadPlace;
   const double place = indexes[0].number();
