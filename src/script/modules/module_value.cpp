@@ -121,6 +121,12 @@ class ModuleWrapper : public ValueObject {
     const ZunResult result = ctx_RunInStageContext(
         call.vm, [&] { return row ? row->run(*access, info, property) : access->CallMethod(info); });
     if (!failed(result)) return call.answer(std::move(info.result));
+    // `object.name[i]` of a property that the object says has no items is left to the language, which reads the
+    // property and takes item i of its value.
+    if (result == kErrNoSuchMethod && call.count() == 3 &&
+        (call.message == sym::getProp || call.message == sym::getPropRef)) {
+      return false;
+    }
     reportMessageFailure(call.vm, result, call.message, property);
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
     if (!row && !call.failed() && !meansUnknownMessage(result)) {

@@ -168,6 +168,14 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "o.userData.addProp(#k, 5)\no.userData.addProp(#j, [7, 8])\nu = o.userData\nj = u[#j]\n"
        "put u[1], j[2], u[\"k\"], u[#z]",
        "5 8 5 VOID"},
+      // A chunk or an index after a name, whatever owns it: the index goes to the text, which has no items.
+      {"put o.name.char[1], o.resource.name.char[1], m.shader[1].name.word[1], m.texture[1].name.char[2..3], "
+       "m.motion(\"walk\").name.char[4], m.shader[1].type[1]",
+       "n = o.name\nr = o.resource.name\ns = m.shader[1].name\nt = m.texture[1].name\nw = m.motion(\"walk\").name\n"
+       "y = m.shader[1].type\nput n.char[1], r.char[1], s.word[1], t.char[2..3], w.char[4], y[1]",
+       "\"o\" \"r\" \"DefaultShader\" \"ef\" \"k\" VOID"},
+      {"put o.name[1]", "n = o.name\nput n[1]", "error 5"},
+      {"put m.shader[1].name[1]", "n = m.shader[1].name\nput n[1]", "error 5"},
   };
   const ScriptTexts texts = {{"kMotions", bundle / "walk.w3d"}};
   for (const auto& [chained, stepwise, output] : kCases) {

@@ -54,8 +54,10 @@ class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrap
   ZunResult PutAfter(const ScriptValue&) override { return kErrNotSupported; }
   ZunResult SetData(const void*) override { return kErrNotSupported; }
 
-  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!alive()) return kErr3dGone;
+    // None of a motion's properties has items: an index goes to the value read.
+    if (!indexes.empty() && LookupPropertyIndex(Kind3d::Motion, property) != kNoSuchName) return kErr3dNoItems;
     switch (LookupPropertyIndex(Kind3d::Motion, property)) {
       case kName: return out = NameInWorld(*world_, Family3d::Motions, *motion_), kOk;
       case kType: {

@@ -412,7 +412,11 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(kind(), property);
   switch (index) {
-    case kName: out = NameInWorld(*world_, family_, *object()); return kOk;
+    case kName:
+      // A name has no items: an index goes to the value read.
+      if (!indexes.empty()) return kErr3dNoItems;
+      out = NameInWorld(*world_, family_, *object());
+      return kOk;
     case kTransform: {
       if (indexes.empty()) return transformValue(out);
       const int64_t element = indexes.size() == 1 ? indexOf(indexes[0]) : 0;

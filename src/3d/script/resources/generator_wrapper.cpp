@@ -86,9 +86,11 @@ ZunResult CZun3dGenerator::getNextModifier(ScriptValue& out) {
   return kOk;
 }
 
-ZunResult CZun3dGenerator::GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) {
+ZunResult CZun3dGenerator::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
+  // The name and type have no items: an index goes to the value read.
+  if (index < kGeneratorModifierProperty && !indexes.empty()) return kErr3dNoItems;
   if (index < kGeneratorModifierProperty) return GetGeneratorCommonProp(*this, index, out);
   if (index == kGeneratorModifierProperty) return getNextModifier(out);
   if (index == kNoSuchName) return kErrNoSuchProperty;

@@ -88,6 +88,8 @@ ZunResult ShaderWrapper::valueColor(const ScriptValue& value, ColorRecord& color
 ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
   const int32_t index = LookupPropertyIndex(style_.kind, property);
   if (!alive()) return kErr3dGone;
+  // The name, type and next shader have no items: an index goes to the value read.
+  if (IsCommonShaderProp(index) && !indexes.empty()) return kErr3dNoItems;
   if (IsCommonShaderProp(index)) return GetShaderCommonProp(*this, index, out);
   if (const ZunResult result = getOwn(index, property, indexes, out); result != kPassOn) return result;
   Ref<IZunMmXValue> next;

@@ -72,9 +72,11 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
   ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
 
-  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override {
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     const int32_t index = LookupPropertyIndex(Kind3d::Texture, property);
     if (!alive()) return kErr3dGone;
+    // None of a texture's properties has items: an index goes to the value read.
+    if (!indexes.empty() && index != kNoSuchName) return kErr3dNoItems;
     switch (index) {
       case kName: out = NameInWorld(*world_, Family3d::Textures, *texture_); return kOk;
       case kType: {

@@ -19,6 +19,8 @@ inline constexpr ZunResult kErr3dNotFound = 0x80046003;
 inline constexpr ZunResult kErr3dBadIndex = kErrIndexOutOfRange;
 inline constexpr ZunResult kErr3dFailed = 0x80046005;
 inline constexpr ZunResult kErr3dNameTaken = 0x80046006;
+// A read by index of a property that has no items: the host reads the property and takes the item of its value.
+inline constexpr ZunResult kErr3dNoItems = kErrNoSuchMethod;
 inline constexpr ZunResult kErr3dOutsideClip = 0x80046007;
 inline constexpr ZunResult kErr3dDegenerate = 0x80046008;
 inline constexpr ZunResult kErr3dTimeout = 0x80046009;
