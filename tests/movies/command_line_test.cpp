@@ -174,6 +174,7 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
       {"r = m.newMesh(\"r\", 1, 3, 0, 0, 0)\n  m.deleteModelResource(\"r\")\n  r.build()",
        "Script error 116: The mesh is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 5\n"},
+      {"m.newShader(\"s\", #teapot)", "Script error 12: #teapot is not a kind of shader\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold name the method, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},

@@ -393,7 +393,7 @@ std::string kindMadeBy(std::string_view method) {
 }  // namespace
 
 // What a script is told when one of the member's methods fails, in the member's own words: the file that could not be
-// read or written, or the name that the world already holds.
+// read or written, the name that the world already holds, or a kind of shader that it does not make.
 std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result) {
   const std::string_view method = sym_GetName(call.method);
   const auto text = [&](size_t n) {
@@ -413,6 +413,10 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
     return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
   }
   if (result == kErr3dNameTaken && !text(0).empty()) return NameTakenText(kindMadeBy(method), text(0));
+  // The world finds no shader of a kind that it does not make.
+  if (method == "newShader" && result == kErr3dNotFound && call.args.size() > 2 && call.args[2].isSymbol()) {
+    return fmt::format("#{} is not a kind of shader", sym_GetName(call.args[2].symbol()));
+  }
   return {};
 }
 
