@@ -20,6 +20,10 @@ TEST(Matrix, ScriptsMakeAndCombineMatrices) {
       {"m = newMatrix(-1, 2)", "error 61"},
       {"m = newMatrix(100000, 100000)", "error 97"},
       {"m = newMatrix(2, 2);put ilk(m);put m.getVal(1, 2)", "#Matrix | 0.0000"},
+      // Put alone, in a list or as a string, a matrix shows its rows.
+      {"m = newMatrix(2, 3, [1, 2, 3, 4, 5, -6.5]);put m;put [m, newMatrix(1, 1)];put string(m) = m.string",
+       "<Matrix [[1.0000, 2.0000, 3.0000], [4.0000, 5.0000, -6.5000]]> | [<Matrix [[1.0000, 2.0000, 3.0000], "
+       "[4.0000, 5.0000, -6.5000]]>, <Matrix [[0.0000]]>] | 1"},
       {"m = newMatrix(3, 4);put m.numRows;m.numRows = 2", "3 | error 108"},
       {"m = newMatrix(2, 2);m.setVal(0, 1, 5)", "error 61"},
       {"m = newMatrix(2, 2);m.getVal(3, 1)", "error 61"},

@@ -1,6 +1,9 @@
 #include "modules/matrix/matrix.h"
 
 #include <bit>
+#include <iterator>
+
+#include <fmt/format.h>
 
 #include "interfaces/host/callbacks.h"
 #include "platform/base/byte_reader.h"
@@ -136,9 +139,20 @@ ZunResult CMatrix::IsIlk(const ScriptValue&, ScriptValue& answer) {
   return kOk;
 }
 
+// Its rows of numbers, so that a matrix put by a script, alone or in a list, shows what it holds.
 ZunResult CMatrix::StringRep(ScriptValue& text) {
   if (values_.empty()) return kErrOutOfMemory;
-  text = utils().StringToValue("");
+  std::string shown = "<Matrix [";
+  for (int32_t row = 0; row < rows_; ++row) {
+    shown += row ? ", [" : "[";
+    for (int32_t column = 0; column < columns_; ++column) {
+      fmt::format_to(std::back_inserter(shown), "{}{:.4f}", column ? ", " : "",
+                     values_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)]);
+    }
+    shown += ']';
+  }
+  shown += "]>";
+  text = utils().StringToValue(shown);
   return kOk;
 }
 
