@@ -130,8 +130,8 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
       {"on main\n  m = new(#quellarin3d)\n  m.camera[1].translate(0, 0, 10)\nend\n",
        "Saving member 1 of castLib 1" + lost},
       {imported + "  put m.model[1].name\nend\n", ""},
-      {imported + "  m.model(\"box\").visibility = #none\nend\n", "Saving member 1 of castLib 1 (\"box.w3d\")" + lost},
-      {imported + "  m.shader[1].blend = 50\nend\n", "Saving member 1 of castLib 1 (\"box.w3d\")" + lost},
+      {imported + "  m.model(\"box\").visibility = #none\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
+      {imported + "  m.shader[1].blend = 50\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
   };
   for (const auto& [script, errors] : cases) {
     bundle.write("s.orm", script);

@@ -194,7 +194,13 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   }
   MemberRecord* member = createImported(stage, ref, type, source);
   if (!member) return false;
-  mbr_SetName(*member, path_GetBaseName(kind, path));
+  // A file that a module claimed by its extension loses that extension, as a file of the player's own kinds does.
+  std::string name = path_GetBaseName(kind, path);
+  if (moduleType != MemberType::Empty) {
+    name = path_GetLeafName(path);
+    name.resize(name.size() - path_GetExtension(path).size());
+  }
+  mbr_SetName(*member, name);
   mbr_SetMediaFormatById(*member, file_GetTypeCode(path));
   if (path.isUrl()) mbr_OpenLinkedStream(movie, *member, true);
   return true;
