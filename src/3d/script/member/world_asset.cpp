@@ -763,7 +763,13 @@ ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   const std::optional<Family3d> family = indexedFamily(property);
   if (!family && indexes.empty()) return properties_->get(property, value);
-  if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
+  if (const ZunResult result = ensureWorldReady(); failed(result)) {
+    // A family read whole while the world is still arriving holds nothing yet, so that a movie can wait for
+    // m.model.count to rise.
+    if (result != kErrWorldNotReady || !indexes.empty()) return result;
+    const auto lists = query<IZunMmList>(callback());
+    return lists ? lists->NewList(value) : result;
+  }
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   rememberUntouchedWorld();
