@@ -174,6 +174,12 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "n = o.name\nr = o.resource.name\ns = m.shader[1].name\nt = m.texture[1].name\nw = m.motion(\"walk\").name\n"
        "y = m.shader[1].type\nput n.char[1], r.char[1], s.word[1], t.char[2..3], w.char[4], y[1]",
        "\"o\" \"r\" \"DefaultShader\" \"ef\" \"k\" VOID"},
+      // A camera's overlays by place and as a whole.
+      {"c.addOverlay(m.texture(1), point(3, 4), 0)\nc.addBackdrop(m.texture(1), point(5, 6), 0)\n"
+       "put c.overlay[1].loc, c.overlay.count, count(c.overlay), count(c.backdrop), c.backdrop[1].loc.locV",
+       "c.addOverlay(m.texture(1), point(3, 4), 0)\nc.addBackdrop(m.texture(1), point(5, 6), 0)\n"
+       "e = c.overlay[1]\nl = c.overlay\nb = c.backdrop\nk = b[1].loc\nput e.loc, l.count, count(l), count(b), k.locV",
+       "point(3, 4) 1 1 1 6"},
       {"put o.name[1]", "n = o.name\nput n[1]", "error 5"},
       {"put m.shader[1].name[1]", "n = m.shader[1].name\nput n[1]", "error 5"},
   };

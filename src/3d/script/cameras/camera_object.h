@@ -99,6 +99,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   // Top, left, bottom, right.
   ZunResult setRect(const std::array<int64_t, 4>& rect);
   ZunResult layerCount(uint32_t layer, int32_t& count);
+  ZunResult layerValue(int32_t index, ValueSpan indexes, ScriptValue& out);
 
  private:
   struct PickRequest;

@@ -92,7 +92,25 @@ ZunResult CZun3dCamera::nodeOf(const ScriptValue& value, Family3d wanted, Ref<QL
   return kOk;
 }
 
+// An overlay or backdrop read as a value is the reference to that entry, as a chain through it takes; without an index,
+// a new list of the references to every entry of the layer in drawing order, which counts as the layer does.
+ZunResult CZun3dCamera::layerValue(int32_t index, ValueSpan indexes, ScriptValue& out) {
+  const Symbol name = ModuleServices::symbolFor(index == kOverlay ? "overlay" : "backdrop");
+  if (!indexes.empty()) return AccessPropRef(ScriptValue(), name, indexes, out);
+  int32_t count = 0;
+  if (const ZunResult result = layerCount(layerOf(index), count); failed(result)) return result;
+  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
+  for (int32_t entry = 1; entry <= count; ++entry) {
+    const ScriptValue place[] = {ScriptValue(entry)};
+    ScriptValue reference;
+    if (const ZunResult result = AccessPropRef(ScriptValue(), name, place, reference); failed(result)) return result;
+    if (const ZunResult result = lists().Append(out, reference); failed(result)) return result;
+  }
+  return kOk;
+}
+
 ZunResult CZun3dCamera::getOwnProp(int32_t index, ValueSpan indexes, ScriptValue& out) {
+  if (index == kOverlay || index == kBackdrop) return layerValue(index, indexes, out);
   if (!indexes.empty() && index != kPpEffectList) return kErrAccessNotSupported;
   switch (index) {
     case kRootNode: {
