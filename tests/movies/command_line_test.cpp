@@ -175,6 +175,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
        "Script error 116: The mesh is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 5\n"},
       {"m.newShader(\"s\", #teapot)", "Script error 12: #teapot is not a kind of shader\n  in s.orm, line 3\n"},
+      {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
+       "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
       // Counts that no mesh can hold name the method, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},

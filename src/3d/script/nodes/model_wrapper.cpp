@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/marker.h"
@@ -387,7 +389,11 @@ ZunResult CZun3dModelWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) 
       if (call.args.size() < 2 || failed(utils().ValueToSymbol(call.args[1], name))) return kErrSymbolExpected;
       const ZunResult result = index == kAddModifier ? AddScriptModifier(*world(), *model, name)
                                                      : RemoveScriptModifier(*world(), *model, name);
-      if (result == kErr3dNotFound) return result;
+      // A name that no modifier has is refused in so many words; any other refusal answers 0.
+      if (result == kErr3dNotFound) {
+        call.failure = fmt::format("#{} is not a kind of modifier", sym_GetName(name));
+        return result;
+      }
       call.result = failed(result) ? 0 : 1;
       return kOk;
     }
