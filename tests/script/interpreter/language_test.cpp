@@ -138,6 +138,8 @@ TEST(Interpreter, CallsHandlersAndBuiltins) {
            "2 4.0000 4 0.0000 3\n1.5000 2.2500 2 0.0000 8\n3 -9.0000 6 0.0000 4"},
           {"repeat with s in [\"ab\", \"\", 5, \"é\"]\nput s.length\nend repeat", "2\n0\n0\n1"},
           {"repeat with x in [4, \"a\"]\nput sqrt(x)\nend repeat", "2\nerror 8"},
+          // A property list's own key comes before the built-in of its name.
+          {"p = [#length: 5, #abs: -2]\nx = -4\nput p.length, p.abs, x.abs, x.float", "5 -2 4 -4.0000"},
           {"put abs(-1)\nabs 1", "1\nerror 27"},
       },
       "on three a, b, c\nput a, c, the paramCount, param(5)\nend\non seven\nreturn 7\nend\non quiet\nend\n"
