@@ -9,6 +9,7 @@
 
 #include "movie/file/movie_file.h"
 #include "movie/member/member_store.h"
+#include "movie/preloading.h"
 #include "peer_timing.h"
 #include "support/movie_builder.h"
 #include "support/temp_folder.h"
@@ -87,6 +88,24 @@ void openBitmaps(benchmark::State& state) {
   }
 }
 BENCHMARK(openBitmaps)->MinTime(0.1)->Unit(benchmark::kMillisecond);
+
+// Loading every member's media one after another should cost in proportion to the members, however many are resident
+// already: 8,000 over 1,000. The media goes again between rounds.
+void loadEvery(benchmark::State& state) {
+  const int16_t members = static_cast<int16_t>(state.range(0));
+  const TempFolder folder;
+  TestPlayer player;
+  if (mov_LoadMovie(player.stage(), writeMovie(folder, members, 12, FileForm::BigEndian), 0, 0) != LoadResult::Done)
+    return state.SkipWithError("the movie did not open");
+  for (auto _ : state) {
+    if (mov_PreloadMembers(player.movie(), {1, 1}, {1, members}, false) != MovieMemberRef{1, members})
+      state.SkipWithError("a member did not load");
+    state.PauseTiming();
+    mov_UnloadMembers(player.movie(), {1, 1}, {1, members}, true);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(loadEvery)->ArgName("members")->Arg(1000)->Arg(8000)->MinTime(0.1)->Unit(benchmark::kMillisecond);
 
 void findName(benchmark::State& state) {
   const TempFolder folder;

@@ -43,6 +43,7 @@ void refill(MemberRecord& slot, MemberRecord contents) {
   contents.mediaRevision = std::max(slot.mediaRevision, contents.mediaRevision) + 1;
   contents.scriptRevision = std::max(slot.scriptRevision, contents.scriptRevision);
   contents.nextInPurgeList = contents.previousInPurgeList = {};
+  contents.listedBytes = 0;
   contents.lockCount = 0;
   contents.walkMarks = 0;
   contents.clear(kMemberLeaving | kMemberQueued);

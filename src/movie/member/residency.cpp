@@ -1,6 +1,7 @@
 #include "movie/member/residency.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -59,17 +60,20 @@ void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& 
           name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
 
-// The bytes that the media of the members in the purge lists take.
+// The bytes that the media of the members in the purge lists take, counted afresh, which brings the running count up
+// to date as well.
 int64_t residentMediaBytes(PlayerRecord& player) {
   int64_t total = 0;
   for (const PurgeList& list : player.purgeLists) {
     for (PlayerMemberRef ref = list.head; !ref.isNull();) {
       MemberRecord* member = mbr_FindMember(player, ref);
       if (!member) break;
-      total += mbr_GetMediaSize(*member);
+      member->listedBytes = mbr_GetMediaSize(*member);
+      total += member->listedBytes;
       ref = member->nextInPurgeList;
     }
   }
+  player.listedBytes = total;
   return total;
 }
 
@@ -82,8 +86,10 @@ bool purgeSome(StageContext& stage, PlayerRecord& player) {
 
 // Media that would take the player past its budget makes room, as far as anything can go. Stored sizes can fall
 // short of what the media takes once loaded, so the room is made again when the load has taken its lock.
+// The running count, kept as members enter and leave the lists, spares a load the walk over every resident member
+// while the media is well within the budget.
 void makeRoom(StageContext* stage, PlayerRecord* player, int64_t needed) {
-  if (!stage || !player || player->mediaBudget <= 0) return;
+  if (!stage || !player || player->mediaBudget <= 0 || player->listedBytes + needed <= player->mediaBudget) return;
   while (residentMediaBytes(*player) + needed > player->mediaBudget && purgeSome(*stage, *player)) {
   }
 }
@@ -126,6 +132,18 @@ bool queueForReading(MemberRecord& member) {
   return true;
 }
 
+// A member that only moves to the head keeps its count: measuring some media walks the whole of it, and sprites move
+// their members to the head at each draw.
+void linkAtHead(MemberRecord& member, std::optional<int64_t> bytes) {
+  if (!member.has(kMemberLoaded) || !isInSlot(member) || isListed(member)) return;
+  PurgeList& list = purgeListOf(member);
+  if (MemberRecord* head = mbr_FindMember(*member.player, list.head)) head->previousInPurgeList = member.ref;
+  member.nextInPurgeList = std::exchange(list.head, member.ref);
+  if (list.tail.isNull()) list.tail = member.ref;
+  member.listedBytes = bytes ? *bytes : mbr_GetMediaSize(member);
+  member.player->listedBytes += member.listedBytes;
+}
+
 }  // namespace
 
 bool mbr_LockMedia(StageContext* stage, MemberRecord& member) {
@@ -147,13 +165,7 @@ bool mbr_UnlockMedia(MemberRecord& member) {
   return true;
 }
 
-void mbr_LinkPurgeList(MemberRecord& member) {
-  if (!member.has(kMemberLoaded) || !isInSlot(member) || isListed(member)) return;
-  PurgeList& list = purgeListOf(member);
-  if (MemberRecord* head = mbr_FindMember(*member.player, list.head)) head->previousInPurgeList = member.ref;
-  member.nextInPurgeList = std::exchange(list.head, member.ref);
-  if (list.tail.isNull()) list.tail = member.ref;
-}
+void mbr_LinkPurgeList(MemberRecord& member) { linkAtHead(member, std::nullopt); }
 
 void mbr_UnlinkPurgeList(MemberRecord& member) {
   if (!isInSlot(member) || !isListed(member)) return;
@@ -164,12 +176,15 @@ void mbr_UnlinkPurgeList(MemberRecord& member) {
   MemberRecord* older = mbr_FindMember(*member.player, next);
   (newer ? newer->nextInPurgeList : list.head) = next;
   (older ? older->previousInPurgeList : list.tail) = previous;
+  member.player->listedBytes -= std::exchange(member.listedBytes, 0);
 }
 
 void mbr_TouchPurgeList(MemberRecord& member) {
   if (!member.player || purgeListOf(member).head == member.ref) return;
+  const std::optional<int64_t> bytes =
+      isInSlot(member) && isListed(member) ? std::optional(member.listedBytes) : std::nullopt;
   mbr_UnlinkPurgeList(member);
-  mbr_LinkPurgeList(member);
+  linkAtHead(member, bytes);
 }
 
 void mbr_SetPurgePriority(MemberRecord& member, int32_t priority) {

@@ -117,6 +117,7 @@ struct MemberRecord {
   int32_t purgePriority = 0;
   PlayerMemberRef nextInPurgeList;  // used less recently
   PlayerMemberRef previousInPurgeList;
+  int64_t listedBytes = 0;  // the media's size when last counted in its purge list
 
   int32_t linkPathStyle = 0;
   Ref<IZunStream2> linkStream;

@@ -73,6 +73,7 @@ struct PlayerRecord {
   LoaderRecord loader;
   bool loading = false;     // nothing is purged meanwhile
   int64_t mediaBudget = 0;  // the bytes that resident media may take before loads purge some; 0 for no limit
+  int64_t listedBytes = 0;  // the sum of the purge lists' members' own counts
   bool abortWait = false;   // ends the wait for a file that is still arriving
   bool haltedStep = false;
   uint32_t lastYieldTime = 0;  // when waiting input was last looked for
