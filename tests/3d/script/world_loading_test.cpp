@@ -3,6 +3,7 @@
 // file has gone.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,6 +222,82 @@ TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
   HeadlessPlayer player(bundle);
   player.tick(1);
   EXPECT_EQ(player.output(), "1\n0");
+}
+
+// A copy of a world file whose one mesh, of one face and one texture layer, carries `layers` of them as the format
+// lays them out: per face the three coordinate indices of each layer in turn, and after the colours the coordinates
+// of each layer in turn. The added layer l has the coordinates (l, i); the block's size and the file's length grow to
+// match.
+Bytes withTextureLayers(const Bytes& file, uint8_t layers) {
+  Bytes out = file;
+  for (const Frame& frame : framesOf(file)) {
+    if (frame.type != block::kMeshGenerator) continue;
+    const size_t counts = frame.at + 8 + 2 + (file[frame.at + 8] | file[frame.at + 9] << 8) + 4;
+    const uint32_t faces = get32(file, counts), positions = get32(file, counts + 4), normals = get32(file, counts + 8);
+    const uint32_t colors = get32(file, counts + 12), texCoords = get32(file, counts + 16);
+    EXPECT_EQ(faces, 1u);
+    EXPECT_EQ(file[counts + 20], 1);
+    const size_t indicesEnd = counts + 21 + 4 * (3 + 3 + (colors ? 3 : 0) + 3);
+    const size_t coordinatesEnd = indicesEnd + 4 * (1 + 3 * (positions + normals + colors) + 2 * texCoords);
+    Bytes coordinates, indices;
+    for (uint32_t layer = 1; layer < layers; ++layer) {
+      for (uint32_t i = 0; i < texCoords; ++i) {
+        for (const float value : {float(layer), float(i)}) {
+          const auto bits = std::bit_cast<uint32_t>(value);
+          for (int b = 0; b < 4; ++b) coordinates.push_back(uint8_t(bits >> (8 * b)));
+        }
+      }
+      indices.insert(indices.end(), file.begin() + long(indicesEnd) - 12, file.begin() + long(indicesEnd));
+    }
+    out.insert(out.begin() + long(coordinatesEnd), coordinates.begin(), coordinates.end());
+    out.insert(out.begin() + long(indicesEnd), indices.begin(), indices.end());
+    out[counts + 20] = layers;
+    const auto added = uint32_t(coordinates.size() + indices.size());
+    put32(out, frame.at + 4, frame.size + added);
+    put32(out, 12, get32(file, 12) + added);
+  }
+  return out;
+}
+
+// A mesh may carry up to 16 texture layers in a file, and keeps the first eight, those that its render meshes draw,
+// with every field after them read in line; more than 16 is a damaged block, and its file makes no member.
+TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
+  TestBundle bundle;
+  const std::string one = bundle / "one.w3d";
+  ASSERT_EQ(
+      bundle.author("a.vmov",
+                    "b = new(#quellarin3d)\nr = b.newMesh(\"tri\", 1, 3, 0, 0, 3)\n"
+                    "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                    "r.textureCoordinateList = [[0.5, 0.5], [1, 0.5], [0.5, 1]]\n"
+                    "r.face[1].vertices = [1, 2, 3]\nr.face[1].textureCoordinates = [1, 2, 3]\n"
+                    "r.generateNormals(#flat)\nr.build()\nb.newModel(\"t\", r)\nb.savew3d(kFile)\nb.erase()\n"
+                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                    {{"kFile", one},
+                     {"kMovieScript",
+                      "on startMovie\n  repeat with n in [9, 16, 17]\n"
+                      "    put n, importFileInto(member(5 + n), \"l\" & n & \".w3d\")\n"
+                      "    if member(5 + n).type = #empty then next repeat\n"
+                      "    r = member(5 + n).modelResource(\"tri\")\n"
+                      "    put r.textureLayer.count, r.textureLayer[8].textureCoordinateList, r.vertexList\n"
+                      "    put r.face[1].textureLayer[8].textureCoordinates, member(5 + n).model(\"t\").resource.name\n"
+                      "  end repeat\nend"}}),
+      "");
+  const std::optional<Bytes> file = file_ReadAll(path_FromText(one));
+  ASSERT_TRUE(file);
+  for (const uint8_t layers : {9, 16, 17}) {
+    const Bytes layered = withTextureLayers(*file, layers);
+    std::ofstream(bundle / ("l" + std::to_string(layers) + ".w3d"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(layered.data()), std::streamsize(layered.size()));
+  }
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string kept =
+      " 1\n8 [[7.0000, 0.0000], [7.0000, 1.0000], [7.0000, 2.0000]] [vector(0.0000, 0.0000, 0.0000), "
+      "vector(10.0000, 0.0000, 0.0000), vector(0.0000, 10.0000, 0.0000)]\n[1, 2, 3] \"tri\"\n";
+  EXPECT_EQ(player.output(), "9" + kept + "16" + kept + "17 0");
+  EXPECT_NE(said.find("l17.w3d did not load: a model resource in it is damaged"), std::string::npos) << said;
 }
 
 }  // namespace

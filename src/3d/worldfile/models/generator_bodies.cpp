@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "3d/base/shader.h"
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/geometry/particles/particle_generator.h"
 #include "3d/geometry/physics/physics_modifier.h"
@@ -17,7 +18,9 @@ constexpr uint64_t kBitsPerByte = 8;
 // Particle paths and collision meshes are sized in 32 bits of 12-byte records.
 constexpr uint32_t kMaxRecords = 357913941;
 // Render meshes keep at most this many texture layers in their attribute word.
-constexpr uint32_t kMaxRenderLayers = 8;
+constexpr uint32_t kMaxRenderLayers = uint32_t(kQlxTextureLayers);
+// A mesh block may carry up to this many texture layers.
+constexpr uint32_t kMaxFileLayers = kQlxAuthorSets;
 constexpr uint32_t kNoIndex16 = 0x10000;
 // A curve of the text is flattened into at most this many segments.
 constexpr uint64_t kFinestCurve = 10;
@@ -99,14 +102,16 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   uint8_t layersField = 0;
   for (uint32_t* count : {&faces, &positions, &normals, &colors, &texCoords}) QLX_TRY(in.ReadU32(count));
   QLX_TRY(in.ReadU8(&layersField));
-  // Past the layers that render meshes keep, the fields after the count could not be read as the writer laid them.
-  if (layersField > kMaxRenderLayers) return qlx::kBadGeometry;
+  // Past the layers an authoring mesh can hold, the fields after the count could not be read as the writer laid them.
+  if (layersField > kMaxFileLayers) return qlx::kBadGeometry;
+  // Every layer in the file is read in line; the mesh keeps the first ones, as many as render meshes can draw.
+  const uint32_t layers = layersField;
+  const uint32_t kept = std::min(layers, kMaxRenderLayers);
   QLXAuthorMeshDesc desc = *mesh.GetMeshDesc();
-  desc.numTexLayers = layersField;
-  const uint64_t layers = desc.numTexLayers;
+  desc.numTexLayers = uint8_t(kept);
   // Every index and value that the counts announce must be in the block before the mesh is sized by them.
-  const uint64_t faceWords = uint64_t(faces) * (3 + 3 + (colors ? 3 : 0) + 3 * layers + 1);
-  const uint64_t valueWords = 3 * (uint64_t(positions) + normals + colors) + 2 * layers * texCoords;
+  const uint64_t faceWords = uint64_t(faces) * (3 + 3 + (colors ? 3 : 0) + 3 * uint64_t(layers) + 1);
+  const uint64_t valueWords = 3 * (uint64_t(positions) + normals + colors) + 2 * uint64_t(layers) * texCoords;
   if (!holds(in, 4 * (faceWords + valueWords))) return qlx::kBadGeometry;
   desc.numFaces = faces;
   desc.numPositions = positions;
@@ -136,7 +141,11 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   for (uint32_t f = 0; f < faces && layers; ++f) {
     QLX_TRY(mesh.GetFace(f, &face));
     for (uint32_t layer = 0; layer < layers; ++layer) {
-      for (uint32_t k = 0; k < 3; ++k) QLX_TRY(in.ReadU32(&face.texCoord(layer, k)));
+      for (uint32_t k = 0; k < 3; ++k) {
+        uint32_t index = 0;
+        QLX_TRY(in.ReadU32(&index));
+        if (layer < kept) face.texCoord(layer, k) = index;
+      }
     }
   }
   for (uint32_t f = 0; f < faces; ++f) {
@@ -166,7 +175,7 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
       QLXTexCoord2 t;
       QLX_TRY(in.ReadF32(&t.u));
       QLX_TRY(in.ReadF32(&t.v));
-      QLX_TRY(mesh.SetTexCoord(i, layer, t));
+      if (layer < kept) QLX_TRY(mesh.SetTexCoord(i, layer, t));
     }
   }
   uint8_t build = 0;
@@ -177,7 +186,7 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
     QLX_TRY(mesh.GetFace(f, &face));
     for (uint32_t k = 0; k < 3; ++k) {
       bool inside = face.position(k) < positions && face.normal(k) < normals && (!colors || face.color(0, k) < colors);
-      for (uint32_t layer = 0; layer < layers; ++layer) inside = inside && face.texCoord(layer, k) < texCoords;
+      for (uint32_t layer = 0; layer < kept; ++layer) inside = inside && face.texCoord(layer, k) < texCoords;
       if (!inside) return qlx::kBadGeometry;
     }
   }
