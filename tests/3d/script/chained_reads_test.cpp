@@ -180,6 +180,13 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "c.addOverlay(m.texture(1), point(3, 4), 0)\nc.addBackdrop(m.texture(1), point(5, 6), 0)\n"
        "e = c.overlay[1]\nl = c.overlay\nb = c.backdrop\nk = b[1].loc\nput e.loc, l.count, count(l), count(b), k.locV",
        "point(3, 4) 1 1 1 6"},
+      // A mesh of a model's deform modifier and a texture layer of the mesh, read, written and counted.
+      {"o.addModifier(#meshDeform)\no.meshDeform.mesh[1].vertexList[1] = vector(1, 2, 3)\n"
+       "put o.meshDeform.mesh[1].vertexList[1], o.meshDeform.mesh[1].face.count, "
+       "o.meshDeform.mesh[1].textureLayer[1].textureCoordinateList.count",
+       "o.addModifier(#meshDeform)\nk = o.meshDeform.mesh[1]\nk.vertexList[1] = vector(1, 2, 3)\n"
+       "l = k.textureLayer[1]\nput k.vertexList[1], k.face.count, l.textureCoordinateList.count",
+       "vector(1.0000, 2.0000, 3.0000) 2 4"},
       {"put o.name[1]", "n = o.name\nput n[1]", "error 5"},
       {"put m.shader[1].name[1]", "n = m.shader[1].name\nput n[1]", "error 5"},
   };

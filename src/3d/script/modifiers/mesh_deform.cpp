@@ -143,6 +143,15 @@ class CZun3dGenDeform final : public CZun3dGenerator {
 
   ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override;
 
+  // A mesh read by its number answers the step a chain takes through it, so that `k = d.mesh[1]` then
+  // `k.vertexList` reads what `d.mesh[1].vertexList` reads.
+  ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (alive() && indexes.size() == 1 && LookupPropertyIndex(kind(), property) == kMesh) {
+      return AccessPropRef(self, property, indexes, out);
+    }
+    return CZun3dGenerator::GetProp(self, property, indexes, out);
+  }
+
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     if (!alive()) return CZun3dGenerator::CallMethod(call);
     return kErrNotSupported;
@@ -168,13 +177,7 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!owner_->alive()) return kErr3dGone;
     const int32_t index = LookupPropertyIndex(Kind3d::MeshDeform, property);
-    if (inner_ == Inner::None && (index == kFace || index == kTextureLayer)) {
-      uint32_t number = 0;
-      if (const ZunResult result = stepIndex(indexes, number); failed(result)) return result;
-      const auto step =
-          makeRef<CZun3dDeformStep>(callback(), owner_, mesh_, index == kFace ? Inner::Face : Inner::Layer, number);
-      return wrap(*step, out);
-    }
+    if (inner_ == Inner::None && (index == kFace || index == kTextureLayer)) return innerStep(index, indexes, out);
     // A list entry read here lets the chain go on at its value.
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
@@ -182,6 +185,11 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!owner_->alive()) return kErr3dGone;
     out = ScriptValue::makeVoid();
+    // A texture layer has no value of its own: read by its number it is the step to it, as in a chain.
+    if (inner_ == Inner::None && indexes.size() == 1 &&
+        LookupPropertyIndex(Kind3d::MeshDeform, property) == kTextureLayer) {
+      return innerStep(kTextureLayer, indexes, out);
+    }
     std::optional<int64_t> n;
     if (indexes.size() == 1) {
       int64_t number = 0;
@@ -333,6 +341,13 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
 
  private:
   ZunResult stepIndex(ValueSpan indexes, uint32_t& out) const { return stepIndex(*this, indexes, out); }
+  ZunResult innerStep(int32_t property, ValueSpan indexes, ScriptValue& out) {
+    uint32_t number = 0;
+    if (const ZunResult result = stepIndex(indexes, number); failed(result)) return result;
+    const auto step =
+        makeRef<CZun3dDeformStep>(callback(), owner_, mesh_, property == kFace ? Inner::Face : Inner::Layer, number);
+    return wrap(*step, out);
+  }
   static uint32_t entry(int64_t number) { return uint32_t(number - 1); }
 
   ZunResult vectorValue(const QLXVector3& v, ScriptValue& out) const {
