@@ -27,6 +27,12 @@ TEST(MeshDeform, MeshesReadAsLists) {
        "[[[1, 2, 1, 1]], [], VOID]"},
       {throughDeform("e = r.modifier;put [ilk(e), e.type, string(e), e.mesh.count, D.mesh[5].vertexList]"),
        "[#meshDeform, #meshDeform, \"genDeform(\"\")\", 1, []]"},
+      // The meshes are those the model will draw: a parameter set before or after the modifier came builds them
+      // again at once, with no update of the model in between.
+      {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #plane);b = m.newModel(\"b\", r);r.width = 4;"
+       "b.addModifier(#meshDeform);put b.meshDeform.mesh[1].vertexList[1];r.length = 6;"
+       "put b.meshDeform.mesh[1].vertexList[1]",
+       "vector(2.0000, -0.5000, 0.0000) | vector(2.0000, -3.0000, 0.0000)"},
       {throughDeform("put D.mesh[1].teapot"), "error 55"},
       {throughDeform("D.mesh[1].GenerateNormals()"), "error 5"},
   });

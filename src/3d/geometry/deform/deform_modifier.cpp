@@ -13,6 +13,13 @@ constexpr uint32_t kCorners = 3;
 
 }  // namespace
 
+Ref<QLXModelData> CQLXDeformModifier::GetInput() {
+  Ref<QLXModelData> input = CQLXModifier::GetInput();
+  QLXModifier* head = nullptr;
+  if (input && qlxSucceeded(input->GetModifierChain(&head)) && head && head != this) head->GetInput();
+  return input;
+}
+
 QLXRESULT CQLXDeformModifier::meshAt(uint32_t mesh, QLXMesh** out) {
   const Ref<QLXModelData> input = GetInput();
   QLXMeshGroup* group = nullptr;

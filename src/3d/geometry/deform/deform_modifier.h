@@ -39,6 +39,9 @@ class QLXDeformModifier : public virtual QLXUnknown {
 
 class CQLXDeformModifier final : public CQLXModifier, public QLXDeformModifier {
  public:
+  // The data as the head of the chain has it now: a generator whose parameters changed builds its geometry again
+  // first, so that the meshes handed out are those the model will draw.
+  Ref<QLXModelData> GetInput() override;
   QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
   QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
                    QLXLight** lights, QLXViewLink* view) override;
