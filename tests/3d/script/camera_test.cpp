@@ -90,9 +90,9 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
       {withCamera(texture + "c.addBackdrop(t, point(0, 0), 0);put c.backdrop[0].loc"), "error 60"},
       {withCamera("c.backdrop[1].blend = 50"), "error 60"},
       // Read whole, a layer is the list of its entries, counted as the layer counts them.
-      {withCamera(texture + "c.addBackdrop(t, point(5, 6), 0);put count(c.overlay), count(c.backdrop);"
-                            "put c.overlay[1]"),
-       "0 1 | error 60"},
+      {withCamera(texture + "c.addBackdrop(t, point(5, 6), 0);c.addBackdrop(t, point(7, 8), 0);"
+                            "put count(c.overlay), count(c.backdrop), c.backdrop;put c.overlay[1]"),
+       "0 2 [backdrop[1], backdrop[2]] | error 60"},
       {withCamera(texture + "c.addOverlay(t, point(5, 6), 0);c.addOverlay(t, point(7, 8), 90);"
                             "put [c.overlay.count, c.overlay[2].loc, c.overlay[2].rotation, c.overlay[1].source];"
                             "c.removeOverlay(1);put [c.overlay.count, c.overlay[1].loc]"),

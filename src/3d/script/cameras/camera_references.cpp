@@ -2,6 +2,8 @@
 // their colours, and the overlays and backdrops as a whole or by entry.
 #include <array>
 
+#include <fmt/core.h>
+
 #include "3d/base/shader.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_object.h"
@@ -67,7 +69,14 @@ class CameraReference final : public ModuleObject<DefaultValue> {
     ilk = KindSymbol(Kind3d::Camera);
     return kOk;
   }
-  ZunResult StringRep(ScriptValue& text) override { return text = ScriptValue::makeVoid(), kOk; }
+  // An overlay or backdrop entry shows its layer and place, as a list of a layer's entries shows them; the other
+  // references have no string form.
+  ZunResult StringRep(ScriptValue& text) override {
+    const bool entry = path_.entry > 0 && (path_.property == kOverlay || path_.property == kBackdrop);
+    if (!entry || !camera_->alive()) return text = ScriptValue::makeVoid(), kOk;
+    text = fmt::format("{}[{}]", path_.property == kOverlay ? "overlay" : "backdrop", path_.entry);
+    return kOk;
+  }
 
   static ZunResult refer(IZunCallback& callback, const Ref<CZun3dCamera>& camera, const CameraPath& path,
                          ScriptValue& out) {
