@@ -300,5 +300,28 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
   EXPECT_NE(said.find("l17.w3d did not load: a model resource in it is damaged"), std::string::npos) << said;
 }
 
+// A member whose world the movie keeps, or one linked to a file, has it still to load until its media is read: it
+// shows state 0 and nothing streamed, and once read 4 with all of it. A member with nothing to load shows 4 at once.
+TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
+  TestBundle bundle;
+  const std::string file = bundle / "ball.w3d";
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d)\nm.newModel(\"box\", m.newModelResource(\"b\", #box))\n"
+                          "m.saveWorld()\nb = new(#quellarin3d)\nb.newModel(\"ball\", b.newModelResource(\"s\", "
+                          "#sphere))\nb.savew3d(kFile)\nb.erase()\nl = new(#quellarin3d)\nl.pathName = kFile\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kFile", file},
+                           {"kMovieScript",
+                            "on startMovie\n  n = new(#quellarin3d)\n  repeat with m in [member(1), member(2), n]\n"
+                            "    put m.state, m.percentStreamed, m.bytesStreamed, m.streamSize\n"
+                            "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
+                            "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(1);
+  EXPECT_EQ(player.output(), "0 0 0 0\n1 4 100 1 1\n0 0 0 0\n1 4 100 1 1\n4 100 0 0\n0 4 100 1 0\n" +
+                                 std::to_string(std::filesystem::file_size(file)));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -280,6 +280,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
         world_->GetTotalBytes(&figures.expected);
         world_->GetLoadProgress(&figures.percent);
       }
+      figures.state = shownLoadState();
       return figures;
     });
     scriptWorld_->setNestedLoad([this](bool begins) {
@@ -334,7 +335,9 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
 
 ZunResult CZun3dAsset::loadProps(ByteSpan bytes) {
   if (bytes.empty()) return kOk;
+  // A member read from a movie has its world in the movie, or in its file, until the media is read.
   isEmpty_ = false;
+  mediaUnread_ = true;
   return properties_->load(bytes);
 }
 
@@ -475,12 +478,28 @@ ZunResult CZun3dAsset::saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call) {
 // Once read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
 ZunResult CZun3dAsset::readMediaOnce() {
   if (CZun3dWorldEngine* world = World(); world && world->LoadState() != loadstate::kNothing) return kOk;
-  return ensureMedia();
+  const ZunResult result = ensureMedia();
+  // Whatever the movie had of the member it has handed over now, or has none.
+  mediaUnread_ = false;
+  return result;
 }
 
 int32_t CZun3dAsset::loadState() const {
   const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
   return state == loadstate::kNothing ? loadstate::kComplete : state;
+}
+
+// Before any load a member has nothing to load only when the movie holds no media of it still to be read, it names
+// no file of its own, and no script's loadFile gave it its world.
+int32_t CZun3dAsset::shownLoadState() const {
+  const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
+  if (state != loadstate::kNothing) return state;
+  return scriptLoaded_ || mediaUnread_ || namesOwnFile() ? loadstate::kNothing : loadstate::kComplete;
+}
+
+bool CZun3dAsset::namesOwnFile() const {
+  ScriptValue path;
+  return linked() && !failed(properties_->get(symbolFor("pathName"), path)) && path.isString() && !path.text().empty();
 }
 
 // A world that is being read is reached at its first group of objects, or once whole when the member preloads; one
@@ -526,6 +545,7 @@ ZunResult CZun3dAsset::InitNewMedia(uint32_t) {
 
 ZunResult CZun3dAsset::StreamInMedia(IZunStream* stream) {
   if (!World()) return kErrNoWorld;
+  mediaUnread_ = false;
   if (stream) return readWorld(*stream, false);
   return linked() ? readLinkedFile() : kOk;
 }
@@ -632,6 +652,8 @@ ZunResult CZun3dAsset::FreeMedia() {
   if (scriptWorld_) scriptWorld_->end();
   // A purge ends the load of the media, whose stream and kept blocks go with it, and empties the world.
   if (world_) world_->CancelLoad(), world_->Clear();
+  // Media that was read before is read again from where it came.
+  mediaUnread_ = mediaUnread_ || loadStarted_;
   loadStarted_ = loadPending_ = firstStateSeen_ = finalStateSeen_ = revertPending_ = scriptLoaded_ = false;
   untouchedDigest_.reset();
   return kOk;

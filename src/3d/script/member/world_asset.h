@@ -136,6 +136,9 @@ class CZun3dAsset final
   bool preloads() const;
   // The state of the world's load; a member with nothing to load is as loaded as it will be.
   int32_t loadState() const;
+  // The load state that scripts read: 0 while the member has media still to read, where loadState answers 4.
+  int32_t shownLoadState() const;
+  bool namesOwnFile() const;
   // Scripts reach the world once it has its first objects, or all of them when the member preloads, or when a
   // script's loadFile gave it its content. A world file `replacing` the world's content is read into a world whose
   // load failed, too.
@@ -159,7 +162,8 @@ class CZun3dAsset final
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
   int64_t serial_;
-  bool isEmpty_ = true;  // until scripts or the movie give the member anything
+  bool isEmpty_ = true;       // until scripts or the movie give the member anything
+  bool mediaUnread_ = false;  // the movie holds media of the member that it has not read yet
   int32_t editorActorCount_ = 0;
   Ref<CZun3dWorldEngine> world_;
   std::unique_ptr<CZun3dWorld> scriptWorld_;

@@ -111,11 +111,11 @@ ZunResult CZun3dMemberProperties::computed(size_t row, PropertyValue& value) {
     case kPercentStreamed: {
       // A member with nothing to stream has all of it.
       const CZun3dWorld::LoadFigures figures = world ? world->loadFigures() : CZun3dWorld::LoadFigures{};
-      const bool whole = world && world->loadState() == loadstate::kComplete;
+      const bool whole = world && figures.state == loadstate::kComplete;
       value = int64_t{figures.expected ? std::min<uint32_t>(100, figures.percent) : whole ? 100 : 0};
       return kOk;
     }
-    case kState: value = int64_t{world ? world->loadState() : 4}; return kOk;
+    case kState: value = int64_t{world ? world->loadFigures().state : loadstate::kComplete}; return kOk;
     case kPathName: {
       const Ref<IZunMmAssetFile> file = links_.file ? links_.file() : nullptr;
       const Ref<IZunPathName> path = newPathName();

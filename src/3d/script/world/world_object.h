@@ -211,9 +211,11 @@ class CZun3dWorld final {
   int32_t loadState() const { return loadState_ ? loadState_() : 4; }
   void setLoadState(std::function<int32_t()> state) { loadState_ = std::move(state); }
   // The bytes of the member's media that have arrived while it streams in, all that it will bring (0 until known),
-  // and the first as a percentage of the second, as the owner of the engine tells them.
+  // and the first as a percentage of the second, as the owner of the engine tells them; and the load state that the
+  // member shows, which is 0, not 4, while media that the member has is still to be read.
   struct LoadFigures {
     uint32_t received = 0, expected = 0, percent = 0;
+    int32_t state = 4;
   };
   LoadFigures loadFigures() const { return loadFigures_ ? loadFigures_() : LoadFigures{}; }
   void setLoadFigures(std::function<LoadFigures()> figures) { loadFigures_ = std::move(figures); }
