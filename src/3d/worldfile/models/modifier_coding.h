@@ -167,6 +167,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXRESULT encodeProgressive(QLXModelResource& resource, QLXModifier& member);
   QLXRESULT writeProgressive(QLXModelResource& resource, QLXModifier& member);
   QLXRESULT writeDeclaration(QLXModelResource& resource, QLXModifier& member);
+  QLXRESULT countSteps();
   QLXRESULT writeSyncTables();
   QLXRESULT writeNeighborLinks();
   QLXRESULT writeAdjacency(CQLXBitStream& out, uint32_t mesh, uint32_t face);
@@ -192,7 +193,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   CQLXSkeletonModifier* skeleton_ = nullptr;  // behind the progressive mesh, giving its vertex weights
   std::unique_ptr<QLXMultiResManager> ownManager_;
   pmesh::Steps steps_;
-  uint32_t meshCount_ = 0, stepsDone_ = 0;
+  uint32_t meshCount_ = 0, stepsDone_ = 0, totalSteps_ = 0;
   std::vector<uint32_t> nextChange_, vertexCount_, faceCount_, nextFaceUpdate_;
   // With adjacency: every face's record as the resource holds it at its base resolution, and the controller whose
   // crack lists go with it.

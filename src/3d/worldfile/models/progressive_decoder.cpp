@@ -86,12 +86,10 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
   }
   QLX_TRY(in.ReadU32(&p.finalResolution));
   if (in.PastEnd()) return qlx::kBadFileData;
-  // A mesh changes at most once a global step. Steps where nothing changes carry nothing, so a mesh group has no
-  // more steps than it could have changes: a vertex or a face at a time, or one of the declared changes.
   uint64_t stepBound = 0;
   for (const Progressive::Mesh& mesh : p.meshes) {
     if (mesh.changes > p.finalResolution) return qlx::kBadGeometry;
-    stepBound += uint64_t(mesh.maxVertices) + mesh.maxFaces + mesh.changes;
+    stepBound += pmesh::stepsMeshCanTake(mesh.maxVertices, mesh.maxFaces, mesh.changes);
   }
   if (p.finalResolution > stepBound) return qlx::kBadGeometry;
 

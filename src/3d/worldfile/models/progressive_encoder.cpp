@@ -49,7 +49,36 @@ bool keepsDeclared(const QLXSphere& declared, const QLXSphere& computed) {
   return declared.radius >= computed.radius / kMostRatio && declared.radius <= computed.radius * kMostRatio;
 }
 
+// The global step at which the last change of a mesh comes, as the reader takes them: at the step its sync entry
+// names, or the step after the change before it.
+uint32_t lastChangeStep(const QLXUpdatesGroup& updates, uint32_t mesh) {
+  uint64_t step = 0;
+  const size_t changes = updates.meshes[mesh].changes.size();
+  for (uint32_t c = 0; c < changes; ++c) step = std::max<uint64_t>(updates.SyncAt(mesh, c), step + 1);
+  return uint32_t(std::min<uint64_t>(step, UINT32_MAX));
+}
+
 }  // namespace
+
+// The steps the file declares are those the world holds: a load cut short leaves fewer than its file declared,
+// and the changes it read all come within them. Empty steps past what the meshes could change in are dropped, as
+// a reader refuses them; a change that would come only after them cannot be written.
+QLXRESULT CQLXModifierEncoder::countSteps() {
+  totalSteps_ = updates_ ? std::min(updates_->availableResolution, updates_->finalResolution) : 0;
+  uint64_t bound = 0;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < meshCount_; ++i) {
+    const QLXMesh* mesh = group_->GetMesh(i);
+    if (!mesh) return qlx::kFailed;
+    const uint32_t changes = updates_ && i < updates_->meshes.size() ? uint32_t(updates_->meshes[i].changes.size()) : 0;
+    bound += pmesh::stepsMeshCanTake(mesh->GetMaxNumVertices(), mesh->GetMaxNumFaces(), changes);
+    if (changes > 0) last = std::max(last, lastChangeStep(*updates_, i));
+  }
+  if (totalSteps_ <= bound) return qlx::kOk;
+  if (last > bound) return qlx::kBadGeometry;
+  totalSteps_ = uint32_t(bound);
+  return qlx::kOk;
+}
 
 QLXRESULT CQLXModifierEncoder::encodeProgressive(QLXModelResource& resource, QLXModifier& member) {
   float level = 1;
@@ -103,6 +132,7 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   data_->GetMeshGroup(&group_);
   data_->GetUpdatesGroup(&updates_);
   meshCount_ = group_ ? group_->GetNumMeshes() : 0;
+  QLX_TRY(countSteps());
   // Adjacency travels when the resource keeps its rings in step with its resolution; the records go as they stand
   // at the base, where a reader's controller starts.
   controller_ = nullptr;
@@ -150,7 +180,7 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   for (const float step : {steps_.position, steps_.texture, steps_.normal, steps_.angle, steps_.weight}) {
     QLX_TRY(out.WriteF32(step));
   }
-  QLX_TRY(out.WriteU32(updates_ ? updates_->finalResolution : 0));
+  QLX_TRY(out.WriteU32(totalSteps_));
   return finish(out, block::kModelDeclaration);
 }
 
@@ -235,7 +265,7 @@ QLXRESULT CQLXModifierEncoder::writeSyncTables() {
 
 QLXRESULT CQLXModifierEncoder::writeNeighborLinks() {
   // The splices of every step up, in the order the controller makes them.
-  const uint32_t steps = updates_->finalResolution;
+  const uint32_t steps = totalSteps_;
   size_t faces = 0;
   for (const std::vector<QLXNeighborFace>& records : adjacency_) faces += records.size();
   CQLXBitStream out;
@@ -338,7 +368,7 @@ QLXRESULT CQLXModifierEncoder::writeLayerCoordinates() {
 }
 
 QLXRESULT CQLXModifierEncoder::writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status) {
-  const uint32_t total = updates_ ? updates_->finalResolution : 0;
+  const uint32_t total = totalSteps_;
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name_));
   const uint32_t count = std::min(limit, total - std::min(stepsDone_, total));
