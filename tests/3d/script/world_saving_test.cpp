@@ -261,5 +261,23 @@ TEST(WorldSaving, AWorldReadFromAFileSavesTheSameFileAgain) {
   EXPECT_NE(first.find(sphere), std::string::npos);
 }
 
+// A sphere's and a cylinder's sweeps are kept in radians and read back in degrees, the cylinder's by a factor of
+// its own: each save writes the degrees that load back as the same sweep, so that saving a read world again gives
+// the same file, and a script reads the angles it set.
+TEST(WorldSaving, SweepAnglesLoadBackAsTheyWereSet) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFirst", bundle / "first.w3d"}, {"kSecond", bundle / "second.w3d"}};
+  AuthoringSession session;
+  EXPECT_EQ(session.run("m = new(#quellarin3d)\nc = m.newModelResource(\"c\", #cylinder)\nc.startAngle = 13.7\n"
+                        "c.endAngle = 201\ns = m.newModelResource(\"s\", #sphere)\ns.endAngle = 201\n"
+                        "s.startAngle = 0.3\nm.savew3d(kFirst)\nn = new(#quellarin3d)\nn.loadFile(kFirst)\n"
+                        "n.savew3d(kSecond)\nd = n.modelResource(\"c\")\nt = n.modelResource(\"s\")\n"
+                        "put d.startAngle = c.startAngle, d.endAngle = c.endAngle, t.startAngle = s.startAngle, "
+                        "t.endAngle = s.endAngle",
+                        texts),
+            "1 1 1 1");
+  EXPECT_TRUE(bundle.read("second.w3d") == bundle.read("first.w3d"));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -116,6 +117,21 @@ QLXRESULT angleFromDegrees(float degrees, float* radians) {
 }
 
 }  // namespace
+
+float settableDegrees(float radians) {
+  // The conversion is monotonic, so the degrees sought lie a few units in the last place from the quotient.
+  constexpr int kMostSteps = 8;
+  const float guess = radians * kQlxRadiansToDegrees;
+  if (!std::isfinite(guess)) return guess;
+  float below = guess, above = guess;
+  for (int step = 0; step < kMostSteps; ++step) {
+    if (below * kQlxDegreesToRadians == radians) return below;
+    if (above * kQlxDegreesToRadians == radians) return above;
+    below = std::nextafter(below, -INFINITY);
+    above = std::nextafter(above, INFINITY);
+  }
+  return guess;
+}
 
 CQLXSphereGenerator::CQLXSphereGenerator() {
   shape_.radius = 25;

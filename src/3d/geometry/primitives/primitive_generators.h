@@ -25,6 +25,10 @@ class QLXPrimitive : public virtual QLXUnknown {
 // The cylinder's angle getters convert by a factor of their own, which differs from the engine's in its last digit.
 inline constexpr float kQlxCylinderRadiansToDegrees = 57.295776f;
 
+// The degrees that the angle setters turn into exactly these radians, or the nearest when none does: what a file
+// keeps of a sweep, which the cylinder's own getters would answer a rounding away from.
+float settableDegrees(float radians);
+
 template <class Shape>
 class CQLXPrimitiveModifier : public CQLXModifier, public QLXPrimitive {
  public:

@@ -58,8 +58,8 @@ QLXRESULT writeBox(CQLXBitStream& out, CQLXBoxGenerator& box) {
 QLXRESULT writeSphere(CQLXBitStream& out, CQLXSphereGenerator& sphere) {
   QLX_TRY(writeFacing(out, sphere));
   QLX_TRY(out.WriteF32(sphere.GetRadius()));
-  QLX_TRY(out.WriteF32(sphere.GetStartAngle()));
-  QLX_TRY(out.WriteF32(sphere.GetEndAngle()));
+  QLX_TRY(out.WriteF32(settableDegrees(sphere.shape().startAngle)));
+  QLX_TRY(out.WriteF32(settableDegrees(sphere.shape().endAngle)));
   return out.WriteU32(sphere.GetResolution());
 }
 
@@ -68,7 +68,7 @@ QLXRESULT writeCylinder(CQLXBitStream& out, CQLXCylinderGenerator& cylinder) {
   QLX_TRY(out.WriteU8(cylinder.GetTopCap() ? 1 : 0));
   QLX_TRY(out.WriteU8(cylinder.GetBottomCap() ? 1 : 0));
   for (const float value : {cylinder.GetTopRadius(), cylinder.GetBottomRadius(), cylinder.GetHeight(),
-                            cylinder.GetStartAngle(), cylinder.GetEndAngle()}) {
+                            settableDegrees(cylinder.shape().startAngle), settableDegrees(cylinder.shape().endAngle)}) {
     QLX_TRY(out.WriteF32(value));
   }
   QLX_TRY(out.WriteU32(cylinder.GetNumSegments()));
