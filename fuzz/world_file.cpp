@@ -66,6 +66,7 @@ Ref<CQLXDataBlock> save(QLXCoreServices& services) {
   }
   CQLXWriteManager writer;
   if (qlxFailed(writer.Initialize(&services))) std::abort();
+  writer.SetWriteMode(kQlxWriteEverything);
   const auto file = makeRef<CQLXDataBlock>();
   return qlxFailed(writer.Write(file.get(), savepalette::kAll)) ? nullptr : file;
 }
