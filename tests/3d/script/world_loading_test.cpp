@@ -301,7 +301,8 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
 }
 
 // A member whose world the movie keeps, or one linked to a file, has it still to load until its media is read: it
-// shows state 0 and nothing streamed, and once read 4 with all of it. A member with nothing to load shows 4 at once.
+// shows state 0 and nothing streamed, and once read 4 with all of it. A member with nothing to load shows 4 at once,
+// as does one whose world a script's loadFile read whole.
 TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
   TestBundle bundle;
   const std::string file = bundle / "ball.w3d";
@@ -315,12 +316,14 @@ TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
                             "on startMovie\n  n = new(#quellarin3d)\n  repeat with m in [member(1), member(2), n]\n"
                             "    put m.state, m.percentStreamed, m.bytesStreamed, m.streamSize\n"
                             "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
-                            "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\nend"}}),
+                            "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\n"
+                            "  k = new(#quellarin3d)\n  k.loadFile(member(2).pathName)\n"
+                            "  put k.model.count, k.state, k.percentStreamed\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(1);
   EXPECT_EQ(player.output(), "0 0 0 0\n1 4 100 1 1\n0 0 0 0\n1 4 100 1 1\n4 100 0 0\n0 4 100 1 0\n" +
-                                 std::to_string(std::filesystem::file_size(file)));
+                                 std::to_string(std::filesystem::file_size(file)) + "\n1 4 100");
 }
 
 }  // namespace

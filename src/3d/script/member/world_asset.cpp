@@ -489,12 +489,13 @@ int32_t CZun3dAsset::loadState() const {
   return state == loadstate::kNothing ? loadstate::kComplete : state;
 }
 
-// Before any load a member has nothing to load only when the movie holds no media of it still to be read, it names
-// no file of its own, and no script's loadFile gave it its world.
+// Before any load a member has nothing to load only when the movie holds no media of it still to be read and it
+// names no file of its own. A script's loadFile reads its file whole before it answers, beside the world's own
+// load: the world it gave is as loaded as it will be.
 int32_t CZun3dAsset::shownLoadState() const {
   const int32_t state = world_ ? world_->LoadState() : loadstate::kNothing;
   if (state != loadstate::kNothing) return state;
-  return scriptLoaded_ || mediaUnread_ || namesOwnFile() ? loadstate::kNothing : loadstate::kComplete;
+  return !scriptLoaded_ && (mediaUnread_ || namesOwnFile()) ? loadstate::kNothing : loadstate::kComplete;
 }
 
 bool CZun3dAsset::namesOwnFile() const {
