@@ -24,6 +24,8 @@ struct Shape {
   std::vector<uint32_t> materials;  // per face
   uint32_t numMaterials = 1;
   bool texCoords = false;  // one coordinate per position, (x, y)
+  // Above 0, faces from this column on take coordinates of their own, shifted by a quarter: a texture seam.
+  uint32_t texSeamX = 0;
   std::vector<uint32_t> base;
 };
 
@@ -82,7 +84,7 @@ Ref<CIAuthorMesh> authorMesh(const Shape& s) {
   desc.numFaces = uint32_t(s.faces.size());
   desc.numPositions = uint32_t(s.positions.size());
   desc.numMaterials = s.numMaterials;
-  desc.numTexCoords = s.texCoords ? desc.numPositions : 0;
+  desc.numTexCoords = s.texCoords ? desc.numPositions * (s.texSeamX > 0 ? 2 : 1) : 0;
   desc.numBaseVertices = uint32_t(s.base.size());
   EXPECT_EQ(mesh->Allocate(&desc), qlx::kOk);
   for (uint32_t i = 0; i < desc.numPositions; ++i) {
@@ -90,12 +92,22 @@ Ref<CIAuthorMesh> authorMesh(const Shape& s) {
     if (s.texCoords) {
       const QLXVec4 uv{s.positions[i].x, s.positions[i].y, 0, 0};
       mesh->SetTexCoord(i, &uv);
+      if (s.texSeamX > 0) {
+        const QLXVec4 shifted{uv.x + 0.25f, uv.y, 0, 0};
+        mesh->SetTexCoord(desc.numPositions + i, &shifted);
+      }
     }
   }
   for (uint32_t f = 0; f < desc.numFaces; ++f) {
     mesh->SetPositionFace(f, &s.faces[f]);
     mesh->SetFaceMaterial(f, s.materials[f]);
-    if (s.texCoords) mesh->SetTexFace(0, f, &s.faces[f]);
+    if (!s.texCoords) continue;
+    IAuthorFace tex = s.faces[f];
+    const float x = std::min({s.positions[tex[0]].x, s.positions[tex[1]].x, s.positions[tex[2]].x});
+    if (s.texSeamX > 0 && x >= float(s.texSeamX)) {
+      for (uint32_t c = 0; c < 3; ++c) tex[c] += desc.numPositions;
+    }
+    mesh->SetTexFace(0, f, &tex);
   }
   for (uint32_t m = 0; m < s.numMaterials && s.texCoords; ++m) {
     QLXAuthorMaterial material;
@@ -383,6 +395,90 @@ TEST(Simplifier, ContractionsThatWouldTurnAFaceOverWait) {
   ASSERT_TRUE(contractor.Run());
   mesh->Unlock();
   EXPECT_EQ(watcher.flips, 0u);
+}
+
+// FNV-1a over everything a generated mesh holds: its arrays, every vertex update (so every level) and the map.
+uint64_t digest(CIAuthorMesh& mesh, const CQLXAuthorMeshMap& map) {
+  uint64_t hash = 14695981039346656037ull;
+  auto add = [&](const void* data, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  };
+  auto addAll = [&](const auto& values) { add(values.data(), values.size() * sizeof(values[0])); };
+  const Snapshot s = snapshot(mesh);
+  add(&s.desc, sizeof(s.desc));
+  addAll(s.positionFaces), addAll(s.positions), addAll(s.materials);
+  addAll(s.normalFaces), addAll(s.normals), addAll(s.texFaces), addAll(s.texCoords);
+  for (uint32_t i = 0; i < s.desc.numBaseVertices; ++i) {
+    uint32_t base = 0;
+    mesh.GetBaseVertex(i, &base);
+    add(&base, sizeof(base));
+  }
+  for (uint32_t r = 0; r < mesh.GetMaxResolution(); ++r) {
+    IAuthorVertexUpdate* u = nullptr;
+    EXPECT_EQ(mesh.GetVertexUpdate(r, &u), qlx::kOk);
+    if (!u) break;
+    const uint16_t counts[5] = {u->numNewFaces, u->numNewNormals, u->numNewDiffuseColors, u->numNewSpecularColors,
+                                u->numNewTexCoords};
+    add(counts, sizeof(counts));
+    addAll(u->faceUpdates);
+  }
+  for (uint32_t kind = 0; kind < CQLXAuthorMeshMap::kKinds; ++kind) addAll(map.Map(kind));
+  return hash;
+}
+
+// A stream of jitter from a fixed seed, the same with every standard library.
+float jitter(std::mt19937& random, float amount) { return (float(random() % 2001) / 1000.0f - 1.0f) * amount; }
+
+TEST(Simplifier, ContractionsKeepTheirOrder) {
+  // Which pairs go, and in what order, decides every level and so what a saved progressive mesh holds: a faster
+  // simplifier must make the same contractions in the same order. The digests are those these fixtures have always
+  // given.
+  Shape flat = bumpyGrid(24, false);  // every cost 0: the heap's ties decide alone
+  for (QLXVector3& p : flat.positions) p.z = 0;
+
+  // Two materials, texture coordinates torn along x = 9, a fin standing on one edge, a degenerate face, a hole and
+  // base vertices.
+  Shape seams = bumpyGrid(16, true);
+  seams.texCoords = true;
+  seams.texSeamX = 9;
+  const uint32_t fin = uint32_t(seams.positions.size());
+  seams.positions.push_back({3.5f, 4.5f, 2});
+  seams.faces.push_back({{4 * 16 + 3, 4 * 16 + 4, fin}});
+  seams.faces.push_back({{0, 1, 2}});
+  seams.materials.insert(seams.materials.end(), {0, 0});
+  for (uint32_t f = 0; f < seams.faces.size(); ++f) {
+    const QLXVector3 p = seams.positions[seams.faces[f][0]];
+    if (p.x >= 10 && p.x < 13 && p.y >= 10 && p.y < 12) seams.faces[f] = {{0, 0, 0}};
+  }
+  seams.base = {0, 15, 200};
+
+  Shape rough = bumpyGrid(20, false);  // contractions that would turn faces over wait
+  std::mt19937 random(11);
+  for (QLXVector3& p : rough.positions) p = {p.x + jitter(random, 0.45f), p.y + jitter(random, 0.45f), p.z * 3};
+
+  Shape globe = sphere(14, 22);
+  struct Case {
+    const char* name;
+    Shape shape;
+    uint32_t mode, normals;
+    uint64_t digest;
+  } cases[] = {
+      {"flat grid", flat, 0, 0, 0x438c349b988c8265ull},
+      {"seams, boundaries, a fin and base vertices", seams, 0, 2, 0x5c9a62f17ad1438bull},
+      {"rough field", rough, 1, 0, 0xa6814656b3e0127dull},
+      {"sphere, flat normals picked anew", globe, 3, 1, 0xafefeda6dcc6d979ull},
+      {"field of 8,000 faces", bumpyGrid(64, false), 0, 0, 0x9172e8eea3fcdf7cull},
+  };
+  for (Case& c : cases) {
+    Ref<CIAuthorMesh> mesh = authorMesh(c.shape);
+    if (c.normals) {
+      IAuthorMeshDesc all = *mesh->GetMaxMeshDesc();
+      mesh->SetMeshDesc(&all);
+      ASSERT_EQ(mesh->GenerateNormals(c.normals), qlx::kOk);
+    }
+    Generated g = generate(mesh, c.mode);
+    EXPECT_EQ(digest(*g.mesh, *g.map), c.digest) << c.name;
+  }
 }
 
 TEST(Simplifier, RefusesUnknownModesAndMissingMeshes) {
