@@ -23,6 +23,13 @@ class QLXFastHeap {
   uint32_t Size() const { return uint32_t(heap_.size()); }
   const Key& TopKey() const { return heap_.front().key; }
   const Key& KeyOf(Handle handle) const { return heap_[positions_[handle]].key; }
+  // The value of least key; the heap must not be empty.
+  const Value& Top() const { return values_[heap_.front().handle]; }
+
+  // Hints that an element's place, then the element itself, will soon be read: a caller about to change many keys
+  // asks for all of them first, so that the memory is fetched side by side.
+  void PrefetchPlace(Handle handle) const { __builtin_prefetch(&positions_[handle]); }
+  void PrefetchElement(Handle handle) const { __builtin_prefetch(&heap_[positions_[handle]]); }
 
   Handle Insert(const Key& key, Value value) {
     Handle handle;
@@ -98,6 +105,8 @@ class QLXFastHeap {
     const Element moving = heap_[at];
     for (;;) {
       const uint32_t left = 2 * at + 1, right = left + 1;
+      // The grandchildren are fetched while the children are compared.
+      if (2 * left + 1 < n) __builtin_prefetch(&heap_[2 * left + 1]);
       uint32_t next = at;
       if (left < n && heap_[left].key < moving.key && (right >= n || heap_[left].key < heap_[right].key)) {
         next = left;

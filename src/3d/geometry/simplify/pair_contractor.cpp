@@ -3,39 +3,40 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 
 namespace ruvi {
 
 namespace {
 
-using Quadric = VertexPairContractor::Quadric;
+using Lanes = float __attribute__((vector_size(16)));
 
 // The degrees-to-radians factor the flip threshold has always been computed with.
 constexpr double kDegreesToRadians = 0.017453277777777776;
 
-Quadric outer(const float v[4], float scale = 1) {
-  Quadric q;
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) q[i * 4 + j] = v[i] * v[j] * scale;
+// Adds the outer product of v with itself, times `scale`, to a quadric's upper triangle: element (i, j) gains
+// v_i v_j scale.
+void addOuter(float* q, Lanes v, float scale) {
+  for (int i = 0, k = 0; i < 4; ++i) {
+    for (int j = i; j < 4; ++j) q[k++] += v[i] * v[j] * scale;
   }
-  return q;
 }
 
-void addTo(Quadric& to, const Quadric& q) {
-  for (int i = 0; i < 16; ++i) to[i] += q[i];
-}
-
-// h^T q h for h = (p, 1). Every quadric is a sum of outer products, so q is symmetric to the bit and its rows are its
-// columns: the four row sums run side by side over contiguous rows, each adding its terms in the order j = 0..3.
-float errorAt(const Quadric& q, const QLXVector3& p) {
-  const float h[4] = {p.x, p.y, p.z, 1};
-  float rows[4] = {0, 0, 0, 0};
-  for (int j = 0; j < 4; ++j) {
-    for (int i = 0; i < 4; ++i) rows[i] += q[j * 4 + i] * h[j];
-  }
+// h^T q h for h = (p, 1), q symmetric: the four row sums run side by side, each adding its terms in the order
+// j = 0..3, and their products with h are added in the order i = 0..3. Multiplying by h's 1 changes nothing.
+float errorAt(const float* q, const QLXVector3& p) {
+  const Lanes row0 = {q[0], q[1], q[2], q[3]}, row1 = {q[1], q[4], q[5], q[6]};
+  const Lanes row2 = {q[2], q[5], q[7], q[8]}, row3 = {q[3], q[6], q[8], q[9]};
+  Lanes rows = {0, 0, 0, 0};
+  rows += row0 * p.x;
+  rows += row1 * p.y;
+  rows += row2 * p.z;
+  rows += row3;
+  const Lanes terms = Lanes{p.x, p.y, p.z, 1} * rows;
   float sum = 0;
-  for (int i = 0; i < 4; ++i) sum += h[i] * rows[i];
+  sum += terms[0];
+  sum += terms[1];
+  sum += terms[2];
+  sum += terms[3];
   return std::fabs(sum);
 }
 
@@ -52,62 +53,83 @@ bool unitNormal(const QLXVector3& a, const QLXVector3& b, const QLXVector3& c, Q
   return true;
 }
 
-}  // namespace
-
-void VertexPairContractor::FacePtrSet::add(ContractorFace* face) {
-  if (count_ < 2) {
-    inline_[count_] = face;
-  } else {
-    more_.push_back(face);
-  }
-  ++count_;
+Lanes planeOf(const QLXVector3& normal, const QLXVector3& at) {
+  return Lanes{normal.x, normal.y, normal.z, -normal.dot(at)};
 }
 
-void VertexPairContractor::FacePtrSet::remove(ContractorFace* face) {
-  for (uint32_t i = 0; i < count_; ++i) {
-    if ((*this)[i] != face) continue;
-    // Fill the hole with the last member.
-    ContractorFace* last = (*this)[count_ - 1];
-    if (i < 2) {
-      inline_[i] = last;
+}  // namespace
+
+void VertexPairContractor::appendPair(uint32_t v, uint32_t pair) {
+  PairRun& run = runs_[v];
+  if (run.count == run.room) {
+    // The run moves to the end of the pool with twice the room; the old place is left unused.
+    const uint32_t room = std::max(4u, run.room * 2), at = uint32_t(pairPool_.size());
+    pairPool_.resize(size_t(at) + room);
+    std::copy_n(pairPool_.begin() + run.at, run.count, pairPool_.begin() + at);
+    run.at = at;
+    run.room = room;
+  }
+  pairPool_[run.at + run.count++] = pair;
+}
+
+void VertexPairContractor::detach(uint32_t v, uint32_t pair) {
+  PairRun& run = runs_[v];
+  uint32_t* first = pairPool_.data() + run.at;
+  uint32_t* end = first + run.count;
+  uint32_t* at = std::find(first, end, pair);
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  --run.count;
+}
+
+void VertexPairContractor::addFace(uint32_t pair, uint32_t face) {
+  Pair& p = pairs_[pair];
+  if (p.faceCount < 2) {
+    p.face[p.faceCount] = face;
+  } else {
+    moreFaces_[pair].push_back(face);
+  }
+  ++p.faceCount;
+}
+
+void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
+  Pair& p = pairs_[pair];
+  for (uint32_t i = 0; i < p.faceCount; ++i) {
+    if (faceOf(pair, i) != face) continue;
+    const uint32_t last = faceOf(pair, p.faceCount - 1);
+    if (p.faceCount > 2) {
+      std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
+      (i < 2 ? p.face[i] : more[i - 2]) = last;
+      more.pop_back();
     } else {
-      more_[i - 2] = last;
+      p.face[i] = last;
+      p.face[p.faceCount - 1] = kNone;
     }
-    if (count_ > 2) {
-      more_.pop_back();
-    } else {
-      inline_[count_ - 1] = nullptr;
-    }
-    --count_;
+    --p.faceCount;
     return;
   }
 }
 
-bool VertexPairContractor::FacePtrSet::contains(const ContractorFace* face) const {
-  for (uint32_t i = 0; i < count_; ++i) {
-    if ((*this)[i] == face) return true;
+bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
+  const Pair& p = pairs_[pair];
+  for (uint32_t i = 0; i < p.faceCount; ++i) {
+    if (faceOf(pair, i) == face) return true;
   }
   return false;
 }
 
-uint32_t VertexPairContractor::cornerIndex(const ContractorFace& face, uint32_t c) const {
-  return positionFaces_[face.face][c];
-}
-
-QLXVector3 VertexPairContractor::corner(const ContractorFace& face, uint32_t c) const {
-  return vertices_[cornerIndex(face, c)].position;
-}
-
-VertexPairContractor::Pair* VertexPairContractor::findOrMakePair(Vertex* a, Vertex* b) {
-  if (a->index > b->index) std::swap(a, b);
-  for (Pair* pair : a->pairs) {
-    if (pair->end[1] == b) return pair;
+uint32_t VertexPairContractor::findOrMakePair(uint32_t a, uint32_t b) {
+  if (a > b) std::swap(a, b);
+  const uint32_t* run = pairsOf(a);
+  for (uint32_t k = 0; k < runs_[a].count; ++k) {
+    if (pairs_[run[k]].end[1] == b) return run[k];
   }
-  Pair& pair = pairs_.emplace_back();
-  pair.end[0] = a, pair.end[1] = b;
-  a->pairs.push_back(&pair);
-  b->pairs.push_back(&pair);
-  return &pair;
+  const uint32_t pair = uint32_t(pairs_.size());
+  pairs_.emplace_back().end[0] = a;
+  pairs_.back().end[1] = b;
+  appendPair(a, pair);
+  appendPair(b, pair);
+  return pair;
 }
 
 QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRecorder* recorder) {
@@ -123,53 +145,65 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
   }
   positionFaces_ = faces;
   try {
-    vertices_.resize(desc.numPositions);
-    faceByIndex_.assign(desc.numFaces, nullptr);
-  } catch (const std::bad_alloc&) {
-    return qlx::kOutOfMemory;
-  }
-  for (uint32_t i = 0; i < desc.numPositions; ++i) {
-    vertices_[i].index = i;
-    vertices_[i].position = positions[i];
-  }
-  uint32_t* base = nullptr;
-  if (desc.numBaseVertices > 0 && qlxSucceeded(mesh_->GetBaseVertices(&base))) {
-    for (uint32_t i = 0; i < desc.numBaseVertices; ++i) {
-      if (base[i] < desc.numPositions) vertices_[base[i]].flags |= Vertex::kBase;
+    vertices_.assign(desc.numPositions, {});
+    runs_.assign(desc.numPositions, {});
+    faces_.assign(desc.numFaces, {});
+    for (uint32_t i = 0; i < desc.numPositions; ++i) vertices_[i].position = positions[i];
+    uint32_t* base = nullptr;
+    if (desc.numBaseVertices > 0 && qlxSucceeded(mesh_->GetBaseVertices(&base))) {
+      for (uint32_t i = 0; i < desc.numBaseVertices; ++i) {
+        if (base[i] < desc.numPositions) vertices_[base[i]].flags |= Vertex::kBase;
+      }
     }
-  }
 
-  try {
+    // The faces that take part, their planes, and room for the pairs of their corners: a face gives each of its
+    // corners at most two.
+    std::vector<Lanes> planes(desc.numFaces);
+    std::vector<bool> takesPart(desc.numFaces, false);
+    uint32_t partaking = 0;
     for (uint32_t f = 0; f < desc.numFaces; ++f) {
       const IAuthorFace& face = faces[f];
       if (face[0] >= desc.numPositions || face[1] >= desc.numPositions || face[2] >= desc.numPositions) continue;
       const QLXVector3 p0 = positions[face[0]], p1 = positions[face[1]], p2 = positions[face[2]];
       const QLXVector3 n = (p1 - p0).cross(p2 - p0);
       if (!(0.5f * n.length() > kMinFaceArea)) continue;
-      ContractorFace& record = faces_.emplace_back();
-      record.face = f;
+      takesPart[f] = true;
+      ++partaking;
+      planes[f] = planeOf(n.normalized(), p0);
+      for (uint32_t c = 0; c < 3; ++c) runs_[face[c]].room += 2;
+    }
+    size_t room = 0;
+    for (PairRun& run : runs_) {
+      run.at = uint32_t(room);
+      room += run.room;
+    }
+    pairPool_.reserve(room + room / 2);
+    pairPool_.resize(room);
+    pairs_.reserve(size_t(partaking) * 3 / 2 + 16);
+    for (uint32_t f = 0; f < desc.numFaces; ++f) {
+      if (!takesPart[f]) continue;
+      const IAuthorFace& face = faces[f];
       for (uint32_t c = 0; c < 3; ++c) {
-        record.pairs[c] = findOrMakePair(&vertices_[face[c]], &vertices_[face[(c + 1) % 3]]);
-        record.pairs[c]->faces.add(&record);
-      }
-      const QLXVector3 unit = n.normalized();
-      record.plane[0] = unit.x, record.plane[1] = unit.y, record.plane[2] = unit.z;
-      record.plane[3] = -unit.dot(p0);
-      faceByIndex_[f] = &record;
-    }
-    for (Vertex& v : vertices_) {
-      for (const Pair* pair : v.pairs) {
-        if (pair->faces.size() == 1) v.flags |= Vertex::kBoundary;
+        const uint32_t pair = findOrMakePair(face[c], face[(c + 1) % 3]);
+        faces_[f].pairs[c] = pair;
+        addFace(pair, f);
       }
     }
-    for (Vertex& v : vertices_) computeQuadric(v);
-    for (Pair& pair : pairs_) {
-      if (pair.faces.size() >= 2) classify(pair);
+
+    for (uint32_t v = 0; v < desc.numPositions; ++v) {
+      const uint32_t* run = pairsOf(v);
+      for (uint32_t k = 0; k < runs_[v].count; ++k) {
+        if (pairs_[run[k]].faceCount == 1) vertices_[v].flags |= Vertex::kBoundary;
+      }
     }
-    heap_ = QLXFastHeap<float, Pair*>(uint32_t(pairs_.size()));
-    for (Pair& pair : pairs_) {
+    for (uint32_t v = 0; v < desc.numPositions; ++v) computeQuadric(v, planes);
+    for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
+      if (pairs_[pair].faceCount >= 2) classify(pair);
+    }
+    heap_ = QLXFastHeap<float, uint32_t>(uint32_t(pairs_.size()));
+    for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
       evaluate(pair);
-      pair.handle = heap_.Insert(pair.cost, &pair);
+      pairs_[pair].handle = heap_.Insert(pairs_[pair].cost, pair);
     }
   } catch (const std::bad_alloc&) {
     return qlx::kOutOfMemory;
@@ -177,14 +211,22 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
   return qlx::kOk;
 }
 
-void VertexPairContractor::collectFaces(Vertex& v, std::vector<ContractorFace*>& out) {
+void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) {
   ++mark_;
   out.clear();
-  for (Pair* pair : v.pairs) {
-    for (uint32_t i = 0; i < pair->faces.size(); ++i) {
-      ContractorFace* face = pair->faces[i];
-      if (face->mark == mark_) continue;
-      face->mark = mark_;
+  const uint32_t* run = pairsOf(v);
+  // The faces are asked for side by side before the walk reads them one after the other.
+  for (uint32_t k = 0; k < runs_[v].count; ++k) {
+    const Pair& pair = pairs_[run[k]];
+    if (pair.faceCount > 0) __builtin_prefetch(&faces_[pair.face[0]]);
+    if (pair.faceCount > 1) __builtin_prefetch(&faces_[pair.face[1]]);
+  }
+  for (uint32_t k = 0; k < runs_[v].count; ++k) {
+    const uint32_t pair = run[k];
+    for (uint32_t i = 0; i < pairs_[pair].faceCount; ++i) {
+      const uint32_t face = faceOf(pair, i);
+      if (faces_[face].mark == mark_) continue;
+      faces_[face].mark = mark_;
       out.push_back(face);
     }
   }
@@ -193,71 +235,61 @@ void VertexPairContractor::collectFaces(Vertex& v, std::vector<ContractorFace*>&
 void VertexPairContractor::FacesAround(uint32_t vertex, std::vector<uint32_t>& out, uint32_t limit) {
   out.clear();
   if (vertex >= vertices_.size()) return;
-  collectFaces(vertices_[vertex], scratch_);
-  for (const ContractorFace* face : scratch_) {
-    if (out.size() >= limit) break;
-    out.push_back(face->face);
-  }
+  collectFaces(vertex, scratch_);
+  out.assign(scratch_.begin(), scratch_.begin() + std::min<size_t>(limit, scratch_.size()));
 }
 
-const Quadric& VertexPairContractor::boundaryQuadric(Pair& pair) {
-  if (!pair.boundary) {
-    const ContractorFace& face = *pair.faces[0];
-    const QLXVector3 a = pair.end[0]->position, b = pair.end[1]->position;
-    const QLXVector3 faceNormal{face.plane[0], face.plane[1], face.plane[2]};
-    const QLXVector3 n = faceNormal.cross((b - a).normalized()).normalized();
-    const float plane[4] = {n.x, n.y, n.z, -n.dot(a)};
-    pair.boundary = std::make_unique<Quadric>(outer(plane, 3));
-  }
-  return *pair.boundary;
-}
-
-void VertexPairContractor::computeQuadric(Vertex& v) {
-  v.quadric.fill(0);
+void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& planes) {
+  float* q = vertices_[v].quadric;
   collectFaces(v, scratch_);
-  for (const ContractorFace* face : scratch_) addTo(v.quadric, outer(face->plane));
-  for (Pair* pair : v.pairs) {
-    if (pair->faces.size() == 1) addTo(v.quadric, boundaryQuadric(*pair));
+  for (const uint32_t face : scratch_) addOuter(q, planes[face], 1);
+  // Each boundary edge adds the plane through it that stands upright on its face.
+  const uint32_t* run = pairsOf(v);
+  for (uint32_t k = 0; k < runs_[v].count; ++k) {
+    const Pair& pair = pairs_[run[k]];
+    if (pair.faceCount != 1) continue;
+    const Lanes& plane = planes[pair.face[0]];
+    const QLXVector3 a = vertices_[pair.end[0]].position, b = vertices_[pair.end[1]].position;
+    const QLXVector3 faceNormal{plane[0], plane[1], plane[2]};
+    addOuter(q, planeOf(faceNormal.cross((b - a).normalized()).normalized(), a), 3);
   }
 }
 
-void VertexPairContractor::classify(Pair& pair) {
-  const ContractorFace& f1 = *pair.faces[0];
-  const ContractorFace& f2 = *pair.faces[1];
+void VertexPairContractor::classify(uint32_t pair) {
+  const Pair& p = pairs_[pair];
+  const uint32_t f1 = faceOf(pair, 0), f2 = faceOf(pair, 1);
   uint32_t m1 = 0, m2 = 0;
-  mesh_->GetFaceMaterial(f1.face, &m1);
-  mesh_->GetFaceMaterial(f2.face, &m2);
-  Vertex& a = *pair.end[0];
-  Vertex& b = *pair.end[1];
+  mesh_->GetFaceMaterial(f1, &m1);
+  mesh_->GetFaceMaterial(f2, &m2);
+  const uint32_t a = p.end[0], b = p.end[1];
   if (m1 != m2) {
-    pair.materialSeam = true;
-    a.flags |= Vertex::kBoundary;
-    b.flags |= Vertex::kBoundary;
+    vertices_[a].flags |= Vertex::kBoundary;
+    vertices_[b].flags |= Vertex::kBoundary;
     return;
   }
-  bool agree = pair.faces.size() > 2;
+  bool agree = p.faceCount > 2;
   if (!agree && mesh_->GetMaxMeshDesc()->numTexCoords > 0) {
     agree = true;
     QLXAuthorMaterial material;
     mesh_->GetMaterial(m1, &material);
     const uint32_t layers = std::min(material.numTexLayers, kQlxAuthorTexLayers);
-    auto cornerOf = [&](const ContractorFace& face, const Vertex& v) {
+    auto cornerOf = [&](uint32_t face, uint32_t v) {
       for (uint32_t c = 0; c < 3; ++c) {
-        if (cornerIndex(face, c) == v.index) return c;
+        if (positionFaces_[face][c] == v) return c;
       }
       return 0u;
     };
     for (uint32_t layer = 0; agree && layer < layers; ++layer) {
       IAuthorFace t1, t2;
-      if (!mesh_->HasTexFaces(layer) || qlxFailed(mesh_->GetTexFace(layer, f1.face, &t1)) ||
-          qlxFailed(mesh_->GetTexFace(layer, f2.face, &t2))) {
+      if (!mesh_->HasTexFaces(layer) || qlxFailed(mesh_->GetTexFace(layer, f1, &t1)) ||
+          qlxFailed(mesh_->GetTexFace(layer, f2, &t2))) {
         continue;
       }
       const uint32_t dimensions = std::min(material.texCoordDimensions[layer], 4u);
-      for (const Vertex* v : {&a, &b}) {
+      for (const uint32_t v : {a, b}) {
         QLXVec4 c1, c2;
-        if (qlxFailed(mesh_->GetTexCoord(t1[cornerOf(f1, *v)], &c1)) ||
-            qlxFailed(mesh_->GetTexCoord(t2[cornerOf(f2, *v)], &c2))) {
+        if (qlxFailed(mesh_->GetTexCoord(t1[cornerOf(f1, v)], &c1)) ||
+            qlxFailed(mesh_->GetTexCoord(t2[cornerOf(f2, v)], &c2))) {
           agree = false;
           break;
         }
@@ -268,175 +300,190 @@ void VertexPairContractor::classify(Pair& pair) {
     }
   }
   if (!agree) {
-    a.flags |= Vertex::kSeam;
-    b.flags |= Vertex::kSeam;
+    vertices_[a].flags |= Vertex::kSeam;
+    vertices_[b].flags |= Vertex::kSeam;
   }
 }
 
-void VertexPairContractor::evaluate(Pair& pair) {
-  const Vertex& first = *pair.end[0];
-  const Vertex& second = *pair.end[1];
-  Quadric q = first.quadric;
-  addTo(q, second.quadric);
-  const float costFirst = second.is(Vertex::kBase) ? kForbidden : errorAt(q, first.position);
-  const float costSecond = first.is(Vertex::kBase) ? kForbidden : errorAt(q, second.position);
-  auto prefers = [](const Vertex& keep, const Vertex& lose) {
-    return (keep.is(Vertex::kBoundary) && !lose.is(Vertex::kBoundary | Vertex::kBase)) ||
-           (keep.is(Vertex::kSeam) && !lose.is(Vertex::kBase | Vertex::kSeam));
+void VertexPairContractor::evaluate(uint32_t pair) {
+  Pair& p = pairs_[pair];
+  const Vertex& first = vertices_[p.end[0]];
+  const Vertex& second = vertices_[p.end[1]];
+  const uint8_t firstFlags = first.flags, secondFlags = second.flags;
+  auto prefers = [](uint8_t keep, uint8_t lose) {
+    return ((keep & Vertex::kBoundary) && !(lose & (Vertex::kBoundary | Vertex::kBase))) ||
+           ((keep & Vertex::kSeam) && !(lose & (Vertex::kBase | Vertex::kSeam)));
   };
-  const bool keepFirst = prefers(first, second) || (!prefers(second, first) && costSecond > costFirst);
-  pair.keptEnd = keepFirst ? 0.0f : 1.0f;
-  pair.cost = keepFirst ? costFirst : costSecond;
+  const bool firstPreferred = prefers(firstFlags, secondFlags);
+  const bool secondPreferred = !firstPreferred && prefers(secondFlags, firstFlags);
+  float q[10];
+  for (int k = 0; k < 10; ++k) q[k] = first.quadric[k] + second.quadric[k];
+  // Only the cost of an end that may be kept is needed.
+  const float costFirst = secondPreferred ? 0 : (secondFlags & Vertex::kBase) ? kForbidden : errorAt(q, first.position);
+  const float costSecond = firstPreferred ? 0 : (firstFlags & Vertex::kBase) ? kForbidden : errorAt(q, second.position);
+  const bool keepFirst = firstPreferred || (!secondPreferred && costSecond > costFirst);
+  p.keptEnd = keepFirst ? 0 : 1;
+  p.cost = keepFirst ? costFirst : costSecond;
 }
 
-bool VertexPairContractor::touchesFace(const Vertex& v) const {
-  for (const Pair* pair : v.pairs) {
-    if (!pair->faces.empty()) return true;
+bool VertexPairContractor::touchesFace(uint32_t v) const {
+  const uint32_t* run = pairsOf(v);
+  for (uint32_t k = 0; k < runs_[v].count; ++k) {
+    if (pairs_[run[k]].faceCount > 0) return true;
   }
   return false;
 }
 
-bool VertexPairContractor::currentNormal(ContractorFace& face, QLXVector3& out) {
-  const IAuthorFace& corners = positionFaces_[face.face];
-  if (!face.normalKnown || corners[0] != face.normalOf[0] || corners[1] != face.normalOf[1] ||
-      corners[2] != face.normalOf[2]) {
-    face.normalKnown = true;
-    for (uint32_t c = 0; c < 3; ++c) face.normalOf[c] = corners[c];
-    face.usable = unitNormal(vertices_[corners[0]].position, vertices_[corners[1]].position,
-                             vertices_[corners[2]].position, face.normal);
+bool VertexPairContractor::currentNormal(uint32_t face, QLXVector3& out) {
+  Face& record = faces_[face];
+  if (!record.normalKnown) {
+    const IAuthorFace& corners = positionFaces_[face];
+    record.normalKnown = true;
+    record.usable = unitNormal(vertices_[corners[0]].position, vertices_[corners[1]].position,
+                               vertices_[corners[2]].position, record.normal);
   }
-  out = face.normal;
-  return face.usable;
+  out = record.normal;
+  return record.usable;
 }
 
-bool VertexPairContractor::acceptable(const Vertex& removed, const Vertex& kept,
-                                      const std::vector<ContractorFace*>& remaining) {
-  for (ContractorFace* face : remaining) {
+bool VertexPairContractor::acceptable(uint32_t removed, uint32_t kept, const std::vector<uint32_t>& remaining) {
+  const QLXVector3 keptAt = vertices_[kept].position;
+  for (const uint32_t face : remaining) {
+    const IAuthorFace& corners = positionFaces_[face];
     QLXVector3 after[3];
-    for (uint32_t c = 0; c < 3; ++c) {
-      after[c] = cornerIndex(*face, c) == removed.index ? kept.position : corner(*face, c);
-    }
+    for (uint32_t c = 0; c < 3; ++c) after[c] = corners[c] == removed ? keptAt : vertices_[corners[c]].position;
     QLXVector3 n0, n1;
-    if (!currentNormal(*face, n0) || !unitNormal(after[0], after[1], after[2], n1)) return false;
+    if (!currentNormal(face, n0) || !unitNormal(after[0], after[1], after[2], n1)) return false;
     if (n0.dot(n1) < flipThreshold_) return false;
   }
   return true;
 }
 
-void VertexPairContractor::detach(Vertex& v, Pair* pair) {
-  auto at = std::find(v.pairs.begin(), v.pairs.end(), pair);
-  if (at != v.pairs.end()) v.pairs.erase(at);
-}
-
-QLXRESULT VertexPairContractor::recordAlone(Vertex& v) {
-  if (v.recorded) return qlx::kOk;
-  v.recorded = true;
+QLXRESULT VertexPairContractor::recordAlone(uint32_t v) {
+  if (is(v, Vertex::kRecorded)) return qlx::kOk;
+  vertices_[v].flags |= Vertex::kRecorded;
   static const std::vector<uint32_t> none;
-  if (const QLXRESULT r = recorder_->RecordContraction(v.index, v.index, none, none); qlxFailed(r)) return r;
-  return recorder_->FinishContraction(v.index, none);
+  if (const QLXRESULT r = recorder_->RecordContraction(v, v, none, none); qlxFailed(r)) return r;
+  return recorder_->FinishContraction(v, none);
 }
 
-QLXRESULT VertexPairContractor::contract(Pair* pair, const std::vector<ContractorFace*>& around) {
-  Vertex& kept = *pair->end[pair->keptEnd == 0 ? 0 : 1];
-  Vertex& removed = *pair->end[pair->keptEnd == 0 ? 1 : 0];
-  lastKept_ = &kept;
+QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32_t>& around) {
+  Pair& contracted = pairs_[pair];
+  const uint32_t kept = contracted.end[contracted.keptEnd];
+  const uint32_t removed = contracted.end[1 - contracted.keptEnd];
+  lastKept_ = kept;
 
-  std::vector<uint32_t>& pairFaces = pairFaceIndices_;
-  std::vector<uint32_t>& remaining = remainingIndices_;
-  pairFaces.clear();
-  remaining.clear();
-  for (uint32_t i = 0; i < pair->faces.size(); ++i) pairFaces.push_back(pair->faces[i]->face);
-  for (const ContractorFace* face : around) remaining.push_back(face->face);
-  removed.recorded = true;
-  if (const QLXRESULT r = recorder_->RecordContraction(kept.index, removed.index, pairFaces, remaining); qlxFailed(r)) {
-    return r;
-  }
+  pairFaces_.clear();
+  for (uint32_t i = 0; i < contracted.faceCount; ++i) pairFaces_.push_back(faceOf(pair, i));
+  vertices_[removed].flags |= Vertex::kRecorded;
+  if (const QLXRESULT r = recorder_->RecordContraction(kept, removed, pairFaces_, around); qlxFailed(r)) return r;
+  // The recorder has moved the corners of these faces: their normals are found again when next asked for.
+  for (const uint32_t face : around) faces_[face].normalKnown = false;
 
   // The pair and its faces go. The removed end lets go of all its pairs below.
   detach(kept, pair);
-  pair->alive = false;
-  for (uint32_t i = 0; i < pair->faces.size(); ++i) {
-    ContractorFace* face = pair->faces[i];
-    face->alive = false;
-    for (Pair* edge : face->pairs) {
-      if (edge != pair) edge->faces.remove(face);
+  for (const uint32_t face : pairFaces_) {
+    for (const uint32_t edge : faces_[face].pairs) {
+      if (edge != pair) removeFace(edge, face);
     }
   }
 
   // The removed vertex's other pairs go to the kept one, merging with a pair it already has to the same end.
   ++mark_;
-  for (Pair* candidate : kept.pairs) {
-    Vertex* other = candidate->other(&kept);
-    other->mark = mark_;
-    other->markedPair = candidate;
+  for (uint32_t k = 0; k < runs_[kept].count; ++k) {
+    const uint32_t candidate = pairPool_[runs_[kept].at + k];
+    Vertex& other = vertices_[pairs_[candidate].other(kept)];
+    other.mark = mark_;
+    other.markedPair = candidate;
   }
-  for (Pair* moving : removed.pairs) {
+  // Appending to the kept vertex may move the pool, so the removed vertex's run is read by place.
+  for (uint32_t k = 0; k < runs_[removed].count; ++k) {
+    const uint32_t moving = pairPool_[runs_[removed].at + k];
     if (moving == pair) continue;
-    Vertex* other = moving->other(&removed);
-    Pair* existing = other->mark == mark_ ? other->markedPair : nullptr;
-    if (existing) {
-      for (uint32_t i = 0; i < moving->faces.size(); ++i) {
-        ContractorFace* face = moving->faces[i];
-        for (Pair*& edge : face->pairs) {
+    const uint32_t other = pairs_[moving].other(removed);
+    const uint32_t existing = vertices_[other].mark == mark_ ? vertices_[other].markedPair : kNone;
+    if (existing != kNone) {
+      for (uint32_t i = 0; i < pairs_[moving].faceCount; ++i) {
+        const uint32_t face = faceOf(moving, i);
+        for (uint32_t& edge : faces_[face].pairs) {
           if (edge == moving) edge = existing;
         }
-        if (!existing->faces.contains(face)) existing->faces.add(face);
+        if (!hasFace(existing, face)) addFace(existing, face);
       }
-      detach(*other, moving);
-      heap_.Remove(moving->handle);
-      moving->alive = false;
+      detach(other, moving);
+      heap_.Remove(pairs_[moving].handle);
     } else {
-      moving->end[0] = &kept, moving->end[1] = other;
-      if (kept.index > other->index) std::swap(moving->end[0], moving->end[1]);
-      kept.pairs.push_back(moving);
+      Pair& m = pairs_[moving];
+      m.end[0] = std::min(kept, other), m.end[1] = std::max(kept, other);
+      appendPair(kept, moving);
     }
   }
-  removed.pairs.clear();
+  runs_[removed].count = 0;
 
-  if (const QLXRESULT r = recorder_->FinishContraction(kept.index, remaining); qlxFailed(r)) return r;
-  addTo(kept.quadric, removed.quadric);
+  if (const QLXRESULT r = recorder_->FinishContraction(kept, around); qlxFailed(r)) return r;
+  for (int k = 0; k < 10; ++k) vertices_[kept].quadric[k] += vertices_[removed].quadric[k];
 
-  for (Pair* neighbour : kept.pairs) {
-    evaluate(*neighbour);
-    if (neighbour->faces.empty()) {
+  // The pairs of the kept vertex take their new costs, then their new places in the heap, in the same order; the
+  // costs do not depend on the heap, and while they are found its memory is fetched.
+  const uint32_t* neighbours = pairsOf(kept);
+  const uint32_t count = runs_[kept].count;
+  for (uint32_t k = 0; k < count; ++k) heap_.PrefetchPlace(pairs_[neighbours[k]].handle);
+  for (uint32_t k = 0; k < count; ++k) {
+    Pair& n = pairs_[neighbours[k]];
+    heap_.PrefetchElement(n.handle);
+    evaluate(neighbours[k]);
+    if (n.faceCount == 0) {
       for (uint32_t e = 0; e < 2; ++e) {
-        const Vertex& end = *neighbour->end[e];
-        if (!end.is(Vertex::kBase) && !touchesFace(end)) {
-          neighbour->cost = 0;
-          neighbour->keptEnd = e == 0 ? 1.0f : 0.0f;
+        if (!is(n.end[e], Vertex::kBase) && !touchesFace(n.end[e])) {
+          n.cost = 0;
+          n.keptEnd = e == 0 ? 1 : 0;
           break;
         }
       }
     }
-    heap_.Reinsert(neighbour->handle, neighbour->cost);
   }
-  if (kept.pairs.empty()) return recordAlone(kept);
+  for (uint32_t k = 0; k < count; ++k) heap_.Reinsert(pairs_[neighbours[k]].handle, pairs_[neighbours[k]].cost);
+  if (runs_[kept].count == 0) return recordAlone(kept);
   return qlx::kOk;
 }
 
 bool VertexPairContractor::ContractStep() {
   if (qlxFailed(status_)) return false;
-  if (heap_.Empty()) {
-    if (lastKept_) status_ = recordAlone(*lastKept_);
-    return false;
+  try {
+    if (heap_.Empty()) {
+      if (lastKept_ != kNone) status_ = recordAlone(lastKept_);
+      return false;
+    }
+    const uint32_t pair = heap_.Pop();
+    Pair& p = pairs_[pair];
+    const uint32_t kept = p.end[p.keptEnd], removed = p.end[1 - p.keptEnd];
+    // What the step reads around both ends is asked for at once.
+    for (const uint32_t end : {removed, kept}) {
+      const uint32_t* run = pairsOf(end);
+      for (uint32_t k = 0; k < runs_[end].count; ++k) __builtin_prefetch(&pairs_[run[k]]);
+    }
+    remaining_.clear();
+    collectFaces(removed, scratch_);
+    for (const uint32_t face : scratch_) {
+      if (!hasFace(pair, face)) remaining_.push_back(face);
+    }
+    if (!acceptable(removed, kept, remaining_) && rejections_ < heap_.Size()) {
+      ++rejections_;
+      p.cost = std::max(p.cost, kPostponed);
+      p.handle = heap_.Insert(p.cost, pair);
+      return true;
+    }
+    rejections_ = 0;
+    status_ = contract(pair, remaining_);
+    // The pair most likely next, and where its ends' pairs lie.
+    if (!heap_.Empty()) {
+      const Pair& next = pairs_[heap_.Top()];
+      __builtin_prefetch(&runs_[next.end[0]]);
+      __builtin_prefetch(&runs_[next.end[1]]);
+    }
+  } catch (const std::bad_alloc&) {
+    status_ = qlx::kOutOfMemory;
   }
-  Pair* pair = heap_.Pop();
-  Vertex& kept = *pair->end[pair->keptEnd == 0 ? 0 : 1];
-  Vertex& removed = *pair->end[pair->keptEnd == 0 ? 1 : 0];
-  std::vector<ContractorFace*>& remaining = remaining_;
-  remaining.clear();
-  collectFaces(removed, scratch_);
-  for (ContractorFace* face : scratch_) {
-    if (!pair->faces.contains(face)) remaining.push_back(face);
-  }
-  if (!acceptable(removed, kept, remaining) && rejections_ < heap_.Size()) {
-    ++rejections_;
-    pair->cost = std::max(pair->cost, kPostponed);
-    pair->handle = heap_.Insert(pair->cost, pair);
-    return true;
-  }
-  rejections_ = 0;
-  status_ = contract(pair, remaining);
   return qlxSucceeded(status_);
 }
 

@@ -3,12 +3,14 @@
 // contracting it onto one of its two ends. The cheapest acceptable pair is contracted again and again until none is
 // left: one end is removed and its faces are redirected to the other, which does not move. Each contraction is
 // handed to a recorder, which writes the update that undoes it.
+//
+// Vertices, pairs and faces live in flat arrays and name each other by index; a vertex's pairs are a run of one
+// shared pool. Every list keeps the order it had when these were records linked by pointers, since the order of the
+// walks decides which of two equal pairs goes first.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <deque>
-#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "3d/base/result.h"
@@ -31,72 +33,10 @@ class QLXContractionRecorder {
 
 class VertexPairContractor {
  public:
-  using Quadric = std::array<float, 16>;
-
   static constexpr float kMinFaceArea = 1.4210855e-10f;
   static constexpr float kForbidden = 1.7014117e38f;  // the cost of removing a base vertex
   static constexpr float kPostponed = 8.5070587e37f;  // at least the cost of a pair whose contraction flips a face
   static constexpr float kShortEdge = 5.9604645e-7f;
-
-  struct Vertex;
-  struct ContractorFace;
-
-  // Up to two faces inline, more in an array.
-  class FacePtrSet {
-   public:
-    uint32_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    ContractorFace* operator[](uint32_t i) const { return i < 2 ? inline_[i] : more_[i - 2]; }
-    void add(ContractorFace* face);
-    void remove(ContractorFace* face);
-    bool contains(const ContractorFace* face) const;
-
-   private:
-    uint32_t count_ = 0;
-    ContractorFace* inline_[2] = {nullptr, nullptr};
-    std::vector<ContractorFace*> more_;
-  };
-
-  struct Pair {
-    FacePtrSet faces;
-    Vertex* end[2] = {nullptr, nullptr};  // the one of lower index first
-    QLXFastHeap<float, Pair*>::Handle handle = 0;
-    float keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
-    float cost = 0;
-    bool materialSeam = false;
-    bool alive = true;
-    std::unique_ptr<Quadric> boundary;
-    Vertex* other(const Vertex* v) const { return end[0] == v ? end[1] : end[0]; }
-  };
-
-  // All but the quadric in the first cache line.
-  struct Vertex {
-    static constexpr uint32_t kBoundary = 1, kBase = 2, kSeam = 4;
-    std::vector<Pair*> pairs;
-    // While pairs are merged: the kept vertex's pair to this one, valid where `mark` is the current stamp.
-    Pair* markedPair = nullptr;
-    uint32_t mark = 0;
-    uint32_t index = 0;
-    uint32_t flags = 0;
-    bool recorded = false;
-    QLXVector3 position;
-    Quadric quadric{};
-    bool is(uint32_t flag) const { return (flags & flag) != 0; }
-  };
-
-  // What the walks around a vertex read comes first, in one cache line.
-  struct ContractorFace {
-    Pair* pairs[3] = {nullptr, nullptr, nullptr};
-    uint32_t face = 0;
-    uint32_t mark = 0;
-    bool alive = true;
-    float plane[4] = {0, 0, 0, 0};
-    // The unit normal of the corners `normalOf`, as the flip test last found it; `usable` is false where an edge
-    // was too short to give one. Positions never move, so it holds until the face's corners change.
-    bool normalKnown = false, usable = false;
-    uint32_t normalOf[3] = {0, 0, 0};
-    QLXVector3 normal;
-  };
 
   struct Setup {
     CIAuthorMesh* mesh = nullptr;  // locked for the whole run
@@ -117,40 +57,92 @@ class VertexPairContractor {
   float FlipThreshold() const { return flipThreshold_; }
 
  private:
-  Pair* findOrMakePair(Vertex* a, Vertex* b);
-  void computeQuadric(Vertex& v);
-  const Quadric& boundaryQuadric(Pair& pair);
-  void classify(Pair& pair);
-  void evaluate(Pair& pair);
-  // Collects the live faces around `v` that are not in `skip` (by mark).
-  void collectFaces(Vertex& v, std::vector<ContractorFace*>& out);
-  bool acceptable(const Vertex& removed, const Vertex& kept, const std::vector<ContractorFace*>& remaining);
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
+  using Lanes = float __attribute__((vector_size(16)));
+
+  // What the walks and the costs read of a vertex, in one cache line. Every quadric is a sum of outer products, so
+  // it is symmetric to the bit and its upper triangle says all: rows 00 01 02 03, 11 12 13, 22 23, 33.
+  struct alignas(64) Vertex {
+    static constexpr uint8_t kBoundary = 1, kBase = 2, kSeam = 4, kRecorded = 8;
+    float quadric[10] = {};
+    QLXVector3 position;
+    // While pairs are merged: the kept vertex's pair to this one, valid where `mark` is the current stamp.
+    uint32_t mark = 0, markedPair = kNone;
+    uint8_t flags = 0;
+  };
+
+  // A vertex's pairs: a run of `pairPool_`.
+  struct PairRun {
+    uint32_t at = 0, count = 0, room = 0;
+  };
+
+  // An edge. Its faces are the first two inline and the rest, rarely any, in `moreFaces_`.
+  struct Pair {
+    uint32_t end[2] = {kNone, kNone};  // the one of lower index first
+    uint32_t face[2] = {kNone, kNone};
+    uint32_t faceCount = 0;
+    QLXFastHeap<float, uint32_t>::Handle handle = 0;
+    float cost = 0;
+    uint8_t keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
+    uint32_t other(uint32_t v) const { return end[0] == v ? end[1] : end[0]; }
+  };
+
+  // One a face of the author mesh, named by its index; faces too small to take part have none of their pairs.
+  struct Face {
+    uint32_t pairs[3] = {kNone, kNone, kNone};
+    uint32_t mark = 0;
+    // The unit normal as the flip test last found it; `usable` is false where an edge was too short to give one.
+    // Positions never move, so it holds until the face's corners change.
+    QLXVector3 normal;
+    bool normalKnown = false, usable = false;
+  };
+
+  bool is(uint32_t v, uint8_t flag) const { return (vertices_[v].flags & flag) != 0; }
+
+  // A vertex's pairs, in order.
+  const uint32_t* pairsOf(uint32_t v) const { return pairPool_.data() + runs_[v].at; }
+  void appendPair(uint32_t v, uint32_t pair);
+  void detach(uint32_t v, uint32_t pair);
+
+  // A pair's faces: the hole a removal leaves is filled with the last.
+  uint32_t faceOf(uint32_t pair, uint32_t i) const {
+    return i < 2 ? pairs_[pair].face[i] : moreFaces_.find(pair)->second[i - 2];
+  }
+  void addFace(uint32_t pair, uint32_t face);
+  void removeFace(uint32_t pair, uint32_t face);
+  bool hasFace(uint32_t pair, uint32_t face) const;
+
+  uint32_t findOrMakePair(uint32_t a, uint32_t b);
+  void computeQuadric(uint32_t v, const std::vector<Lanes>& planes);
+  void classify(uint32_t pair);
+  void evaluate(uint32_t pair);
+  // Collects the live faces around `v`, each once.
+  void collectFaces(uint32_t v, std::vector<uint32_t>& out);
+  bool acceptable(uint32_t removed, uint32_t kept, const std::vector<uint32_t>& remaining);
   // The face's unit normal as it stands, false where it has none.
-  bool currentNormal(ContractorFace& face, QLXVector3& out);
+  bool currentNormal(uint32_t face, QLXVector3& out);
   // `remaining` are the live faces around the removed end that are not the pair's.
-  QLXRESULT contract(Pair* pair, const std::vector<ContractorFace*>& remaining);
-  QLXRESULT recordAlone(Vertex& v);
-  bool touchesFace(const Vertex& v) const;
-  void detach(Vertex& v, Pair* pair);
-  QLXVector3 corner(const ContractorFace& face, uint32_t c) const;
-  uint32_t cornerIndex(const ContractorFace& face, uint32_t c) const;
+  QLXRESULT contract(uint32_t pair, const std::vector<uint32_t>& remaining);
+  QLXRESULT recordAlone(uint32_t v);
+  bool touchesFace(uint32_t v) const;
 
   CIAuthorMesh* mesh_ = nullptr;
   QLXContractionRecorder* recorder_ = nullptr;
   const IAuthorFace* positionFaces_ = nullptr;  // the mesh's, which the recorder rewrites
   std::vector<Vertex> vertices_;
-  std::deque<Pair> pairs_;
-  std::deque<ContractorFace> faces_;
-  std::vector<ContractorFace*> faceByIndex_;
-  QLXFastHeap<float, Pair*> heap_;
+  std::vector<PairRun> runs_;  // per vertex
+  std::vector<uint32_t> pairPool_;
+  std::vector<Pair> pairs_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> moreFaces_;  // by pair, its faces past the second
+  std::vector<Face> faces_;
+  QLXFastHeap<float, uint32_t> heap_;
   float flipThreshold_ = 0;
   uint32_t mark_ = 0;
   uint32_t rejections_ = 0;
-  Vertex* lastKept_ = nullptr;
+  uint32_t lastKept_ = kNone;
   QLXRESULT status_ = qlx::kOk;
   // Reused from one contraction to the next.
-  std::vector<ContractorFace*> scratch_, remaining_;
-  std::vector<uint32_t> pairFaceIndices_, remainingIndices_;
+  std::vector<uint32_t> scratch_, remaining_, pairFaces_;
 };
 
 }  // namespace ruvi
