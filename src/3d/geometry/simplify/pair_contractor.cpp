@@ -455,15 +455,35 @@ bool VertexPairContractor::ContractStep() {
       return false;
     }
     const uint32_t pair = heap_.Pop();
+    // The step is bound by memory, not by arithmetic: what it will read is asked for in waves, each as soon as the
+    // last has told where to look, and the pair now on top (most often the next to go) is fetched alongside.
+    const uint32_t next = heap_.Empty() ? kNone : heap_.Top();
+    if (next != kNone) __builtin_prefetch(&pairs_[next]);
     Pair& p = pairs_[pair];
     const uint32_t kept = p.end[p.keptEnd], removed = p.end[1 - p.keptEnd];
-    // What the step reads around both ends is asked for at once.
     for (const uint32_t end : {removed, kept}) {
       const uint32_t* run = pairsOf(end);
       for (uint32_t k = 0; k < runs_[end].count; ++k) __builtin_prefetch(&pairs_[run[k]]);
     }
     remaining_.clear();
     collectFaces(removed, scratch_);
+    for (const uint32_t face : scratch_) __builtin_prefetch(&positionFaces_[face]);
+    for (const uint32_t end : {removed, kept}) {
+      const uint32_t* run = pairsOf(end);
+      for (uint32_t k = 0; k < runs_[end].count; ++k) {
+        const Pair& q = pairs_[run[k]];
+        const uint32_t other = q.other(end);
+        __builtin_prefetch(&vertices_[other]);
+        __builtin_prefetch(&runs_[other]);
+        heap_.PrefetchPlace(q.handle);
+      }
+    }
+    if (next != kNone) {
+      for (const uint32_t end : pairs_[next].end) {
+        __builtin_prefetch(&runs_[end]);
+        __builtin_prefetch(&vertices_[end]);
+      }
+    }
     for (const uint32_t face : scratch_) {
       if (!hasFace(pair, face)) remaining_.push_back(face);
     }
@@ -475,11 +495,9 @@ bool VertexPairContractor::ContractStep() {
     }
     rejections_ = 0;
     status_ = contract(pair, remaining_);
-    // The pair most likely next, and where its ends' pairs lie.
+    // Where the pairs of the next pair's ends lie.
     if (!heap_.Empty()) {
-      const Pair& next = pairs_[heap_.Top()];
-      __builtin_prefetch(&runs_[next.end[0]]);
-      __builtin_prefetch(&runs_[next.end[1]]);
+      for (const uint32_t end : pairs_[heap_.Top()].end) __builtin_prefetch(pairsOf(end));
     }
   } catch (const std::bad_alloc&) {
     status_ = qlx::kOutOfMemory;
