@@ -161,7 +161,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
        "Script error 97: The file \"damaged.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
       {"m.saveWorld(\"w.w3d\")", "Script error 20: No arguments expected: #saveWorld\n  in s.orm, line 3\n"},
       {"m.savew3d(\"nowhere/w.w3d\")",
-       "Script error 97: The world could not be saved to the file \"nowhere/w.w3d\"\n  in s.orm, line 3\n"},
+       "Script error 97: The world could not be saved to the file \"nowhere/w.w3d\", since the file could not be "
+       "stored on the disk\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  m.newModel(\"c\")\n  b.clone(\"c\")",
        "Script error 115: The 3D world already holds a model named \"c\"\n  in s.orm, line 5\n"},
       {"g = m.newGroup(\"g\")\n  g.cloneDeep(\"World\")",

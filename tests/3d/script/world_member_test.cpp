@@ -196,8 +196,9 @@ TEST(WorldMember, ALinkedMemberSavesItsWorldToItsOwnFileInAProjector) {
   EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "2");
 }
 
-// A linked member whose file cannot be written fails the movie's save, which then leaves the movie file as it was;
-// the member still saves its whole world, so a later save writes the file once it can.
+// A linked member whose file cannot be written fails the movie's save, which then leaves the movie file as it was,
+// and the author is told of which member and file; the member still saves its whole world, so a later save writes
+// the file once it can.
 TEST(WorldMember, AFailedWriteOfTheLinkedFileFailsTheMovieSave) {
   TestBundle bundle;
   const std::filesystem::path folder = bundle / "worlds";
@@ -209,7 +210,13 @@ TEST(WorldMember, AFailedWriteOfTheLinkedFileFailsTheMovieSave) {
                         {{"kFile", file}}),
             "");
   std::filesystem::remove_all(folder);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(session.save(bundle / "a.vmov"));
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Saving the world of member 1 of castLib 1 to its file \"" + file +
+                                                  "\": it is not saved, since the file could not be "
+                                                  "stored on the disk"),
+      std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(bundle / "a.vmov"));
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
 

@@ -120,7 +120,8 @@ TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {
 
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
 // rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
-// a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike.
+// a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike. The
+// author is told which of the three it was, of which member and which file.
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
@@ -128,19 +129,30 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"a\")\nm.savew3d(kFile)\nm.saveWorld()", texts), "");
   ASSERT_TRUE(session.save(bundle / "a.vmov"));
   const std::string world = bundle.read("w.w3d"), movie = bundle.read("a.vmov");
-  const auto failsAndKeepsTheOldFiles = [&](const std::string& error, const std::function<void()>& breakNextSave) {
+  const auto failsAndKeepsTheOldFiles = [&](const std::string& error, const std::string& why, bool inTheMovieToo,
+                                            const std::function<void()>& breakNextSave) {
     breakNextSave();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(session.run("put member(1).savew3d(kFile)", texts), error);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("The world could not be saved to the file \"" +
+                                                          (bundle / "w.w3d") + "\", since " + why),
+              std::string::npos);
     EXPECT_EQ(bundle.read("w.w3d"), world);
     EXPECT_EQ(session.run("member(1).saveWorld()"), "");
     breakNextSave();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(session.save(bundle / "a.vmov"));
+    const bool told = testing::internal::GetCapturedStderr().find(
+                          "Saving the world of member 1 of castLib 1 with the movie: it is not saved, since " + why) !=
+                      std::string::npos;
+    EXPECT_EQ(told, inTheMovieToo);
     EXPECT_EQ(bundle.read("a.vmov"), movie);
   };
   EXPECT_EQ(session.run("member(1).newModel(\"b\")"), "");
   for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Rename}) {
     SCOPED_TRACE(static_cast<int>(step));
-    failsAndKeepsTheOldFiles("error 97", [step] { file_FailNextSave(step); });
+    failsAndKeepsTheOldFiles("error 97", "the file could not be stored on the disk", false,
+                             [step] { file_FailNextSave(step); });
   }
   // An extrusion of more tunnel steps than a world file may ask its reader to build is taken, but a file holding it
   // would not load: it is not written.
@@ -149,16 +161,10 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
                         "e.lineTo([20, 0])\ne.lineTo([0, 20])\ne.endPath()\ne.endCompositeElement([0, 0])\n"
                         "e.endCompositePath()"),
             "");
-  failsAndKeepsTheOldFiles("error 61", [] {});
-  // The author is told why the movie was not saved.
-  EXPECT_EQ(session.run("member(1).saveWorld()"), "");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(session.save(bundle / "a.vmov"));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Saving the world of member 1 of castLib 1: it is not saved"),
-            std::string::npos);
+  failsAndKeepsTheOldFiles("error 61", "the file written of it would not load back", true, [] {});
   EXPECT_EQ(session.run("put member(1).deleteModelResource(\"e\")"), "1");
   EXPECT_EQ(session.run("member(1).shader(1).texture = member(1).newTexture(\"odd\", #pvrTexture, kOdd)", texts), "");
-  failsAndKeepsTheOldFiles("error 61", [] {});
+  failsAndKeepsTheOldFiles("error 61", "the world could not be written as a world file", true, [] {});
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
   std::ranges::sort(names);

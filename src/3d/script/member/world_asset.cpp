@@ -325,9 +325,11 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
   if (!scriptWorld_ || !linked()) return kOk;
   ScriptValue name;
   if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return kOk;
-  std::vector<uint8_t> bytes;
-  if (const ZunResult result = scriptWorld_->encode(bytes); failed(result)) return result;
-  if (const ZunResult result = SaveWorldToFile(callback(), name.text(), bytes); failed(result)) return result;
+  if (const ZunResult result = scriptWorld_->saveToFile(name.text()); failed(result)) {
+    logLine("Saving the world of {} to its file \"{}\": it is not saved, since {}", describeMember(), name.text(),
+            CZun3dWorld::describe(scriptWorld_->saveFailure()));
+    return result;
+  }
   ReportLeftOut(scriptWorld_->leftOut(), name.text());
   scriptWorld_->putSaveMode(0);
   return kOk;
@@ -363,7 +365,7 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   const ZunResult result = !world                 ? kErrNoWorld
                            : savesToOwnFile(call) ? saveToOwnFile(*world, call)
                                                   : CallWorldMethod(*world, call);
-  if (failed(result) && call.failure.empty()) call.failure = describeFailure(call, result);
+  if (failed(result) && call.failure.empty()) call.failure = describeFailure(call, result, world);
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   if (!failed(result) && call.method == symbolFor("loadFile")) scriptLoaded_ = true;
@@ -397,7 +399,7 @@ std::string kindMadeBy(std::string_view method) {
 
 // What a script is told when one of the member's methods fails, in the member's own words: the file that could not be
 // read or written, the name that the world already holds, or a kind of shader that it does not make.
-std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result) {
+std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world) {
   const std::string_view method = sym_GetName(call.method);
   const auto text = [&](size_t n) {
     return call.args.size() > n + 1 && call.args[n + 1].isString() ? std::string(call.args[n + 1].text()) : "";
@@ -407,7 +409,12 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
     constexpr ZunResult kNotAboutTheFile[] = {kErrStringExpected, kErrOutOfMemory, kErrArguments1, kErrArguments2,
                                               kErrArguments3,     kErrArguments4,  kErrArguments5};
     if (file.empty() || std::ranges::find(kNotAboutTheFile, result) != std::end(kNotAboutTheFile)) return {};
-    if (method == "savew3d") return fmt::format("The world could not be saved to the file \"{}\"", file);
+    if (method == "savew3d") {
+      const auto why = world ? world->saveFailure() : CZun3dWorld::SaveFailure::None;
+      if (why == CZun3dWorld::SaveFailure::None)
+        return fmt::format("The world could not be saved to the file \"{}\"", file);
+      return fmt::format("The world could not be saved to the file \"{}\", since {}", file, CZun3dWorld::describe(why));
+    }
     if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
     if (result == kErr3dNotSupported) {
       return fmt::format("The world file \"{}\" cannot be loaded while the world is still loading", file);
@@ -672,8 +679,8 @@ ZunResult CZun3dAsset::mediaChunk(Bytes& chunk) {
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kOk;
   if (const ZunResult result = world->encode(file); failed(result)) {
-    logLine("Saving the world of {}: it is not saved, since a world file cannot hold it whole or would not load again",
-            describeMember());
+    logLine("Saving the world of {} with the movie: it is not saved, since {}", describeMember(),
+            CZun3dWorld::describe(world->saveFailure()));
     return result;
   }
   if (file.empty()) return kOk;

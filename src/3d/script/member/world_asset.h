@@ -157,7 +157,7 @@ class CZun3dAsset final
   void rememberUntouchedWorld();
   bool changedSinceUntouched();
   bool authoring();
-  static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result);
+  static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;

@@ -78,14 +78,12 @@ ZunResult savew3d(CZun3dWorld& world, ZunMmCallInfo& call) {
   // as loaded stay those of its media.
   const int32_t kept = world.saveMode();
   const bool keptFlag = world.writeFlag();
-  std::vector<uint8_t> bytes;
   world.setWriteFlag(false);
   ZunResult result = world.setSaveMode(4);
-  if (!failed(result)) result = world.encode(bytes);
+  if (!failed(result)) result = world.saveToFile(argument(call, 0).text());
   world.setWriteFlag(keptFlag);
   world.putSaveMode(kept);
   if (failed(result)) return result;
-  if (result = SaveWorldToFile(world.callback(), argument(call, 0).text(), bytes); failed(result)) return result;
   ReportLeftOut(world.leftOut(), argument(call, 0).text());
   return kOk;
 }

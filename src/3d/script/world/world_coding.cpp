@@ -14,6 +14,7 @@
 #include "3d/script/world/world_files.h"
 #include "3d/script/world/world_object.h"
 #include "3d/worldfile/layout/block_writer.h"
+#include "3d/worldfile/layout/stdio_buffer.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/name_map.h"
 #include "3d/worldfile/manager/write_manager.h"
@@ -81,9 +82,16 @@ ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
 }
 
 ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
+  const auto file = makeRef<CQLXDataBlock>();
+  if (const ZunResult result = encodeInto(*file, [&file] { return check(*file); }); failed(result)) return result;
+  out.assign(file->data(), file->data() + file->size());
+  return kOk;
+}
+
+ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunResult()>& loadsBack) {
+  saveFailure_ = SaveFailure::NotWritten;
   if (!graph_) return kErr3dGone;
   if (const ZunResult result = setSaveMode(saveMode_); failed(result)) return result;
-  const auto file = makeRef<CQLXDataBlock>();
   leftOut_.clear();
   if (saveMode_ != 0) {
     CQLXWriteManager writer;
@@ -96,12 +104,13 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
     if (kept) {
       if (const QLXRESULT result = kept->Copy(&before); qlxFailed(result)) return MapEngineResult(result);
     }
-    if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
+    if (const QLXRESULT result = writer.Write(&file, savepalette::kAll); qlxFailed(result)) {
       return MapEngineResult(result);
     }
     // A file that its own reader refuses would lose the whole world at its next load: such a world, holding a value
     // that no load takes, is not saved.
-    if (failed(check(*file))) {
+    saveFailure_ = SaveFailure::NotLoadedBack;
+    if (failed(loadsBack())) {
       if (kept && before) restoreBlocks(*kept, *before);
       return kErrOutOfRange;
     }
@@ -115,7 +124,7 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
       if (const QLXRESULT result = kept->Copy(&copy); qlxFailed(result)) return MapEngineResult(result);
     }
     const auto writer = makeRef<CQLXBlockWriter>();
-    if (const QLXRESULT result = writer->Open(file.get()); qlxFailed(result)) return MapEngineResult(result);
+    if (const QLXRESULT result = writer->Open(&file); qlxFailed(result)) return MapEngineResult(result);
     for (bool first = true; copy; first = false) {
       Ref<QLXDataBlock> block;
       const QLXRESULT taken = copy->GetNextBlock(&block);
@@ -129,8 +138,41 @@ ZunResult CZun3dWorld::encode(std::vector<uint8_t>& out) {
       if (taken == qlx::kLastBlock) break;
     }
   }
-  out.assign(file->data(), file->data() + file->size());
+  saveFailure_ = SaveFailure::None;
   return kOk;
+}
+
+ZunResult CZun3dWorld::saveToFile(std::string_view name) {
+  // A failure of the disk, however far the save came, is the disk's.
+  saveFailure_ = SaveFailure::None;
+  bool stored = true;
+  const ZunResult result = SaveWorldThrough(callback(), name, [&](const std::string& draft) {
+    const auto out = makeRef<CQLXStdioWriteBuffer>();
+    if (qlxFailed(out->Open(draft))) return stored = false, kErrInternal;
+    const ZunResult encoded = encodeInto(*out, [&] {
+      if (qlxFailed(out->Close())) return stored = false, kErrInternal;
+      const auto in = makeRef<CQLXStdioReadBuffer>();
+      if (qlxFailed(in->Open(draft))) return stored = false, kErrInternal;
+      return check(*in);
+    });
+    if (out->failed()) stored = false;
+    return encoded;
+  });
+  if (!failed(result)) return saveFailure_ = SaveFailure::None, kOk;
+  if (!stored || (saveFailure_ == SaveFailure::None && result == kErrInternal)) {
+    return saveFailure_ = SaveFailure::NotStored, kErrInternal;
+  }
+  return result;
+}
+
+std::string_view CZun3dWorld::describe(SaveFailure failure) {
+  switch (failure) {
+    case SaveFailure::NotWritten: return "the world could not be written as a world file";
+    case SaveFailure::NotLoadedBack: return "the file written of it would not load back";
+    case SaveFailure::NotStored: return "the file could not be stored on the disk";
+    case SaveFailure::None: break;
+  }
+  return "nothing failed";
 }
 
 ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes) {

@@ -100,18 +100,17 @@ void ReportLoadFailure(std::string_view file, ZunResult why) {
   }
 }
 
-ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return kErrInternal;
-  if (bytes.size() > UINT32_MAX) return kErrOutOfRange;
+ZunResult SaveWorldThrough(IZunCallback& callback, std::string_view name,
+                           const std::function<ZunResult(const std::string& draft)>& write) {
   PathRef path;
   if (const ZunResult result = ScriptFilePath(callback, name, false, path); failed(result)) return result;
-  const bool saved = file_SaveThrough(path, [&bytes](const PathRef& draft) {
-    const auto file = makeRef<CQLXStdioWriteBuffer>();
-    return qlxSucceeded(file->Open(path_ToNative(draft))) &&
-           qlxSucceeded(file->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()))) &&
-           qlxSucceeded(file->Close());
+  ZunResult written = kErrInternal;
+  const bool saved = file_SaveThrough(path, [&](const PathRef& draft) {
+    written = write(path_ToNative(draft));
+    return !failed(written);
   });
-  return saved ? kOk : kErrInternal;
+  if (saved) return kOk;
+  return failed(written) ? written : kErrInternal;
 }
 
 void ReportLeftOut(const std::vector<std::string>& leftOut, std::string_view what) {

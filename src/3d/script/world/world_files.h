@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,11 @@ ZunResult ReadWhole(CQLXStdioReadBuffer& file, Ref<CQLXDataBlock>& out);
 ZunResult LoadAnswer(QLXRESULT loaded);
 // Says on standard error, naming the file, why a world file did not load, when the answer says.
 void ReportLoadFailure(std::string_view file, ZunResult why);
-ZunResult SaveWorldToFile(IZunCallback& callback, std::string_view name, const std::vector<uint8_t>& bytes);
+// Saves the file of a script's name through `write`, which writes the draft at the native path it is given, beside
+// the file, and answers kOk once the draft is whole; the draft then takes the file's place. A failure of `write` is
+// answered as it is, one of the disk as kErrInternal, and the old file stays as it was.
+ZunResult SaveWorldThrough(IZunCallback& callback, std::string_view name,
+                           const std::function<ZunResult(const std::string& draft)>& write);
 // Tells the author, on standard error, of each object that a save of `what` left out because a world file cannot
 // hold it.
 void ReportLeftOut(const std::vector<std::string>& leftOut, std::string_view what);

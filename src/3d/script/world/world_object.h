@@ -27,6 +27,7 @@ class QLXNode;
 class QLXPalette;
 class QLXPickObject;
 class QLXReadBuffer;
+class QLXWriteBuffer;
 class QLXScheduler;
 class QLXSceneGraph;
 class QLXTask;
@@ -201,6 +202,18 @@ class CZun3dWorld final {
   void setWriteFlag(bool flag) { writeFlag_ = flag, saveMode_ = 4; }
   // The world file that a save in the current mode writes; the mode's marking is done afresh first.
   ZunResult encode(std::vector<uint8_t>& out);
+  // The same, written into `file` as it is made; `loadsBack` then reads what was written, and a world whose file it
+  // refuses is not saved, the blocks it keeps staying as they were.
+  ZunResult encodeInto(QLXWriteBuffer& file, const std::function<ZunResult()>& loadsBack);
+  // Saves the world in the current mode to the file that a script names: written into a draft beside it, read back
+  // from the draft, and only then put in the file's place.
+  ZunResult saveToFile(std::string_view name);
+  // Why the last save failed: the world could not be written, what was written would not load back, or the file
+  // could not be stored.
+  enum class SaveFailure : uint8_t { None, NotWritten, NotLoadedBack, NotStored };
+  SaveFailure saveFailure() const { return saveFailure_; }
+  // The reason of a failed save, as the author reads it after "since".
+  static std::string_view describe(SaveFailure failure);
   // A digest of the file that a save of the whole world would write now; nothing is marked for a save by it.
   ZunResult wholeDigest(uint64_t& out);
   // What the last `encode` or `write` left out because a world file cannot hold it, each described for the author.
@@ -281,6 +294,7 @@ class CZun3dWorld final {
   };
   FamilyIndex families_[kFamily3dCount];
   int32_t saveMode_ = 0;
+  SaveFailure saveFailure_ = SaveFailure::None;
   std::vector<std::string> leftOut_;
   bool writeFlag_ = true;
   Renewal renew_;

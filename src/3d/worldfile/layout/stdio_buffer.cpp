@@ -53,6 +53,7 @@ CQLXStdioWriteBuffer::~CQLXStdioWriteBuffer() { closeFile(file_); }
 
 QLXRESULT CQLXStdioWriteBuffer::Open(const std::string& path) {
   if (qlxFailed(closeFile(file_))) return qlx::kBadFileData;
+  failed_ = false;
   file_ = std::fopen(path.c_str(), "wb");
   return file_ ? qlx::kOk : qlx::kBadFileData;
 }
@@ -68,8 +69,10 @@ QLXRESULT CQLXStdioWriteBuffer::Close() {
 QLXRESULT CQLXStdioWriteBuffer::Write(const void* source, uint64_t offset, uint32_t count) {
   if (!source) return qlx::kNullPointer;
   if (!file_) return qlx::kNotInitialised;
-  if (!seek(file_, offset)) return qlx::kBadFileData;
-  return std::fwrite(source, 1, count, file_) == count ? qlx::kOk : qlx::kShortWrite;
+  if (!seek(file_, offset)) return failed_ = true, qlx::kBadFileData;
+  if (std::fwrite(source, 1, count, file_) == count) return qlx::kOk;
+  failed_ = true;
+  return qlx::kShortWrite;
 }
 
 }  // namespace ruvi

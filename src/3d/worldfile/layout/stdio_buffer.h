@@ -30,9 +30,12 @@ class CQLXStdioWriteBuffer final : public QLXWriteBuffer {
   // Flushes and closes; a failed flush or close is kBadFileData.
   QLXRESULT Close();
   QLXRESULT Write(const void* source, uint64_t offset, uint32_t count) override;
+  // Whether a write has failed since the file was opened.
+  bool failed() const { return failed_; }
 
  private:
   std::FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace ruvi
