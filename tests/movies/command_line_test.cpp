@@ -142,9 +142,9 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   }
 }
 
-// A failed method of a 3D member, or of an object of its world, says what failed in the 3D layer's own words, naming
-// the object, the file or the method, once.
-TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
+// A failed method or property set of a 3D member, or of an object of its world, says what failed in the 3D layer's own
+// words, naming the object, the file, the value or the method, once.
+TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
   TestBundle bundle;
   bundle.write("notes.w3d", "just some words, no world");
   // A world file's header (its tag, then 8 bytes: version 17 and a length of 28) and a block of 64 bytes past it.
@@ -178,6 +178,14 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodFailedOn) {
       {"m.newShader(\"s\", #teapot)", "Script error 12: #teapot is not a kind of shader\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
        "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
+      // The path properties read the file they name at once.
+      {"m.pathName = \"gone.w3d\"",
+       "Script error 122: The world file \"gone.w3d\" was not found\n  in s.orm, line 3\n"},
+      {"m.fileName = \"damaged.w3d\"",
+       "Script error 97: The file \"damaged.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},
+      {"m.FileSaveMode = #saveEverything", "Script error 61: #saveEverything is not a save mode\n  in s.orm, line 3\n"},
+      {"m.PrimitiveOrientation = #up",
+       "Script error 121: #up is not an orientation of primitives\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold name the method, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},

@@ -253,10 +253,14 @@ bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, Script
   if (result == kOk || vm.failed()) return true;
   if (result == kErrNoSuchProperty) return false;
   const ScriptError error = zvq_ErrorFromResult(result);
+  // A module's member may say what the access failed on, as its objects do.
+  std::string words;
+  if (const auto access = plr_GetPlixMemberValue(vm, ref)) words = access->FailureText(result, name);
   zvq_SetError(vm, error,
                error == ScriptError::CannotSetProperty ? name
                : error == ScriptError::UnknownResult   ? static_cast<int32_t>(result)
                                                        : ScriptValue(this));
+  if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
   return true;
 }
 

@@ -108,10 +108,8 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   if (bytes->size() > UINT32_MAX || qlxFailed(file->Write(bytes->data(), 0, uint32_t(bytes->size())))) {
     return kErrOutOfMemory;
   }
-  if (const ZunResult whole = CZun3dWorld::check(*file); failed(whole)) {
-    ReportLoadFailure(path_ToString(path), whole);
-    return whole;
-  }
+  // The script that named the file is told why it did not load.
+  if (const ZunResult whole = CZun3dWorld::check(*file); failed(whole)) return whole;
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
   return readWorld(*stream, true);
 }
@@ -295,7 +293,10 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   const bool changedBefore = changedSinceUntouched();
   const ZunResult result = properties_->set(property, value);
   if (!changedBefore) untouchedDigest_.reset();
-  if (failed(result)) return result;
+  if (failed(result)) {
+    failedSet_ = {property, describeSetFailure(property, value, result)};
+    return result;
+  }
   isEmpty_ = false;
   noteChange(kAssetPropsChanged);
   for (CZun3dActor* actor : actors_) actor->copyMemberRow(property);
@@ -395,6 +396,19 @@ std::string kindMadeBy(std::string_view method) {
   return words;
 }
 
+// Why a world file that a script named did not load; empty where the failure was not the file's.
+std::string readFailureText(std::string_view file, ZunResult result) {
+  constexpr ZunResult kNotAboutTheFile[] = {kErrStringExpected, kErrOutOfMemory, kErrArguments1, kErrArguments2,
+                                            kErrArguments3,     kErrArguments4,  kErrArguments5};
+  if (file.empty() || std::ranges::find(kNotAboutTheFile, result) != std::end(kNotAboutTheFile)) return {};
+  if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
+  if (result == kErr3dNotSupported) {
+    return fmt::format("The world file \"{}\" cannot be loaded while the world is still loading", file);
+  }
+  // Whatever else stopped the load, the file's blocks held it.
+  return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
+}
+
 }  // namespace
 
 // What a script is told when one of the member's methods fails, in the member's own words: the file that could not be
@@ -404,30 +418,40 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
   const auto text = [&](size_t n) {
     return call.args.size() > n + 1 && call.args[n + 1].isString() ? std::string(call.args[n + 1].text()) : "";
   };
-  if (method == "loadFile" || method == "savew3d") {
+  if (method == "savew3d" && !text(0).empty() && !readFailureText(text(0), result).empty()) {
     const std::string file = text(0);
-    constexpr ZunResult kNotAboutTheFile[] = {kErrStringExpected, kErrOutOfMemory, kErrArguments1, kErrArguments2,
-                                              kErrArguments3,     kErrArguments4,  kErrArguments5};
-    if (file.empty() || std::ranges::find(kNotAboutTheFile, result) != std::end(kNotAboutTheFile)) return {};
-    if (method == "savew3d") {
-      const auto why = world ? world->saveFailure() : CZun3dWorld::SaveFailure::None;
-      if (why == CZun3dWorld::SaveFailure::None)
-        return fmt::format("The world could not be saved to the file \"{}\"", file);
-      return fmt::format("The world could not be saved to the file \"{}\", since {}", file, CZun3dWorld::describe(why));
-    }
-    if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
-    if (result == kErr3dNotSupported) {
-      return fmt::format("The world file \"{}\" cannot be loaded while the world is still loading", file);
-    }
-    // Whatever else stopped the load, the file's blocks held it.
-    return fmt::format("The file \"{}\" is no world file, or it is damaged", file);
+    const auto why = world ? world->saveFailure() : CZun3dWorld::SaveFailure::None;
+    if (why == CZun3dWorld::SaveFailure::None)
+      return fmt::format("The world could not be saved to the file \"{}\"", file);
+    return fmt::format("The world could not be saved to the file \"{}\", since {}", file, CZun3dWorld::describe(why));
   }
+  if (method == "loadFile") return readFailureText(text(0), result);
   if (result == kErr3dNameTaken && !text(0).empty()) return NameTakenText(kindMadeBy(method), text(0));
   // The world finds no shader of a kind that it does not make.
   if (method == "newShader" && result == kErr3dNotFound && call.args.size() > 2 && call.args[2].isSymbol()) {
     return fmt::format("#{} is not a kind of shader", sym_GetName(call.args[2].symbol()));
   }
   return {};
+}
+
+// A member names its world's file by the path properties, which read the file at once.
+std::string CZun3dAsset::describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result) {
+  const bool namesFile =
+      property == symbolFor("pathName") || property == symbolFor("URL") || property == symbolFor("fileName");
+  if (namesFile && value.isString()) return readFailureText(value.text(), result);
+  if (property == sym_NameStoreFind("FileSaveMode") && value.isSymbol() && result == kErrOutOfRange) {
+    return fmt::format("#{} is not a save mode", sym_GetName(value.symbol()));
+  }
+  if (property == sym_NameStoreFind("PrimitiveOrientation") && value.isSymbol() && result == kErrBadParam) {
+    return fmt::format("#{} is not an orientation of primitives", sym_GetName(value.symbol()));
+  }
+  return {};
+}
+
+std::string CZun3dAsset::FailureText(ZunResult, Symbol name) {
+  if (name != failedSet_.property) return {};
+  failedSet_.property = kNoSymbol;
+  return std::exchange(failedSet_.words, {});
 }
 
 bool CZun3dAsset::authoring() {

@@ -85,6 +85,8 @@ class CZun3dAsset final
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
+  // The words of the last failed set of a member property, once, naming the file or value that it failed on.
+  std::string FailureText(ZunResult result, Symbol name) override;
 
   // Made on first use; null only when the engine could not start it.
   CZun3dWorldEngine* World();
@@ -158,6 +160,7 @@ class CZun3dAsset final
   bool changedSinceUntouched();
   bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
+  std::string describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);
   ModuleHold hold_;
@@ -190,6 +193,11 @@ class CZun3dAsset final
   bool playListsPending_ = false;
   // The linked file that the member's load reads, named should the load fail.
   std::string linkedFile_;
+  // What the last failed set of a member property failed on, until scripts are told.
+  struct FailedSet {
+    Symbol property = kNoSymbol;
+    std::string words;
+  } failedSet_;
 };
 
 // The world inside a media chunk, or the whole chunk when it has no tag of its own; empty for a linked member's
