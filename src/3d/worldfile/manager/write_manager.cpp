@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "3d/animation/mixer/mixer_construct.h"
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/marker.h"
@@ -126,6 +127,8 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
       {savepalette::kModelResources, QLXPaletteType::ModelResources, QLXWriterKind::Model},
       {savepalette::kNodes, QLXPaletteType::Nodes, QLXWriterKind::Node},
   };
+  mixersLeftOut_.clear();
+  if (palettes & savepalette::kMotions) noteMixersLeftOut(*graph);
   for (const Pass& pass : kPasses) {
     if (!(palettes & pass.flag)) continue;
     // A save that cannot write the geometry reports it, so that a world is not saved without it unknowingly.
@@ -159,7 +162,29 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
 
 std::vector<std::string> CQLXWriteManager::LeftOut() const {
   const auto* shaders = dynamic_cast<const CQLXWriterShader*>(writer(QLXWriterKind::Shader));
-  return shaders ? shaders->LeftOut() : std::vector<std::string>{};
+  std::vector<std::string> leftOut = shaders ? shaders->LeftOut() : std::vector<std::string>{};
+  leftOut.insert(leftOut.end(), mixersLeftOut_.begin(), mixersLeftOut_.end());
+  return leftOut;
+}
+
+// A motion block carries a motion's keys, and its reader makes the mixer of the motion's name again; a mixer that
+// plays no motion of its own, as scripts make one to map others into, has no block to travel in.
+void CQLXWriteManager::noteMixersLeftOut(QLXSceneGraph& graph) {
+  Ref<QLXPalette> mixers;
+  if (qlxFailed(graph.GetPalette(uint32_t(QLXPaletteType::Mixers), &mixers))) return;
+  uint32_t id = 0;
+  for (QLXRESULT step = mixers->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd; step = mixers->Next(&id)) {
+    Ref<QLXUnknown> object;
+    if (id == 0 || qlxFailed(mixers->GetResourcePtr(id, &object))) continue;
+    const Ref<QLXMixerConstruct> mixer = qlxQuery<QLXMixerConstruct>(object);
+    bool marked = false;
+    if (!mixer || mixer->GetMotionResource() || (!unmarked_ && (qlxFailed(mixer->Marked(&marked)) || !marked))) {
+      continue;
+    }
+    std::string name;
+    mixers->GetName(id, &name);
+    mixersLeftOut_.push_back("the motion \"" + name + "\"");
+  }
 }
 
 QLXRESULT CQLXWriteManager::queueBlocks(CQLXBlockPriorityQueue& queue) const {

@@ -59,6 +59,7 @@ class CQLXWriteManager final : public QLXUnknown {
 
  private:
   QLXRESULT writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind);
+  void noteMixersLeftOut(QLXSceneGraph& graph);
   // The text encoding's block, then every writer's blocks in the order the file keeps them.
   QLXRESULT queueBlocks(CQLXBlockPriorityQueue& queue) const;
   QLXWriter* writer(QLXWriterKind kind) const { return writers_[size_t(kind)].get(); }
@@ -68,6 +69,7 @@ class CQLXWriteManager final : public QLXUnknown {
   uint32_t mode_ = 0;
   bool keep_ = true;
   bool unmarked_ = false;
+  std::vector<std::string> mixersLeftOut_;
 };
 
 }  // namespace ruvi
